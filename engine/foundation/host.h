@@ -1,0 +1,94 @@
+#pragma once
+// The services the foundation needs from layers built on top of it: the
+// platform (files, clock, cloud store, transfers) and the application object
+// (update count, cloud settings, console, translation). Those layers install
+// their own HostServices at start-up; until then the plain defaults serve
+// (POSIX files under a root folder, a monotonic clock, no application).
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class Object;
+class IOBuffer;
+
+class HostServices {
+public:
+    virtual ~HostServices() = default;
+
+    // ---- platform ----
+    // Milliseconds as a wrapping 32-bit count.
+    virtual int Tick();
+    // Real path of a virtual path ("scheme://rest").
+    virtual std::string FixPath(const char* path);
+    // Whole file in new storage (delete[]) or null with *count = 0.
+    virtual char* ReadFile(const char* path, int* count);
+    // The file's first count bytes in new storage (delete[]); null when missing.
+    virtual char* ReadPartialFile(const char* path, int count);
+    // Creates missing folders and replaces the file; true when it could be opened.
+    virtual bool WriteFile(const char* path, const char* bytes, int count);
+    virtual bool DoesFileExist(const char* path);
+    virtual bool IsDirectory(const char* path);
+    virtual void MakeDirectory(const char* path);
+    virtual int DeleteFile(const char* path);
+    virtual bool RenameFile(const char* from, const char* to);
+    virtual void DeleteDirectory(const char* path);
+    // Appends entry names; with withFolders a folder is "::name".
+    virtual void EnumDirectory(const char* path, std::vector<std::string>& names, bool withFolders);
+    virtual int Execute(const char* text);
+    virtual bool HasCloud();
+    virtual bool GetCloud(const char* key, std::vector<char>& bytes);
+    virtual bool PutCloud(const char* key, const void* bytes, int count);
+    virtual void DeleteCloud(const char* key);
+    virtual void EnumCloud(std::vector<std::string>& keys);
+    virtual void Archive(const char* folder, const std::vector<std::string>& files, const char* archive, float* progress) {}
+    virtual void UnArchive(const char* folder, const char* archive, float* progress) {}
+    // Blocking HTTP GET; false and nothing written while no network exists.
+    virtual bool Download(const char* url, char** bytes, int* count, float* progress);
+    virtual bool Upload(const char* url, char** body, int* bodyCount, float* progress, char** reply, int* replyCount);
+    // Runs fn on a detached worker thread.
+    virtual void StartThread(std::function<void()> fn);
+
+    // ---- application ----
+    // gAppPtr != null
+    virtual bool HasApp() { return false; }
+    // The application's update count (its parity picks a kill list).
+    virtual int AppUpdateCount() { return 0; }
+    virtual bool AppIsQuit() { return true; }
+    virtual bool AppAutoCloud() { return false; }
+    virtual bool AppStopped() { return false; }
+    virtual std::string AppName() { return "Unnamed App"; }
+    virtual std::string GetStorageLocation(const char* path) { return path ? path : ""; }
+    // Adds a background object to the application's update list; false without an application.
+    virtual bool AddToUpdateList(Object* object) { return false; }
+    // Queues a copy of bytes for the cloud copy; false when disabled or no application.
+    virtual bool CloudQueuePut(const char* key, const char* bytes, int count) { return false; }
+    // One finished console line (already formatted).
+    virtual void ConsoleLine(const char* text);
+    // Translation hook for texts shown to the player.
+    virtual const char* Translate(const char* text) { return text; }
+
+    // Folder that the default FixPath maps every scheme under ("<root>/<scheme>/rest").
+    std::string mRoot = ".";
+};
+
+// The services in force. Never null.
+HostServices& Host();
+// Installs services (null restores the defaults). The caller keeps ownership.
+void SetHost(HostServices* services);
+
+// Installs services for the lifetime of the guard (tests).
+class ScopedHost {
+public:
+    explicit ScopedHost(HostServices* services);
+    ~ScopedHost();
+    ScopedHost(const ScopedHost&) = delete;
+    ScopedHost& operator=(const ScopedHost&) = delete;
+
+private:
+    HostServices* mPrevious;
+};
+
+// The translation hook.
+const char* _TT(const char* text);
