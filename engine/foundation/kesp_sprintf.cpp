@@ -1,5 +1,5 @@
-// Formatted text (Part 1.110). See kesp_sprintf.h for the rules and for the
-// engine decisions where the Part leaves a fault open.
+// The engine printf and the number texts. See kesp_sprintf.h for the rules
+// and for the engine decisions on inputs the original rules left unsafe.
 //
 // The converted pieces are written straight into one local builder (inline
 // storage, grown on the heap for long texts) instead of short-lived heap
@@ -124,8 +124,10 @@ int FormatInteger(char* out, long long value, unsigned word) {
 
     const char* prefix = "";
     if (word & kAlternate) {
-        if (base == 16) prefix = "0x";
-        else if (base == 8) prefix = "0";
+        if (base == 16)
+            prefix = "0x";
+        else if (base == 8)
+            prefix = "0";
     }
     const int prefixLength = static_cast<int>(std::strlen(prefix));
     const bool group = (word & kGrouping) && base == 10 && n >= 4 && n >= precision && !zero;
@@ -171,8 +173,8 @@ int FormatFixed(char* out, double x, unsigned word) {
         std::memcpy(out, "inf", 3);
         return 3;
     }
-    static constexpr std::int32_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000,
-                                              100000000, 1000000000};
+    static constexpr std::int32_t kPow10[] = {1,      10,      100,      1000,      10000,
+                                              100000, 1000000, 10000000, 100000000, 1000000000};
     int p = (word & kHasPrecision) ? static_cast<int>((word & kPrecisionMask) >> kPrecisionShift) : 6;
     if (p > 8) p = 8;  // engine decision: the 32-bit scale 10^(p+1) holds up to 8 decimals
 
@@ -219,9 +221,7 @@ void AppendPaddedText(TextBuilder& b, const char* text, unsigned word) {
 
 unsigned WithBase(unsigned word, unsigned base) { return (word & ~kBaseMask) | (base << kBaseShift); }
 unsigned WithWidth(unsigned word, unsigned n) { return (word & ~kWidthMask) | ((n & 0xFF) << kWidthShift); }
-unsigned WithPrecision(unsigned word, unsigned n) {
-    return (word & ~kPrecisionMask) | ((n & 0xFF) << kPrecisionShift);
-}
+unsigned WithPrecision(unsigned word, unsigned n) { return (word & ~kPrecisionMask) | ((n & 0xFF) << kPrecisionShift); }
 
 void AppendInteger(TextBuilder& b, long long value, unsigned word) {
     char piece[kIntegerPieceMax];
@@ -236,13 +236,31 @@ int ProcessSpecifierInto(TextBuilder& b, const char* at, FormatArgs& args) {
     for (;;) {
         const char c = at[i];
         switch (c) {
-            case '-': word |= kLeft; ++i; continue;
-            case '+': word |= kPlus; ++i; continue;
-            case ' ': word |= kBlank; ++i; continue;
-            case '#': word |= kAlternate; ++i; continue;
-            case ',': word |= kGrouping; ++i; continue;
+            case '-':
+                word |= kLeft;
+                ++i;
+                continue;
+            case '+':
+                word |= kPlus;
+                ++i;
+                continue;
+            case ' ':
+                word |= kBlank;
+                ++i;
+                continue;
+            case '#':
+                word |= kAlternate;
+                ++i;
+                continue;
+            case ',':
+                word |= kGrouping;
+                ++i;
+                continue;
             case 'u':
-            case '^': word &= ~kSigned; ++i; continue;
+            case '^':
+                word &= ~kSigned;
+                ++i;
+                continue;
             case '.':
                 word |= kHasPrecision;
                 ++i;
@@ -264,8 +282,15 @@ int ProcessSpecifierInto(TextBuilder& b, const char* at, FormatArgs& args) {
                     continue;
                 }
                 [[fallthrough]];
-            case '1': case '2': case '3': case '4': case '5':
-            case '6': case '7': case '8': case '9': {
+            case '1':
+            case '2':
+            case '3':
+            case '4':
+            case '5':
+            case '6':
+            case '7':
+            case '8':
+            case '9': {
                 // Wrapping arithmetic keeps the low eight bits exact.
                 std::uint32_t n = 0;
                 while (at[i] >= '0' && at[i] <= '9') n = n * 10u + static_cast<std::uint32_t>(at[i++] - '0');
@@ -273,7 +298,10 @@ int ProcessSpecifierInto(TextBuilder& b, const char* at, FormatArgs& args) {
                 continue;
             }
 
-            case 'd': case 'i': case 'D': case 'I':
+            case 'd':
+            case 'i':
+            case 'D':
+            case 'I':
                 AppendInteger(b, args.NextInt(), word);
                 return i + 1;
             case 'x':
@@ -282,27 +310,38 @@ int ProcessSpecifierInto(TextBuilder& b, const char* at, FormatArgs& args) {
             case 'X':
                 AppendInteger(b, args.NextInt(), WithBase(word, 16) & ~kLower);
                 return i + 1;
-            case 'o': case 'O':
+            case 'o':
+            case 'O':
                 AppendInteger(b, args.NextInt(), WithBase(word, 8));
                 return i + 1;
-            case 'b': case 'B':
+            case 'b':
+            case 'B':
                 AppendInteger(b, args.NextInt(), WithBase(word, 2));
                 return i + 1;
-            case 'p': case 'P':
+            case 'p':
+            case 'P':
                 AppendInteger(b, static_cast<long long>(args.NextPointer32()), WithBase(word, 16) & ~kSigned & ~kLower);
                 return i + 1;
-            case 'c': case 'C':
+            case 'c':
+            case 'C':
                 b.Append(static_cast<char>(args.NextInt()));
                 return i + 1;
-            case 's': case 'S':
+            case 's':
+            case 'S':
                 AppendPaddedText(b, args.NextText(), word);
                 return i + 1;
-            case 'e': case 'f': case 'g': case 'E': case 'F': case 'G': {
+            case 'e':
+            case 'f':
+            case 'g':
+            case 'E':
+            case 'F':
+            case 'G': {
                 char piece[kFixedPieceMax];
                 b.Append(piece, static_cast<std::size_t>(FormatFixed(piece, args.NextDouble(), word)));
                 return i + 1;
             }
-            case 'l': case 'L':
+            case 'l':
+            case 'L':
                 if (at[i + 1] == 'l') {
                     // "%llX": an unsigned 64-bit decimal, no width, precision or flags.
                     char piece[24];
@@ -446,20 +485,22 @@ String SuperscriptNumber(int value) {
     const char last = result.mData[n - 1];
     const char* suffix = "th";
     if (!(n >= 2 && result.mData[n - 2] == '1')) {
-        if (last == '1') suffix = "st";
-        else if (last == '2') suffix = "nd";
-        else if (last == '3') suffix = "rd";
+        if (last == '1')
+            suffix = "st";
+        else if (last == '2')
+            suffix = "nd";
+        else if (last == '3')
+            suffix = "rd";
     }
     result += suffix;
     return result;
 }
 
 String FormatDate(int month, int day, int year, int weekday) {
-    static const char* const kMonths[14] = {"???", "January", "February", "March", "April", "May", "June",
-                                            "July", "August", "September", "October", "November", "December",
-                                            "???"};
-    static const char* const kDays[8] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday",
-                                         "Saturday", "???"};
+    static const char* const kMonths[14] = {"???",  "January", "February",  "March",   "April",    "May",      "June",
+                                            "July", "August",  "September", "October", "November", "December", "???"};
+    static const char* const kDays[8] = {"Sunday",   "Monday", "Tuesday",  "Wednesday",
+                                         "Thursday", "Friday", "Saturday", "???"};
     const int m = month < 0 ? 0 : (month > 13 ? 13 : month);
     const char* monthName = _TT(kMonths[m]);
     if (weekday < 0) return Sprintf("%s %s, %.4d", monthName, SuperscriptNumber(day), year);

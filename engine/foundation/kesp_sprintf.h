@@ -1,5 +1,5 @@
 #pragma once
-// Formatted text (Part 1.110): the engine's own printf and the number texts.
+// Formatted text: the engine's own printf and the number texts.
 //
 // Sprintf follows the engine's rules, not the C library's:
 //   - fixed point ('e', 'f', 'g' and capitals all alike): half-up rounding on
@@ -16,39 +16,39 @@
 // Arguments are captured into typed slots (see FormatArg in kesp_string.h);
 // a missing or mismatched argument reads as 0 or an empty text.
 //
-// Engine decisions where the Part leaves a fault open:
+// Engine decisions where the original rules were unsafe:
 //   - precisions 9 to 255 on the fixed-point conversion are clamped to 8
-//     (the Part's 32-bit scale 10^(p+1) would overflow); the whole part is
+//     (a 32-bit scale 10^(p+1) would overflow); the whole part is
 //     computed exactly in 64 bits (and from the double's own integer digits
 //     from 2^53 on), so large magnitudes print their true integer digits;
 //     NaN prints "nan", infinities "inf" and "-inf";
 //   - "%ll" at the very end of the format takes the two letters only (the
-//     third letter the Part reads would be the terminator);
-//   - the "ll" conversion uses a local buffer (the Part's one static scratch
-//     buffer is not thread safe); every scratch buffer is local;
+//     third letter would be the terminator);
+//   - the "ll" conversion uses a local buffer (one static scratch buffer
+//     would not be thread safe); every scratch buffer is local;
 //   - a null format gives the empty String (null text).
 
 #include "engine/foundation/kesp_string.h"
 
-// The format word (Part 1.110, "Data model").
+// The format word: one 32-bit word steers every conversion.
 namespace KespFormat {
-constexpr unsigned kZeroPad = 0x1;        // '0'
-constexpr unsigned kSigned = 0x2;         // clear: the value is unsigned ('u', '^')
-constexpr unsigned kPlus = 0x4;           // '+'
-constexpr unsigned kBlank = 0x8;          // ' '
-constexpr unsigned kLeft = 0x10;          // '-'
-constexpr unsigned kAlternate = 0x20;     // '#': "0x" in base 16, "0" in base 8
-constexpr unsigned kLower = 0x40;         // lower-case digits above 9
-constexpr unsigned kHasPrecision = 0x80;  // '.'
-constexpr unsigned kGrouping = 0x100;     // ','
-constexpr unsigned kKeepDecimals = 0x200; // '.-' (bit 9, the low bit of the base field)
+constexpr unsigned kZeroPad = 0x1;         // '0'
+constexpr unsigned kSigned = 0x2;          // clear: the value is unsigned ('u', '^')
+constexpr unsigned kPlus = 0x4;            // '+'
+constexpr unsigned kBlank = 0x8;           // ' '
+constexpr unsigned kLeft = 0x10;           // '-'
+constexpr unsigned kAlternate = 0x20;      // '#': "0x" in base 16, "0" in base 8
+constexpr unsigned kLower = 0x40;          // lower-case digits above 9
+constexpr unsigned kHasPrecision = 0x80;   // '.'
+constexpr unsigned kGrouping = 0x100;      // ','
+constexpr unsigned kKeepDecimals = 0x200;  // '.-' (bit 9, the low bit of the base field)
 constexpr unsigned kBaseShift = 9;
-constexpr unsigned kBaseMask = 0x7E00;    // 2 to 36, anything else means 10
+constexpr unsigned kBaseMask = 0x7E00;  // 2 to 36, anything else means 10
 constexpr unsigned kWidthShift = 15;
 constexpr unsigned kWidthMask = 0x7F8000;
 constexpr unsigned kPrecisionShift = 23;
 constexpr unsigned kPrecisionMask = 0x7F800000;
-constexpr unsigned kDefault = 0x1402;     // base 10, signed, no width, no precision
+constexpr unsigned kDefault = 0x1402;  // base 10, signed, no width, no precision
 }  // namespace KespFormat
 
 // The non-template core: formats with an array of captured slots.
@@ -88,8 +88,8 @@ inline void ConsoleOut(const char* format, const Args&... args) {
     ConsoleOutArgs(format, slots, static_cast<int>(sizeof...(Args)));
 }
 
-// Text to number, independent of the process locale (for the "standard
-// text-to-integer / text-to-double conversions" of later Parts).
+// Text to number, independent of the process locale: the engine's standard
+// text-to-integer and text-to-double conversions.
 // TextToInt: C atoi rules (leading white space, an optional sign, decimal
 // digits; 0 for null or no digits); out-of-range values clamp to the int range.
 int TextToInt(const char* text);

@@ -1,6 +1,6 @@
-// String values, sharing and comparison (Part 1.101).
+// String values, sharing and comparison.
 //
-// Hardening beyond the Part (nothing observable changes for correct callers):
+// Hardening (nothing observable changes for correct callers):
 // - assignment from a text copies it before the old buffer is released, so a
 //   pointer into the String's own text is safe;
 // - the token cursor keeps its offset when Unshare moves the text to a
@@ -32,8 +32,7 @@ inline int SignedSign(char a, char b) {
 // integers so that a cursor outside the buffer is no undefined behaviour.
 inline long long CursorOffset(const char* cursor, const char* text) {
     if (!cursor || !text) return -1;
-    return static_cast<long long>(reinterpret_cast<std::uintptr_t>(cursor) -
-                                  reinterpret_cast<std::uintptr_t>(text));
+    return static_cast<long long>(reinterpret_cast<std::uintptr_t>(cursor) - reinterpret_cast<std::uintptr_t>(text));
 }
 
 }  // namespace
@@ -168,9 +167,7 @@ char* String::c() {
 
 char& String::operator[](int index) { return GetChar(index); }
 
-int String::TerminatedLength() const {
-    return mData ? static_cast<int>(std::strlen(mData)) : 0;
-}
+int String::TerminatedLength() const { return mData ? static_cast<int>(std::strlen(mData)) : 0; }
 
 // ---------------------------------------------------------------------------
 // Concatenation and appending
@@ -242,9 +239,7 @@ String& String::operator+=(int value) {
 
 bool String::operator==(const String& other) const { return *this == static_cast<const char*>(other.mData); }
 
-bool String::operator==(const char* text) const {
-    return (mCaseSensitive ? CompareS(text) : CompareI(text)) == 0;
-}
+bool String::operator==(const char* text) const { return (mCaseSensitive ? CompareS(text) : CompareI(text)) == 0; }
 
 int String::CompareI(const char* t) const {
     if (!mData) return t ? -1 : 0;
@@ -340,11 +335,15 @@ unsigned FormatArgs::NextPointer32() {
     const FormatArg* a = Take();
     if (!a) return 0;
     switch (a->kind) {
-        case FormatArg::kInt: return static_cast<unsigned>(a->i);
-        case FormatArg::kInt64: return static_cast<unsigned>(a->l);
-        case FormatArg::kText: return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(a->s));
+        case FormatArg::kInt:
+            return static_cast<unsigned>(a->i);
+        case FormatArg::kInt64:
+            return static_cast<unsigned>(a->l);
+        case FormatArg::kText:
+            return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(a->s));
         case FormatArg::kString:
             return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(a->str ? a->str->mData : nullptr));
-        default: return 0;
+        default:
+            return 0;
     }
 }

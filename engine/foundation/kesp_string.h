@@ -1,26 +1,26 @@
 #pragma once
-// String: the engine's 8-bit text type (Part 1.101), with the members of the
-// engine printf and the number texts (Part 1.110).
+// String: the engine's 8-bit text type, with the members of the engine
+// printf and the number texts (code in kesp_sprintf.cpp).
 //
 // A String owns a NUL-terminated byte buffer shared between copies through a
 // reference count kept in a separate heap cell (copy-on-write). Every change
 // of the text builds a new buffer of exactly length + 1 bytes; there is never
-// spare capacity. Later Parts (1.102 search and editing, 1.105 tokens, 1.111
-// markup, 1.112 UTF-8) add members to this class; the low-level helpers in
-// the "building blocks" section below are what their code builds on.
+// spare capacity. Search and editing, tokens, markup and the UTF-8 view add
+// members to this class; the low-level helpers in the "building blocks"
+// section below are what their code builds on.
 //
-// Engine decisions that go beyond the Part (see also kesp_string.cpp):
+// Engine decisions (see also kesp_string.cpp):
 // - The reference count cell is a std::atomic<int> (a 32-bit cell as the
-//   Part asks); counting is atomic so that copies of one text may live on
+//   data model has); counting is atomic so that copies of one text may live on
 //   different threads (asset loader workers take file names from the main
 //   thread). Nothing else is locked: one String value and its edits still
 //   belong to one thread at a time.
 // - The ring of discardable Strings and the zero byte `aZero` are per thread
 //   (thread_local). `aZero` is set back to 0 on every out-of-range access, so
 //   a stray write through it cannot leak into later reads.
-// - Only `const char*` overloads exist where the Part lists both `char*` and
-//   `char const*` forms (they behave the same; two overloads would make a
-//   null pointer argument ambiguous).
+// - Only `const char*` overloads exist, no separate `char*` forms (they
+//   would behave the same, and two overloads make a null pointer argument
+//   ambiguous).
 // - `c()` on a const String returns "" for the null-text form without
 //   changing it (a const String cannot take the one-byte buffer).
 
@@ -34,7 +34,7 @@
 class String;
 
 // ---------------------------------------------------------------------------
-// Format arguments (Part 1.110 "Arguments")
+// Format arguments
 //
 // The engine printf reads its arguments from an array of tagged slots, one
 // slot per argument, in order. `Sprintf` and `String::sprintf` are variadic
@@ -89,15 +89,15 @@ private:
 // ---------------------------------------------------------------------------
 class String {
 public:
-    // ---- data model (Part 1.101), in this order -------------------------
+    // ---- data model, in this order ---------------------------------------
     char* mData = nullptr;                  // text; null for the null-text empty String
-    char* mCursor = nullptr;                // token cursor (Part 1.105); null when unset
+    char* mCursor = nullptr;                // token cursor of the token readers; null when unset
     std::atomic<int>* mRefCount = nullptr;  // shared count cell; null exactly when mData is null
     int mLength = 0;                        // bytes before the terminator the buffer was built with
-    char** mUTF8Cursor = nullptr;           // code-point cursor cell (Part 1.112); never freed here
-    bool mMoreTokens = false;               // more-tokens flag (Part 1.105)
+    char** mUTF8Cursor = nullptr;           // code-point cursor cell (StringUTF8); never freed here
+    bool mMoreTokens = false;               // more-tokens flag of the token readers
     bool mCaseSensitive = false;            // ==, != and StartsWith compare exactly when set
-    int mMarkupPos = 0;                     // markup position (Part 1.111)
+    int mMarkupPos = 0;                     // markup position of the markup steppers
 
     // ---- virtual operations, in slot order ------------------------------
     // destructor (two slots: complete and deleting), Free, operator+(int),
@@ -142,9 +142,9 @@ public:
     int RefCount() const { return mRefCount ? mRefCount->load(std::memory_order_relaxed) : 0; }
 
     // ---- concatenation (new Strings, flags off, never the null form) -------
-    String operator+(const char* text) const;    // null counts as empty
-    String operator+(const String& other) const; // the other's mLength bytes
-    String operator+(char c) const;              // also the NUL byte
+    String operator+(const char* text) const;     // null counts as empty
+    String operator+(const String& other) const;  // the other's mLength bytes
+    String operator+(char c) const;               // also the NUL byte
 
     // ---- appending in place ----------------------------------------------
     String& operator+=(const char* text);     // nothing for null or ""
@@ -165,7 +165,7 @@ public:
     int CompareI(const char* text, int n) const;  // first n bytes; n = -1: strlen(text)
     int CompareS(const char* text, int n) const;  // first n bytes; n <= 0: 0
 
-    // ---- formatted text (Part 1.110; code in kesp_sprintf.cpp) -------------
+    // ---- formatted text (code in kesp_sprintf.cpp) ------------------------
     // Formats into this String, replacing its text.
     template <class... Args>
     void sprintf(const char* format, const Args&... args);
@@ -186,7 +186,7 @@ public:
     // "random" asks rand() (true when even); anything else is false.
     bool ToBool() const;
 
-    // ---- building blocks for the members of this and later Parts -----------
+    // ---- building blocks for the members that edit the text ---------------
     // A new buffer of length + 1 bytes with the terminator written.
     static char* NewBuffer(int length);
     // Free, then take ownership of buffer (length + 1 bytes, terminated) with
@@ -219,7 +219,7 @@ inline char& String::GetChar(int index) {
 }
 
 // ---------------------------------------------------------------------------
-// Discardable Strings (Part 1.101): a ring of ten, per thread.
+// Discardable Strings: a ring of ten, per thread.
 // ---------------------------------------------------------------------------
 extern thread_local String gDiscardableString[10];
 extern thread_local int gDiscardableStringPtr;
@@ -264,15 +264,13 @@ inline FormatArg MakeFormatArg(const T& value) {
     } else if constexpr (std::is_null_pointer_v<U>) {
         a.kind = FormatArg::kText;
         a.s = nullptr;
-    } else if constexpr (std::is_array_v<U> &&
-                         sizeof(std::remove_extent_t<U>) == 1 &&
+    } else if constexpr (std::is_array_v<U> && sizeof(std::remove_extent_t<U>) == 1 &&
                          std::is_integral_v<std::remove_extent_t<U>>) {
         a.kind = FormatArg::kText;
         a.s = reinterpret_cast<const char*>(value);
     } else if constexpr (std::is_pointer_v<U>) {
         using P = std::remove_cv_t<std::remove_pointer_t<U>>;
-        if constexpr (std::is_same_v<P, char> || std::is_same_v<P, signed char> ||
-                      std::is_same_v<P, unsigned char>) {
+        if constexpr (std::is_same_v<P, char> || std::is_same_v<P, signed char> || std::is_same_v<P, unsigned char>) {
             a.kind = FormatArg::kText;
             a.s = reinterpret_cast<const char*>(value);
         } else {

@@ -1,7 +1,6 @@
-// Part 1.110: formatted text.
-// One table with every Sprintf example of the Part (Algorithms and Edge
-// cases), the engine's decisions for bad input, the number texts and the
-// small formatters. Expected values are the Part's, not the C library's.
+// Formatted text: one table with the documented Sprintf examples, the
+// engine's answers to bad input, the number texts and the small formatters.
+// Expected values follow the engine's rules, not the C library's.
 
 #include <gtest/gtest.h>
 
@@ -39,9 +38,9 @@ const long long k5e9 = 5000000000LL;
 
 }  // namespace
 
-TEST(Sprintf, ExamplesOfThePart) {
+TEST(Sprintf, DocumentedExamples) {
     const std::vector<Row> rows = {
-        // --- Data model: 8-bit width and precision fields, low 32 bits ----
+        // --- 8-bit width and precision fields, low 32 bits -------------------
         {"%300d", Pack(1), std::string(43, ' ') + "1"},  // width 300 & 255 = 44
         {"%ld", Pack(k5e9), "705032704d"},               // 5000000000 prints its low 32 bits
         // --- Reading a specifier ------------------------------------------
@@ -76,7 +75,7 @@ TEST(Sprintf, ExamplesOfThePart) {
         {"%.-2f", Pack(3.0), "3.00"},
         {"%8.2f", Pack(3.14159), "3.14"},
         {"%.2f", Pack(1.005), "1"},
-        // --- Edge cases worth testing --------------------------------------
+        // --- Edge cases -------------------------------------------------------
         {"100%%", Pack(), "100%"},
         {"100%", Pack(), "100"},
         {"%y", Pack(7), "y"},
@@ -109,7 +108,7 @@ TEST(Sprintf, ExamplesOfThePart) {
         {"%.0f", Pack(0.5), "1"},
         {"%.0f", Pack(-0.5), "-1"},
         {"%.0f", Pack(0.49), "0"},
-        // --- The notes of the issue ----------------------------------------
+        // --- Unsigned 64-bit, letters alike, flags ignored, game texts ----------
         {"%lld", Pack(-1LL), "18446744073709551615"},  // unsigned 64-bit
         {"%20lld", Pack(5LL), "5"},                    // no width
         {"%+,#020llu", Pack(5LL), "5"},                // no flags
@@ -118,7 +117,7 @@ TEST(Sprintf, ExamplesOfThePart) {
         {"%E", Pack(1234.5), "1234.500000"},
         {"%F", Pack(2.5), "2.500000"},
         {"%G", Pack(3.0), "3"},
-        {"%.2f", Pack(-0.0), "0"},  // negative zero has no sign
+        {"%.2f", Pack(-0.0), "0"},                // negative zero has no sign
         {"%+,#-08.2f", Pack(1234.5), "1234.50"},  // width and flags have no effect
         {"%d:%.2d", Pack(5, 7), "5:07"},
         {"%d:%.2d:%.2d", Pack(1, 2, 3), "1:02:03"},
@@ -144,12 +143,12 @@ TEST(Sprintf, MoreSpecifierRules) {
         {"%B", Pack(6), "110"},
         {"%O", Pack(9), "11"},
         {"%i %D %I", Pack(1, 2, 3), "1 2 3"},
-        {"%.300d", Pack(1), std::string(43, '0') + "1"},  // precision 300 & 255 = 44
-        {"%**d", Pack(3, 6, 1), "     1"},                 // a later width overrides
-        {"%5.2.4d", Pack(1), " 0001"},                     // digits after '.' are the precision
+        {"%.300d", Pack(1), std::string(43, '0') + "1"},    // precision 300 & 255 = 44
+        {"%**d", Pack(3, 6, 1), "     1"},                  // a later width overrides
+        {"%5.2.4d", Pack(1), " 0001"},                      // digits after '.' are the precision
         {"%.05d", Pack(1), "00001"},                        // '0' after '.' begins the number
-        {"%*d", Pack(-3, 1), std::string(252, ' ') + "1"}, // '*' keeps the low eight bits: 253
-        {"%^d", Pack(-1), "4294967295"},                   // '^' is 'u'
+        {"%*d", Pack(-3, 1), std::string(252, ' ') + "1"},  // '*' keeps the low eight bits: 253
+        {"%^d", Pack(-1), "4294967295"},                    // '^' is 'u'
         {"%uo", Pack(-1), "37777777777"},
         {"%ub", Pack(-1), "11111111111111111111111111111111"},
         {"%,d", Pack(1000), "1,000"},
@@ -164,18 +163,18 @@ TEST(Sprintf, MoreSpecifierRules) {
         {"%.-3d", Pack(20), "019"},  // '.-' sets bit 9, the low bit of the base field: base 11
         {"%.-f", Pack(3.0), "3."},   // keep-decimals with precision 0: the point and no digits
         {"%.-1f", Pack(2.0), "2.0"},
-        {"%.2f", Pack(2.675), "2.67"},  // the double lies below 2.675: the digit after is 4
-        {"%.2f", Pack(0.995), "1"},     // below 0.995 too, but F x M rounds to 995.0 in double
+        {"%.2f", Pack(2.675), "2.67"},               // the double lies below 2.675: the digit after is 4
+        {"%.2f", Pack(0.995), "1"},                  // below 0.995 too, but F x M rounds to 995.0 in double
         {"%.12f", Pack(0.123456789), "0.12345679"},  // engine decision: precision clamped to 8
         {"%.8f", Pack(0.5), "0.50000000"},
-        {"%f", Pack(1e10), "10000000000"},            // exact 64-bit whole part
+        {"%f", Pack(1e10), "10000000000"},                           // exact 64-bit whole part
         {"%f", Pack(1152921504606846976.0), "1152921504606846976"},  // 2^60
-        {"%.2f", Pack(16777217.5), "16777217.50"},  // exact fraction above 2^24
+        {"%.2f", Pack(16777217.5), "16777217.50"},                   // exact fraction above 2^24
         {"%.2f", Pack(-2147483648.25), "-2147483648.25"},
         {"%f", Pack(std::numeric_limits<double>::quiet_NaN()), "nan"},
         {"%f", Pack(std::numeric_limits<double>::infinity()), "inf"},
         {"%f", Pack(-std::numeric_limits<double>::infinity()), "-inf"},
-        {"%.2f", Pack(1.0f), "1"},  // a float argument arrives as a double
+        {"%.2f", Pack(1.0f), "1"},    // a float argument arrives as a double
         {"%.1f", Pack(0.25), "0.3"},  // half-up on the next digit
     };
     for (const Row& r : rows) {
@@ -250,19 +249,19 @@ TEST(SprintfBadInput, EmptyFormatGivesTheOneByteEmptyString) {
 TEST(SprintfBadInput, MissingAndMismatchedArgumentsReadZeroOrEmpty) {
     const std::vector<Row> rows = {
         {"%d %s %f %c|%lld %p", Pack(), std::string("0  0 ") + '\0' + "|0 0"},
-        {"%d", Pack("text"), "0"},        // text read as a number
-        {"%d", Pack(2.5), "0"},           // double read as an integer
-        {"%f", Pack(5), "0"},             // integer read as a double
-        {"%s", Pack(5), ""},              // number read as text
+        {"%d", Pack("text"), "0"},  // text read as a number
+        {"%d", Pack(2.5), "0"},     // double read as an integer
+        {"%f", Pack(5), "0"},       // integer read as a double
+        {"%s", Pack(5), ""},        // number read as text
         {"%s", Pack(2.5), ""},
-        {"%*d", Pack("x", 7), "7"},       // a text slot for '*' gives width 0
-        {"%ld", Pack(-1), "-1d"},         // an int slot read as 64-bit: sign-extended
+        {"%*d", Pack("x", 7), "7"},  // a text slot for '*' gives width 0
+        {"%ld", Pack(-1), "-1d"},    // an int slot read as 64-bit: sign-extended
         {"%lld", Pack(-1), "18446744073709551615"},
-        {"%d", Pack(0x100000005LL), "5"}, // a 64-bit slot read as int: low 32 bits
-        {"%d %d", Pack(1, 2, 3), "1 2"},  // extra arguments are ignored
-        {"%ll", Pack(5LL), "5"},          // "ll" at the end of the format: no read past it
+        {"%d", Pack(0x100000005LL), "5"},  // a 64-bit slot read as int: low 32 bits
+        {"%d %d", Pack(1, 2, 3), "1 2"},   // extra arguments are ignored
+        {"%ll", Pack(5LL), "5"},           // "ll" at the end of the format: no read past it
         {"%Ll", Pack(5LL), "5"},
-        {"%lL", Pack(5LL), "5L"},         // only a lower-case l doubles
+        {"%lL", Pack(5LL), "5L"},  // only a lower-case l doubles
         {"%lld%", Pack(5LL), "5"},
         {"%q%w%%", Pack(), "qw%"},
         {"%", Pack(1), ""},
@@ -288,7 +287,7 @@ TEST(SprintfBadInput, LongOutputHasNoLengthLimit) {
 }
 
 // ---------------------------------------------------------------------------
-// Interfaces of the Part
+// The other formatting interfaces
 // ---------------------------------------------------------------------------
 
 TEST(SprintfInterfaces, CursorFormIsLeftPastTheArgumentsRead) {
@@ -356,15 +355,15 @@ TEST(SprintfInterfaces, ParseLongWithFormatWords) {
         {0xABCDEF, 0x52021, "0x00ABCDEF"},  // the asset loader's word
         {-1, 0x52021, "0xFFFFFFFF"},
         {0, 0x52021, "0x00000000"},
-        {k5e9, 0x1402, "705032704"},        // the default word: low 32 bits
+        {k5e9, 0x1402, "705032704"},  // the default word: low 32 bits
         {-42, 0x1402, "-42"},
-        {LLONG_MIN, 0x1402, "-0"},          // magnitude 2^63, low 32 bits 0
-        {-1, 0, "4294967295"},              // word 0: unsigned decimal
-        {35, 36u << 9, "Z"},                // base 36
+        {LLONG_MIN, 0x1402, "-0"},  // magnitude 2^63, low 32 bits 0
+        {-1, 0, "4294967295"},      // word 0: unsigned decimal
+        {35, 36u << 9, "Z"},        // base 36
         {35, (36u << 9) | 0x40, "z"},
-        {35, 37u << 9, "35"},               // a base outside 2..36 means 10
+        {35, 37u << 9, "35"},  // a base outside 2..36 means 10
         {35, 1u << 9, "35"},
-        {7, 3u << 9, "21"},                 // any base 2..36 prints
+        {7, 3u << 9, "21"},  // any base 2..36 prints
         {1, 0x1402 | (255u << 15), nullptr},
     };
     for (const Case& c : cases) {
@@ -413,10 +412,9 @@ TEST(SprintfInterfaces, SuperscriptNumber) {
         const char* expected;
     };
     const Case cases[] = {
-        {1, "1st"},     {2, "2nd"},     {3, "3rd"},     {4, "4th"},   {11, "11th"},
-        {12, "12th"},   {13, "13th"},   {21, "21st"},   {22, "22nd"}, {23, "23rd"},
-        {101, "101st"}, {111, "111th"}, {112, "112th"}, {0, "0th"},   {-1, "4294967295th"},
-        {-9, "4294967287th"},
+        {1, "1st"},     {2, "2nd"},   {3, "3rd"},           {4, "4th"},           {11, "11th"},   {12, "12th"},
+        {13, "13th"},   {21, "21st"}, {22, "22nd"},         {23, "23rd"},         {101, "101st"}, {111, "111th"},
+        {112, "112th"}, {0, "0th"},   {-1, "4294967295th"}, {-9, "4294967287th"},
     };
     for (const Case& c : cases) EXPECT_EQ(Bytes(SuperscriptNumber(c.value)), c.expected) << c.value;
 }
@@ -427,17 +425,12 @@ TEST(SprintfInterfaces, FormatDate) {
         const char* expected;
     };
     const Case cases[] = {
-        {1, 1, 2024, 1, "Monday, January 1st, 2024"},
-        {1, 1, 2024, -1, "January 1st, 2024"},
-        {12, 22, 99, -5, "December 22nd, 0099"},
-        {0, 3, 2000, -1, "??? 3rd, 2000"},
-        {13, 3, 2000, -1, "??? 3rd, 2000"},
-        {14, 3, 2000, -1, "??? 3rd, 2000"},  // clamped to 13
-        {-4, 3, 2000, -1, "??? 3rd, 2000"},  // clamped to 0
-        {6, 11, 1999, 0, "Sunday, June 11th, 1999"},
-        {6, 11, 1999, 6, "Saturday, June 11th, 1999"},
-        {6, 11, 1999, 7, "???, June 11th, 1999"},
-        {6, 11, 1999, 70, "???, June 11th, 1999"},
+        {1, 1, 2024, 1, "Monday, January 1st, 2024"}, {1, 1, 2024, -1, "January 1st, 2024"},
+        {12, 22, 99, -5, "December 22nd, 0099"},      {0, 3, 2000, -1, "??? 3rd, 2000"},
+        {13, 3, 2000, -1, "??? 3rd, 2000"},           {14, 3, 2000, -1, "??? 3rd, 2000"},  // clamped to 13
+        {-4, 3, 2000, -1, "??? 3rd, 2000"},                                                // clamped to 0
+        {6, 11, 1999, 0, "Sunday, June 11th, 1999"},  {6, 11, 1999, 6, "Saturday, June 11th, 1999"},
+        {6, 11, 1999, 7, "???, June 11th, 1999"},     {6, 11, 1999, 70, "???, June 11th, 1999"},
     };
     for (const Case& c : cases) EXPECT_EQ(Bytes(FormatDate(c.month, c.day, c.year, c.weekday)), c.expected);
 }
@@ -470,10 +463,9 @@ TEST(SprintfInterfaces, ToBool) {
         bool expected;
     };
     const Case cases[] = {
-        {"TRUE", true},   {"true", true},   {"Yes", true},   {"ON", true},    {"1", true},
-        {"true ", false}, {" true", false}, {"2", false},    {"", false},     {"0", false},
-        {"false", false}, {"no", false},    {"oN", true},    {"yES", true},   {"10", false},
-        {"tru", false},   {"truex", false}, {"\xC3", false},
+        {"TRUE", true},   {"true", true}, {"Yes", true}, {"ON", true},   {"1", true},      {"true ", false},
+        {" true", false}, {"2", false},   {"", false},   {"0", false},   {"false", false}, {"no", false},
+        {"oN", true},     {"yES", true},  {"10", false}, {"tru", false}, {"truex", false}, {"\xC3", false},
     };
     for (const Case& c : cases) EXPECT_EQ(String(c.text).ToBool(), c.expected) << c.text;
     EXPECT_FALSE(String().ToBool());  // a missing text

@@ -1,6 +1,7 @@
-// Part 1.101: String values, sharing and comparison.
-// The "Edge cases worth testing" of the Part, grouped into tables, plus the
-// null-pointer and hardening rules the engine settled on.
+// String values, sharing and comparison: the empty forms, the signed-byte
+// comparisons, copy-on-write sharing, appends, character access and the
+// discardable ring, grouped into tables, plus the null-pointer and hardening
+// rules.
 
 #include <gtest/gtest.h>
 
@@ -93,9 +94,9 @@ TEST(StringEmptyForms, OnlyTheOneByteFormEqualsTheEmptyText) {
 
 TEST(StringEmptyForms, NullTextStringsEqualEachOtherButNotTheOneByteForm) {
     String a, b, e("");
-    EXPECT_TRUE(a == b);         // null against null: 0
-    EXPECT_FALSE(a == e);        // null text against "": -1
-    EXPECT_FALSE(e == a);        // "" against a null text: 1
+    EXPECT_TRUE(a == b);   // null against null: 0
+    EXPECT_FALSE(a == e);  // null text against "": -1
+    EXPECT_FALSE(e == a);  // "" against a null text: 1
     EXPECT_TRUE(e == String(""));
 }
 
@@ -126,20 +127,20 @@ TEST(StringCompare, SignOfTheRawBytesAsSignedValues) {
         int compareS;
     };
     const Row rows[] = {
-        {"a", "B", 1, 1},          // 97 > 66, the raw bytes decide
-        {"A", "b", -1, -1},        // 65 < 98
-        {"abc", "ABC", 0, 1},      // equal ignoring case; exact: 'a' > 'A'
+        {"a", "B", 1, 1},      // 97 > 66, the raw bytes decide
+        {"A", "b", -1, -1},    // 65 < 98
+        {"abc", "ABC", 0, 1},  // equal ignoring case; exact: 'a' > 'A'
         {"ABC", "abc", 0, -1},
         {"abc", "abc", 0, 0},
-        {"ab", "abc", -1, -1},     // the terminator against 'c'
+        {"ab", "abc", -1, -1},  // the terminator against 'c'
         {"abc", "ab", 1, 1},
-        {"\xC3", "a", -1, -1},     // 0xC3 is negative as a signed byte
+        {"\xC3", "a", -1, -1},  // 0xC3 is negative as a signed byte
         {"a", "\xC3", 1, 1},
-        {"", "\x80", 1, 1},        // a byte of 128 or more sorts below the terminator
+        {"", "\x80", 1, 1},  // a byte of 128 or more sorts below the terminator
         {"\x80", "", -1, -1},
-        {"[", "a", -1, -1},        // '[' (91) is not folded: 91 < 97
-        {"[", "A", 1, 1},          // 91 > 65: no folding of the raw bytes
-        {"Zebra", "apple", -1, -1}, // the folded bytes differ; raw 'Z' (90) < 'a' (97) decides
+        {"[", "a", -1, -1},          // '[' (91) is not folded: 91 < 97
+        {"[", "A", 1, 1},            // 91 > 65: no folding of the raw bytes
+        {"Zebra", "apple", -1, -1},  // the folded bytes differ; raw 'Z' (90) < 'a' (97) decides
         {"zebra", "Apple", 1, 1},    // raw 'z' (122) > 'A' (65)
         {"", "", 0, 0},
     };
@@ -175,9 +176,9 @@ TEST(StringCompare, CountedForms) {
         int compareS;
     };
     const Row rows[] = {
-        {"ABCx", "abcy", 3, 0, -1},  // ignoring case: equal over 3 bytes; exact: 'A' < 'a'
-        {"ABCx", "abcy", 4, -1, -1}, // 'x' < 'y'
-        {"ab", "ab", 3, 0, 0},       // both end before n: the terminators are equal
+        {"ABCx", "abcy", 3, 0, -1},   // ignoring case: equal over 3 bytes; exact: 'A' < 'a'
+        {"ABCx", "abcy", 4, -1, -1},  // 'x' < 'y'
+        {"ab", "ab", 3, 0, 0},        // both end before n: the terminators are equal
         {"ab", "abc", 3, -1, -1},
         {"abc", "ab", 3, 1, 1},
         {"abc", "abd", 2, 0, 0},
@@ -204,11 +205,11 @@ TEST(StringCompare, CountedForms) {
 
 TEST(StringCompare, CountMinusOneStandsForTheTextLengthOnlyInCompareI) {
     String s("abcdef");
-    EXPECT_EQ(s.CompareI("ABC", -1), 0);   // compared over 3 bytes
-    EXPECT_EQ(s.CompareI("ABD", -1), 1);   // raw 'c' (99) against 'D' (68)
-    EXPECT_EQ(s.CompareI("", -1), 0);      // n becomes 0
-    EXPECT_EQ(s.CompareS("xyz", -1), 0);   // no special meaning: <= 0
-    EXPECT_EQ(s.CompareI(nullptr, -1), 0); // hardening: a null text counts as empty
+    EXPECT_EQ(s.CompareI("ABC", -1), 0);    // compared over 3 bytes
+    EXPECT_EQ(s.CompareI("ABD", -1), 1);    // raw 'c' (99) against 'D' (68)
+    EXPECT_EQ(s.CompareI("", -1), 0);       // n becomes 0
+    EXPECT_EQ(s.CompareS("xyz", -1), 0);    // no special meaning: <= 0
+    EXPECT_EQ(s.CompareI(nullptr, -1), 0);  // hardening: a null text counts as empty
 }
 
 TEST(StringCompare, EqualityFollowsTheLeftOperandsFlag) {
@@ -219,7 +220,7 @@ TEST(StringCompare, EqualityFollowsTheLeftOperandsFlag) {
     EXPECT_FALSE(lower == upper);  // left is case-sensitive
     EXPECT_TRUE(lower != "ABC");
     EXPECT_TRUE(lower == "abc");
-    EXPECT_TRUE(upper == lower);   // left is not
+    EXPECT_TRUE(upper == lower);  // left is not
     EXPECT_FALSE(upper != lower);
 }
 
@@ -413,7 +414,7 @@ TEST(StringBuild, ConcatenationResultsAreNewPrivateStringsWithFlagsOff) {
     EXPECT_EQ(sum.RefCount(), 1);
     EXPECT_EQ(Bytes(left), "ab");  // the left operand is unchanged
     String e = String() + String();
-    EXPECT_NE(e.mData, nullptr);   // even two empties give the one-byte buffer
+    EXPECT_NE(e.mData, nullptr);  // even two empties give the one-byte buffer
     EXPECT_EQ(e.mLength, 0);
 }
 
@@ -531,16 +532,11 @@ TEST(StringAccess, OutOfRangeGivesTheSharedZeroByte) {
         bool zeroByte;
     };
     const Row rows[] = {
-        {&abc, 0, 'a', false},
-        {&abc, 2, 'c', false},
-        {&abc, -1, 0, true},
+        {&abc, 0, 'a', false},     {&abc, 2, 'c', false},    {&abc, -1, 0, true},
         {&abc, 3, 0, true},  // index equal to the terminated length
-        {&abc, 100, 0, true},
-        {&abc, INT_MIN, 0, true},
-        {&null, 0, 0, true},
-        {&withNul, 1, 'b', false},
-        {&withNul, 2, 0, true},  // at the inner NUL: past the terminated length
-        {&withNul, 3, 0, true},  // 'c' lies past the terminated length
+        {&abc, 100, 0, true},      {&abc, INT_MIN, 0, true}, {&null, 0, 0, true},
+        {&withNul, 1, 'b', false}, {&withNul, 2, 0, true},  // at the inner NUL: past the terminated length
+        {&withNul, 3, 0, true},                             // 'c' lies past the terminated length
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.index);
@@ -557,7 +553,7 @@ TEST(StringAccess, OutOfRangeGivesTheSharedZeroByte) {
 
 TEST(StringAccess, AStrayWriteThroughTheZeroByteDoesNotLeak) {
     String a("x");
-    a[5] = 'Q';          // not supported, but must not leak
+    a[5] = 'Q';  // not supported, but must not leak
     String b("y");
     EXPECT_EQ(b[9], 0);  // re-zeroed on each out-of-range access
     EXPECT_EQ(String()[0], 0);
