@@ -3,7 +3,7 @@
 #include "engine/foundation/host.h"
 
 std::atomic<int> gObjectUID{100};
-thread_local void* gWantHeap = nullptr;
+constinit thread_local void* gWantHeap = nullptr;
 
 // ---------------------------------------------------------------------------
 // Object

@@ -62,8 +62,9 @@ public:
 // Objects too.
 extern std::atomic<int> gObjectUID;
 // The block most recently returned by Object's operator new on this thread;
-// null after every Object operator delete.
-extern thread_local void* gWantHeap;
+// null after every Object operator delete. constinit: no dynamic TLS
+// initialisation, so no TLS wrapper call at each use.
+extern thread_local constinit void* gWantHeap;
 
 class ObjectManager : public PointerList<Object*> {
 public:

@@ -186,7 +186,8 @@ const Case kArrayCases[] = {
          EXPECT_EQ(dst.mFlags, kArrayZeroFill);
          src[0] = 99;
          EXPECT_EQ(dst[0], 4);
-         dst = dst;
+         Array<int>& same = dst;
+         dst = same;
          EXPECT_EQ(Items(dst), (std::vector<int>{4, 5, 6}));
          Array<int> empty;
          dst.Copy(empty);
@@ -442,7 +443,8 @@ const Case kPointerListCases[] = {
          dst.mUnique = true;
          dst = dups;
          EXPECT_EQ(Ints(dst, gSlots), (std::vector<int>{4, 5}));
-         dst = dst;  // self-assignment keeps the items
+         PointerList<int*>& same = dst;
+         dst = same;  // self-assignment keeps the items
          EXPECT_EQ(Ints(dst, gSlots), (std::vector<int>{4, 5}));
          dst.AddList(dst);  // unique: each refused
          EXPECT_EQ(dst.mCount, 2);
@@ -633,7 +635,8 @@ const Case kPointerListCases[] = {
          int deaths = 0;
          SP a(new Counted(&deaths));
          SP b(new Counted(&deaths));
-         a = a;
+         SP& same = a;
+         a = same;
          EXPECT_EQ(a.UseCount(), 1);
          a = b;  // a's object had its last reference
          EXPECT_EQ(deaths, 1);
