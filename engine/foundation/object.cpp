@@ -113,6 +113,10 @@ void ObjectManager::Free() {
     if (mKillList[1].mCount > 0) DestroyListOfObjects(mKillList[1]);
     while (mCount > 0) {
         Object* object = mItems[0];
+        if (!object) {  // a gap left by Set
+            PointerList<Object*>::Remove(0);
+            continue;
+        }
         Remove(object);
         DestroyObject(object);
     }
@@ -130,6 +134,10 @@ void ObjectManager::Walk(bool conditional) {
     for (int i = 0; i < mCount;) {
         Object* object = mItems[i];
         mCurrentObject = object;
+        if (!object) {  // a gap left by Set
+            ++i;
+            continue;
+        }
         if (object->IsKilled()) {
             // The next Object moves into position i.
             MoveToKillList(object);
@@ -155,7 +163,7 @@ void ObjectManager::Draw() {
     mCurrentObject = nullptr;
     for (int i = 0; i < mCount; ++i) {
         Object* object = mItems[i];
-        if (!(object->mObjectFlags & (Object::kNotInitialized | Object::kKilled))) object->Draw();
+        if (object && !(object->mObjectFlags & (Object::kNotInitialized | Object::kKilled))) object->Draw();
     }
     mCurrentObject = nullptr;
 }
@@ -164,7 +172,8 @@ void ObjectManager::DrawConditionally() {
     mCurrentObject = nullptr;
     for (int i = 0; i < mCount; ++i) {
         Object* object = mItems[i];
-        if (!(object->mObjectFlags & (Object::kNotInitialized | Object::kKilled)) && object->CanDraw()) object->Draw();
+        if (object && !(object->mObjectFlags & (Object::kNotInitialized | Object::kKilled)) && object->CanDraw())
+            object->Draw();
     }
     mCurrentObject = nullptr;
 }
@@ -172,7 +181,7 @@ void ObjectManager::DrawConditionally() {
 void ObjectManager::Notify(void* source) {
     for (int i = 0; i < mCount; ++i) {
         Object* object = mItems[i];
-        if (!object->IsKilled()) object->Notify(source);
+        if (object && !object->IsKilled()) object->Notify(source);
     }
 }
 
@@ -186,7 +195,7 @@ void ObjectManager::MoveObjectToKillList(Object* object) { MoveToKillList(object
 void ObjectManager::Cleanup() {
     for (int i = 0; i < mCount;) {
         Object* object = mItems[i];
-        if (object->IsKilled())
+        if (object && object->IsKilled())
             MoveToKillList(object);
         else
             ++i;
@@ -196,7 +205,7 @@ void ObjectManager::Cleanup() {
 int ObjectManager::CountID(int id) const {
     int n = 0;
     for (int i = 0; i < mCount; ++i)
-        if (mItems[i]->mID == id) ++n;
+        if (mItems[i] && mItems[i]->mID == id) ++n;
     return n;
 }
 
@@ -204,6 +213,7 @@ void ObjectManager::Sort() {
     PointerList<Object*> sorted;
     for (int i = 0; i < mCount; ++i) {
         Object* object = mItems[i];
+        if (!object) continue;
         int key = object->mSortKey;
         if (key == 0 || sorted.mCount == 0) {
             sorted.Add(object);
@@ -214,7 +224,7 @@ void ObjectManager::Sort() {
         int notGreater = 0;
         int at = -1;
         for (int j = 0; j < sorted.mCount; ++j) {
-            int other = sorted.mItems[j]->mSortKey;
+            int other = sorted.mItems[j]->mSortKey;  // sorted holds no nulls
             if (other == 0) continue;
             if (other > key) {
                 at = notGreater;

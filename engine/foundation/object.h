@@ -51,6 +51,9 @@ public:
     static void* operator new(std::size_t size, std::align_val_t align);
     static void operator delete(void* block) noexcept;
     static void operator delete(void* block, std::align_val_t align) noexcept;
+    // Placement construction is not Object's own allocation: no heap mark.
+    static void* operator new(std::size_t, void* place) noexcept { return place; }
+    static void operator delete(void*, void*) noexcept {}
 
     uint8_t mObjectFlags;
     int mID;       // group id, owner-defined

@@ -110,6 +110,13 @@ const Case kObjectCases[] = {
          EXPECT_NE(copy.mSerial, heap->mSerial);
          delete heap;
      }},
+    {"PlacementConstructionIsNotHeapOwned",
+     [] {
+         alignas(Object) unsigned char buffer[sizeof(Object)];
+         Object* o = new (buffer) Object;
+         EXPECT_EQ(o->mObjectFlags, Object::kNotInitialized);
+         o->~Object();
+     }},
     {"OverAlignedObjectsAreHeapOwned",
      [] {
          struct alignas(64) Wide : Object {
@@ -475,6 +482,36 @@ const Case kObjectCases[] = {
          EXPECT_EQ(manager.CountID(0), 0);
          manager.Free();  // none is heap-owned: nothing deleted
          EXPECT_TRUE(log.empty());
+     }},
+    {"GapsLeftBySetAreSkipped",
+     [] {
+         FakeApp app;
+         ScopedHost scoped(&app);
+         Log log;
+         ObjectManager manager;
+         Probe* a = new Probe("a", &log);
+         manager.Set(a, 2);  // slots 0 and 1 stay null
+         ASSERT_EQ(manager.mCount, 3);
+         AppUpdate(app, manager);
+         manager.Draw();
+         manager.DrawConditionally();
+         manager.Notify(nullptr);
+         manager.Sort();
+         EXPECT_EQ(log, (Log{"a.init", "a.update", "a.draw", "a.draw", "a.notify"}));
+         EXPECT_EQ(manager.mCount, 1);  // Sort re-adds only the Objects
+         manager.Set(a, 3);             // refused: a unique list already holds a
+         EXPECT_EQ(manager.mCount, 1);
+         Probe* b = new Probe("b", &log);
+         manager.Set(b, 3);  // slots 1 and 2 stay null
+         a->Kill();
+         manager.Cleanup();  // a leaves; the gaps move to the front
+         EXPECT_EQ(manager.mCount, 3);
+         EXPECT_EQ(manager[0], nullptr);
+         EXPECT_EQ(manager.CountID(0), 1);
+         manager.Free();
+         EXPECT_EQ(manager.mCount, 0);
+         EXPECT_TRUE(Has(log, "a.dtor"));
+         EXPECT_TRUE(Has(log, "b.dtor"));
      }},
     {"DestructorDeletesEveryHeapObject",
      [] {
