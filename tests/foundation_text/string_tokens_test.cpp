@@ -416,9 +416,7 @@ TEST(StringCloudKey, EncodeAndRestore) {
         {"my level: v1.2", '_', "my_032level_058_032v1_0462"},
         {"plain", '_', "plain"},
         {"a!b/c", '!', "a!033b!047c"},
-        {"a\xA7z", '\xA7',
-         "a\xA7"
-         "167z"},  // an escape byte above 127 keeps three digits
+        {"a\xA7z", '\xA7', "a\247167z"},  // an escape byte above 127 keeps three digits
         {" /\\:*\"[];|=,.$&+?@<>#%{}^`", '_',
          "_032_047_092_058_042_034_091_093_059_124_061_044_046_036_038_043_063_064_060_062_035_037_123_125_094_096"},
     };
