@@ -24,12 +24,14 @@
 // - `c()` on a const String returns "" for the null-text form without
 //   changing it (a const String cannot take the one-byte buffer).
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 class String;
 
@@ -83,6 +85,31 @@ private:
     int mCount = 0;
     int mNext = 0;
 };
+
+// ==== text members: declarations the String class needs ====================
+class StringString;
+
+namespace kesp_detail {
+// Element types of the group list parsers: {x, y} points and {x, y, w, h}
+// rectangles (KespPoint, KespRect).
+template <class T>
+concept HasXY = requires(T p) {
+    p.x = 0.0f, p.y = 0.0f;
+};
+template <class T>
+concept HasZ = requires(T p) {
+    p.z;
+};
+template <class T>
+concept HasWH = requires(T p) {
+    p.w = 0.0f, p.h = 0.0f;
+};
+template <class T>
+concept PointLike = HasXY<T> && !HasZ<T> && !HasWH<T>;
+template <class T>
+concept RectLike = HasXY<T> && HasWH<T>;
+}  // namespace kesp_detail
+// ==== end of text member declarations ========================================
 
 // ---------------------------------------------------------------------------
 // String
@@ -186,6 +213,168 @@ public:
     // "random" asks rand() (true when even); anything else is false.
     bool ToBool() const;
 
+    // ==== search and editing (code in string_edit.cpp) =======================
+    // Positions are byte indices; "length" is mLength, the "terminated length"
+    // the bytes before the first NUL. Edits rebuild the buffer at its exact
+    // new size (which clears the token cursor); Uppercase, Lowercase,
+    // Capitalize, Reverse and Replace(char, char) un-share and work in place.
+
+    // Searches give -1 when absent, and at once when start < 0 or start >= length.
+    int Find(const char* pattern, int start = 0) const;   // exact; null or "" never found
+    int FindI(const char* pattern, int start = 0) const;  // ignoring ASCII case
+    int Find(char c, int start = 0) const;
+    int FindI(char c, int start = 0) const;
+    int Find(char lo, char hi, int start) const;  // first byte in lo..hi, as signed bytes
+
+    // Exact when the case-sensitive flag is on, else ignoring case; "" always matches.
+    bool StartsWith(const char* prefix) const;
+    // Always ignores case; "" and suffixes longer than the text never match.
+    bool EndsWith(const char* suffix) const;
+    // Null-text empty when start >= length or count <= 0; a negative start is
+    // raised to 0 but the end is start + count from the unraised start.
+    String GetSubString(int start, int count) const;
+    String GetSegmentBefore(String sep) const;  // whole text when sep is absent
+    String GetSegmentAfter(String sep) const;   // whole text when sep is absent
+    String GetSegmentAfter(char c) const;       // "" (one-byte) when c is absent
+
+    // True when the first n positions pass: '/' or '\' in other matches any
+    // byte, every other byte must be equal. n < 0: the longer length.
+    bool CompareFilename(String other, int n = -1) const;
+
+    // djb2, XOR form: h = h * 33 ^ b from 5381, b the byte sign-extended.
+    // 0 for null text. The counted forms take n bytes (all when n < 0).
+    uint64_t GetHash() const;
+    uint64_t GetHashI() const;  // 'A'..'Z' folded to lower case
+    static uint64_t GetHash(const char* text);
+    static uint64_t GetHashI(const char* text);
+    static uint64_t GetHash(const char* text, int n);
+    static uint64_t GetHashI(const char* text, int n);
+
+    // [+-] digits [.] digits, with at least one digit, over the whole text.
+    bool IsNumber() const;
+    // The first number at or after pos ("-12.5", ".5", "1.2" of "1.2.3");
+    // the token cursor is left just after it. Null-text empty when none.
+    String GetNumber(int pos);
+    // The first two runs of [-]digits-and-points; both 0 unless both exist.
+    void ToPoint(float& x, float& y) const;
+    // Up to 16 bytes (the last 16 with fromEnd) zero-padded; the first 8 as a
+    // little-endian integer.
+    long long CastAsLongLong(bool fromEnd = false) const;
+    String GetLongestCommonSubsequence(const String& other) const;
+
+    // Insert at pos (clamped to 0..length); nothing when there is nothing to insert.
+    void Insert(const char* text, int pos);
+    void Insert(const char* text, int pos, int count);
+    void Insert(const String& other, int pos);
+    void Insert(const String& other, int pos, int count);
+    void Insert(char c, int pos);                // NUL: nothing
+    void Insert(char fill, int count, int pos);  // NUL fill allowed
+
+    // Overwrite from pos (clamped to 0..length), growing past the end.
+    void Write(const char* text, int pos);
+    void Write(const char* text, int pos, int count);
+    void Write(const String& other, int pos);
+    void Write(const String& other, int pos, int count);
+    void Write(char c, int pos);                // NUL: nothing
+    void Write(char fill, int count, int pos);  // NUL fill allowed
+
+    void Concatenate(const char* text, int n);     // up to n bytes of text
+    void Concatenate(const String& other, int n);  // min(n, other length) bytes
+    // The separator (unless this text is empty), then the token.
+    void AppendToken(String token, String separator);
+
+    void Delete(int pos, int count);      // bytes max(pos, 0) .. min(pos + count, length)
+    void Delete(int n);                   // keeps the first n bytes; n <= 0: Free
+    void Delete(const char* text);        // every occurrence, exact, non-overlapping
+    void DeleteI(const char* text);       // the first occurrence, ignoring case
+    void Remove(const char* set);         // drops the bytes in set
+    void Filter(const char* set);         // keeps only the bytes in set; null set: Free
+    void RemoveNonPrintableCharacters();  // keeps signed values >= 32
+    void RemoveLeadingSpaces();
+    void RemoveTrailingSpaces();
+    void Size(int n);  // truncates or pads with blanks; n < 1: Free
+
+    // Every occurrence of from at or after start becomes to; true when
+    // something changed. An empty pattern, or a start outside the text, gives
+    // false.
+    bool Replace(const char* from, const char* to, int start = 0);
+    // As Replace, ignoring ASCII case; always scans the whole text.
+    bool ReplaceI(const char* from, const char* to, int unused = 0);
+    // Every a at or after start (up to the next NUL) becomes b.
+    bool Replace(char a, char b, int start = 0);
+    // One pass over the text from start with several (find, replace) pairs,
+    // tried in array order at each position (defined below the class; any
+    // Array of StringString). Pairs with an empty first String never match.
+    template <template <class> class ArrayT>
+    void Replace(ArrayT<StringString>& pairs, int start = 0);
+    void ReplacePairs(const StringString* pairs, int count, int start);
+
+    void Uppercase();
+    void Lowercase();
+    void Capitalize(bool lowerFirst);  // first letter of every word (after ' ' or '_')
+    String ToUpper() const;
+    void Reverse();
+
+    // ==== tokens, lists and encodings (code in string_tokens.cpp) ============
+    // The rewinding forms start at the text's start and set mMoreTokens; the
+    // Next forms continue at the token cursor. None skips empty tokens.
+    // At the end the plain and code readers give the null-text empty String,
+    // CGetNextToken the one-byte empty String; all three clear mMoreTokens.
+    String GetToken(char sep, bool keepSep = false);
+    String GetNextToken(char sep, bool keepSep = false);
+    // Ignores sep inside single or double quotes and parentheses.
+    String CGetToken(char sep, bool keepSep = false);
+    String CGetNextToken(char sep, bool keepSep = false);
+    // Ignores sep inside single or double quotes.
+    String GetCodeToken(char sep, bool keepSep = false);
+    String GetNextCodeToken(char sep, bool keepSep = false);
+    // The text between open and the matching close (nested when they
+    // differ); keep includes both. The cursor is left on the closing byte.
+    String GetBracedToken(char open, char close, bool keep = false);
+    String GetNextBracedToken(char open, char close, bool keep = false);
+
+    // List parsers: append to an Array (nothing is cleared first). Defined
+    // below the class for any Array type with Add.
+    template <template <class> class ArrayT>
+    void CParseArray(ArrayT<int>& out);  // comma tokens as integers; stops at an empty token
+    template <template <class> class ArrayT>
+    void CParseArray(ArrayT<String>& out);  // comma tokens, each a quoted text
+    template <template <class> class ArrayT>
+    void CParseArray(ArrayT<char>& out);  // first byte of each quoted text
+    template <template <class> class ArrayT, class PointT>
+    requires kesp_detail::PointLike<PointT>
+    void CParseArray(ArrayT<PointT>& out);  // "(x,y)" groups
+    template <template <class> class ArrayT, class RectT>
+    requires kesp_detail::RectLike<RectT>
+    void CParseArray(ArrayT<RectT>& out);  // "(x,y,w,h)" groups
+
+    // "%xx" (lower-case hex) for the URL-reserved bytes; other bytes as they are.
+    String GetURLEncode() const;
+    // "%" and up to two bytes after it become the byte of their leading hex
+    // digits (nothing for 0); stops at the end of the text.
+    String GetURLDecode() const;
+    void URLEncode();
+    void URLDecode();
+    // Reserved bytes and the escape byte become escape + three decimal digits.
+    void CloudKeyEncode(char escape = '_');
+    void CloudKeyUnencode(char escape = '_');
+
+    // ==== UTF-8, base64 and whole-text conversions (code in string_utf8.cpp) =
+    // The code-point walking is StringUTF8 (string_utf8.h).
+    String GetBase64Encode() const;  // the text up to its first NUL
+    void Base64Encode();
+    // Stops at '=', at the end, or at any byte outside the alphabet (line
+    // breaks included); decoded zero bytes are dropped.
+    String GetBase64Decode() const;
+    void Base64Decode();
+    // The '&'-separated pieces of the query (after '?', else the whole text),
+    // up to the first empty piece. Defined below the class for any Array.
+    template <template <class> class ArrayT>
+    void ParseAllURLValues(ArrayT<String>& out) const;
+    String ParseURLValue(String name) const;  // names compared ignoring case
+    String GetQuotes() const;                 // the text between double quotes
+    char* c_copy() const;                     // new[]; the caller delete[]s it
+
     // ---- building blocks for the members that edit the text ---------------
     // A new buffer of length + 1 bytes with the terminator written.
     static char* NewBuffer(int length);
@@ -217,6 +406,92 @@ inline char& String::GetChar(int index) {
         return mData[index];
     return ZeroByte();
 }
+
+// ==== search and editing; tokens and lists: helpers and templates ===========
+
+// A pair of Strings: index 0 (every even index) gives the first, every odd
+// index the second. The second is released before the first.
+class StringString final {
+public:
+    StringString() = default;
+    StringString(const String& first, const String& second) : mFirst(first), mSecond(second) {}
+    virtual String& operator[](int index) { return (index & 1) ? mSecond : mFirst; }
+
+    String mFirst;
+    String mSecond;
+};
+
+// True when n < 1, or when the first n bytes are equal and none is NUL.
+bool Comp(const char* a, const char* b, int n);
+bool CompI(const char* a, const char* b, int n);  // ignoring ASCII case
+// '0'..'9' and '.', and '+' and '-' when signs is set.
+bool IsNumber(char c, bool signs);
+
+namespace kesp_detail {
+// Text to number as the C library's atoi / atof read it in the C locale
+// (leading white space, a sign, then digits), over at most n bytes (n < 0:
+// up to the NUL). Integers saturate at the int range; no digits give 0.
+int TextToInt(const char* text, int n = -1);
+double TextToDouble(const char* text, int n = -1);
+
+// The cores of the list parsers; they move the String's token cursor.
+std::vector<int> CParseInts(String& text);
+std::vector<String> CParseQuoted(String& text);
+// The first perGroup (2 or 4) comma tokens of each parenthesised group.
+std::vector<std::array<float, 4>> CParseGroups(String& text, int perGroup);
+std::vector<String> URLValuePieces(const String& text);
+}  // namespace kesp_detail
+
+template <template <class> class ArrayT>
+void String::Replace(ArrayT<StringString>& pairs, int start) {
+    ReplacePairs(pairs.mData, pairs.mSize, start);
+}
+
+template <template <class> class ArrayT>
+void String::CParseArray(ArrayT<int>& out) {
+    for (int value : kesp_detail::CParseInts(*this)) out.Add(value);
+}
+
+template <template <class> class ArrayT>
+void String::CParseArray(ArrayT<String>& out) {
+    for (const String& text : kesp_detail::CParseQuoted(*this)) out.Add(text);
+}
+
+template <template <class> class ArrayT>
+void String::CParseArray(ArrayT<char>& out) {
+    for (const String& text : kesp_detail::CParseQuoted(*this)) out.Add(text.mData ? text.mData[0] : 0);
+}
+
+template <template <class> class ArrayT, class PointT>
+requires kesp_detail::PointLike<PointT>
+void String::CParseArray(ArrayT<PointT>& out) {
+    for (const auto& v : kesp_detail::CParseGroups(*this, 2)) {
+        PointT p{};
+        p.x = v[0];
+        p.y = v[1];
+        out.Add(p);
+    }
+}
+
+template <template <class> class ArrayT, class RectT>
+requires kesp_detail::RectLike<RectT>
+void String::CParseArray(ArrayT<RectT>& out) {
+    for (const auto& v : kesp_detail::CParseGroups(*this, 4)) {
+        RectT r{};
+        r.x = v[0];
+        r.y = v[1];
+        r.w = v[2];
+        r.h = v[3];
+        out.Add(r);
+    }
+}
+
+template <template <class> class ArrayT>
+void String::ParseAllURLValues(ArrayT<String>& out) const {
+    out.Reset();
+    for (const String& piece : kesp_detail::URLValuePieces(*this)) out.Add(piece);
+}
+// ==== end of search and editing; tokens and lists ============================
 
 // ---------------------------------------------------------------------------
 // Discardable Strings: a ring of ten, per thread.
