@@ -34,6 +34,9 @@
 #include <vector>
 
 class String;
+template <class T>
+class Array;
+class StringString;
 
 // ---------------------------------------------------------------------------
 // Format arguments
@@ -393,6 +396,52 @@ public:
 
 private:
     void Release();
+
+    // ---- markup ----
+    // Markup and code-block readers (kesp_markup.cpp, kesp_codeblock.cpp);
+    // include kesp_markup.h for the array types they fill.
+public:
+    // Parses this String as a tag's text (it is trimmed in place): the name,
+    // the further blank-separated tokens as attributes (quotes kept), and
+    // true when the tag closes itself.
+    bool ParseXMLTag(String& name, Array<String>* attributes = nullptr);
+    bool ParseKespMLTag(String& name, Array<String>* attributes = nullptr);
+    // The next element from the markup position: '<tag>content</tag>' or
+    // '[tag]content[/tag]'. False, with name and content empty, when none can
+    // be read; an unclosed element also writes a console line.
+    bool ParseXML(String& name, String& content, Array<String>* attributes = nullptr);
+    bool ParseKespML(String& name, String& content, Array<String>* attributes = nullptr);
+    // The content of the first outer element with the name (ASCII case
+    // ignored), read from the start; empty when there is none.
+    String GetXML(const String& name);
+    String GetKespML(const String& name);
+    // Appends (name, content) for each outer element, from the start.
+    void TokenizeXML(Array<StringString>& out);
+    // The next character at the markup position, comments skipped (0 at the
+    // end or when a comment runs to the end).
+    char StepXMLChar();
+    char StepKespMLChar();
+    // The next tag or run of text at the markup position, comments removed;
+    // false when the position is at the end.
+    bool StepXML(String& out);
+    bool StepKespML(String& out);
+
+    // Named blocks 'name { body }' read from the token cursor.
+    bool GetCodeBlock(String& name, String& body);
+    bool GetNextCodeBlock(String& name, String& body);
+    bool GetCodeBlocks(Array<StringString>& out);
+    // The text inside the braces after the first occurrence of name.
+    String GetCodeBlockByName(const String& name);
+    // Removes each "//" up to its line end.
+    void RemoveCodeComments();
+    // Trims both ends and collapses runs of one repeated blank or control byte.
+    void RemoveExtraSpaces();
+    // Empties out and fills it with the tokens between separators.
+    void Tokenize(char separator, Array<String>& out);
+    // The same with quote-aware splitting and cleaned tokens.
+    void TokenizeCode(char separator, Array<String>& out);
+    // The value of 'name=value' among the separated pieces; empty when absent.
+    String GetParam(const String& name, char separator);
 };
 
 // The static zero byte behind out-of-range character access (one per thread).

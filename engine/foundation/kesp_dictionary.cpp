@@ -1,0 +1,139 @@
+#include "engine/foundation/kesp_dictionary.h"
+
+#include <algorithm>
+#include <climits>
+#include <string>
+
+#include "engine/foundation/host.h"
+#include "engine/foundation/kesp_sprintf.h"
+
+namespace {
+
+// Bytes compare as signed values: 128 and above count as below 32.
+inline bool Above31(char c) { return static_cast<signed char>(c) > 31; }
+
+inline char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+// The file's text lines. A line begins at its first byte from 32 to 127
+// (bytes are signed, so 128 and above count as control bytes); it ends at CR
+// (with a following LF), at an LF after a byte above 31, or at the end of the
+// data. An LF after a lower byte is kept, and such a line still ends there
+// when the next byte is above 31.
+void ReadTextLines(const String& file, Array<String>& lines) {
+    int count = 0;
+    char* data = Host().ReadFile(file.c(), &count);
+    if (!data) return;
+    const char* bytes = data;
+    int pos = 0;
+    while (pos < count) {
+        std::string line;
+        bool begun = false;
+        while (pos < count) {
+            const char b = bytes[pos++];
+            if (!begun) {
+                if (Above31(b)) {
+                    begun = true;
+                    line.push_back(b);
+                    continue;
+                }
+            } else if (b == '\r') {
+                if (pos < count && bytes[pos] == '\n') ++pos;
+                break;
+            } else if (b == '\n' && pos >= 2 && Above31(bytes[pos - 2])) {
+                break;
+            } else {
+                line.push_back(b);
+            }
+            if (b == '\n' && ((pos >= 2 && Above31(bytes[pos - 2])) || (pos < count && Above31(bytes[pos])))) break;
+        }
+        String text;
+        text.SetBytes(line.data(), static_cast<int>(line.size()));
+        lines.Add(text);
+    }
+    delete[] data;
+}
+
+}  // namespace
+
+void Dictionary::Load(const String& file) {
+    Array<String> lines;
+    ReadTextLines(file, lines);
+    const int before = mWords.mCount;
+    for (int i = 0; i < lines.mSize; ++i) {
+        String& line = lines[i];
+        const int n = line.TerminatedLength();
+        if (n < 2) continue;
+        char* word = String::NewBuffer(n);
+        for (int k = 0; k < n; ++k) word[k] = UpperAscii(line.mData[k]);
+        String* entry = new String();
+        entry->Adopt(word, n);
+        mWords.Add(SmartPointer<String>(entry));
+    }
+
+    int lowFirst = INT_MAX, lowSecond = INT_MAX, highFirst = 0, highSecond = 0;
+    for (int i = 0; i < mWords.mCount; ++i) {
+        const char* w = mWords[i]->mData;
+        lowFirst = std::min(lowFirst, static_cast<int>(w[0]));
+        highFirst = std::max(highFirst, static_cast<int>(w[0]));
+        lowSecond = std::min(lowSecond, static_cast<int>(w[1]));
+        highSecond = std::max(highSecond, static_cast<int>(w[1]));
+    }
+    mIndex.Reset();
+    if (mWords.mCount > 0) {
+        mFirstBase = lowFirst - 1;
+        mSecondBase = lowSecond - 1;
+        const int rows = highFirst - lowFirst + 2;
+        const int cells = highSecond - lowSecond + 2;
+        mIndex.GuaranteeSize(rows, true);
+        for (int r = 0; r < rows; ++r) {
+            Array<IPoint>& row = mIndex[r];
+            row.GuaranteeSize(cells, true);
+            for (int c = 0; c < cells; ++c) row[c] = IPoint{-1, -1};
+        }
+        for (int i = 0; i < mWords.mCount; ++i) {
+            const char* w = mWords[i]->mData;
+            IPoint& cell = mIndex[w[0] - mFirstBase][w[1] - mSecondBase];
+            if (cell.x == -1) cell.x = i;
+            cell.y = i;
+        }
+    }
+    mLoaded = true;
+    if (mWords.mCount == before) ConsoleOut("!!!! Failed to load dictionary [%s]", file);
+}
+
+const IPoint* Dictionary::Cell(char first, char second) const {
+    const int r = UpperAscii(first) - mFirstBase;
+    if (r < 0 || r >= mIndex.mSize) return nullptr;
+    const Array<IPoint>& row = mIndex.mData[r];
+    const int c = UpperAscii(second) - mSecondBase;
+    if (c < 0 || c >= row.mSize) return nullptr;
+    const IPoint* cell = row.mData + c;
+    if (cell->x < 0 || cell->y < cell->x || cell->y >= mWords.mCount) return nullptr;
+    return cell;
+}
+
+bool Dictionary::Exists(const String& word) const {
+    if (!mLoaded || word.TerminatedLength() < 2) return false;
+    const IPoint* cell = Cell(word.mData[0], word.mData[1]);
+    if (!cell) return false;
+    for (int i = cell->x; i <= cell->y; ++i) {
+        const char* listed = mWords[i]->mData;
+        if ((word.mCaseSensitive ? word.CompareS(listed) : word.CompareI(listed)) == 0) return true;
+    }
+    return false;
+}
+
+int Dictionary::Exists(const char* text, int length) const {
+    // No listed word is shorter than 2 bytes: shorter texts are not read on.
+    if (!mLoaded || !text || length < -1 || (length >= 0 && length < 2)) return 0;
+    if (text[0] == 0) return 0;
+    const IPoint* cell = Cell(text[0], text[1]);
+    if (!cell) return 0;
+    for (int i = cell->x; i <= cell->y; ++i) {
+        const String& listed = *mWords[i];
+        const int n = length == -1 ? listed.mLength : length;
+        if (listed.mLength != n) continue;
+        if (listed.CompareI(text, n) == 0) return listed.mLength;
+    }
+    return 0;
+}
