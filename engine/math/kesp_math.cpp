@@ -3,10 +3,12 @@
 #include <bit>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 
 #include "engine/foundation/kesp_random.h"
 #include "engine/foundation/kesp_sprintf.h"
+#include "engine/math/crmath.h"
 
 constinit Math gMath;
 constinit Math3D gMath3D;
@@ -141,4 +143,138 @@ float Math::Dot(const Vector& a, const Vector& b) { return (a.x * b.x + a.y * b.
 
 Vector Math::Cross(const Vector& a, const Vector& b) {
     return Vector(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+
+// ---------------------------------------------------------------------------
+// Angles and directions
+
+namespace {
+
+// The float nearest to pi, for the noise weights only.
+constexpr float kNearestPi = std::bit_cast<float>(0x40490FDBu);
+
+// Truncation toward zero that stays defined for NaN and out-of-range values
+// (NaN gives 0, the rest clamps to the int range).
+int TruncateToInt(float v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483648.0f) return INT32_MAX;
+    if (v < -2147483648.0f) return INT32_MIN;
+    return static_cast<int>(v);
+}
+
+}  // namespace
+
+KespPoint Math::AngleToVector(float degrees) const {
+    float r = (mPi * degrees) / 180.0f;
+    return KespPoint(cr_sinf(r), -cr_cosf(r));
+}
+
+KespPoint Math::AngleToVector(KespRandom* rnd) const {
+    KespRandom& generator = rnd ? *rnd : gRand;
+    float f = generator.GetFraction();
+    return AngleToVector(f * 360.0f);
+}
+
+KespPoint Math::Rotate2D(KespPoint p, KespPoint centre, float degrees) const {
+    float r = (mPi * degrees) / 180.0f;
+    float c = cr_cosf(r);
+    float s = cr_sinf(r);
+    float dx = p.x - centre.x;
+    float dy = p.y - centre.y;
+    return KespPoint(centre.x + (dx * c - dy * s), centre.y + (dy * c + dx * s));
+}
+
+float Math::NormalizeAngle(float degrees) {
+    float r;
+    if (std::fabs(degrees) < 2147483648.0f) {
+        int i = static_cast<int>(degrees);
+        int m = i - (i / 360) * 360;
+        r = static_cast<float>(m) + (degrees - static_cast<float>(i));
+    } else {
+        // Beyond the int range every float is a whole number: the exact
+        // remainder is what the integer steps would give. NaN and the
+        // infinities come back as NaN.
+        r = std::fmod(degrees, 360.0f);
+    }
+    return r < 0.0f ? r + 360.0f : r;
+}
+
+float Math::GetBestRotation(float current, float target) {
+    float c = NormalizeAngle(current);
+    float t = NormalizeAngle(target);
+    float d = c - t;
+    if (std::fabs(d) <= 1.0f || std::fabs(d) >= 359.0f) return 0.0f;
+    if (t > c) {
+        float e = t - c;
+        return e <= 180.0f ? 1.0f : -1.0f;
+    }
+    if (c > t) return d <= 180.0f ? -1.0f : 1.0f;
+    return 0.0f;
+}
+
+bool Math::CrossTheshold(float from, float to, float t) {
+    if (from == to) return false;
+    return (from <= t && t <= to) || (to <= t && t <= from);
+}
+
+float Math::GetDistanceBetweenAngles(float a, float b) {
+    float hi = kesp_geom::Max(a, b);
+    float lo = kesp_geom::Min(a, b);
+    return kesp_geom::Min(hi - lo, (360.0f - hi) + lo);
+}
+
+float Math::GetDifferenceBetweenAngles(float from, float to) const {
+    float d = to - from;
+    float s = cr_sinf((mPi * d) / 180.0f);
+    float c = cr_cosf((d * mPi) / 180.0f);
+    float r = (cr_atan2f(s, -c) * 180.0f) / mPi;
+    return r > 0.0f ? 180.0f - r : -180.0f - r;
+}
+
+// ---------------------------------------------------------------------------
+// Random points
+
+KespPoint Math::GetRandomPoint(float radius) const {
+    int angle = gRand.Get(360);
+    float d = gRand.GetFraction() * radius;
+    float r = (mPi * static_cast<float>(angle)) / 180.0f;
+    return KespPoint(cr_sinf(r) * d, d * -cr_cosf(r));
+}
+
+KespPoint Math::RandomPointOnLine(KespPoint& a, KespPoint& b) {
+    float f = gRand.GetFraction();
+    float g = 1.0f - f;
+    return KespPoint(f * b.x + g * a.x, f * b.y + g * a.y);
+}
+
+KespPoint Math::RandomPointInRect(KespRect r, KespRandom& rnd) {
+    float fx = rnd.GetFraction();
+    float fy = rnd.GetFraction();
+    return KespPoint(r.x + r.w * fx, r.y + r.h * fy);
+}
+
+// ---------------------------------------------------------------------------
+// Noise
+
+namespace {
+
+float LatticeValue(int cx, int cy) {
+    uint32_t n = static_cast<uint32_t>(cx) + static_cast<uint32_t>(cy) * 57u;
+    n = (n << 13) ^ n;
+    uint32_t m = (n * (n * n * 60493u + 19990303u) + 1376312589u) & 0x7FFFFFFFu;
+    return 1.0f - static_cast<float>(m) * std::bit_cast<float>(0x30800000u);  // 2^-30
+}
+
+}  // namespace
+
+float Math::PerlinNoise(float x, float y) {
+    int ix = TruncateToInt(x);
+    int iy = TruncateToInt(y);
+    int ix1 = TruncateToInt(static_cast<float>(ix) + 1.0f);
+    int iy1 = TruncateToInt(static_cast<float>(iy) + 1.0f);
+    float fx = (1.0f - std::cos((x - static_cast<float>(ix)) * kNearestPi)) * 0.5f;
+    float fy = (1.0f - std::cos((y - static_cast<float>(iy)) * kNearestPi)) * 0.5f;
+    float top = fx * LatticeValue(ix1, iy1) + (1.0f - fx) * LatticeValue(ix, iy1);
+    float bottom = LatticeValue(ix1, iy) * fx + LatticeValue(ix, iy) * (1.0f - fx);
+    return fy * top + (1.0f - fy) * bottom;
 }
