@@ -20,7 +20,7 @@ public:
     // ---- platform ----
     // Milliseconds as a wrapping 32-bit count.
     virtual int Tick();
-    // Real path of a virtual path ("scheme://rest").
+    // Real path of a virtual path ("scheme://rest"); '\\' separators become '/'.
     virtual std::string FixPath(const char* path);
     // Whole file in new storage (delete[]) or null with *count = 0.
     virtual char* ReadFile(const char* path, int* count);
@@ -30,10 +30,13 @@ public:
     virtual bool WriteFile(const char* path, const char* bytes, int count);
     virtual bool DoesFileExist(const char* path);
     virtual bool IsDirectory(const char* path);
-    virtual void MakeDirectory(const char* path);
+    // True when every folder up to the path's last '/' exists afterwards.
+    virtual bool MakeDirectory(const char* path);
     virtual int DeleteFile(const char* path);
     virtual bool RenameFile(const char* from, const char* to);
-    virtual void DeleteDirectory(const char* path);
+    // Removes the folder and everything below it without following links;
+    // 0 when it is gone afterwards, -1 when refused or something stayed.
+    virtual int DeleteDirectory(const char* path);
     // Appends entry names; with withFolders a folder is "::name".
     virtual void EnumDirectory(const char* path, std::vector<std::string>& names, bool withFolders);
     virtual int Execute(const char* text);
@@ -42,7 +45,8 @@ public:
     virtual bool PutCloud(const char* key, const void* bytes, int count);
     virtual void DeleteCloud(const char* key);
     virtual void EnumCloud(std::vector<std::string>& keys);
-    virtual void Archive(const char* folder, const std::vector<std::string>& files, const char* archive, float* progress) {}
+    virtual void Archive(const char* folder, const std::vector<std::string>& files, const char* archive,
+                         float* progress) {}
     virtual void UnArchive(const char* folder, const char* archive, float* progress) {}
     // Blocking HTTP GET; false and nothing written while no network exists.
     virtual bool Download(const char* url, char** bytes, int* count, float* progress);
@@ -62,12 +66,37 @@ public:
     virtual std::string GetStorageLocation(const char* path) { return path ? path : ""; }
     // Adds a background object to the application's update list; false without an application.
     virtual bool AddToUpdateList(Object* object) { return false; }
+    // Runs task on the main thread once per application update until it
+    // answers false, then destroys it; false without an application.
+    virtual bool AddUpdateTask(std::function<bool()> task) { return false; }
     // Queues a copy of bytes for the cloud copy; false when disabled or no application.
     virtual bool CloudQueuePut(const char* key, const char* bytes, int count) { return false; }
     // One finished console line (already formatted).
     virtual void ConsoleLine(const char* text);
     // Translation hook for texts shown to the player.
     virtual const char* Translate(const char* text) { return text; }
+
+    // ---- the application's graphics ----
+    // Page size in pixels; false (and 0, 0) without an application.
+    virtual bool GraphicsPageSize(int& width, int& height) {
+        width = 0;
+        height = 0;
+        return false;
+    }
+    // How much of the page's width and height lies outside the visible play
+    // area (0 while drawing into a render target, and without an application).
+    virtual void GraphicsLetterboxOffset(float& x, float& y) {
+        x = 0.0f;
+        y = 0.0f;
+    }
+    // The platform's depth value for perspective projection (0: no depth buffer).
+    virtual float GraphicsZDepth() { return 0.0f; }
+    // One untextured quad (x, y)..(x + w, y + h) in the current colour and
+    // translation; nothing without an application.
+    virtual void GraphicsFillRect(float x, float y, float w, float h) {}
+    // One untextured quad of the given width over the segment (ax, ay)-(bx, by);
+    // nothing without an application.
+    virtual void GraphicsDrawLine(float ax, float ay, float bx, float by, float width) {}
 
     // Folder that the default FixPath maps every scheme under ("<root>/<scheme>/rest").
     std::string mRoot = ".";
