@@ -504,7 +504,13 @@ TEST(IOBufferSources, MemorySources) {
     EXPECT_EQ(b.mData, owned);
     EXPECT_EQ(b.mFlags & IOBuffer::kBorrowed, 0);
     EXPECT_EQ(Bytes(b), "ok");
-    // Replacing owned storage frees it (the leak checker watches).
+    // Adopted storage moves into the buffer's own block when it grows.
+    b.SeekEnd();
+    b.WriteShort(0x2121);
+    EXPECT_EQ(Bytes(b), "ok!!");
+    EXPECT_EQ(b.mCapacity, 4);
+    // Replacing owned storage frees it (the sanitizer build checks the
+    // matching release of either kind).
     b.SetMemoryPointerSource(nullptr, 0, true);
     EXPECT_EQ(b.mData, nullptr);
     EXPECT_EQ(b.mFlags, 0);
