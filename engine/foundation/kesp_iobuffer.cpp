@@ -260,14 +260,18 @@ void IOBuffer::SetMemoryPointerSource(void* bytes, int count, bool own) {
         Reset(true);
         return;
     }
-    if (own)
+    // The buffer's own block handed back stays its own block.
+    bool ownBlock = b == mData && b == mBlock && !(mFlags & kBorrowed);
+    if (own || ownBlock)
         mFlags &= static_cast<uint8_t>(~kBorrowed);
     else
         mFlags |= kBorrowed;
     Unlist();
     mData = b;
-    mBlock = nullptr;
-    mBlockSize = 0;
+    if (!ownBlock) {
+        mBlock = nullptr;
+        mBlockSize = 0;
+    }
     mSize = mCapacity = count;
     mCursor = 0;
     mError = false;
