@@ -44,7 +44,10 @@ struct Reference {
         mpfr_set_emax(128);
         mpfr_inits2(24, a, b, r, static_cast<mpfr_ptr>(nullptr));
     }
-    ~Reference() { mpfr_clears(a, b, r, static_cast<mpfr_ptr>(nullptr)); }
+    ~Reference() {
+        mpfr_clears(a, b, r, static_cast<mpfr_ptr>(nullptr));
+        mpfr_free_cache();  // the thread's constant caches (pi and friends)
+    }
     Reference(const Reference&) = delete;
     Reference& operator=(const Reference&) = delete;
 
