@@ -42,12 +42,21 @@ function(ztp_fuzzer name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
 endfunction()
 
-# Adds every sub-folder of the current folder that has a CMakeLists.txt.
+# ztp_add_subdirs([BINARY_SUFFIX suffix])
+# Adds every sub-folder of the current folder that has a CMakeLists.txt. With
+# BINARY_SUFFIX, folder NAME builds in NAME<suffix>, which leaves the path NAME
+# free for an executable of the same name.
 function(ztp_add_subdirs)
+  cmake_parse_arguments(ARG "" "BINARY_SUFFIX" "" ${ARGN})
   file(GLOB dirs LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
   foreach(dir ${dirs})
     if(IS_DIRECTORY ${dir} AND EXISTS ${dir}/CMakeLists.txt)
-      add_subdirectory(${dir})
+      if(ARG_BINARY_SUFFIX)
+        get_filename_component(name ${dir} NAME)
+        add_subdirectory(${dir} ${CMAKE_CURRENT_BINARY_DIR}/${name}${ARG_BINARY_SUFFIX})
+      else()
+        add_subdirectory(${dir})
+      endif()
     endif()
   endforeach()
 endfunction()
