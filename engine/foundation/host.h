@@ -69,6 +69,28 @@ public:
     // Translation hook for texts shown to the player.
     virtual const char* Translate(const char* text) { return text; }
 
+    // ---- the application's graphics ----
+    // Page size in pixels; false (and 0, 0) without an application.
+    virtual bool GraphicsPageSize(int& width, int& height) {
+        width = 0;
+        height = 0;
+        return false;
+    }
+    // How much of the page's width and height lies outside the visible play
+    // area (0 while drawing into a render target, and without an application).
+    virtual void GraphicsLetterboxOffset(float& x, float& y) {
+        x = 0.0f;
+        y = 0.0f;
+    }
+    // The platform's depth value for perspective projection (0: no depth buffer).
+    virtual float GraphicsZDepth() { return 0.0f; }
+    // One untextured quad (x, y)..(x + w, y + h) in the current colour and
+    // translation; nothing without an application.
+    virtual void GraphicsFillRect(float x, float y, float w, float h) {}
+    // One untextured quad of the given width over the segment (ax, ay)-(bx, by);
+    // nothing without an application.
+    virtual void GraphicsDrawLine(float ax, float ay, float bx, float by, float width) {}
+
     // Folder that the default FixPath maps every scheme under ("<root>/<scheme>/rest").
     std::string mRoot = ".";
 };

@@ -1,0 +1,232 @@
+#include "engine/foundation/object.h"
+
+#include "engine/foundation/host.h"
+
+std::atomic<int> gObjectUID{100};
+thread_local void* gWantHeap = nullptr;
+
+// ---------------------------------------------------------------------------
+// Object
+
+Object::Object()
+    : mObjectFlags(kNotInitialized), mID(0), mSerial(gObjectUID.fetch_add(1, std::memory_order_relaxed)), mSortKey(0) {
+    if (static_cast<void*>(this) == gWantHeap) mObjectFlags |= kHeap;
+}
+
+Object::Object(const Object& other) : Object() {
+    mID = other.mID;
+    mSortKey = other.mSortKey;
+}
+
+Object& Object::operator=(const Object& other) {
+    mID = other.mID;
+    mSortKey = other.mSortKey;
+    return *this;
+}
+
+Object::~Object() {}
+
+void Object::Initialize() {}
+void Object::Update() {}
+void Object::Draw() {}
+void Object::Notify(void*) {}
+void Object::Sync(SyncBuffer&) {}
+int Object::Query(const char*) { return 0; }
+void Object::Kill() { mObjectFlags |= kKilled; }
+bool Object::CanUpdate() { return true; }
+bool Object::CanDraw() { return true; }
+
+void* Object::operator new(std::size_t size) {
+    void* block = ::operator new(size);
+    gWantHeap = block;
+    return block;
+}
+
+void* Object::operator new(std::size_t size, std::align_val_t align) {
+    void* block = ::operator new(size, align);
+    gWantHeap = block;
+    return block;
+}
+
+void Object::operator delete(void* block) noexcept {
+    gWantHeap = nullptr;
+    ::operator delete(block);
+}
+
+void Object::operator delete(void* block, std::align_val_t align) noexcept {
+    gWantHeap = nullptr;
+    ::operator delete(block, align);
+}
+
+// ---------------------------------------------------------------------------
+// ObjectManager
+
+ObjectManager::ObjectManager() {
+    mUnique = true;
+    mAllowNull = false;
+    mAutoGrow = true;
+    mShrink = true;
+}
+
+ObjectManager::~ObjectManager() {
+    // Inside the destructor these are this class's own operations.
+    ObjectManager::Free();
+}
+
+int ObjectManager::Parity() {
+    HostServices& host = Host();
+    if (!host.HasApp()) return 0;
+    // & 1 rather than % 2: a wrapped (negative) count still gives 0 or 1.
+    return host.AppUpdateCount() & 1;
+}
+
+bool ObjectManager::Remove(Object* object) {
+    bool found = PointerList<Object*>::Remove(object);
+    for (PointerList<void*>& kill : mKillList) {
+        int index;
+        while ((index = kill.Find(object)) != -1) {
+            kill.Remove(index);
+            found = true;
+        }
+    }
+    return found;
+}
+
+void ObjectManager::DestroyObject(Object* object) {
+    if (object && object->IsOnHeap()) delete object;
+}
+
+void ObjectManager::DestroyListOfObjects(PointerList<void*>& list) {
+    // Each item leaves the list before it is destroyed, so a destructor that
+    // removes a later item from this manager keeps that item alive, and one
+    // that kills more objects cannot make the walk skip or repeat any.
+    while (list.mCount > 0) {
+        void* item = list.mItems[0];
+        list.Remove(0);
+        DestroyObject(static_cast<Object*>(item));
+    }
+    list.Clear();
+}
+
+void ObjectManager::Free() {
+    if (mKillList[0].mCount > 0) DestroyListOfObjects(mKillList[0]);
+    if (mKillList[1].mCount > 0) DestroyListOfObjects(mKillList[1]);
+    while (mCount > 0) {
+        Object* object = mItems[0];
+        Remove(object);
+        DestroyObject(object);
+    }
+}
+
+void ObjectManager::MoveToKillList(Object* object) {
+    Remove(object);
+    mKillList[Parity()].Add(object);
+}
+
+void ObjectManager::Walk(bool conditional) {
+    mCurrentObject = nullptr;
+    PointerList<void*>& due = mKillList[Parity()];
+    if (due.mCount > 0) DestroyListOfObjects(due);
+    for (int i = 0; i < mCount;) {
+        Object* object = mItems[i];
+        mCurrentObject = object;
+        if (object->IsKilled()) {
+            // The next Object moves into position i.
+            MoveToKillList(object);
+            continue;
+        }
+        if (!conditional || object->CanUpdate()) {
+            if (object->mObjectFlags & Object::kNotInitialized) {
+                object->mObjectFlags &= ~(Object::kNotInitialized | Object::kKilled);
+                object->Initialize();
+            }
+            object->Update();
+        }
+        ++i;
+    }
+    mCurrentObject = nullptr;
+}
+
+void ObjectManager::Update() { Walk(false); }
+
+void ObjectManager::UpdateConditionally() { Walk(true); }
+
+void ObjectManager::Draw() {
+    mCurrentObject = nullptr;
+    for (int i = 0; i < mCount; ++i) {
+        Object* object = mItems[i];
+        if (!(object->mObjectFlags & (Object::kNotInitialized | Object::kKilled))) object->Draw();
+    }
+    mCurrentObject = nullptr;
+}
+
+void ObjectManager::DrawConditionally() {
+    mCurrentObject = nullptr;
+    for (int i = 0; i < mCount; ++i) {
+        Object* object = mItems[i];
+        if (!(object->mObjectFlags & (Object::kNotInitialized | Object::kKilled)) && object->CanDraw()) object->Draw();
+    }
+    mCurrentObject = nullptr;
+}
+
+void ObjectManager::Notify(void* source) {
+    for (int i = 0; i < mCount; ++i) {
+        Object* object = mItems[i];
+        if (!object->IsKilled()) object->Notify(source);
+    }
+}
+
+void ObjectManager::HouseKeeping() {
+    PointerList<void*>& due = mKillList[Parity()];
+    if (due.mCount > 0) DestroyListOfObjects(due);
+}
+
+void ObjectManager::MoveObjectToKillList(Object* object) { MoveToKillList(object); }
+
+void ObjectManager::Cleanup() {
+    for (int i = 0; i < mCount;) {
+        Object* object = mItems[i];
+        if (object->IsKilled())
+            MoveToKillList(object);
+        else
+            ++i;
+    }
+}
+
+int ObjectManager::CountID(int id) const {
+    int n = 0;
+    for (int i = 0; i < mCount; ++i)
+        if (mItems[i]->mID == id) ++n;
+    return n;
+}
+
+void ObjectManager::Sort() {
+    PointerList<Object*> sorted;
+    for (int i = 0; i < mCount; ++i) {
+        Object* object = mItems[i];
+        int key = object->mSortKey;
+        if (key == 0 || sorted.mCount == 0) {
+            sorted.Add(object);
+            continue;
+        }
+        // Insert before the first keyed Object with a greater key, at the
+        // index equal to the number of keyed Objects not greater than key.
+        int notGreater = 0;
+        int at = -1;
+        for (int j = 0; j < sorted.mCount; ++j) {
+            int other = sorted.mItems[j]->mSortKey;
+            if (other == 0) continue;
+            if (other > key) {
+                at = notGreater;
+                break;
+            }
+            ++notGreater;
+        }
+        if (at >= 0)
+            sorted.Insert(object, at);
+        else
+            sorted.Add(object);
+    }
+    Clear();
+    AddList(sorted);
+}
