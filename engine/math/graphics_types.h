@@ -46,8 +46,14 @@ struct Vertex2DN {
     float v = 0.0f;
 };
 
-// A Vertex2D followed by a second pair of texture coordinates.
-struct Vertex2DMT : Vertex2D {
+// The fields of a Vertex2D followed by a second pair of texture coordinates.
+struct Vertex2DMT {
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+    uint32_t color = 0;
+    float u = 0.0f;
+    float v = 0.0f;
     float u2 = 0.0f;
     float v2 = 0.0f;
 };
