@@ -1,10 +1,14 @@
 #include "engine/foundation/host.h"
 
 #include <dirent.h>
+#include <ftw.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +30,41 @@ std::map<std::string, std::vector<char>>& CloudStore() {
 bool IsRootLike(const std::string& p) {
     if (p.size() < 2 || p[0] == '.') return true;
     return false;
+}
+
+// A drive root such as "C:" or "C:/".
+bool IsDriveRoot(const std::string& p) { return p.size() <= 3 && p.size() >= 2 && p[1] == ':'; }
+
+std::string RealPath(const std::string& p) {
+    char buffer[PATH_MAX];
+    return realpath(p.c_str(), buffer) ? std::string(buffer) : std::string();
+}
+
+// The canonical path of p with its last component left unresolved (a link
+// there stays the link); empty when the parent does not resolve or the last
+// component is "." or "..".
+std::string CanonicalKeepingLast(std::string p) {
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    size_t slash = p.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : p.substr(0, slash));
+    std::string name = slash == std::string::npos ? p : p.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..") return std::string();
+    std::string parent = RealPath(dir);
+    if (parent.empty()) return std::string();
+    return parent == "/" ? "/" + name : parent + "/" + name;
+}
+
+bool IsInside(const std::string& path, const std::string& folder) {
+    std::string prefix = folder == "/" ? folder : folder + "/";
+    return path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0;
+}
+
+thread_local int tRemoveFailures = 0;
+
+int RemoveEntry(const char* path, const struct stat*, int type, struct FTW*) {
+    int rc = (type == FTW_DP || type == FTW_DNR) ? rmdir(path) : unlink(path);
+    if (rc != 0) ++tRemoveFailures;
+    return 0;
 }
 
 }  // namespace
@@ -53,7 +92,10 @@ std::string HostServices::FixPath(const char* path) {
     const char* sep = std::strstr(path, "://");
     if (!sep) return path;
     std::string scheme(path, sep - path);
-    return mRoot + "/" + scheme + "/" + (sep + 3);
+    std::string rest = sep + 3;
+    for (char& c : rest)
+        if (c == '\\') c = '/';
+    return mRoot + "/" + scheme + "/" + rest;
 }
 
 char* HostServices::ReadFile(const char* path, int* count) {
@@ -68,7 +110,10 @@ char* HostServices::ReadFile(const char* path, int* count) {
         data.insert(data.end(), chunk, chunk + n);
         if (data.size() > 0x7FFFFFF0u) break;
     }
+    bool failed = std::ferror(f) != 0;
     std::fclose(f);
+    // A folder, or a file that cannot be read to its end, is unreadable.
+    if (failed) return nullptr;
     char* out = new char[data.size() + 1];
     if (!data.empty()) std::memcpy(out, data.data(), data.size());
     out[data.size()] = 0;
@@ -87,7 +132,13 @@ char* HostServices::ReadPartialFile(const char* path, int count) {
     char* out = new char[count + 1]();
     size_t got = std::fread(out, 1, count, f);
     (void)got;
+    bool failed = std::ferror(f) != 0;
     std::fclose(f);
+    if (failed) {
+        std::printf("unable to read file %s\n", real.c_str());
+        delete[] out;
+        return nullptr;
+    }
     return out;
 }
 
@@ -124,19 +175,34 @@ bool HostServices::IsDirectory(const char* path) {
     return stat(FixPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-void HostServices::MakeDirectory(const char* path) {
+// mkdir that also fails when a file stands at the name.
+static bool MakeOneFolder(const std::string& path) {
+    if (mkdir(path.c_str(), 0755) == 0) return true;
+    struct stat st;
+    return errno == EEXIST && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool HostServices::MakeDirectory(const char* path) {
     std::string real = FixPath(path);
     size_t slash = real.rfind('/');
     if (slash == std::string::npos) {
-        if (mkdir(real.c_str(), 0755) != 0 && errno != EEXIST) std::printf("failed to make dir %s\n", real.c_str());
-        return;
+        if (!MakeOneFolder(real)) {
+            std::printf("failed to make dir %s\n", real.c_str());
+            return false;
+        }
+        return true;
     }
+    bool ok = true;
     for (size_t i = 1; i <= slash; ++i) {
         if (real[i] != '/' && i != slash) continue;
         std::string part = real.substr(0, i == slash ? slash : i);
         if (part.empty()) continue;
-        if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) std::printf("failed to make dir %s\n", part.c_str());
+        if (!MakeOneFolder(part)) {
+            std::printf("failed to make dir %s\n", part.c_str());
+            ok = false;
+        }
     }
+    return ok;
 }
 
 int HostServices::DeleteFile(const char* path) { return std::remove(FixPath(path).c_str()); }
@@ -145,26 +211,23 @@ bool HostServices::RenameFile(const char* from, const char* to) {
     return std::rename(FixPath(from).c_str(), FixPath(to).c_str()) == 0;
 }
 
-static void RemoveTree(const std::string& dir) {
-    DIR* d = opendir(dir.c_str());
-    if (!d) return;
-    while (dirent* e = readdir(d)) {
-        if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
-        std::string child = dir + "/" + e->d_name;
-        struct stat st;
-        if (lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-            RemoveTree(child);
-        else
-            unlink(child.c_str());
-    }
-    closedir(d);
-    rmdir(dir.c_str());
-}
-
-void HostServices::DeleteDirectory(const char* path) {
+int HostServices::DeleteDirectory(const char* path) {
     std::string real = FixPath(path);
-    if (IsRootLike(real) || real == "/" || real == "HOME" || real == "HOME/") return;
-    RemoveTree(real);
+    if (IsRootLike(real) || IsDriveRoot(real) || real == "HOME" || real == "HOME/") return -1;
+    // Only below the program's own root, never "/" or the home folder (nor
+    // a folder holding it), and never through a link.
+    std::string target = CanonicalKeepingLast(real);
+    std::string root = RealPath(mRoot);
+    if (target.empty() || root.empty() || target == "/" || !IsInside(target, root)) return -1;
+    const char* home = std::getenv("HOME");
+    std::string realHome = home ? RealPath(home) : std::string();
+    if (!realHome.empty() && (target == realHome || IsInside(realHome, target))) return -1;
+    struct stat st;
+    if (lstat(target.c_str(), &st) != 0) return errno == ENOENT ? 0 : -1;
+    if (!S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode)) return -1;
+    tRemoveFailures = 0;
+    if (nftw(target.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT) != 0) return -1;
+    return tRemoveFailures == 0 ? 0 : -1;
 }
 
 void HostServices::EnumDirectory(const char* path, std::vector<std::string>& names, bool withFolders) {
@@ -174,8 +237,9 @@ void HostServices::EnumDirectory(const char* path, std::vector<std::string>& nam
     if (!d) return;
     while (dirent* e = readdir(d)) {
         if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+        // A link is never listed as a folder, so no walk follows one.
         struct stat st;
-        bool isDir = stat((real + "/" + e->d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        bool isDir = lstat((real + "/" + e->d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
         if (isDir) {
             if (withFolders && e->d_name[0] != '.') names.push_back(std::string("::") + e->d_name);
         } else {
@@ -220,7 +284,8 @@ void HostServices::EnumCloud(std::vector<std::string>& keys) {
 
 bool HostServices::Download(const char* url, char** bytes, int* count, float* progress) { return false; }
 
-bool HostServices::Upload(const char* url, char** body, int* bodyCount, float* progress, char** reply, int* replyCount) {
+bool HostServices::Upload(const char* url, char** body, int* bodyCount, float* progress, char** reply,
+                          int* replyCount) {
     if (reply) *reply = nullptr;
     if (replyCount) *replyCount = 0;
     return false;

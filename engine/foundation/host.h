@@ -20,7 +20,7 @@ public:
     // ---- platform ----
     // Milliseconds as a wrapping 32-bit count.
     virtual int Tick();
-    // Real path of a virtual path ("scheme://rest").
+    // Real path of a virtual path ("scheme://rest"); '\\' separators become '/'.
     virtual std::string FixPath(const char* path);
     // Whole file in new storage (delete[]) or null with *count = 0.
     virtual char* ReadFile(const char* path, int* count);
@@ -30,10 +30,13 @@ public:
     virtual bool WriteFile(const char* path, const char* bytes, int count);
     virtual bool DoesFileExist(const char* path);
     virtual bool IsDirectory(const char* path);
-    virtual void MakeDirectory(const char* path);
+    // True when every folder up to the path's last '/' exists afterwards.
+    virtual bool MakeDirectory(const char* path);
     virtual int DeleteFile(const char* path);
     virtual bool RenameFile(const char* from, const char* to);
-    virtual void DeleteDirectory(const char* path);
+    // Removes the folder and everything below it without following links;
+    // 0 when it is gone afterwards, -1 when refused or something stayed.
+    virtual int DeleteDirectory(const char* path);
     // Appends entry names; with withFolders a folder is "::name".
     virtual void EnumDirectory(const char* path, std::vector<std::string>& names, bool withFolders);
     virtual int Execute(const char* text);
@@ -42,7 +45,8 @@ public:
     virtual bool PutCloud(const char* key, const void* bytes, int count);
     virtual void DeleteCloud(const char* key);
     virtual void EnumCloud(std::vector<std::string>& keys);
-    virtual void Archive(const char* folder, const std::vector<std::string>& files, const char* archive, float* progress) {}
+    virtual void Archive(const char* folder, const std::vector<std::string>& files, const char* archive,
+                         float* progress) {}
     virtual void UnArchive(const char* folder, const char* archive, float* progress) {}
     // Blocking HTTP GET; false and nothing written while no network exists.
     virtual bool Download(const char* url, char** bytes, int* count, float* progress);
@@ -62,6 +66,9 @@ public:
     virtual std::string GetStorageLocation(const char* path) { return path ? path : ""; }
     // Adds a background object to the application's update list; false without an application.
     virtual bool AddToUpdateList(Object* object) { return false; }
+    // Runs task on the main thread once per application update until it
+    // answers false, then destroys it; false without an application.
+    virtual bool AddUpdateTask(std::function<bool()> task) { return false; }
     // Queues a copy of bytes for the cloud copy; false when disabled or no application.
     virtual bool CloudQueuePut(const char* key, const char* bytes, int count) { return false; }
     // One finished console line (already formatted).

@@ -1,0 +1,372 @@
+// Files, folders and paths above the platform, and the cloud keys of files.
+
+#include "engine/foundation/kesp_files.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "engine/foundation/host.h"
+#include "engine/foundation/kesp_iobuffer.h"
+
+namespace {
+
+inline bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+inline int Fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
+
+std::string Text(const String& s) { return std::string(s.c()); }
+String Make(const std::string& s) { return String(s.c_str()); }
+
+// The last '/' or '\\' at index 1 or later; -1 when there is none.
+int LastSeparator(const std::string& s) {
+    for (int i = static_cast<int>(s.size()) - 1; i >= 1; --i)
+        if (IsSeparator(s[i])) return i;
+    return -1;
+}
+
+bool EndsWithSeparator(const std::string& s) { return !s.empty() && IsSeparator(s.back()); }
+
+// Position of the first occurrence of word in s, ASCII case ignored.
+size_t FindIgnoringCase(const std::string& s, const std::string& word) {
+    if (word.empty() || word.size() > s.size()) return std::string::npos;
+    for (size_t i = 0; i + word.size() <= s.size(); ++i) {
+        size_t k = 0;
+        while (k < word.size() && Fold(s[i + k]) == Fold(word[k])) ++k;
+        if (k == word.size()) return i;
+    }
+    return std::string::npos;
+}
+
+bool StartsWith(const std::string& s, const std::string& prefix, bool exact) {
+    if (prefix.size() > s.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (exact ? s[i] != prefix[i] : Fold(s[i]) != Fold(prefix[i])) return false;
+    return true;
+}
+
+void RemoveFirstIgnoringCase(std::string& s, const std::string& word) {
+    size_t at = FindIgnoringCase(s, word);
+    if (at != std::string::npos) s.erase(at, word.size());
+}
+
+void ReplaceAll(std::string& s, const std::string& from, const std::string& to) {
+    for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+        s.replace(at, from.size(), to);
+}
+
+// Trims blanks and control bytes at both ends and collapses doubled path
+// separators, keeping the two after a scheme's ':'.
+void RemoveRedundantFilenameCharacters(std::string& s) {
+    auto low = [](char c) { return static_cast<signed char>(c) <= 32; };
+    if (!s.empty() && static_cast<unsigned char>(s.front()) <= 32) {
+        size_t n = 0;
+        while (n < s.size() && low(s[n])) ++n;
+        s.erase(0, n);
+    }
+    if (!s.empty() && static_cast<unsigned char>(s.back()) <= 32) {
+        size_t n = s.size();
+        while (n > 0 && low(s[n - 1])) --n;
+        s.erase(n);
+    }
+    for (size_t i = 1; i < s.size();) {
+        if (IsSeparator(s[i]) && IsSeparator(s[i - 1]) && !(i >= 2 && s[i - 2] == ':'))
+            s.erase(i, 1);
+        else
+            ++i;
+    }
+}
+
+// The cloud key conversion table (null until first set).
+struct CloudConversions {
+    std::mutex lock;
+    std::unique_ptr<std::vector<std::pair<String, String>>> table;
+};
+
+CloudConversions& Conversions() {
+    static CloudConversions* conversions = new CloudConversions;
+    return *conversions;
+}
+
+void SetConversionsLocked(const String& spec) {
+    auto table = std::make_unique<std::vector<std::pair<String, String>>>();
+    std::string text = Text(spec);
+    if (text.empty()) {
+        table->emplace_back(String("sandbox://"), String("/"));
+    } else {
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t end = text.find(';', start);
+            std::string token = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            if (token.empty()) break;
+            size_t arrow = token.find("->");
+            if (arrow == std::string::npos)
+                table->emplace_back(Make(token), Make(token));
+            else
+                table->emplace_back(Make(token.substr(0, arrow)), Make(token.substr(arrow + 2)));
+            if (end == std::string::npos) break;
+            start = end + 1;
+        }
+    }
+    Conversions().table = std::move(table);
+}
+
+std::vector<std::string> PlatformListing(const String& folder, bool withFolders) {
+    std::vector<std::string> names;
+    Host().EnumDirectory(folder.c(), names, withFolders);
+    return names;
+}
+
+bool IsFolderMark(const std::string& name) { return name.size() >= 2 && name[0] == ':' && name[1] == ':'; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Cloud keys
+// ---------------------------------------------------------------------------
+
+void SetCloudConversions(const String& spec) {
+    std::lock_guard<std::mutex> guard(Conversions().lock);
+    SetConversionsLocked(spec);
+}
+
+String FilenameToCloudKey(const String& path) {
+    std::lock_guard<std::mutex> guard(Conversions().lock);
+    if (!Conversions().table) SetConversionsLocked(String());
+    std::string key = Host().GetStorageLocation(path.c());
+    std::replace(key.begin(), key.end(), '\\', '/');
+    for (const auto& pair : *Conversions().table) {
+        std::string from = Text(pair.first);
+        bool exact = path.mCaseSensitive && pair.first.mCaseSensitive;
+        if (StartsWith(key, from, exact)) key = Text(pair.second) + key.substr(from.size(), 2048);
+    }
+    RemoveRedundantFilenameCharacters(key);
+    return Make(key);
+}
+
+// ---------------------------------------------------------------------------
+// Single operations
+// ---------------------------------------------------------------------------
+
+bool DoesFileExist(const String& path) { return Host().DoesFileExist(path.c()); }
+
+bool DoesFileExist(const String& name, const String& ext) {
+    if (!Host().DoesFileExist(name.c())) return false;
+    return Host().DoesFileExist((Text(name) + "." + Text(ext)).c_str());
+}
+
+bool IsDirectory(const String& path) { return Host().IsDirectory(path.c()); }
+
+int MakeDirectory(const String& path) { return Host().MakeDirectory(path.c()) ? 1 : 0; }
+
+void RemoveFile(const String& path) {
+    Host().DeleteFile(path.c());
+    if (IsAutoCloudLocation(path.c())) Host().DeleteCloud(FilenameToCloudKey(path).c());
+}
+
+void RemoveFileFromCloud(const String& path) { Host().DeleteCloud(FilenameToCloudKey(path).c()); }
+
+bool CopyFile(const String& from, const String& to) {
+    if (!Host().DoesFileExist(from.c())) return false;
+    IOBuffer buffer;
+    buffer.SetFileSource(from.c());
+    buffer.CommitFile(to.c());
+    return true;
+}
+
+bool RenameFile(const String& from, const String& to) {
+    if (IsAutoCloudLocation(from.c())) {
+        bool existed = Host().DoesFileExist(from.c());
+        CopyFile(from, to);
+        RemoveFile(from);
+        return existed;
+    }
+    return Host().RenameFile(from.c(), to.c());
+}
+
+int Execute(const String& text) { return Host().Execute(text.c()); }
+
+int OpenURL(const String& url) { return Host().Execute(url.c()); }
+
+String GetTruePath(const String& path) {
+    std::string real = Host().FixPath(path.c());
+    if (real.size() > 2047) real.resize(2047);
+    return Make(real);
+}
+
+// ---------------------------------------------------------------------------
+// Listings
+// ---------------------------------------------------------------------------
+
+void EnumDirectory_Legacy(const String& folder, StringList& out, bool withFolders) {
+    for (const std::string& name : PlatformListing(folder, withFolders)) out.push_back(Make(name));
+}
+
+void EnumDirectoryFilesAndFolders(const String& folder, StringList& out) {
+    for (const std::string& name : PlatformListing(folder, true)) {
+        if (IsFolderMark(name))
+            out.push_back(Make(name.substr(2) + "/"));
+        else
+            out.push_back(Make(name));
+    }
+}
+
+void EnumDirectory(const String& folder, StringList& out, bool recurse) {
+    StringList entries;
+    EnumDirectoryFilesAndFolders(folder, entries);
+    std::string base = Text(folder);
+    for (const String& entry : entries) {
+        std::string name = Text(entry);
+        if (EndsWithSeparator(name)) {
+            if (recurse) EnumDirectory(Make(base + name), out, true);
+        } else {
+            out.push_back(Make(base + name));
+        }
+    }
+}
+
+void EnumDirectoryFiles(const String& folder, StringList& out) {
+    for (const std::string& name : PlatformListing(folder, false))
+        if (!IsFolderMark(name)) out.push_back(Make(name));
+}
+
+void EnumDirectoryFolders(const String& folder, StringList& out) {
+    for (const std::string& name : PlatformListing(folder, true))
+        if (IsFolderMark(name)) out.push_back(Make(name.substr(2)));
+}
+
+void EnumFiles(const String& folder, StringList& out) {
+    std::string base = Text(folder);
+    for (const std::string& name : PlatformListing(folder, true)) {
+        if (!name.empty() && name[0] == ':') {
+            std::string sub = name.size() > 2 ? name.substr(2, 2048) : std::string();
+            EnumFiles(Make(base + "\\" + sub), out);
+        } else {
+            out.push_back(Make(base + "\\" + name));
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Trees
+// ---------------------------------------------------------------------------
+
+void DeleteCacheFiles(const String& folder) {
+    StringList files;
+    EnumDirectory(folder, files, false);
+    for (const String& file : files)
+        if (std::strstr(file.c(), "._cache")) RemoveFile(file);
+}
+
+void ClearTemp(const String& sub) { DeleteDirectory(Make("temp://" + Text(sub))); }
+
+int DeleteDirectory(const String& folder) {
+    if (IsAutoCloudLocation(folder.c())) {
+        DeleteDirectoryContents(folder);
+        Host().DeleteCloud(FilenameToCloudKey(folder).c());
+    }
+    return Host().DeleteDirectory(folder.c());
+}
+
+void DeleteDirectoryContents(const String& folder) {
+    StringList entries;
+    EnumDirectoryFilesAndFolders(folder, entries);
+    std::string base = Text(folder);
+    for (const String& entry : entries) {
+        std::string name = Text(entry);
+        String path = Make(base + "\\" + name);
+        if (EndsWithSeparator(name)) {
+            DeleteDirectoryContents(path);
+            DeleteDirectory(path);
+        } else {
+            RemoveFile(path);
+        }
+    }
+}
+
+void CopyDirectory(const String& from, const String& to, float* progress,
+                   const std::function<void(float)>& onProgress) {
+    auto report = [&](float value) {
+        if (progress) *progress = value;
+        if (onProgress) onProgress(value);
+    };
+    StringList files;
+    EnumDirectory(from, files, true);
+    std::string target = Text(to);
+    if (!EndsWithSeparator(target)) target += "/";
+    report(0.0f);
+    size_t skip = std::strlen(from.c());
+    int n = static_cast<int>(files.size());
+    for (int i = 0; i < n; ++i) {
+        std::string file = Text(files[i]);
+        std::string relative = file.size() > skip ? file.substr(skip, 9999) : std::string();
+        std::string destination = target + relative;
+        Host().MakeDirectory(destination.c_str());
+        CopyFile(files[i], Make(destination));
+        report(static_cast<float>(i) / static_cast<float>(n));
+    }
+    report(1.0f);
+}
+
+// ---------------------------------------------------------------------------
+// Path text
+// ---------------------------------------------------------------------------
+
+String GetFilenameFromPath(const String& path) {
+    std::string s = Text(path);
+    int at = LastSeparator(s);
+    return Make(at < 0 ? s : s.substr(at + 1));
+}
+
+String GetPathFromPath(const String& path) {
+    std::string s = Text(path);
+    int at = LastSeparator(s);
+    return Make(at < 0 ? std::string() : s.substr(0, at + 1));
+}
+
+String InsertFilePrefix(const String& path, const String& prefix) {
+    std::string s = Text(path);
+    int at = LastSeparator(s);
+    s.insert(static_cast<size_t>(at + 1), Text(prefix));
+    return Make(s);
+}
+
+String GetLastFolderFromPath(const String& path) {
+    std::string s = Text(path);
+    bool passedSeparator = false;
+    while (s.size() > 1) {
+        char c = s.back();
+        if (passedSeparator && !IsSeparator(c)) break;
+        if (IsSeparator(c)) passedSeparator = true;
+        s.pop_back();
+    }
+    return GetFilenameFromPath(Make(s));
+}
+
+String GetUpPathFromPath(const String& path) {
+    std::string s = Text(path);
+    int start = static_cast<int>(s.size()) - 1;
+    if (start >= 0 && IsSeparator(s[start])) --start;
+    for (int i = start; i >= 1; --i)
+        if (IsSeparator(s[i])) return Make(s.substr(0, i));
+    return Make(std::string());
+}
+
+String URLToFN(const String& url) {
+    std::string s = Text(url);
+    RemoveFirstIgnoringCase(s, "http://");
+    RemoveFirstIgnoringCase(s, "https://");
+    ReplaceAll(s, "pz://", "plazaro_");
+    for (char& c : s)
+        if (std::strchr("./\\?&=\"+% ", c) && c != 0) c = '_';
+    return Make(s);
+}
+
+String URLtoWebCache(const String& url, const String& ext) {
+    std::string s = "cache://" + Text(URLToFN(url));
+    std::string e = Text(ext);
+    if (!e.empty()) s += "." + e;
+    return Make(s);
+}

@@ -1,0 +1,283 @@
+#pragma once
+// IOBuffer: the engine's growable byte buffer with a read/write cursor and a
+// sticky error flag. Every file the game stores goes through it, so its byte
+// layout is the layout of those files:
+//   - integers little-endian two's complement at their own width, float and
+//     double as IEEE 754 little-endian, bool as one byte 0 or 1, no padding;
+//   - strings as an int32 length (strlen + 1), the bytes and a NUL;
+//   - blocks as an int32 count followed by the bytes;
+//   - text lines end in CR LF.
+//
+// End-of-data rules (readers of damaged files rely on them): a typed read at
+// or past the end gives 0 without setting the error flag; a read cut off
+// inside a value sets it; once it is set every typed read, peek, string,
+// block and line read gives 0 or empty until a source, Reset or a finished
+// transfer clears it. Writes and ReadRaw ignore the flag.
+//
+// Hardening (observable only for bad input or bad callers):
+//   - no read reads, writes or allocates beyond the data it holds: ReadBytes
+//     takes the destination's capacity, ReadBuffer checks the count against
+//     the remaining data before it allocates, ReadLine(char*) takes a
+//     capacity, a negative cursor counts as damage;
+//   - bytes between the old end and a cursor placed beyond it are zero when a
+//     write grows the buffer (so CommitFile never writes stale memory);
+//   - size and capacity keep their exact-fit values, but owned storage grows
+//     geometrically behind them (one allocation per doubling, not per value);
+//   - the list of buffers in transfer is guarded by a lock, and a transfer
+//     hands its bytes over only while the buffer is still waiting for it.
+//
+// Owned storage is always allocated with new[] (the host's file and transfer
+// storage too), so storage handed to SetMemoryPointerSource with own = true
+// must come from new char[].
+
+#include <bit>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "engine/foundation/kesp_string.h"
+
+static_assert(std::endian::native == std::endian::little, "IOBuffer stores values in the machine's byte order");
+
+// Completion of a background transfer; called with the buffer's address.
+using TransferDone = std::function<void(void*)>;
+
+class IOBuffer {
+public:
+    // Flag bits.
+    enum : uint8_t {
+        kBorrowed = 1,       // the storage belongs to someone else; never freed here
+        kWritesRefused = 2,  // EnsureDataFit refuses, so every write does nothing
+        kInFlight = 4,       // a transfer is filling the buffer (listed as downloading)
+    };
+
+    // ---- fields, in this order ----------------------------------------------
+    char* mData = nullptr;  // storage; null when the buffer holds nothing
+    int mSize = 0;          // bytes of content (the end of data)
+    int mCapacity = 0;      // bytes the storage holds as far as callers see
+    uint8_t mFlags = 0;     // kBorrowed | kWritesRefused | kInFlight
+    int mCursor = 0;        // next read or write; may lie beyond mSize
+    bool mError = false;    // sticky error flag
+
+    // ---- virtual operations, in slot order ----------------------------------
+    IOBuffer() = default;
+    // A buffer owns raw storage and is listed by address while in transfer:
+    // copy it explicitly with Copy.
+    IOBuffer(const IOBuffer&) = delete;
+    IOBuffer& operator=(const IOBuffer&) = delete;
+    virtual ~IOBuffer();
+    // The whole file (error on when it is missing or unreadable).
+    virtual void SetFileSource(const char* path);
+    // The file's first count bytes; the size is count whatever the file's
+    // length (missing bytes read as 0). Negative counts count as 0.
+    virtual void SetFileSource(const char* path, int count);
+    // An owned copy of count bytes.
+    virtual void SetMemorySource(const void* bytes, int count);
+    // Uses bytes in place: owned (freed with delete[]) when own is set,
+    // borrowed otherwise. count 0 (or null bytes) becomes Reset(true).
+    virtual void SetMemoryPointerSource(void* bytes, int count, bool own);
+    // Size, cursor, error and every flag back to 0. freeData releases owned
+    // storage; without it owned storage is kept for the next writes, while
+    // borrowed storage is always let go (the buffer never writes into or
+    // frees a caller's storage after a Reset).
+    virtual void Reset(bool freeData);
+    // Makes room for count bytes at the cursor: the size grows to cursor +
+    // count when that passes it, the capacity to exactly that when it passes
+    // the capacity. False when writes are refused or the request is invalid
+    // (negative count or cursor, or past 2 GiB).
+    virtual bool EnsureDataFit(int count);
+    // Copies other's content (in place when this capacity is at least other's).
+    virtual void Copy(IOBuffer* other);
+    // Exactly n bytes of other from position from; a range outside other's
+    // content leaves this buffer empty with error on.
+    virtual void Copy(IOBuffer* other, int from, int n);
+    // Exactly n bytes (in place when the capacity suffices).
+    virtual void Copy(const char* bytes, int n);
+
+    // ---- more sources ---------------------------------------------------------
+    // The text's bytes without a NUL; an empty text leaves the buffer empty
+    // with error on.
+    void LoadFromString(const String& text);
+
+    // ---- typed reads ------------------------------------------------------------
+    char ReadChar();
+    unsigned char ReadUChar();
+    bool ReadBool();  // the low bit of the byte
+    short ReadShort();
+    unsigned short ReadUShort();
+    short ReadVBIndex();
+    int ReadInt();
+    unsigned int ReadUInt();
+    float ReadFloat();
+    long long ReadLongLong();
+    double ReadDouble();
+
+    // ---- peeks (the cursor never moves) ---------------------------------------------
+    char PeekChar(int offset);
+    bool IsPeekString(int offset, const char* text);
+    int PeekReadBytes();
+
+    // ---- typed writes -----------------------------------------------------------------
+    void WriteChar(char value);
+    void WriteUChar(unsigned char value);
+    void WriteBool(bool value);
+    void WriteShort(short value);
+    void WriteUShort(unsigned short value);
+    void WriteVBIndex(short value);
+    void WriteInt(int value);
+    void WriteUInt(unsigned int value);
+    void WriteFloat(float value);
+    void WriteLongLong(long long value);
+    void WriteDouble(double value);
+
+    // ---- strings ------------------------------------------------------------------------
+    // int32 strlen + 1, the bytes and the NUL (a null text is written as "").
+    void WriteString(const char* text);
+    void WriteString(const String& text);
+    String ReadString();
+
+    // ---- raw bytes and blocks -----------------------------------------------------------
+    void WriteRaw(const void* bytes, int n);
+    // n bytes, or dest zero-filled over n bytes and error set when fewer remain.
+    void ReadRaw(void* dest, int n);
+    // int32 n, then the n bytes.
+    void WriteBytes(const void* bytes, int n);
+    // Reads an int32 count and that many bytes into dest, which holds
+    // destCapacity bytes. A count above destCapacity, above the remaining
+    // data or below 0 sets error and copies nothing (dest is zero-filled over
+    // what it can hold and the count would have covered). Returns the count
+    // copied (0 on failure).
+    int ReadBytes(void* dest, int destCapacity);
+    // int32 inner's size, then inner's bytes from its start.
+    void WriteBuffer(IOBuffer& inner);
+    // inner gets exactly the block's bytes (cursor 0). A count beyond the
+    // remaining data, or negative, sets error and leaves inner empty.
+    void ReadBuffer(IOBuffer& inner);
+
+    // ---- text lines (iobuffer_lines.cpp) ------------------------------------------------
+    // The text's bytes followed by CR LF; a null text writes CR LF only.
+    void WriteLine(const char* text);
+    void WriteLine(const String& text);
+    // The next line. Empty result without moving when there is nothing to
+    // read (the null-text String); an empty line read from the data is the
+    // one-byte empty String.
+    String ReadLine();
+    // Consumes the next line as ReadLine does and stores at most capacity of
+    // its bytes into dest (no NUL is written). Returns the number stored.
+    int ReadLine(char* dest, int capacity);
+    // A line read without dropping leading bytes.
+    String ReadRawLine();
+    // A line that runs on across line ends while open and close are unbalanced.
+    String ReadINILine(char open, char close);
+    // One statement of C-like text ending at a delimiter outside quotes and
+    // comments.
+    String ReadCLine(const String& delimiters, bool keepDelimiter);
+
+    // ---- positioning ------------------------------------------------------------------------
+    void Seek(int pos) { mCursor = pos; }
+    void Rewind(int n);
+    void FastForward(int n);
+    void SeekEnd() { mCursor = mSize < 0 ? 0 : mSize; }
+    void SeekBeginning() { mCursor = 0; }
+
+    // ---- whole buffer -----------------------------------------------------------------------
+    String ToString(int max);
+    bool IsBinary();
+    void Dump(const String& name);
+    void ExportAsCCharList(const String& path);
+    void Append(IOBuffer* other);
+    // Sets or clears kWritesRefused.
+    void RefuseWrites(bool refuse);
+
+    // ---- files ------------------------------------------------------------------------------
+    // Writes all mSize bytes to path (the host replaces the file through a
+    // temporary file) and queues them for the cloud copy on auto-cloud paths.
+    void CommitFile(const char* path);
+
+    // ---- transfers and the cloud store (kesp_download.cpp) ------------------------------
+    // Blocking GET into this buffer ("http://" is put in front of a url
+    // whose first four characters are not "http").
+    void Download(const String& url, float* progress);
+    // Blocking form upload of this buffer's bytes; the answer becomes the
+    // content of reply (or of this buffer when reply is null).
+    void Upload(const String& url, IOBuffer* reply, float* progress);
+    // Background GET. The buffer is listed and kInFlight set until the
+    // finishing step (done, when given, replaces it and should call
+    // IsDownloadOK first). progress must outlive the transfer.
+    void DownloadA(const String& url, float* progress, TransferDone done = {});
+    // Background upload of this buffer's bytes; the answer becomes reply's
+    // content while this buffer still waits for it.
+    void UploadA(const String& url, IOBuffer* reply, float* progress, TransferDone done = {});
+    // The finishing step: true once per transfer, when the buffer was still
+    // waiting for it and an application that is not quitting exists.
+    bool IsDownloadOK();
+    void SetDownloading(bool on);
+    // kInFlight read under the transfer lock (for owners polling from
+    // another thread than the transfer's).
+    bool IsInFlight() const;
+    bool CloudLoad(const String& key);
+    bool CloudSave(const String& key, bool now);
+
+private:
+    // Bytes really allocated behind mData when it is this buffer's own grown
+    // block; for any other storage the capacity is all there is.
+    int Reserved() const;
+    // Releases owned storage (borrowed storage is only forgotten); data null.
+    void ReleaseStorage();
+    // The drop step of every source: release owned storage, clear kBorrowed,
+    // leave the transfer list.
+    void Drop();
+    // Leaves the transfer list and clears kInFlight (under the lock).
+    void Unlist();
+    // Takes new[] storage of count bytes as the owned content (cursor 0).
+    void TakeOwned(char* bytes, int count);
+    template <class T>
+    T ReadValue();
+    template <class T>
+    void WriteValue(T value);
+    // 0 when n bytes can be read at the cursor; 1 at or past the end, without
+    // data or with error set; -1 when cut off (error set).
+    int CheckRead(int n);
+
+    // ---- the transfer list (kesp_iobuffer.cpp) ----
+    // Lists the buffer (once) and sets kInFlight; returns the new transfer's
+    // ticket, which replaces any earlier one.
+    static uint64_t ListForTransfer(IOBuffer* buffer);
+    // When buffer is still listed under ticket: target (buffer when null)
+    // takes bytes as its content and, with finish, buffer gets the finishing
+    // step. Otherwise bytes are freed. True when the buffer was listed.
+    static bool HandOver(IOBuffer* buffer, uint64_t ticket, char* bytes, int count, IOBuffer* target, bool isReply,
+                         bool finish);
+
+    char* mBlock = nullptr;  // the block this buffer grew itself
+    int mBlockSize = 0;      // its allocated size
+};
+
+// A buffer used as a byte stack.
+class QuickStack : public IOBuffer {
+public:
+    ~QuickStack() override = default;
+    void Push(const void* bytes, int n) { WriteRaw(bytes, n); }
+    // Moves back by n and copies the n bytes there; the cursor ends n below
+    // (2n below, with dest zero-filled and error set, when the old cursor lay
+    // beyond the size).
+    void Pop(void* dest, int n);
+};
+
+extern QuickStack gStack;
+
+// True when path's storage location is mirrored into the cloud copy: an
+// application exists with "AutoCloud" on and is not stopped, and the location
+// begins with "sandbox://" or "cloud://" (case ignored) without ".nocloud".
+bool IsAutoCloudLocation(const char* path);
+
+// The buffers with a transfer in flight (gDownloadingBuffers). Each entry
+// carries the ticket of its transfer, so a transfer that finishes after its
+// buffer was reset, released or restarted finds itself gone.
+namespace DownloadingBuffers {
+bool Contains(const IOBuffer* buffer);
+int Count();
+}  // namespace DownloadingBuffers
+
+// The platform's cloud keys, appended in its order.
+void EnumCloud(std::vector<String>& out);
