@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/foundation/host.h"
+#include "engine/foundation/kesp_iobuffer.h"
 #include "engine/foundation/kesp_sprintf.h"
 #include "engine/math/crmath.h"
 #include "engine/math/kesp_math.h"
@@ -739,6 +740,19 @@ void Matrix::DebugOneLine(const char* prefix) const {
     ConsoleOut("%s%.4f,%.4f,%.4f,%.4f %.4f,%.4f,%.4f,%.4f %.4f,%.4f,%.4f,%.4f %.4f,%.4f,%.4f,%.4f", prefix, m[0][0],
                m[0][1], m[0][2], m[0][3], m[1][0], m[1][1], m[1][2], m[1][3], m[2][0], m[2][1], m[2][2], m[2][3],
                m[3][0], m[3][1], m[3][2], m[3][3]);
+}
+
+void Matrix::DumpMakeCommand(const char* filename) const {
+    IOBuffer buffer;
+    buffer.WriteLine("Matrix aMat;");
+    String line("");
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            float v = mData.m[r][c];
+            if (!(v == (r == c ? 1.0f : 0.0f))) line += Sprintf("aMat.mData.m[%d][%d]=%ff;", r, c, v);
+        }
+    buffer.WriteLine(line);
+    buffer.CommitFile(filename);
 }
 
 // ---------------------------------------------------------------------------

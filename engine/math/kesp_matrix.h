@@ -171,4 +171,8 @@ public:
     void Debug(const char* prefix) const;
     // One console line with the sixteen entries, rows separated by a blank.
     void DebugOneLine(const char* prefix) const;
+    // Writes source text that rebuilds this matrix: "Matrix aMat;" and one
+    // line of "aMat.mData.m[r][c]=...f;" for every entry that differs from the
+    // identity's.
+    void DumpMakeCommand(const char* filename) const;
 };

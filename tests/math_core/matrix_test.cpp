@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -801,6 +805,36 @@ TEST_F(MatrixTest, TextForms) {
     EXPECT_EQ(host.mLines[0], "M: 0.5000,-2,0,0");
     EXPECT_EQ(host.mLines[3], "M: 100.2500,3,0,1");
     EXPECT_EQ(host.mLines[4], "row 0.5000,-2,0,0 0,1,0,0 0,0,1,0 100.2500,3,0,1");
+}
+
+TEST_F(MatrixTest, DumpMakeCommandWritesSourceThatRebuildsTheMatrix) {
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("matrix_dump_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(root);
+    HostServices host;
+    host.mRoot = root.string();
+    ScopedHost scope(&host);
+    auto dump = [&](const Matrix& m) {
+        m.DumpMakeCommand("temp://aMat.txt");
+        std::ifstream in(root / "temp" / "aMat.txt", std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+
+    struct Case {
+        const char* name;
+        Matrix m;
+        const char* text;
+    } cases[] = {
+        {"identity", Matrix(), "Matrix aMat;\r\n\r\n"},
+        {"translation", FromRows({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 0, 0, 1}),
+         "Matrix aMat;\r\naMat.mData.m[3][0]=5f;\r\n"},
+        {"in storage order, NaN differs", FromRows({2.5f, 0, 0, 0, 0, 1, 0, 0, 0, -0.0f, 1, 0, 0, 0, 0, std::nanf("")}),
+         "Matrix aMat;\r\naMat.mData.m[0][0]=2.500000f;aMat.mData.m[3][3]=nanf;\r\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(dump(c.m), c.text) << c.name;
+    std::filesystem::remove_all(root);
 }
 
 // ---------------------------------------------------------------------------
