@@ -10,10 +10,8 @@ namespace {
 
 // A level's cell grid: every cell added as a 1 x 1 rectangle, row by row,
 // then the area consolidated.
-void BM_RectComplexGrid(benchmark::State& state) {
+void BM_RectComplexGrid(benchmark::State& state, int width, int height) {
     gMath.Go();
-    const int width = static_cast<int>(state.range(0));
-    const int height = static_cast<int>(state.range(1));
     for (auto _ : state) {
         RectComplex area;
         for (int y = 0; y < height; ++y)
@@ -23,7 +21,7 @@ void BM_RectComplexGrid(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * width * height);
 }
-BENCHMARK(BM_RectComplexGrid)->ArgNames({"", ""})->Args({200, 100})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RectComplexGrid, 200x100, 200, 100)->Unit(benchmark::kMillisecond);
 
 // The corners of drawn quads through a sprite's rotate-scale-place matrix.
 void BM_MatrixProcessPoints(benchmark::State& state) {
