@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -32,9 +33,9 @@ constexpr float kDiagonal = 0.707107f;
 // then), removals only mark them dead. A loop over "list positions" is
 // reproduced exactly: the position of a live ordinal is the number of live
 // ordinals before it, and the rectangle at position j is the live ordinal of
-// that rank. Candidate rectangles are found through buckets keyed by exact
-// float values, kept sorted by ordinal, so each loop jumps from one candidate
-// to the next instead of visiting every position.
+// that rank. Candidates are found through indexes keyed by exact float
+// values (same column, same row, same lower-right corner), so each loop jumps
+// from one candidate to the next instead of visiting every position.
 
 class LiveOrder {
 public:
@@ -120,6 +121,53 @@ private:
     std::unordered_map<uint64_t, std::vector<int>> mMap;
 };
 
+// Rectangles of one column (same x and w) or one row (same y and h), by the
+// start of their range on the other axis, with the greatest extent seen.
+// A lookup visits every rectangle whose range can touch a given one: those
+// that start inside it, and those that start before it by at most the
+// greatest extent (widened by the rounding the touch test's sum can have).
+class AxisIndex {
+public:
+    void Insert(bool valid, uint64_t key, float start, float extent, int ordinal) {
+        if (!valid || start != start) return;  // a NaN start touches nothing
+        Axis& axis = mMap[key];
+        axis.byStart.insert({start, ordinal});
+        if (extent > axis.maxExtent) axis.maxExtent = extent;
+    }
+    void Erase(bool valid, uint64_t key, float start, int ordinal) {
+        if (!valid || start != start) return;
+        auto it = mMap.find(key);
+        if (it != mMap.end()) it->second.byStart.erase({start, ordinal});
+    }
+    // Calls visit(ordinal) for every rectangle of the key whose start lies in
+    // the window that can touch [a, a + len].
+    template <class Visit>
+    void ForWindow(bool valid, uint64_t key, float a, float len, Visit visit) const {
+        if (!valid || a != a) return;
+        auto found = mMap.find(key);
+        if (found == mMap.end()) return;
+        const Axis& axis = found->second;
+        const float end = a + len;
+        const float hi = end > a ? end : a;
+        const double reach = static_cast<double>(axis.maxExtent);
+        const double lo = static_cast<double>(a) - reach - (std::fabs(static_cast<double>(a)) + reach) * 0x1p-20;
+        auto it = axis.byStart.begin();
+        if (lo == lo && lo > -HUGE_VAL) {
+            float start = static_cast<float>(lo);
+            if (static_cast<double>(start) > lo) start = std::nextafter(start, -HUGE_VALF);
+            it = axis.byStart.lower_bound({start, INT32_MIN});
+        }
+        for (; it != axis.byStart.end() && it->first <= hi; ++it) visit(it->second);
+    }
+
+private:
+    struct Axis {
+        std::set<std::pair<float, int>> byStart;
+        float maxExtent = 0.0f;  // never lowered
+    };
+    std::unordered_map<uint64_t, Axis> mMap;
+};
+
 // Ranges that touch or overlap: a starts inside b's closed range or b inside a's.
 inline bool Touching(float pa, float pl, float oa, float ol) {
     return (oa >= pa && pa + pl >= oa) || (pa >= oa && oa + ol >= pa);
@@ -147,13 +195,21 @@ public:
     int NextInColumn(const KespRect& r, int self, int from) const {
         uint64_t key = 0;
         bool valid = PairKey(r.x, r.w, key);
-        return Scan(mColumns.Find(valid, key), from, [&](int o) { return o != self && TouchY(r, *mSlots[o]); });
+        int best = -1;
+        mColumns.ForWindow(valid, key, r.y, r.h, [&](int o) {
+            if (o >= from && o != self && (best < 0 || o < best) && TouchY(r, *mSlots[o])) best = o;
+        });
+        return best;
     }
     // The same in the row of r (same y and h), x ranges touching.
     int NextInRow(const KespRect& r, int self, int from) const {
         uint64_t key = 0;
         bool valid = PairKey(r.y, r.h, key);
-        return Scan(mRows.Find(valid, key), from, [&](int o) { return o != self && TouchX(r, *mSlots[o]); });
+        int best = -1;
+        mRows.ForWindow(valid, key, r.x, r.w, [&](int o) {
+            if (o >= from && o != self && (best < 0 || o < best) && TouchX(r, *mSlots[o])) best = o;
+        });
+        return best;
     }
     // The first ordinal, other than the three given, whose lower-right corner
     // is (right, bottom) and which is exactly the piece that the union still
@@ -204,9 +260,9 @@ private:
         const KespRect& r = *mSlots[ordinal];
         uint64_t key = 0;
         bool valid = PairKey(r.x, r.w, key);
-        insert ? mColumns.Insert(valid, key, ordinal) : mColumns.Erase(valid, key, ordinal);
+        insert ? mColumns.Insert(valid, key, r.y, r.h, ordinal) : mColumns.Erase(valid, key, r.y, ordinal);
         valid = PairKey(r.y, r.h, key);
-        insert ? mRows.Insert(valid, key, ordinal) : mRows.Erase(valid, key, ordinal);
+        insert ? mRows.Insert(valid, key, r.x, r.w, ordinal) : mRows.Erase(valid, key, r.x, ordinal);
         if (!mCorners) return;
         valid = PairKey(r.x + r.w, r.y + r.h, key);
         insert ? mCornerMap.Insert(valid, key, ordinal) : mCornerMap.Erase(valid, key, ordinal);
@@ -216,8 +272,8 @@ private:
     std::vector<KespRect*> mSlots;
     LiveOrder mOrder;
     bool mCorners;
-    Buckets mColumns;
-    Buckets mRows;
+    AxisIndex mColumns;
+    AxisIndex mRows;
     Buckets mCornerMap;
 };
 

@@ -448,7 +448,7 @@ TEST_F(RectComplexTest, ConsolidateFollowsTheListOrderRules) {
         for (int i = 0; i < count; ++i) {
             float x = static_cast<float>(pick(span)), y = static_cast<float>(pick(span));
             float w = static_cast<float>(1 + pick(3)), h = static_cast<float>(1 + pick(3));
-            switch (pick(14)) {
+            switch (pick(16)) {
                 case 0:
                     w = h = 1;
                     break;
@@ -463,6 +463,18 @@ TEST_F(RectComplexTest, ConsolidateFollowsTheListOrderRules) {
                     break;
                 case 4:
                     h = std::nanf("");
+                    break;
+                case 6:
+                    // Infinite and huge ranges reach far along their column or row.
+                    if (pick(3) == 0)
+                        w = HUGE_VALF;
+                    else if (pick(2) == 0)
+                        y = -HUGE_VALF;
+                    else
+                        h = 1e30f;
+                    break;
+                case 7:
+                    x = x * 1e7f + 0.5f;
                     break;
                 case 5:
                     if (!input.empty()) {
