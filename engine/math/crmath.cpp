@@ -13,12 +13,14 @@
 // tools/crmath_check compares every float argument of sin and cos, and random
 // and special pairs of atan2, against MPFR.
 //
-// Sine and cosine reduce x to x = (j + t) * pi/32 with j an integer and
-// |t| <= 1/2, then sin x = sin(j pi/32) cos(t pi/32) + cos(j pi/32) sin(t pi/32).
+// Sine and cosine reduce x to x = (j + t) pi/128 with j an integer and
+// |t| <= 1/2, then sin x = sin(j pi/128) cos(t pi/128) + cos(j pi/128) sin(t pi/128).
 // Below 2^20 the reduction multiplies x by 32/pi split into 29-bit pieces, so
 // that every product with the 24-bit x is exact. From 2^20 up it multiplies the
 // 24-bit integer significand of x by a 192-bit window of the bits of 2/pi that
-// starts where the bits that only add whole turns end.
+// starts where the bits that only add whole turns end. A float argument is
+// never closer than 2^-27 cells to a multiple of pi/128, so the reduced t keeps
+// its relative accuracy.
 //
 // The arc tangent works on z = min(|y|,|x|) / max(|y|,|x|) in [0, 1]:
 // atan z = atan(k/64) + atan u with k = round(64 z) and
@@ -121,14 +123,19 @@ inline float RoundToFloat(DD v) {
 
 // --- Sine and cosine. ---
 
+// x = (j + t) pi/128: 256 cells per turn.
+constexpr int kCellBits = 8;
+constexpr int kCellMask = (1 << kCellBits) - 1;
+constexpr int kQuarterTurn = 1 << (kCellBits - 2);
+
 constexpr uint32_t kTwoPow20 = 0x49800000;  // bits of 2^20f
 
 struct Reduced {
-    int j;  // cell index, any integer (used mod 64)
+    int j;  // cell index, any integer (used mod 256)
     DD t;   // position in the cell, |t| <= 1/2 (a hair more below 2^20)
 };
 
-// x = (j + t) pi/32 for |x| < 2^20, t to double precision.
+// x = (j + t) pi/128 for |x| < 2^20, t to double precision.
 inline Reduced ReduceSmall(double x) {
     double jd = (x * kCellsPerRadian + kRoundToInt) - kRoundToInt;
     // x * part[0] has at most 53 bits and x * part[0] - jd is exact.
@@ -146,12 +153,22 @@ inline Reduced ReduceSmallAccurate(double x) {
     return {int(jd), t};
 }
 
-// x = (j + t) pi/32 for 2^20 <= |x| < 2^128, with t as a double pair accurate
-// to about 2^-104 relative. ax is the bit pattern of |x|.
-Reduced ReduceLarge(uint32_t ax, bool negative) {
-    // |x| = m * 2^e. Bit i of 2/pi (weight 2^-i) contributes a multiple of 64
-    // cells when i <= e - 2, so the window starts at bit e - 1; in the table,
-    // bit i sits at position i + 63 counted from the top of word 0.
+// For 2^20 <= |x| < 2^128 (ax is the bit pattern of |x|): the number of cells
+// in |x| modulo 256, as a 192-bit fixed-point number with 8 integer bits,
+// rounded to the nearest cell: |x| = (j + f) pi/128 with the signed fraction
+// f = (top:mid:low) * 2^-184, top holding the sign.
+struct LargeCells {
+    int j;
+    int64_t top;
+    uint64_t mid;
+    uint64_t low;
+};
+
+inline LargeCells CellsOfLarge(uint32_t ax) {
+    // |x| = m * 2^e and cells = m * 2^(e+6) * 2/pi. Bit i of 2/pi (weight 2^-i)
+    // contributes a multiple of 256 cells when i <= e - 2, so the window
+    // starts at bit e - 1; in the table, bit i sits at position i + 63 counted
+    // from the top of word 0.
     int e = int(ax >> 23) - 150;
     uint64_t m = (ax & 0x7FFFFFu) | 0x800000u;
     int pos = e + 62;
@@ -163,20 +180,34 @@ Reduced ReduceLarge(uint32_t ax, bool negative) {
         w1 = (w1 << s) | (w0 >> (64 - s));
         w0 = (w0 << s) | (kTwoOverPiBits[q + 3] >> (64 - s));
     }
-    // r2:r1:r0 = m * window mod 2^192 = (cells mod 64) * 2^186.
+    // r2:r1:r0 = m * window mod 2^192 = (cells mod 256) * 2^184.
     using U128 = unsigned __int128;
     U128 p0 = U128(m) * w0;
     U128 p1 = U128(m) * w1;
     U128 mid = (p0 >> 64) + uint64_t(p1);
-    uint64_t r0 = uint64_t(p0);
-    uint64_t r1 = uint64_t(mid);
     uint64_t r2 = m * w2 + uint64_t(p1 >> 64) + uint64_t(mid >> 64);
+    // Round to the nearest cell: j is the top 8 bits, the fraction the rest.
+    constexpr int kFracBits = 64 - kCellBits;
+    r2 += uint64_t(1) << (kFracBits - 1);
+    int64_t top = int64_t(r2 & ((uint64_t(1) << kFracBits) - 1)) - (int64_t(1) << (kFracBits - 1));
+    return {int(r2 >> kFracBits), top, uint64_t(mid), uint64_t(p0)};
+}
 
-    // Round to the nearest cell: j is the top 6 bits, the fraction t the rest.
-    r2 += uint64_t(1) << 57;
-    int j = int(r2 >> 58);
-    uint64_t hi = (r2 & ((uint64_t(1) << 58) - 1)) - (uint64_t(1) << 57);  // two's complement
-    bool fractionNegative = (hi >> 63) != 0;
+// x = (j + t) pi/128 for 2^20 <= |x| < 2^128, t to double precision, or
+// t = 0 when t is so small that this would not be accurate (which no float
+// argument reaches: t is above 2^-27 for all of them).
+inline Reduced ReduceLarge(uint32_t ax, bool negative) {
+    LargeCells c = CellsOfLarge(ax);
+    double t = double(c.top) * 0x1p-56 + double(int64_t(c.mid >> 11)) * 0x1p-109;
+    if (!(t > 0x1p-40 || t < -0x1p-40)) t = 0;
+    return negative ? Reduced{-c.j, {-t, 0}} : Reduced{c.j, {t, 0}};
+}
+
+// The same with t as a double pair accurate to about 2^-104 relative.
+Reduced ReduceLargeAccurate(uint32_t ax, bool negative) {
+    LargeCells c = CellsOfLarge(ax);
+    uint64_t hi = uint64_t(c.top), r1 = c.mid, r0 = c.low;
+    bool fractionNegative = c.top < 0;
     if (fractionNegative) {
         r0 = ~r0 + 1;
         uint64_t carry = r0 == 0;
@@ -184,7 +215,7 @@ Reduced ReduceLarge(uint32_t ax, bool negative) {
         carry = carry && r1 == 0;
         hi = ~hi + carry;
     }
-    // |t| = (hi:r1:r0) * 2^-186; normalise so that the top bit of hi is set.
+    // |t| = (hi:r1:r0) * 2^-184; normalise so that the top bit of hi is set.
     int shift = 0;
     while (hi == 0 && shift < 192) {
         hi = r1, r1 = r0, r0 = 0;
@@ -198,26 +229,26 @@ Reduced ReduceLarge(uint32_t ax, bool negative) {
             r1 = (r1 << lz) | (r0 >> (64 - lz));
         }
         shift += lz;
-        // hi:r1 = hiPart * 2^75 + loPart * 2^11 + (bits dropped).
+        // hi:r1 = hiPart * 2^75 + loPart * 2^11 + (bits dropped), times 2^(-120 - shift).
         double hiPart = double(hi >> 11);
         double loPart = double(((hi & 0x7FFu) << 53) | (r1 >> 11));
-        t = FastTwoSum(hiPart * Pow2(-47 - shift), loPart * Pow2(-111 - shift));
+        t = FastTwoSum(hiPart * Pow2(-45 - shift), loPart * Pow2(-109 - shift));
     }
     if (fractionNegative != negative) t = Neg(t);
-    return {negative ? -j : j, t};
+    return {negative ? -c.j : c.j, t};
 }
 
-// sin((j + t) pi/32) for j in [0, 64).
+// sin((j + t) pi/128) for j in [0, 256).
 inline double SinCellFast(int j, double t) {
     double s = kSinCell[j].hi;
-    double c = kSinCell[(j + 16) & 63].hi;
+    double c = kSinCell[(j + kQuarterTurn) & kCellMask].hi;
     double w = t * t;
-    double ps = t * (kSinPoly[0] + w * (kSinPoly[1] + w * (kSinPoly[2] + w * kSinPoly[3])));
-    double pc = w * (kCosPoly[0] + w * (kCosPoly[1] + w * (kCosPoly[2] + w * kCosPoly[3])));
+    double ps = t * (kSinPoly[0] + w * (kSinPoly[1] + w * kSinPoly[2]));
+    double pc = w * (kCosPoly[0] + w * kCosPoly[1]);
     return s + (s * pc + c * ps);
 }
 
-// The same in double-double, with Taylor series in u = t pi/32.
+// The same in double-double, with Taylor series in u = t pi/128.
 DD SinCellAccurate(int j, DD t) {
     DD u = Mul(t, kRadiansPerCell);
     DD w = Mul(u, u);
@@ -230,21 +261,30 @@ DD SinCellAccurate(int j, DD t) {
     ps = Add(u, Mul(Mul(u, w), ps));  // sin u
     pc = Mul(w, pc);                  // cos u - 1
     DD s = kSinCell[j];
-    DD c = kSinCell[(j + 16) & 63];
+    DD c = kSinCell[(j + kQuarterTurn) & kCellMask];
     return Add(s, Add(Mul(s, pc), Mul(c, ps)));
 }
 
-[[gnu::noinline]] float SinCellSlow(float x, uint32_t ax, int quarter) {
-    Reduced r = ax < kTwoPow20 ? ReduceSmallAccurate(double(x)) : ReduceLarge(ax, x < 0);
-    return RoundToFloat(SinCellAccurate((r.j + quarter) & 63, r.t));
+[[gnu::noinline]] float SinCellSlow(float x, uint32_t ax, int quarters) {
+    Reduced r = ax < kTwoPow20 ? ReduceSmallAccurate(double(x)) : ReduceLargeAccurate(ax, x < 0);
+    return RoundToFloat(SinCellAccurate((r.j + quarters * kQuarterTurn) & kCellMask, r.t));
 }
 
-// sin(x + quarter * pi/32) for finite |x| >= 2^-12; quarter is 0 or 16.
-inline float SinCell(float x, uint32_t ax, int quarter) {
-    Reduced r = ax < kTwoPow20 ? ReduceSmall(double(x)) : ReduceLarge(ax, x < 0);
-    double y = SinCellFast((r.j + quarter) & 63, r.t.hi);
+// sin(x + quarters * pi/2) for 2^20 <= |x| < 2^128; quarters is 0 or 1.
+[[gnu::noinline]] float SinCellLarge(float x, uint32_t ax, int quarters) {
+    Reduced r = ReduceLarge(ax, x < 0);
+    double y = SinCellFast((r.j + quarters * kQuarterTurn) & kCellMask, r.t.hi);
+    if (RoundingIsSafe(y) && r.t.hi != 0) return float(y);
+    return SinCellSlow(x, ax, quarters);
+}
+
+// sin(x + quarters * pi/2) for finite |x| >= 2^-12; quarters is 0 or 1.
+inline float SinCell(float x, uint32_t ax, int quarters) {
+    if (ax >= kTwoPow20) return SinCellLarge(x, ax, quarters);
+    Reduced r = ReduceSmall(double(x));
+    double y = SinCellFast((r.j + quarters * kQuarterTurn) & kCellMask, r.t.hi);
     if (RoundingIsSafe(y)) return float(y);
-    return SinCellSlow(x, ax, quarter);
+    return SinCellSlow(x, ax, quarters);
 }
 
 constexpr uint32_t kTwoPowMinus12 = 0x39800000;  // bits of 2^-12f
@@ -301,18 +341,15 @@ inline AtanSetup SetupAtan(double lo, double hi, double z) {
     return {k, lo - c * hi, hi + c * lo};
 }
 
-// atan2(|y|, |x|) = base + sign * atan(lo/hi), with base 0, pi/2 or pi.
+// atan2(|y|, |x|) = base + sign * atan(lo/hi), indexed by swapped * 2 + xNegative.
 struct Octant {
     DD base;
-    bool minus;
+    double sign;
 };
 
-inline Octant OctantOf(bool swapped, bool xNegative) {
-    if (!swapped) return xNegative ? Octant{kPi, true} : Octant{{0, 0}, false};
-    return {kHalfPi, !xNegative};
-}
+constexpr Octant kOctants[4] = {{{0, 0}, 1}, {kPi, -1}, {kHalfPi, -1}, {kHalfPi, 1}};
 
-[[gnu::noinline]] float Atan2Slow(const AtanSetup& s, Octant o, uint32_t sy) {
+[[gnu::noinline]] float Atan2Slow(const AtanSetup& s, const Octant& o, uint32_t sy) {
     // u = num / den as a double pair.
     double uh = s.num / s.den;
     DD p = TwoProd(uh, s.den);
@@ -322,7 +359,7 @@ inline Octant OctantOf(bool swapped, bool xNegative) {
     DD poly = kAtanTaylor[9];
     for (int i = 8; i >= 0; i--) poly = Add(Mul(poly, w), kAtanTaylor[i]);
     DD theta = Add(kAtanStep[s.k], Add(u, Mul(Mul(u, w), poly)));
-    DD r = Add(o.base, o.minus ? Neg(theta) : theta);
+    DD r = Add(o.base, o.sign < 0 ? Neg(theta) : theta);
     return Float(Bits(RoundToFloat(r)) | sy);
 }
 
@@ -341,7 +378,7 @@ float cr_cosf(float x) {
     // Below 2^-12, 1 - 2^-25 < cos x <= 1: it rounds to 1.
     if (ax < kTwoPowMinus12) return 1.0f;
     if (ax >= kInfinity) return x - x;
-    return SinCell(x, ax, 16);
+    return SinCell(x, ax, 1);
 }
 
 float cr_atan2f(float y, float x) {
@@ -361,16 +398,11 @@ float cr_atan2f(float y, float x) {
     double u = s.num / s.den;
     double w = u * u;
     double au = u + u * w * (kAtanPoly[0] + w * (kAtanPoly[1] + w * kAtanPoly[2]));
-    Octant o = OctantOf(swapped, xNegative);
+    const Octant& o = kOctants[(swapped ? 2 : 0) + (xNegative ? 1 : 0)];
     const DD& step = kAtanStep[s.k];
-    double r;
-    if (o.minus) {
-        DD b = TwoSum(o.base.hi, -step.hi);
-        r = b.hi + ((b.lo + (o.base.lo - step.lo)) - au);
-    } else {
-        DD b = TwoSum(o.base.hi, step.hi);
-        r = b.hi + ((b.lo + (o.base.lo + step.lo)) + au);
-    }
+    // |base| >= |step| unless base is 0, so the fast sum is exact.
+    DD b = FastTwoSum(o.base.hi, o.sign * step.hi);
+    double r = b.hi + ((b.lo + (o.base.lo + o.sign * step.lo)) + o.sign * au);
     if (RoundingIsSafe(r)) return Float(Bits(float(r)) | sy);
     return Atan2Slow(s, o, sy);
 }

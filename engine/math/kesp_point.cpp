@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/foundation/kesp_iobuffer.h"
 #include "engine/foundation/kesp_random.h"
 #include "engine/foundation/kesp_sprintf.h"
 
@@ -178,4 +179,53 @@ Vector Vector::MajorAxis() const {
 Vector Vector::Bounce(const Vector& n) const {
     float g = -2.0f * ((x * n.x + y * n.y) + z * n.z);
     return Vector(x + n.x * g, y + n.y * g, z + n.z * g);
+}
+
+// ---------------------------------------------------------------------------
+// Byte form
+
+void KespPoint::Write(IOBuffer& buffer) const {
+    buffer.WriteFloat(x);
+    buffer.WriteFloat(y);
+}
+
+void KespPoint::Read(IOBuffer& buffer) {
+    x = buffer.ReadFloat();
+    y = buffer.ReadFloat();
+}
+
+void Vector::Write(IOBuffer& buffer) const {
+    buffer.WriteFloat(x);
+    buffer.WriteFloat(y);
+    buffer.WriteFloat(z);
+}
+
+void Vector::Read(IOBuffer& buffer) {
+    x = buffer.ReadFloat();
+    y = buffer.ReadFloat();
+    z = buffer.ReadFloat();
+}
+
+void IVector::Write(IOBuffer& buffer) const {
+    buffer.WriteInt(x);
+    buffer.WriteInt(y);
+    buffer.WriteInt(z);
+}
+
+void IVector::Read(IOBuffer& buffer) {
+    x = buffer.ReadInt();
+    y = buffer.ReadInt();
+    z = buffer.ReadInt();
+}
+
+void DVector::Write(IOBuffer& buffer) const {
+    buffer.WriteDouble(x);
+    buffer.WriteDouble(y);
+    buffer.WriteDouble(z);
+}
+
+void DVector::Read(IOBuffer& buffer) {
+    x = buffer.ReadDouble();
+    y = buffer.ReadDouble();
+    z = buffer.ReadDouble();
 }

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+class IOBuffer;
 struct Vector;
 
 struct IPoint {
@@ -45,6 +46,11 @@ struct KespPoint {
 
     // decimals 0: "%.0f , %.0f"; 1: one decimal; 2 and 3: two; else four.
     const char* ToString(int decimals) const;
+
+    // Components in field order, little-endian at native widths. A short
+    // buffer leaves its error flag set and the missing components 0.
+    void Write(IOBuffer& buffer) const;
+    void Read(IOBuffer& buffer);
 
     // Random components in [-range, range] from gRand (x, then y); range <= 0
     // sets both to -range without drawing. normalize scales to unit length.
@@ -104,6 +110,11 @@ struct Vector {
 
     // decimals 0, 1, 2: that many for all; 3: "%.2f,%.2f,%.3f"; else "%f".
     const char* ToString(int decimals) const;
+
+    // Components in field order, little-endian at native widths. A short
+    // buffer leaves its error flag set and the missing components 0.
+    void Write(IOBuffer& buffer) const;
+    void Read(IOBuffer& buffer);
 
     // As KespPoint::Randomize with three components (x, y, z).
     Vector& Randomize(float range, bool normalize);
@@ -190,6 +201,11 @@ struct IVector {
     // "%d,%d,%d".
     const char* ToString() const;
 
+    // Components in field order, little-endian at native widths. A short
+    // buffer leaves its error flag set and the missing components 0.
+    void Write(IOBuffer& buffer) const;
+    void Read(IOBuffer& buffer);
+
     constexpr bool operator==(const IVector& o) const { return x == o.x && y == o.y && z == o.z; }
     constexpr bool operator!=(const IVector& o) const { return !(*this == o); }
 };
@@ -201,6 +217,11 @@ struct DVector {
 
     constexpr DVector() = default;
     constexpr DVector(double px, double py, double pz) : x(px), y(py), z(pz) {}
+
+    // Components in field order, little-endian at native widths. A short
+    // buffer leaves its error flag set and the missing components 0.
+    void Write(IOBuffer& buffer) const;
+    void Read(IOBuffer& buffer);
 
     constexpr bool operator==(const DVector& o) const { return x == o.x && y == o.y && z == o.z; }
     constexpr bool operator!=(const DVector& o) const { return !(*this == o); }

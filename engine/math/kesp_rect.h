@@ -112,9 +112,12 @@ struct IRect {
     // (0, 0, W - int(ox), H - int(oy)); unchanged without an application.
     void Size();
 
-    bool ContainsPoint(int px, int py) const { return px >= x && py >= y && px < x + w && py < y + h; }
+    // The sums are formed in 64 bits, so extreme fields cannot overflow.
+    bool ContainsPoint(int px, int py) const {
+        return px >= x && py >= y && px < int64_t{x} + w && py < int64_t{y} + h;
+    }
     bool Intersects(int x2, int y2, int w2, int h2) const {
-        return x < x2 + w2 && y < y2 + h2 && x2 < x + w && y2 < y + h;
+        return x < int64_t{x2} + w2 && y < int64_t{y2} + h2 && x2 < int64_t{x} + w && y2 < int64_t{y} + h;
     }
     void ClipInto(IRect r);
     IRect GetIntersection(const IRect& r) const;
@@ -143,7 +146,7 @@ struct XYRect {
     bool Intersects(int a1, int b1, int a2, int b2) const { return a2 >= x1 && b2 >= y1 && a1 <= x2 && b1 <= y2; }
     // Intersects with one cell of slack (diagonal neighbours touch).
     bool IsTouching(int a1, int b1, int a2, int b2) const {
-        return a2 >= x1 - 1 && b2 >= y1 - 1 && a1 <= x2 + 1 && b1 <= y2 + 1;
+        return a2 >= int64_t{x1} - 1 && b2 >= int64_t{y1} - 1 && a1 <= int64_t{x2} + 1 && b1 <= int64_t{y2} + 1;
     }
     XYRect GetIntersection(const XYRect& r) const;
     XYRect Union(XYRect r) const;

@@ -8,6 +8,7 @@
 #include <string>
 #include <type_traits>
 
+#include "engine/foundation/kesp_iobuffer.h"
 #include "engine/foundation/kesp_random.h"
 #include "engine/math/graphics_types.h"
 #include "engine/math/kesp_point.h"
@@ -269,4 +270,54 @@ TEST(PointArithmetic, ComponentWise) {
     EXPECT_EQ(KespPoint(kNaN, 0).Length(), 0.0f);  // not above 0
     EXPECT_EQ(Vector(1, 2, 2).Length(), 3.0f);
     EXPECT_EQ(Vector(1, 2, 3).Dot(Vector(4, 5, 6)), 32.0f);
+}
+
+// ---------------------------------------------------------------------------
+// Byte form
+
+TEST(PointBytes, ComponentsInFieldOrderAtNativeWidths) {
+    IOBuffer buffer;
+    KespPoint(1.5f, -2.0f).Write(buffer);
+    Vector(1, 2, 3).Write(buffer);
+    IVector(-1, 0x01020304, 7).Write(buffer);
+    DVector(0.1, -2.5, 1e300).Write(buffer);
+    ASSERT_EQ(buffer.mSize, 8 + 12 + 12 + 24);
+    float first;
+    std::memcpy(&first, buffer.mData, 4);
+    EXPECT_EQ(first, 1.5f);
+    const unsigned char* ivec = reinterpret_cast<const unsigned char*>(buffer.mData) + 20 + 4;
+    EXPECT_EQ(ivec[0], 0x04);  // little-endian
+    EXPECT_EQ(ivec[3], 0x01);
+
+    buffer.SeekBeginning();
+    KespPoint p;
+    Vector v;
+    IVector iv;
+    DVector dv;
+    p.Read(buffer);
+    v.Read(buffer);
+    iv.Read(buffer);
+    dv.Read(buffer);
+    EXPECT_FALSE(buffer.mError);
+    EXPECT_EQ(p, KespPoint(1.5f, -2.0f));
+    EXPECT_EQ(v, Vector(1, 2, 3));
+    EXPECT_EQ(iv, IVector(-1, 0x01020304, 7));
+    EXPECT_EQ(dv, DVector(0.1, -2.5, 1e300));
+}
+
+TEST(PointBytes, ShortBufferLeavesMissingComponentsZero) {
+    IOBuffer buffer;
+    buffer.WriteFloat(4.0f);
+    buffer.WriteShort(1);  // half of the next float
+    buffer.SeekBeginning();
+    Vector v(9, 9, 9);
+    v.Read(buffer);
+    EXPECT_EQ(v, Vector(4, 0, 0));
+    EXPECT_TRUE(buffer.mError);
+
+    IOBuffer empty;
+    KespPoint p(5, 5);
+    p.Read(empty);  // reads at the end of the data give 0 without an error
+    EXPECT_EQ(p, KespPoint(0, 0));
+    EXPECT_FALSE(empty.mError);
 }

@@ -289,6 +289,11 @@ TEST(IRectRules, IntegerTwin) {
     EXPECT_EQ(r.GetIntersection(IRect(11, 0, 5, 5)), IRect());
     EXPECT_EQ(IRect().Union(IRect(5, 5, 0, 0)), IRect(5, 5, 0, 0));  // no special rule for a point
     EXPECT_EQ(IRect(0, 0, 2, 2).Union(IRect(5, 5, 1, 1)), IRect(0, 0, 6, 6));
+    // Extreme fields do not overflow the sums.
+    const IRect wide(INT32_MAX - 5, 0, 10, 10);
+    EXPECT_TRUE(wide.ContainsPoint(INT32_MAX, 5));
+    EXPECT_TRUE(wide.Intersects(INT32_MAX, 0, INT32_MAX, 1));
+    EXPECT_TRUE(XYRect(INT32_MIN, 0, INT32_MAX, 0).IsTouching(INT32_MIN, 1, INT32_MIN, 1));
     IRect c(-5, -5, 10, 10);
     c.ClipInto(IRect(0, 0, 100, 100));
     EXPECT_EQ(c, IRect(0, 0, 5, 5));

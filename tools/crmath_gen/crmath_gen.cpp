@@ -269,9 +269,9 @@ int main() {
         std::printf("\n};\n\n");
     }
 
-    // Sine and cosine work in cells of pi/32: x = (j + t) * pi/32, |t| <= 1/2.
-    Big cells = Big(32.0) / pi;
-    std::printf("// 32/pi: nearest double, and split into pieces of 29 bits whose products\n");
+    // Sine and cosine work in cells of pi/128: x = (j + t) * pi/128, |t| <= 1/2.
+    Big cells = Big(128.0) / pi;
+    std::printf("// 128/pi: nearest double, and split into pieces of 29 bits whose products\n");
     std::printf("// with a float are exact.\n");
     PrintDouble("kCellsPerRadian", cells.d());
     PrintChunks("kCellsPerRadianParts", cells, 5, 29);
@@ -281,40 +281,40 @@ int main() {
         std::printf("// What the first two pieces leave, to double precision.\n");
         PrintDouble("kCellsPerRadianTail", rest.d());
     }
-    PrintPair("kRadiansPerCell", pi / Big(32.0));
+    PrintPair("kRadiansPerCell", pi / Big(128.0));
     std::printf("\n");
 
-    std::printf("// sin(j * pi/32), j = 0..63, as nearest double plus the rest.\n");
-    std::printf("constexpr DoublePair kSinCell[64] = {\n");
-    for (int j = 0; j < 64; j++) {
-        // sin(2 pi j / 64) without rounding pi first: exact zeros and ones.
+    std::printf("// sin(j * pi/128), j = 0..255, as nearest double plus the rest.\n");
+    std::printf("constexpr DoublePair kSinCell[256] = {\n");
+    for (int j = 0; j < 256; j++) {
+        // sin(2 pi j / 256) without rounding pi first: exact zeros and ones.
         Big s;
-        mpfr_sinu(s.v, Big(double(j)).v, 64, MPFR_RNDN);
+        mpfr_sinu(s.v, Big(double(j)).v, 256, MPFR_RNDN);
         double hi = s.d();
         double lo = (s - Big(hi)).d();
         std::printf("    {%a, %a},\n", hi, lo);
     }
     std::printf("};\n\n");
 
-    const Big c32 = pi / Big(32.0);
+    const Big c128 = pi / Big(128.0);
     const double tTop = 0.5 * (1 + std::ldexp(1.0, -16));
-    std::printf("// sin(pi/32 t) = t * P(t^2) for |t| <= 1/2.\n");
+    std::printf("// sin(pi/128 t) = t * P(t^2) for |t| <= 1/2.\n");
     PrintPoly(
         "kSinPoly",
         [&](const Big& w) {
-            if (mpfr_zero_p(w.v)) return c32;
+            if (mpfr_zero_p(w.v)) return c128;
             Big t = Sqrt(w);
-            return Sin(c32 * t) / t;
+            return Sin(c128 * t) / t;
         },
-        tTop * tTop, 4);
-    std::printf("// cos(pi/32 t) - 1 = t^2 * Q(t^2) for |t| <= 1/2.\n");
+        tTop * tTop, 3);
+    std::printf("// cos(pi/128 t) - 1 = t^2 * Q(t^2) for |t| <= 1/2.\n");
     PrintPoly(
         "kCosPoly",
         [&](const Big& w) {
-            if (mpfr_zero_p(w.v)) return Big(-0.5) * c32 * c32;
-            return (Cos(c32 * Sqrt(w)) - Big(1.0)) / w;
+            if (mpfr_zero_p(w.v)) return Big(-0.5) * c128 * c128;
+            return (Cos(c128 * Sqrt(w)) - Big(1.0)) / w;
         },
-        tTop * tTop, 4);
+        tTop * tTop, 2);
     std::printf("\n");
 
     std::printf("// Taylor coefficients (-1)^n / (2n+1)! and (-1)^n / (2n)!, n = 1..10.\n");
