@@ -7,7 +7,7 @@
 //
 // All arithmetic is IEEE double (and integer) arithmetic written out here; no
 // libm call is made. A fast path computes the result in double with a known
-// relative error (below 2^-50); when the double lies so close to a point
+// relative error (below 2^-48); when the double lies so close to a point
 // halfway between two floats that this error could move it across, a slow path
 // recomputes the value in double-double (error below 2^-100) and rounds that.
 // tools/crmath_check compares every float argument of sin and cos, and random
@@ -18,9 +18,9 @@
 // Below 2^20 the reduction multiplies x by 32/pi split into 29-bit pieces, so
 // that every product with the 24-bit x is exact. From 2^20 up it multiplies the
 // 24-bit integer significand of x by a 192-bit window of the bits of 2/pi that
-// starts where the bits that only add whole turns end. A float argument is
-// never closer than 2^-27 cells to a multiple of pi/128, so the reduced t keeps
-// its relative accuracy.
+// starts where the bits that only add whole turns end. No float argument from
+// 2^20 up lies closer than 2^-30 cells to a multiple of pi/128 (the closest is
+// 0x1.f37c8ap+89), so the reduced t keeps its relative accuracy.
 //
 // The arc tangent works on z = min(|y|,|x|) / max(|y|,|x|) in [0, 1]:
 // atan z = atan(k/64) + atan u with k = round(64 z) and
@@ -99,8 +99,8 @@ inline DD Neg(DD a) { return {-a.hi, -a.lo}; }
 // --- Rounding to float. ---
 
 // Slack of the fast paths, in units in the last place of the double result:
-// 128 ulps is a relative error of at least 2^-46, well above the fast paths'
-// error bound of 2^-50.
+// 128 ulps is a relative error of at least 2^-46, above the fast paths'
+// error bound of 2^-48.
 constexpr uint64_t kSlackUlps = 128;
 
 // True when every value within kSlackUlps of y rounds to the same float as y.
@@ -195,7 +195,7 @@ inline LargeCells CellsOfLarge(uint32_t ax) {
 
 // x = (j + t) pi/128 for 2^20 <= |x| < 2^128, t to double precision, or
 // t = 0 when t is so small that this would not be accurate (which no float
-// argument reaches: t is above 2^-27 for all of them).
+// argument reaches: |t| is above 2^-30 for all of them).
 inline Reduced ReduceLarge(uint32_t ax, bool negative) {
     LargeCells c = CellsOfLarge(ax);
     double t = double(c.top) * 0x1p-56 + double(int64_t(c.mid >> 11)) * 0x1p-109;

@@ -186,7 +186,7 @@ std::vector<uint32_t> UnaryHardCases() {
         0x4982665E, 0x4A2562AE, 0x4AA562AE, 0x4B2562AE, 0x4BF3B47B, 0x4C2332E9,  //
         0x4CA332E9, 0x4D2332E9, 0x4D847661, 0x4E13D4A5, 0x4E93D4A5, 0x4F0FFD14,  //
         0x4FDBD32F, 0x507FD274, 0x50A3E87F, 0x5123E87F, 0x51A3E87F, 0x5223E87F,  //
-        0x52A3E87F, 0x5323E87F,                                                  //
+        0x52A3E87F, 0x5323E87F, 0x6C79BE45,  // the last: closest to a multiple of pi/128 above 2^20
         0x4B800000, 0x4C000000, 0x5A000000, 0x7E800000, 0x7F000000,              // large powers of two
         0x7F7FFFFF, 0x7F7FFFFE, 0x7F800000, 0x7F800001, 0x7FC00000, 0x7FFFFFFF,  // max, inf, NaN
     };
