@@ -13,6 +13,8 @@
 
 #include "engine/math/kesp_point.h"
 
+struct Plane;
+
 namespace kesp_geom {
 // a < b ? a : b; a tie or a NaN gives b.
 inline constexpr float Min(float a, float b) { return a < b ? a : b; }
@@ -252,6 +254,11 @@ struct KespLine {
     void SetLength(float len);
     // "%.2f,%.2f - %.2f,%.2f" of a and b.
     const char* ToString() const;
+    // Cuts the line at the plane (lifted to the height of the plane's
+    // point): an end on the given side (1: where the normal points, -1:
+    // behind, 0: within 0.0005) moves to the crossing. Unchanged when the
+    // line does not cross the plane.
+    void Clip(Plane plane, char side);
 
     constexpr bool operator==(const KespLine& o) const { return a == o.a && b == o.b; }
     constexpr bool operator!=(const KespLine& o) const { return !(*this == o); }
