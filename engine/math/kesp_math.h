@@ -16,6 +16,7 @@
 #include "engine/math/kesp_rect.h"
 
 class KespRandom;
+class String;
 struct Plane;
 
 // Below this two coordinates count as the same point (2^-20 after Math::Go).
@@ -133,6 +134,10 @@ public:
     static bool DoesInfiniteLineIntersectPlane(Vector a, Vector b, Plane pl, Vector* hit);
     // The segment form in double precision.
     static bool DoesLineIntersectPlane(DVector a, DVector b, Plane pl, DVector* hit);
+
+    // ---- expression evaluator (kesp_eval.cpp) ----
+    // The value of an arithmetic text; the caller's token cursor stays.
+    static float Eval(String text);
 
     // ---- angular regions and ranges ----
     bool IsPointInSector(KespPoint centre, float fromDeg, float toDeg, KespPoint p) const;

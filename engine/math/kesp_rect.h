@@ -13,6 +13,7 @@
 
 #include "engine/math/kesp_point.h"
 
+class String;
 struct Plane;
 
 namespace kesp_geom {
@@ -92,6 +93,14 @@ struct KespRect {
     KespPoint MapInto(float px, float py) const;
     // (u*w + x, v*h + y).
     KespPoint MapOutof(float u, float v) const;
+
+    // Applies a ';'-separated list of edits "key=value", "key+=value" or
+    // "key-=value" (the value an expression). Keys by their first letter
+    // (after a leading 'm'), either case: x, y, w or r (width), h or b
+    // (height), l (left edge: x moves, the right edge stays), t (top edge).
+    // An absolute l or t measures from the x or y the call began with.
+    // Tokens without a key or '=' are skipped; an empty token ends the list.
+    void Tweak(String edits);
 
     constexpr bool operator==(const KespRect& o) const { return x == o.x && y == o.y && w == o.w && h == o.h; }
     constexpr bool operator!=(const KespRect& o) const { return !(*this == o); }
