@@ -21,7 +21,10 @@ function(ztp_test name)
   cmake_parse_arguments(ARG "" "LABEL" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  # Test names start with the label ("platform:PlatformVfs.Joining") so both
+  # `ctest -L platform` and `ctest -R platform` select an area.
   gtest_discover_tests(${name}
+    TEST_PREFIX "${ARG_LABEL}:"
     PROPERTIES LABELS "${ARG_LABEL}"
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60)
