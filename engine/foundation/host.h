@@ -64,11 +64,10 @@ public:
     virtual bool AppStopped() { return false; }
     virtual std::string AppName() { return "Unnamed App"; }
     virtual std::string GetStorageLocation(const char* path) { return path ? path : ""; }
-    // Adds a background object to the application's update list; false without an application.
+    // Adds a background object to the application's update list, which
+    // updates it once per application update and destroys it once killed;
+    // false (and the caller keeps it) without an application.
     virtual bool AddToUpdateList(Object* object) { return false; }
-    // Runs task on the main thread once per application update until it
-    // answers false, then destroys it; false without an application.
-    virtual bool AddUpdateTask(std::function<bool()> task) { return false; }
     // Queues a copy of bytes for the cloud copy; false when disabled or no application.
     virtual bool CloudQueuePut(const char* key, const char* bytes, int count) { return false; }
     // One finished console line (already formatted).
