@@ -26,7 +26,8 @@ public:
     virtual char* ReadFile(const char* path, int* count);
     // The file's first count bytes in new storage (delete[]); null when missing.
     virtual char* ReadPartialFile(const char* path, int count);
-    // Creates missing folders and replaces the file; true when it could be opened.
+    // Creates missing folders and replaces the file through a temporary file
+    // beside it; true when the file was written and put in place.
     virtual bool WriteFile(const char* path, const char* bytes, int count);
     virtual bool DoesFileExist(const char* path);
     virtual bool IsDirectory(const char* path);
