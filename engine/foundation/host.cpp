@@ -59,6 +59,19 @@ bool IsInside(const std::string& path, const std::string& folder) {
     return path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0;
 }
 
+// The permissions a new file gets from open: 0666 less the process umask,
+// read from /proc so that no other thread ever sees the umask changed.
+mode_t NewFileMode() {
+    unsigned mask = 022;
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "Umask: %o", &mask) == 1) break;
+        std::fclose(f);
+    }
+    return static_cast<mode_t>(0666 & ~mask);
+}
+
 thread_local int tRemoveFailures = 0;
 
 int RemoveEntry(const char* path, const struct stat*, int type, struct FTW*) {
@@ -145,22 +158,34 @@ char* HostServices::ReadPartialFile(const char* path, int count) {
 bool HostServices::WriteFile(const char* path, const char* bytes, int count) {
     MakeDirectory(path);
     std::string real = FixPath(path);
-    // Write beside the target, then rename over it, so an interrupted write
-    // never leaves a half-written file where a good one was.
-    std::string tmp = real + ".tmp~";
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) {
+    // Write a temporary file of its own beside the target, then rename it
+    // over the target: an interrupted write never leaves a half-written file
+    // where a good one was, and two writers of one file never share one.
+    std::string tmp = real + ".tmp~XXXXXX";
+    int fd = mkstemp(tmp.data());
+    if (fd < 0) {
         std::printf("unable to open file %s\n", real.c_str());
         return false;
     }
-    bool ok = count <= 0 || std::fwrite(bytes, 1, static_cast<size_t>(count), f) == static_cast<size_t>(count);
-    ok = std::fflush(f) == 0 && ok;
-    ok = fsync(fileno(f)) == 0 && ok;
-    std::fclose(f);
-    if (!ok || std::rename(tmp.c_str(), real.c_str()) != 0) {
-        std::printf("unable to create file %s with error %d\n", real.c_str(), errno);
-        std::remove(tmp.c_str());
-        return true;
+    // mkstemp makes the file private; a file system without modes keeps its own.
+    fchmod(fd, NewFileMode());
+    int error = 0;
+    for (size_t done = 0, n = count > 0 ? static_cast<size_t>(count) : 0; error == 0 && done < n;) {
+        ssize_t written = write(fd, bytes + done, n - done);
+        if (written > 0)
+            done += static_cast<size_t>(written);
+        else if (written < 0 && errno != EINTR)
+            error = errno;
+        else if (written == 0)
+            error = EIO;
+    }
+    if (error == 0 && fsync(fd) != 0) error = errno;
+    if (close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && std::rename(tmp.c_str(), real.c_str()) != 0) error = errno;
+    if (error != 0) {
+        std::printf("unable to create file %s with error %d\n", real.c_str(), error);
+        unlink(tmp.c_str());
+        return false;
     }
     return true;
 }

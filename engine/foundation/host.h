@@ -26,7 +26,8 @@ public:
     virtual char* ReadFile(const char* path, int* count);
     // The file's first count bytes in new storage (delete[]); null when missing.
     virtual char* ReadPartialFile(const char* path, int count);
-    // Creates missing folders and replaces the file; true when it could be opened.
+    // Creates missing folders and replaces the file through a temporary file
+    // beside it; true when the file was written and put in place.
     virtual bool WriteFile(const char* path, const char* bytes, int count);
     virtual bool DoesFileExist(const char* path);
     virtual bool IsDirectory(const char* path);
@@ -64,11 +65,10 @@ public:
     virtual bool AppStopped() { return false; }
     virtual std::string AppName() { return "Unnamed App"; }
     virtual std::string GetStorageLocation(const char* path) { return path ? path : ""; }
-    // Adds a background object to the application's update list; false without an application.
+    // Adds a background object to the application's update list, which
+    // updates it once per application update and destroys it once killed;
+    // false (and the caller keeps it) without an application.
     virtual bool AddToUpdateList(Object* object) { return false; }
-    // Runs task on the main thread once per application update until it
-    // answers false, then destroys it; false without an application.
-    virtual bool AddUpdateTask(std::function<bool()> task) { return false; }
     // Queues a copy of bytes for the cloud copy; false when disabled or no application.
     virtual bool CloudQueuePut(const char* key, const char* bytes, int count) { return false; }
     // One finished console line (already formatted).

@@ -24,16 +24,16 @@ void KeepPrintable(String& s) {
 }
 
 void CleanName(String& s) {
-    kesp_text::RemoveLeadingSpaces(s);
-    kesp_text::RemoveTrailingSpaces(s);
+    s.RemoveLeadingSpaces();
+    s.RemoveTrailingSpaces();
     s.RemoveExtraSpaces();
     TabsToBlanks(s);
     KeepPrintable(s);
 }
 
 void CleanBody(String& s) {
-    kesp_text::RemoveLeadingSpaces(s);
-    kesp_text::RemoveTrailingSpaces(s);
+    s.RemoveLeadingSpaces();
+    s.RemoveTrailingSpaces();
     s.RemoveExtraSpaces();
     TabsToBlanks(s);
     s.RemoveCodeComments();
@@ -57,7 +57,8 @@ int MatchingBrace(const char* text, int len, int open) {
 }  // namespace
 
 bool String::GetCodeBlock(String& name, String& body) {
-    kesp_text::RewindTokens(*this);
+    mCursor = mData;
+    mMoreTokens = true;
     return GetNextCodeBlock(name, body);
 }
 
@@ -88,7 +89,8 @@ bool String::GetNextCodeBlock(String& name, String& body) {
 }
 
 bool String::GetCodeBlocks(Array<StringString>& out) {
-    kesp_text::RewindTokens(*this);
+    mCursor = mData;
+    mMoreTokens = true;
     String name, body;
     while (GetNextCodeBlock(name, body)) out.Add(StringString(name, body));
     return out.mSize > 0;
@@ -102,9 +104,8 @@ String String::GetCodeBlockByName(const String& name) {
     const int len = self.TerminatedLength();
     const int n = wanted.TerminatedLength();
     if (n == 0) return result;
-    int at = 0;
-    while (at + n <= len && !kesp_text::MatchesAt(text, len, at, wanted.c(), n)) ++at;
-    if (at + n > len) return result;
+    const int at = self.FindI(wanted.c(), 0);
+    if (at < 0) return result;
     int open = at + n;
     while (open < len && (static_cast<unsigned char>(text[open]) <= 32 || text[open] == 127)) ++open;
     if (open >= len || text[open] != '{') return result;
@@ -130,8 +131,8 @@ void String::RemoveCodeComments() {
 }
 
 void String::RemoveExtraSpaces() {
-    kesp_text::RemoveLeadingSpaces(*this);
-    kesp_text::RemoveTrailingSpaces(*this);
+    RemoveLeadingSpaces();
+    RemoveTrailingSpaces();
     if (!mData || mLength < 2) return;
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(mLength));
@@ -143,20 +144,13 @@ void String::RemoveExtraSpaces() {
 
 void String::Tokenize(char separator, Array<String>& out) {
     out.Reset();
-    kesp_text::RewindTokens(*this);
-    for (;;) {
-        String token = kesp_text::NextToken(*this, separator, false);
-        if (token.TerminatedLength() == 0) break;
+    for (String token = GetToken(separator); token.TerminatedLength() > 0; token = GetNextToken(separator))
         out.Add(token);
-    }
 }
 
 void String::TokenizeCode(char separator, Array<String>& out) {
     out.Reset();
-    kesp_text::RewindTokens(*this);
-    for (;;) {
-        String token = kesp_text::NextToken(*this, separator, true);
-        if (token.TerminatedLength() == 0) break;
+    for (String token = GetCodeToken(separator); token.TerminatedLength() > 0; token = GetNextCodeToken(separator)) {
         CleanName(token);
         out.Add(token);
     }
@@ -164,14 +158,11 @@ void String::TokenizeCode(char separator, Array<String>& out) {
 
 String String::GetParam(const String& name, char separator) {
     const String wanted = name;
-    kesp_text::RewindTokens(*this);
-    for (;;) {
-        String piece = kesp_text::NextToken(*this, separator, false);
+    for (String piece = GetToken(separator); piece.TerminatedLength() > 0; piece = GetNextToken(separator)) {
         const int n = piece.TerminatedLength();
-        if (n == 0) break;
         const char* eq = static_cast<const char*>(std::memchr(piece.mData, '=', static_cast<std::size_t>(n)));
         const int keyLength = eq ? static_cast<int>(eq - piece.mData) : n;
-        if (keyLength == wanted.TerminatedLength() && kesp_text::MatchesAt(piece.mData, n, 0, wanted.c(), keyLength)) {
+        if (keyLength == wanted.TerminatedLength() && piece.CompareI(wanted.c(), keyLength) == 0) {
             String value;
             if (eq && eq + 1 < piece.mData + n) value.SetBytes(eq + 1, static_cast<int>(piece.mData + n - (eq + 1)));
             return value;

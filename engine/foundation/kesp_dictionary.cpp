@@ -2,65 +2,22 @@
 
 #include <algorithm>
 #include <climits>
-#include <string>
 
-#include "engine/foundation/host.h"
+#include "engine/foundation/kesp_iobuffer.h"
 #include "engine/foundation/kesp_sprintf.h"
 
 namespace {
 
-// Bytes compare as signed values: 128 and above count as below 32.
-inline bool Above31(char c) { return static_cast<signed char>(c) > 31; }
-
 inline char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
-// The file's text lines. A line begins at its first byte from 32 to 127
-// (bytes are signed, so 128 and above count as control bytes); it ends at CR
-// (with a following LF), at an LF after a byte above 31, or at the end of the
-// data. An LF after a lower byte is kept, and such a line still ends there
-// when the next byte is above 31.
-void ReadTextLines(const String& file, Array<String>& lines) {
-    int count = 0;
-    char* data = Host().ReadFile(file.c(), &count);
-    if (!data) return;
-    const char* bytes = data;
-    int pos = 0;
-    while (pos < count) {
-        std::string line;
-        bool begun = false;
-        while (pos < count) {
-            const char b = bytes[pos++];
-            if (!begun) {
-                if (Above31(b)) {
-                    begun = true;
-                    line.push_back(b);
-                    continue;
-                }
-            } else if (b == '\r') {
-                if (pos < count && bytes[pos] == '\n') ++pos;
-                break;
-            } else if (b == '\n' && pos >= 2 && Above31(bytes[pos - 2])) {
-                break;
-            } else {
-                line.push_back(b);
-            }
-            if (b == '\n' && ((pos >= 2 && Above31(bytes[pos - 2])) || (pos < count && Above31(bytes[pos])))) break;
-        }
-        String text;
-        text.SetBytes(line.data(), static_cast<int>(line.size()));
-        lines.Add(text);
-    }
-    delete[] data;
-}
 
 }  // namespace
 
 void Dictionary::Load(const String& file) {
-    Array<String> lines;
-    ReadTextLines(file, lines);
+    IOBuffer buffer;
+    buffer.SetFileSource(file.c());
     const int before = mWords.mCount;
-    for (int i = 0; i < lines.mSize; ++i) {
-        String& line = lines[i];
+    while (buffer.mCursor < buffer.mSize && !buffer.mError) {
+        const String line = buffer.ReadLine();
         const int n = line.TerminatedLength();
         if (n < 2) continue;
         char* word = String::NewBuffer(n);

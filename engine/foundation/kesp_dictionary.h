@@ -3,13 +3,9 @@
 // in upper case with an index by the first two characters, so that a look-up
 // compares only the words of one two-character group.
 
-#include "engine/foundation/kesp_markup.h"
-
-// An integer point.
-struct IPoint {
-    int x = 0;
-    int y = 0;
-};
+#include "engine/foundation/containers.h"
+#include "engine/foundation/kesp_string.h"
+#include "engine/math/kesp_point.h"
 
 class Dictionary {
 public:

@@ -8,6 +8,7 @@
 #include "engine/foundation/kesp_download.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -147,11 +148,11 @@ bool IOBuffer::CloudSave(const String& key, bool now) {
     return Host().PutCloud(key.c(), mData, n);
 }
 
-void EnumCloud(std::vector<String>& out) {
+void EnumCloud(Array<String>& out) {
     if (!Host().HasCloud()) return;
     std::vector<std::string> keys;
     Host().EnumCloud(keys);
-    for (const std::string& key : keys) out.push_back(String(key.c_str()));
+    for (const std::string& key : keys) out.Add(String(key.c_str()));
 }
 
 // ---------------------------------------------------------------------------
@@ -160,7 +161,7 @@ void EnumCloud(std::vector<String>& out) {
 
 BufferDownloader::BufferDownloader(const String& url, const String& file, const String& version, float* progress,
                                    std::function<void(void*)> done, void* data)
-    : mBuffer(std::make_shared<IOBuffer>()),
+    : mBuffer(new IOBuffer),
       mUrl(url),
       mFile(file),
       mProgress(progress),
@@ -171,7 +172,7 @@ BufferDownloader::BufferDownloader(const String& url, const String& file, const 
 BufferDownloader::~BufferDownloader() = default;
 
 void BufferDownloader::Update() {
-    if (mKilled) return;
+    if (IsKilled()) return;
     if (mWaiting) {
         if (gPendingDownloadCount > 2) return;
         mBuffer->DownloadA(mUrl, mProgress);
@@ -195,19 +196,17 @@ void BufferDownloader::Update() {
     Kill();
 }
 
-std::shared_ptr<IOBuffer> DownloadFile(const String& url, const String& file, const String& version, float* progress,
-                                       std::function<void(void*)> done, void* data) {
+SmartPointer<IOBuffer> DownloadFile(const String& url, const String& file, const String& version, float* progress,
+                                    std::function<void(void*)> done, void* data) {
     if (DoesFileExist(file, version)) {
-        auto kept = std::make_shared<IOBuffer>();
+        SmartPointer<IOBuffer> kept(new IOBuffer);
         kept->SetFileSource(file.c());
         if (progress) *progress = 1.0f;
         return kept;
     }
-    auto downloader = std::make_shared<BufferDownloader>(url, file, version, progress, std::move(done), data);
-    std::shared_ptr<IOBuffer> buffer = downloader->mBuffer;
-    Host().AddUpdateTask([downloader]() {
-        downloader->Update();
-        return !downloader->IsKilled();
-    });
+    BufferDownloader* downloader = new BufferDownloader(url, file, version, progress, std::move(done), data);
+    SmartPointer<IOBuffer> buffer = downloader->mBuffer;
+    // The update list owns the downloader from here on.
+    if (!Host().AddToUpdateList(downloader)) delete downloader;
     return buffer;
 }

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/foundation/host.h"
 #include "engine/foundation/kesp_iobuffer.h"
@@ -200,51 +201,51 @@ String GetTruePath(const String& path) {
 // Listings
 // ---------------------------------------------------------------------------
 
-void EnumDirectory_Legacy(const String& folder, StringList& out, bool withFolders) {
-    for (const std::string& name : PlatformListing(folder, withFolders)) out.push_back(Make(name));
+void EnumDirectory_Legacy(const String& folder, Array<String>& out, bool withFolders) {
+    for (const std::string& name : PlatformListing(folder, withFolders)) out.Add(Make(name));
 }
 
-void EnumDirectoryFilesAndFolders(const String& folder, StringList& out) {
+void EnumDirectoryFilesAndFolders(const String& folder, Array<String>& out) {
     for (const std::string& name : PlatformListing(folder, true)) {
         if (IsFolderMark(name))
-            out.push_back(Make(name.substr(2) + "/"));
+            out.Add(Make(name.substr(2) + "/"));
         else
-            out.push_back(Make(name));
+            out.Add(Make(name));
     }
 }
 
-void EnumDirectory(const String& folder, StringList& out, bool recurse) {
-    StringList entries;
+void EnumDirectory(const String& folder, Array<String>& out, bool recurse) {
+    Array<String> entries;
     EnumDirectoryFilesAndFolders(folder, entries);
     std::string base = Text(folder);
-    for (const String& entry : entries) {
-        std::string name = Text(entry);
+    for (int i = 0; i < entries.mSize; ++i) {
+        std::string name = Text(entries[i]);
         if (EndsWithSeparator(name)) {
             if (recurse) EnumDirectory(Make(base + name), out, true);
         } else {
-            out.push_back(Make(base + name));
+            out.Add(Make(base + name));
         }
     }
 }
 
-void EnumDirectoryFiles(const String& folder, StringList& out) {
+void EnumDirectoryFiles(const String& folder, Array<String>& out) {
     for (const std::string& name : PlatformListing(folder, false))
-        if (!IsFolderMark(name)) out.push_back(Make(name));
+        if (!IsFolderMark(name)) out.Add(Make(name));
 }
 
-void EnumDirectoryFolders(const String& folder, StringList& out) {
+void EnumDirectoryFolders(const String& folder, Array<String>& out) {
     for (const std::string& name : PlatformListing(folder, true))
-        if (IsFolderMark(name)) out.push_back(Make(name.substr(2)));
+        if (IsFolderMark(name)) out.Add(Make(name.substr(2)));
 }
 
-void EnumFiles(const String& folder, StringList& out) {
+void EnumFiles(const String& folder, Array<String>& out) {
     std::string base = Text(folder);
     for (const std::string& name : PlatformListing(folder, true)) {
         if (!name.empty() && name[0] == ':') {
             std::string sub = name.size() > 2 ? name.substr(2, 2048) : std::string();
             EnumFiles(Make(base + "\\" + sub), out);
         } else {
-            out.push_back(Make(base + "\\" + name));
+            out.Add(Make(base + "\\" + name));
         }
     }
 }
@@ -254,10 +255,10 @@ void EnumFiles(const String& folder, StringList& out) {
 // ---------------------------------------------------------------------------
 
 void DeleteCacheFiles(const String& folder) {
-    StringList files;
+    Array<String> files;
     EnumDirectory(folder, files, false);
-    for (const String& file : files)
-        if (std::strstr(file.c(), "._cache")) RemoveFile(file);
+    for (int i = 0; i < files.mSize; ++i)
+        if (std::strstr(files[i].c(), "._cache")) RemoveFile(files[i]);
 }
 
 void ClearTemp(const String& sub) { DeleteDirectory(Make("temp://" + Text(sub))); }
@@ -271,11 +272,11 @@ int DeleteDirectory(const String& folder) {
 }
 
 void DeleteDirectoryContents(const String& folder) {
-    StringList entries;
+    Array<String> entries;
     EnumDirectoryFilesAndFolders(folder, entries);
     std::string base = Text(folder);
-    for (const String& entry : entries) {
-        std::string name = Text(entry);
+    for (int i = 0; i < entries.mSize; ++i) {
+        std::string name = Text(entries[i]);
         String path = Make(base + "\\" + name);
         if (EndsWithSeparator(name)) {
             DeleteDirectoryContents(path);
@@ -292,13 +293,13 @@ void CopyDirectory(const String& from, const String& to, float* progress,
         if (progress) *progress = value;
         if (onProgress) onProgress(value);
     };
-    StringList files;
+    Array<String> files;
     EnumDirectory(from, files, true);
     std::string target = Text(to);
     if (!EndsWithSeparator(target)) target += "/";
     report(0.0f);
     size_t skip = std::strlen(from.c());
-    int n = static_cast<int>(files.size());
+    int n = files.mSize;
     for (int i = 0; i < n; ++i) {
         std::string file = Text(files[i]);
         std::string relative = file.size() > skip ? file.substr(skip, 9999) : std::string();

@@ -9,11 +9,9 @@
 // by a trailing '/'.
 
 #include <functional>
-#include <vector>
 
+#include "engine/foundation/containers.h"
 #include "engine/foundation/kesp_string.h"
-
-using StringList = std::vector<String>;
 
 // ---- single operations ---------------------------------------------------------
 // An existing file that is not a folder.
@@ -42,18 +40,18 @@ String GetTruePath(const String& path);
 
 // ---- listings ------------------------------------------------------------------
 // The platform's listing unchanged (folders as "::name" when withFolders).
-void EnumDirectory_Legacy(const String& folder, StringList& out, bool withFolders);
+void EnumDirectory_Legacy(const String& folder, Array<String>& out, bool withFolders);
 // Files by name, folders as "name/".
-void EnumDirectoryFilesAndFolders(const String& folder, StringList& out);
+void EnumDirectoryFilesAndFolders(const String& folder, Array<String>& out);
 // Every file as folder + name ("%s%s": folder must end with a separator),
 // with recurse also the files below the sub-folders.
-void EnumDirectory(const String& folder, StringList& out, bool recurse);
+void EnumDirectory(const String& folder, Array<String>& out, bool recurse);
 // File names only.
-void EnumDirectoryFiles(const String& folder, StringList& out);
+void EnumDirectoryFiles(const String& folder, Array<String>& out);
 // Sub-folder names only.
-void EnumDirectoryFolders(const String& folder, StringList& out);
+void EnumDirectoryFolders(const String& folder, Array<String>& out);
 // Every file below folder, joined with backslashes ("%s\\%s").
-void EnumFiles(const String& folder, StringList& out);
+void EnumFiles(const String& folder, Array<String>& out);
 
 // ---- trees ---------------------------------------------------------------------
 // Removes the files of folder whose path contains "._cache".

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "engine/foundation/host.h"
 #include "engine/foundation/kesp_files.h"
@@ -20,37 +21,41 @@ namespace {
 
 // ---------------------------------------------------------------------------
 // The transfer list. Worker threads finish transfers while the main thread
-// releases, resets and refills buffers, so every look at the list, and every
-// change of a listed buffer's fields made on a worker, happens under one
-// lock. Recursive, because a hand-over refills a reply buffer through its own
-// source operation. Leaked on purpose: buffers with static storage duration
-// may still be destroyed after this file's statics.
+// releases, resets and refills buffers, so every look at gDownloadingBuffers,
+// and every change of a listed buffer's fields made on a worker, happens
+// under one lock. Recursive, because a hand-over refills a reply buffer
+// through its own source operation.
+//
+// The list is built at compile time and never destroyed, and the lock is
+// made on first use and leaked: buffers with static storage duration in other
+// files may still be used before, or destroyed after, this file's statics.
 // ---------------------------------------------------------------------------
-struct TransferList {
-    std::recursive_mutex lock;
-    std::vector<std::pair<IOBuffer*, uint64_t>> entries;
-    uint64_t nextTicket = 1;
+template <class T>
+union Lasting {
+    constexpr Lasting() : value() {}
+    ~Lasting() {}
+    T value;
 };
 
-TransferList& Transfers() {
-    static TransferList* list = new TransferList;
-    return *list;
+constinit Lasting<PointerList<IOBuffer*>> gDownloadingStorage;
+constinit PointerList<IOBuffer*>& gDownloadingBuffers = gDownloadingStorage.value;
+// The next transfer's ticket (under the lock).
+constinit uint64_t gNextTicket = 1;
+
+std::recursive_mutex& TransferLock() {
+    static std::recursive_mutex* lock = new std::recursive_mutex;
+    return *lock;
 }
 
-// Both under the lock. Only the pointer value is compared: a buffer that was
-// released is never dereferenced.
-std::vector<std::pair<IOBuffer*, uint64_t>>::iterator FindEntry(const IOBuffer* buffer) {
-    auto& e = Transfers().entries;
-    return std::find_if(e.begin(), e.end(), [buffer](const auto& p) { return p.first == buffer; });
-}
-
-// The finishing step, under the lock.
+// The finishing step, under the lock. Only the pointer value is compared
+// before the buffer is known to be listed: a released buffer is never
+// dereferenced.
 bool FinishLocked(IOBuffer* buffer) {
-    auto it = FindEntry(buffer);
-    if (it == Transfers().entries.end()) return false;
+    int at = gDownloadingBuffers.Find(buffer);
+    if (at < 0) return false;
     HostServices& host = Host();
     if (!host.HasApp() || host.AppIsQuit()) return false;
-    Transfers().entries.erase(it);
+    gDownloadingBuffers.Remove(at);
     buffer->mFlags &= static_cast<uint8_t>(~IOBuffer::kInFlight);
     buffer->mCapacity = buffer->mSize;
     if (buffer->mData) buffer->mError = false;
@@ -81,32 +86,29 @@ constexpr int kMaxSize = INT_MAX;
 
 namespace DownloadingBuffers {
 bool Contains(const IOBuffer* buffer) {
-    std::lock_guard<std::recursive_mutex> guard(Transfers().lock);
-    return FindEntry(buffer) != Transfers().entries.end();
+    std::lock_guard<std::recursive_mutex> guard(TransferLock());
+    return gDownloadingBuffers.Find(const_cast<IOBuffer*>(buffer)) >= 0;
 }
 int Count() {
-    std::lock_guard<std::recursive_mutex> guard(Transfers().lock);
-    return static_cast<int>(Transfers().entries.size());
+    std::lock_guard<std::recursive_mutex> guard(TransferLock());
+    return gDownloadingBuffers.mCount;
 }
 }  // namespace DownloadingBuffers
 
 uint64_t IOBuffer::ListForTransfer(IOBuffer* buffer) {
-    std::lock_guard<std::recursive_mutex> guard(Transfers().lock);
-    uint64_t ticket = Transfers().nextTicket++;
-    auto it = FindEntry(buffer);
-    if (it != Transfers().entries.end())
-        it->second = ticket;
-    else
-        Transfers().entries.emplace_back(buffer, ticket);
+    std::lock_guard<std::recursive_mutex> guard(TransferLock());
+    uint64_t ticket = gNextTicket++;
+    gDownloadingBuffers.mUnique = true;
+    gDownloadingBuffers.Add(buffer);
+    buffer->mTransferTicket = ticket;
     buffer->mFlags |= kInFlight;
     return ticket;
 }
 
 bool IOBuffer::HandOver(IOBuffer* buffer, uint64_t ticket, char* bytes, int count, IOBuffer* target, bool isReply,
                         bool finish) {
-    std::lock_guard<std::recursive_mutex> guard(Transfers().lock);
-    auto it = FindEntry(buffer);
-    if (it == Transfers().entries.end() || it->second != ticket) {
+    std::lock_guard<std::recursive_mutex> guard(TransferLock());
+    if (gDownloadingBuffers.Find(buffer) < 0 || buffer->mTransferTicket != ticket) {
         delete[] bytes;
         return false;
     }
@@ -133,7 +135,7 @@ bool IOBuffer::IsDownloadOK() { return IsDownloadOK(this); }
 
 bool IOBuffer::IsDownloadOK(void* buffer) {
     // The list is searched by address before anything of the buffer is touched.
-    std::lock_guard<std::recursive_mutex> guard(Transfers().lock);
+    std::lock_guard<std::recursive_mutex> guard(TransferLock());
     return FinishLocked(static_cast<IOBuffer*>(buffer));
 }
 
@@ -145,14 +147,13 @@ void IOBuffer::SetDownloading(bool on) {
 }
 
 bool IOBuffer::IsInFlight() const {
-    std::lock_guard<std::recursive_mutex> guard(Transfers().lock);
+    std::lock_guard<std::recursive_mutex> guard(TransferLock());
     return (mFlags & kInFlight) != 0;
 }
 
 void IOBuffer::Unlist() {
-    std::lock_guard<std::recursive_mutex> guard(Transfers().lock);
-    auto it = FindEntry(this);
-    if (it != Transfers().entries.end()) Transfers().entries.erase(it);
+    std::lock_guard<std::recursive_mutex> guard(TransferLock());
+    gDownloadingBuffers.Remove(this);
     mFlags &= static_cast<uint8_t>(~kInFlight);
 }
 

@@ -35,8 +35,8 @@
 #include <bit>
 #include <cstdint>
 #include <functional>
-#include <vector>
 
+#include "engine/foundation/containers.h"
 #include "engine/foundation/kesp_string.h"
 
 static_assert(std::endian::native == std::endian::little, "IOBuffer stores values in the machine's byte order");
@@ -266,6 +266,9 @@ private:
     // a caller and is new[] storage.
     char* mBlock = nullptr;
     int mBlockSize = 0;
+    // The ticket of the transfer the buffer is listed for; read and written
+    // only under the transfer lock.
+    uint64_t mTransferTicket = 0;
 };
 
 // A buffer used as a byte stack.
@@ -286,13 +289,14 @@ extern QuickStack gStack;
 // begins with "sandbox://" or "cloud://" (case ignored) without ".nocloud".
 bool IsAutoCloudLocation(const char* path);
 
-// The buffers with a transfer in flight (gDownloadingBuffers). Each entry
-// carries the ticket of its transfer, so a transfer that finishes after its
-// buffer was reset, released or restarted finds itself gone.
+// Locked looks at gDownloadingBuffers, the buffers with a transfer in
+// flight. A listed buffer carries the ticket of its transfer, so a transfer
+// that finishes after its buffer was reset, released or restarted finds
+// itself gone.
 namespace DownloadingBuffers {
 bool Contains(const IOBuffer* buffer);
 int Count();
 }  // namespace DownloadingBuffers
 
 // The platform's cloud keys, appended in its order.
-void EnumCloud(std::vector<String>& out);
+void EnumCloud(Array<String>& out);

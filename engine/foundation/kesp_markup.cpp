@@ -5,92 +5,9 @@
 #include "engine/foundation/kesp_sprintf.h"
 
 // ---------------------------------------------------------------------------
-// Shared text helpers
-// ---------------------------------------------------------------------------
-namespace kesp_text {
-
-namespace {
-
-inline char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
-}  // namespace
-
-void RemoveLeadingSpaces(String& s) {
-    if (!s.mData || s.mLength < 1 || static_cast<unsigned char>(s.mData[0]) > 32) return;
-    int k = 0;
-    while (k < s.mLength && s.mData[k] <= 32) ++k;
-    String keep = s;
-    s.SetBytes(keep.mData + k, keep.mLength - k);
-}
-
-void RemoveTrailingSpaces(String& s) {
-    if (!s.mData || s.mLength < 1 || static_cast<unsigned char>(s.mData[s.mLength - 1]) > 32) return;
-    int n = s.mLength;
-    while (n > 0 && s.mData[n - 1] <= 32) --n;
-    String keep = s;
-    s.SetBytes(keep.mData, n);
-}
-
-void RewindTokens(String& s) {
-    s.mCursor = s.mData;
-    s.mMoreTokens = true;
-}
-
-String NextToken(String& s, char sep, bool quoteAware) {
-    String token;
-    if (!s.mCursor || !s.mData) {
-        s.mMoreTokens = false;
-        return token;
-    }
-    long long offset = s.mCursor - s.mData;
-    if (offset < 0 || offset >= s.mLength) {
-        // At the end: one byte further, never past the terminator's successor.
-        s.mMoreTokens = false;
-        if (offset >= 0 && offset <= s.mLength) ++s.mCursor;
-        return token;
-    }
-    const char* text = s.mData;
-    int start = static_cast<int>(offset);
-    int i = start;
-    char quote = 0;
-    // The buffer is terminated at mLength, so the scan always stops.
-    for (; text[i] != 0; ++i) {
-        char c = text[i];
-        if (quoteAware && (c == '\'' || c == '"')) {
-            if (quote == 0)
-                quote = c;
-            else if (quote == c)
-                quote = 0;
-        }
-        if (c == sep && quote == 0) break;
-    }
-    int end = i < s.mLength ? i : s.mLength;
-    if (end > start) token.SetBytes(text + start, end - start);
-    s.mCursor = s.mData + (i < s.mLength ? i + 1 : s.mLength + 1);
-    return token;
-}
-
-bool MatchesAt(const char* text, int len, int at, const char* name, int n) {
-    if (at < 0 || n < 0 || at > len || n > len - at) return false;
-    for (int i = 0; i < n; ++i)
-        if (FoldAscii(text[at + i]) != FoldAscii(name[i])) return false;
-    return true;
-}
-
-bool EqualsI(const String& a, const String& b) {
-    int n = a.TerminatedLength();
-    if (b.TerminatedLength() != n) return false;
-    return MatchesAt(a.c(), n, 0, b.c(), n);
-}
-
-}  // namespace kesp_text
-
-// ---------------------------------------------------------------------------
 // Markup
 // ---------------------------------------------------------------------------
 namespace {
-
-using kesp_text::MatchesAt;
 
 struct Brackets {
     char open;
@@ -99,6 +16,13 @@ struct Brackets {
 };
 constexpr Brackets kXML{'<', '>', true};
 constexpr Brackets kKespML{'[', ']', false};
+
+// Element names are equal when their texts are, ASCII case ignored. Unlike
+// CompareI alone, a nameless element (null text) matches an empty name.
+bool SameNameI(const String& name, const String& wanted) {
+    const int n = wanted.TerminatedLength();
+    return name.TerminatedLength() == n && name.CompareI(wanted.c(), n) == 0;
+}
 
 // The markup position clamped into 0 .. len.
 int MarkupStart(String& s, int len) {
@@ -179,7 +103,7 @@ bool ParseElement(String& s, String& name, String& content, Array<String>* attri
                     if (!OpensSelfClosingTag(text, len, pos, nextClose)) ++depth;
                 } else if (depth > 0) {
                     --depth;
-                } else if (MatchesAt(text, len, pos + 2, nm, n) && pos + 2 + n < len && text[pos + 2 + n] == b.close) {
+                } else if (CompI(text + pos + 2, nm, n) && pos + 2 + n < len && text[pos + 2 + n] == b.close) {
                     s.mMarkupPos = pos + 2 + n;
                     SetContent(content, bytes);
                     return true;
@@ -192,7 +116,7 @@ bool ParseElement(String& s, String& name, String& content, Array<String>* attri
                 }
             } else {
                 const int at = pos + (slash ? 2 : 1);
-                if (MatchesAt(text, len, at, nm, n)) {
+                if (CompI(text + at, nm, n)) {
                     const char after = at + n < len ? text[at + n] : 0;
                     if (slash && after == b.close) {
                         if (depth == 0) {
@@ -270,13 +194,12 @@ bool Step(String& s, String& out, const Brackets& b) {
 bool String::ParseXMLTag(String& name, Array<String>* attributes) {
     name.Free();
     if (attributes) attributes->Reset();
-    kesp_text::RemoveLeadingSpaces(*this);
-    kesp_text::RemoveTrailingSpaces(*this);
+    RemoveLeadingSpaces();
+    RemoveTrailingSpaces();
     const bool closes = mData && mLength > 0 && mData[mLength - 1] == '/';
-    kesp_text::RewindTokens(*this);
-    String first = kesp_text::NextToken(*this, ' ', true);
+    String first = GetCodeToken(' ');
     for (;;) {
-        String token = kesp_text::NextToken(*this, ' ', true);
+        String token = GetNextCodeToken(' ');
         int n = token.TerminatedLength();
         if (n == 0) break;
         if (token.mData[n - 1] == '/') --n;
@@ -307,7 +230,7 @@ String String::GetXML(const String& name) {
     mMarkupPos = 0;
     String element, content;
     while (ParseXML(element, content))
-        if (kesp_text::EqualsI(element, wanted)) return content;
+        if (SameNameI(element, wanted)) return content;
     return String();
 }
 
@@ -316,7 +239,7 @@ String String::GetKespML(const String& name) {
     mMarkupPos = 0;
     String element, content;
     while (ParseKespML(element, content))
-        if (kesp_text::EqualsI(element, wanted)) return content;
+        if (SameNameI(element, wanted)) return content;
     return String();
 }
 

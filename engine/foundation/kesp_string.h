@@ -24,19 +24,19 @@
 // - `c()` on a const String returns "" for the null-text form without
 //   changing it (a const String cannot take the one-byte buffer).
 
-#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <type_traits>
-#include <vector>
 
 class String;
 template <class T>
 class Array;
 class StringString;
+struct KespPoint;
+struct KespRect;
 
 // ---------------------------------------------------------------------------
 // Format arguments
@@ -88,31 +88,6 @@ private:
     int mCount = 0;
     int mNext = 0;
 };
-
-// ==== text members: declarations the String class needs ====================
-class StringString;
-
-namespace kesp_detail {
-// Element types of the group list parsers: {x, y} points and {x, y, w, h}
-// rectangles (KespPoint, KespRect).
-template <class T>
-concept HasXY = requires(T p) {
-    p.x = 0.0f, p.y = 0.0f;
-};
-template <class T>
-concept HasZ = requires(T p) {
-    p.z;
-};
-template <class T>
-concept HasWH = requires(T p) {
-    p.w = 0.0f, p.h = 0.0f;
-};
-template <class T>
-concept PointLike = HasXY<T> && !HasZ<T> && !HasWH<T>;
-template <class T>
-concept RectLike = HasXY<T> && HasWH<T>;
-}  // namespace kesp_detail
-// ==== end of text member declarations ========================================
 
 // ---------------------------------------------------------------------------
 // String
@@ -310,11 +285,9 @@ public:
     // Every a at or after start (up to the next NUL) becomes b.
     bool Replace(char a, char b, int start = 0);
     // One pass over the text from start with several (find, replace) pairs,
-    // tried in array order at each position (defined below the class; any
-    // Array of StringString). Pairs with an empty first String never match.
-    template <template <class> class ArrayT>
-    void Replace(ArrayT<StringString>& pairs, int start = 0);
-    void ReplacePairs(const StringString* pairs, int count, int start);
+    // tried in array order at each position. Pairs with an empty first
+    // String never match.
+    void Replace(Array<StringString>& pairs, int start = 0);
 
     void Uppercase();
     void Lowercase();
@@ -340,20 +313,12 @@ public:
     String GetBracedToken(char open, char close, bool keep = false);
     String GetNextBracedToken(char open, char close, bool keep = false);
 
-    // List parsers: append to an Array (nothing is cleared first). Defined
-    // below the class for any Array type with Add.
-    template <template <class> class ArrayT>
-    void CParseArray(ArrayT<int>& out);  // comma tokens as integers; stops at an empty token
-    template <template <class> class ArrayT>
-    void CParseArray(ArrayT<String>& out);  // comma tokens, each a quoted text
-    template <template <class> class ArrayT>
-    void CParseArray(ArrayT<char>& out);  // first byte of each quoted text
-    template <template <class> class ArrayT, class PointT>
-    requires kesp_detail::PointLike<PointT>
-    void CParseArray(ArrayT<PointT>& out);  // "(x,y)" groups
-    template <template <class> class ArrayT, class RectT>
-    requires kesp_detail::RectLike<RectT>
-    void CParseArray(ArrayT<RectT>& out);  // "(x,y,w,h)" groups
+    // List parsers: append to the array (nothing is cleared first).
+    void CParseArray(Array<int>& out);        // comma tokens as integers; stops at an empty token
+    void CParseArray(Array<String>& out);     // comma tokens, each a quoted text
+    void CParseArray(Array<char>& out);       // first byte of each quoted text
+    void CParseArray(Array<KespPoint>& out);  // "(x,y)" groups
+    void CParseArray(Array<KespRect>& out);   // "(x,y,w,h)" groups
 
     // "%xx" (lower-case hex) for the URL-reserved bytes; other bytes as they are.
     String GetURLEncode() const;
@@ -374,10 +339,9 @@ public:
     // breaks included); decoded zero bytes are dropped.
     String GetBase64Decode() const;
     void Base64Decode();
-    // The '&'-separated pieces of the query (after '?', else the whole text),
-    // up to the first empty piece. Defined below the class for any Array.
-    template <template <class> class ArrayT>
-    void ParseAllURLValues(ArrayT<String>& out) const;
+    // Empties out and fills it with the '&'-separated pieces of the query
+    // (after '?', else the whole text), up to the first empty piece.
+    void ParseAllURLValues(Array<String>& out) const;
     String ParseURLValue(String name) const;  // names compared ignoring case
     String GetQuotes() const;                 // the text between double quotes
     char* c_copy() const;                     // new[]; the caller delete[]s it
@@ -460,7 +424,7 @@ inline char& String::GetChar(int index) {
     return ZeroByte();
 }
 
-// ==== search and editing; tokens and lists: helpers and templates ===========
+// ==== search and editing; tokens and lists: helpers =========================
 
 // A pair of Strings: index 0 (every even index) gives the first, every odd
 // index the second. The second is released before the first.
@@ -486,64 +450,8 @@ namespace kesp_detail {
 // up to the NUL). Integers saturate at the int range; no digits give 0.
 int TextToInt(const char* text, int n = -1);
 double TextToDouble(const char* text, int n = -1);
-
-// The cores of the list parsers; they move the String's token cursor.
-std::vector<int> CParseInts(String& text);
-std::vector<String> CParseQuoted(String& text);
-// The first perGroup (2 or 4) comma tokens of each parenthesised group.
-std::vector<std::array<float, 4>> CParseGroups(String& text, int perGroup);
-std::vector<String> URLValuePieces(const String& text);
 }  // namespace kesp_detail
 
-template <template <class> class ArrayT>
-void String::Replace(ArrayT<StringString>& pairs, int start) {
-    ReplacePairs(pairs.mData, pairs.mSize, start);
-}
-
-template <template <class> class ArrayT>
-void String::CParseArray(ArrayT<int>& out) {
-    for (int value : kesp_detail::CParseInts(*this)) out.Add(value);
-}
-
-template <template <class> class ArrayT>
-void String::CParseArray(ArrayT<String>& out) {
-    for (const String& text : kesp_detail::CParseQuoted(*this)) out.Add(text);
-}
-
-template <template <class> class ArrayT>
-void String::CParseArray(ArrayT<char>& out) {
-    for (const String& text : kesp_detail::CParseQuoted(*this)) out.Add(text.mData ? text.mData[0] : 0);
-}
-
-template <template <class> class ArrayT, class PointT>
-requires kesp_detail::PointLike<PointT>
-void String::CParseArray(ArrayT<PointT>& out) {
-    for (const auto& v : kesp_detail::CParseGroups(*this, 2)) {
-        PointT p{};
-        p.x = v[0];
-        p.y = v[1];
-        out.Add(p);
-    }
-}
-
-template <template <class> class ArrayT, class RectT>
-requires kesp_detail::RectLike<RectT>
-void String::CParseArray(ArrayT<RectT>& out) {
-    for (const auto& v : kesp_detail::CParseGroups(*this, 4)) {
-        RectT r{};
-        r.x = v[0];
-        r.y = v[1];
-        r.w = v[2];
-        r.h = v[3];
-        out.Add(r);
-    }
-}
-
-template <template <class> class ArrayT>
-void String::ParseAllURLValues(ArrayT<String>& out) const {
-    out.Reset();
-    for (const String& piece : kesp_detail::URLValuePieces(*this)) out.Add(piece);
-}
 // ==== end of search and editing; tokens and lists ============================
 
 // ---------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/foundation/containers.h"
 #include "engine/foundation/kesp_string.h"
 
 namespace {
@@ -562,7 +563,9 @@ bool String::Replace(char a, char b, int start) {
     return true;
 }
 
-void String::ReplacePairs(const StringString* pairs, int count, int start) {
+void String::Replace(Array<StringString>& list, int start) {
+    const StringString* pairs = list.mData;
+    const int count = list.mSize;
     int t = TerminatedLength();
     if (!mData || t == 0 || start < 0 || start >= t || !pairs || count <= 0) return;
     std::vector<char> out;

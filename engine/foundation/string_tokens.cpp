@@ -16,7 +16,10 @@
 #include <cstring>
 #include <string>
 
+#include "engine/foundation/containers.h"
 #include "engine/foundation/kesp_string.h"
+#include "engine/math/kesp_point.h"
+#include "engine/math/kesp_rect.h"
 
 namespace {
 
@@ -71,6 +74,19 @@ int HexValue(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
+}
+
+// The next parenthesised group from the token cursor: its first n comma
+// tokens as numbers (0 for a missing one). False when no further group.
+bool NextGroup(String& text, float* values, int n) {
+    String group = text.GetNextBracedToken('(', ')');
+    long long at = CursorOffset(text);
+    if (at < 0 || at >= text.mLength) return false;
+    for (int k = 0; k < n; ++k) {
+        String token = k == 0 ? group.GetToken(',') : group.GetNextToken(',');
+        values[k] = static_cast<float>(kesp_detail::TextToDouble(token.mData));
+    }
+    return true;
 }
 
 // Bytes the URL escaping writes as "%xx".
@@ -250,38 +266,35 @@ String String::GetNextBracedToken(char open, char close, bool keep) {
 // List parsers
 // ---------------------------------------------------------------------------
 
-std::vector<int> kesp_detail::CParseInts(String& text) {
-    std::vector<int> values;
-    for (String token = text.CGetToken(','); token.mLength > 0; token = text.CGetNextToken(','))
-        values.push_back(TextToInt(TrimLeading(token).mData));
-    return values;
+void String::CParseArray(Array<int>& out) {
+    for (String token = CGetToken(','); token.mLength > 0; token = CGetNextToken(','))
+        out.Add(kesp_detail::TextToInt(TrimLeading(token).mData));
 }
 
-std::vector<String> kesp_detail::CParseQuoted(String& text) {
-    std::vector<String> values;
-    for (String token = text.CGetToken(','); token.mLength > 0; token = text.CGetNextToken(',')) {
+void String::CParseArray(Array<String>& out) {
+    for (String token = CGetToken(','); token.mLength > 0; token = CGetNextToken(',')) {
         String trimmed = TrimLeading(token);
         char quote = trimmed.mData[0];
-        values.push_back(trimmed.GetBracedToken(quote, quote));
+        out.Add(trimmed.GetBracedToken(quote, quote));
     }
-    return values;
 }
 
-std::vector<std::array<float, 4>> kesp_detail::CParseGroups(String& text, int perGroup) {
-    std::vector<std::array<float, 4>> groups;
-    text.mCursor = text.mData;
-    for (;;) {
-        String group = text.GetNextBracedToken('(', ')');
-        long long at = CursorOffset(text);
-        if (at < 0 || at >= text.mLength) break;  // no further group
-        std::array<float, 4> values{};
-        for (int k = 0; k < perGroup && k < 4; ++k) {
-            String token = k == 0 ? group.GetToken(',') : group.GetNextToken(',');
-            values[static_cast<std::size_t>(k)] = static_cast<float>(TextToDouble(token.mData));
-        }
-        groups.push_back(values);
-    }
-    return groups;
+void String::CParseArray(Array<char>& out) {
+    Array<String> texts;
+    CParseArray(texts);
+    for (int i = 0; i < texts.mSize; ++i) out.Add(texts[i].mData ? texts[i].mData[0] : 0);
+}
+
+void String::CParseArray(Array<KespPoint>& out) {
+    mCursor = mData;
+    float v[2];
+    while (NextGroup(*this, v, 2)) out.Add(KespPoint(v[0], v[1]));
+}
+
+void String::CParseArray(Array<KespRect>& out) {
+    mCursor = mData;
+    float v[4];
+    while (NextGroup(*this, v, 4)) out.Add(KespRect(v[0], v[1], v[2], v[3]));
 }
 
 // ---------------------------------------------------------------------------
@@ -379,14 +392,4 @@ void String::CloudKeyUnencode(char escape) {
         changed = true;
     }
     if (changed) SetBytes(out.data(), static_cast<int>(out.size()));
-}
-
-std::vector<String> kesp_detail::URLValuePieces(const String& text) {
-    std::vector<String> pieces;
-    int q = text.Find('?', 0);
-    String query = q >= 0 ? text.GetSubString(q + 1, text.mLength) : String();
-    if (query.TerminatedLength() == 0) query = text;
-    for (String piece = query.GetToken('&'); piece.mLength > 0; piece = query.GetNextToken('&'))
-        pieces.push_back(piece);
-    return pieces;
 }

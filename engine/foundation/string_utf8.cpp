@@ -14,6 +14,8 @@
 #include <cstring>
 #include <string>
 
+#include "engine/foundation/containers.h"
+
 const uint32_t gOffsetsFromUTF8[6] = {0x00000000u, 0x00003080u, 0x000E2080u, 0x03C82080u, 0xFA082080u, 0x82082080u};
 
 namespace {
@@ -251,10 +253,21 @@ void String::Base64Decode() { *this = GetBase64Decode(); }
 // URL query values, quotes, copies
 // ---------------------------------------------------------------------------
 
+void String::ParseAllURLValues(Array<String>& out) const {
+    out.Reset();
+    int q = Find('?', 0);
+    String query = q >= 0 ? GetSubString(q + 1, mLength) : String();
+    if (query.TerminatedLength() == 0) query = *this;
+    for (String piece = query.GetToken('&'); piece.mLength > 0; piece = query.GetNextToken('&')) out.Add(piece);
+}
+
 String String::ParseURLValue(String name) const {
     const char* want = name.mData ? name.mData : "";
     std::size_t wantLength = std::strlen(want);
-    for (const String& piece : kesp_detail::URLValuePieces(*this)) {
+    Array<String> pieces;
+    ParseAllURLValues(pieces);
+    for (int p = 0; p < pieces.mSize; ++p) {
+        const String& piece = pieces[p];
         int eq = piece.Find('=', 0);
         std::size_t nameLength = static_cast<std::size_t>(eq >= 0 ? eq : piece.mLength);
         if (nameLength != wantLength) continue;

@@ -521,9 +521,9 @@ TEST(CloudStore, LoadSaveAndList) {
     EXPECT_EQ(loaded.mSize, 0);
     EXPECT_TRUE(loaded.mError);
 
-    std::vector<String> keys;
+    Array<String> keys;
     EnumCloud(keys);
-    ASSERT_EQ(keys.size(), 1u);
+    ASSERT_EQ(keys.mSize, 1);
     EXPECT_STREQ(keys[0].c(), "/now");
 
     struct NoCloud : AppHost {
@@ -535,9 +535,9 @@ TEST(CloudStore, LoadSaveAndList) {
     EXPECT_FALSE(kept.CloudLoad(String("/now")));
     EXPECT_EQ(Bytes(kept), "kept");
     EXPECT_FALSE(kept.CloudSave(String("/now"), true));
-    std::vector<String> nothing;
+    Array<String> nothing;
     EnumCloud(nothing);
-    EXPECT_TRUE(nothing.empty());
+    EXPECT_EQ(nothing.mSize, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -559,13 +559,13 @@ TEST(DownloadFiles, KeepsTheFileAndMarkerOnlyAfterSuccess) {
     };
     float progress = 0;
     auto buffer = DownloadFile(String("srv/pic.png"), String("cache://pic.png"), String("v1"), &progress, done, &tag);
-    ASSERT_EQ(net.tasks.size(), 1u);
+    ASSERT_EQ(net.updates.mCount, 1);
     EXPECT_FALSE(std::filesystem::exists(root.Real("cache", "pic.png.v1")));  // no marker before the download
     net.PumpUpdate();
     EXPECT_EQ(gPendingDownloadCount, 1);
     ASSERT_TRUE(net.WaitFinished(1));
     net.PumpUpdate();
-    EXPECT_TRUE(net.tasks.empty());
+    EXPECT_EQ(net.updates.mCount, 0);
     EXPECT_EQ(gPendingDownloadCount, 0);
     EXPECT_EQ(Bytes(*buffer), "PNGDATA");
     EXPECT_EQ(ReadReal(root.Real("cache", "pic.png")), "PNGDATA");
@@ -578,7 +578,7 @@ TEST(DownloadFiles, KeepsTheFileAndMarkerOnlyAfterSuccess) {
     auto again = DownloadFile(String("srv/pic.png"), String("cache://pic.png"), String("v1"), &progress, done, &tag);
     EXPECT_EQ(Bytes(*again), "PNGDATA");
     EXPECT_EQ(progress, 1.0f);
-    EXPECT_TRUE(net.tasks.empty());
+    EXPECT_EQ(net.updates.mCount, 0);
     EXPECT_EQ(net.Requests().size(), 1u);
     EXPECT_EQ(doneCalls, 1);
 
@@ -592,7 +592,7 @@ TEST(DownloadFiles, KeepsTheFileAndMarkerOnlyAfterSuccess) {
     EXPECT_FALSE(std::filesystem::exists(root.Real("cache", "gone.png")));
     EXPECT_FALSE(std::filesystem::exists(root.Real("cache", "gone.png.v1")));
     DownloadFile(String("srv/gone.png"), String("cache://gone.png"), String("v1"), nullptr, {}, nullptr);
-    EXPECT_EQ(net.tasks.size(), 1u);
+    EXPECT_EQ(net.updates.mCount, 1);
     net.PumpUpdate();
     ASSERT_TRUE(net.WaitFinished(3));
     net.PumpUpdate();
@@ -609,7 +609,7 @@ TEST(DownloadFiles, AtMostThreeRunAtOnce) {
         net.pages[url] = "file " + std::to_string(i);
         gates.push_back(net.GateFor(url));
     }
-    std::vector<std::shared_ptr<IOBuffer>> buffers;
+    std::vector<SmartPointer<IOBuffer>> buffers;
     for (int i = 1; i <= 4; ++i) {
         std::string n = std::to_string(i);
         buffers.push_back(DownloadFile(String(("srv/" + n).c_str()), String(("cache://f" + n).c_str()), String("v"),
@@ -630,7 +630,7 @@ TEST(DownloadFiles, AtMostThreeRunAtOnce) {
     for (auto& gate : gates) gate->Open();
     ASSERT_TRUE(net.WaitFinished(4));
     net.PumpUpdate();
-    EXPECT_TRUE(net.tasks.empty());
+    EXPECT_EQ(net.updates.mCount, 0);
     EXPECT_EQ(gPendingDownloadCount, 0);
     std::vector<std::string> requested = net.Requests();
     std::sort(requested.begin(), requested.end());
@@ -639,6 +639,26 @@ TEST(DownloadFiles, AtMostThreeRunAtOnce) {
         EXPECT_EQ(Bytes(*buffers[i - 1]), "file " + std::to_string(i));
         EXPECT_EQ(ReadReal(root.Real("cache", "f" + std::to_string(i))), "file " + std::to_string(i));
     }
+    // Two updates later the list has destroyed the killed downloaders.
+    net.PumpUpdate();
+    net.PumpUpdate();
+    for (const auto& buffer : buffers) EXPECT_EQ(buffer.UseCount(), 1);
+}
+
+TEST(DownloadFiles, WithoutAnApplicationNothingIsFetched) {
+    TempRoot root;
+    FakeNet net(root);
+    ScopedHost scoped(&net);
+    net.app = false;
+    net.pages["http://srv/x"] = "x";
+    SmartPointer<IOBuffer> buffer =
+        DownloadFile(String("srv/x"), String("cache://x"), String("v"), nullptr, {}, nullptr);
+    ASSERT_FALSE(buffer.IsNull());
+    EXPECT_EQ(buffer.UseCount(), 1);  // no downloader holds it
+    EXPECT_EQ(net.updates.mCount, 0);
+    net.PumpUpdate();
+    EXPECT_EQ(net.started, 0);
+    EXPECT_EQ(buffer->mSize, 0);
 }
 
 // ---------------------------------------------------------------------------

@@ -24,9 +24,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> Sorted(const StringList& list) {
+std::vector<std::string> Sorted(Array<String>& list) {
     std::vector<std::string> out;
-    for (const String& s : list) out.push_back(Text(s));
+    for (int i = 0; i < list.mSize; ++i) out.push_back(Text(list[i]));
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -243,36 +243,37 @@ TEST(Listings, EveryFormOfOneFolder) {
     fs::create_directories(root.Real("sandbox", "d/.hidden"));
 
     const String d("sandbox://d/");
-    StringList out;
+    Array<String> out;
     EnumDirectory(d, out, false);
     EXPECT_EQ(Sorted(out), (Names{"sandbox://d/a", "sandbox://d/b"}));
-    out.clear();
+    out.Reset();
     EnumDirectory(d, out, true);
     EXPECT_EQ(Sorted(out), (Names{"sandbox://d/a", "sandbox://d/b", "sandbox://d/s/c"}));
-    out.clear();
+    out.Reset();
     EnumDirectoryFilesAndFolders(d, out);
     EXPECT_EQ(Sorted(out), (Names{"a", "b", "s/"}));
-    out.clear();
+    out.Reset();
     EnumDirectoryFiles(d, out);
     EXPECT_EQ(Sorted(out), (Names{"a", "b"}));
-    out.clear();
+    out.Reset();
     EnumDirectoryFolders(d, out);
     EXPECT_EQ(Sorted(out), (Names{"s"}));
-    out.clear();
+    out.Reset();
     EnumDirectory_Legacy(d, out, true);
     EXPECT_EQ(Sorted(out), (Names{"::s", "a", "b"}));
-    out.clear();
+    out.Reset();
     EnumDirectory_Legacy(d, out, false);
     EXPECT_EQ(Sorted(out), (Names{"a", "b"}));
-    out.clear();
+    out.Reset();
     EnumFiles(String("sandbox://d"), out);
     EXPECT_EQ(Sorted(out), (Names{"sandbox://d\\a", "sandbox://d\\b", "sandbox://d\\s\\c"}));
 
     // Appends without clearing; a missing folder adds nothing.
-    StringList kept{String("first")};
+    Array<String> kept;
+    kept.Add(String("first"));
     EnumDirectory(String("sandbox://missing/"), kept, true);
     EnumDirectoryFiles(String("sandbox://missing/"), kept);
-    ASSERT_EQ(kept.size(), 1u);
+    ASSERT_EQ(kept.mSize, 1);
     EXPECT_EQ(Text(kept[0]), "first");
 }
 
@@ -286,7 +287,7 @@ TEST(Listings, LinksAreNeverWalkedInto) {
     fs::create_directory_symlink(outside.dir, root.Real("sandbox", "d/link"));
     fs::create_directory_symlink(root.Real("sandbox", "d"), root.Real("sandbox", "d/loop"));
 
-    StringList out;
+    Array<String> out;
     EnumDirectory(String("sandbox://d/"), out, true);
     EXPECT_EQ(Sorted(out), (Names{"sandbox://d/a", "sandbox://d/link", "sandbox://d/loop"}));
 }

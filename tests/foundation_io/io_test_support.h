@@ -16,6 +16,7 @@
 
 #include "engine/foundation/host.h"
 #include "engine/foundation/kesp_iobuffer.h"
+#include "engine/foundation/object.h"
 
 namespace iotest {
 
@@ -81,21 +82,22 @@ struct AppHost : HostServices {
         queued[key] = std::string(bytes ? bytes : "", bytes ? static_cast<size_t>(count) : 0);
         return app;
     }
-    bool AddUpdateTask(std::function<bool()> task) override {
+    bool AddToUpdateList(Object* object) override {
         if (!app) return false;
-        tasks.push_back(std::move(task));
+        updates.Add(object);
         return true;
     }
+    int AppUpdateCount() override { return updateCount; }
     void ConsoleLine(const char* text) override {
         std::lock_guard<std::mutex> guard(lock);
         console.push_back(text ? text : "");
     }
-    // One application update: every task once, in order; finished ones go.
+    // One application update: every listed object once, in order; killed
+    // ones leave the list (and are destroyed two updates later).
     void PumpUpdate() {
-        std::vector<std::function<bool()>> keep;
-        for (auto& task : tasks)
-            if (task()) keep.push_back(std::move(task));
-        tasks = std::move(keep);
+        ++updateCount;
+        updates.Update();
+        updates.Cleanup();
     }
     std::vector<char> Cloud(const char* key) {
         std::vector<char> bytes;
@@ -109,7 +111,8 @@ struct AppHost : HostServices {
     bool stopped = false;
     std::mutex lock;
     std::map<std::string, std::string> queued;
-    std::vector<std::function<bool()>> tasks;
+    ObjectManager updates;
+    int updateCount = 0;
     std::vector<std::string> console;
 };
 

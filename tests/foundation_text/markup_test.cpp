@@ -55,6 +55,8 @@ TEST_F(MarkupTest, GetKespMLFindsOuterElementsByName) {
         {"[ID]7[/ID][STATUS]live", "status", ""},
         {"", "a", ""},
         {"plain text", "a", ""},
+        // A nameless element answers to the empty name.
+        {"[]x[/]", "", "x"},
     };
     for (const auto& c : cases) {
         String s(c.text);

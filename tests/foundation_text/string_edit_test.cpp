@@ -8,31 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/containers.h"
 #include "engine/foundation/kesp_string.h"
 
 namespace {
 
 std::string Bytes(const String& s) { return s.mData ? std::string(s.mData, static_cast<std::size_t>(s.mLength)) : ""; }
-
-// An Array stand-in with the members the String templates use.
-template <class T>
-struct TestList {
-    void Add(T value) {
-        items.push_back(value);
-        Sync();
-    }
-    void Reset() {
-        items.clear();
-        Sync();
-    }
-    void Sync() {
-        mData = items.data();
-        mSize = static_cast<int>(items.size());
-    }
-    std::vector<T> items;
-    T* mData = nullptr;
-    int mSize = 0;
-};
 
 }  // namespace
 
@@ -480,7 +461,7 @@ TEST(StringEdit, ReplaceCharUnsharesAndStopsAtNul) {
 }
 
 TEST(StringEdit, ReplaceWithPairs) {
-    TestList<StringString> pairs;
+    Array<StringString> pairs;
     pairs.Add(StringString("&", "&amp;"));
     pairs.Add(StringString("<", "&lt;"));
     pairs.Add(StringString(">", "&gt;"));
@@ -499,7 +480,7 @@ TEST(StringEdit, ReplaceWithPairs) {
 
     // After a match the later pairs of the round go on from where the input
     // has got to: overlapping patterns neither drop nor repeat bytes.
-    TestList<StringString> chain;
+    Array<StringString> chain;
     chain.Add(StringString("a", "1"));
     chain.Add(StringString("ab", "2"));
     chain.Add(StringString("b", "3"));
@@ -510,7 +491,7 @@ TEST(StringEdit, ReplaceWithPairs) {
     end.Replace(chain, 0);
     EXPECT_EQ(Bytes(end), "12");
 
-    TestList<StringString> empty;
+    Array<StringString> empty;
     empty.Add(StringString("", "x"));
     empty.Add(StringString("b", "B"));
     String e("abc");

@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/containers.h"
 #include "engine/foundation/kesp_string.h"
+#include "engine/math/kesp_point.h"
+#include "engine/math/kesp_rect.h"
 
 namespace {
 
@@ -19,32 +22,12 @@ long long CursorAt(const String& s) {
                      : -1;
 }
 
-// An Array stand-in with the members the String templates use.
 template <class T>
-struct TestList {
-    void Add(T value) {
-        items.push_back(value);
-        Sync();
-    }
-    void Reset() {
-        items.clear();
-        Sync();
-    }
-    void Sync() {
-        mData = items.data();
-        mSize = static_cast<int>(items.size());
-    }
+std::vector<T> Items(Array<T>& array) {
     std::vector<T> items;
-    T* mData = nullptr;
-    int mSize = 0;
-};
-
-struct Pt {
-    float x, y;
-};
-struct Rc {
-    float x, y, w, h;
-};
+    for (int i = 0; i < array.mSize; ++i) items.push_back(array[i]);
+    return items;
+}
 
 // Expected encoding of the bytes 1..255, from tools/url_escape_model.py.
 const char kURLEncodedBytes[] =
@@ -270,63 +253,63 @@ TEST(StringLists, Integers) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.text ? r.text : "(null)");
         String s(r.text);
-        TestList<int> out;
+        Array<int> out;
         out.Add(100);  // nothing is cleared first
         s.CParseArray(out);
         std::vector<int> expected{100};
         expected.insert(expected.end(), r.values.begin(), r.values.end());
-        EXPECT_EQ(out.items, expected);
+        EXPECT_EQ(Items(out), expected);
     }
 }
 
 TEST(StringLists, QuotedTextsAndCharacters) {
     String s(" \"ab\", 'c,d' , |y|,\"x, y");
-    TestList<String> texts;
+    Array<String> texts;
     s.CParseArray(texts);
     std::vector<std::string> got;
-    for (const String& t : texts.items) got.push_back(Bytes(t));
+    for (const String& t : Items(texts)) got.push_back(Bytes(t));
     EXPECT_EQ(got, (std::vector<std::string>{"ab", "c,d", "y", ""}));
 
     String c("'a', \"bc\", '', x");
-    TestList<char> chars;
+    Array<char> chars;
     c.CParseArray(chars);
-    EXPECT_EQ(chars.items, (std::vector<char>{'a', 'b', 0, 0}));
+    EXPECT_EQ(Items(chars), (std::vector<char>{'a', 'b', 0, 0}));
 }
 
 TEST(StringLists, PointAndRectGroups) {
     String s("(1,2) (3.5,4)");
-    TestList<Pt> points;
+    Array<KespPoint> points;
     s.CParseArray(points);
-    ASSERT_EQ(points.items.size(), 2u);
-    EXPECT_FLOAT_EQ(points.items[0].x, 1);
-    EXPECT_FLOAT_EQ(points.items[0].y, 2);
-    EXPECT_FLOAT_EQ(points.items[1].x, 3.5f);
-    EXPECT_FLOAT_EQ(points.items[1].y, 4);
+    ASSERT_EQ(points.mSize, 2);
+    EXPECT_FLOAT_EQ(points[0].x, 1);
+    EXPECT_FLOAT_EQ(points[0].y, 2);
+    EXPECT_FLOAT_EQ(points[1].x, 3.5f);
+    EXPECT_FLOAT_EQ(points[1].y, 4);
 
     String sparse("(7)(,-5) (1e2, 2)junk(");
-    TestList<Pt> more;
+    Array<KespPoint> more;
     sparse.CParseArray(more);
-    ASSERT_EQ(more.items.size(), 3u);
-    EXPECT_FLOAT_EQ(more.items[0].x, 7);
-    EXPECT_FLOAT_EQ(more.items[0].y, 0);
-    EXPECT_FLOAT_EQ(more.items[1].x, 0);
-    EXPECT_FLOAT_EQ(more.items[1].y, -5);
-    EXPECT_FLOAT_EQ(more.items[2].x, 100);
-    EXPECT_FLOAT_EQ(more.items[2].y, 2);
+    ASSERT_EQ(more.mSize, 3);
+    EXPECT_FLOAT_EQ(more[0].x, 7);
+    EXPECT_FLOAT_EQ(more[0].y, 0);
+    EXPECT_FLOAT_EQ(more[1].x, 0);
+    EXPECT_FLOAT_EQ(more[1].y, -5);
+    EXPECT_FLOAT_EQ(more[2].x, 100);
+    EXPECT_FLOAT_EQ(more[2].y, 2);
 
     String r("(1,2,3,4)(-1,-2,0.5,8)");
-    TestList<Rc> rects;
+    Array<KespRect> rects;
     r.CParseArray(rects);
-    ASSERT_EQ(rects.items.size(), 2u);
-    EXPECT_FLOAT_EQ(rects.items[0].w, 3);
-    EXPECT_FLOAT_EQ(rects.items[0].h, 4);
-    EXPECT_FLOAT_EQ(rects.items[1].x, -1);
-    EXPECT_FLOAT_EQ(rects.items[1].w, 0.5f);
+    ASSERT_EQ(rects.mSize, 2);
+    EXPECT_FLOAT_EQ(rects[0].w, 3);
+    EXPECT_FLOAT_EQ(rects[0].h, 4);
+    EXPECT_FLOAT_EQ(rects[1].x, -1);
+    EXPECT_FLOAT_EQ(rects[1].w, 0.5f);
 
-    TestList<Pt> none;
+    Array<KespPoint> none;
     String().CParseArray(none);
     String("no groups").CParseArray(none);
-    EXPECT_TRUE(none.items.empty());
+    EXPECT_EQ(none.mSize, 0);
 }
 
 // ---------------------------------------------------------------------------

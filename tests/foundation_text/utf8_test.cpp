@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/containers.h"
 #include "engine/foundation/string_utf8.h"
 
 namespace {
@@ -21,13 +22,6 @@ std::vector<int> Walk(StringUTF8& s, int extra = 0) {
     for (int i = 0; i < extra; ++i) points.push_back(s.GetUTF8());
     return points;
 }
-
-template <class T>
-struct TestList {
-    void Add(T value) { items.push_back(value); }
-    void Reset() { items.clear(); }
-    std::vector<T> items;
-};
 
 // "a", "é", "€", "😀": code points from iconv -f UTF-8 -t UTF-32LE.
 const char kMixed[] = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";
@@ -384,11 +378,11 @@ TEST(URLValues, ParseAllURLValues) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.text);
-        TestList<String> out;
+        Array<String> out;
         out.Add(String("stale"));  // emptied first
         String(r.text).ParseAllURLValues(out);
         std::vector<std::string> got;
-        for (const String& p : out.items) got.push_back(Bytes(p));
+        for (int i = 0; i < out.mSize; ++i) got.push_back(Bytes(out[i]));
         EXPECT_EQ(got, r.pieces);
     }
 }
