@@ -293,6 +293,28 @@ TEST_F(PlatformInputCore, ArrivingPadsMakeThePumpReopenEveryPad) {
     EXPECT_EQ(Input_Core::Query("other"), 0);
 }
 
+TEST_F(PlatformInputCore, TheMappingFileTurnsAKnownStickIntoAGamepad) {
+    ASSERT_EQ(AttachVirtualPad(SDL_JOYSTICK_TYPE_UNKNOWN, 2, 4, 1, "ztp mapped stick"), 0);
+    // The pad's arrival reloads the mappings and reopens every pad.
+    OS_Core::Pump();
+    EXPECT_TRUE(SDL_IsGameController(0));
+    EXPECT_NE(Input_Core::gGameControllerList[0], nullptr);
+    EXPECT_EQ(Input_Core::MapJoysticks(), 0);  // nothing new the second time
+    SDL_Joystick* stick = SDL_JoystickOpen(0);
+    SDL_JoystickSetVirtualButton(stick, 1, 1);
+    SDL_JoystickSetVirtualHat(stick, 0, SDL_HAT_LEFT);
+    Array<float> axes;
+    Array<uint16_t> hats;
+    Array<unsigned char> buttons;
+    ASSERT_TRUE(Input_Core::PollJoystick(0, axes, hats, buttons));
+    ASSERT_EQ(buttons.mSize, 26);
+    EXPECT_EQ(buttons[SDL_CONTROLLER_BUTTON_B], 1);
+    EXPECT_EQ(buttons[SDL_CONTROLLER_BUTTON_DPAD_LEFT], 1);
+    EXPECT_EQ(buttons[SDL_CONTROLLER_BUTTON_A], 0);
+    EXPECT_EQ(hats.mSize, 0);
+    SDL_JoystickClose(stick);
+}
+
 TEST_F(PlatformInputCore, EventLogLinesAndAxisBuckets) {
     auto axis = [](int value) {
         SDL_Event e;
