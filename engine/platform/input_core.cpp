@@ -11,6 +11,7 @@
 #include "engine/foundation/host.h"
 #include "engine/foundation/kesp_sprintf.h"
 #include "engine/platform/os_core.h"
+#include "engine/platform/os_core_files.h"
 
 // ---------------------------------------------------------------------------
 // Gamepad log
@@ -196,7 +197,7 @@ void Shutdown() {
 }
 
 int MapJoysticks() {
-    std::string path = Host().FixPath("data://gamecontrollerdb.txt");
+    const std::string path = Common::FixPath("data://gamecontrollerdb.txt");
     return SDL_GameControllerAddMappingsFromFile(path.c_str());
 }
 

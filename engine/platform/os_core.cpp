@@ -13,6 +13,8 @@
 
 #include "engine/platform/graphics_core.h"
 #include "engine/platform/input_core.h"
+#include "engine/platform/os_core_threads.h"
+#include "engine/platform/platform_host.h"
 
 namespace OS_Core {
 
@@ -289,6 +291,8 @@ void FingerEvent(const SDL_TouchFingerEvent& finger, int type, int z) {
 // Start-up and shutdown
 
 void Startup() {
+    // The foundation's files, clock and console go through the platform from here on.
+    InstallPlatformHost();
     gCommandLine[0] = 0;
     gAppName[0] = 0;
     gAppVersion[0] = 0;
@@ -339,6 +343,7 @@ void Startup() {
 void Shutdown() {
     if (gWindow) SDL_DestroyWindow(gWindow);
     gWindow = nullptr;
+    ReleaseAllThreadLocks();
     while (gCriticalThreadCount.load() > 0) SDL_Delay(100);
     SDL_Quit();
     // SDL frees its cursors when it quits.
@@ -389,6 +394,7 @@ void Sleep(int ms) { SDL_Delay(ms > 0 ? static_cast<Uint32>(ms) : 0); }
 
 bool Output(const char* text) {
     if (text) std::fputs(text, stdout);
+    std::fflush(stdout);
     return true;
 }
 
@@ -398,7 +404,7 @@ void Printf(const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
-    std::fputs(buffer, stdout);
+    Output(buffer);
 }
 
 void Error(const char* format, ...) {
