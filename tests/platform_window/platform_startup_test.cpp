@@ -11,6 +11,7 @@
 #include "engine/platform/graphics_core.h"
 #include "engine/platform/input_core.h"
 #include "engine/platform/os_core.h"
+#include "engine/platform/os_core_threads.h"
 #include "game/app/command_line.h"
 #include "tests/platform_window/platform_test_support.h"
 
@@ -150,6 +151,18 @@ TEST_F(PlatformWindowTest, ShutdownWaitsForOpenCriticalSections) {
     EXPECT_EQ(OS_Core::gCriticalThreadCount.load(), 0);
     worker.join();
     // TearDown shuts down again; start once more so that it has a window.
+    OS_Core::Startup();
+    Input_Core::Startup();
+}
+
+TEST_F(PlatformWindowTest, ShutdownReleasesEveryThreadLock) {
+    const int first = OS_Core::CreateThreadLock();
+    const int second = OS_Core::CreateThreadLock();
+    EXPECT_EQ(second, first + 1);
+    Input_Core::Shutdown();
+    OS_Core::Shutdown();
+    EXPECT_EQ(OS_Core::CreateThreadLock(), 0);
+    OS_Core::ReleaseAllThreadLocks();
     OS_Core::Startup();
     Input_Core::Startup();
 }
