@@ -85,21 +85,28 @@ const ShortName kShortNames[] = {
     {257, "Apps"},  {512, "LBtn"}, {513, "RBtn"}, {514, "MBtn"},  {515, "XBtn1"}, {516, "XBtn2"},
 };
 
+// Appends to a line of kLogLineSize bytes whose would-be length is n; the text is cut at the end.
+__attribute__((format(printf, 3, 4))) void Append(char* line, int& n, const char* format, ...) {
+    if (n >= kLogLineSize) return;
+    va_list args;
+    va_start(args, format);
+    n += std::vsnprintf(line + n, kLogLineSize - n, format, args);
+    va_end(args);
+}
+
 // "RAW[%d] ..." lines of a polled gamepad: logged when the held buttons or an
 // axis signature letter change, else as a heartbeat every 300th poll.
 void LogPoll(int index, SDL_GameController* pad, const Array<unsigned char>& buttons, const Sint16* raw) {
     char line[kLogLineSize];
     int n = std::snprintf(line, sizeof line, "buttons=[");
-    auto append = [&](const char* format, auto... args) {
-        if (n < kLogLineSize) n += std::snprintf(line + n, sizeof line - n, format, args...);
-    };
     for (int b = 0; b < kPadButtons && b < buttons.mSize; ++b)
         if (buttons.mData[b])
-            append(" %s", OrUnknown(SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(b))));
+            Append(line, n, " %s",
+                   OrUnknown(SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(b))));
     const int prefixLength = n < kLogLineSize ? n : kLogLineSize - 1;
-    append(" ] axes=");
+    Append(line, n, " ] axes=");
     for (int a = 0; a < kPadAxes; ++a)
-        append("%s%s=%d", a == 0 ? "" : ",",
+        Append(line, n, "%s%s=%d", a == 0 ? "" : ",",
                OrUnknown(SDL_GameControllerGetStringForAxis(static_cast<SDL_GameControllerAxis>(a))), raw[a]);
 
     char signature[kPadAxes + 1];

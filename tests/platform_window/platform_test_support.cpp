@@ -88,3 +88,7 @@ void PlatformWindowTest::TearDown() {
     Input_Core::Shutdown();
     OS_Core::Shutdown();
 }
+
+// Under LeakSanitizer: the session bus library that SDL's video start-up loads
+// keeps a buffer to the end of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
