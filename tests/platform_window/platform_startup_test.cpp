@@ -134,7 +134,9 @@ TEST(PlatformStartupDeathTest, ErrorExitsWithStatusOne) {
         ::testing::ExitedWithCode(1), "broken 7");
 }
 
-TEST_F(PlatformWindowTest, ShutdownWaitsForOpenCriticalSections) {
+TEST(PlatformShutdown, ShutdownWaitsForOpenCriticalSections) {
+    setenv("ZTP_HIDDEN", "1", 1);
+    OS_Core::Startup();
     OS_Core::Query("CRITICAL++");
     OS_Core::Query("critical++");
     OS_Core::Query("CRITICAL--");
@@ -145,26 +147,21 @@ TEST_F(PlatformWindowTest, ShutdownWaitsForOpenCriticalSections) {
         released = true;
         OS_Core::Query("CRITICAL--");
     });
-    Input_Core::Shutdown();
     OS_Core::Shutdown();
     EXPECT_TRUE(released.load());
     EXPECT_EQ(OS_Core::gCriticalThreadCount.load(), 0);
     worker.join();
-    // TearDown shuts down again; start once more so that it has a window.
-    OS_Core::Startup();
-    Input_Core::Startup();
 }
 
-TEST_F(PlatformWindowTest, ShutdownReleasesEveryThreadLock) {
+TEST(PlatformShutdown, ShutdownReleasesEveryThreadLock) {
+    setenv("ZTP_HIDDEN", "1", 1);
+    OS_Core::Startup();
     const int first = OS_Core::CreateThreadLock();
     const int second = OS_Core::CreateThreadLock();
     EXPECT_EQ(second, first + 1);
-    Input_Core::Shutdown();
     OS_Core::Shutdown();
     EXPECT_EQ(OS_Core::CreateThreadLock(), 0);
     OS_Core::ReleaseAllThreadLocks();
-    OS_Core::Startup();
-    Input_Core::Startup();
 }
 
 TEST_F(PlatformWindowTest, SetResolutionIsCutToTheUsableAreaAndNotifies) {
