@@ -121,16 +121,18 @@ protected:
 };
 
 TEST_F(PlatformMouse, LockMouseNeverKeepsTheMouseFree) {
+    // The grab request; SDL confines the pointer while the window has the focus.
+    auto grabbed = [] { return (SDL_GetWindowFlags(OS_Core::gWindow) & SDL_WINDOW_MOUSE_GRABBED) != 0; };
     OS_Core::Query("lockmouse:on");
-    EXPECT_TRUE(SDL_GetWindowMouseGrab(OS_Core::gWindow));
+    EXPECT_TRUE(grabbed());
     OS_Core::Query("LOCKMOUSE:OFF");
-    EXPECT_FALSE(SDL_GetWindowMouseGrab(OS_Core::gWindow));
+    EXPECT_FALSE(grabbed());
     OS_Core::Query("lockmouse:on");
-    EXPECT_TRUE(SDL_GetWindowMouseGrab(OS_Core::gWindow));
+    EXPECT_TRUE(grabbed());
     OS_Core::Query("lockmouse:never");
-    EXPECT_FALSE(SDL_GetWindowMouseGrab(OS_Core::gWindow));
+    EXPECT_FALSE(grabbed());
     OS_Core::Query("lockmouse:on");
-    EXPECT_FALSE(SDL_GetWindowMouseGrab(OS_Core::gWindow));
+    EXPECT_FALSE(grabbed());
 }
 
 TEST_F(PlatformMouse, CursorTableAndSelection) {
@@ -174,19 +176,17 @@ TEST_F(PlatformMouse, ShowCursorActsOnChangesOnly) {
 }
 
 TEST_F(PlatformMouse, SetCursorPosWarpsInTheWindowWithTheWarpHint) {
-    OS_Core::SetCursorPos(123, 45);
-    EXPECT_STREQ(SDL_GetHint(SDL_HINT_MOUSE_RELATIVE_WARP_MOTION), "1");
-    // The X server reports the warp as a motion in the window. Other tests may
-    // move the shared pointer at the same time, so look for this one among all.
-    bool warped = false;
-    for (int i = 0; i < 100 && !warped; ++i) {
-        SDL_PumpEvents();
-        SDL_Event e;
-        while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_MOUSEMOTION, SDL_MOUSEMOTION) == 1)
-            if (e.motion.x == 123 && e.motion.y == 45) warped = true;
-        if (!warped) SDL_Delay(10);
+    // The pointer is shared with tests running beside this one: try a few times.
+    int wx = 0, wy = 0, gx = 0, gy = 0;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        OS_Core::SetCursorPos(123, 45);
+        SDL_GetWindowPosition(OS_Core::gWindow, &wx, &wy);
+        SDL_GetGlobalMouseState(&gx, &gy);
+        if (gx == wx + 123 && gy == wy + 45) break;
     }
-    EXPECT_TRUE(warped);
+    EXPECT_EQ(gx, wx + 123);
+    EXPECT_EQ(gy, wy + 45);
+    EXPECT_STREQ(SDL_GetHint(SDL_HINT_MOUSE_RELATIVE_WARP_MOTION), "1");
 }
 
 }  // namespace
