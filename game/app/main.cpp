@@ -1,9 +1,48 @@
 #include <cstdio>
+#include <cstdlib>
 
+#include "engine/foundation/kesp_sprintf.h"
+#include "engine/platform/os_core.h"
+#include "game/app/command_line.h"
 #include "game/app/version.h"
 
-// The game grows issue by issue; for now it starts, says what it is and ends.
+namespace {
+
+// ZTP_WINDOWTEST=ms: opens the window, prints every platform message for that
+// long (2000 ms when the value is no number) or until the window is closed,
+// and shuts down.
+int WindowTest(int argc, char** argv, const char* value) {
+    int duration = TextToInt(value);
+    if (duration <= 0) duration = 2000;
+    const std::string line = JoinCommandLine(argc, argv);
+    OS_Core::Startup();
+    OS_Core::SetCommandLine(line.c_str());
+    OS_Core::SetWindowName("ztp " ZTP_VERSION);
+    std::printf("command line %s\n", OS_Core::GetCommandLine());
+    const uint32_t start = OS_Core::Tick();
+    while (!OS_Core::WantShutdown() &&
+           static_cast<uint32_t>(OS_Core::Tick() - start) < static_cast<uint32_t>(duration)) {
+        OS_Core::Pump();
+        OS_Core::OS_MessageData m;
+        for (bool more = OS_Core::GetFirstOSMessage(&m); more; more = OS_Core::GetNextOSMessage(&m)) {
+            char* text = static_cast<char*>(m.data);
+            std::printf("message %d id=%d x=%d y=%d z=%d%s%s\n", m.type, m.id, m.x, m.y, m.z, text ? " " : "",
+                        text ? text : "");
+            delete[] text;
+        }
+        std::fflush(stdout);
+        OS_Core::Sleep(5);
+    }
+    OS_Core::Shutdown();
+    return 0;
+}
+
+}  // namespace
+
+// The game grows issue by issue; for now it says what it is and ends, or opens
+// its window for a moment when asked.
 int main(int argc, char** argv) {
     std::printf("ztp %s\n", ZTP_VERSION);
+    if (const char* windowTest = std::getenv("ZTP_WINDOWTEST")) return WindowTest(argc, argv, windowTest);
     return 0;
 }

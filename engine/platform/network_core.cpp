@@ -1,0 +1,392 @@
+#include "engine/platform/network_core.h"
+
+#include <curl/curl.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include "engine/platform/os_core.h"
+#include "engine/platform/os_core_threads.h"
+
+namespace Network_Core {
+
+std::atomic<bool> gIsStarted{false};
+std::atomic<bool> gCancel{false};
+std::atomic<int> gProcessCount{0};
+const char gAgent[] = "Mozilla/5.0";
+int gTimeOut = 600;
+char gUploadFormParam[272];
+char gUploadFormValue[272];
+
+namespace {
+
+const char kProtocols[] = "http,https";
+constexpr long kRequestConnectLimit = 30;
+constexpr long kRequestTotalLimit = 120;
+
+std::mutex& FormLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+void CopyForm(char* to, const char* from) {
+    std::strncpy(to, from ? from : "", 271);
+    to[271] = 0;
+}
+
+// The receive buffer of downloads and uploads: malloc'd, always ending in a
+// NUL that size does not count. It grows geometrically; the block handed
+// out is cut to size + 1.
+struct Receiver {
+    char* data = nullptr;
+    size_t size = 0;
+    size_t capacity = 0;
+
+    bool Start() {
+        data = static_cast<char*>(std::malloc(1));
+        if (!data) return false;
+        data[0] = 0;
+        capacity = 1;
+        return true;
+    }
+    // The block and its size, cut to fit; the receiver is empty afterwards.
+    char* Take(int* count) {
+        if (char* cut = static_cast<char*>(std::realloc(data, size + 1))) data = cut;
+        char* out = data;
+        if (count) *count = static_cast<int>(size);
+        data = nullptr;
+        size = capacity = 0;
+        return out;
+    }
+    void Drop() {
+        std::free(data);
+        data = nullptr;
+        size = capacity = 0;
+    }
+};
+
+size_t WriteReceived(char* bytes, size_t unit, size_t count, void* user) {
+    size_t n = unit * count;
+    if (gCancel) return n + 1;
+    Receiver* r = static_cast<Receiver*>(user);
+    size_t need = r->size + n + 1;
+    if (need > r->capacity) {
+        size_t grown = r->capacity * 2 > need ? r->capacity * 2 : need;
+        if (grown > static_cast<size_t>(INT_MAX)) grown = need;
+        char* bigger =
+            need <= static_cast<size_t>(INT_MAX) ? static_cast<char*>(std::realloc(r->data, grown)) : nullptr;
+        if (!bigger) {
+            OS_Core::Printf("Severe Error: Out of memory while downloading!");
+            return 0;
+        }
+        r->data = bigger;
+        r->capacity = grown;
+    }
+    std::memcpy(r->data + r->size, bytes, n);
+    r->size += n;
+    r->data[r->size] = 0;
+    return n;
+}
+
+int DownloadProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
+    if (gCancel) return 1;
+    if (total > 0)
+        *static_cast<float*>(user) = static_cast<float>(static_cast<double>(now) / static_cast<double>(total));
+    return 0;
+}
+
+// The options every transfer has; false when one cannot be set.
+bool CommonOptions(CURL* curl, const char* url) {
+    return curl_easy_setopt(curl, CURLOPT_URL, url) == CURLE_OK &&
+           curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, kProtocols) == CURLE_OK &&
+           curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, kProtocols) == CURLE_OK &&
+           curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
+}
+
+// ---- threaded forms --------------------------------------------------------------
+
+struct DownloadJob {
+    std::string url;
+    char** data;
+    int* size;
+    float* progress;
+    Completion done;
+    void* param;
+};
+
+void RunDownload(void* job) {
+    std::unique_ptr<DownloadJob> j(static_cast<DownloadJob*>(job));
+    Download(j->url.c_str(), j->data, j->size, j->progress);
+    if (j->done) j->done(j->param);
+}
+
+struct RequestJob {
+    std::string method, url, body;
+    std::vector<std::string> headers;
+    RequestCompletion done;
+};
+
+size_t AppendReply(char* bytes, size_t unit, size_t count, void* user) {
+    static_cast<std::string*>(user)->append(bytes, unit * count);
+    return unit * count;
+}
+
+void RunRequest(void* job) {
+    std::unique_ptr<RequestJob> j(static_cast<RequestJob*>(job));
+    ++gProcessCount;
+    curl_slist* headers = nullptr;
+    bool ok = true;
+    for (const std::string& line : j->headers) {
+        curl_slist* more = curl_slist_append(headers, line.c_str());
+        if (!more) {
+            ok = false;
+            break;
+        }
+        headers = more;
+    }
+    std::string reply;
+    long status = 0;
+    CURL* curl = ok ? curl_easy_init() : nullptr;
+    if (curl) {
+        ok = CommonOptions(curl, j->url.c_str()) &&
+             curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, j->method.c_str()) == CURLE_OK;
+        if (ok && j->method != "GET")
+            ok = curl_easy_setopt(curl, CURLOPT_POSTFIELDS, j->body.data()) == CURLE_OK &&
+                 curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(j->body.size())) ==
+                     CURLE_OK;
+        ok = ok && curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers) == CURLE_OK &&
+             curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendReply) == CURLE_OK &&
+             curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply) == CURLE_OK &&
+             curl_easy_setopt(curl, CURLOPT_USERAGENT, gAgent) == CURLE_OK &&
+             curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kRequestConnectLimit) == CURLE_OK &&
+             curl_easy_setopt(curl, CURLOPT_TIMEOUT, kRequestTotalLimit) == CURLE_OK;
+        if (ok && curl_easy_perform(curl) == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    }
+    curl_slist_free_all(headers);
+    if (curl) curl_easy_cleanup(curl);
+    --gProcessCount;
+    if (j->done) j->done(static_cast<int>(status), reply);
+}
+
+// ---- uploads ---------------------------------------------------------------------
+
+struct UploadSource {
+    const char* bytes;
+    size_t size;
+    size_t sent;
+    float* progress;
+};
+
+size_t ReadUpload(char* buffer, size_t unit, size_t count, void* user) {
+    if (gCancel) return CURL_READFUNC_ABORT;
+    UploadSource* s = static_cast<UploadSource*>(user);
+    size_t n = unit * count;
+    if (n > s->size - s->sent) n = s->size - s->sent;
+    std::memcpy(buffer, s->bytes + s->sent, n);
+    s->sent += n;
+    if (s->progress && s->size > 0)
+        *s->progress = static_cast<float>(static_cast<double>(s->sent) / static_cast<double>(s->size));
+    return n;
+}
+
+int SeekUpload(void* user, curl_off_t offset, int origin) {
+    UploadSource* s = static_cast<UploadSource*>(user);
+    if (origin != SEEK_SET || offset < 0 || static_cast<size_t>(offset) > s->size) return CURL_SEEKFUNC_FAIL;
+    s->sent = static_cast<size_t>(offset);
+    return CURL_SEEKFUNC_OK;
+}
+
+// The query pairs "name=value" after the first '?', separated by '&'.
+std::vector<std::pair<std::string, std::string>> QueryPairs(const char* url) {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    const char* query = std::strchr(url, '?');
+    if (!query) return pairs;
+    std::string rest = query + 1;
+    size_t start = 0;
+    while (start <= rest.size()) {
+        size_t end = rest.find('&', start);
+        std::string piece = rest.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        size_t eq = piece.find('=');
+        if (eq != std::string::npos) pairs.emplace_back(piece.substr(0, eq), piece.substr(eq + 1));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return pairs;
+}
+
+struct UploadJob {
+    std::string url;
+    std::vector<char> bytes;
+    char* data;
+    int size;
+    float* progress;
+    char** reply;
+    int* replySize;
+    Completion done;
+    void* param;
+};
+
+void RunUpload(void* job) {
+    std::unique_ptr<UploadJob> j(static_cast<UploadJob*>(job));
+    Upload(j->url.c_str(), &j->data, &j->size, j->progress, j->reply, j->replySize);
+    if (j->done) j->done(j->param);
+}
+
+}  // namespace
+
+void Startup() {
+    if (gIsStarted) return;
+    curl_global_init(CURL_GLOBAL_ALL);
+    SetUploadForms("upload_file", "file.dat");
+    gIsStarted = true;
+}
+
+void Shutdown() {
+    if (!gIsStarted) return;
+    curl_global_cleanup();
+    gIsStarted = false;
+}
+
+bool Download(const char* url, char** data, int* size, float* progress) {
+    if (!gIsStarted) return false;
+    gCancel = false;
+    ++gProcessCount;
+    Receiver received;
+    CURL* curl = received.Start() && url ? curl_easy_init() : nullptr;
+    bool ok = false;
+    if (curl) {
+        ok = CommonOptions(curl, url) && curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteReceived) == CURLE_OK &&
+             curl_easy_setopt(curl, CURLOPT_WRITEDATA, &received) == CURLE_OK &&
+             curl_easy_setopt(curl, CURLOPT_USERAGENT, gAgent) == CURLE_OK;
+        if (ok && progress) {
+            *progress = 0.0f;
+            ok = curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
+                 curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, DownloadProgress) == CURLE_OK &&
+                 curl_easy_setopt(curl, CURLOPT_XFERINFODATA, progress) == CURLE_OK;
+        }
+        ok = ok && curl_easy_perform(curl) == CURLE_OK && !gCancel;
+    }
+    if (ok) {
+        if (progress) *progress = 1.0f;
+        if (received.size > 0 && data) {
+            *data = received.Take(size);
+        } else {
+            received.Drop();
+            if (data) *data = nullptr;
+            if (size) *size = 0;
+        }
+    } else {
+        received.Drop();
+        OS_Core::Printf("CURL FAILED TO DOWNLOAD\n");
+        if (data) *data = nullptr;
+        if (size) *size = 0;
+    }
+    if (curl) curl_easy_cleanup(curl);
+    --gProcessCount;
+    return ok;
+}
+
+int DownloadA(const char* url, char** data, int* size, float* progress, Completion done, void* param) {
+    DownloadJob* job = new DownloadJob{url ? url : "", data, size, progress, done, param};
+    int result = OS_Core::Thread(RunDownload, job);
+    if (result != 0) delete job;
+    return result;
+}
+
+int RequestA(const std::string& method, const std::string& url, const std::vector<std::string>& headers,
+             const std::string& body, RequestCompletion done) {
+    RequestJob* job = new RequestJob{method, url, body, headers, std::move(done)};
+    int result = OS_Core::Thread(RunRequest, job);
+    if (result != 0) delete job;
+    return result;
+}
+
+bool Upload(const char* url, char** data, int* size, float* progress, char** reply, int* replySize) {
+    if (!gIsStarted) return false;
+    gCancel = false;
+    ++gProcessCount;
+    size_t count = size && *size > 0 && data && *data ? static_cast<size_t>(*size) : 0;
+    std::vector<char> copy(count);
+    if (count) std::memcpy(copy.data(), *data, count);
+    UploadSource source{copy.data(), count, 0, progress};
+    std::string formName, fileName;
+    {
+        std::lock_guard<std::mutex> guard(FormLock());
+        formName = gUploadFormParam;
+        fileName = gUploadFormValue;
+    }
+
+    Receiver received;
+    CURL* curl = received.Start() && url ? curl_easy_init() : nullptr;
+    curl_mime* form = curl ? curl_mime_init(curl) : nullptr;
+    bool built = form != nullptr;
+    if (built) {
+        curl_mimepart* file = curl_mime_addpart(form);
+        built = file && curl_mime_name(file, formName.c_str()) == CURLE_OK &&
+                curl_mime_filename(file, fileName.c_str()) == CURLE_OK &&
+                curl_mime_type(file, "application/octet-stream") == CURLE_OK &&
+                curl_mime_data_cb(file, static_cast<curl_off_t>(count), ReadUpload, SeekUpload, nullptr, &source) ==
+                    CURLE_OK;
+        for (const auto& [name, value] : QueryPairs(url)) {
+            curl_mimepart* field = built ? curl_mime_addpart(form) : nullptr;
+            built = field && curl_mime_name(field, name.c_str()) == CURLE_OK &&
+                    curl_mime_data(field, value.c_str(), value.size()) == CURLE_OK &&
+                    curl_mime_type(field, "application/x-www-form-urlencoded") == CURLE_OK;
+        }
+        built = built && curl_easy_setopt(curl, CURLOPT_MIMEPOST, form) == CURLE_OK && CommonOptions(curl, url) &&
+                curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteReceived) == CURLE_OK &&
+                curl_easy_setopt(curl, CURLOPT_WRITEDATA, &received) == CURLE_OK &&
+                curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(gTimeOut)) == CURLE_OK &&
+                curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(gTimeOut)) == CURLE_OK;
+    }
+    bool ok = false;
+    if (built) {
+        if (progress) *progress = 0.0f;
+        ok = curl_easy_perform(curl) == CURLE_OK && !gCancel;
+    }
+    if (!gCancel && received.data) {
+        if (progress) *progress = 1.0f;
+        if (reply) {
+            *reply = received.Take(replySize);
+        } else {
+            received.Drop();
+            if (replySize) *replySize = 0;
+        }
+    } else {
+        received.Drop();
+        if (reply) *reply = nullptr;
+        if (replySize) *replySize = 0;
+    }
+    curl_mime_free(form);
+    if (curl) curl_easy_cleanup(curl);
+    --gProcessCount;
+    return ok;
+}
+
+bool UploadA(const char* url, char** data, int* size, float* progress, char** reply, int* replySize, Completion done,
+             void* param) {
+    UploadJob* job = new UploadJob{url ? url : "", {}, nullptr, 0, progress, reply, replySize, done, param};
+    if (data && *data && size && *size > 0) job->bytes.assign(*data, *data + *size);
+    job->data = job->bytes.data();
+    job->size = static_cast<int>(job->bytes.size());
+    if (OS_Core::Thread(RunUpload, job) != 0) {
+        delete job;
+        return false;
+    }
+    return true;
+}
+
+void SetUploadForms(const char* name, const char* file) {
+    std::lock_guard<std::mutex> guard(FormLock());
+    CopyForm(gUploadFormParam, name);
+    CopyForm(gUploadFormValue, file);
+}
+
+void Cancel() { gCancel = true; }
+
+int GetPendingCount() { return gProcessCount; }
+
+}  // namespace Network_Core

@@ -1,0 +1,701 @@
+#include "engine/platform/os_core.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <strings.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/platform/graphics_core.h"
+#include "engine/platform/input_core.h"
+#include "engine/platform/os_core_threads.h"
+#include "engine/platform/platform_host.h"
+
+namespace OS_Core {
+
+SDL_Window* gWindow = nullptr;
+int gResolutionWidth = 800, gResolutionHeight = 600;
+bool gFullscreen = false;
+char gAppName[kTextSize];
+char gAppVersion[kTextSize];
+char gAppPublisher[kTextSize];
+char gBundlePath[kTextSize];
+char gCommandLine[kTextSize];
+bool gWantShutdown = false;
+std::atomic<int> gCriticalThreadCount{0};
+SDL_Cursor* gCursor[kCursorCount];
+int gCurrentCursor = -1;
+bool gBackButtonOverride = false, gFPSMouse = false, gLegacySandbox = false;
+int gReserveTopScreen = 0, gReserveBottomScreen = 0;
+
+Array<OS_MessageData> gOSMessageQueue;
+int gOSMessageMax = 0;
+int gOSMessageCursor = 0;
+int gTouchHash = 0;
+unsigned char gXMouseButton[5];
+
+namespace {
+
+bool aCursorShown = true;
+bool aLockMouseNever = false;
+
+// Copies at most kTextSize - 1 bytes and always terminates.
+void CopyText(char* to, const char* from) {
+    if (!from) from = "";
+    std::snprintf(to, kTextSize, "%s", from);
+}
+
+char* HeapCopy(const char* text) {
+    size_t n = std::strlen(text) + 1;
+    char* copy = new char[n];
+    std::memcpy(copy, text, n);
+    return copy;
+}
+
+// The pointing hand: 32 rows of AND bits (transparent where 1), then 32 rows
+// of XOR bits (white where 1 over a cleared AND bit), most significant bit leftmost.
+const uint32_t kHandAnd[32] = {
+    0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFE7FFFF, 0xFFC3FFFF, 0xFFC3FFFF, 0xFFC3FFFF,
+    0xFFC3FFFF, 0xFFC0FFFF, 0xFFC01FFF, 0xFFC007FF, 0xFFC003FF, 0xFC4001FF, 0xFC0001FF, 0xFC0001FF,
+    0xFC0001FF, 0xFF0001FF, 0xFF0001FF, 0xFF8001FF, 0xFF8003FF, 0xFFC003FF, 0xFFC003FF, 0xFFE007FF,
+    0xFFE007FF, 0xFFE007FF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF,
+};
+const uint32_t kHandXor[32] = {
+    0x00000000, 0x00000000, 0x00000000, 0x00000000, 0x00000000, 0x00180000, 0x00180000, 0x00180000,
+    0x00180000, 0x00180000, 0x001B0000, 0x001B6000, 0x001B6800, 0x001B6C00, 0x019FEC00, 0x01DFFC00,
+    0x00DFFC00, 0x005FFC00, 0x007FFC00, 0x003FFC00, 0x003FF800, 0x001FF800, 0x001FF800, 0x000FF000,
+    0x000FF000, 0x00000000, 0x00000000, 0x00000000, 0x00000000, 0x00000000, 0x00000000, 0x00000000,
+};
+
+// SDL_CreateCursor from an AND/XOR image: SDL mask = ~AND, SDL data = ~AND & ~XOR
+// (black where both are clear, white where only XOR is set, transparent where AND is set).
+SDL_Cursor* CreateMaskCursor(const uint32_t* andRows, const uint32_t* xorRows, int hotX, int hotY) {
+    Uint8 data[128], mask[128];
+    for (int row = 0; row < 32; ++row) {
+        uint32_t sdlMask = ~andRows[row];
+        uint32_t sdlData = ~andRows[row] & ~xorRows[row];
+        for (int b = 0; b < 4; ++b) {
+            mask[row * 4 + b] = static_cast<Uint8>(sdlMask >> (24 - 8 * b));
+            data[row * 4 + b] = static_cast<Uint8>(sdlData >> (24 - 8 * b));
+        }
+    }
+    return SDL_CreateCursor(data, mask, 32, 32, hotX, hotY);
+}
+
+void CreateCursors() {
+    uint32_t blankAnd[32], blankXor[32];
+    for (int i = 0; i < 32; ++i) {
+        blankAnd[i] = 0xFFFFFFFF;
+        blankXor[i] = 0;
+    }
+    gCursor[0] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+    gCursor[1] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_IBEAM);
+    gCursor[2] = CreateMaskCursor(kHandAnd, kHandXor, 11, 4);
+    gCursor[3] = CreateMaskCursor(blankAnd, blankXor, 16, 16);
+    gCursor[4] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
+    gCursor[5] = nullptr;
+    gCursor[6] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_SIZENWSE);
+    gCursor[7] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_SIZENS);
+    gCursor[8] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_SIZEWE);
+}
+
+void ToggleFullscreen() { SDL_SetWindowFullscreen(gWindow, gFullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP); }
+
+void QueueResolutionNotice() { PushOSMessage(kMsgSystemNotify, 0, 0, 0, 0, HeapCopy("SYSTEMNOTIFY_RESOLUTION")); }
+
+// Window pixels per screen unit; 1 when unknown.
+float PixelDensity() {
+    int w = 0, h = 0, pw = 0, ph = 0;
+    if (gWindow) {
+        SDL_GetWindowSize(gWindow, &w, &h);
+        SDL_GetWindowSizeInPixels(gWindow, &pw, &ph);
+    }
+    float d = w > 0 ? static_cast<float>(pw) / static_cast<float>(w) : 0.0f;
+    return d > 0.0f ? d : 1.0f;
+}
+
+void MouseToPage(int sx, int sy, int* x, int* y) {
+    float d = PixelDensity();
+    *x = static_cast<int>(static_cast<float>(sx) * d);
+    *y = static_cast<int>(static_cast<float>(sy) * d);
+    Graphics_Core::ConvertTouchResolutionToPage(x, y);
+}
+
+void FingerToPage(float fx, float fy, int* x, int* y) {
+    *x = static_cast<int>(static_cast<float>(gResolutionWidth) * fx);
+    *y = static_cast<int>(static_cast<float>(gResolutionHeight) * fy);
+    Graphics_Core::ConvertTouchResolutionToPage(x, y);
+}
+
+void KeyDown(const SDL_KeyboardEvent& key) {
+    const SDL_Keycode sym = key.keysym.sym;
+    const bool repeat = key.repeat != 0;
+    const bool alt = (key.keysym.mod & KMOD_ALT) != 0;
+    const bool ctrl = (key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) != 0;
+    if (sym == SDLK_F11) {
+        if (!repeat) ToggleFullscreen();
+        return;
+    }
+    if (sym == SDLK_RETURN && alt) {
+        if (!repeat) ToggleFullscreen();
+        return;
+    }
+    if (sym == SDLK_ESCAPE && gBackButtonOverride) {
+        PushOSMessage(kMsgBack, 0, 0, 0, 0, nullptr);
+        return;
+    }
+    int type = kMsgKeyDown, x = 0;
+    switch (sym) {
+        case SDLK_c:
+            if (!ctrl) return;
+            x = kKeyCopy;
+            break;
+        case SDLK_v:
+            if (!ctrl) return;
+            x = kKeyPaste;
+            break;
+        case SDLK_RETURN:
+            x = kKeyReturn;
+            break;
+        case SDLK_BACKSPACE:
+            type = kMsgChar;
+            x = 8;
+            break;
+        case SDLK_TAB:
+            x = kKeyTab;
+            break;
+        case SDLK_HOME:
+            x = kKeyHome;
+            break;
+        case SDLK_PAGEUP:
+            x = kKeyPageUp;
+            break;
+        case SDLK_DELETE:
+            x = kKeyDelete;
+            break;
+        case SDLK_END:
+            x = kKeyEnd;
+            break;
+        case SDLK_PAGEDOWN:
+            x = kKeyPageDown;
+            break;
+        case SDLK_RIGHT:
+            x = kKeyRight;
+            break;
+        case SDLK_LEFT:
+            x = kKeyLeft;
+            break;
+        case SDLK_DOWN:
+            x = kKeyDown;
+            break;
+        case SDLK_UP:
+            x = kKeyUp;
+            break;
+        default:
+            return;
+    }
+    PushOSMessage(type, 0, x, 0, 0, nullptr);
+}
+
+void TextInput(const char* text) {
+    const signed char first = static_cast<signed char>(text[0]);
+    if (first == 27 && gBackButtonOverride) {
+        PushOSMessage(kMsgBack, 0, 0, 0, 0, nullptr);
+        return;
+    }
+    if (first < 32) return;
+    PushOSMessage(kMsgChar, 0, first, 0, 0, nullptr);
+}
+
+void WindowEvent(const SDL_WindowEvent& window) {
+    switch (window.event) {
+        case SDL_WINDOWEVENT_MOVED:
+            PushOSMessage(kMsgWindowMoved, 0, 0, 0, 0, nullptr);
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: {
+            int w = gResolutionWidth, h = gResolutionHeight;
+            if (gWindow) {
+                SDL_GetWindowSizeInPixels(gWindow, &w, &h);
+                gFullscreen = (SDL_GetWindowFlags(gWindow) & SDL_WINDOW_FULLSCREEN) != 0;
+            }
+            gResolutionWidth = w;
+            gResolutionHeight = h;
+            Graphics_Core::WindowChanged(w, h, gFullscreen);
+            QueueResolutionNotice();
+            break;
+        }
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            PushOSMessage(kMsgFocus, 0, 1, 0, 0, nullptr);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            PushOSMessage(kMsgFocus, 0, 0, 0, 0, nullptr);
+            break;
+        default:
+            break;
+    }
+}
+
+void MouseButton(const SDL_MouseButtonEvent& button, bool down) {
+    if (button.which == SDL_TOUCH_MOUSEID) return;
+    if (down) SDL_CaptureMouse(SDL_TRUE);
+    int x, y;
+    MouseToPage(button.x, button.y, &x, &y);
+    int z;
+    int slot;
+    switch (button.button) {
+        case SDL_BUTTON_LEFT:
+            z = -1;
+            slot = 0;
+            break;
+        case SDL_BUTTON_MIDDLE:
+            z = 0;
+            slot = 1;
+            break;
+        case SDL_BUTTON_RIGHT:
+            z = 1;
+            slot = 2;
+            break;
+        case SDL_BUTTON_X1:
+            slot = 3;
+            break;
+        case SDL_BUTTON_X2:
+            slot = 4;
+            break;
+        default:
+            slot = -1;
+            break;
+    }
+    if (slot >= 0 && slot <= 2) {
+        if (down) ++gTouchHash;
+        PushOSMessage(down ? kMsgTouchStart : kMsgTouchEnd, gTouchHash, x, y, z, nullptr);
+    }
+    if (slot >= 0) gXMouseButton[slot] = down ? 1 : 0;
+    if (!down) SDL_CaptureMouse(SDL_FALSE);
+}
+
+void FingerEvent(const SDL_TouchFingerEvent& finger, int type, int z) {
+    int x, y;
+    FingerToPage(finger.x, finger.y, &x, &y);
+    const int id = static_cast<int>(static_cast<uint32_t>(finger.fingerId));
+    PushOSMessage(type, id, x, y, z, nullptr);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Start-up and shutdown
+
+void Startup() {
+    // The foundation's files, clock and console go through the platform from here on.
+    InstallPlatformHost();
+    gCommandLine[0] = 0;
+    gAppName[0] = 0;
+    gAppVersion[0] = 0;
+    gAppPublisher[0] = 0;
+    gBundlePath[0] = 0;
+
+    const bool hidden = std::getenv("ZTP_HIDDEN") || std::getenv("ZTP_PADTEST");
+    if (hidden) {
+        SDL_SetHint("SDL_MAC_BACKGROUND_APP", "1");
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    }
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) Error("Failed to start SDL");
+
+    Graphics_Core::PreStartup();
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (hidden) flags |= SDL_WINDOW_HIDDEN;
+    gWindow = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, gResolutionWidth,
+                               gResolutionHeight, flags);
+    if (!gWindow) Error("Error:SDL_CreateWindow -> %s", SDL_GetError());
+
+    SDL_SetWindowMinimumSize(gWindow, 569, 320);
+    SDL_StartTextInput();
+
+    if (SDL_Surface* icon = IMG_Load("icon.png")) {
+        SDL_SetWindowIcon(gWindow, icon);
+        SDL_FreeSurface(icon);
+    }
+
+    char folder[kTextSize];
+    folder[0] = 0;
+    if (char* base = SDL_GetBasePath()) {
+        CopyText(folder, base);
+        SDL_free(base);
+    } else if (!getcwd(folder, sizeof folder)) {
+        folder[0] = 0;
+    }
+    size_t n = std::strlen(folder);
+    if (n > 0 && folder[n - 1] == '/') folder[--n] = 0;
+    if (n > kTextSize - 2) n = kTextSize - 2;
+    folder[n] = '/';
+    folder[n + 1] = 0;
+    CopyText(gBundlePath, folder);
+
+    CreateCursors();
+}
+
+void Shutdown() {
+    if (gWindow) SDL_DestroyWindow(gWindow);
+    gWindow = nullptr;
+    ReleaseAllThreadLocks();
+    while (gCriticalThreadCount.load() > 0) SDL_Delay(100);
+    SDL_Quit();
+    // SDL frees its cursors when it quits.
+    for (SDL_Cursor*& cursor : gCursor) cursor = nullptr;
+    gCurrentCursor = -1;
+    aCursorShown = true;
+}
+
+// ---------------------------------------------------------------------------
+// Identity and command line
+
+void SetAppName(const char* text) {
+    CopyText(gAppName, text);
+    if (gWindow) SDL_SetWindowTitle(gWindow, gAppName);
+}
+
+void SetWindowName(const char* text) {
+    if (gWindow) SDL_SetWindowTitle(gWindow, text ? text : "");
+}
+
+void SetAppVersion(const char* text) { CopyText(gAppVersion, text); }
+void SetPublisher(const char* text) { CopyText(gAppPublisher, text); }
+
+void GetPackageFolder(char* out) {
+    if (out) CopyText(out, gBundlePath);
+}
+
+void SetCommandLine(const char* text) { CopyText(gCommandLine, text); }
+const char* GetCommandLine() { return gCommandLine; }
+
+// ---------------------------------------------------------------------------
+// Time
+
+uint32_t TickFromTime(int64_t seconds, int64_t microseconds) {
+    return static_cast<uint32_t>(static_cast<uint64_t>(seconds * 1000 + microseconds / 1000));
+}
+
+uint32_t Tick() {
+    timeval now;
+    gettimeofday(&now, nullptr);
+    return TickFromTime(now.tv_sec, now.tv_usec);
+}
+
+void Sleep(int ms) { SDL_Delay(ms > 0 ? static_cast<Uint32>(ms) : 0); }
+
+// ---------------------------------------------------------------------------
+// Console output
+
+bool Output(const char* text) {
+    if (text) std::fputs(text, stdout);
+    std::fflush(stdout);
+    return true;
+}
+
+void Printf(const char* format, ...) {
+    char buffer[10000];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    Output(buffer);
+}
+
+void Error(const char* format, ...) {
+    char buffer[kTextSize];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    std::fputs(buffer, stdout);
+    std::fflush(stdout);
+    std::exit(1);
+}
+
+// ---------------------------------------------------------------------------
+// Window, shutdown and cursors
+
+bool WantShutdown() { return gWantShutdown; }
+
+void RequestShutdown() {
+    SDL_Event quit;
+    SDL_zero(quit);
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+}
+
+void SetResolution(int width, int height, bool fullscreen) {
+    if (Graphics_Core::IsFakeDevice()) {
+        width = Graphics_Core::GetFakeDeviceResolutionX();
+        height = Graphics_Core::GetFakeDeviceResolutionY();
+        fullscreen = false;
+    }
+    gResolutionWidth = width;
+    gResolutionHeight = height;
+    gFullscreen = fullscreen;
+    if (!gWindow) return;
+    SDL_Rect usable;
+    const int display = SDL_GetWindowDisplayIndex(gWindow);
+    if (display >= 0 && SDL_GetDisplayUsableBounds(display, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+        if (width > usable.w) width = usable.w;
+        if (height > usable.h) height = usable.h;
+    }
+    SDL_SetWindowSize(gWindow, width, height);
+    SDL_SetWindowFullscreen(gWindow, gFullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    SDL_GetWindowSizeInPixels(gWindow, &gResolutionWidth, &gResolutionHeight);
+    QueueResolutionNotice();
+}
+
+void GetResolution(int* width, int* height) {
+    if (width) *width = gResolutionWidth;
+    if (height) *height = gResolutionHeight;
+}
+
+void Minimize() {
+    if (gWindow) SDL_MinimizeWindow(gWindow);
+}
+
+void SetCursor(int index) {
+    if (index < 0 || index >= kCursorCount || index == gCurrentCursor) return;
+    gCurrentCursor = index;
+    if (gCursor[index]) SDL_SetCursor(gCursor[index]);
+}
+
+void ShowCursor(bool show) {
+    if (show == aCursorShown) return;
+    aCursorShown = show;
+    if (show) {
+        SDL_ShowCursor(SDL_ENABLE);
+        return;
+    }
+    SDL_ShowCursor(SDL_DISABLE);
+    if (SDL_Window* focus = SDL_GetMouseFocus()) {
+        int x = 0, y = 0;
+        SDL_GetMouseState(&x, &y);
+        SDL_WarpMouseInWindow(focus, x, y);
+    }
+}
+
+void SetCursorPos(int x, int y) {
+    SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_WARP_MOTION, "1");
+    if (gWindow) SDL_WarpMouseInWindow(gWindow, x, y);
+}
+
+bool WillAppProcessInBackground() { return true; }
+
+intptr_t Query(const char* text, void* pointer) {
+    if (!text) return 0;
+    if (std::strcmp(text, "WINDOW") == 0) return reinterpret_cast<intptr_t>(gWindow);
+    if (std::strcmp(text, "window") == 0) {
+        int w = 0, h = 0;
+        if (gWindow) SDL_GetWindowSize(gWindow, &w, &h);
+        if (int* out = static_cast<int*>(pointer)) {
+            out[0] = w;
+            out[1] = h;
+            out[2] = gFullscreen ? 1 : 0;
+        }
+        return 1;
+    }
+    if (std::strcmp(text, "fullscreen:on") == 0 || std::strcmp(text, "fullscreen:off") == 0) {
+        const bool on = std::strcmp(text, "fullscreen:on") == 0;
+        if (gWindow) SDL_SetWindowFullscreen(gWindow, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        return 0;
+    }
+    auto is = [text](const char* name) { return strcasecmp(text, name) == 0; };
+    auto begins = [text](const char* prefix) { return strncasecmp(text, prefix, std::strlen(prefix)) == 0; };
+    if (is("backbutton_override")) {
+        gBackButtonOverride = true;
+    } else if (is("backbutton_normal")) {
+        gBackButtonOverride = false;
+    } else if (begins("rate:")) {
+        Printf("Request Rating...");
+    } else if (is("glrecover:?")) {
+        return 1;
+    } else if (is("glrecover:on")) {
+        Printf("GLRECOVER is on...");
+    } else if (is("glrecover:off")) {
+        Printf("GLRECOVER is off...");
+    } else if (begins("fakephone:") || begins("fakeweb:")) {
+        return Graphics_Core::Query(text);
+    } else if (is("RESERVESCREEN_TOP")) {
+        return gReserveTopScreen;
+    } else if (is("RESERVESCREEN_BOTTOM")) {
+        return gReserveBottomScreen;
+    } else if (is("LEGACYSANDBOX")) {
+        gLegacySandbox = true;
+    } else if (is("CLOUD_IN_SANDBOX")) {
+        return gLegacySandbox ? 1 : 0;
+    } else if (is("CRITICAL++")) {
+        ++gCriticalThreadCount;
+    } else if (is("CRITICAL--")) {
+        --gCriticalThreadCount;
+    } else if (is("FPSMouse:on")) {
+        SDL_SetRelativeMouseMode(SDL_TRUE);
+        gFPSMouse = true;
+    } else if (is("FPSMouse:off")) {
+        SDL_SetRelativeMouseMode(SDL_FALSE);
+        gFPSMouse = false;
+    } else if (is("lockmouse:on")) {
+        if (!aLockMouseNever && gWindow) SDL_SetWindowMouseGrab(gWindow, SDL_TRUE);
+    } else if (is("lockmouse:off")) {
+        if (gWindow) SDL_SetWindowMouseGrab(gWindow, SDL_FALSE);
+    } else if (is("lockmouse:never")) {
+        aLockMouseNever = true;
+        if (gWindow) SDL_SetWindowMouseGrab(gWindow, SDL_FALSE);
+    }
+    return 0;
+}
+
+const char* QueryString(const char* text, void* pointer) {
+    if (text && strcasecmp(text, "core:version") == 0) return "Linux Version";
+    return nullptr;
+}
+
+void QueryBytes(const char* text, void** data, int* length) {}
+
+// ---------------------------------------------------------------------------
+// Platform messages
+
+void Pump() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        Input_Core::LogEvent(event);
+        switch (event.type) {
+            case SDL_QUIT:
+                gWantShutdown = true;
+                break;
+            case SDL_WINDOWEVENT:
+                WindowEvent(event.window);
+                break;
+            case SDL_KEYDOWN:
+                KeyDown(event.key);
+                break;
+            case SDL_KEYUP:
+                PushOSMessage(kMsgKeyUp, 0, event.key.keysym.sym, 0, 0, nullptr);
+                break;
+            case SDL_TEXTINPUT:
+                TextInput(event.text.text);
+                break;
+            case SDL_MOUSEMOTION: {
+                if (event.motion.which == SDL_TOUCH_MOUSEID) break;
+                int x, y;
+                if (gFPSMouse) {
+                    x = event.motion.xrel;
+                    y = event.motion.yrel;
+                } else {
+                    MouseToPage(event.motion.x, event.motion.y, &x, &y);
+                }
+                PushOSMessage(kMsgTouchMove, gTouchHash, x, y, 0, nullptr);
+                break;
+            }
+            case SDL_MOUSEBUTTONDOWN:
+                MouseButton(event.button, true);
+                break;
+            case SDL_MOUSEBUTTONUP:
+                MouseButton(event.button, false);
+                break;
+            case SDL_MOUSEWHEEL:
+                if (event.wheel.y > 0)
+                    PushOSMessage(kMsgSpin, 0, 20, 0, 0, nullptr);
+                else if (event.wheel.y < 0)
+                    PushOSMessage(kMsgSpin, 0, -20, 0, 0, nullptr);
+                break;
+            case SDL_JOYDEVICEADDED:
+            case SDL_JOYDEVICEREMOVED:
+                Input_Core::Query("REHUPCONTROLLERS");
+                break;
+            case SDL_FINGERDOWN:
+                FingerEvent(event.tfinger, kMsgTouchStart, -1);
+                break;
+            case SDL_FINGERUP:
+                FingerEvent(event.tfinger, kMsgTouchEnd, -1);
+                break;
+            case SDL_FINGERMOTION:
+                FingerEvent(event.tfinger, kMsgTouchMove, 0);
+                break;
+            case SDL_DROPFILE:
+                if (event.drop.file) {
+                    PushOSMessage(kMsgDroppedFile, 0, 0, 0, 0, HeapCopy(event.drop.file));
+                    SDL_free(event.drop.file);
+                }
+                break;
+            case SDL_DROPTEXT:
+                // Not a message; the text is still ours to free.
+                SDL_free(event.drop.file);
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+void PushOSMessage(int type, int id, int x, int y, int z, void* data) {
+    OS_MessageData& message = gOSMessageQueue[gOSMessageMax];
+    message.type = type;
+    message.x = x;
+    message.y = y;
+    message.z = z;
+    message.data = data;
+    message.id = id;
+    ++gOSMessageMax;
+}
+
+void PushOSMessageNoThread(int type, int id, int x, int y, int z, void* data) {
+    PushOSMessage(type, id, x, y, z, data);
+}
+
+bool GetFirstOSMessage(OS_MessageData* message) {
+    if (gOSMessageMax == 0) {
+        if (message) *message = OS_MessageData{};
+        return false;
+    }
+    if (message) *message = gOSMessageQueue[0];
+    gOSMessageCursor = 1;
+    return true;
+}
+
+bool GetNextOSMessage(OS_MessageData* message) {
+    if (gOSMessageCursor < gOSMessageMax) {
+        if (message) *message = gOSMessageQueue[gOSMessageCursor];
+        ++gOSMessageCursor;
+        return true;
+    }
+    gOSMessageMax = 0;
+    gOSMessageCursor = 0;
+    if (message) *message = OS_MessageData{};
+    return false;
+}
+
+void* Query(long long code, void* pointer) { return code == kQueryMouseButtons ? gXMouseButton : nullptr; }
+
+bool IsTouchDevice() { return Graphics_Core::IsFakePhone(); }
+
+void PopupKeyboard(bool show) {
+    if (!Graphics_Core::IsFakePhone()) return;
+    PushOSMessage(kMsgKeyboard, 0, show ? Graphics_Core::GetPageHeight() / 2 : 0, 0, 0, nullptr);
+}
+
+}  // namespace OS_Core
+
+void Echo(const char* format, ...) {
+    char buffer[10000];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    std::fputs(buffer, stdout);
+    std::fputc('\n', stdout);
+}
+
+void WebMenu_SDLTextInput(bool on) {
+    if (on)
+        SDL_StartTextInput();
+    else
+        SDL_StopTextInput();
+}

@@ -1,0 +1,167 @@
+#pragma once
+// OS_Core: the process-wide platform state over SDL: start-up, the one window,
+// the application's identity, the millisecond tick, cursors, the shutdown
+// request, the query interface, and the platform messages that the event pump
+// makes of SDL events.
+
+#include <atomic>
+#include <cstdint>
+
+#include "engine/foundation/containers.h"
+
+struct SDL_Window;
+struct SDL_Cursor;
+union SDL_Event;
+
+namespace OS_Core {
+
+constexpr int kTextSize = 2048;
+constexpr int kCursorCount = 9;
+
+// ---- platform state ----
+extern SDL_Window* gWindow;
+// The window's size in pixels; 800 x 600 until the window reports its size.
+extern int gResolutionWidth, gResolutionHeight;
+extern bool gFullscreen;
+extern char gAppName[kTextSize];
+extern char gAppVersion[kTextSize];
+extern char gAppPublisher[kTextSize];
+// The executable's folder, ending in "/".
+extern char gBundlePath[kTextSize];
+extern char gCommandLine[kTextSize];
+extern bool gWantShutdown;
+// Open critical sections ("CRITICAL++" / "CRITICAL--", from any thread).
+extern std::atomic<int> gCriticalThreadCount;
+// 0 arrow, 1 text, 2 pointing hand, 3 invisible, 4 system hand, 5 none,
+// 6 NW-SE resize, 7 N-S resize, 8 E-W resize.
+extern SDL_Cursor* gCursor[kCursorCount];
+// Index of the cursor last selected; -1 before the first.
+extern int gCurrentCursor;
+extern bool gBackButtonOverride, gFPSMouse, gLegacySandbox;
+extern int gReserveTopScreen, gReserveBottomScreen;
+
+// ---- start-up and shutdown ----
+void Startup();
+void Shutdown();
+
+// ---- identity and command line ----
+void SetAppName(const char* text);
+void SetWindowName(const char* text);
+void SetAppVersion(const char* text);
+void SetPublisher(const char* text);
+// Copies gBundlePath into out, which holds at least kTextSize bytes.
+void GetPackageFolder(char* out);
+void SetCommandLine(const char* text);
+const char* GetCommandLine();
+
+// ---- time ----
+// Wall-clock time of day in milliseconds, modulo 2^32. Subtract two ticks as
+// uint32_t.
+uint32_t Tick();
+// The tick of a time of day given in seconds and microseconds.
+uint32_t TickFromTime(int64_t seconds, int64_t microseconds);
+void Sleep(int ms);
+
+// ---- console output (standard output) ----
+// Writes the text unchanged; answers true.
+bool Output(const char* text);
+// No newline is added.
+void Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Writes the message and ends the process with exit status 1.
+[[noreturn]] void Error(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// ---- window, shutdown and cursors ----
+bool WantShutdown();
+// Pushes an SDL quit event; the next pump sets gWantShutdown.
+void RequestShutdown();
+void SetResolution(int width, int height, bool fullscreen);
+void GetResolution(int* width, int* height);
+void Minimize();
+void SetCursor(int index);
+void ShowCursor(bool show);
+void SetCursorPos(int x, int y);
+bool WillAppProcessInBackground();
+// The query table: see os_core.cpp. Unknown queries answer 0.
+intptr_t Query(const char* text, void* pointer = nullptr);
+// "core:version" answers "Linux Version"; everything else null.
+const char* QueryString(const char* text, void* pointer = nullptr);
+void QueryBytes(const char* text, void** data, int* length);
+
+// ---- platform messages ----
+// Message codes.
+enum : int {
+    kMsgTouchMove = 1,
+    kMsgTouchStart = 2,
+    kMsgTouchEnd = 3,
+    kMsgDroppedFile = 4,
+    kMsgKeyDown = 6,
+    kMsgKeyUp = 7,
+    kMsgChar = 8,
+    kMsgFocus = 10,
+    kMsgRefreshTouches = 11,
+    kMsgSpin = 12,
+    kMsgScreenshot = 13,
+    kMsgToggleFullscreen = 14,
+    kMsgKeyboard = 15,
+    kMsgSystemNotify = 16,
+    kMsgBack = 17,
+    kMsgReboot = 18,
+    kMsgWindowMoved = 19,
+};
+// Key codes of message 6.
+enum : int {
+    kKeyReturn = 13,
+    kKeyTab = 43,
+    kKeyHome = 74,
+    kKeyPageUp = 75,
+    kKeyDelete = 76,
+    kKeyEnd = 77,
+    kKeyPageDown = 78,
+    kKeyRight = 79,
+    kKeyLeft = 80,
+    kKeyDown = 81,
+    kKeyUp = 82,
+    kKeyPaste = 65537,
+    kKeyCopy = 65538,
+};
+
+struct OS_MessageData {
+    int type;
+    int x;
+    int y;
+    // -1 touch or left mouse button, 0 middle, 1 right.
+    int z;
+    // Codes 4 and 16: a new char[] text that the receiver frees with delete[].
+    void* data;
+    // Touch or press identity (codes 1 to 3).
+    int id;
+};
+
+extern Array<OS_MessageData> gOSMessageQueue;
+extern int gOSMessageMax;
+extern int gOSMessageCursor;
+// Mouse press serial: raised before each left, middle or right press.
+extern int gTouchHash;
+// Held state of the left, middle, right, first extra and second extra buttons.
+extern unsigned char gXMouseButton[5];
+
+// Turns every pending SDL event into at most one message. Main thread only.
+void Pump();
+void PushOSMessage(int type, int id, int x, int y, int z, void* data);
+void PushOSMessageNoThread(int type, int id, int x, int y, int z, void* data);
+// A drain: GetFirstOSMessage, then GetNextOSMessage until false; reaching the
+// end empties the queue. Messages pushed during a drain are read by it.
+bool GetFirstOSMessage(OS_MessageData* message);
+bool GetNextOSMessage(OS_MessageData* message);
+// "MOUSEBUT" (eight ASCII bytes, little-endian) answers gXMouseButton; other codes null.
+void* Query(long long code, void* pointer);
+constexpr long long kQueryMouseButtons = 0x5455424553554F4DLL;
+bool IsTouchDevice();
+void PopupKeyboard(bool show);
+
+}  // namespace OS_Core
+
+// Same as OS_Core::Printf followed by a newline.
+void Echo(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Switches SDL text input on or off (the web menus call it).
+void WebMenu_SDLTextInput(bool on);

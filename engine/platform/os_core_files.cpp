@@ -1,0 +1,655 @@
+#include "engine/platform/os_core_files.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "engine/foundation/host.h"
+#include "engine/platform/os_core.h"
+
+namespace {
+
+constexpr int kMaxSchemeRounds = 16;
+
+// ---- alias table ---------------------------------------------------------------
+
+struct AliasTable {
+    std::mutex lock;
+    std::unique_ptr<std::vector<Common::AliasStruct>> list;  // made on the first SetAlias
+};
+
+AliasTable& Aliases() {
+    static AliasTable table;
+    return table;
+}
+
+// ---- folders -------------------------------------------------------------------
+
+bool IsAbsolute(const char* text) { return text && text[0] == '/'; }
+
+std::string WithoutTrailingSlash(std::string text) {
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return text;
+}
+
+// The variable's value when it is set, not empty and absolute.
+const char* AbsoluteVariable(const char* name) {
+    const char* value = std::getenv(name);
+    return IsAbsolute(value) ? value : nullptr;
+}
+
+std::string HomeDirectory() {
+    if (const char* home = AbsoluteVariable("HOME")) return WithoutTrailingSlash(home);
+    std::vector<char> scratch(16384);
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, scratch.data(), scratch.size(), &found) == 0 && found && IsAbsolute(found->pw_dir))
+        return WithoutTrailingSlash(found->pw_dir);
+    return "/tmp";
+}
+
+std::string AppName() { return OS_Core::gAppName; }
+
+// Folders computed on their first use and kept.
+struct KeptFolders {
+    std::mutex lock;
+    bool sandboxDone = false, storageDone = false, cloudDone = false, homeDone = false;
+    std::string sandbox, storage, cloud, home;
+};
+
+KeptFolders& Kept() {
+    static KeptFolders kept;
+    return kept;
+}
+
+std::string KeptFolder(bool KeptFolders::*done, std::string KeptFolders::*text, std::string (*make)()) {
+    KeptFolders& k = Kept();
+    {
+        std::lock_guard<std::mutex> guard(k.lock);
+        if (k.*done) return k.*text;
+    }
+    std::string made = make();
+    std::lock_guard<std::mutex> guard(k.lock);
+    if (!(k.*done)) {
+        k.*text = made;
+        k.*done = true;
+    }
+    return k.*text;
+}
+
+std::string AppStorageFolder() {
+    return KeptFolder(&KeptFolders::storageDone, &KeptFolders::storage,
+                      [] { return OS_Core::EnvironmentFolder("APPDATA") + "/" + AppName() + "/"; });
+}
+
+std::string SandboxFolder() {
+    return KeptFolder(&KeptFolders::sandboxDone, &KeptFolders::sandbox,
+                      [] { return OS_Core::EnvironmentFolder("APPDATA") + "/" + AppName() + "/_sandbox/"; });
+}
+
+std::string CloudFolder() {
+    return KeptFolder(&KeptFolders::cloudDone, &KeptFolders::cloud,
+                      [] { return OS_Core::EnvironmentFolder("APPDATA") + "/" + AppName() + "/_cloud/"; });
+}
+
+std::string HomeFolder() {
+    return KeptFolder(&KeptFolders::homeDone, &KeptFolders::home,
+                      [] { return OS_Core::EnvironmentFolder("USERPROFILE") + "/"; });
+}
+
+std::string ReadWholeRealFile(const std::string& path, bool& opened) {
+    std::string bytes;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    opened = f != nullptr;
+    if (!f) return bytes;
+    char chunk[4096];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0 && bytes.size() < (1u << 20)) bytes.append(chunk, n);
+    std::fclose(f);
+    return bytes;
+}
+
+std::string DesktopFolder() {
+    std::string home = OS_Core::EnvironmentFolder("USERPROFILE");
+    const char* config = AbsoluteVariable("XDG_CONFIG_HOME");
+    std::string file = (config ? WithoutTrailingSlash(config) : home + "/.config") + "/user-dirs.dirs";
+    bool opened = false;
+    std::string text = ReadWholeRealFile(file, opened);
+    std::string folder, error;
+    if (opened && OS_Core::ParseUserDirsDesktop(text.data(), static_cast<int>(text.size()), home, folder, error))
+        return WithoutTrailingSlash(folder) + "/";
+    return home + "/Desktop/";
+}
+
+std::string TempFolder() { return OS_Core::EnvironmentFolder("TEMP") + "/" + AppName() + "/"; }
+
+std::string CacheFolder() {
+    if (OS_Core::gLegacySandbox) {
+        std::string folder = SandboxFolder() + "cache/";
+        OS_Core::MakeDirectory(folder.c_str());
+        return folder;
+    }
+    return OS_Core::EnvironmentFolder("LOCALAPPDATA") + "/" + AppName() + "/";
+}
+
+// The folder of a known scheme; false for any other scheme.
+bool SchemeFolder(const std::string& scheme, std::string& folder) {
+    struct Row {
+        const char* scheme;
+        int kind;
+        const char* sub;
+    };
+    enum { kDesktop, kSandbox, kCache, kTemp, kBundle, kHome, kCloud };
+    static const Row kRows[] = {
+        {"desktop://", kDesktop, ""},
+        {"sandbox://", kSandbox, ""},
+        {"cache://", kCache, ""},
+        {"temp://", kTemp, ""},
+        {"package://", kBundle, ""},
+        {"local://", kBundle, ""},
+        {"images://", kBundle, "images/"},
+        {"data://", kBundle, "data/"},
+        {"sounds://", kBundle, "sounds/"},
+        {"music://", kBundle, "music/"},
+        {"models://", kBundle, "models/"},
+        {"shaders://", kBundle, "shaders/"},
+        {"social://", kSandbox, "_social/"},
+        {"scratch://", kTemp, "_scratch/"},
+        {"home://", kHome, ""},
+        {"cloud://", kCloud, ""},
+    };
+    for (const Row& row : kRows) {
+        if (scheme != row.scheme) continue;
+        switch (row.kind) {
+            case kDesktop:
+                folder = DesktopFolder();
+                break;
+            case kSandbox:
+                folder = SandboxFolder();
+                break;
+            case kCache:
+                folder = CacheFolder();
+                break;
+            case kTemp:
+                folder = TempFolder();
+                break;
+            case kBundle:
+                folder = OS_Core::gBundlePath;
+                break;
+            case kHome:
+                folder = HomeFolder();
+                break;
+            case kCloud:
+                folder = CloudFolder();
+                break;
+        }
+        folder += row.sub;
+        return true;
+    }
+    return false;
+}
+
+// Copies text into out (kPathSize bytes); false, with out empty, when it
+// does not fit.
+bool CopyPath(const std::string& text, char* out) {
+    if (text.size() >= static_cast<size_t>(Common::kPathSize)) {
+        out[0] = 0;
+        return false;
+    }
+    std::memcpy(out, text.c_str(), text.size() + 1);
+    return true;
+}
+
+// Appends text to out (kPathSize bytes) when the whole result fits.
+void AppendPath(const std::string& text, char* out) {
+    size_t have = strnlen(out, Common::kPathSize - 1);
+    if (have + text.size() >= static_cast<size_t>(Common::kPathSize)) return;
+    std::memcpy(out + have, text.c_str(), text.size() + 1);
+}
+
+// The resolved path for messages: the real path, or the virtual one when it
+// could not be resolved.
+const char* Shown(const std::string& real, const char* path) { return real.empty() && path ? path : real.c_str(); }
+
+bool StatIs(const std::string& path, bool folder) {
+    struct stat st;
+    if (path.empty() || stat(path.c_str(), &st) != 0) return false;
+    return S_ISDIR(st.st_mode) == folder;
+}
+
+// ---- deleting trees ----------------------------------------------------------
+
+// Removes everything inside the open folder, never following a link; true
+// when all of it went. Takes ownership of dirFd.
+bool EmptyFolder(int dirFd) {
+    DIR* dir = fdopendir(dirFd);
+    if (!dir) {
+        close(dirFd);
+        return false;
+    }
+    bool ok = true;
+    while (dirent* entry = readdir(dir)) {
+        const char* name = entry->d_name;
+        if (!std::strcmp(name, ".") || !std::strcmp(name, "..")) continue;
+        struct stat st;
+        if (fstatat(dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            ok = false;
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            int sub = openat(dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub < 0 || !EmptyFolder(sub)) ok = false;
+            if (unlinkat(dirfd(dir), name, AT_REMOVEDIR) != 0) ok = false;
+        } else if (unlinkat(dirfd(dir), name, 0) != 0) {
+            ok = false;
+        }
+    }
+    closedir(dir);
+    return ok;
+}
+
+std::string RealPathOf(const std::string& path) {
+    char buffer[PATH_MAX];
+    return realpath(path.c_str(), buffer) ? std::string(buffer) : std::string();
+}
+
+// folder is outer itself or holds it.
+bool Holds(const std::string& folder, const std::string& inner) {
+    if (folder.empty() || inner.empty()) return false;
+    if (folder == inner || folder == "/") return true;
+    return inner.size() > folder.size() && inner.compare(0, folder.size(), folder) == 0 && inner[folder.size()] == '/';
+}
+
+bool IsProtectedFolder(const std::string& real) {
+    if (real.empty() || real == "/") return true;
+    std::string homes[2] = {RealPathOf(HomeDirectory()), std::string()};
+    if (const char* home = std::getenv("HOME"); home && *home) homes[1] = RealPathOf(home);
+    for (const std::string& home : homes)
+        if (Holds(real, home)) return true;
+    return false;
+}
+
+bool EqualsIgnoringCase(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Common
+// ---------------------------------------------------------------------------
+
+namespace Common {
+
+void SetAlias(const char* key, const char* value) {
+    if (!key || !*key) return;
+    std::string v = value ? value : "";
+    AliasTable& table = Aliases();
+    std::lock_guard<std::mutex> guard(table.lock);
+    if (!table.list) table.list = std::make_unique<std::vector<AliasStruct>>();
+    std::vector<AliasStruct>& list = *table.list;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i].mKey != key) continue;
+        if (v.empty())
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+        else
+            list[i].mValue = v;
+        return;
+    }
+    list.push_back(AliasStruct{key, v});
+}
+
+void FixAlias(std::string& path) {
+    AliasTable& table = Aliases();
+    std::lock_guard<std::mutex> guard(table.lock);
+    if (!table.list) return;
+    for (const AliasStruct& alias : *table.list) {
+        size_t at = path.find(alias.mKey);
+        if (at != std::string::npos) path.replace(at, alias.mKey.size(), alias.mValue);
+    }
+}
+
+bool FixPath(const char* path, char* out) {
+    out[0] = 0;
+    const char* source = path ? path : "";
+    std::string work = source;
+    for (int round = 0;; ++round) {
+        FixAlias(work);
+        size_t mark = work.find("://");
+        if (mark == std::string::npos) break;
+        std::string scheme = work.substr(0, mark + 3);
+        std::string rest = work.substr(mark + 3);
+        if (scheme == "content://" || scheme == "intent://") return CopyPath(source, out);
+        std::string folder;
+        if (SchemeFolder(scheme, folder)) {
+            work = folder + rest;
+            break;
+        }
+        // Any other scheme: the application's storage location, resolved
+        // again. A scheme that comes back unchanged has no folder.
+        std::string answer;
+        if (Host().HasApp() && round < kMaxSchemeRounds) answer = Host().GetStorageLocation(scheme.c_str());
+        if (answer == scheme) answer.clear();
+        work = answer + rest;
+    }
+    for (char& c : work)
+        if (c == '\\') c = '/';
+    return CopyPath(work, out);
+}
+
+std::string FixPath(const char* path) {
+    char out[kPathSize];
+    FixPath(path, out);
+    return out;
+}
+
+}  // namespace Common
+
+// ---------------------------------------------------------------------------
+// OS_Core
+// ---------------------------------------------------------------------------
+
+namespace OS_Core {
+
+void LocationAlias(const char* key, const char* value) { Common::SetAlias(key, value); }
+
+std::string EnvironmentFolder(const char* name) {
+    std::string which = name ? name : "";
+    if (which == "APPDATA") {
+        if (const char* data = AbsoluteVariable("XDG_DATA_HOME")) return WithoutTrailingSlash(data);
+        return HomeDirectory() + "/.local/share";
+    }
+    if (which == "LOCALAPPDATA") {
+        if (const char* cache = AbsoluteVariable("XDG_CACHE_HOME")) return WithoutTrailingSlash(cache);
+        return HomeDirectory() + "/.cache";
+    }
+    if (which == "TEMP") {
+        if (const char* temp = AbsoluteVariable("TMPDIR")) return WithoutTrailingSlash(temp);
+        return "/tmp";
+    }
+    return HomeDirectory();
+}
+
+bool ParseUserDirsDesktop(const char* text, int count, const std::string& home, std::string& folder,
+                          std::string& error) {
+    folder.clear();
+    error.clear();
+    if (!text || count <= 0) return false;
+    if (std::memchr(text, 0, static_cast<size_t>(count))) {
+        error = "user-dirs.dirs holds a zero byte";
+        return false;
+    }
+    std::string all(text, static_cast<size_t>(count));
+    size_t start = 0;
+    while (start < all.size()) {
+        size_t end = all.find('\n', start);
+        std::string line = all.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        start = end == std::string::npos ? all.size() : end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == '#') continue;
+        line.erase(0, first);
+        static const char kKey[] = "XDG_DESKTOP_DIR=";
+        if (line.compare(0, sizeof kKey - 1, kKey) != 0) continue;
+        // A double-quoted, shell-escaped text: "$HOME/..." or "/...".
+        size_t at = sizeof kKey - 1;
+        if (at >= line.size() || line[at] != '"') {
+            error = "XDG_DESKTOP_DIR is not a quoted text";
+            return false;
+        }
+        std::string value;
+        bool closed = false;
+        for (++at; at < line.size(); ++at) {
+            char c = line[at];
+            if (c == '\\' && at + 1 < line.size()) {
+                value += line[++at];
+            } else if (c == '"') {
+                closed = true;
+                break;
+            } else {
+                value += c;
+            }
+        }
+        if (!closed) {
+            error = "XDG_DESKTOP_DIR has no closing quote";
+            return false;
+        }
+        if (line.find_first_not_of(" \t", at + 1) != std::string::npos) {
+            error = "XDG_DESKTOP_DIR has text after its closing quote";
+            return false;
+        }
+        if (value == "$HOME" || value.compare(0, 6, "$HOME/") == 0) {
+            folder = home + value.substr(5);
+        } else if (IsAbsolute(value.c_str())) {
+            folder = value;
+        } else {
+            error = "XDG_DESKTOP_DIR is neither $HOME/... nor an absolute path";
+            return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+void GetDesktopFolder(char* out) { CopyPath(DesktopFolder(), out); }
+void GetTempFolder(char* out) { CopyPath(TempFolder(), out); }
+
+void GetCacheFolder(char* out) {
+    if (!gLegacySandbox) {
+        CopyPath(CacheFolder(), out);
+        return;
+    }
+    AppendPath(SandboxFolder(), out);
+    AppendPath("cache/", out);
+    MakeDirectory(out);
+}
+
+void GetSandboxFolder(char* out) { AppendPath(SandboxFolder(), out); }
+void GetAppStorageFolder(char* out) { AppendPath(AppStorageFolder(), out); }
+void GetCloudFolder(char* out) { AppendPath(CloudFolder(), out); }
+void GetHomeFolder(char* out) { AppendPath(HomeFolder(), out); }
+
+void ResetFolderCache() {
+    KeptFolders& k = Kept();
+    std::lock_guard<std::mutex> guard(k.lock);
+    k.sandboxDone = k.storageDone = k.cloudDone = k.homeDone = false;
+    k.sandbox.clear();
+    k.storage.clear();
+    k.cloud.clear();
+    k.home.clear();
+}
+
+int MakeDirectory(const char* path) {
+    std::string real = Common::FixPath(path);
+    if (real.empty()) {
+        Printf("failed to make dir %s", path ? path : "");
+        return -1;
+    }
+    if (real.find('/') == std::string::npos) return mkdir(real.c_str(), 0755);
+    for (size_t slash = real.find('/'); slash != std::string::npos; slash = real.find('/', slash + 1)) {
+        std::string part = real.substr(0, slash);
+        if (part.empty() || StatIs(part, true)) continue;
+        if (mkdir(part.c_str(), 0755) != 0 && !StatIs(part, true)) Printf("failed to make dir %s", part.c_str());
+    }
+    return 0;
+}
+
+bool DoesFileExist(const char* path) { return StatIs(Common::FixPath(path), false); }
+
+bool IsDirectory(const char* path) { return StatIs(Common::FixPath(path), true); }
+
+char* ReadFile(const char* path, int* size) {
+    if (size) *size = 0;
+    std::string real = Common::FixPath(path);
+    if (real.empty()) return nullptr;
+    FILE* f = std::fopen(real.c_str(), "rb");
+    if (!f) return nullptr;
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode) || st.st_size > 0x7FFFFFFF) {
+        std::fclose(f);
+        return nullptr;
+    }
+    uint32_t length = _filelength(f);
+    if (length > 0x7FFFFFFFu) {
+        std::fclose(f);
+        return nullptr;
+    }
+    char* data = new char[length];
+    size_t got = std::fread(data, 1, length, f);
+    std::fclose(f);
+    // A file that shrank while it was read reports what was read.
+    if (size) *size = static_cast<int>(got);
+    return data;
+}
+
+char* ReadPartialFile(const char* path, int n) {
+    std::string real = Common::FixPath(path);
+    FILE* f = real.empty() ? nullptr : std::fopen(real.c_str(), "rb");
+    if (!f) {
+        Printf("unable to read file %s", Shown(real, path));
+        return nullptr;
+    }
+    if (n < 0) n = 0;
+    char* data = new char[n]();
+    size_t got = std::fread(data, 1, static_cast<size_t>(n), f);
+    (void)got;
+    std::fclose(f);
+    return data;
+}
+
+bool WriteFile(const char* path, const void* data, int length) {
+    std::string real = Common::FixPath(path);
+    if (real.empty()) {
+        Printf("unable to open file %s", path ? path : "");
+        return false;
+    }
+    MakeDirectory(real.c_str());
+    // The bytes go into a temporary file beside the target that is renamed
+    // over it, so an interrupted write never leaves a damaged file behind.
+    static std::atomic<unsigned> serial{0};
+    std::string temp = real + ".~" + std::to_string(getpid()) + "." + std::to_string(serial.fetch_add(1));
+    FILE* f = std::fopen(temp.c_str(), "w+");
+    if (!f)
+        Printf("unable to create file %s with error %d", real.c_str(), errno);
+    else
+        std::fclose(f);
+    f = std::fopen(temp.c_str(), "w+b");
+    if (!f) {
+        Printf("unable to open file %s", real.c_str());
+        return false;
+    }
+    size_t count = data && length > 0 ? static_cast<size_t>(length) : 0;
+    bool ok = std::fwrite(data, 1, count, f) == count;
+    ok = std::fflush(f) == 0 && ok;
+    ok = fsync(fileno(f)) == 0 && ok;
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok || std::rename(temp.c_str(), real.c_str()) != 0) {
+        Printf("unable to create file %s with error %d", real.c_str(), errno);
+        std::remove(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+int DeleteFile(const char* path) {
+    std::string real = Common::FixPath(path);
+    if (real.empty()) return -1;
+    return unlink(real.c_str());
+}
+
+bool RenameFile(const char* from, const char* to) {
+    std::string a = Common::FixPath(from);
+    std::string b = Common::FixPath(to);
+    if (a.empty() || b.empty()) return false;
+    return std::rename(a.c_str(), b.c_str()) == 0;
+}
+
+int DeleteDirectory(const char* path) {
+    std::string real = Common::FixPath(path);
+    if (real.size() < 2 || real[0] == '.' || (real.size() <= 3 && real[1] == ':') || EqualsIgnoringCase(real, "HOME") ||
+        EqualsIgnoringCase(real, "HOME/"))
+        return -1;
+    std::string target = WithoutTrailingSlash(real);
+    struct stat st;
+    if (lstat(target.c_str(), &st) != 0) return errno == ENOENT ? 0 : -1;
+    // A link goes itself; what it points at stays.
+    if (S_ISLNK(st.st_mode)) return unlink(target.c_str()) == 0 ? 0 : -1;
+    if (!S_ISDIR(st.st_mode)) return -1;
+    if (IsProtectedFolder(RealPathOf(target))) return -1;
+    int fd = open(target.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    EmptyFolder(fd);
+    rmdir(target.c_str());
+    return lstat(target.c_str(), &st) != 0 && errno == ENOENT ? 0 : -1;
+}
+
+void EnumDirectory(const char* path, Array<char*>& names, bool withFolders) {
+    std::string real = Common::FixPath(path);
+    if (real.size() < 2 || real[0] == '.' || (real.size() <= 3 && real[1] == ':')) return;
+    if (real.back() != '/' && real.back() != '\\') real += '/';
+    DIR* dir = opendir(real.c_str());
+    if (!dir) return;
+    while (dirent* entry = readdir(dir)) {
+        if (!EntryIsDir(real.c_str(), entry))
+            names.Add(QuickString(entry->d_name));
+        else if (withFolders && entry->d_name[0] != '.')
+            names.Add(QuickString((std::string("::") + entry->d_name).c_str()));
+    }
+    closedir(dir);
+}
+
+bool IsPlainName(const char* name, String* error) {
+    auto refuse = [error](const char* why) {
+        if (error) *error = why;
+        return false;
+    };
+    if (!name || !*name) return refuse("the name is empty");
+    if (std::strstr(name, "..")) return refuse("the name holds \"..\"");
+    if (std::strstr(name, "://")) return refuse("the name holds a scheme");
+    if (std::strpbrk(name, "/\\")) return refuse("the name holds a folder separator");
+    if (((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')) && name[1] == ':')
+        return refuse("the name begins with a drive letter");
+    return true;
+}
+
+}  // namespace OS_Core
+
+// ---------------------------------------------------------------------------
+// Helpers
+// ---------------------------------------------------------------------------
+
+bool EntryIsDir(const char* folder, const dirent* entry) {
+    if (!folder || !entry) return false;
+    std::string path = folder;
+    if (path.empty() || path.back() != '/') path += '/';
+    path += entry->d_name;
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+uint32_t _filelength(FILE* file) {
+    if (!file) return 0;
+    std::fseek(file, 0, SEEK_END);
+    long end = std::ftell(file);
+    std::fseek(file, 0, SEEK_SET);
+    return end < 0 ? 0 : static_cast<uint32_t>(end);
+}
+
+bool _doespathexist(const char* path) { return path && StatIs(path, true); }
+
+char* QuickString(const char* text) {
+    if (!text) return nullptr;
+    size_t n = std::strlen(text);
+    char* copy = new char[n + 1];
+    std::memcpy(copy, text, n + 1);
+    return copy;
+}
+
+bool DoesProcessExist(const char* name) { return false; }

@@ -1,0 +1,133 @@
+#pragma once
+// The virtual file system: virtual paths ("scheme://rest") resolved to real
+// folders through the alias table and the scheme table, and the file and
+// folder operations that take virtual paths.
+//
+// Per-user folders follow the XDG layout:
+//   app data  ${XDG_DATA_HOME:-$HOME/.local/share}
+//   cache     ${XDG_CACHE_HOME:-$HOME/.cache}
+//   temp      ${TMPDIR:-/tmp}
+//   home      $HOME, else the passwd entry, else /tmp
+//   desktop   XDG_DESKTOP_DIR of user-dirs.dirs, else $HOME/Desktop
+// A variable that is unset, empty or relative counts as unset, so every
+// folder is absolute.
+//
+// Resolved paths fit in kPathSize bytes with their NUL; a longer one is
+// refused (empty result) rather than cut, so that no operation ever reaches a
+// different file than the one named.
+
+#include <dirent.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "engine/foundation/containers.h"
+#include "engine/foundation/kesp_string.h"
+
+namespace Common {
+
+constexpr int kPathSize = 2048;
+
+struct AliasStruct {
+    std::string mKey;
+    std::string mValue;
+};
+
+// Resolves path into out (kPathSize bytes): aliases, then the scheme's
+// folder, then every '\\' turned into '/'. False, with out empty, when the
+// result would not fit.
+bool FixPath(const char* path, char* out);
+// The same as a std::string (empty when refused).
+std::string FixPath(const char* path);
+// An empty key does nothing; an existing key takes the value, or is removed
+// when the value is empty; a new key is appended (also with an empty value).
+void SetAlias(const char* key, const char* value);
+// Applies the aliases in table order, each at its key's first occurrence.
+void FixAlias(std::string& path);
+
+}  // namespace Common
+
+// The legacy-sandbox mode (gLegacySandbox, set by the query
+// "LEGACYSANDBOX") puts "cache://" inside the sandbox.
+namespace OS_Core {
+
+// Adds, changes or removes an alias (Common::SetAlias).
+void LocationAlias(const char* key, const char* value);
+
+// Write the folder text into out (kPathSize bytes). GetCacheFolder in
+// legacy-sandbox mode appends the sandbox folder to what out holds, then
+// "cache/", and creates that folder.
+void GetDesktopFolder(char* out);
+void GetTempFolder(char* out);
+void GetCacheFolder(char* out);
+// Append the folder text to the text already in out (kPathSize bytes).
+// Nothing is appended when the result would not fit.
+void GetSandboxFolder(char* out);
+void GetAppStorageFolder(char* out);
+void GetCloudFolder(char* out);
+void GetHomeFolder(char* out);
+// The sandbox, application-storage, cloud and home folders are kept from
+// their first use; this forgets them (a new identity or environment, tests).
+void ResetFolderCache();
+
+// Creates every missing folder before a '/' of the resolved path; a path
+// without '/' is created as one folder and the mkdir result returned.
+// Otherwise 0.
+int MakeDirectory(const char* path);
+// The path exists and is not a folder.
+bool DoesFileExist(const char* path);
+// The path exists and is a folder.
+bool IsDirectory(const char* path);
+// The whole file in a new byte array of exactly its size (no NUL), or null
+// with *size 0. The caller delete[]s it.
+char* ReadFile(const char* path, int* size);
+// A new array of n bytes with the file's first n bytes (zeros past the end
+// of a shorter file); null when the file cannot be opened. delete[].
+char* ReadPartialFile(const char* path, int n);
+// Creates the folders of the path and replaces the file with the bytes,
+// through a temporary file beside it that is renamed over the target. True
+// when the file was written.
+bool WriteFile(const char* path, const void* data, int length);
+// Removes the file; 0 on success.
+int DeleteFile(const char* path);
+bool RenameFile(const char* from, const char* to);
+// Removes a folder with everything in it. Symbolic links are removed
+// themselves, never followed. Refuses paths shorter than 2 characters or
+// beginning with ".", drive roots, "HOME", "/", the home folder and any
+// folder holding it. 0 when the folder is gone afterwards, else -1.
+int DeleteDirectory(const char* path);
+// Appends a new copy (delete[]) of every entry name of the folder in the
+// system's order: files and links by name, and with withFolders the folders
+// not beginning with "." as "::name".
+void EnumDirectory(const char* path, Array<char*>& names, bool withFolders);
+
+// A name that later becomes one path component (a level name, a run id, a
+// page argument): not empty, no ".." anywhere, no "://", no '/' or '\\'
+// (so no absolute path) and no drive letter. On refusal error, when given,
+// receives the reason.
+bool IsPlainName(const char* name, String* error = nullptr);
+
+// The folder a Windows-style variable stands for: "APPDATA", "LOCALAPPDATA",
+// "TEMP" or "USERPROFILE"; an absolute path without a trailing '/'.
+std::string EnvironmentFolder(const char* name);
+
+// Reads XDG_DESKTOP_DIR from the text of a user-dirs.dirs file: "$HOME/..."
+// or an absolute path in double quotes. True with folder set when the line
+// exists and is well formed; false with error set when it is malformed;
+// false with error empty when there is no such line.
+bool ParseUserDirsDesktop(const char* text, int count, const std::string& home, std::string& folder,
+                          std::string& error);
+
+}  // namespace OS_Core
+
+// True when folder + "/" + the entry's name is a folder itself (a symbolic
+// link never counts).
+bool EntryIsDir(const char* folder, const dirent* entry);
+// The open file's length; the position is left at the start.
+uint32_t _filelength(FILE* file);
+// True when the real path is an existing folder.
+bool _doespathexist(const char* path);
+// A copy in a new char array (delete[]); null for null.
+char* QuickString(const char* text);
+bool DoesProcessExist(const char* name);

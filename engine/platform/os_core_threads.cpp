@@ -1,0 +1,119 @@
+#include "engine/platform/os_core_threads.h"
+
+#include <sched.h>
+
+#include <cerrno>
+
+#include <mutex>
+
+namespace OS_Core {
+
+Array<ThreadLockStruct*> gThreadLockList;
+
+namespace {
+
+std::mutex& TableLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+// The entry of a handle, or null; the caller holds the table lock.
+ThreadLockStruct* EntryLocked(int handle) {
+    if (handle < 0 || handle >= gThreadLockList.mSize) return nullptr;
+    return gThreadLockList.mData[handle];
+}
+
+ThreadLockStruct* Entry(int handle) {
+    std::lock_guard<std::mutex> guard(TableLock());
+    return EntryLocked(handle);
+}
+
+// Frees the slot; the caller holds the table lock.
+void ReleaseLocked(int handle) {
+    ThreadLockStruct* entry = EntryLocked(handle);
+    if (!entry) return;
+    gThreadLockList.mData[handle] = nullptr;
+    // A mutex still held cannot be destroyed; its entry is left alive so
+    // that the holder's unlock never touches freed memory.
+    if (pthread_mutex_destroy(&entry->mMutex) == 0) delete entry;
+}
+
+struct ThreadStart {
+    void (*function)(void*);
+    void* data;
+};
+
+void* RunThread(void* start) {
+    ThreadStart run = *static_cast<ThreadStart*>(start);
+    delete static_cast<ThreadStart*>(start);
+    run.function(run.data);
+    return nullptr;
+}
+
+}  // namespace
+
+int CreateThreadLock() {
+    ThreadLockStruct* entry = new ThreadLockStruct;
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+    pthread_mutex_init(&entry->mMutex, &attr);
+    pthread_mutexattr_destroy(&attr);
+
+    std::lock_guard<std::mutex> guard(TableLock());
+    int index = 0;
+    while (index < gThreadLockList.mSize && gThreadLockList.mData[index]) ++index;
+    *gThreadLockList.Element(index) = entry;
+    return index;
+}
+
+void ThreadLock(int handle) {
+    // The wait happens outside the table lock, so other handles stay usable.
+    if (ThreadLockStruct* entry = Entry(handle)) pthread_mutex_lock(&entry->mMutex);
+}
+
+void ThreadUnlock(int handle) {
+    if (ThreadLockStruct* entry = Entry(handle)) pthread_mutex_unlock(&entry->mMutex);
+}
+
+void ReleaseThreadLock(int handle) {
+    std::lock_guard<std::mutex> guard(TableLock());
+    ReleaseLocked(handle);
+}
+
+void ReleaseAllThreadLocks() {
+    std::lock_guard<std::mutex> guard(TableLock());
+    for (int i = 0; i < gThreadLockList.mSize; ++i) ReleaseLocked(i);
+    gThreadLockList.Reset();
+}
+
+int Thread(void (*function)(void*), void* data) {
+    if (!function) return EINVAL;
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    ThreadStart* start = new ThreadStart{function, data};
+    pthread_t thread;
+    int result = pthread_create(&thread, &attr, RunThread, start);
+    pthread_attr_destroy(&attr);
+    if (result != 0) delete start;
+    return result;
+}
+
+int ThreadPriorityFor(float value, int mid) {
+    if (value > 0.0f) return mid + static_cast<int>(static_cast<double>(value * static_cast<float>(mid)) + 0.5);
+    if (value < 0.0f) return mid + static_cast<int>(static_cast<double>(value * static_cast<float>(mid)) - 0.5);
+    return 0;
+}
+
+int SetThreadPriority(float value) {
+    int high = sched_get_priority_max(SCHED_OTHER);
+    int low = sched_get_priority_min(SCHED_OTHER);
+    sched_param param{};
+    param.sched_priority = ThreadPriorityFor(value, (high + low) / 2);
+    return pthread_setschedparam(pthread_self(), SCHED_OTHER, &param);
+}
+
+void LockSystemThread(bool lock) {}
+
+}  // namespace OS_Core

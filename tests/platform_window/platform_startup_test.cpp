@@ -1,0 +1,264 @@
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "engine/platform/graphics_core.h"
+#include "engine/platform/input_core.h"
+#include "engine/platform/os_core.h"
+#include "engine/platform/os_core_threads.h"
+#include "game/app/command_line.h"
+#include "tests/platform_window/platform_test_support.h"
+
+namespace {
+
+std::string ExecutableFolder() {
+    char path[4096];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return "";
+    path[n] = 0;
+    std::string text(path);
+    return text.substr(0, text.rfind('/') + 1);
+}
+
+TEST(PlatformStartup, HiddenWindowHintsMinimumSizeAndBundlePath) {
+    EXPECT_EQ(OS_Core::gResolutionWidth, 800);
+    EXPECT_EQ(OS_Core::gResolutionHeight, 600);
+    EXPECT_EQ(OS_Core::gWindow, nullptr);
+    setenv("ZTP_HIDDEN", "1", 1);
+    OS_Core::Startup();
+    ASSERT_NE(OS_Core::gWindow, nullptr);
+
+    const Uint32 flags = SDL_GetWindowFlags(OS_Core::gWindow);
+    EXPECT_TRUE(flags & SDL_WINDOW_HIDDEN);
+    EXPECT_TRUE(flags & SDL_WINDOW_OPENGL);
+    EXPECT_TRUE(flags & SDL_WINDOW_RESIZABLE);
+    EXPECT_TRUE(flags & SDL_WINDOW_ALLOW_HIGHDPI);
+    ASSERT_NE(SDL_GetHint("SDL_MAC_BACKGROUND_APP"), nullptr);
+    EXPECT_STREQ(SDL_GetHint("SDL_MAC_BACKGROUND_APP"), "1");
+    ASSERT_NE(SDL_GetHint("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS"), nullptr);
+    EXPECT_STREQ(SDL_GetHint("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS"), "1");
+
+    int w = 0, h = 0;
+    SDL_GetWindowMinimumSize(OS_Core::gWindow, &w, &h);
+    EXPECT_EQ(w, 569);
+    EXPECT_EQ(h, 320);
+    SDL_GetWindowSize(OS_Core::gWindow, &w, &h);
+    EXPECT_EQ(w, 800);
+    EXPECT_EQ(h, 600);
+    SDL_SetWindowSize(OS_Core::gWindow, 100, 100);
+    SDL_GetWindowSize(OS_Core::gWindow, &w, &h);
+    EXPECT_EQ(w, 569);
+    EXPECT_EQ(h, 320);
+
+    const std::string bundle = OS_Core::gBundlePath;
+    ASSERT_FALSE(bundle.empty());
+    EXPECT_EQ(bundle.back(), '/');
+    EXPECT_EQ(bundle.find("//"), std::string::npos);
+    EXPECT_EQ(bundle, ExecutableFolder());
+    char folder[OS_Core::kTextSize];
+    OS_Core::GetPackageFolder(folder);
+    EXPECT_EQ(bundle, folder);
+    EXPECT_TRUE(SDL_IsTextInputActive());
+    DropPendingMessages();
+    OS_Core::Shutdown();
+    EXPECT_EQ(OS_Core::gWindow, nullptr);
+}
+
+TEST(PlatformStartup, PadTestAlsoHidesTheWindow) {
+    unsetenv("ZTP_HIDDEN");
+    setenv("ZTP_PADTEST", "", 1);
+    OS_Core::Startup();
+    EXPECT_TRUE(SDL_GetWindowFlags(OS_Core::gWindow) & SDL_WINDOW_HIDDEN);
+    EXPECT_STREQ(SDL_GetHint("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS"), "1");
+    OS_Core::Shutdown();
+    unsetenv("ZTP_PADTEST");
+}
+
+TEST(PlatformStartup, WithoutTheSwitchesTheWindowIsShownAndHintsStayUnset) {
+    unsetenv("ZTP_HIDDEN");
+    unsetenv("ZTP_PADTEST");
+    OS_Core::Startup();
+    EXPECT_TRUE(SDL_GetWindowFlags(OS_Core::gWindow) & SDL_WINDOW_SHOWN);
+    EXPECT_EQ(SDL_GetHint("SDL_MAC_BACKGROUND_APP"), nullptr);
+    DropPendingMessages();
+    OS_Core::Shutdown();
+}
+
+TEST(PlatformStartup, StartupEmptiesTheIdentityTexts) {
+    OS_Core::SetCommandLine("left over");
+    OS_Core::SetAppVersion("1.0");
+    setenv("ZTP_HIDDEN", "1", 1);
+    OS_Core::Startup();
+    EXPECT_STREQ(OS_Core::GetCommandLine(), "");
+    EXPECT_STREQ(OS_Core::gAppVersion, "");
+    EXPECT_STREQ(OS_Core::gAppName, "");
+    OS_Core::Shutdown();
+}
+
+// Start-up failures print their message and end the process with status 1.
+TEST(PlatformStartupDeathTest, NoVideoGivesFailedToStartSDL) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+            OS_Core::Startup();
+        },
+        ::testing::ExitedWithCode(1), "Failed to start SDL");
+}
+
+TEST(PlatformStartupDeathTest, WindowWithoutOpenGLGivesCreateWindowError) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            setenv("SDL_VIDEODRIVER", "dummy", 1);
+            OS_Core::Startup();
+        },
+        ::testing::ExitedWithCode(1), "Error:SDL_CreateWindow -> .*OpenGL");
+}
+
+TEST(PlatformStartupDeathTest, ErrorExitsWithStatusOne) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            OS_Core::Error("broken %d", 7);
+        },
+        ::testing::ExitedWithCode(1), "broken 7");
+}
+
+TEST(PlatformShutdown, ShutdownWaitsForOpenCriticalSections) {
+    setenv("ZTP_HIDDEN", "1", 1);
+    OS_Core::Startup();
+    OS_Core::Query("CRITICAL++");
+    OS_Core::Query("critical++");
+    OS_Core::Query("CRITICAL--");
+    EXPECT_EQ(OS_Core::gCriticalThreadCount.load(), 1);
+    std::atomic<bool> released{false};
+    std::thread worker([&] {
+        SDL_Delay(250);
+        released = true;
+        OS_Core::Query("CRITICAL--");
+    });
+    OS_Core::Shutdown();
+    EXPECT_TRUE(released.load());
+    EXPECT_EQ(OS_Core::gCriticalThreadCount.load(), 0);
+    worker.join();
+}
+
+TEST(PlatformShutdown, ShutdownReleasesEveryThreadLock) {
+    setenv("ZTP_HIDDEN", "1", 1);
+    OS_Core::Startup();
+    const int first = OS_Core::CreateThreadLock();
+    const int second = OS_Core::CreateThreadLock();
+    EXPECT_EQ(second, first + 1);
+    OS_Core::Shutdown();
+    EXPECT_EQ(OS_Core::CreateThreadLock(), 0);
+    OS_Core::ReleaseAllThreadLocks();
+}
+
+TEST_F(PlatformWindowTest, SetResolutionIsCutToTheUsableAreaAndNotifies) {
+    SDL_Rect usable;
+    ASSERT_EQ(SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(OS_Core::gWindow), &usable), 0);
+    OS_Core::SetResolution(usable.w + 2000, usable.h + 2000, false);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(OS_Core::gWindow, &w, &h);
+    EXPECT_LE(w, usable.w);
+    EXPECT_LE(h, usable.h);
+    int pw = 0, ph = 0;
+    SDL_GetWindowSizeInPixels(OS_Core::gWindow, &pw, &ph);
+    EXPECT_EQ(OS_Core::gResolutionWidth, pw);
+    EXPECT_EQ(OS_Core::gResolutionHeight, ph);
+    EXPECT_FALSE(OS_Core::gFullscreen);
+    bool notified = false;
+    for (const Drained& m : DrainMessages())
+        if (m.type == 16 && m.text == "SYSTEMNOTIFY_RESOLUTION") notified = true;
+    EXPECT_TRUE(notified);
+}
+
+TEST(PlatformStartup, SetResolutionWithoutAWindowOnlyStoresTheSize) {
+    OS_Core::SetResolution(1024, 700, true);
+    int w = 0, h = 0;
+    OS_Core::GetResolution(&w, &h);
+    EXPECT_EQ(w, 1024);
+    EXPECT_EQ(h, 700);
+    EXPECT_TRUE(OS_Core::gFullscreen);
+    EXPECT_TRUE(DrainMessages().empty());
+    OS_Core::SetResolution(800, 600, false);
+}
+
+TEST(PlatformStartup, TickIsTheTimeOfDayInMillisecondsModulo32Bits) {
+    timeval before, after;
+    gettimeofday(&before, nullptr);
+    const uint32_t tick = OS_Core::Tick();
+    gettimeofday(&after, nullptr);
+    const uint32_t low = OS_Core::TickFromTime(before.tv_sec, before.tv_usec);
+    const uint32_t high = OS_Core::TickFromTime(after.tv_sec, after.tv_usec);
+    EXPECT_LE(static_cast<uint32_t>(tick - low), static_cast<uint32_t>(high - low));
+
+    EXPECT_EQ(OS_Core::TickFromTime(12, 345999), 12345u);
+    // 4294967.295 s is the last tick before the counter wraps.
+    const uint32_t last = OS_Core::TickFromTime(4294967, 295000);
+    EXPECT_EQ(last, 0xFFFFFFFFu);
+    EXPECT_EQ(OS_Core::TickFromTime(4294967, 296000), 0u);
+    const uint32_t later = OS_Core::TickFromTime(4294968, 795000);
+    EXPECT_EQ(static_cast<uint32_t>(later - last), 1500u);
+}
+
+TEST(PlatformStartup, IdentityTextsAreCopiedAndCutToTheirBuffers) {
+    OS_Core::SetAppVersion("2.5");
+    OS_Core::SetPublisher("Kesp");
+    OS_Core::SetAppName("Game");
+    EXPECT_STREQ(OS_Core::gAppVersion, "2.5");
+    EXPECT_STREQ(OS_Core::gAppPublisher, "Kesp");
+    EXPECT_STREQ(OS_Core::gAppName, "Game");
+    const std::string longText(5000, 'x');
+    OS_Core::SetCommandLine(longText.c_str());
+    EXPECT_EQ(std::strlen(OS_Core::GetCommandLine()), static_cast<size_t>(OS_Core::kTextSize - 1));
+    OS_Core::SetCommandLine(nullptr);
+    EXPECT_STREQ(OS_Core::GetCommandLine(), "");
+}
+
+TEST_F(PlatformWindowTest, AppNameAndWindowNameSetTheTitle) {
+    OS_Core::SetAppName("Quorlet Run");
+    EXPECT_STREQ(SDL_GetWindowTitle(OS_Core::gWindow), "Quorlet Run");
+    OS_Core::SetWindowName("Level 3");
+    EXPECT_STREQ(SDL_GetWindowTitle(OS_Core::gWindow), "Level 3");
+    EXPECT_STREQ(OS_Core::gAppName, "Quorlet Run");
+}
+
+TEST(PlatformStartup, OutputAndPrintfWriteNoNewline) {
+    ::testing::internal::CaptureStdout();
+    EXPECT_TRUE(OS_Core::Output("100%d"));
+    OS_Core::Printf("[%s:%d]", "a", 5);
+    Echo("e%d", 1);
+    std::fflush(stdout);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "100%d[a:5]e1\n");
+}
+
+TEST(PlatformStartup, CommandLineJoinsArgumentsAndMarksInnerBlanks) {
+    struct Case {
+        std::vector<const char*> args;
+        const char* line;
+    };
+    const Case cases[] = {
+        {{"/bin/ztp"}, "/bin/ztp"},
+        {{"/bin/ztp", "run=42", "x"}, "/bin/ztp run=42 x"},
+        {{"/bin/ztp", "my level", " two  "}, "/bin/ztp my{::SPACE::}level {::SPACE::}two{::SPACE::}{::SPACE::}"},
+        {{"/bin/ztp", ""}, "/bin/ztp "},
+    };
+    for (const Case& c : cases) {
+        std::vector<char*> argv;
+        for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
+        EXPECT_EQ(JoinCommandLine(static_cast<int>(argv.size()), argv.data()), c.line);
+    }
+}
+
+}  // namespace
