@@ -60,10 +60,10 @@ TEST_F(PlatformHostSeam, BuffersAndFileFunctionsUseVirtualPaths) {
     EXPECT_EQ(MakeDirectory(String("home://blocker/x/y.txt")), 0);
     quiet.Stop();
 
-    StringList listing;
+    Array<String> listing;
     EnumDirectoryFilesAndFolders(String("sandbox://"), listing);
     std::vector<std::string> names;
-    for (const String& s : listing) names.emplace_back(s.c());
+    for (int i = 0; i < listing.mSize; ++i) names.emplace_back(listing[i].c());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"logs/", "settings/"}));
 
