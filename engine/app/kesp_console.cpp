@@ -136,7 +136,10 @@ void Tracer::Out(const char* format, ...) {
     if (mFileName.TerminatedLength() == 0) mFileName = "sandbox://trace.txt";
     va_list args;
     va_start(args, format);
-    std::vsnprintf(aString, sizeof aString, format ? format : "", args);
+    if (format)
+        std::vsnprintf(aString, sizeof aString, format, args);
+    else
+        aString[0] = 0;
     va_end(args);
     mBuffer->WriteLine(aString);
     mBuffer->CommitFile(mFileName.c());

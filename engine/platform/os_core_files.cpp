@@ -546,7 +546,7 @@ bool WriteFile(const char* path, const void* data, int length) {
         return false;
     }
     size_t count = data && length > 0 ? static_cast<size_t>(length) : 0;
-    bool ok = std::fwrite(data, 1, count, f) == count;
+    bool ok = count == 0 || std::fwrite(data, 1, count, f) == count;
     ok = std::fflush(f) == 0 && ok;
     ok = fsync(fileno(f)) == 0 && ok;
     ok = std::fclose(f) == 0 && ok;
