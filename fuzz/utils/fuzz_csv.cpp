@@ -1,6 +1,6 @@
 // Feeds arbitrary text to the comma-separated-value readers, the number-list
-// readers and the option picker (settings values come from files the player
-// can edit). Checks what any input must
+// readers, the option picker and the identifier reader (settings values and
+// records come from files the player can edit). Checks what any input must
 // keep: fields are pieces of the text, the list forms agree with each other,
 // number lists stay within their cap and a random pick is a listed number.
 
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/foundation/host.h"
+#include "engine/foundation/kesp_utilclasses.h"
 #include "engine/foundation/kesp_utils.h"
 
 namespace {
@@ -90,5 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     String first = options.GetToken('|');
     int picked = Utils::PickStringToInt(first, options, -1);
     if (first.mLength > 0 && first.Find('[', 0) < 0) Check(picked == 0);
+
+    GlobalID id;
+    id.FromString(String(text.c_str()));
+    String hex = id.ToHex();
+    Check(hex.mLength == 32 && id.ToString().mLength == 36);
     return 0;
 }
