@@ -105,7 +105,7 @@ float String::PercentSimilar(String& other) {
 String String::Evaluate() {
     c();
     String result;
-    result.ParseDouble(Math::Eval(*this), KespFormat::kDefault);
+    result.ParseDouble(static_cast<double>(Math::Eval(*this)), KespFormat::kDefault);
     return result;
 }
 
