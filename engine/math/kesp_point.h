@@ -122,6 +122,9 @@ struct Vector {
     Vector MajorAxis() const;
     // Reflection at a surface with unit normal n.
     Vector Bounce(const Vector& n) const;
+    // Spherical interpolation of this direction towards other's (defined with
+    // the matrices, which it turns with).
+    Vector Slerp(Vector other, float t) const;
 
     constexpr bool operator==(const Vector& o) const { return x == o.x && y == o.y && z == o.z; }
     constexpr bool operator!=(const Vector& o) const { return !(*this == o); }
