@@ -130,9 +130,9 @@ bool IOBuffer::CloudLoad(const String& key) {
     std::vector<char> bytes;
     if (!Host().GetCloud(key.c(), bytes) || bytes.empty()) return false;
     int n = static_cast<int>(bytes.size());
-    char* fresh = new char[n];
+    char* fresh = NewBlock(n);
     std::memcpy(fresh, bytes.data(), bytes.size());
-    TakeOwned(fresh, n);
+    TakeBlock(fresh, n);
     mError = false;
     return true;
 }

@@ -90,9 +90,9 @@ CloudConversions& Conversions() {
     return *conversions;
 }
 
-void SetConversionsLocked(const String& spec) {
+void SetConversionsLocked(const String& conversions) {
     auto table = std::make_unique<std::vector<std::pair<String, String>>>();
-    std::string text = Text(spec);
+    std::string text = Text(conversions);
     if (text.empty()) {
         table->emplace_back(String("sandbox://"), String("/"));
     } else {
@@ -127,9 +127,9 @@ bool IsFolderMark(const std::string& name) { return name.size() >= 2 && name[0] 
 // Cloud keys
 // ---------------------------------------------------------------------------
 
-void SetCloudConversions(const String& spec) {
+void SetCloudConversions(const String& conversions) {
     std::lock_guard<std::mutex> guard(Conversions().lock);
-    SetConversionsLocked(spec);
+    SetConversionsLocked(conversions);
 }
 
 String FilenameToCloudKey(const String& path) {

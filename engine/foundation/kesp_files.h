@@ -88,7 +88,7 @@ String URLtoWebCache(const String& url, const String& ext);
 // Replaces the table of file-name prefix to key prefix conversions: pairs
 // "from->to" separated by ';' (an empty text sets the default
 // "sandbox://" -> "/").
-void SetCloudConversions(const String& spec);
+void SetCloudConversions(const String& conversions);
 // The cloud key of a file: its storage location with '\\' as '/', converted
 // by the table, then trimmed with doubled separators collapsed.
 String FilenameToCloudKey(const String& path);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -128,11 +129,12 @@ bool IOBuffer::HandOver(IOBuffer* buffer, uint64_t ticket, char* bytes, int coun
     return true;
 }
 
-bool IOBuffer::IsDownloadOK() {
-    // Safe on a buffer that was already released: the list is searched by
-    // address before anything of the buffer is touched.
+bool IOBuffer::IsDownloadOK() { return IsDownloadOK(this); }
+
+bool IOBuffer::IsDownloadOK(void* buffer) {
+    // The list is searched by address before anything of the buffer is touched.
     std::lock_guard<std::recursive_mutex> guard(Transfers().lock);
-    return FinishLocked(this);
+    return FinishLocked(static_cast<IOBuffer*>(buffer));
 }
 
 void IOBuffer::SetDownloading(bool on) {
@@ -164,8 +166,17 @@ int IOBuffer::Reserved() const {
     return mCapacity < 0 ? 0 : mCapacity;
 }
 
+// Out of line, so the compiler does not pair a realloc'd block with the
+// delete[] branch it can never reach.
+[[gnu::noinline]] static void FreeAdopted(char* bytes) { delete[] bytes; }
+
 void IOBuffer::ReleaseStorage() {
-    if (mData && !(mFlags & kBorrowed)) delete[] mData;
+    if (mData && !(mFlags & kBorrowed)) {
+        if (mData == mBlock)
+            std::free(mData);
+        else
+            FreeAdopted(mData);
+    }
     mData = nullptr;
     mBlock = nullptr;
     mBlockSize = 0;
@@ -177,6 +188,17 @@ void IOBuffer::Drop() {
     Unlist();
     ReleaseStorage();
     mFlags &= static_cast<uint8_t>(~kBorrowed);
+}
+
+char* IOBuffer::NewBlock(int count) {
+    return count > 0 ? static_cast<char*>(std::malloc(static_cast<size_t>(count))) : nullptr;
+}
+
+void IOBuffer::TakeBlock(char* block, int count) {
+    mData = mBlock = block;
+    mBlockSize = block ? count : 0;
+    mSize = mCapacity = mBlockSize;
+    mCursor = 0;
 }
 
 void IOBuffer::TakeOwned(char* bytes, int count) {
@@ -222,13 +244,10 @@ void IOBuffer::SetFileSource(const char* path, int count) {
 }
 
 void IOBuffer::SetMemorySource(const void* bytes, int count) {
-    char* fresh = nullptr;
-    if (count > 0 && bytes) {
-        fresh = new char[count];
-        std::memcpy(fresh, bytes, static_cast<size_t>(count));
-    }
+    char* fresh = bytes ? NewBlock(count) : nullptr;
+    if (fresh) std::memcpy(fresh, bytes, static_cast<size_t>(count));
     Drop();
-    TakeOwned(fresh, fresh ? count : 0);
+    TakeBlock(fresh, count);
     mError = false;
 }
 
@@ -241,14 +260,18 @@ void IOBuffer::SetMemoryPointerSource(void* bytes, int count, bool own) {
         Reset(true);
         return;
     }
-    if (own)
+    // The buffer's own block handed back stays its own block.
+    bool ownBlock = b == mData && b == mBlock && !(mFlags & kBorrowed);
+    if (own || ownBlock)
         mFlags &= static_cast<uint8_t>(~kBorrowed);
     else
         mFlags |= kBorrowed;
     Unlist();
     mData = b;
-    mBlock = nullptr;
-    mBlockSize = 0;
+    if (!ownBlock) {
+        mBlock = nullptr;
+        mBlockSize = 0;
+    }
     mSize = mCapacity = count;
     mCursor = 0;
     mError = false;
@@ -257,16 +280,12 @@ void IOBuffer::SetMemoryPointerSource(void* bytes, int count, bool own) {
 void IOBuffer::LoadFromString(const String& text) {
     const char* t = text.c();
     int length = static_cast<int>(std::strlen(t));
-    char* fresh = nullptr;
-    if (length > 0) {
-        fresh = new char[length];
-        std::memcpy(fresh, t, static_cast<size_t>(length));
-    }
+    char* fresh = NewBlock(length);
+    if (fresh) std::memcpy(fresh, t, static_cast<size_t>(length));
     Drop();
-    mSize = mCapacity = mCursor = 0;
+    TakeBlock(fresh, length);
     mError = true;
     if (!fresh) return;
-    TakeOwned(fresh, length);
     mError = false;
 }
 
@@ -294,12 +313,21 @@ bool IOBuffer::EnsureDataFit(int count) {
             // Exact-fit as far as size and capacity tell, geometric behind them.
             long long reserve = std::max<long long>(end, std::max<long long>(2LL * Reserved(), 64));
             if (reserve > kMaxSize) reserve = kMaxSize;
-            char* block = new char[static_cast<size_t>(reserve)];
             int keep = std::min(oldSize, Reserved());
-            if (keep > 0) std::memcpy(block, mData, static_cast<size_t>(keep));
+            char* block;
+            if (mData && mData == mBlock && !(mFlags & kBorrowed)) {
+                // The buffer's own block: grows in place where the allocator can.
+                block = static_cast<char*>(std::realloc(mData, static_cast<size_t>(reserve)));
+                if (!block) return false;
+            } else {
+                // Adopted or borrowed storage moves into a block of our own.
+                block = static_cast<char*>(std::malloc(static_cast<size_t>(reserve)));
+                if (!block) return false;
+                if (keep > 0) std::memcpy(block, mData, static_cast<size_t>(keep));
+                ReleaseStorage();
+                mFlags &= static_cast<uint8_t>(~kBorrowed);
+            }
             if (keep < oldSize) std::memset(block + keep, 0, static_cast<size_t>(oldSize - keep));
-            ReleaseStorage();
-            mFlags &= static_cast<uint8_t>(~kBorrowed);
             mData = mBlock = block;
             mBlockSize = static_cast<int>(reserve);
         }
@@ -533,9 +561,9 @@ void IOBuffer::ReadBuffer(IOBuffer& inner) {
         mError = true;
         return;
     }
-    char* bytes = new char[n];
+    char* bytes = NewBlock(n);
     std::memcpy(bytes, mData + mCursor, static_cast<size_t>(n));
-    inner.TakeOwned(bytes, n);
+    inner.TakeBlock(bytes, n);
     mCursor += n;
 }
 
@@ -601,11 +629,11 @@ void IOBuffer::Copy(IOBuffer* other) {
         mSize = n;
         return;
     }
-    char* fresh = n > 0 ? new char[n] : nullptr;
-    if (n > 0) std::memcpy(fresh, other->mData, static_cast<size_t>(n));
+    char* fresh = NewBlock(n);
+    if (fresh) std::memcpy(fresh, other->mData, static_cast<size_t>(n));
     int cursor = other->mCursor;
     Drop();
-    TakeOwned(fresh, n);
+    TakeBlock(fresh, n);
     mCursor = cursor;
 }
 
@@ -613,13 +641,10 @@ void IOBuffer::Copy(IOBuffer* other, int from, int n) {
     if (!other) return;
     int otherSize = other->mData && other->mSize > 0 ? other->mSize : 0;
     bool valid = from >= 0 && n >= 0 && static_cast<long long>(from) + n <= otherSize;
-    char* fresh = nullptr;
-    if (valid && n > 0) {
-        fresh = new char[n];
-        std::memcpy(fresh, other->mData + from, static_cast<size_t>(n));
-    }
+    char* fresh = valid ? NewBlock(n) : nullptr;
+    if (fresh) std::memcpy(fresh, other->mData + from, static_cast<size_t>(n));
     Drop();
-    TakeOwned(fresh, valid ? n : 0);
+    TakeBlock(fresh, n);
     if (!valid) mError = true;
 }
 
@@ -630,10 +655,10 @@ void IOBuffer::Copy(const char* bytes, int n) {
         mSize = n;
         return;
     }
-    char* fresh = new char[n];
-    std::memcpy(fresh, bytes, static_cast<size_t>(n));
+    char* fresh = NewBlock(n);
+    if (fresh) std::memcpy(fresh, bytes, static_cast<size_t>(n));
     Drop();
-    TakeOwned(fresh, n);
+    TakeBlock(fresh, n);
 }
 
 void IOBuffer::Append(IOBuffer* other) {

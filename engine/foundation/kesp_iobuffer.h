@@ -26,9 +26,11 @@
 //   - the list of buffers in transfer is guarded by a lock, and a transfer
 //     hands its bytes over only while the buffer is still waiting for it.
 //
-// Owned storage is always allocated with new[] (the host's file and transfer
-// storage too), so storage handed to SetMemoryPointerSource with own = true
-// must come from new char[].
+// Storage: the buffer's own storage is malloc'd and grows with realloc;
+// storage it adopts (the host's file and transfer bytes, and what
+// SetMemoryPointerSource takes with own = true) is new char[] storage, as the
+// host hands it out. The buffer releases either kind itself: callers never
+// free mData; to keep the bytes, copy them.
 
 #include <bit>
 #include <cstdint>
@@ -250,8 +252,10 @@ public:
     // content of reply (or of this buffer when reply is null).
     void Upload(const String& url, IOBuffer* reply, float* progress);
     // Background GET. The buffer is listed and kInFlight set until the
-    // finishing step (done, when given, replaces it and should call
-    // IsDownloadOK first). progress must outlive the transfer.
+    // finishing step; done, when given, replaces it and is called with the
+    // buffer's address on the worker thread: it should call
+    // IOBuffer::IsDownloadOK(address) first and touch the buffer only when
+    // that answers true. progress must outlive the transfer.
     void DownloadA(const String& url, float* progress, TransferDone done = {});
     // Background upload of this buffer's bytes; the answer becomes reply's
     // content while this buffer still waits for it.
@@ -259,6 +263,10 @@ public:
     // The finishing step: true once per transfer, when the buffer was still
     // waiting for it and an application that is not quitting exists.
     bool IsDownloadOK();
+    // The same by address, for completions: the buffer is looked up in the
+    // transfer list before anything of it is touched, so a buffer released
+    // meanwhile answers false safely.
+    static bool IsDownloadOK(void* buffer);
     void SetDownloading(bool on);
     // kInFlight read under the transfer lock (for owners polling from
     // another thread than the transfer's).
@@ -279,6 +287,10 @@ private:
     void Unlist();
     // Takes new[] storage of count bytes as the owned content (cursor 0).
     void TakeOwned(char* bytes, int count);
+    // A block of the buffer's own (malloc; null for 0 bytes), and taking one
+    // as the whole content (cursor 0).
+    static char* NewBlock(int count);
+    void TakeBlock(char* block, int count);
     template <class T>
     T ReadValue();
     template <class T>
@@ -297,8 +309,11 @@ private:
     static bool HandOver(IOBuffer* buffer, uint64_t ticket, char* bytes, int count, IOBuffer* target, bool isReply,
                          bool finish);
 
-    char* mBlock = nullptr;  // the block this buffer grew itself
-    int mBlockSize = 0;      // its allocated size
+    // The buffer's own block (malloc, grown with realloc) and its allocated
+    // size. Owned storage that is not this block was adopted from the host or
+    // a caller and is new[] storage.
+    char* mBlock = nullptr;
+    int mBlockSize = 0;
 };
 
 // A buffer used as a byte stack.

@@ -336,11 +336,10 @@ TEST(BackgroundDownloads, CallersCompletionAnswersTrueOnce) {
     std::vector<bool> answers;
     std::string seen;
     b.DownloadA(String("http://srv/answer"), nullptr, [&](void* which) {
-        IOBuffer* buffer = static_cast<IOBuffer*>(which);
-        bool first = buffer->IsDownloadOK();
-        if (first) seen = Bytes(*buffer);
+        bool first = IOBuffer::IsDownloadOK(which);
+        if (first) seen = Bytes(*static_cast<IOBuffer*>(which));
         answers.push_back(first);
-        answers.push_back(buffer->IsDownloadOK());
+        answers.push_back(IOBuffer::IsDownloadOK(which));
     });
     ASSERT_TRUE(net.WaitFinished(1));
     EXPECT_EQ(answers, (std::vector<bool>{true, false}));
@@ -377,7 +376,7 @@ TEST(BackgroundDownloads, ReleasingABufferMidTransferIsSafe) {
     auto* b = new IOBuffer;
     b->DownloadA(String("srv/slow"), nullptr, [&answer](void* which) {
         // Only the list is consulted; the released buffer is never touched.
-        answer = static_cast<IOBuffer*>(which)->IsDownloadOK() ? 1 : 0;
+        answer = IOBuffer::IsDownloadOK(which) ? 1 : 0;
     });
     delete b;
     gate->Open();

@@ -504,10 +504,26 @@ TEST(IOBufferSources, MemorySources) {
     EXPECT_EQ(b.mData, owned);
     EXPECT_EQ(b.mFlags & IOBuffer::kBorrowed, 0);
     EXPECT_EQ(Bytes(b), "ok");
-    // Replacing owned storage frees it (the leak checker watches).
+    // Adopted storage moves into the buffer's own block when it grows.
+    b.SeekEnd();
+    b.WriteShort(0x2121);
+    EXPECT_EQ(Bytes(b), "ok!!");
+    EXPECT_EQ(b.mCapacity, 4);
+    // Replacing owned storage frees it (the sanitizer build checks the
+    // matching release of either kind).
     b.SetMemoryPointerSource(nullptr, 0, true);
     EXPECT_EQ(b.mData, nullptr);
     EXPECT_EQ(b.mFlags, 0);
+
+    // Its own storage handed back keeps being released the right way.
+    b.SetMemorySource("abcd", 4);
+    b.SetMemoryPointerSource(b.mData, 2, true);
+    EXPECT_EQ(Bytes(b), "ab");
+    b.SetMemoryPointerSource(b.mData, 3, false);
+    EXPECT_EQ(b.mFlags & IOBuffer::kBorrowed, 0);
+    b.SeekEnd();
+    b.WriteChar('!');
+    EXPECT_EQ(Bytes(b), "abc!");
 
     b.LoadFromString(String("text"));
     EXPECT_EQ(Bytes(b), "text");
@@ -566,6 +582,14 @@ TEST(IOBufferSources, FileSourcesAndTheirErrors) {
     EXPECT_EQ(part.mSize, 0);
     EXPECT_EQ(part.mData, nullptr);
     EXPECT_EQ(out, "unable to read file " + root.Real("sandbox", "missing.bin").string() + "\n");
+
+    testing::internal::CaptureStdout();
+    part.SetFileSource("sandbox://folder", 4);
+    std::fflush(stdout);
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(part.mError);
+    EXPECT_EQ(part.mSize, 0);
+    EXPECT_EQ(out, "unable to read file " + root.Real("sandbox", "folder").string() + "\n");
 }
 
 // ---------------------------------------------------------------------------
