@@ -34,6 +34,7 @@
 #include <vector>
 
 class String;
+struct KespRect;
 template <class T>
 class Array;
 class StringString;
@@ -377,6 +378,29 @@ public:
     String ParseURLValue(String name) const;  // names compared ignoring case
     String GetQuotes() const;                 // the text between double quotes
     char* c_copy() const;                     // new[]; the caller delete[]s it
+
+    // ==== text pieces, words and paths (code in kesp_textpieces.cpp) ========
+    // Searches run up to the first NUL; the last-occurrence searches start at
+    // the terminator, so searching for NUL finds it at the end. A missing or
+    // empty text gives an empty piece and -1. A whole text is returned shared.
+    String RemoveTail(char c) const;  // before the last c; the whole text without c
+    String GetNotTail(char c) const;  // the same as RemoveTail
+    String GetTail(char c) const;     // after the last c; empty without c
+    int FindTail(char c) const;       // index of the last c, or -1
+    // count bytes from start, as GetSubString ("abcdef" (-2, 5) is "abc").
+    String GetSegment(int start, int count) const;
+    String GetSegmentBefore(char c) const;  // before the first c; the whole text without c
+    // A word is a run of ASCII letters and digits. False (start and length
+    // 0) when position is outside the text or not on a word character.
+    bool GetWordAtPosition(int position, int& start, int& length) const;
+    bool GetWordStartingAtPosition(int position, int& start, int& length) const;
+    // Trims both ends and collapses runs of '/' and '\' to their first one,
+    // except the pair after a "scheme:".
+    void RemoveRedundantFilenameCharacters();
+    // Longest common subsequence over the longer length, 0 to 1.
+    float PercentSimilar(String& other);
+    // Reads "x,y - w,h" back (the form KespRect::ToString writes).
+    KespRect ToRect() const;
 
     // ---- building blocks for the members that edit the text ---------------
     // A new buffer of length + 1 bytes with the terminator written.
