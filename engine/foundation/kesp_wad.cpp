@@ -10,6 +10,7 @@
 #include "engine/foundation/host.h"
 #include "engine/foundation/kesp_files.h"
 #include "engine/foundation/kesp_sprintf.h"
+#include "engine/foundation/kesp_utils.h"
 
 namespace {
 
@@ -21,24 +22,6 @@ bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 bool EndsWithSeparator(const String& s) {
     int n = s.TerminatedLength();
     return n > 0 && IsSeparator(s.c()[n - 1]);
-}
-
-// The text after the last c; empty when c is absent or last.
-String TextAfterLast(const String& s, char c) {
-    const char* text = s.c();
-    const char* at = std::strrchr(text, c);
-    if (!at || !at[1]) return String();
-    return String(at + 1);
-}
-
-// The text before the last c; the whole text when c is absent.
-String TextBeforeLast(const String& s, char c) {
-    const char* text = s.c();
-    const char* at = std::strrchr(text, c);
-    if (!at) return s;
-    String out;
-    out.SetBytes(text, static_cast<int>(at - text));
-    return out;
 }
 
 // The text up to and including the last '/' or '\\'; empty when there is none.
@@ -116,7 +99,7 @@ void MakeWAD(String folder, IOBuffer& out, String skipExtensions, String skipNam
             continue;
         }
         if (Contains(skipNames, entry + ";")) continue;
-        String extension = TextAfterLast(entry, '.');
+        String extension = entry.GetTail('.');
         if (extension.TerminatedLength() > 0 && Contains(skipExtensions, extension + ";")) continue;
 
         out.WriteString(relative + "/" + entry);
@@ -184,8 +167,8 @@ bool ExtractWAD(String file, String folder, Array<String>* written) {
 }
 
 bool DownloadWad(String url, String version, bool force) {
-    String extension = TextAfterLast(url, '.');
-    String base = URLToFN(TextBeforeLast(url, '.'));
+    String extension = url.GetTail('.');
+    String base = URLToFN(url.RemoveTail('.'));
     String versionFile = String("cache://") + base + ".version";
     if (!force && DoesFileExist(versionFile)) {
         IOBuffer marker;
@@ -208,6 +191,48 @@ bool DownloadWad(String url, String version, bool force) {
 // ---------------------------------------------------------------------------
 // Archives
 // ---------------------------------------------------------------------------
+
+void MakeArchive(String archive, String folder, float* progress, String skipExtensions, String skipFolders) {
+    skipExtensions += ";";
+    skipFolders += ";";
+    Array<String> folders;
+    Utils::CSVToArray(skipFolders, folders, ';');
+
+    String marker = Sprintf("%s\\%s", folder, kArchiveMarkerName);
+    std::string name = Host().AppName();
+    IOBuffer markerData;
+    markerData.WriteRaw(name.data(), static_cast<int>(name.size()));
+    markerData.CommitFile(marker.c());
+
+    StringList listed;
+    EnumDirectory(folder, listed, true);
+    std::vector<std::string> files;
+    for (const String& path : listed) {
+        String extension = path.GetTail('.');
+        if (extension.TerminatedLength() > 0 && Contains(skipExtensions, extension + ";")) {
+            ConsoleOut("      Ignore because of extension = %s", extension + ";");
+            continue;
+        }
+        bool skipped = false;
+        for (int i = 0; i < folders.mSize && !skipped; ++i) {
+            const String& n = folders.mData[i];
+            int length = n.TerminatedLength();
+            // An empty name (as an empty list gives) would match every path.
+            if (length == 0) continue;
+            for (char end : {'.', '\\', '/'}) {
+                String probe(n.c());
+                if (n.c()[length - 1] != end) probe += end;
+                if (Contains(path, probe)) {
+                    skipped = true;
+                    break;
+                }
+            }
+        }
+        if (!skipped) files.push_back(path.c());
+    }
+    if (!files.empty()) Host().Archive(folder.c(), files, archive.c(), progress);
+    RemoveFile(marker);
+}
 
 void ExtractArchive(String archive, String folder, float* progress) {
     if (Host().DoesFileExist(archive.c())) Host().UnArchive(folder.c(), archive.c(), progress);

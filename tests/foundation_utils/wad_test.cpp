@@ -298,13 +298,46 @@ namespace {
 
 struct ArchiveHost : AppHost {
     using AppHost::AppHost;
+    void Archive(const char* folder, const std::vector<std::string>& files, const char* archive,
+                 float* progress) override {
+        archived.push_back(files);
+        std::sort(archived.back().begin(), archived.back().end());
+        // The marker is in place while the files are handed over.
+        markerSeen = ReadFile((std::string(folder) + "\\__Archive_Archive_Archive_Archive__").c_str(), &markerSize);
+        delete[] markerSeen;
+    }
     void UnArchive(const char* folder, const char* archive, float* progress) override {
         unarchived.emplace_back(folder, archive);
     }
+    std::vector<std::vector<std::string>> archived;
     std::vector<std::pair<std::string, std::string>> unarchived;
+    char* markerSeen = nullptr;
+    int markerSize = 0;
 };
 
 }  // namespace
+
+TEST(WadArchive, MakeArchiveLeavesOutSkippedExtensionsAndFoldersAndAddsTheMarker) {
+    TempRoot root;
+    ArchiveHost host(root);
+    ScopedHost scoped(&host);
+    for (const char* file : {"src/a.txt", "src/b.PNG", "src/Skipdir/c.txt", "src/keep/d.txt", "src/skipdir.txt"})
+        WriteReal(root.Real("sandbox", file), "x");
+    const std::string marker = "sandbox://src/__Archive_Archive_Archive_Archive__";
+
+    MakeArchive("sandbox://out.arc", "sandbox://src/", nullptr, "jpg;png", "skipdir");
+    ASSERT_EQ(host.archived.size(), 1u);
+    EXPECT_EQ(host.archived[0], (std::vector<std::string>{"sandbox://src/__Archive_Archive_Archive_Archive__",
+                                                          "sandbox://src/a.txt", "sandbox://src/keep/d.txt"}));
+    EXPECT_EQ(host.markerSize, 11);  // "Unnamed App", no terminator
+    EXPECT_FALSE(fs::exists(root.Real("sandbox", "src/__Archive_Archive_Archive_Archive__")));
+    ASSERT_EQ(host.console.size(), 1u);
+    EXPECT_EQ(host.console[0], "      Ignore because of extension = PNG;");
+
+    MakeArchive("sandbox://out.arc", "sandbox://src/", nullptr, "", "");  // empty lists skip nothing
+    ASSERT_EQ(host.archived.size(), 2u);
+    EXPECT_EQ(host.archived[1].size(), 6u);
+}
 
 TEST(WadArchive, ExtractArchiveUnpacksAnExistingArchiveAndRemovesTheMarker) {
     TempRoot root;
