@@ -261,6 +261,10 @@ public:
     String GetNumber(int pos);
     // The first two runs of [-]digits-and-points; both 0 unless both exist.
     void ToPoint(float& x, float& y) const;
+    // x from the expression before the first ',', y from the one after it
+    // (0 without a comma), each by Math::Eval (defined with the evaluator in
+    // the math library).
+    void ToPointEval(float& x, float& y) const;
     // Up to 16 bytes (the last 16 with fromEnd) zero-padded; the first 8 as a
     // little-endian integer.
     long long CastAsLongLong(bool fromEnd = false) const;

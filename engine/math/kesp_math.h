@@ -16,6 +16,8 @@
 #include "engine/math/kesp_rect.h"
 
 class KespRandom;
+class String;
+struct Plane;
 
 // Below this two coordinates count as the same point (2^-20 after Math::Go).
 extern float gPrettyCloseNumber;
@@ -120,6 +122,22 @@ public:
     static bool DoesLineIntersectTriangle(KespPoint l1, KespPoint l2, KespPoint a, KespPoint b, KespPoint c);
     static bool DoesLineIntersectQuad(KespPoint l1, KespPoint l2, QuadT<KespPoint> q);
     static bool RectangleIntersectQuad(KespRect r, QuadT<KespPoint>& q);
+
+    // ---- segments, rays and lines against a plane ----
+    // d = b - a, den = d . n, num = (a - point) . n. With |den| >= 1e-8 the
+    // crossing is at t = -num / den: the segment form needs 0 <= t <= 1, the
+    // ray form t >= 0, the line form nothing; hit (when given) gets a + d t.
+    // Parallel: true with hit = the plane's point when a lies in the plane,
+    // else false. hit is untouched on false.
+    static bool DoesLineIntersectPlane(Vector a, Vector b, Plane pl, Vector* hit);
+    static bool DoesRayIntersectPlane(Vector a, Vector b, Plane pl, Vector* hit);
+    static bool DoesInfiniteLineIntersectPlane(Vector a, Vector b, Plane pl, Vector* hit);
+    // The segment form in double precision.
+    static bool DoesLineIntersectPlane(DVector a, DVector b, Plane pl, DVector* hit);
+
+    // ---- expression evaluator (kesp_eval.cpp) ----
+    // The value of an arithmetic text; the caller's token cursor stays.
+    static float Eval(String text);
 
     // ---- angular regions and ranges ----
     bool IsPointInSector(KespPoint centre, float fromDeg, float toDeg, KespPoint p) const;

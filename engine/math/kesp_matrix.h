@@ -24,6 +24,8 @@
 #include "engine/math/graphics_types.h"
 #include "engine/math/kesp_point.h"
 
+struct Plane;
+
 struct Quaternion {
     float w = 1.0f;
     float x = 0.0f;
@@ -150,6 +152,9 @@ public:
     Matrix& VectorToVector(Vector from, Vector to, bool normalize);
     // The same, always normalizing, with the rotation axis turned towards hint.
     Matrix& VectorToVector(Vector from, Vector to, Vector hint);
+    // Into the plane's own 2D space: row 3 minus the plane's point, then the
+    // turn of the normal onto +z, then diag(scale, scale, 0, 1).
+    Matrix& Planify(Plane plane, float scale);
     // A perspective projection with a field angle of 57 degrees and the
     // graphics layer's depth value; unchanged without an application.
     Matrix& Perspective();

@@ -6,6 +6,7 @@
 
 #include "engine/foundation/host.h"
 #include "engine/foundation/kesp_sprintf.h"
+#include "engine/math/kesp_math.h"
 
 using kesp_geom::Max;
 using kesp_geom::Min;
@@ -364,3 +365,59 @@ void KespLine::SetLength(float len) {
 }
 
 const char* KespLine::ToString() const { return Discardable(Sprintf("%.2f,%.2f - %.2f,%.2f", a.x, a.y, b.x, b.y)); }
+
+// ---------------------------------------------------------------------------
+// Edits through the evaluator
+
+void KespRect::Tweak(String edits) {
+    if (edits.TerminatedLength() == 0) return;
+    const float x0 = x, y0 = y;
+    for (String token = edits.GetToken(';', false); token.TerminatedLength() > 0;
+         token = edits.GetNextToken(';', false)) {
+        int eq = token.Find('=');
+        if (eq < 1) continue;
+        float value = Math::Eval(token.GetSubString(eq + 1, token.mLength - eq - 1));
+        char mode = token[eq - 1];
+        bool relative = mode == '-' || mode == '+';
+        if (mode == '-') value = -value;
+        char key = token[0];
+        if (key == 'm') key = token[1];
+        if (key >= 'A' && key <= 'Z') key = static_cast<char>(key - 'A' + 'a');
+        switch (key) {
+            case 'x':
+                x = relative ? x + value : value;
+                break;
+            case 'y':
+                y = relative ? y + value : value;
+                break;
+            case 'w':
+            case 'r':
+                w = relative ? w + value : value;
+                break;
+            case 'h':
+            case 'b':
+                h = relative ? h + value : value;
+                break;
+            case 'l':
+                if (relative) {
+                    x += value;
+                    w -= value;
+                } else {
+                    x = value;
+                    w -= x - x0;
+                }
+                break;
+            case 't':
+                if (relative) {
+                    y += value;
+                    h -= value;
+                } else {
+                    y = value;
+                    h -= y - y0;
+                }
+                break;
+            default:
+                break;
+        }
+    }
+}

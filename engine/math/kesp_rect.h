@@ -13,6 +13,9 @@
 
 #include "engine/math/kesp_point.h"
 
+class String;
+struct Plane;
+
 namespace kesp_geom {
 // a < b ? a : b; a tie or a NaN gives b.
 inline constexpr float Min(float a, float b) { return a < b ? a : b; }
@@ -90,6 +93,14 @@ struct KespRect {
     KespPoint MapInto(float px, float py) const;
     // (u*w + x, v*h + y).
     KespPoint MapOutof(float u, float v) const;
+
+    // Applies a ';'-separated list of edits "key=value", "key+=value" or
+    // "key-=value" (the value an expression). Keys by their first letter
+    // (after a leading 'm'), either case: x, y, w or r (width), h or b
+    // (height), l (left edge: x moves, the right edge stays), t (top edge).
+    // An absolute l or t measures from the x or y the call began with.
+    // Tokens without a key or '=' are skipped; an empty token ends the list.
+    void Tweak(String edits);
 
     constexpr bool operator==(const KespRect& o) const { return x == o.x && y == o.y && w == o.w && h == o.h; }
     constexpr bool operator!=(const KespRect& o) const { return !(*this == o); }
@@ -252,6 +263,11 @@ struct KespLine {
     void SetLength(float len);
     // "%.2f,%.2f - %.2f,%.2f" of a and b.
     const char* ToString() const;
+    // Cuts the line at the plane (lifted to the height of the plane's
+    // point): an end on the given side (1: where the normal points, -1:
+    // behind, 0: within 0.0005) moves to the crossing. Unchanged when the
+    // line does not cross the plane.
+    void Clip(Plane plane, char side);
 
     constexpr bool operator==(const KespLine& o) const { return a == o.a && b == o.b; }
     constexpr bool operator!=(const KespLine& o) const { return !(*this == o); }
