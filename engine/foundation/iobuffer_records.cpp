@@ -8,6 +8,7 @@
 #include "engine/foundation/kesp_iobuffer.h"
 #include "engine/foundation/kesp_random.h"
 #include "engine/math/kesp_matrix.h"
+#include "engine/math/kesp_superbits.h"
 
 namespace {
 
@@ -153,6 +154,25 @@ Matrix IOBuffer::ReadMatrix() {
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) matrix.mData.m[r][c] = ReadFloat();
     return matrix;
+}
+
+void IOBuffer::WriteSuperbits(SuperBits& bits) {
+    int count = bits.mBits.mData && bits.mBits.mSize > 0 ? bits.mBits.mSize : 0;
+    WriteInt(count);
+    for (int i = 0; i < count; ++i) WriteUInt(bits.mBits.mData[i]);
+}
+
+void IOBuffer::ReadSuperbits(SuperBits& bits) {
+    int count = ReadInt();
+    bits.mBits.Reset();
+    if (count <= 0) return;
+    // A last word cut short still counts, so that reading it sets the error.
+    long long remaining = mData && mCursor >= 0 && mCursor < mSize ? mSize - mCursor : 0;
+    long long words = (remaining + 3) / 4;
+    if (count > words) count = static_cast<int>(words);
+    if (count <= 0) return;
+    bits.mBits.GuaranteeSize(count, false);
+    for (int i = 0; i < count; ++i) bits.mBits.mData[i] = ReadUInt();
 }
 
 void IOBuffer::WriteRandom(KespRandom& random) {

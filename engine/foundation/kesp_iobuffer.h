@@ -43,6 +43,7 @@ static_assert(std::endian::native == std::endian::little, "IOBuffer stores value
 
 class KespRandom;
 class Matrix;
+class SuperBits;
 
 // Completion of a background transfer; called with the buffer's address.
 using TransferDone = std::function<void(void*)>;
@@ -221,6 +222,11 @@ public:
     // 16 IEEE singles row by row; values past the end read 0.
     void WriteMatrix(Matrix& matrix);
     Matrix ReadMatrix();
+    // int32 word count, then the words. A stored count is capped at the words
+    // the remaining data can hold, so a damaged count never allocates more
+    // than the input.
+    void WriteSuperbits(SuperBits& bits);
+    void ReadSuperbits(SuperBits& bits);
     // 57 int32: j, k and the 55 table words (seed and resolution not stored).
     void WriteRandom(KespRandom& random);
     void ReadRandom(KespRandom& random);

@@ -10,6 +10,7 @@
 #include "engine/foundation/kesp_iobuffer.h"
 #include "engine/foundation/kesp_random.h"
 #include "engine/math/kesp_matrix.h"
+#include "engine/math/kesp_superbits.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     KespRandom random;
     for (size_t i = 0; i < ops; ++i) {
-        switch (program[i] % 10) {
+        switch (program[i] % 11) {
             case 0:
                 b.ReadSafeFloat();
                 break;
@@ -83,6 +84,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             case 9:
                 b.SeekBeginning();
                 break;
+            case 10: {
+                // A damaged count never makes more words than the data holds.
+                SuperBits bits;
+                b.ReadSuperbits(bits);
+                Check(bits.mBits.mSize <= b.mSize / 4 + 1);
+                break;
+            }
         }
         Check(b.mCursor <= (b.mSize > 24 ? b.mSize : 24));
     }

@@ -13,6 +13,7 @@
 #include "engine/foundation/kesp_iobuffer.h"
 #include "engine/foundation/kesp_random.h"
 #include "engine/math/kesp_matrix.h"
+#include "engine/math/kesp_superbits.h"
 
 namespace {
 
@@ -134,6 +135,9 @@ TEST(IOBufferRecords, RefusedWritesStoreNothing) {
     b.WriteTinyFloat(1.0f);
     b.WriteMatrix(m);
     b.WriteRandom(r);
+    SuperBits bits;
+    bits.Set(3);
+    b.WriteSuperbits(bits);
     EXPECT_EQ(b.mSize, 0);
     EXPECT_EQ(b.mCursor, 0);
 }
@@ -173,6 +177,61 @@ TEST(IOBufferRecords, AShortMatrixReadsZerosNotIdentity) {
     m = cut.ReadMatrix();
     EXPECT_TRUE(cut.mError);
     EXPECT_EQ(m.mData.m[3][3], 0.0f);
+}
+
+TEST(IOBufferRecords, SuperbitsStoreTheWordCountAndTheWords) {
+    SuperBits bits;
+    bits.Set(1);
+    bits.Set(8);
+    bits.Set(100);
+    Buf b;
+    b.WriteSuperbits(bits);
+    ASSERT_EQ(b.mSize, 4 + 13 * 4);  // bit 100 lives in word 12
+    EXPECT_EQ(Hex(b).substr(0, 35), "0d 00 00 00 01 00 00 00 80 00 00 00");
+
+    SuperBits back;
+    back.Set(2000);  // old words are released
+    back.mBits.mFlags |= kArrayLocked;
+    b.SeekBeginning();
+    b.ReadSuperbits(back);
+    EXPECT_EQ(back.mBits.mSize, 13);
+    EXPECT_EQ(back.mBits.mFlags & kArrayLocked, 0);
+    EXPECT_TRUE(back.IsSet(1));
+    EXPECT_TRUE(back.IsSet(8));
+    EXPECT_TRUE(back.IsSet(100));
+    EXPECT_FALSE(back.IsSet(9));
+    EXPECT_FALSE(back.IsSet(2000));
+}
+
+TEST(IOBufferRecords, SuperbitsCountsAreCappedAtTheRemainingData) {
+    struct Row {
+        const char* what;
+        std::string bytes;
+        int words;
+        bool error;
+    };
+    auto le32 = [](int v) {
+        std::string s(4, '\0');
+        std::memcpy(s.data(), &v, 4);
+        return s;
+    };
+    const Row rows[] = {
+        {"absurd count over two words", le32(1000000000) + le32(5) + le32(6), 2, false},
+        {"count over a cut-off word", le32(3) + le32(5) + "\x01\x02", 2, true},
+        {"count with no words", le32(7), 0, false},
+        {"negative count", le32(-4) + le32(5), 0, false},
+        {"exact count", le32(2) + le32(5) + le32(6), 2, false},
+    };
+    for (const Row& row : rows) {
+        Buf b(row.bytes);
+        SuperBits bits;
+        b.ReadSuperbits(bits);
+        EXPECT_EQ(bits.mBits.mSize, row.words) << row.what;
+        EXPECT_EQ(b.mError, row.error) << row.what;
+        if (row.words > 0) {
+            EXPECT_EQ(bits.mBits[0], 5u) << row.what;
+        }
+    }
 }
 
 TEST(IOBufferRecords, RandomStateRoundTripsAndContinuesTheSequence) {
