@@ -403,6 +403,8 @@ public:
     void RemoveRedundantFilenameCharacters();
     // Longest common subsequence over the longer length, 0 to 1.
     float PercentSimilar(String& other);
+    // The arithmetic value of the text (Math::Eval) as "%f" text.
+    String Evaluate();
     // Reads "x,y - w,h" back (the form KespRect::ToString writes).
     KespRect ToRect() const;
 

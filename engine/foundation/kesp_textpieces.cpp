@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/foundation/kesp_sprintf.h"
 #include "engine/foundation/kesp_string.h"
+#include "engine/math/kesp_math.h"
 #include "engine/math/kesp_rect.h"
 
 namespace {
@@ -98,6 +100,13 @@ float String::PercentSimilar(String& other) {
     if (other.mLength == 0) return 0.0f;
     String common = GetLongestCommonSubsequence(other);
     return static_cast<float>(common.mLength) / static_cast<float>(std::max(mLength, other.mLength));
+}
+
+String String::Evaluate() {
+    c();
+    String result;
+    result.ParseDouble(Math::Eval(*this), KespFormat::kDefault);
+    return result;
 }
 
 KespRect String::ToRect() const {

@@ -223,3 +223,27 @@ TEST(TextPieces, ToRectReadsBackTheRectangleText) {
     EXPECT_EQ(back.w, original.w);
     EXPECT_EQ(back.h, original.h);
 }
+
+TEST(TextPieces, EvaluateTable) {
+    struct Row {
+        const char* text;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"1+2*3", "7"},       {"1/4", "0.250000"}, {"1.5f", "1.500000"}, {"-2+3", "-5"},
+        {"10/3", "3.333333"}, {"", "0"},           {"1/0", "inf"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text);
+        String s(r.text);
+        EXPECT_EQ(Text(s.Evaluate()), r.expected);
+        EXPECT_EQ(Text(s), r.text);
+    }
+}
+
+TEST(TextPieces, EvaluateGivesAMissingTextAnEmptyBuffer) {
+    String missing;
+    EXPECT_EQ(Text(missing.Evaluate()), "0");
+    EXPECT_FALSE(missing.IsNull());
+    EXPECT_EQ(missing, "");
+}
