@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -45,6 +46,24 @@ void BM_VertsToIndexed(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(in.size()));
 }
 BENCHMARK(BM_VertsToIndexed)->Arg(1000)->Arg(10000);
+
+// The same triangles searched through a PointerVolume of cells of edge 2 over
+// their bounding box.
+void BM_VertsToIndexedInVolume(benchmark::State& state) {
+    std::vector<Vertex2DMT> in = GridTriangles(static_cast<int>(state.range(0)));
+    float extent = 0.0f;
+    for (const Vertex2DMT& v : in) extent = std::max(extent, std::max(v.x, v.y));
+    CubeT<float> cube(0.0f, 0.0f, 0.0f, extent + 1.0f, extent + 1.0f, 1.0f);
+    for (auto _ : state) {
+        Array<Vertex2DMT> verts;
+        Array<short> indices;
+        benchmark::DoNotOptimize(
+            Utils::VertsToIndexedVertsInVolume(cube, static_cast<int>(in.size()), in.data(), verts, indices));
+        benchmark::DoNotOptimize(verts.mSize);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(in.size()));
+}
+BENCHMARK(BM_VertsToIndexedInVolume)->Arg(1000)->Arg(10000);
 
 void BM_GetCRC(benchmark::State& state) {
     std::vector<char> bytes(1 << 20);

@@ -7,6 +7,7 @@
 
 #include "engine/foundation/kesp_iobuffer.h"
 #include "engine/foundation/kesp_random.h"
+#include "engine/foundation/kesp_utilclasses.h"
 #include "engine/math/kesp_matrix.h"
 #include "engine/math/kesp_superbits.h"
 
@@ -140,7 +141,27 @@ float IOBuffer::ReadTinyUFloat() {
 }
 
 // ---------------------------------------------------------------------------
-// Matrices and generator states
+// Identifiers
+// ---------------------------------------------------------------------------
+
+void IOBuffer::WriteGlobalID(GlobalID id) {
+    uint32_t words[4];
+    std::memcpy(words, &id, sizeof words);
+    for (uint32_t w : words) WriteUInt(w);
+}
+
+GlobalID IOBuffer::ReadGlobalID() {
+    GlobalID id;
+    if (mError) return id;
+    uint32_t words[4];
+    for (uint32_t& w : words) w = ReadUInt();
+    if (mError) return id;
+    std::memcpy(static_cast<void*>(&id), words, sizeof words);
+    return id;
+}
+
+// ---------------------------------------------------------------------------
+// Matrices, bit sets and generator states
 // ---------------------------------------------------------------------------
 
 void IOBuffer::WriteMatrix(Matrix& matrix) {

@@ -44,6 +44,7 @@ static_assert(std::endian::native == std::endian::little, "IOBuffer stores value
 class KespRandom;
 class Matrix;
 class SuperBits;
+struct GlobalID;
 
 // Completion of a background transfer; called with the buffer's address.
 using TransferDone = std::function<void(void*)>;
@@ -219,6 +220,11 @@ public:
     // uint8 whole part (0 .. 255), uint8 fraction in 255ths.
     void WriteTinyUFloat(float value);
     float ReadTinyUFloat();
+    // The identifier's 16 bytes as four int32 words. The whole identifier
+    // reads as zero when the error flag is set before or during the read; at
+    // the end of data the words not read are 0.
+    void WriteGlobalID(GlobalID id);
+    GlobalID ReadGlobalID();
     // 16 IEEE singles row by row; values past the end read 0.
     void WriteMatrix(Matrix& matrix);
     Matrix ReadMatrix();

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/foundation/kesp_utilclasses.h"
 #include "engine/math/kesp_math.h"
 
 namespace {
@@ -309,8 +310,10 @@ private:
     std::vector<int> mNext;
 };
 
+// Empties both arrays and sizes them for count vertices; false when count
+// cannot be held. in is redirected to copy when it lies in verts' storage.
 template <class V>
-bool IndexVertices(int count, V* in, Array<V>& verts, Array<short>& indices) {
+bool PrepareIndexing(int& count, V*& in, std::vector<V>& copy, Array<V>& verts, Array<short>& indices) {
     if (!in || count < 0) count = 0;
     if (count == INT_MAX) {
         verts.Reset();
@@ -318,7 +321,6 @@ bool IndexVertices(int count, V* in, Array<V>& verts, Array<short>& indices) {
         return false;
     }
     // The input may be the old content of verts, which is released below.
-    std::vector<V> copy;
     if (count > 0 && verts.mData && in >= verts.mData && in < verts.mData + verts.mSize) {
         copy.assign(in, in + count);
         in = copy.data();
@@ -327,6 +329,13 @@ bool IndexVertices(int count, V* in, Array<V>& verts, Array<short>& indices) {
     indices.Reset();
     verts.GuaranteeSize(count + 1, false);
     indices.GuaranteeSize(count + 1, false);
+    return true;
+}
+
+template <class V>
+bool IndexVertices(int count, V* in, Array<V>& verts, Array<short>& indices) {
+    std::vector<V> copy;
+    if (!PrepareIndexing(count, in, copy, verts, indices)) return false;
 
     const float threshold = gPrettyCloseNumber;
     const bool bucketed = VertexGrid::Usable(threshold);
@@ -356,6 +365,11 @@ bool IndexVertices(int count, V* in, Array<V>& verts, Array<short>& indices) {
     indices.ForceSize(count);
     verts.ForceSize(kept);
     return true;
+}
+
+bool Identical(const Vertex2DMT& a, const Vertex2DMT& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z && a.u == b.u && a.v == b.v && a.u2 == b.u2 && a.v2 == b.v2 &&
+           a.color == b.color;
 }
 
 // Stores p at out[n], growing an unlocked array; false when a locked array
@@ -543,6 +557,45 @@ bool VertsToIndexedVerts(int count, Vertex2DN* in, Array<Vertex2DN>& verts, Arra
 
 bool VertsToIndexedVerts(int count, Vertex2DMT* in, Array<Vertex2DMT>& verts, Array<short>& indices) {
     return IndexVertices(count, in, verts, indices);
+}
+
+bool VertsToIndexedVertsInVolume(CubeT<float> cube, int count, Vertex2DMT* in, Array<Vertex2DMT>& verts,
+                                 Array<short>& indices) {
+    PointerVolume volume;
+    volume.Go(cube, 2.0f, false);
+    std::vector<Vertex2DMT> copy;
+    if (!PrepareIndexing(count, in, copy, verts, indices)) return false;
+    struct Record {
+        const Vertex2DMT* vertex;
+        int index;
+    };
+    std::vector<Record> records(static_cast<size_t>(count));
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+        const Vertex2DMT& v = in[i];
+        Vector at(v.x, v.y, v.z);
+        const PointerList<void*>* bucket = volume.GetList(at);
+        int match = -1;
+        for (int k = 0; k < bucket->mCount && match < 0; ++k) {
+            const Record* r = static_cast<const Record*>(bucket->mItems[k]);
+            if (Identical(*r->vertex, v)) match = r->index;
+        }
+        if (match < 0) {
+            if (kept >= kMaxIndexedVertices) {
+                verts.Reset();
+                indices.Reset();
+                return false;
+            }
+            verts.mData[kept] = v;
+            records[static_cast<size_t>(kept)] = {&v, kept};
+            volume.Add(at, &records[static_cast<size_t>(kept)]);
+            match = kept++;
+        }
+        indices.mData[i] = static_cast<short>(match);
+    }
+    indices.ForceSize(count);
+    verts.ForceSize(kept);
+    return true;
 }
 
 bool GetLineIntersections(KespLine line, Array<KespLine>& lines, Array<KespPoint>& out) {

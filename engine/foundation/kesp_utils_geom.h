@@ -15,6 +15,7 @@
 #include "engine/foundation/kesp_string.h"
 #include "engine/foundation/object.h"
 #include "engine/math/graphics_types.h"
+#include "engine/math/kesp_cube.h"
 #include "engine/math/kesp_point.h"
 #include "engine/math/kesp_rect.h"
 
@@ -77,6 +78,11 @@ void QuadsToVerts(QuadT<KespPoint>& positions, QuadT<KespPoint>& uvs, Array<Vert
 bool VertsToIndexedVerts(int count, Vertex2D* in, Array<Vertex2D>& verts, Array<short>& indices);
 bool VertsToIndexedVerts(int count, Vertex2DN* in, Array<Vertex2DN>& verts, Array<short>& indices);
 bool VertsToIndexedVerts(int count, Vertex2DMT* in, Array<Vertex2DMT>& verts, Array<short>& indices);
+// The same with exact matching (seven floats equal, colour equal), searched
+// only among the kept vertices in the vertex's cell of a PointerVolume of
+// edge 2 over cube; vertices outside the cube (grown by 0.1) are never merged.
+bool VertsToIndexedVertsInVolume(CubeT<float> cube, int count, Vertex2DMT* in, Array<Vertex2DMT>& verts,
+                                 Array<short>& indices);
 // out becomes the crossings of line with each entry of lines (entry's ends
 // first). False when out is locked too small for the crossings: the ones that
 // fit are kept and the rest are dropped.

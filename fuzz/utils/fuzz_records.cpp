@@ -9,6 +9,7 @@
 
 #include "engine/foundation/kesp_iobuffer.h"
 #include "engine/foundation/kesp_random.h"
+#include "engine/foundation/kesp_utilclasses.h"
 #include "engine/math/kesp_matrix.h"
 #include "engine/math/kesp_superbits.h"
 
@@ -52,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     KespRandom random;
     for (size_t i = 0; i < ops; ++i) {
-        switch (program[i] % 11) {
+        switch (program[i] % 12) {
             case 0:
                 b.ReadSafeFloat();
                 break;
@@ -84,6 +85,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             case 9:
                 b.SeekBeginning();
                 break;
+            case 11: {
+                bool failed = b.mError;
+                GlobalID id = b.ReadGlobalID();
+                if (failed || b.mError) {
+                    const GlobalID zero;
+                    Check(std::memcmp(&id, &zero, sizeof id) == 0);
+                }
+                break;
+            }
             case 10: {
                 // A damaged count never makes more words than the data holds.
                 SuperBits bits;

@@ -12,6 +12,7 @@
 
 #include "engine/foundation/kesp_iobuffer.h"
 #include "engine/foundation/kesp_random.h"
+#include "engine/foundation/kesp_utilclasses.h"
 #include "engine/math/kesp_matrix.h"
 #include "engine/math/kesp_superbits.h"
 
@@ -138,6 +139,7 @@ TEST(IOBufferRecords, RefusedWritesStoreNothing) {
     SuperBits bits;
     bits.Set(3);
     b.WriteSuperbits(bits);
+    b.WriteGlobalID(GetInvalidGlobalID());
     EXPECT_EQ(b.mSize, 0);
     EXPECT_EQ(b.mCursor, 0);
 }
@@ -145,6 +147,43 @@ TEST(IOBufferRecords, RefusedWritesStoreNothing) {
 // ---------------------------------------------------------------------------
 // Matrices and generator states
 // ---------------------------------------------------------------------------
+
+TEST(IOBufferRecords, GlobalIDIsItsSixteenBytesInOrder) {
+    GlobalID id;
+    id.mData1 = 0x01020304;
+    id.mData2 = 0x0506;
+    id.mData3 = 0x0708;
+    for (int i = 0; i < 8; ++i) id.mData4[i] = static_cast<uint8_t>(0xA0 + i);
+    Buf b;
+    b.WriteGlobalID(id);
+    EXPECT_EQ(Hex(b), "04 03 02 01 06 05 08 07 a0 a1 a2 a3 a4 a5 a6 a7");
+    b.SeekBeginning();
+    GlobalID back = b.ReadGlobalID();
+    EXPECT_EQ(std::memcmp(&back, &id, sizeof id), 0);
+}
+
+TEST(IOBufferRecords, ReadGlobalIDZeroesEverythingOnError) {
+    std::string bytes;
+    for (int i = 1; i <= 16; ++i) bytes += static_cast<char>(i);
+    const GlobalID zero;
+
+    Buf twelve(bytes.substr(0, 12));  // meets the end exactly: three words, the fourth 0
+    GlobalID id = twelve.ReadGlobalID();
+    EXPECT_FALSE(twelve.mError);
+    EXPECT_EQ(id.mData1, 0x04030201u);
+    EXPECT_EQ(id.mData4[3], 12);
+    EXPECT_EQ(id.mData4[4], 0);
+
+    Buf fourteen(bytes.substr(0, 14));  // the fourth word is cut off
+    id = fourteen.ReadGlobalID();
+    EXPECT_TRUE(fourteen.mError);
+    EXPECT_EQ(std::memcmp(&id, &zero, sizeof id), 0);
+
+    Buf flagged(bytes);  // error already set
+    flagged.mError = true;
+    id = flagged.ReadGlobalID();
+    EXPECT_EQ(std::memcmp(&id, &zero, sizeof id), 0);
+}
 
 TEST(IOBufferRecords, MatrixIsSixteenSinglesRowByRow) {
     Matrix m;

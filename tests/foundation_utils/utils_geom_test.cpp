@@ -495,6 +495,67 @@ TEST_F(PrettyClose, InputMayBeTheOutputArraysOwnContent) {
     EXPECT_EQ(indices[2], 0);
 }
 
+TEST_F(PrettyClose, TheVolumeFormMatchesExactlyWithinACell) {
+    const CubeT<float> cube(0.0f, 0.0f, 0.0f, 10.0f, 10.0f, 10.0f);
+    struct Row {
+        const char* what;
+        Vertex2DMT second;
+        int distinct;
+    };
+    const Row rows[] = {
+        {"identical", MT(1), 1},
+        {"x off by 2^-21", MT(1.0f + std::ldexp(1.0f, -21)), 2},  // merged by the plain form
+        {"colour differs", MT(1, 0, 0x00FFFFFFu), 2},
+        {"NaN", MT(kNaN), 2},
+    };
+    for (const Row& row : rows) {
+        Vertex2DMT in[3] = {MT(1), row.second, MT(1)};
+        Array<Vertex2DMT> verts;
+        Array<short> indices;
+        ASSERT_TRUE(Utils::VertsToIndexedVertsInVolume(cube, 3, in, verts, indices)) << row.what;
+        EXPECT_EQ(verts.mSize, row.distinct) << row.what;
+        EXPECT_EQ(indices[2], 0) << row.what;
+    }
+    // Outside the grown box nothing is ever merged.
+    Vertex2DMT outside[2] = {MT(50), MT(50)};
+    Array<Vertex2DMT> verts;
+    Array<short> indices;
+    ASSERT_TRUE(Utils::VertsToIndexedVertsInVolume(cube, 2, outside, verts, indices));
+    EXPECT_EQ(verts.mSize, 2);
+    EXPECT_EQ(indices[1], 1);
+}
+
+TEST_F(PrettyClose, TheVolumeFormIndexesAQuadAndRefusesTooManyVertices) {
+    QuadT<KespPoint> pos(KespPoint(1, 1), KespPoint(9, 1), KespPoint(1, 9), KespPoint(9, 9));
+    QuadT<KespPoint> uv(KespPoint(0, 0), KespPoint(1, 0), KespPoint(0, 1), KespPoint(1, 1));
+    Array<Vertex2D> six;
+    Utils::QuadsToVerts(pos, uv, six);
+    std::vector<Vertex2DMT> in(6);
+    for (int i = 0; i < 6; ++i) {
+        Vertex2DMT& v = in[static_cast<size_t>(i)];
+        v.x = six[i].x;
+        v.y = six[i].y;
+        v.z = six[i].z;
+        v.color = six[i].color;
+        v.u = six[i].u;
+        v.v = six[i].v;
+    }
+    Array<Vertex2DMT> verts;
+    Array<short> indices;
+    ASSERT_TRUE(Utils::VertsToIndexedVertsInVolume(CubeT<float>(0.0f, 0.0f, 0.0f, 10.0f, 10.0f, 10.0f), 6, in.data(),
+                                                   verts, indices));
+    EXPECT_EQ(verts.mSize, 4);
+    const short expected[6] = {0, 1, 2, 1, 2, 3};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(indices[i], expected[i]) << i;
+
+    std::vector<Vertex2DMT> many(32768);
+    for (size_t i = 0; i < many.size(); ++i) many[i] = MT(static_cast<float>(i % 181), static_cast<float>(i / 181));
+    EXPECT_FALSE(Utils::VertsToIndexedVertsInVolume(CubeT<float>(0.0f, 0.0f, 0.0f, 200.0f, 200.0f, 1.0f), 32768,
+                                                    many.data(), verts, indices));
+    EXPECT_EQ(verts.mSize, 0);
+    EXPECT_EQ(indices.mSize, 0);
+}
+
 // ---------------------------------------------------------------------------
 // Line crossings
 // ---------------------------------------------------------------------------
