@@ -41,6 +41,11 @@
 
 static_assert(std::endian::native == std::endian::little, "IOBuffer stores values in the machine's byte order");
 
+class KespRandom;
+class Matrix;
+class SuperBits;
+struct GlobalID;
+
 // Completion of a background transfer; called with the buffer's address.
 using TransferDone = std::function<void(void*)>;
 
@@ -190,6 +195,61 @@ public:
     void Append(IOBuffer* other);
     // Sets or clears kWritesRefused.
     void RefuseWrites(bool refuse);
+
+    // ==== special records and checksums (iobuffer_records.cpp) ========================
+    // Compact and composite records. Each component follows the typed-read
+    // rule (0 at the end of data, without data or with error set; error set
+    // and 0 when cut off) and each written component is skipped when writes
+    // are refused. Float arithmetic is single precision; truncation is toward
+    // zero (saturating: NaN gives 0, values past the int range its limit).
+
+    // int32 whole part, int32 fraction in hundred-thousandths. No clamping.
+    void WriteSafeFloat(float value);
+    float ReadSafeFloat();
+    // One byte: value x 255.
+    void WriteFraction(float value);
+    float ReadFraction();
+    // int16 whole part (clamped to +-32700; 32760 marks a negative value whose
+    // whole part is 0), uint8 fraction in 255ths.
+    void WriteSmallFloat(float value);
+    float ReadSmallFloat();
+    // int8 whole part (clamped to +-125; 127 marks a negative value whose whole
+    // part is 0), uint8 fraction in 255ths.
+    void WriteTinyFloat(float value);
+    float ReadTinyFloat();
+    // uint8 whole part (0 .. 255), uint8 fraction in 255ths.
+    void WriteTinyUFloat(float value);
+    float ReadTinyUFloat();
+    // The identifier's 16 bytes as four int32 words. The whole identifier
+    // reads as zero when the error flag is set before or during the read; at
+    // the end of data the words not read are 0.
+    void WriteGlobalID(GlobalID id);
+    GlobalID ReadGlobalID();
+    // 16 IEEE singles row by row; values past the end read 0.
+    void WriteMatrix(Matrix& matrix);
+    Matrix ReadMatrix();
+    // int32 word count, then the words. A stored count is capped at the words
+    // the remaining data can hold, so a damaged count never allocates more
+    // than the input.
+    void WriteSuperbits(SuperBits& bits);
+    void ReadSuperbits(SuperBits& bits);
+    // 57 int32: j, k and the 55 table words (seed and resolution not stored).
+    void WriteRandom(KespRandom& random);
+    void ReadRandom(KespRandom& random);
+
+    // djb2, sum form: h = h * 33 + byte (sign-extended), from 5381, 64-bit.
+    uint64_t Hash();
+    // Reflected 0x82F63B78 with the bytes sign-extended and arithmetic shifts,
+    // from 0 and without inversions (not the standard CRC-32C).
+    uint32_t GetCRC();
+    // The same in 64 bits with 0x82F63B7887B36F28.
+    uint64_t GetLongCRC();
+    // True when the first min(size, 16) bytes are a prefix of "->TEXTRESPONSE<-"
+    // (false without data).
+    bool IsKespML();
+    // More than 21 bytes beginning with the WAD marker (kesp_wad.cpp).
+    bool IsWAD();
+    // ==== end of special records and checksums =======================================
 
     // ---- files ------------------------------------------------------------------------------
     // Writes all mSize bytes to path (the host replaces the file through a
