@@ -82,9 +82,10 @@ void MakeWAD(String folder, IOBuffer& out, String skipExtensions, String skipNam
     String relative(folder.c());
     relative.Delete(aWadBase.c());
 
-    StringList entries;
+    Array<String> entries;
     EnumDirectoryFilesAndFolders(folder, entries);
-    for (const String& entry : entries) {
+    for (int e = 0; e < entries.mSize; ++e) {
+        const String& entry = entries.mData[e];
         int length = entry.TerminatedLength();
         if (length == 0) continue;
         if (EndsWithSeparator(entry)) {
@@ -204,10 +205,11 @@ void MakeArchive(String archive, String folder, float* progress, String skipExte
     markerData.WriteRaw(name.data(), static_cast<int>(name.size()));
     markerData.CommitFile(marker.c());
 
-    StringList listed;
+    Array<String> listed;
     EnumDirectory(folder, listed, true);
     std::vector<std::string> files;
-    for (const String& path : listed) {
+    for (int l = 0; l < listed.mSize; ++l) {
+        const String& path = listed.mData[l];
         String extension = path.GetTail('.');
         if (extension.TerminatedLength() > 0 && Contains(skipExtensions, extension + ";")) {
             ConsoleOut("      Ignore because of extension = %s", extension + ";");
