@@ -78,9 +78,8 @@ String FormatDate(int month, int day, int year, int weekday);
 // "12:05am", "12:30pm", "11:59pm" (twelve-hour clock).
 String FormatTime(int hour, int minute);
 
-// Formats by the Sprintf rules and hands the finished line to
-// Host().ConsoleLine (the stand-in for Console::Out until the console of
-// subsystem 4 exists). A null format writes nothing.
+// Formats by the Sprintf rules and hands the finished line to the console
+// through Host().ConsoleLine. A null format writes nothing.
 void ConsoleOutArgs(const char* format, const FormatArg* slots, int count);
 template <class... Args>
 inline void ConsoleOut(const char* format, const Args&... args) {
