@@ -331,6 +331,13 @@ void RectComplex::Reset() {
 
 void RectComplex::AppendRect(float x, float y, float w, float h) { mRects.Add(new KespRect(x, y, w, h)); }
 
+void RectComplex::AppendAll(const RectComplex& other) {
+    for (int i = 0; i < other.mRects.mCount; ++i) {
+        const KespRect& r = *other.mRects.mItems[i];
+        AppendRect(r.x, r.y, r.w, r.h);
+    }
+}
+
 bool RectComplex::Add(float x, float y, float w, float h) {
     if (w == 0.0f || h == 0.0f) return true;
     if (mRects.mCount == 0) {
@@ -358,10 +365,7 @@ bool RectComplex::Add(float x, float y, float w, float h) {
 bool RectComplex::Add(const RectComplex& other) {
     if (&other == this) {
         RectComplex copy;
-        for (int i = 0; i < other.mRects.mCount; ++i) {
-            const KespRect& r = *other.mRects.mItems[i];
-            copy.AppendRect(r.x, r.y, r.w, r.h);
-        }
+        copy.AppendAll(other);
         return Add(copy);
     }
     bool ok = true;
@@ -434,10 +438,7 @@ bool RectComplex::Subtract(float x, float y, float w, float h) {
 bool RectComplex::Subtract(const RectComplex& other) {
     if (&other == this) {
         RectComplex copy;
-        for (int i = 0; i < other.mRects.mCount; ++i) {
-            const KespRect& r = *other.mRects.mItems[i];
-            copy.AppendRect(r.x, r.y, r.w, r.h);
-        }
+        copy.AppendAll(other);
         return Subtract(copy);
     }
     bool ok = true;

@@ -64,6 +64,8 @@ public:
     bool Add(const RectComplex& other);
     // Appends the rectangle unchanged, without any test.
     void AppendRect(float x, float y, float w, float h);
+    // Appends copies of other's rectangles as they are, without cutting.
+    void AppendAll(const RectComplex& other);
     // Cuts the rectangle out of the area, in whole units. Nothing happens when
     // w or h is 0 or the area is empty. A cut that needs more than
     // kMaxSubtractSteps steps is abandoned: the console gets
