@@ -362,19 +362,21 @@ bool RectComplex::Add(float x, float y, float w, float h) {
     return true;
 }
 
-bool RectComplex::Add(const RectComplex& other) {
+bool RectComplex::ApplyEach(const RectComplex& other, bool (RectComplex::*op)(float, float, float, float)) {
     if (&other == this) {
         RectComplex copy;
         copy.AppendAll(other);
-        return Add(copy);
+        return ApplyEach(copy, op);
     }
     bool ok = true;
     for (int i = 0; i < other.mRects.mCount; ++i) {
         const KespRect& r = *other.mRects.mItems[i];
-        ok = Add(r.x, r.y, r.w, r.h) && ok;
+        ok = (this->*op)(r.x, r.y, r.w, r.h) && ok;
     }
     return ok;
 }
+
+bool RectComplex::Add(const RectComplex& other) { return ApplyEach(other, &RectComplex::Add); }
 
 bool RectComplex::Subtract(float x, float y, float w, float h) {
     if (w == 0.0f || h == 0.0f || mRects.mCount == 0) return true;
@@ -435,19 +437,7 @@ bool RectComplex::Subtract(float x, float y, float w, float h) {
     return true;
 }
 
-bool RectComplex::Subtract(const RectComplex& other) {
-    if (&other == this) {
-        RectComplex copy;
-        copy.AppendAll(other);
-        return Subtract(copy);
-    }
-    bool ok = true;
-    for (int i = 0; i < other.mRects.mCount; ++i) {
-        const KespRect& r = *other.mRects.mItems[i];
-        ok = Subtract(r.x, r.y, r.w, r.h) && ok;
-    }
-    return ok;
-}
+bool RectComplex::Subtract(const RectComplex& other) { return ApplyEach(other, &RectComplex::Subtract); }
 
 void RectComplex::Move(float dx, float dy) {
     for (int i = 0; i < mRects.mCount; ++i) {

@@ -66,6 +66,8 @@ public:
     void AppendRect(float x, float y, float w, float h);
     // Appends copies of other's rectangles as they are, without cutting.
     void AppendAll(const RectComplex& other);
+    // Applies op to each of other's rectangles in order (to a copy when other is this).
+    bool ApplyEach(const RectComplex& other, bool (RectComplex::*op)(float, float, float, float));
     // Cuts the rectangle out of the area, in whole units. Nothing happens when
     // w or h is 0 or the area is empty. A cut that needs more than
     // kMaxSubtractSteps steps is abandoned: the console gets
