@@ -58,28 +58,6 @@ void ReplaceAll(std::string& s, const std::string& from, const std::string& to) 
         s.replace(at, from.size(), to);
 }
 
-// Trims blanks and control bytes at both ends and collapses doubled path
-// separators, keeping the two after a scheme's ':'.
-void RemoveRedundantFilenameCharacters(std::string& s) {
-    auto low = [](char c) { return static_cast<signed char>(c) <= 32; };
-    if (!s.empty() && static_cast<unsigned char>(s.front()) <= 32) {
-        size_t n = 0;
-        while (n < s.size() && low(s[n])) ++n;
-        s.erase(0, n);
-    }
-    if (!s.empty() && static_cast<unsigned char>(s.back()) <= 32) {
-        size_t n = s.size();
-        while (n > 0 && low(s[n - 1])) --n;
-        s.erase(n);
-    }
-    for (size_t i = 1; i < s.size();) {
-        if (IsSeparator(s[i]) && IsSeparator(s[i - 1]) && !(i >= 2 && s[i - 2] == ':'))
-            s.erase(i, 1);
-        else
-            ++i;
-    }
-}
-
 // The cloud key conversion table (null until first set).
 struct CloudConversions {
     std::mutex lock;
@@ -143,8 +121,9 @@ String FilenameToCloudKey(const String& path) {
         bool exact = path.mCaseSensitive && pair.first.mCaseSensitive;
         if (StartsWith(key, from, exact)) key = Text(pair.second) + key.substr(from.size(), 2048);
     }
-    RemoveRedundantFilenameCharacters(key);
-    return Make(key);
+    String result = Make(key);
+    result.RemoveRedundantFilenameCharacters();
+    return result;
 }
 
 // ---------------------------------------------------------------------------
