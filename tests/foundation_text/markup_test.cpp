@@ -95,6 +95,28 @@ struct ElementCase {
     const char* message;  // console line, or null for none
 };
 
+using ElementParser = bool (String::*)(String&, String&, Array<String>*);
+
+// Runs one element reader over each case: result, name, content and the
+// console line it printed (if any).
+template <size_t N>
+void CheckElements(TextTestHost& host, const ElementCase (&cases)[N], ElementParser parse) {
+    for (const auto& c : cases) {
+        host.mLines.clear();
+        String s = Make(c.text);
+        String name("old"), content("old");
+        EXPECT_EQ((s.*parse)(name, content, nullptr), c.ok) << c.text;
+        EXPECT_EQ(Text(name), c.name) << c.text;
+        EXPECT_EQ(Text(content), c.content) << c.text;
+        if (c.message) {
+            ASSERT_EQ(host.mLines.size(), 1u) << c.text;
+            EXPECT_EQ(host.mLines[0], c.message);
+        } else {
+            EXPECT_TRUE(host.mLines.empty()) << c.text;
+        }
+    }
+}
+
 TEST_F(MarkupTest, ParseKespMLReadsOneElement) {
     const ElementCase cases[] = {
         {"[a]x[/a]", true, "a", "x", nullptr},
@@ -125,20 +147,7 @@ TEST_F(MarkupTest, ParseKespMLReadsOneElement) {
         {"", false, "", "", nullptr},
         {std::string("[a]x\0[/a]", 9), false, "", "", "PARSEKESPML Error: End tag (a) not found."},
     };
-    for (const auto& c : cases) {
-        mHost.mLines.clear();
-        String s = Make(c.text);
-        String name("old"), content("old");
-        EXPECT_EQ(s.ParseKespML(name, content), c.ok) << c.text;
-        EXPECT_EQ(Text(name), c.name) << c.text;
-        EXPECT_EQ(Text(content), c.content) << c.text;
-        if (c.message) {
-            ASSERT_EQ(mHost.mLines.size(), 1u) << c.text;
-            EXPECT_EQ(mHost.mLines[0], c.message);
-        } else {
-            EXPECT_TRUE(mHost.mLines.empty()) << c.text;
-        }
-    }
+    CheckElements(mHost, cases, &String::ParseKespML);
 }
 
 TEST_F(MarkupTest, ParseKespMLWalksElementsAndStopsAtTheClosingBracket) {
@@ -249,20 +258,7 @@ TEST_F(MarkupTest, ParseXMLReadsOneElement) {
         {"<a>x<", false, "", "", "PARSEXML Error: End tag (a) not found."},
         {"<a", false, "", "", nullptr},
     };
-    for (const auto& c : cases) {
-        mHost.mLines.clear();
-        String s = Make(c.text);
-        String name("old"), content("old");
-        EXPECT_EQ(s.ParseXML(name, content), c.ok) << c.text;
-        EXPECT_EQ(Text(name), c.name) << c.text;
-        EXPECT_EQ(Text(content), c.content) << c.text;
-        if (c.message) {
-            ASSERT_EQ(mHost.mLines.size(), 1u) << c.text;
-            EXPECT_EQ(mHost.mLines[0], c.message);
-        } else {
-            EXPECT_TRUE(mHost.mLines.empty()) << c.text;
-        }
-    }
+    CheckElements(mHost, cases, &String::ParseXML);
 }
 
 TEST_F(MarkupTest, TokenizeXMLAppendsPairsUntilAnElementFails) {
