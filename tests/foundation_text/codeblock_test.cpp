@@ -5,16 +5,9 @@
 #include <vector>
 
 #include "engine/foundation/kesp_codeblock.h"
+#include "tests/support/text_support.h"
 
 namespace {
-
-std::string Text(const String& s) { return std::string(s.c()); }
-
-String Make(const std::string& bytes) {
-    String s;
-    s.SetBytes(bytes.data(), static_cast<int>(bytes.size()));
-    return s;
-}
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 

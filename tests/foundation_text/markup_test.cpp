@@ -5,16 +5,9 @@
 
 #include "engine/foundation/kesp_markup.h"
 #include "tests/foundation_text/markup_test_host.h"
+#include "tests/support/text_support.h"
 
 namespace {
-
-std::string Text(const String& s) { return std::string(s.c()); }
-
-String Make(const std::string& bytes) {
-    String s;
-    s.SetBytes(bytes.data(), static_cast<int>(bytes.size()));
-    return s;
-}
 
 std::vector<std::string> Texts(Array<String>& array) {
     std::vector<std::string> out;

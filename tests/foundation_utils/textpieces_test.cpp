@@ -8,12 +8,7 @@
 #include "engine/foundation/kesp_string.h"
 #include "engine/math/kesp_math.h"
 #include "engine/math/kesp_rect.h"
-
-namespace {
-
-std::string Text(const String& s) { return s.mData ? std::string(s.mData, static_cast<std::size_t>(s.mLength)) : ""; }
-
-}  // namespace
+#include "tests/support/text_support.h"
 
 TEST(TextPieces, TailsTable) {
     struct Row {
@@ -36,11 +31,11 @@ TEST(TextPieces, TailsTable) {
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.text) + " / " + r.c);
         String s(r.text);
-        EXPECT_EQ(Text(s.RemoveTail(r.c)), r.before);
-        EXPECT_EQ(Text(s.GetNotTail(r.c)), r.before);
-        EXPECT_EQ(Text(s.GetTail(r.c)), r.after);
+        EXPECT_EQ(Bytes(s.RemoveTail(r.c)), r.before);
+        EXPECT_EQ(Bytes(s.GetNotTail(r.c)), r.before);
+        EXPECT_EQ(Bytes(s.GetTail(r.c)), r.after);
         EXPECT_EQ(s.FindTail(r.c), r.last);
-        EXPECT_EQ(Text(s), r.text);
+        EXPECT_EQ(Bytes(s), r.text);
     }
 }
 
@@ -71,8 +66,8 @@ TEST(TextPieces, TailsStopAtTheFirstNul) {
     String s;
     s.SetBytes("a.b\0c.d", 7);
     EXPECT_EQ(s.FindTail('.'), 1);
-    EXPECT_EQ(Text(s.GetTail('.')), "b");
-    EXPECT_EQ(Text(s.RemoveTail('.')), "a");
+    EXPECT_EQ(Bytes(s.GetTail('.')), "b");
+    EXPECT_EQ(Bytes(s.RemoveTail('.')), "a");
 }
 
 TEST(TextPieces, SegmentsTable) {
@@ -88,7 +83,7 @@ TEST(TextPieces, SegmentsTable) {
     String s("abcdef");
     for (const Row& r : rows) {
         SCOPED_TRACE(std::to_string(r.start) + "," + std::to_string(r.count));
-        EXPECT_EQ(Text(s.GetSegment(r.start, r.count)), r.expected);
+        EXPECT_EQ(Bytes(s.GetSegment(r.start, r.count)), r.expected);
     }
 }
 
@@ -103,7 +98,7 @@ TEST(TextPieces, SegmentBeforeTable) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.text);
-        EXPECT_EQ(Text(String(r.text).GetSegmentBefore(r.c)), r.expected);
+        EXPECT_EQ(Bytes(String(r.text).GetSegmentBefore(r.c)), r.expected);
     }
 }
 
@@ -158,7 +153,7 @@ TEST(TextPieces, RedundantFilenameCharactersTable) {
         SCOPED_TRACE(r.text);
         String s(r.text);
         s.RemoveRedundantFilenameCharacters();
-        EXPECT_EQ(Text(s), r.expected);
+        EXPECT_EQ(Bytes(s), r.expected);
     }
 }
 
@@ -236,14 +231,14 @@ TEST(TextPieces, EvaluateTable) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.text);
         String s(r.text);
-        EXPECT_EQ(Text(s.Evaluate()), r.expected);
-        EXPECT_EQ(Text(s), r.text);
+        EXPECT_EQ(Bytes(s.Evaluate()), r.expected);
+        EXPECT_EQ(Bytes(s), r.text);
     }
 }
 
 TEST(TextPieces, EvaluateGivesAMissingTextAnEmptyBuffer) {
     String missing;
-    EXPECT_EQ(Text(missing.Evaluate()), "0");
+    EXPECT_EQ(Bytes(missing.Evaluate()), "0");
     EXPECT_FALSE(missing.IsNull());
     EXPECT_EQ(missing, "");
 }

@@ -12,10 +12,10 @@
 #include "engine/foundation/host.h"
 #include "engine/foundation/kesp_random.h"
 #include "engine/foundation/kesp_utilclasses.h"
+#include "tests/support/text_support.h"
 
 namespace {
 
-std::string Text(const String& s) { return s.mData ? std::string(s.mData, static_cast<std::size_t>(s.mLength)) : ""; }
 
 struct FakeHost : HostServices {
     int Tick() override { return tick; }
@@ -61,7 +61,7 @@ TEST(SmartVariable, FromNumbersTable) {
         EXPECT_EQ(r.value.mInt, r.i);
         EXPECT_EQ(r.value.mBool, r.b);
         EXPECT_EQ(r.value.mFloat, r.f);
-        EXPECT_EQ(Text(r.value.mString), r.text);
+        EXPECT_EQ(Bytes(r.value.mString), r.text);
     }
 }
 
@@ -208,17 +208,17 @@ TEST(GlobalID, TextFormsMatchTheLittleEndianLayout) {
     unsigned char bytes[16];
     for (int i = 0; i < 16; ++i) bytes[i] = static_cast<unsigned char>(i);
     std::memcpy(static_cast<void*>(&id), bytes, 16);
-    EXPECT_EQ(Text(id.ToString()), "03020100-0504-0706-0809-0A0B0C0D0E0F");
-    EXPECT_EQ(Text(id.ToHex()), "000102030405060708090a0b0c0d0e0f");
+    EXPECT_EQ(Bytes(id.ToString()), "03020100-0504-0706-0809-0A0B0C0D0E0F");
+    EXPECT_EQ(Bytes(id.ToHex()), "000102030405060708090a0b0c0d0e0f");
 
     GlobalID one;
     one.mData1 = 0x01020304;
-    EXPECT_EQ(Text(one.ToString()), "01020304-0000-0000-0000-000000000000");
-    EXPECT_EQ(Text(one.ToHex()).substr(0, 8), "04030201");
+    EXPECT_EQ(Bytes(one.ToString()), "01020304-0000-0000-0000-000000000000");
+    EXPECT_EQ(Bytes(one.ToHex()).substr(0, 8), "04030201");
 
-    EXPECT_EQ(Text(GetNullGlobalID().ToString()), "00000000-0000-0000-0000-000000000000");
-    EXPECT_EQ(Text(GetInvalidGlobalID().ToString()), "FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF");
-    EXPECT_EQ(Text(GetInvalidGlobalID().ToHex()), std::string(32, 'f'));
+    EXPECT_EQ(Bytes(GetNullGlobalID().ToString()), "00000000-0000-0000-0000-000000000000");
+    EXPECT_EQ(Bytes(GetInvalidGlobalID().ToString()), "FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF");
+    EXPECT_EQ(Bytes(GetInvalidGlobalID().ToHex()), std::string(32, 'f'));
     EXPECT_EQ(Bytes(GetNullGlobalID()), std::string(16, '\0'));
     EXPECT_EQ(Bytes(GetInvalidGlobalID()), std::string(16, '\xff'));
 }
@@ -252,7 +252,7 @@ TEST(GlobalID, FromStringTable) {
         id.FromString(String(r.text));
         std::string hex = r.hex;
         hex.erase(std::remove(hex.begin(), hex.end(), ' '), hex.end());
-        EXPECT_EQ(Text(id.ToHex()), hex);
+        EXPECT_EQ(Bytes(id.ToHex()), hex);
         if (r.valid) {
             EXPECT_TRUE(host.lines.empty());
         } else {

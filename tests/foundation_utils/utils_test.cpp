@@ -17,10 +17,10 @@
 #include "engine/foundation/kesp_sprintf.h"
 #include "engine/foundation/kesp_utils.h"
 #include "engine/math/kesp_math.h"
+#include "tests/support/text_support.h"
 
 namespace {
 
-std::string Text(const String& s) { return s.mData ? std::string(s.mData, static_cast<std::size_t>(s.mLength)) : ""; }
 
 template <class T>
 std::vector<T> Items(Array<T>& a) {
@@ -29,7 +29,7 @@ std::vector<T> Items(Array<T>& a) {
 
 std::vector<std::string> Texts(Array<String>& a) {
     std::vector<std::string> out;
-    for (int i = 0; i < a.mSize; ++i) out.push_back(Text(a.mData[i]));
+    for (int i = 0; i < a.mSize; ++i) out.push_back(Bytes(a.mData[i]));
     return out;
 }
 
@@ -128,32 +128,32 @@ TEST(UtilsCSV, JoinTable) {
 
     Array<int> ints;
     for (int v : {1, -2, 3}) ints.Add(v);
-    EXPECT_EQ(Text(Utils::ArrayToCSV(ints, ',')), "1,-2,3");
-    EXPECT_EQ(Text(Utils::ArrayToCSV(ints, ';')), "1;-2;3");
+    EXPECT_EQ(Bytes(Utils::ArrayToCSV(ints, ',')), "1,-2,3");
+    EXPECT_EQ(Bytes(Utils::ArrayToCSV(ints, ';')), "1;-2;3");
 
     Array<int> extremes;
     extremes.Add(INT_MIN);
     extremes.Add(INT_MAX);
-    EXPECT_EQ(Text(Utils::ArrayToCSV(extremes, ',')), Text(Sprintf("%d,%d", INT_MIN, INT_MAX)));
+    EXPECT_EQ(Bytes(Utils::ArrayToCSV(extremes, ',')), Bytes(Sprintf("%d,%d", INT_MIN, INT_MAX)));
 
     Array<short> shorts;
     shorts.Add(-32768);
     shorts.Add(7);
-    EXPECT_EQ(Text(Utils::ArrayToCSV(shorts, ',')), "-32768,7");
+    EXPECT_EQ(Bytes(Utils::ArrayToCSV(shorts, ',')), "-32768,7");
 
     Array<char> chars;
     chars.Add(-1);
     chars.Add(65);
-    EXPECT_EQ(Text(Utils::ArrayToCSV(chars, ',')), "-1,65");
+    EXPECT_EQ(Bytes(Utils::ArrayToCSV(chars, ',')), "-1,65");
 
     Array<bool> flags;
     flags.Add(true);
     flags.Add(false);
-    EXPECT_EQ(Text(Utils::ArrayToCSV(flags, ',')), "1,0");
+    EXPECT_EQ(Bytes(Utils::ArrayToCSV(flags, ',')), "1,0");
 
     Array<String> texts;
     for (const char* t : {"a", "", "b,c"}) texts.Add(String(t));
-    EXPECT_EQ(Text(Utils::ArrayToCSV(texts, ',')), "a,,b,c");
+    EXPECT_EQ(Bytes(Utils::ArrayToCSV(texts, ',')), "a,,b,c");
 }
 
 TEST(UtilsCSV, JoinedTextsAreNotQuoted) {
@@ -195,7 +195,7 @@ TEST(UtilsCSV, SmartListTable) {
         for (int i = 0; i < list.mCount; ++i) {
             ASSERT_FALSE(list[i].IsNull());
             EXPECT_EQ(list[i].UseCount(), 1);
-            got.push_back(Text(*list[i]));
+            got.push_back(Bytes(*list[i]));
         }
         EXPECT_EQ(got, r.expected);
     }
@@ -205,8 +205,8 @@ TEST(UtilsCSV, SmartListJoin) {
     PointerList<SmartPointer<String> > list;
     EXPECT_TRUE(Utils::SmartListToCSV(list, ',').IsNull());
     Utils::CSVToSmartList(String("12,,40"), list, ',');
-    EXPECT_EQ(Text(Utils::SmartListToCSV(list, ',')), "12,,40");
-    EXPECT_EQ(Text(Utils::SmartListToCSV(list, '|')), "12||40");
+    EXPECT_EQ(Bytes(Utils::SmartListToCSV(list, ',')), "12,,40");
+    EXPECT_EQ(Bytes(Utils::SmartListToCSV(list, '|')), "12||40");
 }
 
 // ---------------------------------------------------------------------------
