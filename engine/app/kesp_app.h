@@ -16,6 +16,7 @@
 #include "engine/app/kesp_cpu.h"
 #include "engine/app/kesp_settings.h"
 #include "engine/foundation/containers.h"
+#include "engine/foundation/host.h"
 #include "engine/foundation/kesp_sprintf.h"
 #include "engine/foundation/kesp_string.h"
 #include "engine/foundation/object.h"
@@ -145,6 +146,8 @@ public:
     void TranslateForVisibility();
     void UnTranslateForVisibility();
     void CustomDraw(bool begin, bool render);
+    // The page size and the letterbox margins (total, in page units).
+    void PageAndLetterbox(int& width, int& height, float& marginX, float& marginY);
 
     // ---- dispatch and focus ----
     void RefreshTouches();
@@ -250,10 +253,16 @@ private:
     // The target of a touch at (x, y) and the hover update.
     CPU* TouchTarget(int x, int y);
     void HoverOver(CPU* target);
+    // The drawing of one frame: PreRender, Render, PostRender.
+    void DrawFrame();
+    // Message 14: the window between fullscreen and windowed.
+    void ToggleFullscreen();
     // Empties and deletes the isolated list without destroying its CPUs.
     void DropIsolated();
     // Page height in page units.
     float PageHeight();
+
+    HostServices* mPreviousHost = nullptr;
     // A pointer position of messages 1 to 3 in page units.
     void AdjustPointer(int& x, int& y);
 };
