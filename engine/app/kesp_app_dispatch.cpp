@@ -205,8 +205,6 @@ void App::System_ProcessMessage(int type, int id, int x, int y, int z, void* dat
     }
 }
 
-void App::ToggleFullscreen() {}
-
 // ---------------------------------------------------------------------------
 // Delivery
 

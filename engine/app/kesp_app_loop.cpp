@@ -184,20 +184,6 @@ void App::ThrottleDraw() {
     DrawFrame();
 }
 
-void App::DrawFrame() {
-    PreRender();
-    Render();
-    PostRender();
-}
-
-void App::PreRender() { TranslateForVisibility(); }
-
-void App::PostRender() { UnTranslateForVisibility(); }
-
-void App::TranslateForVisibility() {}
-
-void App::UnTranslateForVisibility() {}
-
 void App::Render() {
     Draw();
     if (mIsolated && !mIsolateKeepOthers)

@@ -31,6 +31,7 @@ constexpr PortableAlias kPortableAliases[] = {
 
 constexpr const char* kStagedSandbox = "scratch://__sandbox/";
 constexpr const char* kStagedCloud = "scratch://__cloud/";
+constexpr const char* kSecureLogFile = "sandbox://securelog.txt";
 
 }  // namespace
 
@@ -101,4 +102,8 @@ String PeekPath(String path) { return ResolvePath(path); }
 
 String RestoreLegacyFiles(bool) { return String(); }
 
-void SecureLogLine(const String& line) { OS_Core::SecureLog("sandbox://securelog.txt", line.c()); }
+void SecureLogLine(const String& line) {
+    // The sandbox may not exist yet on a first run.
+    Host().MakeDirectory(kSecureLogFile);
+    OS_Core::SecureLog(kSecureLogFile, line.c());
+}
