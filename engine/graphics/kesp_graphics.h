@@ -40,10 +40,6 @@ public:
         int height = 0;
         float multiplier = 1.0f;
     };
-    struct IntSize {
-        int width = 0;
-        int height = 0;
-    };
     struct FreezeClipState {
         bool frozen = false;
         KespRect rect;
@@ -53,9 +49,9 @@ public:
     float mZNear = 0.0f;
     float mZDepth = 0.0f;
     uint8_t mRenderFlags = 0;
-    IntSize mResolution{800, 600};
+    IPoint mResolution{800, 600};
     bool mFullscreen = false;
-    IntSize mPageSize{0, 0};
+    IPoint mPageSize{0, 0};
     bool mAutoPageSize = true;
     float mAutoPageSizeMultiplier = 1.0f;
     Array<AutoPageSize> mAutoPageSizes;
@@ -85,7 +81,7 @@ public:
     bool mFilter = true;
     uint8_t mTextureWrap = 0, mAppliedTextureWrap = 255;
     RenderToSprite* mRenderToSprite = nullptr;
-    IntSize mRenderTargetSize{0, 0};
+    IPoint mRenderTargetSize{0, 0};
     uint8_t mBatchMode = 1;
     int mMaxVertices = 0;
     Array<Vertex2D> mVertices;
@@ -161,8 +157,6 @@ public:
     // ---- drawing operations (defined with the drawing code) ----
     // Batch capacity: vertices, and indices (-1: 4 x vertices); never shrinks.
     void RequestMaxVertices(int vertices, int indices);
-    // The shared quad index pattern {0, 1, 2, 2, 1, 3}.
-    static Array<short>& Index4Array();
     void FlushDrawBuffer();
     void FreshenRenderMode();
     void SetColor(float r, float g, float b, float a);
@@ -174,3 +168,10 @@ public:
     void SetMultiTextureMatrix();
     void CullNone();
 };
+
+class Settings;
+// The settings Graphics keeps its keys in ("Graphics.Resolution",
+// "Graphics.Fullscreen", "Graphics.SaveVideoMemory"): the application's. Null
+// (the start value) keeps nothing.
+void SetGraphicsSettings(Settings* settings);
+Settings* GetGraphicsSettings();
