@@ -11,8 +11,8 @@
 #include <ctime>
 #include <mutex>
 
-#include "engine/platform/os_core.h"
 #include "engine/platform/os_core_files.h"
+#include "engine/platform/os_core.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "engine/platform/network_core.h"
-#include "engine/platform/os_core.h"
 #include "engine/platform/os_core_files.h"
 #include "engine/platform/os_core_misc.h"
+#include "engine/platform/os_core.h"
 #include "engine/platform/os_core_threads.h"
 
 namespace {
