@@ -59,6 +59,8 @@ void WindowChanged(int width, int height, bool fullscreen);
 void GetDesktopSize(int* width, int* height);
 // True when h > desktop height - 100 or w > desktop width.
 bool IsTooBigForWindowed(int width, int height);
+// Appends {w, h} to gResolutionList unless that size is listed.
+void AppendResolution(int width, int height);
 // Fullscreen modes of the primary display, each size once.
 Array<Array<int>>& GetAvailableResolutions();
 // False only when both drawing multipliers are exactly 1.
@@ -155,6 +157,8 @@ void Multitasking(bool inForeground);
 // Deletes the OpenGL objects of entries unloaded away from the main thread.
 // Main thread, context current; BeginRender calls it.
 void DeleteQueuedObjects();
+// Marks the calling thread as the one that owns the OpenGL context.
+void NoteContextThread();
 
 // -1 draws to the screen.
 void SetRenderTarget(int handle);
