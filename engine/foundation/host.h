@@ -69,6 +69,9 @@ public:
     // updates it once per application update and destroys it once killed;
     // false (and the caller keeps it) without an application.
     virtual bool AddToUpdateList(Object* object) { return false; }
+    // Takes an object off the application's update list without destroying
+    // it; false when it was not listed or there is no application.
+    virtual bool RemoveFromUpdateList(Object* object) { return false; }
     // Queues a copy of bytes for the cloud copy; false when disabled or no application.
     virtual bool CloudQueuePut(const char* key, const char* bytes, int count) { return false; }
     // One finished console line (already formatted).
