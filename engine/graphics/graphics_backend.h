@@ -13,11 +13,16 @@ public:
     virtual void Initialize() {}
     virtual void BeginRender() {}
     virtual void EndRender() {}
+    virtual void Clear(float r, float g, float b, float a) {}
+    virtual void ClearZ(float depth) {}
+    virtual void Show() {}
     virtual void Set2DCamera(int width, int height) {}
     virtual void Set2DRenderToCamera(int width, int height, int resolutionWidth, int resolutionHeight) {}
-    virtual void Set3DCamera(float eyeX, float eyeY, float eyeZ, float targetX, float targetY, float targetZ,
-                             float upX, float upY, float upZ, float angle) {}
-    virtual void Set3DRenderToCamera() {}
+    virtual void Set3DCamera(float eyeX, float eyeY, float eyeZ, float targetX, float targetY, float targetZ, float upX,
+                             float upY, float upZ, float angle) {}
+    virtual void Set3DRenderToCamera(float eyeX, float eyeY, float eyeZ, float targetX, float targetY, float targetZ,
+                                     float upX, float upY, float upZ, float angle, int width, int height,
+                                     int resolutionWidth, int resolutionHeight) {}
     virtual void Set3DCameraOffset(float x, float y) {}
     virtual bool IsZoomed() { return false; }
 

@@ -2,18 +2,13 @@
 
 #include "engine/graphics/kesp_graphics.h"
 
-Graphics* gGraphics = nullptr;
-
-Graphics::Graphics() : mBackend(&DefaultGraphicsBackend()) {
+Graphics::Graphics() {
     RequestMaxVertices(10000, -1);
     Index4Array();
     mUseFillRects = true;
-    if (!gGraphics) gGraphics = this;
 }
 
-Graphics::~Graphics() {
-    if (gGraphics == this) gGraphics = nullptr;
-}
+Graphics::~Graphics() {}
 
 void Graphics::SetBackend(GraphicsBackend* backend) { mBackend = backend ? backend : &DefaultGraphicsBackend(); }
 
@@ -25,7 +20,7 @@ void Graphics::BeginRender() {
     }
     mRenderFlags &= ~1;
     Core().DisableZBuffer();
-    Core().Set2DCamera(mPageSize.x, mPageSize.y);
+    Core().Set2DCamera(mPageSize.width, mPageSize.height);
     mStaleMask = -1;
     Core().BeginRender();
 

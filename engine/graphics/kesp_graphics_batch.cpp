@@ -1,6 +1,7 @@
 // Graphics: the vertex and index batch, texture binding with the fill-rect
 // shortcut, and the draws that bypass the batch.
 
+#include "engine/app/kesp_cpu.h"
 #include "engine/graphics/graphics_sprite_access.h"
 #include "engine/graphics/kesp_graphics.h"
 #include "engine/graphics/kesp_shader.h"
@@ -9,7 +10,7 @@ namespace {
 const short kQuadPattern[6] = {0, 1, 2, 2, 1, 3};
 }
 
-Array<short>& Index4Array() {
+Array<short>& Graphics::Index4Array() {
     static Array<short> aIndex;
     if (aIndex.mSize == 0)
         for (int i = 0; i < 6; ++i) aIndex[i] = kQuadPattern[i];
@@ -30,7 +31,8 @@ void SetVertex(Vertex2D& v, KespPoint p, int color, float u, float v2) { SetVert
 void SetVertex(Vertex2D& v, KespPoint p, int color, KespPoint uv) { SetVertex(v, p.x, p.y, color, uv.x, uv.y); }
 
 void SetVertex(Vertex2D& v, KespPoint p, int color) {
-    KespPoint uv = gGraphics ? gGraphics->mFillUV : KespPoint();
+    Graphics* g = CPU::G();
+    KespPoint uv = g ? g->mFillUV : KespPoint();
     SetVertex(v, p.x, p.y, color, uv.x, uv.y);
 }
 
@@ -173,8 +175,7 @@ void Graphics::UnbindTexture() {
     mTexture = -1;
 }
 
-void Graphics::DrawIndexedShape(int triangles, int vertexCount, int indexCount, Vertex2D* vertices,
-                                short* indices) {
+void Graphics::DrawIndexedShape(int triangles, int vertexCount, int indexCount, Vertex2D* vertices, short* indices) {
     if (!vertices || vertexCount < 0 || indexCount < 0 || (indexCount > 0 && !indices)) return;
     // A shape that could never fit the batch is refused rather than written past its end.
     int reserve = 3 * triangles > vertexCount ? 3 * triangles : vertexCount;
@@ -184,8 +185,7 @@ void Graphics::DrawIndexedShape(int triangles, int vertexCount, int indexCount, 
         const Vertex2D& in = vertices[i];
         PutVertex(in.x, in.y, in.z, in.color, in.u, in.v);
     }
-    for (int i = 0; i < indexCount; ++i)
-        *mIndices.Element(mIndexCount++) = static_cast<short>(indices[i] + mShapeBase);
+    for (int i = 0; i < indexCount; ++i) *mIndices.Element(mIndexCount++) = static_cast<short>(indices[i] + mShapeBase);
 }
 
 void Graphics::DrawIndexedShapeTranslated(int triangles, int ignored, int vertexCount, Vertex2D* vertices,
@@ -250,8 +250,7 @@ void Graphics::PumpIndexedShape(Vertex2DN* vertices, int vertexCount, short* ind
     Core().DrawIndexedShapeN(vertices, indices, vertexCount, indexCount / 3);
 }
 
-void Graphics::PumpIndexedShape(Array<Vertex2DN>& vertices, int vertexCount, Array<short>& indices,
-                                int indexCount) {
+void Graphics::PumpIndexedShape(Array<Vertex2DN>& vertices, int vertexCount, Array<short>& indices, int indexCount) {
     PumpIndexedShape(vertices.mData, vertexCount, indices.mData, indexCount);
 }
 
@@ -265,8 +264,7 @@ void Graphics::PumpIndexedShape(Vertex2DMT* vertices, int vertexCount, short* in
     Core().DrawIndexedShapeMT(vertices, indices, vertexCount, indexCount / 3);
 }
 
-void Graphics::PumpIndexedShape(Array<Vertex2DMT>& vertices, int vertexCount, Array<short>& indices,
-                                int indexCount) {
+void Graphics::PumpIndexedShape(Array<Vertex2DMT>& vertices, int vertexCount, Array<short>& indices, int indexCount) {
     PumpIndexedShape(vertices.mData, vertexCount, indices.mData, indexCount);
 }
 

@@ -95,8 +95,7 @@ void Graphics::DrawTexturedQuad(QuadT<Vector>& q, QuadT<KespPoint>& uv) {
     PutQuadIndices();
 }
 
-void Graphics::DrawTexturedQuadGradient(QuadT<KespPoint>& q, QuadT<KespPoint>& uv, int c0, int c1, int c2,
-                                        int c3) {
+void Graphics::DrawTexturedQuadGradient(QuadT<KespPoint>& q, QuadT<KespPoint>& uv, int c0, int c1, int c2, int c3) {
     uint32_t c[4] = {static_cast<uint32_t>(c0), static_cast<uint32_t>(c1), static_cast<uint32_t>(c2),
                      static_cast<uint32_t>(c3)};
     BeginShape(6);
@@ -138,8 +137,7 @@ void Graphics::AddThickLine(KespPoint a, KespPoint b, float thickness, uint32_t 
     KespPoint p[4] = {a - o, a + o, b - o, b + o};
     uint32_t c[4] = {ca, ca, cb, cb};
     BeginShape(6);
-    for (int i = 0; i < 4; ++i)
-        PutVertex(p[i].x, p[i].y, mDrawZ, c[i], uv ? (*uv)[i].x : 0.0f, uv ? (*uv)[i].y : 0.0f);
+    for (int i = 0; i < 4; ++i) PutVertex(p[i].x, p[i].y, mDrawZ, c[i], uv ? (*uv)[i].x : 0.0f, uv ? (*uv)[i].y : 0.0f);
     PutQuadIndices();
 }
 
@@ -157,8 +155,7 @@ void Graphics::DrawTexturedLine(KespPoint a, KespPoint b, QuadT<KespPoint>& uv, 
     AddThickLine(a, b, thickness, mPackedColor, mPackedColor, &uv);
 }
 
-void Graphics::DrawTexturedLine(KespPoint a, KespPoint b, QuadT<KespPoint>& uv, Color ca, Color cb,
-                                float thickness) {
+void Graphics::DrawTexturedLine(KespPoint a, KespPoint b, QuadT<KespPoint>& uv, Color ca, Color cb, float thickness) {
     AddThickLine(a, b, thickness, TintColor(ca), TintColor(cb), &uv);
 }
 
@@ -219,13 +216,13 @@ void Graphics::DrawTexturedZQuad(QuadT<KespPoint>& q, QuadT<KespPoint>& uv, floa
     aVertices.GuaranteeSize(4, false);
     Vertex2D* v = aVertices.mData;
     for (int i = 0; i < 4; ++i)
-        v[i] = MakeVertex2D(Vector(q[i].x + mTranslation.x, q[i].y + mTranslation.y, z),
-                            static_cast<int>(mPackedColor), uv[i]);
+        v[i] = MakeVertex2D(Vector(q[i].x + mTranslation.x, q[i].y + mTranslation.y, z), static_cast<int>(mPackedColor),
+                            uv[i]);
     DrawStaticQuad(v);
 }
 
 void Graphics::DrawCircle(KespPoint centre, float radius, float thickness) {
     for (int angle = 0; angle < 360; angle += 5)
         DrawLine(centre + gMath.AngleToVector(angle) * radius, centre + gMath.AngleToVector(angle + 5) * radius,
-                   thickness);
+                 thickness);
 }

@@ -1,7 +1,6 @@
 // Graphics: draw colour, translation, clipping, lazily applied render modes
 // and drawing into render targets.
 
-
 #include "engine/app/kesp_console.h"
 #include "engine/graphics/graphics_sprite_access.h"
 #include "engine/graphics/kesp_graphics.h"
@@ -41,6 +40,8 @@ void Graphics::SetColor(float r, float g, float b, float a) {
         Core().SetRenderWhiteColor(&mEffectiveColor.r);
     }
 }
+
+void Graphics::SetColor(const Color& c) { SetColor(c.r, c.g, c.b, c.a); }
 
 void Graphics::SetClipColor(float r, float g, float b, float a) {
     mClipColor = Color(r, g, b, a);
@@ -168,7 +169,8 @@ void Graphics::RenderTo(RenderToSprite& target) {
     Core().BeginRender();
     UnbindTexture();
     mRenderFlags |= 1;
-    mRenderTargetSize = IPoint(w, h);
+    mRenderTargetSize.width = w;
+    mRenderTargetSize.height = h;
 }
 
 void Graphics::RenderTo() {
@@ -176,7 +178,7 @@ void Graphics::RenderTo() {
     EndRender();
     mLetterbox = mLetterboxStack.Pop();
     Core().SetRenderTarget(-1);
-    Core().Set2DCamera(mPageSize.x, mPageSize.y);
+    Core().Set2DCamera(mPageSize.width, mPageSize.height);
     mStaleMask = -1;
     Core().BeginRender();
     mTranslation = mBaseTranslation + mLetterbox * 0.5f;

@@ -18,9 +18,13 @@ int Graphics::UploadLocked(int width, int height, void* rgba, int format) {
     return id;
 }
 
-int Graphics::LoadTexture8888(int width, int height, void* rgba) { return UploadLocked(width, height, rgba, kFormat8888); }
+int Graphics::LoadTexture8888(int width, int height, void* rgba) {
+    return UploadLocked(width, height, rgba, kFormat8888);
+}
 
-int Graphics::LoadTexture565(int width, int height, void* rgba) { return UploadLocked(width, height, rgba, kFormat565); }
+int Graphics::LoadTexture565(int width, int height, void* rgba) {
+    return UploadLocked(width, height, rgba, kFormat565);
+}
 
 int Graphics::LoadTexture4444(int width, int height, void* rgba) {
     return UploadLocked(width, height, rgba, kFormat4444);
