@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/app/kesp_app.h"
+#include "engine/platform/graphics_core.h"
 #include "engine/platform/os_core_files.h"
 
 namespace {
@@ -110,9 +111,19 @@ bool AppHost::GraphicsPageSize(int& width, int& height) {
 
 void AppHost::GraphicsLetterboxOffset(float& x, float& y) {
     x = y = 0.0f;
-    if (!gAppPtr) return;
+    if (!gAppPtr || gAppPtr->mGraphics.mRenderToSprite) return;
     int width = 0, height = 0;
     gAppPtr->PageAndLetterbox(width, height, x, y);
+}
+
+float AppHost::GraphicsZDepth() { return Graphics_Core::GetZDepth(); }
+
+void AppHost::GraphicsFillRect(float x, float y, float w, float h) {
+    if (gAppPtr) gAppPtr->mGraphics.FillRect(x, y, w, h);
+}
+
+void AppHost::GraphicsDrawLine(float ax, float ay, float bx, float by, float width) {
+    if (gAppPtr) gAppPtr->mGraphics.DrawLine(KespPoint(ax, ay), KespPoint(bx, by), width);
 }
 
 void InstallAppHost() { SetHost(&GetAppHost()); }

@@ -29,6 +29,9 @@ public:
     int AppMouseButtons() override;
     bool GraphicsPageSize(int& width, int& height) override;
     void GraphicsLetterboxOffset(float& x, float& y) override;
+    float GraphicsZDepth() override;
+    void GraphicsFillRect(float x, float y, float w, float h) override;
+    void GraphicsDrawLine(float ax, float ay, float bx, float by, float width) override;
 };
 
 // Makes the process's AppHost the host in force.

@@ -4,6 +4,7 @@
 
 #include "engine/app/app_host.h"
 #include "engine/app/kesp_console.h"
+#include "engine/app/kesp_social.h"
 #include "engine/foundation/kesp_files.h"
 #include "engine/foundation/kesp_random.h"
 #include "engine/math/kesp_math.h"
@@ -39,6 +40,7 @@ AppPlatform* gPlatform = nullptr;
 // The CPU tree's way to the application.
 class AppLink : public CPUAppLink {
 public:
+    Graphics* GetGraphics() override { return gAppPtr ? &gAppPtr->mGraphics : nullptr; }
     void UnIsolateCPU(CPU* cpu) override {
         if (gAppPtr) gAppPtr->UnIsolateCPU(cpu);
     }
@@ -125,6 +127,40 @@ AppLink& TheAppLink() {
     return link;
 }
 
+// The CPU tree's drawing state lives in the application's Graphics.
+class AppDrawLink : public CPUDrawLink {
+public:
+    void PushClip() override {
+        if (gAppPtr) gAppPtr->mGraphics.PushClip();
+    }
+    void Clip(float x, float y, float w, float h) override {
+        if (gAppPtr) gAppPtr->mGraphics.Clip(x, y, w, h);
+    }
+    void PopClip() override {
+        if (gAppPtr) gAppPtr->mGraphics.PopClip();
+    }
+    void PushTranslate() override {
+        if (gAppPtr) gAppPtr->mGraphics.PushTranslate();
+    }
+    void Translate(float dx, float dy) override {
+        if (gAppPtr) gAppPtr->mGraphics.Translate(dx, dy);
+    }
+    void PopTranslate() override {
+        if (gAppPtr) gAppPtr->mGraphics.PopTranslate();
+    }
+    void PushColor() override {
+        if (gAppPtr) gAppPtr->mGraphics.PushColor();
+    }
+    void PopColor() override {
+        if (gAppPtr) gAppPtr->mGraphics.PopColor();
+    }
+};
+
+AppDrawLink& TheDrawLink() {
+    static AppDrawLink link;
+    return link;
+}
+
 String TextOf(const char* text) { return String(text ? text : ""); }
 
 }  // namespace
@@ -141,6 +177,8 @@ App::App() {
     mPreviousHost = &Host();
     InstallAppHost();
     SetCPUAppLink(&TheAppLink());
+    SetCPUDrawLink(&TheDrawLink());
+    SetGraphicsSettings(&mSettings);
     gObjectUID = static_cast<int>(Tick());
     mAppName = "Unnamed App";
     mPublisher = "";
@@ -159,6 +197,8 @@ App::~App() {
     if (gAppPtr == this) {
         gAppPtr = nullptr;
         SetCPUAppLink(nullptr);
+        SetCPUDrawLink(nullptr);
+        if (GetGraphicsSettings() == &mSettings) SetGraphicsSettings(nullptr);
         if (&Host() == &GetAppHost()) SetHost(mPreviousHost == &GetAppHost() ? nullptr : mPreviousHost);
     }
     Network_Core::Shutdown();
@@ -175,11 +215,14 @@ void App::Go(bool run) {
     OS_Core::SetPublisher(mPublisher.c());
     OS_Core::SetAppVersion(mAppVersion.c());
     SecurePrivateFolders();
+    gSocial.Go();
     LoadSettings();
     gRand.Seed(static_cast<int>(Tick()));
     gMath.Go();
     gMath3D.Go();
     gConsole.Go();
+    mGraphics.Go();
+    mInput.Go();
     mCommandLine = TextOf(OS_Core::GetCommandLine());
     (void)DoesFileExist(String("cache://nothing.here"));
     Initialize();
@@ -188,6 +231,7 @@ void App::Go(bool run) {
     PageAndLetterbox(pageWidth, pageHeight, marginX, marginY);
     Resize(0.0f, 0.0f, static_cast<float>(pageWidth - static_cast<int>(marginX)),
            static_cast<float>(pageHeight - static_cast<int>(marginY)));
+    mGraphics.Threading();
     Load();
     ResetTiming();
     if (!run) return;
@@ -228,6 +272,9 @@ void App::Stop() {
     ThrottleShutdown();
     Core_Multitasking(false);
     if (mChildren) mChildren->Free();
+    gSocial.Stop();
+    mInput.Stop();
+    mGraphics.Stop();
     for (int i = 0; i < 99 && mUpdateList.mCount > 0; ++i) mUpdateList.Update();
     mUpdateList.Free();
     mStopped = true;
@@ -268,6 +315,7 @@ float App::GetLoadComplete() { return mLoaded ? 1.0f : 0.0f; }
 
 void LoadingBackgroundThread(void*) {
     if (!gAppPtr) return;
+    gAppPtr->mGraphics.Threading();
     gAppPtr->LoadBackground();
     gAppPtr->mBackgroundLoaded = true;
 }

@@ -20,8 +20,10 @@
 #include "engine/foundation/kesp_sprintf.h"
 #include "engine/foundation/kesp_string.h"
 #include "engine/foundation/object.h"
+#include "engine/graphics/kesp_graphics.h"
 #include "engine/math/kesp_point.h"
 #include "engine/math/kesp_rect.h"
+#include "engine/ui/kesp_input.h"
 
 class AssetLoader;
 
@@ -131,6 +133,7 @@ public:
     String GetAppID();
     bool IsTouchDevice();
     bool IsRetinaDevice() { return false; }
+    bool IsSmallScreen() { return mGraphics.IsSmallScreen(); }
     void Minimize();
     void SetCursorPos(int x, int y) {}
     void SetFPSCursor(CPU* cpu);
@@ -192,6 +195,8 @@ public:
     KespPoint mToolTipTranslate;
     CPUManager mTimeSliceList;
     int32_t mLastTimeSliceTick = -1;
+    Graphics mGraphics;
+    Input mInput;
     String mCommandLine;
     float mUpdateRate = 100.0f;
     int32_t mSleepMS = 1;
@@ -255,6 +260,8 @@ private:
     void HoverOver(CPU* target);
     // The drawing of one frame: PreRender, Render, PostRender.
     void DrawFrame();
+    // The tool tip of the CPU in the clip and translation it asked in.
+    void DrawToolTipOf(CPU* cpu);
     // Message 14: the window between fullscreen and windowed.
     void ToggleFullscreen();
     // Empties and deletes the isolated list without destroying its CPUs.

@@ -6,6 +6,7 @@
 
 #include "engine/app/kesp_app.h"
 #include "engine/app/kesp_console.h"
+#include "engine/platform/graphics_core.h"
 #include "engine/platform/os_core.h"
 
 namespace {
@@ -152,6 +153,8 @@ void App::System_ProcessMessage(int type, int id, int x, int y, int z, void* dat
         case OS_Core::kMsgFocus: {
             const bool gained = x != 0;
             ResetTiming();
+            mGraphics.Multitasking(gained);
+            mInput.Multitasking(gained);
             if (mInBackground != !gained) {
                 Core_Multitasking(gained);
                 if (!gained) gApp_SaveEverything();
@@ -169,6 +172,7 @@ void App::System_ProcessMessage(int type, int id, int x, int y, int z, void* dat
             System_Spin(x);
             return;
         case OS_Core::kMsgScreenshot:
+            Graphics_Core::Screenshot();
             ResetTiming();
             return;
         case OS_Core::kMsgToggleFullscreen:
@@ -186,6 +190,7 @@ void App::System_ProcessMessage(int type, int id, int x, int y, int z, void* dat
             return;
         case OS_Core::kMsgSystemNotify: {
             String text = TextOfData(data);
+            mGraphics.SystemNotify(text);
             Core_SystemNotify(text);
             FreeText(data);
             return;

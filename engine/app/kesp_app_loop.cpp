@@ -139,6 +139,8 @@ void App::FrameController() {
     if (mDrawSkip > 0) {
         --mDrawSkip;
         draw = false;
+    } else if (mLoaded) {
+        draw = Graphics_Core::IsTimeBeforeVSync(aLastDraw, aLastDrawTime);
     }
     if (draw) {
         const uint32_t t1 = platform.Tick();
@@ -191,27 +193,5 @@ void App::Render() {
     else if (mChildren)
         mChildren->Draw();
     DrawOverlay();
-    if (mToolTipCPU) {
-        CPU* cpu = mToolTipCPU;
-        CPUDraw().PushTranslate();
-        CPUDraw().PushClip();
-        CPUDraw().Clip(mToolTipClip.x, mToolTipClip.y, mToolTipClip.w, mToolTipClip.h);
-        CPUDraw().Translate(mToolTipTranslate.x, mToolTipTranslate.y);
-        cpu->DrawToolTip();
-        mToolTipCPU = nullptr;
-        CPUDraw().PopTranslate();
-        CPUDraw().PopClip();
-    }
-}
-
-void App::ToolTip(CPU* cpu) { mToolTipCPU = cpu; }
-
-void App::CustomDraw(bool begin, bool render) {
-    if (begin) {
-        ++mDrawCount;
-        PreRender();
-        if (render) Render();
-    } else {
-        PostRender();
-    }
+    if (mToolTipCPU) DrawToolTipOf(mToolTipCPU);
 }

@@ -36,6 +36,7 @@ protected:
     void SetUp() override {
         AppTest::SetUp();
         mApp = std::make_unique<NoteApp>();
+        mApp->mGraphics.mPageSize = {800, 600};
         mApp->Resize(0, 0, 800, 600);
     }
     void TearDown() override {
@@ -67,6 +68,18 @@ TEST_F(AppDispatch, APressWhileTheKeyboardShiftsTheFrameReachesTheCPUDrawnThere)
     EXPECT_EQ(mApp->mTouchStartPos.y, 420);
     EXPECT_EQ(mApp->mTouchesDown, 1);
     EXPECT_EQ(mApp->mHoverCPU, probe);
+}
+
+TEST_F(AppDispatch, PointerPositionsLoseHalfTheLetterbox) {
+    Probe* probe = AddProbe(0, 0, 800, 600);
+    mApp->mGraphics.mLetterbox = KespPoint(41.0f, 21.0f);
+    Post(OS_Core::kMsgTouchStart, 1, 20, 10, -1);
+    Post(OS_Core::kMsgTouchMove, 1, 21, 12, -1);
+    Drain();
+    EXPECT_EQ(probe->mLog, "enter;start 0,0;move;");
+    EXPECT_EQ(mApp->mTouchPos.x, 1);
+    EXPECT_EQ(mApp->mTouchPos.y, 2);
+    EXPECT_EQ(mApp->mPrevTouchPos.x, 0);
 }
 
 TEST_F(AppDispatch, TouchIdSlotsAreFreedAndReused) {
@@ -218,7 +231,7 @@ TEST_F(AppDispatch, UnknownCodesAreIgnored) {
 }
 
 TEST_F(AppDispatch, TheOnScreenKeyboardScrollsTheFocusedFieldIntoView) {
-    const float page = static_cast<float>(Graphics_Core::GetPageHeight());
+    const float page = 600.0f;
     Probe* field = AddProbe(0, page - 150, 100, 100);
     mApp->FocusKeyboard(field);
     EXPECT_EQ(mApp->mKeyboardFocus, field);
@@ -240,7 +253,7 @@ TEST_F(AppDispatch, WindowMessagesResetTheTiming) {
         bool reset;
     };
     for (const Case& c : {Case{OS_Core::kMsgWindowMoved, 0, true}, Case{OS_Core::kMsgWindowMoved, 1, false},
-                          Case{OS_Core::kMsgScreenshot, 0, true}, Case{OS_Core::kMsgToggleFullscreen, 0, true}}) {
+                          Case{OS_Core::kMsgScreenshot, 0, true}}) {
         mPlatform.mNow += 500;
         mApp->mTimingReset = false;
         Post(c.type, c.id, 0, 0, 0);

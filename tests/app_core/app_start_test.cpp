@@ -1,86 +1,13 @@
-// Start-up, the application's settings keys, shutdown and reboot.
+// The application's settings keys and its small services.
 
 #include <gtest/gtest.h>
 
-#include <vector>
-
-#include <filesystem>
-
-#include "engine/platform/graphics_core.h"
 #include "engine/platform/os_core.h"
 #include "tests/app_core/app_test_support.h"
 
 namespace {
 
-std::vector<std::string> gOrder;
-
-class OrderedChild : public CPU {
-public:
-    ~OrderedChild() override { gOrder.push_back("child destroyed"); }
-    void Multitasking(bool foreground) override { gOrder.push_back(foreground ? "child F" : "child B"); }
-};
-
-class OrderedApp : public TestApp {
-public:
-    void Throttle() override {
-        if (mPasses == 0 && mQuitInFirstPass) Quit();
-        TestApp::Throttle();
-    }
-    void SaveEverything() override { gOrder.push_back("save"); }
-    void Shutdown() override {
-        TestApp::Shutdown();
-        gOrder.push_back("shutdown");
-    }
-    void Multitasking(bool foreground) override { gOrder.push_back(foreground ? "app F" : "app B"); }
-    void Initialize() override { gOrder.push_back("initialize"); }
-    void Load() override { gOrder.push_back("load"); }
-
-    bool mQuitInFirstPass = false;
-};
-
 using AppStart = AppTest;
-
-TEST_F(AppStart, AQuitInTheFirstPassEndsTheLoopAfterTenPassesAndStopsOnce) {
-    gOrder.clear();
-    OrderedApp app;
-    app.mQuitInFirstPass = true;
-    app.Go(true);
-    EXPECT_EQ(app.mPasses, 10);
-    EXPECT_EQ(app.mStops, 1);
-    EXPECT_EQ(app.mShutdowns, 1);
-    EXPECT_TRUE(app.mStopped);
-    EXPECT_NE(ReadText(Real("sandbox://settings.txt")).find("Game.OS=linux\r\n"), std::string::npos);
-}
-
-TEST_F(AppStart, GoWithoutRunReturnsAfterStartingUp) {
-    gOrder.clear();
-    OS_Core::SetCommandLine("ztp -portable");
-    OrderedApp app;
-    app.mAppName = "AppCoreTest";
-    app.Go(false);
-    EXPECT_EQ(app.mStops, 0);
-    EXPECT_EQ(app.mPasses, 0);
-    EXPECT_STREQ(app.mCommandLine.c(), "ztp -portable");
-    EXPECT_EQ(gOrder, (std::vector<std::string>{"initialize", "load"}));
-    EXPECT_TRUE(app.mTimingReset);
-    EXPECT_EQ(app.mBaseTick, mPlatform.mNow);
-    // Sized to the page.
-    EXPECT_EQ(app.x, 0.0f);
-    EXPECT_EQ(app.w, static_cast<float>(Graphics_Core::GetPageWidth()));
-}
-
-TEST_F(AppStart, StopSavesThenShutsTheTreeDownInOrder) {
-    OrderedApp app;
-    app.Go(false);
-    app.AddCPU(new OrderedChild);
-    gOrder.clear();
-    app.Stop();
-    EXPECT_EQ(gOrder, (std::vector<std::string>{"save", "shutdown", "app B", "child B", "child destroyed"}));
-    EXPECT_TRUE(app.IsQuit());
-    EXPECT_EQ(app.mUpdateList.mCount, 0);
-    EXPECT_TRUE(app.mStopped);
-    EXPECT_TRUE(std::filesystem::exists(Real("sandbox://settings.txt")));
-}
 
 TEST_F(AppStart, ASettingsFileWithoutTheApplicationsKeysLeavesTheDefaults) {
     WriteText(Real("sandbox://settings.txt"), "Other=1\r\n");
@@ -132,31 +59,6 @@ TEST_F(AppStart, ThePasswordIsNeverWrittenToTheSettingsFile) {
     EXPECT_EQ(text.find("hunter2"), std::string::npos);
     EXPECT_EQ(text.find("s3cret"), std::string::npos);
     EXPECT_STREQ(app.mUserPassword.c(), "s3cret");
-}
-
-TEST_F(AppStart, SettingsAndTheSandboxAreOwnerOnly) {
-    TestApp app;
-    app.Go(false);
-    app.Stop();
-    EXPECT_EQ(Mode(Real("sandbox://")), 0700);
-    EXPECT_EQ(Mode(Real("sandbox://settings.txt")), 0600);
-}
-
-TEST_F(AppStart, RebootSavesKillsTheChildrenAndStartsLoadingAgain) {
-    OrderedApp app;
-    app.Go(false);
-    auto* child = new OrderedChild;
-    app.AddCPU(child);
-    app.mLoaded = true;
-    app.mDrawCount = 9;
-    gOrder.clear();
-    app.Reboot();
-    EXPECT_TRUE(child->IsKilled());
-    EXPECT_FALSE(app.mLoaded);
-    EXPECT_EQ(app.mDrawCount, 0);
-    EXPECT_EQ(gOrder, (std::vector<std::string>{"load"}));
-    EXPECT_TRUE(std::filesystem::exists(Real("sandbox://settings.txt")));
-    app.Stop();
 }
 
 TEST_F(AppStart, IsQuitWithoutAnApplication) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/app/kesp_app.h"
+#include "engine/graphics/graphics_backend.h"
 
 // Time moves only when the loop sleeps or a test (or an update) moves it.
 class FakePlatform : public AppPlatform {
@@ -31,6 +32,12 @@ public:
 
 class TestApp : public App {
 public:
+    // Headless: the Graphics draws into a back end that does nothing, so
+    // frames can be drawn without a window.
+    explicit TestApp(bool headless = true) {
+        static GraphicsBackend nothing;
+        if (headless) mGraphics.SetBackend(&nothing);
+    }
     void Update() override {
         ++mUpdates;
         if (mOnUpdate) mOnUpdate();
