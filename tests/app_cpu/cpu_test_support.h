@@ -62,9 +62,39 @@ public:
     bool* mDestroyed = nullptr;
 };
 
-class FakeApp : public HostServices, public CPUAppLink, public CPUDrawLink {
+// Records the drawing-state calls of Core_Draw.
+class DrawRecorder : public CPUDrawLink {
 public:
-    FakeApp() : mHost(this), mLinks(this, this) {}
+    explicit DrawRecorder(std::vector<std::string>* out) : mOut(out) {}
+    void PushClip() override { mOut->push_back("pushclip"); }
+    void Clip(float x, float y, float w, float h) override {
+        mOut->push_back("clip " + Num(x) + " " + Num(y) + " " + Num(w) + " " + Num(h));
+    }
+    void PopClip() override { mOut->push_back("popclip"); }
+    void PushTranslate() override { mOut->push_back("pushtranslate"); }
+    void Translate(float dx, float dy) override {
+        mTx += dx;
+        mTy += dy;
+        mOut->push_back("translate " + Num(dx) + " " + Num(dy));
+    }
+    void PopTranslate() override { mOut->push_back("poptranslate"); }
+    void PushColor() override { mOut->push_back("pushcolor"); }
+    void PopColor() override { mOut->push_back("popcolor"); }
+
+    static std::string Num(float v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
+        return text;
+    }
+
+    std::vector<std::string>* mOut;
+    float mTx = 0.0f;
+    float mTy = 0.0f;
+};
+
+class FakeApp : public HostServices, public CPUAppLink {
+public:
+    FakeApp() : mRecorder(&mDraw), mHost(this), mLinks(this, &mRecorder) {}
     // The time-slice list does not own its CPUs.
     ~FakeApp() override { mTimeSlices.Clear(); }
 
@@ -145,28 +175,6 @@ public:
     void SpinFocusRemove(CPU* cpu) override { std::erase(mSpins, cpu); }
     CPU* GetFPSCursor() override { return mFPSCursor; }
 
-    // ---- drawing ----
-    void PushClip() override { mDraw.push_back("pushclip"); }
-    void Clip(float x, float y, float w, float h) override {
-        mDraw.push_back("clip " + Num(x) + " " + Num(y) + " " + Num(w) + " " + Num(h));
-    }
-    void PopClip() override { mDraw.push_back("popclip"); }
-    void PushTranslate() override { mDraw.push_back("pushtranslate"); }
-    void Translate(float dx, float dy) override {
-        mTx += dx;
-        mTy += dy;
-        mDraw.push_back("translate " + Num(dx) + " " + Num(dy));
-    }
-    void PopTranslate() override { mDraw.push_back("poptranslate"); }
-    void PushColor() override { mDraw.push_back("pushcolor"); }
-    void PopColor() override { mDraw.push_back("popcolor"); }
-
-    static std::string Num(float v) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
-        return text;
-    }
-
     // The application's part of touch dispatch: the receiver is the touch
     // focus, else the CPU bound to the touch id, else the CPU under the point
     // in the root's children, else the root; the point goes in local.
@@ -205,6 +213,8 @@ public:
         return cpu;
     }
 
+    std::vector<std::string> mDraw;
+    DrawRecorder mRecorder;
     ScopedHost mHost;
     ScopedCPULinks mLinks;
     bool mHasApp = true;
@@ -235,8 +245,4 @@ public:
     std::vector<CPU*> mBack;
     std::vector<CPU*> mSpins;
     CPU* mFPSCursor = nullptr;
-
-    std::vector<std::string> mDraw;
-    float mTx = 0.0f;
-    float mTy = 0.0f;
 };

@@ -512,6 +512,32 @@ TEST_F(CPUTree, DestroyedCPUGivesUpEveryFocus) {
     EXPECT_NE(CPU::GetCurrentCPU(), a);
 }
 
+TEST_F(CPUTree, ClearKillListsDestroysWaitingChildrenAtOnce) {
+    bool destroyed = false;
+    Probe* a = Child("a", &destroyed);
+    a->Kill();
+    AppUpdate();
+    EXPECT_EQ(Index(a), -1);
+    EXPECT_FALSE(destroyed);
+    root->mChildren->ClearKillLists();
+    EXPECT_TRUE(destroyed);
+}
+
+TEST_F(CPUTree, DestroyingAManagerLeavesDeferredKillsAlive) {
+    bool destroyed = false;
+    Probe* a = Child("a", &destroyed);
+    AppUpdate();
+    a->Kill();
+    a->mInThrottleLoop = true;
+    AppUpdate();
+    ASSERT_EQ(root->mChildren->mDeferredKills.mCount, 1);
+    root->KillChildren();
+    EXPECT_FALSE(destroyed) << "its blocking loop still runs";
+    a->mInThrottleLoop = false;
+    delete a;
+    EXPECT_TRUE(destroyed);
+}
+
 TEST_F(CPUTree, NotifierDeliversOneMessageAfterAnotherAndThenDies) {
     Probe* target = Child("t");
     auto* notifier = new Notifier();
