@@ -49,20 +49,22 @@ void BM_PollPerUpdate(benchmark::State& state) {
     ScopedHost scoped(&host);
     Settings settings;
     int n = static_cast<int>(state.range(0));
-    std::vector<int> ints(static_cast<size_t>(n));
-    std::vector<String> texts(static_cast<size_t>(n));
-    std::vector<Array<int>> lists(static_cast<size_t>(n));
+    static constexpr int kMost = 300;
+    if (n > kMost) n = kMost;
+    int ints[kMost] = {};
+    String texts[kMost];
+    Array<int> lists[kMost];
     for (int i = 0; i < n; ++i) {
         std::string name = Name(i);
         switch (i % 3) {
             case 0:
-                settings.RegisterVariable(name.c_str(), ints[static_cast<size_t>(i)], i);
+                settings.RegisterVariable(name.c_str(), ints[i], i);
                 break;
             case 1:
-                settings.RegisterVariable(name.c_str(), texts[static_cast<size_t>(i)], "Player Name");
+                settings.RegisterVariable(name.c_str(), texts[i], "Player Name");
                 break;
             default:
-                settings.RegisterVariable(name.c_str(), lists[static_cast<size_t>(i)], "1,2,3,4,5,6,7,8");
+                settings.RegisterVariable(name.c_str(), lists[i], "1,2,3,4,5,6,7,8");
                 break;
         }
     }
