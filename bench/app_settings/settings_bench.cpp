@@ -1,5 +1,6 @@
-// Settings: typed lookups over a file-sized store, and the per-update poll of
-// bound variables (one binding looked at per update, however many exist).
+// Settings: typed lookups over a file-sized store, loading a large file, and
+// the per-update poll of bound variables (one binding looked at per update,
+// however many exist).
 
 #include <benchmark/benchmark.h>
 
@@ -41,6 +42,25 @@ void BM_LookupOver200Entries(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<long long>(names.size()));
 }
 BENCHMARK(BM_LookupOver200Entries);
+
+// Loading a file of n distinct names (far beyond a real settings file); the
+// time per line should not grow with n.
+void BM_LoadLines(benchmark::State& state) {
+    const int kLines = static_cast<int>(state.range(0));
+    BenchHost host;
+    ScopedHost scoped(&host);
+    std::string text;
+    for (int i = 0; i < kLines; ++i) text += Name(i) + "=" + std::to_string(i) + "\r\n";
+    for (auto _ : state) {
+        Settings settings;
+        IOBuffer in;
+        in.SetMemorySource(text.data(), static_cast<int>(text.size()));
+        settings.Load(in);
+        benchmark::DoNotOptimize(settings.mList.mCount);
+    }
+    state.SetItemsProcessed(state.iterations() * kLines);
+}
+BENCHMARK(BM_LoadLines)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 // One application update of a Settings object with n bound variables of
 // mixed kinds and no change: the poll looks at one binding.
