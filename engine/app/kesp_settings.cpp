@@ -123,22 +123,23 @@ void Settings::Reset() {
 // Entries
 // ---------------------------------------------------------------------------
 
-SettingEntry* Settings::Find(const String& name) {
+int Settings::IndexOf(const String& name) const {
     const char* wanted = name.c();
     for (int i = 0; i < mList.mCount; ++i) {
-        SettingEntry* entry = mList.mItems[i].Get();
-        if (entry && entry->mName.CompareI(wanted) == 0) return entry;
+        const SettingEntry* entry = mList.mItems[i].Get();
+        if (entry && entry->mName.CompareI(wanted) == 0) return i;
     }
-    return nullptr;
+    return -1;
+}
+
+SettingEntry* Settings::Find(const String& name) {
+    int i = IndexOf(name);
+    return i < 0 ? nullptr : mList.mItems[i].Get();
 }
 
 SmartPointer<SettingEntry> Settings::GetEntry(String name) {
-    const char* wanted = name.c();
-    for (int i = 0; i < mList.mCount; ++i) {
-        const SmartPointer<SettingEntry>& entry = mList.mItems[i];
-        if (entry && entry->mName.CompareI(wanted) == 0) return entry;
-    }
-    return SmartPointer<SettingEntry>();
+    int i = IndexOf(name);
+    return i < 0 ? SmartPointer<SettingEntry>() : mList.mItems[i];
 }
 
 bool Settings::Exists(String name) {

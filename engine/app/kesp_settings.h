@@ -176,6 +176,8 @@ private:
 
     // Joins the update list and sets the dirty flag when not dirty yet.
     void MarkDirty();
+    // Index of the first entry of that name in list order, or -1.
+    int IndexOf(const String& name) const;
     SettingEntry* Find(const String& name);
     // A new empty entry owned by this object, appended at the end.
     SettingEntry* NewEntry();
