@@ -1,5 +1,6 @@
-// Settings: typed lookups over a file-sized store, and the per-update poll of
-// bound variables (one binding looked at per update, however many exist).
+// Settings: typed lookups over a file-sized store, loading a large file, and
+// the per-update poll of bound variables (one binding looked at per update,
+// however many exist).
 
 #include <benchmark/benchmark.h>
 
@@ -42,6 +43,25 @@ void BM_LookupOver200Entries(benchmark::State& state) {
 }
 BENCHMARK(BM_LookupOver200Entries);
 
+// Loading a file of n distinct names (far beyond a real settings file); the
+// time per line should not grow with n.
+void BM_LoadLines(benchmark::State& state) {
+    const int kLines = static_cast<int>(state.range(0));
+    BenchHost host;
+    ScopedHost scoped(&host);
+    std::string text;
+    for (int i = 0; i < kLines; ++i) text += Name(i) + "=" + std::to_string(i) + "\r\n";
+    for (auto _ : state) {
+        Settings settings;
+        IOBuffer in;
+        in.SetMemorySource(text.data(), static_cast<int>(text.size()));
+        settings.Load(in);
+        benchmark::DoNotOptimize(settings.mList.mCount);
+    }
+    state.SetItemsProcessed(state.iterations() * kLines);
+}
+BENCHMARK(BM_LoadLines)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
 // One application update of a Settings object with n bound variables of
 // mixed kinds and no change: the poll looks at one binding.
 void BM_PollPerUpdate(benchmark::State& state) {
@@ -49,20 +69,22 @@ void BM_PollPerUpdate(benchmark::State& state) {
     ScopedHost scoped(&host);
     Settings settings;
     int n = static_cast<int>(state.range(0));
-    std::vector<int> ints(static_cast<size_t>(n));
-    std::vector<String> texts(static_cast<size_t>(n));
-    std::vector<Array<int>> lists(static_cast<size_t>(n));
+    static constexpr int kMost = 300;
+    if (n > kMost) n = kMost;
+    int ints[kMost] = {};
+    String texts[kMost];
+    Array<int> lists[kMost];
     for (int i = 0; i < n; ++i) {
         std::string name = Name(i);
         switch (i % 3) {
             case 0:
-                settings.RegisterVariable(name.c_str(), ints[static_cast<size_t>(i)], i);
+                settings.RegisterVariable(name.c_str(), ints[i], i);
                 break;
             case 1:
-                settings.RegisterVariable(name.c_str(), texts[static_cast<size_t>(i)], "Player Name");
+                settings.RegisterVariable(name.c_str(), texts[i], "Player Name");
                 break;
             default:
-                settings.RegisterVariable(name.c_str(), lists[static_cast<size_t>(i)], "1,2,3,4,5,6,7,8");
+                settings.RegisterVariable(name.c_str(), lists[i], "1,2,3,4,5,6,7,8");
                 break;
         }
     }
