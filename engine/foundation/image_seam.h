@@ -1,10 +1,13 @@
 #pragma once
-// Image: an RGBA8 picture in memory, as far as the foundation needs it (its
-// size and the address of one pixel). The full image type of the sprites
-// layer replaces this header.
+// Image: an RGBA8 picture in memory. The foundation needs only its size and
+// the address of one pixel; loading and saving files (Load, ExportPNG) are
+// defined by the sprites library (engine/sprites/kesp_image.cpp), which is
+// where code that reads or writes image files includes it from.
 
 #include <cstddef>
 #include <cstdint>
+
+class String;
 
 // The four bytes of one pixel: red, green, blue, alpha.
 struct ImagePixel {
@@ -37,6 +40,19 @@ public:
     ImagePixel* GetPixelPtr(int x, int y) {
         if (!mPixels || x < 0 || y < 0 || x >= mWidth || y >= mHeight) return &gNullPixel;
         return mPixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(mWidth) + static_cast<std::size_t>(x);
+    }
+
+    // Reads an image file (engine/sprites/kesp_image.cpp); false, and the
+    // image empty, when it cannot be read.
+    bool Load(String name);
+    // Writes the picture as PNG; nothing for an empty image.
+    void ExportPNG(String name);
+    // Frees the pixels.
+    void Reset() {
+        delete[] mPixels;
+        mPixels = nullptr;
+        mWidth = 0;
+        mHeight = 0;
     }
 
     int mWidth = 0;

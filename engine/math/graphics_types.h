@@ -8,7 +8,9 @@
 #include <cstring>
 #include <type_traits>
 
-// Red, green, blue, alpha, nominally 0..1 and not clamped.
+// Red, green, blue, alpha, nominally 0..1 and not clamped. The members that
+// are not inline (names, parsing, text forms, the spectrum and the colour
+// operations) live in the graphics library (engine/graphics/kesp_color.cpp).
 struct Color {
     float r = 1.0f;
     float g = 1.0f;
@@ -17,11 +19,58 @@ struct Color {
 
     // Opaque white.
     constexpr Color() = default;
+    // White with alpha a: not a grey level.
+    constexpr explicit Color(float alpha) : a(alpha) {}
+    constexpr explicit Color(int alpha) : a(static_cast<float>(alpha)) {}
     constexpr Color(float red, float green, float blue, float alpha) : r(red), g(green), b(blue), a(alpha) {}
+    // White, then FromText(text).
+    explicit Color(const char* text);
 
     constexpr bool operator==(const Color& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
     constexpr bool operator!=(const Color& o) const { return !(*this == o); }
+
+    // ---- text forms ----
+    // A colour name, "#RRGGBB", one grey level or "r,g,b[,a]" (see
+    // kesp_color.cpp). False when the text was not understood: an unknown name
+    // gives white, a number list of another pattern leaves the colour as it was.
+    bool FromText(const char* text);
+    // Hexadecimal RRGGBB with or without '#'; alpha 1.
+    void FromWeb(const char* text);
+    // "#RRGGBB" (alpha not written) in a per-thread buffer that the next call overwrites.
+    const char* ToWeb() const;
+    // "r,g,b,a" with 0, 1, 3, 4 or (any other form) 2 decimals, in a discardable String.
+    const char* ToString(int form) const;
+
+    // ---- the ten-colour spectrum ----
+    // RGB of entry i mod 10 and alpha 1; a negative remainder changes nothing.
+    Color Spectrum(int i);
+    // White, then entry i mod 10 when the remainder is not negative.
+    Color GetSpectrum(int i);
+    static Color GetColorSwatch(int i);
+    // A spectrum colour picked with the cosmetic generator.
+    static Color RandomColor();
+
+    // ---- operations (new colours unless stated) ----
+    // In place: RGB (and with withAlpha alpha) towards other by t, unclamped.
+    void Mix(Color other, float t, bool withAlpha);
+    Color Interpolate(Color other, float t) const;
+    Color Pastel(float floor) const;
+    Color Desaturate(float t) const;
+    Color Darken(float t) const;
+    Color Lighten(float t) const;
+    Color Maximize() const;
+    // In place: hue (degrees, -1 for black) in r, saturation in g, value in b.
+    void RGBToHSV();
+    void HSVToRGB();
 };
+
+// A colour from a packed 0xAARRGGBB value; alpha 1 when the top byte is 0.
+struct XColor : Color {
+    explicit XColor(int packed);
+};
+
+// White, then FromWeb(text).
+Color WebColor(const char* text);
 
 // Position, packed colour (bytes in memory: red, green, blue, alpha) and
 // texture coordinates, without gaps.

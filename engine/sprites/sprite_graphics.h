@@ -1,0 +1,57 @@
+#pragma once
+// SpriteGraphics: what sprites, glyphs and images need of the drawing layer:
+// binding a texture, the current translation, drawing one textured quad,
+// uploading a picture as a texture, making a render target, and decoding and
+// writing image files. The application installs an implementation that
+// forwards to its Graphics object and the platform; until then a quiet
+// default draws nothing, makes no textures and reads no image files. Tests
+// install recording doubles with ScopedSpriteGraphics.
+
+#include "engine/foundation/containers.h"
+#include "engine/math/kesp_point.h"
+
+class Image;
+
+class SpriteGraphics {
+public:
+    virtual ~SpriteGraphics() = default;
+
+    // Binds a texture id for the following quads (-1: none).
+    virtual void SetTexture(int texture) {}
+    // The translation added to every quad, and its stack.
+    virtual KespPoint GetTranslation() { return mTranslation; }
+    virtual void SetTranslation(KespPoint translation) { mTranslation = translation; }
+    virtual void PushTranslate() { mTranslateStack.Push(GetTranslation()); }
+    virtual void PopTranslate() { SetTranslation(mTranslateStack.Pop()); }
+    // One quad (corners upper-left, upper-right, lower-left, lower-right)
+    // with the bound texture, in the current colour and translation.
+    virtual void DrawTexturedQuad(QuadT<KespPoint>& quad, QuadT<KespPoint>& uv) {}
+    // Uploads the picture in a texture format (8888, 565 or 4444); -1 on failure.
+    virtual int LoadTexture(Image& image, int format) { return -1; }
+    // A texture that can be drawn into; -1 on failure.
+    virtual int CreateRenderer(int width, int height, bool rgba, bool readable) { return -1; }
+    // Decodes an image file into new[] storage of w x h RGBA pixels.
+    virtual bool LoadImagePNG(const char* path, unsigned char** pixels, int* width, int* height) { return false; }
+    // Writes w x h RGBA pixels as a PNG file.
+    virtual void SaveImagePNG(const char* path, const unsigned char* pixels, int width, int height) {}
+
+protected:
+    KespPoint mTranslation;
+    Stack<KespPoint> mTranslateStack;
+};
+
+// The implementation in force; never null.
+SpriteGraphics& GetSpriteGraphics();
+// Installs one (null restores the quiet default). The caller keeps ownership.
+void SetSpriteGraphics(SpriteGraphics* graphics);
+
+class ScopedSpriteGraphics {
+public:
+    explicit ScopedSpriteGraphics(SpriteGraphics* graphics);
+    ~ScopedSpriteGraphics();
+    ScopedSpriteGraphics(const ScopedSpriteGraphics&) = delete;
+    ScopedSpriteGraphics& operator=(const ScopedSpriteGraphics&) = delete;
+
+private:
+    SpriteGraphics* mPrevious;
+};
