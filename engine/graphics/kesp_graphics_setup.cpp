@@ -57,6 +57,10 @@ void Graphics::SetResolution(int width, int height, bool fullscreen) {
         if (settings->GetBool(kFullscreenKey, false) != fullscreen) settings->SetBool(kFullscreenKey, fullscreen);
     }
 
+    ApplyAutoPageSize();
+}
+
+void Graphics::ApplyAutoPageSize() {
     mAutoPageSizeMultiplier = 1.0f;
     if (!mAutoPageSize) return;
     for (int i = 0; i < mAutoPageSizes.mSize; ++i) {
@@ -161,7 +165,7 @@ void Graphics::Multitasking(bool inForeground) { Graphics_Core::Multitasking(inF
 
 void Graphics::Show() {
     if (mLetterbox.x == 0.0f && mLetterbox.y == 0.0f) {
-        Graphics_Core::Show();
+        Core().Show();
         return;
     }
     BeginRender();
@@ -181,18 +185,18 @@ void Graphics::Show() {
     mTranslation.x = mBaseTranslation.x + mLetterbox.x * 0.5f;
     mTranslation.y = mBaseTranslation.y + mLetterbox.y * 0.5f;
     EndRender();
-    Graphics_Core::Show();
+    Core().Show();
 }
 
 void Graphics::Clear(float r, float g, float b, float a) {
     FlushDrawBuffer();
-    Graphics_Core::Clear(r, g, b, a);
+    Core().Clear(r, g, b, a);
 }
 
 void Graphics::ClearZ(float z) {
     FlushDrawBuffer();
     EndRender();
-    Graphics_Core::ClearZ(z);
+    Core().ClearZ(z);
     BeginRender();
 }
 
