@@ -271,6 +271,13 @@ bool DecodeMp3(const unsigned char* bytes, size_t count, DecodedSound& out, uint
         if (got > 0 && !Append(out, chunk.data(), got, maxSamples)) failed = true;
         if (got < kChunk || failed) break;
     }
+    // With a gapless header the length is known: a shorter decode is a cut file.
+    long accurate = 0;
+    double unused = 0.0;
+    if (!failed && mpg123_getstate(mh, MPG123_ACCURATE, &accurate, &unused) == MPG123_OK && accurate) {
+        const off_t length = mpg123_length(mh);
+        if (length > 0 && static_cast<uint64_t>(length) > out.mFrameCount) failed = true;
+    }
     mpg123_delete(mh);
     return !failed && out.mFrameCount > 0;
 }

@@ -150,6 +150,12 @@ void MixVoice(Voice& v, float* bus, unsigned frames) {
         const double whole = std::floor(v.mFrac);
         v.mFrame += static_cast<uint64_t>(whole);
         v.mFrac -= whole;
+        const uint64_t length = KnownLength(v);
+        if (!looping && length != 0 && v.mFrame >= length) {
+            uint32_t expected = state;
+            v.mState.compare_exchange_strong(expected, state & ~1u);
+            break;
+        }
     }
     if (v.mSeek.load() < 0) v.mCursor.store(v.mFrame);
 }
