@@ -263,6 +263,11 @@ bool DecodeMp3(const unsigned char* bytes, size_t count, DecodedSound& out, uint
     MemoryReader reader{bytes, count};
     mpg123_handle* mh = OpenMp3(&reader, out.mChannels, out.mSampleRate);
     if (!mh) return false;
+    // With a gapless header the length is known: a shorter decode is a cut file.
+    long accurate = 0;
+    double unused = 0.0;
+    const off_t length = mpg123_length(mh);
+    const bool known = mpg123_getstate(mh, MPG123_ACCURATE, &accurate, &unused) == MPG123_OK && accurate && length > 0;
     constexpr uint32_t kChunk = 4096;
     std::vector<float> chunk(kChunk * out.mChannels);
     bool failed = false;
@@ -271,13 +276,7 @@ bool DecodeMp3(const unsigned char* bytes, size_t count, DecodedSound& out, uint
         if (got > 0 && !Append(out, chunk.data(), got, maxSamples)) failed = true;
         if (got < kChunk || failed) break;
     }
-    // With a gapless header the length is known: a shorter decode is a cut file.
-    long accurate = 0;
-    double unused = 0.0;
-    if (!failed && mpg123_getstate(mh, MPG123_ACCURATE, &accurate, &unused) == MPG123_OK && accurate) {
-        const off_t length = mpg123_length(mh);
-        if (length > 0 && static_cast<uint64_t>(length) > out.mFrameCount) failed = true;
-    }
+    if (known && static_cast<uint64_t>(length) > out.mFrameCount) failed = true;
     mpg123_delete(mh);
     return !failed && out.mFrameCount > 0;
 }
@@ -292,6 +291,19 @@ public:
         if (mHandle) mpg123_delete(mHandle);
     }
     bool IsOpen() const { return mHandle != nullptr; }
+    // Walks every frame header once (no decoding): a file cut short of the
+    // length its gapless header gives, or one that holds no frame, is refused.
+    bool Check() {
+        long accurate = 0;
+        double unused = 0.0;
+        const off_t claimed = mpg123_length(mHandle);
+        const bool known =
+            mpg123_getstate(mHandle, MPG123_ACCURATE, &accurate, &unused) == MPG123_OK && accurate && claimed > 0;
+        if (mpg123_scan(mHandle) != MPG123_OK) return false;
+        const off_t found = mpg123_length(mHandle);
+        if (found <= 0 || (known && found < claimed)) return false;
+        return mpg123_seek(mHandle, 0, SEEK_SET) == 0;
+    }
     uint32_t Read(float* out, uint32_t frames) override {
         bool failed = false;
         return ReadMp3(mHandle, mChannels, out, frames, failed);
@@ -384,7 +396,7 @@ std::unique_ptr<StreamDecoder> OpenStream(std::vector<unsigned char> bytes) {
         }
         case Format::kMp3: {
             auto stream = std::make_unique<Mp3Stream>(std::move(bytes));
-            if (!stream->IsOpen()) return nullptr;
+            if (!stream->IsOpen() || !stream->Check()) return nullptr;
             return stream;
         }
         case Format::kNone:

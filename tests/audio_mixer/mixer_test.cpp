@@ -314,31 +314,44 @@ TEST_F(Mixer, PositionsSeekToWholeSourceFrames) {
     EXPECT_FALSE(IsSoundBufferPlaying(v));
 }
 
-TEST_F(Mixer, AStreamPlaysLikeItsDecodedSoundAndLoopsSeamlessly) {
-    const std::vector<unsigned char> bytes = ReadBytes(Fixture("tone.ogg"));
+class Stream : public SoundTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(Stream, PlaysLikeItsDecodedSoundAndLoopsSeamlessly) {
+    const std::vector<unsigned char> bytes = ReadBytes(Fixture(GetParam()));
     DecodedSound whole;
     ASSERT_TRUE(DecodeWhole(bytes.data(), bytes.size(), whole));
-    Shutdown();
+    ASSERT_EQ(whole.mSampleRate, 44100u);
     ASSERT_TRUE(StartupOffline(44100, 2));
-    const unsigned v = LoadStreamSound(Fixture("tone.ogg").c_str());
+    const unsigned v = LoadStreamSound(Fixture(GetParam()).c_str());
     ASSERT_NE(v, 0u);
     SetSoundBufferLooping(v, true);
     PlaySoundBuffer(v);
     const unsigned frames = static_cast<unsigned>(whole.mFrameCount) + 3000;
     const std::vector<float> out = Mix(frames);
+    const uint32_t ch = whole.mChannels;
     for (unsigned k = 0; k < frames; ++k) {
-        const size_t i = (k % whole.mFrameCount) * 2;
+        const size_t i = (k % whole.mFrameCount) * ch;
         ASSERT_NEAR(out[2 * k], whole.mFrames[i], 1e-6) << k;
-        ASSERT_NEAR(out[2 * k + 1], whole.mFrames[i + 1], 1e-6) << k;
+        ASSERT_NEAR(out[2 * k + 1], whole.mFrames[i + ch - 1], 1e-6) << k;
     }
     // Not looping, it ends and stays allocated.
     SetSoundBufferLooping(v, false);
     Mix(static_cast<unsigned>(whole.mFrameCount));
     EXPECT_FALSE(IsSoundBufferPlaying(v));
-    SetSoundPosition(v, 0.25f);
     PlaySoundBuffer(v);
-    EXPECT_NEAR(Mix(1)[0], whole.mFrames[0], 1e-6);
+    // A seek lands on the whole frame: 0.125 s is frame 5512.
+    SetSoundPosition(v, 0.125f);
+    EXPECT_NEAR(Mix(1)[0], whole.mFrames[5512 * ch], 1e-6);
+    EXPECT_FLOAT_EQ(GetSoundPosition(v), 5513.0f / 44100.0f);
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, Stream, testing::Values("tone.ogg", "tone.mp3", "tone_s16.wav"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             for (char& c : name)
+                                 if (c == '.') c = '_';
+                             return name;
+                         });
 
 TEST_F(Mixer, AStereoSourceIsAveragedOnAMonoEngine) {
     Shutdown();
