@@ -86,7 +86,7 @@ void Startup() {
         return;
     }
     MarkStarted(rate, channels);
-    RunDevice(true);
+    StartDevice();
 }
 
 bool StartupOffline(unsigned rate, unsigned channels) {

@@ -128,6 +128,8 @@ extern std::atomic<bool> gRunning;
 // Device control (sound_core_mixer.cpp).
 bool OpenDevice(unsigned& rate, unsigned& channels);
 void CloseDevice();
+void StartDevice();
+// Stops or resumes the mixing; never waits for the audio thread.
 void RunDevice(bool run);
 // Prepares the mixer's scratch buffers for the channel count.
 void PrepareMixer(unsigned channels);

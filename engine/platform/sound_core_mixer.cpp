@@ -263,9 +263,13 @@ void CloseDevice() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-void RunDevice(bool run) {
-    gRunning.store(run);
-    if (gDevice) SDL_PauseAudioDevice(gDevice, run ? 0 : 1);
+void StartDevice() {
+    if (gDevice) SDL_PauseAudioDevice(gDevice, 0);
 }
+
+// Pausing SDL's device waits for a callback in progress, which may be waiting
+// in a generator for a lock that the caller holds. The flag stops the mixing
+// and the generator calls instead; the device plays silence meanwhile.
+void RunDevice(bool run) { gRunning.store(run); }
 
 }  // namespace Sound_Core
