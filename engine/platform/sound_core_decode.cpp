@@ -115,22 +115,41 @@ bool OggComplete(const unsigned char* bytes, size_t count) {
     return last;
 }
 
-stb_vorbis* OpenVorbis(const unsigned char* bytes, size_t count) {
-    if (count > INT_MAX || !OggComplete(bytes, count)) return nullptr;
-    int error = 0;
-    stb_vorbis* vorbis = stb_vorbis_open_memory(bytes, static_cast<int>(count), &error, nullptr);
-    if (!vorbis) return nullptr;
-    const stb_vorbis_info info = stb_vorbis_get_info(vorbis);
-    if (info.channels < 1 || !FormatFits(static_cast<uint32_t>(info.channels), info.sample_rate)) {
-        stb_vorbis_close(vorbis);
-        return nullptr;
+// An open Vorbis decoder whose every allocation comes from its own arena:
+// nothing is left behind when a damaged file fails half way through its
+// set-up, and decoding never allocates.
+struct Vorbis {
+    std::vector<char> mArena;
+    stb_vorbis* mHandle = nullptr;
+    Vorbis() = default;
+    Vorbis(const Vorbis&) = delete;
+    Vorbis& operator=(const Vorbis&) = delete;
+    ~Vorbis() {
+        if (mHandle) stb_vorbis_close(mHandle);
     }
+};
+
+std::unique_ptr<Vorbis> OpenVorbis(const unsigned char* bytes, size_t count) {
+    if (count > INT_MAX || !OggComplete(bytes, count)) return nullptr;
+    auto vorbis = std::make_unique<Vorbis>();
+    // Set-up tables above 16 MB are refused as absurd.
+    for (size_t size = size_t(256) << 10; size <= size_t(16) << 20 && !vorbis->mHandle; size *= 4) {
+        vorbis->mArena.assign(size, 0);
+        const stb_vorbis_alloc arena{vorbis->mArena.data(), static_cast<int>(size)};
+        int error = 0;
+        vorbis->mHandle = stb_vorbis_open_memory(bytes, static_cast<int>(count), &error, &arena);
+        if (!vorbis->mHandle && error != VORBIS_outofmem) return nullptr;
+    }
+    if (!vorbis->mHandle) return nullptr;
+    const stb_vorbis_info info = stb_vorbis_get_info(vorbis->mHandle);
+    if (info.channels < 1 || !FormatFits(static_cast<uint32_t>(info.channels), info.sample_rate)) return nullptr;
     return vorbis;
 }
 
 bool DecodeOgg(const unsigned char* bytes, size_t count, DecodedSound& out, uint64_t maxSamples) {
-    stb_vorbis* vorbis = OpenVorbis(bytes, count);
-    if (!vorbis) return false;
+    const std::unique_ptr<Vorbis> opened = OpenVorbis(bytes, count);
+    if (!opened) return false;
+    stb_vorbis* vorbis = opened->mHandle;
     const stb_vorbis_info info = stb_vorbis_get_info(vorbis);
     out.mChannels = static_cast<uint32_t>(info.channels);
     out.mSampleRate = info.sample_rate;
@@ -146,23 +165,22 @@ bool DecodeOgg(const unsigned char* bytes, size_t count, DecodedSound& out, uint
             break;
         }
     }
-    stb_vorbis_close(vorbis);
     return ok && out.mFrameCount > 0;
 }
 
 class OggStream final : public StreamDecoder {
 public:
-    OggStream(std::vector<unsigned char> bytes, stb_vorbis* vorbis) : mBytes(std::move(bytes)), mVorbis(vorbis) {
-        const stb_vorbis_info info = stb_vorbis_get_info(vorbis);
+    OggStream(std::vector<unsigned char> bytes, std::unique_ptr<Vorbis> vorbis)
+        : mBytes(std::move(bytes)), mVorbis(std::move(vorbis)) {
+        const stb_vorbis_info info = stb_vorbis_get_info(mVorbis->mHandle);
         mChannels = static_cast<uint32_t>(info.channels);
         mSampleRate = info.sample_rate;
     }
-    ~OggStream() override { stb_vorbis_close(mVorbis); }
     uint32_t Read(float* out, uint32_t frames) override {
         uint32_t done = 0;
         while (done < frames) {
             const int ch = static_cast<int>(mChannels);
-            const int got = stb_vorbis_get_samples_float_interleaved(mVorbis, ch, out + done * mChannels,
+            const int got = stb_vorbis_get_samples_float_interleaved(mVorbis->mHandle, ch, out + done * mChannels,
                                                                      static_cast<int>(frames - done) * ch);
             if (got <= 0) break;
             done += static_cast<uint32_t>(got);
@@ -170,14 +188,14 @@ public:
         return done;
     }
     bool Seek(uint64_t frame) override {
-        if (frame == 0) return stb_vorbis_seek_start(mVorbis) != 0;
+        if (frame == 0) return stb_vorbis_seek_start(mVorbis->mHandle) != 0;
         if (frame > UINT_MAX) return false;
-        return stb_vorbis_seek(mVorbis, static_cast<unsigned>(frame)) != 0;
+        return stb_vorbis_seek(mVorbis->mHandle, static_cast<unsigned>(frame)) != 0;
     }
 
 private:
     std::vector<unsigned char> mBytes;
-    stb_vorbis* mVorbis;
+    std::unique_ptr<Vorbis> mVorbis;
 };
 
 // ---- MP3 ----
@@ -389,10 +407,10 @@ std::unique_ptr<StreamDecoder> OpenStream(std::vector<unsigned char> bytes) {
             return std::make_unique<WholeStream>(std::move(sound));
         }
         case Format::kOgg: {
-            stb_vorbis* vorbis = OpenVorbis(bytes.data(), bytes.size());
+            std::unique_ptr<Vorbis> vorbis = OpenVorbis(bytes.data(), bytes.size());
             if (!vorbis) return nullptr;
             // The decoder reads the bytes where they are: a moved vector keeps its block.
-            return std::make_unique<OggStream>(std::move(bytes), vorbis);
+            return std::make_unique<OggStream>(std::move(bytes), std::move(vorbis));
         }
         case Format::kMp3: {
             auto stream = std::make_unique<Mp3Stream>(std::move(bytes));
