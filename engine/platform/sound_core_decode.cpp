@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 
@@ -52,7 +53,9 @@ float SampleAt(const Uint8* at, SDL_AudioFormat format) {
     if (SDL_AUDIO_ISFLOAT(format)) {
         float value;
         std::memcpy(&value, &raw, sizeof value);
-        return value;
+        // Mixing sums and differences of samples: keep them finite.
+        if (!std::isfinite(value)) return 0.0f;
+        return std::clamp(value, -65536.0f, 65536.0f);
     }
     if (bits == 8) {
         return SDL_AUDIO_ISSIGNED(format) ? static_cast<float>(static_cast<int8_t>(raw)) / 128.0f

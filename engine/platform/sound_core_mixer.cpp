@@ -95,6 +95,58 @@ void ApplySeek(Voice& v) {
 
 // Mixes frames output frames of one voice into bus. Ends a voice that does
 // not loop at the end of its source.
+// Output frames from i on of a buffer voice while both neighbours of the
+// play position lie inside the sound; the index of the first frame not mixed.
+unsigned MixBufferRun(Voice& v, float* bus, unsigned i, unsigned frames, double step, float volume) {
+    const DecodedSound& s = *v.mBuffer;
+    const float* data = s.mFrames.data();
+    const uint64_t last = s.mFrameCount - 1;
+    const uint32_t ch = s.mChannels;
+    const unsigned out = gChannels;
+    uint64_t frame = v.mFrame;
+    double frac = v.mFrac;
+    auto advance = [&] {
+        frac += step;
+        if (frac >= 1.0) {
+            const uint64_t whole = static_cast<uint64_t>(frac);
+            frame += whole;
+            frac -= static_cast<double>(whole);
+        }
+    };
+    if (ch == 1 && out == 2) {
+        for (; i < frames && frame < last; ++i) {
+            const float* a = data + frame;
+            const float f = static_cast<float>(frac);
+            const float x = volume * (a[0] + f * (a[1] - a[0]));
+            bus[2 * i] += x;
+            bus[2 * i + 1] += x;
+            advance();
+        }
+    } else if (ch == 2 && out == 2) {
+        for (; i < frames && frame < last; ++i) {
+            const float* a = data + 2 * frame;
+            const float f = static_cast<float>(frac);
+            bus[2 * i] += volume * (a[0] + f * (a[2] - a[0]));
+            bus[2 * i + 1] += volume * (a[1] + f * (a[3] - a[1]));
+            advance();
+        }
+    } else {
+        float mixed[kMaxChannels];
+        for (; i < frames && frame < last; ++i) {
+            const float* a = data + ch * frame;
+            const float f = static_cast<float>(frac);
+            for (uint32_t c = 0; c < ch; ++c) mixed[c] = a[c] + f * (a[ch + c] - a[c]);
+            AddFrame(bus + i * out, out, mixed, ch, volume);
+            advance();
+        }
+    }
+    v.mFrame = frame;
+    v.mFrac = frac;
+    return i;
+}
+
+// Mixes frames output frames of one voice into bus. Ends a voice that does
+// not loop at the end of its source.
 void MixVoice(Voice& v, float* bus, unsigned frames) {
     if (v.mKind == kGeneratedVoice && v.mFrac == 0.0 && v.mPitch.load() == 1.0f) {
         // The generator is asked for exactly the frames this pass needs.
@@ -112,27 +164,30 @@ void MixVoice(Voice& v, float* bus, unsigned frames) {
     const float volume = v.mVolume.load();
     const double step = static_cast<double>(v.mSampleRate) * static_cast<double>(v.mPitch.load()) / gRate;
     const bool looping = v.mLooping.load() && v.mKind != kGeneratedVoice;
+    // The end: stop unless a start came in meanwhile.
+    auto stop = [&] {
+        uint32_t expected = state;
+        v.mState.compare_exchange_strong(expected, state & ~1u);
+    };
     float mixed[kMaxChannels];
-    for (unsigned i = 0; i < frames; ++i) {
-        const float* a = FrameAt(v, v.mFrame);
-        if (!a && looping && v.mFrame > 0) {
-            const uint64_t length = KnownLength(v);
-            v.mFrame = length ? v.mFrame % length : 0;
-            a = FrameAt(v, v.mFrame);
-        }
-        if (!a) {
-            // The end: stop unless a start came in meanwhile.
-            uint32_t expected = state;
-            v.mState.compare_exchange_strong(expected, state & ~1u);
-            break;
-        }
-        if (v.mFrac == 0.0) {
-            AddFrame(bus + i * gChannels, gChannels, a, v.mChannels, volume);
+    for (unsigned i = 0; i < frames;) {
+        if (v.mKind == kBufferVoice && v.mFrame + 1 < v.mBuffer->mFrameCount) {
+            i = MixBufferRun(v, bus, i, frames, step, volume);
         } else {
+            const float* a = FrameAt(v, v.mFrame);
+            if (!a && looping && v.mFrame > 0) {
+                const uint64_t length = KnownLength(v);
+                v.mFrame = length ? v.mFrame % length : 0;
+                a = FrameAt(v, v.mFrame);
+            }
+            if (!a) {
+                stop();
+                break;
+            }
             // Keep a: fetching the next frame may move a stream's window.
             float held[kMaxChannels];
             std::memcpy(held, a, sizeof(float) * v.mChannels);
-            const float* b = FrameAt(v, v.mFrame + 1);
+            const float* b = v.mFrac == 0.0 ? held : FrameAt(v, v.mFrame + 1);
             if (!b) {
                 // Past the end: a loop reaches back to its first frame.
                 if (looping && v.mKind == kBufferVoice)
@@ -145,15 +200,15 @@ void MixVoice(Voice& v, float* bus, unsigned frames) {
             const float f = static_cast<float>(v.mFrac);
             for (uint32_t c = 0; c < v.mChannels; ++c) mixed[c] = held[c] + f * (b[c] - held[c]);
             AddFrame(bus + i * gChannels, gChannels, mixed, v.mChannels, volume);
+            v.mFrac += step;
+            const uint64_t whole = static_cast<uint64_t>(v.mFrac);
+            v.mFrame += whole;
+            v.mFrac -= static_cast<double>(whole);
+            ++i;
         }
-        v.mFrac += step;
-        const double whole = std::floor(v.mFrac);
-        v.mFrame += static_cast<uint64_t>(whole);
-        v.mFrac -= whole;
         const uint64_t length = KnownLength(v);
         if (!looping && length != 0 && v.mFrame >= length) {
-            uint32_t expected = state;
-            v.mState.compare_exchange_strong(expected, state & ~1u);
+            stop();
             break;
         }
     }
