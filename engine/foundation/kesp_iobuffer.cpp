@@ -677,13 +677,14 @@ void IOBuffer::Append(IOBuffer* other) {
 // Files
 // ---------------------------------------------------------------------------
 
-void IOBuffer::CommitFile(const char* path) {
-    if (!path) return;
+bool IOBuffer::CommitFile(const char* path) {
+    if (!path) return false;
     int n = mData && mSize > 0 ? mSize : 0;
-    Host().WriteFile(path, mData, n);
-    if (!IsAutoCloudLocation(path)) return;
+    bool written = Host().WriteFile(path, mData, n);
+    if (!IsAutoCloudLocation(path)) return written;
     String key = FilenameToCloudKey(path);
     if (Host().HasCloud()) Host().CloudQueuePut(key.c(), mData, n);
+    return written;
 }
 
 bool IsAutoCloudLocation(const char* path) {

@@ -254,7 +254,8 @@ public:
     // ---- files ------------------------------------------------------------------------------
     // Writes all mSize bytes to path (the host replaces the file through a
     // temporary file) and queues them for the cloud copy on auto-cloud paths.
-    void CommitFile(const char* path);
+    // False when the file could not be written (the old file then stays).
+    bool CommitFile(const char* path);
 
     // ---- transfers and the cloud store (kesp_download.cpp) ------------------------------
     // Blocking GET into this buffer ("http://" is put in front of a url

@@ -1,0 +1,648 @@
+// Settings: entries, the settings file, typed values and bound variables.
+
+#include "engine/app/kesp_settings.h"
+
+#include <climits>
+#include <cstring>
+
+#include "engine/app/kesp_console.h"
+#include "engine/foundation/host.h"
+#include "engine/foundation/kesp_sprintf.h"
+#include "engine/foundation/kesp_utils.h"
+#include "engine/platform/os_core_threads.h"
+
+namespace {
+
+bool IsComment(const String& name) {
+    const char* text = name.c();
+    return text[0] == '/' && text[1] == '/';
+}
+
+bool IsEmpty(const String& text) { return text.c()[0] == 0; }
+
+String Bytes(const char* bytes, int count) {
+    String text;
+    if (count > 0) text.SetBytes(bytes, count);
+    return text;
+}
+
+// A float coordinate truncated toward zero, kept inside the int range.
+int TruncateToInt(float value) {
+    if (!(value == value)) return 0;
+    if (value >= 2147483648.0f) return INT_MAX;
+    if (value <= -2147483648.0f) return INT_MIN;
+    return static_cast<int>(value);
+}
+
+}  // namespace
+
+// Holds the object's lock, when it has one, for a scope.
+class Settings::Guard {
+public:
+    explicit Guard(const Settings& settings) : mHandle(settings.mLock) {
+        if (mHandle >= 0) OS_Core::ThreadLock(mHandle);
+    }
+    ~Guard() {
+        if (mHandle >= 0) OS_Core::ThreadUnlock(mHandle);
+    }
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+
+private:
+    int mHandle;
+};
+
+// ---------------------------------------------------------------------------
+// Lifecycle
+// ---------------------------------------------------------------------------
+
+Settings::Settings() { Resize(-1000.0f, -1000.0f, -1.0f, -1.0f); }
+
+Settings::~Settings() {
+    if (mChanged) Save(String());
+    for (int i = 0; i < mList.mCount; ++i)
+        if (SettingEntry* entry = mList[i].Get()) entry->mOwner = nullptr;
+    Reset();
+    HostServices& host = Host();
+    if (host.HasApp()) {
+        if (!host.AppIsQuit() && mLock >= 0) OS_Core::ReleaseThreadLock(mLock);
+        host.RemoveFromUpdateList(this);
+    }
+}
+
+void Settings::Update() {
+    int count = mRegisteredVariables.mCount;
+    if (count > 0) {
+        mPollPosition = (mPollPosition + 1) % count;
+        RegisteredVariable* variable = mRegisteredVariables[mPollPosition].Get();
+        if (variable && HasChanged(*variable)) mChanged = true;
+    }
+    if (mChanged)
+        Save(String());
+    else if (count == 0)
+        Host().RemoveFromUpdateList(this);
+}
+
+void Settings::MarkDirty() {
+    if (mChanged) return;
+    Host().AddToUpdateList(this);
+    mChanged = true;
+}
+
+void Settings::Changed() { MarkDirty(); }
+
+bool Settings::IsChangedEX() { return !mAutoSave && mChanged; }
+
+void Settings::ThreadLock(bool create) {
+    if (mLock < 0) {
+        if (!create) return;
+        mLock = OS_Core::CreateThreadLock();
+    }
+    OS_Core::ThreadLock(mLock);
+}
+
+void Settings::ThreadUnlock() {
+    if (mLock >= 0) OS_Core::ThreadUnlock(mLock);
+}
+
+void Settings::Reset() {
+    Guard guard(*this);
+    mList.Clear();
+    mRegisteredVariables.Clear();
+}
+
+// ---------------------------------------------------------------------------
+// Entries
+// ---------------------------------------------------------------------------
+
+SettingEntry* Settings::Find(const String& name) {
+    const char* wanted = name.c();
+    for (int i = 0; i < mList.mCount; ++i) {
+        SettingEntry* entry = mList.mItems[i].Get();
+        if (entry && entry->mName.CompareI(wanted) == 0) return entry;
+    }
+    return nullptr;
+}
+
+SmartPointer<SettingEntry> Settings::GetEntry(String name) {
+    const char* wanted = name.c();
+    for (int i = 0; i < mList.mCount; ++i) {
+        const SmartPointer<SettingEntry>& entry = mList.mItems[i];
+        if (entry && entry->mName.CompareI(wanted) == 0) return entry;
+    }
+    return SmartPointer<SettingEntry>();
+}
+
+bool Settings::Exists(String name) {
+    Guard guard(*this);
+    return Find(name) != nullptr;
+}
+
+SettingEntry* Settings::Obtain(const String& name) {
+    if (SettingEntry* entry = Find(name)) return entry;
+    SettingEntry* entry = new SettingEntry;
+    entry->mName = name;
+    entry->mOwner = this;
+    mList.Add(SmartPointer<SettingEntry>(entry));
+    return entry;
+}
+
+const String* Settings::Value(const String& name) {
+    SettingEntry* entry = Find(name);
+    return entry ? &entry->mValue : nullptr;
+}
+
+void Settings::Store(const String& name, const String& text) {
+    MarkDirty();
+    Guard guard(*this);
+    Obtain(name)->mValue = text;
+}
+
+void Settings::Dump(String prefix) {
+    gConsole.Out("%sSettings------------------------------", prefix);
+    for (int i = 0; i < mList.mCount; ++i) {
+        SettingEntry* entry = mList[i].Get();
+        if (!entry) continue;
+        gConsole.Out("%sEnter #%d  -->  [%s]=[%s]", prefix, i, entry->mName, entry->mValue);
+    }
+    gConsole.Out("%sEnd Settings--------------------------", prefix);
+}
+
+// ---------------------------------------------------------------------------
+// The file
+// ---------------------------------------------------------------------------
+
+void Settings::MergeLine(const String& line) {
+    const char* text = line.c();
+    int length = line.TerminatedLength();
+    const char* equals = static_cast<const char*>(std::memchr(text, '=', static_cast<size_t>(length)));
+    String name;
+    String value;
+    if (equals) {
+        int at = static_cast<int>(equals - text);
+        name = Bytes(text, at);
+        value = Bytes(equals + 1, length - at - 1);
+    } else if (IsComment(line)) {
+        name = line;
+    } else {
+        return;  // neither an entry nor a comment
+    }
+    SettingEntry* entry = IsComment(name) ? nullptr : Find(name);
+    if (!entry) {
+        entry = new SettingEntry;
+        entry->mOwner = this;
+        mList.Add(SmartPointer<SettingEntry>(entry));
+    }
+    entry->mName = name;
+    entry->mValue = value;
+}
+
+void Settings::Load(String path) {
+    Guard guard(*this);
+    mFileName = path;
+    IOBuffer buffer;
+    buffer.SetFileSource(static_cast<const String&>(path).c());
+    Load(buffer);
+}
+
+void Settings::Load(IOBuffer& buffer) {
+    Guard guard(*this);
+    while (buffer.mCursor < buffer.mSize && !buffer.mError) {
+        int before = buffer.mCursor;
+        String line = buffer.ReadLine();
+        if (buffer.mCursor <= before) break;  // nothing more can be read
+        MergeLine(line);
+    }
+    for (int i = 0; i < mRegisteredVariables.mCount; ++i) LoadRegisteredVariable(mRegisteredVariables.mItems[i]);
+}
+
+void Settings::Reload() {
+    if (IsEmpty(mFileName)) return;
+    Load(mFileName);
+}
+
+bool Settings::Save(IOBuffer& buffer) {
+    mChanged = false;
+    if (!Host().HasApp()) return false;
+    Guard guard(*this);
+    for (int i = 0; i < mRegisteredVariables.mCount; ++i) {
+        const SmartPointer<RegisteredVariable>& variable = mRegisteredVariables.mItems[i];
+        if (variable && HasChanged(*variable)) SaveRegisteredVariable(variable);
+    }
+    mChanged = false;
+    std::string line;
+    for (int i = 0; i < mList.mCount; ++i) {
+        SettingEntry* entry = mList[i].Get();
+        if (!entry) continue;
+        line.assign(entry->mName.c());
+        if (!IsComment(entry->mName) || !IsEmpty(entry->mValue)) {
+            line += '=';
+            line += entry->mValue.c();
+        }
+        // A line break inside a name or value would start a new entry.
+        for (char& c : line)
+            if (c == '\r' || c == '\n') c = ' ';
+        buffer.WriteLine(line.c_str());
+    }
+    if (mRegisteredVariables.mCount == 0) Host().RemoveFromUpdateList(this);
+    mChanged = false;
+    return true;
+}
+
+bool Settings::Save(String path) {
+    mChanged = false;
+    if (!Host().HasApp()) return false;
+    Guard guard(*this);
+    if (!IsEmpty(path)) mFileName = path;
+    if (IsEmpty(mFileName)) return false;
+    IOBuffer buffer;
+    if (!Save(buffer)) return false;
+    return buffer.CommitFile(static_cast<const String&>(mFileName).c());
+}
+
+// ---------------------------------------------------------------------------
+// Typed values
+// ---------------------------------------------------------------------------
+
+int Settings::GetInt(String name, int defaultValue) {
+    const String* value = Value(name);
+    return value ? kesp_detail::TextToInt(value->c()) : defaultValue;
+}
+
+float Settings::GetFloat(String name, float defaultValue) {
+    Guard guard(*this);
+    const String* value = Value(name);
+    return value ? static_cast<float>(kesp_detail::TextToDouble(value->c())) : defaultValue;
+}
+
+char Settings::GetChar(String name, char defaultValue) {
+    Guard guard(*this);
+    const String* value = Value(name);
+    return value ? static_cast<char>(kesp_detail::TextToInt(value->c())) : defaultValue;
+}
+
+bool Settings::GetBool(String name, bool defaultValue) {
+    Guard guard(*this);
+    const String* value = Value(name);
+    return value ? value->ToBool() : defaultValue;
+}
+
+String Settings::GetString(String name, String defaultValue) {
+    Guard guard(*this);
+    const String* value = Value(name);
+    return value ? *value : defaultValue;
+}
+
+KespPoint Settings::GetPoint(String name, KespPoint defaultValue) {
+    Guard guard(*this);
+    const String* value = Value(name);
+    if (!value) return defaultValue;
+    KespPoint point;
+    value->ToPoint(point.x, point.y);
+    return point;
+}
+
+IPoint Settings::GetIPoint(String name, IPoint defaultValue) {
+    Guard guard(*this);
+    const String* value = Value(name);
+    if (!value) return defaultValue;
+    float x = 0.0f, y = 0.0f;
+    value->ToPoint(x, y);
+    return IPoint(TruncateToInt(x), TruncateToInt(y));
+}
+
+KespRect Settings::GetRect(String name, KespRect defaultValue) {
+    Guard guard(*this);
+    const String* value = Value(name);
+    if (!value) return defaultValue;
+    const char* text = value->c();
+    const char* colon = std::strchr(text, ':');
+    KespRect rect;
+    if (colon) {
+        Bytes(text, static_cast<int>(colon - text)).ToPoint(rect.x, rect.y);
+        String(colon + 1).ToPoint(rect.w, rect.h);
+    } else {
+        value->ToPoint(rect.x, rect.y);
+    }
+    return rect;
+}
+
+void Settings::GetIntArray(String name, Array<int>& out, String defaultText) {
+    Guard guard(*this);
+    const String* value = Value(name);
+    Utils::CSVToArray(value ? *value : defaultText, out, ',');
+}
+
+void Settings::GetCharArray(String name, Array<char>& out, String defaultText) {
+    Guard guard(*this);
+    const String* value = Value(name);
+    Utils::CSVToArray(value ? *value : defaultText, out, ',');
+}
+
+void Settings::GetBoolArray(String name, Array<bool>& out, String defaultText) {
+    Guard guard(*this);
+    const String* value = Value(name);
+    Utils::CSVToArray(value ? *value : defaultText, out, ',');
+}
+
+void Settings::GetStringArray(String name, Array<String>& out, String defaultText) {
+    Guard guard(*this);
+    const String* value = Value(name);
+    Utils::CSVToArray(value ? *value : defaultText, out, ',');
+}
+
+void Settings::SetInt(String name, int value) { Store(name, Sprintf("%d", value)); }
+
+void Settings::SetFloat(String name, float value) { Store(name, Sprintf("%f", value)); }
+
+void Settings::SetChar(String name, char value) { Store(name, Sprintf("%d", static_cast<int>(value))); }
+
+void Settings::SetBool(String name, bool value) { Store(name, String(value ? "true" : "false")); }
+
+void Settings::SetString(String name, String value) { Store(name, value); }
+
+void Settings::SetPoint(String name, KespPoint value) { Store(name, Sprintf("%f,%f", value.x, value.y)); }
+
+void Settings::SetIPoint(String name, IPoint value) { Store(name, Sprintf("%d,%d", value.x, value.y)); }
+
+void Settings::SetRect(String name, KespRect value) {
+    Store(name, Sprintf("%f,%f:%f,%f", value.x, value.y, value.w, value.h));
+}
+
+void Settings::SetIntArray(String name, Array<int>& value) { SetString(name, Utils::ArrayToCSV(value, ',')); }
+
+void Settings::SetCharArray(String name, Array<char>& value) { SetString(name, Utils::ArrayToCSV(value, ',')); }
+
+void Settings::SetBoolArray(String name, Array<bool>& value) { SetString(name, Utils::ArrayToCSV(value, ',')); }
+
+void Settings::SetStringArray(String name, Array<String>& value) { SetString(name, Utils::ArrayToCSV(value, ',')); }
+
+// ---------------------------------------------------------------------------
+// Registered variables
+// ---------------------------------------------------------------------------
+
+std::string_view Settings::Watch(RegisteredVariable& variable) {
+    void* p = variable.mVariable;
+    std::string_view bytes;
+    switch (variable.mType) {
+        case kVarInt:
+        case kVarFloat:
+            bytes = std::string_view(static_cast<const char*>(p), 4);
+            break;
+        case kVarPoint:
+        case kVarIPoint:
+            bytes = std::string_view(static_cast<const char*>(p), 8);
+            break;
+        case kVarChar:
+        case kVarBool:
+            bytes = std::string_view(static_cast<const char*>(p), 1);
+            break;
+        case kVarString: {
+            const String& text = *static_cast<const String*>(p);
+            bytes = std::string_view(text.c(), static_cast<size_t>(text.TerminatedLength()));
+            break;
+        }
+        case kVarIntArray: {
+            const Array<int>& array = *static_cast<const Array<int>*>(p);
+            bytes = std::string_view(reinterpret_cast<const char*>(array.mData), sizeof(int) * array.mSize);
+            break;
+        }
+        case kVarBoolArray: {
+            const Array<bool>& array = *static_cast<const Array<bool>*>(p);
+            bytes = std::string_view(reinterpret_cast<const char*>(array.mData), sizeof(bool) * array.mSize);
+            break;
+        }
+        case kVarCharArray: {
+            const Array<char>& array = *static_cast<const Array<char>*>(p);
+            bytes = std::string_view(array.mData, static_cast<size_t>(array.mSize));
+            break;
+        }
+        case kVarStringArray: {
+            // Each element as its length and its bytes.
+            const Array<String>& array = *static_cast<const Array<String>*>(p);
+            std::string& packed = variable.mScratch;
+            packed.clear();
+            for (int i = 0; i < array.mSize; ++i) {
+                const String& item = array.mData[i];
+                int length = item.TerminatedLength();
+                packed.append(reinterpret_cast<const char*>(&length), sizeof length);
+                packed.append(item.c(), static_cast<size_t>(length));
+            }
+            bytes = packed;
+            break;
+        }
+    }
+    variable.mWatched = bytes.data();
+    variable.mWatchedSize = static_cast<int>(bytes.size());
+    return bytes;
+}
+
+bool Settings::HasChanged(RegisteredVariable& variable) {
+    return variable.mChanged || Watch(variable) != std::string_view(variable.mSnapshot);
+}
+
+void Settings::TakeSnapshot(RegisteredVariable& variable) {
+    std::string_view bytes = Watch(variable);
+    variable.mSnapshot.assign(bytes.data(), bytes.size());
+    variable.mChanged = false;
+}
+
+SmartPointer<Settings::RegisteredVariable> Settings::AddBinding(const String& name, void* variable, VariableType type) {
+    SmartPointer<RegisteredVariable> binding(new RegisteredVariable);
+    mRegisteredVariables.Add(binding);
+    binding->mType = type;
+    binding->mName = name;
+    binding->mVariable = variable;
+    return binding;
+}
+
+void Settings::StartWatching(RegisteredVariable& binding) {
+    TakeSnapshot(binding);
+    Host().AddToUpdateList(this);
+}
+
+void Settings::RegisterVariable(String name, int& variable, int defaultValue) {
+    SmartPointer<RegisteredVariable> binding = AddBinding(name, &variable, kVarInt);
+    variable = GetInt(name, defaultValue);
+    StartWatching(*binding);
+}
+
+void Settings::RegisterVariable(String name, float& variable, float defaultValue) {
+    SmartPointer<RegisteredVariable> binding = AddBinding(name, &variable, kVarFloat);
+    variable = GetFloat(name, defaultValue);
+    StartWatching(*binding);
+}
+
+void Settings::RegisterVariable(String name, KespPoint& variable, KespPoint defaultValue) {
+    SmartPointer<RegisteredVariable> binding = AddBinding(name, &variable, kVarPoint);
+    variable = GetPoint(name, defaultValue);
+    StartWatching(*binding);
+}
+
+void Settings::RegisterVariable(String name, IPoint& variable, IPoint defaultValue) {
+    SmartPointer<RegisteredVariable> binding = AddBinding(name, &variable, kVarIPoint);
+    variable = GetIPoint(name, defaultValue);
+    StartWatching(*binding);
+}
+
+void Settings::RegisterVariable(String name, char& variable, char defaultValue) {
+    SmartPointer<RegisteredVariable> binding = AddBinding(name, &variable, kVarChar);
+    variable = GetChar(name, defaultValue);
+    StartWatching(*binding);
+}
+
+void Settings::RegisterVariable(String name, bool& variable, bool defaultValue) {
+    SmartPointer<RegisteredVariable> binding = AddBinding(name, &variable, kVarBool);
+    variable = GetBool(name, defaultValue);
+    StartWatching(*binding);
+}
+
+void Settings::RegisterVariable(String name, String& variable, String defaultValue) {
+    SmartPointer<RegisteredVariable> binding = AddBinding(name, &variable, kVarString);
+    variable = GetString(name, defaultValue);
+    StartWatching(*binding);
+}
+
+void Settings::RegisterVariable(String name, Array<int>& variable, String defaultText) {
+    SmartPointer<RegisteredVariable> binding = AddBinding(name, &variable, kVarIntArray);
+    GetIntArray(name, variable, defaultText);
+    StartWatching(*binding);
+}
+
+void Settings::RegisterVariable(String name, Array<bool>& variable, String defaultText) {
+    SmartPointer<RegisteredVariable> binding = AddBinding(name, &variable, kVarBoolArray);
+    GetBoolArray(name, variable, defaultText);
+    StartWatching(*binding);
+}
+
+void Settings::RegisterVariable(String name, Array<String>& variable, String defaultText) {
+    SmartPointer<RegisteredVariable> binding = AddBinding(name, &variable, kVarStringArray);
+    GetStringArray(name, variable, defaultText);
+    StartWatching(*binding);
+}
+
+void Settings::RegisterVariable(String name, Array<char>& variable, String defaultText) {
+    SmartPointer<RegisteredVariable> binding = AddBinding(name, &variable, kVarCharArray);
+    GetCharArray(name, variable, defaultText);
+    StartWatching(*binding);
+}
+
+void Settings::UnregisterVariable(void* variable) {
+    for (int i = 0; i < mRegisteredVariables.mCount; ++i) {
+        RegisteredVariable* binding = mRegisteredVariables[i].Get();
+        if (binding && binding->mVariable == variable) {
+            mRegisteredVariables.Remove(i);
+            return;
+        }
+    }
+}
+
+void Settings::UnregisterVariable(String name) {
+    const char* wanted = name.c();
+    for (int i = 0; i < mRegisteredVariables.mCount; ++i) {
+        RegisteredVariable* binding = mRegisteredVariables[i].Get();
+        if (binding && binding->mName.CompareI(wanted) == 0) {
+            mRegisteredVariables.Remove(i);
+            return;
+        }
+    }
+}
+
+void Settings::MarkRegisteredVariableChanged(String name) {
+    const char* wanted = name.c();
+    for (int i = 0; i < mRegisteredVariables.mCount; ++i) {
+        RegisteredVariable* binding = mRegisteredVariables[i].Get();
+        if (binding && binding->mName.CompareI(wanted) == 0) binding->mChanged = true;
+    }
+}
+
+void Settings::LoadRegisteredVariable(const SmartPointer<RegisteredVariable>& binding) {
+    if (!binding) return;
+    const String& name = binding->mName;
+    void* p = binding->mVariable;
+    switch (binding->mType) {
+        case kVarInt:
+            *static_cast<int*>(p) = GetInt(name, 0);
+            break;
+        case kVarFloat:
+            *static_cast<float*>(p) = GetFloat(name, 0.0f);
+            break;
+        case kVarPoint:
+            *static_cast<KespPoint*>(p) = GetPoint(name, KespPoint(0.0f, 0.0f));
+            break;
+        case kVarIPoint:
+            *static_cast<IPoint*>(p) = GetIPoint(name, IPoint(0, 0));
+            break;
+        case kVarChar:
+            *static_cast<char*>(p) = GetChar(name, 0);
+            break;
+        case kVarBool:
+            *static_cast<bool*>(p) = GetBool(name, false);
+            break;
+        case kVarString:
+            *static_cast<String*>(p) = GetString(name, String());
+            break;
+        // A reload replaces an array's elements: appending would repeat them
+        // at every load.
+        case kVarIntArray:
+            static_cast<Array<int>*>(p)->Reset();
+            GetIntArray(name, *static_cast<Array<int>*>(p), String());
+            break;
+        case kVarBoolArray:
+            static_cast<Array<bool>*>(p)->Reset();
+            GetBoolArray(name, *static_cast<Array<bool>*>(p), String());
+            break;
+        case kVarStringArray:
+            static_cast<Array<String>*>(p)->Reset();
+            GetStringArray(name, *static_cast<Array<String>*>(p), String());
+            break;
+        case kVarCharArray:
+            static_cast<Array<char>*>(p)->Reset();
+            GetCharArray(name, *static_cast<Array<char>*>(p), String());
+            break;
+    }
+    TakeSnapshot(*binding);
+}
+
+void Settings::SaveRegisteredVariable(const SmartPointer<RegisteredVariable>& binding) {
+    if (!binding) return;
+    TakeSnapshot(*binding);
+    const String& name = binding->mName;
+    void* p = binding->mVariable;
+    switch (binding->mType) {
+        case kVarInt:
+            SetInt(name, *static_cast<int*>(p));
+            break;
+        case kVarFloat:
+            SetFloat(name, *static_cast<float*>(p));
+            break;
+        case kVarPoint:
+            SetPoint(name, *static_cast<KespPoint*>(p));
+            break;
+        case kVarIPoint:
+            SetIPoint(name, *static_cast<IPoint*>(p));
+            break;
+        case kVarChar:
+            SetChar(name, *static_cast<char*>(p));
+            break;
+        case kVarBool:
+            SetBool(name, *static_cast<bool*>(p));
+            break;
+        case kVarString:
+            SetString(name, *static_cast<String*>(p));
+            break;
+        case kVarIntArray:
+            SetIntArray(name, *static_cast<Array<int>*>(p));
+            break;
+        case kVarBoolArray:
+            SetBoolArray(name, *static_cast<Array<bool>*>(p));
+            break;
+        case kVarStringArray:
+            SetStringArray(name, *static_cast<Array<String>*>(p));
+            break;
+        case kVarCharArray:
+            SetCharArray(name, *static_cast<Array<char>*>(p));
+            break;
+    }
+    TakeSnapshot(*binding);
+}

@@ -1,0 +1,192 @@
+#pragma once
+// Settings: named text values kept in a text file of "name=value" lines.
+//
+// Values are stored as text and typed only by the getters and setters. Every
+// setter marks the object dirty and puts it on the application's update list;
+// its Update then rewrites the whole file once, however many values changed.
+// Program variables can be bound to names (RegisterVariable): the object
+// polls one binding per update and saves when its value changed.
+//
+// Names are compared whole, ignoring ASCII letter case; nothing is trimmed.
+// A name beginning with "//" is a comment entry.
+//
+// Engine decisions where the plain rules lose or corrupt data:
+//   - a CR or LF inside a name or value is written as a blank, so a value
+//     can never add lines (entries) to the file;
+//   - a bound String or Array is watched by its content, not by the address
+//     of its storage, so a change that reuses the storage is still seen;
+//   - reloading a bound Array replaces its elements instead of appending;
+//   - Save answers false when the file could not be written (the old file
+//     stays as it was);
+//   - coordinates read for an IPoint are clamped to the int range.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/app/kesp_cpu.h"
+#include "engine/foundation/containers.h"
+#include "engine/foundation/kesp_iobuffer.h"
+#include "engine/foundation/kesp_string.h"
+#include "engine/math/kesp_point.h"
+#include "engine/math/kesp_rect.h"
+
+class Settings;
+
+// One named value.
+struct SettingEntry {
+    String mName;
+    String mValue;
+    // The Settings holding the entry; cleared when that object goes away.
+    Settings* mOwner = nullptr;
+};
+
+class Settings : public CPU {
+public:
+    // Kinds of bound program variables.
+    enum VariableType : uint8_t {
+        kVarInt,
+        kVarFloat,
+        kVarPoint,
+        kVarIPoint,
+        kVarChar,
+        kVarBool,
+        kVarString,
+        kVarIntArray,
+        kVarBoolArray,
+        kVarStringArray,
+        kVarCharArray,
+    };
+
+    // One binding of a program variable to a name.
+    struct RegisteredVariable {
+        String mName;
+        void* mVariable = nullptr;  // belongs to its owner
+        VariableType mType = kVarInt;
+        bool mChanged = false;           // set by MarkRegisteredVariableChanged
+        const void* mWatched = nullptr;  // the bytes compared at the last look
+        int mWatchedSize = 0;
+        // The watched bytes as they were at the last registration, load or
+        // write-back.
+        std::string mSnapshot;
+        // Packed content of a bound Array<String> (reused between looks).
+        std::string mScratch;
+    };
+
+    Settings();
+    ~Settings() override;
+    Settings(const Settings&) = delete;
+    Settings& operator=(const Settings&) = delete;
+
+    // Rewrites the file when dirty; polls one registered variable.
+    void Update() override;
+
+    // ---- files ----
+    // Remembers the path (also an empty one) and merges the file.
+    void Load(String path);
+    // Merges every line from the cursor to the end, then reloads every
+    // registered variable from its entry.
+    void Load(IOBuffer& buffer);
+    void Reload();
+    // An empty path saves to the stored file name. False without an
+    // application, without a file name, or when the file was not written.
+    bool Save(String path);
+    // Writes every entry as a CR LF line; false without an application.
+    bool Save(IOBuffer& buffer);
+    // Drops every entry and every binding.
+    void Reset();
+
+    // ---- entries ----
+    bool Exists(String name);
+    // The first entry of that name, or null. Takes no lock.
+    SmartPointer<SettingEntry> GetEntry(String name);
+    // Marks the object dirty (a save at the next update).
+    void Changed();
+    // Always false: every Settings saves by itself.
+    bool IsChangedEX();
+    // Lists the entries on the console.
+    void Dump(String prefix);
+    void ThreadLock(bool create);
+    void ThreadUnlock();
+
+    // ---- typed values ----
+    int GetInt(String name, int defaultValue);
+    float GetFloat(String name, float defaultValue);
+    char GetChar(String name, char defaultValue);
+    bool GetBool(String name, bool defaultValue);
+    String GetString(String name, String defaultValue);
+    KespPoint GetPoint(String name, KespPoint defaultValue);
+    IPoint GetIPoint(String name, IPoint defaultValue);
+    KespRect GetRect(String name, KespRect defaultValue);
+    // Append the stored (or default) elements; the array is not emptied.
+    void GetIntArray(String name, Array<int>& out, String defaultText);
+    void GetCharArray(String name, Array<char>& out, String defaultText);
+    void GetBoolArray(String name, Array<bool>& out, String defaultText);
+    void GetStringArray(String name, Array<String>& out, String defaultText);
+
+    void SetInt(String name, int value);
+    void SetFloat(String name, float value);
+    void SetChar(String name, char value);
+    void SetBool(String name, bool value);
+    void SetString(String name, String value);
+    void SetPoint(String name, KespPoint value);
+    void SetIPoint(String name, IPoint value);
+    void SetRect(String name, KespRect value);
+    void SetIntArray(String name, Array<int>& value);
+    void SetCharArray(String name, Array<char>& value);
+    void SetBoolArray(String name, Array<bool>& value);
+    void SetStringArray(String name, Array<String>& value);
+
+    // ---- registered variables ----
+    // The variable takes the stored value (or the default) at once and is
+    // watched from then on; it must stay in place while it is bound.
+    void RegisterVariable(String name, int& variable, int defaultValue);
+    void RegisterVariable(String name, float& variable, float defaultValue);
+    void RegisterVariable(String name, KespPoint& variable, KespPoint defaultValue);
+    void RegisterVariable(String name, IPoint& variable, IPoint defaultValue);
+    void RegisterVariable(String name, char& variable, char defaultValue);
+    void RegisterVariable(String name, bool& variable, bool defaultValue);
+    void RegisterVariable(String name, String& variable, String defaultValue);
+    void RegisterVariable(String name, Array<int>& variable, String defaultText);
+    void RegisterVariable(String name, Array<bool>& variable, String defaultText);
+    void RegisterVariable(String name, Array<String>& variable, String defaultText);
+    void RegisterVariable(String name, Array<char>& variable, String defaultText);
+    // Remove the first binding of that variable, or of that name.
+    void UnregisterVariable(void* variable);
+    void UnregisterVariable(String name);
+    // Makes every binding of the name count as changed.
+    void MarkRegisteredVariableChanged(String name);
+    // Sets the variable from its entry and refreshes the snapshot.
+    void LoadRegisteredVariable(const SmartPointer<RegisteredVariable>& variable);
+    // Writes the variable into its entry and refreshes the snapshot.
+    void SaveRegisteredVariable(const SmartPointer<RegisteredVariable>& variable);
+
+    // ---- fields, in this order ----
+    bool mAutoSave = true;
+    String mFileName;
+    bool mChanged = false;  // dirty
+    PointerList<SmartPointer<SettingEntry>> mList;
+    int mPollPosition = 0;
+    PointerList<SmartPointer<RegisteredVariable>> mRegisteredVariables;
+    int mLock = -1;
+
+private:
+    class Guard;
+
+    // Joins the update list and sets the dirty flag when not dirty yet.
+    void MarkDirty();
+    SettingEntry* Find(const String& name);
+    // The entry of that name, appended when missing.
+    SettingEntry* Obtain(const String& name);
+    void Store(const String& name, const String& text);
+    void MergeLine(const String& line);
+    // The value's text: null for a missing entry.
+    const String* Value(const String& name);
+    SmartPointer<RegisteredVariable> AddBinding(const String& name, void* variable, VariableType type);
+    // Watched bytes of the variable as they are now (mWatched, mWatchedSize).
+    static std::string_view Watch(RegisteredVariable& variable);
+    static bool HasChanged(RegisteredVariable& variable);
+    static void TakeSnapshot(RegisteredVariable& variable);
+    // Snapshot, then the update list (the last steps of every registration).
+    void StartWatching(RegisteredVariable& binding);
+};

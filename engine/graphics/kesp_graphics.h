@@ -1,0 +1,401 @@
+#pragma once
+// Graphics: the engine's immediate-mode drawing object. It owns the state that
+// every draw call reads (colour, clip, translation, matrices, texture, render
+// modes, render target), batches quads for the renderer and forwards the rest
+// to the platform's graphics service through a GraphicsBackend.
+
+#include <cstdarg>
+#include <cstdint>
+
+#include "engine/foundation/containers.h"
+#include "engine/foundation/kesp_string.h"
+#include "engine/graphics/graphics_backend.h"
+#include "engine/math/graphics_types.h"
+#include "engine/math/kesp_matrix.h"
+#include "engine/math/kesp_point.h"
+#include "engine/math/kesp_rect.h"
+
+class Sprite;
+class RenderToSprite;
+class Shader;
+class Image;
+class Font;
+
+// A viewport as the renderer reports it.
+struct Viewport {
+    float x = 0.0f;
+    float y = 0.0f;
+    float width = 0.0f;
+    float height = 0.0f;
+    float nearDepth = 0.0f;
+    float farDepth = 0.0f;
+};
+
+class Graphics {
+public:
+    struct AutoPageSize {
+        int width = 0;
+        int height = 0;
+        float multiplier = 1.0f;
+    };
+    struct FreezeClipState {
+        bool frozen = false;
+        KespRect rect;
+    };
+
+    Graphics();
+    ~Graphics();
+    Graphics(const Graphics&) = delete;
+    Graphics& operator=(const Graphics&) = delete;
+
+    // ---- start-up, resolution, page size and the frame cycle ----
+    // Start-up from the application's settings; once, after they are loaded.
+    void Go();
+    void Stop();
+    void SetResolution(int width, int height, bool fullscreen);
+    // The largest mode that fits a window; 800 x 600 when none is larger.
+    IPoint GetHighestResolution(bool unused = false);
+    void GetAvailableResolutions(Array<IPoint>& out);
+    // Defaults for the resolution keys, without overwriting stored ones.
+    void SetDefaultResolution(int width, int height, bool fullscreen);
+    void SetDefaultResolution(bool fullscreen);
+    void SetPageSize(int width, int height);
+    void ForcePageSizeByWidth(int width);
+    void ForcePageSizeByHeight(int height);
+    // "WIDTHxHEIGHT" (the first two numbers of the text) and its multiplier.
+    void SetAutoPageSizeMultiplier(String resolution, float multiplier);
+    void SystemNotify(String notice);
+    void Multitasking(bool inForeground);
+    void BeginRender();
+    void EndRender();
+    // Presents the frame, painting the letterbox margins black first.
+    void Show();
+    void Clear(float r, float g, float b, float a);
+    void ClearZ(float z);
+    // The application's update count (0 without one).
+    int Time();
+    void Threading();
+    void ThreadLock(bool lock);
+    bool IsSmallScreen();
+    bool CanDoWindowed() { return true; }
+    bool MustPow2Textures() { return false; }
+    String GetRGBOrder();
+    bool SuggestSaveVideoMemory(unsigned int limit);
+
+    // ---- renderer seam ----
+    // Null restores the backend that forwards to Graphics_Core.
+    void SetBackend(GraphicsBackend* backend);
+    GraphicsBackend& Core() { return *mBackend; }
+
+    // ---- batching and the draw buffer ----
+    void RequestMaxVertices(int vertices, int indices);
+    void FlushDrawBuffer();
+    void SetTexture(int texture, bool force = false);
+    void RegisterFillrect(Sprite* sprite);
+    void FinishIndexedShape(int count, ...);
+    void FinishIndexedShape(int count, va_list& arguments);
+    void FinishIndexedShape(Array<int>& indices);
+    void DrawIndexedShape(int triangles, int vertexCount, int indexCount, Vertex2D* vertices, short* indices);
+    void DrawIndexedShapeTranslated(int triangles, int ignored, int vertexCount, Vertex2D* vertices,
+                                    short* indices);
+    // Plain triangle list (the batch switches to mode 0).
+    void FillTriangle(KespPoint a, KespPoint b, KespPoint c);
+    void PumpShape(Vertex2D* vertices, int triangles);
+    void PumpShape(Vertex2DMT* vertices, int triangles);
+    void PumpShape(Vertex2DN* vertices, int triangles);
+    void PumpIndexedShape(Array<Vertex2D>& vertices, Array<short>& indices);
+    void PumpIndexedShape(Vertex2D* vertices, int vertexCount, short* indices, int indexCount);
+    void PumpIndexedShape(Array<Vertex2D>& vertices, int vertexCount, Array<short>& indices, int indexCount);
+    void PumpIndexedShape(Array<Vertex2DN>& vertices, Array<short>& indices);
+    void PumpIndexedShape(Vertex2DN* vertices, int vertexCount, short* indices, int indexCount);
+    void PumpIndexedShape(Array<Vertex2DN>& vertices, int vertexCount, Array<short>& indices, int indexCount);
+    void PumpIndexedShape(Array<Vertex2DMT>& vertices, Array<short>& indices);
+    void PumpIndexedShape(Vertex2DMT* vertices, int vertexCount, short* indices, int indexCount);
+    void PumpIndexedShape(Array<Vertex2DMT>& vertices, int vertexCount, Array<short>& indices, int indexCount);
+    void PumpCustomShape(void* vertices, int vertexCount, int stride, Array<short>& indices);
+    int CreateShape(Vertex2D* vertices, int vertexCount, short* indices, int indexCount);
+    int CreateShape(Vertex2DN* vertices, int vertexCount, short* indices, int indexCount);
+    int CreateShape(Vertex2DMT* vertices, int vertexCount, short* indices, int indexCount);
+    void UnloadShape(int shape);
+    void DrawShape(int shape);
+    void DrawShape(void* vertices, int triangles);
+    void DrawShape(void* vertices, int vertexCount, short* indices, int indexCount);
+
+    // ---- colour, clip, translation, render targets, render modes ----
+    void SetColor(float r, float g, float b, float a);
+    void SetColor(const Color& c) { SetColor(c.r, c.g, c.b, c.a); }
+    void SetClipColor(float r, float g, float b, float a);
+    void SetClipColor(const Color& c) { SetClipColor(c.r, c.g, c.b, c.a); }
+    void PushColor() { mColorStack.Push(mColor); }
+    void PopColor() { SetColor(mColorStack.Pop()); }
+    void PushTranslate() { mTranslateStack.Push(mTranslation); }
+    void PopTranslate() { mTranslation = mTranslateStack.Pop(); }
+    void Translate(float x, float y) {
+        mTranslation.x += x;
+        mTranslation.y += y;
+    }
+    void Translate(KespPoint p) { Translate(p.x, p.y); }
+    void PushClip() { mClipStack.Push(mClipRect); }
+    void Clip(float x, float y, float w, float h);
+    void Clip(const KespRect& r) { Clip(r.x, r.y, r.w, r.h); }
+    void Clip();
+    void ClipInto(float x, float y, float w, float h);
+    void ClipInto(const KespRect& r) { ClipInto(r.x, r.y, r.w, r.h); }
+    void SetClip(float x, float y, float w, float h);
+    void PopClip();
+    void FreezeClip(float x, float y, float w, float h);
+    void FreezeClip(const KespRect& r) { FreezeClip(r.x, r.y, r.w, r.h); }
+    void UnfreezeClip();
+    void FreshenRenderMode();
+    void RenderNormal() {
+        mBlendMode = 0;
+        FreshenRenderMode();
+    }
+    void RenderAdditive() {
+        mBlendMode = 1;
+        FreshenRenderMode();
+    }
+    void RenderMultiply() {
+        mBlendMode = 2;
+        FreshenRenderMode();
+    }
+    void RenderWhite(bool on) {
+        mRenderWhite = on ? 1 : 0;
+        FreshenRenderMode();
+    }
+    void WrapTextures() { mTextureWrap = 1; }
+    void ClampTextures() { mTextureWrap = 0; }
+    void RenderTo(RenderToSprite& target);
+    void RenderTo();
+    void SetRenderToCamera(int w, int h, int resolutionW, int resolutionH);
+    void* GetRenderToPixels();
+    float KludgePixels() { return 0.0f; }
+    float KludgeTexels() { return 0.5f; }
+
+    // ---- fills, gradients, textured quads and lines ----
+    void FillRect(float x, float y, float w, float h);
+    void FillRect(const KespRect& r) { FillRect(r.x, r.y, r.w, r.h); }
+    void FillRectGradientV(float x, float y, float w, float h, Color top, Color bottom);
+    void FillRectGradientH(float x, float y, float w, float h, Color left, Color right);
+    void FillRectGradientBurst(float x, float y, float w, float h, Color inner, Color outer, float size);
+    void FillQuad(QuadT<KespPoint>& q);
+    void FillQuad(QuadT<Vector>& q);
+    void FillQuad(QuadT<KespPoint>& q, Color c0, Color c1, Color c2, Color c3);
+    void DrawTexturedQuad(QuadT<KespPoint>& q, QuadT<KespPoint>& uv);
+    void DrawTexturedQuad(QuadT<Vector>& q, QuadT<KespPoint>& uv);
+    void DrawTexturedQuadGradient(QuadT<KespPoint>& q, QuadT<KespPoint>& uv, int c0, int c1, int c2, int c3);
+    void DrawTexturedQuadGradientV(QuadT<KespPoint>& q, QuadT<KespPoint>& uv, Color top, Color bottom);
+    void DrawTexturedQuadGradientH(QuadT<KespPoint>& q, QuadT<KespPoint>& uv, Color left, Color right);
+    void DrawLine(KespPoint a, KespPoint b, float thickness);
+    void DrawLine(KespPoint a, KespPoint b, float thickness, int ca, int cb);
+    void DrawTexturedLine(KespPoint a, KespPoint b, QuadT<KespPoint>& uv, float thickness);
+    void DrawTexturedLine(KespPoint a, KespPoint b, QuadT<KespPoint>& uv, Color ca, Color cb, float thickness);
+    void DrawLine(Vector a, Vector b, Vector side, float thickness);
+    void DrawLine(Vector a, Vector b);
+    void DrawLine(Vector a, Vector b, Color ca, Color cb);
+    void Draw2DZLine(Vector a, Vector b, float thicknessA, float thicknessB = -1.0f);
+    void DrawTexturedZQuad(QuadT<KespPoint>& q, QuadT<KespPoint>& uv, float z);
+    void DrawCircle(KespPoint centre, float radius, float thickness);
+    Font& TempFont();
+
+    // ---- matrices, 3D view, depth, culling, fog ----
+    void SetViewMatrix();
+    void SetViewMatrix(Matrix& m);
+    void SetWorldMatrix();
+    void SetWorldMatrix(Matrix& m);
+    void SetProjectionMatrix();
+    void SetProjectionMatrix(Matrix& m);
+    void SetTextureMatrix();
+    void SetTextureMatrix(Matrix& m);
+    void SetMultiTextureMatrix();
+    void SetMultiTextureMatrix(Matrix& m);
+    void ScaleView(Matrix& m);
+    void ScaleView(float scale, KespPoint centre);
+    void RotateView(float degrees, KespPoint centre);
+    Matrix& GetWorldMatrix();
+    Matrix& GetViewMatrix();
+    Matrix& GetProjectionMatrix();
+    Matrix& GetWorldMatrixN();
+    Matrix& GetViewMatrixN();
+    Matrix& GetProjectionMatrixN();
+    Matrix& GetDrawMatrix();
+    Matrix& GetWorldViewMatrix();
+    Matrix& GetBillboardMatrix();
+    Matrix GetTextureMatrix();
+    Viewport GetViewport();
+    void Go2D();
+    void Go3D(Vector eye, Vector target, Vector up, float angle);
+    void Set3DOffset(float x, float y);
+    Vector ManualTransform(Vector p);
+    void ManualTransform(Vector* points, int count);
+    void ManualTransform(Array<Vector>& in, Array<Vector>& out);
+    Vector ManualTransform(Vector p, Matrix& m, Viewport& vp);
+    void ManualTransform(Vector* points, int count, Matrix& m, Viewport& vp);
+    void ManualTransform(Array<Vector>& in, Array<Vector>& out, Matrix& m, Viewport& vp);
+    // Start and end of the picking ray through page position (x, y).
+    void ScreenPosToRay(int x, int y, Vector& start, Vector& end);
+    void RequestZ(float depth);
+    void RequestZ(float nearZ, float depth);
+    void ZEnable();
+    void ZDisable();
+    void ZNormal();
+    void ZReverse();
+    void ZEqual();
+    void ZLess();
+    void ZGreaterEqual();
+    void ZLessEqual();
+    void ZEnableWrite();
+    void ZDisableWrite();
+    float ZDepth();
+    void SetZBias(float bias);
+    void SetAlphaThreshold(float threshold);
+    void CullNone();
+    void CullCCW();
+    void CullCW();
+    void FogEnable(Color colour, float nearZ, float farZ);
+    void FogDisable();
+
+    // ---- textures, filtering, shaders ----
+    int LoadTexture(String name);
+    int LoadTexture(Image& image);
+    int LoadTexture565(Image& image);
+    int LoadTexture4444(Image& image);
+    int LoadTexture8888(int width, int height, void* rgba);
+    int LoadTexture565(int width, int height, void* rgba);
+    int LoadTexture4444(int width, int height, void* rgba);
+    int CreateTexture(int width, int height);
+    int CreateRenderer(int width, int height, bool rgba, bool readable);
+    void UnloadTexture(int id);
+    IPoint GetTextureDimensions(int id);
+    KespPoint GetTextureDimensionsF(int id);
+    void SetMultiTexture(int unit, int id, bool force = false);
+    void SetMultiTextureZ(int unit, int id);
+    void Filter(bool linear, bool unlessZoomed = false);
+    void SetShader(Shader* shader);
+    void SetShaderData(int slot, float a, float b, float c, float d);
+
+    // ---- fields, in declaration order ----
+    float mZNear = 0.0f;
+    float mZDepth = 0.0f;
+    uint8_t mRenderFlags = 0;
+    IPoint mResolution{800, 600};
+    bool mFullscreen = false;
+    IPoint mPageSize{0, 0};
+    bool mAutoPageSize = true;
+    float mAutoPageSizeMultiplier = 1.0f;
+    Array<AutoPageSize> mAutoPageSizes;
+    int mMaxPageHeight = 0;
+    KespRect mClipRect;
+    bool mClipFrozen = false;
+    KespRect mFrozenClipRect;
+    Stack<FreezeClipState> mFreezeClipStack;
+    KespPoint mBaseTranslation;
+    KespPoint mTranslation;
+    int32_t mStaleMask = -1;
+    Matrix mViewMatrix, mViewMatrixN, mProjectionMatrix, mProjectionMatrixN, mWorldMatrix, mWorldMatrixN,
+        mTextureMatrix, mMultiTextureMatrix;
+    uint8_t mCullMode = 0;
+    Stack<Color> mColorStack;
+    Stack<KespPoint> mTranslateStack;
+    Stack<KespRect> mClipStack;
+    Color mColor;
+    Color mEffectiveColor;
+    Color mClipColor;
+    uint32_t mPackedColor = 0;
+    bool mColorLocked = false;
+    uint8_t mBlendMode = 0, mAppliedBlendMode = 255;
+    uint8_t mRenderWhite = 0, mAppliedRenderWhite = 0;
+    float mSaturation = 1.0f, mAppliedSaturation = 1.0f;
+    float mBlur = 0.0f, mAppliedBlur = 0.0f;
+    bool mFilter = true;
+    uint8_t mTextureWrap = 0, mAppliedTextureWrap = 255;
+    RenderToSprite* mRenderToSprite = nullptr;
+    IPoint mRenderTargetSize{0, 0};
+    uint8_t mBatchMode = 1;
+    int mMaxVertices = 0;
+    Array<Vertex2D> mVertices;
+    Vertex2D* mVertexCursor = nullptr;
+    int mVertexCount = 0;
+    void (*mPreFlushCallback)(void*) = nullptr;
+    void* mPreFlushData = nullptr;
+    Array<short> mIndices;
+    int mIndexCount = 0;
+    int mShapeBase = 0;
+    int mTexture = 0;
+    int mMultiTexture[5] = {0, 0, 0, 0, 0};
+    int mMaxTextureSize = 1024;
+    bool mUseFillRects = true;
+    CleanArray<Sprite*> mFillRectSprites;
+    bool mFillUVActive = false;
+    KespPoint mFillUV;
+    bool mSaveVideoMemory = false;
+    Matrix mComboMatrix, mBillboardMatrix, mWorldViewMatrix;
+    Viewport mViewport;
+    Matrix m3DProjectionMatrix, m3DViewMatrix, m3DComboMatrix, m3DWorldMatrix;
+    Viewport m3DViewport;
+    float mDrawZ = 1.0f;
+    float mZBias = 0.0f;
+    bool m3D = false;
+    Vector mLookAt;
+    float mAlphaThreshold = 0.001f;
+    KespPoint mLetterbox;
+    Stack<KespPoint> mLetterboxStack;
+    bool mNoShaders = false;
+    Shader* mShader = nullptr;
+    float mShaderData[3][4] = {};
+
+    // ---- drawing internals ----
+private:
+    // Flushes a non-empty batch.
+    void FlushIfNeeded() {
+        if (mVertexCount > 0) FlushDrawBuffer();
+    }
+    // Steps 3 to 6 of appending a primitive that adds vertices of a reserve.
+    void BeginShape(int reserve);
+    // Writes one batched 2D vertex at the cursor.
+    void PutVertex(float x, float y, float z, uint32_t color, float u, float v);
+    void PutQuadIndices();
+    // Packs a colour argument multiplied by mColor.
+    uint32_t TintColor(const Color& c) const;
+    void AddThickLine(KespPoint a, KespPoint b, float thickness, uint32_t ca, uint32_t cb, const QuadT<KespPoint>* uv);
+    // The renderer call of Draw2DZLine and DrawTexturedZQuad.
+    void DrawStaticQuad(Vertex2D* vertices);
+    // Mean of the four UV corners of a page's fill-rect sprite; false when none.
+    bool FillRectUV(int texture, KespPoint& uv);
+    // Unbinds texture unit 0 (fill UV off, flush, renderer unbind).
+    void UnbindTexture();
+    void MarkShader(uint32_t bits);
+    void ClipCorners(KespRect r);
+    void RebuildCompanion(const Matrix& m, Matrix& n);
+    int UploadLocked(int width, int height, void* rgba, int format);
+
+    GraphicsBackend* mBackend;
+};
+
+// Packs a colour as R | G << 8 | B << 16 | A << 24, each channel the low 8
+// bits of the component x 255 truncated toward zero.
+uint32_t PackColor(float r, float g, float b, float a);
+inline uint32_t PackColor(const Color& c) { return PackColor(c.r, c.g, c.b, c.a); }
+
+// The shared quad index pattern 0, 1, 2, 2, 1, 3.
+Array<short>& Index4Array();
+
+// Vertex builders; z is 1.0.
+void SetVertex(Vertex2D& v, float x, float y, int color, float u, float v2);
+void SetVertex(Vertex2D& v, KespPoint p, int color, float u, float v2);
+void SetVertex(Vertex2D& v, KespPoint p, int color, KespPoint uv);
+// Takes the application's fill UV as its texture coordinate.
+void SetVertex(Vertex2D& v, KespPoint p, int color);
+Vertex2D MakeVertex2D(Vector position, int color, KespPoint uv);
+Vertex2DMT MakeVertex2DMT(Vector position, int color, KespPoint uv, KespPoint uv2);
+
+// The application's Graphics object (for the free vertex builders and the
+// sprite code); the last constructed Graphics until the application sets it.
+extern Graphics* gGraphics;
+
+class Settings;
+// The settings Graphics keeps its keys in ("Graphics.Resolution",
+// "Graphics.Fullscreen", "Graphics.SaveVideoMemory"): the application's. Null
+// (the start value) keeps nothing.
+void SetGraphicsSettings(Settings* settings);
+Settings* GetGraphicsSettings();

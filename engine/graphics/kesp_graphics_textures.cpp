@@ -1,0 +1,125 @@
+// Graphics: texture uploads under the graphics lock, unloading, multitexture
+// units, filtering and shaders.
+
+#include "engine/graphics/kesp_graphics.h"
+#include "engine/graphics/kesp_shader.h"
+
+namespace {
+// Texture formats of the renderer.
+enum { kFormat8888 = 0, kFormat565 = 1, kFormat4444 = 2 };
+// Shader built-in bit of each shader-data slot.
+const uint32_t aSlotToFlag[3] = {0x4000, 0x20000, 0x40000};
+}  // namespace
+
+int Graphics::UploadLocked(int width, int height, void* rgba, int format) {
+    Core().ThreadLock();
+    int id = Core().LoadTexture(width, height, rgba, format);
+    Core().ThreadUnlock();
+    return id;
+}
+
+int Graphics::LoadTexture8888(int width, int height, void* rgba) { return UploadLocked(width, height, rgba, kFormat8888); }
+
+int Graphics::LoadTexture565(int width, int height, void* rgba) { return UploadLocked(width, height, rgba, kFormat565); }
+
+int Graphics::LoadTexture4444(int width, int height, void* rgba) {
+    return UploadLocked(width, height, rgba, kFormat4444);
+}
+
+int Graphics::CreateTexture(int width, int height) {
+    Core().ThreadLock();
+    int id = Core().CreateTexture(width, height, kFormat8888);
+    Core().ThreadUnlock();
+    return id;
+}
+
+int Graphics::CreateRenderer(int width, int height, bool rgba, bool readable) {
+    Core().ThreadLock();
+    int id = Core().CreateRenderer(width, height, rgba, readable);
+    Core().ThreadUnlock();
+    return id;
+}
+
+void Graphics::UnloadTexture(int id) {
+    if (id < 0) return;
+    bool bound = id == mTexture;
+    // Quads of this texture still waiting in the batch go out while it exists.
+    if (bound) FlushIfNeeded();
+    Core().ThreadLock();
+    Core().UnloadTexture(id);
+    Core().ThreadUnlock();
+    if (id < mFillRectSprites.mSize) mFillRectSprites.mData[id] = nullptr;
+    if (bound) {
+        mTexture = -2;
+        mFillUVActive = false;
+        FlushIfNeeded();
+        Core().SetTexture(-1, nullptr);
+        mFillUV = KespPoint();
+        mTexture = -2;
+    }
+}
+
+IPoint Graphics::GetTextureDimensions(int id) {
+    IPoint size(0, 0);
+    Core().GetTextureDimensions(id, &size.x, &size.y);
+    return size;
+}
+
+KespPoint Graphics::GetTextureDimensionsF(int id) {
+    IPoint size = GetTextureDimensions(id);
+    return KespPoint(size);
+}
+
+void Graphics::SetMultiTexture(int unit, int id, bool force) {
+    if (unit < 0 || unit > 4) return;
+    mFillUVActive = false;
+    if (force || id != mMultiTexture[unit]) {
+        FlushIfNeeded();
+        Core().SetMultiTexture(unit, id, nullptr);
+    }
+    mMultiTexture[unit] = id;
+}
+
+void Graphics::SetMultiTextureZ(int unit, int id) {
+    if (unit < 0 || unit > 4) return;
+    mFillUVActive = false;
+    FlushIfNeeded();
+    Core().SetMultiTexture(unit, id, "z");
+    mMultiTexture[unit] = -1;
+}
+
+void Graphics::Filter(bool linear, bool unlessZoomed) {
+    if (unlessZoomed && Core().IsZoomed()) return;
+    FlushIfNeeded();
+    Core().Filter(linear);
+    mFilter = linear;
+}
+
+void Graphics::SetShader(Shader* shader) {
+    if (!shader) {
+        FlushIfNeeded();
+        mShader = nullptr;
+        Core().SetShader(-1);
+        return;
+    }
+    if (shader != mShader) {
+        FlushIfNeeded();
+        mShader = shader;
+        shader->GoLive();
+        Core().SetShader(shader->mHandle);
+        return;
+    }
+    if (shader->mDirty != 0) shader->GoLive();
+}
+
+void Graphics::SetShaderData(int slot, float a, float b, float c, float d) {
+    if (slot < 0 || slot > 2) return;
+    float* data = mShaderData[slot];
+    data[0] = a;
+    data[1] = b;
+    data[2] = c;
+    data[3] = d;
+    if (!mShader) return;
+    for (const Shader::Stage& stage : mShader->mStages)
+        if (stage.mMask & aSlotToFlag[slot]) Core().SetShaderGlobal_Float(stage.mSlot[12 + slot], data, 4);
+}

@@ -1,0 +1,278 @@
+#include <SDL.h>
+#include <SDL_image.h>
+#include <strings.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "engine/foundation/host.h"
+#include "engine/platform/graphics_core.h"
+#include "engine/platform/os_core.h"
+
+namespace Graphics_Core {
+
+bool gRecoverGL = false;
+unsigned char gFakeDevice = 0;
+bool gFakeSmallScreen = false;
+int gFakeDeviceResolutionX = 0, gFakeDeviceResolutionY = 0;
+
+namespace {
+
+// The graphics lock and the image-decoding lock. Each is made on first use
+// and lives for the rest of the process.
+std::recursive_mutex* gThreadLock = nullptr;
+std::recursive_mutex* gImageLoadThreadLock = nullptr;
+std::once_flag gThreadLockOnce, gImageLockOnce;
+
+std::recursive_mutex& GraphicsLock() {
+    std::call_once(gThreadLockOnce, [] { gThreadLock = new std::recursive_mutex; });
+    return *gThreadLock;
+}
+
+std::recursive_mutex& ImageLock() {
+    std::call_once(gImageLockOnce, [] { gImageLoadThreadLock = new std::recursive_mutex; });
+    return *gImageLoadThreadLock;
+}
+
+bool TakeSurface(SDL_Surface* decoded, unsigned char** pixels, int* width, int* height);
+
+bool SideFits(uint32_t side) { return side >= 1 && side <= static_cast<uint32_t>(kMaxTextureSide); }
+
+uint32_t Big16(const unsigned char* p) { return (uint32_t{p[0]} << 8) | p[1]; }
+uint32_t Big32(const unsigned char* p) { return (Big16(p) << 16) | Big16(p + 2); }
+uint32_t Little16(const unsigned char* p) { return uint32_t{p[0]} | (uint32_t{p[1]} << 8); }
+
+// Skips GIF data sub-blocks from at; the offset after the terminator, or 0.
+size_t SkipGifBlocks(const unsigned char* bytes, size_t length, size_t at) {
+    while (at < length) {
+        const size_t size = bytes[at];
+        ++at;
+        if (size == 0) return at;
+        at += size;
+    }
+    return 0;
+}
+
+// The decoder to use for a file's bytes ("PNG", "JPG", "GIF"), or null when
+// the format is not one of those or a size in its headers is out of bounds.
+// The sizes are checked before decoding so that no damaged or hostile file
+// makes the decoder allocate a huge surface.
+const char* CheckedImageType(const unsigned char* bytes, size_t length) {
+    static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (length >= 24 && std::memcmp(bytes, kPng, 8) == 0 && std::memcmp(bytes + 12, "IHDR", 4) == 0)
+        return SideFits(Big32(bytes + 16)) && SideFits(Big32(bytes + 20)) ? "PNG" : nullptr;
+    if (length >= 13 && (std::memcmp(bytes, "GIF87a", 6) == 0 || std::memcmp(bytes, "GIF89a", 6) == 0)) {
+        if (!SideFits(Little16(bytes + 6)) || !SideFits(Little16(bytes + 8))) return nullptr;
+        size_t at = 13;
+        if (bytes[10] & 0x80) at += size_t{3} << ((bytes[10] & 7) + 1);
+        while (at < length) {
+            const unsigned char kind = bytes[at];
+            if (kind == 0x3b) break;
+            if (kind == 0x21) {
+                if (at + 2 > length) break;
+                at = SkipGifBlocks(bytes, length, at + 2);
+            } else if (kind == 0x2c) {
+                if (at + 10 > length) break;
+                if (!SideFits(Little16(bytes + at + 5)) || !SideFits(Little16(bytes + at + 7))) return nullptr;
+                const unsigned char packed = bytes[at + 9];
+                at += 10;
+                if (packed & 0x80) at += size_t{3} << ((packed & 7) + 1);
+                at = SkipGifBlocks(bytes, length, at + 1);
+            } else {
+                break;
+            }
+            if (at == 0) break;
+        }
+        return "GIF";
+    }
+    if (length >= 4 && bytes[0] == 0xff && bytes[1] == 0xd8) {
+        size_t at = 2;
+        while (at + 4 <= length) {
+            if (bytes[at] != 0xff) return nullptr;
+            const unsigned char marker = bytes[at + 1];
+            if (marker == 0xff) {
+                ++at;
+                continue;
+            }
+            if (marker == 0xd8 || (marker >= 0xd0 && marker <= 0xd7) || marker == 0x01) {
+                at += 2;
+                continue;
+            }
+            const size_t size = Big16(bytes + at + 2);
+            if (marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc) {
+                if (at + 9 > length) return nullptr;
+                return SideFits(Big16(bytes + at + 5)) && SideFits(Big16(bytes + at + 7)) ? "JPG" : nullptr;
+            }
+            if (marker == 0xda || marker == 0xd9 || size < 2) return nullptr;
+            at += 2 + size;
+        }
+        return nullptr;
+    }
+    return nullptr;
+}
+
+// Decodes checked bytes into new[] RGBA pixels. False for a format we do not
+// take, sizes out of bounds, damaged data or a failed conversion.
+bool Decode(const unsigned char* bytes, size_t length, bool takeLock, unsigned char** pixels, int* width, int* height) {
+    const char* type = CheckedImageType(bytes, length);
+    if (!type || length > static_cast<size_t>(INT32_MAX)) return false;
+    SDL_RWops* memory = SDL_RWFromConstMem(bytes, static_cast<int>(length));
+    if (!memory) return false;
+    if (takeLock) ImageLoadThreadLock();
+    SDL_Surface* decoded = IMG_LoadTyped_RW(memory, 1, type);
+    if (takeLock) ImageLoadThreadUnlock();
+    return TakeSurface(decoded, pixels, width, height);
+}
+
+// Copies a decoded surface into new[] RGBA pixels and frees it. False for
+// sizes out of bounds or a failed conversion.
+bool TakeSurface(SDL_Surface* decoded, unsigned char** pixels, int* width, int* height) {
+    if (!decoded) return false;
+    if (decoded->w < 1 || decoded->h < 1 || decoded->w > kMaxTextureSide || decoded->h > kMaxTextureSide) {
+        SDL_FreeSurface(decoded);
+        return false;
+    }
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_ABGR8888, 0);
+    SDL_FreeSurface(decoded);
+    if (!rgba) return false;
+    const size_t row = static_cast<size_t>(rgba->w) * 4;
+    unsigned char* out = new unsigned char[row * static_cast<size_t>(rgba->h)];
+    SDL_LockSurface(rgba);
+    const unsigned char* source = static_cast<const unsigned char*>(rgba->pixels);
+    for (int y = 0; y < rgba->h; ++y) std::memcpy(out + row * y, source + static_cast<size_t>(rgba->pitch) * y, row);
+    SDL_UnlockSurface(rgba);
+    *pixels = out;
+    *width = rgba->w;
+    *height = rgba->h;
+    SDL_FreeSurface(rgba);
+    return true;
+}
+
+}  // namespace
+
+bool LoadImage_PNG(const char* path, unsigned char** pixels, int* width, int* height) {
+    if (!path || !pixels || !width || !height) return false;
+    int count = 0;
+    char* file = Host().ReadFile(path, &count);
+    if (!file) return false;
+    const bool decoded =
+        Decode(reinterpret_cast<const unsigned char*>(file), static_cast<size_t>(count), true, pixels, width, height);
+    delete[] file;
+    return decoded;
+}
+
+bool LoadImage_GIF(const char* path, unsigned char** pixels, int* width, int* height) {
+    return LoadImage_PNG(path, pixels, width, height);
+}
+
+bool LoadImage_JPG(const char* path, unsigned char** pixels, int* width, int* height) {
+    return LoadImage_PNG(path, pixels, width, height);
+}
+
+bool LoadImageMem_PNG(const void* bytes, int length, unsigned char** pixels, int* width, int* height) {
+    if (!bytes || length <= 0 || !pixels || !width || !height) return false;
+    return Decode(static_cast<const unsigned char*>(bytes), static_cast<size_t>(length), false, pixels, width, height);
+}
+
+bool SaveImage_PNG(const char* path, const void* pixels, int width, int height) {
+    if (!path || !pixels || width < 1 || height < 1 || width > kMaxTextureSide || height > kMaxTextureSide)
+        return false;
+    const std::string real = Host().FixPath(path);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ABGR8888);
+    if (!surface) return false;
+    SDL_LockSurface(surface);
+    const size_t row = static_cast<size_t>(width) * 4;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(static_cast<unsigned char*>(surface->pixels) + static_cast<size_t>(surface->pitch) * y,
+                    static_cast<const unsigned char*>(pixels) + row * y, row);
+    SDL_UnlockSurface(surface);
+    const bool written = IMG_SavePNG(surface, real.c_str()) == 0;
+    SDL_FreeSurface(surface);
+    return written;
+}
+
+void EnableThreadGraphics() { GraphicsLock(); }
+
+void ThreadLock() { GraphicsLock().lock(); }
+
+void ThreadUnlock() {
+    if (gThreadLock) gThreadLock->unlock();
+}
+
+void ImageLoadThreadLock() { ImageLock().lock(); }
+
+void ImageLoadThreadUnlock() {
+    if (gImageLoadThreadLock) gImageLoadThreadLock->unlock();
+}
+
+int Query(const char* text) {
+    if (!text) return 0;
+    if (strcasecmp(text, "recovertextures:yes") == 0) {
+        gRecoverGL = true;
+        return 0;
+    }
+    if (strcasecmp(text, "recovertextures:no") == 0) {
+        gRecoverGL = false;
+        return 0;
+    }
+    if (strcasecmp(text, "KludgeRGBA") == 0) return 1;
+    return 0;
+}
+
+int Query(long long code, int pageWidth, int pageHeight, int resolutionWidth, int resolutionHeight) {
+    gPageWidth = pageWidth;
+    gPageHeight = pageHeight;
+    gResolutionWidth = resolutionWidth;
+    gResolutionHeight = resolutionHeight;
+    gPageWidthMultiplier = static_cast<float>(gResolutionWidth) / static_cast<float>(gPageWidth);
+    gPageHeightMultiplier = static_cast<float>(gResolutionHeight) / static_cast<float>(gPageHeight);
+    gTouchWidthMultiplier = gPageWidthMultiplier;
+    gTouchHeightMultiplier = gPageHeightMultiplier;
+    return 0;
+}
+
+bool IsFakeDevice() { return gFakeDevice != 0; }
+bool IsFakePhone() { return (gFakeDevice & 1) != 0; }
+bool IsFakeWeb() { return (gFakeDevice & 2) != 0; }
+bool IsSmallScreen() { return gFakeSmallScreen; }
+int GetFakeDeviceResolutionX() { return gFakeDeviceResolutionX; }
+int GetFakeDeviceResolutionY() { return gFakeDeviceResolutionY; }
+int64_t GetVRAM() { return static_cast<int64_t>(SDL_GetSystemRAM()) * 1048576; }
+
+int QueryFake(const char* option) {
+    if (!option) return 0;
+    struct Row {
+        const char* text;
+        unsigned char kind;
+        int smallScreen;  // -1 leaves it as it was
+        int width, height;
+    };
+    static const Row kRows[] = {
+        {"fakephone:iPod", 1, 1, 568, 320},          {"fakephone:iPhone", 1, 1, 736, 414},
+        {"fakephone:iPhoneX", 1, 1, 896, 414},       {"fakephone:iPadPro", 1, 0, 683, 512},
+        {"fakeweb:brindleparkbig", 2, 1, 1108, 503}, {"fakeweb:brindleparksmall", 2, 1, 922, 487},
+        {"fakesteamdeck", 4, -1, 1280, 800},
+    };
+    for (const Row& row : kRows) {
+        if (strncasecmp(option, row.text, std::strlen(row.text)) != 0) continue;
+        gFakeDevice = row.kind;
+        if (row.smallScreen >= 0) gFakeSmallScreen = row.smallScreen != 0;
+        gFakeDeviceResolutionX = row.width;
+        gFakeDeviceResolutionY = row.height;
+    }
+    if (std::strstr(option, "+notch")) {
+        OS_Core::gReserveTopScreen = 44;
+        OS_Core::gReserveBottomScreen = 34;
+    }
+    if (std::strstr(option, "+portrait")) {
+        const int width = gFakeDeviceResolutionX;
+        gFakeDeviceResolutionX = gFakeDeviceResolutionY;
+        gFakeDeviceResolutionY = width;
+    }
+    return 0;
+}
+
+}  // namespace Graphics_Core

@@ -1,0 +1,84 @@
+#pragma once
+// Render: the lowest drawing layer over OpenGL 3.2 core. One shader program,
+// one vertex array object and two stream buffers for the whole run. Its only
+// client is Graphics_Core. Main thread only, with the context current.
+//
+// Matrices are 16 floats in the engine's Matrix layout (row-major, row
+// vectors) and go to OpenGL untransposed.
+
+#include <cstdint>
+
+namespace Render {
+
+enum BlendMode : int {
+    kBlendNormal = 0,
+    // Colour: source alpha, 1 - source alpha; alpha: one, 1 - source alpha.
+    kBlendSeparate = 1,
+    kBlendAdditive = 2,
+    kBlendMultiply = 3,
+};
+enum Cull : int { kCullOff = 0, kCullClockwiseFront = 1, kCullCounterClockwiseFront = 2 };
+enum DepthTest : int {
+    kDepthLessEqual = 0,
+    kDepthGreater = 1,
+    kDepthEqual = 2,
+    kDepthLess = 3,
+    kDepthGreaterEqual = 4
+};
+enum VertexFormat : int { kVertexPlain = 0, kVertexNormals = 1, kVertexTwoUV = 2 };
+
+extern unsigned int gProgram;
+extern int gScreenFramebuffer;
+extern int gUProjection, gUModelView, gUTexture0, gUTexture1, gUHasTexture0, gUHasTexture1, gUWhite, gUWhiteColor,
+    gUSaturation;
+extern float gProjection[16], gModelView[16];
+extern float gTextureMatrix[2][16];
+extern float gWhiteColor[4];
+extern float gSaturation;
+extern unsigned int gVertexArray;
+extern unsigned int gStreamVertices, gStreamIndices;
+extern unsigned int gBoundTexture[2];
+
+// Builds the program, the vertex array and the stream buffers once.
+void Startup();
+void SetProjection(const float* matrix);
+void SetModelView(const float* matrix);
+// Null installs the identity.
+void SetTextureMatrix(int unit, const float* matrix);
+const float* GetProjection();
+const float* GetTextureMatrix(int unit);
+void SetBlend(int mode);
+void SetCull(int mode);
+void SetWhite(bool on);
+void SetWhiteColor(const float* color);
+void SetSaturation(float saturation);
+// Framebuffer pixels, origin bottom-left.
+void SetClip(bool on, int x, int y, int w, int h);
+void SetViewport(int x, int y, int w, int h);
+void GetViewport(int* viewport, float* depthRange);
+void SetDepthTest(bool on);
+void SetDepthWrites(bool on);
+void SetDepthOrder(int order);
+void SetDepthBias(float bias);
+void Clear(float r, float g, float b, float a, bool depth);
+void ClearDepth(float value);
+void Flush();
+
+unsigned int CreateTexture(int width, int height, int format, const void* pixels);
+void DeleteTexture(unsigned int texture);
+void BindTexture(int unit, unsigned int texture, bool linear);
+void WrapTexture(bool repeat);
+unsigned int CreateFramebuffer(unsigned int texture);
+void DeleteFramebuffer(unsigned int framebuffer);
+// 0 binds the screen's framebuffer.
+void BindFramebuffer(unsigned int framebuffer);
+void ReadPixels(int width, int height, int format, void* out);
+
+void Draw(int format, const void* vertices, int vertexCount, int stride, const uint16_t* indices, int indexCount);
+void SetVertexLayout(int format, int stride);
+void CreateShape(const void* vertices, int vertexBytes, const void* indices, int indexBytes, unsigned int* vertexBuffer,
+                 unsigned int* indexBuffer);
+void DeleteShape(unsigned int vertexBuffer, unsigned int indexBuffer);
+void DrawShape(unsigned int vertexBuffer, unsigned int indexBuffer, int stride, int indexCount);
+
+}  // namespace Render
