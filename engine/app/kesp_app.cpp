@@ -180,6 +180,7 @@ void App::Go(bool run) {
     gMath.Go();
     gMath3D.Go();
     gConsole.Go();
+    mAudio.Go();
     mCommandLine = TextOf(OS_Core::GetCommandLine());
     (void)DoesFileExist(String("cache://nothing.here"));
     Initialize();
@@ -228,6 +229,7 @@ void App::Stop() {
     ThrottleShutdown();
     Core_Multitasking(false);
     if (mChildren) mChildren->Free();
+    mAudio.Stop();
     for (int i = 0; i < 99 && mUpdateList.mCount > 0; ++i) mUpdateList.Update();
     mUpdateList.Free();
     mStopped = true;
@@ -256,6 +258,8 @@ void App::Reboot() {
     mLoaded = false;
     mDrawCount = 0;
     mBackgroundLoaded = false;
+    mAudio.StopAllSound();
+    mAudio.StopAllMusic();
     Load();
     ResetTiming();
 }
