@@ -223,6 +223,7 @@ void App::Go(bool run) {
     gConsole.Go();
     mGraphics.Go();
     mInput.Go();
+    mAudio.Go();
     mCommandLine = TextOf(OS_Core::GetCommandLine());
     (void)DoesFileExist(String("cache://nothing.here"));
     Initialize();
@@ -273,6 +274,7 @@ void App::Stop() {
     Core_Multitasking(false);
     if (mChildren) mChildren->Free();
     gSocial.Stop();
+    mAudio.Stop();
     mInput.Stop();
     mGraphics.Stop();
     for (int i = 0; i < 99 && mUpdateList.mCount > 0; ++i) mUpdateList.Update();
@@ -303,6 +305,8 @@ void App::Reboot() {
     mLoaded = false;
     mDrawCount = 0;
     mBackgroundLoaded = false;
+    mAudio.StopAllSound();
+    mAudio.StopAllMusic();
     Load();
     ResetTiming();
 }

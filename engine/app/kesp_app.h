@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "engine/app/kesp_cpu.h"
+#include "engine/audio/kesp_audio.h"
 #include "engine/app/kesp_settings.h"
 #include "engine/foundation/containers.h"
 #include "engine/foundation/host.h"
@@ -232,6 +233,7 @@ public:
     PointerList<CPU*> mBackButtonCPUs;
     PointerList<TouchIDFocus*> mTouchIDFocus;
     CPU* mHoverCPU = nullptr;
+    Audio mAudio;
     Settings mSettings;
     CPUManager* mIsolated = nullptr;
     bool mIsolateKeepOthers = false;
