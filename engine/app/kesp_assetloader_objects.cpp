@@ -1,6 +1,7 @@
 // The loads of the asset kinds that fill an object.
 
 #include "engine/app/kesp_assetloader.h"
+#include "engine/audio/kesp_sound.h"
 #include "engine/sprites/kesp_image.h"
 #include "engine/sprites/kesp_sprite.h"
 
@@ -11,6 +12,28 @@ void AssetLoader::LoadObject(Asset& asset, bool reload) {
             auto* bundle = static_cast<SpriteBundle*>(asset.mObject);
             if (reload && bundle->mLoaded) return;
             bundle->Load();
+            break;
+        }
+        case kSound: {
+            auto* sound = static_cast<Sound*>(asset.mObject);
+            if (reload && sound->IsLoaded()) return;
+            sound->Load(asset.mFileName, 10);
+            break;
+        }
+        case kSoundStream: {
+            auto* stream = static_cast<SoundStream*>(asset.mObject);
+            if (reload && stream->IsLoaded()) return;
+            stream->Load(asset.mFileName);
+            break;
+        }
+        case kSoundLoop:
+        case kSoundLoopID: {
+            auto* loop = static_cast<SoundLoop*>(asset.mObject);
+            if (reload && loop->mSound.load()) return;
+            String file = asset.mFileName;
+            // Hexadecimal with the "0x" prefix, width 10.
+            if (asset.mKind == kSoundLoopID) file.ParseLong(asset.mNumber, 0x52021);
+            loop->Load(file);
             break;
         }
         case kSprite: {

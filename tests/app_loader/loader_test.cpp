@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -12,6 +14,8 @@
 
 #include "engine/app/kesp_app.h"
 #include "engine/app/kesp_assetloader.h"
+#include "engine/audio/kesp_sound.h"
+#include "engine/platform/sound_core.h"
 #include "engine/sprites/kesp_image.h"
 #include "engine/sprites/kesp_sprite.h"
 
@@ -270,6 +274,14 @@ struct CountingSprite : Sprite {
     int lastFormat = 0;
 };
 
+struct CountingStream : SoundStream {
+    bool Load(String file) override {
+        ++loads;
+        return false;
+    }
+    std::atomic<int> loads{0};
+};
+
 TEST_F(LoaderTest, ReloadSkipsLoadedObjectsButCountsThemDone) {
     for (bool reload : {false, true}) {
         CountingBundle fresh, loadedBundle;
@@ -277,6 +289,8 @@ TEST_F(LoaderTest, ReloadSkipsLoadedObjectsButCountsThemDone) {
         CountingSprite sprite, loadedSprite;
         loadedSprite.mTexture = 7;
         Image image(2, 2);
+        CountingStream stream, loadedStream;
+        loadedStream.mStreamID = 99;
         {
             AssetLoader loader;
             loader.mReload = reload;
@@ -286,6 +300,8 @@ TEST_F(LoaderTest, ReloadSkipsLoadedObjectsButCountsThemDone) {
             Queue(loader, AssetLoader::kSprite, &loadedSprite, "pics/b");
             Queue(loader, AssetLoader::kImage, &image, "no-such-picture");
             Queue(loader, AssetLoader::kSprite, nullptr, "none");
+            loader.Add(&stream, "music/a");
+            loader.Add(&loadedStream, "music/b");
             Track(loader).Initialize();
             ASSERT_TRUE(RunUntilLoaded(loader)) << reload;
             EXPECT_EQ(loader.Pending(), 0);
@@ -296,6 +312,9 @@ TEST_F(LoaderTest, ReloadSkipsLoadedObjectsButCountsThemDone) {
         EXPECT_EQ(sprite.lastFile, "pics/a");
         EXPECT_EQ(sprite.lastFormat, 8888);
         EXPECT_EQ(loadedSprite.loads, reload ? 0 : 1) << reload;
+        EXPECT_EQ(stream.loads, 1) << reload;
+        EXPECT_EQ(loadedStream.loads, reload ? 0 : 1) << reload;
+        loadedStream.mStreamID = 0;
         // A failed load empties the image; a skipped one leaves it alone.
         EXPECT_EQ(image.mPixels != nullptr, reload) << reload;
         // Ready for the next round.
@@ -304,6 +323,46 @@ TEST_F(LoaderTest, ReloadSkipsLoadedObjectsButCountsThemDone) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         app.mBackgroundLoaded = false;
     }
+}
+
+TEST_F(LoaderTest, SoundKindsLoadThroughTheMixer) {
+    // The offline mixer needs no device, so a silenced run may use it too.
+    const char* silenced = std::getenv("ZTP_NOAUDIO");
+    const std::string keep = silenced ? silenced : "";
+    unsetenv("ZTP_NOAUDIO");
+    const bool started = Sound_Core::StartupOffline(48000, 2);
+    if (silenced) setenv("ZTP_NOAUDIO", keep.c_str(), 1);
+    ASSERT_TRUE(started);
+    const std::string dir = std::string(ZTP_FIXTURES_DIR) + "/audio/";
+    // A loop named by number is looked up as "0x" and eight hex digits.
+    const std::filesystem::path byNumber = std::filesystem::current_path() / "0x00001234.wav";
+    std::filesystem::copy_file(dir + "tone_s16.wav", byNumber, std::filesystem::copy_options::overwrite_existing);
+    {
+        Sound sound, missing;
+        SoundStream stream;
+        SoundLoop loop, numbered;
+        {
+            AssetLoader loader;
+            loader.Add(&sound, String((dir + "tone").c_str()));
+            loader.Add(&stream, String((dir + "tone_s16.wav").c_str()));
+            loader.Add(&loop, String((dir + "tone_s16").c_str()));
+            Queue(loader, AssetLoader::kSoundLoopID, &numbered, "")->mNumber = 0x1234;
+            loader.Add(&missing, "no-such-sound");
+            Track(loader).Initialize();
+            ASSERT_TRUE(RunUntilLoaded(loader));
+        }
+        EXPECT_TRUE(sound.IsLoaded());
+        EXPECT_EQ(sound.mInstances.size(), 10u);
+        EXPECT_STREQ(sound.mFileName.c(), (dir + "tone.ogg").c_str());
+        EXPECT_TRUE(stream.IsLoaded());
+        ASSERT_NE(loop.mSound.load(), nullptr);
+        EXPECT_STREQ(loop.mSound.load()->mFileName.c(), (dir + "tone_s16.wav").c_str());
+        ASSERT_NE(numbered.mSound.load(), nullptr);
+        EXPECT_STREQ(numbered.mSound.load()->mFileName.c(), "0x00001234.wav");
+        EXPECT_FALSE(missing.IsLoaded());
+    }
+    std::filesystem::remove(byNumber);
+    Sound_Core::Shutdown();
 }
 
 }  // namespace
