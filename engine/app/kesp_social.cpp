@@ -90,7 +90,7 @@ void Social::LoadLocalData() {
         const String path = String(kFolder) + file;
         if (SameName(file, kAchievementFile)) {
             IOBuffer in;
-            in.SetFileSource(path.c());
+            in.SetFileSource((String(kFolder) + kAchievementFile).c());
             ReadAchievements(in, mAchievements);
             continue;
         }

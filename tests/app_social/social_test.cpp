@@ -372,7 +372,7 @@ TEST_F(SocialTest, DamagedAchievementFilesAreBounded) {
     Record huge;
     huge.Int(0x7FFFFFFF).Str("A").Float(0.5f).Str("B").Float(std::numeric_limits<float>::quiet_NaN());
     huge.Str("C").Float(7.0f).Str("D").Float(-1.0f).Str("E");  // E is cut off
-    WriteReal(host.Folder() / "_ACHIEVEMENTS.DAT", huge.bytes);
+    WriteReal(host.Folder() / "_achievements.dat", huge.bytes);
     Social social;
     social.Go();
     Array<String> names;
