@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/app/app_host.h"
+#include "engine/app/kesp_assetloader.h"
 #include "engine/app/kesp_console.h"
 #include "engine/app/kesp_social.h"
 #include "engine/foundation/kesp_files.h"
@@ -232,8 +233,10 @@ void App::Go(bool run) {
     Resize(0.0f, 0.0f, static_cast<float>(pageWidth - static_cast<int>(marginX)),
            static_cast<float>(pageHeight - static_cast<int>(marginY)));
     mGraphics.Threading();
+    mAssetLoader = new AssetLoader;
     Load();
     ResetTiming();
+    AddCPU(mAssetLoader);
     if (!run) return;
     int countdown = 10;
     for (;;) {
@@ -303,15 +306,23 @@ void App::Reboot() {
     mLoaded = false;
     mDrawCount = 0;
     mBackgroundLoaded = false;
+    mAssetLoader = new AssetLoader;
+    mAssetLoader->mReload = true;
     Load();
     ResetTiming();
+    AddCPU(mAssetLoader);
 }
 
 void App::Quit() { GetAppPlatform().RequestShutdown(); }
 
 bool App::IsQuit() { return gAppPtr == nullptr || GetAppPlatform().WantShutdown(); }
 
-float App::GetLoadComplete() { return mLoaded ? 1.0f : 0.0f; }
+float App::GetLoadComplete() {
+    if (mLoaded) return 1.0f;
+    // The loader goes away by itself once everything is loaded.
+    if (!mAssetLoader || gLoader != mAssetLoader) return 0.0f;
+    return mAssetLoader->GetLoadComplete();
+}
 
 void LoadingBackgroundThread(void*) {
     if (!gAppPtr) return;
