@@ -1,6 +1,8 @@
 #include "engine/app/kesp_app.h"
 
+#include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include "engine/app/app_host.h"
 #include "engine/app/kesp_assetloader.h"
@@ -416,13 +418,29 @@ void DeleteThreadLock(int handle) { OS_Core::ReleaseThreadLock(handle); }
 void ThreadLock(int handle) { OS_Core::ThreadLock(handle); }
 void ThreadUnlock(int handle) { OS_Core::ThreadUnlock(handle); }
 
+namespace {
+
+std::once_flag aThrottleLockMade;
+std::atomic<bool> aThrottleLockExists{false};
+
+}  // namespace
+
+// 0 is a valid lock handle, so whether the lock exists is kept apart from
+// its handle: a lock that got handle 0 is made once, not at every pass.
+void MakeThrottleLock() {
+    std::call_once(aThrottleLockMade, [] {
+        gThrottleThreadlock = OS_Core::CreateThreadLock();
+        aThrottleLockExists = true;
+    });
+}
+
 void ThrottleLock() {
-    if (gThrottleThreadlock == 0) gThrottleThreadlock = OS_Core::CreateThreadLock();
+    MakeThrottleLock();
     OS_Core::ThreadLock(gThrottleThreadlock);
 }
 
 void ThrottleUnlock() {
-    if (gThrottleThreadlock != 0) OS_Core::ThreadUnlock(gThrottleThreadlock);
+    if (aThrottleLockExists) OS_Core::ThreadUnlock(gThrottleThreadlock);
 }
 
 void Sleep(int ms) { OS_Core::Sleep(ms); }

@@ -300,6 +300,8 @@ void KillThreadLock(int handle);
 void DeleteThreadLock(int handle);
 void ThreadLock(int handle);
 void ThreadUnlock(int handle);
+// Creates the frame loop's lock on first use.
+void MakeThrottleLock();
 // Waits until the frame loop is between two passes, and holds it there.
 void ThrottleLock();
 void ThrottleUnlock();
