@@ -78,7 +78,8 @@ public:
     // quit and stops.
     virtual void Go(bool run = true);
     virtual void Stop();
-    // One pass of the frame loop.
+    // One pass of the frame loop (the CPU's modal throttle stays reachable).
+    using CPU::Throttle;
     virtual void Throttle();
     virtual void FrameController();
     virtual void FrameControllerTimeSlice() {}

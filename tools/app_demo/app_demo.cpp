@@ -75,6 +75,9 @@ public:
 
     void Draw() override { ++mAppDraws; }
 
+    // Called while stopping, before the tree is freed.
+    void Shutdown() override { mTreeOk = TreeIsConsistent(); }
+
     Counter* MakeCounter() {
         auto* c = new Counter;
         c->Resize(0, 0, 10, 10);
@@ -96,6 +99,7 @@ public:
     int mWanted = 250;
     int mAppUpdates = 0;
     int mAppDraws = 0;
+    bool mTreeOk = false;
     int mStartUpdates = 0;
     int mDrawsAtLoad = 0;
     int mRuns = 0;
@@ -145,7 +149,7 @@ int main(int argc, char** argv) {
     saved.SetFileSource("sandbox://settings.txt");
     std::string text(saved.mData ? reinterpret_cast<const char*>(saved.mData) : "", saved.mData ? saved.mSize : 0);
     const std::string runsLine = "Demo.Runs=" + std::to_string(runs) + "\r\n";
-    bool ok = gApp.mAppUpdates == gApp.mWanted && gApp.mStartups > 0 && gApp.TreeIsConsistent() && gApp.mStopped &&
+    bool ok = gApp.mAppUpdates == gApp.mWanted && gApp.mStartups > 0 && gApp.mTreeOk && gApp.mStopped &&
               text.find(runsLine) != std::string::npos && text.find("Game.OS=linux\r\n") != std::string::npos;
     if (gApp.mUpdateOnly)
         ok = ok && gApp.mAppDraws - gApp.mDrawsAtLoad <= 1;  // the pass that completed loading
