@@ -151,14 +151,16 @@ TEST_F(AppWindow, ToggleFullscreenSwitchesTheWindowAndResetsTheTiming) {
 TEST_F(AppWindow, LoadingCompletesThroughTheAssetLoader) {
     OrderedApp app;
     app.Go(false);
-    for (int pass = 0; pass < 200 && !app.mLoaded; ++pass) {
+    // The loader's threads run on the real clock.
+    for (int pass = 0; pass < 2000 && !app.mLoaded; ++pass) {
+        OS_Core::Sleep(1);
         mPlatform.mNow += 20;
         app.Throttle();
     }
     EXPECT_TRUE(app.mLoaded);
     EXPECT_EQ(app.GetLoadComplete(), 1.0f);
     // The background load is noticed after a later pass.
-    for (int pass = 0; pass < 200 && app.mStartups == 0; ++pass) {
+    for (int pass = 0; pass < 2000 && app.mStartups == 0; ++pass) {
         OS_Core::Sleep(1);
         mPlatform.mNow += 20;
         app.Throttle();
