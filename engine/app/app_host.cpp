@@ -101,6 +101,16 @@ std::string AppHost::AppUserName() { return gAppPtr ? gAppPtr->mUserName.c() : "
 
 int AppHost::AppMouseButtons() { return gAppPtr ? gAppPtr->mMouseButtons : 0; }
 
+float AppHost::AppUpdateRate() { return gAppPtr ? gAppPtr->mUpdateRate : 100.0f; }
+
+float AppHost::AppSettingFloat(const char* name, float fallback) {
+    return gAppPtr ? gAppPtr->mSettings.GetFloat(String(name), fallback) : fallback;
+}
+
+void AppHost::SetAppSettingFloat(const char* name, float value) {
+    if (gAppPtr) gAppPtr->mSettings.SetFloat(String(name), value);
+}
+
 bool AppHost::GraphicsPageSize(int& width, int& height) {
     width = height = 0;
     if (!gAppPtr) return false;

@@ -27,6 +27,9 @@ public:
     bool RemoveFromUpdateList(Object* object) override;
     std::string AppUserName() override;
     int AppMouseButtons() override;
+    float AppUpdateRate() override;
+    float AppSettingFloat(const char* name, float fallback) override;
+    void SetAppSettingFloat(const char* name, float value) override;
     bool GraphicsPageSize(int& width, int& height) override;
     void GraphicsLetterboxOffset(float& x, float& y) override;
     float GraphicsZDepth() override;

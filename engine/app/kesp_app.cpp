@@ -226,6 +226,7 @@ void App::Go(bool run) {
     gConsole.Go();
     mGraphics.Go();
     mInput.Go();
+    mAudio.Go();
     mCommandLine = TextOf(OS_Core::GetCommandLine());
     (void)DoesFileExist(String("cache://nothing.here"));
     Initialize();
@@ -278,6 +279,7 @@ void App::Stop() {
     Core_Multitasking(false);
     if (mChildren) mChildren->Free();
     gSocial.Stop();
+    mAudio.Stop();
     mInput.Stop();
     mGraphics.Stop();
     for (int i = 0; i < 99 && mUpdateList.mCount > 0; ++i) mUpdateList.Update();
@@ -308,6 +310,8 @@ void App::Reboot() {
     mLoaded = false;
     mDrawCount = 0;
     mBackgroundLoaded = false;
+    mAudio.StopAllSound();
+    mAudio.StopAllMusic();
     mAssetLoader = new AssetLoader;
     mAssetLoader->mReload = true;
     Load();

@@ -15,6 +15,7 @@
 
 #include "engine/app/kesp_cpu.h"
 #include "engine/app/kesp_settings.h"
+#include "engine/audio/kesp_audio.h"
 #include "engine/foundation/containers.h"
 #include "engine/foundation/host.h"
 #include "engine/foundation/kesp_sprintf.h"
@@ -197,6 +198,7 @@ public:
     CPUManager mTimeSliceList;
     int32_t mLastTimeSliceTick = -1;
     Graphics mGraphics;
+    Audio mAudio;
     Input mInput;
     String mCommandLine;
     float mUpdateRate = 100.0f;

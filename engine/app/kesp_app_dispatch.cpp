@@ -153,6 +153,7 @@ void App::System_ProcessMessage(int type, int id, int x, int y, int z, void* dat
         case OS_Core::kMsgFocus: {
             const bool gained = x != 0;
             ResetTiming();
+            mAudio.Multitasking(gained);
             mGraphics.Multitasking(gained);
             mInput.Multitasking(gained);
             if (mInBackground != !gained) {

@@ -61,7 +61,10 @@ void gApp_SaveEverything() {
 
 void gApp_PreClean() {}
 
-void App::SaveSettings() { mSettings.Save(String()); }
+void App::SaveSettings() {
+    mAudio.Save();
+    mSettings.Save(String());
+}
 
 void App::SetPortableApp(bool on) {
     if (!on && mPortable)

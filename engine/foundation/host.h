@@ -76,6 +76,12 @@ public:
     virtual std::string AppUserName() { return ""; }
     // The application's mouse-button bits: 0x1 left, 0x2 right, 0x4 middle.
     virtual int AppMouseButtons() { return 0; }
+    // The application's updates per second (100 without an application).
+    virtual float AppUpdateRate() { return 100.0f; }
+    // A float of the application's settings; fallback without an application.
+    virtual float AppSettingFloat(const char* name, float fallback) { return fallback; }
+    // Stores a float in the application's settings; nothing without an application.
+    virtual void SetAppSettingFloat(const char* name, float value) {}
     // Queues a copy of bytes for the cloud copy; false when disabled or no application.
     virtual bool CloudQueuePut(const char* key, const char* bytes, int count) { return false; }
     // One finished console line (already formatted).
