@@ -1,8 +1,11 @@
 #include "engine/app/kesp_app.h"
 
+#include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include "engine/app/app_host.h"
+#include "engine/app/kesp_assetloader.h"
 #include "engine/app/kesp_console.h"
 #include "engine/app/kesp_social.h"
 #include "engine/foundation/kesp_files.h"
@@ -233,8 +236,10 @@ void App::Go(bool run) {
     Resize(0.0f, 0.0f, static_cast<float>(pageWidth - static_cast<int>(marginX)),
            static_cast<float>(pageHeight - static_cast<int>(marginY)));
     mGraphics.Threading();
+    mAssetLoader = new AssetLoader;
     Load();
     ResetTiming();
+    AddCPU(mAssetLoader);
     if (!run) return;
     int countdown = 10;
     for (;;) {
@@ -307,15 +312,23 @@ void App::Reboot() {
     mBackgroundLoaded = false;
     mAudio.StopAllSound();
     mAudio.StopAllMusic();
+    mAssetLoader = new AssetLoader;
+    mAssetLoader->mReload = true;
     Load();
     ResetTiming();
+    AddCPU(mAssetLoader);
 }
 
 void App::Quit() { GetAppPlatform().RequestShutdown(); }
 
 bool App::IsQuit() { return gAppPtr == nullptr || GetAppPlatform().WantShutdown(); }
 
-float App::GetLoadComplete() { return mLoaded ? 1.0f : 0.0f; }
+float App::GetLoadComplete() {
+    if (mLoaded) return 1.0f;
+    // The loader goes away by itself once everything is loaded.
+    if (!mAssetLoader || gLoader != mAssetLoader) return 0.0f;
+    return mAssetLoader->GetLoadComplete();
+}
 
 void LoadingBackgroundThread(void*) {
     if (!gAppPtr) return;
@@ -409,13 +422,29 @@ void DeleteThreadLock(int handle) { OS_Core::ReleaseThreadLock(handle); }
 void ThreadLock(int handle) { OS_Core::ThreadLock(handle); }
 void ThreadUnlock(int handle) { OS_Core::ThreadUnlock(handle); }
 
+namespace {
+
+std::once_flag aThrottleLockMade;
+std::atomic<bool> aThrottleLockExists{false};
+
+}  // namespace
+
+// 0 is a valid lock handle, so whether the lock exists is kept apart from
+// its handle: a lock that got handle 0 is made once, not at every pass.
+void MakeThrottleLock() {
+    std::call_once(aThrottleLockMade, [] {
+        gThrottleThreadlock = OS_Core::CreateThreadLock();
+        aThrottleLockExists = true;
+    });
+}
+
 void ThrottleLock() {
-    if (gThrottleThreadlock == 0) gThrottleThreadlock = OS_Core::CreateThreadLock();
+    MakeThrottleLock();
     OS_Core::ThreadLock(gThrottleThreadlock);
 }
 
 void ThrottleUnlock() {
-    if (gThrottleThreadlock != 0) OS_Core::ThreadUnlock(gThrottleThreadlock);
+    if (aThrottleLockExists) OS_Core::ThreadUnlock(gThrottleThreadlock);
 }
 
 void Sleep(int ms) { OS_Core::Sleep(ms); }

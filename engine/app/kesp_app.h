@@ -14,8 +14,8 @@
 #include <cstdint>
 
 #include "engine/app/kesp_cpu.h"
-#include "engine/audio/kesp_audio.h"
 #include "engine/app/kesp_settings.h"
+#include "engine/audio/kesp_audio.h"
 #include "engine/foundation/containers.h"
 #include "engine/foundation/host.h"
 #include "engine/foundation/kesp_sprintf.h"
@@ -79,7 +79,8 @@ public:
     // quit and stops.
     virtual void Go(bool run = true);
     virtual void Stop();
-    // One pass of the frame loop.
+    // One pass of the frame loop (the CPU's modal throttle stays reachable).
+    using CPU::Throttle;
     virtual void Throttle();
     virtual void FrameController();
     virtual void FrameControllerTimeSlice() {}
@@ -197,6 +198,7 @@ public:
     CPUManager mTimeSliceList;
     int32_t mLastTimeSliceTick = -1;
     Graphics mGraphics;
+    Audio mAudio;
     Input mInput;
     String mCommandLine;
     float mUpdateRate = 100.0f;
@@ -233,7 +235,6 @@ public:
     PointerList<CPU*> mBackButtonCPUs;
     PointerList<TouchIDFocus*> mTouchIDFocus;
     CPU* mHoverCPU = nullptr;
-    Audio mAudio;
     Settings mSettings;
     CPUManager* mIsolated = nullptr;
     bool mIsolateKeepOthers = false;
@@ -302,6 +303,8 @@ void KillThreadLock(int handle);
 void DeleteThreadLock(int handle);
 void ThreadLock(int handle);
 void ThreadUnlock(int handle);
+// Creates the frame loop's lock on first use.
+void MakeThrottleLock();
 // Waits until the frame loop is between two passes, and holds it there.
 void ThrottleLock();
 void ThrottleUnlock();

@@ -43,7 +43,7 @@ void App::LoopUpdate() {
 }
 
 void App::Throttle() {
-    if (gThrottleThreadlock == 0) gThrottleThreadlock = OS_Core::CreateThreadLock();
+    MakeThrottleLock();
     OS_Core::ThreadLock(gThrottleThreadlock);
     FrameController();
     OS_Core::ThreadUnlock(gThrottleThreadlock);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/platform/os_core_threads.h"
 #include "tests/app_core/app_test_support.h"
 
 namespace {
@@ -226,6 +227,18 @@ TEST_F(AppLoop, IsolatedCPUsAloneAreUpdatedUntilTheyLeave) {
     mPlatform.mNow += 20;
     mApp->Throttle();
     EXPECT_EQ(a->count, 1);
+}
+
+TEST_F(AppLoop, EveryPassTakesTheSameThrottleLock) {
+    mApp->Throttle();
+    const int locks = OS_Core::gThreadLockList.mSize;
+    for (int i = 0; i < 100; ++i) mApp->Throttle();
+    EXPECT_EQ(OS_Core::gThreadLockList.mSize, locks);
+    // ThrottleLock takes that lock too; on one thread it is recursive.
+    ThrottleLock();
+    mApp->Throttle();
+    ThrottleUnlock();
+    EXPECT_EQ(OS_Core::gThreadLockList.mSize, locks);
 }
 
 TEST_F(AppLoop, TickUpdatesCountsWholeSecondsAtTheRate) {

@@ -11,6 +11,7 @@
 #include "engine/platform/os_core.h"
 #include "engine/platform/os_core_files.h"
 #include "engine/platform/os_core_misc.h"
+#include "engine/platform/os_core_threads.h"
 
 void AppTest::SetUp() {
     char pattern[] = "/tmp/app_core_XXXXXX";
@@ -71,3 +72,16 @@ void AppTest::DrainMessages() {
             delete[] static_cast<char*>(m.data);
     }
 }
+
+namespace {
+
+// The frame loop's lock lives for the whole run, as in the program, where
+// the platform's shutdown releases every lock.
+class ReleaseLocks : public ::testing::Environment {
+public:
+    void TearDown() override { OS_Core::ReleaseAllThreadLocks(); }
+};
+
+const auto* const aReleaseLocks = ::testing::AddGlobalTestEnvironment(new ReleaseLocks);
+
+}  // namespace

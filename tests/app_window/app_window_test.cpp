@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "engine/app/kesp_assetloader.h"
 #include "engine/platform/graphics_core.h"
 #include "engine/platform/os_core.h"
 #include "tests/app_core/app_test_support.h"
@@ -71,6 +72,13 @@ TEST_F(AppWindow, GoWithoutRunReturnsAfterStartingUp) {
     app.Go(false);
     EXPECT_EQ(app.mStops, 0);
     EXPECT_EQ(app.mPasses, 0);
+    // The asset loader is the first child.
+    ASSERT_NE(app.mAssetLoader, nullptr);
+    ASSERT_NE(app.mChildren, nullptr);
+    EXPECT_EQ(app.mChildren->mCount, 1);
+    EXPECT_EQ(app.mChildren->At(0), app.mAssetLoader);
+    EXPECT_FALSE(app.mLoaded);
+    EXPECT_EQ(app.GetLoadComplete(), 0.0f);
     EXPECT_STREQ(app.mCommandLine.c(), "ztp -portable");
     EXPECT_EQ(gOrder, (std::vector<std::string>{"initialize", "load"}));
     EXPECT_TRUE(app.mTimingReset);
@@ -108,11 +116,17 @@ TEST_F(AppWindow, RebootSavesKillsTheChildrenAndStartsLoadingAgain) {
     app.Go(false);
     auto* child = new OrderedChild;
     app.AddCPU(child);
+    AssetLoader* first = app.mAssetLoader;
     app.mLoaded = true;
     app.mDrawCount = 9;
     gOrder.clear();
     app.Reboot();
     EXPECT_TRUE(child->IsKilled());
+    EXPECT_TRUE(first->IsKilled());
+    ASSERT_NE(app.mAssetLoader, first);
+    EXPECT_FALSE(app.mAssetLoader->IsKilled());
+    EXPECT_TRUE(app.mAssetLoader->mReload);
+    EXPECT_EQ(app.mChildren->At(app.mChildren->mCount - 1), app.mAssetLoader);
     EXPECT_FALSE(app.mLoaded);
     EXPECT_EQ(app.mDrawCount, 0);
     EXPECT_EQ(gOrder, (std::vector<std::string>{"load"}));
@@ -131,6 +145,27 @@ TEST_F(AppWindow, ToggleFullscreenSwitchesTheWindowAndResetsTheTiming) {
     EXPECT_NE(app.mGraphics.mFullscreen, before);
     EXPECT_TRUE(app.mTimingReset);
     EXPECT_EQ(app.mBaseTick, mPlatform.mNow);
+    app.Stop();
+}
+
+TEST_F(AppWindow, LoadingCompletesThroughTheAssetLoader) {
+    OrderedApp app;
+    app.Go(false);
+    // The loader's threads run on the real clock.
+    for (int pass = 0; pass < 2000 && !app.mLoaded; ++pass) {
+        OS_Core::Sleep(1);
+        mPlatform.mNow += 20;
+        app.Throttle();
+    }
+    EXPECT_TRUE(app.mLoaded);
+    EXPECT_EQ(app.GetLoadComplete(), 1.0f);
+    // The background load is noticed after a later pass.
+    for (int pass = 0; pass < 2000 && app.mStartups == 0; ++pass) {
+        OS_Core::Sleep(1);
+        mPlatform.mNow += 20;
+        app.Throttle();
+    }
+    EXPECT_EQ(app.mStartups, 1);
     app.Stop();
 }
 

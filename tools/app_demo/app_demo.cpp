@@ -57,15 +57,14 @@ public:
         }
     }
 
-    void Load() override { mLoadStart = Tick(); }
+    // Nothing is queued: the asset loader completes at its first update.
+    void LoadComplete() override {
+        mStartTick = Tick();
+        mStartUpdates = mAppUpdates;
+        mDrawsAtLoad = mAppDraws;
+    }
 
     void Update() override {
-        if (!mLoaded) {
-            // Nothing to load: the first update completes loading.
-            mLoaded = true;
-            LoadComplete();
-            mStartTick = Tick();
-        }
         ++mAppUpdates;
         if (mAppUpdates == mWanted) {
             mEndTick = Tick();
@@ -74,10 +73,10 @@ public:
         }
     }
 
-    void Draw() override {
-        ++mAppDraws;
-        if (mAppUpdates > 1) ++mLateDraws;
-    }
+    void Draw() override { ++mAppDraws; }
+
+    // Called while stopping, before the tree is freed.
+    void Shutdown() override { mTreeOk = TreeIsConsistent(); }
 
     Counter* MakeCounter() {
         auto* c = new Counter;
@@ -100,10 +99,11 @@ public:
     int mWanted = 250;
     int mAppUpdates = 0;
     int mAppDraws = 0;
-    // Frames drawn after the pass in which loading completed.
-    int mLateDraws = 0;
+    bool mTreeOk = false;
+    int mStartUpdates = 0;
+    int mDrawsAtLoad = 0;
     int mRuns = 0;
-    uint32_t mLoadStart = 0, mStartTick = 0, mEndTick = 0;
+    uint32_t mStartTick = 0, mEndTick = 0;
     Counter* mCounters[64] = {};
 };
 
@@ -142,17 +142,17 @@ int main(int argc, char** argv) {
     OS_Core::Shutdown();
 
     const uint32_t ms = gApp.mEndTick - gApp.mStartTick;
-    const double rate = ms > 0 ? 1000.0 * (gApp.mAppUpdates - 1) / ms : 0.0;
+    const double rate = ms > 0 ? 1000.0 * (gApp.mAppUpdates - gApp.mStartUpdates) / ms : 0.0;
     std::printf("app_demo: updates %d draws %d cpus %d ms %u rate %.0f\n", gApp.mAppUpdates, gApp.mAppDraws, gCounted,
                 ms, rate);
     IOBuffer saved;
     saved.SetFileSource("sandbox://settings.txt");
     std::string text(saved.mData ? reinterpret_cast<const char*>(saved.mData) : "", saved.mData ? saved.mSize : 0);
     const std::string runsLine = "Demo.Runs=" + std::to_string(runs) + "\r\n";
-    bool ok = gApp.mAppUpdates == gApp.mWanted && gApp.TreeIsConsistent() && gApp.mStopped &&
+    bool ok = gApp.mAppUpdates == gApp.mWanted && gApp.mStartups > 0 && gApp.mTreeOk && gApp.mStopped &&
               text.find(runsLine) != std::string::npos && text.find("Game.OS=linux\r\n") != std::string::npos;
     if (gApp.mUpdateOnly)
-        ok = ok && gApp.mLateDraws == 0;
+        ok = ok && gApp.mAppDraws - gApp.mDrawsAtLoad <= 1;  // the pass that completed loading
     else
         ok = ok && gApp.mAppDraws > 0;
     std::printf("app_demo: %s\n", ok ? "passed" : "failed");
