@@ -141,7 +141,14 @@ TEST_F(LoaderTest, OnlyTheFinalBarrierCompletesAfterItsStage) {
     loader->Update();
     EXPECT_EQ(loader->Stage(), AssetLoader::kFinalStage);
     EXPECT_FALSE(app.mLoaded);
+    app.mTimingReset = false;
+    app.mUpdatesDone = 40;
     ASSERT_TRUE(RunUntilLoaded(*loader));
+    // Completion restarts the frame timing and runs the background load.
+    EXPECT_TRUE(app.mTimingReset);
+    EXPECT_EQ(app.mUpdatesDone, 0);
+    for (int i = 0; i < 1000 && !app.mBackgroundLoaded; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(app.mBackgroundLoaded);
     EXPECT_EQ(loader->Stage(), AssetLoader::kNoStage);
     EXPECT_EQ(app.mAssetLoader, nullptr);
     EXPECT_TRUE(loader->IsKilled());
