@@ -17,6 +17,20 @@ int gRenderToTextureNumber = -1;
 
 namespace {
 
+// The tables live until the process ends; their copies go with them.
+struct TableCleanup {
+    ~TableCleanup() {
+        for (int i = 0; i < gTextureList.mSize; ++i) {
+            delete[] gTextureList[i].pixels;
+            delete[] gTextureList[i].readBack;
+        }
+        for (int i = 0; i < gShapeList.mSize; ++i) {
+            delete[] gShapeList[i].vertices;
+            delete[] gShapeList[i].indices;
+        }
+    }
+} aTableCleanup;
+
 int aHoldViewport[4] = {0, 0, 0, 0};
 
 // OpenGL objects of entries unloaded away from the context's thread, deleted

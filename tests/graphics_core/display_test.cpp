@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <thread>
 
@@ -174,6 +175,31 @@ TEST_F(Display, ModelViewIsWorldTimesView) {
     EXPECT_EQ(0, std::memcmp(out, marker, sizeof out));
     const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     SetMatrix(0, identity);
+    SetMatrix(1, identity);
+}
+
+TEST_F(Display, ThreeDimensionalCameraViewAndPerspective) {
+    WantZBuffer(1.0f, 101.0f);
+    Set2DCamera(800, 400);
+    Set3DCameraOffset(8.0f, 0.0f);
+    Set3DCamera(0, 0, -10, 0, 0, 0, 0, 1, 0, 90.0f);
+    float view[16];
+    GetMatrix(1, view);
+    // Columns r = (1, 0, 0), g = (0, -1, 0), f = (0, 0, 1); row 3 = -eye in that frame.
+    const float wantView[16] = {1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, 0, 0, 10, 1};
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(view[i], wantView[i], 1e-6f) << i;
+    const float* p = Render::gProjection;
+    const float c = -cosf(45.0f * 3.14159f / 180.0f), s = sinf(45.0f * 3.14159f / 180.0f);
+    EXPECT_FLOAT_EQ(p[0], c / 2.0f);
+    EXPECT_FLOAT_EQ(p[5], c);
+    EXPECT_FLOAT_EQ(p[8], 0.5f * 8.0f / 800.0f);
+    EXPECT_FLOAT_EQ(p[10], s / (1.0f - 1.0f / 101.0f));
+    EXPECT_FLOAT_EQ(p[11], s);
+    EXPECT_FLOAT_EQ(p[14], -s / (1.0f - 1.0f / 101.0f));
+    EXPECT_FLOAT_EQ(p[15], 0.0f);
+    WantZBuffer(0.0f, 0.0f);
+    Set3DCameraOffset(0.0f, 0.0f);
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     SetMatrix(1, identity);
 }
 

@@ -89,3 +89,6 @@ int UniformInt(int location) {
     glGetUniformiv(Render::gProgram, location, &value);
     return value;
 }
+
+// Starting SDL video loads libdbus, which keeps a buffer for the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }

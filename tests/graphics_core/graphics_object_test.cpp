@@ -24,6 +24,11 @@ protected:
         savedDesktop[1] = Graphics_Core::gDesktopHeight;
     }
     void TearDown() override {
+        // Resolution changes queue window notices; drop them.
+        OS_Core::OS_MessageData message;
+        for (bool more = OS_Core::GetFirstOSMessage(&message); more; more = OS_Core::GetNextOSMessage(&message))
+            if (message.type == OS_Core::kMsgSystemNotify || message.type == OS_Core::kMsgDroppedFile)
+                delete[] static_cast<char*>(message.data);
         SetGraphicsSettings(nullptr);
         Graphics_Core::gResolutionList = savedModes;
         Graphics_Core::gDesktopWidth = savedDesktop[0];
