@@ -14,8 +14,7 @@
 
 #include "engine/platform/sound_core_internal.h"
 
-#define STB_VORBIS_HEADER_ONLY
-#include <stb_vorbis.h>
+#include "engine/platform/sound_core_vorbis.h"
 
 namespace Sound_Core {
 namespace {
@@ -118,11 +117,8 @@ bool OggComplete(const unsigned char* bytes, size_t count) {
     return last;
 }
 
-// An open Vorbis decoder whose every allocation comes from its own arena:
-// nothing is left behind when a damaged file fails half way through its
-// set-up, and decoding never allocates.
+// An open Vorbis decoder.
 struct Vorbis {
-    std::vector<char> mArena;
     stb_vorbis* mHandle = nullptr;
     Vorbis() = default;
     Vorbis(const Vorbis&) = delete;
@@ -135,14 +131,7 @@ struct Vorbis {
 std::unique_ptr<Vorbis> OpenVorbis(const unsigned char* bytes, size_t count) {
     if (count > INT_MAX || !OggComplete(bytes, count)) return nullptr;
     auto vorbis = std::make_unique<Vorbis>();
-    // Set-up tables above 16 MB are refused as absurd.
-    for (size_t size = size_t(256) << 10; size <= size_t(16) << 20 && !vorbis->mHandle; size *= 4) {
-        vorbis->mArena.assign(size, 0);
-        const stb_vorbis_alloc arena{vorbis->mArena.data(), static_cast<int>(size)};
-        int error = 0;
-        vorbis->mHandle = stb_vorbis_open_memory(bytes, static_cast<int>(count), &error, &arena);
-        if (!vorbis->mHandle && error != VORBIS_outofmem) return nullptr;
-    }
+    vorbis->mHandle = SoundCoreVorbisOpen(bytes, static_cast<int>(count));
     if (!vorbis->mHandle) return nullptr;
     const stb_vorbis_info info = stb_vorbis_get_info(vorbis->mHandle);
     if (info.channels < 1 || !FormatFits(static_cast<uint32_t>(info.channels), info.sample_rate)) return nullptr;
