@@ -7,6 +7,7 @@
 #include <assert.h>
 #include <limits.h>
 #include <math.h>
+#include <pthread.h>
 #include <setjmp.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -73,12 +74,23 @@ static void VorbisFree(void* block) {
     free(block);
 }
 
+// Every open rebuilds the decoder's CRC table, racing with the threads that
+// read it. The definition "crc32_init(void)" is renamed crc32_init_table and
+// the call "crc32_init()" builds the table once.
+static void CrcTableOnce(void);
+#define crc32_init(x) CRC_INIT_##x
+#define CRC_INIT_void crc32_init_table(void)
+#define CRC_INIT_ CrcTableOnce()
+
 #undef STB_VORBIS_HEADER_ONLY
 #define malloc(size) VorbisMalloc(size)
 #define free(block) VorbisFree(block)
 #include <stb_vorbis.h>
 #undef malloc
 #undef free
+
+static pthread_once_t gCrcOnce = PTHREAD_ONCE_INIT;
+static void CrcTableOnce(void) { pthread_once(&gCrcOnce, crc32_init_table); }
 
 stb_vorbis* SoundCoreVorbisOpen(const unsigned char* bytes, int count) {
     Tracker* t = &tTracker;
