@@ -17,8 +17,8 @@ std::mutex gLock;
 Voice* gVoiceTable[kVoiceSlots];
 std::shared_ptr<const DecodedSound> gSoundTable[kSoundSlots];
 std::atomic<bool> gStarted{false};
-unsigned gRate = kDefaultFrequency;
-unsigned gChannels = 0;
+std::atomic<unsigned> gRate{kDefaultFrequency};
+std::atomic<unsigned> gChannels{0};
 std::atomic<float> gSoundVolume{1.0f};
 std::atomic<float> gMusicVolume{1.0f};
 std::atomic<bool> gRunning{false};
@@ -31,9 +31,9 @@ std::mutex gLifeLock;
 bool NoAudio() { return std::getenv("ZTP_NOAUDIO") != nullptr; }
 
 void MarkStarted(unsigned rate, unsigned channels) {
-    gRate = rate;
-    gChannels = channels;
-    PrepareMixer(channels);
+    gRate.store(rate);
+    gChannels.store(channels);
+    PrepareMixer(rate, channels);
     gSoundVolume.store(1.0f);
     gMusicVolume.store(1.0f);
     gRunning.store(true);
@@ -106,8 +106,8 @@ void Shutdown() {
     CloseDevice();
     gStarted.store(false);
     ReleaseMixer();
-    gChannels = 0;
-    gRate = kDefaultFrequency;
+    gChannels.store(0);
+    gRate.store(kDefaultFrequency);
 }
 
 bool IsStarted() { return gStarted.load(); }
@@ -288,7 +288,7 @@ float GetSoundPosition(unsigned voice) {
     return seconds;
 }
 
-unsigned GetFrequency() { return gStarted.load() ? gRate : kDefaultFrequency; }
+unsigned GetFrequency() { return gStarted.load() ? gRate.load() : kDefaultFrequency; }
 
 void SetGlobalMusicVolume(float volume) {
     if (gStarted.load()) gMusicVolume.store(volume);
@@ -306,6 +306,6 @@ void Multitasking(bool foreground) {
     if (gStarted.load()) RunDevice(foreground);
 }
 
-unsigned GetChannels() { return gStarted.load() ? gChannels : 0; }
+unsigned GetChannels() { return gStarted.load() ? gChannels.load() : 0; }
 
 }  // namespace Sound_Core

@@ -63,8 +63,9 @@ void Multitasking(bool foreground);
 // device; MixFrames then produces the output. False when already started,
 // with ZTP_NOAUDIO set, or for a rate or channel count out of range.
 bool StartupOffline(unsigned rate, unsigned channels);
-// Mixes frames interleaved output frames of the running service into out
-// (frames x channel count floats, every one written). Silence when stopped.
+// Mixes frames interleaved output frames of the running service into out:
+// frames x GetChannels() floats, every one written (silence while paused;
+// nothing while stopped, when GetChannels() is 0).
 void MixFrames(float* out, unsigned frames);
 // Output channels of the running service (0 when stopped).
 unsigned GetChannels();

@@ -14,8 +14,7 @@
 
 #include "engine/platform/sound_core_internal.h"
 
-#define STB_VORBIS_HEADER_ONLY
-#include <stb_vorbis.h>
+#include "engine/platform/sound_core_vorbis.h"
 
 namespace Sound_Core {
 namespace {
@@ -118,11 +117,49 @@ bool OggComplete(const unsigned char* bytes, size_t count) {
     return last;
 }
 
-// An open Vorbis decoder whose every allocation comes from its own arena:
-// nothing is left behind when a damaged file fails half way through its
-// set-up, and decoding never allocates.
+// The second packet of a whole run of pages (the Vorbis comment header) in
+// out; false when it is missing or longer than 16 MB.
+bool SecondPacket(const unsigned char* bytes, size_t count, std::vector<unsigned char>& out) {
+    constexpr size_t kMaxPacket = size_t(16) << 20;
+    size_t at = 0;
+    int packet = 0;
+    while (at < count) {
+        const unsigned segments = bytes[at + 26];
+        const unsigned char* body = bytes + at + 27 + segments;
+        for (unsigned i = 0; i < segments; ++i) {
+            const unsigned length = bytes[at + 27 + i];
+            if (packet == 1) {
+                if (out.size() + length > kMaxPacket) return false;
+                out.insert(out.end(), body, body + length);
+            }
+            body += length;
+            if (length < 255 && ++packet == 2) return true;
+        }
+        at = static_cast<size_t>(body - bytes);
+    }
+    return false;
+}
+
+uint32_t Le32(const unsigned char* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// The comment header's counts fit in its packet. stb_vorbis sizes its tables
+// from them in int arithmetic, and a count that overflows to 0 makes it read
+// through a null table on the way out.
+bool OggCommentsFit(const unsigned char* bytes, size_t count) {
+    std::vector<unsigned char> packet;
+    if (!SecondPacket(bytes, count, packet)) return false;
+    const size_t size = packet.size();
+    if (size < 15 || packet[0] != 3 || std::memcmp(packet.data() + 1, "vorbis", 6) != 0) return false;
+    const uint64_t vendor = Le32(packet.data() + 7);
+    if (11 + vendor + 4 > size) return false;
+    const uint64_t comments = Le32(packet.data() + 11 + vendor);
+    return comments <= (size - 15 - vendor) / 4;
+}
+
+// An open Vorbis decoder.
 struct Vorbis {
-    std::vector<char> mArena;
     stb_vorbis* mHandle = nullptr;
     Vorbis() = default;
     Vorbis(const Vorbis&) = delete;
@@ -133,16 +170,9 @@ struct Vorbis {
 };
 
 std::unique_ptr<Vorbis> OpenVorbis(const unsigned char* bytes, size_t count) {
-    if (count > INT_MAX || !OggComplete(bytes, count)) return nullptr;
+    if (count > INT_MAX || !OggComplete(bytes, count) || !OggCommentsFit(bytes, count)) return nullptr;
     auto vorbis = std::make_unique<Vorbis>();
-    // Set-up tables above 16 MB are refused as absurd.
-    for (size_t size = size_t(256) << 10; size <= size_t(16) << 20 && !vorbis->mHandle; size *= 4) {
-        vorbis->mArena.assign(size, 0);
-        const stb_vorbis_alloc arena{vorbis->mArena.data(), static_cast<int>(size)};
-        int error = 0;
-        vorbis->mHandle = stb_vorbis_open_memory(bytes, static_cast<int>(count), &error, &arena);
-        if (!vorbis->mHandle && error != VORBIS_outofmem) return nullptr;
-    }
+    vorbis->mHandle = SoundCoreVorbisOpen(bytes, static_cast<int>(count));
     if (!vorbis->mHandle) return nullptr;
     const stb_vorbis_info info = stb_vorbis_get_info(vorbis->mHandle);
     if (info.channels < 1 || !FormatFits(static_cast<uint32_t>(info.channels), info.sample_rate)) return nullptr;

@@ -118,8 +118,8 @@ extern Voice* gVoiceTable[kVoiceSlots];
 extern std::shared_ptr<const DecodedSound> gSoundTable[kSoundSlots];
 extern std::atomic<bool> gStarted;
 // The engine's rate and channel count while started.
-extern unsigned gRate;
-extern unsigned gChannels;
+extern std::atomic<unsigned> gRate;
+extern std::atomic<unsigned> gChannels;
 extern std::atomic<float> gSoundVolume;
 extern std::atomic<float> gMusicVolume;
 // False while paused or in the background: no mixing, no generator calls.
@@ -131,8 +131,8 @@ void CloseDevice();
 void StartDevice();
 // Stops or resumes the mixing; never waits for the audio thread.
 void RunDevice(bool run);
-// Prepares the mixer's scratch buffers for the channel count.
-void PrepareMixer(unsigned channels);
+// Prepares the mixer for the rate and channel count.
+void PrepareMixer(unsigned rate, unsigned channels);
 void ReleaseMixer();
 // Makes the mixer state of a new voice (windows for kinds 1 and 2).
 void PrepareVoice(Voice& voice);

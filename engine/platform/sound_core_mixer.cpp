@@ -23,6 +23,9 @@ std::vector<float> gSoundBus;
 std::vector<float> gMusicBus;
 Voice* gSnapshot[kVoiceSlots];
 std::mutex gMixLock;
+// The engine's rate and channel count as the mixer sees them (under gMixLock).
+unsigned gMixRate = kDefaultFrequency;
+unsigned gMixChannels = 0;
 
 // Adds a source frame (channels c) at the given volume to the bus frame.
 inline void AddFrame(float* bus, unsigned outChannels, const float* frame, uint32_t channels, float volume) {
@@ -102,7 +105,7 @@ unsigned MixBufferRun(Voice& v, float* bus, unsigned i, unsigned frames, double 
     const float* data = s.mFrames.data();
     const uint64_t last = s.mFrameCount - 1;
     const uint32_t ch = s.mChannels;
-    const unsigned out = gChannels;
+    const unsigned out = gMixChannels;
     uint64_t frame = v.mFrame;
     double frac = v.mFrac;
     auto advance = [&] {
@@ -154,7 +157,7 @@ void MixVoice(Voice& v, float* bus, unsigned frames) {
         v.mGenerator(v.mSamples.data(), frames, v.mUser);
         for (unsigned i = 0; i < frames; ++i) {
             const float s = static_cast<float>(v.mSamples[i]) / 32768.0f;
-            AddFrame(bus + i * gChannels, gChannels, &s, 1, volume);
+            AddFrame(bus + i * gMixChannels, gMixChannels, &s, 1, volume);
         }
         v.mWindowCount = 0;
         return;
@@ -162,7 +165,7 @@ void MixVoice(Voice& v, float* bus, unsigned frames) {
     const uint32_t state = v.mState.load();
     ApplySeek(v);
     const float volume = v.mVolume.load();
-    const double step = static_cast<double>(v.mSampleRate) * static_cast<double>(v.mPitch.load()) / gRate;
+    const double step = static_cast<double>(v.mSampleRate) * static_cast<double>(v.mPitch.load()) / gMixRate;
     const bool looping = v.mLooping.load() && v.mKind != kGeneratedVoice;
     // The end: stop unless a start came in meanwhile.
     auto stop = [&] {
@@ -199,7 +202,7 @@ void MixVoice(Voice& v, float* bus, unsigned frames) {
             }
             const float f = static_cast<float>(v.mFrac);
             for (uint32_t c = 0; c < v.mChannels; ++c) mixed[c] = held[c] + f * (b[c] - held[c]);
-            AddFrame(bus + i * gChannels, gChannels, mixed, v.mChannels, volume);
+            AddFrame(bus + i * gMixChannels, gMixChannels, mixed, v.mChannels, volume);
             v.mFrac += step;
             const uint64_t whole = static_cast<uint64_t>(v.mFrac);
             v.mFrame += whole;
@@ -216,7 +219,7 @@ void MixVoice(Voice& v, float* bus, unsigned frames) {
 }
 
 void MixBlock(float* out, unsigned frames) {
-    const size_t samples = static_cast<size_t>(frames) * gChannels;
+    const size_t samples = static_cast<size_t>(frames) * gMixChannels;
     std::fill(gSoundBus.begin(), gSoundBus.begin() + samples, 0.0f);
     std::fill(gMusicBus.begin(), gMusicBus.begin() + samples, 0.0f);
     int count = 0;
@@ -244,34 +247,45 @@ void MixBlock(float* out, unsigned frames) {
     }
 }
 
+// Mixes into out; the caller holds gMixLock.
+void MixLocked(float* out, unsigned frames) {
+    if (!gStarted.load() || !gRunning.load() || gMixChannels == 0) {
+        std::fill(out, out + static_cast<size_t>(frames) * gMixChannels, 0.0f);
+        return;
+    }
+    while (frames > 0) {
+        const unsigned n = std::min(frames, kMixBlock);
+        MixBlock(out, n);
+        out += static_cast<size_t>(n) * gMixChannels;
+        frames -= n;
+    }
+}
+
 void Callback(void*, Uint8* stream, int bytes) {
-    MixFrames(reinterpret_cast<float*>(stream), static_cast<unsigned>(bytes) / (sizeof(float) * gChannels));
+    std::lock_guard<std::mutex> pass(gMixLock);
+    const unsigned frameBytes = static_cast<unsigned>(sizeof(float)) * std::max(gMixChannels, 1u);
+    MixLocked(reinterpret_cast<float*>(stream), static_cast<unsigned>(bytes) / frameBytes);
 }
 
 }  // namespace
 
 void MixFrames(float* out, unsigned frames) {
     std::lock_guard<std::mutex> pass(gMixLock);
-    if (!gStarted.load() || !gRunning.load() || gChannels == 0) {
-        std::fill(out, out + static_cast<size_t>(frames) * std::max(gChannels, 1u), 0.0f);
-        return;
-    }
-    while (frames > 0) {
-        const unsigned n = std::min(frames, kMixBlock);
-        MixBlock(out, n);
-        out += static_cast<size_t>(n) * gChannels;
-        frames -= n;
-    }
+    MixLocked(out, frames);
 }
 
-void PrepareMixer(unsigned channels) {
+void PrepareMixer(unsigned rate, unsigned channels) {
     std::lock_guard<std::mutex> pass(gMixLock);
+    gMixRate = rate;
+    gMixChannels = channels;
     gSoundBus.assign(static_cast<size_t>(kMixBlock) * channels, 0.0f);
     gMusicBus.assign(static_cast<size_t>(kMixBlock) * channels, 0.0f);
 }
 
 void ReleaseMixer() {
     std::lock_guard<std::mutex> pass(gMixLock);
+    gMixRate = kDefaultFrequency;
+    gMixChannels = 0;
     gSoundBus = std::vector<float>();
     gMusicBus = std::vector<float>();
 }

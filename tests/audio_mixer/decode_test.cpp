@@ -235,3 +235,18 @@ TEST(DecodeCap, ASoundLongerThanTheCapIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// Damaged Ogg files that once crashed or leaked inside the Vorbis decoder.
+TEST(DecodeRegression, DamagedVorbisHeadersFailCleanly) {
+    for (const char* name : {"comment-count.ogg", "comment-overflow.ogg", "negative-size.ogg", "failed-setup.ogg"}) {
+        const std::vector<unsigned char> bytes = ReadBytes(std::string(ZTP_CORPUS_DIR) + "/" + name);
+        ASSERT_FALSE(bytes.empty()) << name;
+        DecodedSound sound;
+        EXPECT_FALSE(DecodeWhole(bytes.data(), bytes.size(), sound)) << name;
+        EXPECT_EQ(OpenStream(bytes), nullptr) << name;
+    }
+}
+
+}  // namespace

@@ -50,9 +50,10 @@ TEST_F(Device, WithZtpNoAudioNothingStartsAndEveryMakerAnswersZero) {
     Multitasking(true);
     PlaySoundBuffer(1);
     EXPECT_FALSE(IsSoundBufferPlaying(1));
+    EXPECT_EQ(GetChannels(), 0u);
     std::vector<float> out(8, 3.0f);
     MixFrames(out.data(), 4);
-    EXPECT_EQ(out[0], 0.0f);
+    EXPECT_EQ(out, std::vector<float>(8, 3.0f));
     Shutdown();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }

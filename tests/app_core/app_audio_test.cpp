@@ -1,0 +1,47 @@
+// The application's Audio: its volumes in the settings and the focus count.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/platform/os_core.h"
+#include "tests/app_core/app_test_support.h"
+
+namespace {
+
+class AppAudio : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        mApp = std::make_unique<TestApp>();
+        mApp->LoadSettings();
+    }
+    void TearDown() override {
+        mApp.reset();
+        AppTest::TearDown();
+    }
+    std::unique_ptr<TestApp> mApp;
+};
+
+TEST_F(AppAudio, SaveSettingsWritesTheVolumes) {
+    mApp->mAudio.mSoundVolume = 0.5f;
+    mApp->mAudio.mMusicVolume = 0.25f;
+    mApp->SaveSettings();
+    EXPECT_EQ(mApp->mSettings.GetFloat(String("Audio.SoundVolume"), -1.0f), 0.5f);
+    EXPECT_EQ(mApp->mSettings.GetFloat(String("Audio.MusicVolume"), -1.0f), 0.25f);
+    const std::string text = ReadText(Real("sandbox://settings.txt"));
+    EXPECT_NE(text.find("Audio.SoundVolume="), std::string::npos);
+    EXPECT_NE(text.find("Audio.MusicVolume="), std::string::npos);
+}
+
+TEST_F(AppAudio, FocusChangesReachAudio) {
+    mApp->System_ProcessMessage(OS_Core::kMsgFocus, 0, 0, 0, 0, nullptr);
+    mApp->System_ProcessMessage(OS_Core::kMsgFocus, 0, 0, 0, 0, nullptr);
+    EXPECT_EQ(mApp->mAudio.mBackgroundCount, 2);
+    mApp->System_ProcessMessage(OS_Core::kMsgFocus, 0, 1, 0, 0, nullptr);
+    mApp->System_ProcessMessage(OS_Core::kMsgFocus, 0, 1, 0, 0, nullptr);
+    mApp->System_ProcessMessage(OS_Core::kMsgFocus, 0, 1, 0, 0, nullptr);
+    EXPECT_EQ(mApp->mAudio.mBackgroundCount, 0);
+}
+
+}  // namespace
