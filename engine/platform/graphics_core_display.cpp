@@ -206,8 +206,8 @@ void Set2DCamera(int width, int height) {
     if (!gSDLScreen) return;
     const float d = gZDepth > 1.0f ? gZDepth : 1.0f;
     const float w = static_cast<float>(width), h = static_cast<float>(height);
-    const float projection[16] = {2.0f / (w - 0.5f), 0, 0, 0, 0, -2.0f / (h - 0.5f), 0, 0, 0, 0, 2.0f / d, 0,
-                                  -1, 1, -1, 1};
+    const float projection[16] = {
+        2.0f / (w - 0.5f), 0, 0, 0, 0, -2.0f / (h - 0.5f), 0, 0, 0, 0, 2.0f / d, 0, -1, 1, -1, 1};
     Render::SetProjection(projection);
 }
 
@@ -243,8 +243,8 @@ void Set3DCamera(float eyeX, float eyeY, float eyeZ, float targetX, float target
     const Vec3 f = Normalize({targetX - eyeX, targetY - eyeY, targetZ - eyeZ});
     const Vec3 r = Normalize(Cross(up, f));
     const Vec3 g = Normalize(Cross(f, Cross(f, up)));
-    const float view[16] = {r.x,          g.x,          f.x,          0, r.y, g.y, f.y, 0, r.z, g.z, f.z, 0,
-                            -Dot(eye, r), -Dot(eye, g), -Dot(eye, f), 1};
+    const float view[16] = {r.x, g.x, f.x, 0, r.y,          g.y,          f.y,          0,
+                            r.z, g.z, f.z, 0, -Dot(eye, r), -Dot(eye, g), -Dot(eye, f), 1};
     SetMatrix(1, view);
 
     const float a = angle * 0.5f * 3.14159f / 180.0f;
@@ -268,6 +268,5 @@ void Set3DCameraOffset(float x, float y) {
 }
 
 void Set3DRenderToCamera(float, float, float, float, float, float, float, float, float, float, int, int, int, int) {}
-
 
 }  // namespace Graphics_Core

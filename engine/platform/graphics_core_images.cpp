@@ -158,8 +158,8 @@ bool LoadImage_PNG(const char* path, unsigned char** pixels, int* width, int* he
     int count = 0;
     char* file = Host().ReadFile(path, &count);
     if (!file) return false;
-    const bool decoded = Decode(reinterpret_cast<const unsigned char*>(file), static_cast<size_t>(count), true, pixels,
-                                width, height);
+    const bool decoded =
+        Decode(reinterpret_cast<const unsigned char*>(file), static_cast<size_t>(count), true, pixels, width, height);
     delete[] file;
     return decoded;
 }
@@ -251,12 +251,9 @@ int QueryFake(const char* option) {
         int width, height;
     };
     static const Row kRows[] = {
-        {"fakephone:iPod", 1, 1, 568, 320},
-        {"fakephone:iPhone", 1, 1, 736, 414},
-        {"fakephone:iPhoneX", 1, 1, 896, 414},
-        {"fakephone:iPadPro", 1, 0, 683, 512},
-        {"fakeweb:brindleparkbig", 2, 1, 1108, 503},
-        {"fakeweb:brindleparksmall", 2, 1, 922, 487},
+        {"fakephone:iPod", 1, 1, 568, 320},          {"fakephone:iPhone", 1, 1, 736, 414},
+        {"fakephone:iPhoneX", 1, 1, 896, 414},       {"fakephone:iPadPro", 1, 0, 683, 512},
+        {"fakeweb:brindleparkbig", 2, 1, 1108, 503}, {"fakeweb:brindleparksmall", 2, 1, 922, 487},
         {"fakesteamdeck", 4, -1, 1280, 800},
     };
     for (const Row& row : kRows) {

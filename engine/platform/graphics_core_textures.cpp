@@ -265,7 +265,8 @@ void Multitasking(bool inForeground) { ReloadEverything(); }
 void SetRenderTarget(int handle) {
     if (handle == -1) {
         Render::BindFramebuffer(0);
-        if (gIsRenderToTexture) Render::SetViewport(aHoldViewport[0], aHoldViewport[1], aHoldViewport[2], aHoldViewport[3]);
+        if (gIsRenderToTexture)
+            Render::SetViewport(aHoldViewport[0], aHoldViewport[1], aHoldViewport[2], aHoldViewport[3]);
         gIsRenderToTexture = false;
         Render::SetBlend(Render::kBlendNormal);
         return;

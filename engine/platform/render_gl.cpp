@@ -301,6 +301,10 @@ unsigned int CreateTexture(int width, int height, int format, const void* pixels
 }
 
 void DeleteTexture(unsigned int texture) {
+    // OpenGL unbinds a deleted texture; the records follow so that no later
+    // call binds the dead name again.
+    for (unsigned int& bound : gBoundTexture)
+        if (bound == texture) bound = 0;
     GLuint name = texture;
     glDeleteTextures(1, &name);
 }

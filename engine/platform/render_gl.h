@@ -18,7 +18,13 @@ enum BlendMode : int {
     kBlendMultiply = 3,
 };
 enum Cull : int { kCullOff = 0, kCullClockwiseFront = 1, kCullCounterClockwiseFront = 2 };
-enum DepthTest : int { kDepthLessEqual = 0, kDepthGreater = 1, kDepthEqual = 2, kDepthLess = 3, kDepthGreaterEqual = 4 };
+enum DepthTest : int {
+    kDepthLessEqual = 0,
+    kDepthGreater = 1,
+    kDepthEqual = 2,
+    kDepthLess = 3,
+    kDepthGreaterEqual = 4
+};
 enum VertexFormat : int { kVertexPlain = 0, kVertexNormals = 1, kVertexTwoUV = 2 };
 
 extern unsigned int gProgram;

@@ -51,8 +51,8 @@ TEST_F(MatrixTest, MatrixSettersFlushFirst) {
 }
 
 TEST_F(MatrixTest, ViewportIsThePageLessTheLetterboxWithTheRenderersDepths) {
-    g.mPageSize.width = 736;
-    g.mPageSize.height = 414;
+    g.mPageSize.x = 736;
+    g.mPageSize.y = 414;
     g.mLetterbox = KespPoint(40, 0);
     g.mStaleMask = -1;
     Viewport vp = g.GetViewport();
