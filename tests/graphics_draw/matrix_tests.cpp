@@ -158,3 +158,40 @@ TEST_F(MatrixTest, CullingFlushesOnlyWhenTheModeChanges) {
     EXPECT_EQ(core.DrawCount(), 1);
     EXPECT_EQ(g.mCullMode, 2);
 }
+
+TEST_F(MatrixTest, PickingRayStartsAtTheCameraAndRunsTheDepthOfTheScene) {
+    core.zDepth = 1000;
+    Matrix projection;
+    projection.mData.m[3][2] = -1.0f;
+    g.m3DProjectionMatrix = projection;
+    g.m3DViewMatrix.SetTranslate(0, 0, -5);
+    g.m3DViewport.width = 100;
+    g.m3DViewport.height = 100;
+
+    Vector start, end;
+    g.ScreenPosToRay(50, 50, start, end);
+    EXPECT_EQ(start, Vector(0, 0, 5));
+    EXPECT_EQ(end, Vector(0, 0, 1005));
+
+    g.ScreenPosToRay(100, 50, start, end);
+    EXPECT_EQ(end, Vector(1000, 0, 1005));
+}
+
+TEST_F(MatrixTest, Go3DTakesASnapshotAndGo2DPutsThePageBack) {
+    core.zDepth = 1000;
+    g.mPageSize = IPoint(736, 414);
+    g.SetProjectionMatrix();
+    g.Go3D(Vector(0, 0, -10), Vector(1, 2, 3), Vector(0, 1, 0), 60);
+    EXPECT_TRUE(g.m3D);
+    EXPECT_EQ(g.mLookAt, Vector(1, 2, 3));
+    EXPECT_EQ(core.CountOf("EnableZBuffer"), 1);
+    EXPECT_EQ(g.m3DViewport.width, 736.0f);
+    EXPECT_EQ(g.mStaleMask, -1);
+
+    g.SetColor(1, 0, 0, 1);
+    g.Go2D();
+    EXPECT_FALSE(g.m3D);
+    EXPECT_EQ(g.mPackedColor, 0xFFFFFFFFu);
+    EXPECT_EQ(g.mTexture, -1);
+    EXPECT_EQ(g.mShader, nullptr);
+}
