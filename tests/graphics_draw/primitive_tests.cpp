@@ -1,6 +1,8 @@
 // Fills, gradients, textured quads and lines: the vertices they append.
 
+#include "engine/graphics/graphics_sprite_link.h"
 #include "engine/graphics/kesp_font.h"
+#include "engine/sprites/kesp_image.h"
 #include "engine/sprites/kesp_sprite.h"
 #include "tests/graphics_draw/graphics_fixture.h"
 
@@ -176,3 +178,23 @@ TEST_F(PrimitiveTest, FillRectAfterASpriteOfAPageWithoutOneUnbindsTheTexture) {
 }
 
 TEST_F(PrimitiveTest, TempFontIsOneObject) { EXPECT_EQ(&g.TempFont(), &g.TempFont()); }
+
+TEST_F(PrimitiveTest, SpritesDrawIntoTheBatchThroughTheSpriteLink) {
+    GraphicsSpriteLink link(g);
+    ScopedSpriteGraphics guard(&link);
+    Sprite sprite;
+    sprite.ManualLoad(3, KespRect(0, 0, 0.5f, 0.5f), 8, 8, 8, 8, 0, 0, false);
+    g.Translate(100, 0);
+    sprite.Center(10, 10);
+    EXPECT_EQ(g.mTranslation, KespPoint(100, 0));
+    EXPECT_EQ(core.boundTextures, std::vector<int>({3}));
+    std::vector<Vertex2D> v = Flushed();
+    ExpectCorners(v, 0, {{106, 6}, {114, 6}, {106, 14}, {114, 14}});
+    EXPECT_EQ(v[3].u, 0.5f);
+
+    Image image(1, 1);
+    link.LoadTexture(image, 4444);
+    link.LoadTexture(image, 565);
+    link.LoadTexture(image, 8888);
+    EXPECT_EQ(core.uploadFormats, std::vector<int>({2, 1, 0}));
+}
