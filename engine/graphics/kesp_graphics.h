@@ -53,6 +53,9 @@ public:
     void Go();
     void Stop();
     void SetResolution(int width, int height, bool fullscreen);
+    // The page that follows mResolution (auto page size multipliers, the
+    // maximum page height); nothing while the page is fixed.
+    void ApplyAutoPageSize();
     // The largest mode that fits a window; 800 x 600 when none is larger.
     IPoint GetHighestResolution(bool unused = false);
     void GetAvailableResolutions(Array<IPoint>& out);

@@ -48,7 +48,7 @@ void Graphics::SetResolution(int width, int height, bool fullscreen) {
     mFullscreen = fullscreen;
     OS_Core::SetResolution(width, height, fullscreen);
     Graphics_Core::SetResolution(width, height, fullscreen);
-    OS_Core::GetResolution(&mResolution.x, &mResolution.y);
+    OS_Core::GetResolution(&mResolution.width, &mResolution.height);
 
     if (Settings* settings = gGraphicsSettings) {
         // The requested size is kept, not the one obtained.
@@ -57,21 +57,26 @@ void Graphics::SetResolution(int width, int height, bool fullscreen) {
         if (settings->GetBool(kFullscreenKey, false) != fullscreen) settings->SetBool(kFullscreenKey, fullscreen);
     }
 
+    ApplyAutoPageSize();
+}
+
+void Graphics::ApplyAutoPageSize() {
     mAutoPageSizeMultiplier = 1.0f;
     if (!mAutoPageSize) return;
     for (int i = 0; i < mAutoPageSizes.mSize; ++i) {
         const AutoPageSize& entry = mAutoPageSizes[i];
-        if (entry.width == mResolution.x && entry.height == mResolution.y) mAutoPageSizeMultiplier = entry.multiplier;
+        if (entry.width == mResolution.width && entry.height == mResolution.height)
+            mAutoPageSizeMultiplier = entry.multiplier;
     }
-    float pageWidth = static_cast<float>(mResolution.x) / mAutoPageSizeMultiplier;
-    float pageHeight = static_cast<float>(mResolution.y) / mAutoPageSizeMultiplier;
+    float pageWidth = static_cast<float>(mResolution.width) / mAutoPageSizeMultiplier;
+    float pageHeight = static_cast<float>(mResolution.height) / mAutoPageSizeMultiplier;
     if (mMaxPageHeight != 0 && pageHeight > static_cast<float>(mMaxPageHeight)) {
         pageHeight = static_cast<float>(mMaxPageHeight);
-        pageWidth = static_cast<float>(mResolution.x) / static_cast<float>(mResolution.y) * pageHeight;
+        pageWidth = static_cast<float>(mResolution.width) / static_cast<float>(mResolution.height) * pageHeight;
     }
-    mPageSize = IPoint(static_cast<int>(pageWidth), static_cast<int>(pageHeight));
+    mPageSize = {static_cast<int>(pageWidth), static_cast<int>(pageHeight)};
     mAutoPageSize = false;
-    Graphics_Core::Set2DCamera(mPageSize.x, mPageSize.y);
+    Graphics_Core::Set2DCamera(mPageSize.width, mPageSize.height);
     mAutoPageSize = true;
     mStaleMask = -1;
 }
@@ -110,24 +115,24 @@ void Graphics::SetDefaultResolution(bool fullscreen) { SetDefaultResolution(-1, 
 
 void Graphics::SetPageSize(int width, int height) {
     mAutoPageSize = false;
-    mPageSize = IPoint(width, height);
+    mPageSize = {width, height};
     Graphics_Core::Set2DCamera(width, height);
     mStaleMask = -1;
 }
 
 void Graphics::ForcePageSizeByWidth(int width) {
-    static const float aRatio = static_cast<float>(mResolution.y) / static_cast<float>(mResolution.x);
+    static const float aRatio = static_cast<float>(mResolution.height) / static_cast<float>(mResolution.width);
     mAutoPageSize = false;
-    mPageSize = IPoint(width, static_cast<int>(static_cast<float>(width) * aRatio));
-    Graphics_Core::Set2DCamera(mPageSize.x, mPageSize.y);
+    mPageSize = {width, static_cast<int>(static_cast<float>(width) * aRatio)};
+    Graphics_Core::Set2DCamera(mPageSize.width, mPageSize.height);
     mStaleMask = -1;
 }
 
 void Graphics::ForcePageSizeByHeight(int height) {
-    static const float aRatio = static_cast<float>(mResolution.x) / static_cast<float>(mResolution.y);
+    static const float aRatio = static_cast<float>(mResolution.width) / static_cast<float>(mResolution.height);
     mAutoPageSize = false;
-    mPageSize = IPoint(static_cast<int>(static_cast<float>(height) * aRatio), height);
-    Graphics_Core::Set2DCamera(mPageSize.x, mPageSize.y);
+    mPageSize = {static_cast<int>(static_cast<float>(height) * aRatio), height};
+    Graphics_Core::Set2DCamera(mPageSize.width, mPageSize.height);
     mStaleMask = -1;
 }
 
@@ -143,7 +148,7 @@ void Graphics::SetAutoPageSizeMultiplier(String resolution, float multiplier) {
 
 void Graphics::SystemNotify(String notice) {
     if (!(notice == "SYSTEMNOTIFY_RESOLUTION")) return;
-    OS_Core::GetResolution(&mResolution.x, &mResolution.y);
+    OS_Core::GetResolution(&mResolution.width, &mResolution.height);
     int record[3] = {0, 0, 0};
     if (OS_Core::Query("window", record) == 0) return;
     mFullscreen = record[2] != 0;
@@ -160,7 +165,7 @@ void Graphics::Multitasking(bool inForeground) { Graphics_Core::Multitasking(inF
 
 void Graphics::Show() {
     if (mLetterbox.x == 0.0f && mLetterbox.y == 0.0f) {
-        Graphics_Core::Show();
+        Core().Show();
         return;
     }
     BeginRender();
@@ -168,7 +173,7 @@ void Graphics::Show() {
     mTranslation.y -= mLetterbox.y * 0.5f;
     SetColor(0.0f, 0.0f, 0.0f, 1.0f);
     const float mx = mLetterbox.x, my = mLetterbox.y;
-    const float w = static_cast<float>(mPageSize.x), h = static_cast<float>(mPageSize.y);
+    const float w = static_cast<float>(mPageSize.width), h = static_cast<float>(mPageSize.height);
     if (my != 0.0f) {
         FillRect(0.0f, 0.0f, w, my * 0.5f);
         FillRect(0.0f, h - 1.0f - my * 0.5f, w, my * 0.5f + 1.0f);
@@ -180,18 +185,18 @@ void Graphics::Show() {
     mTranslation.x = mBaseTranslation.x + mLetterbox.x * 0.5f;
     mTranslation.y = mBaseTranslation.y + mLetterbox.y * 0.5f;
     EndRender();
-    Graphics_Core::Show();
+    Core().Show();
 }
 
 void Graphics::Clear(float r, float g, float b, float a) {
     FlushDrawBuffer();
-    Graphics_Core::Clear(r, g, b, a);
+    Core().Clear(r, g, b, a);
 }
 
 void Graphics::ClearZ(float z) {
     FlushDrawBuffer();
     EndRender();
-    Graphics_Core::ClearZ(z);
+    Core().ClearZ(z);
     BeginRender();
 }
 

@@ -281,7 +281,7 @@ void Clear(float r, float g, float b, float a, bool depth) {
 }
 
 void ClearDepth(float value) {
-    glClearDepth(value);
+    glClearDepth(static_cast<double>(value));
     glClear(GL_DEPTH_BUFFER_BIT);
 }
 
