@@ -38,7 +38,7 @@ void BM_FillsAndTexturedQuads(benchmark::State& state) {
     CountingBackend core;
     Graphics g;
     g.SetBackend(&core);
-    g.mPageSize = IPoint(800, 600);
+    g.mPageSize = Graphics::IntSize{800, 600};
     // A page with a registered white area keeps one texture bound for both kinds.
     Sprite white;
     white.ManualLoad(1, KespRect(0.0f, 0.0f, 0.125f, 0.125f), 8, 8, 8.0f, 8.0f, 0.0f, 0.0f, false);

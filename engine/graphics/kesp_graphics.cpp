@@ -20,7 +20,7 @@ void Graphics::BeginRender() {
     }
     mRenderFlags &= ~1;
     Core().DisableZBuffer();
-    Core().Set2DCamera(mPageSize.x, mPageSize.y);
+    Core().Set2DCamera(mPageSize.width, mPageSize.height);
     mStaleMask = -1;
     Core().BeginRender();
 

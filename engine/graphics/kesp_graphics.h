@@ -1,19 +1,24 @@
 #pragma once
-// Graphics: the engine's immediate-mode drawing object. It owns the state that
-// every draw call reads (colour, clip, translation, matrices, texture, render
-// modes, render target), batches quads for the renderer and forwards the rest
-// to the platform's graphics service through a GraphicsBackend.
+// Graphics: the engine's one immediate-mode drawing object, held by the
+// application. It owns the state every draw call reads (colour, clip,
+// translation, matrices, texture, render modes, render target), batches quads
+// for the renderer and forwards everything else to Graphics_Core.
+//
+// This file declares the object as a whole: its fields in declaration order,
+// start-up, resolution and page size, and the frame cycle. The drawing
+// operations (batching, colour and clip, primitives, matrices, textures) are
+// declared in their own block and defined in the kesp_graphics_*.cpp files.
 
 #include <cstdarg>
 #include <cstdint>
 
 #include "engine/foundation/containers.h"
 #include "engine/foundation/kesp_string.h"
-#include "engine/graphics/graphics_backend.h"
 #include "engine/math/graphics_types.h"
 #include "engine/math/kesp_matrix.h"
 #include "engine/math/kesp_point.h"
 #include "engine/math/kesp_rect.h"
+#include "engine/graphics/graphics_backend.h"
 
 class Sprite;
 class RenderToSprite;
@@ -21,7 +26,7 @@ class Shader;
 class Image;
 class Font;
 
-// A viewport as the renderer reports it.
+// A viewport: position, size and depth range.
 struct Viewport {
     float x = 0.0f;
     float y = 0.0f;
@@ -33,22 +38,98 @@ struct Viewport {
 
 class Graphics {
 public:
+    // At this exact resolution, divide pixels by multiplier to get page units.
     struct AutoPageSize {
         int width = 0;
         int height = 0;
         float multiplier = 1.0f;
+    };
+    struct IntSize {
+        int width = 0;
+        int height = 0;
     };
     struct FreezeClipState {
         bool frozen = false;
         KespRect rect;
     };
 
+    // ---- fields, in declaration order ----
+    float mZNear = 0.0f;
+    float mZDepth = 0.0f;
+    uint8_t mRenderFlags = 0;
+    IntSize mResolution{800, 600};
+    bool mFullscreen = false;
+    IntSize mPageSize{0, 0};
+    bool mAutoPageSize = true;
+    float mAutoPageSizeMultiplier = 1.0f;
+    Array<AutoPageSize> mAutoPageSizes;
+    int mMaxPageHeight = 0;
+    KespRect mClipRect;
+    bool mClipFrozen = false;
+    KespRect mFrozenClipRect;
+    Stack<FreezeClipState> mFreezeClipStack;
+    KespPoint mBaseTranslation;
+    KespPoint mTranslation;
+    int32_t mStaleMask = -1;
+    Matrix mViewMatrix, mViewMatrixN, mProjectionMatrix, mProjectionMatrixN, mWorldMatrix, mWorldMatrixN,
+        mTextureMatrix, mMultiTextureMatrix;
+    uint8_t mCullMode = 0;
+    Stack<Color> mColorStack;
+    Stack<KespPoint> mTranslateStack;
+    Stack<KespRect> mClipStack;
+    Color mColor;
+    Color mEffectiveColor;
+    Color mClipColor;
+    uint32_t mPackedColor = 0;
+    bool mColorLocked = false;
+    uint8_t mBlendMode = 0, mAppliedBlendMode = 255;
+    uint8_t mRenderWhite = 0, mAppliedRenderWhite = 0;
+    float mSaturation = 1.0f, mAppliedSaturation = 1.0f;
+    float mBlur = 0.0f, mAppliedBlur = 0.0f;
+    bool mFilter = true;
+    uint8_t mTextureWrap = 0, mAppliedTextureWrap = 255;
+    RenderToSprite* mRenderToSprite = nullptr;
+    IntSize mRenderTargetSize{0, 0};
+    uint8_t mBatchMode = 1;
+    int mMaxVertices = 0;
+    Array<Vertex2D> mVertices;
+    Vertex2D* mVertexCursor = nullptr;
+    int mVertexCount = 0;
+    void (*mPreFlushCallback)(void*) = nullptr;
+    void* mPreFlushData = nullptr;
+    Array<short> mIndices;
+    int mIndexCount = 0;
+    int mShapeBase = 0;
+    int mTexture = 0;
+    int mMultiTexture[5] = {0, 0, 0, 0, 0};
+    int mMaxTextureSize = 1024;
+    bool mUseFillRects = true;
+    CleanArray<Sprite*> mFillRectSprites;
+    bool mFillUVActive = false;
+    KespPoint mFillUV;
+    bool mSaveVideoMemory = false;
+    Matrix mComboMatrix, mBillboardMatrix, mWorldViewMatrix;
+    Viewport mViewport;
+    Matrix m3DProjectionMatrix, m3DViewMatrix, m3DComboMatrix, m3DWorldMatrix;
+    Viewport m3DViewport;
+    float mDrawZ = 1.0f;
+    float mZBias = 0.0f;
+    bool m3D = false;
+    Vector mLookAt;
+    float mAlphaThreshold = 0.001f;
+    // Total horizontal and vertical margin of the page; half lies on each side.
+    KespPoint mLetterbox;
+    Stack<KespPoint> mLetterboxStack;
+    bool mNoShaders = false;
+    Shader* mShader = nullptr;
+    float mShaderData[3][4] = {};
+
+    // ---- start-up, resolution, page size and the frame cycle ----
     Graphics();
     ~Graphics();
     Graphics(const Graphics&) = delete;
     Graphics& operator=(const Graphics&) = delete;
 
-    // ---- start-up, resolution, page size and the frame cycle ----
     // Start-up from the application's settings; once, after they are loaded.
     void Go();
     void Stop();
@@ -71,7 +152,6 @@ public:
     void Multitasking(bool inForeground);
     void BeginRender();
     void EndRender();
-    // Presents the frame, painting the letterbox margins black first.
     void Show();
     void Clear(float r, float g, float b, float a);
     void ClearZ(float z);
@@ -85,14 +165,29 @@ public:
     String GetRGBOrder();
     bool SuggestSaveVideoMemory(unsigned int limit);
 
-    // ---- renderer seam ----
+    // ---- drawing operations (defined with the drawing code) ----
+    // Batch capacity: vertices, and indices (-1: 4 x vertices); never shrinks.
+    void RequestMaxVertices(int vertices, int indices);
+    // The shared quad index pattern {0, 1, 2, 2, 1, 3}.
+    static Array<short>& Index4Array();
+    void FlushDrawBuffer();
+    void FreshenRenderMode();
+    void SetColor(float r, float g, float b, float a);
+    void SetColor(const Color& color);
+    void FillRect(float x, float y, float width, float height);
+    void SetViewMatrix();
+    void SetWorldMatrix();
+    void SetTextureMatrix();
+    void SetMultiTextureMatrix();
+    void CullNone();
+
+    // ---- drawing: batch, state, primitives, matrices, textures ----
+    // renderer seam
     // Null restores the backend that forwards to Graphics_Core.
     void SetBackend(GraphicsBackend* backend);
     GraphicsBackend& Core() { return *mBackend; }
 
     // ---- batching and the draw buffer ----
-    void RequestMaxVertices(int vertices, int indices);
-    void FlushDrawBuffer();
     void SetTexture(int texture, bool force = false);
     void RegisterFillrect(Sprite* sprite);
     void FinishIndexedShape(int count, ...);
@@ -125,8 +220,6 @@ public:
     void DrawShape(void* vertices, int vertexCount, short* indices, int indexCount);
 
     // ---- colour, clip, translation, render targets, render modes ----
-    void SetColor(float r, float g, float b, float a);
-    void SetColor(const Color& c) { SetColor(c.r, c.g, c.b, c.a); }
     void SetClipColor(float r, float g, float b, float a);
     void SetClipColor(const Color& c) { SetClipColor(c.r, c.g, c.b, c.a); }
     void PushColor() { mColorStack.Push(mColor); }
@@ -149,7 +242,6 @@ public:
     void FreezeClip(float x, float y, float w, float h);
     void FreezeClip(const KespRect& r) { FreezeClip(r.x, r.y, r.w, r.h); }
     void UnfreezeClip();
-    void FreshenRenderMode();
     void RenderNormal() {
         mBlendMode = 0;
         FreshenRenderMode();
@@ -176,7 +268,6 @@ public:
     float KludgeTexels() { return 0.5f; }
 
     // ---- fills, gradients, textured quads and lines ----
-    void FillRect(float x, float y, float w, float h);
     void FillRect(const KespRect& r) { FillRect(r.x, r.y, r.w, r.h); }
     void FillRectGradientV(float x, float y, float w, float h, Color top, Color bottom);
     void FillRectGradientH(float x, float y, float w, float h, Color left, Color right);
@@ -202,15 +293,11 @@ public:
     Font& TempFont();
 
     // ---- matrices, 3D view, depth, culling, fog ----
-    void SetViewMatrix();
     void SetViewMatrix(Matrix& m);
-    void SetWorldMatrix();
     void SetWorldMatrix(Matrix& m);
     void SetProjectionMatrix();
     void SetProjectionMatrix(Matrix& m);
-    void SetTextureMatrix();
     void SetTextureMatrix(Matrix& m);
-    void SetMultiTextureMatrix();
     void SetMultiTextureMatrix(Matrix& m);
     void ScaleView(Matrix& m);
     void ScaleView(float scale, KespPoint centre);
@@ -252,7 +339,6 @@ public:
     float ZDepth();
     void SetZBias(float bias);
     void SetAlphaThreshold(float threshold);
-    void CullNone();
     void CullCCW();
     void CullCW();
     void FogEnable(Color colour, float nearZ, float farZ);
@@ -276,76 +362,6 @@ public:
     void Filter(bool linear, bool unlessZoomed = false);
     void SetShader(Shader* shader);
     void SetShaderData(int slot, float a, float b, float c, float d);
-
-    // ---- fields, in declaration order ----
-    float mZNear = 0.0f;
-    float mZDepth = 0.0f;
-    uint8_t mRenderFlags = 0;
-    IPoint mResolution{800, 600};
-    bool mFullscreen = false;
-    IPoint mPageSize{0, 0};
-    bool mAutoPageSize = true;
-    float mAutoPageSizeMultiplier = 1.0f;
-    Array<AutoPageSize> mAutoPageSizes;
-    int mMaxPageHeight = 0;
-    KespRect mClipRect;
-    bool mClipFrozen = false;
-    KespRect mFrozenClipRect;
-    Stack<FreezeClipState> mFreezeClipStack;
-    KespPoint mBaseTranslation;
-    KespPoint mTranslation;
-    int32_t mStaleMask = -1;
-    Matrix mViewMatrix, mViewMatrixN, mProjectionMatrix, mProjectionMatrixN, mWorldMatrix, mWorldMatrixN,
-        mTextureMatrix, mMultiTextureMatrix;
-    uint8_t mCullMode = 0;
-    Stack<Color> mColorStack;
-    Stack<KespPoint> mTranslateStack;
-    Stack<KespRect> mClipStack;
-    Color mColor;
-    Color mEffectiveColor;
-    Color mClipColor;
-    uint32_t mPackedColor = 0;
-    bool mColorLocked = false;
-    uint8_t mBlendMode = 0, mAppliedBlendMode = 255;
-    uint8_t mRenderWhite = 0, mAppliedRenderWhite = 0;
-    float mSaturation = 1.0f, mAppliedSaturation = 1.0f;
-    float mBlur = 0.0f, mAppliedBlur = 0.0f;
-    bool mFilter = true;
-    uint8_t mTextureWrap = 0, mAppliedTextureWrap = 255;
-    RenderToSprite* mRenderToSprite = nullptr;
-    IPoint mRenderTargetSize{0, 0};
-    uint8_t mBatchMode = 1;
-    int mMaxVertices = 0;
-    Array<Vertex2D> mVertices;
-    Vertex2D* mVertexCursor = nullptr;
-    int mVertexCount = 0;
-    void (*mPreFlushCallback)(void*) = nullptr;
-    void* mPreFlushData = nullptr;
-    Array<short> mIndices;
-    int mIndexCount = 0;
-    int mShapeBase = 0;
-    int mTexture = 0;
-    int mMultiTexture[5] = {0, 0, 0, 0, 0};
-    int mMaxTextureSize = 1024;
-    bool mUseFillRects = true;
-    CleanArray<Sprite*> mFillRectSprites;
-    bool mFillUVActive = false;
-    KespPoint mFillUV;
-    bool mSaveVideoMemory = false;
-    Matrix mComboMatrix, mBillboardMatrix, mWorldViewMatrix;
-    Viewport mViewport;
-    Matrix m3DProjectionMatrix, m3DViewMatrix, m3DComboMatrix, m3DWorldMatrix;
-    Viewport m3DViewport;
-    float mDrawZ = 1.0f;
-    float mZBias = 0.0f;
-    bool m3D = false;
-    Vector mLookAt;
-    float mAlphaThreshold = 0.001f;
-    KespPoint mLetterbox;
-    Stack<KespPoint> mLetterboxStack;
-    bool mNoShaders = false;
-    Shader* mShader = nullptr;
-    float mShaderData[3][4] = {};
 
     // ---- drawing internals ----
 private:
@@ -379,9 +395,6 @@ private:
 // bits of the component x 255 truncated toward zero.
 uint32_t PackColor(float r, float g, float b, float a);
 inline uint32_t PackColor(const Color& c) { return PackColor(c.r, c.g, c.b, c.a); }
-
-// The shared quad index pattern 0, 1, 2, 2, 1, 3.
-Array<short>& Index4Array();
 
 // Vertex builders; z is 1.0.
 void SetVertex(Vertex2D& v, float x, float y, int color, float u, float v2);

@@ -212,8 +212,8 @@ Viewport Graphics::GetViewport() {
         Core().GetViewport(vp);
         mViewport.x = 0.0f;
         mViewport.y = 0.0f;
-        mViewport.width = static_cast<float>(mPageSize.x) - mLetterbox.x;
-        mViewport.height = static_cast<float>(mPageSize.y) - mLetterbox.y;
+        mViewport.width = static_cast<float>(mPageSize.width) - mLetterbox.x;
+        mViewport.height = static_cast<float>(mPageSize.height) - mLetterbox.y;
         mViewport.nearDepth = vp[4];
         mViewport.farDepth = vp[5];
         mStaleMask &= ~0x8;
@@ -283,7 +283,7 @@ Vector Project(const Vector& p, const Matrix& m, float w, float h, bool flipped,
 }  // namespace
 
 Vector Graphics::ManualTransform(Vector p) {
-    return Project(p, GetDrawMatrix(), static_cast<float>(mPageSize.x), static_cast<float>(mPageSize.y), false,
+    return Project(p, GetDrawMatrix(), static_cast<float>(mPageSize.width), static_cast<float>(mPageSize.height), false,
                    mZDepth);
 }
 
@@ -291,8 +291,8 @@ void Graphics::ManualTransform(Vector* points, int count) {
     if (!points) return;
     bool flipped = (mRenderFlags & 1) != 0;
     for (int i = 0; i < count; ++i)
-        points[i] = Project(points[i], m3DComboMatrix, static_cast<float>(mPageSize.x),
-                            static_cast<float>(mPageSize.y), flipped, mZDepth);
+        points[i] = Project(points[i], m3DComboMatrix, static_cast<float>(mPageSize.width),
+                            static_cast<float>(mPageSize.height), flipped, mZDepth);
 }
 
 void Graphics::ManualTransform(Array<Vector>& in, Array<Vector>& out) {
@@ -300,8 +300,8 @@ void Graphics::ManualTransform(Array<Vector>& in, Array<Vector>& out) {
     int n = in.mSize < out.mSize ? in.mSize : out.mSize;
     bool flipped = (mRenderFlags & 1) != 0;
     for (int i = 0; i < n; ++i)
-        out.mData[i] = Project(in.mData[i], m3DComboMatrix, static_cast<float>(mPageSize.x),
-                               static_cast<float>(mPageSize.y), flipped, mZDepth);
+        out.mData[i] = Project(in.mData[i], m3DComboMatrix, static_cast<float>(mPageSize.width),
+                               static_cast<float>(mPageSize.height), flipped, mZDepth);
 }
 
 Vector Graphics::ManualTransform(Vector p, Matrix& m, Viewport& vp) {

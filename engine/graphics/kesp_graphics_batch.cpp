@@ -10,7 +10,7 @@ namespace {
 const short kQuadPattern[6] = {0, 1, 2, 2, 1, 3};
 }
 
-Array<short>& Index4Array() {
+Array<short>& Graphics::Index4Array() {
     static Array<short> aIndex;
     if (aIndex.mSize == 0)
         for (int i = 0; i < 6; ++i) aIndex[i] = kQuadPattern[i];

@@ -41,6 +41,8 @@ void Graphics::SetColor(float r, float g, float b, float a) {
     }
 }
 
+void Graphics::SetColor(const Color& c) { SetColor(c.r, c.g, c.b, c.a); }
+
 void Graphics::SetClipColor(float r, float g, float b, float a) {
     mClipColor = Color(r, g, b, a);
     SetColor(mColor);
@@ -167,8 +169,8 @@ void Graphics::RenderTo(RenderToSprite& target) {
     Core().BeginRender();
     UnbindTexture();
     mRenderFlags |= 1;
-    mRenderTargetSize.x = w;
-    mRenderTargetSize.y = h;
+    mRenderTargetSize.width = w;
+    mRenderTargetSize.height = h;
 }
 
 void Graphics::RenderTo() {
@@ -176,7 +178,7 @@ void Graphics::RenderTo() {
     EndRender();
     mLetterbox = mLetterboxStack.Pop();
     Core().SetRenderTarget(-1);
-    Core().Set2DCamera(mPageSize.x, mPageSize.y);
+    Core().Set2DCamera(mPageSize.width, mPageSize.height);
     mStaleMask = -1;
     Core().BeginRender();
     mTranslation = mBaseTranslation + mLetterbox * 0.5f;

@@ -29,7 +29,7 @@ TEST_F(BatchTest, QuadsAppendTheSharedIndexPatternAtTheirOwnBase) {
     ASSERT_EQ(core.DrawCount(), 1);
     std::vector<short> expected = {0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7};
     EXPECT_EQ(core.draws[0].indices, expected);
-    Array<short>& pattern = Index4Array();
+    Array<short>& pattern = Graphics::Index4Array();
     ASSERT_EQ(pattern.mSize, 6);
     EXPECT_EQ(std::vector<short>(pattern.mData, pattern.mData + 6),
               std::vector<short>(expected.begin(), expected.begin() + 6));

@@ -10,8 +10,8 @@ class GraphicsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         g.SetBackend(&core);
-        g.mPageSize.x = 800;
-        g.mPageSize.y = 600;
+        g.mPageSize.width = 800;
+        g.mPageSize.height = 600;
         g.BeginRender();
         Forget();
     }

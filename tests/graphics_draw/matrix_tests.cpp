@@ -51,8 +51,8 @@ TEST_F(MatrixTest, MatrixSettersFlushFirst) {
 }
 
 TEST_F(MatrixTest, ViewportIsThePageLessTheLetterboxWithTheRenderersDepths) {
-    g.mPageSize.x = 736;
-    g.mPageSize.y = 414;
+    g.mPageSize.width = 736;
+    g.mPageSize.height = 414;
     g.mLetterbox = KespPoint(40, 0);
     g.mStaleMask = -1;
     Viewport vp = g.GetViewport();
@@ -179,7 +179,7 @@ TEST_F(MatrixTest, PickingRayStartsAtTheCameraAndRunsTheDepthOfTheScene) {
 
 TEST_F(MatrixTest, Go3DTakesASnapshotAndGo2DPutsThePageBack) {
     core.zDepth = 1000;
-    g.mPageSize = IPoint(736, 414);
+    g.mPageSize = Graphics::IntSize{736, 414};
     g.SetProjectionMatrix();
     g.Go3D(Vector(0, 0, -10), Vector(1, 2, 3), Vector(0, 1, 0), 60);
     EXPECT_TRUE(g.m3D);

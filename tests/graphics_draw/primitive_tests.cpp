@@ -1,6 +1,6 @@
 // Fills, gradients, textured quads and lines: the vertices they append.
 
-#include "engine/graphics/graphics_sprite_link.h"
+#include "engine/graphics/graphics_sprites.h"
 #include "engine/graphics/kesp_font.h"
 #include "engine/sprites/kesp_image.h"
 #include "engine/sprites/kesp_sprite.h"
@@ -179,8 +179,8 @@ TEST_F(PrimitiveTest, FillRectAfterASpriteOfAPageWithoutOneUnbindsTheTexture) {
 
 TEST_F(PrimitiveTest, TempFontIsOneObject) { EXPECT_EQ(&g.TempFont(), &g.TempFont()); }
 
-TEST_F(PrimitiveTest, SpritesDrawIntoTheBatchThroughTheSpriteLink) {
-    GraphicsSpriteLink link(g);
+TEST_F(PrimitiveTest, SpritesDrawIntoTheBatch) {
+    GraphicsSprites link(g);
     ScopedSpriteGraphics guard(&link);
     Sprite sprite;
     sprite.ManualLoad(3, KespRect(0, 0, 0.5f, 0.5f), 8, 8, 8, 8, 0, 0, false);

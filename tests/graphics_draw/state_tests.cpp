@@ -197,8 +197,8 @@ TEST_F(StateTest, RenderTargetRoundTripRestoresTheLetterbox) {
     EXPECT_EQ(g.mLetterbox, KespPoint(0, 0));
     EXPECT_EQ(g.mTranslation, KespPoint(3, 4));
     EXPECT_EQ(g.mRenderFlags & 1, 1);
-    EXPECT_EQ(g.mRenderTargetSize.x, 64);
-    EXPECT_EQ(g.mRenderTargetSize.y, 32);
+    EXPECT_EQ(g.mRenderTargetSize.width, 64);
+    EXPECT_EQ(g.mRenderTargetSize.height, 32);
     EXPECT_EQ(g.mTexture, -1);
     EXPECT_NE(g.GetRenderToPixels(), nullptr);
 

@@ -32,7 +32,7 @@ protected:
     }
 
     void SetUp() override {
-        g.mPageSize = IPoint(800, 600);
+        g.mPageSize = Graphics::IntSize{800, 600};
         g.BeginRender();
         target.mTexture = g.CreateRenderer(kSize, kSize, true, true);
         ASSERT_GE(target.mTexture, 0);
