@@ -176,3 +176,19 @@ TEST_F(TextureTest, ShaderGoesLiveOnceAndAgainOnlyWhenDirty) {
     g.SetShader(nullptr);
     EXPECT_EQ(g.mShader, nullptr);
 }
+
+TEST_F(TextureTest, ShaderDataGoesToEveryStageThatUsesItsSlot) {
+    Shader shader;
+    shader.mStages[0].mMask = 0x20000;  // slot 1
+    shader.mStages[0].mSlot[13] = 41;
+    shader.mStages[1].mMask = 0x4000;  // slot 0 only
+    shader.mStages[1].mSlot[12] = 42;
+    g.SetShaderData(1, 1, 2, 3, 4);  // no shader yet: stored only
+    EXPECT_EQ(g.mShaderData[1][3], 4.0f);
+    g.mShader = &shader;
+    Forget();
+    g.SetShaderData(1, 5, 6, 7, 8);
+    g.SetShaderData(3, 0, 0, 0, 0);  // no such slot
+    EXPECT_EQ(core.calls, std::vector<std::string>({"SetShaderGlobal_Float:41:4:8.000000"}));
+    g.mShader = nullptr;
+}
