@@ -20,6 +20,14 @@ bool IsComment(const String& name) {
 
 bool IsEmpty(const String& text) { return text.c()[0] == 0; }
 
+// The name with A-Z folded, as names are compared.
+std::string FoldedName(const String& name) {
+    std::string folded(name.c());
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return folded;
+}
+
 String Bytes(const char* bytes, int count) {
     String text;
     if (count > 0) text.SetBytes(bytes, count);
@@ -115,22 +123,23 @@ void Settings::Reset() {
 // Entries
 // ---------------------------------------------------------------------------
 
-SettingEntry* Settings::Find(const String& name) {
+int Settings::IndexOf(const String& name) const {
     const char* wanted = name.c();
     for (int i = 0; i < mList.mCount; ++i) {
-        SettingEntry* entry = mList.mItems[i].Get();
-        if (entry && entry->mName.CompareI(wanted) == 0) return entry;
+        const SettingEntry* entry = mList.mItems[i].Get();
+        if (entry && entry->mName.CompareI(wanted) == 0) return i;
     }
-    return nullptr;
+    return -1;
+}
+
+SettingEntry* Settings::Find(const String& name) {
+    int i = IndexOf(name);
+    return i < 0 ? nullptr : mList.mItems[i].Get();
 }
 
 SmartPointer<SettingEntry> Settings::GetEntry(String name) {
-    const char* wanted = name.c();
-    for (int i = 0; i < mList.mCount; ++i) {
-        const SmartPointer<SettingEntry>& entry = mList.mItems[i];
-        if (entry && entry->mName.CompareI(wanted) == 0) return entry;
-    }
-    return SmartPointer<SettingEntry>();
+    int i = IndexOf(name);
+    return i < 0 ? SmartPointer<SettingEntry>() : mList.mItems[i];
 }
 
 bool Settings::Exists(String name) {
@@ -138,12 +147,17 @@ bool Settings::Exists(String name) {
     return Find(name) != nullptr;
 }
 
-SettingEntry* Settings::Obtain(const String& name) {
-    if (SettingEntry* entry = Find(name)) return entry;
+SettingEntry* Settings::NewEntry() {
     SettingEntry* entry = new SettingEntry;
-    entry->mName = name;
     entry->mOwner = this;
     mList.Add(SmartPointer<SettingEntry>(entry));
+    return entry;
+}
+
+SettingEntry* Settings::Obtain(const String& name) {
+    if (SettingEntry* entry = Find(name)) return entry;
+    SettingEntry* entry = NewEntry();
+    entry->mName = name;
     return entry;
 }
 
@@ -172,7 +186,7 @@ void Settings::Dump(String prefix) {
 // The file
 // ---------------------------------------------------------------------------
 
-void Settings::MergeLine(const String& line) {
+void Settings::MergeLine(const String& line, NameIndex& index) {
     const char* text = line.c();
     int length = line.TerminatedLength();
     const char* equals = static_cast<const char*>(std::memchr(text, '=', static_cast<size_t>(length)));
@@ -187,11 +201,13 @@ void Settings::MergeLine(const String& line) {
     } else {
         return;  // neither an entry nor a comment
     }
-    SettingEntry* entry = IsComment(name) ? nullptr : Find(name);
-    if (!entry) {
-        entry = new SettingEntry;
-        entry->mOwner = this;
-        mList.Add(SmartPointer<SettingEntry>(entry));
+    SettingEntry* entry = nullptr;
+    if (!IsComment(name)) {
+        SettingEntry*& slot = index[FoldedName(name)];
+        if (!slot) slot = NewEntry();
+        entry = slot;
+    } else {
+        entry = NewEntry();
     }
     entry->mName = name;
     entry->mValue = value;
@@ -207,11 +223,16 @@ void Settings::Load(String path) {
 
 void Settings::Load(IOBuffer& buffer) {
     Guard guard(*this);
+    // A file may hold many lines: names are looked up through an index
+    // (first entry of a name in list order, as Find answers).
+    NameIndex index;
+    for (int i = 0; i < mList.mCount; ++i)
+        if (SettingEntry* entry = mList.mItems[i].Get()) index.emplace(FoldedName(entry->mName), entry);
     while (buffer.mCursor < buffer.mSize && !buffer.mError) {
         int before = buffer.mCursor;
         String line = buffer.ReadLine();
         if (buffer.mCursor <= before) break;  // nothing more can be read
-        MergeLine(line);
+        MergeLine(line, index);
     }
     for (int i = 0; i < mRegisteredVariables.mCount; ++i) LoadRegisteredVariable(mRegisteredVariables.mItems[i]);
 }

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "engine/app/kesp_cpu.h"
 #include "engine/foundation/containers.h"
@@ -175,11 +176,17 @@ private:
 
     // Joins the update list and sets the dirty flag when not dirty yet.
     void MarkDirty();
+    // Index of the first entry of that name in list order, or -1.
+    int IndexOf(const String& name) const;
     SettingEntry* Find(const String& name);
+    // A new empty entry owned by this object, appended at the end.
+    SettingEntry* NewEntry();
     // The entry of that name, appended when missing.
     SettingEntry* Obtain(const String& name);
     void Store(const String& name, const String& text);
-    void MergeLine(const String& line);
+    // Entries by ASCII-lower-case name (first in list order), for Load.
+    using NameIndex = std::unordered_map<std::string, SettingEntry*>;
+    void MergeLine(const String& line, NameIndex& index);
     // The value's text: null for a missing entry.
     const String* Value(const String& name);
     SmartPointer<RegisteredVariable> AddBinding(const String& name, void* variable, VariableType type);

@@ -18,7 +18,12 @@
 
 namespace {
 
-HostServices gDefaultHost;
+// Made on first use: the application object is a static that asks for the
+// host while static objects are still being constructed.
+HostServices& DefaultHost() {
+    static HostServices host;
+    return host;
+}
 std::atomic<HostServices*> gHost{nullptr};
 
 std::mutex gCloudLock;
@@ -84,7 +89,7 @@ int RemoveEntry(const char* path, const struct stat*, int type, struct FTW*) {
 
 HostServices& Host() {
     HostServices* h = gHost.load(std::memory_order_acquire);
-    return h ? *h : gDefaultHost;
+    return h ? *h : DefaultHost();
 }
 
 void SetHost(HostServices* services) { gHost.store(services, std::memory_order_release); }

@@ -69,9 +69,13 @@ public:
     // updates it once per application update and destroys it once killed;
     // false (and the caller keeps it) without an application.
     virtual bool AddToUpdateList(Object* object) { return false; }
-    // Takes an object off the application's update list without destroying
-    // it; false when it was not listed or there is no application.
+    // Takes an object off the update list without destroying it; false when
+    // it was not listed or there is no application.
     virtual bool RemoveFromUpdateList(Object* object) { return false; }
+    // The player's user name as the application keeps it ("" without one).
+    virtual std::string AppUserName() { return ""; }
+    // The application's mouse-button bits: 0x1 left, 0x2 right, 0x4 middle.
+    virtual int AppMouseButtons() { return 0; }
     // Queues a copy of bytes for the cloud copy; false when disabled or no application.
     virtual bool CloudQueuePut(const char* key, const char* bytes, int count) { return false; }
     // One finished console line (already formatted).

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 
 #include "engine/foundation/host.h"
@@ -82,7 +83,9 @@ const char* CheckedImageType(const unsigned char* bytes, size_t length) {
                 if (packed & 0x80) at += size_t{3} << ((packed & 7) + 1);
                 at = SkipGifBlocks(bytes, length, at + 1);
             } else {
-                break;
+                // The decoder skips stray bytes between blocks; so does the check.
+                ++at;
+                continue;
             }
             if (at == 0) break;
         }
@@ -114,11 +117,37 @@ const char* CheckedImageType(const unsigned char* bytes, size_t length) {
     return nullptr;
 }
 
+// SDL's allocations refuse single blocks larger than the largest picture we
+// take, so that a decoder that finds a huge frame size where the header check
+// did not look fails instead of allocating gigabytes.
+constexpr size_t kLargestBlock = size_t{kMaxTextureSide} * kMaxTextureSide * 4 + (size_t{1} << 20);
+SDL_malloc_func gSDLMalloc = nullptr;
+SDL_calloc_func gSDLCalloc = nullptr;
+SDL_realloc_func gSDLRealloc = nullptr;
+SDL_free_func gSDLFree = nullptr;
+
+void* GuardedMalloc(size_t size) { return size > kLargestBlock ? nullptr : gSDLMalloc(size); }
+void* GuardedCalloc(size_t count, size_t size) {
+    if (size != 0 && count > kLargestBlock / size) return nullptr;
+    return gSDLCalloc(count, size);
+}
+void* GuardedRealloc(void* block, size_t size) { return size > kLargestBlock ? nullptr : gSDLRealloc(block, size); }
+
+void GuardDecoderAllocations() {
+    static std::once_flag aOnce;
+    std::call_once(aOnce, [] {
+        SDL_GetMemoryFunctions(&gSDLMalloc, &gSDLCalloc, &gSDLRealloc, &gSDLFree);
+        // Blocks keep their allocator: free stays the same function.
+        SDL_SetMemoryFunctions(GuardedMalloc, GuardedCalloc, GuardedRealloc, gSDLFree);
+    });
+}
+
 // Decodes checked bytes into new[] RGBA pixels. False for a format we do not
 // take, sizes out of bounds, damaged data or a failed conversion.
 bool Decode(const unsigned char* bytes, size_t length, bool takeLock, unsigned char** pixels, int* width, int* height) {
     const char* type = CheckedImageType(bytes, length);
     if (!type || length > static_cast<size_t>(INT32_MAX)) return false;
+    GuardDecoderAllocations();
     SDL_RWops* memory = SDL_RWFromConstMem(bytes, static_cast<int>(length));
     if (!memory) return false;
     if (takeLock) ImageLoadThreadLock();
@@ -131,23 +160,70 @@ bool Decode(const unsigned char* bytes, size_t length, bool takeLock, unsigned c
 // sizes out of bounds or a failed conversion.
 bool TakeSurface(SDL_Surface* decoded, unsigned char** pixels, int* width, int* height) {
     if (!decoded) return false;
-    if (decoded->w < 1 || decoded->h < 1 || decoded->w > kMaxTextureSide || decoded->h > kMaxTextureSide) {
+    const int w = decoded->w, h = decoded->h;
+    if (w < 1 || h < 1 || w > kMaxTextureSide || h > kMaxTextureSide) {
         SDL_FreeSurface(decoded);
         return false;
     }
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_ABGR8888, 0);
+    const size_t row = static_cast<size_t>(w) * 4;
+    unsigned char* out = new (std::nothrow) unsigned char[row * static_cast<size_t>(h)];
+    if (!out) {
+        SDL_FreeSurface(decoded);
+        return false;
+    }
+    // Straight into the caller's buffer, rows tightly packed: no second
+    // full-size surface.
+    bool converted = false;
+    SDL_LockSurface(decoded);
+    const SDL_PixelFormat* format = decoded->format;
+    if (format->format == SDL_PIXELFORMAT_INDEX8 && format->palette) {
+        Uint32 key = 0;
+        const bool keyed = SDL_GetColorKey(decoded, &key) == 0;
+        const SDL_Palette* palette = format->palette;
+        for (int y = 0; y < h; ++y) {
+            const Uint8* source = static_cast<const Uint8*>(decoded->pixels) + static_cast<size_t>(decoded->pitch) * y;
+            unsigned char* target = out + row * y;
+            for (int x = 0; x < w; ++x, target += 4) {
+                const Uint8 index = source[x];
+                if (index >= palette->ncolors) {
+                    std::memset(target, 0, 4);
+                    continue;
+                }
+                const SDL_Color& c = palette->colors[index];
+                target[0] = c.r;
+                target[1] = c.g;
+                target[2] = c.b;
+                target[3] = keyed && index == key ? 0 : c.a;
+            }
+        }
+        converted = true;
+    } else if (!SDL_ISPIXELFORMAT_INDEXED(format->format)) {
+        converted = SDL_ConvertPixels(w, h, format->format, decoded->pixels, decoded->pitch, SDL_PIXELFORMAT_ABGR8888,
+                                      out, static_cast<int>(row)) == 0;
+    }
+    SDL_UnlockSurface(decoded);
+    if (!converted && SDL_ISPIXELFORMAT_INDEXED(format->format)) {
+        // Other palette layouts go through a converted surface.
+        SDL_Surface* rgba = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_ABGR8888, 0);
+        if (rgba) {
+            SDL_LockSurface(rgba);
+            for (int y = 0; y < h; ++y)
+                std::memcpy(out + row * y,
+                            static_cast<const unsigned char*>(rgba->pixels) + static_cast<size_t>(rgba->pitch) * y,
+                            row);
+            SDL_UnlockSurface(rgba);
+            SDL_FreeSurface(rgba);
+            converted = true;
+        }
+    }
     SDL_FreeSurface(decoded);
-    if (!rgba) return false;
-    const size_t row = static_cast<size_t>(rgba->w) * 4;
-    unsigned char* out = new unsigned char[row * static_cast<size_t>(rgba->h)];
-    SDL_LockSurface(rgba);
-    const unsigned char* source = static_cast<const unsigned char*>(rgba->pixels);
-    for (int y = 0; y < rgba->h; ++y) std::memcpy(out + row * y, source + static_cast<size_t>(rgba->pitch) * y, row);
-    SDL_UnlockSurface(rgba);
+    if (!converted) {
+        delete[] out;
+        return false;
+    }
     *pixels = out;
-    *width = rgba->w;
-    *height = rgba->h;
-    SDL_FreeSurface(rgba);
+    *width = w;
+    *height = h;
     return true;
 }
 

@@ -38,17 +38,22 @@ TEST(Images, FixturesDecodeToRgba) {
         int tolerance;
     };
     const Case cases[] = {
-        {"rgb3x2.png", 3, 2, 2, 0, {0, 0, 255, 255}, 0},      {"rgb3x2.png", 3, 2, 2, 1, {128, 128, 128, 255}, 0},
-        {"rgba4x2.png", 4, 2, 1, 0, {0, 255, 0, 128}, 0},     {"rgba4x2.png", 4, 2, 3, 1, {200, 100, 50, 25}, 0},
-        {"palette3x2.gif", 3, 2, 0, 0, {255, 0, 0, 255}, 0},  {"palette3x2.gif", 3, 2, 1, 1, {0, 0, 0, 255}, 0},
-        {"flat16.jpg", 16, 16, 7, 9, {200, 40, 120, 255}, 4},
+        {"rgb3x2.png", 3, 2, 2, 0, {0, 0, 255, 255}, 0},        {"rgb3x2.png", 3, 2, 2, 1, {128, 128, 128, 255}, 0},
+        {"rgba4x2.png", 4, 2, 1, 0, {0, 255, 0, 128}, 0},       {"rgba4x2.png", 4, 2, 3, 1, {200, 100, 50, 25}, 0},
+        {"palette3x2.gif", 3, 2, 0, 0, {255, 0, 0, 255}, 0},    {"palette3x2.gif", 3, 2, 1, 1, {0, 0, 0, 255}, 0},
+        {"flat16.jpg", 16, 16, 7, 9, {200, 40, 120, 255}, 4},   {"transparent4x2.gif", 4, 2, 0, 0, {255, 0, 0, 255}, 0},
+        {"transparent4x2.gif", 4, 2, 2, 0, {-1, -1, -1, 0}, 0},
     };
     for (const Case& c : cases) {
         Decoded image;
         ASSERT_TRUE(LoadImage_PNG(Fixture(c.file).c_str(), &image.pixels, &image.width, &image.height)) << c.file;
         EXPECT_EQ(image.width, c.width) << c.file;
         EXPECT_EQ(image.height, c.height) << c.file;
-        for (int ch = 0; ch < 4; ++ch) EXPECT_NEAR(image.At(c.x, c.y, ch), c.rgba[ch], c.tolerance) << c.file;
+        for (int ch = 0; ch < 4; ++ch) {
+            if (c.rgba[ch] >= 0) {
+                EXPECT_NEAR(image.At(c.x, c.y, ch), c.rgba[ch], c.tolerance) << c.file;
+            }
+        }
     }
     Decoded gif, jpeg;
     EXPECT_TRUE(LoadImage_GIF(Fixture("palette3x2.gif").c_str(), &gif.pixels, &gif.width, &gif.height));

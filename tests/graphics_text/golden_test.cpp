@@ -56,6 +56,10 @@ protected:
         OS_Core::Startup();
         Graphics_Core::Startup();
     }
+    void TearDown() override {
+        Graphics_Core::Shutdown();
+        OS_Core::Shutdown();
+    }
 };
 
 TEST_F(GoldenFrame, TextAndPrimitivesMatchTheStoredFrame) {
@@ -87,6 +91,8 @@ TEST_F(GoldenFrame, TextAndPrimitivesMatchTheStoredFrame) {
     const std::vector<unsigned char> frame(pixels, pixels + kWidth * kHeight * 4);
     g.RenderTo();
     g.EndRender();
+    g.UnloadTexture(target.mTexture);
+    g.UnloadTexture(texture);
 
     if (const char* write = std::getenv("ZTP_WRITE_GOLDEN"); write && *write == '1') {
         const std::string out = std::string(ZTP_GOLDEN_OUT) + "/frame.png";

@@ -1,0 +1,109 @@
+// Staged saving: sandbox:// and cloud:// point at scratch folders while
+// everything is written, then the scratch folders are copied over the real
+// ones (every sub-folder, each file through a temporary file renamed over
+// its target) and removed. Also portable mode and the path helpers.
+
+#include <cstring>
+
+#include "engine/app/kesp_app.h"
+#include "engine/app/kesp_console.h"
+#include "engine/foundation/kesp_files.h"
+#include "engine/platform/os_core.h"
+#include "engine/platform/os_core_files.h"
+#include "engine/platform/os_core_misc.h"
+
+namespace {
+
+struct PortableAlias {
+    const char* scheme;
+    const char* target;
+};
+
+// In this order.
+constexpr PortableAlias kPortableAliases[] = {
+    {"sandbox://", "local://userdata/_sandbox/"},
+    {"cloud://", "local://userdata/_cloud/"},
+    {"cache://", "local://userdata/_cache/"},
+    {"temp://", "local://userdata/_cache/temp/"},
+    {"social://", "local://userdata/_sandbox/_social/"},
+    {"scratch://", "local://userdata/_cache/_scratch/"},
+};
+
+constexpr const char* kStagedSandbox = "scratch://__sandbox/";
+constexpr const char* kStagedCloud = "scratch://__cloud/";
+constexpr const char* kSecureLogFile = "sandbox://securelog.txt";
+
+}  // namespace
+
+void gApp_SaveEverything() {
+    if (OS_Core::Query("core:outofbattery", nullptr) != 0) {
+        gConsole.Out("Not saving, out of battery, too risky!");
+        return;
+    }
+    App* app = gAppPtr;
+    if (!app) return;
+    OS_Core::LocationAlias("sandbox://", kStagedSandbox);
+    OS_Core::LocationAlias("cloud://", kStagedCloud);
+    app->SaveEverything();
+    app->SaveSettings();
+    if (app->mPortable) {
+        OS_Core::LocationAlias("sandbox://", kPortableAliases[0].target);
+        OS_Core::LocationAlias("cloud://", kPortableAliases[1].target);
+    } else {
+        OS_Core::LocationAlias("sandbox://", "");
+        OS_Core::LocationAlias("cloud://", "");
+    }
+    GetAppPlatform().Sleep(100);
+    CopyDirectory(String(kStagedSandbox), String("sandbox://"), nullptr);
+    CopyDirectory(String(kStagedCloud), String("cloud://"), nullptr);
+    DeleteDirectory(String("scratch://"));
+}
+
+void gApp_PreClean() {}
+
+void App::SaveSettings() { mSettings.Save(String()); }
+
+void App::SetPortableApp(bool on) {
+    if (!on && mPortable)
+        for (const PortableAlias& alias : kPortableAliases) OS_Core::LocationAlias(alias.scheme, "");
+    mPortable = on;
+    if (on)
+        for (const PortableAlias& alias : kPortableAliases) OS_Core::LocationAlias(alias.scheme, alias.target);
+}
+
+bool App::HasCloud() { return Host().HasCloud(); }
+
+bool App::DoesCloudDataExist() {
+    std::vector<std::string> keys;
+    Host().EnumCloud(keys);
+    return !keys.empty();
+}
+
+namespace Common {
+
+void GetCustomPath(const char* path, char* output) {
+    if (!gAppPtr || !output) return;
+    String answer = gAppPtr->GetStorageLocation(String(path ? path : ""));
+    const char* text = answer.c();
+    size_t n = strnlen(text, static_cast<size_t>(kPathSize) - 1);
+    std::memcpy(output, text, n);
+    output[n] = 0;
+}
+
+}  // namespace Common
+
+String ResolvePath(String path) {
+    char buffer[Common::kPathSize] = {};
+    Common::FixPath(path.c(), buffer);
+    return String(buffer);
+}
+
+String PeekPath(String path) { return ResolvePath(path); }
+
+String RestoreLegacyFiles(bool) { return String(); }
+
+void SecureLogLine(const String& line) {
+    // The sandbox may not exist yet on a first run.
+    Host().MakeDirectory(kSecureLogFile);
+    OS_Core::SecureLog(kSecureLogFile, line.c());
+}

@@ -1,0 +1,429 @@
+// Decoding sound files held in memory: WAV through SDL, Ogg Vorbis through
+// stb_vorbis and MP3 through libmpg123, all to 32-bit float frames with the
+// file's own channel count and rate.
+
+#include <SDL.h>
+#include <mpg123.h>
+#include <sys/types.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+#include "engine/platform/sound_core_internal.h"
+
+#define STB_VORBIS_HEADER_ONLY
+#include <stb_vorbis.h>
+
+namespace Sound_Core {
+namespace {
+
+bool FormatFits(uint32_t channels, uint32_t rate) {
+    return channels >= 1 && channels <= kMaxChannels && rate >= kMinRate && rate <= kMaxRate;
+}
+
+// Appends frames to out unless the total would pass the cap.
+bool Append(DecodedSound& out, const float* frames, uint64_t count, uint64_t maxSamples) {
+    const uint64_t samples = (out.mFrameCount + count) * out.mChannels;
+    if (samples > maxSamples) return false;
+    out.mFrames.insert(out.mFrames.end(), frames, frames + count * out.mChannels);
+    out.mFrameCount += count;
+    return true;
+}
+
+// ---- WAV ----
+
+void PrepareWavHints() {
+    static std::once_flag once;
+    // A data chunk shorter than its header says is an error, not a shorter sound.
+    std::call_once(once, [] { SDL_SetHint(SDL_HINT_WAVE_TRUNCATION, "verystrict"); });
+}
+
+float SampleAt(const Uint8* at, SDL_AudioFormat format) {
+    const int bits = SDL_AUDIO_BITSIZE(format);
+    const bool big = SDL_AUDIO_ISBIGENDIAN(format);
+    uint32_t raw = 0;
+    const int bytes = bits / 8;
+    for (int i = 0; i < bytes; ++i) {
+        const uint32_t b = at[big ? i : bytes - 1 - i];
+        raw = (raw << 8) | b;
+    }
+    if (SDL_AUDIO_ISFLOAT(format)) {
+        float value;
+        std::memcpy(&value, &raw, sizeof value);
+        // Mixing sums and differences of samples: keep them finite.
+        if (!std::isfinite(value)) return 0.0f;
+        return std::clamp(value, -65536.0f, 65536.0f);
+    }
+    if (bits == 8) {
+        return SDL_AUDIO_ISSIGNED(format) ? static_cast<float>(static_cast<int8_t>(raw)) / 128.0f
+                                          : (static_cast<float>(raw) - 128.0f) / 128.0f;
+    }
+    if (bits == 16) {
+        return SDL_AUDIO_ISSIGNED(format) ? static_cast<float>(static_cast<int16_t>(raw)) / 32768.0f
+                                          : (static_cast<float>(raw) - 32768.0f) / 32768.0f;
+    }
+    return static_cast<float>(static_cast<double>(static_cast<int32_t>(raw)) / 2147483648.0);
+}
+
+bool DecodeWav(const unsigned char* bytes, size_t count, DecodedSound& out, uint64_t maxSamples) {
+    if (count > INT_MAX) return false;
+    PrepareWavHints();
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes, static_cast<int>(count));
+    if (!rw) return false;
+    SDL_AudioSpec spec;
+    Uint8* data = nullptr;
+    Uint32 length = 0;
+    if (!SDL_LoadWAV_RW(rw, 1, &spec, &data, &length)) return false;
+    const int bits = SDL_AUDIO_BITSIZE(spec.format);
+    const bool known = SDL_AUDIO_ISFLOAT(spec.format) ? bits == 32 : (bits == 8 || bits == 16 || bits == 32);
+    bool ok = known && FormatFits(spec.channels, static_cast<uint32_t>(spec.freq));
+    if (ok) {
+        const uint32_t frameBytes = static_cast<uint32_t>(bits / 8) * spec.channels;
+        const uint64_t frames = length / frameBytes;
+        ok = frames > 0 && frames * spec.channels <= maxSamples;
+        if (ok) {
+            out.mChannels = spec.channels;
+            out.mSampleRate = static_cast<uint32_t>(spec.freq);
+            out.mFrameCount = frames;
+            out.mFrames.resize(frames * spec.channels);
+            for (uint64_t i = 0; i < frames * spec.channels; ++i)
+                out.mFrames[i] = SampleAt(data + i * static_cast<uint32_t>(bits / 8), spec.format);
+        }
+    }
+    SDL_FreeWAV(data);
+    return ok;
+}
+
+// ---- Ogg Vorbis ----
+
+// True when the bytes are a whole run of Ogg pages ending with the page that
+// closes the stream: a cut or padded file is refused rather than played short.
+bool OggComplete(const unsigned char* bytes, size_t count) {
+    size_t at = 0;
+    bool last = false;
+    while (at < count) {
+        if (count - at < 27 || std::memcmp(bytes + at, "OggS", 4) != 0 || bytes[at + 4] != 0) return false;
+        const unsigned segments = bytes[at + 26];
+        if (count - at - 27 < segments) return false;
+        size_t body = 0;
+        for (unsigned i = 0; i < segments; ++i) body += bytes[at + 27 + i];
+        const size_t page = 27 + segments + body;
+        if (count - at < page) return false;
+        last = (bytes[at + 5] & 4) != 0;
+        at += page;
+    }
+    return last;
+}
+
+// An open Vorbis decoder whose every allocation comes from its own arena:
+// nothing is left behind when a damaged file fails half way through its
+// set-up, and decoding never allocates.
+struct Vorbis {
+    std::vector<char> mArena;
+    stb_vorbis* mHandle = nullptr;
+    Vorbis() = default;
+    Vorbis(const Vorbis&) = delete;
+    Vorbis& operator=(const Vorbis&) = delete;
+    ~Vorbis() {
+        if (mHandle) stb_vorbis_close(mHandle);
+    }
+};
+
+std::unique_ptr<Vorbis> OpenVorbis(const unsigned char* bytes, size_t count) {
+    if (count > INT_MAX || !OggComplete(bytes, count)) return nullptr;
+    auto vorbis = std::make_unique<Vorbis>();
+    // Set-up tables above 16 MB are refused as absurd.
+    for (size_t size = size_t(256) << 10; size <= size_t(16) << 20 && !vorbis->mHandle; size *= 4) {
+        vorbis->mArena.assign(size, 0);
+        const stb_vorbis_alloc arena{vorbis->mArena.data(), static_cast<int>(size)};
+        int error = 0;
+        vorbis->mHandle = stb_vorbis_open_memory(bytes, static_cast<int>(count), &error, &arena);
+        if (!vorbis->mHandle && error != VORBIS_outofmem) return nullptr;
+    }
+    if (!vorbis->mHandle) return nullptr;
+    const stb_vorbis_info info = stb_vorbis_get_info(vorbis->mHandle);
+    if (info.channels < 1 || !FormatFits(static_cast<uint32_t>(info.channels), info.sample_rate)) return nullptr;
+    return vorbis;
+}
+
+bool DecodeOgg(const unsigned char* bytes, size_t count, DecodedSound& out, uint64_t maxSamples) {
+    const std::unique_ptr<Vorbis> opened = OpenVorbis(bytes, count);
+    if (!opened) return false;
+    stb_vorbis* vorbis = opened->mHandle;
+    const stb_vorbis_info info = stb_vorbis_get_info(vorbis);
+    out.mChannels = static_cast<uint32_t>(info.channels);
+    out.mSampleRate = info.sample_rate;
+    constexpr int kChunk = 4096;
+    std::vector<float> chunk(static_cast<size_t>(kChunk) * out.mChannels);
+    bool ok = true;
+    for (;;) {
+        const int got =
+            stb_vorbis_get_samples_float_interleaved(vorbis, info.channels, chunk.data(), kChunk * info.channels);
+        if (got <= 0) break;
+        if (!Append(out, chunk.data(), static_cast<uint64_t>(got), maxSamples)) {
+            ok = false;
+            break;
+        }
+    }
+    return ok && out.mFrameCount > 0;
+}
+
+class OggStream final : public StreamDecoder {
+public:
+    OggStream(std::vector<unsigned char> bytes, std::unique_ptr<Vorbis> vorbis)
+        : mBytes(std::move(bytes)), mVorbis(std::move(vorbis)) {
+        const stb_vorbis_info info = stb_vorbis_get_info(mVorbis->mHandle);
+        mChannels = static_cast<uint32_t>(info.channels);
+        mSampleRate = info.sample_rate;
+    }
+    uint32_t Read(float* out, uint32_t frames) override {
+        uint32_t done = 0;
+        while (done < frames) {
+            const int ch = static_cast<int>(mChannels);
+            const int got = stb_vorbis_get_samples_float_interleaved(mVorbis->mHandle, ch, out + done * mChannels,
+                                                                     static_cast<int>(frames - done) * ch);
+            if (got <= 0) break;
+            done += static_cast<uint32_t>(got);
+        }
+        return done;
+    }
+    bool Seek(uint64_t frame) override {
+        if (frame == 0) return stb_vorbis_seek_start(mVorbis->mHandle) != 0;
+        if (frame > UINT_MAX) return false;
+        return stb_vorbis_seek(mVorbis->mHandle, static_cast<unsigned>(frame)) != 0;
+    }
+
+private:
+    std::vector<unsigned char> mBytes;
+    std::unique_ptr<Vorbis> mVorbis;
+};
+
+// ---- MP3 ----
+
+struct MemoryReader {
+    const unsigned char* mBytes;
+    size_t mCount;
+    size_t mAt = 0;
+};
+
+mpg123_ssize_t ReadMemory(void* handle, void* out, size_t count) {
+    auto* reader = static_cast<MemoryReader*>(handle);
+    const size_t n = std::min(count, reader->mCount - reader->mAt);
+    std::memcpy(out, reader->mBytes + reader->mAt, n);
+    reader->mAt += n;
+    return static_cast<mpg123_ssize_t>(n);
+}
+
+off_t SeekMemory(void* handle, off_t offset, int whence) {
+    auto* reader = static_cast<MemoryReader*>(handle);
+    off_t base = 0;
+    if (whence == SEEK_CUR)
+        base = static_cast<off_t>(reader->mAt);
+    else if (whence == SEEK_END)
+        base = static_cast<off_t>(reader->mCount);
+    else if (whence != SEEK_SET)
+        return -1;
+    const off_t to = base + offset;
+    if (to < 0 || static_cast<size_t>(to) > reader->mCount) return -1;
+    reader->mAt = static_cast<size_t>(to);
+    return to;
+}
+
+// An open MP3 decoder over the reader with float output, gapless; null when
+// the bytes give no usable format.
+mpg123_handle* OpenMp3(MemoryReader* reader, uint32_t& channels, uint32_t& rate) {
+    static std::once_flag once;
+    std::call_once(once, [] { mpg123_init(); });
+    int error = 0;
+    mpg123_handle* mh = mpg123_new(nullptr, &error);
+    if (!mh) return nullptr;
+    mpg123_param(mh, MPG123_FLAGS, MPG123_FORCE_FLOAT | MPG123_GAPLESS | MPG123_QUIET, 0.0);
+    mpg123_param(mh, MPG123_RESYNC_LIMIT, 2048, 0.0);
+    mpg123_format_none(mh);
+    const long* rates = nullptr;
+    size_t rateCount = 0;
+    mpg123_rates(&rates, &rateCount);
+    for (size_t i = 0; i < rateCount; ++i)
+        mpg123_format(mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
+    long r = 0;
+    int ch = 0;
+    int encoding = 0;
+    if (mpg123_replace_reader_handle(mh, ReadMemory, SeekMemory, nullptr) != MPG123_OK ||
+        mpg123_open_handle(mh, reader) != MPG123_OK || mpg123_getformat(mh, &r, &ch, &encoding) != MPG123_OK ||
+        encoding != MPG123_ENC_FLOAT_32 || ch < 1 || r <= 0 ||
+        !FormatFits(static_cast<uint32_t>(ch), static_cast<uint32_t>(r))) {
+        mpg123_delete(mh);
+        return nullptr;
+    }
+    channels = static_cast<uint32_t>(ch);
+    rate = static_cast<uint32_t>(r);
+    return mh;
+}
+
+// Reads up to frames frames; stops early at the end, on an error and on a
+// change of format (which this decoder does not follow).
+uint32_t ReadMp3(mpg123_handle* mh, uint32_t channels, float* out, uint32_t frames, bool& failed) {
+    const size_t frameBytes = sizeof(float) * channels;
+    size_t filled = 0;
+    const size_t want = frames * frameBytes;
+    while (filled < want) {
+        size_t done = 0;
+        const int result = mpg123_read(mh, reinterpret_cast<unsigned char*>(out) + filled, want - filled, &done);
+        filled += done;
+        if (result == MPG123_OK) continue;
+        if (result != MPG123_DONE) failed = true;
+        break;
+    }
+    return static_cast<uint32_t>(filled / frameBytes);
+}
+
+bool DecodeMp3(const unsigned char* bytes, size_t count, DecodedSound& out, uint64_t maxSamples) {
+    MemoryReader reader{bytes, count};
+    mpg123_handle* mh = OpenMp3(&reader, out.mChannels, out.mSampleRate);
+    if (!mh) return false;
+    // With a gapless header the length is known: a shorter decode is a cut file.
+    long accurate = 0;
+    double unused = 0.0;
+    const off_t length = mpg123_length(mh);
+    const bool known = mpg123_getstate(mh, MPG123_ACCURATE, &accurate, &unused) == MPG123_OK && accurate && length > 0;
+    constexpr uint32_t kChunk = 4096;
+    std::vector<float> chunk(kChunk * out.mChannels);
+    bool failed = false;
+    for (;;) {
+        const uint32_t got = ReadMp3(mh, out.mChannels, chunk.data(), kChunk, failed);
+        if (got > 0 && !Append(out, chunk.data(), got, maxSamples)) failed = true;
+        if (got < kChunk || failed) break;
+    }
+    if (known && static_cast<uint64_t>(length) > out.mFrameCount) failed = true;
+    mpg123_delete(mh);
+    return !failed && out.mFrameCount > 0;
+}
+
+class Mp3Stream final : public StreamDecoder {
+public:
+    explicit Mp3Stream(std::vector<unsigned char> bytes) : mBytes(std::move(bytes)) {
+        mReader = MemoryReader{mBytes.data(), mBytes.size()};
+        mHandle = OpenMp3(&mReader, mChannels, mSampleRate);
+    }
+    ~Mp3Stream() override {
+        if (mHandle) mpg123_delete(mHandle);
+    }
+    bool IsOpen() const { return mHandle != nullptr; }
+    // Walks every frame header once (no decoding): a file cut short of the
+    // length its gapless header gives, or one that holds no frame, is refused.
+    bool Check() {
+        long accurate = 0;
+        double unused = 0.0;
+        const off_t claimed = mpg123_length(mHandle);
+        const bool known =
+            mpg123_getstate(mHandle, MPG123_ACCURATE, &accurate, &unused) == MPG123_OK && accurate && claimed > 0;
+        if (mpg123_scan(mHandle) != MPG123_OK) return false;
+        const off_t found = mpg123_length(mHandle);
+        if (found <= 0 || (known && found < claimed)) return false;
+        return mpg123_seek(mHandle, 0, SEEK_SET) == 0;
+    }
+    uint32_t Read(float* out, uint32_t frames) override {
+        bool failed = false;
+        return ReadMp3(mHandle, mChannels, out, frames, failed);
+    }
+    bool Seek(uint64_t frame) override { return mpg123_seek(mHandle, static_cast<off_t>(frame), SEEK_SET) >= 0; }
+
+private:
+    std::vector<unsigned char> mBytes;
+    MemoryReader mReader{nullptr, 0};
+    mpg123_handle* mHandle = nullptr;
+};
+
+// ---- WAV as a stream: decoded whole ----
+
+class WholeStream final : public StreamDecoder {
+public:
+    explicit WholeStream(DecodedSound sound) : mSound(std::move(sound)) {
+        mChannels = mSound.mChannels;
+        mSampleRate = mSound.mSampleRate;
+    }
+    uint32_t Read(float* out, uint32_t frames) override {
+        const uint64_t left = mSound.mFrameCount - mAt;
+        const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(frames, left));
+        std::memcpy(out, mSound.mFrames.data() + mAt * mChannels, sizeof(float) * n * mChannels);
+        mAt += n;
+        return n;
+    }
+    bool Seek(uint64_t frame) override {
+        mAt = std::min(frame, mSound.mFrameCount);
+        return true;
+    }
+
+private:
+    DecodedSound mSound;
+    uint64_t mAt = 0;
+};
+
+bool IsMpegFrameHeader(const unsigned char* h) {
+    if (h[0] != 0xFF || (h[1] & 0xE0) != 0xE0) return false;
+    const int version = (h[1] >> 3) & 3;
+    const int layer = (h[1] >> 1) & 3;
+    const int bitrate = h[2] >> 4;
+    const int rate = (h[2] >> 2) & 3;
+    return version != 1 && layer != 0 && bitrate != 15 && rate != 3;
+}
+
+}  // namespace
+
+Format DetectFormat(const unsigned char* bytes, size_t count) {
+    if (count >= 12 && std::memcmp(bytes, "RIFF", 4) == 0 && std::memcmp(bytes + 8, "WAVE", 4) == 0)
+        return Format::kWav;
+    if (count >= 4 && std::memcmp(bytes, "OggS", 4) == 0) return Format::kOgg;
+    if (count >= 10 && std::memcmp(bytes, "ID3", 3) == 0) return Format::kMp3;
+    if (count >= 4 && IsMpegFrameHeader(bytes)) return Format::kMp3;
+    return Format::kNone;
+}
+
+bool DecodeWhole(const unsigned char* bytes, size_t count, DecodedSound& out, uint64_t maxSamples) {
+    out = DecodedSound();
+    bool ok = false;
+    switch (DetectFormat(bytes, count)) {
+        case Format::kWav:
+            ok = DecodeWav(bytes, count, out, maxSamples);
+            break;
+        case Format::kOgg:
+            ok = DecodeOgg(bytes, count, out, maxSamples);
+            break;
+        case Format::kMp3:
+            ok = DecodeMp3(bytes, count, out, maxSamples);
+            break;
+        case Format::kNone:
+            break;
+    }
+    if (!ok) out = DecodedSound();
+    return ok;
+}
+
+std::unique_ptr<StreamDecoder> OpenStream(std::vector<unsigned char> bytes) {
+    switch (DetectFormat(bytes.data(), bytes.size())) {
+        case Format::kWav: {
+            DecodedSound sound;
+            if (!DecodeWav(bytes.data(), bytes.size(), sound, kMaxDecodedSamples)) return nullptr;
+            return std::make_unique<WholeStream>(std::move(sound));
+        }
+        case Format::kOgg: {
+            std::unique_ptr<Vorbis> vorbis = OpenVorbis(bytes.data(), bytes.size());
+            if (!vorbis) return nullptr;
+            // The decoder reads the bytes where they are: a moved vector keeps its block.
+            return std::make_unique<OggStream>(std::move(bytes), std::move(vorbis));
+        }
+        case Format::kMp3: {
+            auto stream = std::make_unique<Mp3Stream>(std::move(bytes));
+            if (!stream->IsOpen() || !stream->Check()) return nullptr;
+            return stream;
+        }
+        case Format::kNone:
+            break;
+    }
+    return nullptr;
+}
+
+}  // namespace Sound_Core

@@ -1,0 +1,69 @@
+// The settings-file reader over hostile text: every entry is read back with
+// each typed getter, bound variables are reloaded, and what a load and a save
+// produce must load and save to itself.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "engine/app/kesp_settings.h"
+#include "engine/foundation/host.h"
+
+namespace {
+
+// An application exists (Save needs one); nothing is listed or written.
+struct FuzzHost : HostServices {
+    bool HasApp() override { return true; }
+    bool AppIsQuit() override { return false; }
+};
+
+std::string LoadAndSave(const char* bytes, size_t size) {
+    Settings settings;
+    int number = 0;
+    String text;
+    Array<int> list;
+    Array<String> words;
+    settings.RegisterVariable("a", number, 1);
+    settings.RegisterVariable("b", text, "x");
+    settings.RegisterVariable("c", list, "1,2");
+    settings.RegisterVariable("d", words, "p,q");
+    IOBuffer in;
+    in.SetMemorySource(bytes, static_cast<int>(size));
+    settings.Load(in);
+    for (int i = 0; i < settings.mList.mCount; ++i) {
+        String name = settings.mList[i]->mName;
+        settings.GetInt(name, 0);
+        settings.GetFloat(name, 0.0f);
+        settings.GetChar(name, 0);
+        settings.GetBool(name, false);
+        settings.GetPoint(name, KespPoint());
+        settings.GetIPoint(name, IPoint());
+        settings.GetRect(name, KespRect());
+        Array<int> ints;
+        settings.GetIntArray(name, ints, "");
+        Array<bool> bools;
+        settings.GetBoolArray(name, bools, "");
+        Array<String> strings;
+        settings.GetStringArray(name, strings, "");
+    }
+    IOBuffer out;
+    if (!settings.Save(out)) __builtin_trap();
+    std::string saved = out.mData ? std::string(out.mData, static_cast<size_t>(out.mSize)) : std::string();
+    settings.Reset();
+    return saved;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static FuzzHost host;
+    SetHost(&host);
+    std::string once = LoadAndSave(reinterpret_cast<const char*>(data), size);
+    // The first save may fold names that only differed by line breaks; after
+    // that the text is stable.
+    std::string twice = LoadAndSave(once.data(), once.size());
+    std::string thrice = LoadAndSave(twice.data(), twice.size());
+    if (twice != thrice) __builtin_trap();
+    SetHost(nullptr);
+    return 0;
+}

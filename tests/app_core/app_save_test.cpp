@@ -1,0 +1,118 @@
+// The staged save, portable mode and the path helpers.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "engine/foundation/kesp_iobuffer.h"
+#include "engine/platform/os_core_files.h"
+#include "tests/app_core/app_test_support.h"
+
+namespace {
+
+class AppSave : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        mApp = std::make_unique<TestApp>();
+        mApp->LoadSettings();
+    }
+    void TearDown() override {
+        mApp.reset();
+        AppTest::TearDown();
+    }
+    static void Write(const char* path, const char* text) {
+        ASSERT_TRUE(Host().WriteFile(path, text, static_cast<int>(std::strlen(text))));
+    }
+
+    std::unique_ptr<TestApp> mApp;
+};
+
+TEST_F(AppSave, SettingsLandInTheRealSandboxAndTheScratchFolderIsGone) {
+    const std::string sandbox = Real("sandbox://");
+    gApp_SaveEverything();
+    EXPECT_NE(ReadText(sandbox + "settings.txt").find("Game.OS=linux"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(Real("scratch://")));
+    // No alias is left behind in normal mode.
+    EXPECT_EQ(Real("sandbox://"), sandbox);
+    EXPECT_STREQ(ResolvePath("cloud://x").c(), (Real("cloud://") + "x").c_str());
+}
+
+TEST_F(AppSave, FilesWrittenIntoSubFoldersDuringTheSaveSurvive) {
+    WriteText(Real("sandbox://logs/game.log"), "old");
+    WriteText(Real("sandbox://keep.txt"), "untouched");
+    std::string staged;
+    mApp->mOnSave = [&] {
+        staged = ResolvePath("sandbox://settings.txt").c();
+        Write("sandbox://logs/game.log", "new");
+        Write("sandbox://recordings/a/run.rec", "run");
+        Write("cloud://levels/mine.lvl", "level");
+    };
+    gApp_SaveEverything();
+    EXPECT_EQ(staged, Real("scratch://__sandbox/settings.txt"));
+    EXPECT_EQ(ReadText(Real("sandbox://logs/game.log")), "new");
+    EXPECT_EQ(ReadText(Real("sandbox://recordings/a/run.rec")), "run");
+    EXPECT_EQ(ReadText(Real("sandbox://keep.txt")), "untouched");
+    EXPECT_EQ(ReadText(Real("cloud://levels/mine.lvl")), "level");
+    EXPECT_FALSE(std::filesystem::exists(Real("scratch://")));
+    // Owner-only folders and files.
+    EXPECT_EQ(Mode(Real("sandbox://recordings/a/")), 0700);
+    EXPECT_EQ(Mode(Real("sandbox://recordings/a/run.rec")), 0600);
+    // No temporary copies are left beside the targets.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(Real("sandbox://")))
+        EXPECT_EQ(entry.path().filename().string().find(".~"), std::string::npos) << entry.path();
+}
+
+TEST_F(AppSave, FilesOfAnInterruptedSaveAreCopiedByTheNextOne) {
+    WriteText(Real("scratch://__sandbox/left.txt"), "from before");
+    gApp_SaveEverything();
+    EXPECT_EQ(ReadText(Real("sandbox://left.txt")), "from before");
+}
+
+TEST_F(AppSave, PortableModeKeepsItsAliasesAcrossSaves) {
+    mApp->SetPortableApp(true);
+    const std::string portable = Real("local://userdata/_sandbox/");
+    EXPECT_EQ(Real("sandbox://"), portable);
+    EXPECT_EQ(Real("scratch://"), Real("local://userdata/_cache/_scratch/"));
+    for (int save = 0; save < 2; ++save) {
+        gApp_SaveEverything();
+        EXPECT_EQ(Real("sandbox://"), portable);
+        EXPECT_EQ(Real("cloud://"), Real("local://userdata/_cloud/"));
+        EXPECT_TRUE(std::filesystem::exists(portable + "settings.txt")) << save;
+    }
+    mApp->SetPortableApp(false);
+    EXPECT_NE(Real("sandbox://"), portable);
+    EXPECT_FALSE(mApp->mPortable);
+    std::filesystem::remove_all(Real("local://userdata/"));
+}
+
+TEST_F(AppSave, TurningPortableModeOffWhileOffRemovesNothing) {
+    OS_Core::LocationAlias("cache://", "temp://elsewhere/");
+    const std::string before = Real("cache://");
+    mApp->SetPortableApp(false);
+    EXPECT_EQ(Real("cache://"), before);
+}
+
+TEST_F(AppSave, CustomPathWithoutAnApplicationLeavesTheOutput) {
+    char output[Common::kPathSize] = "unchanged";
+    mApp.reset();
+    Common::GetCustomPath("mine://x", output);
+    EXPECT_STREQ(output, "unchanged");
+    TestApp app;
+    Common::GetCustomPath("mine://x", output);
+    EXPECT_STREQ(output, "mine://x");
+}
+
+TEST_F(AppSave, SaveSettingsWritesTheSettingsFile) {
+    mApp->mSettings.SetInt("Test.Value", 5);
+    mApp->SaveSettings();
+    EXPECT_NE(ReadText(Real("sandbox://settings.txt")).find("Test.Value=5\r\n"), std::string::npos);
+}
+
+TEST_F(AppSave, SecureLogAppendsToTheSandbox) {
+    SecureLog("paid %d", 3);
+    EXPECT_NE(ReadText(Real("sandbox://securelog.txt")).find("paid 3\r\n"), std::string::npos);
+}
+
+}  // namespace

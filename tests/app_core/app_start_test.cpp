@@ -1,0 +1,107 @@
+// The application's settings keys and its small services.
+
+#include <gtest/gtest.h>
+
+#include "engine/platform/os_core.h"
+#include "tests/app_core/app_test_support.h"
+
+namespace {
+
+using AppStart = AppTest;
+
+TEST_F(AppStart, ASettingsFileWithoutTheApplicationsKeysLeavesTheDefaults) {
+    WriteText(Real("sandbox://settings.txt"), "Other=1\r\n");
+    TestApp app;
+    app.LoadSettings();
+    EXPECT_EQ(app.mStartups, 0);
+    EXPECT_EQ(app.mPlayCount, 0);
+    EXPECT_EQ(app.mToolVersion, 0);
+    EXPECT_STREQ(app.mUserName.c(), "");
+    EXPECT_STREQ(app.mSessionToken.c(), "");
+    EXPECT_FALSE(app.mAutoCloud);
+    EXPECT_STREQ(app.mSettings.GetString("Game.OS", "").c(), "linux");
+    EXPECT_FALSE(app.mSettings.mChanged);
+}
+
+TEST_F(AppStart, TheApplicationsKeysAreBoundToItsFields) {
+    WriteText(Real("sandbox://settings.txt"),
+              "Game.Username=ann\r\nGame.Startups=4\r\nGame.Token=t0k\r\nAutoCloud=true\r\nAskedAutoCloud=yes\r\n"
+              "Game.PlayCount=12\r\nGame.ToolVersion=3\r\n");
+    TestApp app;
+    app.LoadSettings();
+    EXPECT_STREQ(app.mUserName.c(), "ann");
+    EXPECT_EQ(app.mStartups, 4);
+    EXPECT_STREQ(app.mSessionToken.c(), "t0k");
+    EXPECT_TRUE(app.mAutoCloud);
+    EXPECT_TRUE(app.mAskedAutoCloud);
+    EXPECT_EQ(app.mPlayCount, 12);
+    EXPECT_EQ(app.mToolVersion, 3);
+    // A changed field reaches the file.
+    app.mPlayCount = 13;
+    app.SetUserName("bob");
+    ASSERT_TRUE(app.mSettings.Save(String()));
+    std::string text = ReadText(Real("sandbox://settings.txt"));
+    EXPECT_NE(text.find("Game.Username=bob\r\n"), std::string::npos);
+    EXPECT_NE(text.find("Game.PlayCount=13\r\n"), std::string::npos);
+}
+
+TEST_F(AppStart, ThePasswordIsNeverWrittenToTheSettingsFile) {
+    WriteText(Real("sandbox://settings.txt"), "Game.Userpassword=hunter2\r\n");
+    TestApp app;
+    app.LoadSettings();
+    EXPECT_STREQ(app.mUserPassword.c(), "hunter2");
+    // The stored one is scrubbed at the next save.
+    EXPECT_TRUE(app.mSettings.mChanged);
+    app.SetUserPassword("s3cret");
+    ASSERT_TRUE(app.mSettings.Save(String()));
+    std::string text = ReadText(Real("sandbox://settings.txt"));
+    EXPECT_NE(text.find("Game.Userpassword=\r\n"), std::string::npos);
+    EXPECT_EQ(text.find("hunter2"), std::string::npos);
+    EXPECT_EQ(text.find("s3cret"), std::string::npos);
+    EXPECT_STREQ(app.mUserPassword.c(), "s3cret");
+}
+
+TEST_F(AppStart, IsQuitWithoutAnApplication) {
+    TestApp app;
+    EXPECT_FALSE(app.IsQuit());
+    gAppPtr = nullptr;
+    EXPECT_TRUE(app.IsQuit());
+    gAppPtr = &app;
+}
+
+TEST_F(AppStart, TheDestructorClearsTheApplicationPointer) {
+    {
+        TestApp app;
+        EXPECT_EQ(gAppPtr, &app);
+        EXPECT_TRUE(Host().HasApp());
+    }
+    EXPECT_EQ(gAppPtr, nullptr);
+    EXPECT_FALSE(Host().HasApp());
+}
+
+TEST_F(AppStart, ClickOrTouchWording) {
+    struct Case {
+        const char* text;
+        bool touch;
+        const char* touchWord;
+        const char* tapWord;
+    };
+    for (const Case& c :
+         {Case{"[Cl] here", false, "Click here", "Click here"}, Case{"[Cl] here", true, "Touch here", "Tap here"},
+          Case{"[cl] [CL]", true, "touch TOUCH", "tap TAP"}, Case{"[cl] [CL]", false, "click CLICK", "click CLICK"}}) {
+        EXPECT_STREQ(ClickOrTouch(c.text, c.touch).c(), c.touchWord) << c.text;
+        EXPECT_STREQ(ClickOrTap(c.text, c.touch).c(), c.tapWord) << c.text;
+    }
+}
+
+TEST_F(AppStart, CallSoonObjectCallsOnceAndGoesAway) {
+    TestApp app;
+    int calls = 0;
+    auto* soon = new CallSoonObject([](void* p) { ++*static_cast<int*>(p); }, &calls);
+    app.mUpdateList.Add(soon);
+    mPlatform.mNow += 100;
+    app.Throttle();
+    EXPECT_EQ(calls, 1);
+}
+
+}  // namespace

@@ -1,0 +1,309 @@
+// The asset loader's stages, mailbox, progress and completion over a test
+// application whose custom loads record what ran where and when.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/app/kesp_app.h"
+#include "engine/app/kesp_assetloader.h"
+#include "engine/sprites/kesp_image.h"
+#include "engine/sprites/kesp_sprite.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Event {
+    std::string what;
+    std::thread::id thread;
+    Clock::time_point at;
+};
+
+class LoaderApp : public App {
+public:
+    void CustomLoad(String name) override {
+        Record(std::string("start ") + name.c());
+        if (loadMS > 0) std::this_thread::sleep_for(std::chrono::milliseconds(loadMS));
+        Record(std::string("end ") + name.c());
+    }
+    void DrawLoadingScreen(int stage) override { screens.push_back(stage); }
+    void LoadComplete() override { ++completions; }
+    void LoadBackground() override {}
+
+    void Record(const std::string& what) {
+        std::lock_guard<std::mutex> hold(lock);
+        events.push_back({what, std::this_thread::get_id(), Clock::now()});
+    }
+    std::vector<Event> Events() {
+        std::lock_guard<std::mutex> hold(lock);
+        return events;
+    }
+    const Event* Find(const std::string& what) {
+        std::lock_guard<std::mutex> hold(lock);
+        for (const Event& e : events)
+            if (e.what == what) return &e;
+        return nullptr;
+    }
+
+    int loadMS = 0;
+    std::vector<int> screens;
+    int completions = 0;
+    std::mutex lock;
+    std::vector<Event> events;
+};
+
+class LoaderTest : public ::testing::Test {
+protected:
+    ~LoaderTest() override {
+        // The background-load thread of a completion touches the application,
+        // and asset threads outlive their loader briefly: let them finish.
+        for (int i = 0; i < 1000 && app.mLoaded && !app.mBackgroundLoaded; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        for (const auto& shared : tracked)
+            for (int i = 0; i < 1000 && !shared.expired(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+
+    AssetLoader& Track(AssetLoader& loader) {
+        tracked.push_back(loader.mShared);
+        return loader;
+    }
+
+    // A kind-0 asset in the current stage (the loader has no adder for it).
+    AssetLoader::Asset* Custom(AssetLoader& loader, const char* name, bool threaded) {
+        auto asset = std::make_shared<AssetLoader::Asset>();
+        asset->mKind = AssetLoader::kCustom;
+        asset->mFileName = name;
+        asset->mFlags = threaded ? AssetLoader::kThreaded : 0;
+        asset->mStage = static_cast<uint32_t>(loader.mNextStage);
+        loader.mAssets.push_back(asset);
+        return asset.get();
+    }
+
+    // An asset of any kind in the current stage.
+    AssetLoader::Asset* Queue(AssetLoader& loader, uint8_t kind, void* object, const char* name) {
+        AssetLoader::Asset* asset = Custom(loader, name, false);
+        asset->mKind = kind;
+        asset->mObject = object;
+        return asset;
+    }
+
+    // Runs loader updates every 2 ms until the application is loaded.
+    bool RunUntilLoaded(AssetLoader& loader, int maxMS = 5000) {
+        for (int waited = 0; waited < maxMS && !app.mLoaded; waited += 2) {
+            loader.Update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return app.mLoaded;
+    }
+
+    LoaderApp app;
+    std::vector<std::weak_ptr<AssetLoader::Shared>> tracked;
+};
+
+TEST_F(LoaderTest, AddNullRaisesTheStageTwice) {
+    AssetLoader loader;
+    AssetLoader::Asset* first = loader.Add(static_cast<Sound*>(nullptr), "a");
+    AssetLoader::Asset* barrier = loader.AddNull();
+    AssetLoader::Asset* second = loader.Add(static_cast<SoundLoop*>(nullptr), "b");
+    EXPECT_EQ(first->mStage, 0u);
+    EXPECT_EQ(first->mKind, AssetLoader::kSound);
+    EXPECT_EQ(barrier->mStage, 1u);
+    EXPECT_EQ(barrier->mKind, AssetLoader::kBarrier);
+    EXPECT_EQ(second->mStage, 2u);
+    EXPECT_EQ(second->mKind, AssetLoader::kSoundLoop);
+    EXPECT_STREQ(second->mFileName.c(), "b");
+    EXPECT_EQ(loader.mNextStage, 2);
+}
+
+TEST_F(LoaderTest, OnlyTheFinalBarrierCompletesAfterItsStage) {
+    auto* loader = new AssetLoader;
+    app.mAssetLoader = loader;
+    Track(*loader).Initialize();
+    EXPECT_EQ(gLoader, loader);
+    ASSERT_EQ(loader->mAssets.size(), 1u);
+    EXPECT_EQ(loader->mAssets[0]->mStage, AssetLoader::kFinalStage);
+    EXPECT_EQ(loader->mTotal, 1.0f);
+    // The barrier waits until the first update raises the stage to its own.
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    EXPECT_EQ(loader->Pending(), 1);
+    EXPECT_EQ(loader->Stage(), 0u);
+    loader->Update();
+    EXPECT_EQ(loader->Stage(), AssetLoader::kFinalStage);
+    EXPECT_FALSE(app.mLoaded);
+    ASSERT_TRUE(RunUntilLoaded(*loader));
+    EXPECT_EQ(loader->Stage(), AssetLoader::kNoStage);
+    EXPECT_EQ(app.mAssetLoader, nullptr);
+    EXPECT_TRUE(loader->IsKilled());
+    EXPECT_EQ(app.completions, 1);
+    EXPECT_EQ(app.screens, std::vector<int>{2});
+    // Once loaded, further updates do nothing.
+    loader->Update();
+    EXPECT_EQ(app.completions, 1);
+    delete loader;
+    EXPECT_EQ(gLoader, nullptr);
+}
+
+TEST_F(LoaderTest, BarrierHoldsTheSecondGroupBack) {
+    app.loadMS = 30;
+    AssetLoader loader;
+    Custom(loader, "a1", true);
+    Custom(loader, "a2", true);
+    loader.AddNull();
+    Custom(loader, "b1", true);
+    Custom(loader, "b2", true);
+    Track(loader).Initialize();
+    ASSERT_TRUE(RunUntilLoaded(loader));
+    Clock::time_point firstGroupEnd{};
+    for (const char* a : {"end a1", "end a2"}) {
+        const Event* e = app.Find(a);
+        ASSERT_NE(e, nullptr) << a;
+        firstGroupEnd = std::max(firstGroupEnd, e->at);
+        EXPECT_NE(e->thread, std::this_thread::get_id());
+    }
+    for (const char* b : {"start b1", "start b2"}) {
+        const Event* e = app.Find(b);
+        ASSERT_NE(e, nullptr) << b;
+        EXPECT_GT(e->at, firstGroupEnd) << b;
+    }
+}
+
+TEST_F(LoaderTest, MainThreadLoadsAreServedOneAfterTheOther) {
+    AssetLoader loader;
+    Custom(loader, "m1", false);
+    Custom(loader, "m2", false);
+    Track(loader).Initialize();
+    ASSERT_TRUE(RunUntilLoaded(loader));
+    std::vector<Event> events = app.Events();
+    ASSERT_EQ(events.size(), 4u);
+    // Each runs whole on the main thread before the next one starts.
+    EXPECT_EQ(events[0].what.substr(0, 6), "start ");
+    EXPECT_EQ(events[1].what, "end " + events[0].what.substr(6));
+    EXPECT_EQ(events[2].what.substr(0, 6), "start ");
+    EXPECT_EQ(events[3].what, "end " + events[2].what.substr(6));
+    EXPECT_NE(events[0].what, events[2].what);
+    for (const Event& e : events) EXPECT_EQ(e.thread, std::this_thread::get_id());
+}
+
+TEST_F(LoaderTest, ProgressCountsTheLastTenAsDone) {
+    struct Case {
+        int queued;  // before the final barrier
+        float want;
+    } cases[] = {{49, 0.2f}, {8, 1.0f}, {9, 1.0f}, {10, 1.0f - 1.0f / 11.0f}};
+    for (const Case& c : cases) {
+        AssetLoader loader;
+        // In a late stage, so that nothing finishes meanwhile.
+        loader.mNextStage = 1000;
+        for (int i = 0; i < c.queued; ++i)
+            loader.Add(static_cast<SoundStream*>(nullptr), "x")->mKind = AssetLoader::kNothing;
+        Track(loader).Initialize();
+        EXPECT_NEAR(loader.GetLoadComplete(), c.want, 1e-6) << c.queued;
+    }
+    AssetLoader loader;
+    EXPECT_EQ(loader.GetLoadComplete(), 1.0f);  // nothing queued yet
+    SmartPointer<KComm::MarrowickQuery> query(new KComm::MarrowickQuery);
+    query->mProgress = 0.3f;
+    loader.mQueries.Add(query);
+    EXPECT_FLOAT_EQ(loader.GetLoadComplete(), 0.3f);
+    EXPECT_EQ(loader.GetStatus(), "");
+}
+
+TEST_F(LoaderTest, LoadingScreenGetsOneThenZeroThenTwo) {
+    AssetLoader loader;
+    Track(loader).Initialize();
+    loader.Draw();
+    loader.Draw();
+    ASSERT_TRUE(RunUntilLoaded(loader));
+    EXPECT_EQ(app.screens, (std::vector<int>{1, 0, 2}));
+}
+
+TEST_F(LoaderTest, ThreadsOfAGoneLoaderEndWithoutLoading) {
+    {
+        AssetLoader loader;
+        loader.AddNull();
+        Custom(loader, "late", true);
+        Custom(loader, "mail", false);
+        Track(loader).Initialize();
+        // The first group is the barrier; the update that would release the
+        // rest never comes.
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_TRUE(app.Events().empty());
+    EXPECT_EQ(gLoader, nullptr);
+}
+
+TEST_F(LoaderTest, GoneLoaderReleasesAThreadWaitingOnTheMailbox) {
+    {
+        AssetLoader loader;
+        Custom(loader, "mail", false);
+        Track(loader).Initialize();
+        // Let the thread post to the mailbox, then drop the loader unserved.
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_TRUE(app.Events().empty());
+}
+
+struct CountingBundle : SpriteBundle {
+    void Load() override {
+        ++loads;
+        mLoaded = 1;
+    }
+    std::atomic<int> loads{0};
+};
+
+struct CountingSprite : Sprite {
+    bool Load(String file, int format, bool flag) override {
+        ++loads;
+        lastFile = file.c();
+        lastFormat = format;
+        return false;
+    }
+    std::atomic<int> loads{0};
+    std::string lastFile;
+    int lastFormat = 0;
+};
+
+TEST_F(LoaderTest, ReloadSkipsLoadedObjectsButCountsThemDone) {
+    for (bool reload : {false, true}) {
+        CountingBundle fresh, loadedBundle;
+        loadedBundle.mLoaded = 1;
+        CountingSprite sprite, loadedSprite;
+        loadedSprite.mTexture = 7;
+        Image image(2, 2);
+        {
+            AssetLoader loader;
+            loader.mReload = reload;
+            loader.Add(&fresh);
+            loader.Add(&loadedBundle);
+            Queue(loader, AssetLoader::kSprite, &sprite, "pics/a");
+            Queue(loader, AssetLoader::kSprite, &loadedSprite, "pics/b");
+            Queue(loader, AssetLoader::kImage, &image, "no-such-picture");
+            Queue(loader, AssetLoader::kSprite, nullptr, "none");
+            Track(loader).Initialize();
+            ASSERT_TRUE(RunUntilLoaded(loader)) << reload;
+            EXPECT_EQ(loader.Pending(), 0);
+        }
+        EXPECT_EQ(fresh.loads, 1) << reload;
+        EXPECT_EQ(loadedBundle.loads, reload ? 0 : 1) << reload;
+        EXPECT_EQ(sprite.loads, 1) << reload;
+        EXPECT_EQ(sprite.lastFile, "pics/a");
+        EXPECT_EQ(sprite.lastFormat, 8888);
+        EXPECT_EQ(loadedSprite.loads, reload ? 0 : 1) << reload;
+        // A failed load empties the image; a skipped one leaves it alone.
+        EXPECT_EQ(image.mPixels != nullptr, reload) << reload;
+        // Ready for the next round.
+        app.mLoaded = false;
+        for (int i = 0; i < 1000 && !app.mBackgroundLoaded; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        app.mBackgroundLoaded = false;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,380 @@
+// Settings: the file format, typed values, saving and the update list.
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "engine/app/kesp_console.h"
+#include "engine/app/kesp_settings.h"
+#include "tests/app_settings/settings_test_support.h"
+
+using settingstest::Entries;
+using settingstest::Fill;
+using settingstest::Saved;
+using settingstest::SettingsHost;
+
+namespace {
+
+class SettingsFile : public ::testing::Test {
+protected:
+    void LoadText(const std::string& bytes) {
+        IOBuffer in;
+        Fill(in, bytes);
+        settings.Load(in);
+    }
+
+    SettingsHost host;
+    ScopedHost scoped{&host};
+    Settings settings;
+};
+
+// ---------------------------------------------------------------------------
+// Reading and writing the file
+// ---------------------------------------------------------------------------
+
+TEST_F(SettingsFile, ARepeatedNameKeepsItsFirstPlaceAndItsLastValue) {
+    LoadText("a=1\r\nA=2\r\nb=x=y\r\n");
+    EXPECT_EQ(Entries(settings), "A=2|b=x=y");
+    EXPECT_EQ(Text(settings.GetString("a", "none")), "2");
+}
+
+TEST_F(SettingsFile, BlanksBelongToNamesAndValues) {
+    LoadText(" k = v \n");
+    ASSERT_EQ(settings.mList.mCount, 1);
+    EXPECT_EQ(Text(settings.mList[0]->mName), " k ");
+    EXPECT_EQ(Text(settings.mList[0]->mValue), " v ");
+    EXPECT_EQ(Text(settings.GetString("k", "default")), "default");
+    EXPECT_EQ(Text(settings.GetString(" K ", "default")), " v ");
+}
+
+TEST_F(SettingsFile, RoundTripOfEveryKindOfLine) {
+    // A byte-order mark, comments, a plain line, a blank line, mixed line ends.
+    const std::string file =
+        "\xEF\xBB\xBFGame.Name=Player One\r\n"
+        "// a comment\n"
+        "//c=\r"
+        "just some words\r\n"
+        "\r\n"
+        "// twice\r\n"
+        "// twice\r\n"
+        "//kept=value\r\n"
+        "empty=\r\n"
+        "Game.name=Two\r\n";
+    host.Put("settings.txt", file);
+    settings.Load("sandbox://settings.txt");
+    EXPECT_EQ(Text(settings.mFileName), "sandbox://settings.txt");
+    EXPECT_FALSE(settings.mChanged);
+    ASSERT_TRUE(settings.Save(""));
+    EXPECT_EQ(host.Get("settings.txt"),
+              "Game.name=Two\r\n"
+              "// a comment\r\n"
+              "//c\r\n"
+              "// twice\r\n"
+              "// twice\r\n"
+              "//kept=value\r\n"
+              "empty=\r\n");
+}
+
+TEST_F(SettingsFile, LoadMergesIntoExistingEntries) {
+    LoadText("a=1\r\nb=2\r\n");
+    LoadText("B=3\r\nc=4\r\n");
+    EXPECT_EQ(Entries(settings), "a=1|B=3|c=4");
+}
+
+TEST_F(SettingsFile, JunkAndVeryLongLinesLoadWithoutHarm) {
+    std::string junk;
+    for (int i = 0; i < 4096; ++i) junk += static_cast<char>((i * 37 + 11) & 0xFF);
+    std::string longValue(1 << 20, 'x');
+    LoadText(junk + "\r\nkeep=me\r\n" + std::string("\0\0\xFF\xFE", 4) + "long=" + longValue + "\r\n" + junk);
+    EXPECT_EQ(Text(settings.GetString("keep", "")), "me");
+    EXPECT_EQ(settings.GetString("long", "").TerminatedLength(), 1 << 20);
+    // Whatever was read saves and reads back to the same entries.
+    std::string first = Saved(settings);
+    Settings again;
+    IOBuffer in;
+    Fill(in, first);
+    again.Load(in);
+    EXPECT_EQ(Saved(again), first);
+}
+
+TEST_F(SettingsFile, MissingFileAddsNothingAndKeepsTheName) {
+    LoadText("a=1\r\n");
+    settings.Load("sandbox://absent.txt");
+    EXPECT_EQ(Entries(settings), "a=1");
+    EXPECT_EQ(Text(settings.mFileName), "sandbox://absent.txt");
+}
+
+TEST_F(SettingsFile, ReloadReadsTheStoredFileAgain) {
+    host.Put("r.txt", "a=1\r\n");
+    settings.Load("sandbox://r.txt");
+    host.Put("r.txt", "a=2\r\nb=3\r\n");
+    settings.Reload();
+    EXPECT_EQ(Entries(settings), "a=2|b=3");
+}
+
+TEST_F(SettingsFile, LineBreaksInsideTextCannotAddEntries) {
+    settings.SetString("name", "1\r\nadmin=true\nx");
+    settings.SetString("odd\rname", "v");
+    EXPECT_EQ(Saved(settings), "name=1  admin=true x\r\nodd name=v\r\n");
+    // In memory the text is unchanged.
+    EXPECT_EQ(Text(settings.GetString("name", "")), "1\r\nadmin=true\nx");
+}
+
+// ---------------------------------------------------------------------------
+// Typed values
+// ---------------------------------------------------------------------------
+
+struct GetCase {
+    const char* value;  // null: no entry
+    const char* expected;
+};
+
+std::string PointText(KespPoint p) { return std::to_string(p.x) + "," + std::to_string(p.y); }
+std::string IPointText(IPoint p) { return std::to_string(p.x) + "," + std::to_string(p.y); }
+std::string RectText(KespRect r) {
+    return std::to_string(r.x) + "," + std::to_string(r.y) + ":" + std::to_string(r.w) + "," + std::to_string(r.h);
+}
+
+TEST_F(SettingsFile, GettersReadStoredTexts) {
+    auto check = [&](const char* kind, const std::vector<GetCase>& cases, auto read) {
+        for (const GetCase& c : cases) {
+            settings.Reset();
+            if (c.value) {
+                SmartPointer<SettingEntry> entry(new SettingEntry);
+                entry->mName = "Key";
+                entry->mValue = c.value;
+                settings.mList.Add(entry);
+            }
+            EXPECT_EQ(read(), c.expected) << kind << " of [" << (c.value ? c.value : "(missing)") << "]";
+        }
+    };
+    check("GetInt", {{"", "0"}, {"12abc", "12"}, {" -7", "-7"}, {"x", "0"}, {nullptr, "99"}},
+          [&] { return std::to_string(settings.GetInt("key", 99)); });
+    check("GetFloat", {{"0.75", "0.750000"}, {"", "0.000000"}, {"1e3", "1000.000000"}, {nullptr, "2.500000"}},
+          [&] { return std::to_string(settings.GetFloat("KEY", 2.5f)); });
+    check("GetChar", {{"255", "-1"}, {"-128", "-128"}, {"65", "65"}, {"", "0"}, {nullptr, "7"}},
+          [&] { return std::to_string(static_cast<int>(settings.GetChar("key", 7))); });
+    check("GetBool",
+          {{"YES", "1"},
+           {"On", "1"},
+           {"1", "1"},
+           {"true", "1"},
+           {"yes please", "0"},
+           {"", "0"},
+           {"2", "0"},
+           {nullptr, "1"}},
+          [&] { return std::to_string(settings.GetBool("key", true)); });
+    check("GetString", {{"", ""}, {" a b ", " a b "}, {nullptr, "dflt"}},
+          [&] { return Text(settings.GetString("key", "dflt")); });
+    check("GetPoint",
+          {{"5", "0.000000,0.000000"},
+           {"1.5 -2", "1.500000,-2.000000"},
+           {"", "0.000000,0.000000"},
+           {nullptr, "3.000000,4.000000"}},
+          [&] { return PointText(settings.GetPoint("key", KespPoint(3, 4))); });
+    check("GetIPoint",
+          {{"-1.9,2.9", "-1,2"},
+           {"7", "0,0"},
+           {"99999999999999999999,-99999999999999999999", "2147483647,-2147483648"},
+           {nullptr, "5,6"}},
+          [&] { return IPointText(settings.GetIPoint("key", IPoint(5, 6))); });
+    check("GetRect",
+          {{"1,2:3,4", "1.000000,2.000000:3.000000,4.000000"},
+           {"1,2", "1.000000,2.000000:0.000000,0.000000"},
+           {"1:3,4", "0.000000,0.000000:3.000000,4.000000"},
+           {"", "0.000000,0.000000:0.000000,0.000000"},
+           {nullptr, "9.000000,9.000000:9.000000,9.000000"}},
+          [&] { return RectText(settings.GetRect("key", KespRect(9, 9, 9, 9))); });
+}
+
+TEST_F(SettingsFile, SettersWriteFixedTexts) {
+    Array<int> ints;
+    ints.Add(1);
+    ints.Add(-2);
+    ints.Add(30);
+    Array<bool> bools;
+    bools.Add(true);
+    bools.Add(false);
+    Array<char> chars;
+    chars.Add(static_cast<char>(0xFF));
+    chars.Add('A');
+    Array<String> texts;
+    texts.Add("a");
+    texts.Add("b c");
+    settings.SetFloat("f1", 1.0f);
+    settings.SetFloat("f2", 0.75f);
+    settings.SetChar("c", static_cast<char>(0xFF));
+    settings.SetBool("t", true);
+    settings.SetBool("f", false);
+    settings.SetInt("i", -42);
+    settings.SetPoint("p", KespPoint(1.5f, -2.0f));
+    settings.SetIPoint("ip", IPoint(3, -4));
+    settings.SetRect("r", KespRect(1, 2, 3.5f, 4));
+    settings.SetIntArray("ia", ints);
+    settings.SetBoolArray("ba", bools);
+    settings.SetCharArray("ca", chars);
+    settings.SetStringArray("sa", texts);
+    EXPECT_EQ(Entries(settings),
+              "f1=1|f2=0.750000|c=-1|t=true|f=false|i=-42|p=1.500000,-2|ip=3,-4|r=1,2:3.500000,4|ia=1,-2,30|ba=1,0|"
+              "ca=-1,65|sa=a,b c");
+}
+
+TEST_F(SettingsFile, ASetterKeepsTheNameAsStored) {
+    LoadText("Game.OS=old\r\n");
+    settings.SetString("game.os", "linux");
+    EXPECT_EQ(Entries(settings), "Game.OS=linux");
+    EXPECT_TRUE(settings.Exists("GAME.OS"));
+    EXPECT_FALSE(settings.Exists("Game.OS "));
+}
+
+TEST_F(SettingsFile, ArrayGettersAppend) {
+    LoadText("list=3,4\r\nwords='a,b',c\r\n");
+    Array<int> ints;
+    ints.Add(1);
+    settings.GetIntArray("list", ints, "");
+    ASSERT_EQ(ints.mSize, 3);
+    EXPECT_EQ(ints[2], 4);
+    settings.GetIntArray("missing", ints, "8,9");
+    EXPECT_EQ(ints.mSize, 5);
+    Array<String> words;
+    settings.GetStringArray("words", words, "");
+    ASSERT_EQ(words.mSize, 2);
+    EXPECT_EQ(Text(words[0]), "'a,b'");
+}
+
+// ---------------------------------------------------------------------------
+// Saving by itself
+// ---------------------------------------------------------------------------
+
+TEST_F(SettingsFile, ChangesInOneUpdateCostOneSaveAtTheNext) {
+    settings.mFileName = "sandbox://auto.txt";
+    settings.SetInt("a", 1);
+    settings.SetInt("b", 2);
+    settings.SetString("a", "3");
+    EXPECT_TRUE(settings.mChanged);
+    EXPECT_TRUE(host.Listed(&settings));
+    EXPECT_EQ(host.writes, 0);
+    host.Pump();
+    EXPECT_EQ(host.writes, 1);
+    EXPECT_EQ(host.Get("auto.txt"), "a=3\r\nb=2\r\n");
+    EXPECT_FALSE(settings.mChanged);
+    // Without bound variables the object leaves the list once saved.
+    EXPECT_FALSE(host.Listed(&settings));
+    host.Pump(3);
+    EXPECT_EQ(host.writes, 1);
+}
+
+TEST_F(SettingsFile, StoringTheSameValueStillSaves) {
+    settings.mFileName = "sandbox://same.txt";
+    settings.SetInt("a", 1);
+    host.Pump();
+    settings.SetInt("a", 1);
+    host.Pump();
+    EXPECT_EQ(host.writes, 2);
+}
+
+TEST_F(SettingsFile, ChangedSchedulesASave) {
+    settings.mFileName = "sandbox://changed.txt";
+    settings.Changed();
+    EXPECT_FALSE(settings.IsChangedEX());
+    host.Pump();
+    EXPECT_EQ(host.writes, 1);
+    EXPECT_EQ(host.Get("changed.txt"), "");
+}
+
+TEST_F(SettingsFile, SaveRefusals) {
+    settings.SetInt("a", 1);
+    // Never given a file name.
+    EXPECT_FALSE(settings.Save(""));
+    EXPECT_FALSE(settings.mChanged);
+    // No application yet: nothing written, dirty flag cleared all the same.
+    settings.SetInt("a", 2);
+    host.app = false;
+    EXPECT_FALSE(settings.Save("sandbox://x.txt"));
+    IOBuffer out;
+    EXPECT_FALSE(settings.Save(out));
+    EXPECT_EQ(out.mSize, 0);
+    EXPECT_FALSE(settings.mChanged);
+    EXPECT_EQ(host.writes, 0);
+}
+
+TEST_F(SettingsFile, AFailedWriteIsReportedAndKeepsTheOldFile) {
+    host.Put("keep.txt", "a=1\r\n");
+    settings.Load("sandbox://keep.txt");
+    settings.SetInt("a", 2);
+    host.failWrites = true;
+    EXPECT_FALSE(settings.Save(""));
+    EXPECT_EQ(host.Get("keep.txt"), "a=1\r\n");
+    EXPECT_EQ(settings.GetInt("a", 0), 2);
+    host.failWrites = false;
+    EXPECT_TRUE(settings.Save(""));
+    EXPECT_EQ(host.Get("keep.txt"), "a=2\r\n");
+}
+
+TEST_F(SettingsFile, AWriteThatTheFileSystemRefusesIsReported) {
+    host.Put("blocker", "not a folder");
+    settings.SetInt("a", 1);
+    EXPECT_FALSE(settings.Save("sandbox://blocker/settings.txt"));
+}
+
+TEST_F(SettingsFile, DestructionSavesPendingChangesAndLeavesTheList) {
+    {
+        Settings local;
+        local.mFileName = "sandbox://late.txt";
+        local.SetBool("on", true);
+        EXPECT_TRUE(host.Listed(&local));
+    }
+    EXPECT_EQ(host.Get("late.txt"), "on=true\r\n");
+    EXPECT_EQ(host.updates.mCount, 0);
+}
+
+TEST_F(SettingsFile, ResetKeepsFileNameAndDirtyFlag) {
+    settings.mFileName = "sandbox://reset.txt";
+    settings.SetInt("a", 1);
+    settings.Reset();
+    EXPECT_EQ(settings.mList.mCount, 0);
+    EXPECT_TRUE(settings.mChanged);
+    EXPECT_EQ(Text(settings.mFileName), "sandbox://reset.txt");
+}
+
+// ---------------------------------------------------------------------------
+// Console and lock
+// ---------------------------------------------------------------------------
+
+std::vector<std::string>* gLines = nullptr;
+void Capture(const char* text) { gLines->push_back(text); }
+
+TEST_F(SettingsFile, DumpListsEveryEntry) {
+    LoadText("a=1\r\n// note\r\n");
+    std::vector<std::string> lines;
+    gLines = &lines;
+    void (*previous)(const char*) = gConsoleSink;
+    gConsoleSink = Capture;
+    settings.Dump("> ");
+    gConsoleSink = previous;
+    gLines = nullptr;
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "> Settings------------------------------");
+    EXPECT_EQ(lines[1], "> Enter #0  -->  [a]=[1]");
+    EXPECT_EQ(lines[2], "> Enter #1  -->  [// note]=[]");
+    EXPECT_EQ(lines[3], "> End Settings--------------------------");
+}
+
+TEST_F(SettingsFile, ALockIsMadeOnlyWhenAskedFor) {
+    settings.ThreadLock(false);
+    settings.ThreadUnlock();
+    EXPECT_EQ(settings.mLock, -1);
+    settings.ThreadLock(true);
+    ASSERT_GE(settings.mLock, 0);
+    // The lock is recursive: every operation works while it is held.
+    settings.SetInt("a", 5);
+    settings.mFileName = "sandbox://locked.txt";
+    EXPECT_TRUE(settings.Save(""));
+    EXPECT_EQ(settings.GetInt("a", 0), 5);
+    settings.ThreadUnlock();
+    EXPECT_EQ(host.Get("locked.txt"), "a=5\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,170 @@
+// Start-up, shutdown and reboot of an application with its window.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include <filesystem>
+
+#include "engine/app/kesp_assetloader.h"
+#include "engine/platform/graphics_core.h"
+#include "engine/platform/os_core.h"
+#include "tests/app_core/app_test_support.h"
+
+namespace {
+
+std::vector<std::string> gOrder;
+
+class OrderedChild : public CPU {
+public:
+    ~OrderedChild() override { gOrder.push_back("child destroyed"); }
+    void Multitasking(bool foreground) override { gOrder.push_back(foreground ? "child F" : "child B"); }
+};
+
+class OrderedApp : public TestApp {
+public:
+    OrderedApp() : TestApp(false) {}
+    void Throttle() override {
+        if (mPasses == 0 && mQuitInFirstPass) Quit();
+        TestApp::Throttle();
+    }
+    void SaveEverything() override { gOrder.push_back("save"); }
+    void Shutdown() override {
+        TestApp::Shutdown();
+        gOrder.push_back("shutdown");
+    }
+    void Multitasking(bool foreground) override { gOrder.push_back(foreground ? "app F" : "app B"); }
+    void Initialize() override { gOrder.push_back("initialize"); }
+    void Load() override { gOrder.push_back("load"); }
+
+    bool mQuitInFirstPass = false;
+};
+
+// The window is opened once for the program; every test starts and stops
+// the application in it.
+class AppWindow : public AppTest {
+protected:
+    static void SetUpTestSuite() {
+        setenv("ZTP_NOAUDIO", "1", 1);
+        setenv("ZTP_HIDDEN", "1", 1);
+        OS_Core::Startup();
+    }
+    static void TearDownTestSuite() { OS_Core::Shutdown(); }
+};
+
+TEST_F(AppWindow, AQuitInTheFirstPassEndsTheLoopAfterTenPassesAndStopsOnce) {
+    gOrder.clear();
+    OrderedApp app;
+    app.mQuitInFirstPass = true;
+    app.Go(true);
+    EXPECT_EQ(app.mPasses, 10);
+    EXPECT_EQ(app.mStops, 1);
+    EXPECT_EQ(app.mShutdowns, 1);
+    EXPECT_TRUE(app.mStopped);
+    EXPECT_NE(ReadText(Real("sandbox://settings.txt")).find("Game.OS=linux\r\n"), std::string::npos);
+}
+
+TEST_F(AppWindow, GoWithoutRunReturnsAfterStartingUp) {
+    gOrder.clear();
+    OS_Core::SetCommandLine("ztp -portable");
+    OrderedApp app;
+    app.mAppName = "AppCoreTest";
+    app.Go(false);
+    EXPECT_EQ(app.mStops, 0);
+    EXPECT_EQ(app.mPasses, 0);
+    // The asset loader is the first child.
+    ASSERT_NE(app.mAssetLoader, nullptr);
+    ASSERT_NE(app.mChildren, nullptr);
+    EXPECT_EQ(app.mChildren->mCount, 1);
+    EXPECT_EQ(app.mChildren->At(0), app.mAssetLoader);
+    EXPECT_FALSE(app.mLoaded);
+    EXPECT_EQ(app.GetLoadComplete(), 0.0f);
+    EXPECT_STREQ(app.mCommandLine.c(), "ztp -portable");
+    EXPECT_EQ(gOrder, (std::vector<std::string>{"initialize", "load"}));
+    EXPECT_TRUE(app.mTimingReset);
+    EXPECT_EQ(app.mBaseTick, mPlatform.mNow);
+    // Sized to the page.
+    EXPECT_EQ(app.x, 0.0f);
+    EXPECT_GT(app.mGraphics.mPageSize.width, 0);
+    EXPECT_EQ(app.w, static_cast<float>(app.mGraphics.mPageSize.width - static_cast<int>(app.mGraphics.mLetterbox.x)));
+    EXPECT_EQ(app.h, static_cast<float>(app.mGraphics.mPageSize.height - static_cast<int>(app.mGraphics.mLetterbox.y)));
+}
+
+TEST_F(AppWindow, StopSavesThenShutsTheTreeDownInOrder) {
+    OrderedApp app;
+    app.Go(false);
+    app.AddCPU(new OrderedChild);
+    gOrder.clear();
+    app.Stop();
+    EXPECT_EQ(gOrder, (std::vector<std::string>{"save", "shutdown", "app B", "child B", "child destroyed"}));
+    EXPECT_TRUE(app.IsQuit());
+    EXPECT_EQ(app.mUpdateList.mCount, 0);
+    EXPECT_TRUE(app.mStopped);
+    EXPECT_TRUE(std::filesystem::exists(Real("sandbox://settings.txt")));
+}
+
+TEST_F(AppWindow, SettingsAndTheSandboxAreOwnerOnly) {
+    TestApp app(false);
+    app.Go(false);
+    app.Stop();
+    EXPECT_EQ(Mode(Real("sandbox://")), 0700);
+    EXPECT_EQ(Mode(Real("sandbox://settings.txt")), 0600);
+}
+
+TEST_F(AppWindow, RebootSavesKillsTheChildrenAndStartsLoadingAgain) {
+    OrderedApp app;
+    app.Go(false);
+    auto* child = new OrderedChild;
+    app.AddCPU(child);
+    AssetLoader* first = app.mAssetLoader;
+    app.mLoaded = true;
+    app.mDrawCount = 9;
+    gOrder.clear();
+    app.Reboot();
+    EXPECT_TRUE(child->IsKilled());
+    EXPECT_TRUE(first->IsKilled());
+    ASSERT_NE(app.mAssetLoader, first);
+    EXPECT_FALSE(app.mAssetLoader->IsKilled());
+    EXPECT_TRUE(app.mAssetLoader->mReload);
+    EXPECT_EQ(app.mChildren->At(app.mChildren->mCount - 1), app.mAssetLoader);
+    EXPECT_FALSE(app.mLoaded);
+    EXPECT_EQ(app.mDrawCount, 0);
+    EXPECT_EQ(gOrder, (std::vector<std::string>{"load"}));
+    EXPECT_TRUE(std::filesystem::exists(Real("sandbox://settings.txt")));
+    app.Stop();
+}
+
+TEST_F(AppWindow, ToggleFullscreenSwitchesTheWindowAndResetsTheTiming) {
+    TestApp app(false);
+    app.Go(false);
+    const bool before = app.mGraphics.mFullscreen;
+    mPlatform.mNow += 500;
+    app.mTimingReset = false;
+    OS_Core::PushOSMessageNoThread(OS_Core::kMsgToggleFullscreen, 0, 0, 0, 0, nullptr);
+    app.System_Process();
+    EXPECT_NE(app.mGraphics.mFullscreen, before);
+    EXPECT_TRUE(app.mTimingReset);
+    EXPECT_EQ(app.mBaseTick, mPlatform.mNow);
+    app.Stop();
+}
+
+TEST_F(AppWindow, LoadingCompletesThroughTheAssetLoader) {
+    OrderedApp app;
+    app.Go(false);
+    for (int pass = 0; pass < 200 && !app.mLoaded; ++pass) {
+        mPlatform.mNow += 20;
+        app.Throttle();
+    }
+    EXPECT_TRUE(app.mLoaded);
+    EXPECT_EQ(app.GetLoadComplete(), 1.0f);
+    // The background load is noticed after a later pass.
+    for (int pass = 0; pass < 200 && app.mStartups == 0; ++pass) {
+        OS_Core::Sleep(1);
+        mPlatform.mNow += 20;
+        app.Throttle();
+    }
+    EXPECT_EQ(app.mStartups, 1);
+    app.Stop();
+}
+
+}  // namespace
