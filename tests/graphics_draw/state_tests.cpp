@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "engine/app/kesp_console.h"
-#include "engine/graphics/graphics_cpu_link.h"
 #include "engine/sprites/kesp_sprite.h"
 #include "tests/graphics_draw/graphics_fixture.h"
 
@@ -238,23 +237,22 @@ TEST_F(StateTest, BeginRenderResetsTheDrawingState) {
 }
 
 TEST_F(StateTest, CPUTreeNestingLeavesTheStateAsItFoundIt) {
-    GraphicsCPUDrawLink link(g);
     g.Translate(10, 10);
     g.Clip(0, 0, 300, 300);
     g.SetColor(0.5f, 0.5f, 0.5f, 1);
     KespRect clip = g.mClipRect;
 
-    link.PushClip();
-    link.Clip(5, 5, 20, 20);
-    link.PushTranslate();
-    link.PushColor();
-    link.Translate(5, 5);
+    g.PushClip();
+    g.Clip(5, 5, 20, 20);
+    g.PushTranslate();
+    g.PushColor();
+    g.Translate(5, 5);
     EXPECT_EQ(g.mClipRect.x, 15.0f);
     g.SetColor(1, 0, 0, 1);
     g.FillRect(0, 0, 1, 1);
-    link.PopColor();
-    link.PopTranslate();
-    link.PopClip();
+    g.PopColor();
+    g.PopTranslate();
+    g.PopClip();
 
     EXPECT_EQ(g.mTranslation, KespPoint(10, 10));
     EXPECT_EQ(g.mColor, Color(0.5f, 0.5f, 0.5f, 1));
