@@ -178,8 +178,10 @@ void Graphics::UnbindTexture() {
 void Graphics::DrawIndexedShape(int triangles, int vertexCount, int indexCount, Vertex2D* vertices, short* indices) {
     if (!vertices || vertexCount < 0 || indexCount < 0 || (indexCount > 0 && !indices)) return;
     // A shape that could never fit the batch is refused rather than written past its end.
-    int reserve = 3 * triangles > vertexCount ? 3 * triangles : vertexCount;
     if (vertexCount >= mMaxVertices) return;
+    long long wanted = 3LL * triangles;
+    if (wanted < vertexCount) wanted = vertexCount;
+    int reserve = wanted > mMaxVertices ? mMaxVertices : static_cast<int>(wanted);
     BeginShape(reserve);
     for (int i = 0; i < vertexCount; ++i) {
         const Vertex2D& in = vertices[i];

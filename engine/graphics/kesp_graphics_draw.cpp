@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/graphics/kesp_font.h"
 #include "engine/graphics/kesp_graphics.h"
 #include "engine/math/kesp_math.h"
 
@@ -225,4 +226,9 @@ void Graphics::DrawCircle(KespPoint centre, float radius, float thickness) {
     for (int angle = 0; angle < 360; angle += 5)
         DrawLine(centre + gMath.AngleToVector(angle) * radius, centre + gMath.AngleToVector(angle + 5) * radius,
                  thickness);
+}
+
+Font& Graphics::TempFont() {
+    static Font aTempFont;
+    return aTempFont;
 }

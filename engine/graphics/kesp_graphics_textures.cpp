@@ -1,8 +1,10 @@
 // Graphics: texture uploads under the graphics lock, unloading, multitexture
 // units, filtering and shaders.
 
+#include "engine/foundation/kesp_files.h"
 #include "engine/graphics/kesp_graphics.h"
 #include "engine/graphics/kesp_shader.h"
+#include "engine/sprites/kesp_image.h"
 
 namespace {
 // Texture formats of the renderer.
@@ -16,6 +18,39 @@ int Graphics::UploadLocked(int width, int height, void* rgba, int format) {
     int id = Core().LoadTexture(width, height, rgba, format);
     Core().ThreadUnlock();
     return id;
+}
+
+int Graphics::LoadTexture(String name) {
+    if (mSaveVideoMemory || !DoesImageExist(name)) {
+        // Pre-reduced files first: they win while saving video memory and
+        // stand in for a missing full-colour image otherwise.
+        const struct {
+            const char* prefix;
+            int format;
+        } reduced[2] = {{"4444-", kFormat4444}, {"565-", kFormat565}};
+        for (const auto& r : reduced) {
+            String file = InsertFilePrefix(name, r.prefix);
+            if (!DoesImageExist(file)) continue;
+            Image image;
+            image.Load(file);
+            return UploadLocked(image.mWidth, image.mHeight, image.mPixels, r.format);
+        }
+    }
+    Image image;
+    image.Load(name);
+    return UploadLocked(image.mWidth, image.mHeight, image.mPixels, kFormat8888);
+}
+
+int Graphics::LoadTexture(Image& image) {
+    return UploadLocked(image.mWidth, image.mHeight, image.mPixels, kFormat8888);
+}
+
+int Graphics::LoadTexture565(Image& image) {
+    return UploadLocked(image.mWidth, image.mHeight, image.mPixels, kFormat565);
+}
+
+int Graphics::LoadTexture4444(Image& image) {
+    return UploadLocked(image.mWidth, image.mHeight, image.mPixels, kFormat4444);
 }
 
 int Graphics::LoadTexture8888(int width, int height, void* rgba) {

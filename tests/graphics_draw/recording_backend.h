@@ -129,6 +129,11 @@ public:
         zOrders.push_back(order);
     }
 
+    void SetShaderGlobal_Float(int reference, float* values, int count) override {
+        calls.push_back("SetShaderGlobal_Float:" + std::to_string(reference) + ":" + std::to_string(count) + ":" +
+                        std::to_string(values[3]));
+    }
+
 private:
     void Record(const char* kind, void* vertices, short* indices, int vertexCount, int triangles, int stride) {
         calls.push_back(std::string("draw:") + kind);

@@ -235,3 +235,29 @@ TEST_F(StateTest, BeginRenderResetsTheDrawingState) {
     EXPECT_EQ(g.mTexture, -1);
     EXPECT_EQ(g.mTextureWrap, 1);
 }
+
+TEST_F(StateTest, CPUTreeNestingLeavesTheStateAsItFoundIt) {
+    g.Translate(10, 10);
+    g.Clip(0, 0, 300, 300);
+    g.SetColor(0.5f, 0.5f, 0.5f, 1);
+    KespRect clip = g.mClipRect;
+
+    g.PushClip();
+    g.Clip(5, 5, 20, 20);
+    g.PushTranslate();
+    g.PushColor();
+    g.Translate(5, 5);
+    EXPECT_EQ(g.mClipRect.x, 15.0f);
+    g.SetColor(1, 0, 0, 1);
+    g.FillRect(0, 0, 1, 1);
+    g.PopColor();
+    g.PopTranslate();
+    g.PopClip();
+
+    EXPECT_EQ(g.mTranslation, KespPoint(10, 10));
+    EXPECT_EQ(g.mColor, Color(0.5f, 0.5f, 0.5f, 1));
+    EXPECT_EQ(g.mClipRect.x, clip.x);
+    EXPECT_EQ(g.mClipRect.w, clip.w);
+    std::vector<Vertex2D> v = Flushed();
+    EXPECT_EQ(v[0].x, 15.0f);
+}

@@ -1,0 +1,118 @@
+// Golden frame: rectangles, gradients, lines and text in the project's pixel
+// font drawn through Graphics into a render target, read back and compared
+// with the stored picture (at most 1 apart per channel). Needs a display
+// (run under Xvfb). ZTP_WRITE_GOLDEN=1 writes the frame drawn to
+// golden/frame.png in the build folder for a look and an update.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/graphics/graphics_sprites.h"
+#include "engine/graphics/kesp_font.h"
+#include "engine/graphics/kesp_graphics.h"
+#include "engine/platform/graphics_core.h"
+#include "engine/platform/os_core.h"
+#include "engine/sprites/kesp_image.h"
+#include "engine/sprites/kesp_sprite.h"
+#include "text_doubles.h"
+
+namespace {
+
+constexpr int kWidth = 160;
+constexpr int kHeight = 120;
+
+void DrawScene(Graphics& g, Font& font) {
+    g.Clear(0.1f, 0.1f, 0.15f, 1.0f);
+    g.SetColor(Color(1.0f, 0.0f, 0.0f, 1.0f));
+    g.FillRect(4, 4, 40, 20);
+    g.SetColor(Color(0.0f, 0.5f, 1.0f, 0.5f));
+    g.FillRect(24, 14, 40, 20);
+    g.SetColor(Color());
+    g.FillRectGradientV(70, 4, 40, 30, Color(1, 1, 0, 1), Color(0, 0, 1, 1));
+    g.FillRectGradientH(114, 4, 40, 30, Color(0, 1, 0, 1), Color(1, 0, 1, 1));
+    g.SetColor(Color(1, 1, 1, 1));
+    g.DrawLine(KespPoint(4, 40), KespPoint(154, 40), 2);
+
+    g.SetColor(Color());
+    font.Draw("Hello, pixels!", 4, 56);
+    g.SetColor(Color(0.0f, 1.0f, 0.5f, 1.0f));
+    g.DrawLine(KespPoint(4, 62), KespPoint(154, 70), 1);
+    g.SetColor(Color("Orange"));
+    font.mJustify = 0;
+    font.Draw("AV centred\nline two", 50, 84);
+    font.mJustify = 1;
+    g.SetColor(Color(0.5f, 1.0f, 1.0f, 1.0f));
+    font.Draw(font.Wrap("wrap me into narrow lines", 54), 104, 84);
+}
+
+class GoldenFrame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("ZTP_HIDDEN", "1", 1);
+        OS_Core::Startup();
+        Graphics_Core::Startup();
+    }
+    void TearDown() override {
+        Graphics_Core::Shutdown();
+        OS_Core::Shutdown();
+    }
+};
+
+TEST_F(GoldenFrame, TextAndPrimitivesMatchTheStoredFrame) {
+    Graphics g;
+    g.SetPageSize(kWidth, kHeight);
+    g.BeginRender();
+    GraphicsSprites sprites(g);
+    ScopedSpriteGraphics scope(&sprites);
+
+    Image page;
+    ASSERT_TRUE(page.Load(PixelFontPath("pixelfont.png").c_str()));
+    const int texture = sprites.LoadTexture(page, 8888);
+    ASSERT_GE(texture, 0);
+    Font font;
+    const std::string record = ReadBinary(PixelFontPath("pixelfont.font"));
+    IOBuffer stream;
+    stream.SetMemorySource(record.data(), static_cast<int>(record.size()));
+    font.ManualLoad(texture, stream);
+
+    RenderToSprite target;
+    ASSERT_TRUE(target.Create(kWidth, kHeight));
+    // A target is made live by its first binding.
+    Graphics_Core::SetTexture(target.mTexture);
+    Graphics_Core::SetTexture(-1);
+    g.RenderTo(target);
+    DrawScene(g, font);
+    const unsigned char* pixels = static_cast<const unsigned char*>(g.GetRenderToPixels());
+    ASSERT_NE(pixels, nullptr);
+    const std::vector<unsigned char> frame(pixels, pixels + kWidth * kHeight * 4);
+    g.RenderTo();
+    g.EndRender();
+    g.UnloadTexture(target.mTexture);
+    g.UnloadTexture(texture);
+
+    if (const char* write = std::getenv("ZTP_WRITE_GOLDEN"); write && *write == '1') {
+        const std::string out = std::string(ZTP_GOLDEN_OUT) + "/frame.png";
+        EXPECT_TRUE(Graphics_Core::SaveImage_PNG(out.c_str(), frame.data(), kWidth, kHeight)) << out;
+    }
+
+    unsigned char* stored = nullptr;
+    int width = 0, height = 0;
+    ASSERT_TRUE(Graphics_Core::LoadImage_PNG(ZTP_GOLDEN_FRAME, &stored, &width, &height)) << ZTP_GOLDEN_FRAME;
+    const std::vector<unsigned char> golden(stored, stored + static_cast<size_t>(width) * height * 4);
+    delete[] stored;
+    ASSERT_EQ(width, kWidth);
+    ASSERT_EQ(height, kHeight);
+    int worst = 0, differing = 0;
+    for (size_t i = 0; i < frame.size(); ++i) {
+        const int d = std::abs(static_cast<int>(frame[i]) - static_cast<int>(golden[i]));
+        if (d > worst) worst = d;
+        if (d > 1) ++differing;
+    }
+    EXPECT_LE(worst, 1) << differing << " channel values differ by more than 1";
+}
+
+}  // namespace
