@@ -52,6 +52,12 @@ inline void Bytes(const StringUTF8& text, const char*& begin, const char*& end) 
     end = begin + std::strlen(begin);
 }
 
+// The end of the part after a justified text's first line break: at most
+// kJustifiedTail bytes.
+inline const char* TailEnd(const char* begin, const char* end) {
+    return end - begin > kJustifiedTail ? begin + kJustifiedTail : end;
+}
+
 inline float Advance(const Font::Character* g) { return g ? g->mAdvance : 0.0f; }
 
 }  // namespace
@@ -245,21 +251,21 @@ void Font::Draw(StringUTF8 text, float x, float y) {
 }
 
 void Font::DrawRange(const char* begin, const char* end, float x, float y) {
-    if (mJustify != 1) {
+    while (mJustify != 1) {
         int breakPos, breakCode;
         float w = JustifyWidth(begin, end, breakPos, breakCode);
         if (mJustify == 0) w *= 0.5f;
         if (breakPos == -1 || mJustifyAsBlock) {
             x -= w;
-        } else {
-            // Line by line, each justified by itself.
-            DrawRange(begin, begin + breakPos, x, y);
-            y += mLineHeight + 1.0f;
-            if (breakCode == 13) y += mLineHeight + 1.0f + mParagraphGap;
-            const char* rest = begin + breakPos + 1;
-            DrawRange(rest, std::min(end, rest + kJustifiedTail), x, y);
-            return;
+            break;
         }
+        // Line by line, each justified by itself: the first line, then the
+        // rest (at most kJustifiedTail bytes of it) the same way.
+        DrawRange(begin, begin + breakPos, x, y);
+        y += mLineHeight + 1.0f;
+        if (breakCode == 13) y += mLineHeight + 1.0f + mParagraphGap;
+        begin += breakPos + 1;
+        end = TailEnd(begin, end);
     }
     SpriteGraphics& graphics = GetSpriteGraphics();
     graphics.PushTranslate();
@@ -451,11 +457,19 @@ KespRect Font::BoundingRange(const char* begin, const char* end, float x, float 
         if (breakPos == -1 || mJustifyAsBlock) {
             x -= justify == 0 ? w * 0.5f : w;
         } else {
-            r = r.Union(BoundingRange(begin, begin + breakPos, x, y, justify));
-            y += mLineHeight + 1.0f;
-            if (breakCode == 13) y += mLineHeight + 1.0f + mParagraphGap;
-            const char* rest = begin + breakPos + 1;
-            return r.Union(BoundingRange(rest, std::min(end, rest + kJustifiedTail), x, y, justify));
+            // The union of the lines, each measured by itself, and of the
+            // starting rectangle of each part that still held a break.
+            KespRect all = r;
+            for (;;) {
+                all = all.Union(BoundingRange(begin, begin + breakPos, x, y, justify));
+                y += mLineHeight + 1.0f;
+                if (breakCode == 13) y += mLineHeight + 1.0f + mParagraphGap;
+                begin += breakPos + 1;
+                end = TailEnd(begin, end);
+                JustifyWidth(begin, end, breakPos, breakCode);
+                if (breakPos == -1) return all.Union(BoundingRange(begin, end, x, y, justify));
+                all = all.Union(KespRect(x, y - mCharHeight, 1.0f, 1.0f));
+            }
         }
     }
     float pen = x;
@@ -483,23 +497,26 @@ void Font::GetHotArea(StringUTF8 text, RectComplex& area, int from, int to, Kesp
 }
 
 void Font::HotAreaRange(const char* begin, const char* end, RectComplex& area, int from, int to, KespPoint pos) {
-    const int length = static_cast<int>(end - begin);
-    if (to < 0 || from > length) return;
     float lineStart = pos.x;
-    if (mJustify != 1) {
+    for (;;) {
+        if (to < 0 || from > static_cast<int>(end - begin)) return;
+        if (mJustify == 1) break;
         int breakPos, breakCode;
         const float w = JustifyWidth(begin, end, breakPos, breakCode);
-        if (breakPos != -1 && !mJustifyAsBlock) {
-            HotAreaRange(begin, begin + breakPos, area, from, to, pos);
-            pos.y += mLineHeight + 1.0f;
-            if (breakCode == 13) pos.y += mLineHeight + 1.0f + mParagraphGap;
-            const char* rest = begin + breakPos + 1;
-            HotAreaRange(rest, std::min(end, rest + kJustifiedTail), area, from - (breakPos + 1), to - (breakPos + 1),
-                         pos);
-            return;
+        if (breakPos == -1 || mJustifyAsBlock) {
+            lineStart = pos.x - (mJustify == 0 ? w * 0.5f : w);
+            break;
         }
-        lineStart = pos.x - (mJustify == 0 ? w * 0.5f : w);
+        // Line by line: the first line, then the rest with the range moved along.
+        HotAreaRange(begin, begin + breakPos, area, from, to, pos);
+        pos.y += mLineHeight + 1.0f;
+        if (breakCode == 13) pos.y += mLineHeight + 1.0f + mParagraphGap;
+        begin += breakPos + 1;
+        end = TailEnd(begin, end);
+        from -= breakPos + 1;
+        to -= breakPos + 1;
     }
+    const int length = static_cast<int>(end - begin);
     const int last = std::min(to, length - 1);
     from = std::max(from, 0);
 

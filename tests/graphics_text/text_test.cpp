@@ -107,6 +107,30 @@ TEST_F(TextTest, JustificationPerLine) {
     EXPECT_FLOAT_EQ(pens[0].x, 82);  // trunc(100.5 - 18)
 }
 
+TEST_F(TextTest, JustifiedTextsKeepNineThousandNineHundredNinetyNineBytesAfterTheFirstBreak) {
+    mFont.mJustify = 0;
+    mFont.Draw("A\nB\rC", 100, 0);
+    auto pens = Pens();
+    ASSERT_EQ(pens.size(), 3u);
+    EXPECT_EQ(pens[2], KespPoint(97, 9 + 18));
+    EXPECT_EQ(mFont.GetBoundingRect("A\nB\nC", 100, 8, 0), KespRect(97, 0, 6, 8 + 18));
+
+    mGraphics.mDrawn.clear();
+    mFont.mJustify = 2;
+    mFont.Draw(("A\n" + std::string(12000, 'B')).c_str(), 0, 0);
+    EXPECT_EQ(mGraphics.mDrawn.size(), 1u + 9999u);
+
+    // Many short lines are drawn one after another, not nested.
+    mGraphics.mDrawn.clear();
+    std::string lines;
+    for (int i = 0; i < 6000; ++i) lines += "x\n";
+    mFont.Draw(lines.c_str(), 0, 0);
+    EXPECT_EQ(mGraphics.mDrawn.size(), 5001u);  // the first line and 9999 bytes after it
+    RectComplex area;
+    mFont.GetHotArea(lines.c_str(), area, 0, 100000, KespPoint(0, 0));
+    EXPECT_EQ(area.GetCount(), 5001);
+}
+
 TEST_F(TextTest, JustificationAsABlock) {
     mFont.mJustify = 0;
     mFont.mJustifyAsBlock = true;
