@@ -123,6 +123,11 @@ public:
         }
     }
     CPU* GetFPSCursor() override { return gAppPtr ? gAppPtr->mFPSCursor : nullptr; }
+    void ForgetCPU(CPU* cpu) override {
+        if (!gAppPtr) return;
+        if (gAppPtr->mFPSCursor == cpu) gAppPtr->mFPSCursor = nullptr;
+        if (gAppPtr->mToolTipCPU == cpu) gAppPtr->mToolTipCPU = nullptr;
+    }
 };
 
 AppLink& TheAppLink() {
@@ -329,6 +334,8 @@ float App::GetLoadComplete() {
     if (!mAssetLoader || gLoader != mAssetLoader) return 0.0f;
     return mAssetLoader->GetLoadComplete();
 }
+
+String App::GetLoadStatus() { return mLoaded ? String("Done!") : String(); }
 
 void LoadingBackgroundThread(void*) {
     if (!gAppPtr) return;

@@ -11,6 +11,7 @@
 // through an AppPlatform; the default one is OS_Core, tests install their
 // own (a fake clock) with SetAppPlatform.
 
+#include <atomic>
 #include <cstdint>
 
 #include "engine/app/kesp_cpu.h"
@@ -75,6 +76,8 @@ public:
     virtual void Rehup(String what) {}
     virtual bool DrawWorking() { return false; }
     virtual float GetLoadComplete();
+    // "Done!" once loaded, else empty.
+    String GetLoadStatus();
     // Starts the services, then with run set drives the frame loop until a
     // quit and stops.
     virtual void Go(bool run = true);
@@ -247,7 +250,7 @@ public:
     bool mAskedAutoCloud = false;
     int32_t mPlayCount = 0;
     int32_t mStartups = 0;
-    volatile bool mBackgroundLoaded = false;
+    std::atomic<bool> mBackgroundLoaded{false};
     int32_t mUpdatesPerStep = 1;
     AssetLoader* mAssetLoader = nullptr;
 

@@ -1,5 +1,6 @@
 // The loads of the asset kinds that fill an object.
 
+#include "engine/app/kesp_app.h"
 #include "engine/app/kesp_assetloader.h"
 #include "engine/audio/kesp_sound.h"
 #include "engine/sprites/kesp_image.h"
@@ -46,6 +47,12 @@ void AssetLoader::LoadObject(Asset& asset, bool reload) {
             auto* image = static_cast<Image*>(asset.mObject);
             if (reload && image->mPixels) return;
             image->Load(asset.mFileName);
+            break;
+        }
+        case kTexture: {
+            auto* texture = static_cast<int*>(asset.mObject);
+            if (reload && *texture != -1) return;
+            if (gAppPtr) *texture = gAppPtr->mGraphics.LoadTexture(asset.mFileName);
             break;
         }
         default:

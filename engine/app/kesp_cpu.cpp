@@ -100,6 +100,7 @@ CPU::~CPU() {
         if (app.GetAccelerometerFocus() == this) app.SetAccelerometerFocus(nullptr);
         app.BackButtonRemove(this);
         if (app.GetHoverCPU() == this) app.SetHoverCPU(nullptr);
+        app.ForgetCPU(this);
     }
     delete mChildren;
     mChildren = nullptr;

@@ -100,6 +100,8 @@ public:
     // Removes the CPU; later entries move down by one.
     virtual void SpinFocusRemove(CPU*) {}
     virtual CPU* GetFPSCursor() { return nullptr; }
+    // A CPU is being destroyed: drop every other pointer the application keeps to it.
+    virtual void ForgetCPU(CPU*) {}
 };
 
 // The installed link; never null.

@@ -292,6 +292,24 @@ TEST_F(AppDispatch, IsolatedCPUsAloneAreHit) {
     EXPECT_EQ(mApp->GetCPUAtPos(50, 50), a);
 }
 
+TEST_F(AppDispatch, ADestroyedCPUIsNeitherTheFPSCursorNorTheToolTip) {
+    Probe* probe = AddProbe(0, 0, 100, 100);
+    Probe* other = AddProbe(200, 0, 100, 100);
+    mApp->mFPSCursor = probe;
+    mApp->mToolTipCPU = probe;
+    mApp->RemoveCPU(probe);
+    delete probe;
+    EXPECT_EQ(mApp->mFPSCursor, nullptr);
+    EXPECT_EQ(mApp->mToolTipCPU, nullptr);
+    // Other CPUs leave them alone.
+    mApp->mFPSCursor = other;
+    Probe* third = AddProbe(400, 0, 10, 10);
+    mApp->RemoveCPU(third);
+    delete third;
+    EXPECT_EQ(mApp->mFPSCursor, other);
+    mApp->mFPSCursor = nullptr;
+}
+
 TEST_F(AppDispatch, PostTouchQueuesACompleteTap) {
     Probe* probe = AddProbe(0, 0, 800, 600);
     mApp->System_PostTouch(9, 8);

@@ -298,6 +298,8 @@ TEST_F(LoaderTest, ReloadSkipsLoadedObjectsButCountsThemDone) {
         Image image(2, 2);
         CountingStream stream, loadedStream;
         loadedStream.mStreamID = 99;
+        // A texture id is loaded when it is not -1; a missing file gives -1.
+        int texture = 5;
         {
             AssetLoader loader;
             loader.mReload = reload;
@@ -307,6 +309,7 @@ TEST_F(LoaderTest, ReloadSkipsLoadedObjectsButCountsThemDone) {
             Queue(loader, AssetLoader::kSprite, &loadedSprite, "pics/b");
             Queue(loader, AssetLoader::kImage, &image, "no-such-picture");
             Queue(loader, AssetLoader::kSprite, nullptr, "none");
+            Queue(loader, AssetLoader::kTexture, &texture, "no-such-texture");
             loader.Add(&stream, "music/a");
             loader.Add(&loadedStream, "music/b");
             Track(loader).Initialize();
@@ -324,8 +327,11 @@ TEST_F(LoaderTest, ReloadSkipsLoadedObjectsButCountsThemDone) {
         loadedStream.mStreamID = 0;
         // A failed load empties the image; a skipped one leaves it alone.
         EXPECT_EQ(image.mPixels != nullptr, reload) << reload;
+        EXPECT_EQ(texture, reload ? 5 : -1) << reload;
+        EXPECT_STREQ(app.GetLoadStatus().c(), "Done!");
         // Ready for the next round.
         app.mLoaded = false;
+        EXPECT_STREQ(app.GetLoadStatus().c(), "");
         for (int i = 0; i < 1000 && !app.mBackgroundLoaded; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         app.mBackgroundLoaded = false;
