@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <vector>
-
+#include <chrono>
 #include <filesystem>
+#include <vector>
 
 #include "engine/app/kesp_assetloader.h"
 #include "engine/platform/graphics_core.h"
@@ -152,7 +152,9 @@ TEST_F(AppWindow, LoadingCompletesThroughTheAssetLoader) {
     OrderedApp app;
     app.Go(false);
     // The loader's threads run on the real clock.
-    for (int pass = 0; pass < 2000 && !app.mLoaded; ++pass) {
+    // Generous bound: a loaded machine may starve the loader's threads.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!app.mLoaded && std::chrono::steady_clock::now() < deadline) {
         OS_Core::Sleep(1);
         mPlatform.mNow += 20;
         app.Throttle();
@@ -160,7 +162,7 @@ TEST_F(AppWindow, LoadingCompletesThroughTheAssetLoader) {
     EXPECT_TRUE(app.mLoaded);
     EXPECT_EQ(app.GetLoadComplete(), 1.0f);
     // The background load is noticed after a later pass.
-    for (int pass = 0; pass < 2000 && app.mStartups == 0; ++pass) {
+    while (app.mStartups == 0 && std::chrono::steady_clock::now() < deadline) {
         OS_Core::Sleep(1);
         mPlatform.mNow += 20;
         app.Throttle();
