@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/foundation/host.h"
+#include "engine/platform/gif_decode.h"
 #include "engine/platform/graphics_core.h"
 #include "engine/platform/os_core.h"
 
@@ -147,6 +148,8 @@ void GuardDecoderAllocations() {
 bool Decode(const unsigned char* bytes, size_t length, bool takeLock, unsigned char** pixels, int* width, int* height) {
     const char* type = CheckedImageType(bytes, length);
     if (!type || length > static_cast<size_t>(INT32_MAX)) return false;
+    // GIF is ours: SDL_image's GIF loader is not safe on hostile files.
+    if (std::strcmp(type, "GIF") == 0) return DecodeGif(bytes, length, pixels, width, height);
     GuardDecoderAllocations();
     SDL_RWops* memory = SDL_RWFromConstMem(bytes, static_cast<int>(length));
     if (!memory) return false;
