@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/app/kesp_app.h"
+#include "engine/app/kesp_cloudqueue.h"
 #include "engine/platform/graphics_core.h"
 #include "engine/platform/os_core_files.h"
 
@@ -109,6 +110,15 @@ float AppHost::AppSettingFloat(const char* name, float fallback) {
 
 void AppHost::SetAppSettingFloat(const char* name, float value) {
     if (gAppPtr) gAppPtr->mSettings.SetFloat(String(name), value);
+}
+
+bool AppHost::CloudQueuePut(const char* key, const char* bytes, int count) {
+    if (!CloudQueue::gEnabled.load() || !gAppPtr) return false;
+    IOBuffer data;
+    // Borrowed: the queue keeps a copy of its own.
+    if (bytes && count > 0) data.SetMemoryPointerSource(const_cast<char*>(bytes), count, false);
+    CloudQueue::Put(String(key), &data);
+    return true;
 }
 
 bool AppHost::GraphicsPageSize(int& width, int& height) {

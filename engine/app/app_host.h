@@ -30,6 +30,9 @@ public:
     float AppUpdateRate() override;
     float AppSettingFloat(const char* name, float fallback) override;
     void SetAppSettingFloat(const char* name, float value) override;
+    // Hands the bytes to the cloud queue; false while it is disabled or
+    // without an application.
+    bool CloudQueuePut(const char* key, const char* bytes, int count) override;
     bool GraphicsPageSize(int& width, int& height) override;
     void GraphicsLetterboxOffset(float& x, float& y) override;
     float GraphicsZDepth() override;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/app/kesp_app.h"
+#include "engine/app/kesp_cloudqueue.h"
 #include "engine/app/kesp_console.h"
 #include "engine/foundation/kesp_files.h"
 #include "engine/platform/os_core.h"
@@ -57,6 +58,8 @@ void gApp_SaveEverything() {
     CopyDirectory(String(kStagedSandbox), String("sandbox://"), nullptr);
     CopyDirectory(String(kStagedCloud), String("cloud://"), nullptr);
     DeleteDirectory(String("scratch://"));
+    // Whatever waits for the cloud store is written now, on this thread.
+    CloudQueue::Dispatch(false);
 }
 
 void gApp_PreClean() {}

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/app/kesp_app.h"
+#include "engine/app/kesp_cloudqueue.h"
 #include "engine/app/kesp_console.h"
 #include "engine/platform/graphics_core.h"
 #include "engine/platform/os_core.h"
@@ -185,6 +186,7 @@ void AssetLoader::Complete() {
     app->mAssetLoader = nullptr;
     app->DrawLoadingScreen(2);
     Kill();
+    if (app->HasCloud()) CloudQueue::Enable();
     app->LoadComplete();
     OS_Core::Thread(LoadingBackgroundThread, nullptr);
     app->RecoverTime();
