@@ -19,6 +19,7 @@
 
 #include "engine/platform/sound_core.h"
 #include "engine/platform/sound_core_internal.h"
+#include "tests/support/scoped_env.h"
 
 namespace audiotest {
 
@@ -63,32 +64,6 @@ inline std::vector<unsigned char> MakeWav(uint32_t rate, uint16_t channels, cons
     for (int16_t s : samples) Put16(out, static_cast<uint16_t>(s));
     return out;
 }
-
-// Sets variables for the life of the object and puts the old values back.
-class ScopedEnv {
-public:
-    ~ScopedEnv() {
-        for (auto& [name, value] : mSaved) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-    }
-    void Set(const std::string& name, const char* value) {
-        if (!mSaved.count(name)) {
-            const char* old = std::getenv(name.c_str());
-            mSaved[name] = old ? std::optional<std::string>(old) : std::nullopt;
-        }
-        if (value)
-            setenv(name.c_str(), value, 1);
-        else
-            unsetenv(name.c_str());
-    }
-
-private:
-    std::map<std::string, std::optional<std::string>> mSaved;
-};
 
 inline bool HaveTool(const char* name) {
     const std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";

@@ -16,8 +16,9 @@
 #include <optional>
 #include <string>
 
-#include "engine/platform/os_core_files.h"
 #include "engine/platform/os_core.h"
+#include "engine/platform/os_core_files.h"
+#include "tests/support/scoped_env.h"
 
 namespace platformtest {
 
@@ -34,32 +35,6 @@ inline void WriteReal(const fs::path& p, const std::string& bytes) {
 }
 
 inline std::string Fixture(const std::string& name) { return std::string(ZTP_FIXTURES_DIR) + "/platform/" + name; }
-
-// Sets variables for the life of the object and puts the old values back.
-class ScopedEnv {
-public:
-    ~ScopedEnv() {
-        for (auto& [name, value] : mSaved) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-    }
-    void Set(const std::string& name, const char* value) {
-        if (!mSaved.count(name)) {
-            const char* old = std::getenv(name.c_str());
-            mSaved[name] = old ? std::optional<std::string>(old) : std::nullopt;
-        }
-        if (value)
-            setenv(name.c_str(), value, 1);
-        else
-            unsetenv(name.c_str());
-    }
-
-private:
-    std::map<std::string, std::optional<std::string>> mSaved;
-};
 
 // A temporary folder holding home, data, cache, temp and config folders,
 // with the application "TestApp" whose executable folder is bundle/.
