@@ -14,11 +14,11 @@
 
 #include "engine/foundation/containers.h"
 #include "engine/foundation/kesp_string.h"
+#include "engine/graphics/graphics_backend.h"
 #include "engine/math/graphics_types.h"
 #include "engine/math/kesp_matrix.h"
 #include "engine/math/kesp_point.h"
 #include "engine/math/kesp_rect.h"
-#include "engine/graphics/graphics_backend.h"
 
 class Sprite;
 class RenderToSprite;
@@ -194,8 +194,7 @@ public:
     void FinishIndexedShape(int count, va_list& arguments);
     void FinishIndexedShape(Array<int>& indices);
     void DrawIndexedShape(int triangles, int vertexCount, int indexCount, Vertex2D* vertices, short* indices);
-    void DrawIndexedShapeTranslated(int triangles, int ignored, int vertexCount, Vertex2D* vertices,
-                                    short* indices);
+    void DrawIndexedShapeTranslated(int triangles, int ignored, int vertexCount, Vertex2D* vertices, short* indices);
     // Plain triangle list (the batch switches to mode 0).
     void FillTriangle(KespPoint a, KespPoint b, KespPoint c);
     void PumpShape(Vertex2D* vertices, int triangles);
@@ -376,6 +375,8 @@ private:
     void PutQuadIndices();
     // Packs a colour argument multiplied by mColor.
     uint32_t TintColor(const Color& c) const;
+    // An untextured rectangle with packed colours at its upper-left, upper-right, lower-left and lower-right corners.
+    void FillRectCorners(float x, float y, float w, float h, uint32_t c0, uint32_t c1, uint32_t c2, uint32_t c3);
     void AddThickLine(KespPoint a, KespPoint b, float thickness, uint32_t ca, uint32_t cb, const QuadT<KespPoint>* uv);
     // The renderer call of Draw2DZLine and DrawTexturedZQuad.
     void DrawStaticQuad(Vertex2D* vertices);

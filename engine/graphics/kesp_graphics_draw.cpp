@@ -10,37 +10,28 @@ uint32_t Graphics::TintColor(const Color& c) const {
     return PackColor(c.r * mColor.r, c.g * mColor.g, c.b * mColor.b, c.a * mColor.a);
 }
 
-void Graphics::FillRect(float x, float y, float w, float h) {
+void Graphics::FillRectCorners(float x, float y, float w, float h, uint32_t c0, uint32_t c1, uint32_t c2, uint32_t c3) {
     SetTexture(-1, false);
-    uint32_t c = mPackedColor;
     BeginShape(6);
-    PutVertex(x, y, mDrawZ, c, 0.0f, 0.0f);
-    PutVertex(x + w, y, mDrawZ, c, 0.0f, 0.0f);
-    PutVertex(x, y + h, mDrawZ, c, 0.0f, 0.0f);
-    PutVertex(x + w, y + h, mDrawZ, c, 0.0f, 0.0f);
+    PutVertex(x, y, mDrawZ, c0, 0.0f, 0.0f);
+    PutVertex(x + w, y, mDrawZ, c1, 0.0f, 0.0f);
+    PutVertex(x, y + h, mDrawZ, c2, 0.0f, 0.0f);
+    PutVertex(x + w, y + h, mDrawZ, c3, 0.0f, 0.0f);
     PutQuadIndices();
+}
+
+void Graphics::FillRect(float x, float y, float w, float h) {
+    FillRectCorners(x, y, w, h, mPackedColor, mPackedColor, mPackedColor, mPackedColor);
 }
 
 void Graphics::FillRectGradientV(float x, float y, float w, float h, Color top, Color bottom) {
-    SetTexture(-1, false);
-    uint32_t ct = TintColor(top), cb = TintColor(bottom);
-    BeginShape(6);
-    PutVertex(x, y, mDrawZ, ct, 0.0f, 0.0f);
-    PutVertex(x + w, y, mDrawZ, ct, 0.0f, 0.0f);
-    PutVertex(x, y + h, mDrawZ, cb, 0.0f, 0.0f);
-    PutVertex(x + w, y + h, mDrawZ, cb, 0.0f, 0.0f);
-    PutQuadIndices();
+    const uint32_t ct = TintColor(top), cb = TintColor(bottom);
+    FillRectCorners(x, y, w, h, ct, ct, cb, cb);
 }
 
 void Graphics::FillRectGradientH(float x, float y, float w, float h, Color left, Color right) {
-    SetTexture(-1, false);
-    uint32_t cl = TintColor(left), cr = TintColor(right);
-    BeginShape(6);
-    PutVertex(x, y, mDrawZ, cl, 0.0f, 0.0f);
-    PutVertex(x + w, y, mDrawZ, cr, 0.0f, 0.0f);
-    PutVertex(x, y + h, mDrawZ, cl, 0.0f, 0.0f);
-    PutVertex(x + w, y + h, mDrawZ, cr, 0.0f, 0.0f);
-    PutQuadIndices();
+    const uint32_t cl = TintColor(left), cr = TintColor(right);
+    FillRectCorners(x, y, w, h, cl, cr, cl, cr);
 }
 
 void Graphics::FillRectGradientBurst(float x, float y, float w, float h, Color inner, Color outer, float s) {
