@@ -55,9 +55,13 @@ void gApp_SaveEverything() {
         OS_Core::LocationAlias("cloud://", "");
     }
     GetAppPlatform().Sleep(100);
-    CopyDirectory(String(kStagedSandbox), String("sandbox://"), nullptr);
-    CopyDirectory(String(kStagedCloud), String("cloud://"), nullptr);
-    DeleteDirectory(String("scratch://"));
+    const bool sandboxCopied = CopyDirectory(String(kStagedSandbox), String("sandbox://"), nullptr);
+    const bool cloudCopied = CopyDirectory(String(kStagedCloud), String("cloud://"), nullptr);
+    // A staged file that could not be copied stays for the next save.
+    if (sandboxCopied && cloudCopied)
+        DeleteDirectory(String("scratch://"));
+    else
+        gConsole.Out("!Saving: staged files kept in scratch:// for the next save");
     // Whatever waits for the cloud store is written now, on this thread.
     CloudQueue::Dispatch(false);
 }

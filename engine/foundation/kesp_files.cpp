@@ -266,7 +266,7 @@ void DeleteDirectoryContents(const String& folder) {
     }
 }
 
-void CopyDirectory(const String& from, const String& to, float* progress,
+bool CopyDirectory(const String& from, const String& to, float* progress,
                    const std::function<void(float)>& onProgress) {
     auto report = [&](float value) {
         if (progress) *progress = value;
@@ -279,15 +279,22 @@ void CopyDirectory(const String& from, const String& to, float* progress,
     report(0.0f);
     size_t skip = std::strlen(from.c());
     int n = files.mSize;
+    bool written = true;
     for (int i = 0; i < n; ++i) {
         std::string file = Text(files[i]);
         std::string relative = file.size() > skip ? file.substr(skip, 9999) : std::string();
         std::string destination = target + relative;
         Host().MakeDirectory(destination.c_str());
-        CopyFile(files[i], Make(destination));
+        // As CopyFile, but the write's own result is kept.
+        if (Host().DoesFileExist(files[i].c())) {
+            IOBuffer buffer;
+            buffer.SetFileSource(files[i].c());
+            written = buffer.CommitFile(destination.c_str()) && written;
+        }
         report(static_cast<float>(i) / static_cast<float>(n));
     }
     report(1.0f);
+    return written;
 }
 
 // ---------------------------------------------------------------------------

@@ -65,8 +65,9 @@ int DeleteDirectory(const String& folder);
 void DeleteDirectoryContents(const String& folder);
 // Copies every file below from (which must end with a separator) to the same
 // relative path below to. progress goes 0, then i / n after file i, then 1;
-// onProgress, when given, sees every value written to progress.
-void CopyDirectory(const String& from, const String& to, float* progress,
+// onProgress, when given, sees every value written to progress. Answers
+// whether every file was written (a failed write is otherwise silent).
+bool CopyDirectory(const String& from, const String& to, float* progress,
                    const std::function<void(float)>& onProgress = {});
 
 // ---- path text -----------------------------------------------------------------

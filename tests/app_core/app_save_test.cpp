@@ -70,6 +70,20 @@ TEST_F(AppSave, FilesOfAnInterruptedSaveAreCopiedByTheNextOne) {
     EXPECT_EQ(ReadText(Real("sandbox://left.txt")), "from before");
 }
 
+TEST_F(AppSave, AStagedFileThatCannotBeCopiedIsKeptForTheNextSave) {
+    // A folder where the file should go makes its copy fail.
+    WriteText(Real("scratch://__sandbox/blocked.txt"), "new data");
+    std::filesystem::create_directories(Real("sandbox://blocked.txt/"));
+    gApp_SaveEverything();
+    EXPECT_EQ(ReadText(Real("scratch://__sandbox/blocked.txt")), "new data");
+    EXPECT_TRUE(std::filesystem::exists(Real("sandbox://settings.txt")));
+    // Once the way is free, the next save copies it and clears the staging.
+    std::filesystem::remove_all(Real("sandbox://blocked.txt/"));
+    gApp_SaveEverything();
+    EXPECT_EQ(ReadText(Real("sandbox://blocked.txt")), "new data");
+    EXPECT_FALSE(std::filesystem::exists(Real("scratch://")));
+}
+
 TEST_F(AppSave, PortableModeKeepsItsAliasesAcrossSaves) {
     mApp->SetPortableApp(true);
     const std::string portable = Real("local://userdata/_sandbox/");
