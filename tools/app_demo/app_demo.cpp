@@ -1,5 +1,6 @@
 // app_demo [updates=N]: runs the application framework for N updates (250
-// when not given) over a tree of CPUs and quits. With ZTP_FAST set the
+// when not given; more when the background load is still running) over a
+// tree of CPUs and quits. With ZTP_FAST set the
 // updates run back to back once loaded (no drawing, no pacing).
 //
 // Prints "app_demo: updates U draws D cpus C ms T rate R", then
@@ -66,7 +67,10 @@ public:
 
     void Update() override {
         ++mAppUpdates;
-        if (mAppUpdates == mWanted) {
+        // The background load runs on its own thread: wait for it too, however
+        // fast the updates ran.
+        if (mAppUpdates >= mWanted && mStartups > 0 && !mDone) {
+            mDone = true;
             mEndTick = Tick();
             ++mRuns;
             Quit();
@@ -103,6 +107,7 @@ public:
     int mStartUpdates = 0;
     int mDrawsAtLoad = 0;
     int mRuns = 0;
+    bool mDone = false;
     uint32_t mStartTick = 0, mEndTick = 0;
     Counter* mCounters[64] = {};
 };
@@ -149,7 +154,7 @@ int main(int argc, char** argv) {
     saved.SetFileSource("sandbox://settings.txt");
     std::string text(saved.mData ? reinterpret_cast<const char*>(saved.mData) : "", saved.mData ? saved.mSize : 0);
     const std::string runsLine = "Demo.Runs=" + std::to_string(runs) + "\r\n";
-    bool ok = gApp.mAppUpdates == gApp.mWanted && gApp.mStartups > 0 && gApp.mTreeOk && gApp.mStopped &&
+    bool ok = gApp.mAppUpdates >= gApp.mWanted && gApp.mStartups > 0 && gApp.mTreeOk && gApp.mStopped &&
               text.find(runsLine) != std::string::npos && text.find("Game.OS=linux\r\n") != std::string::npos;
     if (gApp.mUpdateOnly)
         ok = ok && gApp.mAppDraws - gApp.mDrawsAtLoad <= 1;  // the pass that completed loading
