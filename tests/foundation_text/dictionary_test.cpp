@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,8 +9,7 @@
 namespace {
 
 // apple, Apricot, x, banana
-const std::string kFixture =
-    (std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures/text/dictionary_words.txt").string();
+const std::string kFixture = std::string(ZTP_FIXTURES_DIR) + "/text/dictionary_words.txt";
 
 std::vector<std::string> Words(const Dictionary& d) {
     std::vector<std::string> out;
