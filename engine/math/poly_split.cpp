@@ -32,19 +32,28 @@ bool Poly::TriangleContainsPoint(KespPoint a, KespPoint b, KespPoint c, KespPoin
     return IsClockwise(b, p, c) == first && IsClockwise(c, p, a) == first;
 }
 
+namespace {
+
+// The ear test on a ring whose numbers are known to be in range.
+bool EarAt(const KespPoint* base, const int* ring, int m, int i) {
+    KespPoint a = base[ring[Prev(i, m)]];
+    KespPoint b = base[ring[i]];
+    KespPoint c = base[ring[Next(i, m)]];
+    if (!Poly::IsClockwise(a, b, c)) return false;
+    for (int j = 0; j <= i - 2; ++j)
+        if (Poly::TriangleContainsPoint(a, b, c, base[ring[j]])) return false;
+    for (int j = i + 2; j <= m - 1; ++j)
+        if (Poly::TriangleContainsPoint(a, b, c, base[ring[j]])) return false;
+    return true;
+}
+
+}  // namespace
+
 bool Poly::IsEar(int* ring, int m, int i) {
     if (!ring || m < 1 || i < 0 || i >= m || !mBasePoints) return false;
     for (int j = 0; j < m; ++j)
         if (ring[j] < 0 || ring[j] >= mCount) return false;
-    KespPoint a = mBasePoints[ring[Prev(i, m)]];
-    KespPoint b = mBasePoints[ring[i]];
-    KespPoint c = mBasePoints[ring[Next(i, m)]];
-    if (!IsClockwise(a, b, c)) return false;
-    for (int j = 0; j <= i - 2; ++j)
-        if (TriangleContainsPoint(a, b, c, mBasePoints[ring[j]])) return false;
-    for (int j = i + 2; j <= m - 1; ++j)
-        if (TriangleContainsPoint(a, b, c, mBasePoints[ring[j]])) return false;
-    return true;
+    return EarAt(mBasePoints, ring, m, i);
 }
 
 void Poly::Untriangulate() {
@@ -69,7 +78,7 @@ void Poly::Triangulate() {
         clipped = false;
         int i = 0;
         for (;;) {
-            if (IsEar(v, m, i)) {
+            if (EarAt(mBasePoints, v, m, i)) {
                 int piece[3] = {v[Prev(i, m)], v[i], v[Next(i, m)]};
                 *mSubPolys += MakePiece(mPoints, piece, 3);
                 for (int j = i; j < m - 1; ++j) v[j] = v[j + 1];
