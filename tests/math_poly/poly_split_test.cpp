@@ -265,6 +265,10 @@ TEST_F(PolyTest, SubPolyListGrowsAndTidies) {
         EXPECT_EQ(list.mCount, i + 1);
     }
     Poly::SubPoly* third = list.mItems[2];
+    list.Size(4);  // never below the pieces in use
+    EXPECT_EQ(list.mCapacity, 10);
+    EXPECT_EQ(list.mItems[9]->mCount, 0);
+    list.Size(30);
     list.Tidy();
     EXPECT_EQ(list.mCapacity, 10);
     EXPECT_EQ(list.mItems[2], third);
