@@ -81,6 +81,8 @@ public:
     // ---- loading ----
     // A combined text of both stages: builds the two stage texts and loads them.
     void Load(String text);
+    // The two stage texts that Load(String) builds from a combined text.
+    static void BuildStageTexts(String text, String& vertex, String& pixel);
     // One text per stage; texts that open with "#KLSL" are translated.
     void Load(String vertex, String pixel);
     void DoLoad() { Load(); }

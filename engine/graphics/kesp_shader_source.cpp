@@ -278,7 +278,12 @@ void Shader::Load(String text) {
     mVertexFormats.Reset();
     Graphics* g = ShaderGraphics();
     if (g && g->mNoShaders) return;
+    String vertexText, pixelText;
+    BuildStageTexts(text, vertexText, pixelText);
+    Load(vertexText, pixelText);
+}
 
+void Shader::BuildStageTexts(String text, String& vertexText, String& pixelText) {
     String global, input, vertex, vsmain, psmain, functions;
     String name, body;
     String source = text;
@@ -299,16 +304,14 @@ void Shader::Load(String text) {
             functions += name + "{" + body + "}" + "\r\n";
     }
 
-    String vertexText = String("#KLSL") + "global {" + global + "}" + "\r\n";
+    vertexText = String("#KLSL") + "global {" + global + "}" + "\r\n";
     if (input.TerminatedLength() > 0) vertexText += String("input {") + input + "}" + "\r\n";
     vertexText += String("vertex {") + vertex + "}" + "\r\n";
     vertexText += String("main() {") + vsmain + "}" + "\r\n";
     vertexText += functions;
 
-    String pixelText = String("#KLSL") + "global {" + global + "}" + "\r\n";
+    pixelText = String("#KLSL") + "global {" + global + "}" + "\r\n";
     pixelText += String("vertex {") + vertex + "}" + "\r\n";
     pixelText += String("main() {") + psmain + "}" + "\r\n";
     pixelText += functions;
-
-    Load(vertexText, pixelText);
 }
