@@ -100,6 +100,19 @@ TEST_F(ShaderTest, PendingReferencesResolveInListOrder) {
     EXPECT_EQ(core.formats, (std::vector<std::string>{"xyz", "uv"}));
 }
 
+TEST_F(ShaderTest, OnlyTextsWithTheMagicAreTranslated) {
+    Shader shader;
+    shader.Load(String("void main() {}"), String("#kLsLglobal { float k; }"));
+    EXPECT_EQ(core.vertexSource, "void main() {}");
+    EXPECT_EQ(core.pixelSource.substr(0, 16), "#version 300 es\n");
+    EXPECT_NE(core.pixelSource.find("\nuniform float k;\n"), std::string::npos);
+    EXPECT_EQ(shader.mVariables.mCount, 1);
+    EXPECT_EQ(shader.mVariables[0]->mStage, 1);
+    shader.Load(String(), String("#KLS"));
+    EXPECT_EQ(core.vertexSource, "");
+    EXPECT_EQ(core.pixelSource, "#KLS");
+}
+
 TEST_F(ShaderTest, GetGlobalRefTriesBothStagesThenTheVariables) {
     core.handle = 7;
     Shader shader;

@@ -204,7 +204,8 @@ void ExpectGolden(const std::string& name, const std::string& actual) {
 }
 
 TEST(ShaderGolden, CombinedSourcesTranslateToTheGoldenFiles) {
-    for (const char* name : {"sprite", "array_int", "rgba0", "registers", "novarying", "uint_varying", "flags", "xy_position"}) {
+    for (const char* name :
+         {"sprite", "array_int", "rgba0", "registers", "novarying", "uint_varying", "flags", "xy_position"}) {
         SCOPED_TRACE(name);
         const std::string source = ReadFile(std::string(ZTP_SHADER_GOLDEN) + "/" + name + ".klsl");
         String vertex, pixel;
