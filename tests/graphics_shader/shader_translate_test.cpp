@@ -111,6 +111,8 @@ TEST(ShaderGlsl, ArrayConstantAndUnclosedBrackets) {
         // The statement split leaves a "{" without its closer.
         {"float w{1;2}", "const float w{1=float[](1);"},
         {"float w{;}", "const float w{=float[]();"},
+        // A declaration without a blank has an empty name.
+        {"float", "uniform float ;"},
     };
     for (const Case& c : cases) {
         Shader shader;
