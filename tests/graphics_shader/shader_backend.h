@@ -50,6 +50,7 @@ public:
         calls.push_back("DrawShaderIndexedShape:" + std::to_string(shader) + ":" + std::to_string(count) + ":" +
                         std::to_string(indexCount));
     }
+    using RecordingBackend::DrawShape;
     void DrawShape(int shape) override { calls.push_back("DrawStoredShape:" + std::to_string(shape)); }
     int CreateShaderShape(int shader, void*, int count, short*, int indexCount) override {
         calls.push_back("CreateShaderShape:" + std::to_string(shader) + ":" + std::to_string(count) + ":" +
