@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/foundation/containers.h"
 #include "engine/math/graphics_types.h"
 #include "engine/platform/graphics_core.h"
 
@@ -132,6 +133,28 @@ public:
     }
     void SetShaderGlobal_Float(int reference, float* values, int count) override {
         Graphics_Core::SetShaderGlobal_Float(mShader, reference, values, count);
+    }
+    void SetShaderGlobal_Matrix(int reference, float* matrix) override {
+        Graphics_Core::SetShaderGlobal_Matrix(mShader, reference, matrix);
+    }
+    void SetShaderGlobal_Int(int reference, int* values, int count) override {
+        Graphics_Core::SetShaderGlobal_Int(mShader, reference, values, count);
+    }
+    int CreateShader(const char* vertex, const char* pixel, Array<char*>& formats) override {
+        return Graphics_Core::CreateShader(vertex, pixel, formats.mData, formats.mSize);
+    }
+    int GetShaderGlobalRef(int shader, int stage, const char* name) override {
+        return Graphics_Core::GetShaderGlobalRef(shader, stage, name);
+    }
+    void UnloadShader(int shader) override { Graphics_Core::UnloadShader(shader); }
+    void DrawShaderShape(int shader, void* vertices, int count) override {
+        Graphics_Core::DrawShape(shader, vertices, count, 0);
+    }
+    void DrawShaderIndexedShape(int shader, void* vertices, int count, short* indices, int indexCount) override {
+        Graphics_Core::DrawIndexedShape(shader, vertices, Indices(indices), count, indexCount / 3, 0);
+    }
+    int CreateShaderShape(int shader, void* vertices, int count, short* indices, int indexCount) override {
+        return Graphics_Core::CreateShape(shader, vertices, count, Indices(indices), indexCount, 0);
     }
 
 private:

@@ -5,6 +5,9 @@
 // Graphics_Core function of the same name. Tests install their own backend to
 // record draws and state changes without a GL context (Graphics::SetBackend).
 
+template <class T>
+class Array;
+
 class GraphicsBackend {
 public:
     virtual ~GraphicsBackend() = default;
@@ -86,6 +89,17 @@ public:
     virtual void DisableFog() {}
     virtual void SetShader(int shader) {}
     virtual void SetShaderGlobal_Float(int reference, float* values, int count) {}
+    virtual void SetShaderGlobal_Matrix(int reference, float* matrix) {}
+    virtual void SetShaderGlobal_Int(int reference, int* values, int count) {}
+    // A program from two stage sources and the vertex-format keywords of its
+    // inputs; negative when there is none.
+    virtual int CreateShader(const char* vertex, const char* pixel, Array<char*>& formats) { return -1; }
+    virtual int GetShaderGlobalRef(int shader, int stage, const char* name) { return -1; }
+    virtual void UnloadShader(int shader) {}
+    // Shapes drawn or stored with a program.
+    virtual void DrawShaderShape(int shader, void* vertices, int count) {}
+    virtual void DrawShaderIndexedShape(int shader, void* vertices, int count, short* indices, int indexCount) {}
+    virtual int CreateShaderShape(int shader, void* vertices, int count, short* indices, int indexCount) { return -1; }
 };
 
 // The backend that forwards to Graphics_Core.

@@ -267,8 +267,9 @@ void SetShaderGlobal_Matrix(int shader, int global, const float* matrix);
 void SetShaderGlobal_Float(int shader, int global, const float* values, int count);
 void SetShaderGlobal_Int(int shader, int global, const int* values, int count);
 void SetShaderGlobal_UInt(int shader, int global, const unsigned int* values, int count);
-int GetShaderGlobalRef(int shader, const char* name);
-int CreateShader(const char* vertex, const char* pixel);
+int GetShaderGlobalRef(int shader, int stage, const char* name);
+// The two stage sources and the vertex-format keyword of each input.
+int CreateShader(const char* vertex, const char* pixel, char* const* formats, int formatCount);
 void UnloadShader(int shader);
 void SetShader(int shader);
 int CreateShape(int shader, const void* vertices, int vertexCount, const uint16_t* indices, int indexCount, int stride);

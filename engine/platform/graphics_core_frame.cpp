@@ -159,8 +159,8 @@ void SetShaderGlobal_Matrix(int, int, const float*) {}
 void SetShaderGlobal_Float(int, int, const float*, int) {}
 void SetShaderGlobal_Int(int, int, const int*, int) {}
 void SetShaderGlobal_UInt(int, int, const unsigned int*, int) {}
-int GetShaderGlobalRef(int, const char*) { return -1; }
-int CreateShader(const char*, const char*) { return -1; }
+int GetShaderGlobalRef(int, int, const char*) { return -1; }
+int CreateShader(const char*, const char*, char* const*, int) { return -1; }
 void UnloadShader(int) {}
 void SetShader(int) {}
 int CreateShape(int, const void*, int, const uint16_t*, int, int) { return -1; }
