@@ -5,6 +5,7 @@
 
 #include <strings.h>
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -109,8 +110,9 @@ bool DoesImageExist(String name, String suffix) {
 
 bool Image::IsValidSize(int64_t width, int64_t height) {
     if (width < 0 || height < 0) return false;
-    if (width > (int64_t{1} << 31) || height > (int64_t{1} << 31)) return false;
-    return width * height * 4 < (int64_t{1} << 31);
+    if (width > INT32_MAX || height > INT32_MAX) return false;
+    // w * h * 4 < 2^31, without overflowing on the way.
+    return width * height < (int64_t{1} << 29);
 }
 
 void Image::MakeBlank(int width, int height) {

@@ -328,6 +328,7 @@ TEST_F(ImageFiles, ThumbEdgeCases) {
         {"a negative height", Thumb(1, 1, -4, four), false, 0, 0},
         {"a byte count of 2^31", Thumb(0, 32768, 16384, four), false, 0, 0},
         {"a product beyond 32 bits", Thumb(0, 65536, 65536, four), false, 0, 0},
+        {"a byte count beyond 64 bits", Thumb(0, 0x67676767, 0x67676767, four), false, 0, 0},
         {"more pixels than bytes left", Thumb(0, 2, 1, four), false, 0, 0},
         {"version 1 without its block", Thumb(1, 1, 1, four), false, 0, 0},
         {"0 x 1000 holds nothing", Thumb(0, 0, 1000, {}), true, 0, 1000},
@@ -447,8 +448,11 @@ TEST_F(ImageFiles, MakeBlankRefusesSizesTheByteCountCannotHold) {
         int width, height;
     };
     const Case cases[] = {
-        {3, 2, true, 3, 2},   {0, 0, true, 0, 0},          {0, 7, true, 0, 7},          {-1, 5, false, 0, 0},
-        {5, -1, false, 0, 0}, {32768, 16384, false, 0, 0}, {65536, 65536, false, 0, 0}, {1, 536870912, false, 0, 0},
+        {3, 2, true, 3, 2},          {0, 0, true, 0, 0},
+        {0, 7, true, 0, 7},          {-1, 5, false, 0, 0},
+        {5, -1, false, 0, 0},        {32768, 16384, false, 0, 0},
+        {65536, 65536, false, 0, 0}, {0x67676767, 0x67676767, false, 0, 0},
+        {1, 536870912, false, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
