@@ -156,6 +156,7 @@ void Image::FillRect(int x, int y, int w, int h, Color c) {
     const int64_t x1 = right < width ? right : width;
     const int64_t y0 = y > 0 ? y : 0;
     const int64_t y1 = bottom < height ? bottom : height;
+    if (x0 >= x1) return;
     for (int64_t row = y0; row < y1; ++row)
         for (int64_t col = x0; col < x1; ++col) std::memcpy(&mPixels[row * width + col], bytes, 4);
 }
@@ -260,7 +261,8 @@ void Image::StampImage(Image& source, int x, int y, KespRect area, Color tint) {
     if (static_cast<int64_t>(x) + source.mWidth < 0 || static_cast<int64_t>(y) + source.mHeight < 0 || x >= mWidth ||
         y >= mHeight)
         return;
-    if (!mPixels || !source.mPixels) return;
+    // Pictures of no area (which may still be very tall or wide) give nothing.
+    if (PixelCount(*this) == 0 || PixelCount(source) == 0) return;
     const int64_t ax = TruncInt(area.x), ay = TruncInt(area.y), aw = TruncInt(area.w), ah = TruncInt(area.h);
     if (ah <= 0) return;
     const bool untinted = tint.r == 1.0f && tint.g == 1.0f && tint.b == 1.0f && tint.a == 1.0f;
@@ -379,7 +381,7 @@ void Image::RotateCW() {
 }
 
 void Image::FlipH() {
-    if (!mPixels) return;
+    if (PixelCount(*this) == 0) return;
     for (int64_t y = 0; y < mHeight; ++y) {
         ImagePixel* row = mPixels + y * mWidth;
         for (int64_t x = 0; x < mWidth / 2; ++x) std::swap(row[x], row[mWidth - 1 - x]);
@@ -387,7 +389,7 @@ void Image::FlipH() {
 }
 
 void Image::FlipV() {
-    if (!mPixels) return;
+    if (PixelCount(*this) == 0) return;
     for (int64_t y = 0; y < mHeight / 2; ++y) {
         ImagePixel* top = mPixels + y * mWidth;
         ImagePixel* bottom = mPixels + (mHeight - 1 - y) * mWidth;
@@ -456,7 +458,8 @@ void Image::ImageToAlpha(Image& source, bool clearColour) {
 }
 
 void Image::ImageToAlpha(Image& source, KespRect area, bool flag) {
-    if (flag || !mPixels || !source.mPixels || source.mWidth != mWidth || source.mHeight != mHeight) return;
+    if (flag || PixelCount(*this) == 0 || !source.mPixels || source.mWidth != mWidth || source.mHeight != mHeight)
+        return;
     const int top = TruncInt(area.y);
     const int left = TruncInt(area.x);
     // Only positions inside the images are taken.
@@ -480,7 +483,7 @@ namespace {
 template <class Test>
 KespRect BoundsOf(Image& image, Test passes) {
     int64_t left = INT64_MAX, top = INT64_MAX, right = -1, bottom = -1;
-    if (image.mPixels) {
+    if (PixelCount(image) > 0) {
         for (int64_t y = 0; y < image.mHeight; ++y) {
             for (int64_t x = 0; x < image.mWidth; ++x) {
                 if (!passes(reinterpret_cast<const uint8_t*>(&image.mPixels[y * image.mWidth + x]))) continue;
@@ -516,7 +519,7 @@ bool Image::IsBlank(float threshold) {
 }
 
 bool Image::IsBlank(KespRect area, float threshold) {
-    if (!mPixels) return true;
+    if (PixelCount(*this) == 0) return true;
     const int limit = TruncInt(threshold * 255.0f);
     int64_t x0 = TruncInt(area.x), x1 = TruncInt(area.x + area.w);
     int64_t y0 = TruncInt(area.y), y1 = TruncInt(area.y + area.h);

@@ -711,3 +711,29 @@ TEST_F(ImageOps, BlankTests) {
 }
 
 }  // namespace
+
+namespace {
+
+// A picture of no area may still be very tall: walks over it do nothing at once.
+TEST_F(ImageOps, APictureOfNoAreaButGreatHeightIsWalkedAtOnce) {
+    Image tall;
+    tall.MakeBlank(0, 1 << 30);
+    ASSERT_NE(tall.mPixels, nullptr);
+    Image target;
+    MakeNumbered(target, 2, 2);
+    Image original;
+    original.CopyFrom(target);
+    tall.FlipH();
+    tall.FlipV();
+    tall.FillRect(0, 0, 5, 1 << 30, Color(0.0f, 0.0f, 0.0f, 1.0f));
+    tall.ImageToAlpha(tall, KespRect(0.0f, 0.0f, 1.0f, 1.0e9f), false);
+    target.StampImage(tall, 0, 0, KespRect(0.0f, 0.0f, 2.0f, 1.0e9f), Color(1.0f, 1.0f, 1.0f, 1.0f));
+    EXPECT_TRUE(tall.IsBlank(0.0f));
+    EXPECT_TRUE(tall.IsBlank(KespRect(0.0f, 0.0f, 1.0e9f, 1.0e9f), 0.0f));
+    EXPECT_EQ(tall.GetBounds().w, 1.0f);
+    EXPECT_EQ(tall.mWidth, 0);
+    EXPECT_EQ(tall.mHeight, 1 << 30);
+    EXPECT_EQ(PixelOf(target, 1, 1), PixelOf(original, 1, 1));
+}
+
+}  // namespace
