@@ -38,3 +38,13 @@ bool GraphicsSprites::LoadImagePNG(const char* path, unsigned char** pixels, int
 void GraphicsSprites::SaveImagePNG(const char* path, const unsigned char* pixels, int width, int height) {
     Graphics_Core::SaveImage_PNG(path, pixels, width, height);
 }
+
+bool GraphicsSprites::LoadImageJPG(const char* path, unsigned char** pixels, int* width, int* height) {
+    return Graphics_Core::LoadImage_JPG(path, pixels, width, height);
+}
+
+bool GraphicsSprites::LoadImageGIF(const char* path, unsigned char** pixels, int* width, int* height) {
+    return Graphics_Core::LoadImage_GIF(path, pixels, width, height);
+}
+
+bool GraphicsSprites::Query(const char* what) { return Graphics_Core::Query(what) != 0; }

@@ -23,6 +23,10 @@ public:
     int CreateRenderer(int width, int height, bool rgba, bool readable) override;
     bool LoadImagePNG(const char* path, unsigned char** pixels, int* width, int* height) override;
     void SaveImagePNG(const char* path, const unsigned char* pixels, int width, int height) override;
+    // Image files: the platform's JPEG and GIF decoders and its query.
+    bool LoadImageJPG(const char* path, unsigned char** pixels, int* width, int* height) override;
+    bool LoadImageGIF(const char* path, unsigned char** pixels, int* width, int* height) override;
+    bool Query(const char* what) override;
 
 private:
     Graphics& mGraphics;

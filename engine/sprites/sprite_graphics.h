@@ -35,6 +35,19 @@ public:
     // Writes w x h RGBA pixels as a PNG file.
     virtual void SaveImagePNG(const char* path, const unsigned char* pixels, int width, int height) {}
 
+    // ---- image files (Image) ----
+    // The JPEG and GIF decoders: the same call as LoadImagePNG, whose
+    // decoder tells the format by the content.
+    virtual bool LoadImageJPG(const char* path, unsigned char** pixels, int* width, int* height) {
+        return LoadImagePNG(path, pixels, width, height);
+    }
+    virtual bool LoadImageGIF(const char* path, unsigned char** pixels, int* width, int* height) {
+        return LoadImagePNG(path, pixels, width, height);
+    }
+    // The platform's text query; the desktop answers true for "KludgeRGBA"
+    // (files store blue first), as this default does.
+    virtual bool Query(const char* what);
+
 protected:
     KespPoint mTranslation;
     Stack<KespPoint> mTranslateStack;
