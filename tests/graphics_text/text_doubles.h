@@ -11,8 +11,8 @@
 #include "engine/graphics/kesp_font.h"
 #include "engine/sprites/sprite_graphics.h"
 
-// Every textured quad drawn: the bound texture, the translation in force and
-// the corners.
+// Every textured quad drawn: the bound texture, the translation, colour and
+// filtering in force and the corners.
 class RecordingGraphics : public SpriteGraphics {
 public:
     struct Drawn {
@@ -20,6 +20,8 @@ public:
         KespPoint translation;
         QuadT<KespPoint> quad;
         QuadT<KespPoint> uv;
+        Color color;
+        bool filter;
         // Where the quad's centre lands on the page.
         KespPoint Centre() const {
             return KespPoint(translation.x + (quad.corner[0].x + quad.corner[3].x) * 0.5f,
@@ -29,7 +31,11 @@ public:
 
     void SetTexture(int texture) override { mBound = texture; }
     void DrawTexturedQuad(QuadT<KespPoint>& quad, QuadT<KespPoint>& uv) override {
-        mDrawn.push_back({mBound, GetTranslation(), quad, uv});
+        mDrawn.push_back({mBound, GetTranslation(), quad, uv, GetColor(), GetFilter()});
+    }
+    void Filter(bool linear) override {
+        ++mFilterCalls;
+        SpriteGraphics::Filter(linear);
     }
     void PushTranslate() override {
         ++mPushes;
@@ -38,6 +44,7 @@ public:
 
     int mBound = -1;
     int mPushes = 0;
+    int mFilterCalls = 0;
     std::vector<Drawn> mDrawn;
 };
 
