@@ -2,6 +2,7 @@
 // Test doubles for the graphics text tests: a SpriteGraphics that records
 // every quad, and loaders for the project's pixel font and hand-made records.
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -9,6 +10,8 @@
 
 #include "engine/foundation/kesp_iobuffer.h"
 #include "engine/graphics/kesp_font.h"
+#include "engine/platform/graphics_core.h"
+#include "engine/platform/os_core.h"
 #include "engine/sprites/sprite_graphics.h"
 
 // Every textured quad drawn: the bound texture, the translation, colour and
@@ -47,6 +50,18 @@ public:
     int mFilterCalls = 0;
     std::vector<Drawn> mDrawn;
 };
+
+// Starts the hidden window and the renderer once for the whole test program
+// (the renderer does not start twice in one process); they stay up to the end.
+inline void StartDisplayOnce() {
+    static const bool aStarted = [] {
+        setenv("ZTP_HIDDEN", "1", 1);
+        OS_Core::Startup();
+        Graphics_Core::Startup();
+        return true;
+    }();
+    (void)aStarted;
+}
 
 inline std::string ReadBinary(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
