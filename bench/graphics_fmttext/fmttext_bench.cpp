@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/kesp_cpu.h"
 #include "engine/foundation/kesp_iobuffer.h"
-#include "engine/graphics/current_graphics.h"
 #include "engine/graphics/kesp_font.h"
 #include "engine/graphics/kesp_graphics.h"
 #include "engine/graphics/kesp_gx.h"
@@ -52,6 +52,14 @@ void BM_WrapEX(benchmark::State& state) {
 }
 BENCHMARK(BM_WrapEX)->Arg(10240);
 
+// Answers the benchmark's Graphics as the application's.
+class GraphicsLink : public CPUAppLink {
+public:
+    explicit GraphicsLink(Graphics* graphics) : mGraphics(graphics) {}
+    Graphics* GetGraphics() override { return mGraphics; }
+    Graphics* mGraphics;
+};
+
 void BM_GXDraw(benchmark::State& state) {
     gMath.Go();
     GraphicsBackend nothing;
@@ -61,7 +69,8 @@ void BM_GXDraw(benchmark::State& state) {
     g.BeginRender();
     g.m3DViewport.width = 800;
     g.m3DViewport.height = 600;
-    ScopedCurrentGraphics current(&g);
+    GraphicsLink link(&g);
+    ScopedCPULinks links(&link, nullptr);
     GX gx;
     const int count = static_cast<int>(state.range(0));
     for (int i = 0; i < count; ++i) {

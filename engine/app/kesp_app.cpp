@@ -10,7 +10,6 @@
 #include "engine/app/kesp_social.h"
 #include "engine/foundation/kesp_files.h"
 #include "engine/foundation/kesp_random.h"
-#include "engine/graphics/current_graphics.h"
 #include "engine/math/kesp_math.h"
 #include "engine/platform/graphics_core.h"
 #include "engine/platform/network_core.h"
@@ -231,7 +230,6 @@ void App::Go(bool run) {
     gMath3D.Go();
     gConsole.Go();
     mGraphics.Go();
-    SetCurrentGraphics(&mGraphics);
     mInput.Go();
     mAudio.Go();
     mCommandLine = TextOf(OS_Core::GetCommandLine());
@@ -288,7 +286,6 @@ void App::Stop() {
     gSocial.Stop();
     mAudio.Stop();
     mInput.Stop();
-    SetCurrentGraphics(nullptr);
     mGraphics.Stop();
     for (int i = 0; i < 99 && mUpdateList.mCount > 0; ++i) mUpdateList.Update();
     mUpdateList.Free();

@@ -2,7 +2,7 @@
 
 #include "engine/graphics/kesp_gx.h"
 
-#include "engine/graphics/current_graphics.h"
+#include "engine/app/kesp_cpu.h"
 #include "engine/graphics/kesp_font.h"
 #include "engine/graphics/kesp_graphics.h"
 #include "engine/math/kesp_math.h"
@@ -54,14 +54,14 @@ void DrawCentredText(Graphics& g, const String& text, float x, float y) {
 // ---------------------------------------------------------------------------
 
 void GXPoint::Draw() {
-    Graphics* g = GetCurrentGraphics();
+    Graphics* g = CPU::G();
     if (!g) return;
     SetColor(*g, mColor);
     g->FillRect(mPosition.x - mSize * 0.5f, mPosition.y - mSize * 0.5f, mSize, mSize);
 }
 
 void GXPoint3D::Draw() {
-    Graphics* g = GetCurrentGraphics();
+    Graphics* g = CPU::G();
     if (!g) return;
     SetColor(*g, mColor);
     const Vector at = Project(*g, mPosition);
@@ -69,21 +69,21 @@ void GXPoint3D::Draw() {
 }
 
 void GXLine::Draw() {
-    Graphics* g = GetCurrentGraphics();
+    Graphics* g = CPU::G();
     if (!g) return;
     SetColor(*g, mColor);
     g->DrawLine(mFrom, mTo, mThickness);
 }
 
 void GXLine3D::Draw() {
-    Graphics* g = GetCurrentGraphics();
+    Graphics* g = CPU::G();
     if (!g) return;
     SetColor(*g, mColor);
     g->DrawLine(ProjectXY(*g, mFrom), ProjectXY(*g, mTo), mThickness);
 }
 
 void GXDirLine3D::Draw() {
-    Graphics* g = GetCurrentGraphics();
+    Graphics* g = CPU::G();
     if (!g) return;
     g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
     // Each colour tinted by the draw colour and packed, alpha not clamped.
@@ -94,7 +94,7 @@ void GXDirLine3D::Draw() {
 }
 
 void GXTri::Draw() {
-    Graphics* g = GetCurrentGraphics();
+    Graphics* g = CPU::G();
     if (!g) return;
     SetColor(*g, mColor);
     g->DrawLine(mCorner[0], mCorner[1], mThickness);
@@ -103,7 +103,7 @@ void GXTri::Draw() {
 }
 
 void GXTri3D::Draw() {
-    Graphics* g = GetCurrentGraphics();
+    Graphics* g = CPU::G();
     if (!g) return;
     SetColor(*g, mColor);
     const KespPoint a = ProjectXY(*g, mCorner[0]), b = ProjectXY(*g, mCorner[1]), c = ProjectXY(*g, mCorner[2]);
@@ -113,21 +113,21 @@ void GXTri3D::Draw() {
 }
 
 void GXFilledTri::Draw() {
-    Graphics* g = GetCurrentGraphics();
+    Graphics* g = CPU::G();
     if (!g) return;
     SetColor(*g, mColor);
     g->FillTriangle(mCorner[0], mCorner[1], mCorner[2]);
 }
 
 void GXFilledTri3D::Draw() {
-    Graphics* g = GetCurrentGraphics();
+    Graphics* g = CPU::G();
     if (!g) return;
     SetColor(*g, mColor);
     g->FillTriangle(ProjectXY(*g, mCorner[0]), ProjectXY(*g, mCorner[1]), ProjectXY(*g, mCorner[2]));
 }
 
 void GXText::Draw() {
-    Graphics* g = GetCurrentGraphics();
+    Graphics* g = CPU::G();
     if (!g) return;
     SetColor(*g, mBackgroundColor);
     g->FillRect(mBackground);
@@ -136,7 +136,7 @@ void GXText::Draw() {
 }
 
 void GXText3D::Draw() {
-    Graphics* g = GetCurrentGraphics();
+    Graphics* g = CPU::G();
     if (!g) return;
     const Vector at = Project(*g, mPosition);
     SetColor(*g, mBackgroundColor);
@@ -146,7 +146,7 @@ void GXText3D::Draw() {
 }
 
 void GXPlane3D::Draw() {
-    Graphics* g = GetCurrentGraphics();
+    Graphics* g = CPU::G();
     if (!g) return;
     SetColor(*g, mColor);
     g->DrawLine(ProjectXY(*g, mPoint), ProjectXY(*g, mPoint + mNormal), mThickness);
@@ -264,7 +264,7 @@ SmartPointer<GXText> GX::AddText(KespPoint at, String text, Color textColor, Col
     p->mTextColor = textColor;
     p->mBackgroundColor = backgroundColor;
     p->mText = text;
-    p->mBackground = Background(GetCurrentGraphics(), text, p->mPosition.x, p->mPosition.y);
+    p->mBackground = Background(CPU::G(), text, p->mPosition.x, p->mPosition.y);
     return Keep(p);
 }
 
@@ -274,7 +274,7 @@ SmartPointer<GXText3D> GX::AddText3D(Vector at, String text, Color textColor, Co
     p->mTextColor = textColor;
     p->mBackgroundColor = backgroundColor;
     p->mText = text;
-    p->mBackground = Background(GetCurrentGraphics(), text, p->mPosition.x, p->mPosition.y);
+    p->mBackground = Background(CPU::G(), text, p->mPosition.x, p->mPosition.y);
     return Keep(p);
 }
 
@@ -321,7 +321,7 @@ void GX::AddCube(CubeT<float> box, Color color, float thickness) {
 }
 
 void GX::Draw() {
-    Graphics* g = GetCurrentGraphics();
+    Graphics* g = CPU::G();
     if (!g) return;
     g->SetTexture(-1);
     g->FlushDrawBuffer();

@@ -3,7 +3,7 @@
 // adds points, lines, triangles, boxes, planes and labels, in page
 // coordinates (2D) or in world coordinates (3D, projected through the current
 // 3D camera at each draw), and GX::Draw paints them all over the frame with
-// the current Graphics (GetCurrentGraphics). The one overlay is GetGX().
+// the application's Graphics (CPU::G). The one overlay is GetGX().
 //
 // Each primitive is shared: the list holds one reference and the add call
 // returns another; the last one destroys it. Objects stay in the list until
@@ -164,7 +164,7 @@ public:
     // The box's 12 edges as 3D lines; only the list holds them.
     void AddCube(CubeT<float> box, Color color, float thickness);
 
-    // Paints the list in order with the current Graphics (nothing without one).
+    // Paints the list in order with the application's Graphics (nothing without one).
     void Draw();
 
     // Also finds a primitive by the pointer its add call returned.

@@ -8,7 +8,7 @@
 #include <ostream>
 #include <string>
 
-#include "engine/graphics/current_graphics.h"
+#include "engine/app/kesp_cpu.h"
 #include "engine/graphics/kesp_graphics.h"
 #include "engine/graphics/kesp_gx.h"
 #include "engine/platform/graphics_core.h"
@@ -28,12 +28,21 @@ std::ostream& operator<<(std::ostream& out, const Pixel& p) {
 
 constexpr int kSize = 32;
 
+// Answers the test's Graphics as the application's.
+class GraphicsLink : public CPUAppLink {
+public:
+    explicit GraphicsLink(Graphics* graphics) : mGraphics(graphics) {}
+    Graphics* GetGraphics() override { return mGraphics; }
+    Graphics* mGraphics;
+};
+
 TEST(GXPixels, PrimitivesLandAtTheirPagePositions) {
     setenv("ZTP_HIDDEN", "1", 1);
     OS_Core::Startup();
     Graphics_Core::Startup();
     Graphics g;
-    ScopedCurrentGraphics current(&g);
+    GraphicsLink link(&g);
+    ScopedCPULinks links(&link, nullptr);
     g.mPageSize = Graphics::IntSize{800, 600};
     g.BeginRender();
     RenderToSprite target;

@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "engine/graphics/current_graphics.h"
+#include "engine/app/kesp_cpu.h"
 #include "engine/graphics/graphics_sprites.h"
 #include "engine/graphics/kesp_font.h"
 #include "engine/graphics/kesp_graphics.h"
@@ -25,9 +25,17 @@ public:
     void SetShader(int shader) override { calls.push_back("SetShader:" + std::to_string(shader)); }
 };
 
+// Answers the test's Graphics as the application's.
+class GraphicsLink : public CPUAppLink {
+public:
+    explicit GraphicsLink(Graphics* graphics) : mGraphics(graphics) {}
+    Graphics* GetGraphics() override { return mGraphics; }
+    Graphics* mGraphics;
+};
+
 class GXTest : public ::testing::Test {
 protected:
-    GXTest() : mCurrent(&g), mSprites(g), mSpriteScope(&mSprites) {
+    GXTest() : mLink(&g), mLinks(&mLink, nullptr), mSprites(g), mSpriteScope(&mSprites) {
         g.SetBackend(&core);
         g.mPageSize = Graphics::IntSize{800, 600};
         g.BeginRender();
@@ -57,7 +65,8 @@ protected:
 
     GXBackend core;
     Graphics g;
-    ScopedCurrentGraphics mCurrent;
+    GraphicsLink mLink;
+    ScopedCPULinks mLinks;
     GraphicsSprites mSprites;
     ScopedSpriteGraphics mSpriteScope;
     GX gx;
