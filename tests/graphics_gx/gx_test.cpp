@@ -203,6 +203,24 @@ TEST_F(GXTest, AFilledTriangleGoesIntoTheBatchAsATriangle) {
     EXPECT_EQ(Red(core.draws[1].vertices[0].color), 255);
 }
 
+TEST_F(GXTest, AFilledTriangleTakesTheFillRectangleTextureCoordinates) {
+    // A page whose fill-rectangle sprite lies at (0.5..0.75, 0.25..0.5).
+    Sprite fill;
+    fill.mTexture = 5;
+    fill.mTextureQuad = QuadT<KespPoint>(KespPoint(0.5f, 0.25f), KespPoint(0.75f, 0.25f), KespPoint(0.5f, 0.5f),
+                                         KespPoint(0.75f, 0.5f));
+    g.RegisterFillrect(&fill);
+    g.SetTexture(5);
+    gx.AddFilledTri(KespPoint(0, 0), KespPoint(10, 0), KespPoint(0, 10), Color(), 1);
+    gx.Draw();
+    const auto v = Drawn();
+    ASSERT_EQ(v.size(), 3u);
+    for (const Vertex2D& p : v) {
+        EXPECT_FLOAT_EQ(p.u, 0.625f);
+        EXPECT_FLOAT_EQ(p.v, 0.375f);
+    }
+}
+
 TEST_F(GXTest, ThreeDPrimitivesAreProjectedAtEachDraw) {
     // y grows upwards in the 3D view.
     SmartPointer<GXPoint3D> p = gx.AddPoint3D(Vector(0.5f, 0.5f, 0), Color(), 2);
