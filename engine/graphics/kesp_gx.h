@@ -9,6 +9,8 @@
 // returns another; the last one destroys it. Objects stay in the list until
 // a holder removes them with the list's own operations.
 
+#include <utility>
+
 #include "engine/foundation/containers.h"
 #include "engine/foundation/kesp_string.h"
 #include "engine/math/graphics_types.h"
