@@ -20,6 +20,14 @@ void GraphicsSprites::DrawTexturedQuad(QuadT<KespPoint>& quad, QuadT<KespPoint>&
     mGraphics.DrawTexturedQuad(quad, uv);
 }
 
+Color GraphicsSprites::GetColor() { return mGraphics.mColor; }
+
+void GraphicsSprites::SetColor(const Color& color) { mGraphics.SetColor(color); }
+
+bool GraphicsSprites::GetFilter() { return mGraphics.mFilter; }
+
+void GraphicsSprites::Filter(bool linear) { mGraphics.Filter(linear); }
+
 int GraphicsSprites::LoadTexture(Image& image, int format) {
     if (!image.mPixels) return -1;
     if (format == 565 || format == 1) return mGraphics.LoadTexture565(image.mWidth, image.mHeight, image.mPixels);

@@ -18,6 +18,10 @@ public:
     void PushTranslate() override;
     void PopTranslate() override;
     void DrawTexturedQuad(QuadT<KespPoint>& quad, QuadT<KespPoint>& uv) override;
+    Color GetColor() override;
+    void SetColor(const Color& color) override;
+    bool GetFilter() override;
+    void Filter(bool linear) override;
     // 565 (or 1) and 4444 (or 2) pick those formats; anything else is 8888.
     int LoadTexture(Image& image, int format) override;
     int CreateRenderer(int width, int height, bool rgba, bool readable) override;

@@ -84,6 +84,16 @@ public:
     String Truncate(StringUTF8 text, float width, String suffix);
     void GetHotArea(StringUTF8 text, RectComplex& area, int from, int to, KespPoint pos);
 
+    // ---- formatted text: bytes with inline codes after mFormatEscape ----
+    // (bold, italic, scale, offset, colour; kesp_font_ex.cpp)
+    void DrawEX(String text, float x, float y);
+    float GetJustifyWidthEX(String text, int& breakPos);
+    float WidthEX(String text);
+    KespRect GetBoundingRectEX(StringUTF8 text, float x, float y, int justify);
+    void GetHotAreaEX(String text, RectComplex& area, int from, int to, KespPoint pos);
+    String WrapEX(String text, float width);
+    String Unformat(StringUTF8 text);
+
     int32_t mJustify = 1;
     bool mJustifyAsBlock = false;
     int32_t mLowChar = -1;

@@ -1,13 +1,14 @@
 #pragma once
 // SpriteGraphics: what sprites, glyphs and images need of the drawing layer:
-// binding a texture, the current translation, drawing one textured quad,
-// uploading a picture as a texture, making a render target, and decoding and
-// writing image files. The application installs an implementation that
+// binding a texture, the current translation, colour and filtering, drawing
+// one textured quad, uploading a picture as a texture, making a render
+// target, and decoding and writing image files. The application installs an implementation that
 // forwards to its Graphics object and the platform; until then a quiet
 // default draws nothing, makes no textures and reads no image files. Tests
 // install recording doubles with ScopedSpriteGraphics.
 
 #include "engine/foundation/containers.h"
+#include "engine/math/graphics_types.h"
 #include "engine/math/kesp_point.h"
 
 class Image;
@@ -26,6 +27,12 @@ public:
     // One quad (corners upper-left, upper-right, lower-left, lower-right)
     // with the bound texture, in the current colour and translation.
     virtual void DrawTexturedQuad(QuadT<KespPoint>& quad, QuadT<KespPoint>& uv) {}
+    // The drawing colour that tints the following quads.
+    virtual Color GetColor() { return mColor; }
+    virtual void SetColor(const Color& color) { mColor = color; }
+    // Texture filtering for the following quads: linear when true.
+    virtual bool GetFilter() { return mFilter; }
+    virtual void Filter(bool linear) { mFilter = linear; }
     // Uploads the picture in a texture format (8888, 565 or 4444); -1 on failure.
     virtual int LoadTexture(Image& image, int format) { return -1; }
     // A texture that can be drawn into; -1 on failure.
@@ -51,6 +58,8 @@ public:
 protected:
     KespPoint mTranslation;
     Stack<KespPoint> mTranslateStack;
+    Color mColor;
+    bool mFilter = true;
 };
 
 // The implementation in force; never null.

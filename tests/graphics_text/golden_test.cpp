@@ -51,15 +51,7 @@ void DrawScene(Graphics& g, Font& font) {
 
 class GoldenFrame : public ::testing::Test {
 protected:
-    void SetUp() override {
-        setenv("ZTP_HIDDEN", "1", 1);
-        OS_Core::Startup();
-        Graphics_Core::Startup();
-    }
-    void TearDown() override {
-        Graphics_Core::Shutdown();
-        OS_Core::Shutdown();
-    }
+    void SetUp() override { StartDisplayOnce(); }
 };
 
 TEST_F(GoldenFrame, TextAndPrimitivesMatchTheStoredFrame) {

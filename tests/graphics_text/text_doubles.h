@@ -2,6 +2,7 @@
 // Test doubles for the graphics text tests: a SpriteGraphics that records
 // every quad, and loaders for the project's pixel font and hand-made records.
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -9,10 +10,12 @@
 
 #include "engine/foundation/kesp_iobuffer.h"
 #include "engine/graphics/kesp_font.h"
+#include "engine/platform/graphics_core.h"
+#include "engine/platform/os_core.h"
 #include "engine/sprites/sprite_graphics.h"
 
-// Every textured quad drawn: the bound texture, the translation in force and
-// the corners.
+// Every textured quad drawn: the bound texture, the translation, colour and
+// filtering in force and the corners.
 class RecordingGraphics : public SpriteGraphics {
 public:
     struct Drawn {
@@ -20,6 +23,8 @@ public:
         KespPoint translation;
         QuadT<KespPoint> quad;
         QuadT<KespPoint> uv;
+        Color color;
+        bool filter;
         // Where the quad's centre lands on the page.
         KespPoint Centre() const {
             return KespPoint(translation.x + (quad.corner[0].x + quad.corner[3].x) * 0.5f,
@@ -29,7 +34,11 @@ public:
 
     void SetTexture(int texture) override { mBound = texture; }
     void DrawTexturedQuad(QuadT<KespPoint>& quad, QuadT<KespPoint>& uv) override {
-        mDrawn.push_back({mBound, GetTranslation(), quad, uv});
+        mDrawn.push_back({mBound, GetTranslation(), quad, uv, GetColor(), GetFilter()});
+    }
+    void Filter(bool linear) override {
+        ++mFilterCalls;
+        SpriteGraphics::Filter(linear);
     }
     void PushTranslate() override {
         ++mPushes;
@@ -38,8 +47,21 @@ public:
 
     int mBound = -1;
     int mPushes = 0;
+    int mFilterCalls = 0;
     std::vector<Drawn> mDrawn;
 };
+
+// Starts the hidden window and the renderer once for the whole test program
+// (the renderer does not start twice in one process); they stay up to the end.
+inline void StartDisplayOnce() {
+    static const bool aStarted = [] {
+        setenv("ZTP_HIDDEN", "1", 1);
+        OS_Core::Startup();
+        Graphics_Core::Startup();
+        return true;
+    }();
+    (void)aStarted;
+}
 
 inline std::string ReadBinary(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

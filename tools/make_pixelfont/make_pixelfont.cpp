@@ -1,11 +1,7 @@
 // make_pixelfont OUT_DIR: draws the project's 8 x 8 pixel font (ASCII 32..126)
-// into one texture page, OUT_DIR/pixelfont.png, and writes the font record
-// that Font::ManualLoad reads, OUT_DIR/pixelfont.font.
-//
-// Page: 16 cells across, 6 down, 8 x 8 pixels each; the cell of code c is
-// (c - 32) % 16, (c - 32) / 16. White glyphs on transparent black.
-// Metrics: line height 8, advance 6; a glyph's centre lies (4, -4) from the
-// pen, so the cell stands on the pen line. One kerning pair: 'A' 'V' -1.
+// into one texture page, OUT_DIR/pixelfont.png (white glyphs on transparent
+// black), and writes the font record that Font::ManualLoad reads,
+// OUT_DIR/pixelfont.font (pixelfont_record.h).
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -15,41 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "tools/make_pixelfont/pixelfont_record.h"
+
 namespace {
 
-struct Glyph {
-    char code;
-    const char* rows;  // seven rows of five columns, separated by spaces
-};
-
-constexpr Glyph kGlyphs[] = {
-#include "glyphs.inc"
-};
-
-constexpr int kCell = 8;
-constexpr int kColumns = 16;
-constexpr int kRows = 6;
-constexpr int kPageWidth = kColumns * kCell;
-constexpr int kPageHeight = kRows * kCell;
-constexpr float kLineHeight = 8.0f;
-constexpr float kAdvance = 6.0f;
-
-void PutFloat(std::vector<unsigned char>& out, float value) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(bits >> (8 * i)));
-}
-
-void PutInt(std::vector<unsigned char>& out, int32_t value) {
-    const uint32_t bits = static_cast<uint32_t>(value);
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(bits >> (8 * i)));
-}
-
-void PutShort(std::vector<unsigned char>& out, int16_t value) {
-    const uint16_t bits = static_cast<uint16_t>(value);
-    out.push_back(static_cast<unsigned char>(bits));
-    out.push_back(static_cast<unsigned char>(bits >> 8));
-}
+using namespace pixelfont;
 
 bool WriteFile(const std::string& path, const std::vector<unsigned char>& bytes) {
     const std::string temporary = path + ".tmp";
@@ -107,36 +73,7 @@ int main(int argc, char** argv) {
     }
 
     // The record.
-    std::vector<unsigned char> record;
-    PutFloat(record, kLineHeight);
-    PutFloat(record, kAdvance);
-    PutFloat(record, 0.0f);
-    PutShort(record, 'A');
-    PutShort(record, 'V');
-    PutFloat(record, -1.0f);
-    PutShort(record, 0);
-    PutShort(record, 0);
-    for (const Glyph& glyph : kGlyphs) {
-        const int index = glyph.code - 32;
-        PutShort(record, glyph.code);
-        PutFloat(record, kAdvance);
-        PutFloat(record, kCell * 0.5f);
-        PutFloat(record, -kCell * 0.5f);
-        // Sprite: its cell in texture coordinates, 8 x 8 pixels, drawn whole.
-        PutFloat(record, static_cast<float>((index % kColumns) * kCell) / kPageWidth);
-        PutFloat(record, static_cast<float>((index / kColumns) * kCell) / kPageHeight);
-        PutFloat(record, static_cast<float>(kCell) / kPageWidth);
-        PutFloat(record, static_cast<float>(kCell) / kPageHeight);
-        PutInt(record, kCell);
-        PutInt(record, kCell);
-        PutFloat(record, kCell);
-        PutFloat(record, kCell);
-        PutFloat(record, 0.0f);
-        PutFloat(record, 0.0f);
-        record.push_back(0);  // not rotated
-        PutInt(record, 0);    // no outline points
-    }
-    PutShort(record, 0);
+    const std::vector<unsigned char> record = pixelfont::Record();
     const std::string font = folder + "/pixelfont.font";
     if (!WriteFile(font, record)) {
         std::fprintf(stderr, "make_pixelfont: cannot write %s\n", font.c_str());
