@@ -14,7 +14,7 @@ using FrustumTest = Geom3DTest;
 CubeT<float> Box(float x, float y, float z, float w, float h, float d) { return CubeT<float>(x, y, z, w, h, d); }
 
 TEST_F(FrustumTest, EntriesOfTheIdentity) {
-    const float expected[6][4] = {{-1, 0, 0, 1}, {1, 0, 0, 1}, {0, 0, 1, 1},
+    const float expected[6][4] = {{-1, 0, 0, 1}, {1, 0, 0, 1},  {0, 0, 1, 1},
                                   {0, 0, -1, 1}, {0, -1, 0, 1}, {0, 1, 0, 1}};
     for (float scale : {1.0f, 2.0f}) {
         Matrix identity;
@@ -40,11 +40,9 @@ TEST_F(FrustumTest, PointsAndSpheres) {
         Vector p;
         bool full, iso;
     } cases[] = {
-        {Vector(0, 0, 0), true, true},
-        {Vector(1, 1, -1), true, true},  // on three planes: inside
-        {Vector(0, 5, 0), false, true},  // only the y planes fail
-        {Vector(1.5f, 0, 0), false, false},
-        {Vector(0, 0, -1.01f), false, false},
+        {Vector(0, 0, 0), true, true},      {Vector(1, 1, -1), true, true},  // on three planes: inside
+        {Vector(0, 5, 0), false, true},                                      // only the y planes fail
+        {Vector(1.5f, 0, 0), false, false}, {Vector(0, 0, -1.01f), false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(f.ContainsPoint(c.p), c.full) << c.p.x << "," << c.p.y << "," << c.p.z;

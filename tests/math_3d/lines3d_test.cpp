@@ -16,10 +16,10 @@ TEST_F(Lines3DTest, ClosestPointOnSegment) {
         Vector p, expected;
         float percent;
     } cases[] = {
-        {Vector(-3, 4, 1), a, 0.0f},                   // before a
-        {Vector(13, -2, 5), b, 1.0f},                  // past b
+        {Vector(-3, 4, 1), a, 0.0f},   // before a
+        {Vector(13, -2, 5), b, 1.0f},  // past b
         {Vector(2.5f, 7, -1), Vector(2.5f, 0, 0), 0.25f},
-        {Vector(10, 3, 0), b, 1.0f},                   // exactly at the end
+        {Vector(10, 3, 0), b, 1.0f},  // exactly at the end
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Math::GetClosestPointOnLine(c.p, a, b), c.expected) << c.p.x;
@@ -99,7 +99,7 @@ TEST_F(Lines3DTest, LineCrossings) {
 TEST_F(Lines3DTest, RaysAndPlanes) {
     const Vector planePoint(0, 0, 0), up(0, 0, 1);
     EXPECT_EQ(Math::IntersectRayPlane(Vector(0, 0, -5), Vector(0, 0, 2), planePoint, up), 2.5f);
-    EXPECT_EQ(Math::IntersectRayPlane(Vector(0, 0, 5), Vector(0, 0, 2), planePoint, up), -2.5f);  // behind
+    EXPECT_EQ(Math::IntersectRayPlane(Vector(0, 0, 5), Vector(0, 0, 2), planePoint, up), -2.5f);   // behind
     EXPECT_EQ(Math::IntersectRayPlane(Vector(0, 0, -5), Vector(1, 0, 0), planePoint, up), -1.0f);  // parallel
     float t = 42.0f;
     EXPECT_FALSE(Math::IntersectRayPlane(Vector(0, 0, -5), Vector(1, 0, 0), planePoint, up, t));
@@ -123,10 +123,10 @@ TEST_F(Lines3DTest, Spheres) {
         Vector a, b;
         bool hit;
     } cases[] = {
-        {Vector(-1, 1, 1), Vector(3, 1, 1), true},    // through the centre
-        {Vector(-1, 2, 1), Vector(3, 2, 1), true},    // tangent: inclusive
+        {Vector(-1, 1, 1), Vector(3, 1, 1), true},  // through the centre
+        {Vector(-1, 2, 1), Vector(3, 2, 1), true},  // tangent: inclusive
         {Vector(-1, 2.1f, 1), Vector(3, 2.1f, 1), false},
-        {Vector(3, 1, 1), Vector(5, 1, 1), false},    // the line would, the segment does not
+        {Vector(3, 1, 1), Vector(5, 1, 1), false},       // the line would, the segment does not
         {Vector(1.5f, 1, 1), Vector(1.5f, 1, 1), true},  // a point inside
         {Vector(-3, 1, 1), Vector(-1.5f, 1, 1), false},
     };
@@ -206,9 +206,9 @@ TEST_F(Lines3DTest, RayAgainstBox) {
         {Vector(-5, 1.5f, 1), Vector(1, 0, 0), true},
         {Vector(-5, 2.5f, 1), Vector(1, 0, 0), false},  // 0.5 above the box
         {Vector(-5, 3.5f, 1), Vector(1, 0, 0), false},
-        {Vector(-5, 1, 1), Vector(-1, 0, 0), false},     // pointing away
-        {Vector(1, 1, 1), Vector(0, 0, -1), true},       // from inside
-        {Vector(-5, -5, 1), Vector(1, 1, 0), true},      // diagonal through the box
+        {Vector(-5, 1, 1), Vector(-1, 0, 0), false},  // pointing away
+        {Vector(1, 1, 1), Vector(0, 0, -1), true},    // from inside
+        {Vector(-5, -5, 1), Vector(1, 1, 0), true},   // diagonal through the box
         {Vector(-5, -3, 1), Vector(1, 1, 0), true},
         {Vector(-5, -1.5f, 1), Vector(1, 1, 0), false},  // diagonal past the corner
     };

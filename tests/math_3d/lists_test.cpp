@@ -167,8 +167,7 @@ TEST_F(ListsTest, ClosestLineLine) {
         {"crossing above", Vector(5, -5, 1), Vector(5, 5, 1), Line3D(Vector(5, 0, 0), Vector(5, 0, 1)), 0.5f, 0.5f},
         {"past the end", Vector(12, -5, 1), Vector(12, 5, 1), Line3D(Vector(10, 0, 0), Vector(12, 0, 1)), 1.0f, 0.5f},
         {"parallel", Vector(2, 1, 0), Vector(8, 1, 0), Line3D(Vector(2, 0, 0), Vector(2, 1, 0)), 0.2f, 0.0f},
-        {"before the start", Vector(-3, 2, 0), Vector(-3, 5, 0), Line3D(Vector(0, 0, 0), Vector(-3, 2, 0)), 0.0f,
-         0.0f},
+        {"before the start", Vector(-3, 2, 0), Vector(-3, 5, 0), Line3D(Vector(0, 0, 0), Vector(-3, 2, 0)), 0.0f, 0.0f},
     };
     for (const Case& c : cases) {
         float s = -1, t = -1;
@@ -306,9 +305,9 @@ TEST_F(ListsTest, TriangleAgainstTriangle) {
         overlapping += expected;
         ASSERT_EQ(Math3D::DoesTriangleIntersectTriangle(v[0], v[1], v[2], v[3], v[4], v[5], 0), expected)
             << "pair " << n << ": (" << t[0].x << "," << t[0].y << "," << t[0].z << ") (" << t[1].x << "," << t[1].y
-            << "," << t[1].z << ") (" << t[2].x << "," << t[2].y << "," << t[2].z << ") / (" << t[3].x << ","
-            << t[3].y << "," << t[3].z << ") (" << t[4].x << "," << t[4].y << "," << t[4].z << ") (" << t[5].x << ","
-            << t[5].y << "," << t[5].z << ")";
+            << "," << t[1].z << ") (" << t[2].x << "," << t[2].y << "," << t[2].z << ") / (" << t[3].x << "," << t[3].y
+            << "," << t[3].z << ") (" << t[4].x << "," << t[4].y << "," << t[4].z << ") (" << t[5].x << "," << t[5].y
+            << "," << t[5].z << ")";
     }
     EXPECT_GT(compared, 5000);
     EXPECT_GT(overlapping, compared / 10);
@@ -336,11 +335,8 @@ TEST_F(ListsTest, BoxesAndCones) {
         Vector p;
         float squared;
     } distances[] = {
-        {Vector(0.5f, 0.5f, 0.5f), 0.0f},
-        {Vector(1, 0.5f, 0.5f), 0.0f},  // on the far face: 0 through the clamp
-        {Vector(3, 0.5f, 0.5f), 4.0f},
-        {Vector(2, 2, 2), 3.0f},
-        {Vector(-1, 0.5f, 3), 5.0f},
+        {Vector(0.5f, 0.5f, 0.5f), 0.0f}, {Vector(1, 0.5f, 0.5f), 0.0f},  // on the far face: 0 through the clamp
+        {Vector(3, 0.5f, 0.5f), 4.0f},    {Vector(2, 2, 2), 3.0f},       {Vector(-1, 0.5f, 3), 5.0f},
     };
     for (const Distance& d : distances) EXPECT_EQ(Math3D::DistanceToCubeSquared(d.p, box), d.squared) << d.p.x;
 
@@ -356,19 +352,19 @@ TEST_F(ListsTest, BoxesAndCones) {
 
 TEST_F(ListsTest, PlanesAndAngles) {
     const Plane ground{Vector(0, 0, 0), Vector(0, 0, 1), 0.0f};
-    EXPECT_EQ(Math3D::GetPlanarLineIntersection(ground, Vector(0, 0, 0), Vector(10, 0, 0), Vector(5, -1, 0),
-                                                Vector(5, 1, 0)),
-              Vector(5, 0, 0));
+    EXPECT_EQ(
+        Math3D::GetPlanarLineIntersection(ground, Vector(0, 0, 0), Vector(10, 0, 0), Vector(5, -1, 0), Vector(5, 1, 0)),
+        Vector(5, 0, 0));
     const Plane wall{Vector(0, 0, 0), Vector(1, 0, 0), 0.0f};
-    ExpectNear(Math3D::GetPlanarLineIntersection(wall, Vector(0, 0, 0), Vector(0, 10, 0), Vector(0, 5, -1),
-                                                 Vector(0, 5, 1)),
-               Vector(0, 5, 0), 1e-5f);
+    ExpectNear(
+        Math3D::GetPlanarLineIntersection(wall, Vector(0, 0, 0), Vector(0, 10, 0), Vector(0, 5, -1), Vector(0, 5, 1)),
+        Vector(0, 5, 0), 1e-5f);
     struct Miss {
         Vector b1, b2;
     } misses[] = {
-        {Vector(5, 1, 0), Vector(5, 2, 0)},    // off the second segment
-        {Vector(12, -1, 0), Vector(12, 1, 0)}, // off the first
-        {Vector(0, 1, 0), Vector(10, 1, 0)},   // parallel
+        {Vector(5, 1, 0), Vector(5, 2, 0)},     // off the second segment
+        {Vector(12, -1, 0), Vector(12, 1, 0)},  // off the first
+        {Vector(0, 1, 0), Vector(10, 1, 0)},    // parallel
     };
     for (const Miss& m : misses) {
         Vector v = Math3D::GetPlanarLineIntersection(ground, Vector(0, 0, 0), Vector(10, 0, 0), m.b1, m.b2);
