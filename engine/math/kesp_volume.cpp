@@ -65,24 +65,29 @@ void Volume::FromCube(CubeT<float> box, Matrix m) {
 }
 
 void Volume::FromInfiniteCylinder(Vector axisPoint, Vector axisDir, float radius, int sides) {
+    // The angles 0, step, 2 step, ... summed in float while below 360 and
+    // while the sum still grows; no sides give the one angle 0.
+    const float step = sides > 0 ? 360.0f / static_cast<float>(sides) : 0.0f;
+    auto next = [&](float angle, float& sum) {
+        sum = angle + step;
+        return sides > 0 && sum < 360.0f && sum > angle;
+    };
+    int count = 1;
+    for (float angle = 0.0f, sum; next(angle, sum); angle = sum) ++count;
+
+    // Sized once: the array grows by exactly one element per append.
     Array<Vector> offsets;
+    offsets.ForceSize(count);
     float angle = 0.0f;
-    offsets.Add(Vector(gMath.AngleToVector(angle), 0.0f));
-    if (sides > 0) {
-        float step = 360.0f / static_cast<float>(sides);
-        for (;;) {
-            float next = angle + step;
-            // Stop at 360, and where the sum no longer grows in float.
-            if (!(next < 360.0f) || !(next > angle)) break;
-            angle = next;
-            offsets.Add(Vector(gMath.AngleToVector(angle), 0.0f));
-        }
+    for (int k = 0; k < count; ++k) {
+        offsets.mData[k] = Vector(gMath.AngleToVector(angle), 0.0f);
+        angle = angle + step;
     }
     Matrix turn;
     turn.VectorToVector(Vector(0.0f, 0.0f, 1.0f), axisDir, true);
     turn.ProcessPoints(offsets.mData, offsets.mSize);
-    GuaranteeSize(offsets.mSize, false);
-    int n = offsets.mSize < mSize ? offsets.mSize : mSize;
+    GuaranteeSize(count, false);
+    int n = count < mSize ? count : mSize;
     for (int k = 0; k < n; ++k) {
         Vector o = offsets.mData[k];
         mData[k] = MakePlane(axisPoint + o * radius, Unit(-o));
