@@ -32,6 +32,30 @@ TEST_F(FrustumTest, EntriesOfTheIdentity) {
     }
 }
 
+TEST_F(FrustumTest, EntriesOfASkewedMatrix) {
+    // Column 3 of row 0 set: every raw normal gains 0.5 in x, so the mean of
+    // the six is (0.5, 0, 0) and u no longer mirrors the normal.
+    Matrix m;
+    m.mData.m[0][3] = 0.5f;
+    ViewFrustum f;
+    f.FromMatrix(m, 1);
+    const float rawA[6] = {-0.5f, 1.5f, 0.5f, 0.5f, 0.5f, 0.5f};
+    const Vector u[6] = {Vector(1, 0, 0), Vector(-1, 0, 0), Vector(0, 0, -1),
+                         Vector(0, 0, 1), Vector(0, 1, 0),  Vector(0, -1, 0)};
+    for (int k = 0; k < 6; ++k) {
+        const ViewFrustum::Entry& e = f.mEntry[k];
+        float other = k < 2 ? 0.0f : 1.0f;  // the raw |b| or |c| beside a
+        float len = std::sqrt(rawA[k] * rawA[k] + other * other);
+        EXPECT_EQ(e.a, rawA[k] / len) << k;
+        EXPECT_EQ(e.d, 1.0f / len) << k;
+        EXPECT_NEAR((Vector(e.a, e.b, e.c)).Length(), 1.0f, 1e-6f) << k;
+        ExpectNear(e.u, u[k], 1e-6f);
+    }
+    // The plane x' <= w' is now x <= 1 + 0.5 x, that is x <= 2.
+    EXPECT_TRUE(f.ContainsPoint(Vector(1.9f, 0, 0)));
+    EXPECT_FALSE(f.ContainsPoint(Vector(2.1f, 0, 0)));
+}
+
 TEST_F(FrustumTest, PointsAndSpheres) {
     Matrix identity;
     ViewFrustum f;
