@@ -171,7 +171,7 @@ bool CircleList(KespPoint centre, float radius, KespPoint p1, KespPoint p2, Arra
     return disc >= 0.0f;
 }
 
-// The orientation of d relative to the triangle's plane (Guigue-Devillers).
+// The sign of d's side of the plane through a, b and c (a 3x3 determinant).
 float Orient3(const Vector& a, const Vector& b, const Vector& c, const Vector& d) {
     return Math::Cross(b - a, c - a).Dot(d - a);
 }
@@ -274,6 +274,11 @@ bool Canonical2(const Vector& p1, const Vector& q1, const Vector& r1, const Vect
     return Coplanar(p1, q1, r1, p2, q2, r2, n1);
 }
 
+// The published orientation-only triangle overlap test: reject when one
+// triangle lies strictly on one side of the other's plane; otherwise turn
+// the corners so that p1 and p2 lie alone on their sides and compare the two
+// intervals on the planes' common line by two orientations; coplanar pairs
+// go to the 2D test on the projection. Touching counts as overlap.
 bool TriangleOverlap(const Vector& p1, const Vector& q1, const Vector& r1, const Vector& p2, const Vector& q2,
                      const Vector& r2) {
     // Corners of the first triangle against the plane of the second.
