@@ -59,6 +59,11 @@ struct Triangle {
     bool IsDegenerate() const;
     // The strictly longest side (ab, then bc); side ca otherwise.
     KespLine GetHypotenuse() const;
+    bool IsSharedVertex(Triangle* t) const;
+    // out receives the shared side when two corners match.
+    bool IsSharedEdge(Triangle* t, KespLine* out) const;
+    bool ContainsPoint(KespPoint p) const;
+    KespRect GetBoundingRect() const;
 };
 
 struct Triangle3D {
@@ -83,6 +88,9 @@ struct Triangle3D {
     // Every corner of this triangle is close to some corner of other (not
     // symmetric).
     bool SamePoints(Triangle3D& other) const;
+    KespRect GetBoundingXYRect() const;
+    AABBRect GetBoundingXYRectAABB() const;
+    CubeT<float> GetBoundingCube() const;
 };
 
 struct Triangle3DPtr {

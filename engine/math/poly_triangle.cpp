@@ -2,8 +2,6 @@
 // shapes of Triangle and Triangle3D. The triangle types themselves live in
 // kesp_line3d.h; these members are declared there beside the others.
 
-#if __has_include("engine/math/kesp_line3d.h")
-
 #include <algorithm>
 
 #include "engine/math/kesp_line3d.h"
@@ -67,5 +65,3 @@ CubeT<float> Triangle3D::GetBoundingCube() const {
     float z = Min3(a.z, b.z, c.z);
     return CubeT<float>(x, y, z, Max3(a.x, b.x, c.x) - x, Max3(a.y, b.y, c.y) - y, Max3(a.z, b.z, c.z) - z);
 }
-
-#endif

@@ -43,8 +43,12 @@ TEST_F(ListsTest, SegmentAgainstCircle) {
         Array<KespPoint> out = Filled<KespPoint>();
         EXPECT_EQ(Math::GetLineCircleIntersections(KespPoint(0, 0), 1, c.p1, c.p2, out), c.result) << c.what;
         ASSERT_EQ(out.mSize, c.count) << c.what;
-        if (c.count > 0) EXPECT_EQ(out[0], c.first) << c.what;
-        if (c.count > 1) EXPECT_EQ(out[1], c.second) << c.what;
+        if (c.count > 0) {
+            EXPECT_EQ(out[0], c.first) << c.what;
+        }
+        if (c.count > 1) {
+            EXPECT_EQ(out[1], c.second) << c.what;
+        }
 
         // The same in space, on a sphere.
         Array<Vector> out3 = Filled<Vector>();
@@ -52,8 +56,12 @@ TEST_F(ListsTest, SegmentAgainstCircle) {
                   c.result)
             << c.what;
         ASSERT_EQ(out3.mSize, c.count) << c.what;
-        if (c.count > 0) EXPECT_EQ(out3[0], Vector(c.first, 0)) << c.what;
-        if (c.count > 1) EXPECT_EQ(out3[1], Vector(c.second, 0)) << c.what;
+        if (c.count > 0) {
+            EXPECT_EQ(out3[0], Vector(c.first, 0)) << c.what;
+        }
+        if (c.count > 1) {
+            EXPECT_EQ(out3[1], Vector(c.second, 0)) << c.what;
+        }
     }
     // The infinite line lists both crossings in the direction from p1 to p2.
     Array<KespPoint> out;

@@ -1,8 +1,6 @@
 // The plane triangle's shared-corner and containment tests and the bounding
 // shapes of Triangle and Triangle3D.
 
-#if __has_include("engine/math/kesp_line3d.h")
-
 #include <cmath>
 
 #include "engine/math/kesp_line3d.h"
@@ -75,5 +73,3 @@ TEST_F(PolyTest, TriangleContainsPointAndBounds) {
 }
 
 }  // namespace
-
-#endif
