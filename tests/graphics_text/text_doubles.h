@@ -27,7 +27,7 @@ public:
         }
     };
 
-    void SetTexture(int texture) override { mBound = texture; }
+    void SetTexture(int texture, bool) override { mBound = texture; }
     void DrawTexturedQuad(QuadT<KespPoint>& quad, QuadT<KespPoint>& uv) override {
         mDrawn.push_back({mBound, GetTranslation(), quad, uv});
     }
