@@ -20,6 +20,9 @@ protected:
         g.mPageSize.width = 800;
         g.mPageSize.height = 600;
         g.BeginRender();
+        // The pixel font's page and a 4 x 2 page.
+        core.sizes[7] = {128, 48};
+        core.sizes[12] = {4, 2};
         LoadPixelFont(font);
     }
     void TearDown() override { g.SetBackend(nullptr); }
@@ -69,7 +72,7 @@ TEST_F(GraphicsSpritesTest, SpritesLoadAndDrawThroughGraphics) {
     EXPECT_EQ(sprites.LoadTexture(empty, 8888), -1);
 
     Sprite sprite;
-    sprite.ManualLoad(12, KespRect(0, 0, 1, 1), 4, 2, 4, 2, 0, 0, false);
+    sprite.ManualLoad(12, KespRect(0, 0, 4, 2), 4, 2, 4, 2, 0, 0, false);
     sprite.Center(50, 60);
     g.FlushDrawBuffer();
     ASSERT_EQ(core.DrawCount(), 1);

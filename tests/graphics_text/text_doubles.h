@@ -13,7 +13,13 @@
 
 // Every textured quad drawn: the bound texture, the translation in force and
 // the corners.
-class RecordingGraphics : public SpriteGraphics {
+// Pages of the pixel font's size (128 x 48) for every texture id in use.
+class PagedGraphics : public SpriteGraphics {
+public:
+    IPoint GetTextureDimensions(int texture) override { return texture >= 0 ? IPoint(128, 48) : IPoint(0, 0); }
+};
+
+class RecordingGraphics : public PagedGraphics {
 public:
     struct Drawn {
         int texture;
@@ -33,7 +39,7 @@ public:
     }
     void PushTranslate() override {
         ++mPushes;
-        SpriteGraphics::PushTranslate();
+        PagedGraphics::PushTranslate();
     }
 
     int mBound = -1;
@@ -93,8 +99,8 @@ public:
     static void SpriteRecord(IOBuffer& out, int width) {
         out.WriteFloat(0.0f);
         out.WriteFloat(0.0f);
-        out.WriteFloat(0.5f);
-        out.WriteFloat(0.5f);
+        out.WriteFloat(static_cast<float>(width));
+        out.WriteFloat(static_cast<float>(width));
         out.WriteInt(width);
         out.WriteInt(width);
         out.WriteFloat(static_cast<float>(width));
