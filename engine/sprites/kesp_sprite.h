@@ -165,7 +165,7 @@ public:
     };
 
     SpriteBundle();
-    ~SpriteBundle();
+    virtual ~SpriteBundle();
     SpriteBundle(const SpriteBundle&) = delete;
     SpriteBundle& operator=(const SpriteBundle&) = delete;
 
