@@ -118,6 +118,10 @@ TEST(RenderTarget, ExportLeavesTheImageEmpty) {
     target.Export(image, true);
     EXPECT_EQ(image.mPixels, nullptr);
     EXPECT_EQ(image.mWidth, 0);
+    // The empty image is what gets written: nothing reaches the file.
+    world.layer.mCalls.clear();
+    target.ExportPNG("sandbox://shot", true);
+    EXPECT_TRUE(world.layer.mCalls.empty());
 }
 
 }  // namespace

@@ -72,6 +72,9 @@ public:
     void RenderTo() override { mCalls.push_back("RenderTo screen"); }
     void Clear(float r, float g, float b, float a) override { mCalls.push_back("Clear"); }
     void RecoverTime() override { mCalls.push_back("RecoverTime"); }
+    void SaveImagePNG(const char* path, const unsigned char* pixels, int width, int height) override {
+        mCalls.push_back(std::string("SaveImagePNG ") + path);
+    }
 
     int mBound = -1;
     bool mForced = false;
