@@ -2,6 +2,7 @@
 // Test doubles for the sprite tests: a drawing layer that records what
 // sprites ask of it, and an application that is present (and may quit).
 
+#include <array>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,8 +31,7 @@ public:
         mQuads.push_back({mBound, mForced, GetTranslation(), quad, uv});
     }
     void DrawTexturedQuad3D(QuadT<Vector>& quad, QuadT<KespPoint>& uv) override {
-        mQuads3D.push_back(quad);
-        mQuads3DUV.push_back(uv);
+        mQuads3D.push_back({quad.corner[0], quad.corner[1], quad.corner[2], quad.corner[3]});
     }
     void DrawTexturedQuadGradient(QuadT<KespPoint>& quad, QuadT<KespPoint>& uv, Color c1, Color c2, Color c3,
                                   Color c4) override {
@@ -82,8 +82,8 @@ public:
     IPoint mFileSize{64, 32};
     std::vector<int> mBinds;
     std::vector<Quad> mQuads;
-    std::vector<QuadT<Vector>> mQuads3D;
-    std::vector<QuadT<KespPoint>> mQuads3DUV;
+    // Corners of the quads with depth.
+    std::vector<std::array<Vector, 4>> mQuads3D;
     std::vector<std::vector<Color>> mGradients;
     std::vector<std::string> mCalls;
     KespRect mClip;

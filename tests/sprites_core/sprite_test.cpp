@@ -337,8 +337,8 @@ TEST_F(SpriteTest, TheOtherDrawsUseTheirOwnQuads) {
     s.DrawScaled(Vector(0, 0, 0.25f), 2);
     ASSERT_EQ(world.layer.mQuads3D.size(), 2u);
     // The visible part itself is centred: the offset is dropped.
-    EXPECT_EQ(world.layer.mQuads3D[0].corner[0], Vector(8, 19, 0.5f));
-    EXPECT_EQ(world.layer.mQuads3D[1].corner[3], Vector(4, 2, 0.25f));
+    EXPECT_EQ(world.layer.mQuads3D[0][0], Vector(8, 19, 0.5f));
+    EXPECT_EQ(world.layer.mQuads3D[1][3], Vector(4, 2, 0.25f));
 
     s.Draw(KespRect(5, 6, 10, 20));
     ASSERT_EQ(world.layer.mQuads.size(), 1u);
