@@ -81,4 +81,24 @@ TEST_F(GraphicsSpritesTest, SpritesLoadAndDrawThroughGraphics) {
     EXPECT_FLOAT_EQ(core.draws[0].vertices[0].y, 59);
 }
 
+TEST_F(GraphicsSpritesTest, GradientCornersTakeTheCurrentColourAndPagesTheirSize) {
+    g.SetColor(0.5f, 1, 1, 1);
+    QuadT<KespPoint> quad(KespPoint(0, 0), KespPoint(4, 0), KespPoint(0, 4), KespPoint(4, 4)), uv;
+    sprites.DrawTexturedQuadGradient(quad, uv, Color(1, 0, 0, 1), Color(0, 1, 0, 1), Color(0, 0, 1, 1),
+                                     Color(1, 1, 1, 0.5f));
+    g.FlushDrawBuffer();
+    ASSERT_EQ(core.DrawCount(), 1);
+    const auto& v = core.draws[0].vertices;
+    ASSERT_EQ(v.size(), 4u);
+    // 0.5 x 255 truncates to 127.
+    EXPECT_EQ(v[0].color, PackVertexColor(127, 0, 0, 255));
+    EXPECT_EQ(v[1].color, PackVertexColor(0, 255, 0, 255));
+    EXPECT_EQ(v[3].color, PackVertexColor(127, 255, 255, 127));
+
+    EXPECT_EQ(sprites.GetTextureDimensions(7), IPoint(128, 48));
+    EXPECT_EQ(sprites.GetTextureDimensions(99), IPoint(0, 0));
+    EXPECT_EQ(sprites.KludgeTexels(), 0.5f);
+    EXPECT_EQ(sprites.KludgePixels(), 0.0f);
+}
+
 }  // namespace
