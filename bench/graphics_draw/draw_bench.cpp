@@ -41,7 +41,9 @@ void BM_FillsAndTexturedQuads(benchmark::State& state) {
     g.mPageSize = Graphics::IntSize{800, 600};
     // A page with a registered white area keeps one texture bound for both kinds.
     Sprite white;
-    white.ManualLoad(1, KespRect(0.0f, 0.0f, 0.125f, 0.125f), 8, 8, 8.0f, 8.0f, 0.0f, 0.0f, false);
+    SpriteBundle::OverrideTextureSize(64, 64);
+    white.ManualLoad(1, KespRect(0.0f, 0.0f, 8.0f, 8.0f), 8, 8, 8.0f, 8.0f, 0.0f, 0.0f, false);
+    SpriteBundle::OverrideTextureSize();
     g.RegisterFillrect(&white);
     DrawFrame(g);
     long allocations = 0, frames = 0;

@@ -13,8 +13,10 @@
 
 namespace {
 
+// Counts quads; the font's page is 128 x 48.
 class CountingGraphics : public SpriteGraphics {
 public:
+    IPoint GetTextureDimensions(int texture) override { return IPoint(128, 48); }
     void DrawTexturedQuad(QuadT<KespPoint>&, QuadT<KespPoint>&) override { ++mQuads; }
     long mQuads = 0;
 };
@@ -29,7 +31,7 @@ void LoadFont(Font& font) {
 #else
     // Without the tool: the same metrics, glyphs on one texture.
     for (int c = 33; c <= 126; ++c)
-        font.SetupCharacter(c, 6, KespPoint(4, -4), 1, KespRect(0, 0, 0.0625f, 0.125f), 8, 8, 8, 8, 0, 0);
+        font.SetupCharacter(c, 6, KespPoint(4, -4), 1, KespRect(0, 0, 8, 8), 8, 8, 8, 8, 0, 0);
     font.CreateCharacter(32)->mAdvance = 6;
     font.mLineHeight = font.mCharHeight = 8;
 #endif

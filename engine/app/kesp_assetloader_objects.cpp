@@ -39,7 +39,7 @@ void AssetLoader::LoadObject(Asset& asset, bool reload) {
         }
         case kSprite: {
             auto* sprite = static_cast<Sprite*>(asset.mObject);
-            if (reload && sprite->mTexture != -1) return;
+            if (reload && sprite->mLoaded) return;
             sprite->Load(asset.mFileName, 8888, true);
             break;
         }

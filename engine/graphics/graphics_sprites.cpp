@@ -2,11 +2,14 @@
 
 #include "engine/graphics/graphics_sprites.h"
 
+#include "engine/app/kesp_app.h"
 #include "engine/foundation/image_seam.h"
 #include "engine/graphics/kesp_graphics.h"
 #include "engine/platform/graphics_core.h"
 
-void GraphicsSprites::SetTexture(int texture) { mGraphics.SetTexture(texture); }
+// ---- drawing ----
+
+void GraphicsSprites::SetTexture(int texture, bool force) { mGraphics.SetTexture(texture, force); }
 
 KespPoint GraphicsSprites::GetTranslation() { return mGraphics.mTranslation; }
 
@@ -27,6 +30,30 @@ void GraphicsSprites::SetColor(const Color& color) { mGraphics.SetColor(color); 
 bool GraphicsSprites::GetFilter() { return mGraphics.mFilter; }
 
 void GraphicsSprites::Filter(bool linear) { mGraphics.Filter(linear); }
+void GraphicsSprites::DrawTexturedQuad3D(QuadT<Vector>& quad, QuadT<KespPoint>& uv) {
+    mGraphics.DrawTexturedQuad(quad, uv);
+}
+
+void GraphicsSprites::DrawTexturedQuadGradient(QuadT<KespPoint>& quad, QuadT<KespPoint>& uv, Color c1, Color c2,
+                                               Color c3, Color c4) {
+    // Each corner colour times the current colour, packed R, G, B, A.
+    const Color& now = mGraphics.mColor;
+    const Color corners[4] = {c1, c2, c3, c4};
+    int packed[4];
+    for (int i = 0; i < 4; ++i) {
+        const Color& c = corners[i];
+        packed[i] = static_cast<int>(PackColor(c.r * now.r, c.g * now.g, c.b * now.b, c.a * now.a));
+    }
+    mGraphics.DrawTexturedQuadGradient(quad, uv, packed[0], packed[1], packed[2], packed[3]);
+}
+
+void GraphicsSprites::PushClip() { mGraphics.PushClip(); }
+
+void GraphicsSprites::Clip(float x, float y, float w, float h) { mGraphics.Clip(x, y, w, h); }
+
+void GraphicsSprites::PopClip() { mGraphics.PopClip(); }
+
+// ---- textures ----
 
 int GraphicsSprites::LoadTexture(Image& image, int format) {
     if (!image.mPixels) return -1;
@@ -35,9 +62,43 @@ int GraphicsSprites::LoadTexture(Image& image, int format) {
     return mGraphics.LoadTexture8888(image.mWidth, image.mHeight, image.mPixels);
 }
 
+int GraphicsSprites::LoadTextureFile(const char* name) { return mGraphics.LoadTexture(String(name)); }
+
+void GraphicsSprites::UnloadTexture(int texture) { mGraphics.UnloadTexture(texture); }
+
+void GraphicsSprites::UnloadShape(int shape) { mGraphics.UnloadShape(shape); }
+
+IPoint GraphicsSprites::GetTextureDimensions(int texture) { return mGraphics.GetTextureDimensions(texture); }
+
+float GraphicsSprites::KludgeTexels() { return mGraphics.KludgeTexels(); }
+
+float GraphicsSprites::KludgePixels() { return mGraphics.KludgePixels(); }
+
+bool GraphicsSprites::MustPow2Textures() { return mGraphics.MustPow2Textures(); }
+
+void GraphicsSprites::ThreadLock(bool lock) { mGraphics.ThreadLock(lock); }
+
+void GraphicsSprites::Threading() { mGraphics.Threading(); }
+
+// ---- render targets ----
+
 int GraphicsSprites::CreateRenderer(int width, int height, bool rgba, bool readable) {
     return mGraphics.CreateRenderer(width, height, rgba, readable);
 }
+
+void GraphicsSprites::RenderTo(RenderToSprite& target) { mGraphics.RenderTo(target); }
+
+void GraphicsSprites::RenderTo() { mGraphics.RenderTo(); }
+
+void GraphicsSprites::Clear(float r, float g, float b, float a) { mGraphics.Clear(r, g, b, a); }
+
+void GraphicsSprites::RecoverTime() {
+    if (gAppPtr) gAppPtr->RecoverTime();
+}
+
+bool GraphicsSprites::IsRetinaDevice() { return gAppPtr && gAppPtr->IsRetinaDevice(); }
+
+// ---- image files ----
 
 bool GraphicsSprites::LoadImagePNG(const char* path, unsigned char** pixels, int* width, int* height) {
     return Graphics_Core::LoadImage_PNG(path, pixels, width, height);

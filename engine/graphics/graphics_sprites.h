@@ -12,7 +12,8 @@ class GraphicsSprites : public SpriteGraphics {
 public:
     explicit GraphicsSprites(Graphics& graphics) : mGraphics(graphics) {}
 
-    void SetTexture(int texture) override;
+    // ---- drawing ----
+    void SetTexture(int texture, bool force) override;
     KespPoint GetTranslation() override;
     void SetTranslation(KespPoint translation) override;
     void PushTranslate() override;
@@ -22,9 +23,35 @@ public:
     void SetColor(const Color& color) override;
     bool GetFilter() override;
     void Filter(bool linear) override;
+    void DrawTexturedQuad3D(QuadT<Vector>& quad, QuadT<KespPoint>& uv) override;
+    void DrawTexturedQuadGradient(QuadT<KespPoint>& quad, QuadT<KespPoint>& uv, Color c1, Color c2, Color c3,
+                                  Color c4) override;
+    void PushClip() override;
+    void Clip(float x, float y, float w, float h) override;
+    void PopClip() override;
+
+    // ---- textures ----
     // 565 (or 1) and 4444 (or 2) pick those formats; anything else is 8888.
     int LoadTexture(Image& image, int format) override;
+    int LoadTextureFile(const char* name) override;
+    void UnloadTexture(int texture) override;
+    void UnloadShape(int shape) override;
+    IPoint GetTextureDimensions(int texture) override;
+    float KludgeTexels() override;
+    float KludgePixels() override;
+    bool MustPow2Textures() override;
+    void ThreadLock(bool lock) override;
+    void Threading() override;
+
+    // ---- render targets ----
     int CreateRenderer(int width, int height, bool rgba, bool readable) override;
+    void RenderTo(RenderToSprite& target) override;
+    void RenderTo() override;
+    void Clear(float r, float g, float b, float a) override;
+    void RecoverTime() override;
+    bool IsRetinaDevice() override;
+
+    // ---- image files ----
     bool LoadImagePNG(const char* path, unsigned char** pixels, int* width, int* height) override;
     void SaveImagePNG(const char* path, const unsigned char* pixels, int width, int height) override;
     // Image files: the platform's JPEG and GIF decoders and its query.

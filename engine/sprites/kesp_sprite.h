@@ -1,91 +1,211 @@
 #pragma once
-// Sprite: a textured quad cut from a texture page, drawn by its centre.
-// RenderToSprite: a sprite over a render target. SpriteBundle: the base of
-// the generated sprite sheets.
+// Sprite: a textured quad cut from a texture page, drawn around its origin
+// (the centre of the whole, untrimmed picture). RenderToSprite: a sprite over
+// a render target. SpriteBundle: the base of the generated sprite sheets.
 //
-// The sprite record (manual form), little-endian: float x, y, w, h (the
-// sprite's rectangle on its page in texture coordinates, 0..1); int32 width,
-// height (the sprite's size in pixels); float draw width, draw height (the
-// drawn quad); float offset x, offset y (the drawn quad's centre relative to
-// the sprite's centre); bool rotated (the page holds the sprite turned a
-// quarter turn clockwise); int32 n and n float pairs (outline points). The
-// sheet form puts an int8 index into the sheet's page list in front.
+// The sprite record, little-endian: float x, y, w, h (the sprite's rectangle
+// on its page, in pixels); int32 width, height (the whole picture); float
+// draw width, draw height (the visible part); float offset x, offset y (the
+// visible part's centre from the picture's centre); byte rotated (low bit:
+// stored turned a quarter turn on the page); int32 n and n float pairs
+// (extra points). The sheet form puts a signed byte page index in front.
 
+#include <atomic>
 #include <cstdint>
 
 #include "engine/foundation/containers.h"
 #include "engine/foundation/kesp_string.h"
+#include "engine/math/graphics_types.h"
 #include "engine/math/kesp_point.h"
 #include "engine/math/kesp_rect.h"
 
 class IOBuffer;
+class Image;
+class Matrix;
+
+// While not (0, 0), sprites built from values or records compute their
+// texture coordinates against this page size instead of their page's.
+extern IPoint gOverrideTextureSize;
 
 class Sprite {
 public:
     Sprite() = default;
-    Sprite(const Sprite& other) { ManualLoad(other); }
-    Sprite& operator=(const Sprite& other) {
-        ManualLoad(other);
-        return *this;
-    }
-    // Releases the sprite's own data, never its texture page.
-    virtual ~Sprite() = default;
+    // Copies share the texture and shapes; a copy of a sprite that owns them
+    // owns nothing (as Copy), so each is released once.
+    Sprite(const Sprite& other) { *this = other; }
+    Sprite& operator=(const Sprite& other);
+    virtual ~Sprite();
 
-    // Loads an image file as the sprite's own texture in a texture format
-    // (8888, 565 or 4444); false, with texture -1, when it fails.
-    virtual bool Load(String file, int textureFormat, bool unused = false);
+    // ---- building ----
+    // Reads the picture file and makes a sprite of it with its own texture;
+    // the sprite is loaded afterwards whatever makeLive says.
+    virtual bool Load(String name, int format, bool makeLive);
+    // Uploads the image (format 8888, 565 or 4444; any other makes no
+    // texture) as the sprite's own texture and makes a sprite of all of it.
+    virtual bool Load(Image& image, int format, bool makeLive);
+    // Releases owned shapes and texture; nothing without an application.
+    virtual void Unload();
+    // Binds the page for drawing; whether the sprite can be drawn.
+    virtual bool GoLive(bool force);
+    // One quad to the graphics layer.
+    virtual void DrawCore(QuadT<KespPoint>& quad, QuadT<KespPoint>& uv);
+    virtual void DrawCore(QuadT<Vector>& quad, QuadT<KespPoint>& uv);
 
-    // With which 0, reads one sheet sprite record and builds the sprite on
-    // pages[index] (no texture when the index is outside the list); any other
-    // value reads nothing.
-    void BundleLoad(short which, Array<int>& pages, IOBuffer& stream);
-    // Reads the manual sprite record and builds the sprite on the texture.
-    void ManualLoad(int texture, IOBuffer& stream);
-    // Builds the sprite from explicit numbers; a width or height of 0 or less
-    // builds nothing.
+    // From explicit values: rect on the page in pixels, the whole picture's
+    // size, the visible part's size and its centre from the picture's centre.
+    // A width or height of 0 or less builds nothing; a page that is not
+    // loaded (id below 0, or no size) leaves the sprite not loaded.
     void ManualLoad(int texture, KespRect rect, int width, int height, float drawWidth, float drawHeight, float offsetX,
                     float offsetY, bool rotated);
-    // A copy of the other (texture, sizes, quads, points).
+    // Reads one sprite record (and its points) and builds the sprite.
+    void ManualLoad(int texture, IOBuffer& data);
+    // The same part of the same page as the other; keeps frame, owns flags
+    // and shape lists.
     void ManualLoad(const Sprite& other);
+    // With which 0: a signed byte page index, then the record on that page
+    // (a page outside the list builds nothing). Other values read nothing.
+    void BundleLoad(short which, Array<int>& pages, IOBuffer& data);
+    // Every field as assignment, but owning nothing.
+    void Copy(Sprite* other);
 
-    // Draws the sprite centred on (x, y) under the current translation; a
-    // sprite without a texture draws nothing.
+    // ---- drawing ----
+    void Draw(float x, float y);
     void Center(float x, float y);
     void Center(KespPoint at) { Center(at.x, at.y); }
-    // The same, scaled uniformly about the centre.
+    void Center(Vector v);
+    void DrawScaled(Vector v, float scale);
     void DrawScaled(float x, float y, float scale);
+    void DrawScaled(float x, float y, KespPoint scale);
+    void DrawRotated(float x, float y, float degrees);
+    void DrawRotatedScaled(float x, float y, float degrees, float scale);
+    void DrawRotatedScaled(float x, float y, float degrees, KespPoint scale);
+    void DrawFlipped(float x, float y, float sx, float sy);
+    void Draw(Matrix& m);
+    void Draw(Matrix& m, Matrix& uvMatrix);
+    void Draw(QuadT<KespPoint>& quad, QuadT<KespPoint>& uv);
+    void Draw(QuadT<Vector>& quad);
+    void Draw(QuadT<KespPoint>& quad, QuadT<KespPoint>& uv, Color c1, Color c2, Color c3, Color c4);
+    void Draw(KespRect r);
+    // The sprite repeated over the rectangle, clipped to it.
+    void FillRect(float x, float y, float w, float h, float scale);
 
-    bool IsLoaded() const { return mTexture != -1; }
+    // Fractions of the whole picture to fractions of the visible part.
+    void ConvertUVCoordinate(float& u, float& v);
 
+    bool IsLoaded() const { return mLoaded; }
+
+    // ---- fields ----
+    bool mLoaded = false;
     int mTexture = -1;
+    bool mOwnsTexture = false;
+    bool mOwnsShapes = true;
+    CleanArray<int> mShapes;
+    CleanArray<int> mShapes2;
+    // Corners around the origin: upper-left, upper-right, lower-left, lower-right.
+    QuadT<KespPoint> mDrawQuad;
+    // The texture coordinates of those corners (0..1 across the page).
+    QuadT<KespPoint> mTextureQuad;
+    KespPoint mCenter;
+    KespRect mBounds;
+    KespRect mFrame;
     int mWidth = 0;
     int mHeight = 0;
-    float mDrawWidth = 0.0f;
-    float mDrawHeight = 0.0f;
-    KespPoint mDrawOffset;
-    bool mRotated = false;
-    // Corners around the sprite's centre: upper-left, upper-right, lower-left, lower-right.
-    QuadT<KespPoint> mDrawQuad;
-    // The texture coordinates of those corners.
-    QuadT<KespPoint> mTextureQuad;
+    KespPoint mDrawSize;
     Array<KespPoint> mPoints;
+    KespPoint mTexelSize;
+    KespPoint mHalfTexel;
+
+private:
+    // Draw size, bounds and centre from the draw quad.
+    void MeasureQuad();
 };
 
 // A sprite whose texture is a render target.
 class RenderToSprite : public Sprite {
 public:
-    // Makes a target of width x height and a sprite over all of it; false,
-    // with texture -1, when no target could be made.
-    bool Create(int width, int height, bool rgba = true, bool readable = true);
+    RenderToSprite() = default;
+    ~RenderToSprite() override;
+    RenderToSprite(const RenderToSprite&) = delete;
+    RenderToSprite& operator=(const RenderToSprite&) = delete;
+
+    // Makes the sprite a live w x h target (a live one is stopped first);
+    // nothing for a size of 0 or less.
+    void Go(int w, int h, bool rgba, bool readable);
+    // Releases the target's texture once.
+    void Stop();
+    bool GoLive(bool force) override;
+    // Insets the UV quad by half a texel of the target.
+    void MakeTile();
+    // Nothing on this platform: the image stays as it is.
+    void Export(Image& image, bool flag);
+    void ExportPNG(String path, bool flag);
+    // The JPEG and GIF writers are not part of the engine yet.
+    void ExportJPG(String path, bool flag);
+    void ExportGIF(String path, bool flag);
+    // Draws a picture into the live target over transparent black.
+    void Import(String path);
+    void Import(Image& image);
 };
 
-// One sprite sheet: its texture pages and the loaded flag. The generated
-// sheets override Load to load their pages and data.
+// True when the image exists by its name, or with "4444-" or "565-" put
+// before its file name.
+bool DoesPrefixedImageExist(String name);
+
+// One sprite sheet: its texture pages, its record stream and its load count.
+// The generated sheets override Load to load pages and read their members.
 class SpriteBundle {
 public:
-    virtual ~SpriteBundle() = default;
+    struct DynaData {
+        String mName;
+        int mPosition = 0;
+    };
+    struct NameToSprite {
+        String mName;
+        Sprite* mSprite = nullptr;
+    };
+
+    SpriteBundle();
+    virtual ~SpriteBundle();
+    SpriteBundle(const SpriteBundle&) = delete;
+    SpriteBundle& operator=(const SpriteBundle&) = delete;
+
     virtual void Load() {}
 
+    // Loads the pages "images://NAME", "images://NAME-1", ... (a second pass
+    // in lower case when none is found). True when a page loaded; false while
+    // already loaded (the call only counts).
+    bool Load(String name, bool markLoaded);
+    // A one-page sheet from an image path.
+    bool LoadManual(String path);
+    // Opens "images://NAME.bundle" (or its lower-case form) as the stream.
+    void LoadData(String name);
+    // Opens PATH.bundle as the stream.
+    void LoadDataManual(String path);
+    void UnloadData();
+    void Unload(bool force);
+    static void OverrideTextureSize(int w, int h);
+    static void OverrideTextureSize();
+    bool IsRetina(String name);
+    IPoint GetSize(int page);
+    Sprite* GetSpriteByName(String name);
+    // Loads the sheet on a detached thread of its own.
+    void LoadThreaded();
+
+    PointerList<SmartPointer<DynaData> > mDynaDirectory;
+    PointerList<SmartPointer<NameToSprite> > mNames;
+    int32_t mLoadCount = 0;
     Array<int> mPages;
-    uint8_t mLoaded = 0;
+    Array<IPoint> mPageSizes;
+    IOBuffer* mData = nullptr;
+    std::atomic<bool> mLoaded{false};
+    std::atomic<bool> mLoaderMark{false};
+    std::atomic<bool> mLoadingInThread{false};
+
+private:
+    // One pass of the page search; the number of pages loaded.
+    int LoadPages(const String& name);
+    // Waits for the sheet's own loading thread (25 ms steps).
+    void WaitForLoadingThread();
+    // Clears the archive directory and deletes the stream.
+    void DropData();
 };

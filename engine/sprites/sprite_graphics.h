@@ -10,15 +10,19 @@
 #include "engine/foundation/containers.h"
 #include "engine/math/graphics_types.h"
 #include "engine/math/kesp_point.h"
+#include "engine/math/kesp_rect.h"
 
 class Image;
+class RenderToSprite;
 
 class SpriteGraphics {
 public:
     virtual ~SpriteGraphics() = default;
 
-    // Binds a texture id for the following quads (-1: none).
-    virtual void SetTexture(int texture) {}
+    // ---- drawing ----
+    // Binds a texture id for the following quads (-1: none); force rebinds
+    // even when the id is already bound.
+    virtual void SetTexture(int texture, bool force = false) {}
     // The translation added to every quad, and its stack.
     virtual KespPoint GetTranslation() { return mTranslation; }
     virtual void SetTranslation(KespPoint translation) { mTranslation = translation; }
@@ -33,10 +37,50 @@ public:
     // Texture filtering for the following quads: linear when true.
     virtual bool GetFilter() { return mFilter; }
     virtual void Filter(bool linear) { mFilter = linear; }
+    // The same for a quad whose corners keep their depth.
+    virtual void DrawTexturedQuad3D(QuadT<Vector>& quad, QuadT<KespPoint>& uv) {}
+    // One quad with a colour per corner, each multiplied by the current colour.
+    virtual void DrawTexturedQuadGradient(QuadT<KespPoint>& quad, QuadT<KespPoint>& uv, Color c1, Color c2, Color c3,
+                                          Color c4) {}
+    // The clip stack: save the clip, clip to a rectangle (translated), restore.
+    virtual void PushClip() {}
+    virtual void Clip(float x, float y, float w, float h) {}
+    virtual void PopClip() {}
+
+    // ---- textures ----
     // Uploads the picture in a texture format (8888, 565 or 4444); -1 on failure.
     virtual int LoadTexture(Image& image, int format) { return -1; }
+    // Loads the image file of a base name as a texture (the "4444-" and
+    // "565-" forms when only those exist); -1 on failure.
+    virtual int LoadTextureFile(const char* name) { return -1; }
+    // Frees a texture (ignored below 0) and a shape.
+    virtual void UnloadTexture(int texture) {}
+    virtual void UnloadShape(int shape) {}
+    // A texture's size in pixels; (0, 0) for an id not in use.
+    virtual IPoint GetTextureDimensions(int texture) { return IPoint(0, 0); }
+    // The renderer's texel correction and pixel-centre offset.
+    virtual float KludgeTexels() { return 0.5f; }
+    virtual float KludgePixels() { return 0.0f; }
+    virtual bool MustPow2Textures() { return false; }
+    // The graphics thread lock (true takes, false releases; recursive), and
+    // the call that lets a worker thread use the graphics layer.
+    virtual void ThreadLock(bool lock) {}
+    virtual void Threading() {}
+
+    // ---- render targets ----
     // A texture that can be drawn into; -1 on failure.
     virtual int CreateRenderer(int width, int height, bool rgba, bool readable) { return -1; }
+    // Draw into the target from now on; RenderTo() goes back to the screen.
+    virtual void RenderTo(RenderToSprite& target) {}
+    virtual void RenderTo() {}
+    // Clears the current render target to a colour.
+    virtual void Clear(float r, float g, float b, float a) {}
+    // The frame loop does not catch up the time just spent.
+    virtual void RecoverTime() {}
+    // Whether the display wants the double-resolution sprite sheets.
+    virtual bool IsRetinaDevice() { return false; }
+
+    // ---- image files ----
     // Decodes an image file into new[] storage of w x h RGBA pixels.
     virtual bool LoadImagePNG(const char* path, unsigned char** pixels, int* width, int* height) { return false; }
     // Writes w x h RGBA pixels as a PNG file.

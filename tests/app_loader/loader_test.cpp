@@ -270,6 +270,7 @@ struct CountingBundle : SpriteBundle {
 };
 
 struct CountingSprite : Sprite {
+    using Sprite::Load;
     bool Load(String file, int format, bool flag) override {
         ++loads;
         lastFile = file.c();
@@ -294,7 +295,7 @@ TEST_F(LoaderTest, ReloadSkipsLoadedObjectsButCountsThemDone) {
         CountingBundle fresh, loadedBundle;
         loadedBundle.mLoaded = 1;
         CountingSprite sprite, loadedSprite;
-        loadedSprite.mTexture = 7;
+        loadedSprite.mLoaded = true;
         Image image(2, 2);
         CountingStream stream, loadedStream;
         loadedStream.mStreamID = 99;

@@ -146,8 +146,12 @@ TEST_F(PrimitiveTest, DepthLineWithoutASecondThicknessHasConstantWidth) {
 }
 
 TEST_F(PrimitiveTest, FillRectAfterASpriteOfAPageWithAFillRectSharesItsBatch) {
+    GraphicsSprites link(g);
+    ScopedSpriteGraphics guard(&link);
+    core.sizes[6] = {16, 16};
+    // With the half-texel tweak its texture rectangle runs 8.125 .. 11.875 on both axes.
     Sprite white;
-    white.ManualLoad(6, KespRect(0.5f, 0.5f, 0.25f, 0.25f), 4, 4, 4, 4, 0, 0, false);
+    white.ManualLoad(6, KespRect(7.625f, 7.625f, 4, 4), 4, 4, 4, 4, 0, 0, false);
     ASSERT_EQ(white.mTexture, 6);
     g.RegisterFillrect(&white);
 
@@ -159,7 +163,7 @@ TEST_F(PrimitiveTest, FillRectAfterASpriteOfAPageWithAFillRectSharesItsBatch) {
     EXPECT_EQ(g.mTexture, 6);
     std::vector<Vertex2D> v = Flushed();
     ASSERT_EQ(v.size(), 8u);
-    // The centre of the white area (0.5, 0.5)-(0.75, 0.75).
+    // The centre of the white area (8.125 / 16 .. 11.875 / 16).
     EXPECT_EQ(v[4].u, 0.625f);
     EXPECT_EQ(v[4].v, 0.625f);
     EXPECT_EQ(v[0].u, 0.0f);
@@ -182,15 +186,17 @@ TEST_F(PrimitiveTest, TempFontIsOneObject) { EXPECT_EQ(&g.TempFont(), &g.TempFon
 TEST_F(PrimitiveTest, SpritesDrawIntoTheBatch) {
     GraphicsSprites link(g);
     ScopedSpriteGraphics guard(&link);
+    core.sizes[3] = {16, 16};
     Sprite sprite;
-    sprite.ManualLoad(3, KespRect(0, 0, 0.5f, 0.5f), 8, 8, 8, 8, 0, 0, false);
+    sprite.ManualLoad(3, KespRect(0, 0, 8, 8), 8, 8, 8, 8, 0, 0, false);
     g.Translate(100, 0);
     sprite.Center(10, 10);
     EXPECT_EQ(g.mTranslation, KespPoint(100, 0));
     EXPECT_EQ(core.boundTextures, std::vector<int>({3}));
     std::vector<Vertex2D> v = Flushed();
     ExpectCorners(v, 0, {{106, 6}, {114, 6}, {106, 14}, {114, 14}});
-    EXPECT_EQ(v[3].u, 0.5f);
+    // The right edge 0 + 0.5 + 8 - 0.25 texels across.
+    EXPECT_EQ(v[3].u, 8.25f / 16);
 
     Image image(1, 1);
     link.LoadTexture(image, 4444);

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "engine/graphics/graphics_sprites.h"
 #include "engine/graphics/kesp_graphics.h"
 #include "engine/platform/graphics_core.h"
 #include "engine/platform/os_core.h"
@@ -34,10 +35,10 @@ protected:
     void SetUp() override {
         g.mPageSize = Graphics::IntSize{800, 600};
         g.BeginRender();
-        target.mTexture = g.CreateRenderer(kSize, kSize, true, true);
-        ASSERT_GE(target.mTexture, 0);
+        target.Go(kSize, kSize, true, true);
+        ASSERT_TRUE(target.IsLoaded());
         // The renderer makes a target live the first time it is bound.
-        g.SetTexture(target.mTexture);
+        target.GoLive(true);
         g.SetTexture(-1);
         g.RenderTo(target);
         g.Clear(0, 0, 0, 1);
@@ -46,7 +47,7 @@ protected:
     void TearDown() override {
         g.RenderTo();
         g.EndRender();
-        g.UnloadTexture(target.mTexture);
+        target.Stop();
     }
 
     Pixel At(int x, int y) {
@@ -57,6 +58,8 @@ protected:
     }
 
     Graphics g;
+    GraphicsSprites link{g};
+    ScopedSpriteGraphics scope{&link};
     RenderToSprite target;
 };
 

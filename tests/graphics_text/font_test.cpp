@@ -160,14 +160,14 @@ TEST(FontKerning, AddKerningPairTakesTwoAsciiBytes) {
 TEST(FontManual, ManualGlyphsAndTheQuestionMarkRule) {
     Font font;
     Sprite sprite;
-    sprite.ManualLoad(5, KespRect(0, 0, 1, 1), 9, 10, 9, 10, 0, 0, false);
+    sprite.ManualLoad(5, KespRect(0, 0, 9, 10), 9, 10, 9, 10, 0, 0, false);
     font.ManualLoad('x', sprite, KespPoint(1, 2));
     EXPECT_FLOAT_EQ(font.GetCharacterPtr('x', false)->mAdvance, 9);
     EXPECT_TRUE(font.mFallback.IsNull());
     font.ManualLoad('?', sprite, KespPoint(0, 0), 4.5f);
     EXPECT_EQ(font.mFallback.Get(), font.GetCharacterPtr('?', false));
     EXPECT_FLOAT_EQ(font.mFallback->mAdvance, 4.5f);
-    font.SetupCharacter('y', 7, KespPoint(3, 4), 6, KespRect(0, 0, 0.5f, 0.5f), 8, 8, 8, 8, 0, 0);
+    font.SetupCharacter('y', 7, KespPoint(3, 4), 6, KespRect(0, 0, 8, 8), 8, 8, 8, 8, 0, 0);
     Font::Character* y = font.GetCharacterPtr('y', false);
     EXPECT_FLOAT_EQ(y->mAdvance, 7);
     EXPECT_EQ(y->mSprite.mTexture, 6);

@@ -20,6 +20,9 @@ protected:
         g.mPageSize.width = 800;
         g.mPageSize.height = 600;
         g.BeginRender();
+        // The pixel font's page and a 4 x 2 page.
+        core.sizes[7] = {128, 48};
+        core.sizes[12] = {4, 2};
         LoadPixelFont(font);
     }
     void TearDown() override { g.SetBackend(nullptr); }
@@ -69,13 +72,33 @@ TEST_F(GraphicsSpritesTest, SpritesLoadAndDrawThroughGraphics) {
     EXPECT_EQ(sprites.LoadTexture(empty, 8888), -1);
 
     Sprite sprite;
-    sprite.ManualLoad(12, KespRect(0, 0, 1, 1), 4, 2, 4, 2, 0, 0, false);
+    sprite.ManualLoad(12, KespRect(0, 0, 4, 2), 4, 2, 4, 2, 0, 0, false);
     sprite.Center(50, 60);
     g.FlushDrawBuffer();
     ASSERT_EQ(core.DrawCount(), 1);
     EXPECT_EQ(core.boundTextures.back(), 12);
     EXPECT_FLOAT_EQ(core.draws[0].vertices[0].x, 48);
     EXPECT_FLOAT_EQ(core.draws[0].vertices[0].y, 59);
+}
+
+TEST_F(GraphicsSpritesTest, GradientCornersTakeTheCurrentColourAndPagesTheirSize) {
+    g.SetColor(0.5f, 1, 1, 1);
+    QuadT<KespPoint> quad(KespPoint(0, 0), KespPoint(4, 0), KespPoint(0, 4), KespPoint(4, 4)), uv;
+    sprites.DrawTexturedQuadGradient(quad, uv, Color(1, 0, 0, 1), Color(0, 1, 0, 1), Color(0, 0, 1, 1),
+                                     Color(1, 1, 1, 0.5f));
+    g.FlushDrawBuffer();
+    ASSERT_EQ(core.DrawCount(), 1);
+    const auto& v = core.draws[0].vertices;
+    ASSERT_EQ(v.size(), 4u);
+    // 0.5 x 255 truncates to 127.
+    EXPECT_EQ(v[0].color, PackVertexColor(127, 0, 0, 255));
+    EXPECT_EQ(v[1].color, PackVertexColor(0, 255, 0, 255));
+    EXPECT_EQ(v[3].color, PackVertexColor(127, 255, 255, 127));
+
+    EXPECT_EQ(sprites.GetTextureDimensions(7), IPoint(128, 48));
+    EXPECT_EQ(sprites.GetTextureDimensions(99), IPoint(0, 0));
+    EXPECT_EQ(sprites.KludgeTexels(), 0.5f);
+    EXPECT_EQ(sprites.KludgePixels(), 0.0f);
 }
 
 }  // namespace

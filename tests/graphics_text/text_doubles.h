@@ -14,9 +14,15 @@
 #include "engine/platform/os_core.h"
 #include "engine/sprites/sprite_graphics.h"
 
+// Pages of the pixel font's size (128 x 48) for every texture id in use.
+class PagedGraphics : public SpriteGraphics {
+public:
+    IPoint GetTextureDimensions(int texture) override { return texture >= 0 ? IPoint(128, 48) : IPoint(0, 0); }
+};
+
 // Every textured quad drawn: the bound texture, the translation, colour and
 // filtering in force and the corners.
-class RecordingGraphics : public SpriteGraphics {
+class RecordingGraphics : public PagedGraphics {
 public:
     struct Drawn {
         int texture;
@@ -32,7 +38,7 @@ public:
         }
     };
 
-    void SetTexture(int texture) override { mBound = texture; }
+    void SetTexture(int texture, bool) override { mBound = texture; }
     void DrawTexturedQuad(QuadT<KespPoint>& quad, QuadT<KespPoint>& uv) override {
         mDrawn.push_back({mBound, GetTranslation(), quad, uv, GetColor(), GetFilter()});
     }
@@ -42,7 +48,7 @@ public:
     }
     void PushTranslate() override {
         ++mPushes;
-        SpriteGraphics::PushTranslate();
+        PagedGraphics::PushTranslate();
     }
 
     int mBound = -1;
@@ -115,8 +121,8 @@ public:
     static void SpriteRecord(IOBuffer& out, int width) {
         out.WriteFloat(0.0f);
         out.WriteFloat(0.0f);
-        out.WriteFloat(0.5f);
-        out.WriteFloat(0.5f);
+        out.WriteFloat(static_cast<float>(width));
+        out.WriteFloat(static_cast<float>(width));
         out.WriteInt(width);
         out.WriteInt(width);
         out.WriteFloat(static_cast<float>(width));

@@ -66,11 +66,11 @@ inline std::vector<unsigned char> Record() {
         PutFloat(record, kAdvance);
         PutFloat(record, kCell * 0.5f);
         PutFloat(record, -kCell * 0.5f);
-        // Sprite: its cell in texture coordinates, 8 x 8 pixels, drawn whole.
-        PutFloat(record, static_cast<float>((index % kColumns) * kCell) / kPageWidth);
-        PutFloat(record, static_cast<float>((index / kColumns) * kCell) / kPageHeight);
-        PutFloat(record, static_cast<float>(kCell) / kPageWidth);
-        PutFloat(record, static_cast<float>(kCell) / kPageHeight);
+        // Sprite: its cell on the page in pixels, 8 x 8, drawn whole.
+        PutFloat(record, static_cast<float>((index % kColumns) * kCell));
+        PutFloat(record, static_cast<float>((index / kColumns) * kCell));
+        PutFloat(record, static_cast<float>(kCell));
+        PutFloat(record, static_cast<float>(kCell));
         PutInt(record, kCell);
         PutInt(record, kCell);
         PutFloat(record, kCell);
