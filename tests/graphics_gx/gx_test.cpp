@@ -15,6 +15,7 @@
 #include "engine/graphics/kesp_graphics.h"
 #include "engine/graphics/kesp_gx.h"
 #include "engine/math/kesp_math.h"
+#include "engine/sprites/kesp_sprite.h"
 #include "tests/graphics_draw/graphics_fixture.h"
 
 namespace {
@@ -281,8 +282,11 @@ TEST_F(GXTest, APlaneHasAUnitNormalAndAxesInThePlane) {
 
 TEST_F(GXTest, ALabelIsCentredOverItsGrownBackground) {
     Font& font = g.TempFont();
-    font.SetupCharacter('A', 6, KespPoint(0, 0), 9, KespRect(0, 0, 1, 1), 4, 4, 4, 4, 0, 0);
-    font.SetupCharacter('?', 6, KespPoint(0, 0), 9, KespRect(0, 0, 1, 1), 4, 4, 4, 4, 0, 0);
+    // Glyphs cut from a 4 x 4 page that the back end does not hold.
+    SpriteBundle::OverrideTextureSize(4, 4);
+    font.SetupCharacter('A', 6, KespPoint(0, 0), 9, KespRect(0, 0, 4, 4), 4, 4, 4, 4, 0, 0);
+    font.SetupCharacter('?', 6, KespPoint(0, 0), 9, KespRect(0, 0, 4, 4), 4, 4, 4, 4, 0, 0);
+    SpriteBundle::OverrideTextureSize();
     font.mCharHeight = font.mLineHeight = 10;
     SmartPointer<GXText> text = gx.AddText(KespPoint(50, 60), "AA", Color(1, 1, 1, 1), Color(0, 0, 0, 1));
     // "AA": (0, -10, 12, 10) grown to 22 x 20, centred on (50, 60).

@@ -58,7 +58,8 @@ TEST_F(GoldenTextEX, FormattedTextMatchesTheStoredPicture) {
     font.ManualLoad(texture, stream);
 
     RenderToSprite target;
-    ASSERT_TRUE(target.Create(kWidth, kHeight));
+    target.Go(kWidth, kHeight, true, true);
+    ASSERT_TRUE(target.IsLoaded());
     // A target is made live by its first binding.
     Graphics_Core::SetTexture(target.mTexture);
     Graphics_Core::SetTexture(-1);
@@ -71,7 +72,7 @@ TEST_F(GoldenTextEX, FormattedTextMatchesTheStoredPicture) {
     const std::vector<unsigned char> frame(pixels, pixels + kWidth * kHeight * 4);
     g.RenderTo();
     g.EndRender();
-    g.UnloadTexture(target.mTexture);
+    target.Stop();
     g.UnloadTexture(texture);
 
     if (const char* write = std::getenv("ZTP_WRITE_GOLDEN"); write && *write == '1') {

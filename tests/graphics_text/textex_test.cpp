@@ -198,9 +198,9 @@ TEST_F(TextEXTest, ScaleDoublesAdvancesAndFiltersWhileScaled) {
     const bool filtered[] = {false, true, true, true, false};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(mGraphics.mDrawn[i].filter, filtered[i]) << i;
     // Scaled about the centre: 8 x 8.
-    EXPECT_FLOAT_EQ(mGraphics.mDrawn[1].quad[0].x, -4);
-    EXPECT_FLOAT_EQ(mGraphics.mDrawn[1].quad[3].y, 4);
-    EXPECT_FLOAT_EQ(mGraphics.mDrawn[4].quad[0].x, -2);
+    EXPECT_FLOAT_EQ(mGraphics.mDrawn[1].quad[0].x - c[1].x, -4);
+    EXPECT_FLOAT_EQ(mGraphics.mDrawn[1].quad[3].y - c[1].y, 4);
+    EXPECT_FLOAT_EQ(mGraphics.mDrawn[4].quad[0].x - c[4].x, -2);
     EXPECT_FALSE(mGraphics.GetFilter());
     EXPECT_FLOAT_EQ(Font::GetLastFontDrawPos().x, 54);
 
@@ -216,13 +216,16 @@ TEST_F(TextEXTest, ScaleDoublesAdvancesAndFiltersWhileScaled) {
 TEST_F(TextEXTest, BoldDrawsEachGlyphOncePerPassAndTwoCodesCancel) {
     mFont.DrawEX("_bA_bA", 0, 0);
     ASSERT_EQ(mGraphics.mDrawn.size(), 3u);
-    EXPECT_FLOAT_EQ(mGraphics.mDrawn[0].translation.x, 0);
-    EXPECT_FLOAT_EQ(mGraphics.mDrawn[1].translation.x, 1);
-    EXPECT_FLOAT_EQ(mGraphics.mDrawn[2].translation.x, 6);
+    // Two passes one pixel apart, then the plain glyph at the next pen.
+    const auto c = Centres();
+    EXPECT_FLOAT_EQ(c[0].x, 0);
+    EXPECT_FLOAT_EQ(c[1].x, 1);
+    EXPECT_FLOAT_EQ(c[2].x, 6);
+    EXPECT_FLOAT_EQ(mGraphics.mDrawn[1].translation.x - mGraphics.mDrawn[0].translation.x, 1);
     EXPECT_EQ(mGraphics.mDrawn[0].texture, 3);
     for (int i = 0; i < 4; ++i) {
-        EXPECT_FLOAT_EQ(mGraphics.mDrawn[0].quad[i].x, mGraphics.mDrawn[2].quad[i].x);
-        EXPECT_FLOAT_EQ(mGraphics.mDrawn[0].quad[i].y, mGraphics.mDrawn[2].quad[i].y);
+        EXPECT_FLOAT_EQ(mGraphics.mDrawn[0].quad[i].x - c[0].x, mGraphics.mDrawn[2].quad[i].x - c[2].x);
+        EXPECT_FLOAT_EQ(mGraphics.mDrawn[0].quad[i].y - c[0].y, mGraphics.mDrawn[2].quad[i].y - c[2].y);
     }
 
     mGraphics.mDrawn.clear();
@@ -246,7 +249,7 @@ TEST_F(TextEXTest, ItalicLeansTheQuadAndFiltersTheGlyph) {
     EXPECT_FLOAT_EQ(q[3].x, 2 - slant);
     EXPECT_TRUE(mGraphics.mDrawn[0].filter);
     EXPECT_FALSE(mGraphics.mDrawn[1].filter);
-    EXPECT_FLOAT_EQ(mGraphics.mDrawn[1].quad[0].x, -2);
+    EXPECT_FLOAT_EQ(mGraphics.mDrawn[1].quad[0].x - mGraphics.mDrawn[1].Centre().x, -2);
     EXPECT_FALSE(mGraphics.GetFilter());
 }
 
