@@ -38,9 +38,10 @@ bool SameKey(const String& key, const String& other) {
     return StartsWith(a, b, key.mCaseSensitive);
 }
 
-// Every '/'-separated piece of rest is a plain name or empty, and one at
-// least is not empty.
+// rest holds no scheme, every '/'-separated piece of it is a plain name or
+// empty, and one at least is not empty.
 bool PlainSegments(const std::string& rest) {
+    if (rest.find("://") != std::string::npos) return false;
     bool any = false;
     size_t start = 0;
     while (start <= rest.size()) {

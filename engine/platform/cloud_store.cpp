@@ -74,9 +74,15 @@ bool CloudKeyToFileName(const char* key, std::string& name) {
 }
 
 std::string CloudFileNameToKey(const char* name) {
-    std::string key = name ? name : "";
-    for (char& c : key)
-        if (c == '~') c = '/';
+    std::string key;
+    for (const char* p = name ? name : ""; *p; ++p) {
+        if (*p != '~') {
+            key += *p;
+            continue;
+        }
+        // Keys keep the "//" of a scheme ("cloud://a" is cloud:~a).
+        key += (p > name && p[-1] == ':') ? "//" : "/";
+    }
     return key;
 }
 
