@@ -75,13 +75,22 @@ bool CloudKeyToFileName(const char* key, std::string& name) {
 
 std::string CloudFileNameToKey(const char* name) {
     std::string key;
+    char last = 0;
     for (const char* p = name ? name : ""; *p; ++p) {
         if (*p != '~') {
             key += *p;
+            last = 0;
             continue;
         }
-        // Keys keep the "//" of a scheme ("cloud://a" is cloud:~a).
-        key += (p > name && p[-1] == ':') ? "//" : "/";
+        // Keys keep the "//" of a scheme ("cloud://a" is cloud:~a); a run of
+        // tildes came from separators that changed at each step.
+        if (last == 0 && p > name && p[-1] == ':') {
+            key += "//";
+            last = '/';
+        } else {
+            last = last == '/' ? '\\' : '/';
+            key += last;
+        }
     }
     return key;
 }

@@ -16,9 +16,10 @@ std::string CloudStoreFolder();
 // the one just before it is dropped. False for a name the store refuses
 // ("", "." or "..", or longer than a file name may be).
 bool CloudKeyToFileName(const char* key, std::string& name);
-// The key a file name stands for: every '~' back to '/', or to "//" after a
-// ':' (the separator run of a scheme), so that every key with single
-// separators comes back as it was stored.
+// The key a file name stands for: '~' back to '/', or to "//" after a ':'
+// (the separator run of a scheme); a run of tildes alternates '/' and '\\'.
+// The key names the same file again, and a key with single separators comes
+// back as it was stored.
 std::string CloudFileNameToKey(const char* name);
 
 // Writes the value as the key's file; false when the key is refused or the

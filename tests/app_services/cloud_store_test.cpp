@@ -140,18 +140,19 @@ TEST_F(CloudStore, TheListingAnswersTheKeys) {
     EXPECT_TRUE(Keys().empty());
     ASSERT_TRUE(OS_Core::PutCloud("/saves/x.sav", "1", 1));
     ASSERT_TRUE(OS_Core::PutCloud("top", "2", 1));
+    ASSERT_TRUE(OS_Core::PutCloud("cloud://lv/a", "3", 1));
+    ASSERT_TRUE(OS_Core::PutCloud("m/\\n", "4", 1));
     std::filesystem::create_directories(mFolder + "sub");
-    EXPECT_EQ(Keys(), (std::vector<std::string>{"/saves/x.sav", "top"}));
+    const std::vector<std::string> keys = Keys();
+    EXPECT_EQ(keys, (std::vector<std::string>{"/saves/x.sav", "cloud://lv/a", "m/\\n", "top"}));
+    // Each listed key names its file again.
+    for (const std::string& key : keys) EXPECT_NE(Get(key.c_str()), "<none>") << key;
     // The caller's array is filled from index 0 on.
     Array<char*> found;
-    found.Add(nullptr);
-    found.Add(nullptr);
-    found.Add(nullptr);
+    for (int i = 0; i < 6; ++i) found.Add(nullptr);
     OS_Core::EnumCloud(found);
-    EXPECT_EQ(found.mSize, 3);
-    EXPECT_NE(found.mData[0], nullptr);
-    EXPECT_NE(found.mData[1], nullptr);
-    EXPECT_EQ(found.mData[2], nullptr);
+    EXPECT_EQ(found.mSize, 6);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(found.mData[i] != nullptr, i < 4) << i;
     for (int i = 0; i < found.mSize; ++i) delete[] found.mData[i];
 }
 
