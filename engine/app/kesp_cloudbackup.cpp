@@ -111,6 +111,8 @@ void BackupStep(CPU* cpu) {
     }
     IOBuffer data;
     data.SetFileSource(s.c());
+    // A file that vanished or cannot be read leaves its stored value alone.
+    if (data.mError) return;
     data.CloudSave(FilenameToCloudKey(s), true);
 }
 

@@ -109,6 +109,23 @@ TEST_F(CloudBackup, ABackupOfEmptyFoldersDeletesEveryKeyButNoCloudOnes) {
     EXPECT_EQ(Keys(), (std::vector<std::string>{"/z.nocloud"}));
 }
 
+TEST_F(CloudBackup, AFileThatVanishesBeforeItsStepLeavesItsValue) {
+    Local("sandbox://a.txt", "new");
+    Local("sandbox://b.txt", "b");
+    Store("/a.txt", "old");
+    StepProcessor* job = BackupToCloud(String("sandbox://"));
+    for (int i = 0; i < 200 && job->mStep < 1; ++i) {
+        mPlatform.mNow += 20;
+        mApp->Throttle();
+    }
+    ASSERT_EQ(job->mStep, 1);
+    ASSERT_EQ(job->mSteps.mSize, 3);
+    std::filesystem::remove(Real("sandbox://a.txt"));
+    Run(job);
+    EXPECT_EQ(Value("/a.txt"), "old");
+    EXPECT_EQ(Value("/b.txt"), "b");
+}
+
 TEST_F(CloudBackup, KeysAreComparedIgnoringCase) {
     Local("sandbox://save.dat", "mine");
     Store("/SAVE.DAT", "theirs");
