@@ -42,7 +42,8 @@ std::vector<std::string> StoredFiles() {
     for (int i = 0; i < found.mSize; ++i) {
         std::string name = found.mData[i] ? found.mData[i] : "";
         delete[] found.mData[i];
-        if (!name.empty() && !IsTemporaryName(name)) names.push_back(name);
+        // A backslash never comes from a key: such a file is not the store's.
+        if (!name.empty() && !IsTemporaryName(name) && name.find('\\') == std::string::npos) names.push_back(name);
     }
     return names;
 }

@@ -1,7 +1,8 @@
 // Cloud keys from outside: the store's key-to-file-name rule and the
 // restore's key-to-path mapping. A file name never holds a separator or
 // names the folder or its parent; a restored path always lies below one of
-// the table's file-name prefixes.
+// the table's file-name prefixes. The same bytes are also read as a file
+// name listed in the store.
 //
 // Input: byte 0 picks the conversion table; the rest is the key.
 
@@ -58,6 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string again;
         if (!OS_Core::CloudKeyToFileName(OS_Core::CloudFileNameToKey(file.c_str()).c_str(), again) || again != file)
             std::abort();
+    }
+    // The same bytes as a file name found in the store folder: its key
+    // names that file again.
+    if (key.find_first_of("/\\") == std::string::npos) {
+        std::string back;
+        const bool named = OS_Core::CloudKeyToFileName(OS_Core::CloudFileNameToKey(key.c_str()).c_str(), back);
+        const bool valid = !key.empty() && key != "." && key != ".." && key.size() <= 200;
+        if (named != valid || (valid && back != key)) std::abort();
     }
     CheckRestoreName(key);
     String below;

@@ -3,7 +3,8 @@
 // replacement sizes.
 //
 // Input: byte 0 bit 0 is the whole-word flag; the rest is the text, then a
-// zero byte, then the replacement.
+// zero byte, then the replacement. With bit 1 set the rest is instead a list
+// file of unwanted words, loaded and run over a fixed text.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +22,13 @@ struct ListHost : HostServices {
     char* ReadFile(const char* path, int* count) override {
         std::string p = path ? path : "";
         const char* text = "";
+        if (p == "fuzz://list.txt") {
+            *count = static_cast<int>(mList.size());
+            char* bytes = new char[mList.size() + 1];
+            std::memcpy(bytes, mList.data(), mList.size());
+            bytes[mList.size()] = 0;
+            return bytes;
+        }
         if (p == "data://filter/badwords.txt")
             text = "AB\r\nABC\r\nCAT\r\nDOG\r\n#HX\r\nX\r\nZZZ\r\n\xc3\x84Q\r\n";
         else if (p == "data://filter/badwholewords.txt")
@@ -34,7 +42,23 @@ struct ListHost : HostServices {
         return bytes;
     }
     void ConsoleLine(const char*) override {}
+    std::string mList;
 };
+
+// A list from the input as the unwanted words, over a fixed text.
+void RunList(ListHost& host, const uint8_t* data, size_t size) {
+    host.mList.assign(reinterpret_cast<const char*>(data), size);
+    WordFilter* kept = gWordFilter;
+    WordFilter filter;
+    filter.mBadWords.Load(String("fuzz://list.txt"));
+    filter.mGoodWords.Load(String("data://filter/goodwords.txt"));
+    gWordFilter = &filter;
+    const std::string text = "the cat sat on a dogma mat, concatenate \xc3\x84q twit 12ab34 #hx";
+    const String out = ProfanityFilter(String(text.c_str()), String("*"), false);
+    if (std::strlen(out.c()) > (text.size() + 1) * 4) std::abort();
+    IsProfanity(String(text.c_str()));
+    gWordFilter = kept;
+}
 
 }  // namespace
 
@@ -47,6 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     (void)installed;
     if (size < 1) return 0;
+    if (data[0] & 2) {
+        RunList(host, data + 1, size - 1);
+        return 0;
+    }
     const bool whole = (data[0] & 1) != 0;
     std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
     const size_t zero = rest.find('\0');

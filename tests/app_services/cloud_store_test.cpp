@@ -143,6 +143,9 @@ TEST_F(CloudStore, TheListingAnswersTheKeys) {
     ASSERT_TRUE(OS_Core::PutCloud("cloud://lv/a", "3", 1));
     ASSERT_TRUE(OS_Core::PutCloud("m/\\n", "4", 1));
     std::filesystem::create_directories(mFolder + "sub");
+    // Not the store's: a write in progress and a name no key gives.
+    WriteText(mFolder + "top.~123.4", "t");
+    WriteText(mFolder + "x\\y", "f");
     const std::vector<std::string> keys = Keys();
     EXPECT_EQ(keys, (std::vector<std::string>{"/saves/x.sav", "cloud://lv/a", "m/\\n", "top"}));
     // Each listed key names its file again.
