@@ -121,11 +121,11 @@ int CountLeapYears(int month, int, int year) {
 }
 
 bool IsWithinDaysBefore(int month, int day, int year, int days) {
-    int startMonth = month, startDay = day - days, startYear = year;
+    int64_t startMonth = month, startDay = static_cast<int64_t>(day) - days, startYear = year;
     if (startDay <= 0) {
-        startMonth = month == 1 ? 12 : month - 1;
-        startYear = month == 1 ? year - 1 : year;
-        startDay += GetDaysInMonth(startMonth, startYear, false);
+        startMonth = month == 1 ? 12 : static_cast<int64_t>(month) - 1;
+        startYear = month == 1 ? static_cast<int64_t>(year) - 1 : year;
+        startDay += GetDaysInMonth(static_cast<int>(startMonth), static_cast<int>(startYear), false);
     }
     const LocalDate t = DateIn(0);
     if (t.year < startYear || t.year > year) return false;
