@@ -117,6 +117,19 @@ public:
     virtual String GetStorageLocation(String path) { return path; }
     virtual void DrawLoadingScreen(int stage) {}
     virtual void CustomLoad(String name) {}
+    // ---- calendar seeds (kesp_calendar.cpp) ----
+    // The date n days from now as YYYYMMDD.
+    virtual int DailySeed(int days = 0);
+    // YYYYMM of the date n days from now.
+    virtual int MonthlySeed(int days = 0);
+    // The daily seed of the first day with that weekday (0 Sunday), from
+    // today or from tomorrow, through 13 days ahead; 0 when none.
+    virtual int NextWeekdaySeed(int weekday, bool includeToday);
+    // The year of the seed's first four digits, the month of the next two,
+    // the day of the two after (0 for a missing piece).
+    virtual void DailySeedToMDY(int seed, int& month, int& day, int& year);
+    // The day number (DateToInt) of the seed's date.
+    virtual int DailySeedToInt(int seed);
 
     // ---- start-up, settings, identity ----
     uint32_t Tick();
@@ -147,6 +160,14 @@ public:
     String GetSaveFilename(String title, String filter);
     bool HasCloud();
     bool DoesCloudDataExist();
+
+    // ---- the local time n days from now (kesp_calendar.cpp) ----
+    int GetNowWeekday(int days = 0);
+    int GetNowMonth(int days = 0);
+    int GetNowDay(int days = 0);
+    int GetNowYear(int days = 0);
+    int GetNowHour(int days = 0);
+    int GetNowMinute(int days = 0);
     void SetPortableApp(bool on);
 
     // ---- frame loop ----

@@ -9,6 +9,7 @@
 #include "engine/app/kesp_cloudqueue.h"
 #include "engine/app/kesp_console.h"
 #include "engine/foundation/kesp_files.h"
+#include "engine/platform/cloud_store.h"
 #include "engine/platform/os_core.h"
 #include "engine/platform/os_core_files.h"
 #include "engine/platform/os_core_misc.h"
@@ -83,11 +84,7 @@ void App::SetPortableApp(bool on) {
 
 bool App::HasCloud() { return Host().HasCloud(); }
 
-bool App::DoesCloudDataExist() {
-    std::vector<std::string> keys;
-    Host().EnumCloud(keys);
-    return !keys.empty();
-}
+bool App::DoesCloudDataExist() { return !OS_Core::IsCloudEmpty(); }
 
 namespace Common {
 

@@ -126,6 +126,14 @@ String FilenameToCloudKey(const String& path) {
     return result;
 }
 
+std::vector<std::pair<String, String>> GetCloudConversions() {
+    std::lock_guard<std::mutex> guard(Conversions().lock);
+    if (!Conversions().table) SetConversionsLocked(String());
+    std::vector<std::pair<String, String>> copy;
+    for (const auto& pair : *Conversions().table) copy.emplace_back(Make(Text(pair.first)), Make(Text(pair.second)));
+    return copy;
+}
+
 // ---------------------------------------------------------------------------
 // Single operations
 // ---------------------------------------------------------------------------

@@ -9,6 +9,8 @@
 // by a trailing '/'.
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "engine/foundation/containers.h"
 #include "engine/foundation/kesp_string.h"
@@ -91,3 +93,6 @@ void SetCloudConversions(const String& conversions);
 // The cloud key of a file: its storage location with '\\' as '/', converted
 // by the table, then trimmed with doubled separators collapsed.
 String FilenameToCloudKey(const String& path);
+// A copy of the table, (file-name prefix, key prefix) in order; the default
+// table is set first when none was.
+std::vector<std::pair<String, String>> GetCloudConversions();

@@ -13,6 +13,7 @@
 
 #include "engine/platform/os_core_files.h"
 #include "engine/platform/os_core.h"
+#include "engine/platform/time_source.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ bool StartsWithIgnoringCase(const char* text, const char* prefix) {
 namespace OS_Core {
 
 void GetTime(int offset, int* hour, int* minute, int* second, int* month, int* day, int* year, int* weekday) {
-    time_t when = std::time(nullptr) + static_cast<time_t>(offset);
+    time_t when = TimeNow() + static_cast<time_t>(offset);
     struct tm local {};
     if (!localtime_r(&when, &local)) return;
     if (hour) *hour = local.tm_hour;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/platform/cloud_store.h"
 #include "engine/platform/network_core.h"
 #include "engine/platform/os_core_files.h"
 #include "engine/platform/os_core_misc.h"
@@ -108,6 +109,33 @@ bool PlatformHost::Upload(const char* url, char** body, int* bodyCount, float* p
 void PlatformHost::StartThread(std::function<void()> fn) {
     auto* run = new std::function<void()>(std::move(fn));
     if (OS_Core::Thread(RunFunction, run) != 0) delete run;
+}
+
+bool PlatformHost::HasCloud() { return OS_Core::HasCloud(); }
+
+bool PlatformHost::GetCloud(const char* key, std::vector<char>& bytes) {
+    bytes.clear();
+    char* data = nullptr;
+    int length = 0;
+    if (!OS_Core::GetCloud(key, &data, &length)) return false;
+    bytes.assign(data, data + length);
+    delete[] data;
+    return true;
+}
+
+bool PlatformHost::PutCloud(const char* key, const void* bytes, int count) {
+    return OS_Core::PutCloud(key, bytes, count, false);
+}
+
+void PlatformHost::DeleteCloud(const char* key) { OS_Core::DeleteCloud(key); }
+
+void PlatformHost::EnumCloud(std::vector<std::string>& keys) {
+    Array<char*> found;
+    OS_Core::EnumCloud(found);
+    for (int i = 0; i < found.mSize; ++i) {
+        keys.emplace_back(found.mData[i] ? found.mData[i] : "");
+        delete[] found.mData[i];
+    }
 }
 
 void PlatformHost::ConsoleLine(const char* text) {

@@ -1,8 +1,9 @@
 #pragma once
 // The platform's side of the foundation's host seam: virtual paths, files,
 // folders, the clock, transfers, threads and console lines go to OS_Core,
-// Network_Core and the console. The application's hooks keep their
-// defaults; the application framework derives from this class for those.
+// Network_Core and the console, the cloud calls to the local cloud store.
+// The application's hooks keep their defaults; the application framework
+// derives from this class for those.
 
 #include "engine/foundation/host.h"
 
@@ -25,6 +26,12 @@ public:
     bool Download(const char* url, char** bytes, int* count, float* progress) override;
     bool Upload(const char* url, char** body, int* bodyCount, float* progress, char** reply, int* replyCount) override;
     void StartThread(std::function<void()> fn) override;
+    // The cloud calls go to the local cloud store (cloud_store.h).
+    bool HasCloud() override;
+    bool GetCloud(const char* key, std::vector<char>& bytes) override;
+    bool PutCloud(const char* key, const void* bytes, int count) override;
+    void DeleteCloud(const char* key) override;
+    void EnumCloud(std::vector<std::string>& keys) override;
     void ConsoleLine(const char* text) override;
 };
 

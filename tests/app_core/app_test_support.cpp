@@ -22,6 +22,11 @@ void AppTest::SetUp() {
         std::filesystem::create_directories(folder);
         setenv(name, folder.c_str(), 1);
     }
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME"}) {
+        std::string folder = mRoot + "/" + name;
+        std::filesystem::create_directories(folder);
+        mEnv.Set(name, folder.c_str());
+    }
     OS_Core::SetAppName("AppCoreTest");
     OS_Core::ResetFolderCache();
     OS_Core::ResetLogState();

@@ -11,6 +11,7 @@
 
 #include "engine/app/kesp_app.h"
 #include "engine/graphics/graphics_backend.h"
+#include "tests/support/scoped_env.h"
 
 // Time moves only when the loop sleeps or a test (or an update) moves it.
 class FakePlatform : public AppPlatform {
@@ -69,7 +70,7 @@ public:
     std::function<void()> mOnSave;
 };
 
-// Per-test folders (data, cache and temp), the fake platform, clean
+// Per-test folders (home, config, data, cache and temp), the fake platform, clean
 // message queue and touch globals.
 class AppTest : public ::testing::Test {
 protected:
@@ -86,4 +87,7 @@ protected:
 
     std::string mRoot;
     FakePlatform mPlatform;
+    // HOME and XDG_CONFIG_HOME inside the root, so the desktop (and the
+    // cloud store on it) is the test's own.
+    ScopedEnv mEnv;
 };
