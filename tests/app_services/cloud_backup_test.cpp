@@ -221,7 +221,9 @@ TEST_F(CloudBackup, RestoreNamesFollowTheTable) {
         String name;
         const bool ok = CloudKeyToRestoreName(String(c.key), name);
         EXPECT_EQ(ok, c.name != nullptr);
-        if (c.name) EXPECT_STREQ(name.c(), c.name);
+        if (c.name) {
+            EXPECT_STREQ(name.c(), c.name);
+        }
     }
 }
 
