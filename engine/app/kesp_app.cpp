@@ -202,6 +202,7 @@ App::~App() {
     mUpdateList.Free();
     if (mChildren) mChildren->Free();
     DropIsolated();
+    if (&GetSpriteGraphics() == &mSpriteGraphics) SetSpriteGraphics(nullptr);
     if (gAppPtr == this) {
         gAppPtr = nullptr;
         SetCPUAppLink(nullptr);
@@ -230,6 +231,7 @@ void App::Go(bool run) {
     gMath3D.Go();
     gConsole.Go();
     mGraphics.Go();
+    SetSpriteGraphics(&mSpriteGraphics);
     mInput.Go();
     mAudio.Go();
     mCommandLine = TextOf(OS_Core::GetCommandLine());
@@ -286,6 +288,7 @@ void App::Stop() {
     gSocial.Stop();
     mAudio.Stop();
     mInput.Stop();
+    SetSpriteGraphics(nullptr);
     mGraphics.Stop();
     for (int i = 0; i < 99 && mUpdateList.mCount > 0; ++i) mUpdateList.Update();
     mUpdateList.Free();

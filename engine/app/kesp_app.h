@@ -22,6 +22,7 @@
 #include "engine/foundation/kesp_sprintf.h"
 #include "engine/foundation/kesp_string.h"
 #include "engine/foundation/object.h"
+#include "engine/graphics/graphics_sprites.h"
 #include "engine/graphics/kesp_graphics.h"
 #include "engine/math/kesp_point.h"
 #include "engine/math/kesp_rect.h"
@@ -222,6 +223,8 @@ public:
     CPUManager mTimeSliceList;
     int32_t mLastTimeSliceTick = -1;
     Graphics mGraphics;
+    // Sprites, sheets and fonts draw through this while the graphics run.
+    GraphicsSprites mSpriteGraphics{mGraphics};
     Audio mAudio;
     Input mInput;
     String mCommandLine;

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "engine/app/kesp_assetloader.h"
+#include "engine/foundation/image_seam.h"
 #include "engine/platform/graphics_core.h"
 #include "engine/platform/os_core.h"
+#include "engine/sprites/sprite_graphics.h"
 #include "tests/app_core/app_test_support.h"
 
 namespace {
@@ -88,6 +90,14 @@ TEST_F(AppWindow, GoWithoutRunReturnsAfterStartingUp) {
     EXPECT_GT(app.mGraphics.mPageSize.width, 0);
     EXPECT_EQ(app.w, static_cast<float>(app.mGraphics.mPageSize.width - static_cast<int>(app.mGraphics.mLetterbox.x)));
     EXPECT_EQ(app.h, static_cast<float>(app.mGraphics.mPageSize.height - static_cast<int>(app.mGraphics.mLetterbox.y)));
+    // Sprites draw through the application's graphics, and a texture it
+    // loads has its page size there.
+    ASSERT_EQ(&GetSpriteGraphics(), &app.mSpriteGraphics);
+    Image page(4, 2);
+    const int texture = GetSpriteGraphics().LoadTexture(page, 8888);
+    ASSERT_GE(texture, 0);
+    EXPECT_EQ(GetSpriteGraphics().GetTextureDimensions(texture), IPoint(4, 2));
+    GetSpriteGraphics().UnloadTexture(texture);
 }
 
 TEST_F(AppWindow, StopSavesThenShutsTheTreeDownInOrder) {
@@ -97,6 +107,8 @@ TEST_F(AppWindow, StopSavesThenShutsTheTreeDownInOrder) {
     gOrder.clear();
     app.Stop();
     EXPECT_EQ(gOrder, (std::vector<std::string>{"save", "shutdown", "app B", "child B", "child destroyed"}));
+    // Sprites no longer reach the stopped graphics.
+    EXPECT_NE(&GetSpriteGraphics(), &app.mSpriteGraphics);
     EXPECT_TRUE(app.IsQuit());
     EXPECT_EQ(app.mUpdateList.mCount, 0);
     EXPECT_TRUE(app.mStopped);
