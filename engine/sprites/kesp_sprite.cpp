@@ -219,7 +219,7 @@ bool Sprite::Load(Image& image, int format, bool makeLive) {
     mWidth = image.mWidth;
     mHeight = image.mHeight;
     SpriteGraphics& g = GetSpriteGraphics();
-    // Power-of-two pages are never asked for on this platform (MustPow2Textures).
+    if (g.MustPow2Textures()) image.MakePow2(true);
     const float pageW = static_cast<float>(image.mWidth);
     const float pageH = static_cast<float>(image.mHeight);
     mOwnsTexture = true;

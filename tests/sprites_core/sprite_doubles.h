@@ -55,6 +55,7 @@ public:
         mSizes[id] = mFileSize;
         return id;
     }
+    bool MustPow2Textures() override { return mPow2; }
     void UnloadTexture(int texture) override { mUnloaded.push_back(texture); }
     void UnloadShape(int shape) override { mShapesUnloaded.push_back(shape); }
     IPoint GetTextureDimensions(int texture) override {
@@ -78,6 +79,7 @@ public:
 
     int mBound = -1;
     bool mForced = false;
+    bool mPow2 = false;
     int mNext = 20;
     IPoint mFileSize{64, 32};
     std::vector<int> mBinds;

@@ -237,6 +237,17 @@ TEST_F(SpriteTest, LoadFromAnImageOwnsItsTextureAndInsetsByTheWidth) {
     EXPECT_EQ(odd.mTexture, -1);
     EXPECT_EQ(odd.mDrawQuad.corner[3], KespPoint(20, 10));
     EXPECT_EQ(world.layer.mFormats.size(), 3u);
+
+    // A layer that wants power-of-two pages gets the picture enlarged; the
+    // sprite keeps its own size and maps onto the upper-left part.
+    world.layer.mPow2 = true;
+    Image odd2(40, 20);
+    Sprite padded;
+    padded.Load(odd2, 8888, true);
+    EXPECT_EQ(odd2.mWidth, 64);
+    EXPECT_EQ(odd2.mHeight, 32);
+    EXPECT_EQ(padded.mWidth, 40);
+    EXPECT_EQ(padded.mTextureQuad.corner[3], KespPoint(40.0f / 64 - e, 20.0f / 32 - e));
 }
 
 TEST_F(SpriteTest, UnloadReleasesOwnedThingsOnceAndCopiesOwnNothing) {
