@@ -1,0 +1,327 @@
+// The game's 63 synthesised sounds: every name writes a file the engine
+// decodes, of sensible length and loudness, seamless where it loops, the same
+// bytes on every run; unknown names and unwritable paths are refused.
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/platform/sound_core_internal.h"
+#include "engine/platform/sound_core_vorbis.h"
+#include "tools/assetgen/sound_synth.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The sound files in the order of the game's sound table.
+const char* const kNames[] = {
+    "click.wav",
+    "alert.wav",
+    "alienhit.wav",
+    "bell.wav",
+    "boom.wav",
+    "bossshoot.wav",
+    "computerdoor.wav",
+    "computron.wav",
+    "crate_thud_hard.wav",
+    "crate_thud_soft.wav",
+    "critterscreech.wav",
+    "crumble.wav",
+    "crystal.wav",
+    "die.wav",
+    "drip.wav",
+    "driphelm.wav",
+    "evaporate.wav",
+    "explodecrate.wav",
+    "gooped.wav",
+    "gotcoin.wav",
+    "happycomputer.wav",
+    "hit_helmet.wav",
+    "jump.wav",
+    "killboss.wav",
+    "laser.wav",
+    "laserhit.wav",
+    "laserouch.wav",
+    "menu.wav",
+    "modem.wav",
+    "opendoor.wav",
+    "PhageNibble.wav",
+    "PhageStop.wav",
+    "plate_clack.wav",
+    "Plink.wav",
+    "plop.wav",
+    "powerup.wav",
+    "radio.wav",
+    "redpop.wav",
+    "redpop_emerge.wav",
+    "robotouch.wav",
+    "rocket.wav",
+    "select.wav",
+    "switch.wav",
+    "telematicon.wav",
+    "teleport.wav",
+    "telesizzle.wav",
+    "velcro.wav",
+    "wake.wav",
+    "win.wav",
+    "zoing.wav",
+    "music_eraser__STREAM.ogg",
+    "music_gameplay1__STREAM.ogg",
+    "music_gameplay2__STREAM.ogg",
+    "music_gameplay3__STREAM.ogg",
+    "music_title__STREAM.ogg",
+    "youcanlevelup__STREAM.ogg",
+    "hiss__LOOP.wav",
+    "reportabuse__LOOP.wav",
+    "throb__LOOP.wav",
+    "bubble/bubble1.wav",
+    "bubble/bubble2.wav",
+    "crate_scratch/scratch.wav",
+    "crate_scratch/scratch2.wav",
+};
+constexpr size_t kCount = sizeof(kNames) / sizeof(kNames[0]);
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool IsMusic(const std::string& name) { return Has(name, "__STREAM"); }
+bool IsLoop(const std::string& name) { return Has(name, "__LOOP"); }
+
+std::vector<unsigned char> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+}
+
+uint32_t U32(const std::vector<unsigned char>& b, size_t at) {
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+}
+uint16_t U16(const std::vector<unsigned char>& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
+
+// One channel of a decoded sound.
+std::vector<float> Channel(const Sound_Core::DecodedSound& s, uint32_t c) {
+    std::vector<float> out(s.mFrameCount);
+    for (uint64_t i = 0; i < s.mFrameCount; ++i) out[i] = s.mFrames[i * s.mChannels + c];
+    return out;
+}
+
+// The step across the loop's wrap against the typical step inside it.
+void ExpectSeamless(const std::vector<float>& x, const std::string& what) {
+    ASSERT_GT(x.size(), 2u);
+    double sum = 0.0;
+    for (size_t i = 1; i < x.size(); ++i) sum += double(x[i] - x[i - 1]) * double(x[i] - x[i - 1]);
+    const double rms = std::sqrt(sum / double(x.size() - 1));
+    const double wrap = std::fabs(double(x.front()) - double(x.back()));
+    EXPECT_LE(wrap, 4.0 * rms + 1e-4) << what << ": jump of " << wrap << " at the wrap, typical step " << rms;
+}
+
+class SoundFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/assetgen_sounds_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        mDir = pattern;
+    }
+    void TearDown() override { fs::remove_all(mDir); }
+    std::string Path(const std::string& name) const { return (fs::path(mDir) / name).string(); }
+    std::string mDir;
+};
+
+TEST_F(SoundFiles, EveryNameWritesAFileTheEngineDecodes) {
+    ASSERT_EQ(kCount, 63u);
+    for (const char* raw : kNames) {
+        const std::string name = raw;
+        SCOPED_TRACE(name);
+        std::string error;
+        ASSERT_TRUE(sfx::WriteSound(name, Path(name), &error)) << error;
+        EXPECT_TRUE(error.empty());
+        const std::vector<unsigned char> bytes = ReadBytes(Path(name));
+        ASSERT_GT(bytes.size(), 44u);
+        Sound_Core::DecodedSound decoded;
+        ASSERT_TRUE(Sound_Core::DecodeWhole(bytes.data(), bytes.size(), decoded));
+        const double seconds = double(decoded.mFrameCount) / decoded.mSampleRate;
+        float peak = 0.0f;
+        double energy = 0.0;
+        for (float v : decoded.mFrames) {
+            peak = std::max(peak, std::fabs(v));
+            energy += double(v) * double(v);
+        }
+        const double rms = std::sqrt(energy / double(decoded.mFrames.size()));
+        EXPECT_EQ(decoded.mSampleRate, 44100u);
+        if (IsMusic(name)) {
+            EXPECT_EQ(std::memcmp(bytes.data(), "OggS", 4), 0);
+            EXPECT_EQ(decoded.mChannels, 2u);
+            EXPECT_GE(seconds, 20.0);
+            EXPECT_LE(seconds, 40.0);
+            EXPECT_LT(peak, 0.95f);  // about -3 dBFS before encoding
+            EXPECT_GT(rms, 0.03);
+        } else {
+            // The RIFF fields of a mono 16-bit PCM file, sized to the byte.
+            EXPECT_EQ(std::memcmp(bytes.data(), "RIFF", 4), 0);
+            EXPECT_EQ(U32(bytes, 4), bytes.size() - 8);
+            EXPECT_EQ(std::memcmp(bytes.data() + 8, "WAVEfmt ", 8), 0);
+            EXPECT_EQ(U32(bytes, 16), 16u);
+            EXPECT_EQ(U16(bytes, 20), 1u);
+            EXPECT_EQ(U16(bytes, 22), 1u);
+            EXPECT_EQ(U32(bytes, 24), 44100u);
+            EXPECT_EQ(U32(bytes, 28), 88200u);
+            EXPECT_EQ(U16(bytes, 32), 2u);
+            EXPECT_EQ(U16(bytes, 34), 16u);
+            EXPECT_EQ(std::memcmp(bytes.data() + 36, "data", 4), 0);
+            EXPECT_EQ(U32(bytes, 40), bytes.size() - 44);
+            EXPECT_EQ(decoded.mChannels, 1u);
+            EXPECT_GE(seconds, IsLoop(name) ? 0.5 : 0.04);
+            EXPECT_LE(seconds, IsLoop(name) ? 3.0 : 2.0);
+            EXPECT_LT(peak, 0.75f);  // -3 dBFS at the loudest
+            EXPECT_GT(peak, 0.3f);   // -10.5 dBFS at the quietest
+            if (!IsLoop(name)) {
+                // One-shots start and end at silence: no click.
+                EXPECT_LT(std::fabs(decoded.mFrames.front()), 0.01f);
+                EXPECT_LT(std::fabs(decoded.mFrames.back()), 0.01f);
+            }
+        }
+    }
+}
+
+TEST_F(SoundFiles, MusicIsVorbisAtItsRenderedLengthWithItsOwnSerial) {
+    std::vector<uint32_t> serials;
+    for (const char* raw : kNames) {
+        const std::string name = raw;
+        if (!IsMusic(name)) continue;
+        SCOPED_TRACE(name);
+        std::string error;
+        ASSERT_TRUE(sfx::WriteSound(name, Path(name), &error)) << error;
+        const std::vector<unsigned char> bytes = ReadBytes(Path(name));
+        stb_vorbis* v = SoundCoreVorbisOpen(bytes.data(), static_cast<int>(bytes.size()));
+        ASSERT_NE(v, nullptr);
+        const stb_vorbis_info info = stb_vorbis_get_info(v);
+        EXPECT_EQ(info.channels, 2);
+        EXPECT_EQ(info.sample_rate, 44100u);
+        const unsigned frames = stb_vorbis_stream_length_in_samples(v);
+        stb_vorbis_close(v);
+        // Whole bars: the length is a multiple of a beat at a tempo that
+        // divides 44100 * 60.
+        EXPECT_GT(frames, 0u);
+        bool wholeBeats = false;
+        for (unsigned bpm = 60; bpm <= 180; ++bpm)
+            if ((44100u * 60u) % bpm == 0 && frames % (44100u * 60u / bpm * 4u) == 0) wholeBeats = true;
+        EXPECT_TRUE(wholeBeats) << frames << " frames";
+        serials.push_back(U32(std::vector<unsigned char>(bytes.begin() + 14, bytes.begin() + 18), 0));
+    }
+    ASSERT_EQ(serials.size(), 6u);
+    std::vector<uint32_t> sorted = serials;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+}
+
+TEST_F(SoundFiles, LoopsAndMusicAreSeamlessAtTheWrap) {
+    for (const char* raw : kNames) {
+        const std::string name = raw;
+        if (!IsMusic(name) && !IsLoop(name)) continue;
+        SCOPED_TRACE(name);
+        std::string error;
+        ASSERT_TRUE(sfx::WriteSound(name, Path(name), &error)) << error;
+        const std::vector<unsigned char> bytes = ReadBytes(Path(name));
+        Sound_Core::DecodedSound decoded;
+        ASSERT_TRUE(Sound_Core::DecodeWhole(bytes.data(), bytes.size(), decoded));
+        for (uint32_t c = 0; c < decoded.mChannels; ++c) ExpectSeamless(Channel(decoded, c), name);
+    }
+}
+
+TEST_F(SoundFiles, ALoopWithACutIsCaughtByTheWrapCheck) {
+    // The check itself: a sine cut mid-period jumps at the wrap.
+    std::vector<float> x(1000);
+    for (size_t i = 0; i < x.size(); ++i) x[i] = float(std::sin(double(i) * 0.0237));
+    EXPECT_NONFATAL_FAILURE(ExpectSeamless(x, "cut"), "at the wrap");
+}
+
+TEST_F(SoundFiles, TwoRunsWriteTheSameBytes) {
+    for (const char* raw : kNames) {
+        const std::string name = raw;
+        SCOPED_TRACE(name);
+        std::string error;
+        ASSERT_TRUE(sfx::WriteSound(name, Path("a/" + name), &error)) << error;
+        ASSERT_TRUE(sfx::WriteSound(name, Path("b/" + name), &error)) << error;
+        const std::vector<unsigned char> a = ReadBytes(Path("a/" + name));
+        EXPECT_FALSE(a.empty());
+        EXPECT_TRUE(a == ReadBytes(Path("b/" + name)));
+    }
+}
+
+TEST_F(SoundFiles, DifferentNamesGiveDifferentSounds) {
+    std::vector<std::vector<unsigned char>> seen;
+    for (const char* raw : kNames) {
+        const std::string name = raw;
+        if (IsMusic(name)) continue;
+        std::string error;
+        ASSERT_TRUE(sfx::WriteSound(name, Path(name), &error)) << error;
+        std::vector<unsigned char> bytes = ReadBytes(Path(name));
+        for (const auto& other : seen) EXPECT_FALSE(other == bytes) << name;
+        seen.push_back(std::move(bytes));
+    }
+}
+
+TEST_F(SoundFiles, UnknownNamesAreRefusedAndWriteNothing) {
+    const char* const bad[] = {
+        "",
+        "nope.wav",
+        "click",
+        "click.ogg",
+        "click.mp3",
+        "Click.wav",
+        "jump.WAV",
+        "music_title__STREAM.wav",
+        "music_title.ogg",
+        "music_title__STREAM",
+        "hiss__LOOP.ogg",
+        "bubble/bubble3.wav",
+        "bubble1.wav",
+        "../click.wav",
+        "nope__STREAM.ogg",
+    };
+    for (const char* name : bad) {
+        SCOPED_TRACE(name);
+        std::string error;
+        EXPECT_FALSE(sfx::WriteSound(name, Path("out.wav"), &error));
+        EXPECT_TRUE(Has(error, "unknown")) << error;
+        EXPECT_FALSE(fs::exists(Path("out.wav")));
+    }
+    EXPECT_TRUE(fs::is_empty(mDir));
+}
+
+TEST_F(SoundFiles, UnwritablePathsAreRefused) {
+    // A folder where the file should be, and a path through a plain file.
+    fs::create_directories(Path("taken.wav"));
+    std::ofstream(Path("plain")) << "x";
+    const std::string paths[] = {Path("taken.wav"), Path("plain/click.wav"), Path("")};
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        std::string error;
+        EXPECT_FALSE(sfx::WriteSound("click.wav", path, &error));
+        EXPECT_TRUE(Has(error, "cannot write")) << error;
+    }
+    EXPECT_FALSE(fs::exists(Path("taken.wav.tmp")));
+    // Music goes the same way after encoding.
+    std::string error;
+    EXPECT_FALSE(sfx::WriteSound("youcanlevelup__STREAM.ogg", Path("plain/m.ogg"), &error));
+    EXPECT_TRUE(Has(error, "cannot write")) << error;
+}
+
+TEST_F(SoundFiles, AFileInTheWayIsReplacedWhole) {
+    std::ofstream(Path("click.wav")) << std::string(100000, 'z');
+    std::string error;
+    ASSERT_TRUE(sfx::WriteSound("click.wav", Path("click.wav"), &error)) << error;
+    const std::vector<unsigned char> bytes = ReadBytes(Path("click.wav"));
+    EXPECT_EQ(U32(bytes, 4), bytes.size() - 8);
+    EXPECT_FALSE(fs::exists(Path("click.wav.tmp")));
+}
+
+}  // namespace
