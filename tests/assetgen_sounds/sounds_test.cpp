@@ -123,27 +123,48 @@ void ExpectSeamless(const std::vector<float>& x, const std::string& what) {
     EXPECT_LE(wrap, 4.0 * rms + 1e-4) << what << ": jump of " << wrap << " at the wrap, typical step " << rms;
 }
 
+// A temporary folder per test.
 class SoundFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/assetgen_sounds_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        mDir = pattern;
-    }
+    void SetUp() override { mDir = MakeTempDir(); }
     void TearDown() override { fs::remove_all(mDir); }
     std::string Path(const std::string& name) const { return (fs::path(mDir) / name).string(); }
+
+    static std::string MakeTempDir() {
+        char pattern[] = "/tmp/assetgen_sounds_XXXXXX";
+        return mkdtemp(pattern) ? std::string(pattern) : std::string();
+    }
     std::string mDir;
 };
 
-TEST_F(SoundFiles, EveryNameWritesAFileTheEngineDecodes) {
+// The 63 files written once for the suite (music takes a second a track).
+class WrittenSounds : public SoundFiles {
+protected:
+    static void SetUpTestSuite() {
+        sDir = MakeTempDir();
+        for (const char* name : kNames) {
+            std::string error;
+            sWritten.push_back(sfx::WriteSound(name, (fs::path(sDir) / name).string(), &error));
+            sErrors.push_back(error);
+        }
+    }
+    static void TearDownTestSuite() { fs::remove_all(sDir); }
+    static std::vector<unsigned char> Written(size_t index) {
+        EXPECT_TRUE(sWritten[index]) << kNames[index] << ": " << sErrors[index];
+        EXPECT_TRUE(sErrors[index].empty()) << sErrors[index];
+        return ReadBytes((fs::path(sDir) / kNames[index]).string());
+    }
+    static inline std::string sDir;
+    static inline std::vector<bool> sWritten;
+    static inline std::vector<std::string> sErrors;
+};
+
+TEST_F(WrittenSounds, EveryNameWritesAFileTheEngineDecodes) {
     ASSERT_EQ(kCount, 63u);
-    for (const char* raw : kNames) {
-        const std::string name = raw;
+    for (size_t index = 0; index < kCount; ++index) {
+        const std::string name = kNames[index];
         SCOPED_TRACE(name);
-        std::string error;
-        ASSERT_TRUE(sfx::WriteSound(name, Path(name), &error)) << error;
-        EXPECT_TRUE(error.empty());
-        const std::vector<unsigned char> bytes = ReadBytes(Path(name));
+        const std::vector<unsigned char> bytes = Written(index);
         ASSERT_GT(bytes.size(), 44u);
         Sound_Core::DecodedSound decoded;
         ASSERT_TRUE(Sound_Core::DecodeWhole(bytes.data(), bytes.size(), decoded));
@@ -191,15 +212,13 @@ TEST_F(SoundFiles, EveryNameWritesAFileTheEngineDecodes) {
     }
 }
 
-TEST_F(SoundFiles, MusicIsVorbisAtItsRenderedLengthWithItsOwnSerial) {
+TEST_F(WrittenSounds, MusicIsVorbisAtItsRenderedLengthWithItsOwnSerial) {
     std::vector<uint32_t> serials;
-    for (const char* raw : kNames) {
-        const std::string name = raw;
+    for (size_t index = 0; index < kCount; ++index) {
+        const std::string name = kNames[index];
         if (!IsMusic(name)) continue;
         SCOPED_TRACE(name);
-        std::string error;
-        ASSERT_TRUE(sfx::WriteSound(name, Path(name), &error)) << error;
-        const std::vector<unsigned char> bytes = ReadBytes(Path(name));
+        const std::vector<unsigned char> bytes = Written(index);
         stb_vorbis* v = SoundCoreVorbisOpen(bytes.data(), static_cast<int>(bytes.size()));
         ASSERT_NE(v, nullptr);
         const stb_vorbis_info info = stb_vorbis_get_info(v);
@@ -222,48 +241,42 @@ TEST_F(SoundFiles, MusicIsVorbisAtItsRenderedLengthWithItsOwnSerial) {
     EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
 }
 
-TEST_F(SoundFiles, LoopsAndMusicAreSeamlessAtTheWrap) {
-    for (const char* raw : kNames) {
-        const std::string name = raw;
+TEST_F(WrittenSounds, LoopsAndMusicAreSeamlessAtTheWrap) {
+    for (size_t index = 0; index < kCount; ++index) {
+        const std::string name = kNames[index];
         if (!IsMusic(name) && !IsLoop(name)) continue;
         SCOPED_TRACE(name);
-        std::string error;
-        ASSERT_TRUE(sfx::WriteSound(name, Path(name), &error)) << error;
-        const std::vector<unsigned char> bytes = ReadBytes(Path(name));
+        const std::vector<unsigned char> bytes = Written(index);
         Sound_Core::DecodedSound decoded;
         ASSERT_TRUE(Sound_Core::DecodeWhole(bytes.data(), bytes.size(), decoded));
         for (uint32_t c = 0; c < decoded.mChannels; ++c) ExpectSeamless(Channel(decoded, c), name);
     }
 }
 
-TEST_F(SoundFiles, ALoopWithACutIsCaughtByTheWrapCheck) {
+TEST(SoundWrapCheck, ALoopWithACutIsCaught) {
     // The check itself: a sine cut mid-period jumps at the wrap.
     std::vector<float> x(1000);
     for (size_t i = 0; i < x.size(); ++i) x[i] = float(std::sin(double(i) * 0.0237));
     EXPECT_NONFATAL_FAILURE(ExpectSeamless(x, "cut"), "at the wrap");
 }
 
-TEST_F(SoundFiles, TwoRunsWriteTheSameBytes) {
-    for (const char* raw : kNames) {
-        const std::string name = raw;
+TEST_F(WrittenSounds, TwoRunsWriteTheSameBytes) {
+    for (size_t index = 0; index < kCount; ++index) {
+        const std::string name = kNames[index];
         SCOPED_TRACE(name);
         std::string error;
-        ASSERT_TRUE(sfx::WriteSound(name, Path("a/" + name), &error)) << error;
-        ASSERT_TRUE(sfx::WriteSound(name, Path("b/" + name), &error)) << error;
-        const std::vector<unsigned char> a = ReadBytes(Path("a/" + name));
-        EXPECT_FALSE(a.empty());
-        EXPECT_TRUE(a == ReadBytes(Path("b/" + name)));
+        ASSERT_TRUE(sfx::WriteSound(name, Path(name), &error)) << error;
+        const std::vector<unsigned char> first = Written(index);
+        EXPECT_FALSE(first.empty());
+        EXPECT_TRUE(first == ReadBytes(Path(name)));
     }
 }
 
-TEST_F(SoundFiles, DifferentNamesGiveDifferentSounds) {
+TEST_F(WrittenSounds, DifferentNamesGiveDifferentSounds) {
     std::vector<std::vector<unsigned char>> seen;
-    for (const char* raw : kNames) {
-        const std::string name = raw;
-        if (IsMusic(name)) continue;
-        std::string error;
-        ASSERT_TRUE(sfx::WriteSound(name, Path(name), &error)) << error;
-        std::vector<unsigned char> bytes = ReadBytes(Path(name));
+    for (size_t index = 0; index < kCount; ++index) {
+        const std::string name = kNames[index];
+        std::vector<unsigned char> bytes = Written(index);
         for (const auto& other : seen) EXPECT_FALSE(other == bytes) << name;
         seen.push_back(std::move(bytes));
     }

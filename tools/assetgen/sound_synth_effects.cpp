@@ -310,8 +310,8 @@ Samples Telematicon(Noise&) {
         const double base = NoteHz(notes[i]);
         Samples v = Gen(1.0, [&](double t) {
             const double bend = Glide(t, 0.5, 1.0, 0.35);
-            return (o.Next(base * bend) + 0.3 * s.Next(base * bend * 4.0 + 3.0)) * Clamp(t / 0.3, 0, 1) *
-                   AttackDecay(t - 0.3, 0.0, 0.35);
+            const double env = t < 0.3 ? t / 0.3 : Exp(-(t - 0.3) / 0.35);
+            return (o.Next(base * bend) + 0.3 * s.Next(base * bend * 4.0 + 3.0)) * env;
         });
         MixInto(out, v, 0, 0.4, false);
     }
@@ -350,14 +350,14 @@ Samples AlienHit(Noise& n) {
     });
 }
 
-Samples CritterScreech(Noise& n) {
+Samples CritterScreech(Noise&) {
     Osc car(Wave::kSaw), mod, vib;
-    Svf bp;
+    Svf bp, lp;
     return Gen(0.45, [&](double t) {
         double hz = t < 0.12 ? Glide(t, 900, 1700, 0.12) : Glide(t - 0.12, 1700, 500, 0.33);
         hz *= 1.0 + 0.05 * vib.Next(35);
         const double y = car.Next(hz * (1.0 + 0.3 * mod.Next(hz * 0.5)));
-        return (bp.Band(y, hz * 1.5, 1.2) + 0.1 * n.White()) * AttackDecay(t, 0.01, 0.2) * Window(t, 0.45, 0.02);
+        return (bp.Band(y, hz * 1.5, 1.2) + 0.3 * lp.Low(y, 3000)) * AttackDecay(t, 0.01, 0.2) * Window(t, 0.45, 0.02);
     });
 }
 
@@ -577,9 +577,9 @@ Samples Hiss(Noise& n) {
     Samples raw(count);
     for (double& v : raw) v = n.White();
     Samples out(count);
-    Svf bp, hp;
+    Svf bp, hp, lp;
     for (int lap = 0; lap < 3; ++lap)
-        for (size_t i = 0; i < count; ++i) out[i] = hp.High(bp.Band(raw[i], 5000, 0.7), 1500);
+        for (size_t i = 0; i < count; ++i) out[i] = lp.Low(hp.High(bp.Band(raw[i], 5000, 0.7), 1500), 9000);
     // A slow swell, two cycles per loop.
     for (size_t i = 0; i < count; ++i) out[i] *= 0.85 + 0.15 * SinTurns(2.0 * static_cast<double>(i) / count);
     return out;
@@ -637,7 +637,7 @@ const std::vector<Recipe>& Recipes() {
         {"evaporate", Evaporate, -5, false},
         {"explodecrate", ExplodeCrate, -3, false},
         {"gooped", Gooped, -3, false},
-        {"gotcoin", GotCoin, -5, false},
+        {"gotcoin", GotCoin, -6, false},
         {"happycomputer", HappyComputer, -5, false},
         {"hit_helmet", HitHelmet, -4, false},
         {"jump", Jump, -6, false},
@@ -646,14 +646,14 @@ const std::vector<Recipe>& Recipes() {
         {"laserhit", LaserHit, -5, false},
         {"laserouch", LaserOuch, -4, false},
         {"menu", Menu, -6, false},
-        {"modem", Modem, -7, false},
+        {"modem", Modem, -9, false},
         {"opendoor", OpenDoor, -4, false},
         {"PhageNibble", PhageNibble, -6, false},
         {"PhageStop", PhageStop, -6, false},
         {"plate_clack", PlateClack, -4, false},
         {"Plink", Plink, -6, false},
         {"plop", Plop, -5, false},
-        {"powerup", PowerUp, -5, false},
+        {"powerup", PowerUp, -7, false},
         {"radio", Radio, -5, false},
         {"redpop", RedPop, -4, false},
         {"redpop_emerge", RedPopEmerge, -5, false},
