@@ -118,8 +118,12 @@ double Osc::Next(double hz) {
 
 Svf::Out Svf::Run(double x, double cutoffHz, double q) {
     const double fc = Clamp(cutoffHz, 10.0, kRate * 0.45);
-    const double turns = fc / kRate * 0.5;  // tan(pi fc / rate) = sin/cos of half a turn fraction
-    const double g = SinTurns(turns) / CosTurns(turns);
+    if (fc != mFc) {
+        const double turns = fc / kRate * 0.5;  // tan(pi fc / rate)
+        mG = SinTurns(turns) / CosTurns(turns);
+        mFc = fc;
+    }
+    const double g = mG;
     const double k = 1.0 / (q < 0.05 ? 0.05 : q);
     const double a1 = 1.0 / (1.0 + g * (g + k));
     const double a2 = g * a1;

@@ -75,6 +75,7 @@ public:
 
 private:
     double mIc1 = 0.0, mIc2 = 0.0;
+    double mFc = -1.0, mG = 0.0;  // the last cutoff and its tan term
 };
 
 // One-pole lowpass.

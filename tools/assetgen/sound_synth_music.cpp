@@ -142,6 +142,7 @@ Samples Note(Wave wave, double hz, double gate, double cutoff, double attack, do
     const double length = gate + release;
     Osc osc(wave), detune(wave, 0.37), vib;
     Svf lp;
+    double filterHz = cutoff;
     Samples s(static_cast<size_t>(Frames(length)));
     for (size_t i = 0; i < s.size(); ++i) {
         const double t = static_cast<double>(i) / kRate;
@@ -155,7 +156,8 @@ Samples Note(Wave wave, double hz, double gate, double cutoff, double attack, do
         const double v = t > 0.18 ? vibrato * Clamp((t - 0.18) * 4.0, 0.0, 1.0) * vib.Next(5.5) : 0.0;
         const double f = hz * (1.0 + 0.006 * v);
         const double y = 0.7 * osc.Next(f) + 0.3 * detune.Next(f * 1.003);
-        s[i] = lp.Low(y, cutoff * (0.5 + 0.5 * env), 0.8) * env;
+        if (i % 32 == 0) filterHz = cutoff * (0.5 + 0.5 * env);  // the filter follows in steps
+        s[i] = lp.Low(y, filterHz, 0.8) * env;
     }
     return s;
 }
