@@ -21,7 +21,7 @@ struct Song {
     uint32_t serial;
     int bpm;  // 44100 * 60 / bpm is a whole number of frames
     int bars;
-    int root;  // MIDI note of the key's tonic, octave 4
+    int root;  // MIDI note of the key's tonic; the melody runs from about an octave above
     bool minor;
     std::vector<int> progression;  // chord root as scale degree, one per bar, repeated
     const char* form;              // one letter per four bars: A, B phrases; lower case without lead
@@ -33,86 +33,16 @@ struct Song {
 };
 
 const std::vector<Song>& Songs() {
+    // clang-format off
     static const std::vector<Song> songs = {
-        {"music_title",
-         0x51560001u,
-         105,
-         16,
-         65,
-         false,
-         {0, 5, 3, 4},
-         "ABAB",
-         Wave::kPulse25,
-         3200,
-         Drums::kSoft,
-         Backing::kArp,
-         11},
-        {"music_gameplay1",
-         0x51560002u,
-         120,
-         16,
-         57,
-         true,
-         {0, 5, 2, 6},
-         "aABA",
-         Wave::kSquare,
-         2800,
-         Drums::kDrive,
-         Backing::kArp,
-         23},
-        {"music_gameplay2",
-         0x51560003u,
-         126,
-         16,
-         62,
-         true,
-         {0, 3, 6, 2},
-         "ABbA",
-         Wave::kSaw,
-         2200,
-         Drums::kRock,
-         Backing::kArp,
-         37},
-        {"music_gameplay3",
-         0x51560004u,
-         140,
-         16,
-         64,
-         true,
-         {0, 6, 5, 6},
-         "AABB",
-         Wave::kSquare,
-         3000,
-         Drums::kDrive,
-         Backing::kArp,
-         41},
-        {"music_eraser",
-         0x51560005u,
-         90,
-         12,
-         67,
-         false,
-         {0, 3, 5, 4},
-         "ABA",
-         Wave::kTriangle,
-         4000,
-         Drums::kSoft,
-         Backing::kPad,
-         53},
-        {"youcanlevelup",
-         0x51560006u,
-         140,
-         12,
-         60,
-         false,
-         {0, 3, 4, 0},
-         "ABA",
-         Wave::kSquare,
-         3600,
-         Drums::kBright,
-         Backing::kArp,
-         67},
+        {"music_title", 0x51560001u, 105, 16, 65, false, {0, 5, 3, 4}, "ABAB", Wave::kPulse25, 3200, Drums::kSoft, Backing::kArp, 11},
+        {"music_gameplay1", 0x51560002u, 120, 16, 57, true, {0, 5, 2, 6}, "aABA", Wave::kSquare, 2800, Drums::kDrive, Backing::kArp, 23},
+        {"music_gameplay2", 0x51560003u, 126, 16, 62, true, {0, 3, 6, 2}, "ABbA", Wave::kSaw, 2200, Drums::kRock, Backing::kArp, 37},
+        {"music_gameplay3", 0x51560004u, 140, 16, 64, true, {0, 6, 5, 6}, "AABB", Wave::kSquare, 3000, Drums::kDrive, Backing::kArp, 41},
+        {"music_eraser", 0x51560005u, 90, 12, 55, false, {0, 3, 5, 4}, "ABA", Wave::kTriangle, 4000, Drums::kSoft, Backing::kPad, 53},
+        {"youcanlevelup", 0x51560006u, 140, 12, 60, false, {0, 3, 4, 0}, "ABA", Wave::kSquare, 3600, Drums::kBright, Backing::kArp, 67},
     };
+    // clang-format on
     return songs;
 }
 
@@ -197,6 +127,17 @@ Samples Hat(Noise& n, double decay) {
     return s;
 }
 
+Samples Crash(Noise& n) {
+    Svf hp, bp;
+    Samples s(static_cast<size_t>(Frames(1.2)));
+    for (size_t i = 0; i < s.size(); ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        const double x = n.White();
+        s[i] = (hp.High(x, 6000) + 0.5 * bp.Band(x, 4000, 1.0)) * AttackDecay(t, 0.001, 0.35) * Window(t, 1.2, 0.002);
+    }
+    return s;
+}
+
 // Melody rhythms, one bar of sixteenths: pairs of (start, length), -1 ends.
 const int kRhythms[][13] = {
     {0, 4, 4, 4, 8, 4, 12, 4, -1}, {0, 6, 6, 2, 8, 4, 12, 4, -1}, {0, 2, 2, 2, 4, 4, 8, 2, 10, 2, 12, 4, -1},
@@ -208,8 +149,15 @@ const int kEnding[] = {0, 4, 4, 4, 8, 8, -1};
 struct MelodyNote {
     int step;    // sixteenth within the phrase
     int length;  // sixteenths
-    int note;    // MIDI
+    int degree;  // scale degree above the tonic
 };
+
+// The note moved by octaves into [lo, lo + 12).
+int Fold(int note, int lo) {
+    while (note >= lo + 12) note -= 12;
+    while (note < lo) note += 12;
+    return note;
+}
 
 // A four-bar phrase over the progression starting at `firstBar`: chord tones
 // on the strong beats, steps between; the B phrase ends on the tonic.
@@ -248,7 +196,7 @@ std::vector<MelodyNote> Phrase(const Song& song, int firstBar, Noise& n, bool en
                 degree = static_cast<int>(Clamp(degree + moves[n.Next() % 6], 3, 14));
             }
             if (last && start == 8) degree = 7;  // home
-            notes.push_back({bar * 16 + start, length, DegreeNote(song, degree)});
+            notes.push_back({bar * 16 + start, length, degree});
         }
     }
     return notes;
@@ -288,8 +236,16 @@ bool RenderMusic(const std::string& stem, std::vector<float>* interleaved) {
         if (letter >= 'a' && letter <= 'z') continue;
         for (const MelodyNote& m : phrases[letter]) {
             const double gate = m.length * sixteenth * 0.85;
-            Samples s = Note(song.lead, NoteHz(m.note), gate, song.leadCutoff, 0.01, 0.25, 0.6, 0.12, 1.0);
-            MixInto(leadDry, s, StepFrame(static_cast<int>(sec) * 64 + m.step), 1.0, true);
+            const int at = StepFrame(static_cast<int>(sec) * 64 + m.step);
+            Samples s =
+                Note(song.lead, NoteHz(DegreeNote(song, m.degree)), gate, song.leadCutoff, 0.01, 0.25, 0.6, 0.12, 1.0);
+            MixInto(leadDry, s, at, 1.0, true);
+            // B phrases get a second voice a third below.
+            if (letter == 'B') {
+                Samples h = Note(Wave::kTriangle, NoteHz(DegreeNote(song, m.degree - 2)), gate, 2500, 0.01, 0.25, 0.6,
+                                 0.12, 0.5);
+                mix.Add(h, at, 0.14, 0.4);
+            }
         }
     }
     mix.Add(leadDry, 0, 0.32, -0.2);
@@ -302,18 +258,19 @@ bool RenderMusic(const std::string& stem, std::vector<float>* interleaved) {
         const int chord = song.progression[static_cast<size_t>(bar) % song.progression.size()];
         const int barStart = bar * barFrames;
         // Bass: root and octave in eighths, the fifth on the last one.
-        const int rootNote = DegreeNote(song, chord) - 24;
+        const int rootNote = Fold(DegreeNote(song, chord), 36);
         for (int e = 0; e < 8; ++e) {
             int note = rootNote + ((e % 2 == 1) ? 12 : 0);
-            if (e == 7) note = DegreeNote(song, chord + 4) - 24;
+            if (e == 7) note = Fold(DegreeNote(song, chord + 4), 36);
             if (song.backing == Backing::kPad && e % 2 == 1) continue;
             const double gate = sixteenth * (song.backing == Backing::kPad ? 3.6 : 1.6);
             Samples s = Note(Wave::kTriangle, NoteHz(note), gate, 900, 0.005, 0.12, 0.7, 0.05, 0.0);
             mix.Add(s, barStart + StepFrame(e * 2), 0.55, 0.0);
         }
         // Backing.
-        const int tones[3] = {DegreeNote(song, chord) - 12, DegreeNote(song, chord + 2) - 12,
-                              DegreeNote(song, chord + 4) - 12};
+        const int low = Fold(DegreeNote(song, chord), 50);
+        const int tones[3] = {low, low + DegreeNote(song, chord + 2) - DegreeNote(song, chord),
+                              low + DegreeNote(song, chord + 4) - DegreeNote(song, chord)};
         if (song.backing == Backing::kArp) {
             const int order[4] = {0, 1, 2, 1};
             for (int s16 = 0; s16 < 16; ++s16) {
@@ -331,6 +288,10 @@ bool RenderMusic(const std::string& stem, std::vector<float>* interleaved) {
         // Drums.
         const int style = static_cast<int>(song.drums);
         const bool fill = bar % 8 == 7 && song.drums != Drums::kSoft;
+        if (bar % 8 == 0 && song.drums != Drums::kSoft) {
+            Noise hit(song.seed * 7u);
+            mix.Add(Crash(hit), barStart, 0.07, 0.4);
+        }
         for (int s16 = 0; s16 < 16; ++s16) {
             const int at = barStart + StepFrame(s16);
             if (kKick[style][s16] == 'x') mix.Add(Kick(), at, 0.6, 0.0);
