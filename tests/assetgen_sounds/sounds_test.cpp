@@ -282,6 +282,70 @@ TEST_F(WrittenSounds, DifferentNamesGiveDifferentSounds) {
     }
 }
 
+// Sign changes per second over [from, to) of the sound, ignoring the
+// quietest samples: twice the pitch of a plain tone.
+double CrossingRate(const std::vector<float>& x, double from, double to) {
+    const size_t a = static_cast<size_t>(from * double(x.size()));
+    const size_t b = static_cast<size_t>(to * double(x.size()));
+    int sign = 0;
+    int changes = 0;
+    for (size_t i = a; i < b; ++i) {
+        if (std::fabs(x[i]) < 0.002f) continue;
+        const int s = x[i] > 0.0f ? 1 : -1;
+        if (sign != 0 && s != sign) ++changes;
+        sign = s;
+    }
+    return changes / (double(b - a) / 44100.0);
+}
+
+TEST_F(WrittenSounds, EffectsSoundLikeTheirNames) {
+    // Pitch direction from the first to the last third (+1 rising, -1
+    // falling, 0 not checked) and the longest each may last.
+    struct Case {
+        const char* name;
+        int direction;
+        double maxSeconds;
+    };
+    const Case cases[] = {
+        {"jump.wav", +1, 0.3},    {"laser.wav", -1, 0.4},         {"bossshoot.wav", -1, 0.6},
+        {"zoing.wav", +1, 0.8},   {"teleport.wav", +1, 1.0},      {"wake.wav", +1, 0.5},
+        {"redpop.wav", -1, 0.2},  {"redpop_emerge.wav", +1, 0.3}, {"drip.wav", +1, 0.2},
+        {"die.wav", -1, 1.2},     {"click.wav", 0, 0.08},         {"select.wav", +1, 0.15},
+        {"menu.wav", 0, 0.08},    {"PhageNibble.wav", 0, 0.1},    {"boom.wav", 0, 1.2},
+        {"gotcoin.wav", +1, 0.5}, {"powerup.wav", +1, 1.0},       {"robotouch.wav", -1, 0.6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        size_t index = 0;
+        while (index < kCount && std::string(kNames[index]) != c.name) ++index;
+        ASSERT_LT(index, kCount);
+        const std::vector<unsigned char> bytes = Written(index);
+        Sound_Core::DecodedSound decoded;
+        ASSERT_TRUE(Sound_Core::DecodeWhole(bytes.data(), bytes.size(), decoded));
+        const std::vector<float> x = Channel(decoded, 0);
+        EXPECT_LE(double(x.size()) / 44100.0, c.maxSeconds);
+        const double early = CrossingRate(x, 0.0, 1.0 / 3.0);
+        const double late = CrossingRate(x, 2.0 / 3.0, 1.0);
+        if (c.direction > 0) {
+            EXPECT_GT(late, early * 1.12) << early << " then " << late;
+        } else if (c.direction < 0) {
+            EXPECT_LT(late * 1.12, early) << early << " then " << late;
+        }
+    }
+    // A boom is a noise burst: most of its energy in the first third.
+    size_t boom = 0;
+    while (std::string(kNames[boom]) != "boom.wav") ++boom;
+    const std::vector<unsigned char> bytes = Written(boom);
+    Sound_Core::DecodedSound decoded;
+    ASSERT_TRUE(Sound_Core::DecodeWhole(bytes.data(), bytes.size(), decoded));
+    double first = 0.0, rest = 0.0;
+    for (uint64_t i = 0; i < decoded.mFrameCount; ++i)
+        (i < decoded.mFrameCount / 3 ? first : rest) += double(decoded.mFrames[i]) * double(decoded.mFrames[i]);
+    EXPECT_GT(first, 2.0 * rest);
+    // Noise over the thump: far more sign changes than its 95 Hz body alone.
+    EXPECT_GT(CrossingRate(Channel(decoded, 0), 0.0, 0.2), 400.0);
+}
+
 TEST_F(SoundFiles, UnknownNamesAreRefusedAndWriteNothing) {
     const char* const bad[] = {
         "",
