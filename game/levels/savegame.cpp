@@ -201,7 +201,7 @@ void SaveGame::Rewind() {
     mCurrent->mNextChild = 0;
 }
 
-SaveGame* SaveGame::GetNestedSaveGame(String name) {
+SaveGame* SaveGame::GetNestedSaveGame(const String& name) {
     if (!mSaving) {
         for (int i = 0; i < mNested.mCount; ++i)
             if (name == mNested[i]->mName) return mNested[i]->mNested;

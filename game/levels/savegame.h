@@ -65,8 +65,9 @@ public:
     void StartChunk();
     void EndChunk();
     void Rewind();
-    // Owned by this save game.
-    SaveGame* GetNestedSaveGame(String name);
+    // Owned by this save game. Taken by reference: a copy of a String drops
+    // its case flag.
+    SaveGame* GetNestedSaveGame(const String& name);
 
     // ---- values ----
     void Sync(char* value);
