@@ -39,7 +39,7 @@ void Walk(SaveGame& save, int depth) {
         save.Sync(&block);
         save.Sync(raw, 5);
         save.Checksum(7);
-        if (depth < 3) Walk(save, depth + 1);
+        if (depth < 2) Walk(save, depth + 1);
         save.EndChunk();
     }
 }

@@ -228,7 +228,7 @@ TEST(LevelFileRead, FieldsBeforeAnErrorAreKept) {
 TEST(LevelFileRead, InflationStopsAtTheCap) {
     // 512 MiB and one more byte of zeros, deflated in pieces.
     z_stream zs{};
-    ASSERT_EQ(deflateInit(&zs, 9), Z_OK);
+    ASSERT_EQ(deflateInit(&zs, 1), Z_OK);
     std::string packed;
     std::string zeros(1 << 20, '\0');
     std::string out(1 << 16, '\0');
