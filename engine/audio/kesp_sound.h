@@ -42,6 +42,8 @@ public:
     // Starts a free voice (or, all busy, the next one in turn from the
     // start); null before the sound is loaded.
     SoundInstance* Play(float volume = 1.0f, float pitch = 1.0f);
+    // Play with the pitch factor first, as the game's effects call it.
+    SoundInstance* PlayPitched(float pitch, float volume) { return Play(volume, pitch); }
     // Stops every voice of the sound.
     void Stop();
     bool IsPlaying() const;
