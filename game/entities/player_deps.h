@@ -5,6 +5,11 @@
 
 #include <cstdint>
 
+#if __has_include("game/levels/float_to_int.h")
+#include "game/levels/float_to_int.h"
+#define ZTP_PLAYER_SHARED_FLOAT_TO_INT 1
+#endif
+
 class Robot;
 
 namespace player_deps {
@@ -12,8 +17,12 @@ namespace player_deps {
 // Toward zero; -2147483648 for NaN and for values outside the int32 range
 // (what the x86 conversion instruction gives).
 inline int32_t TruncToInt(float v) {
+#ifdef ZTP_PLAYER_SHARED_FLOAT_TO_INT
+    return ::FloatToInt(v);
+#else
     if (!(v >= -2147483648.0f && v < 2147483648.0f)) return INT32_MIN;
     return static_cast<int32_t>(v);
+#endif
 }
 
 // Whether the robot holds its helmet app. The robot answers through this hook
