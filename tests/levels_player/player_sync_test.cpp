@@ -29,7 +29,7 @@ TEST(PlayerSync, OneChunkOfTheBaseFieldsInOrder) {
     p->key = 4;  // not part of the chunk
 
     SaveGame out;
-    out.version = 5;
+    out.mVersion = 5;
     out.Saving(String("player.sav"));
     p->Sync(out);
     IOBuffer bytes;
