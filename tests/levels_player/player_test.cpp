@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "game/entities/player.h"
 #include "game/world/world.h"
@@ -11,6 +12,14 @@ namespace {
 struct Eater : Player {
     void Energize() override { ++energized; }
     int energized = 0;
+};
+
+// Records the order of the virtual steps of Update.
+struct Recorder : Player {
+    void EatEnergy() override { steps += "E"; }
+    void CheckLive() override { steps += "L"; }
+    void CheckMyFeet() override { steps += "F"; }
+    std::string steps;
 };
 
 // An 8 x 4 grid: row 3 is solid ground; the active area is the top-left
@@ -55,6 +64,27 @@ TEST_F(PlayerTest, ConstructedDefaults) {
     // Construction does all the setting up: the manager never initialises it.
     EXPECT_TRUE(p->IsInitialized());
     world.objects.Add(p);
+}
+
+TEST_F(PlayerTest, UpdateSteps) {
+    Recorder* r = Make<Recorder>(100.0f, 60.0f, 20, true);
+    r->touchedGoo = true;
+    world.touchedGoo = true;
+    r->Update();
+    EXPECT_EQ(r->steps, "ELF");
+    EXPECT_EQ(r->cell, IPoint(2, 1));
+    EXPECT_FALSE(r->touchedGoo);
+    EXPECT_FALSE(world.touchedGoo);
+    r->steps.clear();
+    r->position.x = 119.0f;  // same cell
+    r->Update();
+    EXPECT_EQ(r->steps, "F");
+    r->live = false;
+    r->steps.clear();
+    r->position.x = 300.0f;
+    r->Update();
+    EXPECT_EQ(r->steps, "F");
+    EXPECT_EQ(r->cell, IPoint(2, 1));
 }
 
 TEST_F(PlayerTest, ParkedOnTheTenthCellChangeOutside) {
