@@ -1,0 +1,281 @@
+#pragma once
+// World: the running level. It holds the cell grid and its layers, every
+// object of the level (four object managers and the parked list), the run
+// state the level files store, the belts and the bookkeeping of keys and
+// effects. Exactly one World is live at a time; gWorld points to it.
+//
+// The grid: gridWidth x gridHeight cells of 40 x 40 world units, row-major
+// (cell (x, y) at index x + y * gridWidth). A cell word holds the tile code in
+// bits 0-6, the paint index in bits 7-15, the active bit 16, the pad mark in
+// bits 17-22 and the painted bit 23.
+//
+// Main thread only.
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/app/kesp_cpu.h"
+#include "engine/foundation/containers.h"
+#include "engine/foundation/kesp_random.h"
+#include "engine/foundation/kesp_string.h"
+#include "engine/foundation/object.h"
+#include "engine/math/kesp_point.h"
+#include "engine/math/kesp_rect.h"
+#include "engine/math/rectcomplex.h"
+
+class Crate;
+class Nubbo;
+class Player;
+class Processor;
+class Robot;
+class Sprite;
+namespace Script {
+class Program;
+}
+
+// Cell word bits.
+constexpr uint32_t kCellCodeMask = 0x7Fu;
+constexpr uint32_t kCellActive = 0x10000u;
+
+// Tile codes the simulation tests by name.
+enum TileCode : int {
+    kTileEmpty = 0,
+    kTileGoo = 2,
+    kTileOneWayLeft = 54,   // passable leftwards
+    kTileOneWayRight = 55,  // passable rightwards
+    kTileBeltRight = 59,
+    kTileBeltLeft = 60,
+    kTileSlowLiquid = 63,
+    kTileLedge = 64,
+    kTileMonsterEnergy = 73,
+};
+
+class World : public CPUPlus {
+public:
+    static constexpr int kGroupID = 123456;
+    static constexpr float kCellSize = 40.0f;
+
+    struct KeyedBelts {
+        uint8_t key = 0;
+        float speed = 0.5f;
+        float target = 0.5f;
+        float phase = 0.0f;
+    };
+    struct KeyDue {
+        uint8_t key = 0;
+        int32_t ticksLeft = 0;
+        IPoint cell;
+    };
+    struct Entity {
+        uint8_t key = 0;
+        int32_t song = 0;
+        std::string stored;
+        std::string source;
+        std::shared_ptr<Script::Program> program;
+    };
+    struct RadioText {
+        IPoint cell;
+        String text;
+    };
+    struct Crack {
+        IPoint cell;
+        int32_t hits = 0;
+    };
+    struct Exploder {
+        IPoint cell;
+        int32_t ticksLeft = 0;
+    };
+    struct ZoingTimer {
+        IPoint cell;
+        int32_t start = 0;
+    };
+
+    // The belt speeds under an object's feet: each cell is added with the
+    // direction of its belt; Speed gives the carrying step.
+    struct BeltFeel {
+        float total = 0.0f;
+        int32_t count = 0;
+        bool keyed = false;
+
+        // Adds dir x the cell's belt speed; answers whether the cell is keyed.
+        bool Add(IPoint cell, int dir);
+        // The World's belt speed x 5 when no keyed cell was added; else the
+        // mean of the added values with the sign of dir.
+        float Speed(float dir) const;
+    };
+
+    World();
+    ~World() override;
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // ---- grid ----
+    // The cell that holds a world point; -2147483648 for a coordinate out of
+    // the int range (and NaN).
+    static IPoint WorldToGrid(float x, float y);
+    static IPoint WorldToGrid(KespPoint p) { return WorldToGrid(p.x, p.y); }
+    KespPoint GridToWorld(int x, int y) const;
+    KespPoint GridToWorld(IPoint c) const { return GridToWorld(c.x, c.y); }
+    static KespRect GridToWorldRect(int x, int y);
+    // Makes a zeroed grid of width x height cells, releasing the previous one.
+    void InitializeGrid(int width, int height);
+    bool InGrid(int x, int y) const { return x >= 0 && y >= 0 && x < gridWidth && y < gridHeight; }
+    uint32_t* GetGridPtr(int x, int y);
+    // The tile code; 0 outside the grid.
+    int GetGrid(int x, int y) const;
+    uint8_t* GetMapPtr(int x, int y);
+    PointerList<Processor*>* GetSuperGrid(int bx, int by);
+
+    // ---- solidity of one cell; false outside the grid ----
+    bool IsBlocked(int x, int y, bool gooSolid) const;
+    bool IsBlockedGround(int x, int y, bool gooSolid) const;
+    bool IsBlockedDir(int x, int y, float dx, bool gooSolid) const;
+    bool IsBlockedY(int x, int y, float dy, bool gooSolid) const;
+    bool IsBlockedOneWayWall(int x, int y, float dx) const;
+
+    // ---- collision of a rectangle with the nine cells around its centre
+    // and the live crates ----
+    bool Collide(const KespRect& r);
+    bool CollideY(const KespRect& r, float sign, bool gooSolid);
+    bool CollideDir(const KespRect& r, float dx);
+    Crate* CrateIn(const KespRect& r, Crate* except);
+    bool CrateAt(KespPoint p);
+    bool CrateSolid(int x, int y, float dx) const;
+    bool CrateCanEnter(int x, int y, float dx) const;
+
+    // ---- belts ----
+    // 5 x the belt speed felt at a cell; *keyed tells whether it carries a key.
+    float BeltSpeedAt(int x, int y, bool* keyed) const;
+
+    // ---- sound and view ----
+    float GetVolume(KespPoint p) const;
+    bool InDrawView(KespPoint p, float margin);
+
+    // Whether the robot wears its helmet app (goo above does not touch it).
+    bool RobotHasHelmet() const;
+
+    // ---- members, in declaration order ----
+    bool touchedGoo = false;
+    KespPoint gridOrigin{20.0f, 20.0f};
+    int32_t gridWidth = 0;
+    int32_t gridHeight = 0;
+    uint32_t* cells = nullptr;
+    uint8_t* mapMemory = nullptr;
+    std::vector<uint8_t> objectMarks;
+    uint8_t* tubeMarks = nullptr;
+    bool nubboLost = false;
+    float beltSpeed = 0.5f;
+    float beltTarget = 0.5f;
+    float beltPhase = 0.0f;
+    std::vector<uint8_t> keyLayer;
+    std::vector<KeyedBelts> keyedBelts;
+    std::vector<Crate*> crates;
+    std::vector<Entity> scripts;
+    std::vector<KeyDue> keysDue;
+    int32_t activateDepth = 0;
+    std::set<int32_t> keysThisTick;
+    std::vector<int32_t> scriptsDue;
+    std::vector<int32_t> scriptBlocks;
+    KespPoint lookOffset;
+    PointerList<SmartPointer<ZoingTimer>> zoings;
+    float zoom = 1.0f;
+    float zoomStep = 0.005f;
+    bool zoomPlaying = false;
+    KespPoint camera;
+    KespPoint cameraShift;
+    float cameraFollow = 0.25f;
+    bool cameraClose = true;
+    int32_t ticksRun = 0;
+    int32_t tick = 0;
+    int32_t objectsTick = 0;
+    int32_t physics = 1;
+    int32_t redBossSerial = 0;
+    ObjectManager objects;
+    ObjectManager effectsFront;
+    ObjectManager effectsBehindObjects;
+    ObjectManager effectsBehindTiles;
+    Robot* robot = nullptr;
+    Nubbo* nubbo = nullptr;
+    PointerList<Player*> parked;  // owning, unique
+    PointerList<Player*> toPark;
+    int32_t parkCheckCountdown = 0;
+    bool robotDied = false;
+    int32_t coins = 0;
+    int32_t coinsTotal = 0;
+    KespRect activeView;
+    KespRect drawView;
+    KespRect ambientView;
+    KespRect wakeView;
+    float flash = 0.0f;
+    float shake = 0.0f;
+    String messageText;
+    String messageTitle;
+    Sprite* messageIcon = nullptr;
+    float messageIconX = 0.0f;
+    float messageTime = 0.0f;
+    bool musicOn = true;
+    bool left = false;
+    KespPoint respawnPoint;
+    int32_t respawnSong = 1;
+    PointerList<Exploder*> exploders;  // owning
+    PointerList<Processor*>* superGrid = nullptr;
+    int32_t superGridWidth = 0;
+    int32_t superGridHeight = 0;
+    IPoint lastTouchCell{-1, -1};
+    int32_t song = 1;
+    bool songChangePending = false;
+    int32_t nextSong = 1;
+    int32_t songChangeDelay = 0;
+    PointerList<IPoint*> bossBlocks;  // owning
+    Array<IPoint> bossDeaths;
+    int32_t bossBlockDelay = 0;
+    PointerList<IPoint*> coinBlocks;  // owning
+    int32_t coinBlockDelay = 0;
+    int32_t teleportersOff = 0;
+    int32_t levelHash = 0;
+    bool musicStateLoaded = false;
+    bool conversionOnly = false;
+    PointerList<Crack*> cracks;  // owning
+    float fade = 1.0f;
+    float fadeStep = -0.1f;
+    int32_t shownTime = 0;
+    int32_t ticksPlayed = 0;
+    int32_t deathTicks = 0;
+    int32_t bonusTicks = 0;
+    bool paused = false;
+    bool won = false;
+    int32_t timerCatchUp = 0;
+    String songTexts[3];
+    bool musicStarted = false;
+    PointerList<SmartPointer<RadioText>> radioTexts;
+    RectComplex computerDoors;
+    RectComplex virusDoors;
+
+private:
+    size_t CellIndex(int x, int y) const {
+        return static_cast<size_t>(x) + static_cast<size_t>(y) * static_cast<size_t>(gridWidth);
+    }
+    int CodeAt(int x, int y) const { return static_cast<int>(cells[CellIndex(x, y)] & kCellCodeMask); }
+    void ReleaseGrid();
+    // The shared walk of the three collision tests: rule answers whether a
+    // cell (code, in the grid) stops the rectangle.
+    template <class Rule>
+    bool CollideWith(const KespRect& r, Rule rule);
+};
+
+// The live World; set by its constructor, cleared by its destructor.
+extern World* gWorld;
+// When non-zero, the physics version of every new World.
+extern int32_t gPhysicsVersionOverride;
+// Every random choice of the simulation draws from it.
+extern KespRandom gPhysicsRand;
+// Culling switches of the preview tool: draw everything; make every culling
+// test reset the drawing state.
+extern bool gDrawEverything;
+extern bool gDrawCheck;
+
+// Zeroes gPhysicsRand's seed, j, k and table; the resolution stays.
+void ResetPhysicsRandom();
