@@ -15,12 +15,6 @@
 #include "engine/math/kesp_point.h"
 #include "engine/math/kesp_rect.h"
 
-// The old chunked container comes with the level files; until it is in the
-// tree Player has no Sync(SaveGame&).
-#if __has_include("game/levels/savegame.h")
-#define ZTP_PLAYER_HAS_SAVEGAME 1
-#endif
-
 class Drip;
 class Phage;
 class SaveGame;
@@ -80,10 +74,8 @@ public:
     virtual void CheckLive();
     // Lets belts carry the object.
     virtual void CheckMyFeet();
-#ifdef ZTP_PLAYER_HAS_SAVEGAME
     // The base fields in the old chunked format, one chunk.
     virtual void Sync(SaveGame& save);
-#endif
     // Eats the monster energy of the current cell.
     virtual void EatEnergy();
     virtual void Energize();

@@ -1,6 +1,5 @@
 #include "game/entities/player.h"
 
-#ifdef ZTP_PLAYER_HAS_SAVEGAME
 #include "game/levels/savegame.h"
 
 void Player::Sync(SaveGame& save) {
@@ -15,4 +14,3 @@ void Player::Sync(SaveGame& save) {
     save.Sync(reinterpret_cast<char*>(&energyLevel));
     save.EndChunk();
 }
-#endif

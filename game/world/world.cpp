@@ -4,6 +4,7 @@
 #include "engine/math/kesp_math.h"
 #include "game/entities/player.h"
 #include "game/entities/player_deps.h"
+#include "game/levels/float_to_int.h"
 #include "game/world/processor.h"
 
 World* gWorld = nullptr;
@@ -70,7 +71,7 @@ void World::ReleaseGrid() {
 IPoint World::WorldToGrid(float x, float y) {
     float vx = x >= 0.0f ? x / kCellSize : (x - kCellSize) / kCellSize;
     float vy = y >= 0.0f ? y / kCellSize : (y - kCellSize) / kCellSize;
-    return IPoint(player_deps::TruncToInt(vx), player_deps::TruncToInt(vy));
+    return IPoint(FloatToInt(vx), FloatToInt(vy));
 }
 
 KespPoint World::GridToWorld(int x, int y) const {

@@ -1,5 +1,4 @@
-// Player's old-format fields through the chunk container. Built once the
-// container is in the tree.
+// Player's old-format fields through the chunk container.
 
 #include <gtest/gtest.h>
 
@@ -7,7 +6,6 @@
 
 #include "game/entities/player.h"
 
-#ifdef ZTP_PLAYER_HAS_SAVEGAME
 #include "engine/foundation/kesp_iobuffer.h"
 #include "game/levels/savegame.h"
 #include "game/world/world.h"
@@ -76,4 +74,3 @@ TEST(PlayerSync, OneChunkOfTheBaseFieldsInOrder) {
 }
 
 }  // namespace
-#endif

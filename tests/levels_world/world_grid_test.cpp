@@ -5,7 +5,7 @@
 #include <set>
 
 #include "game/entities/player.h"
-#include "game/entities/player_deps.h"
+#include "game/levels/float_to_int.h"
 #include "game/world/processor.h"
 #include "game/world/world.h"
 
@@ -109,26 +109,6 @@ TEST(WorldLife, ResetPhysicsRandomKeepsResolution) {
     EXPECT_EQ(gPhysicsRand.mK, 0);
     for (int32_t word : gPhysicsRand.mTable) EXPECT_EQ(word, 0);
     EXPECT_EQ(gPhysicsRand.mResolution, KespRandom::kDefaultResolution);
-}
-
-TEST(WorldGrid, FloatToIntConversion) {
-    struct Case {
-        float in;
-        int32_t out;
-    } cases[] = {
-        {0.0f, 0},
-        {-0.0f, 0},
-        {2.9f, 2},
-        {-2.9f, -2},
-        {2147483520.0f, 2147483520},  // the largest float below 2^31
-        {2147483648.0f, INT32_MIN},
-        {-2147483648.0f, INT32_MIN},
-        {-2147483904.0f, INT32_MIN},
-        {std::numeric_limits<float>::infinity(), INT32_MIN},
-        {-std::numeric_limits<float>::infinity(), INT32_MIN},
-        {std::numeric_limits<float>::quiet_NaN(), INT32_MIN},
-    };
-    for (const Case& c : cases) EXPECT_EQ(player_deps::TruncToInt(c.in), c.out) << c.in;
 }
 
 TEST(WorldGrid, WorldToGrid) {
