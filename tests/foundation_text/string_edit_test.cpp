@@ -4,12 +4,14 @@
 
 #include <clocale>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/foundation/containers.h"
 #include "engine/foundation/kesp_string.h"
+#include "tests/support/comma_locale.h"
 
 namespace {
 
@@ -265,13 +267,14 @@ TEST(StringNumbers, ToPointTable) {
 }
 
 TEST(StringNumbers, ToPointIgnoresTheProcessLocale) {
-    const char* old = std::setlocale(LC_ALL, nullptr);
-    std::string saved = old ? old : "C";
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8") && !std::setlocale(LC_ALL, "de_DE.utf8"))
-        GTEST_SKIP() << "no locale with a decimal comma installed";
     float x = 0, y = 0;
-    String("1.5, 2.25").ToPoint(x, y);
-    std::setlocale(LC_ALL, saved.c_str());
+    {
+        CommaLocale comma;
+        ASSERT_TRUE(comma.Active()) << "de_DE.UTF-8 could not be made (is the locales package installed?)";
+        // The C library itself now reads "1,5" as one and a half.
+        EXPECT_EQ(std::strtod("1,5", nullptr), 1.5);
+        String("1.5, 2.25").ToPoint(x, y);
+    }
     EXPECT_FLOAT_EQ(x, 1.5f);
     EXPECT_FLOAT_EQ(y, 2.25f);
 }
