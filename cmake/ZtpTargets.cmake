@@ -21,6 +21,9 @@ function(ztp_test name)
   cmake_parse_arguments(ARG "" "LABEL" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  if(ZTP_SANITIZE OR ZTP_FUZZ)
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/sanitize_keep_libraries.cpp)
+  endif()
   # Test names start with the label ("platform:PlatformVfs.Joining") so both
   # `ctest -L platform` and `ctest -R platform` select an area.
   set(env "")
