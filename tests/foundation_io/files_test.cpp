@@ -486,6 +486,7 @@ TEST(FailedCopies, LeaveSourceAndOldTargetByteForByte) {
                                      : CopyFile(String("sandbox://a.sav"), String("sandbox://b.sav"));
             EXPECT_FALSE(done) << rename;
             EXPECT_EQ(ReadReal(root.Real("sandbox", "b.sav")), "old save") << rename;
+            EXPECT_EQ(host.queued.count("/b.sav"), 0u) << "nothing half-done goes to the cloud copy";
             if (!*row.vanish) {
                 EXPECT_EQ(ReadReal(root.Real("sandbox", "a.sav")), std::string("new\0save", 8)) << rename;
             }
