@@ -27,11 +27,21 @@ function(ztp_test name)
   cmake_parse_arguments(ARG "" "LABEL" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  if(ZTP_SANITIZE OR ZTP_FUZZ)
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/sanitize_keep_libraries.cpp)
+  endif()
   # Test names start with the label ("platform:PlatformVfs.Joining") so both
   # `ctest -L platform` and `ctest -R platform` select an area.
+  set(env "")
+  if(ZTP_SANITIZE OR ZTP_FUZZ)
+    # Leak detection stays on; only the system libraries' own leaks listed
+    # in the file are suppressed.
+    set(env ENVIRONMENT
+      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan-suppressions.txt:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  endif()
   gtest_discover_tests(${name}
     TEST_PREFIX "${ARG_LABEL}:"
-    PROPERTIES LABELS "${ARG_LABEL}"
+    PROPERTIES LABELS "${ARG_LABEL}" ${env}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60)
 endfunction()

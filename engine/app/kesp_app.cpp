@@ -199,9 +199,12 @@ App::App() {
 App::~App() {
     for (int i = 0; i < mTouchIDFocus.mCount; ++i) delete mTouchIDFocus.mItems[i];
     mTouchIDFocus.Clear();
-    mUpdateList.Free();
     if (mChildren) mChildren->Free();
     DropIsolated();
+    // After the children: a child's destructor may still put an object (the
+    // settings, marked dirty) on the list, which must be empty before the
+    // members it may hold are destroyed.
+    mUpdateList.Free();
     if (&GetSpriteGraphics() == &mSpriteGraphics) SetSpriteGraphics(nullptr);
     if (gAppPtr == this) {
         gAppPtr = nullptr;

@@ -4,6 +4,7 @@
 // its target) and removed. Also portable mode and the path helpers.
 
 #include <cstring>
+#include <string>
 
 #include "engine/app/kesp_app.h"
 #include "engine/app/kesp_cloudqueue.h"
@@ -44,6 +45,17 @@ void gApp_SaveEverything() {
     }
     App* app = gAppPtr;
     if (!app) return;
+    // Staging only in a folder nobody else can reach; otherwise every file
+    // is written in place (each through a temporary file and a rename).
+    std::string why;
+    if (!OS_Core::PrepareStagingFolder(&why)) {
+        gConsole.Out("!Saving without staging: %s is not a private folder (%s)", ResolvePath("scratch://").c(),
+                     why.c_str());
+        app->SaveEverything();
+        app->SaveSettings();
+        CloudQueue::Dispatch(false);
+        return;
+    }
     OS_Core::LocationAlias("sandbox://", kStagedSandbox);
     OS_Core::LocationAlias("cloud://", kStagedCloud);
     app->SaveEverything();

@@ -104,6 +104,12 @@ CPU::~CPU() {
     }
     delete mChildren;
     mChildren = nullptr;
+    // A CPU destroyed during a walk of its own children is a caller's fault
+    // the walk cannot survive anyway; the retired managers go with it.
+    for (int i = 0; i < mRetiredChildren.mCount; ++i) delete mRetiredChildren.mItems[i];
+    mRetiredChildren.Clear();
+    // Nothing queued may reach this CPU any more.
+    Notifier::DropNoticesFor(this);
     if (mTimers) {
         for (int i = 0; i < mTimers->mCount; ++i) delete mTimers->mItems[i];
         delete mTimers;
@@ -181,7 +187,28 @@ void CPU::RemoveCPU(CPU* child) {
 void CPU::KillChildren() {
     CPUManager* children = mChildren;
     mChildren = nullptr;
-    delete children;
+    if (!children) return;
+    if (children->mWalking == 0) {
+        delete children;
+        DropRetiredChildren();
+        return;
+    }
+    // Walked right now (the caller may be one of these children): nothing is
+    // deleted under the walk. The children are killed so that the walk skips
+    // them, and the manager goes once the walk is over.
+    for (int i = 0; i < children->mCount; ++i)
+        if (CPU* child = children->At(i)) child->mObjectFlags |= kKilled;
+    mRetiredChildren.Add(children);
+}
+
+void CPU::DropRetiredChildren() {
+    for (int i = 0; i < mRetiredChildren.mCount; ++i) {
+        CPUManager* retired = mRetiredChildren.mItems[i];
+        if (retired->mWalking != 0) continue;
+        mRetiredChildren.Remove(i);
+        --i;
+        delete retired;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -338,11 +365,13 @@ int CPU::Throttle() {
 void CPU::Core_Multitasking(bool background) {
     Multitasking(background);
     if (mChildren) mChildren->Multitasking(background);
+    if (mRetiredChildren.mCount > 0) DropRetiredChildren();
 }
 
 void CPU::Core_SystemNotify(String text) {
     SystemNotify(text);
     if (mChildren) mChildren->SystemNotify(text);
+    if (mRetiredChildren.mCount > 0) DropRetiredChildren();
 }
 
 // ---------------------------------------------------------------------------
@@ -361,6 +390,7 @@ void CPU::Core_Update() {
     if (mUpdateHook) mUpdateHook(this);
     if (!mFrozen) ++mUpdateCount;
     if (mChildren) mChildren->Update();
+    if (mRetiredChildren.mCount > 0) DropRetiredChildren();
     if (mTimers) {
         for (int i = 0; i < mTimers->mCount; ++i) {
             TimerStruct* timer = mTimers->mItems[i];
@@ -396,6 +426,7 @@ void CPU::Core_Draw() {
     mDrawTarget->Draw();
     if (mDrawHook) mDrawHook(this);
     if (mChildren) mChildren->Draw();
+    if (mRetiredChildren.mCount > 0) DropRetiredChildren();
     gCurrentCPU = this;
     mDrawTarget->DrawOverlay();
     if (mOverlayHook) mOverlayHook(this);
@@ -422,7 +453,21 @@ void CPUManager::DestroyObject(Object* object) {
     if (object->IsOnHeap()) delete object;
 }
 
+namespace {
+
+// Counts a running walk over a manager's children.
+struct WalkGuard {
+    explicit WalkGuard(CPUManager& manager) : mManager(manager) { ++mManager.mWalking; }
+    ~WalkGuard() { --mManager.mWalking; }
+    WalkGuard(const WalkGuard&) = delete;
+    WalkGuard& operator=(const WalkGuard&) = delete;
+    CPUManager& mManager;
+};
+
+}  // namespace
+
 void CPUManager::Update() {
+    WalkGuard walking(*this);
     mCurrentObject = nullptr;
     PointerList<void*>& due = mKillList[Parity()];
     if (due.mCount > 0) DestroyListOfObjects(due);
@@ -462,6 +507,7 @@ void CPUManager::Update() {
 }
 
 void CPUManager::Draw() {
+    WalkGuard walking(*this);
     for (int i = 0; i < mCount; ++i) {
         CPU* child = At(i);
         mCurrentObject = child;
@@ -472,11 +518,13 @@ void CPUManager::Draw() {
 }
 
 void CPUManager::Multitasking(bool background) {
+    WalkGuard walking(*this);
     for (int i = 0; i < mCount; ++i)
         if (CPU* child = At(i)) child->Core_Multitasking(background);
 }
 
 void CPUManager::SystemNotify(String text) {
+    WalkGuard walking(*this);
     for (int i = 0; i < mCount; ++i)
         if (CPU* child = At(i)) child->Core_SystemNotify(text);
 }
@@ -489,13 +537,40 @@ void CPUManager::ClearKillLists() {
 // ---------------------------------------------------------------------------
 // Notifier
 
+namespace {
+
+// Every live notifier, so that a CPU being destroyed can take its notices
+// back. The tree runs on the main thread only.
+std::vector<Notifier*>& LiveNotifiers() {
+    static std::vector<Notifier*>* live = new std::vector<Notifier*>;
+    return *live;
+}
+
+}  // namespace
+
 Notifier::Notifier() {
     mID = 3;
     mFeatures &= static_cast<uint16_t>(~(kHitTestable | kDrawn | kHitsOutside));
     FeaturesChanged();
+    LiveNotifiers().push_back(this);
 }
 
-Notifier::~Notifier() {}
+Notifier::~Notifier() {
+    std::vector<Notifier*>& live = LiveNotifiers();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+}
+
+void Notifier::DropNoticesFor(CPU* target) {
+    if (!target) return;
+    for (Notifier* notifier : LiveNotifiers()) {
+        PointerList<SmartPointer<NotifyStruct>>& queue = notifier->queue;
+        for (int i = 0; i < queue.mCount; ++i) {
+            if (queue.mItems[i]->target != target) continue;
+            queue.Remove(i);
+            --i;
+        }
+    }
+}
 
 void Notifier::AddNotify(CPU* target, String message, int updates) {
     NotifyStruct* record = new NotifyStruct;

@@ -233,7 +233,10 @@ public:
     void AddCPUToBottom(CPU* child);
     // Detaches the child without destroying it.
     void RemoveCPU(CPU* child);
-    // Destroys every child at once.
+    // Destroys every child at once. Called while the children are being
+    // walked (from a child's update, say), the children are killed and
+    // detached at once and their manager is destroyed when the walk ends;
+    // children added afterwards are not affected.
     void KillChildren();
 
     // Clears the hook variable when it still holds this CPU.
@@ -293,6 +296,9 @@ public:
     int8_t mDragThreshold;
     KespPoint mHitMargin;
     CPUManager* mChildren;
+    // Child managers detached by KillChildren while they were being walked;
+    // destroyed once their walk has ended.
+    PointerList<CPUManager*> mRetiredChildren;
     PointerList<TimerStruct*>* mTimers;
     int32_t mCursor;
     Object* mNotifyTarget;
@@ -316,6 +322,8 @@ public:
     Callback mOverlayHook;
 
 private:
+    // Destroys the retired child managers that are no longer walked.
+    void DropRetiredChildren();
     // The origin of this CPU's own drawing, children and hit tests, in the
     // parent's coordinates.
     KespPoint Origin() const;
@@ -364,6 +372,8 @@ public:
 
     // CPUs killed while their blocking Throttle() loop was still running.
     PointerList<CPU*> mDeferredKills;
+    // How many walks over the children (update, draw, broadcasts) are running.
+    int mWalking = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -402,6 +412,9 @@ public:
 
     void Update() override;
     void AddNotify(CPU* target, String message, int updates);
+    // Drops every queued notice of target in every notifier (a CPU being
+    // destroyed).
+    static void DropNoticesFor(CPU* target);
 
     PointerList<SmartPointer<NotifyStruct>> queue;
 };

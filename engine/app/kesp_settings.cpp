@@ -72,10 +72,11 @@ Settings::~Settings() {
         if (SettingEntry* entry = mList[i].Get()) entry->mOwner = nullptr;
     Reset();
     HostServices& host = Host();
-    if (host.HasApp()) {
-        if (!host.AppIsQuit() && mLock >= 0) OS_Core::ReleaseThreadLock(mLock);
-        host.RemoveFromUpdateList(this);
-    }
+    if (host.HasApp() && !host.AppIsQuit() && mLock >= 0) OS_Core::ReleaseThreadLock(mLock);
+    // Off the update list whatever state the application is in: a list that
+    // outlives this object (the application's own, destroyed after its
+    // settings) would otherwise destroy it a second time.
+    host.RemoveFromUpdateList(this);
 }
 
 void Settings::Update() {

@@ -121,16 +121,28 @@ char* HostServices::ReadFile(const char* path, int* count) {
     std::string real = FixPath(path);
     FILE* f = std::fopen(real.c_str(), "rb");
     if (!f) return nullptr;
+    // The count is an int: a file larger than that is refused, not cut short.
+    constexpr size_t kLargest = 0x7FFFFFF0u;
+    struct stat st;
+    if (fstat(fileno(f), &st) == 0 && st.st_size > static_cast<off_t>(kLargest)) {
+        std::fclose(f);
+        return nullptr;
+    }
     std::vector<char> data;
     char chunk[65536];
     size_t n;
+    bool tooLarge = false;
     while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
+        if (data.size() + n > kLargest) {
+            tooLarge = true;
+            break;
+        }
         data.insert(data.end(), chunk, chunk + n);
-        if (data.size() > 0x7FFFFFF0u) break;
     }
-    bool failed = std::ferror(f) != 0;
+    bool failed = tooLarge || std::ferror(f) != 0;
     std::fclose(f);
-    // A folder, or a file that cannot be read to its end, is unreadable.
+    // A folder, a file that cannot be read to its end, or one that grew past
+    // the largest count, is unreadable.
     if (failed) return nullptr;
     char* out = new char[data.size() + 1];
     if (!data.empty()) std::memcpy(out, data.data(), data.size());

@@ -70,7 +70,8 @@ public:
     // false (and the caller keeps it) without an application.
     virtual bool AddToUpdateList(Object* object) { return false; }
     // Takes an object off the update list without destroying it; false when
-    // it was not listed or there is no application.
+    // it was not listed or no list can be reached. Objects call it from their
+    // destructors whatever the application's state.
     virtual bool RemoveFromUpdateList(Object* object) { return false; }
     // The player's user name as the application keeps it ("" without one).
     virtual std::string AppUserName() { return ""; }

@@ -1,8 +1,8 @@
 // IOBuffer text lines: the CR LF writer and the line readers.
 //
 // Bytes are judged as signed 8-bit values, so 0x80..0xFF count as control
-// bytes. None of the readers sets the error flag; each returns an empty
-// result without moving when there is nothing to read.
+// bytes, except that ReadLine ends a begun line at any LF. None of the readers sets the error flag; each returns an
+// empty result without moving when there is nothing to read.
 
 #include <climits>
 #include <cstring>
@@ -59,7 +59,10 @@ Span ScanLine(const char* d, int size, int& cursor, LineMode mode, char open, ch
             return {begin, end};
         }
         if (c == '\n') {
-            if (previousAbove31) return {begin, end};
+            // ReadLine ends its line at every LF, so a line that ends in a
+            // UTF-8 letter (bytes from 0x80 up) loses nothing and takes in
+            // nothing of the next one.
+            if (previousAbove31 || mode == LineMode::kPlain) return {begin, end};
             // An LF after a control or high byte stays in the line.
             end = at + 1;
             if (nextAbove31) return {begin, end};

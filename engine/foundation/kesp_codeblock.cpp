@@ -23,17 +23,26 @@ void KeepPrintable(String& s) {
     if (static_cast<int>(bytes.size()) != s.mLength) s.SetBytes(bytes.data(), static_cast<int>(bytes.size()));
 }
 
+// Code blocks keep ASCII only: both ends lose every control byte, blank and
+// byte from 0x80 up.
+void TrimNonAscii(String& s) {
+    if (!s.mData || s.mLength == 0) return;
+    auto blank = [](char c) { return static_cast<signed char>(c) <= 32; };
+    int first = 0, last = s.mLength;
+    while (first < last && blank(s.mData[first])) ++first;
+    while (last > first && blank(s.mData[last - 1])) --last;
+    if (first > 0 || last < s.mLength) s.SetBytes(s.mData + first, last - first);
+}
+
 void CleanName(String& s) {
-    s.RemoveLeadingSpaces();
-    s.RemoveTrailingSpaces();
+    TrimNonAscii(s);
     s.RemoveExtraSpaces();
     TabsToBlanks(s);
     KeepPrintable(s);
 }
 
 void CleanBody(String& s) {
-    s.RemoveLeadingSpaces();
-    s.RemoveTrailingSpaces();
+    TrimNonAscii(s);
     s.RemoveExtraSpaces();
     TabsToBlanks(s);
     s.RemoveCodeComments();

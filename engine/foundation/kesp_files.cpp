@@ -160,16 +160,17 @@ bool CopyFile(const String& from, const String& to) {
     if (!Host().DoesFileExist(from.c())) return false;
     IOBuffer buffer;
     buffer.SetFileSource(from.c());
-    buffer.CommitFile(to.c());
-    return true;
+    // An unreadable source is never written over the target as an empty file.
+    if (buffer.mError) return false;
+    return buffer.CommitFile(to.c());
 }
 
 bool RenameFile(const String& from, const String& to) {
     if (IsAutoCloudLocation(from.c())) {
-        bool existed = Host().DoesFileExist(from.c());
-        CopyFile(from, to);
+        // The source goes only once its copy is written and flushed.
+        if (!CopyFile(from, to)) return false;
         RemoveFile(from);
-        return existed;
+        return true;
     }
     return Host().RenameFile(from.c(), to.c());
 }
@@ -292,13 +293,9 @@ bool CopyDirectory(const String& from, const String& to, float* progress,
         std::string file = Text(files[i]);
         std::string relative = file.size() > skip ? file.substr(skip, 9999) : std::string();
         std::string destination = target + relative;
-        Host().MakeDirectory(destination.c_str());
-        // As CopyFile, but the write's own result is kept.
-        if (Host().DoesFileExist(files[i].c())) {
-            IOBuffer buffer;
-            buffer.SetFileSource(files[i].c());
-            written = buffer.CommitFile(destination.c_str()) && written;
-        }
+        // A file that cannot be read or written makes the whole copy fail;
+        // the others are still copied.
+        if (!Host().MakeDirectory(destination.c_str()) || !CopyFile(files[i], Make(destination))) written = false;
         report(static_cast<float>(i) / static_cast<float>(n));
     }
     report(1.0f);

@@ -29,10 +29,13 @@ int MakeDirectory(const String& path);
 void RemoveFile(const String& path);
 void RemoveFileFromCloud(const String& path);
 // Copies through an IOBuffer (so the copy is queued for the cloud on an
-// auto-cloud destination); false when from does not exist.
+// auto-cloud destination); false, with the target untouched, when from does
+// not exist or cannot be read, and false when the target cannot be written.
 bool CopyFile(const String& from, const String& to);
 // On an auto-cloud path a copy followed by a remove (so the cloud copy
-// follows); elsewhere the platform's rename.
+// follows), the source removed only once the copy is written; false, with
+// both files as they were, when the copy fails. Elsewhere the platform's
+// rename.
 bool RenameFile(const String& from, const String& to);
 // The platform's URL handler (never a shell).
 int Execute(const String& text);
@@ -68,7 +71,8 @@ void DeleteDirectoryContents(const String& folder);
 // Copies every file below from (which must end with a separator) to the same
 // relative path below to. progress goes 0, then i / n after file i, then 1;
 // onProgress, when given, sees every value written to progress. Answers
-// whether every file was written (a failed write is otherwise silent).
+// whether every file was read and written; a file that fails leaves its
+// target as it was.
 bool CopyDirectory(const String& from, const String& to, float* progress,
                    const std::function<void(float)>& onProgress = {});
 

@@ -681,7 +681,9 @@ bool IOBuffer::CommitFile(const char* path) {
     if (!path) return false;
     int n = mData && mSize > 0 ? mSize : 0;
     bool written = Host().WriteFile(path, mData, n);
-    if (!IsAutoCloudLocation(path)) return written;
+    // A file that could not be written is not queued for the cloud copy
+    // either: the two stay as they were, together.
+    if (!written || !IsAutoCloudLocation(path)) return written;
     String key = FilenameToCloudKey(path);
     if (Host().HasCloud()) Host().CloudQueuePut(key.c(), mData, n);
     return written;

@@ -253,7 +253,8 @@ public:
 
     // ---- files ------------------------------------------------------------------------------
     // Writes all mSize bytes to path (the host replaces the file through a
-    // temporary file) and queues them for the cloud copy on auto-cloud paths.
+    // temporary file) and, once written, queues them for the cloud copy on
+    // auto-cloud paths.
     // False when the file could not be written (the old file then stays).
     bool CommitFile(const char* path);
 

@@ -566,6 +566,17 @@ long long TextToLongLong(const char* text) { return ParseInteger(text, LLONG_MIN
 double TextToDouble(const char* text, int* endOffset) {
     if (endOffset) *endOffset = 0;
     if (!text) return 0.0;
+    // One rule for every text-to-number path of the engine: decimal only. A
+    // "0x" prefix reads as the 0 before the x, as the integer readers and
+    // kesp_detail::TextToDouble read it, never as hexadecimal.
+    const char* p = text;
+    while (IsCSpace(*p)) ++p;
+    const bool negative = *p == '-';
+    if (*p == '+' || *p == '-') ++p;
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+        if (endOffset) *endOffset = static_cast<int>(p + 1 - text);
+        return negative ? -0.0 : 0.0;
+    }
     char* end = nullptr;
     double v = strtod_l(text, &end, CLocale());
     if (endOffset) *endOffset = static_cast<int>(end - text);

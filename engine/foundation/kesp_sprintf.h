@@ -94,7 +94,8 @@ inline void ConsoleOut(const char* format, const Args&... args) {
 int TextToInt(const char* text);
 // The same for 64-bit values.
 long long TextToLongLong(const char* text);
-// C strtod rules in the C locale (decimal and hexadecimal forms, "inf",
+// C strtod rules in the C locale, decimal only ("0x10" reads as 0, as in
+// every text-to-number path of the engine; "inf",
 // "nan"); 0 for null or no number. endOffset, when given, receives the number
 // of bytes read (0 when nothing was converted).
 double TextToDouble(const char* text, int* endOffset = nullptr);

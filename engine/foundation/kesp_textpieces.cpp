@@ -78,8 +78,17 @@ bool String::GetWordStartingAtPosition(int position, int& start, int& length) co
 }
 
 void String::RemoveRedundantFilenameCharacters() {
-    RemoveLeadingSpaces();
-    RemoveTrailingSpaces();
+    if (!mData || mLength == 0) return;
+    // File names stay ASCII: an end that begins with a blank or control byte
+    // loses every control byte and every byte from 0x80 up.
+    auto blank = [](char c) { return static_cast<signed char>(c) <= 32; };
+    auto low = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+    int first = 0, last = mLength;
+    if (low(mData[0]))
+        while (first < last && blank(mData[first])) ++first;
+    if (last > first && low(mData[last - 1]))
+        while (last > first && blank(mData[last - 1])) --last;
+    if (first > 0 || last < mLength) SetBytes(mData + first, last - first);
     if (!mData || mLength < 2) return;
     std::string text(mData, static_cast<std::size_t>(mLength));
     bool changed = false;

@@ -485,17 +485,25 @@ void String::RemoveNonPrintableCharacters() {
     Keep(*this, [](char c) { return static_cast<signed char>(c) >= 32; });
 }
 
+namespace {
+
+// The blanks the trims remove: ASCII only, so no byte of a UTF-8 sequence
+// is ever taken for one.
+inline bool IsTrimBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+}  // namespace
+
 void String::RemoveLeadingSpaces() {
-    if (!mData || mLength == 0 || static_cast<unsigned char>(mData[0]) > 32) return;
+    if (!mData || mLength == 0 || !IsTrimBlank(mData[0])) return;
     int n = 0;
-    while (n < mLength && static_cast<signed char>(mData[n]) <= 32) ++n;
+    while (n < mLength && IsTrimBlank(mData[n])) ++n;
     SetBytes(mData + n, mLength - n);
 }
 
 void String::RemoveTrailingSpaces() {
-    if (!mData || mLength == 0 || static_cast<unsigned char>(mData[mLength - 1]) > 32) return;
+    if (!mData || mLength == 0 || !IsTrimBlank(mData[mLength - 1])) return;
     int n = mLength;
-    while (n > 0 && static_cast<signed char>(mData[n - 1]) <= 32) --n;
+    while (n > 0 && IsTrimBlank(mData[n - 1])) --n;
     SetBytes(mData, n);
 }
 

@@ -188,7 +188,12 @@ bool LoadImage_PNG(const char* path, unsigned char** pixels, int* width, int* he
 bool LoadImage_GIF(const char* path, unsigned char** pixels, int* width, int* height);
 bool LoadImage_JPG(const char* path, unsigned char** pixels, int* width, int* height);
 bool LoadImageMem_PNG(const void* bytes, int length, unsigned char** pixels, int* width, int* height);
-// Writes w x h RGBA pixels as a PNG file; true when written.
+// The window icon "data://icon.png" (the program's own data folder): only a
+// PNG file, decoded by LoadImage_PNG with its size cap. False, with the
+// icon left as it was, when the file is missing or anything but a PNG.
+bool SetWindowIcon(SDL_Window* window);
+// Writes w x h RGBA pixels as a PNG file, through a temporary file beside
+// it that is renamed over the target; true when written.
 bool SaveImage_PNG(const char* path, const void* pixels, int width, int height);
 
 void EnableThreadGraphics();

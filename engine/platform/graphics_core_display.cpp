@@ -1,6 +1,5 @@
 #include <GL/glew.h>
 #include <SDL.h>
-#include <SDL_image.h>
 #include <strings.h>
 
 #include <cmath>
@@ -92,26 +91,11 @@ void ReadDesktopSize() {
     gDesktopHeight = mode.h;
 }
 
-void SetWindowIcon() {
-    char folder[OS_Core::kTextSize];
-    OS_Core::GetPackageFolder(folder);
-    const std::string path = std::string(folder) + "icon.png";
-    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
-    if (!file) return;
-    ImageLoadThreadLock();
-    SDL_Surface* icon = IMG_Load_RW(file, 1);
-    ImageLoadThreadUnlock();
-    if (!icon) return;
-    SDL_SetWindowIcon(gWindow, icon);
-    SDL_FreeSurface(icon);
-}
-
 }  // namespace
 
 void Startup() {
     ReadDesktopSize();
     gWindow = reinterpret_cast<SDL_Window*>(OS_Core::Query("WINDOW"));
-    if (gWindow) SetWindowIcon();
     gSDLScreen = gWindow;
     if (gWindow) SDL_SetWindowFullscreen(gWindow, gFullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     if (!gContext) {

@@ -1,13 +1,18 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "engine/foundation/host.h"
 #include "engine/platform/gif_decode.h"
@@ -154,7 +159,10 @@ bool Decode(const unsigned char* bytes, size_t length, bool takeLock, unsigned c
     SDL_RWops* memory = SDL_RWFromConstMem(bytes, static_cast<int>(length));
     if (!memory) return false;
     if (takeLock) ImageLoadThreadLock();
-    SDL_Surface* decoded = IMG_LoadTyped_RW(memory, 1, type);
+    // Exactly the loader of the checked type: SDL_image's typed loader would
+    // still try every other format's detector and parser on these bytes.
+    SDL_Surface* decoded = std::strcmp(type, "PNG") == 0 ? IMG_LoadPNG_RW(memory) : IMG_LoadJPG_RW(memory);
+    SDL_RWclose(memory);
     if (takeLock) ImageLoadThreadUnlock();
     return TakeSurface(decoded, pixels, width, height);
 }
@@ -230,6 +238,75 @@ bool TakeSurface(SDL_Surface* decoded, unsigned char** pixels, int* width, int* 
     return true;
 }
 
+// A write-only SDL stream that appends to bytes (which must outlive it).
+SDL_RWops* GrowingSink(std::vector<char>& bytes) {
+    SDL_RWops* sink = SDL_AllocRW();
+    if (!sink) return nullptr;
+    sink->type = SDL_RWOPS_UNKNOWN;
+    sink->hidden.unknown.data1 = &bytes;
+    sink->hidden.unknown.data2 = nullptr;  // the write position, as an offset
+    sink->size = [](SDL_RWops* rw) -> Sint64 {
+        return static_cast<Sint64>(static_cast<std::vector<char>*>(rw->hidden.unknown.data1)->size());
+    };
+    sink->seek = [](SDL_RWops* rw, Sint64 offset, int whence) -> Sint64 {
+        auto* v = static_cast<std::vector<char>*>(rw->hidden.unknown.data1);
+        Sint64 at = reinterpret_cast<intptr_t>(rw->hidden.unknown.data2);
+        Sint64 base = whence == RW_SEEK_SET ? 0 : whence == RW_SEEK_CUR ? at : static_cast<Sint64>(v->size());
+        if (offset < -base || base + offset > INT32_MAX) return -1;
+        rw->hidden.unknown.data2 = reinterpret_cast<void*>(static_cast<intptr_t>(base + offset));
+        return base + offset;
+    };
+    sink->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+    sink->write = [](SDL_RWops* rw, const void* data, size_t size, size_t count) -> size_t {
+        auto* v = static_cast<std::vector<char>*>(rw->hidden.unknown.data1);
+        const size_t at = static_cast<size_t>(reinterpret_cast<intptr_t>(rw->hidden.unknown.data2));
+        if (size == 0 || count > (static_cast<size_t>(INT32_MAX) - at) / size) return 0;
+        const size_t n = size * count;
+        if (v->size() < at + n) v->resize(at + n);
+        std::memcpy(v->data() + at, data, n);
+        rw->hidden.unknown.data2 = reinterpret_cast<void*>(static_cast<intptr_t>(at + n));
+        return count;
+    };
+    sink->close = [](SDL_RWops* rw) -> int {
+        SDL_FreeRW(rw);
+        return 0;
+    };
+    return sink;
+}
+
+// Writes bytes to a new temporary file in real's folder and renames it over
+// real; the folder must exist. An old file stays as it was on any failure.
+bool WriteBeside(const std::string& real, const std::vector<char>& bytes) {
+    if (real.empty()) return false;
+    std::string temp = real + ".~XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) return false;
+    // The mode a plain new file gets (0666 less the umask), read without
+    // changing the umask under other threads.
+    unsigned mask = 022;
+    if (FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status))
+            if (std::sscanf(line, "Umask: %o", &mask) == 1) break;
+        std::fclose(status);
+    }
+    bool ok = fchmod(fd, static_cast<mode_t>(0666 & ~mask)) == 0;
+    for (size_t done = 0; ok && done < bytes.size();) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0)
+            done += static_cast<size_t>(n);
+        else if (n == 0 || errno != EINTR)
+            ok = false;
+    }
+    ok = fsync(fd) == 0 && ok;
+    ok = close(fd) == 0 && ok;
+    if (!ok || std::rename(temp.c_str(), real.c_str()) != 0) {
+        unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool LoadImage_PNG(const char* path, unsigned char** pixels, int* width, int* height) {
@@ -241,6 +318,26 @@ bool LoadImage_PNG(const char* path, unsigned char** pixels, int* width, int* he
         Decode(reinterpret_cast<const unsigned char*>(file), static_cast<size_t>(count), true, pixels, width, height);
     delete[] file;
     return decoded;
+}
+
+bool SetWindowIcon(SDL_Window* window) {
+    static const char kIcon[] = "data://icon.png";
+    static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (!window) return false;
+    char* head = Host().DoesFileExist(kIcon) ? Host().ReadPartialFile(kIcon, 8) : nullptr;
+    const bool png = head && std::memcmp(head, kPng, 8) == 0;
+    delete[] head;
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    if (!png || !LoadImage_PNG(kIcon, &pixels, &width, &height)) return false;
+    SDL_Surface* icon =
+        SDL_CreateRGBSurfaceWithFormatFrom(pixels, width, height, 32, width * 4, SDL_PIXELFORMAT_ABGR8888);
+    if (icon) {
+        SDL_SetWindowIcon(window, icon);
+        SDL_FreeSurface(icon);
+    }
+    delete[] pixels;
+    return icon != nullptr;
 }
 
 bool LoadImage_GIF(const char* path, unsigned char** pixels, int* width, int* height) {
@@ -259,7 +356,6 @@ bool LoadImageMem_PNG(const void* bytes, int length, unsigned char** pixels, int
 bool SaveImage_PNG(const char* path, const void* pixels, int width, int height) {
     if (!path || !pixels || width < 1 || height < 1 || width > kMaxTextureSide || height > kMaxTextureSide)
         return false;
-    const std::string real = Host().FixPath(path);
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ABGR8888);
     if (!surface) return false;
     SDL_LockSurface(surface);
@@ -268,9 +364,14 @@ bool SaveImage_PNG(const char* path, const void* pixels, int width, int height) 
         std::memcpy(static_cast<unsigned char*>(surface->pixels) + static_cast<size_t>(surface->pitch) * y,
                     static_cast<const unsigned char*>(pixels) + row * y, row);
     SDL_UnlockSurface(surface);
-    const bool written = IMG_SavePNG(surface, real.c_str()) == 0;
+    // Encoded in memory, then written as every file is: a temporary file
+    // beside the target renamed over it, so a failed save keeps the old one.
+    std::vector<char> encoded;
+    SDL_RWops* sink = GrowingSink(encoded);
+    const bool made = sink && IMG_SavePNG_RW(surface, sink, 1) == 0;
     SDL_FreeSurface(surface);
-    return written;
+    if (!made) return false;
+    return WriteBeside(Host().FixPath(path), encoded);
 }
 
 void EnableThreadGraphics() { GraphicsLock(); }

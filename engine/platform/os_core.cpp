@@ -1,7 +1,6 @@
 #include "engine/platform/os_core.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <strings.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -317,11 +316,6 @@ void Startup() {
     SDL_SetWindowMinimumSize(gWindow, 569, 320);
     SDL_StartTextInput();
 
-    if (SDL_Surface* icon = IMG_Load("icon.png")) {
-        SDL_SetWindowIcon(gWindow, icon);
-        SDL_FreeSurface(icon);
-    }
-
     char folder[kTextSize];
     folder[0] = 0;
     if (char* base = SDL_GetBasePath()) {
@@ -336,6 +330,8 @@ void Startup() {
     folder[n] = '/';
     folder[n + 1] = 0;
     CopyText(gBundlePath, folder);
+    // Only from our own data folder, only PNG, only through our decoder.
+    Graphics_Core::SetWindowIcon(gWindow);
 
     CreateCursors();
 }

@@ -132,6 +132,32 @@ std::string DesktopFolder() {
 
 std::string TempFolder() { return OS_Core::EnvironmentFolder("TEMP") + "/" + AppName() + "/"; }
 
+// Staging for saves: under the user's own cache folder, never the shared
+// temporary folder.
+std::string ScratchFolder() { return OS_Core::EnvironmentFolder("LOCALAPPDATA") + "/" + AppName() + "/_scratch/"; }
+
+// Says once per folder why it is not used.
+void RefuseOnce(const std::string& folder, const std::string& why) {
+    static std::mutex lock;
+    static std::vector<std::string>* told = new std::vector<std::string>;
+    std::lock_guard<std::mutex> guard(lock);
+    for (const std::string& f : *told)
+        if (f == folder) return;
+    told->push_back(folder);
+    OS_Core::Printf("refusing the folder %s: %s\n", folder.c_str(), why.c_str());
+}
+
+// The temporary folder of the application inside the shared TMPDIR, or
+// empty when a folder of that name exists that others can reach.
+std::string CheckedTempFolder() {
+    std::string folder = TempFolder();
+    if (AppName().empty()) return folder;  // TMPDIR itself: not ours to check
+    std::string why;
+    if (OS_Core::MakePrivateFolder(folder.c_str(), &why)) return folder;
+    RefuseOnce(folder, why);
+    return std::string();
+}
+
 std::string CacheFolder() {
     if (OS_Core::gLegacySandbox) {
         std::string folder = SandboxFolder() + "cache/";
@@ -141,14 +167,16 @@ std::string CacheFolder() {
     return OS_Core::EnvironmentFolder("LOCALAPPDATA") + "/" + AppName() + "/";
 }
 
-// The folder of a known scheme; false for any other scheme.
-bool SchemeFolder(const std::string& scheme, std::string& folder) {
+// The folder of a known scheme; false for any other scheme, and false with
+// refused set for a known scheme whose folder must not be used.
+bool SchemeFolder(const std::string& scheme, std::string& folder, bool& refused) {
+    refused = false;
     struct Row {
         const char* scheme;
         int kind;
         const char* sub;
     };
-    enum { kDesktop, kSandbox, kCache, kTemp, kBundle, kHome, kCloud };
+    enum { kDesktop, kSandbox, kCache, kTemp, kBundle, kHome, kCloud, kScratch };
     static const Row kRows[] = {
         {"desktop://", kDesktop, ""},
         {"sandbox://", kSandbox, ""},
@@ -163,7 +191,7 @@ bool SchemeFolder(const std::string& scheme, std::string& folder) {
         {"models://", kBundle, "models/"},
         {"shaders://", kBundle, "shaders/"},
         {"social://", kSandbox, "_social/"},
-        {"scratch://", kTemp, "_scratch/"},
+        {"scratch://", kScratch, ""},
         {"home://", kHome, ""},
         {"cloud://", kCloud, ""},
     };
@@ -180,7 +208,12 @@ bool SchemeFolder(const std::string& scheme, std::string& folder) {
                 folder = CacheFolder();
                 break;
             case kTemp:
-                folder = TempFolder();
+                folder = CheckedTempFolder();
+                refused = folder.empty();
+                if (refused) return false;
+                break;
+            case kScratch:
+                folder = ScratchFolder();
                 break;
             case kBundle:
                 folder = OS_Core::gBundlePath;
@@ -328,10 +361,12 @@ bool FixPath(const char* path, char* out) {
         std::string rest = work.substr(mark + 3);
         if (scheme == "content://" || scheme == "intent://") return CopyPath(source, out);
         std::string folder;
-        if (SchemeFolder(scheme, folder)) {
+        bool refused = false;
+        if (SchemeFolder(scheme, folder, refused)) {
             work = folder + rest;
             break;
         }
+        if (refused) return false;
         // Any other scheme: the application's storage location, resolved
         // again. A scheme that comes back unchanged has no folder.
         std::string answer;
@@ -439,7 +474,56 @@ bool ParseUserDirsDesktop(const char* text, int count, const std::string& home, 
 }
 
 void GetDesktopFolder(char* out) { CopyPath(DesktopFolder(), out); }
-void GetTempFolder(char* out) { CopyPath(TempFolder(), out); }
+void GetTempFolder(char* out) { CopyPath(CheckedTempFolder(), out); }
+
+bool MakePrivateFolder(const char* path, std::string* why) {
+    std::string folder = WithoutTrailingSlash(path ? path : "");
+    if (folder.empty() || folder[0] != '/') {
+        if (why) *why = "not an absolute path";
+        return false;
+    }
+    // Missing parents are made owner-only too; the folder itself must be new
+    // or pass the checks below.
+    for (size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1)) {
+        std::string part = folder.substr(0, slash);
+        if (!StatIs(part, true)) mkdir(part.c_str(), 0700);
+    }
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        if (why) *why = std::string("cannot be made: ") + std::strerror(errno);
+        return false;
+    }
+    struct stat st;
+    if (lstat(folder.c_str(), &st) != 0) {
+        if (why) *why = std::string("cannot be examined: ") + std::strerror(errno);
+        return false;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        if (why) *why = "it is a link";
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        if (why) *why = "it is not a folder";
+        return false;
+    }
+    if (st.st_uid != geteuid()) {
+        if (why) *why = "it belongs to another user";
+        return false;
+    }
+    if ((st.st_mode & 077) != 0) {
+        if (why) *why = "others can reach it";
+        return false;
+    }
+    return true;
+}
+
+bool PrepareStagingFolder(std::string* why) {
+    std::string real = Common::FixPath("scratch://");
+    if (real.empty()) {
+        if (why) *why = "scratch:// has no folder";
+        return false;
+    }
+    return MakePrivateFolder(real.c_str(), why);
+}
 
 void GetCacheFolder(char* out) {
     if (!gLegacySandbox) {
@@ -503,8 +587,13 @@ char* ReadFile(const char* path, int* size) {
     }
     char* data = new char[length];
     size_t got = std::fread(data, 1, length, f);
+    const bool failed = got != length || std::ferror(f) != 0;
     std::fclose(f);
-    // A file that shrank while it was read reports what was read.
+    // A short or failed read (a file that shrank, a read error) is no read.
+    if (failed) {
+        delete[] data;
+        return nullptr;
+    }
     if (size) *size = static_cast<int>(got);
     return data;
 }

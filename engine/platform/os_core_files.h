@@ -71,6 +71,18 @@ void GetHomeFolder(char* out);
 // their first use; this forgets them (a new identity or environment, tests).
 void ResetFolderCache();
 
+// Makes the real folder path (absolute; a trailing '/' is ignored) with mode
+// 0700 when it is missing, missing parents included, and answers whether it
+// is a folder only this user can reach: a real folder, not a link, owned by
+// this user, with no access for group or others. why receives the reason of
+// a refusal. The shared temporary folder of the application ("temp://",
+// under TMPDIR) passes this check on every use, or "temp://" paths resolve
+// to nothing.
+bool MakePrivateFolder(const char* path, std::string* why = nullptr);
+// The same for the folder "scratch://" resolves to (the staged save's
+// staging folder, under the user's cache folder).
+bool PrepareStagingFolder(std::string* why = nullptr);
+
 // Creates every missing folder before a '/' of the resolved path; a path
 // without '/' is created as one folder and the mkdir result returned.
 // Otherwise 0.

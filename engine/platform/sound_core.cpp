@@ -82,7 +82,7 @@ void Startup() {
     unsigned rate = 0;
     unsigned channels = 0;
     if (!OpenDevice(rate, channels)) {
-        OS_Core::Printf("!Sound_Core:: could not open the audio device");
+        OS_Core::Printf("!Sound_Core:: could not open the audio device\n");
         return;
     }
     MarkStarted(rate, channels);

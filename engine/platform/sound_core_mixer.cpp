@@ -5,10 +5,14 @@
 // to [-1, 1] once.
 
 #include <SDL.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "engine/platform/sound_core_internal.h"
@@ -302,8 +306,10 @@ void DeleteVoice(Voice* voice) {
     delete voice;
 }
 
-bool OpenDevice(unsigned& rate, unsigned& channels) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+namespace {
+
+// Opens the default device of the driver in use.
+bool OpenOnDriver(unsigned& rate, unsigned& channels) {
     SDL_AudioSpec want;
     SDL_zero(want);
     want.freq = 48000;
@@ -317,12 +323,70 @@ bool OpenDevice(unsigned& rate, unsigned& channels) {
     if (gDevice == 0 || have.channels < 1 || have.freq <= 0) {
         if (gDevice) SDL_CloseAudioDevice(gDevice);
         gDevice = 0;
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
     rate = static_cast<unsigned>(have.freq);
     channels = have.channels;
     return true;
+}
+
+bool OpenWithSubsystem(unsigned& rate, unsigned& channels) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    if (OpenOnDriver(rate, channels)) return true;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+}
+
+bool FileHolds(const char* path, const char* text) {
+    FILE* file = std::fopen(path, "r");
+    if (!file) return false;
+    char buffer[4096];
+    const size_t n = std::fread(buffer, 1, sizeof buffer - 1, file);
+    std::fclose(file);
+    buffer[n] = 0;
+    return std::strstr(buffer, text) != nullptr;
+}
+
+// Whether trying a driver is worth it: ALSA (also under sndio) without a
+// card and JACK without a server fill standard error with their libraries'
+// complaints, so they are tried only when there is something to open; the
+// file and silent drivers only when chosen.
+bool WorthTrying(const char* driver) {
+    if (!driver) return false;
+    const std::string name = driver;
+    if (name == "disk" || name == "dummy" || name == "jack") return false;
+    struct stat st;
+    const bool alsaCard = stat("/proc/asound/cards", &st) == 0 && !FileHolds("/proc/asound/cards", "no soundcards");
+    if (name == "alsa") return alsaCard;
+    // sndio plays through its server or, without one, through ALSA.
+    if (name == "sndio") return alsaCard || stat("/tmp/sndio", &st) == 0;
+    if (name == "dsp") return stat("/dev/dsp", &st) == 0;
+    return true;
+}
+
+}  // namespace
+
+bool OpenDevice(unsigned& rate, unsigned& channels) {
+    // A driver chosen by the player (SDL_AUDIODRIVER) is used as it is.
+    const char* chosen = std::getenv("SDL_AUDIODRIVER");
+    if (chosen && *chosen) return OpenWithSubsystem(rate, channels);
+    // Otherwise each driver that can have a device, one after another.
+    const char* previous = SDL_GetHint(SDL_HINT_AUDIODRIVER);
+    const std::string kept = previous ? previous : "";
+    bool opened = false;
+    const int drivers = SDL_GetNumAudioDrivers();
+    for (int i = 0; i < drivers && !opened; ++i) {
+        const char* driver = SDL_GetAudioDriver(i);
+        if (!WorthTrying(driver)) continue;
+        const std::string name = driver;
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, name.c_str());
+        opened = OpenWithSubsystem(rate, channels);
+    }
+    if (previous)
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, kept.c_str());
+    else
+        SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    return opened;
 }
 
 void CloseDevice() {

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
+#include "engine/app/kesp_console.h"
 #include "engine/foundation/kesp_iobuffer.h"
 #include "engine/platform/os_core_files.h"
 #include "tests/app_core/app_test_support.h"
@@ -28,6 +34,82 @@ protected:
 
     std::unique_ptr<TestApp> mApp;
 };
+
+std::vector<std::string>* gConsoleSeen = nullptr;
+void RecordConsole(const char* text) {
+    if (gConsoleSeen) gConsoleSeen->push_back(text ? text : "");
+}
+
+TEST_F(AppSave, StagesInAnOwnerOnlyFolderUnderTheUsersCacheFolder) {
+    const std::string scratch = Real("scratch://");
+    EXPECT_EQ(scratch, mRoot + "/XDG_CACHE_HOME/AppCoreTest/_scratch/");
+    int mode = -1;
+    mApp->mOnSave = [&] {
+        Write("sandbox://a.txt", "a");
+        mode = Mode(scratch);
+    };
+    gApp_SaveEverything();
+    EXPECT_EQ(mode, 0700);
+    EXPECT_EQ(ReadText(Real("sandbox://a.txt")), "a");
+    EXPECT_FALSE(std::filesystem::exists(scratch));
+}
+
+TEST_F(AppSave, AStagingFolderOthersCanReachIsNeitherFollowedNorUsed) {
+    const std::string scratch = mRoot + "/XDG_CACHE_HOME/AppCoreTest/_scratch";
+    const std::string planted = mRoot + "/planted";
+    struct Row {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Row rows[] = {
+        {"a link", [&] { std::filesystem::create_directory_symlink(planted, scratch); }},
+        {"open to others",
+         [&] {
+             std::filesystem::create_directories(scratch);
+             chmod(scratch.c_str(), 0777);
+         }},
+        {"a file", [&] { WriteText(scratch, "not a folder"); }},
+        {"another user's",
+         [&] {
+             std::filesystem::create_directories(scratch);
+             chmod(scratch.c_str(), 0700);
+             if (geteuid() == 0) {
+                 EXPECT_EQ(chown(scratch.c_str(), 65534, 65534), 0);
+             }
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (std::string(row.name) == "another user's" && geteuid() != 0) continue;  // only root can make one
+        std::filesystem::remove_all(planted);
+        std::filesystem::remove_all(scratch);
+        std::filesystem::create_directories(planted);
+        std::filesystem::create_directories(mRoot + "/XDG_CACHE_HOME/AppCoreTest");
+        row.make();
+        WriteText(Real("sandbox://settings.txt"), "old");
+        std::string during;
+        mApp->mOnSave = [&] {
+            during = ResolvePath("sandbox://x").c();
+            Write("sandbox://save.txt", "written");
+        };
+        std::vector<std::string> seen;
+        gConsoleSeen = &seen;
+        void (*previous)(const char*) = gConsoleSink;
+        gConsoleSink = RecordConsole;
+        gApp_SaveEverything();
+        gConsoleSink = previous;
+        gConsoleSeen = nullptr;
+        // Written straight into the sandbox, each file through a rename.
+        EXPECT_EQ(during, Real("sandbox://x"));
+        EXPECT_EQ(ReadText(Real("sandbox://save.txt")), "written");
+        EXPECT_NE(ReadText(Real("sandbox://settings.txt")), "old");
+        EXPECT_TRUE(std::filesystem::is_empty(planted));
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].rfind("!Saving without staging: ", 0), 0u) << seen[0];
+        // The planted thing is left alone.
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(scratch)));
+    }
+}
 
 TEST_F(AppSave, SettingsLandInTheRealSandboxAndTheScratchFolderIsGone) {
     const std::string sandbox = Real("sandbox://");
@@ -65,6 +147,7 @@ TEST_F(AppSave, FilesWrittenIntoSubFoldersDuringTheSaveSurvive) {
 }
 
 TEST_F(AppSave, FilesOfAnInterruptedSaveAreCopiedByTheNextOne) {
+    ASSERT_TRUE(OS_Core::PrepareStagingFolder());
     WriteText(Real("scratch://__sandbox/left.txt"), "from before");
     gApp_SaveEverything();
     EXPECT_EQ(ReadText(Real("sandbox://left.txt")), "from before");
@@ -72,6 +155,7 @@ TEST_F(AppSave, FilesOfAnInterruptedSaveAreCopiedByTheNextOne) {
 
 TEST_F(AppSave, AStagedFileThatCannotBeCopiedIsKeptForTheNextSave) {
     // A folder where the file should go makes its copy fail.
+    ASSERT_TRUE(OS_Core::PrepareStagingFolder());
     WriteText(Real("scratch://__sandbox/blocked.txt"), "new data");
     std::filesystem::create_directories(Real("sandbox://blocked.txt/"));
     gApp_SaveEverything();

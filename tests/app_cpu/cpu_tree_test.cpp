@@ -570,4 +570,105 @@ TEST_F(CPUTree, NotifierWithANullTargetSkipsTheMessage) {
     EXPECT_TRUE(notifier->IsKilled());
 }
 
+TEST_F(CPUTree, KillChildrenFromAChildsUpdateWaitsForTheWalkToEnd) {
+    struct Row {
+        const char* name;
+        int killer;  // index of the child whose update kills its siblings
+    };
+    const Row rows[] = {{"first child", 0}, {"middle child", 1}, {"last child", 2}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        bool destroyed[3] = {false, false, false};
+        Probe* children[3] = {Child("a", &destroyed[0]), Child("b", &destroyed[1]), Child("c", &destroyed[2])};
+        AppUpdate();
+        Probe* added = nullptr;
+        children[row.killer]->mOnUpdate = [&](Probe* self) {
+            root->KillChildren();
+            // The killer itself is still whole here, and may build anew.
+            self->Say("still here");
+            added = Child("new");
+        };
+        log.clear();
+        AppUpdate();
+        // Later siblings are not updated once killed; everything old is gone
+        // after the walk, and the child added after the kill lives on.
+        for (int i = row.killer + 1; i < 3; ++i)
+            EXPECT_FALSE(Has(std::string(1, static_cast<char>('a' + i)) + ":update"));
+        for (bool gone : destroyed) EXPECT_TRUE(gone);
+        ASSERT_NE(added, nullptr);
+        EXPECT_EQ(Index(added), 0);
+        EXPECT_TRUE(root->mRetiredChildren.mCount == 0);
+        AppUpdate();
+        EXPECT_TRUE(Has("new:update"));
+        root->KillChildren();
+        EXPECT_EQ(root->mChildren, nullptr);
+        log.clear();
+    }
+}
+
+TEST_F(CPUTree, KillChildrenFromAGrandchildAndDuringDraw) {
+    bool destroyed = false;
+    Probe* parent = Child("p");
+    auto* grandchild = new Probe(&log, "g");
+    grandchild->mDestroyed = &destroyed;
+    parent->AddCPU(grandchild);
+    AppUpdate();
+    // The grandchild clears the whole tree below the root mid-walk.
+    grandchild->mOnUpdate = [this](Probe*) { root->KillChildren(); };
+    AppUpdate();
+    EXPECT_TRUE(destroyed);
+    EXPECT_EQ(root->mChildren, nullptr);
+
+    // From a draw handler: the same.
+    DrawRecorder recorder(&log);
+    bool drawnGone = false;
+    struct Drawer : Probe {
+        using Probe::Probe;
+        void Draw() override {
+            Probe::Draw();
+            if (mOnDraw) mOnDraw();
+        }
+        std::function<void()> mOnDraw;
+    };
+    auto* drawer = new Drawer(&log, "d");
+    drawer->mDestroyed = &drawnGone;
+    drawer->mOnDraw = [this] { root->KillChildren(); };
+    root->AddCPU(drawer);
+    Child("e");
+    AppUpdate();
+    SetCPUDrawLink(&recorder);
+    log.clear();
+    root->Core_Draw();
+    SetCPUDrawLink(nullptr);
+    EXPECT_TRUE(drawnGone);
+    EXPECT_FALSE(Has("e:draw"));
+}
+
+TEST_F(CPUTree, ADestroyedCPUsQueuedNoticesAreDropped) {
+    bool destroyed = false;
+    Probe* gone = Child("gone", &destroyed);
+    Probe* kept = Child("kept");
+    auto* notifier = new Notifier();
+    notifier->AddNotify(gone, "one", 1);
+    notifier->AddNotify(kept, "two", 1);
+    notifier->AddNotify(gone, "three", 1);
+    root->AddCPU(notifier);
+    root->RemoveCPU(gone);
+    delete gone;
+    EXPECT_TRUE(destroyed);
+    EXPECT_EQ(notifier->queue.mCount, 1);
+    for (int u = 0; u < 4; ++u) AppUpdate();
+    EXPECT_TRUE(Has("kept:sys:two"));
+    EXPECT_FALSE(Has("gone:sys:one"));
+    EXPECT_FALSE(Has("gone:sys:three"));
+    // A notice for a CPU killed through the tree goes with it as well.
+    Probe* later = Child("later");
+    auto* second = new Notifier();
+    second->AddNotify(later, "late", 6);
+    root->AddCPU(second);
+    later->Kill();
+    for (int u = 0; u < 8; ++u) AppUpdate();
+    EXPECT_FALSE(Has("later:sys:late"));
+}
+
 }  // namespace

@@ -39,7 +39,10 @@ struct SettingsHost : HostServices {
         updates.Add(object);
         return true;
     }
-    bool RemoveFromUpdateList(Object* object) override { return app && updates.Remove(object); }
+    // The list outlives the application here, so an object can leave it
+    // whatever the application's state (as from the application's own list
+    // while the application object is being destroyed).
+    bool RemoveFromUpdateList(Object* object) override { return updates.Remove(object); }
     bool WriteFile(const char* path, const char* bytes, int count) override {
         ++writes;
         if (failWrites) return false;

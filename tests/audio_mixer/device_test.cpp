@@ -1,6 +1,8 @@
 // The device path: ZTP_NOAUDIO, a driver that cannot open, SDL's dummy
 // driver and its disk driver, whose output file is checked for a 440 Hz tone.
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -62,10 +64,29 @@ TEST_F(Device, ADeviceThatCannotOpenLeavesTheGameSilent) {
     env.Set("SDL_AUDIODRIVER", "no-such-driver");
     testing::internal::CaptureStdout();
     Startup();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "!Sound_Core:: could not open the audio device");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "!Sound_Core:: could not open the audio device\n");
     EXPECT_FALSE(IsStarted());
     EXPECT_EQ(GetFrequency(), 44100u);
     EXPECT_EQ(LoadSound(Fixture("tone_u8.wav").c_str()), 0u);
+}
+
+TEST_F(Device, ProbingTheDriversIsQuiet) {
+    // Whatever this machine has: either a device opens, or one line says
+    // that none did; the drivers' libraries print nothing either way.
+    env.Set("SDL_AUDIODRIVER", nullptr);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    Startup();
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(err, "");
+    if (IsStarted())
+        EXPECT_EQ(out, "");
+    else
+        EXPECT_EQ(out, "!Sound_Core:: could not open the audio device\n");
+    Shutdown();
+    // The hint used for the probing is gone again.
+    EXPECT_EQ(SDL_GetHint(SDL_HINT_AUDIODRIVER), nullptr);
 }
 
 TEST_F(Device, TheDummyDriverCallsTheMixerUntilPaused) {

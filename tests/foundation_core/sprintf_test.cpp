@@ -7,12 +7,15 @@
 #include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "engine/foundation/host.h"
 #include "engine/foundation/kesp_sprintf.h"
+#include "engine/foundation/kesp_string.h"
+#include "tests/support/comma_locale.h"
 
 namespace {
 
@@ -521,16 +524,10 @@ TEST(TextToNumber, AtoiRules) {
 }
 
 TEST(TextToNumber, StrtodRulesInTheCLocale) {
-    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-    std::string saved = previous ? previous : "C";
-    // A locale with a decimal comma, when the machine has one.
-    bool commaLocale = false;
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"}) {
-        if (std::setlocale(LC_NUMERIC, name)) {
-            commaLocale = true;
-            break;
-        }
-    }
+    CommaLocale comma(LC_NUMERIC);
+    ASSERT_TRUE(comma.Active()) << "de_DE.UTF-8 could not be made (is the locales package installed?)";
+    // The C library itself now reads "2,5" as two and a half.
+    EXPECT_EQ(std::strtod("2,5", nullptr), 2.5);
     int end = -1;
     EXPECT_DOUBLE_EQ(TextToDouble("2.5", &end), 2.5);
     EXPECT_EQ(end, 3);
@@ -538,7 +535,6 @@ TEST(TextToNumber, StrtodRulesInTheCLocale) {
     EXPECT_EQ(end, 8);
     EXPECT_DOUBLE_EQ(TextToDouble("2,5"), 2.0);  // the comma is never a decimal point
     EXPECT_DOUBLE_EQ(TextToDouble(".5"), 0.5);
-    EXPECT_DOUBLE_EQ(TextToDouble("0x10"), 16.0);
     EXPECT_TRUE(std::isinf(TextToDouble("inf")));
     EXPECT_TRUE(std::isnan(TextToDouble("nan")));
     EXPECT_DOUBLE_EQ(TextToDouble("abc", &end), 0.0);
@@ -546,6 +542,28 @@ TEST(TextToNumber, StrtodRulesInTheCLocale) {
     EXPECT_DOUBLE_EQ(TextToDouble(nullptr), 0.0);
     // Formatting is locale-free too.
     EXPECT_EQ(Bytes(Sprintf("%.2f", 2.5)), "2.50");
-    std::setlocale(LC_NUMERIC, saved.c_str());
-    if (!commaLocale) GTEST_LOG_(INFO) << "no decimal-comma locale installed; checked in the C locale only";
+}
+
+TEST(TextToNumber, BothTextToDoublePathsReadOneRule) {
+    // Decimal only: a "0x" prefix is the 0 before the x, in every path.
+    struct Row {
+        const char* text;
+        double value;
+        int end;
+    };
+    const Row rows[] = {
+        {"0x10", 0.0, 1},  {"  -0X1p4", -0.0, 4}, {"+0x", 0.0, 2}, {"010", 10.0, 3},
+        {"1e2", 100.0, 3}, {"0.5x", 0.5, 3},      {" 7", 7.0, 2},  {"x10", 0.0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        int end = -1;
+        EXPECT_EQ(TextToDouble(row.text, &end), row.value);
+        EXPECT_EQ(end, row.end);
+        EXPECT_EQ(kesp_detail::TextToDouble(row.text), row.value);
+    }
+    EXPECT_TRUE(std::signbit(TextToDouble("-0x10")));
+    // The integer readers agree.
+    EXPECT_EQ(TextToInt("0x10"), 0);
+    EXPECT_EQ(kesp_detail::TextToInt("0x10"), 0);
 }

@@ -431,3 +431,127 @@ TEST(GuardedDelete, RefusesEverythingOutsideTheRootAndNeverFollowsLinks) {
     for (const char* path : {"/", "//", "", ".", "./x", "HOME", "HOME/", "C:", "C:/"})
         EXPECT_EQ(Host().DeleteDirectory(path), -1) << path;
 }
+
+// ---------------------------------------------------------------------------
+// Failed copies: nothing lost, nothing reported as done
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// A host whose reads or writes of chosen files fail, and which can make a
+// listed file vanish before it is read.
+struct FaultyHost : AppHost {
+    using AppHost::AppHost;
+    char* ReadFile(const char* path, int* count) override {
+        if (vanish == path) std::filesystem::remove(FixPath(path));
+        if (unreadable == path) {
+            if (count) *count = 0;
+            return nullptr;
+        }
+        return AppHost::ReadFile(path, count);
+    }
+    bool WriteFile(const char* path, const char* bytes, int count) override {
+        if (unwritable == path) return false;
+        return AppHost::WriteFile(path, bytes, count);
+    }
+    std::string unreadable, unwritable, vanish;
+};
+
+}  // namespace
+
+TEST(FailedCopies, LeaveSourceAndOldTargetByteForByte) {
+    struct Row {
+        const char* name;
+        const char* unreadable;
+        const char* unwritable;
+        const char* vanish;
+    };
+    const Row rows[] = {
+        {"write fails", "", "sandbox://b.sav", ""},
+        {"read fails", "sandbox://a.sav", "", ""},
+        {"source vanishes", "", "", "sandbox://a.sav"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (bool rename : {false, true}) {
+            TempRoot root;
+            FaultyHost host(root);
+            ScopedHost scoped(&host);
+            host.unreadable = row.unreadable;
+            host.unwritable = row.unwritable;
+            host.vanish = row.vanish;
+            WriteReal(root.Real("sandbox", "a.sav"), std::string("new\0save", 8));
+            WriteReal(root.Real("sandbox", "b.sav"), "old save");
+            const bool done = rename ? RenameFile(String("sandbox://a.sav"), String("sandbox://b.sav"))
+                                     : CopyFile(String("sandbox://a.sav"), String("sandbox://b.sav"));
+            EXPECT_FALSE(done) << rename;
+            EXPECT_EQ(ReadReal(root.Real("sandbox", "b.sav")), "old save") << rename;
+            EXPECT_EQ(host.queued.count("/b.sav"), 0u) << "nothing half-done goes to the cloud copy";
+            if (!*row.vanish) {
+                EXPECT_EQ(ReadReal(root.Real("sandbox", "a.sav")), std::string("new\0save", 8)) << rename;
+            }
+        }
+    }
+}
+
+TEST(FailedCopies, CopyDirectoryAnswersFalseAndCopiesTheRest) {
+    struct Row {
+        const char* name;
+        const char* unreadable;
+        const char* unwritable;
+        const char* vanish;
+    };
+    const Row rows[] = {
+        {"write fails", "", "sandbox://save/b", ""},
+        {"read fails", "scratch://save/b", "", ""},
+        {"source vanishes", "", "", "scratch://save/b"},
+        {"everything works", "", "", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempRoot root;
+        FaultyHost host(root);
+        ScopedHost scoped(&host);
+        host.unreadable = row.unreadable;
+        host.unwritable = row.unwritable;
+        host.vanish = row.vanish;
+        WriteReal(root.Real("scratch", "save/a"), "A");
+        WriteReal(root.Real("scratch", "save/b"), "B");
+        WriteReal(root.Real("scratch", "save/s/c"), "C");
+        WriteReal(root.Real("sandbox", "save/b"), "old b");
+        const bool fails = *row.unreadable || *row.unwritable || *row.vanish;
+        EXPECT_EQ(CopyDirectory(String("scratch://save/"), String("sandbox://save/"), nullptr), !fails);
+        EXPECT_EQ(ReadReal(root.Real("sandbox", "save/a")), "A");
+        EXPECT_EQ(ReadReal(root.Real("sandbox", "save/s/c")), "C");
+        EXPECT_EQ(ReadReal(root.Real("sandbox", "save/b")), fails ? "old b" : "B");
+    }
+}
+
+TEST(FailedCopies, AnEmptySourceIsCopiedAsAnEmptyFile) {
+    TempRoot root;
+    AppHost host(root);
+    ScopedHost scoped(&host);
+    WriteReal(root.Real("sandbox", "empty"), "");
+    WriteReal(root.Real("sandbox", "target"), "old");
+    EXPECT_TRUE(CopyFile(String("sandbox://empty"), String("sandbox://target")));
+    EXPECT_EQ(ReadReal(root.Real("sandbox", "target")), "");
+}
+
+TEST(HostRead, AFileLargerThanAnIntCountIsRefused) {
+    TempRoot root;
+    HostServices host;
+    host.mRoot = root.dir.string();
+    const fs::path big = root.Real("sandbox", "big.bin");
+    WriteReal(big, "");
+    // Sparse: no disk space is used and nothing is read.
+    fs::resize_file(big, 0x80000001ull);
+    int count = -1;
+    char* bytes = host.ReadFile("sandbox://big.bin", &count);
+    EXPECT_EQ(bytes, nullptr);
+    EXPECT_EQ(count, 0);
+    delete[] bytes;
+    IOBuffer buffer;
+    buffer.SetFileSource("sandbox://big.bin");
+    EXPECT_TRUE(buffer.mError);
+    EXPECT_EQ(buffer.mSize, 0);
+}

@@ -142,9 +142,9 @@ TEST(Dictionary, WordsAreTheTextLinesOfTheFile) {
         {std::string("ab\0cd\nef", 8), {"AB", "EF"}},
         // Bytes of 128 and above do not begin a line.
         {"\xC3\xA9le\nok", {"LE", "OK"}},
-        // An LF after a low byte stays in the line.
-        {"ab\x01\ncd", {"AB\x01\n", "CD"}},
-        {"ab\xC3\xA9\ncd", {"AB\xC3\xA9\n", "CD"}},
+        // Every LF ends a line, whatever byte comes before it.
+        {"ab\x01\ncd", {"AB\x01", "CD"}},
+        {"ab\xC3\xA9\ncd", {"AB\xC3\xA9", "CD"}},
         {"", {}},
     };
     TextTestHost host;

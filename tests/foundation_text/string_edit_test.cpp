@@ -4,12 +4,14 @@
 
 #include <clocale>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/foundation/containers.h"
 #include "engine/foundation/kesp_string.h"
+#include "tests/support/comma_locale.h"
 
 namespace {
 
@@ -265,13 +267,14 @@ TEST(StringNumbers, ToPointTable) {
 }
 
 TEST(StringNumbers, ToPointIgnoresTheProcessLocale) {
-    const char* old = std::setlocale(LC_ALL, nullptr);
-    std::string saved = old ? old : "C";
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8") && !std::setlocale(LC_ALL, "de_DE.utf8"))
-        GTEST_SKIP() << "no locale with a decimal comma installed";
     float x = 0, y = 0;
-    String("1.5, 2.25").ToPoint(x, y);
-    std::setlocale(LC_ALL, saved.c_str());
+    {
+        CommaLocale comma;
+        ASSERT_TRUE(comma.Active()) << "de_DE.UTF-8 could not be made (is the locales package installed?)";
+        // The C library itself now reads "1,5" as one and a half.
+        EXPECT_EQ(std::strtod("1,5", nullptr), 1.5);
+        String("1.5, 2.25").ToPoint(x, y);
+    }
     EXPECT_FLOAT_EQ(x, 1.5f);
     EXPECT_FLOAT_EQ(y, 2.25f);
 }
@@ -387,13 +390,16 @@ TEST(StringEdit, DeleteRemoveAndTrimTable) {
         {"filter empty set", "abc", [](String& s) { s.Filter(""); }, ""},
         {"filter null set", "abc", [](String& s) { s.Filter(nullptr); }, nullptr},
         {"non-printables", "a\tb\x7f\xC3\xA9\x1f", [](String& s) { s.RemoveNonPrintableCharacters(); }, "ab\x7f"},
-        {"leading blank + UTF-8", " \xC3\xA9x", [](String& s) { s.RemoveLeadingSpaces(); }, "x"},
+        {"leading blank + UTF-8", " \xC3\xA9x", [](String& s) { s.RemoveLeadingSpaces(); }, "\xC3\xA9x"},
         {"leading high byte", "\xC3\xA9 x", [](String& s) { s.RemoveLeadingSpaces(); }, "\xC3\xA9 x"},
-        {"leading control", "\t\n ab ", [](String& s) { s.RemoveLeadingSpaces(); }, "ab "},
+        {"leading blanks", "\t\r\n ab ", [](String& s) { s.RemoveLeadingSpaces(); }, "ab "},
+        {"leading other control kept", "\x0b\x1f ab", [](String& s) { s.RemoveLeadingSpaces(); }, "\x0b\x1f ab"},
         {"leading none", "ab", [](String& s) { s.RemoveLeadingSpaces(); }, "ab"},
+        {"leading blanks only", " \t", [](String& s) { s.RemoveLeadingSpaces(); }, ""},
         {"trailing", " ab \r\n", [](String& s) { s.RemoveTrailingSpaces(); }, " ab"},
         {"trailing high byte last", "a \xC3", [](String& s) { s.RemoveTrailingSpaces(); }, "a \xC3"},
-        {"trailing UTF-8 before blank", "a\xC3\xA9 ", [](String& s) { s.RemoveTrailingSpaces(); }, "a"},
+        {"trailing UTF-8 before blank", "Caf\xC3\xA9 ", [](String& s) { s.RemoveTrailingSpaces(); }, "Caf\xC3\xA9"},
+        {"trailing UTF-8 before tab", "\xE2\x82\xAC\t\t", [](String& s) { s.RemoveTrailingSpaces(); }, "\xE2\x82\xAC"},
         {"trailing blanks only", "   ", [](String& s) { s.RemoveTrailingSpaces(); }, ""},
         {"size pads", "a", [](String& s) { s.Size(3); }, "a  "},
         {"size cuts", "abcd", [](String& s) { s.Size(2); }, "ab"},

@@ -1,6 +1,10 @@
 // Virtual paths, aliases and the file and folder operations.
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "engine/foundation/host.h"
@@ -73,7 +77,7 @@ TEST_F(PlatformVfs, ResolvesEverySchemeByTheTable) {
         {"models://m", bundle + "models/m"},
         {"shaders://s", bundle + "shaders/s"},
         {"social://_scores.x.dat", Sandbox() + "_social/_scores.x.dat"},
-        {"scratch://__sandbox/s.txt", temp + "_scratch/__sandbox/s.txt"},
+        {"scratch://__sandbox/s.txt", (root / "cache/TestApp/_scratch/__sandbox/s.txt").string()},
         {"home://h", home + "h"},
         {"cloud://k", (root / "data/TestApp/_cloud/k").string()},
         // Scheme names compare exactly; without an application an unknown
@@ -95,9 +99,8 @@ TEST_F(PlatformVfs, JoinsTheExecutableFolderTextAsItStands) {
 }
 
 TEST_F(PlatformVfs, AliasesAreAddedReplacedAndRemoved) {
-    const std::string temp = (root / "tmp/TestApp").string() + "/";
     OS_Core::LocationAlias("sandbox://", "scratch://__sandbox/");
-    EXPECT_EQ(Fix("sandbox://settings.txt"), temp + "_scratch/__sandbox/settings.txt");
+    EXPECT_EQ(Fix("sandbox://settings.txt"), (root / "cache/TestApp/_scratch/__sandbox/settings.txt").string());
     // The same key again replaces its value.
     OS_Core::LocationAlias("sandbox://", "cloud://");
     EXPECT_EQ(Fix("sandbox://settings.txt"), (root / "data/TestApp/_cloud/settings.txt").string());
@@ -469,4 +472,78 @@ TEST_F(PlatformVfs, FileHelpers) {
     delete[] copy;
     EXPECT_EQ(QuickString(nullptr), nullptr);
     EXPECT_FALSE(DoesProcessExist("init"));
+}
+
+TEST_F(PlatformVfs, TheTemporaryFolderUnderTmpdirIsOwnerOnly) {
+    // Made with mode 0700 on first use.
+    const fs::path temp = root / "tmp/TestApp";
+    EXPECT_EQ(Fix("temp://a.txt"), (temp / "a.txt").string());
+    struct stat st;
+    ASSERT_EQ(lstat(temp.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    // A folder of that name that others could have made or can reach is
+    // never used: its paths resolve to nothing and nothing is written there.
+    const fs::path planted = root / "planted";
+    struct Row {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Row rows[] = {
+        {"a link", [&] { fs::create_directory_symlink(planted, temp); }},
+        {"open to others",
+         [&] {
+             fs::create_directories(temp);
+             chmod(temp.c_str(), 0755);
+         }},
+        {"another user's",
+         [&] {
+             fs::create_directories(temp);
+             chmod(temp.c_str(), 0700);
+             EXPECT_EQ(chown(temp.c_str(), 65534, 65534), 0);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (std::string(row.name) == "another user's" && geteuid() != 0) continue;  // only root can make one
+        fs::remove_all(temp);
+        fs::remove_all(planted);
+        fs::create_directories(planted);
+        row.make();
+        StdoutCapture quiet;
+        EXPECT_EQ(Fix("temp://a.txt"), "");
+        EXPECT_FALSE(OS_Core::WriteFile("temp://a.txt", "x", 1));
+        EXPECT_EQ(OS_Core::ReadFile("temp://a.txt", nullptr), nullptr);
+        quiet.Stop();
+        EXPECT_TRUE(fs::is_empty(planted));
+    }
+}
+
+TEST_F(PlatformVfs, AStagingFolderIsUsedOnlyWhenPrivate) {
+    std::string why;
+    EXPECT_TRUE(OS_Core::PrepareStagingFolder(&why)) << why;
+    const fs::path scratch = root / "cache/TestApp/_scratch";
+    struct stat st;
+    ASSERT_EQ(lstat(scratch.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    fs::remove_all(scratch);
+    fs::create_directory_symlink(root / "home", scratch);
+    EXPECT_FALSE(OS_Core::PrepareStagingFolder(&why));
+    EXPECT_EQ(why, "it is a link");
+    fs::remove(scratch);
+    fs::create_directories(scratch);
+    chmod(scratch.c_str(), 0750);
+    EXPECT_FALSE(OS_Core::PrepareStagingFolder(&why));
+    EXPECT_EQ(why, "others can reach it");
+}
+
+TEST_F(PlatformVfs, AShortReadIsNoRead) {
+    // A sysfs attribute claims 4096 bytes and holds a few.
+    const char* file = "/sys/devices/system/cpu/online";
+    struct stat st;
+    if (stat(file, &st) != 0 || st.st_size <= static_cast<off_t>(ReadReal(file).size()))
+        GTEST_SKIP() << "no file here whose size is larger than its contents";
+    int size = -1;
+    EXPECT_EQ(OS_Core::ReadFile(file, &size), nullptr);
+    EXPECT_EQ(size, 0);
 }
