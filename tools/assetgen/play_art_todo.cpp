@@ -1,7 +1,5 @@
 #include "tools/assetgen/play_art_draw.h"
 namespace art::play {
-SpriteArt CreatureSprite(int n) { return PlainSprite(n); }
-SpriteArt CreatureFrame(int a, int f) { return PlainFrame(a, f); }
 SpriteArt BossFrame(int a, int f) { return PlainFrame(a, f); }
 SpriteArt BossSprite(int n) { return PlainSprite(n); }
 SpriteArt ThingSprite(int n) { return PlainSprite(n); }
