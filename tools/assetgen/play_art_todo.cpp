@@ -1,7 +1,5 @@
 #include "tools/assetgen/play_art_draw.h"
 namespace art::play {
-SpriteArt BossFrame(int a, int f) { return PlainFrame(a, f); }
-SpriteArt BossSprite(int n) { return PlainSprite(n); }
 SpriteArt ThingSprite(int n) { return PlainSprite(n); }
 SpriteArt ThingFrame(int a, int f) { return PlainFrame(a, f); }
 SpriteArt MenuSprite(int n) { return PlainSprite(n); }
