@@ -21,8 +21,8 @@ namespace {
 using art::Picture;
 using art::SpriteArt;
 
-constexpr int kFrameCounts[50] = {4, 4, 4, 4, 4, 8, 8, 8, 8, 3, 2,  2, 2, 2, 2, 2, 4, 2, 2,  5, 5, 5, 5, 10, 10,
-                                  10, 10, 7, 8, 248, 3, 11, 2, 2, 2, 2, 8, 8, 8, 8, 6, 6, 6, 6, 6, 3, 2, 15, 4, 4};
+constexpr int kFrameCounts[50] = {4,  4,  4, 4, 4,   8, 8,  8, 8, 3, 2, 2, 2, 2, 2, 2, 4, 2, 2, 5, 5, 5, 5,  10, 10,
+                                  10, 10, 7, 8, 248, 3, 11, 2, 2, 2, 2, 8, 8, 8, 8, 6, 6, 6, 6, 6, 3, 2, 15, 4,  4};
 
 struct Member {
     int anim;  // 0 for a single sprite
@@ -106,8 +106,7 @@ TEST(PlayArt, EveryMemberIsDrawnWithinItsSize) {
         EXPECT_LE(p.width, mw) << m.Name();
         EXPECT_LE(p.height, mh) << m.Name();
         EXPECT_GE(OpaqueBounds(p).x1, 0) << m.Name() << " is empty";
-        for (size_t i = 3; i < p.pixels.size(); i += 4)
-            ASSERT_TRUE(p.pixels[i] == 0 || p.pixels[i] == 255) << m.Name();
+        for (size_t i = 3; i < p.pixels.size(); i += 4) ASSERT_TRUE(p.pixels[i] == 0 || p.pixels[i] == 255) << m.Name();
     }
 }
 
@@ -144,7 +143,9 @@ TEST(PlayArt, FramesOfAnAnimationDiffer) {
         for (int f = 0; f < kFrameCounts[a - 1]; ++f) frames.push_back(art::PlayFrame(a, f));
         for (size_t f = 0; f < frames.size(); ++f) {
             const SpriteArt& next = frames[(f + 1) % frames.size()];
-            EXPECT_FALSE(next.picture.pixels == frames[f].picture.pixels && next.picture.width == frames[f].picture.width)
+            EXPECT_FALSE(next.picture.pixels == frames[f].picture.pixels &&
+                         next.picture.width == frames[f].picture.width && next.offsetX == frames[f].offsetX &&
+                         next.offsetY == frames[f].offsetY)
                 << "animation " << a << " frames " << f << " and the next look the same";
         }
     }
@@ -211,7 +212,7 @@ TEST(PlayArt, PresetPointsLieOnTheirFeatures) {
     for (const auto& [n, points] : guns)
         for (const Point& p : points) EXPECT_TRUE(OpaqueAt(art::PlaySprite(n), p.x, p.y)) << n << " " << p.x;
     // The blue boss's eyes: on the eye map and on each body (drawn 36 lower).
-    const Point eyes[11] = {{-20.2f, -45.8f}, {45.9f, 17.4f}, {-46.7f, 14.2f}, {1.2f, -38.3f},
+    const Point eyes[11] = {{-20.2f, -45.8f}, {45.9f, 17.4f},  {-46.7f, 14.2f}, {1.2f, -38.3f},
                             {-23.9f, -24.0f}, {-49.4f, -9.1f}, {-25.7f, 6.0f},  {25.6f, -22.1f},
                             {49.6f, -4.8f},   {24.5f, 8.2f},   {-0.3f, -8.1f}};
     for (const Point& e : eyes) {
@@ -311,6 +312,110 @@ TEST(PlayArt, WritesContactSheetWhenAsked) {
     const int result = IMG_SavePNG(s, path.c_str());
     SDL_FreeSurface(s);
     ASSERT_EQ(result, 0) << IMG_GetError();
+}
+
+// A picture of RGBA pixels on the night backdrop, for the review images.
+struct Scene {
+    int w, h;
+    std::vector<uint8_t> px;
+    Scene(int width, int height) : w(width), h(height), px(static_cast<size_t>(width) * height * 4) {
+        const art::Rgb bg = art::kPalette[art::kNight];
+        for (size_t i = 0; i < px.size(); i += 4) {
+            px[i] = bg.r;
+            px[i + 1] = bg.g;
+            px[i + 2] = bg.b;
+            px[i + 3] = 255;
+        }
+    }
+    // Draws a sprite with its origin at (x, y), at scale 2.
+    void Put(const SpriteArt& a, float x, float y) {
+        const Picture& p = a.picture;
+        const int left = static_cast<int>(std::floor(x + a.offsetX - p.width * 0.5f));
+        const int top = static_cast<int>(std::floor(y + a.offsetY - p.height * 0.5f));
+        for (int j = 0; j < p.height * 2; ++j)
+            for (int i = 0; i < p.width * 2; ++i) {
+                const uint8_t* q = &p.pixels[(static_cast<size_t>(j / 2) * p.width + i / 2) * 4];
+                const int dx = left * 2 + i, dy = top * 2 + j;
+                if (!q[3] || dx < 0 || dy < 0 || dx >= w || dy >= h) continue;
+                std::copy(q, q + 3, &px[(static_cast<size_t>(dy) * w + dx) * 4]);
+            }
+    }
+    bool Save(const std::string& path) const {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+        if (!s) return false;
+        SDL_LockSurface(s);
+        for (int j = 0; j < h; ++j)
+            std::copy(&px[static_cast<size_t>(j) * w * 4], &px[static_cast<size_t>(j + 1) * w * 4],
+                      static_cast<uint8_t*>(s->pixels) + j * s->pitch);
+        SDL_UnlockSurface(s);
+        const int result = IMG_SavePNG(s, path.c_str());
+        SDL_FreeSurface(s);
+        return result == 0;
+    }
+};
+
+// The creatures and the robot put together the way the game draws them, so a
+// person can see that the parts and preset points line up.
+TEST(PlayArt, WritesAssembledFiguresWhenAsked) {
+    const char* dir = std::getenv("ZTP_WRITE_CONTACT");
+    if (!dir || !*dir) GTEST_SKIP() << "ZTP_WRITE_CONTACT not set";
+    Scene sc(1600, 440);
+    // Positions in sprite units; the scene is drawn at 2x, so halve the size.
+    // Robot: standing, shooting with glows, walking on its tracks.
+    sc.Put(art::PlaySprite(121), 30, 40);
+    sc.Put(art::PlaySprite(122), 30, 40);
+    const SpriteArt shoot = art::PlaySprite(123);
+    sc.Put(shoot, 100, 40);
+    sc.Put(art::PlaySprite(124), 100, 40);
+    for (const auto& g : {std::pair{-28.7f, -6.8f}, std::pair{-9.8f, -6.8f}})
+        sc.Put(art::PlaySprite(8), 100 + g.first, 40 + g.second);
+    sc.Put(art::PlaySprite(135), 170, 40);
+    sc.Put(art::PlaySprite(133), 170, 40);
+    sc.Put(art::PlaySprite(134), 170, 40);
+    sc.Put(art::PlaySprite(137), 230, 62);
+    sc.Put(art::PlaySprite(131), 230, 40);
+    // Blue guy with its pupil, red guy assembled, drip, Quorlet with tail.
+    sc.Put(art::PlayFrame(1, 0), 290, 40);
+    sc.Put(art::PlaySprite(7), 293, 40);
+    for (int f : {2, 3, 4, 5, 0, 1}) sc.Put(art::PlayFrame(41, f), 350, 40);
+    sc.Put(art::PlayFrame(20, 2), 410, 40);
+    sc.Put(art::PlayFrame(31, 1), 470, 40);
+    sc.Put(art::PlaySprite(60), 470, 40);
+    sc.Put(art::PlaySprite(30), 530, 40);
+    sc.Put(art::PlaySprite(14), 590, 40);
+    sc.Put(art::PlaySprite(15), 590, 40);
+    sc.Put(art::PlaySprite(151), 650, 40);
+    sc.Put(art::PlaySprite(154), 650, 39);
+    // Blue boss: body 36 lower, legs, pupils at the eye map's points.
+    const float bx = 80, by = 150;
+    sc.Put(art::PlayFrame(6, 0), bx, by + 36);
+    sc.Put(art::PlayFrame(6, 5), bx, by);
+    const float eyes[11][2] = {{-20.2f, -45.8f}, {45.9f, 17.4f},  {-46.7f, 14.2f}, {1.2f, -38.3f},
+                               {-23.9f, -24.0f}, {-49.4f, -9.1f}, {-25.7f, 6.0f},  {25.6f, -22.1f},
+                               {49.6f, -4.8f},   {24.5f, 8.2f},   {-0.3f, -8.1f}};
+    for (int i = 0; i < 11; ++i)
+        sc.Put(i == 4 ? art::PlayFrame(6, 1) : art::PlaySprite(7), bx + eyes[i][0] - 1 + 2, by + eyes[i][1] - 1);
+    // Drip boss: body, the seven lobes, pupils at animation 28's points.
+    const float dx = 240, dy = 140;
+    sc.Put(art::PlayFrame(24, 0), dx, dy);
+    const float dripEyes[7][2] = {{-2.3f, -61.8f}, {-45.9f, -42.6f}, {43.0f, -43.2f}, {50.2f, 4.6f},
+                                  {-57.2f, 4.6f},  {-38.3f, 39.7f},  {32.8f, 42.7f}};
+    for (int i = 0; i < 7; ++i) {
+        sc.Put(art::PlayFrame(24, i + 3), dx, dy);
+        sc.Put(art::PlaySprite(34), dx + dripEyes[i][0] + 2, dy + dripEyes[i][1]);
+    }
+    // Red boss, 18 lower: leg behind, body, front and middle legs, crest, eyes.
+    const float rx = 420, ry = 150 + 18;
+    sc.Put(art::PlayFrame(37, 4), rx - 40, ry);
+    sc.Put(art::PlayFrame(37, 3), rx, ry);
+    sc.Put(art::PlayFrame(37, 4), rx + 25, ry);
+    sc.Put(art::PlayFrame(37, 4), rx, ry);
+    sc.Put(art::PlayFrame(37, 5), rx, ry - 3);
+    sc.Put(art::PlayFrame(37, 2), rx, ry - 3);
+    sc.Put(art::PlayFrame(37, 0), rx, ry - 3);
+    sc.Put(art::PlayFrame(37, 1), rx, ry - 3);
+    sc.Put(art::PlayFrame(37, 7), rx + 80, ry);
+    ASSERT_TRUE(sc.Save(std::string(dir) + "/play_assembled.png")) << IMG_GetError();
 }
 
 }  // namespace

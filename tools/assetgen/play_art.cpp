@@ -66,8 +66,9 @@ SpriteArt PlainSprite(int n) {
 
 // A small round marker with a dot going round it, one step a frame.
 SpriteArt PlainFrame(int anim, int f) {
-    static constexpr int kCounts[] = {0, 4, 4, 4, 4, 4, 8, 8, 8, 8, 3, 2, 2, 2, 2, 2, 2, 4, 2, 2, 5, 5, 5, 5, 10, 10,
-                                      10, 10, 7, 8, 248, 3, 11, 2, 2, 2, 2, 8, 8, 8, 8, 6, 6, 6, 6, 6, 3, 2, 15, 4, 4};
+    static constexpr int kCounts[] = {0, 4, 4, 4, 4, 4, 8, 8,  8,  8,  3,  2, 2, 2,   2,  2,  2,
+                                      4, 2, 2, 5, 5, 5, 5, 10, 10, 10, 10, 7, 8, 248, 3,  11, 2,
+                                      2, 2, 2, 8, 8, 8, 8, 6,  6,  6,  6,  6, 3, 2,   15, 4,  4};
     const int n = kCounts[std::clamp(anim, 0, 50)];
     const int size = n > 40 ? 24 : 16;
     Canvas c(size, size);
@@ -83,7 +84,7 @@ SpriteArt PlainFrame(int anim, int f) {
     const int py = mid - static_cast<int>(std::lround(std::cos(a) * r)) - 1;
     c.Rect(px, py, px + 2, py + 2, kWhite);
     if (n > 40) {
-                const double b = 6.283185307179586 * (f / 8) / ((n + 7) / 8);
+        const double b = 6.283185307179586 * (f / 8) / ((n + 7) / 8);
         for (int k = 0; k <= 6; ++k) {
             const int x = mid - 1 + static_cast<int>(std::lround(std::sin(b) * k));
             const int y = mid - 1 - static_cast<int>(std::lround(std::cos(b) * k));

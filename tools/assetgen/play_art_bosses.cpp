@@ -20,7 +20,7 @@ struct Pt {
 };
 
 // The blue boss's eyes, from its position; 0 to 2 are the little ones.
-constexpr Pt kBossEyes[11] = {{-20.2f, -45.8f}, {45.9f, 17.4f}, {-46.7f, 14.2f}, {1.2f, -38.3f},
+constexpr Pt kBossEyes[11] = {{-20.2f, -45.8f}, {45.9f, 17.4f},  {-46.7f, 14.2f}, {1.2f, -38.3f},
                               {-23.9f, -24.0f}, {-49.4f, -9.1f}, {-25.7f, 6.0f},  {25.6f, -22.1f},
                               {49.6f, -4.8f},   {24.5f, 8.2f},   {-0.3f, -8.1f}};
 // The drip boss's eyes, from its position.

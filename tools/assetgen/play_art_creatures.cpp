@@ -279,8 +279,8 @@ SpriteArt CreatureSprite(int n) {
             Canvas c(18, 18);
             for (int k = 0; k < 5; ++k) {
                 const double a = 72.0 * k;
-                Ball(c, 8 + static_cast<int>(std::lround(5 * Sin(a))), 8 - static_cast<int>(std::lround(5 * Sin(a + 90))),
-                     3, kRedLight);
+                Ball(c, 8 + static_cast<int>(std::lround(5 * Sin(a))),
+                     8 - static_cast<int>(std::lround(5 * Sin(a + 90))), 3, kRedLight);
             }
             Ball(c, 8, 8, 4, kOrangeLight);
             c.Outline();
@@ -290,8 +290,8 @@ SpriteArt CreatureSprite(int n) {
             Canvas c(26, 26);
             for (int k = 0; k < 6; ++k) {
                 const double a = 60.0 * k + 30.0;
-                Ball(c, 12 + static_cast<int>(std::lround(7 * Sin(a))), 12 - static_cast<int>(std::lround(7 * Sin(a + 90))),
-                     5, kSteelLight);
+                Ball(c, 12 + static_cast<int>(std::lround(7 * Sin(a))),
+                     12 - static_cast<int>(std::lround(7 * Sin(a + 90))), 5, kSteelLight);
             }
             Ball(c, 12, 12, 7, kWhite);
             c.Outline();

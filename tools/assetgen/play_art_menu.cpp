@@ -155,7 +155,8 @@ SpriteArt MenuSprite(int n) {
                 const int x0 = side == 0 ? 0 : 222;
                 c.Fill(kRedDark, [=](int x, int y) {
                     const int px = x / 2, py = y / 2;
-                    const bool notch = side == 0 ? (std::abs(py - 38) < 10 - (px - x0)) : (std::abs(py - 38) < px - x0 - 28);
+                    const bool notch =
+                        side == 0 ? (std::abs(py - 38) < 10 - (px - x0)) : (std::abs(py - 38) < px - x0 - 28);
                     return px >= x0 && px < x0 + 38 && py >= 24 && py < 52 && !notch;
                 });
             }

@@ -130,7 +130,7 @@ Canvas Hub() {
     Canvas c(48, 60);
     RoundRect(c, 2, 2, 46, 58, kSlate, 3);
     c.Shade(kSlate);
-    c.Rect(4, 3, 44, 9, kSlateDark);  // light strip (lights at y - 24)
+    c.Rect(4, 3, 44, 9, kSlateDark);    // light strip (lights at y - 24)
     c.Rect(9, 20, 39, 34, kNightDark);  // screen (at y - 1)
     RoundRect(c, 8, 19, 40, 35, kSteelDark, 1);
     c.Rect(9, 20, 39, 34, kNightDark);
