@@ -38,7 +38,8 @@ void Text(Canvas& c, int x, int y, std::string_view text, uint8_t ink, int scale
             for (int row = 0; row < 7; ++row)
                 for (int col = 0; col < 5; ++col)
                     if (g->rows[row * 6 + col] == '#')
-                        c.Rect(x + col * scale, y + row * scale, x + (col + 1) * scale, y + (row + 1) * scale, ink);
+                        for (int j = 0; j < scale; ++j)
+                            for (int i = 0; i < scale; ++i) c.Set(x + col * scale + i, y + row * scale + j, ink);
         }
         x += 6 * scale;
     }

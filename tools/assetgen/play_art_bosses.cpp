@@ -238,15 +238,17 @@ SpriteArt RedBossFrame(int anim, int f) {
             c.Shade(hue);
             break;
         default:  // the shell's crest, wobbling on top
-            Ellipse(c, X - 6, Y - 24, 40, 14, Dark(hue));
+            // Spikes first, then the plate they stand on.
             for (int k = 0; k < 5; ++k) {
-                const int sx = X - 36 + k * 14;
-                c.Fill(Light(hue), [=](int x, int y) {
+                const int sx = X - 34 + k * 14;
+                c.Fill(kStone, [=](int x, int y) {
                     const int px = x / 2, py = y / 2;
-                    return py >= Y - 44 && py < Y - 30 && std::abs(px - sx) * 2 <= py - (Y - 44);
+                    return py >= Y - 46 && py < Y - 30 && std::abs(px - sx) * 2 <= py - (Y - 46);
                 });
             }
-            Ellipse(c, X - 18, Y - 30, 10, 4, hue);
+            Ellipse(c, X - 6, Y - 26, 38, 10, hue);
+            c.Shade(kStone);
+            c.Rect(X - 36, Y - 27, X + 24, Y - 25, Dark(hue));
             c.Shade(hue);
             break;
     }
