@@ -343,17 +343,26 @@ SpriteArt CreatureSprite(int n) {
             c.Outline();
             return Centered(c);
         }
-        case 51: {  // head: a snapping bud
-            Canvas c(30, 26);
-            Ellipse(c, 14, 12, 13, 10, kGreen);
+        case 51: {  // head: a snapping bud with a wide mouth, facing right
+            Canvas c(32, 28);
+            // Leaves behind the head.
+            Ellipse(c, 6, 6, 5, 3, kMoss);
+            Ellipse(c, 12, 3, 3, 3, kMoss);
+            Ellipse(c, 15, 14, 13, 11, kGreen);
             c.Shade(kGreen);
+            c.Shade(kMoss);
+            // The mouth: a wedge open to the right with two teeth.
             c.Fill(kRedDark, [](int x, int y) {
                 const int px = x / 2, py = y / 2;
-                return px >= 14 && py >= 10 && py <= 14 - (px - 14) / 4 + (px - 14) / 4 && py < 10 + (28 - px) / 3;
+                return px >= 16 && px < 29 && std::abs(py - 16) * 3 <= (px - 16) * 2;
             });
-            c.Set(20, 11, kWhite);
-            c.Set(23, 11, kWhite);
-            c.Rect(7, 5, 10, 7, kGreenLight);
+            c.Fill(kClear, [](int x, int y) {
+                const int px = x / 2, py = y / 2;
+                return px >= 26 && std::abs(py - 16) * 3 <= (px - 16) * 2 - 14;
+            });
+            c.Rect(22, 12, 24, 14, kWhite);
+            c.Rect(22, 18, 24, 20, kWhite);
+            c.Rect(8, 8, 11, 10, kGreenLight);
             c.Outline();
             return Centered(c);
         }

@@ -153,19 +153,20 @@ void Helmet(Canvas& c, const Pose& p) {
     c.Set(X(l + 4), Y(-25), kRedLight);
 }
 
-SpriteArt Puff(int w, int h, uint8_t hue, int lumps) {
-    // Flat lumps with one light cap: small puffs stay calm at this size.
+SpriteArt Puff(int w, int h, int lumps) {
+    // Round lumps of dust, the middle ones higher, lit from the upper left.
     Canvas c(w, h);
     const int r = h / 2 - 1;
     for (int i = 0; i < lumps; ++i) {
-        const int cx = r + 1 + (lumps == 1 ? (w / 2 - r - 1) : i * (w - 2 * r - 2) / (lumps - 1));
-        const int lift = (i % 2 == 0) ? 0 : 1;
-        Ball(c, cx, h - r - 1 - lift, r - lift, hue);
+        const int cx = r + 1 + i * (w - 2 * r - 3) / (lumps - 1);
+        const bool middle = i > 0 && i + 1 < lumps;
+        Ball(c, cx, h - r - 2, middle ? r : r - 1, kSteelLight);
     }
-    for (int i = 0; i < lumps; i += 2) {
-        const int cx = r + 1 + (lumps == 1 ? (w / 2 - r - 1) : i * (w - 2 * r - 2) / (lumps - 1));
-        c.Set(cx - 1, h - 2 * r, static_cast<uint8_t>(hue + 1));
-        c.Set(cx, h - 2 * r, static_cast<uint8_t>(hue + 1));
+    for (int i = 0; i < lumps; ++i) {
+        const int cx = r + 1 + i * (w - 2 * r - 3) / (lumps - 1);
+        const bool middle = i > 0 && i + 1 < lumps;
+        c.Set(cx - 1, h - r - 2 - (middle ? r : r - 1) + 2, kWhite);
+        c.Set(cx, h - r - 2 - (middle ? r : r - 1) + 2, kWhite);
     }
     c.Outline();
     return Centered(c);
@@ -216,9 +217,9 @@ SpriteArt RobotSprite(int n) {
         case 137:
             return Flame(true);
         case 35:
-            return Puff(12, 8, kStone, 2);
+            return Puff(14, 9, 2);
         case 63:
-            return Puff(22, 9, kStone, 4);
+            return Puff(26, 12, 3);
         case 42: {  // a splash crown of slow liquid
             Canvas c(24, 14);
             Ellipse(c, 12, 11, 10, 2, kGoo);

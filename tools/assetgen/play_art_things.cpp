@@ -307,13 +307,10 @@ SpriteArt ThingSprite(int n) {
             c.Rect(19, 0, 20, 20, kNightDark);
             return Centered(c);
         }
-        case 101: {  // transition tile: a diamond edge piece
+        case 101: {  // transition tile: the wipe's diagonal edge
             Canvas c(20, 20);
-            c.Fill(kNight, [](int x, int y) { return std::abs(x - 20) + std::abs(y - 20) <= 20; });
-            c.Fill(kNightLight, [](int x, int y) {
-                const int d = std::abs(x - 20) + std::abs(y - 20);
-                return d > 16 && d <= 20 && y < 20;
-            });
+            c.Fill(kNight, [](int x, int y) { return x + y >= 40; });
+            c.Fill(kNightLight, [](int x, int y) { return x + y >= 40 && x + y < 46; });
             return Centered(c);
         }
         case 104: {  // the radio
