@@ -199,6 +199,25 @@ TEST(PlayArt, RobotIsAboutThirtyTwoByForty) {
     }
 }
 
+TEST(PlayArt, CreaturesAndBossesAreDrawnToScale) {
+    struct Case {
+        const char* what;
+        SpriteArt art;
+        int minSide, maxSide;
+    };
+    const Case cases[] = {
+        {"blue guy", art::PlayFrame(1, 0), 24, 48},      {"drip", art::PlayFrame(20, 0), 20, 48},
+        {"red guy body", art::PlayFrame(41, 5), 20, 48}, {"Quorlet", art::PlaySprite(60), 24, 48},
+        {"crate", art::PlaySprite(30), 36, 40},          {"blue boss", art::PlayFrame(6, 0), 90, 132},
+        {"drip boss", art::PlayFrame(24, 0), 70, 132},   {"red boss", art::PlayFrame(37, 3), 90, 132},
+    };
+    for (const Case& c : cases) {
+        const Bounds b = OpaqueBounds(c.art.picture);
+        EXPECT_GE(std::max(b.Width(), b.Height()), c.minSide) << c.what;
+        EXPECT_LE(std::max(b.Width(), b.Height()), c.maxSide) << c.what;
+    }
+}
+
 TEST(PlayArt, PresetPointsLieOnTheirFeatures) {
     struct Point {
         float x, y;

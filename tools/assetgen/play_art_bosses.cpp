@@ -164,8 +164,9 @@ SpriteArt DripBossFrame(int anim, int f) {
     // f 3..9: the lobe that carries eye f - 3.
     const Pt e = kDripEyes[f - 3];
     const int ex = kDC + Px(e.x), ey = kDC + Px(e.y);
-    const double len = std::sqrt(static_cast<double>(e.x) * e.x + static_cast<double>(e.y) * e.y);
-    const double ux = e.x / len, uy = e.y / len;
+    const double exd = static_cast<double>(e.x), eyd = static_cast<double>(e.y);
+    const double len = std::sqrt(exd * exd + eyd * eyd);
+    const double ux = exd / len, uy = eyd / len;
     for (int s = 26; s < static_cast<int>(len); s += 2) {
         const int r = 6 + (static_cast<int>(len) - s) / 10;
         Ball(c, kDC + static_cast<int>(std::lround(ux * s)), kDC + static_cast<int>(std::lround(uy * s)), r, hue);
