@@ -1,7 +1,9 @@
 #pragma once
 // Shared drawing steps of the play sheet's pictures.
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <string_view>
 
 #include "tools/assetgen/art_kit.h"
