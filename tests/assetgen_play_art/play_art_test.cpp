@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -93,6 +94,17 @@ Bounds OpaqueBounds(const Picture& p) {
 uint32_t PixelAt(const Picture& p, int x, int y) {
     const uint8_t* q = &p.pixels[(static_cast<size_t>(y) * p.width + x) * 4];
     return q[3] == 0 ? 0u : (uint32_t{q[0]} << 24 | uint32_t{q[1]} << 16 | uint32_t{q[2]} << 8 | q[3]);
+}
+
+// Writes a PNG through a temporary file in the same folder, then renames it.
+int SavePng(SDL_Surface* s, const std::string& path) {
+    const std::string temp = path + ".tmp";
+    if (IMG_SavePNG(s, temp.c_str()) != 0) return -1;
+    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+        std::remove(temp.c_str());
+        return -1;
+    }
+    return 0;
 }
 
 TEST(PlayArt, EveryMemberIsDrawnWithinItsSize) {
@@ -328,7 +340,7 @@ TEST(PlayArt, WritesContactSheetWhenAsked) {
     }
     SDL_UnlockSurface(s);
     const std::string path = std::string(dir) + "/play_contact.png";
-    const int result = IMG_SavePNG(s, path.c_str());
+    const int result = SavePng(s, path);
     SDL_FreeSurface(s);
     ASSERT_EQ(result, 0) << IMG_GetError();
 }
@@ -367,7 +379,7 @@ struct Scene {
             std::copy(&px[static_cast<size_t>(j) * w * 4], &px[static_cast<size_t>(j + 1) * w * 4],
                       static_cast<uint8_t*>(s->pixels) + j * s->pitch);
         SDL_UnlockSurface(s);
-        const int result = IMG_SavePNG(s, path.c_str());
+        const int result = SavePng(s, path);
         SDL_FreeSurface(s);
         return result == 0;
     }
