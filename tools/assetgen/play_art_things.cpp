@@ -193,9 +193,12 @@ Canvas Explosion(int f) {
     for (int k = 0; k < 6; ++k) {
         const double a = 60.0 * k + 15.0 * f;
         const int d = std::min(4 + f * 3, 17);
-        const int pr = f < 6 ? 4 : 7 - f;
+        const int pr = f < 7 ? 4 : 3;
         Ball(c, m + static_cast<int>(std::lround(d * Sin(a))) - 1, m - static_cast<int>(std::lround(d * Cos(a))) - 1,
-             std::max(pr, 1), f < 4 ? kOrangeLight : kStone);
+             pr,
+             f < 4   ? kOrangeLight
+             : f < 7 ? kStone
+                     : kStoneDark);
     }
     c.Outline();
     return c;
