@@ -34,7 +34,7 @@ Canvas Button(int w, int h, uint8_t hue, std::string_view label) {
     return c;
 }
 
-// A round menu button with an icon drawn by `icon` on a 56-unit grid.
+// A round menu button; `icon` draws its symbol around the middle m.
 template <class Icon>
 Canvas RoundButton(int size, uint8_t hue, Icon icon) {
     Canvas c(size, size);
