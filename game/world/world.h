@@ -33,7 +33,6 @@ class Player;
 class Processor;
 class Robot;
 class Sprite;
-class TouchButtons;
 namespace Script {
 class Program;
 }
