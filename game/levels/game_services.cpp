@@ -2,6 +2,10 @@
 
 #include <atomic>
 
+#include "engine/app/kesp_app.h"
+#include "engine/app/kesp_cpu.h"
+#include "engine/platform/input_core.h"
+
 namespace {
 
 GameServices& DefaultServices() {
@@ -34,3 +38,28 @@ BeepBox& BeepBox::LevelSong(int song) {
     if (index < 0) index += 3;
     return songs[index];
 }
+
+// ---- the World's screen, input and fonts ----
+String GameServices::ShortKeyName(int key) { return Input_Core::GetShortKeyName(key); }
+
+void GameServices::PageAndLetterbox(int& width, int& height, float& marginX, float& marginY) {
+    if (gAppPtr) {
+        gAppPtr->PageAndLetterbox(width, height, marginX, marginY);
+        return;
+    }
+    width = 569;
+    height = 320;
+    marginX = 0.0f;
+    marginY = 0.0f;
+}
+
+KespRect GameServices::SafeArea() {
+    int width = 0;
+    int height = 0;
+    float marginX = 0.0f;
+    float marginY = 0.0f;
+    PageAndLetterbox(width, height, marginX, marginY);
+    return KespRect(0.0f, 0.0f, static_cast<float>(width) - marginX, static_cast<float>(height) - marginY);
+}
+
+int GameServices::CurrentTouchID() { return CPUApp().TouchID(); }

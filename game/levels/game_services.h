@@ -11,6 +11,7 @@
 
 #include "engine/foundation/containers.h"
 #include "engine/foundation/kesp_string.h"
+#include "engine/math/kesp_rect.h"
 
 class Font;
 class World;
@@ -64,6 +65,34 @@ public:
     virtual void RemoveFromRecentLevels(Plazaro& plazaro, const String& name) {}
     virtual void MyLevelFilesInOrder(Array<String>& out) {}
     virtual String BackendPlazaroListing(int levelId, const char* key) { return String(""); }
+
+    // ---- the World's screen, input and fonts ----
+    // The Play sheet's fonts by role; null while the sheet is not loaded.
+    enum PlayFontRole { kMessageFont = 0, kMessageOutlineFont = 1, kCaptionFont = 2, kCaptionOutlineFont = 3 };
+    virtual Font* PlayFont(int role) { return nullptr; }
+    // The "TouchControls" setting.
+    virtual bool TouchControls() { return false; }
+    // A game pad was the player's last input.
+    virtual bool PadWasLastInput() { return false; }
+    // The short display name of a key code.
+    virtual String ShortKeyName(int key);
+    // The page without its reserved edges and letterbox margins.
+    virtual KespRect SafeArea();
+    // The page size and the letterbox margins (total, page units).
+    virtual void PageAndLetterbox(int& width, int& height, float& marginX, float& marginY);
+    // The id of the touch whose event is being delivered.
+    virtual int CurrentTouchID();
+    // The replay viewer plays a downloaded run.
+    virtual bool ReplayViewing() { return false; }
+    // The viewer's play bar: true when it takes the event.
+    virtual bool ReplayBarTouchStart(int x, int y) { return false; }
+    virtual bool ReplayBarTouchMove(int x, int y) { return false; }
+    virtual bool ReplayBarTouchEnd(int x, int y) { return false; }
+    // The touch buttons' pointer handlers; MouseDown answers whether it
+    // pressed a button.
+    virtual bool TouchButtonsMouseDown(TouchButtons& buttons, int x, int y) { return false; }
+    virtual void TouchButtonsMouseMove(TouchButtons& buttons, int x, int y) {}
+    virtual void TouchButtonsMouseUp(TouchButtons& buttons, int x, int y) {}
 
 private:
     int mCurrentLevel = 0;

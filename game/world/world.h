@@ -25,6 +25,7 @@
 #include "engine/math/kesp_point.h"
 #include "engine/math/kesp_rect.h"
 #include "engine/math/rectcomplex.h"
+#include "game/levels/game_services.h"
 
 class Crate;
 class Nubbo;
@@ -254,6 +255,44 @@ public:
     RectComplex computerDoors;
     RectComplex virusDoors;
 
+    // ---- map memory ----
+    // The robot entered a cell: its trail, then the 15 x 11 cells around it.
+    void RevealMap(IPoint cell);
+    // Physics 2, once a tick: the 35 x 21 window around the robot takes the
+    // display codes, tube bits and object markers.
+    void UpdateMapMemory();
+    // Within 17 columns and 10 rows of the robot's cell.
+    bool InMapWindow(int column, int row) const;
+    // The map's icon for an object (0 for none).
+    static uint8_t MapMarker(Player* object);
+    // The display code of a cell; the code of an empty cell outside the grid.
+    uint8_t IsMapMarkable(int column, int row) const;
+    // The map picture of a cell: 98 or 2 for goo, else FixMe of its code.
+    int MapDisplayCode(int column, int row) const;
+    // The robot as the object it is.
+    const Player* RobotPlayer() const;
+
+    // ---- messages and timer ----
+    // A message in the middle of the play area for extra + 27 quarter ticks.
+    void AddMessage(String body, String title, float extra);
+    // A prompt naming the touch button, pad button or key of an action.
+    void AddActionMessage(String action, Sprite& icon, int key, int padButton, String text, String title);
+    void DrawTimer();
+    // The text of the first radio text at the cell ("" for none).
+    String GetRadioMessage(IPoint cell);
+    // The timer's two texts for a shown time: "m:ss" or "h:mm:ss", and ":hh".
+    static String TimerText(int32_t shown);
+    static String TimerHundredths(int32_t shown);
+
+    // ---- touch and pointer input ----
+    void TouchStart(int x, int y) override;
+    void TouchMove(int x, int y) override;
+    void TouchEnd(int x, int y) override;
+    void Spin(int delta) override;
+    void MouseDoubleClick(int x, int y, int button);
+    // The on-screen touch buttons.
+    TouchButtons touchButtons;
+
 private:
     size_t CellIndex(int x, int y) const {
         return static_cast<size_t>(x) + static_cast<size_t>(y) * static_cast<size_t>(gridWidth);
@@ -279,3 +318,37 @@ extern bool gDrawCheck;
 
 // Zeroes gPhysicsRand's seed, j, k and table; the resolution stays.
 void ResetPhysicsRandom();
+
+// ---- map memory ----
+// While set (a level is being laid out) map codes are stored as they are.
+extern bool gNoFixing;
+// The map code of a tile code: 0 and 33..35 as 99 (seen, nothing to draw),
+// the upper door halves 15, 17, 19 as their lower halves; the code itself
+// while gNoFixing is set.
+int FixMe(int code);
+// What the map markers read of pickups and telepads; the entity classes
+// install the hook. Without it a pickup is of type 0 and not taken, and a
+// telepad is in state 0.
+struct MapMarkerFacts {
+    int32_t pickupType = 0;
+    bool pickupTaken = false;
+    int32_t telepadState = 0;
+};
+extern void (*gMapMarkerFactsHook)(const Player* object, MapMarkerFacts& facts);
+
+// ---- messages and timer ----
+// Added to the message's height: -40 while the message has an empty body.
+extern float gMessageYMod;
+// The name of an SDL gamepad button (21, 22: the triggers).
+String PadButtonName(int index);
+
+// ---- touch and pointer input ----
+extern bool gSwipeScroll;
+extern int32_t gSwipeScrollHash;
+extern bool gPinching;
+extern int32_t gPinchyCount;
+extern int32_t gPinchyHash[2];
+extern KespPoint gPinchPos[2];
+extern float gPinchyDistance;
+// The replay viewer's zoom; 0 for none.
+extern float gViewZoom;
