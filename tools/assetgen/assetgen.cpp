@@ -47,7 +47,7 @@ struct FontPiece {
 art::FontArt FontFor(const Sheet& s, const Member& m) {
     if (s.name == "Play") {
         // Scales of fonts 1..9; 7, 8 and 9 are the dilated partners of 3, 5 and 6.
-        static const int kScale[9] = {1, 2, 2, 3, 2, 2, 2, 2, 2};
+        static const int kScale[9] = {4, 2, 2, 3, 2, 2, 2, 2, 2};
         return art::MakeFont(kScale[m.number - 1], m.number >= 7);
     }
     if (s.name == "FunDialog") return art::MakeFont(m.name == "mTitleFont" ? 3 : 2, false);
