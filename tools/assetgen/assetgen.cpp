@@ -2,6 +2,8 @@
 // the generated sheet classes and sound table into DIR (--code), and with
 // --data the sheets' pages and record files under DIR/images, the sounds
 // under DIR/sounds, and a contact sheet per sheet into the --contact folder.
+// With --seeds DIR (after --data) it also writes one fuzzing seed per sheet:
+// the sheet's number (0 Play .. 4 FunDialog) and the start of its records.
 // Exit 0 when everything was written; 1 naming the sheet and member at fault.
 #include <sys/stat.h>
 
@@ -245,10 +247,24 @@ void WriteSounds(const std::string& folder) {
     }
 }
 
+void WriteSeeds(const std::string& images, const std::string& folder) {
+    if (!MakeFolder(folder)) throw Fail{"cannot make " + folder};
+    uint8_t number = 0;
+    for (const Sheet& s : manifest::Sheets()) {
+        FILE* in = std::fopen((images + "/" + s.name + ".bundle").c_str(), "rb");
+        if (!in) throw Fail{"cannot read the records of " + s.name};
+        std::vector<uint8_t> seed(1, number++);
+        int c;
+        while (seed.size() < 4096 && (c = std::fgetc(in)) != EOF) seed.push_back(static_cast<uint8_t>(c));
+        std::fclose(in);
+        if (!sheetpack::WriteBytes(folder + "/" + s.name, seed)) throw Fail{"cannot write the seed of " + s.name};
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string code, data, contact;
+    std::string code, data, contact, seeds;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
         if (flag == "--code")
@@ -257,6 +273,8 @@ int main(int argc, char** argv) {
             data = argv[i + 1];
         else if (flag == "--contact")
             contact = argv[i + 1];
+        else if (flag == "--seeds")
+            seeds = argv[i + 1];
         else
             code.clear(), data.clear(), i = argc;
     }
@@ -280,6 +298,7 @@ int main(int argc, char** argv) {
                 throw Fail{"cannot make the output folders"};
             for (const Sheet& s : manifest::Sheets()) WriteSheet(s, images, contact);
             WriteSounds(data + "/sounds");
+            if (!seeds.empty()) WriteSeeds(images, seeds);
         }
     } catch (const Fail& fail) {
         std::fprintf(stderr, "assetgen: %s\n", fail.text.c_str());
