@@ -18,3 +18,8 @@ void RegisterSheetFill(Sprite* sprite) {
 void ReportShortRecords(const String& name, IOBuffer& data) {
     if (data.mError) ConsoleOut("Sprite sheet %s: images://%s.bundle ended before its last record", name.c(), name.c());
 }
+
+void ReportMissingPages(const SpriteBundle& sheet, const String& name) {
+    if (sheet.mLoadCount == 1 && sheet.mPages.mSize == 0)
+        ConsoleOut("Sprite sheet %s: no page images://%s found; its pictures stay empty", name.c(), name.c());
+}

@@ -5,6 +5,7 @@
 
 class IOBuffer;
 class Sprite;
+class SpriteBundle;
 
 // Point `index` of the sprite's extra points, growing the list to hold it.
 void SetPresetPoint(Sprite& sprite, int index, float x, float y);
@@ -12,3 +13,5 @@ void SetPresetPoint(Sprite& sprite, int index, float x, float y);
 void RegisterSheetFill(Sprite* sprite);
 // One console line when the record file ended before every member was read.
 void ReportShortRecords(const String& name, IOBuffer& data);
+// One console line when the sheet's first load found no page.
+void ReportMissingPages(const SpriteBundle& sheet, const String& name);

@@ -145,6 +145,11 @@ TEST_F(SheetsTest, NoPagesLeaveEveryMemberEmpty) {
     loader.Load();
     EXPECT_FALSE(loader.mSprite1.IsLoaded());
     EXPECT_EQ(loader.mData, nullptr);
+    ASSERT_EQ(host.mLines.size(), 1u);
+    EXPECT_NE(host.mLines[0].find("Sprite sheet Loader: no page"), std::string::npos);
+    // A second call only counts.
+    loader.Load();
+    EXPECT_EQ(host.mLines.size(), 1u);
 }
 
 TEST_F(SheetsTest, TilesIndexHoldsEverySetSpriteOnce) {

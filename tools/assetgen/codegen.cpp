@@ -65,7 +65,8 @@ void DefineLoad(std::ostringstream& c, const Sheet& s) {
     c << "    SpriteBundle::OverrideTextureSize();\n";
     c << "    const String name = IsRetina(\"" << s.name << "\") ? String(\"" << s.name << "@2X\") : String(\""
       << s.name << "\");\n";
-    c << "    if (!SpriteBundle::Load(name, true)) return;\n";
+    c << "    if (!SpriteBundle::Load(name, true)) {\n        ReportMissingPages(*this, name);\n        return;\n    "
+         "}\n";
     c << "    LoadData(name);\n";
     c << "    if (!mData) return;\n";
     c << "    IOBuffer& data = *mData;\n";
