@@ -135,6 +135,87 @@ void WriteContact(const Sheet& s, const std::vector<Piece>& pieces, const std::s
         throw Fail{"contact sheet " + s.name + ": " + why};
 }
 
+// A small level drawn with the tile pictures, for review beside the contact
+// sheets: painted regions of four materials, goo, doors, belts, spikes and
+// marker cells on the backdrop.
+void WriteLevelPreview(const std::string& folder) {
+    static const char* const kRows[] = {
+        "########################", "#......................#", "#..C.........o.....R...#", "#.....====......######.#",
+        "#.....====.............#", "##.............B....>..#", "#...ssss....o.....######", "#...ssss..+..........[.#",
+        "#gggg.....^^^.bbbb...].#", "########################",
+    };
+    const int rows = static_cast<int>(sizeof kRows / sizeof kRows[0]);
+    const int cols = static_cast<int>(std::string(kRows[0]).size());
+    constexpr int kCell = 40;
+    const int width = cols * kCell, height = rows * kCell;
+    std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4, 0);
+    auto stamp = [&](const art::Picture& pic, int x0, int y0) {
+        for (int y = 0; y < pic.height; ++y)
+            for (int x = 0; x < pic.width; ++x) {
+                const uint8_t* from = &pic.pixels[(static_cast<size_t>(y) * pic.width + x) * 4];
+                const int tx = x0 + x, ty = y0 + y;
+                if (from[3] == 0 || tx < 0 || ty < 0 || tx >= width || ty >= height) continue;
+                std::copy(from, from + 4, &rgba[(static_cast<size_t>(ty) * width + tx) * 4]);
+            }
+    };
+    const art::Picture backdrop = art::TilesArt(9, 0).picture;
+    for (int y = 0; y < height; y += backdrop.height)
+        for (int x = 0; x < width; x += backdrop.width) stamp(backdrop, x, y);
+    auto at = [&](int x, int y) { return x < 0 || y < 0 || x >= cols || y >= rows ? '#' : kRows[y][x]; };
+    // Painted characters and their tile set.
+    auto setOf = [](char c) { return c == '#' ? 0 : c == '=' ? 3 : c == 's' ? 6 : c == 'g' ? 4 : -1; };
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < cols; ++x) {
+            const char c = kRows[y][x];
+            const int set = setOf(c);
+            if (set >= 0) {
+                auto same = [&](int dx, int dy) { return at(x + dx, y + dy) == c; };
+                const int shape = art::ShapeOfJoins(same(0, -1), same(1, 0), same(0, 1), same(-1, 0), same(1, -1),
+                                                    same(1, 1), same(-1, 1), same(-1, -1));
+                stamp(art::TilesArt(11, set * 47 + shape).picture, x * kCell, y * kCell);
+                continue;
+            }
+            int code = 0;
+            switch (c) {
+                case 'C':
+                    code = 31;
+                    break;
+                case 'o':
+                    code = 57;
+                    break;
+                case 'R':
+                    code = 21;
+                    break;
+                case 'B':
+                    code = 22;
+                    break;
+                case '>':
+                    code = 55;
+                    break;
+                case '+':
+                    code = 4;
+                    break;
+                case '^':
+                    code = 68;
+                    break;
+                case 'b':
+                    code = 59;
+                    break;
+                case '[':
+                    code = 14;
+                    break;
+                case ']':
+                    code = 15;
+                    break;
+                default:
+                    break;
+            }
+            if (code) stamp(art::TilesArt(10, code).picture, x * kCell, y * kCell);
+        }
+    std::string why;
+    if (!sheetpack::WritePng(folder + "/Level.png", rgba, width, height, &why)) throw Fail{"level preview: " + why};
+}
+
 void WriteSheet(const Sheet& s, const std::string& images, const std::string& contact) {
     std::vector<Piece> pieces;
     std::vector<FontPiece> fonts;
@@ -297,6 +378,7 @@ int main(int argc, char** argv) {
             if (!MakeFolder(images) || (!contact.empty() && !MakeFolder(contact)))
                 throw Fail{"cannot make the output folders"};
             for (const Sheet& s : manifest::Sheets()) WriteSheet(s, images, contact);
+            if (!contact.empty()) WriteLevelPreview(contact);
             WriteSounds(data + "/sounds");
             if (!seeds.empty()) WriteSeeds(images, seeds);
         }

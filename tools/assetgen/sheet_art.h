@@ -13,6 +13,9 @@ namespace art {
 // order: 0..7 the single sprites, 8 pickup tiles, 9 background, 10 tile
 // sprites, 11 tile sets (element = set * 47 + shape), 12 tube pieces).
 SpriteArt TilesArt(int member, int element);
+// The joined shape (0..46) of a painted cell from which of its eight
+// neighbours carry the same paint.
+int ShapeOfJoins(bool n, bool e, bool s, bool w, bool ne, bool se, bool sw, bool nw);
 // Sprite n (from 1) of the loader and controls sheets.
 SpriteArt LoaderArt(int n);
 SpriteArt ControlsArt(int n);

@@ -542,6 +542,20 @@ SpriteArt Single(int n) {
 
 }  // namespace
 
+int ShapeOfJoins(bool n, bool e, bool s, bool w, bool ne, bool se, bool sw, bool nw) {
+    // A corner counts only when both edges beside it are present.
+    ne = ne && n && e;
+    se = se && s && e;
+    sw = sw && s && w;
+    nw = nw && n && w;
+    for (int shape = 0; shape < 47; ++shape) {
+        const Joins j = JoinsOfShape(shape);
+        if (j.n == n && j.e == e && j.s == s && j.w == w && j.ne == ne && j.se == se && j.sw == sw && j.nw == nw)
+            return shape;
+    }
+    return 44;
+}
+
 SpriteArt TilesArt(int member, int element) {
     if (member < 8) return Single(member + 1);
     switch (member) {
