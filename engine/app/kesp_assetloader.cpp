@@ -104,6 +104,7 @@ void AssetLoader::Initialize() {
 void AssetLoader::LoadAsset(Shared& shared, const std::shared_ptr<Asset>& asset) {
     // This thread may now use the graphics layer.
     Graphics_Core::EnableThreadGraphics();
+    if (asset->mStatus.IsNull()) asset->mStatus = String("");
     switch (asset->mKind) {
         case kCustom:
             if (asset->mFlags & kThreaded) {

@@ -67,6 +67,8 @@ public:
         void* mObject = nullptr;
         int64_t mNumber = 0;
         String mFileName;
+        // A text that travels with the asset; nothing shows it.
+        String mStatus;
         uint32_t mStage = 0;
         uint8_t mFlags = 0;
         SmartPointer<KComm::MarrowickQuery> mQuery;

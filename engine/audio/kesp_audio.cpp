@@ -45,7 +45,25 @@ void Audio::Multitasking(bool foreground) {
     if (mBackgroundCount == 0) Sound_Core::Multitasking(true);
 }
 
-void Audio::Pause(bool pause) { Sound_Core::Pause(pause); }
+void Audio::Pause(bool pause) {
+    if (pause) {
+        if (++mPauseCount == 1) Sound_Core::Pause(true);
+        return;
+    }
+    if (mPauseCount == 0) return;
+    if (--mPauseCount == 0) Sound_Core::Pause(false);
+}
+
+void Audio::SetMusicStream(SoundStream* stream) {
+    if (!stream) return;
+    Sound_Core::SetSoundBufferMusic(stream->mStreamID.load(), true);
+    stream->SetLooping(true);
+    for (SoundStream* known : mMusicStreams)
+        if (known == stream) return;
+    mMusicStreams.push_back(stream);
+}
+
+void Audio::Update() { StepStreamFades(mQuarterRate > 0.0f ? 0.25f / mQuarterRate : 0.01f); }
 
 void Audio::StopAllSound() { StopRegisteredSounds(); }
 

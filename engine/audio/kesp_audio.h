@@ -5,7 +5,11 @@
 // follows the application into and out of the background. It reaches the
 // application through the host seam (update list, settings, update rate).
 
+#include <vector>
+
 #include "engine/foundation/object.h"
+
+class SoundStream;
 
 class Audio : public Object {
 public:
@@ -24,7 +28,13 @@ public:
     // Counts trips into the background; coming back with the count at 0
     // lets the sound service run again.
     void Multitasking(bool foreground);
+    // Nested: true raises the pause count (pausing at 1), false lowers it
+    // (never below 0) and resumes at 0.
     void Pause(bool pause);
+    // Registers a stream as music: music group, looping.
+    void SetMusicStream(SoundStream* stream);
+    // Steps the music fades.
+    void Update() override;
     // Stops every playing sound; every music stream.
     void StopAllSound();
     void StopAllMusic();
@@ -40,4 +50,6 @@ public:
     // A quarter of the application's update rate: updates per quarter second.
     float mQuarterRate = 25.0f;
     bool mStarted = false;
+    int mPauseCount = 0;
+    std::vector<SoundStream*> mMusicStreams;
 };

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "engine/foundation/host.h"
+#include "engine/foundation/kesp_sprintf.h"
 
 namespace {
 
@@ -19,14 +20,19 @@ void Unregister(std::vector<T*>& list, T* item) {
     list.erase(std::remove(list.begin(), list.end(), item), list.end());
 }
 
-// The file as named when it exists, else the first of the known extensions
-// appended that exists; the name as given when none does.
-String FindSoundFile(const String& file) {
+constexpr const char* kSoundExtensions[4] = {".ogg", ".caf", ".wav", ".mp3"};
+constexpr const char* kStreamExtensions[4] = {".ogg", ".caf", ".mp3", ".wav"};
+
+// The file as named when it exists, else the first of the extensions
+// appended that exists; the name as given (and found false) when none does.
+String FindSoundFile(const String& file, const char* const (&extensions)[4], bool& found) {
+    found = true;
     if (Host().DoesFileExist(file.c())) return file;
-    for (const char* extension : {".ogg", ".caf", ".wav", ".mp3"}) {
+    for (const char* extension : extensions) {
         String candidate = file + extension;
         if (Host().DoesFileExist(candidate.c())) return candidate;
     }
+    found = false;
     return file;
 }
 
@@ -42,6 +48,11 @@ void StopRegisteredStreams() {
     for (SoundStream* stream : gStreams) stream->Stop();
 }
 
+void StepStreamFades(float seconds) {
+    std::lock_guard<std::mutex> lock(gRegistryLock);
+    for (SoundStream* stream : gStreams) stream->StepFade(seconds);
+}
+
 // ---- SoundInstance ----
 
 SoundInstance::~SoundInstance() { Sound_Core::FreeVoice(mVoice); }
@@ -52,7 +63,15 @@ void SoundInstance::Stop() { Sound_Core::StopSoundBuffer(mVoice); }
 
 bool SoundInstance::IsPlaying() const { return Sound_Core::IsSoundBufferPlaying(mVoice); }
 
-void SoundInstance::SetVolume(float volume) { Sound_Core::SetSoundBufferVolume(mVoice, volume); }
+void SoundInstance::SetVolume(float volume) {
+    mVolume = volume;
+    Sound_Core::SetSoundBufferVolume(mVoice, volume * mClipVolume);
+}
+
+void SoundInstance::SetClipVolume(float clip) {
+    mClipVolume = clip;
+    Sound_Core::SetSoundBufferVolume(mVoice, mVolume * mClipVolume);
+}
 
 void SoundInstance::SetPitch(float pitch) { Sound_Core::SetSoundBufferPitch(mVoice, pitch); }
 
@@ -74,13 +93,19 @@ Sound::~Sound() {
 
 bool Sound::Load(String file, int voices) {
     if (IsLoaded()) return true;
-    mFileName = FindSoundFile(file);
+    bool found = false;
+    mFileName = FindSoundFile(file, kSoundExtensions, found);
+    if (!found) {
+        ConsoleOut("Sound Not Found: [%s]", file.c());
+        return false;
+    }
     const unsigned id = Sound_Core::LoadSound(mFileName.c());
     if (id == 0) return false;
     for (int i = 0; i < voices; ++i) {
         const unsigned voice = Sound_Core::GetSoundBuffer(id);
         if (voice == 0) break;
         mInstances.push_back(new SoundInstance(voice));
+        mInstances.back()->SetClipVolume(mClipVolume);
     }
     mSoundID.store(id, std::memory_order_release);
     return true;
@@ -103,6 +128,12 @@ SoundInstance* Sound::Play(float volume, float pitch) {
     return chosen;
 }
 
+void Sound::SetClipVolume(float clip) {
+    mClipVolume = clip;
+    if (!IsLoaded()) return;
+    for (SoundInstance* instance : mInstances) instance->SetClipVolume(clip);
+}
+
 void Sound::Stop() {
     if (!IsLoaded()) return;
     for (SoundInstance* instance : mInstances) instance->Stop();
@@ -117,17 +148,13 @@ bool Sound::IsPlaying() const {
 
 // ---- SoundLoop ----
 
-SoundLoop::~SoundLoop() { delete mSound.exchange(nullptr); }
+SoundLoop::~SoundLoop() { mSound = nullptr; }
 
 bool SoundLoop::Load(String file) {
     if (mSound.load(std::memory_order_acquire)) return true;
-    Sound* sound = new Sound();
-    if (!sound->Load(file, 1) || sound->mInstances.empty()) {
-        delete sound;
-        return false;
-    }
-    sound->mInstances[0]->SetLooping(true);
-    mSound.store(sound, std::memory_order_release);
+    if (!mOwnSound.Load(file, 1) || mOwnSound.mInstances.empty()) return false;
+    mOwnSound.mInstances[0]->SetLooping(true);
+    mSound.store(&mOwnSound, std::memory_order_release);
     return true;
 }
 
@@ -139,6 +166,12 @@ void SoundLoop::Play(float volume) {
 
 void SoundLoop::Stop() {
     if (Sound* sound = mSound.load(std::memory_order_acquire)) sound->Stop();
+}
+
+void SoundLoop::SetVolume(float volume) {
+    if (Sound* sound = mSound.load(std::memory_order_acquire)) {
+        if (!sound->mInstances.empty()) sound->mInstances[0]->SetVolume(volume);
+    }
 }
 
 bool SoundLoop::IsPlaying() const {
@@ -166,7 +199,12 @@ void SoundStream::Adopt(unsigned voice) {
 
 bool SoundStream::Load(String file) {
     if (IsLoaded()) return true;
-    mFileName = FindSoundFile(file);
+    bool found = false;
+    mFileName = FindSoundFile(file, kStreamExtensions, found);
+    if (!found) {
+        ConsoleOut("Sound Not Found: [%s]", file.c());
+        return false;
+    }
     Adopt(Sound_Core::LoadStreamSound(mFileName.c()));
     return IsLoaded();
 }
@@ -180,7 +218,47 @@ bool SoundStream::IsPlaying() const {
 }
 
 void SoundStream::SetVolume(float volume) {
+    mVolume = volume;
     Sound_Core::SetSoundBufferVolume(mStreamID.load(std::memory_order_acquire), volume);
+}
+
+void SoundStream::FadeOut(float seconds) {
+    if (seconds <= 0.0f) {
+        SetVolume(0.0f);
+        Stop();
+        mFadeRate = 0.0f;
+        return;
+    }
+    SetVolume(1.0f);
+    mFadeRate = -1.0f / seconds;
+}
+
+void SoundStream::FadeIn(float seconds) {
+    if (!IsPlaying()) {
+        SetVolume(1.0f / 128.0f);
+        Play();
+    }
+    if (seconds <= 0.0f) {
+        SetVolume(1.0f);
+        mFadeRate = 0.0f;
+        return;
+    }
+    mFadeRate = 1.0f / seconds;
+}
+
+void SoundStream::StepFade(float seconds) {
+    if (mFadeRate == 0.0f) return;
+    float volume = mVolume + mFadeRate * seconds;
+    if (volume >= 1.0f) {
+        mFadeRate = 0.0f;
+        SetVolume(1.0f);
+    } else if (volume <= 0.0f) {
+        mFadeRate = 0.0f;
+        SetVolume(0.0f);
+        Stop();
+    } else {
+        SetVolume(volume);
+    }
 }
 
 void SoundStream::SetLooping(bool looping) {
@@ -201,4 +279,21 @@ bool SoundStreamDynamic::Create(Sound_Core::Generator generator, void* user) {
     if (IsLoaded()) return true;
     Adopt(Sound_Core::CreateDynamicSound(generator, user));
     return IsLoaded();
+}
+
+// ---- AmbientSound ----
+
+void AmbientSound::Update() {
+    if (mLoop) {
+        if (mVolume > 0.0f) {
+            if (!mPlaying) mLoop->Play(mVolume);
+            mLoop->SetVolume(mVolume);
+            mPlaying = true;
+        } else if (mPlaying) {
+            mLoop->Stop();
+            mPlaying = false;
+        }
+    }
+    mVolume *= 0.5f;
+    if (mVolume < 0.001f) mVolume = 0.0f;
 }

@@ -130,9 +130,9 @@ TEST_F(AudioClasses, SoundLoadTriesTheKnownExtensionsInOrder) {
     const std::string missing = (root / "missing").string();
     Sound none;
     EXPECT_FALSE(none.Load(String(missing.c_str()), 1));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "!Sound_Core:: could not decode [" +
-                                                          (root / "both.caf").string() +
-                                                          "]!Sound_Core:: sound not found [" + missing + "]");
+    EXPECT_EQ(
+        testing::internal::GetCapturedStdout(),
+        "!Sound_Core:: could not decode [" + (root / "both.caf").string() + "]Sound Not Found: [" + missing + "]\n");
     EXPECT_EQ(both.mSoundID.load(), 0u);
     EXPECT_EQ(both.Play(), nullptr);
 }

@@ -133,7 +133,11 @@ public:
             for (int x = 0; x < mW; ++x)
                 if (inside(x * 2 + 1, y * 2 + 1)) Set(x, y, ink);
     }
-    void Rect(int x0, int y0, int x1, int y1, uint8_t ink) { Fill(ink, Box(x0, y0, x1, y1)); }
+    // Pixels x0..x1-1, y0..y1-1 (the same as Fill with Box, visiting only the box).
+    void Rect(int x0, int y0, int x1, int y1, uint8_t ink) {
+        for (int y = std::max(y0, 0); y < std::min(y1, mH); ++y)
+            for (int x = std::max(x0, 0); x < std::min(x1, mW); ++x) mInk[static_cast<size_t>(y) * mW + x] = ink;
+    }
     // A one-pixel line from (x0, y0) to (x1, y1), both ends drawn.
     void Line(int x0, int y0, int x1, int y1, uint8_t ink) {
         const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);

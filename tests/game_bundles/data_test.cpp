@@ -1,0 +1,197 @@
+// The generated data: every picture on the pages is drawn, not noise; the
+// generator gives the same bytes on every run; the manifest agrees with the
+// counts; packing fails on what does not fit.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+
+#include "bundles_support.h"
+#include "engine/platform/graphics_core.h"
+#include "tools/assetgen/manifest.h"
+#include "tools/sheet_pack/sheet_pack.h"
+
+using namespace bundles_test;
+
+namespace {
+
+// Reads sprite entries (and fonts' glyph sprites) from a record file.
+class Records {
+public:
+    explicit Records(std::string bytes) : mB(std::move(bytes)) {}
+    struct Rect {
+        int page, x, y, w, h;
+    };
+    bool Sprite(std::vector<Rect>& out) {
+        if (mAt + 46 > mB.size()) return false;
+        Rect r{static_cast<int8_t>(mB[mAt]), 0, 0, 0, 0};
+        ++mAt;
+        r.x = static_cast<int>(F());
+        r.y = static_cast<int>(F());
+        r.w = static_cast<int>(F());
+        r.h = static_cast<int>(F());
+        mAt += 8 + 16 + 1;
+        const int n = I();
+        mAt += static_cast<size_t>(n) * 8;
+        out.push_back(r);
+        return true;
+    }
+    bool Font(std::vector<Rect>& out) {
+        mAt += 12;
+        while (S() != 0 || S() != 0) mAt += 4;
+        for (int code = S(); code != 0; code = S()) {
+            mAt += 12;
+            if (!Sprite(out)) return false;
+        }
+        return mAt <= mB.size();
+    }
+
+private:
+    float F() {
+        float v;
+        std::memcpy(&v, mB.data() + mAt, 4);
+        mAt += 4;
+        return v;
+    }
+    int I() {
+        int32_t v;
+        std::memcpy(&v, mB.data() + mAt, 4);
+        mAt += 4;
+        return v;
+    }
+    int S() {
+        int16_t v;
+        std::memcpy(&v, mB.data() + mAt, 2);
+        mAt += 2;
+        return v;
+    }
+    std::string mB;
+    size_t mAt = 0;
+};
+
+struct Page {
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+};
+
+class DrawnPictures : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DrawnPictures, NoPictureLooksLikeNoise) {
+    const std::string name = GetParam();
+    const manifest::Sheet* sheet = manifest::FindSheet(name);
+    ASSERT_NE(sheet, nullptr);
+    Records records(ReadBytes(std::string(ZTP_BIN_ROOT) + "/images/" + name + ".bundle"));
+    std::vector<Records::Rect> rects;
+    const int sprites = manifest::SpriteRecords(*sheet);
+    for (int i = 0; i < sprites; ++i) ASSERT_TRUE(records.Sprite(rects));
+    for (int f = 0; f < manifest::FontRecords(*sheet); ++f) ASSERT_TRUE(records.Font(rects));
+
+    Page page;
+    const std::string path = std::string(ZTP_BIN_ROOT) + "/images/" + name + ".png";
+    ASSERT_TRUE(Graphics_Core::LoadImage_PNG(path.c_str(), &page.pixels, &page.w, &page.h));
+    if (sheet->onePage) {
+        EXPECT_LE(page.w, 2048);
+        EXPECT_LE(page.h, 2048);
+        EXPECT_FALSE(std::filesystem::exists(std::string(ZTP_BIN_ROOT) + "/images/" + name + "-1.png"));
+    }
+    for (size_t i = 0; i < rects.size(); ++i) {
+        const Records::Rect& r = rects[i];
+        if (r.page != 0) continue;
+        ASSERT_LE(r.x + r.w, page.w);
+        ASSERT_LE(r.y + r.h, page.h);
+        int equal = 0, pairs = 0;
+        std::set<uint32_t> colours;
+        for (int y = r.y; y < r.y + r.h; ++y)
+            for (int x = r.x; x < r.x + r.w; ++x) {
+                uint32_t here;
+                std::memcpy(&here, page.pixels + (static_cast<size_t>(y) * page.w + x) * 4, 4);
+                colours.insert(here);
+                if (x + 1 < r.x + r.w) {
+                    uint32_t next;
+                    std::memcpy(&next, page.pixels + (static_cast<size_t>(y) * page.w + x + 1) * 4, 4);
+                    ++pairs;
+                    if (here == next) ++equal;
+                }
+            }
+        if (pairs > 0) {
+            EXPECT_GE(equal * 2, pairs) << name << " record " << i;
+        }
+        if (name == "Tiles") {
+            EXPECT_LE(colours.size(), 32u) << "tile record " << i;
+        }
+    }
+    std::free(page.pixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sheets, DrawnPictures, ::testing::Values("Play", "Tiles", "Loader", "Controls", "FunDialog"));
+
+TEST(Generator, TwoRunsWriteTheSameBytes) {
+    const std::string root = std::string(ZTP_BUNDLE_TEMP) + "/twice";
+    std::filesystem::remove_all(root);
+    for (const char* run : {"a", "b"}) {
+        const std::string command =
+            std::string(ZTP_ASSETGEN) + " --code " + root + "/" + run + "/code --data " + root + "/" + run + "/data";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root + "/a")) {
+        if (!entry.is_regular_file()) continue;
+        const std::string relative = std::filesystem::relative(entry.path(), root + "/a").string();
+        EXPECT_EQ(ReadBytes(entry.path().string()), ReadBytes(root + "/b/" + relative)) << relative;
+        ++files;
+    }
+    // 4 class files, 5 pages and 5 record files, 63 sounds.
+    EXPECT_EQ(files, 4 + 10 + 63);
+}
+
+TEST(Generator, MisuseIsRefused) {
+    const std::string command = std::string(ZTP_ASSETGEN) + " --frobnicate x 2>/dev/null";
+    EXPECT_NE(std::system(command.c_str()), 0);
+}
+
+TEST(Manifest, CountsAndNames) {
+    std::string error;
+    EXPECT_TRUE(manifest::Validate(&error)) << error;
+    int sprites = 0, fonts = 0;
+    for (const manifest::Sheet& s : manifest::Sheets()) {
+        sprites += manifest::SpriteRecords(s);
+        fonts += manifest::FontRecords(s);
+    }
+    EXPECT_EQ(sprites, 1279);
+    EXPECT_EQ(fonts, 13);
+    EXPECT_EQ(manifest::SoundFileName("PhageNibble"), "PhageNibble.wav");
+    EXPECT_EQ(manifest::SoundFileName("music_title__STREAM"), "music_title__STREAM.ogg");
+    EXPECT_EQ(manifest::SoundFileName("hiss__LOOP"), "hiss__LOOP.wav");
+    EXPECT_EQ(manifest::SoundFileName("bubble/bubble1"), "bubble/bubble1.wav");
+    EXPECT_EQ(manifest::SoundMemberName("crate_scratch/scratch"), "mCrate_scratch_scratch");
+    // FunDialog's record order is not its declaration order.
+    const manifest::Sheet* dialog = manifest::FindSheet("FunDialog");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->members[2].name, "mFrameSprite");
+    EXPECT_EQ(dialog->members[6].name, "mHeaderSprite");
+    EXPECT_EQ(dialog->members[11].name, "mBackButtonSprites");
+}
+
+TEST(Packing, APictureLargerThanThePageNamesItself) {
+    std::vector<uint8_t> pixels(static_cast<size_t>(64) * 64 * 4, 255);
+    sheetpack::Placed small{8, 8, pixels.data()}, large{64, 64, pixels.data()};
+    sheetpack::Trim(small);
+    sheetpack::Trim(large);
+    std::vector<sheetpack::Placed*> order = {&small, &large};
+    int failed = -1;
+    EXPECT_EQ(sheetpack::PackShelves(order, 32, 32, 2, 4, &failed), -1);
+    EXPECT_EQ(failed, 1);
+    // Room for one picture a page, two pages allowed: the third fails.
+    sheetpack::Placed a{20, 20, pixels.data()}, b{20, 20, pixels.data()}, c{20, 20, pixels.data()};
+    for (sheetpack::Placed* p : {&a, &b, &c}) sheetpack::Trim(*p);
+    std::vector<sheetpack::Placed*> three = {&a, &b, &c};
+    EXPECT_EQ(sheetpack::PackShelves(three, 32, 32, 2, 2, &failed), -1);
+    EXPECT_EQ(failed, 2);
+    EXPECT_EQ(sheetpack::PackShelves(three, 32, 32, 2, 3, &failed), 3);
+    EXPECT_EQ(c.page, 2);
+    EXPECT_EQ(c.px, 2);
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+// The loader, controls and dialog sheets' pictures.
+#include <string>
+
+#include "tools/assetgen/art_kit.h"
+#include "tools/assetgen/sheet_art.h"
+
+namespace art {
+namespace {
+
+SpriteArt Done(const Canvas& c) {
+    SpriteArt a;
+    a.picture = c.ToPicture();
+    return a;
+}
+
+Canvas White(int size) {
+    Canvas c(size, size);
+    c.Rect(0, 0, size, size, kWhite);
+    return c;
+}
+
+// A frame for stretching: uniform edges of `border` pixels, a distinct
+// corner mark, the inside filled or clear.
+Canvas Frame(int w, int h, int border, uint8_t edge, uint8_t inside, uint8_t corner) {
+    Canvas c(w, h);
+    c.Rect(0, 0, w, h, kOutline);
+    c.Rect(1, 1, w - 1, h - 1, edge);
+    c.Rect(border, border, w - border, h - border, inside);
+    c.Rect(border - 1, border - 1, w - border + 1, border, kOutline);
+    c.Rect(border - 1, h - border, w - border + 1, h - border + 1, kOutline);
+    c.Rect(border - 1, border - 1, border, h - border + 1, kOutline);
+    c.Rect(w - border, border - 1, w - border + 1, h - border + 1, kOutline);
+    if (inside == kClear) c.Rect(border, border, w - border, h - border, kClear);
+    for (int x : {2, w - 2 - (border - 3)})
+        for (int y : {2, h - 2 - (border - 3)}) c.Rect(x, y, x + border - 3, y + border - 3, corner);
+    return c;
+}
+
+// A key cap with a label.
+void Key(Canvas& c, int x, int y, int w, const std::string& label) {
+    c.Rect(x, y, x + w, y + 24, kOutline);
+    c.Rect(x + 1, y + 1, x + w - 1, y + 23, kSteelLight);
+    c.Rect(x + 1, y + 19, x + w - 1, y + 23, kSteel);
+    DrawText(c, label, x + (w - TextWidth(label, 2)) / 2, y + 3, 2, kOutline);
+}
+
+// An arrow key: a cap with a triangle pointing one way (0 up, 1 left, 2 down, 3 right).
+void ArrowKey(Canvas& c, int x, int y, int dir) {
+    Key(c, x, y, 28, "");
+    const int cx = x + 14, cy = y + 10;
+    for (int k = 0; k < 6; ++k) {
+        if (dir == 0) c.Rect(cx - k, cy - 4 + k, cx + k + 1, cy - 3 + k, kOutline);
+        if (dir == 2) c.Rect(cx - k, cy + 4 - k, cx + k + 1, cy + 5 - k, kOutline);
+        if (dir == 1) c.Rect(cx - 4 + k, cy - k, cx - 3 + k, cy + k + 1, kOutline);
+        if (dir == 3) c.Rect(cx + 4 - k, cy - k, cx + 5 - k, cy + k + 1, kOutline);
+    }
+}
+
+SpriteArt Button(uint8_t ink, bool down, const std::string& glyph) {
+    Canvas c(32, 32);
+    c.Fill(ink, Disc(32, down ? 34 : 32, 28));
+    c.Shade(ink);
+    if (!glyph.empty()) DrawText(c, glyph, 16 - TextWidth(glyph, 2) / 2, (down ? 10 : 9), 2, kWhite);
+    c.Outline();
+    return Done(c);
+}
+
+}  // namespace
+
+SpriteArt LoaderArt(int n) {
+    switch (n) {
+        case 1: {  // the bar's filling, 192 tall
+            Canvas c(16, 192);
+            c.Rect(0, 0, 16, 192, kCyan);
+            c.Rect(0, 0, 4, 192, kCyanLight);
+            c.Rect(12, 0, 16, 192, kCyanDark);
+            return Done(c);
+        }
+        case 2: {  // its frame
+            Canvas c = Frame(24, 200, 4, kSlate, kClear, kSlateLight);
+            return Done(c);
+        }
+        case 3: {  // the title
+            const std::string title = "QUORLET VANTORIUM";
+            const int w = TextWidth(title, 3) + 8, h = 7 * 3 + 8;
+            Canvas c(w, h);
+            DrawText(c, title, 4, 4, 3, kGold);
+            c.Shade(kGold);
+            c.Outline();
+            return Done(c);
+        }
+        default:
+            return Done(White(8));
+    }
+}
+
+SpriteArt ControlsArt(int n) {
+    if (n == 1) {  // arrow keys with X, C, V and Space
+        Canvas c(232, 88);
+        ArrowKey(c, 32, 4, 0);
+        ArrowKey(c, 2, 32, 1);
+        ArrowKey(c, 32, 32, 2);
+        ArrowKey(c, 62, 32, 3);
+        Key(c, 110, 32, 28, "X");
+        Key(c, 142, 32, 28, "C");
+        Key(c, 174, 32, 28, "V");
+        Key(c, 60, 60, 140, "SPACE");
+        return Done(c);
+    }
+    if (n == 2) {  // W A S D with J, L, I and Space
+        Canvas c(232, 88);
+        Key(c, 32, 4, 28, "W");
+        Key(c, 2, 32, 28, "A");
+        Key(c, 32, 32, 28, "S");
+        Key(c, 62, 32, 28, "D");
+        Key(c, 142, 4, 28, "I");
+        Key(c, 110, 32, 28, "J");
+        Key(c, 174, 32, 28, "L");
+        Key(c, 60, 60, 140, "SPACE");
+        return Done(c);
+    }
+    return Done(White(8));
+}
+
+SpriteArt FunDialogArt(const std::string& member, int frame) {
+    if (member == "mDialogFrame") return Done(Frame(48, 48, 10, kSlate, kNight, kCyan));
+    if (member == "mFrameSprite") return Done(Frame(48, 48, 8, kSteel, kClear, kGold));
+    if (member == "mGroupFrame") return Done(Frame(24, 24, 5, kSlateDark, kNightLight, kSlateLight));
+    if (member == "mHeaderSprite") {
+        Canvas c(48, 24);
+        c.Rect(0, 0, 48, 24, kOutline);
+        c.Rect(1, 1, 47, 23, kBlue);
+        c.Rect(1, 1, 47, 4, kBlueLight);
+        c.Rect(1, 20, 47, 23, kBlueDark);
+        c.Rect(2, 5, 6, 19, kCyan);
+        c.Rect(42, 5, 46, 19, kCyan);
+        return Done(c);
+    }
+    if (member == "mGroupSeparator") {
+        Canvas c(24, 4);
+        c.Rect(0, 1, 24, 2, kSlateDark);
+        c.Rect(0, 2, 24, 3, kSlateLight);
+        c.Rect(0, 1, 2, 3, kCyan);
+        c.Rect(22, 1, 24, 3, kCyan);
+        return Done(c);
+    }
+    if (member == "mKeyBox") return Done(Frame(24, 24, 5, kSteelDark, kNight, kSteelLight));
+    if (member == "mSliderTrack") {
+        Canvas c(24, 10);
+        c.Rect(0, 0, 24, 10, kOutline);
+        c.Rect(1, 2, 23, 8, kNightLight);
+        c.Rect(1, 2, 3, 8, kCyan);
+        c.Rect(21, 2, 23, 8, kCyan);
+        return Done(c);
+    }
+    if (member == "mTextBoxFrame") return Done(Frame(24, 24, 4, kSlate, kNightDark, kSlateLight));
+    if (member == "mNextArrow" || member == "mButtonArrow") {
+        Canvas c(16, 20);
+        const uint8_t ink = member == "mNextArrow" ? kCyan : kGold;
+        for (int k = 0; k < 8; ++k) c.Rect(3 + k, 2 + k, 4 + k, 18 - k, ink);
+        c.Outline();
+        return Done(c);
+    }
+    if (member == "mFillSprite") return Done(White(8));
+    if (member == "mBackButtonSprites") return Button(kBlue, frame == 1, "<");
+    if (member == "mCloseButtonSprites") return Button(kRed, frame == 1, "X");
+    if (member == "mSliderKnobSprites") return Button(frame == 1 ? kCyanLight : kCyan, frame == 1, "");
+    // Check box: unticked, ticked.
+    Canvas c(24, 24);
+    c.Rect(0, 0, 24, 24, kOutline);
+    c.Rect(2, 2, 22, 22, kNightLight);
+    if (frame == 1) {
+        for (int k = 0; k < 3; ++k) {
+            c.Line(5, 11 + k, 9, 15 + k, kGreenLight);
+            c.Line(9, 15 + k, 18, 5 + k, kGreenLight);
+        }
+    }
+    return Done(c);
+}
+
+}  // namespace art
