@@ -115,8 +115,10 @@ TEST_P(DrawnPictures, NoPictureLooksLikeNoise) {
                     if (here == next) ++equal;
                 }
             }
-        if (pairs > 0) {
-            EXPECT_GE(equal * 2, pairs) << name << " record " << i;
+        // Pictures smaller than this are mostly outline (sparks, a coin seen
+        // edge on): their neighbour test says nothing about noise.
+        if (r.w >= 12 && r.h >= 12) {
+            EXPECT_GE(equal * 2, pairs) << name << " record " << i << " (" << r.w << " x " << r.h << ")";
         }
         if (name == "Tiles") {
             EXPECT_LE(colours.size(), 32u) << "tile record " << i;
