@@ -25,8 +25,11 @@
 #include "engine/math/kesp_point.h"
 #include "engine/math/kesp_rect.h"
 #include "engine/math/rectcomplex.h"
+#include "game/levels/game_services.h"
+#include "game/world/button.h"
 
 class Crate;
+class InGameMenu;
 class Nubbo;
 class Player;
 class Processor;
@@ -254,6 +257,60 @@ public:
     RectComplex computerDoors;
     RectComplex virusDoors;
 
+    // ---- lifecycle ----
+    void Initialize() override;
+    void Notify(void* sender) override;
+    void Back() override;
+    // Loads the level's songs into the song players and fades the song in.
+    void StartMusic();
+    // Lays the five touch buttons out in the safe area.
+    void PositionButtons();
+    void Pause(bool pause);
+    float CameraWidth() const;
+    bool ActiveWindowTouches(KespRect r) const;
+    // Advances tick and mixes it into gPhysicsRand.
+    void MixPhysicsRandom();
+
+    TouchButtons touchButtons;
+    KespPoint buttonCorners[5];
+    Button mapButton;
+    InGameMenu* inGameMenu = nullptr;  // hooked: cleared when the menu goes
+
+    // ---- tick ----
+    // Action mask bits.
+    enum : uint32_t {
+        kActLeft = 0x1,
+        kActRight = 0x2,
+        kActJump = 0x4,
+        kActShoot = 0x8,
+        kActRocket = 0x10,
+        kActRocketUp = 0x20,
+        kActZoomIn = 0x40,
+        kActZoomOut = 0x80,
+    };
+    void Update() override;
+    void UpdateKeys();
+    void CheckPausedPlayers();
+    void ZoomPlay(float d);
+    void ChangeZoom(float d);
+    void UpdatePadLook();
+    void OpenMap();
+    void ViewerKeys();
+    // The simulated view for the current camera.
+    KespRect SimulatedView() const;
+
+    // ---- later parts the tick and activation call (empty for now) ----
+    void UpdateExploders();
+    void UpdateAmbient();
+    void OpenKeyedDoor(int key, IPoint cell);
+    void OpenVirusDoor(IPoint cell);
+    std::vector<int32_t> ScriptsFor(int key);
+    void RunScriptsDue();
+    void UpdateMapMemory();
+
+    // ---- cells, crates and keys (to come) ----
+    void Activate(int key, IPoint cell);
+
 private:
     size_t CellIndex(int x, int y) const {
         return static_cast<size_t>(x) + static_cast<size_t>(y) * static_cast<size_t>(gridWidth);
@@ -279,3 +336,15 @@ extern bool gDrawCheck;
 
 // Zeroes gPhysicsRand's seed, j, k and table; the resolution stays.
 void ResetPhysicsRandom();
+
+// ---- lifecycle and tick globals ----
+// A swipe scroll is in progress; the pad's look control is held.
+extern bool gSwipeScroll;
+extern bool gPadLooking;
+extern KespPoint gPadLookDirection;
+// Camera width forced by the replay tools (0 for none); zoom forced while a
+// replay is viewed (0 for none).
+extern float gReplayCameraWidth;
+extern float gViewZoom;
+// Sets gViewZoom to 0.
+void ResetReplayView();
