@@ -102,6 +102,24 @@ TEST_F(StateHashTest, StateLine) {
     EXPECT_EQ(RecorderStateString(world.get()).substr(0, 16), "0.899999976 0 0 ");
 }
 
+// The values tools/kesp_random_model.py computes for the same state.
+TEST_F(StateHashTest, MatchesTheIndependentModel) {
+    for (int physics : {1, 2}) {
+        auto world = MakeWorld({"R..G"}, physics);
+        world->zoom = 0.75f;
+        world->robot->position = KespPoint(60.0f, 100.0f);
+        static_cast<Player*>(world->objects[1])->position = KespPoint(180.0f, 100.0f);
+        Crate* crate = new Crate();
+        crate->position = KespPoint(-40.5f, 1e9f);
+        world->parked.Add(crate);
+        ResetPhysicsRandom();
+        gPhysicsRand.mJ = 3;
+        gPhysicsRand.mK = 34;
+        for (int i = 0; i < KespRandom::kTableSize; ++i) gPhysicsRand.mTable[i] = (i * 7919) & 0x3FFFFFFF;
+        EXPECT_EQ(Rec3StateHash(world.get()), physics == 1 ? 0x4ca1ce0cu : 0x971c097du) << physics;
+    }
+}
+
 // A scripted run: walking, jumping, shooting, rockets and zoom bits from a
 // replay, a parked object and one woken again.
 std::vector<uint32_t> ScriptedRun(RecordingServices& fake) {
