@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/foundation/host.h"
 #include "game/world/in_game_menu.h"
 #include "tests/support/world_text.h"
 
@@ -337,6 +338,100 @@ TEST_F(TickTest, ParkingAfterTheObjectPass) {
     EXPECT_EQ(world->objects.mCount, 1);
     EXPECT_EQ(world->parked.mCount, 1);
     EXPECT_EQ(world->toPark.mCount, 0);
+}
+
+TEST_F(TickTest, PadLookClampsAroundTheShiftedCamera) {
+    auto world = MakeWorld({"R.."});
+    world->robot->position = KespPoint(100.0f, 100.0f);
+    world->camera = KespPoint(0.0f, 0.0f);
+    world->cameraShift = KespPoint(50.0f, 0.0f);  // camera + shift, as the tick has it
+    gPadLooking = true;
+    gPadLookDirection = KespPoint(-100.0f, 50.0f);
+    world->Update();
+    // h = 569 / 2 - 24 = 260.5; d = (50, 100).
+    EXPECT_EQ(world->lookOffset.x, 260.5f - 50.0f);
+    EXPECT_EQ(world->lookOffset.y, -136.0f - 100.0f);
+
+    // A safe area narrower than 48: the bounds cross and the lower one wins.
+    fake.safeArea = KespRect(0.0f, 0.0f, 20.0f, 320.0f);
+    world->camera = KespPoint(0.0f, 0.0f);
+    world->cameraShift = KespPoint(50.0f, 0.0f);
+    world->Update();
+    EXPECT_EQ(world->lookOffset.x, 14.0f - 50.0f);
+
+    // Released: the offset decays, unless a swipe scroll holds it.
+    gPadLooking = false;
+    gPadLookDirection = KespPoint();
+    world->lookOffset = KespPoint(10.0f, -20.0f);
+    gSwipeScroll = true;
+    world->Update();
+    EXPECT_EQ(world->lookOffset.x, 10.0f);
+    gSwipeScroll = false;
+    world->Update();
+    EXPECT_EQ(world->lookOffset.x, 10.0f * 0.9f);
+    EXPECT_EQ(world->lookOffset.y, -20.0f * 0.9f);
+}
+
+TEST_F(TickTest, ViewerKeys) {
+    auto world = MakeWorld({"R.."});
+    fake.pressed = {RecordingServices::Key(MyApp::kZoomIn)};
+    gViewZoom = 0.0f;
+    world->ViewerKeys();
+    EXPECT_FLOAT_EQ(gViewZoom, 1.1f);
+    gViewZoom = 1.25f;
+    world->ViewerKeys();
+    EXPECT_FLOAT_EQ(gViewZoom, 1.3f);
+    fake.pressed = {RecordingServices::Key(MyApp::kZoomOut)};
+    gViewZoom = 0.55f;
+    world->ViewerKeys();
+    EXPECT_FLOAT_EQ(gViewZoom, 0.5f);
+
+    // Nothing while paused; the Menu key ends the call.
+    world->mPauseCount = 1;
+    world->ViewerKeys();
+    EXPECT_FLOAT_EQ(gViewZoom, 0.5f);
+    world->mPauseCount = 0;
+    fake.pressed = {RecordingServices::Key(MyApp::kMenu), RecordingServices::Key(MyApp::kZoomOut)};
+    world->ViewerKeys();
+    EXPECT_NE(world->inGameMenu, nullptr);
+    EXPECT_FLOAT_EQ(gViewZoom, 0.5f);
+    ResetReplayView();
+}
+
+TEST_F(TickTest, ZoomHelpers) {
+    auto world = MakeWorld({"R.."});
+    world->zoom = 0.85f;
+    world->ZoomPlay(-0.1f);
+    EXPECT_EQ(world->zoom, 0.8f);
+    world->ZoomPlay(0.5f);
+    EXPECT_EQ(world->zoom, 1.0f);
+    world->zoomPlaying = true;
+    world->ChangeZoom(0.5f);
+    EXPECT_EQ(world->zoom, 1.3f);
+    EXPECT_FALSE(world->zoomPlaying);
+    world->ChangeZoom(-2.0f);
+    EXPECT_EQ(world->zoom, 0.5f);
+}
+
+TEST_F(TickTest, BouncePadTimersGoAfterFifteenUpdates) {
+    struct CountHost : HostServices {
+        int count = 0;
+        int AppUpdateCount() override { return count; }
+    } host;
+    ScopedHost scopedHost(&host);
+    auto world = MakeWorld({"R.."});
+    for (int start : {0, 5}) {
+        SmartPointer<World::ZoingTimer> z(new World::ZoingTimer());
+        z->start = start;
+        world->zoings.Add(z);
+    }
+    host.count = 15;
+    world->Update();
+    EXPECT_EQ(world->zoings.mCount, 2);
+    host.count = 16;
+    world->Update();
+    ASSERT_EQ(world->zoings.mCount, 1);
+    EXPECT_EQ(world->zoings[0]->start, 5);
 }
 
 }  // namespace
