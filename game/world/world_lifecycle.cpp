@@ -2,17 +2,16 @@
 // width and the mixing of the physics generator.
 #include <algorithm>
 
+#include "engine/app/kesp_app.h"
 #include "engine/foundation/host.h"
 #include "engine/platform/input_core.h"
 #include "game/entities/robot.h"
 #include "game/world/in_game_menu.h"
 #include "game/world/world.h"
 
-bool gSwipeScroll = false;
 bool gPadLooking = false;
 KespPoint gPadLookDirection;
 float gReplayCameraWidth = 0.0f;
-float gViewZoom = 0.0f;
 
 void ResetReplayView() { gViewZoom = 0.0f; }
 
@@ -138,12 +137,14 @@ void World::Back() { Notify(&mapButton); }
 float World::CameraWidth() const {
     if (physics >= 2) return 569.0f;
     if (gReplayCameraWidth > 0.0f) return gReplayCameraWidth;
+    // The page width without the horizontal letterbox margin; 0 without an
+    // application.
+    if (!gAppPtr) return 0.0f;
     int width = 0;
     int height = 0;
-    Host().GraphicsPageSize(width, height);
     float marginX = 0.0f;
     float marginY = 0.0f;
-    Host().GraphicsLetterboxOffset(marginX, marginY);
+    gAppPtr->PageAndLetterbox(width, height, marginX, marginY);
     return static_cast<float>(width) - marginX;
 }
 

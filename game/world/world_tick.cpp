@@ -362,7 +362,6 @@ void World::OpenKeyedDoor(int, IPoint) {}
 void World::OpenVirusDoor(IPoint) {}
 std::vector<int32_t> World::ScriptsFor(int) { return {}; }
 void World::RunScriptsDue() {}
-void World::UpdateMapMemory() {}
 
 // ---- cells, crates and keys (to come) ----
 void World::Activate(int, IPoint) {}
