@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "game/world/in_game_menu.h"
 #include "tests/support/world_text.h"
@@ -231,6 +232,45 @@ TEST_F(LifecycleTest, ResetReplayView) {
     gViewZoom = 1.2f;
     ResetReplayView();
     EXPECT_EQ(gViewZoom, 0.0f);
+}
+
+TEST_F(LifecycleTest, ASavedSongStateIsKept) {
+    World world;
+    world.musicStateLoaded = true;
+    world.song = 3;
+    world.respawnSong = 2;
+    world.songChangePending = true;
+    world.Initialize();
+    EXPECT_EQ(world.song, 3);
+    EXPECT_EQ(world.respawnSong, 2);
+    EXPECT_TRUE(world.songChangePending);
+    EXPECT_EQ(fake.Count("fade in 1 1.000000"), 0);
+    EXPECT_EQ(fake.Count("fade in 3 0.100000"), 1);
+}
+
+TEST_F(LifecycleTest, TheWorldCanGoWhileItsMenuIsOpen) {
+    auto world = std::make_unique<World>();
+    world->OpenMap();
+    ASSERT_NE(world->inGameMenu, nullptr);
+    EXPECT_TRUE(world->inGameMenu->mMapMode);
+    world.reset();
+    // The menu outlives the World; destroying it later touches nothing of it.
+    ASSERT_EQ(fake.app.size(), 1u);
+    delete fake.app[0];
+    fake.app.clear();
+    EXPECT_EQ(gWorld, nullptr);
+}
+
+TEST_F(LifecycleTest, ButtonPressNotifiesItsTarget) {
+    World world;
+    world.Initialize();
+    world.mapButton.TouchStart(0, 0);
+    EXPECT_TRUE(*world.mapButton.mPressedState);
+    fake.log.clear();
+    world.mapButton.TouchEnd(0, 0);
+    EXPECT_FALSE(world.mapButton.mDown);
+    EXPECT_EQ(fake.Count("sound sounds://click 1.000000 1.000000"), 1);
+    EXPECT_NE(world.inGameMenu, nullptr);
 }
 
 }  // namespace
