@@ -4,6 +4,13 @@
 
 Nubbo::Nubbo() { kind = kKindNubbo; }
 
+void Nubbo::Update() {
+    if (inactive) return;
+    Player::Update();
+}
+
+bool Nubbo::CanDraw() { return !inactive && Player::CanDraw(); }
+
 void Nubbo::Sync(SaveGame& save) {
     Player::Sync(save);
     save.StartChunk();

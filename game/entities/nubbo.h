@@ -9,6 +9,10 @@ class Nubbo : public Player {
 public:
     Nubbo();
 
+    // Nothing while inactive.
+    void Update() override;
+    bool CanDraw() override;
+
     // The base chunk, then a chunk of its own fields.
     void Sync(SaveGame& save) override;
 

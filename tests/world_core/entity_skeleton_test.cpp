@@ -180,6 +180,15 @@ TEST(EntitySkeletons, ConstructorEffects) {
     EXPECT_TRUE(target.armed);
     Nubbo nubbo;
     EXPECT_FALSE(nubbo.inactive);
+    nubbo.live = true;
+    nubbo.position = KespPoint(100.0f, 100.0f);
+    nubbo.inactive = true;
+    nubbo.Update();
+    EXPECT_EQ(nubbo.cell, IPoint(0, 0));  // not tracked while inactive
+    EXPECT_FALSE(nubbo.CanDraw());
+    nubbo.inactive = false;
+    nubbo.Update();
+    EXPECT_EQ(nubbo.cell, IPoint(2, 2));
     RedBaby baby(KespPoint(3.0f, 4.0f));
     EXPECT_EQ(baby.position.x, 3.0f);
     CrateButton button;

@@ -153,6 +153,8 @@ std::vector<uint32_t> ScriptedRun(RecordingServices& fake) {
     return hashes;
 }
 
+// ZTP_UPDATE_GOLDEN=1 rewrites the golden from this run (after a deliberate
+// change of the simulation).
 std::string GoldenPath() { return std::string(ZTP_WORLD_GOLDEN_DIR) + "/state_hashes.golden"; }
 
 TEST_F(StateHashTest, AScriptedRunGivesTheSameHashesEveryTime) {
