@@ -86,6 +86,45 @@ def shuffle_order(seed, count):
     return items
 
 
+def mix_value(tick):
+    """The value MixPhysicsRandom XORs into table[j] when tick is t."""
+    x = to_int32(tick + 2)
+    x = to_int32(x ^ (x << 21))
+    x = to_int32(x ^ (x >> 11))  # Python's >> on a negative int is arithmetic
+    x = to_int32(x ^ (x << 4))
+    v = (x * 174575567) & 0xFFFFFFFF
+    if x < 0:
+        v = (-v) & 0xFFFFFFFF
+    return v & 0x3FFFFFFF
+
+
+def fnv1a(data, h=0x811C9DC5):
+    for b in data:
+        h = ((h ^ b) * 16777619) & 0xFFFFFFFF
+    return h
+
+
+def float_bits(f):
+    if f != f:
+        return 0x7FC00000
+    return struct.unpack("<I", struct.pack("<f", f))[0]
+
+
+def state_hash(physics, zoom, robot, j, k, table, live, parked):
+    """The recorder's per-tick state hash; objects are (kind, x, y)."""
+    data = b""
+    if physics <= 1:
+        data += struct.pack("<I", float_bits(zoom))
+    rx, ry = robot if robot else (0.0, 0.0)
+    data += struct.pack("<II", float_bits(rx), float_bits(ry))
+    data += struct.pack("<ii", j, k) + struct.pack("<55i", *table)
+    total = 0
+    for kind, x, y in list(live) + list(parked):
+        total = (total + fnv1a(struct.pack("<iII", kind, float_bits(x), float_bits(y)))) & 0xFFFFFFFF
+    data += struct.pack("<Iii", total, len(live), len(parked))
+    return fnv1a(data)
+
+
 def fmt(values):
     return ", ".join(str(v) for v in values)
 
@@ -126,6 +165,15 @@ def main():
 
     for count in (5, 9):
         print(f"shuffle seed 1 count {count}: {fmt(shuffle_order(1, count))}")
+
+    # tests/world_core/world_state_hash_test.cpp holds these.
+    print(f"MixPhysicsRandom from tick 0, 100: {mix_value(0)} {mix_value(100)}")
+    table = [(i * 7919) & 0x3FFFFFFF for i in range(55)]
+    live = [(1, 60.0, 100.0), (20, 180.0, 100.0)]
+    parked = [(28, -40.5, 1e9)]
+    for physics in (1, 2):
+        h = state_hash(physics, 0.75, (60.0, 100.0), 3, 34, table, live, parked)
+        print(f"state hash physics {physics}: {h:#010x}")
 
 
 if __name__ == "__main__":

@@ -4,6 +4,7 @@
 
 #include "engine/app/kesp_app.h"
 #include "engine/app/kesp_cpu.h"
+#include "engine/foundation/host.h"
 #include "engine/platform/input_core.h"
 
 namespace {
@@ -18,6 +19,21 @@ std::atomic<GameServices*> gServices{nullptr};
 
 String gTempSaveName;
 Plazaro* gPlazaro = nullptr;
+uint32_t gGlitchActions = 0;
+
+KespPoint GameServices::ButtonPosition(int id) {
+    // The rectangles the World first adds its buttons with.
+    static const KespPoint kCorners[5] = {
+        {2.0f, 252.0f}, {412.0f, 253.0f}, {342.0f, 253.0f}, {272.0f, 253.0f}, {412.0f, 183.0f}};
+    if (id < 0 || id > 4) return KespPoint();
+    return kCorners[id];
+}
+
+bool GameServices::AddToApplication(CPU* cpu) {
+    if (!gAppPtr || !cpu) return false;
+    gAppPtr->AddCPU(cpu);
+    return true;
+}
 
 GameServices& Services() {
     GameServices* services = gServices.load();
@@ -63,3 +79,69 @@ KespRect GameServices::SafeArea() {
 }
 
 int GameServices::CurrentTouchID() { return CPUApp().TouchID(); }
+TouchButtons::Button* TouchButtons::Find(int id) {
+    for (Button& b : mButtons)
+        if (b.id == id) return &b;
+    return nullptr;
+}
+
+const TouchButtons::Button* TouchButtons::Find(int id) const {
+    for (const Button& b : mButtons)
+        if (b.id == id) return &b;
+    return nullptr;
+}
+
+void TouchButtons::AddButton(int id, KespRect rect, bool enabled) {
+    Button* b = Find(id);
+    if (!b) {
+        mButtons.emplace_back();
+        b = &mButtons.back();
+        b->id = id;
+    }
+    b->rect = rect;
+    b->enabled = enabled;
+    b->pressed = false;
+}
+
+void TouchButtons::MoveButton(int id, KespPoint upperLeft) {
+    if (Button* b = Find(id)) {
+        b->rect.x = upperLeft.x;
+        b->rect.y = upperLeft.y;
+    }
+}
+
+void TouchButtons::EnableButton(int button, bool on) {
+    if (Button* b = Find(button)) {
+        b->enabled = on;
+        if (!on) b->pressed = false;
+    }
+    Services().EnableButton(*this, button, on);
+}
+
+KespRect TouchButtons::GetButtonRect(int id) const {
+    const Button* b = Find(id);
+    return b ? b->rect : KespRect();
+}
+
+bool TouchButtons::IsEnabled(int id) const {
+    const Button* b = Find(id);
+    return b && b->enabled;
+}
+
+bool TouchButtons::IsPressed(int id, KespPoint* where) const {
+    const Button* b = Find(id);
+    if (!b || !b->pressed) return false;
+    if (where) *where = b->where;
+    return true;
+}
+
+void TouchButtons::SetPressed(int id, bool pressed, KespPoint where) {
+    if (Button* b = Find(id)) {
+        b->pressed = pressed && b->enabled;
+        b->where = where;
+    }
+}
+
+void TouchButtons::Reset() {
+    for (Button& b : mButtons) b.pressed = false;
+}

@@ -8,15 +8,20 @@
 // with ScopedGameServices.
 
 #include <string>
+#include <vector>
+
+#include <cstdint>
 
 #include "engine/foundation/containers.h"
 #include "engine/foundation/kesp_string.h"
+#include "engine/math/kesp_point.h"
 #include "engine/math/kesp_rect.h"
 
 class Font;
 class World;
 class TouchButtons;
 class Plazaro;
+class CPU;
 
 class GameServices {
 public:
@@ -93,6 +98,42 @@ public:
     virtual bool TouchButtonsMouseDown(TouchButtons& buttons, int x, int y) { return false; }
     virtual void TouchButtonsMouseMove(TouchButtons& buttons, int x, int y) {}
     virtual void TouchButtonsMouseUp(TouchButtons& buttons, int x, int y) {}
+    // ---- the world tick and lifecycle ----
+    // The recorder's hooks, in the order the tick calls them.
+    virtual void RecorderWorldUpdateStart(World* world) {}
+    virtual void RecorderBeginTick(World* world) {}
+    // True (and *mask written) when a replay or a test bot supplies the mask.
+    virtual bool RecorderReplayActions(World* world, uint32_t* mask) { return false; }
+    virtual void RecorderActions(World* world, uint32_t mask) {}
+    virtual void RecorderEndTick(World* world) {}
+    virtual void RecorderLevelEnded(World* world) {}
+    // Replays and the replay viewer.
+    virtual bool ReplayActive() { return false; }
+    virtual bool ReplayViewerHeld() { return false; }
+    // Key state through the application's input: held now / newly pressed.
+    virtual bool KeyState(int key) { return false; }
+    virtual bool KeyPressed(int key) { return false; }
+    // The setting "NoFlashes" ("TouchControls" is above).
+    virtual bool NoFlashes() { return false; }
+    virtual void KeepInSafeArea(CPU* cpu) {}
+    // The configured upper-left corner of touch button id (0 to 4).
+    virtual KespPoint ButtonPosition(int id);
+    virtual void SetButtonsLaidOut(bool laidOut) {}
+    // Music: song slot 0..3 points at a named stream or at song player 0..2;
+    // fades in one slot (every other music stream out); fades all out.
+    virtual void SetSongSlotStream(int slot, const char* stream) {}
+    virtual void SetSongSlotPlayer(int slot, int player) {}
+    virtual bool SongLoaded(int player) { return false; }
+    virtual void LoadSong(int player, const String& text) {}
+    virtual void FadeInMusic(int slot, float seconds) {}
+    virtual void FadeAllMusicExcept(int slot, float seconds) {}
+    // A sound of the sound bundle ("sounds://click"), once at pitch and volume.
+    virtual void PlaySound(const char* name, float pitch, float volume) {}
+    // Hands a CPU to the application (false without one: the caller keeps it).
+    virtual bool AddToApplication(CPU* cpu);
+    // The web menus.
+    virtual bool WebMenuPlaying() { return false; }
+    virtual void WebMenuPause() {}
 
 private:
     int mCurrentLevel = 0;
@@ -119,7 +160,18 @@ private:
 class MyApp {
 public:
     // Actions whose bindings the pickups show.
-    enum Action { kJump = 0, kShoot = 1, kRocket = 2, kRocketUp = 3 };
+    enum Action {
+        kJump = 0,
+        kShoot = 1,
+        kRocket = 2,
+        kRocketUp = 3,
+        kLeft = 4,
+        kRight = 5,
+        kMenu = 6,
+        kMap = 7,
+        kZoomIn = 8,
+        kZoomOut = 9,
+    };
     // Ambient loops.
     enum Loop { kHissLoop = 0, kThrobLoop = 1 };
 
@@ -131,15 +183,68 @@ public:
     static void DroppedFile(String path) { Services().DroppedFile(path); }
     static void GetAchievement(String id) { Services().GetAchievement(id); }
     static void GoNewGame(String path) { Services().GoNewGame(path); }
+    // Whether the key bound to the action is held / newly pressed.
+    static bool ActionHeld(int action) { return Services().KeyState(Services().KeyBinding(action)); }
+    static bool ActionPressed(int action) { return Services().KeyPressed(Services().KeyBinding(action)); }
+    static bool NoFlashes() { return Services().NoFlashes(); }
+    static bool TouchControls() { return Services().TouchControls(); }
+    static void FadeInMusic(int slot, float seconds) { Services().FadeInMusic(slot, seconds); }
+    static void FadeAllMusicExcept(int slot, float seconds) { Services().FadeAllMusicExcept(slot, seconds); }
 };
+
+// ---- the world tick and lifecycle (thin calls) ----
+inline void RecorderWorldUpdateStart(World* world) { Services().RecorderWorldUpdateStart(world); }
+inline void RecorderBeginTick(World* world) { Services().RecorderBeginTick(world); }
+inline bool RecorderReplayActions(World* world, uint32_t* mask) {
+    return Services().RecorderReplayActions(world, mask);
+}
+inline void RecorderActions(World* world, uint32_t mask) { Services().RecorderActions(world, mask); }
+inline void RecorderEndTick(World* world) { Services().RecorderEndTick(world); }
+inline void RecorderLevelEnded(World* world) { Services().RecorderLevelEnded(world); }
+inline bool ReplayActive() { return Services().ReplayActive(); }
+inline bool ReplayViewing() { return Services().ReplayViewing(); }
+inline bool ReplayViewerHeld() { return Services().ReplayViewerHeld(); }
+inline KespRect SafeArea() { return Services().SafeArea(); }
+inline void KeepInSafeArea(CPU* cpu) { Services().KeepInSafeArea(cpu); }
+inline bool WebMenuPlaying() { return Services().WebMenuPlaying(); }
+inline void WebMenuPause() { Services().WebMenuPause(); }
+inline void PlaySound(const char* name, float pitch, float volume) { Services().PlaySound(name, pitch, volume); }
+// The action bits the running glitch test holds; 0 when none runs.
+extern uint32_t gGlitchActions;
 
 // A copy of the text through the game's word filter.
 inline String PFilter(Font& font, String text, bool flag) { return Services().PFilter(font, text, flag); }
 
-// The on-screen touch buttons: 1 jump, 2 shoot, 3 rocket, 4 rocket up.
+// The on-screen touch buttons: 0 steering pad, 1 jump, 2 shoot, 3 rocket,
+// 4 rocket up. The smallest form: rectangles, enabled and held state.
 class TouchButtons {
 public:
-    void EnableButton(int button, bool on) { Services().EnableButton(*this, button, on); }
+    struct Button {
+        int id = 0;
+        KespRect rect;
+        bool enabled = false;
+        bool pressed = false;
+        KespPoint where;  // the press point relative to the centre
+    };
+
+    void AddButton(int id, KespRect rect, bool enabled);
+    void MoveButton(int id, KespPoint upperLeft);
+    void EnableButton(int button, bool on);
+    // The button's rectangle; zero for an unknown id.
+    KespRect GetButtonRect(int id) const;
+    bool IsEnabled(int id) const;
+    // Whether the button is held, and where relative to its centre.
+    bool IsPressed(int id, KespPoint* where) const;
+    // Holds (or releases) a button at a point relative to its centre.
+    void SetPressed(int id, bool pressed, KespPoint where);
+    // Releases every button.
+    void Reset();
+    int Count() const { return static_cast<int>(mButtons.size()); }
+
+private:
+    Button* Find(int id);
+    const Button* Find(int id) const;
+    std::vector<Button> mButtons;
 };
 
 // ---- the web menus ----

@@ -5,6 +5,7 @@
 #include "game/entities/player.h"
 #include "game/entities/player_deps.h"
 #include "game/levels/float_to_int.h"
+#include "game/world/in_game_menu.h"
 #include "game/world/processor.h"
 
 World* gWorld = nullptr;
@@ -26,14 +27,21 @@ World::World() {
     mID = kGroupID;
     Size();
     gWorld = this;
+    if (ReplayViewing()) FocusSpins(true);
 }
 
 World::~World() {
+    RecorderLevelEnded(this);
     if (gWorld == this) gWorld = nullptr;
     objects.Free();
     effectsFront.Free();
     effectsBehindObjects.Free();
     effectsBehindTiles.Free();
+    if (musicOn) MyApp::FadeAllMusicExcept(-1, 1.0f);
+    // The map button is a member, not the child list's to destroy; an open
+    // menu must not clear a hook inside a World that is gone.
+    RemoveCPU(&mapButton);
+    if (inGameMenu) inGameMenu->mHook = nullptr;
     ReleaseGrid();
     delete[] tubeMarks;
     tubeMarks = nullptr;

@@ -26,8 +26,10 @@
 #include "engine/math/kesp_rect.h"
 #include "engine/math/rectcomplex.h"
 #include "game/levels/game_services.h"
+#include "game/world/button.h"
 
 class Crate;
+class InGameMenu;
 class Nubbo;
 class Player;
 class Processor;
@@ -292,6 +294,57 @@ public:
     void MouseDoubleClick(int x, int y, int button);
     // The on-screen touch buttons.
     TouchButtons touchButtons;
+    // ---- lifecycle ----
+    void Initialize() override;
+    void Notify(void* sender) override;
+    void Back() override;
+    // Loads the level's songs into the song players and fades the song in.
+    void StartMusic();
+    // Lays the five touch buttons out in the safe area.
+    void PositionButtons();
+    void Pause(bool pause);
+    float CameraWidth() const;
+    bool ActiveWindowTouches(KespRect r) const;
+    // Advances tick and mixes it into gPhysicsRand.
+    void MixPhysicsRandom();
+
+    KespPoint buttonCorners[5];
+    Button mapButton;
+    InGameMenu* inGameMenu = nullptr;  // hooked: cleared when the menu goes
+
+    // ---- tick ----
+    // Action mask bits.
+    enum : uint32_t {
+        kActLeft = 0x1,
+        kActRight = 0x2,
+        kActJump = 0x4,
+        kActShoot = 0x8,
+        kActRocket = 0x10,
+        kActRocketUp = 0x20,
+        kActZoomIn = 0x40,
+        kActZoomOut = 0x80,
+    };
+    void Update() override;
+    void UpdateKeys();
+    void CheckPausedPlayers();
+    void ZoomPlay(float d);
+    void ChangeZoom(float d);
+    void UpdatePadLook();
+    void OpenMap();
+    void ViewerKeys();
+    // The simulated view for the current camera.
+    KespRect SimulatedView() const;
+
+    // ---- later parts the tick and activation call (empty for now) ----
+    void UpdateExploders();
+    void UpdateAmbient();
+    void OpenKeyedDoor(int key, IPoint cell);
+    void OpenVirusDoor(IPoint cell);
+    std::vector<int32_t> ScriptsFor(int key);
+    void RunScriptsDue();
+
+    // ---- cells, crates and keys (to come) ----
+    void Activate(int key, IPoint cell);
 
 private:
     size_t CellIndex(int x, int y) const {
@@ -352,3 +405,12 @@ extern KespPoint gPinchPos[2];
 extern float gPinchyDistance;
 // The replay viewer's zoom; 0 for none.
 extern float gViewZoom;
+// ---- lifecycle and tick globals ----
+// The pad's look control is held.
+extern bool gPadLooking;
+extern KespPoint gPadLookDirection;
+// Camera width forced by the replay tools (0 for none); zoom forced while a
+// replay is viewed (0 for none).
+extern float gReplayCameraWidth;
+// Sets gViewZoom to 0.
+void ResetReplayView();

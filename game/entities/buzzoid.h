@@ -1,0 +1,14 @@
+#pragma once
+// Buzzoid: a level object of kind Buzzoid; its behaviour comes later.
+
+#include <cstdint>
+
+#include "game/entities/player.h"
+
+class Buzzoid : public Player {
+public:
+    Buzzoid();
+
+    // The base chunk, then a chunk of its own fields.
+    void Sync(SaveGame& save) override;
+};

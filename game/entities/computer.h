@@ -1,0 +1,14 @@
+#pragma once
+// Computer: a level object of kind Computer; its behaviour comes later.
+
+#include <cstdint>
+
+#include "game/entities/player.h"
+
+class Computer : public Player {
+public:
+    Computer();
+
+    // The base chunk, then a chunk of its own fields.
+    void Sync(SaveGame& save) override;
+};

@@ -1,0 +1,3 @@
+#include "game/entities/crate_button.h"
+
+CrateButton::CrateButton() { kind = kKindCrateButton; }

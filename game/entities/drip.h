@@ -1,0 +1,14 @@
+#pragma once
+// Drip: a level object of kind Drip; its behaviour comes later.
+
+#include <cstdint>
+
+#include "game/entities/player.h"
+
+class Drip : public Player {
+public:
+    Drip();
+
+    // The base chunk, then a chunk of its own fields.
+    void Sync(SaveGame& save) override;
+};

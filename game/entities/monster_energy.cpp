@@ -1,0 +1,3 @@
+#include "game/entities/monster_energy.h"
+
+MonsterEnergy::MonsterEnergy() { kind = kKindMonsterEnergy; }

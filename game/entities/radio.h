@@ -1,0 +1,14 @@
+#pragma once
+// Radio: a level object of kind Radio; its behaviour comes later.
+
+#include <cstdint>
+
+#include "game/entities/player.h"
+
+class Radio : public Player {
+public:
+    Radio();
+
+    // The base chunk, then a chunk of its own fields.
+    void Sync(SaveGame& save) override;
+};

@@ -1,0 +1,24 @@
+#pragma once
+// Telematic: a level object of kind Telematic; its behaviour comes later.
+
+#include <cstdint>
+
+#include "engine/foundation/containers.h"
+#include "game/entities/player.h"
+
+class Telepad;
+
+class Telematic : public Player {
+public:
+    Telematic();
+
+    // The base chunk, then a chunk of its own fields.
+    void Sync(SaveGame& save) override;
+
+    int32_t neededCrystals = 0;
+    int32_t crystalCount = 0;
+    bool on = false;
+    bool broken = false;
+    int32_t padOrder = 0;        // 1: pads taken clockwise
+    PointerList<Telepad*> pads;  // may hold a pad twice
+};
