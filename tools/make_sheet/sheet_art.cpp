@@ -1,6 +1,6 @@
-// The test sheet's pictures: every colour comes from one palette; shapes are
-// filled with a hue's middle tone, lit on their upper and left edges, shaded
-// on their lower and right edges and outlined in ink.
+// The test sheet's pictures, drawn with the game's art kit: shapes are filled
+// with a hue's middle tone, lit on their upper and left edges, shaded on their
+// lower and right edges and outlined in ink.
 
 #include "sheet_art.h"
 
@@ -8,110 +8,12 @@
 
 namespace {
 
-struct Rgb {
-    uint8_t r, g, b;
-};
+using namespace art;
 
-// Palette indices; 0 is transparent.
-enum Ink : uint8_t {
-    kClear = 0,
-    kInk,
-    kWoodDark,
-    kWood,
-    kWoodLight,
-    kGoldDark,
-    kGold,
-    kGoldLight,
-    kGemDark,
-    kGem,
-    kGemLight,
-    kRedDark,
-    kRed,
-    kRedLight,
-    kLeafDark,
-    kLeaf,
-    kLeafLight,
-    kSteelDark,
-    kSteel,
-    kSteelLight,
-    kWhite,
-    kInkCount
-};
-
-constexpr Rgb kPalette[kInkCount] = {
-    {0, 0, 0},          {0x22, 0x1c, 0x30}, {0x6b, 0x3e, 0x2a}, {0x9c, 0x5f, 0x3a}, {0xc9, 0x8a, 0x4f},
-    {0xb0, 0x74, 0x1c}, {0xee, 0xb4, 0x30}, {0xff, 0xe4, 0x88}, {0x1f, 0x66, 0x88}, {0x38, 0xaa, 0xc8},
-    {0xa6, 0xee, 0xf0}, {0x8c, 0x24, 0x3a}, {0xd4, 0x3c, 0x4a}, {0xff, 0x90, 0x90}, {0x1e, 0x68, 0x3c},
-    {0x3c, 0xa6, 0x4e}, {0x98, 0xde, 0x6a}, {0x48, 0x54, 0x68}, {0x84, 0x92, 0xa8}, {0xce, 0xd6, 0xe2},
-    {0xf8, 0xf8, 0xf8},
-};
-
-class Canvas {
-public:
-    Canvas(int w, int h) : mW(w), mH(h), mInk(static_cast<size_t>(w) * h, kClear) {}
-
-    uint8_t Get(int x, int y) const {
-        return x < 0 || y < 0 || x >= mW || y >= mH ? uint8_t{kClear} : mInk[static_cast<size_t>(y) * mW + x];
-    }
-    void Set(int x, int y, uint8_t ink) {
-        if (x >= 0 && y >= 0 && x < mW && y < mH) mInk[static_cast<size_t>(y) * mW + x] = ink;
-    }
-    // Fills every pixel whose centre the shape holds with the hue's middle tone.
-    template <class Shape>
-    void Fill(uint8_t middle, Shape inside) {
-        for (int y = 0; y < mH; ++y)
-            for (int x = 0; x < mW; ++x)
-                if (inside(x * 2 + 1, y * 2 + 1)) Set(x, y, middle);
-    }
-    // Light on upper and left edges, dark on lower and right ones, for the
-    // pixels of one middle tone.
-    void Shade(uint8_t middle) {
-        Canvas before = *this;
-        for (int y = 0; y < mH; ++y)
-            for (int x = 0; x < mW; ++x) {
-                if (before.Get(x, y) != middle) continue;
-                if (before.Get(x + 1, y) == kClear || before.Get(x, y + 1) == kClear)
-                    Set(x, y, static_cast<uint8_t>(middle - 1));
-                else if (before.Get(x - 1, y) == kClear || before.Get(x, y - 1) == kClear)
-                    Set(x, y, static_cast<uint8_t>(middle + 1));
-            }
-    }
-    // Ink around everything drawn.
-    void Outline() {
-        Canvas before = *this;
-        for (int y = 0; y < mH; ++y)
-            for (int x = 0; x < mW; ++x)
-                if (before.Get(x, y) == kClear && (before.Get(x - 1, y) > kInk || before.Get(x + 1, y) > kInk ||
-                                                   before.Get(x, y - 1) > kInk || before.Get(x, y + 1) > kInk))
-                    Set(x, y, kInk);
-    }
-    Picture ToPicture() const {
-        Picture p;
-        p.width = mW;
-        p.height = mH;
-        p.pixels.resize(static_cast<size_t>(mW) * mH * 4);
-        for (size_t i = 0; i < mInk.size(); ++i) {
-            const Rgb& c = kPalette[mInk[i]];
-            p.pixels[i * 4] = c.r;
-            p.pixels[i * 4 + 1] = c.g;
-            p.pixels[i * 4 + 2] = c.b;
-            p.pixels[i * 4 + 3] = mInk[i] == kClear ? 0 : 255;
-        }
-        return p;
-    }
-
-    int mW, mH;
-    std::vector<uint8_t> mInk;
-};
-
-// Shapes take doubled coordinates (pixel centres are odd), so every test
-// stays in integers.
-auto Box(int x0, int y0, int x1, int y1) {
-    return [=](int x, int y) { return x >= x0 * 2 && x < x1 * 2 && y >= y0 * 2 && y < y1 * 2; };
-}
-auto Disc(int cx2, int cy2, int r2) {
-    return [=](int x, int y) { return (x - cx2) * (x - cx2) + (y - cy2) * (y - cy2) <= r2 * r2; };
-}
+// The test sheet's hues in the game's palette.
+constexpr uint8_t kWoodDark = kEarthDark, kWood = kEarth, kWoodLight = kEarthLight;
+constexpr uint8_t kGemDark = kCyanDark, kGem = kCyan, kGemLight = kCyanLight;
+constexpr uint8_t kLeaf = kGreen;
 
 Picture Crate() {
     Canvas c(24, 24);

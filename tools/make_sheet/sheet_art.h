@@ -5,12 +5,10 @@
 #include <cstdint>
 #include <vector>
 
-struct Picture {
-    int width = 0;
-    int height = 0;
-    // RGBA, top row first; alpha is 0 or 255.
-    std::vector<uint8_t> pixels;
-};
+#include "tools/assetgen/art_kit.h"
+
+// RGBA, top row first; alpha is 0 or 255.
+using Picture = art::Picture;
 
 // How many different sprite pictures there are; picture i of a sheet is
 // SpritePicture(i % SpritePictureCount()).
