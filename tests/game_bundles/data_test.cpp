@@ -124,7 +124,7 @@ TEST_P(DrawnPictures, NoPictureLooksLikeNoise) {
             EXPECT_LE(colours.size(), 32u) << "tile record " << i;
         }
     }
-    std::free(page.pixels);
+    delete[] page.pixels;
 }
 
 INSTANTIATE_TEST_SUITE_P(Sheets, DrawnPictures, ::testing::Values("Play", "Tiles", "Loader", "Controls", "FunDialog"));
