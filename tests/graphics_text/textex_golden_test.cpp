@@ -17,6 +17,7 @@
 #include "engine/platform/os_core.h"
 #include "engine/sprites/kesp_image.h"
 #include "engine/sprites/kesp_sprite.h"
+#include "golden_compare.h"
 #include "text_doubles.h"
 
 namespace {
@@ -75,25 +76,7 @@ TEST_F(GoldenTextEX, FormattedTextMatchesTheStoredPicture) {
     target.Stop();
     g.UnloadTexture(texture);
 
-    if (const char* write = std::getenv("ZTP_WRITE_GOLDEN"); write && *write == '1') {
-        const std::string out = std::string(ZTP_GOLDEN_OUT) + "/textex.png";
-        EXPECT_TRUE(Graphics_Core::SaveImage_PNG(out.c_str(), frame.data(), kWidth, kHeight)) << out;
-    }
-
-    unsigned char* stored = nullptr;
-    int width = 0, height = 0;
-    ASSERT_TRUE(Graphics_Core::LoadImage_PNG(ZTP_GOLDEN_TEXTEX, &stored, &width, &height)) << ZTP_GOLDEN_TEXTEX;
-    const std::vector<unsigned char> golden(stored, stored + static_cast<size_t>(width) * height * 4);
-    delete[] stored;
-    ASSERT_EQ(width, kWidth);
-    ASSERT_EQ(height, kHeight);
-    int worst = 0, differing = 0;
-    for (size_t i = 0; i < frame.size(); ++i) {
-        const int d = std::abs(static_cast<int>(frame[i]) - static_cast<int>(golden[i]));
-        if (d > worst) worst = d;
-        if (d > 1) ++differing;
-    }
-    EXPECT_LE(worst, 1) << differing << " channel values differ by more than 1";
+    ExpectMatchesGolden(frame, kWidth, kHeight, ZTP_GOLDEN_TEXTEX, "textex.png");
 }
 
 }  // namespace
