@@ -9,3 +9,5 @@ void Drip::Sync(SaveGame& save) {
     save.StartChunk();
     save.EndChunk();
 }
+
+void DripColumnChanged(int, int) {}

@@ -5,6 +5,9 @@
 
 #include "game/entities/player.h"
 
+// A cell of column x changed: the drip sources of that column look again.
+void DripColumnChanged(int x, int y);
+
 class Drip : public Player {
 public:
     Drip();

@@ -11,3 +11,5 @@ void GunTarget::Sync(SaveGame& save) {
     save.Sync(&countdown);
     save.EndChunk();
 }
+
+void GunTarget::Hit() {}

@@ -11,6 +11,8 @@ public:
 
     // The base chunk, then a chunk of its own fields.
     void Sync(SaveGame& save) override;
+    // A shot hit the target.
+    void Hit();
 
     bool armed = true;      // until shot
     int32_t countdown = 0;  // ticks until the key fires

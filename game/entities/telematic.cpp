@@ -17,3 +17,7 @@ void Telematic::Sync(SaveGame& save) {
     save.Sync(&padOrder);
     save.EndChunk();
 }
+
+void Telematic::AddCrystal(int) {}
+
+void Telematic::SortTelepads() {}

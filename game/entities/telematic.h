@@ -14,6 +14,10 @@ public:
 
     // The base chunk, then a chunk of its own fields.
     void Sync(SaveGame& save) override;
+    // Adds n crystals; switches the hub on once it holds the crystals it needs.
+    void AddCrystal(int n);
+    // Orders the pads by their angle about the hub, the first appended again.
+    void SortTelepads();
 
     int32_t neededCrystals = 0;
     int32_t crystalCount = 0;

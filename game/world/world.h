@@ -35,6 +35,7 @@ class Player;
 class Processor;
 class Robot;
 class Sprite;
+class Telematic;
 namespace Script {
 class Program;
 }
@@ -83,7 +84,7 @@ public:
         IPoint cell;
         String text;
     };
-    struct Crack {
+    struct CrackRecord {
         IPoint cell;
         int32_t hits = 0;
     };
@@ -241,7 +242,7 @@ public:
     int32_t levelHash = 0;
     bool musicStateLoaded = false;
     bool conversionOnly = false;
-    PointerList<Crack*> cracks;  // owning
+    PointerList<CrackRecord*> cracks;  // owning
     float fade = 1.0f;
     float fadeStep = -0.1f;
     int32_t shownTime = 0;
@@ -335,16 +336,56 @@ public:
     // The simulated view for the current camera.
     KespRect SimulatedView() const;
 
-    // ---- later parts the tick and activation call (empty for now) ----
+    // ---- writing cells ----
+    // Writes a tile code, keeping the cell's other bits; nothing outside
+    // the grid.
+    void SetGrid(int x, int y, char code);
+    // SetGrid with the side effects of the code it replaces (coin and boss
+    // block lists, gun targets over the cell).
+    void SetGridEX(int x, int y, char code);
+    // The picture a cell shows: its paint, else its tile; picture 0 outside
+    // the grid.
+    Sprite* GetDisplayTile(IPoint cell);
+
+    // ---- crates ----
+    Crate* AddCrate(KespPoint p);
+    void BreakCrate(Crate* crate);
+    void BreakCrateIn(const KespRect& r);
+
+    // ---- keys, bosses and belts ----
+    // Activates a key (1..255) coming from cell.
+    void Activate(int key, IPoint cell);
+    void KilledBoss(IPoint cell, int key);
+    bool RemoveBossBlock(IPoint cell);
+    // The robot is in cell.
+    void Touch(IPoint cell);
+    KeyedBelts* BeltsFor(int key, bool create);
+    float BeltTickAt(int x, int y);
+
+    // ---- doors ----
+    bool PushWall(KespPoint p);
+    void OpenComputerDoor(IPoint cell);
+    void OpenVirusDoor(IPoint cell);
+    void OpenKeyedDoor(std::vector<IPoint>& cells, int unused, IPoint cell);
+
+    // ---- breaking blocks, explosions, ambient processes, winning ----
+    void Explode(int column, int row, int fuse);
+    void Melt(int column, int row);
+    void Smash(KespPoint p);
+    void Crack(KespPoint p);
     void UpdateExploders();
     void UpdateAmbient();
-    void OpenKeyedDoor(int key, IPoint cell);
-    void OpenVirusDoor(IPoint cell);
+    virtual void Win();
+    bool AllBitcoins();
+    void TurnOffComputrons();
+
+    // ---- teleporters ----
+    void ConnectTeleporters();
+    Telematic* GetTelematic(IPoint cell);
+
+    // ---- scripts ----
     std::vector<int32_t> ScriptsFor(int key);
     void RunScriptsDue();
-
-    // ---- cells, crates and keys (to come) ----
-    void Activate(int key, IPoint cell);
 
 private:
     size_t CellIndex(int x, int y) const {

@@ -354,14 +354,3 @@ void World::ViewerKeys() {
         gViewZoom = std::max(0.5f, std::min(1.3f, base - 0.1f));
     }
 }
-
-// ---- later parts: empty until their behaviour lands ----
-void World::UpdateExploders() {}
-void World::UpdateAmbient() {}
-void World::OpenKeyedDoor(int, IPoint) {}
-void World::OpenVirusDoor(IPoint) {}
-std::vector<int32_t> World::ScriptsFor(int) { return {}; }
-void World::RunScriptsDue() {}
-
-// ---- cells, crates and keys (to come) ----
-void World::Activate(int, IPoint) {}

@@ -93,7 +93,7 @@ TEST(WorldLife, DestructionFreesObjectsParkedAndProcessors) {
         world.effectsBehindTiles.Add(new CountedPlayer(&objectsGone));
         world.parked.Add(new CountedPlayer(&objectsGone));
         world.GetSuperGrid(1, 1)->Add(new CountedProcessor(&processorsGone));
-        world.cracks.Add(new World::Crack{IPoint(1, 1), 1});
+        world.cracks.Add(new World::CrackRecord{IPoint(1, 1), 1});
         world.bossBlocks.Add(new IPoint(2, 2));
     }
     EXPECT_EQ(objectsGone, 4);
