@@ -58,11 +58,27 @@ TEST_F(ParticleTableTest, TheThousandAndFirstEvictsARandomSlot) {
     EXPECT_TRUE(evicted->IsKilled());
     ExpectConsistent();
 
+    // Every later newcomer evicts the slot its own draw names.
+    std::vector<Anim_Particle*> evictedLater;
+    for (int i = 0; i < 200; ++i) {
+        KespRandom peek = gRandom;
+        const int slot = peek.Get(1000);
+        evictedLater.push_back(gParticles[slot]);
+        auto* p = new Anim_Particle(nullptr);
+        w.effectsFront.Add(p);
+        ASSERT_EQ(p->slot, slot) << i;
+        ASSERT_EQ(evictedLater.back()->slot, -1) << i;
+        ASSERT_TRUE(evictedLater.back()->IsKilled()) << i;
+    }
+    EXPECT_EQ(Anim_Particle::Count(), 1000);
+    ExpectConsistent();
+
     // The next update of its manager takes the evicted particle out; the one
     // after destroys it, which leaves the table alone.
     const std::vector<Anim_Particle*> before = Table();
     w.effectsFront.Update();
     EXPECT_EQ(w.effectsFront.Find(evicted), -1);
+    for (Anim_Particle* gone : evictedLater) EXPECT_EQ(w.effectsFront.Find(gone), -1);
     EXPECT_EQ(w.effectsFront.mCount, 1000);
     w.effectsFront.Update();
     EXPECT_EQ(w.effectsFront.mKillList[0].mCount + w.effectsFront.mKillList[1].mCount, 0);
