@@ -58,6 +58,9 @@ public:
 
     explicit Anim_Particle(Sprite* sprite);
     ~Anim_Particle() override;
+    // A copy would hold the same slot: the table would lose an entry.
+    Anim_Particle(const Anim_Particle&) = delete;
+    Anim_Particle& operator=(const Anim_Particle&) = delete;
     // Slots in use.
     static int Count();
 

@@ -2,10 +2,6 @@
 // each moves to its own file when it lands.
 #include "game/world/world.h"
 
-Crate* World::AddCrate(KespPoint) { return nullptr; }
-void World::BreakCrate(Crate*) {}
-void World::BreakCrateIn(const KespRect&) {}
-
 void World::Activate(int, IPoint) {}
 void World::KilledBoss(IPoint, int) {}
 bool World::RemoveBossBlock(IPoint) { return false; }
