@@ -6,18 +6,6 @@ Crate* World::AddCrate(KespPoint) { return nullptr; }
 void World::BreakCrate(Crate*) {}
 void World::BreakCrateIn(const KespRect&) {}
 
-void World::Activate(int, IPoint) {}
-void World::KilledBoss(IPoint, int) {}
-bool World::RemoveBossBlock(IPoint) { return false; }
-void World::Touch(IPoint) {}
-World::KeyedBelts* World::BeltsFor(int, bool) { return nullptr; }
-float World::BeltTickAt(int, int) { return beltPhase; }
-
-bool World::PushWall(KespPoint) { return false; }
-void World::OpenComputerDoor(IPoint) {}
-void World::OpenVirusDoor(IPoint) {}
-void World::OpenKeyedDoor(std::vector<IPoint>&, int, IPoint) {}
-
 void World::Explode(int, int, int) {}
 void World::Melt(int, int) {}
 void World::Smash(KespPoint) {}
