@@ -2,17 +2,6 @@
 // each moves to its own file when it lands.
 #include "game/world/world.h"
 
-void World::Activate(int, IPoint) {}
-void World::KilledBoss(IPoint, int) {}
-bool World::RemoveBossBlock(IPoint) { return false; }
-void World::Touch(IPoint) {}
-World::KeyedBelts* World::BeltsFor(int, bool) { return nullptr; }
-float World::BeltTickAt(int, int) { return beltPhase; }
-
-bool World::PushWall(KespPoint) { return false; }
-void World::OpenComputerDoor(IPoint) {}
-void World::OpenVirusDoor(IPoint) {}
-void World::OpenKeyedDoor(std::vector<IPoint>&, int, IPoint) {}
 
 void World::Explode(int, int, int) {}
 void World::Melt(int, int) {}

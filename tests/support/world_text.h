@@ -8,6 +8,11 @@
 //   '>' belt right (59)  '<' belt left (60)         '-' ledge (64)
 //   'R' the robot        'N' the goal (Nubbo)       'C' a crate
 //   'G' a green guy      'P' a pickup (type 0)
+// Doors, boss blocks and plates:
+//   'r' 's' red gate upper (14) / lower (15)     'g' 'h' green gate (16 / 17)
+//   'b' 'c' blue gate upper (18) / lower (19)    'y' 'z' gold gate (51 / 52)
+//   'D' computer door (0x20)  'V' virus door (0x31)  'X' boss block (0x25)
+//   '1' '2' '3' touch plates of songs 1-3 (codes 33-35)
 // Objects stand at the centre of their cell on an empty cell, in reading
 // order (row by row, left to right).
 
@@ -53,6 +58,33 @@ inline void FillFromText(World& world, const std::vector<std::string>& rows) {
                     break;
                 case '-':
                     code = 64;
+                    break;
+                case 'r':
+                case 's':
+                case 'g':
+                case 'h':
+                case 'b':
+                case 'c':
+                case 'y':
+                case 'z': {
+                    static const std::string kGates = "rsghbcyz";
+                    static const uint32_t kGateCodes[] = {14, 15, 16, 17, 18, 19, 51, 52};
+                    code = kGateCodes[kGates.find(ch)];
+                    break;
+                }
+                case 'D':
+                    code = 0x20;
+                    break;
+                case 'V':
+                    code = 0x31;
+                    break;
+                case 'X':
+                    code = 0x25;
+                    break;
+                case '1':
+                case '2':
+                case '3':
+                    code = static_cast<uint32_t>(33 + (ch - '1'));
                     break;
                 case 'R': {
                     Robot* robot = new Robot();
