@@ -18,16 +18,6 @@ void World::OpenComputerDoor(IPoint) {}
 void World::OpenVirusDoor(IPoint) {}
 void World::OpenKeyedDoor(std::vector<IPoint>&, int, IPoint) {}
 
-void World::Explode(int, int, int) {}
-void World::Melt(int, int) {}
-void World::Smash(KespPoint) {}
-void World::Crack(KespPoint) {}
-void World::UpdateExploders() {}
-void World::UpdateAmbient() {}
-void World::Win() {}
-bool World::AllBitcoins() { return false; }
-void World::TurnOffComputrons() {}
-
 void World::ConnectTeleporters() {}
 Telematic* World::GetTelematic(IPoint) { return nullptr; }
 
