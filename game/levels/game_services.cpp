@@ -6,6 +6,7 @@
 #include "engine/app/kesp_cpu.h"
 #include "engine/foundation/host.h"
 #include "engine/platform/input_core.h"
+#include "game/levels/win_game.h"
 
 namespace {
 
@@ -145,3 +146,11 @@ void TouchButtons::SetPressed(int id, bool pressed, KespPoint where) {
 void TouchButtons::Reset() {
     for (Button& b : mButtons) b.pressed = false;
 }
+
+// ---- winning a level ----
+int32_t gLevelOrder[11] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+int32_t gHighScoreListNumber = 0;
+
+WinGame::WinGame() { Size(); }
+
+CPU* GameServices::MakeWinGame() { return new WinGame(); }

@@ -135,6 +135,31 @@ public:
     virtual bool WebMenuPlaying() { return false; }
     virtual void WebMenuPause() {}
 
+    // ---- winning a level ----
+    // The publishing test and the highscore client hear of a win.
+    virtual void PublishingTestWon(World* world) {}
+    virtual void HighscoreWon(World* world) {}
+    // A running-level object (gGame) exists; its Save writes the resume save
+    // (for a won World: deletes it).
+    virtual bool GameRunning() { return false; }
+    virtual void GameSave() {}
+    // The web menus keep the won event for their page.
+    virtual void WebMenuLevelWon(World* world) {}
+    // The native win screen, made for the application (null for none).
+    virtual CPU* MakeWinGame();
+    // The application's progress: the remembered player name, the score list
+    // of a built-in level (AddScore answers the place or -1), the last
+    // highscore, leaderboard submission, progress flags and their saving.
+    virtual String PlayerName() { return String(""); }
+    virtual int AddScore(int list, const String& name, int32_t score) { return -1; }
+    virtual void SetLastHighScore(int index, int level) {}
+    virtual void SubmitHighScore(const String& board, const String& name, int32_t score) {}
+    virtual void WinLevel(int level) {}
+    virtual void WinLevelNoDying(int level) {}
+    virtual void WinLevelGotEverything(int level) {}
+    virtual void WinLevelKillEverything(int level) {}
+    virtual void SaveGameData() {}
+
 private:
     int mCurrentLevel = 0;
 };
@@ -190,6 +215,18 @@ public:
     static bool TouchControls() { return Services().TouchControls(); }
     static void FadeInMusic(int slot, float seconds) { Services().FadeInMusic(slot, seconds); }
     static void FadeAllMusicExcept(int slot, float seconds) { Services().FadeAllMusicExcept(slot, seconds); }
+
+    // ---- winning a level ----
+    static String PlayerName() { return Services().PlayerName(); }
+    static void SetLastHighScore(int index, int level) { Services().SetLastHighScore(index, level); }
+    static void SubmitHighScore(String board, String name, int32_t score) {
+        Services().SubmitHighScore(board, name, score);
+    }
+    static void WinLevel(int level) { Services().WinLevel(level); }
+    static void WinLevelNoDying(int level) { Services().WinLevelNoDying(level); }
+    static void WinLevelGotEverything(int level) { Services().WinLevelGotEverything(level); }
+    static void WinLevelKillEverything(int level) { Services().WinLevelKillEverything(level); }
+    static void SaveGameData() { Services().SaveGameData(); }
 };
 
 // ---- the world tick and lifecycle (thin calls) ----
@@ -298,3 +335,27 @@ inline void MyLevelFilesInOrder(Array<String>& out) { Services().MyLevelFilesInO
 inline String BackendPlazaroListing(int levelId, const char* key) {
     return Services().BackendPlazaroListing(levelId, key);
 }
+
+// ---- winning a level ----
+inline void PublishingTestWon(World* world) { Services().PublishingTestWon(world); }
+inline void HighscoreWon(World* world) { Services().HighscoreWon(world); }
+inline void WebMenuLevelWon(World* world) { Services().WebMenuLevelWon(world); }
+// gGame exists / gGame->Save().
+inline bool GameRunning() { return Services().GameRunning(); }
+inline void GameSave() { Services().GameSave(); }
+
+// One of the eleven local score lists, by built-in level number.
+class HighScoreList {
+public:
+    explicit HighScoreList(int list) : mList(list) {}
+    // Inserts the score at its place: the place index, -1 when it does not
+    // qualify.
+    int AddScore(String name, int32_t score) { return Services().AddScore(mList, name, score); }
+
+    int mList;
+};
+
+// The eleven built-in level numbers in menu order, and the index into it of
+// the level whose score list the menus show.
+extern int32_t gLevelOrder[11];
+extern int32_t gHighScoreListNumber;

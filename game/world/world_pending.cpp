@@ -2,17 +2,6 @@
 // each moves to its own file when it lands.
 #include "game/world/world.h"
 
-
-void World::Explode(int, int, int) {}
-void World::Melt(int, int) {}
-void World::Smash(KespPoint) {}
-void World::Crack(KespPoint) {}
-void World::UpdateExploders() {}
-void World::UpdateAmbient() {}
-void World::Win() {}
-bool World::AllBitcoins() { return false; }
-void World::TurnOffComputrons() {}
-
 void World::ConnectTeleporters() {}
 Telematic* World::GetTelematic(IPoint) { return nullptr; }
 

@@ -13,6 +13,10 @@
 //   'b' 'c' blue gate upper (18) / lower (19)    'y' 'z' gold gate (51 / 52)
 //   'D' computer door (0x20)  'V' virus door (0x31)  'X' boss block (0x25)
 //   '1' '2' '3' touch plates of songs 1-3 (codes 33-35)
+//   '%' brick (3)        '*' explosive (0x1D)       'x' explosive (0x1E)
+//   'm' meltable (0x2F)  '$' coin block (0x3A)      'B' boss block (0x25)
+//   'K' a Computron      'E' a red guy (an enemy)
+// '$' and 'B' are also listed in coinBlocks and bossBlocks ('X' is not).
 // Objects stand at the centre of their cell on an empty cell, in reading
 // order (row by row, left to right).
 
@@ -23,10 +27,12 @@
 #include <string>
 #include <vector>
 
+#include "game/entities/computron.h"
 #include "game/entities/crate.h"
 #include "game/entities/greenguy.h"
 #include "game/entities/nubbo.h"
 #include "game/entities/pickup.h"
+#include "game/entities/red_guy.h"
 #include "game/entities/robot.h"
 #include "game/levels/game_services.h"
 #include "game/world/world.h"
@@ -106,6 +112,32 @@ inline void FillFromText(World& world, const std::vector<std::string>& rows) {
                     break;
                 case 'P':
                     object = new Pickup();
+                    break;
+                case '%':
+                    code = 3;
+                    break;
+                case '*':
+                    code = 0x1D;
+                    break;
+                case 'x':
+                    code = 0x1E;
+                    break;
+                case 'm':
+                    code = 0x2F;
+                    break;
+                case '$':
+                    code = 0x3A;
+                    world.coinBlocks.Add(new IPoint(x, y));
+                    break;
+                case 'B':
+                    code = 0x25;
+                    world.bossBlocks.Add(new IPoint(x, y));
+                    break;
+                case 'K':
+                    object = new Computron();
+                    break;
+                case 'E':
+                    object = new RedGuy();
                     break;
                 default:
                     break;
@@ -200,6 +232,33 @@ public:
     }
     bool WebMenuPlaying() override { return webMenuPlaying; }
     void WebMenuPause() override { log.push_back("web pause"); }
+
+    // ---- winning a level ----
+    bool gameRunning = false;
+    String playerName{"ANNA"};
+    int addScorePlace = 2;
+    void RecorderEvent(World*, const char* name) override { log.push_back(std::string("event ") + name); }
+    void PublishingTestWon(World*) override { log.push_back("publishing won"); }
+    void HighscoreWon(World*) override { log.push_back("highscore won"); }
+    bool GameRunning() override { return gameRunning; }
+    void GameSave() override { log.push_back("game save"); }
+    void WebMenuLevelWon(World*) override { log.push_back("web won"); }
+    String PlayerName() override { return playerName; }
+    int AddScore(int list, const String& name, int32_t score) override {
+        log.push_back("add score " + std::to_string(list) + " " + name.c() + " " + std::to_string(score));
+        return addScorePlace;
+    }
+    void SetLastHighScore(int index, int level) override {
+        log.push_back("last highscore " + std::to_string(index) + " " + std::to_string(level));
+    }
+    void SubmitHighScore(const String& board, const String& name, int32_t score) override {
+        log.push_back(std::string("submit ") + board.c() + " " + name.c() + " " + std::to_string(score));
+    }
+    void WinLevel(int level) override { log.push_back("win level " + std::to_string(level)); }
+    void WinLevelNoDying(int level) override { log.push_back("win no dying " + std::to_string(level)); }
+    void WinLevelGotEverything(int level) override { log.push_back("win got everything " + std::to_string(level)); }
+    void WinLevelKillEverything(int level) override { log.push_back("win kill everything " + std::to_string(level)); }
+    void SaveGameData() override { log.push_back("save game data"); }
 
     // Key codes of the bindings the fake hands out.
     static int Key(int action) { return 100 + action; }
