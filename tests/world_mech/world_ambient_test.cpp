@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include <memory>
 #include "game/entities/anim.h"
+
 #include "game/world/bubbler.h"
 #include "tests/support/world_text.h"
 
@@ -69,8 +72,9 @@ TEST_F(AmbientTest, ABubblerTwoSuperCellsAwayNeverBubbles) {
     EXPECT_EQ(far->countdown, 0);
     EXPECT_GE(w->effectsFront.mCount, 500 / 75);
     for (int i = 0; i < w->effectsFront.mCount; ++i) {
+        // A bubble starts within 10 / size (size at least 0.75) of its point.
         auto* bubble = static_cast<Anim*>(w->effectsFront[i]);
-        EXPECT_EQ(bubble->position.x, near->point.x);
+        EXPECT_NEAR(bubble->position.x, near->point.x, 10.0f / 0.75f + 0.001f);
     }
 }
 
@@ -93,16 +97,24 @@ TEST_F(AmbientTest, ABubblerReleasesItsKindWhenItsAreaMeetsTheView) {
         b.Update();
         b.Update();
         EXPECT_EQ(w.effectsFront.mCount, 0);
-        KespRandom cosmetic = gRand;
+        KespRandom before = gRand;
         b.Update();
-        EXPECT_EQ(b.countdown, 25 + cosmetic.Get(51));
+        KespRandom after = gRand;
+        // Replays the draws: the bubble's (when one is released), then the wait.
+        gRand = before;
+        std::unique_ptr<Anim_Bubble> same;
+        if (c.bubbles) same = std::make_unique<Anim_Bubble>(b.point);
+        int wait = 25 + gRand.Get(51);
+        gRand = after;
+        EXPECT_EQ(b.countdown, wait);
         EXPECT_GE(b.countdown, 25);
         EXPECT_LE(b.countdown, 75);
         ASSERT_EQ(w.effectsFront.mCount, c.bubbles);
         if (c.bubbles) {
             auto* bubble = static_cast<Anim_Bubble*>(w.effectsFront[0]);
             EXPECT_EQ(bubble->picture, 1);
-            EXPECT_EQ(bubble->position.y, 6.0f);
+            EXPECT_EQ(bubble->position.x, same->position.x);
+            EXPECT_EQ(bubble->position.y, same->position.y);
         }
     }
 }
