@@ -22,6 +22,7 @@ class World;
 class TouchButtons;
 class Plazaro;
 class CPU;
+class Processor;
 
 class GameServices {
 public:
@@ -134,6 +135,11 @@ public:
     // The web menus.
     virtual bool WebMenuPlaying() { return false; }
     virtual void WebMenuPause() {}
+    // ---- the loaded grid ----
+    // A new goo bubbler (an ambient Processor) with its spot, area, variant
+    // (0 or 1) and starting countdown; null while ambient processors are not
+    // available.
+    virtual Processor* NewBubbler(KespPoint spot, KespRect area, int variant, int countdown) { return nullptr; }
 
 private:
     int mCurrentLevel = 0;
@@ -208,6 +214,9 @@ inline KespRect SafeArea() { return Services().SafeArea(); }
 inline void KeepInSafeArea(CPU* cpu) { Services().KeepInSafeArea(cpu); }
 inline bool WebMenuPlaying() { return Services().WebMenuPlaying(); }
 inline void WebMenuPause() { Services().WebMenuPause(); }
+inline Processor* NewBubbler(KespPoint spot, KespRect area, int variant, int countdown) {
+    return Services().NewBubbler(spot, area, variant, countdown);
+}
 inline void PlaySound(const char* name, float pitch, float volume) { Services().PlaySound(name, pitch, volume); }
 // The action bits the running glitch test holds; 0 when none runs.
 extern uint32_t gGlitchActions;

@@ -28,7 +28,6 @@ void World::Win() {}
 bool World::AllBitcoins() { return false; }
 void World::TurnOffComputrons() {}
 
-void World::ConnectTeleporters() {}
 Telematic* World::GetTelematic(IPoint) { return nullptr; }
 
 std::vector<int32_t> World::ScriptsFor(int) { return {}; }

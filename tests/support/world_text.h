@@ -8,6 +8,9 @@
 //   '>' belt right (59)  '<' belt left (60)         '-' ledge (64)
 //   'R' the robot        'N' the goal (Nubbo)       'C' a crate
 //   'G' a green guy      'P' a pickup (type 0)
+//   'H' a teleporter hub on its block (38)   'K' a hub taking its pads
+//   clockwise, on its block (43)   'S' a crystal slot on its block (39)
+//   'T' a telepad (cell left empty, as loading leaves it)
 // Objects stand at the centre of their cell on an empty cell, in reading
 // order (row by row, left to right).
 
@@ -23,6 +26,9 @@
 #include "game/entities/nubbo.h"
 #include "game/entities/pickup.h"
 #include "game/entities/robot.h"
+#include "game/entities/telematic.h"
+#include "game/entities/telematic_slot.h"
+#include "game/entities/telepad.h"
 #include "game/levels/game_services.h"
 #include "game/world/world.h"
 
@@ -74,6 +80,21 @@ inline void FillFromText(World& world, const std::vector<std::string>& rows) {
                     break;
                 case 'P':
                     object = new Pickup();
+                    break;
+                case 'H':
+                case 'K': {
+                    Telematic* hub = new Telematic();
+                    hub->padOrder = ch == 'K' ? 1 : 0;
+                    code = ch == 'K' ? 43 : 38;
+                    object = hub;
+                    break;
+                }
+                case 'S':
+                    code = 39;
+                    object = new Telematic_Slot();
+                    break;
+                case 'T':
+                    object = new Telepad();
                     break;
                 default:
                     break;
