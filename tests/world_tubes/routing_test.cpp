@@ -149,6 +149,25 @@ TEST_F(Routing, PhysicsOneRunTwiceListsEachPadOnce) {
     EXPECT_EQ(first, (std::vector<std::string>{".22.22."}));
 }
 
+TEST_F(Routing, RoutingAgainOverItsOwnTubesChangesNothing) {
+    const std::vector<std::vector<std::string>> fixtures = {
+        {"T##H", "..#.", "..T."},
+        {"..H..", "..#..", "T###H", "..#..", "..T.."},
+        {"..HH", "T###", "..##", "..TT"},
+    };
+    for (int physics : {1, 2}) {
+        for (const auto& rows : fixtures) {
+            auto world = MakeWorld(rows, physics);
+            world->ConnectTeleporters();
+            std::vector<std::string> once = TubePicture(*world);
+            int off = world->teleportersOff;
+            world->ConnectTeleporters();
+            EXPECT_EQ(TubePicture(*world), once) << physics << " " << rows[0];
+            EXPECT_EQ(world->teleportersOff, off);
+        }
+    }
+}
+
 TEST_F(Routing, PhysicsTwoJoinsSlotsAndPadsByTheLaidTubes) {
     auto world = MakeWorld({"S##H##T"}, 2);
     world->ConnectTeleporters();
