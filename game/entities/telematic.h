@@ -25,4 +25,7 @@ public:
     bool broken = false;
     int32_t padOrder = 0;        // 1: pads taken clockwise
     PointerList<Telepad*> pads;  // may hold a pad twice
+    float barLevels[6] = {};
+    float barTargets[6] = {};
+    float glow = 0.0f;  // white flash when the hub comes on
 };

@@ -382,6 +382,17 @@ public:
     // ---- teleporters ----
     void ConnectTeleporters();
     Telematic* GetTelematic(IPoint cell);
+    // The router of physics 2: the tube networks of different hubs share no
+    // cell, and the laid tubes decide which hub each slot and pad joins.
+    void ConnectTeleporters2();
+    // Physics 2: switches off every hub whose tubes disagree with the links
+    // its slots and pads record; answers (and keeps in teleportersOff) how
+    // many.
+    int32_t SwitchOffBrokenTeleporters();
+    // The cell bits and lists a loaded grid does not store: active bits,
+    // bouncer tops, door regions (unless the file held them), boss-block and
+    // coin-gate cells, keyed belts and goo bubblers.
+    void SetUpLoadedGrid(bool areasPresent);
 
     // ---- scripts ----
     std::vector<int32_t> ScriptsFor(int key);

@@ -2,7 +2,6 @@
 // each moves to its own file when it lands.
 #include "game/world/world.h"
 
-void World::ConnectTeleporters() {}
 Telematic* World::GetTelematic(IPoint) { return nullptr; }
 
 std::vector<int32_t> World::ScriptsFor(int) { return {}; }

@@ -17,6 +17,9 @@
 //   'm' meltable (0x2F)  '$' coin block (0x3A)      'B' boss block (0x25)
 //   'K' a Computron      'E' a red guy (an enemy)
 // '$' and 'B' are also listed in coinBlocks and bossBlocks ('X' is not).
+//   'H' a teleporter hub on its block (38)   'W' a hub taking its pads
+//   clockwise, on its block (43)   'S' a crystal slot on its block (39)
+//   'T' a telepad (cell left empty, as loading leaves it)
 // Objects stand at the centre of their cell on an empty cell, in reading
 // order (row by row, left to right).
 
@@ -34,6 +37,9 @@
 #include "game/entities/pickup.h"
 #include "game/entities/red_guy.h"
 #include "game/entities/robot.h"
+#include "game/entities/telematic.h"
+#include "game/entities/telematic_slot.h"
+#include "game/entities/telepad.h"
 #include "game/levels/game_services.h"
 #include "game/world/world.h"
 
@@ -138,6 +144,21 @@ inline void FillFromText(World& world, const std::vector<std::string>& rows) {
                     break;
                 case 'E':
                     object = new RedGuy();
+                    break;
+                case 'H':
+                case 'W': {
+                    Telematic* hub = new Telematic();
+                    hub->padOrder = ch == 'W' ? 1 : 0;
+                    code = ch == 'W' ? 43 : 38;
+                    object = hub;
+                    break;
+                }
+                case 'S':
+                    code = 39;
+                    object = new Telematic_Slot();
+                    break;
+                case 'T':
+                    object = new Telepad();
                     break;
                 default:
                     break;
