@@ -134,6 +134,14 @@ public:
     // The web menus.
     virtual bool WebMenuPlaying() { return false; }
     virtual void WebMenuPause() {}
+    // ---- level loading ----
+    // Loads a current-format level file into the World: false (nothing
+    // touched) when the file isn't one; true when it is, with the level or
+    // the refusal level in the World. Until the current-format reader is
+    // installed, every such file is refused.
+    virtual bool LoadQuorletLevel(World* world, const String& path);
+    // A level started (the recorder).
+    virtual void RecorderLevelStarted(World* world, const String& path, bool versionOne) {}
 
 private:
     int mCurrentLevel = 0;
@@ -297,4 +305,9 @@ extern Plazaro* gPlazaro;
 inline void MyLevelFilesInOrder(Array<String>& out) { Services().MyLevelFilesInOrder(out); }
 inline String BackendPlazaroListing(int levelId, const char* key) {
     return Services().BackendPlazaroListing(levelId, key);
+}
+
+// ---- level loading ----
+inline void RecorderLevelStarted(World* world, String path, bool versionOne) {
+    Services().RecorderLevelStarted(world, path, versionOne);
 }

@@ -29,7 +29,6 @@ bool World::AllBitcoins() { return false; }
 void World::TurnOffComputrons() {}
 
 void World::ConnectTeleporters() {}
-Telematic* World::GetTelematic(IPoint) { return nullptr; }
 
 std::vector<int32_t> World::ScriptsFor(int) { return {}; }
 void World::RunScriptsDue() {}
