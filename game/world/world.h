@@ -412,6 +412,8 @@ public:
     // Set when a read stopped on damage ("the file is damaged"); empty
     // otherwise.
     String syncFault;
+    // Set by LoadRefusalLevel: the loader keeps its message on screen.
+    bool levelRefused = false;
 
 private:
     size_t CellIndex(int x, int y) const {

@@ -46,7 +46,8 @@ void StartOpeningZoom(World& world) {
     world.zoomStep = 0.005f;
     world.flash = 0.0f;
     world.shake = 0.0f;
-    world.messageTime = 0.0f;
+    // A refused level keeps the message that says why.
+    if (!world.levelRefused) world.messageTime = 0.0f;
 }
 
 }  // namespace
@@ -70,6 +71,7 @@ void World::LoadRefusalLevel(const String& reason) {
     respawnPoint = robot->position;
     camera = robot->position;
     nubboLost = true;
+    levelRefused = true;
     AddMessage(reason, String("THIS LEVEL CAN'T BE PLAYED"), 3.0f);
 }
 
