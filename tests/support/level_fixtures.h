@@ -252,7 +252,6 @@ inline void FillRunState(World& world) {
     world.beltSpeed = 0.75f;
     world.beltTarget = -0.5f;
     world.songTexts[1] = String("song two");
-    world.musicOn = false;
     world.song = 2;
     world.songChangePending = true;
     world.nextSong = 3;
@@ -275,6 +274,7 @@ inline std::string FullV16() {
     gPhysicsVersionOverride = saved;
     FillGrid(*world, FullRows());
     world->mapMemory[21] = 3;
+    world->mapMemory[42] = 5;
     world->robot = new Robot();
     world->robot->position = world->GridToWorld(4, 8);
     world->robot->heartCapacity = 4;
@@ -292,6 +292,7 @@ inline std::string FullV16() {
     parkedGuy->position = world->GridToWorld(3, 1);
     world->parked.Add(parkedGuy);
     FillRunState(*world);
+    world->musicOn = false;  // a World that was not left reads back with it on
     world->respawnPoint = world->robot->position;
     auto text = SmartPointer<World::RadioText>(new World::RadioText());
     text->cell = IPoint(13, 2);
@@ -325,13 +326,14 @@ inline const std::vector<std::string>& Physics2Rows() {
         "#...####...#",  //
         "#..........#",  //
         "#..........#",  //
-        "#~.....6...#",  //
+        "#~.....#...#",  //
         "############",
     };
     return rows;
 }
 
-// Writes the physics-2 World; order receives the (kind, x, y) of objects
+// Writes the physics-2 World, in a state that reads back as it was (no cell
+// that the pass marks or turns into an object); order receives the (kind, x, y) of objects
 // then parked as written.
 inline std::string Physics2V16(std::vector<std::string>* order = nullptr) {
     int saved = gPhysicsVersionOverride;
