@@ -338,6 +338,14 @@ void World::Sync(SaveGame& save) {
                 // The chunks of the objects that follow cannot be found.
                 if (!object) break;
                 object->Sync(save);
+                // The phage list follows the flag as read, so that the list
+                // never keeps an object that forgets it is there.
+                if (Phage* phage = dynamic_cast<Phage*>(object)) {
+                    if (!phage->inPhageList)
+                        gPhageList.Remove(phage);
+                    else if (gPhageList.Find(phage) < 0)
+                        gPhageList.Add(phage);
+                }
                 saved.push_back(object);
             } else {
                 save.Sync(KindIdOf(saved[i]));
@@ -478,8 +486,11 @@ void World::Sync(SaveGame& save) {
 
     if (loading) {
         // 1. The door rectangles as read.
-        RectComplex computerCopy = computerDoors;
-        RectComplex virusCopy = virusDoors;
+        // Appended as they are: adding would merge and split them.
+        RectComplex computerCopy;
+        computerCopy.AppendAll(computerDoors);
+        RectComplex virusCopy;
+        virusCopy.AppendAll(virusDoors);
         // 2. Objects from the cells still in the grid.
         PositionPlayers(true);
         // 3. The tube marks as read.

@@ -382,6 +382,9 @@ inline std::string Physics2V16(std::vector<std::string>* order = nullptr) {
     w.redBossSerial = 2;
     w.bossDeaths.Add(IPoint(6, 3));
     w.computerDoors.Add(1.0f, 1.0f, 2.0f, 1.0f);
+    // Stored rectangles come back as they are, overlaps included.
+    w.virusDoors.AppendRect(4.0f, 1.0f, 2.0f, 2.0f);
+    w.virusDoors.AppendRect(5.0f, 1.0f, 2.0f, 2.0f);
     World::CrackRecord* crack = new World::CrackRecord();
     crack->cell = IPoint(5, 3);
     crack->hits = 2;

@@ -249,6 +249,8 @@ TEST_F(LoadTest, PhysicsTwoReadsBackItsOrderAndWritesTheSameBytes) {
     EXPECT_EQ(acid->drip, world->objects[2]);
     ASSERT_EQ(world->computerDoors.GetCount(), 1);
     EXPECT_EQ(world->computerDoors.GetRect(0).w, 2.0f);
+    ASSERT_EQ(world->virusDoors.GetCount(), 2);
+    EXPECT_EQ(world->virusDoors.GetRect(1).x, 5.0f);
     ASSERT_EQ(world->cracks.mCount, 1);
     EXPECT_EQ(world->cracks[0]->hits, 2);
     EXPECT_EQ(world->ticksRun, 4321);
