@@ -90,7 +90,7 @@ void World::LoadLevel(String path, bool versionOne) {
     bool opened = save.Loading(path);
     levelHash = HashLevelContent(path);
     gPhysicsRand.Seed(levelHash);
-    for (int song = 0; song < 3; ++song) BeepBox::LevelSong(song).Unload();
+    for (int player = 0; player < 3; ++player) BeepBox::LevelSong(player).Unload();
 
     if (!opened) {
         LoadRefusalLevel(String("the file can't be read"));
@@ -122,7 +122,7 @@ void World::Sync(SaveGame& save) {
     const bool loading = !save.mSaving;
     if (loading) syncFault = String("");
 
-    // Stops a read on damage; the open chunks are closed by the callers.
+    // Marks a read that stops on damage; each stop closes its open chunks.
     auto fault = [this]() { syncFault = String(kDamaged); };
     // A stored count: false (damage) when its entries cannot fit in the
     // bytes left of the chunk. A negative count means no entries.

@@ -509,3 +509,68 @@ TEST_F(LoadTest, PhysicsTwoWithoutItsChunkKeepsTheOrderOfThePass) {
 }
 
 }  // namespace
+
+namespace {
+
+// A phage read back is in the phage list exactly when its flag says so.
+TEST_F(LoadTest, ReadPhagesFollowTheirFlag) {
+    for (bool inList : {false, true}) {
+        {
+            auto world = NewWorld(1);
+            level_fixtures::FillGrid(*world, {".."});
+            world->robot = new Robot();
+            world->objects.Add(world->robot);
+            world->nubbo = new Nubbo();
+            world->objects.Add(world->nubbo);
+            Phage* phage = new Phage();
+            world->objects.Add(phage);
+            if (!inList) {
+                gPhageList.Remove(phage);
+                phage->inPhageList = false;
+            }
+            std::string bytes = WriteWorld(*world);
+            world.reset();
+            ASSERT_EQ(gPhageList.mCount, 0);
+
+            auto read = NewWorld(1);
+            ReadInto(*read, bytes);
+            ASSERT_EQ(gPhageList.mCount, inList ? 1 : 0);
+            Phage* back = nullptr;
+            for (int i = 0; i < read->objects.mCount; ++i)
+                if (Phage* p = dynamic_cast<Phage*>(read->objects[i])) back = p;
+            ASSERT_NE(back, nullptr);
+            EXPECT_EQ(back->inPhageList, inList);
+        }
+        EXPECT_EQ(gPhageList.mCount, 0) << inList;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LoadTest, ContentHashCoversTheWorldNotTheHeader) {
+    std::string full = ReadBytes(FixturePath("full_v16.nubbo"));
+    auto hashOf = [](const std::string& bytes) {
+        return HashLevelContent(String(TempFile("hashed.nubbo", bytes).c_str()));
+    };
+    int base = hashOf(full);
+    std::string renamed = EditTree(full, [](SaveGame::Chunk& root) {
+        SaveGame save;
+        save.mSaving = true;
+        level_fixtures::WriteHeader(save, "Another name", 0x1234);
+        IOBuffer& header = save.mRoot->mChildren[0]->mData;
+        root.mChildren[kHeader]->mData.Reset(true);
+        root.mChildren[kHeader]->mData.WriteRaw(header.mData, header.mSize);
+    });
+    ASSERT_NE(renamed, full);
+    EXPECT_EQ(hashOf(renamed), base);
+    EXPECT_NE(hashOf(PatchInt(full, {kGrid}, 8 + 4 * 21, 1)), base);
+    EXPECT_EQ(hashOf(full.substr(0, 12)), 0x011C9DC5);
+    std::string rejected = "QVXL";
+    rejected += '\x09';
+    rejected += "xyz";
+    EXPECT_EQ(hashOf(rejected), 0);
+}
+
+}  // namespace
