@@ -389,6 +389,12 @@ void ExpectRefused(World& world, const char* reason) {
     EXPECT_EQ(world.nubbo->position.x, -9999.0f);
     EXPECT_TRUE(world.nubboLost);
     EXPECT_EQ(world.objects.mCount, 2);
+    // Nothing of a partly read level stays.
+    EXPECT_EQ(world.exploders.mCount, 0);
+    EXPECT_EQ(world.radioTexts.mCount, 0);
+    EXPECT_EQ(world.bossDeaths.mSize, 0);
+    EXPECT_EQ(world.computerDoors.GetCount(), 0);
+    EXPECT_EQ(gPhageList.mCount, 0);
     EXPECT_STREQ(world.messageText.c(), reason);
     EXPECT_STREQ(world.messageTitle.c(), "THIS LEVEL CAN'T BE PLAYED");
     EXPECT_GT(world.messageTime, 0.0f);
