@@ -5,8 +5,11 @@
 #include "engine/app/kesp_app.h"
 #include "engine/app/kesp_cpu.h"
 #include "engine/foundation/host.h"
+#include "engine/foundation/kesp_iobuffer.h"
 #include "engine/platform/input_core.h"
+#include "game/levels/level_file.h"
 #include "game/levels/win_game.h"
+#include "game/world/world.h"
 
 namespace {
 
@@ -154,3 +157,19 @@ int32_t gHighScoreListNumber = 0;
 WinGame::WinGame() { Size(); }
 
 CPU* GameServices::MakeWinGame() { return new WinGame(); }
+// ---- level loading ----
+bool GameServices::LoadQuorletLevel(World* world, const String& path) {
+    IOBuffer buffer;
+    buffer.SetFileSource(path.c());
+    const int size = buffer.mData ? buffer.mSize : 0;
+    if (!IsLevelFile(buffer.mData, size)) return false;
+    for (int song = 0; song < 3; ++song) BeepBox::LevelSong(song).Unload();
+    std::string reason;
+    LevelFileParts parts;
+    if (ReadLevelFile(std::string(buffer.mData, static_cast<size_t>(size)), parts, &reason)) {
+        // No reader of the World message is installed.
+        reason = "a level format this game doesn't know";
+    }
+    if (world) world->LoadRefusalLevel(String(reason.c_str()));
+    return true;
+}

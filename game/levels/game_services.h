@@ -134,6 +134,14 @@ public:
     // The web menus.
     virtual bool WebMenuPlaying() { return false; }
     virtual void WebMenuPause() {}
+    // ---- level loading ----
+    // Loads a current-format level file into the World: false (nothing
+    // touched) when the file isn't one; true when it is, with the level or
+    // the refusal level in the World. Until the current-format reader is
+    // installed, every such file is refused.
+    virtual bool LoadQuorletLevel(World* world, const String& path);
+    // A level started (the recorder).
+    virtual void RecorderLevelStarted(World* world, const String& path, bool versionOne) {}
 
     // ---- winning a level ----
     // The publishing test and the highscore client hear of a win.
@@ -359,3 +367,7 @@ public:
 // the level whose score list the menus show.
 extern int32_t gLevelOrder[11];
 extern int32_t gHighScoreListNumber;
+// ---- level loading ----
+inline void RecorderLevelStarted(World* world, String path, bool versionOne) {
+    Services().RecorderLevelStarted(world, path, versionOne);
+}

@@ -34,6 +34,7 @@ class Nubbo;
 class Player;
 class Processor;
 class Robot;
+class SaveGame;
 class Sprite;
 class Telematic;
 namespace Script {
@@ -398,6 +399,33 @@ public:
     std::vector<int32_t> ScriptsFor(int key);
     void RunScriptsDue();
 
+    // ---- level loading and objects from cells ----
+    // Loads the level file at path into this fresh World: a current-format
+    // file through LoadQuorletLevel, else the old chunked file (version 1
+    // when versionOne, else 16).
+    void LoadLevel(String path, bool versionOne);
+    using CPUPlus::Sync;
+    // Writes (saving) or reads (loading) the World in the old chunked layout,
+    // starting at the save game's current chunk.
+    void Sync(SaveGame& save);
+    // The one-cell level that shows why a level can't be played.
+    void LoadRefusalLevel(const String& reason);
+    // A new object of kind id 0-29 (a RedBaby at (0, 0)); null otherwise.
+    Player* CreatePlayerByID(int kind);
+    // The new object a cell's tile code names, or null; sets the flags the
+    // table gives.
+    Player* ObjectOfBlock(int code, int x, int y, bool& keepCell, bool& frontGroup, bool& padGroup);
+    // The pass over the grid: objects, door areas, bubblers, boss and coin
+    // blocks, cell marks, the object order and the tube routing.
+    void PositionPlayers(bool makeObjects);
+    // An object of that kind in objects within 2 units of p.
+    bool IsPlayerAlreadyHere(int kind, KespPoint p);
+    // Set when a read stopped on damage ("the file is damaged"); empty
+    // otherwise.
+    String syncFault;
+    // Set by LoadRefusalLevel: the loader keeps its message on screen.
+    bool levelRefused = false;
+
 private:
     size_t CellIndex(int x, int y) const {
         return static_cast<size_t>(x) + static_cast<size_t>(y) * static_cast<size_t>(gridWidth);
@@ -466,3 +494,10 @@ extern KespPoint gPadLookDirection;
 extern float gReplayCameraWidth;
 // Sets gViewZoom to 0.
 void ResetReplayView();
+
+// ---- level loading and objects from cells ----
+// The red boss's count of living children (stored with a physics-2 World).
+extern int32_t gRedChildren;
+// Makes a goo bubbler (an ambient processor): position, countdown, direction
+// (0 or 1, the bubbles' kind) and the area it serves; tests may replace it.
+extern Processor* (*gNewBubbler)(KespPoint position, int countdown, int direction, const KespRect& area);

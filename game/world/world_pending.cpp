@@ -2,7 +2,5 @@
 // each moves to its own file when it lands.
 #include "game/world/world.h"
 
-Telematic* World::GetTelematic(IPoint) { return nullptr; }
-
 std::vector<int32_t> World::ScriptsFor(int) { return {}; }
 void World::RunScriptsDue() {}

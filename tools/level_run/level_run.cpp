@@ -1,0 +1,173 @@
+// Runs a level without window or sound: loads it through the file schemes,
+// feeds a sequence of action masks through the recorder's replay call and
+// prints the state hash after every tick and the state line at the end.
+//
+//   level_run LEVEL [--masks FILE | --ticks N] [--physics 2]
+//
+// A masks file holds lines "count mask" (decimal, or hexadecimal after 0x):
+// count ticks of that mask. --ticks N runs N ticks of mask 0 (the default is
+// no tick). Bad command lines and masks files exit with code 2.
+
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "engine/foundation/kesp_iobuffer.h"
+#include "engine/platform/platform_host.h"
+#include "game/levels/game_services.h"
+#include "game/replay/rec3_state.h"
+#include "game/world/world.h"
+
+namespace {
+
+// Hands the World one mask per tick.
+class ReplayServices : public GameServices {
+public:
+    std::deque<uint32_t> masks;
+    bool RecorderReplayActions(World*, uint32_t* mask) override {
+        if (masks.empty()) return false;
+        *mask = masks.front();
+        masks.pop_front();
+        return true;
+    }
+};
+
+// The console's lines go to standard error, away from the hashes.
+void ToStandardError(const char* text) { std::fprintf(stderr, "%s\n", text); }
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "level_run: %s\n", message.c_str());
+    std::fprintf(stderr, "usage: level_run LEVEL [--masks FILE | --ticks N] [--physics 2]\n");
+    return 2;
+}
+
+// A whole non-negative number, decimal or 0x hexadecimal.
+bool ParseNumber(std::string_view text, uint64_t max, uint64_t& value) {
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        text.remove_prefix(2);
+        base = 16;
+    }
+    if (text.empty()) return false;
+    uint64_t parsed = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed, base);
+    if (error != std::errc() || end != text.data() + text.size() || parsed > max) return false;
+    value = parsed;
+    return true;
+}
+
+// Longest run a masks file may ask for.
+constexpr uint64_t kMaxTicks = 100000000;
+
+bool ReadMasks(const std::string& path, std::deque<uint32_t>& masks, std::string& error) {
+    std::ifstream in(path);
+    if (!in) {
+        error = "can't read the masks file " + path;
+        return false;
+    }
+    std::string line;
+    int number = 0;
+    uint64_t total = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos) continue;
+        size_t gap = line.find_first_of(" \t", first);
+        size_t second = gap == std::string::npos ? std::string::npos : line.find_first_not_of(" \t", gap);
+        size_t last = second == std::string::npos ? std::string::npos : line.find_first_of(" \t", second);
+        bool tail = last != std::string::npos && line.find_first_not_of(" \t", last) != std::string::npos;
+        uint64_t count = 0;
+        uint64_t mask = 0;
+        if (second == std::string::npos || tail ||
+            !ParseNumber(std::string_view(line).substr(first, gap - first), kMaxTicks, count) ||
+            !ParseNumber(
+                std::string_view(line).substr(second, last == std::string::npos ? std::string::npos : last - second),
+                0xFFFFFFFFu, mask)) {
+            error = path + ":" + std::to_string(number) + ": expected \"count mask\"";
+            return false;
+        }
+        total += count;
+        if (total > kMaxTicks) {
+            error = path + ": more than " + std::to_string(kMaxTicks) + " ticks";
+            return false;
+        }
+        for (uint64_t i = 0; i < count; ++i) masks.push_back(static_cast<uint32_t>(mask));
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string level;
+    std::string masksPath;
+    bool haveMasks = false;
+    bool haveTicks = false;
+    uint64_t ticks = 0;
+    int physics = 1;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--masks" || arg == "--ticks" || arg == "--physics") {
+            if (i + 1 >= argc) return Fail(arg + " needs a value");
+            std::string value = argv[++i];
+            if (arg == "--masks") {
+                if (haveMasks || haveTicks) return Fail("give one of --masks and --ticks, once");
+                haveMasks = true;
+                masksPath = value;
+            } else if (arg == "--ticks") {
+                if (haveMasks || haveTicks) return Fail("give one of --masks and --ticks, once");
+                haveTicks = true;
+                if (!ParseNumber(value, kMaxTicks, ticks)) return Fail("--ticks needs a number from 0 to 100000000");
+            } else {
+                if (value != "1" && value != "2") return Fail("--physics is 1 or 2");
+                physics = value == "2" ? 2 : 1;
+            }
+        } else if (!arg.empty() && arg[0] == '-') {
+            return Fail("unknown option " + arg);
+        } else if (level.empty()) {
+            level = arg;
+        } else {
+            return Fail("more than one level given");
+        }
+    }
+    if (level.empty()) return Fail("no level given");
+
+    InstallPlatformHost();
+    SetConsoleLineWriter(ToStandardError);
+
+    ReplayServices services;
+    if (haveMasks) {
+        std::string error;
+        if (!ReadMasks(masksPath, services.masks, error)) return Fail(error);
+    } else {
+        services.masks.assign(ticks, 0u);
+    }
+
+    IOBuffer file;
+    file.SetFileSource(level.c_str());
+    if (file.mError || !file.mData) return Fail("can't read the level " + level);
+    // Built-in levels are version 1, the others 16.
+    bool versionOne = file.mSize >= 4 && file.ReadInt() == 1;
+
+    ScopedGameServices scoped(&services);
+    gPhysicsVersionOverride = physics;
+    auto world = std::make_unique<World>();
+    world->LoadLevel(String(level.c_str()), versionOne);
+
+    const size_t total = services.masks.size();
+    for (size_t t = 1; t <= total; ++t) {
+        world->Update();
+        std::printf("tick %zu %08x\n", t, Rec3StateHash(world.get()));
+    }
+    std::printf("state %s\n", RecorderStateString(world.get()).c_str());
+    std::fflush(stdout);
+    world.reset();
+    return 0;
+}
