@@ -39,12 +39,6 @@ void ReadAs(const uint8_t* data, size_t size, int physics) {
         world->PositionPlayers(true);
         if (!world->robot || !world->nubbo) std::abort();
     }
-    // A robot or goal object the file left out of both lists is the
-    // reader's to free.
-    for (Player* p : {static_cast<Player*>(world->robot), static_cast<Player*>(world->nubbo)})
-        if (p && world->objects.Find(p) < 0 && world->parked.Find(p) < 0) delete p;
-    world->robot = nullptr;
-    world->nubbo = nullptr;
     world.reset();
     if (gPhageList.mCount != 0) std::abort();
 }

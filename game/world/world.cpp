@@ -2,8 +2,10 @@
 
 #include "engine/graphics/kesp_graphics.h"
 #include "engine/math/kesp_math.h"
+#include "game/entities/nubbo.h"
 #include "game/entities/player.h"
 #include "game/entities/player_deps.h"
+#include "game/entities/robot.h"
 #include "game/levels/float_to_int.h"
 #include "game/world/in_game_menu.h"
 #include "game/world/processor.h"
@@ -33,6 +35,15 @@ World::World() {
 World::~World() {
     RecorderLevelEnded(this);
     if (gWorld == this) gWorld = nullptr;
+    // The robot and the goal belong to the World even when no list holds
+    // them (a goal made only to be written, a file that lists neither).
+    auto listed = [this](Player* p) {
+        void* item = static_cast<Object*>(p);
+        return objects.FindPtr(item) >= 0 || parked.FindPtr(item) >= 0 || objects.mKillList[0].FindPtr(item) >= 0 ||
+               objects.mKillList[1].FindPtr(item) >= 0;
+    };
+    Player* strayRobot = robot && !listed(robot) ? robot : nullptr;
+    Player* strayGoal = nubbo && !listed(nubbo) ? nubbo : nullptr;
     objects.Free();
     effectsFront.Free();
     effectsBehindObjects.Free();
@@ -47,6 +58,10 @@ World::~World() {
     tubeMarks = nullptr;
     for (int i = 0; i < parked.mCount; ++i) delete parked[i];
     parked.Clear();
+    delete strayRobot;
+    if (strayGoal != strayRobot) delete strayGoal;
+    robot = nullptr;
+    nubbo = nullptr;
     for (int i = 0; i < exploders.mCount; ++i) delete exploders[i];
     exploders.Clear();
     for (int i = 0; i < bossBlocks.mCount; ++i) delete bossBlocks[i];

@@ -277,3 +277,46 @@ TEST_F(LifecycleTest, ButtonPressNotifiesItsTarget) {
 }
 
 }  // namespace
+
+namespace {
+
+// Counts the goal and robot objects alive.
+int gAliveActors = 0;
+struct CountedNubbo : Nubbo {
+    CountedNubbo() { ++gAliveActors; }
+    ~CountedNubbo() override { --gAliveActors; }
+};
+struct CountedRobot : Robot {
+    CountedRobot() { ++gAliveActors; }
+    ~CountedRobot() override { --gAliveActors; }
+};
+
+TEST(WorldOwnership, RobotAndGoalAreFreedOnceWhereverTheyAre) {
+    RecordingServices fake;
+    ScopedGameServices scoped(&fake);
+    enum Place { kNowhere, kObjects, kParked, kKilled };
+    for (Place robotPlace : {kNowhere, kObjects, kParked, kKilled}) {
+        for (Place goalPlace : {kNowhere, kObjects, kParked}) {
+            gAliveActors = 0;
+            {
+                World world;
+                world.robot = new CountedRobot();
+                world.nubbo = new CountedNubbo();
+                auto place = [&world](Player* p, Place where) {
+                    if (where == kObjects || where == kKilled) world.objects.Add(p);
+                    if (where == kParked) world.parked.Add(p);
+                    if (where == kKilled) {
+                        p->Kill();
+                        world.objects.Update();  // into the manager's kill list
+                    }
+                };
+                place(world.robot, robotPlace);
+                place(world.nubbo, goalPlace);
+                EXPECT_EQ(gAliveActors, 2);
+            }
+            EXPECT_EQ(gAliveActors, 0) << "robot place " << robotPlace << ", goal place " << goalPlace;
+        }
+    }
+}
+
+}  // namespace
