@@ -387,6 +387,29 @@ public:
     std::vector<int32_t> ScriptsFor(int key);
     void RunScriptsDue();
 
+    // ---- drawing the level ----
+    // One frame: background, the level, then the flash, message, touch
+    // buttons, hearts, timer, map button, replay caption and fade.
+    void Draw() override;
+    // The parallax background and the violet tint; sets the translation the
+    // rest of the frame starts from.
+    virtual void DrawBackground();
+    // The level proper: cells, tubes, cracks, objects and effects.
+    void DrawWorld();
+    // The cells' wave phases: t_k and the alpha sin(t_k^2 pi), k = 0..3.
+    struct DrawPhases {
+        float t[4];
+        float a[4];
+    };
+    static DrawPhases WavePhases(int updateCount);
+    // The picture and look of one cell centred on (x, y).
+    void DrawCell(int column, int row, float x, float y, const DrawPhases& phases, int updateCount);
+
+private:
+    // DrawWorld's own generator, re-seeded before every use.
+    KespRandom mDrawRand;
+
+public:
 private:
     size_t CellIndex(int x, int y) const {
         return static_cast<size_t>(x) + static_cast<size_t>(y) * static_cast<size_t>(gridWidth);
@@ -455,3 +478,11 @@ extern KespPoint gPadLookDirection;
 extern float gReplayCameraWidth;
 // Sets gViewZoom to 0.
 void ResetReplayView();
+
+// ---- drawing the level ----
+// Background picture n of the Tiles sheet by its upper-left corner; nothing
+// for a picture the sheet lacks.
+void DrawBKGTile(float x, float y, int n);
+// The cells' integer hash: 32-bit wrapping, arithmetic shifts; the first
+// step (v ^= v << 21) only when withFirstStep.
+int32_t DrawHash(int32_t v, bool withFirstStep);
