@@ -73,15 +73,15 @@ Sprite* Member(Array<Sprite>& array, int index) {
 
 // Draws the text with the outline font in the outline colour, then with the
 // plain font in white, justified as given for the call.
-void DrawOutlined(Graphics* g, Font* outline, Font* plain, const String& text, float x, float y, int justify) {
-    if (outline) {
+void DrawOutlined(Graphics* g, int outlineRole, int plainRole, const String& text, float x, float y, int justify) {
+    if (Font* outline = Services().PlayFont(outlineRole)) {
         SetColor(g, kOutlineColor.r, kOutlineColor.g, kOutlineColor.b, kOutlineColor.a);
         int32_t saved = outline->mJustify;
         outline->mJustify = justify;
         outline->Draw(text, x, y);
         outline->mJustify = saved;
     }
-    if (plain) {
+    if (Font* plain = Services().PlayFont(plainRole)) {
         SetColor(g, 1.0f, 1.0f, 1.0f, 1.0f);
         int32_t saved = plain->mJustify;
         plain->mJustify = justify;
@@ -198,10 +198,10 @@ void World::Draw() {
     const float t = messageTime;
     if (t > 0.0f) {
         if (g) g->Translate(0.0f, -10.0f);
-        Font* font = services.PlayFont(GameServices::kMessageFont);
-        Font* outline = services.PlayFont(GameServices::kMessageOutlineFont);
-        DrawOutlined(g, outline, font, messageTitle, w / 2.0f, gMessageYMod + 115.0f, 0);
-        DrawOutlined(g, outline, font, messageText, w / 2.0f, gMessageYMod + 235.0f, 0);
+        DrawOutlined(g, GameServices::kMessageOutlineFont, GameServices::kMessageFont, messageTitle, w / 2.0f,
+                     gMessageYMod + 115.0f, 0);
+        DrawOutlined(g, GameServices::kMessageOutlineFont, GameServices::kMessageFont, messageText, w / 2.0f,
+                     gMessageYMod + 235.0f, 0);
         if (messageIcon) {
             SetColor(g, 1.0f, 1.0f, 1.0f, t);
             messageIcon->DrawScaled(messageIconX, gMessageYMod + 227.0f, 0.5f);
@@ -236,8 +236,7 @@ void World::Draw() {
         }
         if (viewing) {
             const String& caption = ReplayCaption(services.ReplayViewerPlayer());
-            DrawOutlined(g, services.PlayFont(GameServices::kCaptionOutlineFont),
-                         services.PlayFont(GameServices::kCaptionFont), caption, W / 2.0f, 16.0f, 0);
+            DrawOutlined(g, GameServices::kCaptionOutlineFont, GameServices::kCaptionFont, caption, W / 2.0f, 16.0f, 0);
             services.ReplayBarDraw();
         }
     }
