@@ -8,6 +8,10 @@
 //   '>' belt right (59)  '<' belt left (60)         '-' ledge (64)
 //   'R' the robot        'N' the goal (Nubbo)       'C' a crate
 //   'G' a green guy      'P' a pickup (type 0)
+//   '(' one-way wall, passable leftwards, with its look (0x36, active)
+//   ')' the same rightwards (0x37)  'S' spring top (0x3D, mark 1)
+//   's' spring below the top (mark 2)  'o' rising bubbles (0x3F)
+//   '%' shimmering field (0x40)  '*' block painted with paint picture 1
 // Objects stand at the centre of their cell on an empty cell, in reading
 // order (row by row, left to right).
 
@@ -74,6 +78,28 @@ inline void FillFromText(World& world, const std::vector<std::string>& rows) {
                     break;
                 case 'P':
                     object = new Pickup();
+                    break;
+                // Animated looks and paint (drawing tests).
+                case '(':
+                    code = 0x36 | kCellActive;
+                    break;
+                case ')':
+                    code = 0x37 | kCellActive;
+                    break;
+                case 'S':
+                    code = 0x3D | kCellActive | (1u << 17);
+                    break;
+                case 's':
+                    code = 0x3D | kCellActive | (2u << 17);
+                    break;
+                case 'o':
+                    code = 0x3F | kCellActive;
+                    break;
+                case '%':
+                    code = 0x40 | kCellActive;
+                    break;
+                case '*':
+                    code = 1u | 0x800000u | (1u << 7);
                     break;
                 default:
                     break;
