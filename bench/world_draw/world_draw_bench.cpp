@@ -1,8 +1,10 @@
 // A full frame of a level drawn with the generated sheets through a renderer
 // that only counts: the draw calls and heap allocations per frame once warm.
 // "level": a 120 x 40 level with every kind of look, tubes, cracks and
-// objects at zoom 0.9. "bubbles": every cell rising bubbles and 2,000
-// objects; only the cells in the drawn view are visited.
+// objects at zoom 0.9. "plain": the same without belts and bubbles, whose
+// cell clips and sheet switches each end a batch. "bubbles": every cell
+// rising bubbles and 2,000 objects; only the cells in the drawn view are
+// visited.
 
 #include <benchmark/benchmark.h>
 
@@ -84,7 +86,11 @@ private:
     Sprite* mSprite;
 };
 
-void Fill(World& world, bool bubbles) {
+enum class Kind { kLevel, kPlain, kBubbles };
+
+void Fill(World& world, Kind kind) {
+    const bool bubbles = kind == Kind::kBubbles;
+    const bool plain = kind == Kind::kPlain;
     const int width = 120, height = 40;
     world.InitializeGrid(width, height);
     world.tubeMarks = new uint8_t[static_cast<size_t>(width) * height]();
@@ -96,7 +102,7 @@ void Fill(World& world, bool bubbles) {
             } else if (y == 0 || y == height - 1 || x == 0 || x == width - 1) {
                 code = 1;
             } else if (y % 8 == 7) {
-                code = (x % 9 < 4) ? (59 | kCellActive) : 1;
+                code = (x % 9 < 4 && !plain) ? (59 | kCellActive) : 1;
             } else if (y % 8 == 3) {
                 static const uint32_t looks[] = {0x36 | kCellActive,
                                                  0x37 | kCellActive,
@@ -107,6 +113,7 @@ void Fill(World& world, bool bubbles) {
                                                  0,
                                                  2};
                 code = looks[x % 8];
+                if (plain && code == (0x3F | kCellActive)) code = 1;
             } else if (y % 8 == 5 && x % 6 != 0) {
                 world.tubeMarks[x + y * width] = 2;
             }
@@ -117,7 +124,8 @@ void Fill(World& world, bool bubbles) {
     world.cracks.Add(new World::CrackRecord{IPoint(12, 7), 1});
 }
 
-void BM_DrawWorld(benchmark::State& state, bool bubbles) {
+void BM_DrawWorld(benchmark::State& state, Kind kind) {
+    const bool bubbles = kind == Kind::kBubbles;
     App app;
     Graphics& g = app.mGraphics;
     CountingBackend core;
@@ -136,7 +144,7 @@ void BM_DrawWorld(benchmark::State& state, bool bubbles) {
     play->Load();
     {
         auto world = std::make_unique<World>();
-        Fill(*world, bubbles);
+        Fill(*world, kind);
         world->w = 480.0f;
         world->h = 320.0f;
         world->zoom = 0.9f;
@@ -148,7 +156,8 @@ void BM_DrawWorld(benchmark::State& state, bool bubbles) {
         const int objects = bubbles ? 2000 : 60;
         Sprite* kinds[3] = {&play->mRobotBody, &play->mQuorlet[0], &tiles->mPickupTiles[0]};
         for (int i = 0; i < objects; ++i) {
-            Sticker* s = new Sticker(kinds[i % 3]);
+            // Plain: Play sprites only, no sheet switch inside the pass.
+            Sticker* s = new Sticker(kinds[kind == Kind::kPlain ? i % 2 : i % 3]);
             s->position = KespPoint(static_cast<float>((i * 37) % 4800), static_cast<float>((i * 53) % 1600));
             s->mObjectFlags &= static_cast<uint8_t>(~Object::kNotInitialized);
             world->objects.Add(s);
@@ -178,8 +187,9 @@ void BM_DrawWorld(benchmark::State& state, bool bubbles) {
     gBundle_Play = nullptr;
     g.SetBackend(nullptr);
 }
-BENCHMARK_CAPTURE(BM_DrawWorld, level, false)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_DrawWorld, bubbles, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DrawWorld, level, Kind::kLevel)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DrawWorld, plain, Kind::kPlain)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DrawWorld, bubbles, Kind::kBubbles)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
