@@ -92,9 +92,9 @@ void DrawOutlined(Graphics* g, int outlineRole, int plainRole, const String& tex
 
 // The replay caption, formatted again only when the watched name changes.
 const String& ReplayCaption(const String& name) {
-    static String lastName;
-    static String caption;
-    static bool made = false;
+    thread_local String lastName;
+    thread_local String caption;
+    thread_local bool made = false;
     if (!made || !(lastName == name)) {
         lastName = name;
         String upper = name;
