@@ -86,9 +86,9 @@ struct Fixture {
         }
         for (int i = 0; i < 11; ++i) MakeSprite(tiles.mTubePieces[i], id++);
         MakeSprite(tiles.mBackgroundTile[0], id++);
-        Sprite* singles[] = {&tiles.mBeltBase, &tiles.mBeltStripA, &tiles.mBeltStripB, &tiles.mChevron,
-                             &tiles.mSpringBase, &tiles.mSpringTop, &play.mBubble, &play.mHeartEmpty,
-                             &play.mHeartFull, &play.mMapButton};
+        Sprite* singles[] = {&tiles.mBeltBase,   &tiles.mBeltStripA, &tiles.mBeltStripB, &tiles.mChevron,
+                             &tiles.mSpringBase, &tiles.mSpringTop,  &play.mBubble,      &play.mHeartEmpty,
+                             &play.mHeartFull,   &play.mMapButton};
         for (Sprite* s : singles) MakeSprite(*s, id++);
         for (int i = 0; i < 2; ++i) MakeSprite(play.mCrack[i], id++);
     }
