@@ -350,6 +350,31 @@ TEST_F(CellTest, CameraSigns) {
     EXPECT_NEAR(std::fmod(left - ox, 256.0f), 0.0f, 1e-3f);
 }
 
+TEST_F(CellTest, BackgroundTilesCoverTheViewWithTheCentreTwice) {
+    // W = 480, zoom 1: a runs -5.9375 .. 5.0625 (12 values), b -5 .. 5 (11);
+    // truncation puts two columns on 0.
+    auto world = Make(kRows);
+    world->camera = KespPoint(0.0f, 0.0f);
+    Frame(*world);
+    auto tiles = sprites.Of(kBackground);
+    ASSERT_EQ(tiles.size(), 12u * 11u);
+    int centreColumn = 0;
+    for (const RecordingSprites::Quad* q : tiles) centreColumn += q->Centre().x == 240.0f + 128.0f;
+    EXPECT_EQ(centreColumn, 2 * 11);
+    // Zoomed out, more tiles; the background is drawn before every cell.
+    world->zoom = 0.5f;
+    *world->GetGridPtr(1, 1) = 1;
+    Frame(*world);
+    EXPECT_GT(sprites.Count(kBackground), 12 * 11);
+    EXPECT_LT(sprites.IndexOf(kBackground), sprites.IndexOf(kTileBase + 1));
+    // Background picture numbers past the sheet's draw nothing.
+    sprites.quads.clear();
+    DrawBKGTile(0.0f, 0.0f, 1);
+    DrawBKGTile(0.0f, 0.0f, -1);
+    EXPECT_TRUE(sprites.quads.empty());
+    EXPECT_EQ(sheets.tiles.mBackgroundTile.mSize, 1);
+}
+
 class OverlayTest : public WorldDrawTest {};
 
 TEST_F(OverlayTest, Hearts) {
