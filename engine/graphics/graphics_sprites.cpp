@@ -53,6 +53,44 @@ void GraphicsSprites::Clip(float x, float y, float w, float h) { mGraphics.Clip(
 
 void GraphicsSprites::PopClip() { mGraphics.PopClip(); }
 
+void GraphicsSprites::PushColor() { mGraphics.PushColor(); }
+
+void GraphicsSprites::PopColor() { mGraphics.PopColor(); }
+
+void GraphicsSprites::FillRect(float x, float y, float w, float h) { mGraphics.FillRect(x, y, w, h); }
+
+bool GraphicsSprites::BeginShape(int mode, int reserve, int vertices) {
+    Graphics& g = mGraphics;
+    if (g.mBatchMode != mode) g.FlushDrawBuffer();
+    g.FreshenRenderMode();
+    if (g.mVertexCount + reserve >= g.mMaxVertices) g.FlushDrawBuffer();
+    // The reserve need not cover the vertices (a one-row mesh has no
+    // indices): never write past the vertex buffer.
+    if (g.mVertexCount + vertices > g.mMaxVertices) g.FlushDrawBuffer();
+    if (vertices > g.mMaxVertices || vertices > g.mVertices.mSize) return false;
+    g.mShapeBase = g.mVertexCount;
+    g.mBatchMode = static_cast<uint8_t>(mode);
+    return true;
+}
+
+void GraphicsSprites::PutVertex(KespPoint position, KespPoint uv, const uint32_t* packed) {
+    Graphics& g = mGraphics;
+    Vertex2D* out = g.mVertexCursor++;
+    out->x = position.x + g.mTranslation.x;
+    out->y = position.y + g.mTranslation.y;
+    out->z = g.mDrawZ;
+    out->color = packed ? *packed : g.mPackedColor;
+    out->u = g.mFillUVActive ? g.mFillUV.x : uv.x;
+    out->v = g.mFillUVActive ? g.mFillUV.y : uv.y;
+    ++g.mVertexCount;
+}
+
+void GraphicsSprites::FinishShape(const int* indices, int count) {
+    Graphics& g = mGraphics;
+    for (int i = 0; i < count; ++i)
+        *g.mIndices.Element(g.mIndexCount++) = static_cast<short>(indices[i] + g.mShapeBase);
+}
+
 // ---- textures ----
 
 int GraphicsSprites::LoadTexture(Image& image, int format) {

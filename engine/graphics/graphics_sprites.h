@@ -29,6 +29,12 @@ public:
     void PushClip() override;
     void Clip(float x, float y, float w, float h) override;
     void PopClip() override;
+    void PushColor() override;
+    void PopColor() override;
+    void FillRect(float x, float y, float w, float h) override;
+    bool BeginShape(int mode, int reserve, int vertices) override;
+    void PutVertex(KespPoint position, KespPoint uv, const uint32_t* packed) override;
+    void FinishShape(const int* indices, int count) override;
 
     // ---- textures ----
     // 565 (or 1) and 4444 (or 2) pick those formats; anything else is 8888.

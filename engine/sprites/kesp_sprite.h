@@ -23,6 +23,12 @@ class IOBuffer;
 class Image;
 class Matrix;
 
+// A cut piece of a sprite: its draw quad and its UV quad.
+struct SpriteSegment {
+    QuadT<KespPoint> quad;
+    QuadT<KespPoint> uv;
+};
+
 // While not (0, 0), sprites built from values or records compute their
 // texture coordinates against this page size instead of their page's.
 extern IPoint gOverrideTextureSize;
@@ -91,6 +97,55 @@ public:
 
     // Fractions of the whole picture to fractions of the visible part.
     void ConvertUVCoordinate(float& u, float& v);
+
+    // ---- pieces, strips, tiles and stretched draws ----
+    // Fractions l, t, r, b of the width and height (not clamped): the cut of
+    // the draw quad and of the UV quad alike.
+    SpriteSegment GetSegment(float l, float t, float r, float b);
+    // A cut drawn on the pixels it covers in a plain Draw at (x, y).
+    void DrawSegment(float x, float y, float l, float t, float r, float b);
+    void DrawSegment(float x, float y, QuadT<KespPoint>& quad, QuadT<KespPoint>& uv);
+    void DrawSegmentH(float x, float y, float l, float r);
+    void DrawSegmentV(float x, float y, float t, float b);
+    // Stretched to a width (height) by repeating the middle third.
+    void DrawTelescopedH(float x, float y, float w);
+    void DrawTelescopedV(float x, float y, float h);
+    // A nine-slice panel of w x h; noCentre leaves the centre pieces out.
+    void DrawTelescoped(float x, float y, float w, float h, bool noCentre);
+    // A colour rectangle inside, then the panel without its centre.
+    void DrawTelescopedWithFill(float x, float y, float w, float h, Color color);
+    // Colour rectangles for edges and centre, then the four corners.
+    void DrawTelescopedCorners(float x, float y, float w, float h, Color color);
+    void DrawTiledH(float x, float y, int count);
+    void DrawTiledV(float x, float y, int count);
+    void DrawTiled(float x, float y, int columns, int rows);
+    void DrawTiledScaled(float x, float y, int columns, int rows, float scale);
+
+    // ---- radial, pie, warped and tweaked draws ----
+    // The part between two angles (degrees, 0 up, clockwise) around the
+    // quad's centre, the origin on (x, y).
+    void DrawRadial(float x, float y, float a1, float a2);
+    void DrawRadialScaled(float x, float y, float a1, float a2, float scale);
+    // One triangle from the quad's centre to its box at a1 and a2.
+    void DrawPieSlice45(float x, float y, float a1, float a2);
+    void DrawPieSlice45Scaled(float x, float y, float a1, float a2, float scale);
+    // An undistorted grid (at least 2 x 2) of positions and UVs, row by row.
+    void MakeWarpArray(IPoint grid, Array<KespPoint>& points, Array<KespPoint>& uvs);
+    // The grid as an indexed mesh; colours may be null. A mesh that cannot
+    // fit in an empty batch is refused.
+    void DrawWarped(IPoint grid, KespPoint* points, KespPoint* uvs, Color* colours);
+    // Centred on pos with its corners moved by d0..d3 (UL, UR, LL, LR).
+    void DrawTweaked(KespPoint pos, KespPoint d0, KespPoint d1, KespPoint d2, KespPoint d3);
+
+    // ---- frame borders from one corner sprite ----
+    void DrawMagicBorder(float x, float y, float w, float h, bool fill);
+    void DrawMagicBorderH(float x, float y, float w);
+    void DrawMagicBorderV(float x, float y, float h);
+    void DrawMagicBorderH2(float x, float y, float w);
+    void DrawMagicBorderEX_LeftRight(float x, float y, float w, float h, bool flag);
+    void DrawMagicBorderEX_LeftRight_TopOnly(float x, float y, float w, float h, bool fill);
+    void DrawMagicBorderEX_LeftRight_BottomOnly(float x, float y, float w, float h, bool fill);
+    void DrawMagicBorderEX_AllCorners(float x, float y, float w, float h, bool fill);
 
     bool IsLoaded() const { return mLoaded; }
 

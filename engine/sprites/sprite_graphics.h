@@ -7,6 +7,8 @@
 // default draws nothing, makes no textures and reads no image files. Tests
 // install recording doubles with ScopedSpriteGraphics.
 
+#include <cstdint>
+
 #include "engine/foundation/containers.h"
 #include "engine/math/graphics_types.h"
 #include "engine/math/kesp_point.h"
@@ -46,6 +48,25 @@ public:
     virtual void PushClip() {}
     virtual void Clip(float x, float y, float w, float h) {}
     virtual void PopClip() {}
+
+    // ---- colour stack, fills and the vertex batch ----
+    // Save the current colour; restore the saved one (an empty stack gives
+    // its element 0).
+    virtual void PushColor() { mColorStack.Push(GetColor()); }
+    virtual void PopColor() { SetColor(mColorStack.Pop()); }
+    // One untextured rectangle in the current colour and translation.
+    virtual void FillRect(float x, float y, float w, float h) {}
+    // Starts a shape of the batch: mode 0 plain triangles, 1 indexed. The
+    // batch is flushed when its mode differs, render modes are freshened, and
+    // it is flushed again when its vertex count + reserve is not below its
+    // capacity. False (and nothing started) when vertices new vertices cannot
+    // fit even in an empty batch.
+    virtual bool BeginShape(int mode, int reserve, int vertices) { return false; }
+    // One vertex of the shape: the position plus the translation, the draw
+    // depth, the current colour (or the packed one given) and the UV.
+    virtual void PutVertex(KespPoint position, KespPoint uv, const uint32_t* packed) {}
+    // Indices of the shape, each offset by its first vertex.
+    virtual void FinishShape(const int* indices, int count) {}
 
     // ---- textures ----
     // Uploads the picture in a texture format (8888, 565 or 4444); -1 on failure.
@@ -103,6 +124,7 @@ protected:
     KespPoint mTranslation;
     Stack<KespPoint> mTranslateStack;
     Color mColor;
+    Stack<Color> mColorStack;
     bool mFilter = true;
 };
 

@@ -83,6 +83,10 @@ KespRect GameServices::SafeArea() {
 }
 
 int GameServices::CurrentTouchID() { return CPUApp().TouchID(); }
+
+KespPoint GameServices::VisibilityOffset() {
+    return gAppPtr ? KespPoint(0.0f, gAppPtr->mVisibilityScroll) : KespPoint();
+}
 TouchButtons::Button* TouchButtons::Find(int id) {
     for (Button& b : mButtons)
         if (b.id == id) return &b;

@@ -167,6 +167,16 @@ public:
     virtual void WinLevelGotEverything(int level) {}
     virtual void WinLevelKillEverything(int level) {}
     virtual void SaveGameData() {}
+    // ---- drawing the level ----
+    // The touch buttons have been laid out (World::PositionButtons).
+    virtual bool ButtonsLaidOut() { return false; }
+    // The name of the player whose run the replay viewer shows ("" for none).
+    virtual String ReplayViewerPlayer() { return String(""); }
+    // Draws the replay viewer's play bar.
+    virtual void ReplayBarDraw() {}
+    // The shift the application applies to keep the play area clear of its
+    // reserved top edge.
+    virtual KespPoint VisibilityOffset();
 
 private:
     int mCurrentLevel = 0;

@@ -426,7 +426,28 @@ public:
     // Set by LoadRefusalLevel: the loader keeps its message on screen.
     bool levelRefused = false;
 
+    // ---- drawing the level ----
+    // One frame: background, the level, then the flash, message, touch
+    // buttons, hearts, timer, map button, replay caption and fade.
+    void Draw() override;
+    // The parallax background and the violet tint; sets the translation the
+    // rest of the frame starts from.
+    virtual void DrawBackground();
+    // The level proper: cells, tubes, cracks, objects and effects.
+    void DrawWorld();
+    // The cells' wave phases: t_k and the alpha sin(t_k^2 pi), k = 0..3.
+    struct DrawPhases {
+        float t[4];
+        float a[4];
+    };
+    static DrawPhases WavePhases(int updateCount);
+    // The picture and look of one cell centred on (x, y).
+    void DrawCell(int column, int row, float x, float y, const DrawPhases& phases, int updateCount);
+
 private:
+    // DrawWorld's own generator, re-seeded before every use.
+    KespRandom mDrawRand;
+
     size_t CellIndex(int x, int y) const {
         return static_cast<size_t>(x) + static_cast<size_t>(y) * static_cast<size_t>(gridWidth);
     }
@@ -501,3 +522,11 @@ extern int32_t gRedChildren;
 // Makes a goo bubbler (an ambient processor): position, countdown, direction
 // (0 or 1, the bubbles' kind) and the area it serves; tests may replace it.
 extern Processor* (*gNewBubbler)(KespPoint position, int countdown, int direction, const KespRect& area);
+
+// ---- drawing the level ----
+// Background picture n of the Tiles sheet by its upper-left corner; nothing
+// for a picture the sheet lacks.
+void DrawBKGTile(float x, float y, int n);
+// The cells' integer hash: 32-bit wrapping, arithmetic shifts; the first
+// step (v ^= v << 21) only when withFirstStep.
+int32_t DrawHash(int32_t v, bool withFirstStep);

@@ -20,6 +20,10 @@
 //   'H' a teleporter hub on its block (38)   'W' a hub taking its pads
 //   clockwise, on its block (43)   'S' a crystal slot on its block (39)
 //   'T' a telepad (cell left empty, as loading leaves it)
+//   '(' one-way wall, passable leftwards, with its look (0x36, active)
+//   ')' the same rightwards (0x37)  'J' spring top (0x3D, mark 1)
+//   'j' spring below the top (mark 2)  'o' rising bubbles (0x3F)
+//   'f' shimmering field (0x40)  'p' block painted with paint picture 1
 // Objects stand at the centre of their cell on an empty cell, in reading
 // order (row by row, left to right).
 
@@ -159,6 +163,28 @@ inline void FillFromText(World& world, const std::vector<std::string>& rows) {
                     break;
                 case 'T':
                     object = new Telepad();
+                    break;
+                // Animated looks and paint (drawing tests).
+                case '(':
+                    code = 0x36 | kCellActive;
+                    break;
+                case ')':
+                    code = 0x37 | kCellActive;
+                    break;
+                case 'J':
+                    code = 0x3D | kCellActive | (1u << 17);
+                    break;
+                case 'j':
+                    code = 0x3D | kCellActive | (2u << 17);
+                    break;
+                case 'o':
+                    code = 0x3F | kCellActive;
+                    break;
+                case 'f':
+                    code = 0x40 | kCellActive;
+                    break;
+                case 'p':
+                    code = 1u | 0x800000u | (1u << 7);
                     break;
                 default:
                     break;

@@ -27,6 +27,7 @@ struct MapTest : ::testing::Test {
     void TearDown() override {
         gNoFixing = false;
         gMapMarkerFactsHook = nullptr;
+        world.robot = nullptr;  // the test's own object, not the World's
     }
     void SetCode(int x, int y, uint32_t code, uint32_t paint = 0) { *world.GetGridPtr(x, y) = code | (paint << 7); }
     uint8_t Map(int x, int y) { return *world.GetMapPtr(x, y); }
