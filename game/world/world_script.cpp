@@ -210,8 +210,8 @@ void World::RunScript(const Script::Program& program) {
                         size_t index = CellIndex(x, y);
                         ScriptSetLayout(x, y, 0);
                         cells[index] = 0;
-                        if (!keyLayer.empty()) keyLayer[index] = 0;
-                        changed.insert(static_cast<int>(index));
+                        if (index < keyLayer.size()) keyLayer[index] = 0;
+                        changed.insert(changed.end(), static_cast<int>(index));
                     }
                 }
                 ScriptFixPaint(x1, y1, x2, y2, changed);
@@ -228,7 +228,7 @@ void World::RunScript(const Script::Program& program) {
                         if (!StylePaints(style, CodeAt(x, y))) continue;
                         uint32_t& word = cells[CellIndex(x, y)];
                         word = (word & (kCellCodeMask | kMarkBits)) | paint | kPaintedBit;
-                        changed.insert(static_cast<int>(CellIndex(x, y)));
+                        changed.insert(changed.end(), static_cast<int>(CellIndex(x, y)));
                     }
                 }
                 if (command.type == Script::kPaint) ScriptFixPaint(x1, y1, x2, y2, changed);
@@ -236,10 +236,13 @@ void World::RunScript(const Script::Program& program) {
             }
             case Script::kKey: {
                 const int value = command.a;
+                const size_t cellCount = static_cast<size_t>(gridWidth) * static_cast<size_t>(gridHeight);
                 if (keyLayer.empty()) {
                     if (value == 0) break;
-                    keyLayer.assign(static_cast<size_t>(gridWidth) * static_cast<size_t>(gridHeight), 0);
+                    keyLayer.assign(cellCount, 0);
                 }
+                // A layer shorter than the grid grows with unkeyed cells.
+                if (keyLayer.size() < cellCount) keyLayer.resize(cellCount, 0);
                 std::set<size_t> telepads;
                 for (Player* object : ScriptObjectsIn(x1, y1, x2, y2)) {
                     if (object->kind != kKindTelepad) continue;
@@ -282,10 +285,12 @@ void World::PromoteScriptBlocks() {
     std::vector<int32_t> blocks;
     blocks.swap(scriptBlocks);
     const size_t cellCount = static_cast<size_t>(gridWidth) * static_cast<size_t>(gridHeight);
-    std::set<int32_t> seen;
+    // Indexes met before, one flag per cell.
+    std::vector<uint8_t> seen(cellCount, 0);
     for (int32_t index : blocks) {
-        if (!seen.insert(index).second) continue;
         if (!cells || index < 0 || static_cast<size_t>(index) >= cellCount) continue;
+        if (seen[static_cast<size_t>(index)] != 0) continue;
+        seen[static_cast<size_t>(index)] = 1;
         const int column = index % gridWidth;
         const int row = index / gridWidth;
         bool keepCell = false;
@@ -378,23 +383,44 @@ void World::ScriptFixPaint(int x1, int y1, int x2, int y2, const std::set<int>& 
         if (!IsPainted(word)) return -1;
         return PaintIndexOf(word) / kPaintShapeCount;
     };
-    const int fromX = std::max(x1 - 1, 0);
-    const int fromY = std::max(y1 - 1, 0);
-    const int toX = std::min(x2 + 1, gridWidth - 1);
-    const int toY = std::min(y2 + 1, gridHeight - 1);
+    // Grown and clipped in 64 bits: any int bounds are safe.
+    const int fromX = static_cast<int>(std::max<int64_t>(int64_t{x1} - 1, 0));
+    const int fromY = static_cast<int>(std::max<int64_t>(int64_t{y1} - 1, 0));
+    const int toX = static_cast<int>(std::min<int64_t>(int64_t{x2} + 1, gridWidth - 1));
+    const int toY = static_cast<int>(std::min<int64_t>(int64_t{y2} + 1, gridHeight - 1));
+    if (fromX > toX || fromY > toY) return;
+    // The changed cells as flags over the rectangle grown by one more cell
+    // (the neighbours of its edge cells): one lookup per neighbour.
+    const int flagX = fromX - 1;
+    const int flagY = fromY - 1;
+    const int flagWidth = toX - fromX + 3;
+    const int flagHeight = toY - fromY + 3;
+    std::vector<uint8_t> flags(static_cast<size_t>(flagWidth) * static_cast<size_t>(flagHeight), 0);
+    for (int index : changed) {
+        if (index < 0) continue;
+        const int cx = index % gridWidth;
+        const int cy = index / gridWidth;
+        if (cy >= gridHeight || cx < flagX || cy < flagY || cx >= flagX + flagWidth || cy >= flagY + flagHeight)
+            continue;
+        flags[static_cast<size_t>(cx - flagX) + static_cast<size_t>(cy - flagY) * static_cast<size_t>(flagWidth)] = 1;
+    }
+    auto isChanged = [&](int x, int y) {
+        return InGrid(x, y) && flags[static_cast<size_t>(x - flagX) +
+                                     static_cast<size_t>(y - flagY) * static_cast<size_t>(flagWidth)] != 0;
+    };
     for (int y = fromY; y <= toY; ++y) {
         for (int x = fromX; x <= toX; ++x) {
             const int style = styleAt(x, y);
             // Unpainted, or a paint index past the last style: left alone.
             if (style < 0 || style >= kStyleCount) continue;
             uint32_t& word = cells[CellIndex(x, y)];
-            const bool self = changed.count(static_cast<int>(CellIndex(x, y))) != 0;
+            const bool self = isChanged(x, y);
             int mask = self ? 0 : MaskOfShape(PaintIndexOf(word) % kPaintShapeCount);
             for (int j = 0; j < 8; ++j) {
                 const int nx = x + AROUND[j][0];
                 const int ny = y + AROUND[j][1];
                 if (!self) {
-                    if (!InGrid(nx, ny) || changed.count(static_cast<int>(CellIndex(nx, ny))) == 0) continue;
+                    if (!isChanged(nx, ny)) continue;
                 }
                 if (styleAt(nx, ny) == style)
                     mask |= 1 << j;

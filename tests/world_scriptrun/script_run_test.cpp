@@ -662,4 +662,24 @@ TEST_F(ScriptRunTest, RemoveIgnoresKilledObjects) {
     EXPECT_EQ(world->coinsTotal, 2);
 }
 
+TEST_F(ScriptRunTest, AShortKeyLayerGrowsBeforeItIsWritten) {
+    auto world = MakeWorld({"R....", ".....", "....."});
+    world->keyLayer.assign(3, 2);
+    Run(*world, "erase(@(4,2))");
+    EXPECT_EQ(world->keyLayer.size(), 3u);
+    Run(*world, "key(5, @(4,2))");
+    ASSERT_EQ(world->keyLayer.size(), 15u);
+    EXPECT_EQ(world->keyLayer[0], 2);
+    EXPECT_EQ(world->keyLayer[3], 0);
+    EXPECT_EQ(world->keyLayer[14], 5);
+}
+
+TEST_F(ScriptRunTest, FixPaintTakesAnyBounds) {
+    auto world = MakeWorld({"R##", "..."});
+    Run(*world, "paint_tile(1, 0, @(1,0)..@(2,0))");
+    world->ScriptFixPaint(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, {-5, 1, 1000});
+    EXPECT_EQ(Shape(*world, 1, 0), 1);  // changed: worked out afresh
+    EXPECT_EQ(Shape(*world, 2, 0), 7);  // keeps its N bit, gains W from the changed cell
+}
+
 }  // namespace
