@@ -92,7 +92,7 @@ bool SetsActiveBit(int code) {
 bool NumbersInRange(const Script::Command& command) {
     switch (command.type) {
         case Script::kBaseBlock:
-            return command.a >= 0 && command.a <= 127;
+            return command.a >= 0 && command.a <= 127 && command.a != 40;  // no telepad blocks
         case Script::kPaint:
             return command.a >= 1 && command.a <= kStyleCount;
         case Script::kPaintTile:

@@ -682,4 +682,36 @@ TEST_F(ScriptRunTest, FixPaintTakesAnyBounds) {
     EXPECT_EQ(Shape(*world, 2, 0), 7);  // keeps its N bit, gains W from the changed cell
 }
 
+TEST_F(ScriptRunTest, CommandsOutsideTheCompilersBoundsAreSkipped) {
+    struct Case {
+        int type, a, b;
+    };
+    const Case cases[] = {
+        {Script::kBaseBlock, 40, 0}, {Script::kBaseBlock, 128, 0}, {Script::kBaseBlock, -1, 0},
+        {Script::kPaint, 0, 0},      {Script::kPaint, 11, 0},      {Script::kPaintTile, 1, 47},
+        {Script::kPaintTile, 1, -1}, {Script::kKey, 256, 0},       {Script::kKey, -1, 0},
+        {Script::kActivate, 0, 1},   {Script::kActivate, 256, 1},  {Script::kActivate, 9, 0},
+    };
+    for (const Case& c : cases) {
+        auto world = MakeWorld({"R##..", "....."});
+        std::vector<uint32_t> before(world->cells, world->cells + 10);
+        Script::Program program;
+        program.ok = true;
+        Script::Command command;
+        command.type = c.type;
+        command.a = c.a;
+        command.b = c.b;
+        command.x2 = 4;
+        command.y2 = 1;
+        command.single = false;
+        program.commands.push_back(command);
+        world->RunScript(program);
+        world->PromoteScriptBlocks();
+        EXPECT_EQ(std::vector<uint32_t>(world->cells, world->cells + 10), before) << c.type << " " << c.a;
+        EXPECT_TRUE(world->keyLayer.empty()) << c.type << " " << c.a;
+        EXPECT_TRUE(world->keysDue.empty()) << c.type << " " << c.a;
+        EXPECT_EQ(world->objects.mCount, 1) << c.type << " " << c.a;
+    }
+}
+
 }  // namespace
