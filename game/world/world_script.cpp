@@ -129,7 +129,6 @@ void World::RunScriptsDue() {
 }
 
 void World::RunScript(const Script::Program& program) {
-    if (!cells) return;
     for (const Script::Command& command : program.commands) {
         if (!NumbersInRange(command)) continue;
         if (command.type == Script::kActivate) {
@@ -169,7 +168,7 @@ void World::RunScript(const Script::Program& program) {
         const int y1 = std::max(command.y1, 0);
         const int x2 = std::min(command.x2, gridWidth - 1);
         const int y2 = std::min(command.y2, gridHeight - 1);
-        if (x1 > x2 || y1 > y2) continue;
+        if (x1 > x2 || y1 > y2 || !cells) continue;
 
         switch (command.type) {
             case Script::kBaseBlock: {

@@ -441,8 +441,10 @@ TEST_F(ScriptRunTest, ActivateQueuesAndMerges) {
             EXPECT_EQ(world->keysDue[i].cell, IPoint(3, 1)) << c.source;
         }
     }
-    auto noRobot = MakeWorld({".....", "....."});
-    Run(*noRobot, "activate(4, 30)");
+    // No robot, and a grid without cells: the region commands do nothing.
+    auto noRobot = MakeWorld({});
+    Run(*noRobot, "erase(@(0,0))\nactivate(4, 30)\nbase_block(1, @(0,0))");
+    EXPECT_TRUE(noRobot->scriptBlocks.empty());
     ASSERT_EQ(noRobot->keysDue.size(), 1u);
     EXPECT_EQ(noRobot->keysDue[0].cell, IPoint(0, 0));
 }
