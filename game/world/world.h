@@ -396,8 +396,28 @@ public:
     void SetUpLoadedGrid(bool areasPresent);
 
     // ---- scripts ----
-    std::vector<int32_t> ScriptsFor(int key);
+    // Appends to scriptsDue every script entry of the key that has a program
+    // (failed programs too; they are skipped when run).
+    void ScriptsFor(int key);
+    // Physics 2, once a tick after the objects: runs the queued scripts, then
+    // turns the blocks they set into objects.
     void RunScriptsDue();
+    // Executes the program's commands in order.
+    void RunScript(const Script::Program& program);
+    // The cells of scriptBlocks become the objects their current codes name.
+    void PromoteScriptBlocks();
+    // Sets a grid cell's code the way scripts do: coin and boss block lists,
+    // door areas, the active bit, bounce-pad column tops and keyed belts.
+    void ScriptSetLayout(int x, int y, int code);
+    // Removes a live object the way scripts do (coin count, crates, the
+    // robot's push) and kills it.
+    void ScriptRemove(Player* object);
+    // The live objects whose cell lies in x1..x2, y1..y2: objects, then parked,
+    // each in list order; never the robot or the goal.
+    std::vector<Player*> ScriptObjectsIn(int x1, int y1, int x2, int y2);
+    // Re-joins the paint of the rectangle grown by one cell; changed holds the
+    // cell indexes the command changed.
+    void ScriptFixPaint(int x1, int y1, int x2, int y2, const std::set<int>& changed);
 
     // ---- level loading and objects from cells ----
     // Loads the level file at path into this fresh World: a current-format
