@@ -133,11 +133,11 @@ bool Reader::Number(const Token& token, int64_t min, int64_t max, const char* wh
     const char* last = first + token.text.size();
     auto [end, ec] = std::from_chars(first, last, parsed);
     if (ec != std::errc() || end != last)
-        return Fail({mLine, token.column}, std::string(what) + " must be a whole number, not \"" +
-                                               std::string(token.text) + "\"");
+        return Fail({mLine, token.column},
+                    std::string(what) + " must be a whole number, not \"" + std::string(token.text) + "\"");
     if (parsed < min || parsed > max)
-        return Fail({mLine, token.column}, std::string(what) + " must be from " + std::to_string(min) + " to " +
-                                               std::to_string(max));
+        return Fail({mLine, token.column},
+                    std::string(what) + " must be from " + std::to_string(min) + " to " + std::to_string(max));
     value = parsed;
     return true;
 }
@@ -162,7 +162,8 @@ bool Reader::Text(std::string_view line, const Token& key, size_t skip, std::str
     }
     std::string_view rest = line.substr(std::min(i, line.size()));
     while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t')) rest.remove_suffix(1);
-    if (required && rest.empty()) return Fail({mLine, static_cast<int>(i) + 1}, key.text == "name" ? "the name is empty" : "the text is empty");
+    if (required && rest.empty())
+        return Fail({mLine, static_cast<int>(i) + 1}, key.text == "name" ? "the name is empty" : "the text is empty");
     if (rest.size() > kMaxText)
         return Fail({mLine, static_cast<int>(i) + 1}, "the text is longer than " + std::to_string(kMaxText) + " bytes");
     for (size_t k = 0; k < rest.size(); ++k)
@@ -322,7 +323,8 @@ bool Reader::MapRow(std::string_view line) {
         const LegendEntry& entry = found->second;
         if (entry.kind != LegendEntry::kCode) {
             std::optional<Placed>& slot = entry.kind == LegendEntry::kRobot ? mRobot : mGoal;
-            if (slot) return Fail({mLine, x + 1}, entry.kind == LegendEntry::kRobot ? "a second robot" : "a second goal");
+            if (slot)
+                return Fail({mLine, x + 1}, entry.kind == LegendEntry::kRobot ? "a second robot" : "a second goal");
             Placed placed;
             placed.cell = {x, mLevel.height};
             placed.where = {mLine, x + 1};
@@ -376,8 +378,8 @@ bool Reader::Finish(int lastLine) {
 }  // namespace
 
 const std::vector<std::string>& TagNames() {
-    static const std::vector<std::string> names = {"kids",   "easy", "hard",  "insane", "tricky", "silly", "arcade",
-                                                   "prank",  "unfair", "evil", "rpg",   "tiny",   "huge",  "glitchy"};
+    static const std::vector<std::string> names = {"kids",  "easy",   "hard", "insane", "tricky", "silly", "arcade",
+                                                   "prank", "unfair", "evil", "rpg",    "tiny",   "huge",  "glitchy"};
     return names;
 }
 
