@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "game/entities/nubbo.h"
+#include "game/entities/robot.h"
+#include "game/levels/level_file.h"
+#include "tests/levels_builtin/builtin_support.h"
+#include "tools/make_level/level_source.h"
+
+namespace {
+
+using builtin::DataPath;
+using builtin::IsTemplate;
+using builtin::Shipped;
+using builtin::SourcePath;
+using levels_test::ReadBytes;
+
+class ShippedLevels : public ::testing::Test {
+protected:
+    levels_test::LevelServices fake;
+    ScopedGameServices scoped{&fake};
+};
+
+std::string RunModel(const std::string& args) {
+    std::string command = "python3 " + std::string(ZTP_SOURCE_DIR) + "/tools/levels_model.py " + args;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return "";
+    std::string out;
+    char block[4096];
+    size_t n;
+    while ((n = fread(block, 1, sizeof block, pipe)) > 0) out.append(block, n);
+    pclose(pipe);
+    return out;
+}
+
+std::string Hex(const IOBuffer& data) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (int i = 0; i < data.mSize; ++i) {
+        unsigned char byte = static_cast<unsigned char>(data.mData[i]);
+        text += kDigits[byte >> 4];
+        text += kDigits[byte & 15];
+    }
+    return text;
+}
+
+void DumpChunk(const SaveGame::Chunk& chunk, int depth, std::string& out) {
+    out += "C " + std::to_string(depth) + " " + Hex(chunk.mData) + "\n";
+    for (int i = 0; i < chunk.mChildren.mCount; ++i) DumpChunk(*chunk.mChildren[i], depth + 1, out);
+}
+
+level_source::Level SourceOf(const std::string& name) {
+    level_source::Level level;
+    std::string error;
+    EXPECT_TRUE(level_source::Parse(ReadBytes(SourcePath(name)), name, level, error)) << error;
+    return level;
+}
+
+TEST_F(ShippedLevels, BuildingTwiceGivesTheSameBytes) {
+    for (const std::string& name : Shipped()) {
+        std::string first = ::testing::TempDir() + "/first_" + name + ".nubbo";
+        std::string second = ::testing::TempDir() + "/second_" + name + ".nubbo";
+        ASSERT_EQ(builtin::MakeLevel(SourcePath(name), first).status, 0) << name;
+        ASSERT_EQ(builtin::MakeLevel(SourcePath(name), second).status, 0) << name;
+        std::string bytes = ReadBytes(first);
+        ASSERT_GT(bytes.size(), 12u) << name;
+        EXPECT_TRUE(bytes == ReadBytes(second)) << name;
+        EXPECT_TRUE(bytes == ReadBytes(DataPath(name))) << name << ": the build's copy is stale";
+        EXPECT_EQ(HashLevelContent(String(first.c_str())), HashLevelContent(String(DataPath(name).c_str()))) << name;
+    }
+}
+
+TEST_F(ShippedLevels, EveryLevelLoadsWithARobotAndAGoal) {
+    for (const std::string& name : Shipped()) {
+        const level_source::Level source = SourceOf(name);
+        for (int physics : {1, 2}) {
+            SCOPED_TRACE(name + " physics " + std::to_string(physics));
+            auto world = builtin::Load(name, physics);
+            EXPECT_FALSE(world->levelRefused);
+            EXPECT_EQ(world->gridWidth, source.width);
+            EXPECT_EQ(world->gridHeight, source.height);
+            ASSERT_NE(world->robot, nullptr);
+            ASSERT_NE(world->nubbo, nullptr);
+            EXPECT_GE(world->objects.Find(world->robot), 0);
+            EXPECT_GE(world->objects.Find(world->nubbo), 0);
+            EXPECT_FALSE(world->nubboLost);
+            EXPECT_FALSE(world->nubbo->inactive);
+            EXPECT_EQ(builtin::CellOf(*world, world->nubbo), IPoint(source.goal.x, source.goal.y));
+            // Settled onto the floor of its cell, never through it.
+            IPoint robot = builtin::CellOf(*world, world->robot);
+            EXPECT_EQ(robot.x, source.robot.x);
+            EXPECT_GE(robot.y, source.robot.y);
+            EXPECT_LE(robot.y, source.robot.y + 1);
+            EXPECT_TRUE(world->IsBlocked(source.robot.x, source.robot.y + 1, true)) << "the robot starts on ground";
+            // Every marker became its object: no object code is left but
+            // those that keep their cell.
+            for (int y = 0; y < world->gridHeight; ++y)
+                for (int x = 0; x < world->gridWidth; ++x) {
+                    int code = world->GetGrid(x, y);
+                    bool marker = (code >= 4 && code <= 13) || (code >= 20 && code <= 28) || code == 31 || code == 36 ||
+                                  code == 40 || code == 41 || code == 42 || (code >= 44 && code <= 46) || code == 50 ||
+                                  code == 53 || code == 56 || code == 57 || code == 62 || code == 65 ||
+                                  (code >= 70 && code <= 72);
+                    EXPECT_FALSE(marker) << "code " << code << " left at " << x << ", " << y;
+                }
+        }
+    }
+}
+
+TEST_F(ShippedLevels, ChunkTreeIsHeaderThenTheWorld) {
+    for (const std::string& name : Shipped()) {
+        SCOPED_TRACE(name);
+        const level_source::Level source = SourceOf(name);
+        std::string path = DataPath(name);
+        std::string bytes = ReadBytes(path);
+        IOBuffer buffer;
+        buffer.SetMemorySource(bytes.data(), static_cast<int>(bytes.size()));
+        SaveGame save;
+        save.mVersion = buffer.ReadInt();
+        EXPECT_EQ(save.mVersion, IsTemplate(name) ? 16 : 1);
+        save.Load(buffer);
+        // The header chunk, then the World's ten chunks; the continuation
+        // flag is the root's one value; no nested save game.
+        ASSERT_EQ(save.mRoot->mChildren.mCount, 11);
+        EXPECT_EQ(Hex(save.mRoot->mData), "01");
+        EXPECT_EQ(save.mNested.mCount, 0);
+        const SaveGame::Chunk& header = *save.mRoot->mChildren[0];
+        EXPECT_EQ(header.mChildren.mCount, 0);
+        IOBuffer values;
+        values.SetMemorySource(header.mData.mData, header.mData.mSize);
+        EXPECT_EQ(values.ReadInt(), -1);
+        String stored = values.ReadString();
+        EXPECT_EQ(std::string(stored.c()), source.name);
+        long long tags = 0;
+        values.ReadRaw(&tags, 8);
+        EXPECT_EQ(tags, source.tags);
+        // The objects chunk counts nothing: objects are cells.
+        const SaveGame::Chunk& objects = *save.mRoot->mChildren[8];
+        ASSERT_GE(objects.mData.mSize, 4);
+        int count = 1;
+        std::memcpy(&count, objects.mData.mData, 4);
+        EXPECT_EQ(count, 0);
+
+        std::string ours;
+        DumpChunk(*save.mRoot, 0, ours);
+        EXPECT_EQ(RunModel("tree " + path), ours);
+        EXPECT_EQ(RunModel("hash " + path), std::to_string(HashLevelContent(String(path.c_str()))) + "\n");
+    }
+}
+
+TEST_F(ShippedLevels, TheTemplateIsOneRoomOfVersionSixteen) {
+    auto world = builtin::Load("new_level", 1);
+    ASSERT_NE(world->robot, nullptr);
+    EXPECT_GT(world->gridWidth, 0);
+    EXPECT_GT(world->gridHeight, 0);
+    EXPECT_EQ(builtin::OfKind(*world, kKindRobot).size(), 1u);
+    EXPECT_EQ(world->objects.mCount, 2) << "nothing but the robot and the goal";
+}
+
+}  // namespace

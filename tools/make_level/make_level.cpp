@@ -1,0 +1,126 @@
+// Writes an old-format level file from its text source (data/levels/README.md):
+//   make_level SOURCE.txt OUTPUT.nubbo
+// The World is built in memory, written by World::Sync behind the level
+// header into a SaveGame and committed through a temporary file. A source
+// that does not read writes nothing and exits with 1 after a
+// "file:line:column: what" line; a bad command line exits with 2.
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "engine/foundation/kesp_iobuffer.h"
+#include "engine/platform/platform_host.h"
+#include "game/entities/nubbo.h"
+#include "game/entities/robot.h"
+#include "game/levels/savegame.h"
+#include "game/world/world.h"
+#include "tools/make_level/level_source.h"
+
+namespace {
+
+// Largest source read, in bytes.
+constexpr std::streamoff kMaxSource = 8 << 20;
+
+void ToStandardError(const char* text) { std::fprintf(stderr, "%s\n", text); }
+
+bool ReadSource(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    in.seekg(0, std::ios::end);
+    std::streamoff size = in.tellg();
+    if (size < 0 || size > kMaxSource) return false;
+    in.seekg(0, std::ios::beg);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return static_cast<bool>(in) || in.eof();
+}
+
+// The header chunk: number, name, tag mask and four values nothing reads.
+void WriteHeader(SaveGame& save, const level_source::Level& level) {
+    save.StartChunk();
+    int number = -1;
+    String name(level.name.c_str());
+    long long tags = level.tags;
+    int a = 0;
+    bool b = false;
+    bool c = false;
+    int d = 0;
+    save.Sync(&number);
+    save.Sync(&name);
+    save.Sync(&tags);
+    save.Sync(&a);
+    save.Sync(&b);
+    save.Sync(&c);
+    save.Sync(&d);
+    save.EndChunk();
+}
+
+// A physics-1 World holding the grid, the robot and the goal at their cell
+// centres, the radio texts, songs and opening message.
+std::unique_ptr<World> BuildWorld(const level_source::Level& level) {
+    int saved = gPhysicsVersionOverride;
+    gPhysicsVersionOverride = 1;
+    auto world = std::make_unique<World>();
+    gPhysicsVersionOverride = saved;
+    world->InitializeGrid(level.width, level.height);
+    for (size_t i = 0; i < level.cells.size(); ++i) world->cells[i] = level.cells[i];
+    world->robot = new Robot();
+    world->robot->position = world->GridToWorld(level.robot.x, level.robot.y);
+    world->objects.Add(world->robot);
+    world->nubbo = new Nubbo();
+    world->nubbo->position = world->GridToWorld(level.goal.x, level.goal.y);
+    world->objects.Add(world->nubbo);
+    world->respawnPoint = world->robot->position;
+    world->messageTitle = String(level.title.c_str());
+    world->messageText = String(level.message.c_str());
+    for (int i = 0; i < 3; ++i) world->songTexts[i] = String(level.songs[i].c_str());
+    for (const level_source::Radio& radio : level.radios) {
+        auto text = SmartPointer<World::RadioText>(new World::RadioText());
+        text->cell = IPoint(radio.cell.x, radio.cell.y);
+        text->text = String(radio.text.c_str());
+        world->radioTexts.Add(text);
+    }
+    return world;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: make_level SOURCE.txt OUTPUT.nubbo\n");
+        return 2;
+    }
+    const std::string source = argv[1];
+    const std::string output = argv[2];
+    std::string text;
+    if (!ReadSource(source, text)) {
+        std::fprintf(stderr, "%s:1:1: can't read the source\n", source.c_str());
+        return 1;
+    }
+    level_source::Level level;
+    std::string error;
+    if (!level_source::Parse(text, source, level, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+
+    InstallPlatformHost();
+    SetConsoleLineWriter(ToStandardError);
+    std::unique_ptr<World> world = BuildWorld(level);
+    SaveGame save;
+    save.mVersion = level.version;
+    save.Saving(String(output.c_str()));
+    WriteHeader(save, level);
+    world->Sync(save);
+    IOBuffer buffer;
+    buffer.WriteInt(save.mVersion);
+    save.Commit(buffer);
+    world.reset();
+    if (!buffer.CommitFile(output.c_str())) {
+        std::fprintf(stderr, "make_level: can't write %s\n", output.c_str());
+        return 1;
+    }
+    return 0;
+}
