@@ -13,4 +13,6 @@ public:
     void Sync(SaveGame& save) override;
 
     bool active = false;  // the current respawn point
+    // The robot stood within reach last tick (not saved).
+    bool robotInside = false;
 };
