@@ -953,6 +953,8 @@ void Robot::Die(bool inGoo, bool instant) {
     World* w = gWorld;
     if (!w) return;
     touchedGoo = false;
+    // Dead already: a second goo contact in the same tick does not kill twice.
+    if (respawnTicks > 0) return;
     if (inGoo) {
         if (vy < -0.1f) return;
         if (rocketTicks != 0) {
@@ -965,7 +967,7 @@ void Robot::Die(bool inGoo, bool instant) {
         }
         respawnTicks = 0;
         invulnerableTicks = 0;
-    } else if (respawnTicks > 0 || invulnerableTicks > 0) {
+    } else if (invulnerableTicks > 0) {
         return;
     }
     // 3. A hurt.

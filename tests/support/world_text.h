@@ -8,6 +8,11 @@
 //   '>' belt right (59)  '<' belt left (60)         '-' ledge (64)
 //   'R' the robot        'N' the goal (Nubbo)       'C' a crate
 //   'G' a green guy      'P' a pickup (type 0)
+// The robot's tiles and objects:
+//   's' slowing liquid (63)   'v' velcro wall (66)      'b' bouncer (61; the
+//   '^' spikes (68)           'h' helmet spikes (69)        top cell marked)
+//   'x' breakable block (3)   '{' one-way wall (54)     '}' one-way wall (55)
+//   'K' a Computron           'T' a gun target          'B' a crate button
 // Objects stand at the centre of their cell on an empty cell, in reading
 // order (row by row, left to right).
 
@@ -18,8 +23,11 @@
 #include <string>
 #include <vector>
 
+#include "game/entities/computron.h"
 #include "game/entities/crate.h"
+#include "game/entities/crate_button.h"
 #include "game/entities/greenguy.h"
+#include "game/entities/gun_target.h"
 #include "game/entities/nubbo.h"
 #include "game/entities/pickup.h"
 #include "game/entities/robot.h"
@@ -74,6 +82,40 @@ inline void FillFromText(World& world, const std::vector<std::string>& rows) {
                     break;
                 case 'P':
                     object = new Pickup();
+                    break;
+                case 's':
+                    code = 63;
+                    break;
+                case 'v':
+                    code = 66;
+                    break;
+                case 'b':
+                    code = 61;
+                    if (y == 0 || rows[y - 1][x] != 'b') code |= 0x20000u;
+                    break;
+                case '^':
+                    code = 68;
+                    break;
+                case 'h':
+                    code = 69;
+                    break;
+                case 'x':
+                    code = 3;
+                    break;
+                case '{':
+                    code = 54;
+                    break;
+                case '}':
+                    code = 55;
+                    break;
+                case 'K':
+                    object = new Computron();
+                    break;
+                case 'T':
+                    object = new GunTarget();
+                    break;
+                case 'B':
+                    object = new CrateButton();
                     break;
                 default:
                     break;

@@ -210,7 +210,7 @@ TEST_F(TickTest, AKeyDueFiresOnItsTickInPhysicsTwoOnly) {
 }
 
 TEST_F(TickTest, TimerCatchUp) {
-    auto world = MakeWorld({"R.."});
+    auto world = MakeWorld({"R..", "###"});
     world->ticksPlayed = 99;
     world->shownTime = 0;
     world->timerCatchUp = 10;
