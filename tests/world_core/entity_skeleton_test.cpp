@@ -179,16 +179,16 @@ TEST(EntitySkeletons, ConstructorEffects) {
     GunTarget target;
     EXPECT_TRUE(target.armed);
     Nubbo nubbo;
-    EXPECT_FALSE(nubbo.inactive);
+    EXPECT_FALSE(nubbo.gone);
     nubbo.live = true;
     nubbo.position = KespPoint(100.0f, 100.0f);
-    nubbo.inactive = true;
+    nubbo.gone = true;
     nubbo.Update();
-    EXPECT_EQ(nubbo.cell, IPoint(0, 0));  // not tracked while inactive
+    EXPECT_EQ(nubbo.position.y, 100.0f);  // not updated while gone
     EXPECT_FALSE(nubbo.CanDraw());
-    nubbo.inactive = false;
+    nubbo.gone = false;
     nubbo.Update();
-    EXPECT_EQ(nubbo.cell, IPoint(2, 2));
+    EXPECT_NE(nubbo.position.y, 100.0f);  // settled on its first update
     RedBaby baby(KespPoint(3.0f, 4.0f));
     EXPECT_EQ(baby.position.x, 3.0f);
     CrateButton button;
