@@ -87,6 +87,8 @@ public:
     void DrawBot();
     void DrawBoltGlow(KespPoint at, int index);
 
+    // Whether the robot still holds what a powerup id names.
+    bool KeepsPowerup(int id) const;
     bool HasApp(int app) const { return app >= 0 && app < kAppCount && apps[app]; }
     bool RocketRunning() const { return rocketTicks != 0; }
     bool UpRocketRunning() const { return upRocketTicks != 0; }
