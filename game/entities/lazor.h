@@ -1,5 +1,6 @@
 #pragma once
-// Lazor: a level object of kind Lazor; its behaviour comes later.
+// Lazor: a shot of the robot's gun. It flies along x until it hits a wall,
+// a crate or a live object; a deadly shot blasts what lies around the hit.
 
 #include <cstdint>
 
@@ -8,6 +9,12 @@
 class Lazor : public Player {
 public:
     Lazor();
+
+    void Update() override;
+    void Draw() override;
+    using Player::Sync;
+    // Blows up the explosive and meltable blocks around a deadly hit.
+    void ExplodeBlocks();
 
     // The base chunk, then a chunk of its own fields.
     void Sync(SaveGame& save) override;
