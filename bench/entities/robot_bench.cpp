@@ -1,5 +1,5 @@
 // The robot walking, jumping and shooting through a level, one World tick
-// per iteration.
+// per iteration; a hundred crates on belts, 1,000 ticks per iteration.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -45,5 +45,47 @@ void BM_RobotTick(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_RobotTick);
+
+}  // namespace
+
+namespace {
+
+// 100 crates riding belts in rows, with the robot walking among them.
+std::vector<std::string> CrateRows() {
+    std::vector<std::string> rows(40, std::string(120, '.'));
+    for (int y = 3; y < 40; y += 4) {
+        for (int x = 0; x < 120; ++x) rows[y][x] = (x / 30) % 2 == 0 ? '>' : '<';
+        rows[y][0] = rows[y][119] = '#';
+    }
+    int placed = 0;
+    for (int y = 2; y < 40 && placed < 100; y += 4)
+        for (int x = 2; x < 118 && placed < 100; x += 11, ++placed) rows[y][x] = 'C';
+    rows[38][5] = 'R';
+    return rows;
+}
+
+void BM_CratesOnBelts(benchmark::State& state) {
+    test_world::RecordingServices fake;
+    ScopedGameServices scoped(&fake);
+    for (auto _ : state) {
+        state.PauseTiming();
+        gPhysicsRand.Seed(7);
+        auto world = test_world::MakeWorld(CrateRows(), 2);
+        for (int i = 0; i < world->objects.mCount; ++i) static_cast<Player*>(world->objects[i])->live = false;
+        world->robot->stunTicks = 0;
+        world->robot->FixPosition(true);
+        state.ResumeTiming();
+        for (int t = 0; t < 1000; ++t) {
+            fake.replayMasks.push_back(t % 300 < 150 ? World::kActRight : World::kActLeft);
+            world->Update();
+            fake.log.clear();
+        }
+        state.PauseTiming();
+        world.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_CratesOnBelts)->Unit(benchmark::kMillisecond);
 
 }  // namespace
