@@ -8,6 +8,7 @@
 #include "engine/graphics/kesp_graphics.h"
 #include "engine/sprites/kesp_sprite.h"
 #include "game/bundles/bundle_sheets.h"
+#include "game/entities/counter_math.h"
 #include "game/entities/robot.h"
 #include "game/levels/game_services.h"
 #include "game/levels/savegame.h"
@@ -62,7 +63,7 @@ void Computron::Update() {
 
 void Computron::Animate() {
     blink = std::max(blink, 1) - 1;
-    patternCountdown -= 1;
+    patternCountdown = WrapAdd(patternCountdown, -1);
     if (patternCountdown <= 0) {
         pattern = gRand.Get(10000);
         patternCountdown = 5 + gRand.Get(5);
@@ -82,7 +83,7 @@ void Computron::Animate() {
             scrollPause = 15 + gRand.Get(50);
         }
     }
-    flickerCountdown -= 1;
+    flickerCountdown = WrapAdd(flickerCountdown, -1);
     if (flickerCountdown <= 0) {
         blink = 5 + gRand.Get(10);
         flickerCountdown = 50 + gRand.Get(100);
@@ -133,6 +134,8 @@ void Computron::Draw() {
 
 void Computron::Sync(SaveGame& save) {
     Player::Sync(save);
+    // The class decides the kind, whatever a damaged file says.
+    if (!save.mSaving) kind = kKindComputron;
     save.StartChunk();
     save.Sync(&active);
     save.Sync(&scroll);

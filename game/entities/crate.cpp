@@ -10,6 +10,7 @@
 #include "game/entities/robot.h"
 #include "game/levels/float_to_int.h"
 #include "game/levels/game_services.h"
+#include "game/levels/savegame.h"
 #include "game/world/world.h"
 
 namespace {
@@ -53,6 +54,12 @@ Crate::~Crate() {
     auto it = std::find(list.begin(), list.end(), this);
     if (it != list.end()) list.erase(it);
     if (gWorld->robot && gWorld->robot->pushedCrate == this) gWorld->robot->pushedCrate = nullptr;
+}
+
+void Crate::Sync(SaveGame& save) {
+    Player::Sync(save);
+    // The class decides the kind, whatever a damaged file says.
+    if (!save.mSaving) kind = kKindCrate;
 }
 
 void Crate::EndPush() {

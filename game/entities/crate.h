@@ -20,6 +20,9 @@ public:
     void Draw() override;
     // Crates take their belts in Update.
     void CheckMyFeet() override {}
+    using Player::Sync;
+    // The base chunk only.
+    void Sync(SaveGame& save) override;
 
     // How far the crate could move horizontally toward dx: 0 to |dx|.
     float Room(float dx);

@@ -7,12 +7,19 @@
 #include "game/bundles/bundle_sheets.h"
 #include "game/entities/crate.h"
 #include "game/levels/game_services.h"
+#include "game/levels/savegame.h"
 #include "game/world/world.h"
 
 CrateButton::CrateButton() {
     kind = kKindCrateButton;
     health = 1;
     live = false;
+}
+
+void CrateButton::Sync(SaveGame& save) {
+    Player::Sync(save);
+    // The class decides the kind, whatever a damaged file says.
+    if (!save.mSaving) kind = kKindCrateButton;
 }
 
 bool CrateButton::Pressed() {

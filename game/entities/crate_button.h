@@ -13,6 +13,9 @@ public:
     void Update() override;
     void Draw() override;
     bool CanDraw() override { return false; }
+    using Player::Sync;
+    // The base chunk only.
+    void Sync(SaveGame& save) override;
 
     // Whether a resting crate stands in the button's cell.
     bool Pressed();

@@ -5,6 +5,7 @@
 #include "engine/sprites/kesp_sprite.h"
 #include "game/bundles/bundle_sheets.h"
 #include "game/entities/anim.h"
+#include "game/entities/counter_math.h"
 #include "game/levels/game_services.h"
 #include "game/levels/savegame.h"
 #include "game/world/world.h"
@@ -40,7 +41,7 @@ void GunTarget::Hit() {
 }
 
 void GunTarget::Update() {
-    wobbleCountdown -= 1;
+    wobbleCountdown = WrapAdd(wobbleCountdown, -1);
     if (wobbleCountdown <= 0) {
         wobbleCountdown = 15;
         wobbleScale = 1.0f - 0.2f * gRand.GetFraction();
@@ -67,6 +68,8 @@ void GunTarget::Draw() {
 
 void GunTarget::Sync(SaveGame& save) {
     Player::Sync(save);
+    // The class decides the kind, whatever a damaged file says.
+    if (!save.mSaving) kind = kKindGunTarget;
     save.StartChunk();
     save.Sync(&armed);
     save.Sync(&wobbleCountdown);

@@ -6,6 +6,7 @@
 #include "engine/sprites/kesp_sprite.h"
 #include "game/bundles/bundle_sheets.h"
 #include "game/entities/anim.h"
+#include "game/entities/counter_math.h"
 #include "game/entities/gun_target.h"
 #include "game/levels/game_services.h"
 #include "game/levels/savegame.h"
@@ -82,7 +83,7 @@ void Lazor::Update() {
     range = KespRect(range.x - 400.0f, range.y - 400.0f, range.w + 800.0f, range.h + 800.0f);
     if (!range.ContainsPoint(position)) Kill();
     // 4. Objects.
-    hitCountdown -= 1;
+    hitCountdown = WrapAdd(hitCountdown, -1);
     if (hitCountdown > 0 || IsKilled()) return;
     hitCountdown = 2;
     for (int i = 0; i < w->objects.mCount; ++i) {
@@ -133,6 +134,8 @@ void Lazor::Draw() {
 
 void Lazor::Sync(SaveGame& save) {
     Player::Sync(save);
+    // The class decides the kind, whatever a damaged file says.
+    if (!save.mSaving) kind = kKindLazor;
     save.StartChunk();
     save.Sync(&spin);
     save.Sync(&direction);

@@ -167,6 +167,8 @@ void Nubbo::Draw() {
 
 void Nubbo::Sync(SaveGame& save) {
     Player::Sync(save);
+    // The class decides the kind, whatever a damaged file says.
+    if (!save.mSaving) kind = kKindNubbo;
     save.StartChunk();
     save.Sync(&tailPhase);
     save.Sync(&blinkTicks);

@@ -9,6 +9,7 @@
 #include "engine/math/crmath.h"
 #include "engine/sprites/kesp_sprite.h"
 #include "game/bundles/bundle_sheets.h"
+#include "game/entities/counter_math.h"
 #include "game/entities/robot.h"
 #include "game/levels/game_services.h"
 #include "game/levels/savegame.h"
@@ -141,16 +142,16 @@ void Pickup::Apply(int t, Robot& r) {
             adds = true;
             break;
         case 12:
-            w.bonusTicks += 500;
+            w.bonusTicks = WrapAdd(w.bonusTicks, 500);
             Message(w, "SAVES TEN SECONDS!", "TIMESAVER APP");
             break;
         case 13:
-            r.crystals += 1;
+            r.crystals = WrapAdd(r.crystals, 1);
             Message(w, "POWERS A TELEMATIC", "QUANTUM CRYSTAL");
             break;
         case 14:
-            r.maxHealth += 1;
-            r.health += 1;
+            r.maxHealth = WrapAdd(r.maxHealth, 1);
+            r.health = WrapAdd(r.health, 1);
             Message(w, "ADDS A ROBOHEART", "HEART APP");
             break;
         case 15:
@@ -171,7 +172,7 @@ void Pickup::Apply(int t, Robot& r) {
             removes = 10;
             break;
         case 18:
-            r.goldKeys += 1;
+            r.goldKeys = WrapAdd(r.goldKeys, 1);
             Message(w, "OPENS ONE GOLDEN GATE!", "GOLD KEYCARD");
             break;
         case 19:
@@ -181,7 +182,7 @@ void Pickup::Apply(int t, Robot& r) {
             adds = true;
             break;
         case 20:
-            r.lazorPower += 1;
+            r.lazorPower = WrapAdd(r.lazorPower, 1);
             Message(w, "LAZOR POWER UPGRADED!", "GUN CONTROL APP");
             adds = true;
             break;
@@ -378,6 +379,8 @@ void Pickup::Draw() {
 
 void Pickup::Sync(SaveGame& save) {
     Player::Sync(save);
+    // The class decides the kind, whatever a damaged file says.
+    if (!save.mSaving) kind = kKindPickup;
     save.StartChunk();
     save.Sync(&type);
     save.Sync(&spin);

@@ -13,6 +13,7 @@
 #include "game/entities/anim.h"
 #include "game/entities/anim_goosink.h"
 #include "game/entities/computron.h"
+#include "game/entities/counter_math.h"
 #include "game/entities/crate.h"
 #include "game/entities/lazor.h"
 #include "game/entities/player_deps.h"
@@ -31,6 +32,8 @@ constexpr int kTileThrob = 64;
 constexpr int kTileVelcro = 66;
 constexpr int kTileSpikes = 68;
 constexpr int kTileHelmetSpikes = 69;
+// The longest single move, in units: a thousand 20-unit steps.
+constexpr float kMaxMove = 20000.0f;
 
 // A cosmetic fraction, 0 to 1.
 float R() { return gRand.GetFraction(); }
@@ -113,6 +116,9 @@ KespPoint Robot::Move(KespPoint dir, float dist) {
     World* w = gWorld;
     if (!w) return KespPoint();
     KespPoint start = position;
+    // No move of the game goes this far; a damaged save's speed must not
+    // step for ever.
+    if (dist > kMaxMove) dist = kMaxMove;
     while (dist > 20.0f) {
         Move(dir, 20.0f);
         float rest = dist - 20.0f;
@@ -255,7 +261,7 @@ void Robot::UpdateGravity() {
         gravityScale = 0.0f;
         vy /= 2.0f;
         jumped = false;
-        onGround += 1;
+        onGround = WrapAdd(onGround, 1);
         graceTicks = 10;
         zoinged = false;
     }
@@ -277,7 +283,7 @@ void Robot::UpdateGravity() {
     if (vy > 8.25f) fellFast = true;
     // 6. Burning.
     if (vy > 80.0f) {
-        fastFallTicks += 1;
+        fastFallTicks = WrapAdd(fastFallTicks, 1);
         if (fastFallTicks > 100) {
             float size = 0.5f + 0.5f * R();
             float spin = 20.0f * R() - 10.0f;
@@ -375,7 +381,7 @@ void Robot::UpdateGravity() {
     KespRect lower = WorldBox();
     lower.y += 1.0f;
     if (w->Collide(lower)) {
-        onGround += 1;
+        onGround = WrapAdd(onGround, 1);
         graceTicks = 10;
         zoinged = false;
         airJumps = 0;
@@ -475,7 +481,7 @@ void Robot::Jump() {
     bool standing = BlockedAt(w, x, fy) || (BlockedAt(w, x + 7.0f, fy) && BlockedAt(w, x + 3.0f, fy)) ||
                     (!BlockedAt(w, x + 7.0f, fy) && BlockedAt(w, x - 7.0f, fy) && BlockedAt(w, x - 3.0f, fy));
     if (standing) {
-        onGround += 1;
+        onGround = WrapAdd(onGround, 1);
         graceTicks = 10;
         zoinged = false;
     }
@@ -510,7 +516,7 @@ void Robot::Jump() {
             a->life = 20;
         }
     }
-    if (onGround == 0 && graceTicks == 0) airJumps += 1;
+    if (onGround == 0 && graceTicks == 0) airJumps = WrapAdd(airJumps, 1);
     jumpPitch += 0.25f;
     graceTicks = 0;
 }
@@ -908,7 +914,7 @@ void Robot::Update() {
     }
     // 6.
     if (invulnerableTicks != 0) {
-        invulnerableTicks -= 1;
+        invulnerableTicks = WrapAdd(invulnerableTicks, -1);
         if (invulnerableTicks == 0) LavaDoubleCheck(5);
     }
     // 7.
@@ -926,10 +932,10 @@ void Robot::Update() {
     UpdateControls();
     UpdateGravity();
     // 12.
-    gunGlow = std::max(0, gunGlow - 15);
-    shotDelay = std::max(0, shotDelay - 1);
-    rocketTicks = std::max(0, rocketTicks - 1);
-    upRocketTicks = std::max(0, upRocketTicks - 1);
+    gunGlow = std::max(0, WrapAdd(gunGlow, -15));
+    shotDelay = std::max(0, WrapAdd(shotDelay, -1));
+    rocketTicks = std::max(0, WrapAdd(rocketTicks, -1));
+    upRocketTicks = std::max(0, WrapAdd(upRocketTicks, -1));
     // 13. Goo contact.
     if (w->touchedGoo) {
         Die(deathCell.y == cell.y + 1, false);
@@ -973,7 +979,7 @@ void Robot::Die(bool inGoo, bool instant) {
     // 3. A hurt.
     if (!inGoo && !instant) {
         int32_t was = health;
-        health -= 1;
+        health = WrapAdd(health, -1);
         if (was >= 2) {
             RecorderEvent(w, "hurt");
             w->flash = 1.0f;
@@ -1020,7 +1026,7 @@ void Robot::Die(bool inGoo, bool instant) {
     pushedCrate = nullptr;
     w->flash = 1.0f;
     w->cameraFollow = 0.0f;
-    w->deathTicks += 1000;
+    w->deathTicks = WrapAdd(w->deathTicks, 1000);
     w->timerCatchUp = 125;
     vy = 0.0f;
     fellFast = jumped = false;
@@ -1183,6 +1189,8 @@ void Robot::DrawBot() {
 
 void Robot::Sync(SaveGame& save) {
     Player::Sync(save);
+    // The class decides the kind, whatever a damaged file says.
+    if (!save.mSaving) kind = kKindRobot;
     save.StartChunk();
     save.Sync(&speed);
     save.Sync(&facing);

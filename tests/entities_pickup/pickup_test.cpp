@@ -251,4 +251,21 @@ TEST(PickupSync, FieldsRoundTrip) {
     EXPECT_EQ(b.fade, 0.4f);
 }
 
+TEST(PickupSync, TheClassKeepsItsKindWhateverTheFileSays) {
+    World world;
+    Pickup a;
+    a.kind = kKindCrate;  // as a damaged file would carry it
+    SaveGame out;
+    out.Saving(String("pickup.sav"));
+    a.Sync(out);
+    IOBuffer bytes;
+    out.Commit(bytes);
+    bytes.SeekBeginning();
+    SaveGame in;
+    in.Load(bytes);
+    Pickup b;
+    b.Sync(in);
+    EXPECT_EQ(b.kind, kKindPickup);
+}
+
 }  // namespace

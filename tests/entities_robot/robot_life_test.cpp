@@ -326,6 +326,18 @@ TEST(RobotSyncDamage, AHugeAppCountReadsOnlyWhatTheChunkHolds) {
     }
 }
 
+TEST_F(RobotWorld, DamagedSpeedsAndCountersEndTheirTick) {
+    Make(Floor(4));
+    robot->vy = -1e30f;
+    robot->speed = 3e38f;
+    robot->invulnerableTicks = INT32_MIN;
+    robot->gunGlow = INT32_MIN;
+    robot->onGround = INT32_MAX;
+    Tick(kRight);
+    EXPECT_EQ(robot->invulnerableTicks, INT32_MAX);
+    EXPECT_GE(robot->gunGlow, 0);
+}
+
 // ---- the cosmetic generator never reaches the simulation ----
 
 TEST_F(RobotWorld, TwoCosmeticSeedsGiveTheSameRun) {
