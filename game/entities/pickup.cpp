@@ -11,6 +11,7 @@
 #include "game/bundles/bundle_sheets.h"
 #include "game/entities/counter_math.h"
 #include "game/entities/robot.h"
+#include "game/entities/telepad.h"
 #include "game/levels/game_services.h"
 #include "game/levels/savegame.h"
 #include "game/world/world.h"
@@ -57,10 +58,24 @@ Sprite* Frame(Array<Sprite>& frames, int index) {
 
 constexpr float kDegrees = 0.017453292f;
 
+// What the World's map reads of pickups and telepads.
+// By class, not by the kind a file may have changed.
+void MapFacts(const Player* object, MapMarkerFacts& facts) {
+    if (const Pickup* pickup = dynamic_cast<const Pickup*>(object)) {
+        facts.pickupType = pickup->type;
+        facts.pickupTaken = pickup->taken;
+    } else if (const Telepad* pad = dynamic_cast<const Telepad*>(object)) {
+        facts.telepadState = pad->state;
+    }
+}
+
 }  // namespace
+
+void InstallMapMarkerFacts() { gMapMarkerFactsHook = &MapFacts; }
 
 Pickup::Pickup() {
     kind = kKindPickup;
+    InstallMapMarkerFacts();
     spin = 360.0f * gRand.GetFraction();
 }
 

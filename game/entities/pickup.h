@@ -9,6 +9,9 @@
 
 class Robot;
 
+// Lets the World's map read pickups' types and telepads' states.
+void InstallMapMarkerFacts();
+
 class Pickup : public Player {
 public:
     static constexpr int kTypeCount = 36;

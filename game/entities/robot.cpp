@@ -16,6 +16,7 @@
 #include "game/entities/counter_math.h"
 #include "game/entities/crate.h"
 #include "game/entities/lazor.h"
+#include "game/entities/pickup.h"
 #include "game/entities/player_deps.h"
 #include "game/levels/float_to_int.h"
 #include "game/levels/game.h"
@@ -97,6 +98,7 @@ Robot::Robot() {
     // The World's collision asks through this hook whether the robot wears
     // its helmet.
     player_deps::gRobotHelmetHook = &HelmetOf;
+    InstallMapMarkerFacts();
 }
 
 Robot::~Robot() { effects.Free(); }

@@ -196,6 +196,15 @@ TEST_F(PickupTest, JumpButtonStaysWhileTheOtherJumpingAppIsHeld) {
     EXPECT_TRUE(world->touchButtons.IsEnabled(1));
 }
 
+TEST_F(PickupTest, TheMapMarksPickupsByTypeUntilTaken) {
+    pickup->type = 8;
+    EXPECT_EQ(World::MapMarker(pickup), 10);
+    pickup->type = 3;
+    EXPECT_EQ(World::MapMarker(pickup), 13);
+    pickup->taken = true;
+    EXPECT_EQ(World::MapMarker(pickup), 0);
+}
+
 TEST_F(PickupTest, PowerupIds) {
     const int ids[][2] = {{0, 4}, {9, 13}, {10, 25}, {14, 42}, {19, 34}, {20, 35}, {21, 36}, {35, 50}};
     for (const auto& p : ids) EXPECT_EQ(Pickup::PowerupID(p[0]), p[1]) << p[0];
