@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/entities/crate.h"
 #include "tests/entities_robot/robot_fixture.h"
 
 namespace robot_test {
@@ -209,6 +210,24 @@ TEST_F(Gravity, AHelmetBumpBouncesDownAtTheSameSpeed) {
         } else {
             EXPECT_EQ(robot->vy, 0.0f);
         }
+    }
+}
+
+TEST_F(Gravity, AFallStoppedOverSpikesKeepsItsSpeed) {
+    for (char under : {'^', '.'}) {
+        Make({"R", ".", std::string(1, under), "#"});
+        // A crate reaching 2 units into the third row stops the fall.
+        Crate* crate = new Crate();
+        crate->position = KespPoint(20.0f, 102.0f);
+        robot->position = KespPoint(20.0f, 20.0f);
+        Ticks(30);
+        EXPECT_NEAR(robot->position.y + 21.0f, 82.0f, 1.0f) << under;
+        if (under == '^')
+            EXPECT_GT(robot->vy, 5.0f);
+        else
+            EXPECT_EQ(robot->vy, 0.0f);
+        world.reset();
+        delete crate;
     }
 }
 
