@@ -115,6 +115,19 @@ TEST_F(CrateTest, FallSpeedReaches20AndStays15InSlowLiquid) {
     }
 }
 
+TEST_F(CrateTest, ACrateFallingOutOfTheLevelGoes) {
+    Make({".", "."});
+    Crate* crate = AddCrate(KespPoint(20.0f, 20.0f));
+    int t = 0;
+    while (!crate->IsKilled() && t < 1000) {
+        crate->Update();
+        ++t;
+    }
+    EXPECT_TRUE(crate->IsKilled());
+    EXPECT_GT(crate->position.y, (2.0f + 10.0f) * 40.0f);
+    EXPECT_LE(crate->position.y, (2.0f + 10.0f) * 40.0f + 20.0f);
+}
+
 TEST_F(CrateTest, ThudsByTheHeightOfTheDrop) {
     struct Case {
         int emptyRows;
