@@ -406,5 +406,39 @@ TEST_F(Rockets, TheUpRocketNeedsGroundAndRoom) {
     EXPECT_EQ(robot->position.y, y - 15.0f);
 }
 
+// A live object that notes its hurts and whether the helmet dealt them.
+class Bumped : public Player {
+public:
+    Bumped() {
+        box = KespRect(-10.0f, -10.0f, 20.0f, 20.0f);
+        live = true;
+    }
+    void Ouch(int damage) override {
+        hits += 1;
+        byHelmet = byHelmet || gHelmetOuch;
+        last = damage;
+    }
+    int hits = 0;
+    int last = -1;
+    bool byHelmet = false;
+};
+
+TEST_F(Rockets, TheHelmetHurtsWhatIsAboveTheRisingRobot) {
+    for (bool helmet : {true, false}) {
+        Make({"...", "...", "...", "...", ".R.", "###"});
+        robot->apps[kAppLaunch] = true;
+        robot->apps[kAppHelmet] = helmet;
+        Settle();
+        Bumped* above = new Bumped();
+        above->position = KespPoint(robot->position.x, robot->position.y - 45.0f);
+        world->objects.Add(above);
+        Tick(kRocketUp);
+        EXPECT_EQ(above->hits > 0, helmet) << helmet;
+        EXPECT_EQ(above->byHelmet, helmet);
+        if (helmet) EXPECT_EQ(above->last, 0);
+        EXPECT_FALSE(gHelmetOuch);
+    }
+}
+
 }  // namespace
 }  // namespace robot_test
