@@ -1,5 +1,6 @@
 #pragma once
-// CrateButton: a level object of kind CrateButton; its behaviour comes later.
+// CrateButton: a floor button that activates its key when a crate comes to
+// rest in its cell. The World draws it (physics 2 only).
 
 #include <cstdint>
 
@@ -8,5 +9,16 @@
 class CrateButton : public Player {
 public:
     CrateButton();
+
+    void Update() override;
+    void Draw() override;
     bool CanDraw() override { return false; }
+    using Player::Sync;
+    // The base chunk only.
+    void Sync(SaveGame& save) override;
+
+    // Whether a resting crate stands in the button's cell.
+    bool Pressed();
+
+    bool pressed = false;
 };

@@ -227,20 +227,20 @@ bool World::PushWall(KespPoint point) {
     switch (code) {
         case 14:
         case 15:
-            allowed = robot->redKeycard;
+            allowed = robot->apps[kAppRedKey];
             break;
         case 16:
         case 17:
-            allowed = robot->greenKeycard;
+            allowed = robot->apps[kAppGreenKey];
             break;
         case 18:
         case 19:
-            allowed = robot->blueKeycard;
+            allowed = robot->apps[kAppBlueKey];
             break;
         case 51:
         case 52:
-            allowed = robot->goldKeycards > 0;
-            if (allowed) robot->goldKeycards -= 1;
+            allowed = robot->goldKeys > 0;
+            if (allowed) robot->goldKeys -= 1;
             break;
         default:
             break;

@@ -214,13 +214,14 @@ void World::Draw() {
         if (services.TouchControls() && !viewing && gBundle_Play) {
             Sprite* icons[5] = {&gBundle_Play->mIconSteer, &gBundle_Play->mIconJump, &gBundle_Play->mIconShoot,
                                 &gBundle_Play->mIconRocket, &gBundle_Play->mIconRocketUp};
-            bool shown[5] = {services.ButtonsLaidOut(), robot && robot->jumpApp != 0, robot && robot->gunApp != 0,
-                             robot && robot->rocketApp != 0, robot && robot->skywardApp != 0};
+            bool shown[5] = {services.ButtonsLaidOut(), robot && robot->apps[kAppJump] != 0,
+                             robot && robot->apps[kAppDefense] != 0, robot && robot->apps[kAppZoom] != 0,
+                             robot && robot->apps[kAppLaunch] != 0};
             for (int i = 0; i < 5; ++i)
                 if (shown[i]) icons[i]->Draw(buttonCorners[i].x, buttonCorners[i].y);
         }
-        if (robot && robot->heartCapacity >= 2 && gBundle_Play) {
-            const int last = std::min(robot->heartCapacity, 11) - 2;
+        if (robot && robot->maxHealth >= 2 && gBundle_Play) {
+            const int last = std::min(robot->maxHealth, 11) - 2;
             for (int k = 0; k <= last; ++k) {
                 const float hx = w - 16.0f - 21.0f * static_cast<float>(k);
                 gBundle_Play->mHeartEmpty.DrawScaled(hx, 37.0f, 0.75f);

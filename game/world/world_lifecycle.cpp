@@ -88,10 +88,10 @@ void World::PositionButtons() {
         buttonCorners[id] = KespPoint(r.x, r.y);
     }
     if (robot) {
-        touchButtons.EnableButton(1, robot->jumpApp != 0);
-        touchButtons.EnableButton(2, robot->gunApp != 0);
-        touchButtons.EnableButton(3, robot->rocketApp != 0);
-        touchButtons.EnableButton(4, robot->skywardApp != 0);
+        touchButtons.EnableButton(1, robot->HasApp(kAppJump));
+        touchButtons.EnableButton(2, robot->HasApp(kAppDefense));
+        touchButtons.EnableButton(3, robot->HasApp(kAppZoom));
+        touchButtons.EnableButton(4, robot->HasApp(kAppLaunch));
     }
     services.SetButtonsLaidOut(true);
     touchButtons.EnableButton(0, true);

@@ -78,7 +78,7 @@ void World::LoadRefusalLevel(const String& reason) {
     robot = new Robot();
     nubbo = new Nubbo();
     nubbo->position = KespPoint(-9999.0f, -9999.0f);
-    nubbo->inactive = true;
+    nubbo->gone = true;
     objects.Add(robot);
     objects.Add(nubbo);
     robot->position = GridToWorld(0, 0);
@@ -150,7 +150,7 @@ void World::Sync(SaveGame& save) {
     if (!loading && !nubbo) {
         nubbo = new Nubbo();
         nubbo->position = KespPoint(-9999.0f, -9999.0f);
-        nubbo->inactive = true;
+        nubbo->gone = true;
     }
 
     // 1. The grid and its radio texts.

@@ -205,7 +205,7 @@ void World::Update() {
     // 29. Views.
     KespRect view = SimulatedView();
     if (robot && view.ContainsPoint(robot->position)) {
-        if (robot->verticalSpeed < 10.0f) cameraClose = true;
+        if (robot->vy < 10.0f) cameraClose = true;
     } else {
         cameraClose = false;
     }

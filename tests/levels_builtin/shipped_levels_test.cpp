@@ -86,7 +86,7 @@ TEST_F(ShippedLevels, EveryLevelLoadsWithARobotAndAGoal) {
             EXPECT_GE(world->objects.Find(world->robot), 0);
             EXPECT_GE(world->objects.Find(world->nubbo), 0);
             EXPECT_FALSE(world->nubboLost);
-            EXPECT_FALSE(world->nubbo->inactive);
+            EXPECT_FALSE(world->nubbo->gone);
             EXPECT_EQ(builtin::CellOf(*world, world->nubbo), IPoint(source.goal.x, source.goal.y));
             // Settled onto the floor of its cell, never through it.
             IPoint robot = builtin::CellOf(*world, world->robot);

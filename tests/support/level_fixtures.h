@@ -277,7 +277,7 @@ inline std::string FullV16() {
     world->mapMemory[42] = 5;
     world->robot = new Robot();
     world->robot->position = world->GridToWorld(4, 8);
-    world->robot->heartCapacity = 4;
+    world->robot->maxHealth = 4;
     world->objects.Add(world->robot);
     world->nubbo = new Nubbo();
     world->nubbo->position = world->GridToWorld(17, 8);

@@ -24,6 +24,11 @@
 //   ')' the same rightwards (0x37)  'J' spring top (0x3D, mark 1)
 //   'j' spring below the top (mark 2)  'o' rising bubbles (0x3F)
 //   'f' shimmering field (0x40)  'p' block painted with paint picture 1
+// The robot's tiles and objects:
+//   'l' slowing liquid (63)   'v' velcro wall (66)      'u' bouncer (61; the
+//   '^' spikes (68)           'i' helmet spikes (69)        top cell marked)
+//   '{' one-way wall (54)     '}' one-way wall (55)
+//   'Y' a gun target          'O' a crate button
 // Objects stand at the centre of their cell on an empty cell, in reading
 // order (row by row, left to right).
 
@@ -36,7 +41,9 @@
 
 #include "game/entities/computron.h"
 #include "game/entities/crate.h"
+#include "game/entities/crate_button.h"
 #include "game/entities/greenguy.h"
+#include "game/entities/gun_target.h"
 #include "game/entities/nubbo.h"
 #include "game/entities/pickup.h"
 #include "game/entities/red_guy.h"
@@ -143,6 +150,28 @@ inline void FillFromText(World& world, const std::vector<std::string>& rows) {
                     code = 0x25;
                     world.bossBlocks.Add(new IPoint(x, y));
                     break;
+                case 'l':
+                    code = 63;
+                    break;
+                case 'v':
+                    code = 66;
+                    break;
+                case 'u':
+                    code = 61;
+                    if (y == 0 || rows[y - 1][x] != 'u') code |= 0x20000u;
+                    break;
+                case '^':
+                    code = 68;
+                    break;
+                case 'i':
+                    code = 69;
+                    break;
+                case '{':
+                    code = 54;
+                    break;
+                case '}':
+                    code = 55;
+                    break;
                 case 'K':
                     object = new Computron();
                     break;
@@ -185,6 +214,12 @@ inline void FillFromText(World& world, const std::vector<std::string>& rows) {
                     break;
                 case 'p':
                     code = 1u | 0x800000u | (1u << 7);
+                    break;
+                case 'Y':
+                    object = new GunTarget();
+                    break;
+                case 'O':
+                    object = new CrateButton();
                     break;
                 default:
                     break;

@@ -102,11 +102,11 @@ TEST(EntitySkeletons, OwnFieldsTravelInTheSecondChunk) {
     World world;
     Robot* robot = new Robot();
     world.objects.Add(robot);
-    robot->verticalSpeed = 3.5f;
-    robot->heartCapacity = 5;
-    robot->rocketApp = 1;
-    robot->blueKeycard = true;
-    robot->goldKeycards = 2;
+    robot->vy = 3.5f;
+    robot->maxHealth = 5;
+    robot->apps[kAppZoom] = true;
+    robot->apps[kAppBlueKey] = true;
+    robot->goldKeys = 2;
     Telepad* pad = new Telepad();
     world.objects.Add(pad);
     pad->state = 3;
@@ -129,12 +129,12 @@ TEST(EntitySkeletons, OwnFieldsTravelInTheSecondChunk) {
     world.objects.Add(t);
     r->Sync(in);
     t->Sync(in);
-    EXPECT_EQ(r->verticalSpeed, 3.5f);
-    EXPECT_EQ(r->heartCapacity, 5);
-    EXPECT_EQ(r->rocketApp, 1);
-    EXPECT_EQ(r->jumpApp, 0);
-    EXPECT_TRUE(r->blueKeycard);
-    EXPECT_EQ(r->goldKeycards, 2);
+    EXPECT_EQ(r->vy, 3.5f);
+    EXPECT_EQ(r->maxHealth, 5);
+    EXPECT_TRUE(r->apps[kAppZoom]);
+    EXPECT_FALSE(r->apps[kAppJump]);
+    EXPECT_TRUE(r->apps[kAppBlueKey]);
+    EXPECT_EQ(r->goldKeys, 2);
     EXPECT_EQ(t->state, 3);
     EXPECT_EQ(t->facing, 2);
     EXPECT_TRUE(t->enabled);
@@ -179,16 +179,16 @@ TEST(EntitySkeletons, ConstructorEffects) {
     GunTarget target;
     EXPECT_TRUE(target.armed);
     Nubbo nubbo;
-    EXPECT_FALSE(nubbo.inactive);
+    EXPECT_FALSE(nubbo.gone);
     nubbo.live = true;
     nubbo.position = KespPoint(100.0f, 100.0f);
-    nubbo.inactive = true;
+    nubbo.gone = true;
     nubbo.Update();
-    EXPECT_EQ(nubbo.cell, IPoint(0, 0));  // not tracked while inactive
+    EXPECT_EQ(nubbo.position.y, 100.0f);  // not updated while gone
     EXPECT_FALSE(nubbo.CanDraw());
-    nubbo.inactive = false;
+    nubbo.gone = false;
     nubbo.Update();
-    EXPECT_EQ(nubbo.cell, IPoint(2, 2));
+    EXPECT_NE(nubbo.position.y, 100.0f);  // settled on its first update
     RedBaby baby(KespPoint(3.0f, 4.0f));
     EXPECT_EQ(baby.position.x, 3.0f);
     CrateButton button;

@@ -67,7 +67,7 @@ TEST_F(LifecycleTest, DestructionEndsTheRecordingFirstAndFadesTheMusic) {
 
 TEST_F(LifecycleTest, InitializeAddsTheButtonsAndTheMapButton) {
     auto world = test_world::MakeWorld({"R.."});
-    world->robot->gunApp = 1;
+    world->robot->apps[kAppDefense] = true;
     world->Initialize();
     const KespRect expected[5] = {
         {2, 252, 191, 66}, {412, 253, 66, 65}, {342, 253, 66, 65}, {272, 253, 66, 65}, {412, 183, 66, 65}};

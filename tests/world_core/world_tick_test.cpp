@@ -210,7 +210,7 @@ TEST_F(TickTest, AKeyDueFiresOnItsTickInPhysicsTwoOnly) {
 }
 
 TEST_F(TickTest, TimerCatchUp) {
-    auto world = MakeWorld({"R.."});
+    auto world = MakeWorld({"R..", "###"});
     world->ticksPlayed = 99;
     world->shownTime = 0;
     world->timerCatchUp = 10;
@@ -290,7 +290,7 @@ TEST_F(TickTest, LiveMaskFromKeysAndTouchButtons) {
     fake.touchControls = true;
     fake.held.clear();
     fake.pressed.clear();
-    world->robot->jumpApp = 1;
+    world->robot->apps[kAppJump] = true;
     world->PositionButtons();
     world->touchButtons.SetPressed(0, true, KespPoint(3, 0));
     world->touchButtons.SetPressed(1, true, KespPoint());

@@ -385,7 +385,7 @@ TEST_F(OverlayTest, Hearts) {
     const Case cases[] = {{3, 1, 2, 0}, {3, 3, 2, 2}, {3, 2, 2, 1}, {1, 1, 0, 0}, {14, 14, 10, 10}};
     for (const Case& c : cases) {
         auto world = Make(kRows);
-        world->robot->heartCapacity = c.capacity;
+        world->robot->maxHealth = c.capacity;
         world->robot->health = c.health;
         Frame(*world);
         EXPECT_EQ(sprites.Count(kHeartEmpty), c.empty) << c.capacity << "/" << c.health;
@@ -497,6 +497,7 @@ TEST_F(OverlayTest, PausedKeepsLevelAndMessage) {
         services.laidOut = true;
         services.replayViewing = true;
         auto world = Make(kRows);
+        world->robot->maxHealth = 3;  // two empty hearts
         world->paused = paused;
         world->messageTitle = "HELLO";
         world->messageText = "";
@@ -543,10 +544,10 @@ TEST_F(OverlayTest, TouchButtons) {
         services.replayViewing = c.viewing;
         services.laidOut = c.laidOut;
         auto world = Make(kRows);
-        world->robot->jumpApp = c.jump;
-        world->robot->gunApp = c.gun;
-        world->robot->rocketApp = c.rocket;
-        world->robot->skywardApp = c.skyward;
+        world->robot->apps[kAppJump] = c.jump;
+        world->robot->apps[kAppDefense] = c.gun;
+        world->robot->apps[kAppZoom] = c.rocket;
+        world->robot->apps[kAppLaunch] = c.skyward;
         for (int i = 0; i < 5; ++i) world->buttonCorners[i] = KespPoint(10.0f * i, 200.0f);
         Frame(*world);
         std::vector<int> icons;

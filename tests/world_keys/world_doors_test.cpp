@@ -66,13 +66,13 @@ TEST_F(GateTest, PushingAGate) {
         *world->GetGridPtr(2, 1) = static_cast<uint32_t>(c.upper);
         *world->GetGridPtr(2, 2) = static_cast<uint32_t>(c.lower);
         Paint(*world, 2, 1, 5);
-        robot->redKeycard = c.red;
-        robot->greenKeycard = c.green;
-        robot->blueKeycard = c.blue;
-        robot->goldKeycards = c.gold;
+        robot->apps[kAppRedKey] = c.red;
+        robot->apps[kAppGreenKey] = c.green;
+        robot->apps[kAppBlueKey] = c.blue;
+        robot->goldKeys = c.gold;
         fake.sounds.clear();
         EXPECT_EQ(world->PushWall(In(2, c.pushedRow)), c.opens) << c.name;
-        EXPECT_EQ(robot->goldKeycards, c.goldAfter) << c.name;
+        EXPECT_EQ(robot->goldKeys, c.goldAfter) << c.name;
         if (!c.opens) {
             EXPECT_EQ(world->GetGrid(2, 1), c.upper) << c.name;
             EXPECT_EQ(world->GetGrid(2, 2), c.lower) << c.name;
@@ -104,8 +104,8 @@ TEST_F(GateTest, HalvesOnlyWhereTheyBelong) {
     *world->GetGridPtr(3, 2) = 16;
     *world->GetGridPtr(4, 1) = 14;
     *world->GetGridPtr(4, 2) = 1;
-    robot->redKeycard = true;
-    robot->greenKeycard = true;
+    robot->apps[kAppRedKey] = true;
+    robot->apps[kAppGreenKey] = true;
     EXPECT_TRUE(world->PushWall(In(1, 0)));
     EXPECT_TRUE(world->PushWall(In(3, 2)));
     EXPECT_TRUE(world->PushWall(In(4, 1)));
@@ -114,14 +114,14 @@ TEST_F(GateTest, HalvesOnlyWhereTheyBelong) {
 }
 
 TEST_F(GateTest, OffTheGridOrNotAGate) {
-    robot->redKeycard = robot->greenKeycard = robot->blueKeycard = true;
-    robot->goldKeycards = 3;
+    robot->apps[kAppRedKey] = robot->apps[kAppGreenKey] = robot->apps[kAppBlueKey] = true;
+    robot->goldKeys = 3;
     *world->GetGridPtr(1, 1) = 1;
     for (KespPoint p :
          {KespPoint(-1, 20), KespPoint(20, -0.5f), KespPoint(200, 20), KespPoint(20, 120), In(1, 1), In(2, 2)})
         EXPECT_FALSE(world->PushWall(p)) << p.x << "," << p.y;
     EXPECT_TRUE(fake.sounds.empty());
-    EXPECT_EQ(robot->goldKeycards, 3);
+    EXPECT_EQ(robot->goldKeys, 3);
     // A point on the cell's edge belongs to the cell to its right and below.
     *world->GetGridPtr(2, 1) = 14;
     EXPECT_TRUE(world->PushWall(KespPoint(80, 40)));
@@ -132,7 +132,7 @@ TEST_F(GateTest, OnlyThePushedHalfsKeyActs) {
     *world->GetGridPtr(2, 2) = 19;
     *world->GetGridPtr(0, 2) = 0x25;
     SetKeys(*world, {"", "..3", "4.4"});
-    robot->blueKeycard = true;
+    robot->apps[kAppBlueKey] = true;
     EXPECT_TRUE(world->PushWall(In(2, 2)));
     EXPECT_EQ(world->keysThisTick, std::set<int32_t>{4});
     // The activation runs first: its key slides the pushed half itself.

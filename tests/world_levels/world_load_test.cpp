@@ -181,7 +181,7 @@ TEST_F(LoadTest, FullLevelOfVersionSixteen) {
     ASSERT_EQ(world->radioTexts.mCount, 1);
     EXPECT_STREQ(world->radioTexts[0]->text.c(), "Hello from the radio.");
     EXPECT_EQ(world->radioTexts[0]->cell.x, 13);
-    EXPECT_EQ(world->robot->heartCapacity, 4);
+    EXPECT_EQ(world->robot->maxHealth, 4);
     EXPECT_TRUE(world->musicOn);  // written off; a World not left ends with it on
     EXPECT_EQ(world->song, 2);
     EXPECT_EQ(world->respawnSong, 2);
@@ -314,12 +314,12 @@ TEST_F(LoadTest, AWorldWithoutGoalIsWrittenWithAnInactiveOne) {
     world->objects.Add(world->robot);
     std::string bytes = WriteWorld(*world);
     ASSERT_NE(world->nubbo, nullptr);
-    EXPECT_TRUE(world->nubbo->inactive);
+    EXPECT_TRUE(world->nubbo->gone);
     EXPECT_EQ(world->nubbo->position.x, -9999.0f);
     EXPECT_EQ(world->objects.Find(world->nubbo), -1);
     auto read = NewWorld(1);
     ReadInto(*read, bytes);
-    EXPECT_TRUE(read->nubbo->inactive);
+    EXPECT_TRUE(read->nubbo->gone);
     EXPECT_EQ(read->nubbo->position.y, -9999.0f);
     ReleaseLoose(*world);
 }
@@ -385,7 +385,7 @@ void ExpectRefused(World& world, const char* reason) {
     ASSERT_NE(world.nubbo, nullptr);
     EXPECT_EQ(world.robot->position.x, 20.0f);
     EXPECT_EQ(world.respawnPoint.y, 20.0f);
-    EXPECT_TRUE(world.nubbo->inactive);
+    EXPECT_TRUE(world.nubbo->gone);
     EXPECT_EQ(world.nubbo->position.x, -9999.0f);
     EXPECT_TRUE(world.nubboLost);
     EXPECT_EQ(world.objects.mCount, 2);

@@ -509,12 +509,12 @@ TEST_F(ScriptRunTest, RobotIntoAWallIsLiftedWithItsSpeedsKept) {
     auto world = MakeWorld({"R....", ".....", ".....", "..#..", "....."});
     Robot* robot = world->robot;
     robot->box = KespRect(-15.0f, -15.0f, 30.0f, 30.0f);
-    robot->verticalSpeed = 7.5f;
+    robot->vy = 7.5f;
     robot->health = 2;
     Run(*world, "robot(@(2,3))");
     EXPECT_EQ(robot->position.x, 100.0f);
     EXPECT_LT(robot->position.y, 140.0f);
-    EXPECT_EQ(robot->verticalSpeed, 7.5f);
+    EXPECT_EQ(robot->vy, 7.5f);
     EXPECT_EQ(robot->health, 2);
     // Lifted just clear: one unit lower its box (and the unit below) would hit the wall.
     KespRect box = robot->WorldBox();

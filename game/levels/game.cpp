@@ -1,0 +1,5 @@
+#include "game/levels/game.h"
+
+Game* gGame = nullptr;
+
+void Game::Save() {}
