@@ -287,6 +287,12 @@ public:
     // The timer's two texts for a shown time: "m:ss" or "h:mm:ss", and ":hh".
     static String TimerText(int32_t shown);
     static String TimerHundredths(int32_t shown);
+    // The timer's texts as last drawn: formatted again only when the shown
+    // time changes, so a frame allocates nothing for them.
+    bool timerTextsMade = false;
+    int32_t timerTextsFor = 0;
+    String timerText;
+    String timerHundredths;
 
     // ---- touch and pointer input ----
     void TouchStart(int x, int y) override;

@@ -148,10 +148,16 @@ void World::DrawTimer() {
     if (timerCatchUp != 0 && g) g->SetClipColor(1.0f, 0.0f, 0.0f, 1.0f);
     KespRect safe = Services().SafeArea();
     float right = safe.x + safe.w - 5.0f;
-    DrawRightAligned(g, PlayFont(GameServices::kMessageOutlineFont), PlayFont(GameServices::kMessageFont),
-                     TimerText(shownTime), right - 44.0f, 23.0f);
+    if (!timerTextsMade || timerTextsFor != shownTime) {
+        timerText = TimerText(shownTime);
+        timerHundredths = TimerHundredths(shownTime);
+        timerTextsFor = shownTime;
+        timerTextsMade = true;
+    }
+    DrawRightAligned(g, PlayFont(GameServices::kMessageOutlineFont), PlayFont(GameServices::kMessageFont), timerText,
+                     right - 44.0f, 23.0f);
     DrawRightAligned(g, PlayFont(GameServices::kCaptionOutlineFont), PlayFont(GameServices::kCaptionFont),
-                     TimerHundredths(shownTime), right, 23.0f);
+                     timerHundredths, right, 23.0f);
     if (timerCatchUp != 0 && g) g->SetClipColor(1.0f, 1.0f, 1.0f, 1.0f);
 }
 

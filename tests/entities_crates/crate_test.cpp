@@ -238,9 +238,11 @@ TEST_F(CrateTest, AButtonPressesReleasesAndPressesAgain) {
     // Without a solid cell below, never.
     Make({"......", "..O...", "......"});
     AddCrate(KespPoint(100.0f, 60.0f));
-    for (int i = 0; i < world->objects.mCount; ++i)
-        if (static_cast<Player*>(world->objects[i])->kind == kKindCrateButton)
+    for (int i = 0; i < world->objects.mCount; ++i) {
+        if (static_cast<Player*>(world->objects[i])->kind == kKindCrateButton) {
             EXPECT_FALSE(static_cast<CrateButton*>(world->objects[i])->Pressed());
+        }
+    }
 }
 
 TEST_F(CrateTest, TheRobotPushesACrateToTheWall) {

@@ -102,8 +102,12 @@ TEST_F(PickupTest, EveryTypeAsItsRowSays) {
             for (int id = 0; id < 5; ++id) world->touchButtons.EnableButton(id, !row.buttonOn);
             pickup->Update();
             ASSERT_TRUE(pickup->taken) << row.type;
-            if (row.app >= 0) EXPECT_EQ(robot->apps[row.app], row.gains) << row.type;
-            if (row.button >= 0) EXPECT_EQ(world->touchButtons.IsEnabled(row.button), row.buttonOn) << row.type;
+            if (row.app >= 0) {
+                EXPECT_EQ(robot->apps[row.app], row.gains) << row.type;
+            }
+            if (row.button >= 0) {
+                EXPECT_EQ(world->touchButtons.IsEnabled(row.button), row.buttonOn) << row.type;
+            }
             EXPECT_EQ(std::string(world->messageTitle.c()), row.second) << row.type;
             if (!keyboard) {
                 EXPECT_EQ(std::string(world->messageText.c()), row.first) << row.type;
@@ -120,7 +124,9 @@ TEST_F(PickupTest, EveryTypeAsItsRowSays) {
                                           : "sound sounds://powerup 1.000000 1.000000"),
                       1)
                 << row.type;
-            if (row.listAdd != 0) EXPECT_EQ(Pickup::PowerupID(row.type), row.listAdd);
+            if (row.listAdd != 0) {
+                EXPECT_EQ(Pickup::PowerupID(row.type), row.listAdd);
+            }
         }
     }
     fake.touchControls = false;
@@ -207,7 +213,9 @@ TEST_F(PickupTest, TheMapMarksPickupsByTypeUntilTaken) {
 
 TEST_F(PickupTest, PowerupIds) {
     const int ids[][2] = {{0, 4}, {9, 13}, {10, 25}, {14, 42}, {19, 34}, {20, 35}, {21, 36}, {35, 50}};
-    for (const auto& p : ids) EXPECT_EQ(Pickup::PowerupID(p[0]), p[1]) << p[0];
+    for (const auto& p : ids) {
+        EXPECT_EQ(Pickup::PowerupID(p[0]), p[1]) << p[0];
+    }
 }
 
 TEST_F(PickupTest, ReachAndFade) {

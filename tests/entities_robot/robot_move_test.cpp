@@ -435,7 +435,9 @@ TEST_F(Rockets, TheHelmetHurtsWhatIsAboveTheRisingRobot) {
         Tick(kRocketUp);
         EXPECT_EQ(above->hits > 0, helmet) << helmet;
         EXPECT_EQ(above->byHelmet, helmet);
-        if (helmet) EXPECT_EQ(above->last, 0);
+        if (helmet) {
+            EXPECT_EQ(above->last, 0);
+        }
         EXPECT_FALSE(gHelmetOuch);
     }
 }

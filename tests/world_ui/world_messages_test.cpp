@@ -221,3 +221,19 @@ TEST_F(TimerDrawTest, BlinksOnlyWhileCountingDownToTheTarget) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TimerDrawTest, TextsFollowTheShownTimeAcrossFrames) {
+    const int32_t times[] = {179999, 179999, 180000, 0};
+    const char* expected[] = {"59:59", "59:59", "1:00:00", "0:00"};
+    for (int i = 0; i < 4; ++i) {
+        world.shownTime = times[i];
+        world.ticksPlayed = times[i];
+        Draw();
+        ASSERT_EQ(message.drawn.size(), 1u) << i;
+        EXPECT_EQ(message.drawn[0].first, expected[i]) << i;
+    }
+}
+
+}  // namespace
