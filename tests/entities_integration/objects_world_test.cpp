@@ -86,21 +86,26 @@ TEST_F(GunTargets, AShotPastTheTargetLeavesItArmed) {
 using Computrons = RobotLevel;
 
 TEST_F(Computrons, TwoWithinReachSwitchOnInListOrderAndTheLaterStays) {
-    Make({"......", ".R....", "######"});
-    Settle();
-    Computron* first = AddAt<Computron>(1, 1);
-    Computron* second = AddAt<Computron>(1, 1);
-    first->position = robot->position;
-    second->position = robot->position;
-    Tick();
-    EXPECT_FALSE(first->active);
-    EXPECT_TRUE(second->active);
-    EXPECT_EQ(world->respawnPoint, second->position);
-    EXPECT_EQ(fake.Count("sound sounds://computron 1.000000 1.000000"), 2);
-    // Standing on, nothing changes hands.
-    Ticks(5);
-    EXPECT_FALSE(first->active);
-    EXPECT_TRUE(second->active);
+    // Physics 1 switches on whenever the robot is inside, so the pair takes
+    // turns every tick; physics 2 only on stepping in.
+    for (int physics : {1, 2}) {
+        Make({"......", ".R....", "######"}, physics);
+        Settle();
+        Computron* first = AddAt<Computron>(1, 1);
+        Computron* second = AddAt<Computron>(1, 1);
+        first->position = robot->position;
+        second->position = robot->position;
+        fake.log.clear();
+        Tick();
+        EXPECT_FALSE(first->active) << physics;
+        EXPECT_TRUE(second->active) << physics;
+        EXPECT_EQ(world->respawnPoint, second->position);
+        EXPECT_EQ(fake.Count("sound sounds://computron 1.000000 1.000000"), 2);
+        Ticks(5);
+        EXPECT_FALSE(first->active) << physics;
+        EXPECT_TRUE(second->active) << physics;
+        EXPECT_EQ(fake.Count("sound sounds://computron 1.000000 1.000000"), physics == 1 ? 12 : 2) << physics;
+    }
 }
 
 TEST_F(Computrons, TheOneTheRobotReachesLastEndsActive) {
