@@ -36,6 +36,7 @@ TEST_F(GunTargets, AShotTargetFiresItsKeyOrTheNearestVirusDoorFiftyTicksLater) {
         SetKey(10, 0, 5);
         SetKey(10, 1, 5);
         GunTarget* target = AddAt<GunTarget>(6, 1);
+        target->live = false;  // as the level makes it
         target->key = key;
         robot->apps[kAppDefense] = true;
         Settle();
@@ -75,6 +76,7 @@ TEST_F(GunTargets, AShotPastTheTargetLeavesItArmed) {
     Make({"..........", ".R....#...", "##########"});
     *world->GetGridPtr(6, 0) = 0x30;
     GunTarget* target = AddAt<GunTarget>(6, 0);
+    target->live = false;  // as the level makes it
     robot->apps[kAppDefense] = true;
     Settle();
     Tick(kShoot);

@@ -35,6 +35,7 @@ TEST_F(GunTargetCells, OverwritingTheMarkerFiresAsThePhysicsVersionSays) {
             SetKey(2, 2, 5);
             SetKey(2, 3, 5);
             GunTarget* target = AddAt<GunTarget>(3, 1);
+            target->live = false;  // as the level makes it
             target->key = key;
             if (c.state != kArmed) target->Hit();
             if (c.state == kFired) target->countdown = 0;
@@ -68,6 +69,7 @@ TEST_F(GunTargetCells, OnlyTargetsWhoseBoxHoldsTheCellCentre) {
         Make({"R......", ".....V.", ".....V.", "#######"});
         *world->GetGridPtr(3, 1) = 0x30;
         GunTarget* target = AddAt<GunTarget>(3, 1);
+        target->live = false;  // as the level makes it
         target->position.x += c.dx;
         target->position.y += c.dy;
         world->SetGridEX(3, 1, 0);
@@ -80,6 +82,7 @@ TEST_F(GunTargetCells, AnotherCodeLeavesTheTargetAlone) {
     Make({"R......", ".....V.", ".....V.", "#######"});
     *world->GetGridPtr(3, 1) = 1;
     GunTarget* target = AddAt<GunTarget>(3, 1);
+    target->live = false;  // as the level makes it
     world->SetGridEX(3, 1, 0);
     EXPECT_FALSE(target->IsKilled());
     EXPECT_TRUE(target->armed);
@@ -229,6 +232,22 @@ TEST_F(Explosions, AnEmptiedCellStillExplodesAndChains) {
     Ticks(14);
     EXPECT_EQ(Code(6, 1), 0);
     EXPECT_EQ(world->exploders.mCount, 0);
+}
+
+TEST_F(Explosions, PhysicsOneMapsTheEmptiedCellsAsEmpty) {
+    for (int physics : {1, 2}) {
+        Make({"R.......", "....x%..", "########"}, physics);
+        *world->GetMapPtr(4, 1) = 0;
+        *world->GetMapPtr(5, 1) = 0;
+        world->Explode(4, 1, 1);
+        Tick();
+        EXPECT_EQ(Code(4, 1), 0);
+        EXPECT_EQ(Code(5, 1), 0);
+        if (physics == 1) {
+            EXPECT_EQ(*world->GetMapPtr(4, 1), 99);
+            EXPECT_EQ(*world->GetMapPtr(5, 1), 99);
+        }
+    }
 }
 
 }  // namespace
