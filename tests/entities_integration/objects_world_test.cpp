@@ -149,6 +149,11 @@ TEST_F(Goal, ReachingTheGoalWinsOnceAlongTheNativePath) {
     Make({"........", ".R...N..", "########"});
     fake.SetCurrentLevel(3);
     fake.log.clear();
+    // Level 3 stands at index 7 of the order.
+    const int32_t savedOrder[2] = {gLevelOrder[3], gLevelOrder[7]};
+    gLevelOrder[3] = 9;
+    gLevelOrder[7] = 3;
+    gHighScoreListNumber = 0;
     int t = 0;
     while (!world->won && t < 200) {
         Tick(kRight);
@@ -181,6 +186,9 @@ TEST_F(Goal, ReachingTheGoalWinsOnceAlongTheNativePath) {
                                                "win kill everything 3",
                                                "save game data"};
     EXPECT_EQ(path, expected);
+    EXPECT_EQ(gHighScoreListNumber, 7);
+    gLevelOrder[3] = savedOrder[0];
+    gLevelOrder[7] = savedOrder[1];
     ASSERT_EQ(fake.app.size(), 1u);
 }
 
