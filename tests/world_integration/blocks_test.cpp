@@ -78,6 +78,28 @@ TEST_F(GunTargetCells, OnlyTargetsWhoseBoxHoldsTheCellCentre) {
     }
 }
 
+TEST_F(GunTargetCells, AFiredAndKilledTargetDoesNotFireAgain) {
+    // Two virus doors: the nearer opens when the marker is overwritten; the
+    // killed target's running countdown must not open the other later.
+    for (int physics : {1, 2}) {
+        for (bool armed : {true, false}) {
+            Make({"R.........", ".....V..V.", ".....V..V.", "##########"}, physics);
+            *world->GetGridPtr(3, 1) = 0x30;
+            GunTarget* target = AddAt<GunTarget>(3, 1);
+            target->live = false;  // as the level makes it
+            if (!armed) {
+                target->Hit();
+                target->countdown = 10;
+            }
+            world->SetGridEX(3, 1, 0);
+            EXPECT_EQ(Code(5, 1), 0) << physics << armed;
+            Ticks(60);
+            EXPECT_EQ(Code(8, 1), 0x31) << physics << armed;
+            EXPECT_EQ(Code(8, 2), 0x31) << physics << armed;
+        }
+    }
+}
+
 TEST_F(GunTargetCells, AnotherCodeLeavesTheTargetAlone) {
     Make({"R......", ".....V.", ".....V.", "#######"});
     *world->GetGridPtr(3, 1) = 1;
