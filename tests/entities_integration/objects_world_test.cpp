@@ -141,6 +141,18 @@ TEST_F(Computrons, TheOneTheRobotReachesLastEndsActive) {
     }
     EXPECT_TRUE(left->active);
     EXPECT_FALSE(right->active);
+    // Dying, the robot comes back at the active one with its song.
+    world->song = 3;
+    world->songChangePending = false;
+    robot->Die(false, true);
+    ASSERT_GT(robot->respawnTicks, 0);
+    for (int i = 0; i < 60 && robot->respawnTicks != 0; ++i) Tick();
+    ASSERT_EQ(robot->respawnTicks, 0);
+    EXPECT_EQ(robot->position.x, left->position.x);
+    EXPECT_EQ(World::WorldToGrid(robot->position), World::WorldToGrid(left->position));
+    EXPECT_EQ(world->nextSong, 2);
+    EXPECT_TRUE(left->active);
+    EXPECT_FALSE(right->active);
 }
 
 using Goal = RobotLevel;
