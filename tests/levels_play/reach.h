@@ -67,8 +67,7 @@ using Policy = std::function<uint32_t(int tick, const Robot& robot)>;
 
 // Runs the course with the apps held; true when the robot comes to stand on
 // the landing floor alive.
-inline bool TryCourse(const Course& course, std::initializer_list<int> apps, const Policy& policy,
-                      int maxTicks = 600) {
+inline bool TryCourse(const Course& course, std::initializer_list<int> apps, const Policy& policy, int maxTicks = 600) {
     test_world::RecordingServices fake;
     ScopedGameServices scoped(&fake);
     gPhysicsRand.Seed(777);
@@ -128,19 +127,20 @@ inline bool CanJump(int up, int gap, bool addon) {
 
 // The side rocket fired `lead` units before the edge and held; from the
 // ground the robot sinks into a level landing floor's side, so with the jump
-// app it jumps there first and fires at the top of the jump.
+// app it jumps there first and fires once its feet are a cell up.
 inline bool CanRocketAcross(int gap, bool jumpFirst) {
     Course course = MakeCourse(0, gap);
     for (int lead : {0, 20, 40, 80}) {
         auto jumped = std::make_shared<bool>(false);
-        Policy policy = [lead, jumpFirst, jumped](int, const Robot& robot) {
+        float risen = static_cast<float>(course.floorRow) * World::kCellSize - 21.0f - World::kCellSize;
+        Policy policy = [lead, jumpFirst, jumped, risen](int, const Robot& robot) {
             if (robot.position.x < kEdgeX - static_cast<float>(lead)) return kRight;
             if (!jumpFirst) return kRight | kRocket;
             if (!*jumped) {
                 *jumped = true;
                 return kRight | kJump;
             }
-            return robot.vy >= 0.0f || robot.rocketTicks != 0 ? kRight | kRocket : kRight;
+            return robot.position.y <= risen || robot.rocketTicks != 0 ? kRight | kRocket : kRight;
         };
         if (jumpFirst ? TryCourse(course, {kAppJump, kAppZoom}, policy) : TryCourse(course, {kAppZoom}, policy)) {
             return true;
@@ -175,7 +175,7 @@ struct Reach {
     int jumpHeight[2] = {0, 0};     // highest floor a jump lands on: without, with the addon
     std::vector<int> jumpWidth[2];  // [addon][up]: widest gap to a floor `up` rows higher
     int rocketSide = 0;             // widest level gap the side rocket crosses from the ground
-    int rocketJumpSide = 0;         // the same, fired at the top of a jump
+    int rocketJumpSide = 0;         // the same, fired a cell up in a jump
     int rocketUp = 0;               // highest floor the up rocket reaches
 };
 
