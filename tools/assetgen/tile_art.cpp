@@ -281,10 +281,10 @@ SpriteArt TileCode(int code) {
             return Done(Door(kRed, code == 14));
         case 16:
         case 17:
-            return Done(Door(kBlue, code == 16));
+            return Done(Door(kGreen, code == 16));
         case 18:
         case 19:
-            return Done(Door(kGreen, code == 18));
+            return Done(Door(kBlue, code == 18));
         case 20:
             return Done(Icon("computer"));
         case 21:
