@@ -446,6 +446,14 @@ public:
     // Set by LoadRefusalLevel: the loader keeps its message on screen.
     bool levelRefused = false;
 
+    // ---- the current level format ----
+    // The World message of this World; the level hash is written when not 0,
+    // and each object message is also appended to objectBytes when given.
+    std::string WriteWorld(uint32_t levelHash, std::vector<std::string>* objectBytes);
+    // Sets up this new World from a World message; false with a short reason
+    // when the message is refused.
+    bool ReadWorld(const std::string& bytes, std::string* reason);
+
     // ---- drawing the level ----
     // One frame: background, the level, then the flash, message, touch
     // buttons, hearts, timer, map button, replay caption and fade.
