@@ -16,6 +16,7 @@
 #include <protozero/pbf_reader.hpp>
 #include <protozero/pbf_writer.hpp>
 
+#include "engine/foundation/kesp_string.h"
 #include "engine/math/kesp_point.h"
 #include "engine/math/kesp_rect.h"
 
@@ -97,3 +98,19 @@ void RebuildPowerupOrder(Robot* robot);
 // The most cells World::ReadWorld accepts; the format's 67,108,864 unless
 // a fuzzer lowers it.
 extern int64_t gReadWorldCellLimit;
+
+// ---- the run-state message of a resume save ----
+// The identity a run-state message carries.
+struct LevelSession {
+    int32_t levelNumber = -1;
+    String levelPath;
+    uint32_t contentHash = 0;
+    String recordingName;
+    int32_t saveNumber = 0;
+};
+// Reads only the identity (fields 1, 2, 3, 21, 22); false on damage.
+bool ReadSessionIdentity(const std::string& bytes, LevelSession& session);
+
+// Converts an old-format level file into a World message of physics
+// version 2; false with "not a .nubbo level" or "the level can't be read".
+bool UpgradeNubboWorld(const String& path, std::string& world, std::string* error);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+
 #include "game/entities/acid.h"
 #include "game/entities/acid_burner.h"
 #include "game/entities/blue_guy.h"
@@ -221,6 +224,28 @@ TEST_F(FormatTest, EveryKindSurvivesReadAndWrite) {
     EXPECT_EQ(r.world->parked[1], static_cast<Player*>(r.world->nubbo));
     ASSERT_NE(r.world->robot->pushedCrate, nullptr);
     EXPECT_EQ(r.world->robot->appOrder, (std::vector<int32_t>{10}));
+}
+
+}  // namespace
+
+namespace {
+
+// With ZTP_FORMAT_SEEDS set to a folder, writes the fuzzers' seeds there:
+// the every-kind World and the smallest level, each after a flag byte.
+TEST_F(FormatTest, WritesFuzzSeeds) {
+    const char* dir = std::getenv("ZTP_FORMAT_SEEDS");
+    if (!dir) GTEST_SKIP() << "ZTP_FORMAT_SEEDS not set";
+    auto world = EveryKindWorld();
+    std::string every = world->WriteWorld(0x1234, nullptr);
+    auto write = [&](const char* name, const std::string& bytes) {
+        std::ofstream out(std::string(dir) + "/" + name, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        ASSERT_TRUE(out.good());
+    };
+    write("every_kind", std::string("\0", 1) + every);
+    write("every_kind_override", std::string("\1", 1) + every);
+    write("base_level", std::string("\0", 1) + BaseLevel().bytes);
+    write("physics_one", std::string("\0", 1) + BaseLevel(1).M(9, Msg().I(2, 1).M(38, Msg())).bytes);
 }
 
 }  // namespace
