@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 #include "tests/levels_format/format_test_support.h"
 
@@ -82,6 +84,28 @@ TEST_F(FormatTest, SessionEdgeCases) {
     EXPECT_FALSE(other.ReadSession(std::string("\x12\x09", 2), empty, &error));
     EXPECT_EQ(error, "the save is damaged");
     EXPECT_FALSE(ReadSessionIdentity(std::string("\x12\x09", 2), empty));
+}
+
+}  // namespace
+
+namespace {
+
+// With ZTP_FORMAT_SEEDS set to a folder, writes run-state seeds there.
+TEST_F(FormatTest, WritesRunStateSeeds) {
+    const char* dir = std::getenv("ZTP_FORMAT_SEEDS");
+    if (!dir) GTEST_SKIP() << "ZTP_FORMAT_SEEDS not set";
+    auto world = SmallWorld(2, 3, 2);
+    gPhysicsRand.Seed(77);
+    world->tick = 1200;
+    world->camera = KespPoint(40.0f, 20.0f);
+    world->activeView = KespRect(0.0f, 0.0f, 640.0f, 360.0f);
+    auto write = [&](const char* name, const std::string& bytes) {
+        std::ofstream out(std::string(dir) + "/" + name, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        ASSERT_TRUE(out.good());
+    };
+    write("full", world->WriteSession(3, String("data://DISARMED.nubbo"), 0x1234567, String("rec"), 2));
+    write("zero", world->WriteSession(0, String(""), 0, String(""), 0));
 }
 
 }  // namespace
