@@ -49,7 +49,9 @@ bool UpgradeNubboWorld(const String& path, std::string& out, std::string* error)
         world->musicOn = false;
         gRand.Seed(1);
         world->LoadLevel(path, version == 1);
-        if (world->robot && world->gridWidth > 0 && world->gridHeight > 0) {
+        // A refused old file gives the one-cell refusal level: nothing of the
+        // player's level would be converted.
+        if (world->robot && world->gridWidth > 0 && world->gridHeight > 0 && !world->levelRefused) {
             out = world->WriteWorld(static_cast<uint32_t>(world->levelHash), nullptr);
             ok = true;
         } else if (error) {

@@ -591,6 +591,7 @@ void DestroyObjects(std::vector<ReadObject>& list) {
 
 bool World::ReadWorld(const std::string& bytes, std::string* reason) {
     std::vector<ReadObject> made;
+    bool madeRobot = false;
     TopValues v;
     try {
         // Stage 1, 2.
@@ -661,6 +662,7 @@ bool World::ReadWorld(const std::string& bytes, std::string* reason) {
 
         // Stage 7.
         robot = new Robot();
+        madeRobot = true;
         ClearRobot(robot);
         int32_t coinsRead = 0;
         uint32_t pushed = 0;
@@ -871,9 +873,11 @@ bool World::ReadWorld(const std::string& bytes, std::string* reason) {
         if (reason) *reason = "the level is damaged";
     }
     // The robot and the goal made for a refused level stand in no list.
-    delete robot;
-    robot = nullptr;
-    delete nubbo;
-    nubbo = nullptr;
+    if (madeRobot) {
+        delete robot;
+        robot = nullptr;
+        delete nubbo;
+        nubbo = nullptr;
+    }
     return false;
 }

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "game/levels/level_file.h"
 #include "tests/levels_format/format_test_support.h"
 
@@ -14,7 +16,8 @@ using namespace format_test;
 namespace {
 
 std::string TempFile(const std::string& name, const std::string& bytes) {
-    std::string path = ::testing::TempDir() + "/" + name;
+    // Test cases run as processes of their own, at the same time.
+    std::string path = ::testing::TempDir() + "/" + std::to_string(::getpid()) + "_" + name;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return path;
@@ -85,6 +88,14 @@ TEST_F(FormatTest, UpgradeConvertsOldLevelsAndRestoresTheWorld) {
     std::string qvxl = TempFile("current.nubbo", LevelFileOf(BaseLevel().bytes));
     EXPECT_FALSE(UpgradeNubboWorld(String(qvxl.c_str()), out, &error));
     EXPECT_EQ(error, "not a .nubbo level");
+    EXPECT_EQ(gWorld, &running);
+    // An old file that no longer reads is not converted into the refusal level.
+    std::ifstream in(ZTP_LEVEL_FIXTURES "/full_v16.nubbo", std::ios::binary);
+    std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string cut = TempFile("cut.nubbo", whole.substr(0, 40));
+    error.clear();
+    EXPECT_FALSE(UpgradeNubboWorld(String(cut.c_str()), out, &error));
+    EXPECT_EQ(error, "the level can't be read");
     EXPECT_EQ(gWorld, &running);
     error.clear();
     std::string shortFile = TempFile("short.nubbo", std::string("\1\0\0\0", 4));

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "tests/levels_format/format_test_support.h"
 
 using namespace format_test;
@@ -30,7 +32,9 @@ void Spit(const std::string& path, const std::string& bytes) {
 // Runs protoc with args on the input file; the output text, or "" on failure.
 std::string Protoc(const std::string& args, const std::string& input) {
     const std::string dir = ::testing::TempDir();
-    const std::string in = dir + "/protoc_in.bin", out = dir + "/protoc_out.txt";
+    // Test cases run as processes of their own, at the same time.
+    const std::string stem = dir + "/protoc_" + std::to_string(::getpid());
+    const std::string in = stem + "_in.bin", out = stem + "_out.txt";
     Spit(in, input);
     std::string command = "protoc --proto_path='" ZTP_FORMAT_PROTO_DIR "' " + args + " < '" + in + "' > '" + out + "'";
     if (std::system(command.c_str()) != 0) return "";
