@@ -208,3 +208,31 @@ TEST_F(FormatTest, WaitingBurnerAndPhysicsOnePhage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FormatTest, AnAcidDropLinksOnlyToADrip) {
+    Msg m = BaseLevel().M(9, ObjectMsg(38)).M(9, ObjectMsg(24)).M(9, ObjectMsg(25, Msg().U(2, 1)));
+    m.M(9, ObjectMsg(25, Msg().U(2, 2)));
+    ReadResult r = Read(m.bytes);
+    ASSERT_TRUE(r.ok) << r.reason;
+    // Robot, Nubbo, coin, drip, acid, acid.
+    auto* coinOwned = dynamic_cast<Acid*>(r.world->objects[4]);
+    auto* dripOwned = dynamic_cast<Acid*>(r.world->objects[5]);
+    ASSERT_NE(coinOwned, nullptr);
+    ASSERT_NE(dripOwned, nullptr);
+    EXPECT_EQ(coinOwned->drip, nullptr);
+    EXPECT_EQ(static_cast<Object*>(dripOwned->drip), r.world->objects[3]);
+}
+
+TEST_F(FormatTest, HugePlacesCountAsLast) {
+    Msg m = BaseLevel().U(29, 0x80000000u).U(30, 0xFFFFFFFFu).M(8, Msg()).M(9, ObjectMsg(38)).M(9, ObjectMsg(38));
+    ReadResult r = Read(m.bytes);
+    ASSERT_TRUE(r.ok) << r.reason;
+    ASSERT_EQ(r.world->objects.mCount, 4);
+    EXPECT_EQ(r.world->objects[2], static_cast<Object*>(r.world->robot));
+    EXPECT_EQ(r.world->objects[3], static_cast<Object*>(r.world->nubbo));
+    EXPECT_FALSE(r.world->nubbo->gone);
+}
+
+}  // namespace
