@@ -13,4 +13,8 @@ public:
     void Sync(SaveGame& save) override;
 
     Drip* drip = nullptr;  // the drip that dropped it, or none
+
+    // ---- fields of the level format ----
+    float speed = 0.0f;
+    bool hitRobot = false;
 };

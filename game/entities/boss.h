@@ -11,4 +11,13 @@ public:
 
     // The base chunk, then a chunk of its own fields.
     void Sync(SaveGame& save) override;
+
+    // ---- fields of the level format ----
+    float direction = 0.0f;
+    float pace = 0.0f;
+    int32_t calmCountdown = 0;
+    int32_t deathCountdown = 0;
+    int32_t shotCountdown = 0;
+    bool falling = false;
+    float fallSpeed = 0.0f;
 };

@@ -11,4 +11,11 @@ public:
 
     // The base chunk, then a chunk of its own fields.
     void Sync(SaveGame& save) override;
+
+    // ---- fields of the level format ----
+    float direction = 0.0f;
+    float speed = 0.0f;
+    int32_t turnTicks = 0;
+    bool firstUpdate = false;
+    int32_t dieTicks = 0;
 };

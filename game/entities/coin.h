@@ -11,4 +11,7 @@ public:
 
     // The base chunk, then a chunk of its own fields.
     void Sync(SaveGame& save) override;
+
+    // ---- fields of the level format ----
+    float rise = 0.0f;  // below 0 once taken
 };

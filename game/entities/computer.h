@@ -11,4 +11,8 @@ public:
 
     // The base chunk, then a chunk of its own fields.
     void Sync(SaveGame& save) override;
+
+    // ---- fields of the level format ----
+    bool hacked = false;
+    int32_t fireCountdown = 0;
 };

@@ -2,6 +2,7 @@
 // Telematic: a level object of kind Telematic; its behaviour comes later.
 
 #include <cstdint>
+#include "engine/math/kesp_point.h"
 
 #include "engine/foundation/containers.h"
 #include "game/entities/player.h"
@@ -28,4 +29,7 @@ public:
     float barLevels[6] = {};
     float barTargets[6] = {};
     float glow = 0.0f;  // white flash when the hub comes on
+
+    // ---- fields of the level format ----
+    IPoint departureCell;  // the last departure
 };

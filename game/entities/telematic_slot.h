@@ -13,4 +13,8 @@ public:
     void Sync(SaveGame& save) override;
 
     IPoint hubCell;
+
+    // ---- fields of the level format ----
+    bool filled = false;
+    bool robotNear = false;
 };

@@ -17,4 +17,8 @@ public:
     int32_t facing = 0;  // 0 below, 1 above, 2 right, 3 left
     bool enabled = false;
     IPoint hubCell;
+
+    // ---- fields of the level format ----
+    float charge = 0.0f;
+    int32_t arrivalCooldown = 0;
 };

@@ -1,5 +1,233 @@
 #include "game/levels/game.h"
 
+#include <cstring>
+#include <string>
+
+#include "engine/app/kesp_app.h"
+#include "engine/app/kesp_console.h"
+#include "engine/foundation/kesp_files.h"
+#include "engine/foundation/kesp_iobuffer.h"
+#include "engine/foundation/kesp_random.h"
+#include "game/levels/game_services.h"
+#include "game/levels/level_file.h"
+#include "game/levels/savegame.h"
+#include "game/levels/world_format.h"
+#include "game/world/world.h"
+
 Game* gGame = nullptr;
 
-void Game::Save() {}
+namespace {
+
+String SandboxPath(const String& name) { return String((std::string("sandbox://") + name.c()).c_str()); }
+
+bool StartsWithData(const String& path) {
+    const char* p = path.c();
+    if (std::strlen(p) < 7) return false;
+    if (path.mCaseSensitive) return std::strncmp(p, "data://", 7) == 0;
+    for (int i = 0; i < 7; ++i) {
+        char a = p[i], b = "data://"[i];
+        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+        if (a != b) return false;
+    }
+    return true;
+}
+
+// The SaveGame version of an old-format level file (its first int32), 0
+// for a current-format file or one too short.
+int OldFormatVersion(const String& path) {
+    IOBuffer buffer;
+    buffer.SetFileSource(path.c());
+    const int size = buffer.mData ? buffer.mSize : 0;
+    if (size < 4 || IsLevelFile(buffer.mData, size)) return 0;
+    int32_t version = 0;
+    std::memcpy(&version, buffer.mData, sizeof version);
+    return version;
+}
+
+void SyncRandom(SaveGame& save, KespRandom& random) {
+    save.Sync(&random.mSeed);
+    save.Sync(&random.mJ);
+    save.Sync(&random.mK);
+    for (int32_t& word : random.mTable) save.Sync(&word);
+}
+
+}  // namespace
+
+Game::Game() {
+    Size();
+    gGame = this;
+}
+
+Game::~Game() {
+    if (gWorld) gWorld->Kill();
+    if (gGame == this) gGame = nullptr;
+}
+
+void Game::Kill() {
+    CPU::Kill();
+    if (gWorld) Save();
+}
+
+void Game::StartLevel(String path) {
+    int count = 0;
+    if (gAppPtr) {
+        count = ++gAppPtr->mPlayCount;
+        gConsole.Out("Play Count: %d", count);
+        gAppPtr->SaveSettings();
+    }
+    mLevelPath = path;
+    World* world = new World();
+    AddCPU(world);
+    gConsole.Out("Load Level: [%s]", path.c());
+    bool builtIn;
+    if (WebMenuOn()) {
+        builtIn = StartsWithData(path);
+    } else {
+        // An old-format file says which layout it uses; the sharing client
+        // decides only for other files.
+        int version = OldFormatVersion(path);
+        if (version == 1 || version == 16)
+            builtIn = version == 1;
+        else
+            builtIn = gPlazaro == nullptr;
+    }
+    world->LoadLevel(path, builtIn);
+}
+
+void Game::RestartLevel() {
+    if (gWorld) gWorld->Kill();
+    StartLevel(mLevelPath);
+}
+
+void Game::Save() {
+    if (mSaveName.c()[0] == '\0') return;
+    // Without a World there is nothing to save; an empty save would be
+    // taken for a resumable one.
+    World* world = gWorld;
+    if (!world) return;
+    const String file = SandboxPath(mSaveName);
+    if (world->won) {
+        RemoveFile(file);
+        return;
+    }
+    if (world->physics >= 2) {
+        LevelFileParts parts;
+        parts.world = world->WriteWorld(static_cast<uint32_t>(world->levelHash), nullptr);
+        int saveNumber = 0;
+        String recording = RecorderSaveIdentity(&saveNumber);
+        parts.session = world->WriteSession(MyApp::CurrentLevel(), mLevelPath,
+                                            static_cast<uint32_t>(HashLevelContent(mLevelPath)), recording, saveNumber);
+        parts.hasSession = true;
+        const std::string bytes = WriteLevelFile(parts);
+        IOBuffer buffer;
+        buffer.WriteRaw(bytes.data(), static_cast<int>(bytes.size()));
+        buffer.CommitFile(file.c());
+    } else {
+        SaveGame save;
+        save.mVersion = 5;
+        save.Saving(file);
+        Sync(save);
+        save.Commit();
+    }
+    RecorderSaved(file);
+}
+
+bool Game::Load() {
+    if (gTempSaveName.c()[0] == '\0') return false;
+    const String file = SandboxPath(gTempSaveName);
+    LevelFileParts parts;
+    if (LoadLevelFile(file, parts)) {
+        World* world = new World();
+        AddCPU(world);
+        ResetPhysicsRandom();
+        LevelSession session;
+        std::string reason;
+        bool ok = world->ReadWorld(parts.world, &reason) &&
+                  world->ReadSession(parts.hasSession ? parts.session : std::string(), session, &reason);
+        if (!ok) {
+            gConsole.Out("Save refused: %s", reason.c_str());
+            world->Kill();
+            return false;
+        }
+        if (session.levelNumber >= 0) MyApp::SetCurrentLevel(session.levelNumber);
+        mLevelPath = session.levelPath;
+        RecorderLoadedIdentity(session.recordingName, session.saveNumber);
+        if (!world->left) world->musicOn = true;
+        world->PositionButtons();
+        RecorderLevelResumed(world);
+        return true;
+    }
+    SaveGame save;
+    save.mVersion = 5;
+    save.Loading(file);
+    World* world = new World();
+    AddCPU(world);
+    ResetPhysicsRandom();
+    Sync(save);
+    world->PositionButtons();
+    RecorderLevelResumed(world);
+    return true;
+}
+
+void Game::Sync(SaveGame& save) {
+    World* world = gWorld;
+    save.StartChunk();
+    int level = MyApp::CurrentLevel();
+    save.Sync(&level);
+    if (!save.mSaving) MyApp::SetCurrentLevel(level);
+    save.Sync(&mLevelPath);
+    int hash = save.mSaving ? HashLevelContent(mLevelPath) : 0;
+    save.Sync(&hash);
+    if (world && (save.mSaving ? world->physics >= 2 : true)) {
+        int physics = save.mSaving ? world->physics : 0;
+        save.Sync(&physics);
+        if (!save.mSaving && physics != 0) world->physics = physics;
+    }
+    save.EndChunk();
+
+    save.StartChunk();
+    if (world) world->Sync(*save.GetNestedSaveGame(String("World")));
+    save.EndChunk();
+
+    save.StartChunk();
+    SyncRandom(save, gPhysicsRand);
+    if (world) {
+        save.Sync(&world->tick);
+        if (!save.mSaving) world->objectsTick = world->tick;
+        if (world->physics >= 2) SyncRandom(save, gRand);
+    }
+    int saveNumber = 0;
+    String recording;
+    if (save.mSaving) recording = RecorderSaveIdentity(&saveNumber);
+    save.Sync(&recording);
+    save.Sync(&saveNumber);
+    if (!save.mSaving) RecorderLoadedIdentity(recording, saveNumber);
+    save.EndChunk();
+}
+
+bool Game::ResumeSaveExists(const String& path) {
+    if (!DoesFileExist(path)) return false;
+    LevelFileParts parts;
+    const bool current = LoadLevelFile(path, parts) && parts.hasSession;
+    if (current) {
+        LevelSession session;
+        if (ReadSessionIdentity(parts.session, session) &&
+            static_cast<int>(session.contentHash & 0x3FFFFFFFu) == HashLevelContent(session.levelPath))
+            return true;
+    } else {
+        SaveGame save;
+        save.mVersion = 5;
+        if (save.Loading(path)) {
+            save.StartChunk();
+            int level = 0, hash = 0;
+            String levelPath;
+            save.Sync(&level);
+            save.Sync(&levelPath);
+            save.Sync(&hash);
+            save.EndChunk();
+            if (hash == HashLevelContent(levelPath)) return true;
+        }
+    }
+    RemoveFile(path);
+    return false;
+}

@@ -1,17 +1,49 @@
 #pragma once
-// Game: the object that runs one level and keeps its resume save. This is
-// its smallest form: the robot asks it to save when it respawns.
+// Game: the CPU that runs one level. It makes the World as its child,
+// remembers which level file it plays and the name of its resume save,
+// writes that save when the run is interrupted and resumes from it.
+// Current-format saves are level files holding the World message and the
+// run-state message; physics-1 runs keep the old chunked layout.
 
-class Game {
+#include "engine/app/kesp_cpu.h"
+#include "engine/foundation/kesp_string.h"
+
+class SaveGame;
+class World;
+
+class Game : public CPUPlus {
 public:
-    Game() = default;
-    virtual ~Game() = default;
+    Game();
+    ~Game() override;
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
 
-    // Writes the resume save.
+    void Initialize() override {}
+    void Update() override {}
+    // Ends the run: CPU::Kill, then the resume save when a World exists.
+    void Kill() override;
+
+    // Starts the level at path fresh.
+    void StartLevel(String path);
+    // Drops the running World unsaved and starts the same level again.
+    void RestartLevel();
+    // Writes the resume save, or deletes it for a won level; nothing without
+    // a save name or a World.
     virtual void Save();
+    // Resumes from the save named by gTempSaveName; whether a World now runs.
+    bool Load();
+    // The old resume-save layout (version 5), both directions.
+    void Sync(SaveGame& save);
+    // Whether the save at path still belongs to its level file; deletes it
+    // when it does not or cannot be read.
+    static bool ResumeSaveExists(const String& path);
+
+    // The level file the run plays.
+    String mLevelPath;
+    // The resume save's name under "sandbox://"; empty: no resume save.
+    String mSaveName;
 };
 
 // The running Game; null while none runs.
 extern Game* gGame;
+// gTempSaveName (game_services.h) is the resume-save name the next Game takes.

@@ -161,19 +161,3 @@ int32_t gHighScoreListNumber = 0;
 WinGame::WinGame() { Size(); }
 
 CPU* GameServices::MakeWinGame() { return new WinGame(); }
-// ---- level loading ----
-bool GameServices::LoadQuorletLevel(World* world, const String& path) {
-    IOBuffer buffer;
-    buffer.SetFileSource(path.c());
-    const int size = buffer.mData ? buffer.mSize : 0;
-    if (!IsLevelFile(buffer.mData, size)) return false;
-    for (int song = 0; song < 3; ++song) BeepBox::LevelSong(song).Unload();
-    std::string reason;
-    LevelFileParts parts;
-    if (ReadLevelFile(std::string(buffer.mData, static_cast<size_t>(size)), parts, &reason)) {
-        // No reader of the World message is installed.
-        reason = "a level format this game doesn't know";
-    }
-    if (world) world->LoadRefusalLevel(String(reason.c_str()));
-    return true;
-}

@@ -135,11 +135,6 @@ public:
     virtual bool WebMenuPlaying() { return false; }
     virtual void WebMenuPause() {}
     // ---- level loading ----
-    // Loads a current-format level file into the World: false (nothing
-    // touched) when the file isn't one; true when it is, with the level or
-    // the refusal level in the World. Until the current-format reader is
-    // installed, every such file is refused.
-    virtual bool LoadQuorletLevel(World* world, const String& path);
     // A level started (the recorder).
     virtual void RecorderLevelStarted(World* world, const String& path, bool versionOne) {}
 

@@ -30,6 +30,7 @@
 
 class Crate;
 class InGameMenu;
+struct LevelSession;
 class Nubbo;
 class Player;
 class Processor;
@@ -451,6 +452,23 @@ public:
     String syncFault;
     // Set by LoadRefusalLevel: the loader keeps its message on screen.
     bool levelRefused = false;
+
+    // ---- the current level format ----
+    // The World message of this World; the level hash is written when not 0,
+    // and each object message is also appended to objectBytes when given.
+    std::string WriteWorld(uint32_t levelHash, std::vector<std::string>* objectBytes);
+    // Sets up this new World from a World message; false with a short reason
+    // when the message is refused.
+    bool ReadWorld(const std::string& bytes, std::string* reason);
+    // The run-state message of a resume save: the run's identity, the clocks
+    // and counters, gPhysicsRand, the camera and the view rectangles.
+    std::string WriteSession(int32_t levelNumber, const String& levelPath, uint32_t contentHash,
+                             const String& recordingName, int32_t saveNumber);
+    // Puts a run-state message back into this World and gPhysicsRand; false
+    // with "the save is damaged" or "the save's random numbers are damaged".
+    bool ReadSession(const std::string& bytes, LevelSession& session, std::string* error);
+    // Loads a current-format level file; false when the file is not one.
+    bool LoadQuorletLevel(const String& path);
 
     // ---- drawing the level ----
     // One frame: background, the level, then the flash, message, touch

@@ -90,7 +90,7 @@ void World::LoadRefusalLevel(const String& reason) {
 }
 
 void World::LoadLevel(String path, bool versionOne) {
-    if (Services().LoadQuorletLevel(this, path)) {
+    if (LoadQuorletLevel(path)) {
         if (robot) robot->FixPosition(true);
         StartOpeningZoom(*this);
         if (song >= 4) song = 0;

@@ -442,7 +442,7 @@ TEST_F(LoadTest, UnreadableFilesGiveTheRefusalLevel) {
     ExpectRefused(*other, "the file can't be read");
 }
 
-TEST_F(LoadTest, CurrentFormatFilesAreRefusedUntilTheirReaderComes) {
+TEST_F(LoadTest, DamagedCurrentFormatFilesAreRefused) {
     LevelFileParts parts;
     parts.world = "not read yet";
     std::string good = WriteLevelFile(parts);
@@ -453,11 +453,11 @@ TEST_F(LoadTest, CurrentFormatFilesAreRefusedUntilTheirReaderComes) {
     struct Case {
         std::string bytes;
         std::string reason;
-    } cases[] = {{good, "a level format this game doesn't know"}, {damaged, damagedReason}};
+    } cases[] = {{good, "the level is damaged"}, {damaged, damagedReason}};
     for (const Case& c : cases) {
         std::string path = TempFile("current.quorlet", c.bytes);
         auto world = NewWorld(1);
-        EXPECT_TRUE(Services().LoadQuorletLevel(world.get(), String(path.c_str())));
+        EXPECT_TRUE(world->LoadQuorletLevel(String(path.c_str())));
         ExpectRefused(*world, c.reason.c_str());
         auto loaded = NewWorld(1);
         loaded->LoadLevel(String(path.c_str()), false);
@@ -465,7 +465,7 @@ TEST_F(LoadTest, CurrentFormatFilesAreRefusedUntilTheirReaderComes) {
     }
     // Not a current-format file: nothing touched.
     auto world = NewWorld(1);
-    EXPECT_FALSE(Services().LoadQuorletLevel(world.get(), String(FixturePath("full_v16.nubbo").c_str())));
+    EXPECT_FALSE(world->LoadQuorletLevel(String(FixturePath("full_v16.nubbo").c_str())));
     EXPECT_EQ(world->gridWidth, 0);
     EXPECT_EQ(world->objects.mCount, 0);
 }

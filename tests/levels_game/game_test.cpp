@@ -1,0 +1,271 @@
+// Game: starting levels, resume saves in both layouts, resuming exactly.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/app/kesp_console.h"
+#include "engine/foundation/host.h"
+#include "game/levels/game.h"
+#include "game/levels/level_file.h"
+#include "game/levels/world_format.h"
+#include "game/replay/rec3_state.h"
+#include "tests/support/world_text.h"
+
+namespace {
+
+// Files under a temporary root; WriteFile fails while failWrites is set.
+class TempHost : public HostServices {
+public:
+    TempHost() {
+        mRoot = ::testing::TempDir() + "/levels_game_" + std::to_string(::getpid());
+        std::filesystem::create_directories(mRoot + "/sandbox");
+    }
+    bool WriteFile(const char* path, const char* bytes, int count) override {
+        if (failWrites) return false;
+        return HostServices::WriteFile(path, bytes, count);
+    }
+    std::string Real(const std::string& path) { return FixPath(path.c_str()); }
+    bool failWrites = false;
+};
+
+std::vector<std::string>* gLines = nullptr;
+void CollectLine(const char* text) {
+    if (gLines) gLines->push_back(text);
+}
+
+class GameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gLines = &lines;
+        savedSink = gConsoleSink;
+        gConsoleSink = &CollectLine;
+        gTempSaveName = String("");
+    }
+    void TearDown() override {
+        gConsoleSink = savedSink;
+        gLines = nullptr;
+        gTempSaveName = String("");
+        gPhysicsVersionOverride = 0;
+    }
+    std::string ReadReal(const std::string& path) {
+        std::ifstream in(host.Real(path), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    void WriteReal(const std::string& path, const std::string& bytes) {
+        std::ofstream out(host.Real(path), std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    bool Has(const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
+    // A built-in level, upgraded, as "sandbox://level.quorlet".
+    std::string PutLevel(const char* name) {
+        std::string world, error;
+        EXPECT_TRUE(UpgradeNubboWorld(String((std::string(ZTP_BUILT_LEVELS "/") + name).c_str()), world, &error))
+            << error;
+        LevelFileParts parts;
+        parts.world = world;
+        WriteReal("sandbox://level.quorlet", WriteLevelFile(parts));
+        return "sandbox://level.quorlet";
+    }
+
+    TempHost host;
+    ScopedHost scopedHost{&host};
+    test_world::RecordingServices fake;
+    ScopedGameServices scoped{&fake};
+    std::vector<std::string> lines;
+    void (*savedSink)(const char*) = nullptr;
+};
+
+bool BuiltInLevelsExist() { return std::filesystem::exists(ZTP_BUILT_LEVELS "/DISARMED.nubbo"); }
+
+TEST_F(GameTest, SavesInTheLayoutOfThePhysicsVersion) {
+    if (!BuiltInLevelsExist()) GTEST_SKIP() << "the built-in levels are not built";
+    std::string level = PutLevel("DISARMED.nubbo");
+    for (int physics : {1, 2}) {
+        Game* game = new Game();
+        EXPECT_EQ(gGame, game);
+        game->mSaveName = String("test.sav");
+        game->StartLevel(String(level.c_str()));
+        ASSERT_NE(gWorld, nullptr);
+        EXPECT_TRUE(Has("Load Level: [" + level + "]"));
+        gWorld->physics = physics;
+        game->Save();
+        std::string bytes = ReadReal("sandbox://test.sav");
+        ASSERT_GE(bytes.size(), 4u);
+        if (physics == 1) {
+            int32_t version = 0;
+            std::memcpy(&version, bytes.data(), 4);
+            EXPECT_EQ(version, 5);
+        } else {
+            EXPECT_EQ(bytes.substr(0, 4), "QVXL");
+        }
+        EXPECT_TRUE(Game::ResumeSaveExists(String("sandbox://test.sav")));
+        // Resuming writes the same layout back.
+        delete game;
+        EXPECT_EQ(gGame, nullptr);
+        Game* again = new Game();
+        gTempSaveName = String("test.sav");
+        again->mSaveName = gTempSaveName;
+        EXPECT_TRUE(again->Load());
+        ASSERT_NE(gWorld, nullptr);
+        EXPECT_EQ(gWorld->physics, physics);
+        EXPECT_STREQ(again->mLevelPath.c(), level.c_str());
+        delete again;
+        std::filesystem::remove(host.Real("sandbox://test.sav"));
+    }
+}
+
+TEST_F(GameTest, WonLevelsDeleteTheirSave) {
+    if (!BuiltInLevelsExist()) GTEST_SKIP() << "the built-in levels are not built";
+    std::string level = PutLevel("DISARMED.nubbo");
+    Game* game = new Game();
+    game->mSaveName = String("won.sav");
+    game->StartLevel(String(level.c_str()));
+    game->Save();
+    ASSERT_TRUE(std::filesystem::exists(host.Real("sandbox://won.sav")));
+    gWorld->won = true;
+    game->Save();
+    EXPECT_FALSE(std::filesystem::exists(host.Real("sandbox://won.sav")));
+    delete game;
+}
+
+TEST_F(GameTest, StaleAndDamagedSavesAreDeleted) {
+    if (!BuiltInLevelsExist()) GTEST_SKIP() << "the built-in levels are not built";
+    std::string level = PutLevel("DISARMED.nubbo");
+    Game* game = new Game();
+    game->mSaveName = String("stale.sav");
+    game->StartLevel(String(level.c_str()));
+    game->Save();
+    delete game;
+    const String save("sandbox://stale.sav");
+    std::string good = ReadReal("sandbox://stale.sav");
+    // The level file changes: its hash no longer matches.
+    PutLevel("GIRDERLAND.nubbo");
+    EXPECT_FALSE(Game::ResumeSaveExists(save));
+    EXPECT_FALSE(std::filesystem::exists(host.Real("sandbox://stale.sav")));
+    EXPECT_FALSE(Game::ResumeSaveExists(save));  // missing
+
+    // Truncated: refused, never a crash.
+    PutLevel("DISARMED.nubbo");
+    WriteReal("sandbox://stale.sav", good.substr(0, good.size() / 2));
+    EXPECT_FALSE(Game::ResumeSaveExists(save));
+    EXPECT_FALSE(std::filesystem::exists(host.Real("sandbox://stale.sav")));
+}
+
+TEST_F(GameTest, RefusedSaveLeavesNoWorldAndKeepsTheFile) {
+    if (!BuiltInLevelsExist()) GTEST_SKIP() << "the built-in levels are not built";
+    std::string level = PutLevel("DISARMED.nubbo");
+    Game* game = new Game();
+    game->mSaveName = String("bad.sav");
+    game->StartLevel(String(level.c_str()));
+    gWorld->physics = 2;
+    game->Save();
+    delete game;
+    // A session whose random numbers are damaged.
+    LevelFileParts parts;
+    ASSERT_TRUE(ReadLevelFile(ReadReal("sandbox://bad.sav"), parts));
+    parts.session = std::string("\x2a\x02\x08\x01", 4);
+    WriteReal("sandbox://bad.sav", WriteLevelFile(parts));
+    Game* again = new Game();
+    gTempSaveName = String("bad.sav");
+    again->mSaveName = gTempSaveName;
+    EXPECT_FALSE(again->Load());
+    EXPECT_TRUE(Has("Save refused: the save's random numbers are damaged"));
+    EXPECT_TRUE(std::filesystem::exists(host.Real("sandbox://bad.sav")));
+    delete again;
+}
+
+TEST_F(GameTest, AFailedWriteKeepsThePreviousSave) {
+    if (!BuiltInLevelsExist()) GTEST_SKIP() << "the built-in levels are not built";
+    std::string level = PutLevel("DISARMED.nubbo");
+    Game* game = new Game();
+    game->mSaveName = String("keep.sav");
+    game->StartLevel(String(level.c_str()));
+    gWorld->physics = 2;
+    game->Save();
+    std::string before = ReadReal("sandbox://keep.sav");
+    for (int i = 0; i < 10; ++i) gWorld->Update();
+    host.failWrites = true;
+    game->Save();
+    host.failWrites = false;
+    EXPECT_EQ(ReadReal("sandbox://keep.sav"), before);
+    // Without a World nothing is written.
+    delete game;
+    Game* empty = new Game();
+    empty->mSaveName = String("none.sav");
+    empty->Save();
+    EXPECT_FALSE(std::filesystem::exists(host.Real("sandbox://none.sav")));
+    delete empty;
+}
+
+// One tick's state: the World message, the run-state message and the hash.
+struct TickState {
+    std::string world;
+    std::string session;
+    uint32_t hash;
+    bool operator==(const TickState& o) const { return world == o.world && session == o.session && hash == o.hash; }
+};
+TickState StateOf(World* w) {
+    return {w->WriteWorld(static_cast<uint32_t>(w->levelHash), nullptr),
+            w->WriteSession(1, String("x"), 2, String(""), 0), Rec3StateHash(w)};
+}
+
+TEST_F(GameTest, ResumingContinuesTickForTick) {
+    if (!BuiltInLevelsExist()) GTEST_SKIP() << "the built-in levels are not built";
+    std::string level = PutLevel("DISARMED.nubbo");
+    const int n = 90, m = 150;
+    // Right, jump now and then.
+    auto mask = [](int t) { return World::kActRight | ((t % 40) < 6 ? World::kActJump : 0u); };
+    std::vector<TickState> expected;
+    {
+        Game* game = new Game();
+        game->mSaveName = String("resume.sav");
+        game->StartLevel(String(level.c_str()));
+        ASSERT_EQ(gWorld->physics, 2);
+        KespPoint start = gWorld->robot->position;
+        for (int t = 0; t < n; ++t) {
+            fake.replayMasks.push_back(mask(t));
+            gWorld->Update();
+        }
+        EXPECT_NE(gWorld->robot->position.x, start.x);
+        game->Save();
+        for (int t = n; t < n + m; ++t) {
+            fake.replayMasks.push_back(mask(t));
+            gWorld->Update();
+            expected.push_back(StateOf(gWorld));
+        }
+        delete game;
+    }
+    Game* game = new Game();
+    gTempSaveName = String("resume.sav");
+    game->mSaveName = gTempSaveName;
+    ASSERT_TRUE(game->Load());
+    fake.replayMasks.clear();
+    for (int t = n; t < n + m; ++t) {
+        fake.replayMasks.push_back(mask(t));
+        gWorld->Update();
+        TickState got = StateOf(gWorld);
+        const TickState& want = expected[static_cast<size_t>(t - n)];
+        ASSERT_EQ(got.hash, want.hash) << "tick " << t;
+        ASSERT_TRUE(got.world == want.world) << "tick " << t;
+        ASSERT_TRUE(got.session == want.session) << "tick " << t;
+    }
+    delete game;
+}
+
+TEST_F(GameTest, RestartCountsAPlay) {
+    if (!BuiltInLevelsExist()) GTEST_SKIP() << "the built-in levels are not built";
+    std::string level = PutLevel("DISARMED.nubbo");
+    Game* game = new Game();
+    game->StartLevel(String(level.c_str()));
+    lines.clear();
+    game->RestartLevel();
+    EXPECT_TRUE(Has("Load Level: [" + level + "]"));
+    delete game;
+}
+
+}  // namespace
