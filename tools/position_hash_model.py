@@ -1,17 +1,12 @@
-#!/ usr / bin / env python3
-""
-    "Reference model of the 32-bit position hashes of the level objects,
-    written from the stated rules and independently of the C++ code.
+#!/usr/bin/env python3
+"""Reference model of the 32-bit position hashes of the level objects,
+written from the stated rules and independently of the C++ code.
 
-    drip_seed(x, y)
-    : the first drop wait of a drip at(x, y),
-0..69. v = x * y in single precision; i = trunc(v) + 1 (trunc gives -2^31 for
-    NaN and values outside the int range);
-h = i ^ (i << 21);
-h ^= h >> 11(arithmetic);
-h ^= h << 4;
-m = | h | *174575567;
-all with 32 - bit wrap - around; the result is (m & 0x3FFFFFFF) % 70.
+drip_seed(x, y): the first drop wait of a drip at (x, y), 0..69.
+    v = x * y in single precision; i = trunc(v) + 1 (trunc gives -2^31 for
+    NaN and values outside the int range); h = i ^ (i << 21);
+    h ^= h >> 11 (arithmetic); h ^= h << 4; m = |h| * 174575567; all with
+    32-bit wrap-around; the result is (m & 0x3FFFFFFF) % 70.
 
 Prints one line "x y seed" (x and y as float32 bit patterns in hex) for each
 position of the table, which tests/entities_drips compares with the C++ code:
@@ -45,8 +40,8 @@ def trunc32(v):
 
 
 def drip_seed(x, y):
-#The product of two floats is exact in double; one rounding to float.
-    v = f32(f32(x) * f32(y)) if not (math.isnan(x) or math.isnan(y)) else float("nan")
+    # The product of two floats is exact in double: one rounding to float.
+    v = f32(f32(x) * f32(y))
     i = (trunc32(v) + 1) & MASK
     h = i ^ ((i << 21) & MASK)
     h ^= (signed(h) >> 11) & MASK
@@ -74,6 +69,7 @@ TABLE = [
     (2147483520.0, 1.0),
     (0.5, 0.5),
     (-0.5, 3.0),
+    (-3.0, 1.0),
 ]
 
 
