@@ -33,7 +33,7 @@ void BlueGuy::Update() {
     if (bodyPhase < 0.0f) bodyPhase += 4.0f;
     if (doomed) {
         blink = 0;
-        deathTimer -= 1;
+        deathTimer = WrapAdd(deathTimer, -1);
         eyeAngle = gRand.GetFraction() * 360.0f;
         eyeTargetAngle = eyeAngle;
         eyeDistance = gRand.GetFraction() * 4.0f;

@@ -25,6 +25,11 @@ int64_t ChunkBytesLeft(SaveGame& save) {
     return left < 0 ? 0 : left;
 }
 
+// a - b with 32-bit wrap-around.
+int32_t WrapSub(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+
 Acid* NewDrop(Drip& owner, KespPoint at, int level) {
     Acid* acid = new Acid();
     acid->energyLevel = static_cast<int8_t>(level);
@@ -109,7 +114,7 @@ bool Drip::ColumnTouchesWindow() {
 
 bool Drip::VirtualDropState(const VirtualDrop& drop, DropState& state, int* steps) {
     World* w = gWorld;
-    int n = WrapAdd(w ? w->tick : 0, -drop.tickFallen);
+    int n = WrapSub(w ? w->tick : 0, drop.tickFallen);
     // After the object pass of this tick the drop has made one more step.
     if (w && w->objectsTick == w->tick) n = WrapAdd(n, 1);
     if (steps) *steps = n;
@@ -154,7 +159,7 @@ void Drip::UpdateDropColumn() {
         }
     }
     if (!columnValid) ComputeDropColumn();
-    while (!virtualDrops.empty() && WrapAdd(w->tick, -virtualDrops.front().tickFallen) >= columnFallTicks)
+    while (!virtualDrops.empty() && WrapSub(w->tick, virtualDrops.front().tickFallen) >= columnFallTicks)
         virtualDrops.erase(virtualDrops.begin());
     if (!virtualDrops.empty() && (doomed || columnPassesEnergy || ColumnTouchesWindow())) MaterializeDrops();
 }
@@ -186,7 +191,7 @@ void Drip::Update() {
     hurtFlash = std::max(0.0f, hurtFlash - 0.1f);
     tickCounter = tickCounter < 5 ? tickCounter + 1 : 0;
     if (doomed) {
-        deathTimer -= 1;
+        deathTimer = WrapAdd(deathTimer, -1);
         if (deathTimer > 0) return;
         w->bonusTicks = WrapAdd(w->bonusTicks, 50);
         enemy::DieBurst(*this, Color{1.0f, 0.5f, 0.0f, 1.0f});
@@ -204,7 +209,7 @@ void Drip::Update() {
         if (dropCountdown <= 0) dropAnimation = 30;
     } else {
         int old = dropAnimation;
-        dropAnimation = std::max(dropAnimation - 1, 0);
+        dropAnimation = dropAnimation > 0 ? dropAnimation - 1 : 0;
         if (dropAnimation == 0) {
             dropCountdown = 70;
             phase = 0.0f;

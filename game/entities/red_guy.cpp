@@ -55,7 +55,7 @@ void RedGuy::Update() {
     hurtFlash = std::max(0.0f, hurtFlash - 0.1f);
     stepCounter = stepCounter < 4 ? stepCounter + 1 : 0;
     if (doomed) {
-        deathTimer -= 1;
+        deathTimer = WrapAdd(deathTimer, -1);
         if (deathTimer > 0) return;
         if (!hatched || (w->physics >= 2 && !killedWithFamily)) w->bonusTicks = WrapAdd(w->bonusTicks, 50);
         enemy::DieBurst(*this, Color{1.0f, 0.0f, 0.0f, 1.0f});

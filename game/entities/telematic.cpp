@@ -158,7 +158,7 @@ void Telematic::Draw() {
 }
 
 void Telematic::AddCrystal(int n) {
-    crystalCount += n;
+    crystalCount = WrapAdd(crystalCount, n);
     if (broken || crystalCount < neededCrystals) return;
     on = true;
     for (int i = 0; i < 6; ++i) {

@@ -8,6 +8,7 @@
 #include "engine/math/crmath.h"
 #include "engine/sprites/kesp_sprite.h"
 #include "game/bundles/bundle_sheets.h"
+#include "game/entities/counter_math.h"
 #include "game/entities/robot.h"
 #include "game/entities/telematic.h"
 #include "game/levels/game_services.h"
@@ -41,7 +42,7 @@ void Telematic_Slot::Update() {
     robotNear = true;
     if (robot->crystals != 0) {
         filled = true;
-        robot->crystals -= 1;
+        robot->crystals = WrapAdd(robot->crystals, -1);
         PlaySound("sounds://crystal", 1.0f, 1.0f);
         if (Telematic* hub = w->GetTelematic(hubCell)) hub->AddCrystal(1);
     } else if (!wasNear) {

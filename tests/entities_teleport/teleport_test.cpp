@@ -325,3 +325,31 @@ TEST(TeleportSync, HubSlotAndPadFieldsRoundTrip) {
 }
 
 }  // namespace
+
+namespace {
+
+class FarPadTest : public enemy_test::EnemyWorld {};
+
+// A pad from a file far outside the level: the robot is sent there and the
+// World goes on ticking (its map window stays within the int range).
+TEST_F(FarPadTest, APadFarOutsideTheLevelStillSendsTheRobot) {
+    Make({"..........", "R.........", "##########"}, 2);
+    Telematic* hub = Put(new Telematic(), 5, 0);
+    for (float far : {1e10f, -1e10f}) {
+        Telepad* from = new Telepad();
+        from->position = robot->position;
+        Telepad* to = new Telepad();
+        to->position = KespPoint(far, far);
+        hub->pads.Clear();
+        hub->pads.Add(from);
+        hub->pads.Add(to);
+        world->objects.Add(from);
+        world->objects.Add(to);
+        hub->Teleport(from);
+        EXPECT_EQ(robot->position.x, far);
+        Ticks(3);
+        robot->position = world->GridToWorld(1, 1);
+    }
+}
+
+}  // namespace
