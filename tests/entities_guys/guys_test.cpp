@@ -283,3 +283,27 @@ TEST(GuySync, BlueGuyFieldsRoundTrip) {
 }
 
 }  // namespace
+
+namespace {
+
+class BeltTest : public enemy_test::EnemyWorld {};
+
+// Under a low ceiling the belt carries the guy only with the physics-2 box
+// (top 19 above the centre instead of 25).
+TEST_F(BeltTest, ThePhysicsTwoBoxRidesUnderALowCeiling) {
+    for (int physics : {1, 2}) {
+        Make({"R.######..", "..........", ">>>>>>>>>>"}, physics);
+        RedGuy* guy = Put(new RedGuy(), 4, 1);
+        KespRect box = guy->box;
+        float x = guy->position.x;
+        guy->CheckMyFeet();
+        if (physics >= 2)
+            EXPECT_GT(guy->position.x, x);
+        else
+            EXPECT_EQ(guy->position.x, x);
+        EXPECT_EQ(guy->box.y, box.y);
+        EXPECT_EQ(guy->box.h, box.h);
+    }
+}
+
+}  // namespace
