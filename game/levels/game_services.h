@@ -172,6 +172,9 @@ public:
     // The shift the application applies to keep the play area clear of its
     // reserved top edge.
     virtual KespPoint VisibilityOffset();
+    // ---- looping sounds of the teleporters ----
+    // Stops every playing instance of a sound of the sound bundle.
+    virtual void StopSound(const char* name) {}
 
 private:
     int mCurrentLevel = 0;
@@ -376,3 +379,5 @@ extern int32_t gHighScoreListNumber;
 inline void RecorderLevelStarted(World* world, String path, bool versionOne) {
     Services().RecorderLevelStarted(world, path, versionOne);
 }
+// ---- looping sounds of the teleporters ----
+inline void StopSound(const char* name) { Services().StopSound(name); }

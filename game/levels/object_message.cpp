@@ -302,7 +302,7 @@ void WriteKind(pbf_writer& w, Player* object, const ObjectIndexMap& index, const
             PutBool(w, 3, d->doomed);
             PutInt(w, 4, d->deathTimer);
             PutInt(w, 5, d->tickCounter);
-            for (const Drip::VirtualDrop& drop : d->drops) {
+            for (const Drip::VirtualDrop& drop : d->virtualDrops) {
                 std::string s;
                 {
                     pbf_writer n(s);
@@ -354,7 +354,7 @@ void WriteKind(pbf_writer& w, Player* object, const ObjectIndexMap& index, const
             PutInt(w, 1, t->neededCrystals);
             PutInt(w, 2, t->crystalCount);
             PutBool(w, 3, t->on);
-            PutGridPoint(w, 4, t->departureCell);
+            PutGridPoint(w, 4, t->lastDepartureCell);
             break;
         }
         case kKindTelematicSlot: {
@@ -551,7 +551,7 @@ static void ZeroKind(Player* object, uint32_t field) {
             auto* d = static_cast<Drip*>(object);
             d->dropCountdown = d->dropAnimation = d->deathTimer = d->tickCounter = 0;
             d->doomed = false;
-            d->drops.clear();
+            d->virtualDrops.clear();
             break;
         }
         case 25: {
@@ -585,7 +585,7 @@ static void ZeroKind(Player* object, uint32_t field) {
             auto* t = static_cast<Telematic*>(object);
             t->neededCrystals = t->crystalCount = 0;
             t->on = false;
-            t->departureCell = IPoint(0, 0);
+            t->lastDepartureCell = IPoint(0, 0);
             break;
         }
         case 31: {
@@ -804,7 +804,7 @@ bool ReadKind(pbf_reader& r, uint32_t field, Player* object, ReadObject& out) {
                             else
                                 n.skip();
                         }
-                        d->drops.push_back(drop);
+                        d->virtualDrops.push_back(drop);
                         break;
                     }
                     default:
@@ -899,7 +899,7 @@ bool ReadKind(pbf_reader& r, uint32_t field, Player* object, ReadObject& out) {
                         h->on = FieldBool(r);
                         break;
                     case 4:
-                        h->departureCell = GetGridPoint(FieldView(r));
+                        h->lastDepartureCell = GetGridPoint(FieldView(r));
                         break;
                     default:
                         taken = false;

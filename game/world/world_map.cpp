@@ -68,9 +68,13 @@ void World::RevealMap(IPoint cell) {
         if (here == kMapTrail) return;
         if (IsTrailable(here)) here = kMapTrail;
     }
-    for (int row = cell.y - kRevealRows; row <= cell.y + kRevealRows; ++row) {
-        for (int column = cell.x - kRevealColumns; column <= cell.x + kRevealColumns; ++column) {
-            if (!InGrid(column, row)) continue;
+    // In 64 bits: a cell at the int limits (a position from a file) must not
+    // overflow the window's bounds.
+    for (int64_t r = int64_t{cell.y} - kRevealRows; r <= int64_t{cell.y} + kRevealRows; ++r) {
+        for (int64_t c = int64_t{cell.x} - kRevealColumns; c <= int64_t{cell.x} + kRevealColumns; ++c) {
+            if (r < 0 || c < 0 || r >= gridHeight || c >= gridWidth) continue;
+            int row = static_cast<int>(r);
+            int column = static_cast<int>(c);
             uint8_t& seen = mapMemory[CellIndex(column, row)];
             if (seen != 0) continue;
             int code = MapDisplayCode(column, row);

@@ -38,7 +38,9 @@ TEST_F(ParticleTableTest, SlotsAreTakenInOrder) {
     World& w = Make({"..."});
     std::vector<Anim_Particle*> made = Fill(w);
     EXPECT_EQ(Anim_Particle::Count(), 1000);
-    for (int i = 0; i < 1000; ++i) EXPECT_EQ(made[static_cast<size_t>(i)]->slot, i);
+    for (int i = 0; i < 1000; ++i) {
+        EXPECT_EQ(made[static_cast<size_t>(i)]->slot, i);
+    }
     ExpectConsistent();
 }
 
@@ -78,7 +80,9 @@ TEST_F(ParticleTableTest, TheThousandAndFirstEvictsARandomSlot) {
     const std::vector<Anim_Particle*> before = Table();
     w.effectsFront.Update();
     EXPECT_EQ(w.effectsFront.Find(evicted), -1);
-    for (Anim_Particle* gone : evictedLater) EXPECT_EQ(w.effectsFront.Find(gone), -1);
+    for (Anim_Particle* gone : evictedLater) {
+        EXPECT_EQ(w.effectsFront.Find(gone), -1);
+    }
     EXPECT_EQ(w.effectsFront.mCount, 1000);
     w.effectsFront.Update();
     EXPECT_EQ(w.effectsFront.mKillList[0].mCount + w.effectsFront.mKillList[1].mCount, 0);

@@ -4,6 +4,7 @@
 
 #include <sys/wait.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -66,12 +67,16 @@ struct Run {
 
 // Runs make_level; its standard error is caught in a file beside the output.
 inline Run MakeLevel(const std::string& source, const std::string& output) {
-    std::string log = ::testing::TempDir() + "/make_level_errors.txt";
+    // One log per process and call: tests of this program run in parallel.
+    static int calls = 0;
+    std::string log = ::testing::TempDir() + "/make_level_errors_" + std::to_string(getpid()) + "_" +
+                      std::to_string(++calls) + ".txt";
     std::string command = std::string("'") + ZTP_MAKE_LEVEL + "' '" + source + "' '" + output + "' 2>'" + log + "'";
     Run run;
     int status = std::system(command.c_str());
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.errors = levels_test::ReadBytes(log);
+    std::remove(log.c_str());
     return run;
 }
 

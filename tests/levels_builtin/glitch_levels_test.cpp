@@ -168,7 +168,9 @@ TEST_F(GlitchLevels, Telefort) {
         }
         ASSERT_NE(w.tubeMarks, nullptr);
         EXPECT_EQ(w.SwitchOffBrokenTeleporters(), 0) << "as laid, every network works";
-        for (Player* hub : hubs) EXPECT_FALSE(static_cast<Telematic*>(hub)->broken);
+        for (Player* hub : hubs) {
+            EXPECT_FALSE(static_cast<Telematic*>(hub)->broken);
+        }
         if (physics == 1) continue;
         EXPECT_EQ(RelinkAndSwitchOff(w), 2);
         int stillOn = 0;

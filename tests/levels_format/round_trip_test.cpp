@@ -73,7 +73,7 @@ std::unique_ptr<World> EveryKindWorld() {
     blue->verticalSpeed = -0.0f;
     add(at(blue, 3, 0));
     auto* drip = static_cast<Drip*>(w.CreatePlayerByID(kKindDrip));
-    drip->drops.push_back({3, 2});
+    drip->virtualDrops.push_back({3, 2});
     add(at(drip, 4, 0));
     auto* acid = static_cast<Acid*>(w.CreatePlayerByID(kKindAcid));
     acid->drip = drip;
@@ -206,7 +206,9 @@ TEST_F(FormatTest, EveryKindSurvivesReadAndWrite) {
     // Fields 20 to 47 each appear at least once.
     std::vector<bool> seen(48, false);
     for (const std::string& o : objectsBefore) seen[Fields(o).back().first] = true;
-    for (uint32_t f = 20; f <= 47; ++f) EXPECT_TRUE(seen[f]) << f;
+    for (uint32_t f = 20; f <= 47; ++f) {
+        EXPECT_TRUE(seen[f]) << f;
+    }
     world.reset();
     gRedChildren = 0;
 

@@ -233,6 +233,9 @@ TEST_F(GameTest, ResumingContinuesTickForTick) {
         }
         EXPECT_NE(gWorld->robot->position.x, start.x);
         game->Save();
+        // The run saves again by itself when the robot respawns; keep this one.
+        std::filesystem::copy_file(host.Real("sandbox://resume.sav"), host.Real("sandbox://resume90.sav"),
+                                   std::filesystem::copy_options::overwrite_existing);
         for (int t = n; t < n + m; ++t) {
             fake.replayMasks.push_back(mask(t));
             gWorld->Update();
@@ -241,9 +244,10 @@ TEST_F(GameTest, ResumingContinuesTickForTick) {
         delete game;
     }
     Game* game = new Game();
-    gTempSaveName = String("resume.sav");
+    gTempSaveName = String("resume90.sav");
     game->mSaveName = gTempSaveName;
     ASSERT_TRUE(game->Load());
+    ASSERT_EQ(gWorld->tick, n);
     fake.replayMasks.clear();
     for (int t = n; t < n + m; ++t) {
         fake.replayMasks.push_back(mask(t));

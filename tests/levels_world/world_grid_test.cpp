@@ -107,7 +107,9 @@ TEST(WorldLife, ResetPhysicsRandomKeepsResolution) {
     EXPECT_EQ(gPhysicsRand.mSeed, 0);
     EXPECT_EQ(gPhysicsRand.mJ, 0);
     EXPECT_EQ(gPhysicsRand.mK, 0);
-    for (int32_t word : gPhysicsRand.mTable) EXPECT_EQ(word, 0);
+    for (int32_t word : gPhysicsRand.mTable) {
+        EXPECT_EQ(word, 0);
+    }
     EXPECT_EQ(gPhysicsRand.mResolution, KespRandom::kDefaultResolution);
 }
 

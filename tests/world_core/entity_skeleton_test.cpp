@@ -109,7 +109,6 @@ TEST(EntitySkeletons, OwnFieldsTravelInTheSecondChunk) {
     robot->goldKeys = 2;
     Telepad* pad = new Telepad();
     world.objects.Add(pad);
-    pad->state = 3;
     pad->facing = 2;
     pad->enabled = true;
     pad->hubCell = IPoint(4, 9);
@@ -135,7 +134,6 @@ TEST(EntitySkeletons, OwnFieldsTravelInTheSecondChunk) {
     EXPECT_FALSE(r->apps[kAppJump]);
     EXPECT_TRUE(r->apps[kAppBlueKey]);
     EXPECT_EQ(r->goldKeys, 2);
-    EXPECT_EQ(t->state, 3);
     EXPECT_EQ(t->facing, 2);
     EXPECT_TRUE(t->enabled);
     EXPECT_EQ(t->hubCell, IPoint(4, 9));
