@@ -1,0 +1,54 @@
+#!/usr/bin/env python3
+"""An independent model of the position hashes of the bosses.
+
+The blue boss (and the red boss, by the same rule) picks its walking
+direction from its position: t = (int)(x * y) + 1 with the product rounded
+to float32 and the truncation giving the lowest int for NaN and values
+outside the int range; u = t XOR (t >> 11), the shift logical on 32 bits;
++1 when bit 0 of u is set, else -1. Sums wrap on 32 bits.
+
+Usage: position_hash_model_bosses.py blue X Y [X Y ...]
+prints one line per position: the direction (1 or -1).
+"""
+
+import math
+import struct
+import sys
+
+INT_MIN = -2147483648
+
+
+def f32(value):
+    return struct.unpack("<f", struct.pack("<f", value))[0]
+
+
+def float_to_int(value):
+    if math.isnan(value) or not (-2147483648.0 <= value < 2147483648.0):
+        return INT_MIN
+    return int(value)  # truncates toward zero
+
+
+def wrap32(value):
+    value &= 0xFFFFFFFF
+    return value - (1 << 32) if value & 0x80000000 else value
+
+
+def blue_boss_direction(x, y):
+    t = wrap32(float_to_int(f32(f32(x) * f32(y))) + 1)
+    ut = t & 0xFFFFFFFF
+    u = ut ^ (ut >> 11)
+    return 1 if u & 1 else -1
+
+
+def main(argv):
+    if len(argv) < 2 or argv[1] != "blue" or (len(argv) - 2) % 2 != 0:
+        sys.stderr.write("usage: position_hash_model_bosses.py blue X Y [X Y ...]\n")
+        return 2
+    values = [float(v) for v in argv[2:]]
+    for i in range(0, len(values), 2):
+        print(blue_boss_direction(values[i], values[i + 1]))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
