@@ -7,8 +7,16 @@ to float32 and the truncation giving the lowest int for NaN and values
 outside the int range; u = t XOR (t >> 11), the shift logical on 32 bits;
 +1 when bit 0 of u is set, else -1. Sums wrap on 32 bits.
 
+The phage lays itself out from h(v) of float products of its position:
+n = (int)v + 1 (the lowest int plus 1 for NaN and values outside the int
+range); n ^= n << 21; n ^= n >> 11 (arithmetic); n ^= n << 4;
+m = n * 174575567 (low 32 bits), negated when n is negative;
+h = ((m & 0x3FFFFFFF) % 1000000) / 1000000 in float32.
+
 Usage: position_hash_model_bosses.py blue X Y [X Y ...]
 prints one line per position: the direction (1 or -1).
+       position_hash_model_bosses.py phage V [V ...]
+prints one line per value: h(V) as the hexadecimal bits of the float32.
 """
 
 import math
@@ -40,9 +48,28 @@ def blue_boss_direction(x, y):
     return 1 if u & 1 else -1
 
 
+def phage_hash(v):
+    n = wrap32(float_to_int(f32(v)) + 1)
+    n = wrap32(n ^ (n << 21))
+    n = wrap32(n ^ (n >> 11))  # Python shifts signed values arithmetically
+    n = wrap32(n ^ (n << 4))
+    m = wrap32(n * 174575567)
+    if n < 0:
+        m = wrap32(-m)
+    return f32(((m & 0x3FFFFFFF) % 1000000) / 1000000.0)
+
+
+def f32_bits(value):
+    return struct.unpack("<I", struct.pack("<f", value))[0]
+
+
 def main(argv):
+    if len(argv) >= 2 and argv[1] == "phage":
+        for v in argv[2:]:
+            print("%08x" % f32_bits(phage_hash(float(v))))
+        return 0
     if len(argv) < 2 or argv[1] != "blue" or (len(argv) - 2) % 2 != 0:
-        sys.stderr.write("usage: position_hash_model_bosses.py blue X Y [X Y ...]\n")
+        sys.stderr.write("usage: position_hash_model_bosses.py blue X Y [X Y ...] | phage V [V ...]\n")
         return 2
     values = [float(v) for v in argv[2:]]
     for i in range(0, len(values), 2):
