@@ -95,6 +95,8 @@ void Boss::Update() {
     }
     // 7.
     animFrame += 0.2f;
+    // A loaded value too large to step down by 7 would never end.
+    if (animFrame >= 1000.0f) animFrame = std::fmod(animFrame, 7.0f);
     while (animFrame >= 7.0f) animFrame -= 7.0f;
     // 8.
     breathAngle += 10.0f;
