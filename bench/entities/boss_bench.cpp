@@ -38,7 +38,9 @@ std::unique_ptr<World> Arena(int redGuys, int bosses, int phages) {
     }
     for (int i = 0; i < phages; ++i) {
         Phage* phage = new Phage();
-        phage->position = KespPoint(200.0f + 9.0f * static_cast<float>(i), 900.0f + 3.0f * static_cast<float>(i % 7));
+        // A crowd in view beside the robot, so that all of them stay awake.
+        phage->position =
+            KespPoint(100.0f + 20.0f * static_cast<float>(i % 20), 1000.0f + 15.0f * static_cast<float>(i / 20));
         world->objects.Add(phage);
     }
     return world;
