@@ -536,3 +536,21 @@ TEST(BossSync, OldFormatFieldsRoundTrip) {
 }
 
 }  // namespace
+
+namespace {
+
+using boss_test::BossWorld;
+
+// Loaded anim frames too large to step down by 7 still wrap (no endless
+// loop); negative ones are drawn with the first walk frame.
+TEST_F(BossWorld, LoadedAnimFramesOfAnySizeWrap) {
+    for (float frame : {1e30f, 5000.0f, -3.0f}) {
+        Make(boss_test::Floor(30));
+        Boss* boss = AddBoss(KespPoint(600.0f, boss_test::kStandY), 1.0f);
+        boss->animFrame = frame;
+        Tick();
+        EXPECT_LT(boss->animFrame, 7.0f) << frame;
+    }
+}
+
+}  // namespace
