@@ -1,5 +1,6 @@
 #pragma once
-// Buzzoid: a level object of kind Buzzoid; its behaviour comes later.
+// Buzzoid: a flying enemy that patrols left and right at one height,
+// turning at walls and crates and speeding up after each turn.
 
 #include <cstdint>
 
@@ -9,13 +10,24 @@ class Buzzoid : public Player {
 public:
     Buzzoid();
 
-    // The base chunk, then a chunk of its own fields.
+    void Update() override;
+    void Draw() override;
+    void Ouch(int damage) override;
+    // Belts do not carry it.
+    void CheckMyFeet() override {}
+    // The base chunk, then a chunk of its own fields (direction twice, as
+    // the format has it).
     void Sync(SaveGame& save) override;
+    void Energize() override;
 
-    // ---- fields of the level format ----
+    // Whether a point stops a buzzoid flying in direction d.
+    static bool Blocked(KespPoint p, float d);
+
     float direction = 0.0f;
-    float speed = 0.0f;
     int32_t turnTicks = 0;
-    bool firstUpdate = false;
-    int32_t dieTicks = 0;
+    float speed = 1.0f;
+    float wingPhase = 0.0f;
+    int32_t dieTicks = 10;
+    float hurtFlash = 0.0f;
+    bool firstUpdate = true;
 };

@@ -1,5 +1,6 @@
 #pragma once
-// Lever: a level object of kind Lever; its behaviour comes later.
+// Lever: a switch the robot flips by walking into it. It fires its key or,
+// without one, reverses the belts.
 
 #include <cstdint>
 
@@ -9,10 +10,11 @@ class Lever : public Player {
 public:
     Lever();
 
+    void Update() override;
+    void Draw() override;
     // The base chunk, then a chunk of its own fields.
     void Sync(SaveGame& save) override;
 
-    // ---- fields of the level format ----
     bool on = false;
     bool touched = false;
 };

@@ -1,5 +1,6 @@
 #pragma once
-// MonsterEnergy: a level object of kind MonsterEnergy; its behaviour comes later.
+// MonsterEnergy: a pulsing energy token that enemies eat. It keeps the base
+// update and the base chunk.
 
 #include <cstdint>
 
@@ -8,4 +9,9 @@
 class MonsterEnergy : public Player {
 public:
     MonsterEnergy();
+
+    void Draw() override;
+
+    // The drawn scale at an application update count.
+    static float PulseScale(int updateCount);
 };

@@ -1,5 +1,7 @@
 #pragma once
-// Phage: a level object of kind Phage; its behaviour comes later.
+// Phage: a floating enemy that creeps toward the robot only while the robot
+// looks away, bites it on contact, keeps apart from the other phages and
+// goes dormant after a while out of view. Shots push it but never kill it.
 
 #include <cstdint>
 
@@ -9,21 +11,35 @@ class Phage : public Player {
 public:
     Phage();
     ~Phage() override;
+    Phage(const Phage&) = delete;
+    Phage& operator=(const Phage&) = delete;
 
-    // The base chunk, then a chunk of its own fields.
+    void Update() override;
+    void Draw() override;
+    // A shot pushes it 8 units along gOuchDir; health never changes.
+    void Ouch(int damage) override;
+    // The base chunk, then a chunk of its own fields (the list flag is not
+    // stored).
     void Sync(SaveGame& save) override;
 
-    bool inPhageList = false;
+    // The position hash: 0 to 0.999999 from a float, in wrapping 32-bit
+    // arithmetic.
+    static float Hash(float v);
 
-    // ---- fields of the level format ----
-    float heading = 0.0f;
+    float heading = -9999.0f;
     float speed = 0.0f;
     float topSpeed = 0.0f;
-    float turnRate = 0.0f;
-    int32_t chasing = 0;
-    int32_t awakeTicks = 0;
+    float turnRate = 2.0f;
+    float pitch = 1.0f;
     float size = 0.0f;
-    int32_t frame = 0;
+    int32_t chasing = 0;
+    int32_t frame = 1;
     int8_t beat = 0;
-    float squash = 0.0f;
+    float squash = 1.0f;
+    // In gPhageList (the awake phages).
+    bool inPhageList = true;
+    int32_t awakeTicks = 0;
+
+private:
+    void SetUp();
 };

@@ -48,7 +48,9 @@ Sprite* SparkSprite() { return gBundle_Play ? &gBundle_Play->mParticle : nullptr
 bool BurnerWorksOn(ObjectManager& objects, int column, int row) {
     for (int i = 0; i < objects.mCount; ++i) {
         Player* object = static_cast<Player*>(objects[i]);
-        if (object && object->kind == kKindAcidBurner && object->cell.x == column && object->cell.y == row) return true;
+        if (object && object->kind == kKindAcidBurner &&
+            static_cast<AcidBurner*>(object)->startCell == IPoint(column, row))
+            return true;
     }
     return false;
 }
@@ -56,6 +58,7 @@ bool BurnerWorksOn(ObjectManager& objects, int column, int row) {
 void StartBurner(ObjectManager& objects, int column, int row) {
     AcidBurner* burner = new AcidBurner();
     burner->cell = IPoint(column, row);
+    burner->startCell = IPoint(column, row);
     burner->position = CellCentre(column, row);
     objects.Add(burner);
 }

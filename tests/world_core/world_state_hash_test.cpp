@@ -124,7 +124,8 @@ TEST_F(StateHashTest, MatchesTheIndependentModel) {
 // replay, a parked object and one woken again.
 std::vector<uint32_t> ScriptedRun(RecordingServices& fake) {
     gPhysicsRand.Seed(123456789);
-    auto world = MakeWorld({"..........", "....G.....", "..R...C...", "##########"}, 1);
+    // The green guy stands on a block of its own (an emptied floor kills it).
+    auto world = MakeWorld({"....G.....", "....#.....", "..R...C...", "##########"}, 1);
     world->zoomPlaying = true;
     Player* guy = static_cast<Player*>(world->objects[0]);
     std::vector<uint32_t> hashes;

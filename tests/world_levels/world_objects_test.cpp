@@ -53,6 +53,8 @@ TEST_F(ObjectsTest, CreatePlayerByIDMakesEveryKind) {
             Player* object = world->CreatePlayerByID(id);
             ASSERT_NE(object, nullptr) << id;
             int want = (id == kKindPhage && physics == 1) ? kKindRadio : id;
+            // Physics 1 bolts have no kind of their own.
+            if (id == kKindEnergyBolt && physics == 1) want = kKindPlayer;
             EXPECT_EQ(object->kind, want) << id;
             if (id == kKindPhage) {
                 EXPECT_NE(dynamic_cast<Phage*>(object), nullptr);

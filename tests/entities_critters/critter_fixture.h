@@ -1,0 +1,78 @@
+#pragma once
+// A World built from text for the small enemies and level things: objects
+// are placed directly; one action mask per tick goes through the recorder's
+// replay call.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/entities/robot.h"
+#include "game/world/world.h"
+#include "tests/support/world_text.h"
+
+namespace critter_test {
+
+class CritterWorld : public ::testing::Test {
+protected:
+    void SetUp() override { gPhysicsRand.Seed(777); }
+
+    void Make(const std::vector<std::string>& rows, int physics = 2) {
+        world.reset();
+        world = test_world::MakeWorld(rows, physics);
+        robot = world->robot;
+        if (robot) {
+            robot->live = false;
+            robot->stunTicks = 0;
+            robot->FixPosition(true);
+        }
+    }
+    // An object at the centre of a cell.
+    template <class T>
+    T* Add(int x, int y) {
+        T* object = new T();
+        object->position = world->GridToWorld(x, y);
+        object->cell = IPoint(x, y);
+        world->objects.Add(object);
+        return object;
+    }
+    void Tick(uint32_t mask = 0) {
+        fake.replayMasks.push_back(mask);
+        world->Update();
+    }
+    void Ticks(int n) {
+        for (int i = 0; i < n; ++i) Tick();
+    }
+    // Ticks until done() or limit ticks; the number of ticks run.
+    template <class F>
+    int TicksUntil(F done, int limit) {
+        for (int t = 1; t <= limit; ++t) {
+            Tick();
+            if (done()) return t;
+        }
+        return -1;
+    }
+    void SetCode(int x, int y, uint32_t code) { *world->GetGridPtr(x, y) = code; }
+    int CountPrefix(const std::string& prefix) const {
+        int n = 0;
+        for (const std::string& entry : fake.log) n += entry.compare(0, prefix.size(), prefix) == 0;
+        return n;
+    }
+
+    test_world::RecordingServices fake;
+    ScopedGameServices scoped{&fake};
+    std::unique_ptr<World> world;
+    Robot* robot = nullptr;
+};
+
+// Rows of width w: the robot at column 1 of row 2 on a floor on row 3.
+inline std::vector<std::string> Floor(int w, int h = 5) {
+    std::vector<std::string> rows(static_cast<size_t>(h), std::string(static_cast<size_t>(w), '.'));
+    rows[2][1] = 'R';
+    rows[3] = std::string(static_cast<size_t>(w), '#');
+    return rows;
+}
+
+}  // namespace critter_test
