@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "game/levels/game.h"
 #include "tests/levels_play/play_levels.h"
 #include "tests/support/world_text.h"
 
@@ -42,12 +43,9 @@ std::vector<uint32_t> ReadMoves(const std::string& path) {
     return masks;
 }
 
-TEST(NoviceMoves, TheStoredInputWinsOnce) {
-    std::vector<uint32_t> masks = ReadMoves(std::string(ZTP_SOURCE_DIR) + "/data/levels/NOVICELEVEL.moves");
-    ASSERT_FALSE(masks.empty());
-    test_world::RecordingServices fake;
-    ScopedGameServices scoped(&fake);
-    std::unique_ptr<World> world = LoadShipped("NOVICELEVEL");
+// Plays the stored input on the World and checks the single win at its end.
+void PlayToTheWin(World* world, test_world::RecordingServices& fake, const std::vector<uint32_t>& masks) {
+    ASSERT_NE(world, nullptr);
     ASSERT_NE(world->robot, nullptr);
     Robot* robot = world->robot;
     EXPECT_FALSE(robot->apps[kAppJump]);  // the jump app is found on the way
@@ -69,6 +67,31 @@ TEST(NoviceMoves, TheStoredInputWinsOnce) {
         world->Update();
     }
     EXPECT_EQ(fake.Count("event win"), 1);
+}
+
+std::vector<uint32_t> NoviceMoves() {
+    return ReadMoves(std::string(ZTP_SOURCE_DIR) + "/data/levels/NOVICELEVEL.moves");
+}
+
+TEST(NoviceMoves, TheStoredInputWinsOnce) {
+    std::vector<uint32_t> masks = NoviceMoves();
+    ASSERT_FALSE(masks.empty());
+    test_world::RecordingServices fake;
+    ScopedGameServices scoped(&fake);
+    std::unique_ptr<World> world = LoadShipped("NOVICELEVEL");
+    PlayToTheWin(world.get(), fake, masks);
+}
+
+TEST(NoviceMoves, WinsWhenStartedAsTheGameStartsALevel) {
+    std::vector<uint32_t> masks = NoviceMoves();
+    ASSERT_FALSE(masks.empty());
+    test_world::RecordingServices fake;
+    ScopedGameServices scoped(&fake);
+    Game* game = new Game();
+    game->StartLevel(String(DataPath("NOVICELEVEL").c_str()));
+    EXPECT_EQ(gWorld->physics, 1);  // an old-format file of version 1
+    PlayToTheWin(gWorld, fake, masks);
+    delete game;
 }
 
 }  // namespace
