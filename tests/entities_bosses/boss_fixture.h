@@ -13,7 +13,7 @@
 #include "game/entities/energy_bolt.h"
 #include "game/entities/robot.h"
 #include "game/world/world.h"
-#include "tests/support/world_text.h"
+#include "tests/support/steered_world.h"
 
 namespace boss_test {
 
@@ -29,20 +29,8 @@ public:
     }
 };
 
-class BossWorld : public ::testing::Test {
+class BossWorld : public test_world::SteeredWorld<Services> {
 protected:
-    void SetUp() override { gPhysicsRand.Seed(777); }
-
-    void Make(const std::vector<std::string>& rows, int physics = 2) {
-        world.reset();
-        world = test_world::MakeWorld(rows, physics);
-        robot = world->robot;
-        if (robot) {
-            robot->live = false;
-            robot->stunTicks = 0;
-            robot->FixPosition(true);
-        }
-    }
     // A boss at p walking in dir (0: chosen by its first update).
     Boss* AddBoss(KespPoint p, float dir) {
         Boss* boss = new Boss();
@@ -50,13 +38,6 @@ protected:
         boss->direction = dir;
         world->objects.Add(boss);
         return boss;
-    }
-    void Tick(uint32_t mask = 0) {
-        fake.replayMasks.push_back(mask);
-        world->Update();
-    }
-    void Ticks(int n) {
-        for (int i = 0; i < n; ++i) Tick();
     }
     std::vector<EnergyBolt*> Bolts() {
         std::vector<EnergyBolt*> out;
@@ -66,12 +47,6 @@ protected:
         }
         return out;
     }
-    void SetCode(int x, int y, uint32_t code) { *world->GetGridPtr(x, y) = code; }
-
-    Services fake;
-    ScopedGameServices scoped{&fake};
-    std::unique_ptr<World> world;
-    Robot* robot = nullptr;
 };
 
 // Rows of width w: the robot at column 1 of row 2, a floor on row 3 and

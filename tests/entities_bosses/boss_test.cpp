@@ -194,7 +194,9 @@ TEST_F(BossWorld, ItFallsOnlyThroughAGapOf25Units) {
         Boss* boss = AddBoss(KespPoint(600.0f, kStandY - c.gap), 1.0f);
         Tick();
         EXPECT_EQ(boss->falling, c.falls) << c.gap;
-        if (c.falls) EXPECT_EQ(boss->position.y, kStandY - c.gap + 5.0f) << c.gap;
+        if (c.falls) {
+            EXPECT_EQ(boss->position.y, kStandY - c.gap + 5.0f) << c.gap;
+        }
     }
 }
 
@@ -392,7 +394,9 @@ TEST_F(BossWorld, FallingIntoSpikesOrGooDooms) {
         boss->falling = true;
         Tick();
         EXPECT_EQ(boss->doomed, c.doomed) << c.code << " " << c.physics;
-        if (c.code == 63) EXPECT_EQ(boss->fallSpeed, 0.1f);
+        if (c.code == 63) {
+            EXPECT_EQ(boss->fallSpeed, 0.1f);
+        }
     }
 }
 

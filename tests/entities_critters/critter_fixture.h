@@ -11,24 +11,12 @@
 
 #include "game/entities/robot.h"
 #include "game/world/world.h"
-#include "tests/support/world_text.h"
+#include "tests/support/steered_world.h"
 
 namespace critter_test {
 
-class CritterWorld : public ::testing::Test {
+class CritterWorld : public test_world::SteeredWorld<> {
 protected:
-    void SetUp() override { gPhysicsRand.Seed(777); }
-
-    void Make(const std::vector<std::string>& rows, int physics = 2) {
-        world.reset();
-        world = test_world::MakeWorld(rows, physics);
-        robot = world->robot;
-        if (robot) {
-            robot->live = false;
-            robot->stunTicks = 0;
-            robot->FixPosition(true);
-        }
-    }
     // An object at the centre of a cell.
     template <class T>
     T* Add(int x, int y) {
@@ -37,13 +25,6 @@ protected:
         object->cell = IPoint(x, y);
         world->objects.Add(object);
         return object;
-    }
-    void Tick(uint32_t mask = 0) {
-        fake.replayMasks.push_back(mask);
-        world->Update();
-    }
-    void Ticks(int n) {
-        for (int i = 0; i < n; ++i) Tick();
     }
     // Ticks until done() or limit ticks; the number of ticks run.
     template <class F>
@@ -54,17 +35,11 @@ protected:
         }
         return -1;
     }
-    void SetCode(int x, int y, uint32_t code) { *world->GetGridPtr(x, y) = code; }
     int CountPrefix(const std::string& prefix) const {
         int n = 0;
         for (const std::string& entry : fake.log) n += entry.compare(0, prefix.size(), prefix) == 0;
         return n;
     }
-
-    test_world::RecordingServices fake;
-    ScopedGameServices scoped{&fake};
-    std::unique_ptr<World> world;
-    Robot* robot = nullptr;
 };
 
 // Rows of width w: the robot at column 1 of row 2 on a floor on row 3.

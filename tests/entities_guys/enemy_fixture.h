@@ -14,11 +14,11 @@
 #include "game/entities/robot.h"
 #include "game/levels/savegame.h"
 #include "game/world/world.h"
-#include "tests/support/world_text.h"
+#include "tests/support/steered_world.h"
 
 namespace enemy_test {
 
-class EnemyWorld : public ::testing::Test {
+class EnemyWorld : public test_world::SteeredWorld<> {
 protected:
     void SetUp() override {
         gPhysicsRand.Seed(777);
@@ -27,47 +27,12 @@ protected:
     }
     void TearDown() override { world.reset(); }
 
-    void Make(const std::vector<std::string>& rows, int physics = 2) {
-        world.reset();
-        world = test_world::MakeWorld(rows, physics);
-        robot = world->robot;
-        if (robot) {
-            robot->live = false;
-            robot->stunTicks = 0;
-            robot->FixPosition(true);
-        }
-    }
-    // Puts an object at the centre of a cell, in the object list.
-    template <class T>
-    T* Put(T* object, int column, int row) {
-        object->position = world->GridToWorld(column, row);
-        object->cell = IPoint(column, row);
-        world->objects.Add(object);
-        return object;
-    }
-    void Tick(uint32_t mask = 0) {
-        fake.replayMasks.push_back(mask);
-        world->Update();
-    }
-    void Ticks(int n, uint32_t mask = 0) {
-        for (int i = 0; i < n; ++i) Tick(mask);
-    }
-    int CountKind(int kind) const {
-        int n = 0;
-        for (int i = 0; i < world->objects.mCount; ++i) n += static_cast<Player*>(world->objects[i])->kind == kind;
-        return n;
-    }
     bool Listed(Player* p) const { return world->objects.FindPtr(static_cast<Object*>(p)) >= 0; }
     int Sounds(const std::string& name) const {
         return static_cast<int>(std::count_if(fake.log.begin(), fake.log.end(), [&](const std::string& line) {
             return line.rfind("sound " + name + " ", 0) == 0;
         }));
     }
-
-    test_world::RecordingServices fake;
-    ScopedGameServices scoped{&fake};
-    std::unique_ptr<World> world;
-    Robot* robot = nullptr;
 };
 
 // Writes an object's old-format fields and reads them into another.

@@ -55,7 +55,9 @@ TEST(WorldCells, WritesOutsideTheGridDoNothing) {
         world->SetGridEX(p.x, p.y, 2);
     }
     for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 2; ++x) EXPECT_EQ(world->GetGrid(x, y), 1);
+        for (int x = 0; x < 2; ++x) {
+            EXPECT_EQ(world->GetGrid(x, y), 1);
+        }
 
     World empty;  // no grid yet
     empty.SetGrid(0, 0, 1);

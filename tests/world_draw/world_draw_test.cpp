@@ -173,7 +173,9 @@ TEST_F(CellTest, IntegerHash) {
         {-5, false, 59978492},  {2147483647, true, 526089216}, {INT32_MIN, false, 770703360},
         {777, true, 790399927},
     };
-    for (const Case& c : cases) EXPECT_EQ(DrawHash(c.v, c.first), c.h) << c.v;
+    for (const Case& c : cases) {
+        EXPECT_EQ(DrawHash(c.v, c.first), c.h) << c.v;
+    }
 }
 
 TEST_F(CellTest, BubblesRiseFromTheirSeeds) {

@@ -126,12 +126,6 @@ std::vector<int> EmptiedAt(RobotLevel& level, World& world, const std::vector<IP
     return at;
 }
 
-int CountKind(World& world, int kind) {
-    int n = 0;
-    for (int i = 0; i < world.objects.mCount; ++i) n += static_cast<Player*>(world.objects[i])->kind == kind;
-    return n;
-}
-
 TEST_F(Explosions, AnExplosiveShotSetsOffARowThatSmashesABrickAndStartsABurner) {
     // Explosive block 0x1D at 5, two 0x1E after it, a brick at 8, a
     // meltable block diagonally beside the last explosive one and an
@@ -159,7 +153,7 @@ TEST_F(Explosions, AnExplosiveShotSetsOffARowThatSmashesABrickAndStartsABurner) 
     // The last explosion starts one burner on the meltable block, which
     // melts it afterwards.
     EXPECT_GT(at[4], at[2]);
-    EXPECT_LE(CountKind(*world, kKindAcidBurner), 1);
+    EXPECT_LE(CountKind(kKindAcidBurner), 1);
     EXPECT_TRUE(world->exploders.mCount == 0);
 }
 
@@ -171,7 +165,7 @@ TEST_F(Explosions, APlainShotSetsNothingOff) {
     Ticks(60);
     EXPECT_EQ(Code(5, 1), 0x1D);
     EXPECT_EQ(world->exploders.mCount, 0);
-    EXPECT_EQ(CountKind(*world, kKindAcidBurner), 0);
+    EXPECT_EQ(CountKind(kKindAcidBurner), 0);
 }
 
 TEST_F(Explosions, AnExplosiveShotMeltsAMeltableBlockOnce) {
@@ -181,13 +175,13 @@ TEST_F(Explosions, AnExplosiveShotMeltsAMeltableBlockOnce) {
     Settle();
     Tick(kShoot);
     Ticks(30);
-    ASSERT_EQ(CountKind(*world, kKindAcidBurner), 1);
+    ASSERT_EQ(CountKind(kKindAcidBurner), 1);
     // A second shot and a direct Melt of the busy cell add none.
     Ticks(30, kShoot);
     world->Melt(5, 1);
-    EXPECT_EQ(CountKind(*world, kKindAcidBurner), 1);
+    EXPECT_EQ(CountKind(kKindAcidBurner), 1);
     world->Melt(5, 0);
-    EXPECT_EQ(CountKind(*world, kKindAcidBurner), 2);
+    EXPECT_EQ(CountKind(kKindAcidBurner), 2);
 }
 
 // A crate is broken once killed; the framework deletes it (and it leaves

@@ -138,7 +138,9 @@ TEST_P(LoadTubes, APadNoTubeReachesSwitchesTheHubOffInPhysicsTwo) {
     Telematic* hub = hubs[0];
     Telepad* right = pads[0]->position.x > pads[1]->position.x ? pads[0] : pads[1];
     ASSERT_NE(world->tubeMarks, nullptr);
-    for (int x = 6; x <= 8; ++x) EXPECT_EQ(world->tubeMarks[x + 11], 0) << x;
+    for (int x = 6; x <= 8; ++x) {
+        EXPECT_EQ(world->tubeMarks[x + 11], 0) << x;
+    }
     EXPECT_EQ(world->tubeMarks[3 + 11], 2);
     // Both pads still stand once in the hub's list.
     ASSERT_EQ(hub->pads.mCount, 3);

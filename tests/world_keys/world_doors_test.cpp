@@ -166,7 +166,9 @@ TEST_F(KeysTest, AFiveCellVirusDoorSlidesAwayFromItsTrigger) {
         EXPECT_EQ(pieces[i]->life, 2 * (i + 1)) << i;  // shorter towards the east end
         EXPECT_EQ(pieces[i]->sprite, x == 4 ? &paintSprite : Tile(0x31)) << i;
     }
-    for (int x = 2; x <= 6; ++x) EXPECT_EQ(world->GetGrid(x, 0), 0) << x;
+    for (int x = 2; x <= 6; ++x) {
+        EXPECT_EQ(world->GetGrid(x, 0), 0) << x;
+    }
     EXPECT_EQ(*world->GetGridPtr(4, 0), 0x10000u);  // paint gone, active bit kept
     EXPECT_EQ(fake.sounds, std::vector<std::string>{"sounds://computerdoor"});
 }
@@ -224,7 +226,9 @@ TEST_F(KeysTest, DoorCellsOfTheDoorAndTheTravelAhead) {
     // A vertical door in a grid one cell wide: every piece travels one cell.
     auto narrow = MakeWorld({".", "V", "V", "V", "."});
     narrow->OpenVirusDoor(IPoint(0, 0));
-    for (Anim_Sprite* piece : Pieces(narrow->effectsBehindTiles)) EXPECT_EQ(piece->life, 2);
+    for (Anim_Sprite* piece : Pieces(narrow->effectsBehindTiles)) {
+        EXPECT_EQ(piece->life, 2);
+    }
     EXPECT_EQ(narrow->effectsBehindTiles.mCount, 3);
 }
 
@@ -354,7 +358,9 @@ TEST_F(KeysTest, KeyedPiecesOpenAsSeparateDoors) {
     SetKeys(*world, {"777..7", ".....7", "", "7....."});
     Paint(*world, 1, 0, 5);
     world->Activate(7, IPoint(4, 3));
-    for (int v : Codes(*world)) EXPECT_EQ(v, 0);
+    for (int v : Codes(*world)) {
+        EXPECT_EQ(v, 0);
+    }
     EXPECT_EQ(fake.sounds, std::vector<std::string>{"sounds://computerdoor"});
     EXPECT_EQ(world->keyLayer[5], 7);  // keys stay
     EXPECT_EQ(*world->GetGridPtr(1, 0), 0u);
@@ -400,7 +406,9 @@ TEST_F(KeysTest, OpenKeyedDoorDirectly) {
     auto world = MakeWorld({"VVV", "..."});
     std::vector<IPoint> cells{{2, 0}, {1, 0}, {0, 0}};
     world->OpenKeyedDoor(cells, 0, IPoint(1, 1));  // nearest (1,0); trigger level in x: west
-    for (Anim_Sprite* piece : Pieces(world->effectsBehindTiles)) EXPECT_EQ(piece->velocity, KespPoint(-20, 0));
+    for (Anim_Sprite* piece : Pieces(world->effectsBehindTiles)) {
+        EXPECT_EQ(piece->velocity, KespPoint(-20, 0));
+    }
 }
 
 }  // namespace

@@ -54,7 +54,9 @@ TEST_F(KeysTest, AChainStopsAfterNineNestedActivations) {
         world->Activate(next, IPoint(0, 0));
     };
     world->Activate(1, IPoint(0, 0));
-    for (int x = 0; x < 12; ++x) EXPECT_EQ(world->GetGrid(x, 0), x < 9 ? 0 : 0x25) << x;
+    for (int x = 0; x < 12; ++x) {
+        EXPECT_EQ(world->GetGrid(x, 0), x < 9 ? 0 : 0x25) << x;
+    }
     EXPECT_EQ(depths, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
     EXPECT_EQ(world->keysThisTick, (std::set<int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
     EXPECT_EQ(world->activateDepth, 0);
@@ -166,7 +168,9 @@ TEST_F(KeysTest, ActivationRunsItsStepsInOrder) {
     world->Activate(6, IPoint(0, 1));
     EXPECT_EQ(fake.sounds, (std::vector<std::string>{"sounds://evaporate", "sounds://opendoor", "sounds://computerdoor",
                                                      "sounds://computerdoor"}));
-    for (int x = 0; x < 5; ++x) EXPECT_EQ(world->GetGrid(x, 0), 0) << x;
+    for (int x = 0; x < 5; ++x) {
+        EXPECT_EQ(world->GetGrid(x, 0), 0) << x;
+    }
     auto pieces = Pieces(world->effectsBehindTiles);
     ASSERT_EQ(pieces.size(), 4u);
     EXPECT_EQ(pieces[0]->position.x, 60.0f);   // the door half
@@ -396,7 +400,9 @@ TEST_F(KeysTest, BeltTickAt) {
         float phase;
     };
     const Case cases[] = {{0, 0, 4.25f}, {1, 0, 1.5f}, {2, 0, 1.5f}, {-1, 0, 1.5f}, {0, 1, 1.5f}};
-    for (const Case& c : cases) EXPECT_EQ(world->BeltTickAt(c.x, c.y), c.phase) << c.x << "," << c.y;
+    for (const Case& c : cases) {
+        EXPECT_EQ(world->BeltTickAt(c.x, c.y), c.phase) << c.x << "," << c.y;
+    }
     // The phases move with the tick.
     world->Update();
     EXPECT_EQ(world->BeltTickAt(0, 0), 4.25f + 0.5f * 5.0f);

@@ -222,7 +222,9 @@ TEST_F(ScriptRunTest, RegionsPartlyOffTheGridActInside) {
     auto world = MakeWorld({"R....", ".....", "....."});
     Run(*world, "base_block(3, @(-10,1)..@(1,30))");
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 5; ++x) EXPECT_EQ(world->GetGrid(x, y), (x <= 1 && y >= 1) ? 3 : 0) << x << "," << y;
+        for (int x = 0; x < 5; ++x) {
+            EXPECT_EQ(world->GetGrid(x, y), (x <= 1 && y >= 1) ? 3 : 0) << x << "," << y;
+        }
 }
 
 // ---- erase ----
@@ -306,7 +308,9 @@ TEST_F(ScriptRunTest, PaintTileSetsExactlyTheShape) {
     auto world = MakeWorld({"R.....", ".##~..", "......"});
     *world->GetGridPtr(4, 1) = 67 | kCellActive;
     Run(*world, "paint_tile(3, 17, @(0,1)..@(5,1))");
-    for (int x : {1, 2, 4}) EXPECT_EQ(PaintIndex(*world, x, 1), 111) << x;
+    for (int x : {1, 2, 4}) {
+        EXPECT_EQ(PaintIndex(*world, x, 1), 111) << x;
+    }
     EXPECT_EQ(Word(*world, 4, 1), 67u | kCellActive | kPaintedBit | (111u << 7));
     EXPECT_EQ(Word(*world, 3, 1), 2u);  // goo is not a wall style's
     EXPECT_EQ(Word(*world, 0, 1), 0u);

@@ -38,8 +38,12 @@ TubeNode Node(int x, int y, int type) {
 
 TEST(FollowTubes, OpeningsOfEveryCode) {
     const int expected[12] = {0, 15, 3, 12, 10, 9, 5, 6, 11, 7, 13, 14};
-    for (int code = 0; code < 12; ++code) EXPECT_EQ(TubeOpenings(code), expected[code]) << code;
-    for (int code : {12, 63, 64, 200, 255}) EXPECT_EQ(TubeOpenings(code), 0) << code;
+    for (int code = 0; code < 12; ++code) {
+        EXPECT_EQ(TubeOpenings(code), expected[code]) << code;
+    }
+    for (int code : {12, 63, 64, 200, 255}) {
+        EXPECT_EQ(TubeOpenings(code), 0) << code;
+    }
 }
 
 TEST(FollowTubes, APadTouchingItsHubTakesTheSideOfTheHub) {

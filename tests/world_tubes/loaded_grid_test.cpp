@@ -74,8 +74,12 @@ TEST_F(LoadedGrid, ActiveBitsAndBouncerTops) {
         EXPECT_EQ(Mark(*world, 0, 2), 0x2Au);  // not a top: left as it was
         EXPECT_EQ(Mark(*world, 0, 3), 0u);
         EXPECT_EQ(Mark(*world, 1, 0), physics >= 2 ? 1u : 0u);
-        for (int y = 1; y <= 3; ++y) EXPECT_TRUE(Word(*world, 0, y) & kCellActive);
-        for (int i = 0; i < 6; ++i) EXPECT_TRUE(Word(*world, 2 + i, 3) & kCellActive) << active[i];
+        for (int y = 1; y <= 3; ++y) {
+            EXPECT_TRUE(Word(*world, 0, y) & kCellActive);
+        }
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_TRUE(Word(*world, 2 + i, 3) & kCellActive) << active[i];
+        }
         EXPECT_FALSE(Word(*world, 2, 2) & kCellActive);
     }
 }

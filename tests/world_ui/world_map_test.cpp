@@ -211,7 +211,9 @@ TEST_F(WindowTest, TheWindowIsThirtyFiveByTwentyOneAroundTheRobot) {
         uint8_t seen;
     } cases[] = {{3, 15, 99}, {2, 15, 0}, {37, 15, 99}, {38, 15, 0},
                  {20, 5, 99}, {20, 4, 0}, {20, 25, 99}, {20, 26, 0}};
-    for (const auto& c : cases) EXPECT_EQ(Map(c.x, c.y), c.seen) << c.x << "," << c.y;
+    for (const auto& c : cases) {
+        EXPECT_EQ(Map(c.x, c.y), c.seen) << c.x << "," << c.y;
+    }
 }
 
 TEST_F(WindowTest, TheWindowIsClippedInACornerAndInMapWindowAnswersByDistance) {
@@ -222,7 +224,9 @@ TEST_F(WindowTest, TheWindowIsClippedInACornerAndInMapWindowAnswersByDistance) {
         int x, y;
         bool in;
     } cases[] = {{-17, -10, true}, {17, 10, true}, {18, 0, false}, {0, 11, false}, {-18, 0, false}};
-    for (const auto& c : cases) EXPECT_EQ(world.InMapWindow(c.x, c.y), c.in) << c.x << "," << c.y;
+    for (const auto& c : cases) {
+        EXPECT_EQ(world.InMapWindow(c.x, c.y), c.in) << c.x << "," << c.y;
+    }
     world.robot = nullptr;
     EXPECT_FALSE(world.InMapWindow(0, 0));
 }

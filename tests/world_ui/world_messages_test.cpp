@@ -43,7 +43,9 @@ TEST(PadButtonNameTest, Table) {
                  {10, "R1"},        {11, "D-PAD UP"},  {12, "D-PAD DOWN"}, {13, "D-PAD LEFT"}, {14, "D-PAD RIGHT"},
                  {15, "BUTTON 15"}, {17, "BUTTON 17"}, {19, "BUTTON 19"},  {20, "TOUCHPAD"},   {21, "L2"},
                  {22, "R2"},        {23, "BUTTON 23"}, {-1, "NONE"},       {-1000, "NONE"}};
-    for (const auto& c : cases) EXPECT_EQ(S(PadButtonName(c.index)), c.name) << c.index;
+    for (const auto& c : cases) {
+        EXPECT_EQ(S(PadButtonName(c.index)), c.name) << c.index;
+    }
 }
 
 TEST(TimerTextTest, Table) {
@@ -161,7 +163,9 @@ TEST(VolumeTest, FallsOffBetween240And540) {
     const struct {
         float d, volume;
     } cases[] = {{0.0f, 1.0f}, {240.0f, 1.0f}, {390.0f, 0.5f}, {540.0f, 0.0f}, {541.0f, 0.0f}};
-    for (const auto& c : cases) EXPECT_EQ(world.GetVolume(KespPoint(0.0f, c.d)), c.volume) << c.d;
+    for (const auto& c : cases) {
+        EXPECT_EQ(world.GetVolume(KespPoint(0.0f, c.d)), c.volume) << c.d;
+    }
 }
 
 struct TimerDrawTest : MessageTest {

@@ -177,7 +177,9 @@ TEST_F(TouchTest, ViewerPinchZoomsTheViewerWithin05And13) {
         EXPECT_EQ(world.zoom, c.world);
     }
     // Touches never reach the buttons while a run is watched.
-    for (const std::string& call : services.calls) EXPECT_EQ(call.rfind("bar", 0), 0u) << call;
+    for (const std::string& call : services.calls) {
+        EXPECT_EQ(call.rfind("bar", 0), 0u) << call;
+    }
 }
 
 TEST_F(TouchTest, AThirdTouchEndsThePinch) {
