@@ -23,33 +23,8 @@ protected:
     ScopedGameServices scoped{&fake};
 };
 
-std::string RunModel(const std::string& args) {
-    std::string command = "python3 " + std::string(ZTP_SOURCE_DIR) + "/tools/levels_model.py " + args;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return "";
-    std::string out;
-    char block[4096];
-    size_t n;
-    while ((n = fread(block, 1, sizeof block, pipe)) > 0) out.append(block, n);
-    pclose(pipe);
-    return out;
-}
-
-std::string Hex(const IOBuffer& data) {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string text;
-    for (int i = 0; i < data.mSize; ++i) {
-        unsigned char byte = static_cast<unsigned char>(data.mData[i]);
-        text += kDigits[byte >> 4];
-        text += kDigits[byte & 15];
-    }
-    return text;
-}
-
-void DumpChunk(const SaveGame::Chunk& chunk, int depth, std::string& out) {
-    out += "C " + std::to_string(depth) + " " + Hex(chunk.mData) + "\n";
-    for (int i = 0; i < chunk.mChildren.mCount; ++i) DumpChunk(*chunk.mChildren[i], depth + 1, out);
-}
+using levels_test::DumpChunk;
+using levels_test::Hex;
 
 level_source::Level SourceOf(const std::string& name) {
     level_source::Level level;
@@ -145,8 +120,9 @@ TEST_F(ShippedLevels, ChunkTreeIsHeaderThenTheWorld) {
 
         std::string ours;
         DumpChunk(*save.mRoot, 0, ours);
-        EXPECT_EQ(RunModel("tree " + path), ours);
-        EXPECT_EQ(RunModel("hash " + path), std::to_string(HashLevelContent(String(path.c_str()))) + "\n");
+        EXPECT_EQ(levels_test::RunLevelsModel("tree " + path), ours);
+        EXPECT_EQ(levels_test::RunLevelsModel("hash " + path),
+                  std::to_string(HashLevelContent(String(path.c_str()))) + "\n");
     }
 }
 

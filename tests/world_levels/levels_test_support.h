@@ -119,4 +119,34 @@ public:
     }
 };
 
+// The output of tools/levels_model.py with these arguments ("" when it cannot run).
+inline std::string RunLevelsModel(const std::string& args) {
+    std::string command = "python3 " + std::string(ZTP_SOURCE_DIR) + "/tools/levels_model.py " + args;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return "";
+    std::string out;
+    char block[4096];
+    size_t n;
+    while ((n = fread(block, 1, sizeof block, pipe)) > 0) out.append(block, n);
+    pclose(pipe);
+    return out;
+}
+
+inline std::string Hex(const IOBuffer& data) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (int i = 0; i < data.mSize; ++i) {
+        unsigned char byte = static_cast<unsigned char>(data.mData[i]);
+        text += kDigits[byte >> 4];
+        text += kDigits[byte & 15];
+    }
+    return text;
+}
+
+// The chunk tree as the model prints it: "C depth hex" a chunk, depth first.
+inline void DumpChunk(const SaveGame::Chunk& chunk, int depth, std::string& out) {
+    out += "C " + std::to_string(depth) + " " + Hex(chunk.mData) + "\n";
+    for (int i = 0; i < chunk.mChildren.mCount; ++i) DumpChunk(*chunk.mChildren[i], depth + 1, out);
+}
+
 }  // namespace levels_test

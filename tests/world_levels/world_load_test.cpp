@@ -56,33 +56,8 @@ protected:
     Processor* (*savedBubbler)(KespPoint, int, int, const KespRect&) = gNewBubbler;
 };
 
-std::string RunPython(const std::string& args) {
-    std::string command = "python3 " + std::string(ZTP_SOURCE_DIR) + "/tools/levels_model.py " + args;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return "";
-    std::string out;
-    char block[4096];
-    size_t n;
-    while ((n = fread(block, 1, sizeof block, pipe)) > 0) out.append(block, n);
-    pclose(pipe);
-    return out;
-}
-
-std::string Hex(const IOBuffer& data) {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string text;
-    for (int i = 0; i < data.mSize; ++i) {
-        unsigned char byte = static_cast<unsigned char>(data.mData[i]);
-        text += kDigits[byte >> 4];
-        text += kDigits[byte & 15];
-    }
-    return text;
-}
-
-void DumpChunk(const SaveGame::Chunk& chunk, int depth, std::string& out) {
-    out += "C " + std::to_string(depth) + " " + Hex(chunk.mData) + "\n";
-    for (int i = 0; i < chunk.mChildren.mCount; ++i) DumpChunk(*chunk.mChildren[i], depth + 1, out);
-}
+using levels_test::DumpChunk;
+using levels_test::Hex;
 
 TEST_F(LoadTest, FixturesAreWhatTheirWriterMakes) {
     for (const level_fixtures::Fixture& fixture : level_fixtures::All())
@@ -112,10 +87,12 @@ TEST_F(LoadTest, ChunkTreesMatchTheReferenceReader) {
         save.Load(buffer);
         std::string ours;
         DumpChunk(*save.mRoot, 0, ours);
-        EXPECT_EQ(RunPython("tree " + path), ours) << c.name;
+        EXPECT_EQ(levels_test::RunLevelsModel("tree " + path), ours) << c.name;
         EXPECT_EQ(save.mRoot->mChildren.mCount, c.rootChildren) << c.name;
         EXPECT_EQ(Hex(save.mRoot->mData), c.rootValues) << c.name;
-        EXPECT_EQ(RunPython("hash " + path), std::to_string(HashLevelContent(String(path.c_str()))) + "\n") << c.name;
+        EXPECT_EQ(levels_test::RunLevelsModel("hash " + path),
+                  std::to_string(HashLevelContent(String(path.c_str()))) + "\n")
+            << c.name;
     }
 }
 
