@@ -7,31 +7,12 @@
 #include <string>
 
 #include "game/world/script.h"
+#include "tests/world_script/script_messages.h"
 
 namespace {
 
 bool KnownMessage(const std::string& text) {
-    static const char* const kMessages[] = {
-        "a command",
-        "no such command",
-        "( after a command",
-        ") after the arguments",
-        "the wrong number of arguments",
-        "a number, a text, or a cell",
-        "a cell, written @(x,y)",
-        "a number is too big",
-        "a region",
-        "a cell",
-        "a text",
-        "a text too long",
-        "a number",
-        "a number out of range",
-        "a teleporter",
-        "one command a line",
-        "too many commands",
-        "too many cells",
-    };
-    for (const char* m : kMessages)
+    for (const std::string& m : script_cases::Messages())
         if (text == m) return true;
     return false;
 }

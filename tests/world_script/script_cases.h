@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/world_script/script_messages.h"
+
 namespace script_cases {
 
 struct Case {
@@ -208,31 +210,6 @@ inline std::vector<Case> All() {
         {"largest region", "erase(@(-100000,-100000)..@(100000,100000))", "error 1", "too many cells"},
         {"cells do not count", Repeat("robot(@(1,1))\n", 100), Repeat("robot 1 1\n", 99) + "robot 1 1", ""},
     };
-}
-
-// The 18 failure messages.
-inline const std::vector<std::string>& Messages() {
-    static const std::vector<std::string> kMessages = {
-        "a command",
-        "no such command",
-        "( after a command",
-        ") after the arguments",
-        "the wrong number of arguments",
-        "a number, a text, or a cell",
-        "a cell, written @(x,y)",
-        "a number is too big",
-        "a region",
-        "a cell",
-        "a text",
-        "a text too long",
-        "a number",
-        "a number out of range",
-        "a teleporter",
-        "one command a line",
-        "too many commands",
-        "too many cells",
-    };
-    return kMessages;
 }
 
 }  // namespace script_cases
