@@ -92,9 +92,9 @@ void AcidBurner::Update() {
                 fallSpeed = std::min(fallSpeed + 0.5f, 10.0f);
                 IPoint below = World::WorldToGrid(position.x, position.y + 20.0f);
                 if (below.y > meltCell.y) {
-                    KespPoint centre = w->GridToWorld(below.x, below.y - 1);
+                    KespPoint centre = w->GridToWorld(below.x, WrapAdd(below.y, -1));
                     position = centre;
-                    meltCell = IPoint(below.x, below.y - 1);
+                    meltCell = IPoint(below.x, WrapAdd(below.y, -1));
                     MeltDown();
                 }
                 HitRobot();

@@ -1,4 +1,5 @@
 #include "game/entities/anim_goosink.h"
+#include "game/entities/counter_math.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,11 +13,11 @@ void Anim_GooSinkBase::SetUp(IPoint gooCell) {
     World* w = gWorld;
     if (!w) return;
     KespPoint c = w->GridToWorld(gooCell.x, gooCell.y);
-    if (w->GetGrid(gooCell.x - 1, gooCell.y) != kTileGoo) {
+    if (w->GetGrid(WrapAdd(gooCell.x, -1), gooCell.y) != kTileGoo) {
         position.x = std::max(position.x, c.x);
         leftBound = c.x - 20.0f + 10.0f;
     }
-    if (w->GetGrid(gooCell.x + 1, gooCell.y) != kTileGoo) {
+    if (w->GetGrid(WrapAdd(gooCell.x, 1), gooCell.y) != kTileGoo) {
         position.x = std::min(position.x, c.x);
         rightBound = c.x + 20.0f - 10.0f;
     }

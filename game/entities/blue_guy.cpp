@@ -66,7 +66,7 @@ void BlueGuy::Update() {
 
 void BlueGuy::Ouch(int damage) {
     hurtFlash = 1.0f;
-    health = WrapAdd(health, -WrapAdd(damage, 1));
+    health = WrapSub(health, WrapAdd(damage, 1));
     if (gHelmetOuch) {
         health = -1;
         deathTimer = -1;

@@ -118,7 +118,7 @@ void Boss::Update() {
     else
         WalkStep();
     // 11.
-    globCountdown = WrapAdd(globCountdown, -FloatToInt(pace));
+    globCountdown = WrapSub(globCountdown, FloatToInt(pace));
     if (globCountdown <= 0 && gRand.Get(2) == 1) {
         KespPoint at(position.x - 60.0f * direction, position.y + 20.0f);
         Anim_Glob* glob = new Anim_Glob(at, Frame(spriteSet, 4));
@@ -126,7 +126,7 @@ void Boss::Update() {
         globCountdown = FloatToInt(27.0f * glob->size);
     }
     // 12.
-    shotCountdown = WrapAdd(shotCountdown, -FloatToInt(pace * pace));
+    shotCountdown = WrapSub(shotCountdown, FloatToInt(pace * pace));
     if (shotCountdown <= 0) Shoot();
 }
 
@@ -291,7 +291,7 @@ void MakeBossBurst(KespPoint at, const BossBurst& look) {
 
 void Boss::Ouch(int n) {
     glow = 1.0f;
-    health = WrapAdd(health, -WrapAdd(n, 1));
+    health = WrapSub(health, WrapAdd(n, 1));
     pace += 0.1f;
     calmCountdown = 1000;
     if (health <= 0) {
@@ -333,11 +333,14 @@ void Boss::CheckMyFeet() {
 
 void Boss::EatEnergy() {
     if (energyLevel > 2) return;
-    EatEnergyAt(cell.x - 1, cell.y);
-    EatEnergyAt(cell.x + 1, cell.y);
-    EatEnergyAt(cell.x - 1, cell.y - 1);
-    EatEnergyAt(cell.x, cell.y - 1);
-    EatEnergyAt(cell.x + 1, cell.y - 1);
+    // A cell read from a file may lie at the int range's edge: step with
+    // wrapping (such cells are outside every grid).
+    const int left = WrapAdd(cell.x, -1), right = WrapAdd(cell.x, 1), up = WrapAdd(cell.y, -1);
+    EatEnergyAt(left, cell.y);
+    EatEnergyAt(right, cell.y);
+    EatEnergyAt(left, up);
+    EatEnergyAt(cell.x, up);
+    EatEnergyAt(right, up);
 }
 
 void Boss::Energize() {

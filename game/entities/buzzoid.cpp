@@ -84,7 +84,7 @@ void Buzzoid::Update() {
 
 void Buzzoid::Ouch(int damage) {
     hurtFlash = 1.0f;
-    health = WrapAdd(health, -WrapAdd(damage, 1));
+    health = WrapSub(health, WrapAdd(damage, 1));
     if (health <= 0) {
         if (!doomed) PlaySound("sounds://critterscreech", 1.0f, 1.0f);
         doomed = true;

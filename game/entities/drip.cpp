@@ -25,11 +25,6 @@ int64_t ChunkBytesLeft(SaveGame& save) {
     return left < 0 ? 0 : left;
 }
 
-// a - b with 32-bit wrap-around.
-int32_t WrapSub(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
-
 Acid* NewDrop(Drip& owner, KespPoint at, int level) {
     Acid* acid = new Acid();
     acid->energyLevel = static_cast<int8_t>(level);
@@ -234,7 +229,7 @@ void Drip::Update() {
 
 void Drip::Ouch(int damage) {
     hurtFlash = 1.0f;
-    health = WrapAdd(health, -WrapAdd(damage, 1));
+    health = WrapSub(health, WrapAdd(damage, 1));
     if (gHelmetOuch) {
         health = -1;
         deathTimer = -1;

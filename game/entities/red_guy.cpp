@@ -139,7 +139,7 @@ void RedGuy::CheckMyFeet() {
 
 void RedGuy::Ouch(int damage) {
     hurtFlash = 1.0f;
-    health = WrapAdd(health, -WrapAdd(damage, 1));
+    health = WrapSub(health, WrapAdd(damage, 1));
     if (health > 0) {
         facing = -facing;
         return;

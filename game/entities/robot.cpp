@@ -926,8 +926,8 @@ void Robot::Update() {
     effects.Update();
     w->Touch(cell);
     // 10. Goo straight below.
-    if (w->GetGrid(cell.x, cell.y + 1) == kTileGoo) {
-        deathCell = IPoint(cell.x, cell.y + 1);
+    if (w->GetGrid(cell.x, WrapAdd(cell.y, 1)) == kTileGoo) {
+        deathCell = IPoint(cell.x, WrapAdd(cell.y, 1));
         Die(true, true);
     }
     // 11.
@@ -940,7 +940,7 @@ void Robot::Update() {
     upRocketTicks = std::max(0, WrapAdd(upRocketTicks, -1));
     // 13. Goo contact.
     if (w->touchedGoo) {
-        Die(deathCell.y == cell.y + 1, false);
+        Die(deathCell.y == WrapAdd(cell.y, 1), false);
     } else if (respawnTicks == 0 && invulnerableTicks == 0 && stunTicks == 0 && touchedGoo) {
         Die(false, true);
     }
