@@ -240,6 +240,9 @@ void Crate::Footing(float a, float b, std::vector<std::pair<float, float>>& out)
         if (!other || other == this || other->IsKilled()) continue;
         float otherTop = other->position.y - 20.0f;
         float otherLeft = other->position.x - 20.0f;
+        // A crate at a NaN place (from a file) holds nothing up; its interval
+        // would also break the ordering the merge sorts by.
+        if (std::isnan(otherLeft)) continue;
         if (std::fabs(otherTop - bottom) > 0.01f) continue;
         if (otherLeft + 40.0f < lo - 40.0f || otherLeft > hi + 40.0f) continue;
         out.emplace_back(otherLeft, otherLeft + 40.0f);

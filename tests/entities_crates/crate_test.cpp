@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <algorithm>
 #include <memory>
 
@@ -290,6 +292,24 @@ TEST(CrateSync, OnlyTheBaseChunk) {
     EXPECT_EQ(a.kind, kKindCrate);
     EXPECT_FALSE(b.pressed);
     EXPECT_EQ(b.kind, kKindCrateButton);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CrateTest, ACrateAtANaNPlaceHoldsNothingUp) {
+    Make({"......", "......", "######"});
+    Crate* crate = AddCrate(KespPoint(60.0f, 20.0f));
+    Crate* lost = AddCrate(KespPoint(std::nanf(""), 60.0f));
+    lost->position.y = 60.0f;
+    std::vector<std::pair<float, float>> footing;
+    crate->Footing(40.0f, 40.0f, footing);
+    EXPECT_TRUE(footing.empty());
+    AddCrate(KespPoint(60.0f, 60.0f));  // a crate right below holds it
+    crate->Footing(40.0f, 40.0f, footing);
+    ASSERT_EQ(footing.size(), 1u);
+    EXPECT_EQ(footing[0], std::make_pair(40.0f, 80.0f));
 }
 
 }  // namespace
