@@ -205,7 +205,7 @@ void Boss::FallStep() {
 void Boss::Die() {
     World* w = gWorld;
     Kill();
-    MyApp::GetAchievement(String("DavidBotVsGoliathoid"));
+    AppLink::GetAchievement(String("DavidBotVsGoliathoid"));
     PlaySound("sounds://laserouch", 0.95f + 0.1f * R(), 1.0f);
     PlaySound("sounds://killboss", 1.0f, 1.0f);
     w->flash = 1.0f;

@@ -27,11 +27,11 @@ Sprite& NoIcon() {
 Sprite& ActionIcon(int action) {
     if (!gBundle_Play) return NoIcon();
     switch (action) {
-        case MyApp::kJump:
+        case AppLink::kJump:
             return gBundle_Play->mIconJump;
-        case MyApp::kShoot:
+        case AppLink::kShoot:
             return gBundle_Play->mIconShoot;
-        case MyApp::kRocket:
+        case AppLink::kRocket:
             return gBundle_Play->mIconRocket;
         default:
             return gBundle_Play->mIconRocketUp;
@@ -39,7 +39,7 @@ Sprite& ActionIcon(int action) {
 }
 
 void ActionMessage(World& w, const char* name, int action, const char* first, const char* second) {
-    w.AddActionMessage(String(name), ActionIcon(action), MyApp::KeyBinding(action), MyApp::PadBinding(action),
+    w.AddActionMessage(String(name), ActionIcon(action), AppLink::KeyBinding(action), AppLink::PadBinding(action),
                        String(first), String(second));
 }
 
@@ -97,7 +97,7 @@ void Pickup::Apply(int t, Robot& r) {
         case 0:
             a[kAppJump] = true;
             buttons.EnableButton(1, true);
-            ActionMessage(w, "JUMP", MyApp::kJump, "YOU CAN JUMP!", "JUMP APP");
+            ActionMessage(w, "JUMP", AppLink::kJump, "YOU CAN JUMP!", "JUMP APP");
             adds = true;
             break;
         case 1:
@@ -108,20 +108,20 @@ void Pickup::Apply(int t, Robot& r) {
         case 2:
             a[kAppDefense] = true;
             buttons.EnableButton(2, true);
-            ActionMessage(w, "FIRE DEADLY LAZORS", MyApp::kShoot, "YOU CAN FIRE DEADLY LAZORZ!", "DEFENSE APP");
+            ActionMessage(w, "FIRE DEADLY LAZORS", AppLink::kShoot, "YOU CAN FIRE DEADLY LAZORZ!", "DEFENSE APP");
             adds = true;
             break;
         case 3:
             a[kAppZoom] = true;
             buttons.EnableButton(3, true);
-            ActionMessage(w, "ROCKET AT LUDICROUS SPEED", MyApp::kRocket, "YOU CAN ROCKET AT LUDICROUS SPEED!",
+            ActionMessage(w, "ROCKET AT LUDICROUS SPEED", AppLink::kRocket, "YOU CAN ROCKET AT LUDICROUS SPEED!",
                           "ZOOM APP");
             adds = true;
             break;
         case 4:
             a[kAppLaunch] = true;
             buttons.EnableButton(4, true);
-            ActionMessage(w, "ROCKET SKYWARD", MyApp::kRocketUp, "YOU CAN ROCKET SKYWARD!", "LAUNCH APP");
+            ActionMessage(w, "ROCKET SKYWARD", AppLink::kRocketUp, "YOU CAN ROCKET SKYWARD!", "LAUNCH APP");
             adds = true;
             break;
         case 5:

@@ -243,7 +243,7 @@ void Robot::UpdateGravity() {
     if (!w) return;
     // 1. Slowing liquid.
     if (vy > 0.1f && TileAt(w, position.x, position.y) == kTileSlowLiquid) {
-        MyApp::RaiseAmbientLoop(MyApp::kHissLoop, 0.5f);
+        AppLink::RaiseAmbientLoop(AppLink::kHissLoop, 0.5f);
         gravityScale = std::max(0.2f, gravityScale - 0.05f);
         KespPoint at = jumped ? KespPoint(position.x + lookDir * 10.0f, position.y + 20.0f)
                               : KespPoint(position.x + lookDir * 2.0f, position.y + 18.0f);
@@ -738,7 +738,7 @@ void Robot::UpdateControls() {
     inThrob = TileAt(w, position.x, position.y) == kTileThrob;
     if (inThrob) {
         speed = std::min(speed, 0.5f);
-        MyApp::RaiseAmbientLoop(MyApp::kThrobLoop, 1.0f);
+        AppLink::RaiseAmbientLoop(AppLink::kThrobLoop, 1.0f);
     }
     // 5. Side rocket.
     if (rocketTicks != 0) {

@@ -115,7 +115,7 @@ void Game::Save() {
         parts.world = world->WriteWorld(static_cast<uint32_t>(world->levelHash), nullptr);
         int saveNumber = 0;
         String recording = RecorderSaveIdentity(&saveNumber);
-        parts.session = world->WriteSession(MyApp::CurrentLevel(), mLevelPath,
+        parts.session = world->WriteSession(AppLink::CurrentLevel(), mLevelPath,
                                             static_cast<uint32_t>(HashLevelContent(mLevelPath)), recording, saveNumber);
         parts.hasSession = true;
         const std::string bytes = WriteLevelFile(parts);
@@ -149,7 +149,7 @@ bool Game::Load() {
             world->Kill();
             return false;
         }
-        if (session.levelNumber >= 0) MyApp::SetCurrentLevel(session.levelNumber);
+        if (session.levelNumber >= 0) AppLink::SetCurrentLevel(session.levelNumber);
         mLevelPath = session.levelPath;
         RecorderLoadedIdentity(session.recordingName, session.saveNumber);
         if (!world->left) world->musicOn = true;
@@ -172,9 +172,9 @@ bool Game::Load() {
 void Game::Sync(SaveGame& save) {
     World* world = gWorld;
     save.StartChunk();
-    int level = MyApp::CurrentLevel();
+    int level = AppLink::CurrentLevel();
     save.Sync(&level);
-    if (!save.mSaving) MyApp::SetCurrentLevel(level);
+    if (!save.mSaving) AppLink::SetCurrentLevel(level);
     save.Sync(&mLevelPath);
     int hash = save.mSaving ? HashLevelContent(mLevelPath) : 0;
     save.Sync(&hash);

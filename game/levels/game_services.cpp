@@ -52,13 +52,6 @@ ScopedGameServices::ScopedGameServices(GameServices* services) : mPrevious(gServ
 
 ScopedGameServices::~ScopedGameServices() { SetGameServices(mPrevious); }
 
-BeepBox& BeepBox::LevelSong(int song) {
-    static BeepBox songs[3] = {BeepBox(0), BeepBox(1), BeepBox(2)};
-    int index = song % 3;
-    if (index < 0) index += 3;
-    return songs[index];
-}
-
 // ---- the World's screen, input and fonts ----
 String GameServices::ShortKeyName(int key) { return Input_Core::GetShortKeyName(key); }
 

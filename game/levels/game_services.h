@@ -33,7 +33,7 @@ public:
     virtual void RaiseAmbientLoop(int loop, float volume) {}
     virtual int CurrentLevel() { return mCurrentLevel; }
     virtual void SetCurrentLevel(int level) { mCurrentLevel = level; }
-    // The key and the pad button bound to an action (MyApp::kJump ..).
+    // The key and the pad button bound to an action (AppLink::kJump ..).
     virtual int KeyBinding(int action) { return 0; }
     virtual int PadBinding(int action) { return 0; }
     virtual void DroppedFile(const String& path) {}
@@ -197,8 +197,8 @@ private:
     GameServices* mPrevious;
 };
 
-// ---- the application (thin calls) ----
-class MyApp {
+// ---- the application (thin calls to the installed table) ----
+class AppLink {
 public:
     // Actions whose bindings the pickups show.
     enum Action {
@@ -318,17 +318,9 @@ inline std::string Rec3OpenName() { return Services().Rec3OpenName(); }
 inline std::string Rec3LastFinished() { return Services().Rec3LastFinished(); }
 
 // ---- music ----
-// One of the application's three level song players.
-class BeepBox {
-public:
-    explicit BeepBox(int song) : mSong(song) {}
-    // Stops the player's stream and drops its song.
-    void Unload() { Services().UnloadSong(mSong); }
-    // The application's players 0 to 2 (others wrap into that range).
-    static BeepBox& LevelSong(int song);
-
-    int mSong;
-};
+// Stops one of the application's three level song players (others wrap into
+// that range) and drops its song.
+inline void UnloadLevelSong(int song) { Services().UnloadSong(((song % 3) + 3) % 3); }
 
 // ---- the level-sharing client ----
 class Plazaro {
@@ -360,16 +352,9 @@ inline void WebMenuLevelWon(World* world) { Services().WebMenuLevelWon(world); }
 inline bool GameRunning() { return Services().GameRunning(); }
 inline void GameSave() { Services().GameSave(); }
 
-// One of the eleven local score lists, by built-in level number.
-class HighScoreList {
-public:
-    explicit HighScoreList(int list) : mList(list) {}
-    // Inserts the score at its place: the place index, -1 when it does not
-    // qualify.
-    int AddScore(String name, int32_t score) { return Services().AddScore(mList, name, score); }
-
-    int mList;
-};
+// Inserts a score into the local score list of a built-in level number: the
+// place index, -1 when it does not qualify.
+inline int AddLocalScore(int list, String name, int32_t score) { return Services().AddScore(list, name, score); }
 
 // The eleven built-in level numbers in menu order, and the index into it of
 // the level whose score list the menus show.

@@ -17,7 +17,7 @@ bool World::LoadQuorletLevel(const String& path) {
     buffer.SetFileSource(path.c());
     const int size = buffer.mData ? buffer.mSize : 0;
     if (!IsLevelFile(buffer.mData, size)) return false;
-    for (int player = 0; player < 3; ++player) BeepBox::LevelSong(player).Unload();
+    for (int player = 0; player < 3; ++player) UnloadLevelSong(player);
     std::string reason;
     LevelFileParts parts;
     if (ReadLevelFile(std::string(buffer.mData, static_cast<size_t>(size)), parts, &reason) &&

@@ -48,7 +48,7 @@ World::~World() {
     effectsFront.Free();
     effectsBehindObjects.Free();
     effectsBehindTiles.Free();
-    if (musicOn) MyApp::FadeAllMusicExcept(-1, 1.0f);
+    if (musicOn) AppLink::FadeAllMusicExcept(-1, 1.0f);
     // The map button is a member, not the child list's to destroy; an open
     // menu must not clear a hook inside a World that is gone.
     RemoveCPU(&mapButton);

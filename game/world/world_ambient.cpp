@@ -44,9 +44,9 @@ void World::UpdateAmbient() {
             if (musicOn) {
                 // Four song slots: 0 to 3.
                 int slot = song < 0 ? 0 : (song > 3 ? 3 : song);
-                MyApp::FadeInMusic(slot, 0.1f);
+                AppLink::FadeInMusic(slot, 0.1f);
             } else {
-                MyApp::FadeAllMusicExcept(-1, 1.0f);
+                AppLink::FadeAllMusicExcept(-1, 1.0f);
             }
         }
     }

@@ -19,7 +19,7 @@ void World::Initialize() {
     KeepInSafeArea(this);
     StartMusic();
     FocusBackButton(true);
-    if (musicOn && !musicStateLoaded) MyApp::FadeInMusic(1, 1.0f);
+    if (musicOn && !musicStateLoaded) AppLink::FadeInMusic(1, 1.0f);
     if (!musicStateLoaded) {
         song = 1;
         nextSong = 1;
@@ -57,7 +57,7 @@ void World::StartMusic() {
         const String& text = songTexts[n - 1];
         if (text.c()[0] == '\0') continue;
         int player = n - 1;
-        if (services.SongLoaded(player)) BeepBox::LevelSong(player).Unload();
+        if (services.SongLoaded(player)) UnloadLevelSong(player);
         services.LoadSong(player, text);
         if (n == 1) {
             services.SetSongSlotPlayer(0, player);
@@ -66,7 +66,7 @@ void World::StartMusic() {
             services.SetSongSlotPlayer(n, player);
         }
     }
-    MyApp::FadeInMusic(std::clamp(song, 0, 3), 0.1f);
+    AppLink::FadeInMusic(std::clamp(song, 0, 3), 0.1f);
     musicStarted = true;
 }
 

@@ -104,7 +104,7 @@ void World::LoadLevel(String path, bool versionOne) {
     bool opened = save.Loading(path);
     levelHash = HashLevelContent(path);
     gPhysicsRand.Seed(levelHash);
-    for (int player = 0; player < 3; ++player) BeepBox::LevelSong(player).Unload();
+    for (int player = 0; player < 3; ++player) UnloadLevelSong(player);
 
     if (!opened) {
         LoadRefusalLevel(String("the file can't be read"));

@@ -35,7 +35,7 @@ bool SameIgnoringCase(const std::string& a, const std::string& b) {
 // keyboard holds while the pad log is on.
 uint32_t LiveMask(World& world) {
     uint32_t mask = 0;
-    if (MyApp::TouchControls()) {
+    if (AppLink::TouchControls()) {
         KespPoint where;
         if (world.touchButtons.IsPressed(0, &where)) mask |= where.x > 0.0f ? World::kActRight : World::kActLeft;
         if (world.touchButtons.IsPressed(1, nullptr)) mask |= World::kActJump;
@@ -44,13 +44,13 @@ uint32_t LiveMask(World& world) {
         if (world.touchButtons.IsPressed(4, nullptr)) mask |= World::kActRocketUp;
         return mask;
     }
-    bool left = MyApp::ActionHeld(MyApp::kLeft);
-    bool right = MyApp::ActionHeld(MyApp::kRight);
-    bool jumpPressed = MyApp::ActionPressed(MyApp::kJump);
-    bool jumpHeld = MyApp::ActionHeld(MyApp::kJump);
-    bool shoot = MyApp::ActionHeld(MyApp::kShoot);
-    bool rocket = MyApp::ActionHeld(MyApp::kRocket);
-    bool rocketUp = MyApp::ActionHeld(MyApp::kRocketUp);
+    bool left = AppLink::ActionHeld(AppLink::kLeft);
+    bool right = AppLink::ActionHeld(AppLink::kRight);
+    bool jumpPressed = AppLink::ActionPressed(AppLink::kJump);
+    bool jumpHeld = AppLink::ActionHeld(AppLink::kJump);
+    bool shoot = AppLink::ActionHeld(AppLink::kShoot);
+    bool rocket = AppLink::ActionHeld(AppLink::kRocket);
+    bool rocketUp = AppLink::ActionHeld(AppLink::kRocketUp);
     if (left) mask |= World::kActLeft;
     if (right) mask |= World::kActRight;
     if (jumpPressed) mask |= World::kActJump;
@@ -82,9 +82,9 @@ uint32_t LiveMask(World& world) {
 void World::Update() {
     GameServices& services = Services();
     // 1. Keyboard zoom.
-    if (!ReplayActive() && !MyApp::TouchControls() && !won) {
-        if (MyApp::ActionPressed(MyApp::kZoomIn)) ZoomPlay(0.1f);
-        if (MyApp::ActionPressed(MyApp::kZoomOut)) ZoomPlay(-0.1f);
+    if (!ReplayActive() && !AppLink::TouchControls() && !won) {
+        if (AppLink::ActionPressed(AppLink::kZoomIn)) ZoomPlay(0.1f);
+        if (AppLink::ActionPressed(AppLink::kZoomOut)) ZoomPlay(-0.1f);
     }
     // 2.
     if (ReplayViewing() && ReplayViewerHeld()) return;
@@ -175,9 +175,9 @@ void World::Update() {
         if (mask & kActJump) robot->Jump();
     }
     // 25. Map and pause keys.
-    if (!replaying && !MyApp::TouchControls()) {
-        if (MyApp::ActionPressed(MyApp::kMenu)) Notify(&mapButton);
-        if (MyApp::ActionPressed(MyApp::kMap)) OpenMap();
+    if (!replaying && !AppLink::TouchControls()) {
+        if (AppLink::ActionPressed(AppLink::kMenu)) Notify(&mapButton);
+        if (AppLink::ActionPressed(AppLink::kMap)) OpenMap();
     }
     // 26.
     if (robot) {
@@ -337,19 +337,19 @@ void World::OpenMap() {
 
 void World::ViewerKeys() {
     if (inGameMenu || mPauseCount != 0) return;
-    if (MyApp::ActionPressed(MyApp::kMenu)) {
+    if (AppLink::ActionPressed(AppLink::kMenu)) {
         Notify(&mapButton);
         return;
     }
-    if (MyApp::ActionPressed(MyApp::kMap)) {
+    if (AppLink::ActionPressed(AppLink::kMap)) {
         OpenMap();
         return;
     }
-    if (MyApp::ActionPressed(MyApp::kZoomIn)) {
+    if (AppLink::ActionPressed(AppLink::kZoomIn)) {
         float base = gViewZoom != 0.0f ? gViewZoom : (gWorld ? gWorld->zoom : 1.0f);
         gViewZoom = std::max(0.5f, std::min(1.3f, base + 0.1f));
     }
-    if (MyApp::ActionPressed(MyApp::kZoomOut)) {
+    if (AppLink::ActionPressed(AppLink::kZoomOut)) {
         float base = gViewZoom != 0.0f ? gViewZoom : (gWorld ? gWorld->zoom : 1.0f);
         gViewZoom = std::max(0.5f, std::min(1.3f, base - 0.1f));
     }

@@ -58,7 +58,7 @@ void World::Win() {
     // 4. Touches end where nothing is hit; the music fades out.
     if (gAppPtr) gAppPtr->ForceTouchEnd(true, KespPoint(FLT_MAX, FLT_MAX));
     touchButtons.Reset();
-    MyApp::FadeAllMusicExcept(-1, 0.5f);
+    AppLink::FadeAllMusicExcept(-1, 0.5f);
     // 5.
     won = true;
     flash = 1.0f;
@@ -84,21 +84,21 @@ void World::Win() {
     // 10.
     if (gPlazaro) return;
     // 11. The built-in level's score list and progress.
-    int n = MyApp::CurrentLevel();
-    int place = HighScoreList(n).AddScore(MyApp::PlayerName(), shownTime);
-    MyApp::SetLastHighScore(place, n);
+    int n = AppLink::CurrentLevel();
+    int place = AddLocalScore(n, AppLink::PlayerName(), shownTime);
+    AppLink::SetLastHighScore(place, n);
     for (int i = 0; i < 11; ++i) {
         if (gLevelOrder[i] == n) {
             gHighScoreListNumber = i;
             break;
         }
     }
-    MyApp::SubmitHighScore(Sprintf("%d", n), String("MY*NAME"), shownTime);
-    MyApp::WinLevel(n);
-    if (!robotDied) MyApp::WinLevelNoDying(n);
-    if (!HoldsKind(objects, IsPickup)) MyApp::WinLevelGotEverything(n);
-    if (!HoldsKind(objects, IsCountedEnemy) && !HoldsKind(parked, IsCountedEnemy)) MyApp::WinLevelKillEverything(n);
-    MyApp::SaveGameData();
+    AppLink::SubmitHighScore(Sprintf("%d", n), String("MY*NAME"), shownTime);
+    AppLink::WinLevel(n);
+    if (!robotDied) AppLink::WinLevelNoDying(n);
+    if (!HoldsKind(objects, IsPickup)) AppLink::WinLevelGotEverything(n);
+    if (!HoldsKind(objects, IsCountedEnemy) && !HoldsKind(parked, IsCountedEnemy)) AppLink::WinLevelKillEverything(n);
+    AppLink::SaveGameData();
 }
 
 bool World::AllBitcoins() {

@@ -59,10 +59,10 @@ TEST(GameServices, DefaultsAreHarmless) {
     Array<String> levels;
     MyLevelFilesInOrder(levels);
     EXPECT_EQ(levels.mSize, 0);
-    EXPECT_EQ(MyApp::KeyBinding(MyApp::kJump), 0);
-    MyApp::SetCurrentLevel(4);
-    EXPECT_EQ(MyApp::CurrentLevel(), 4);
-    MyApp::SetCurrentLevel(0);
+    EXPECT_EQ(AppLink::KeyBinding(AppLink::kJump), 0);
+    AppLink::SetCurrentLevel(4);
+    EXPECT_EQ(AppLink::CurrentLevel(), 4);
+    AppLink::SetCurrentLevel(0);
 }
 
 namespace {
@@ -94,10 +94,10 @@ TEST(GameServices, ScopedTablesRouteEveryCallAndRestoreTheDefaults) {
         ScopedGameServices scoped(&fake);
         RecorderEvent(nullptr, "die");
         RecorderSaved("sandbox://RESUME_1.sav");
-        MyApp::GetAchievement("DavidBotVsGoliathoid");
+        AppLink::GetAchievement("DavidBotVsGoliathoid");
         TouchButtons buttons;
         buttons.EnableButton(2, true);
-        for (int i = 0; i < 3; ++i) BeepBox::LevelSong(i).Unload();
+        for (int i = 0; i < 3; ++i) UnloadLevelSong(i);
         Plazaro plazaro;
         plazaro.SetMostRecentLevel("Maze");
         EXPECT_TRUE(WebMenuOn());

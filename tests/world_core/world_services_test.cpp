@@ -14,10 +14,10 @@ TEST(WorldServices, NeutralDefaults) {
     EXPECT_FALSE(ReplayActive());
     EXPECT_FALSE(ReplayViewing());
     EXPECT_FALSE(ReplayViewerHeld());
-    EXPECT_FALSE(MyApp::ActionHeld(MyApp::kLeft));
-    EXPECT_FALSE(MyApp::ActionPressed(MyApp::kJump));
-    EXPECT_FALSE(MyApp::NoFlashes());
-    EXPECT_FALSE(MyApp::TouchControls());
+    EXPECT_FALSE(AppLink::ActionHeld(AppLink::kLeft));
+    EXPECT_FALSE(AppLink::ActionPressed(AppLink::kJump));
+    EXPECT_FALSE(AppLink::NoFlashes());
+    EXPECT_FALSE(AppLink::TouchControls());
     EXPECT_FALSE(WebMenuPlaying());
     KespRect safe = SafeArea();
     EXPECT_EQ(safe.x, 0.0f);

@@ -85,10 +85,10 @@ TEST_F(TickTest, KeyboardZoom) {
         float to;
     };
     const Case cases[] = {
-        {1.0f, MyApp::kZoomIn, 1, 1.0f},
-        {0.85f, MyApp::kZoomIn, 1, 0.95f},
-        {0.85f, MyApp::kZoomIn, 2, 1.0f},
-        {0.85f, MyApp::kZoomOut, 1, 0.8f},
+        {1.0f, AppLink::kZoomIn, 1, 1.0f},
+        {0.85f, AppLink::kZoomIn, 1, 0.95f},
+        {0.85f, AppLink::kZoomIn, 2, 1.0f},
+        {0.85f, AppLink::kZoomOut, 1, 0.8f},
     };
     for (const Case& c : cases) {
         world->zoom = c.from;
@@ -279,11 +279,11 @@ TEST_F(TickTest, CameraFollow) {
 TEST_F(TickTest, LiveMaskFromKeysAndTouchButtons) {
     auto world = MakeWorld({"R.."});
     world->Initialize();
-    fake.held = {RecordingServices::Key(MyApp::kLeft), RecordingServices::Key(MyApp::kJump),
-                 RecordingServices::Key(MyApp::kRocketUp)};
+    fake.held = {RecordingServices::Key(AppLink::kLeft), RecordingServices::Key(AppLink::kJump),
+                 RecordingServices::Key(AppLink::kRocketUp)};
     world->Update();  // jump held but not newly pressed
     EXPECT_EQ(fake.Count("actions 33"), 1);
-    fake.pressed = {RecordingServices::Key(MyApp::kJump)};
+    fake.pressed = {RecordingServices::Key(AppLink::kJump)};
     world->Update();
     EXPECT_EQ(fake.Count("actions 37"), 1);
 
@@ -304,7 +304,7 @@ TEST_F(TickTest, LiveMaskFromKeysAndTouchButtons) {
 
 TEST_F(TickTest, MenuAndMapKeys) {
     auto world = MakeWorld({"R.."});
-    fake.pressed = {RecordingServices::Key(MyApp::kMap)};
+    fake.pressed = {RecordingServices::Key(AppLink::kMap)};
     fake.touchControls = true;
     world->Update();
     EXPECT_EQ(world->inGameMenu, nullptr);
@@ -374,14 +374,14 @@ TEST_F(TickTest, PadLookClampsAroundTheShiftedCamera) {
 
 TEST_F(TickTest, ViewerKeys) {
     auto world = MakeWorld({"R.."});
-    fake.pressed = {RecordingServices::Key(MyApp::kZoomIn)};
+    fake.pressed = {RecordingServices::Key(AppLink::kZoomIn)};
     gViewZoom = 0.0f;
     world->ViewerKeys();
     EXPECT_FLOAT_EQ(gViewZoom, 1.1f);
     gViewZoom = 1.25f;
     world->ViewerKeys();
     EXPECT_FLOAT_EQ(gViewZoom, 1.3f);
-    fake.pressed = {RecordingServices::Key(MyApp::kZoomOut)};
+    fake.pressed = {RecordingServices::Key(AppLink::kZoomOut)};
     gViewZoom = 0.55f;
     world->ViewerKeys();
     EXPECT_FLOAT_EQ(gViewZoom, 0.5f);
@@ -391,7 +391,7 @@ TEST_F(TickTest, ViewerKeys) {
     world->ViewerKeys();
     EXPECT_FLOAT_EQ(gViewZoom, 0.5f);
     world->mPauseCount = 0;
-    fake.pressed = {RecordingServices::Key(MyApp::kMenu), RecordingServices::Key(MyApp::kZoomOut)};
+    fake.pressed = {RecordingServices::Key(AppLink::kMenu), RecordingServices::Key(AppLink::kZoomOut)};
     world->ViewerKeys();
     EXPECT_NE(world->inGameMenu, nullptr);
     EXPECT_FLOAT_EQ(gViewZoom, 0.5f);

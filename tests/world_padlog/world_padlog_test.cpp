@@ -22,14 +22,14 @@ TEST(WorldPadLog, ControlLinesOnlyWhenTheyChange) {
     RecordingServices fake;
     ScopedGameServices scoped(&fake);
     auto world = test_world::MakeWorld({"R.."});
-    fake.held = {RecordingServices::Key(MyApp::kLeft), RecordingServices::Key(MyApp::kJump)};
-    fake.pressed = {RecordingServices::Key(MyApp::kJump)};
+    fake.held = {RecordingServices::Key(AppLink::kLeft), RecordingServices::Key(AppLink::kJump)};
+    fake.pressed = {RecordingServices::Key(AppLink::kJump)};
     world->Update();
     world->Update();  // the same line: not written again
     fake.pressed.clear();
     world->Update();  // jump now held
-    fake.held = {RecordingServices::Key(MyApp::kShoot), RecordingServices::Key(MyApp::kRocket),
-                 RecordingServices::Key(MyApp::kRocketUp), RecordingServices::Key(MyApp::kRight)};
+    fake.held = {RecordingServices::Key(AppLink::kShoot), RecordingServices::Key(AppLink::kRocket),
+                 RecordingServices::Key(AppLink::kRocketUp), RecordingServices::Key(AppLink::kRight)};
     world->Update();
     world->Pause(true);
 
