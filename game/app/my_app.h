@@ -1,0 +1,83 @@
+#pragma once
+// MyApp: the game's application object. It runs the start-up through the
+// framework's App::Go, owns the sprite sheets, the sound table, the level
+// song players, the music slots, the score lists, the win flags and the
+// settings-bound options and bindings, and starts and ends levels. Every
+// screen, menu and level is a CPU child of gApp.
+
+#include <cstdint>
+
+#include "engine/app/kesp_app.h"
+#include "engine/audio/kesp_beepbox.h"
+#include "engine/audio/kesp_sound.h"
+#include "engine/foundation/kesp_string.h"
+#include "engine/math/kesp_point.h"
+#include "game/bundles/bundle_sheets.h"
+#include "game/bundles/bundle_sounds.h"
+
+class MyApp : public App {
+public:
+    MyApp();
+    ~MyApp() override;
+    MyApp(const MyApp&) = delete;
+    MyApp& operator=(const MyApp&) = delete;
+
+    // ---- the framework's slots ----
+    void Initialize() override;
+    void Update() override;
+    void DrawOverlay() override;
+    void Multitasking(bool background) override;
+    void SystemNotify(String message) override;
+    void ResetGlobals() override {}
+    void Load() override;
+    void LoadBackground() override {}
+    void LoadComplete() override;
+    void LoadBackgroundComplete() override {}
+    void Render() override;
+    void DroppedFile(String file) override;
+    void DrawLoadingScreen(int stage) override;
+
+    // ---- start-up, page fitting and overlays ----
+
+    // ---- settings and bindings ----
+
+    // ---- game data ----
+
+    // ---- level flow, music slots and rewards ----
+
+    // ---- fields ----
+    CPU* mSettingsDialog = nullptr;
+    String mBackendToken;
+    BeepBox mSongs[3];
+    Bundle_Play mPlaySheet;
+    Bundle_Tiles mTileSheet;
+    Bundle_Sounds mSoundTable;
+    Bundle_FunDialog mDialogSheet;
+    String mAvatarVersion;
+    SoundStream* mMusicSlots[6] = {};
+    bool mAutofix = false;
+    bool mUseJoypad = false;
+    KespPoint mControlPositions[5];
+    String mPlayerName;
+    AmbientSound mHissLoop;
+    AmbientSound mThrobLoop;
+    int32_t mCurrentLevel = 0;
+    bool mNoFlashes = false;
+    bool mWonNoDying[11] = {};
+    bool mWonKillEverything[11] = {};
+    bool mWonGotEverything[11] = {};
+    bool mWon[11] = {};
+    // mScoreLists: eleven HighScoreList, one per built-in level number.
+    int32_t mHiliteLevel = 0;
+    String mTagFilter;
+    bool mRestartWindow = true;
+    bool mTouchControls = false;
+    int32_t mKeyBindings[12] = {};
+    bool mPickControls = true;
+    bool mUseController = true;
+    bool mPadLastUsed = false;
+    int32_t mPadBindings[9] = {};
+};
+
+// The application object (static storage; gAppPtr points to it).
+extern MyApp gApp;
