@@ -15,6 +15,8 @@
 #include "game/bundles/bundle_sheets.h"
 #include "game/bundles/bundle_sounds.h"
 
+class Game;
+
 class MyApp : public App {
 public:
     MyApp();
@@ -40,10 +42,31 @@ public:
     // ---- start-up, page fitting and overlays ----
 
     // ---- settings and bindings ----
+    // LoadComplete's registrations of the game's settings, in table order,
+    // with the key repair and the pad defaults before their rows.
+    void RegisterSettings();
+    void FixKeyBindings();
+    void ResetPadControls();
 
     // ---- game data ----
+    void LoadGameData();
+    void SaveGameData();
 
     // ---- level flow, music slots and rewards ----
+    // LoadComplete's filling of the six music slots and the registration of
+    // the slots and the song players as music streams.
+    void FillMusicSlots();
+    Game* GoNewGame(String level);
+    void GoIdle();
+    void Cleanup();
+    void FadeAllMusicExcept(SoundStream* stream, float seconds);
+    void FadeInMusic(SoundStream* stream, float seconds);
+    void WinLevel(int32_t level);
+    void WinLevelNoDying(int32_t level);
+    void WinLevelGotEverything(int32_t level);
+    void WinLevelKillEverything(int32_t level);
+    bool GetAchievement(String id);
+    void SubmitHighScore(String board, String name, int32_t score);
 
     // ---- fields ----
     CPU* mSettingsDialog = nullptr;
