@@ -40,6 +40,9 @@ public:
     void DrawLoadingScreen(int stage) override;
 
     // ---- start-up, page fitting and overlays ----
+    // Going to the background with the pause-in-background flag on: a new
+    // MyPauseOverlay over everything.
+    void ShowPauseOverlay();
 
     // ---- settings and bindings ----
     // LoadComplete's registrations of the game's settings, in table order,
