@@ -150,6 +150,33 @@ TEST_F(DripWorld, ItBouncesOffFloorsCeilingsAndWalls) {
     }
 }
 
+// After a floor or ceiling contact the side test runs shifted by the old
+// speed less 2 along the flight: a dashing boss pressed half a unit into the
+// floor or ceiling meets it in the side test too and turns on both axes; at
+// speed 1 the shift goes the other way and only the vertical part turns.
+TEST_F(DripWorld, TheSideTestAfterAVerticalContactIsShiftedByTheOldSpeed) {
+    struct Case {
+        KespPoint start, dir;
+        float speed;
+        KespPoint turned;
+    };
+    const Case cases[] = {
+        {{600.0f, 400.0f}, {1.0f, 1.0f}, 5.0f, {-1.0f, -1.0f}},
+        {{600.0f, 78.0f}, {1.0f, -1.0f}, 5.0f, {-1.0f, 1.0f}},
+        {{600.0f, 400.0f}, {1.0f, 1.0f}, 1.0f, {1.0f, -1.0f}},
+        {{600.0f, 78.0f}, {1.0f, -1.0f}, 1.0f, {1.0f, 1.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.start.y) + " " + std::to_string(c.speed));
+        Make(Room(30, 12));
+        DripBoss* boss = AddDripBoss(c.start, c.dir);
+        boss->speed = c.speed;
+        boss->Update();
+        EXPECT_EQ(boss->direction, c.turned);
+        EXPECT_EQ(boss->stuckCount, 1);
+    }
+}
+
 TEST_F(DripWorld, AHitMakesItDashAndTheSpeedDecaysToOne) {
     Make(Room(40, 20));
     DripBoss* boss = AddDripBoss(KespPoint(800.0f, 500.0f), KespPoint(1.0f, -1.0f));
