@@ -297,6 +297,8 @@ void DripBoss::Draw() {
     Graphics* g = CPU::G();
     if (!spriteSetChosen) FixBossGraphic();
     if (!g || !spriteSet || !gBundle_Play) return;
+    // Restored from a copy: adding and taking away in float would drift.
+    g->PushTranslate();
     g->Translate(0.0f, 5.0f);
     DrawGuy();
     float alpha = 0.0f;
@@ -311,7 +313,7 @@ void DripBoss::Draw() {
         g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
         g->RenderWhite(false);
     }
-    g->Translate(0.0f, -5.0f);
+    g->PopTranslate();
 }
 
 void DripBoss::DrawGuy() {
@@ -321,6 +323,7 @@ void DripBoss::DrawGuy() {
     Robot* robot = gWorld ? gWorld->robot : nullptr;
     for (int i = 0; i < kEyes; ++i) {
         KespPoint shift = gMath.AngleToVector(wobble[i].x) * 2.0f;
+        g->PushTranslate();
         g->Translate(shift);
         if (Sprite* part = Frame(spriteSet, i + 3)) part->Center(position);
         KespPoint eye = position + EyePoint(i);
@@ -335,7 +338,7 @@ void DripBoss::DrawGuy() {
             }
             gBundle_Play->mDripBossPod.Center(eye + look);
         }
-        g->Translate(-shift);
+        g->PopTranslate();
     }
 }
 
