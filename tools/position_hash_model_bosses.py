@@ -13,10 +13,17 @@ range); n ^= n << 21; n ^= n >> 11 (arithmetic); n ^= n << 4;
 m = n * 174575567 (low 32 bits), negated when n is negative;
 h = ((m & 0x3FFFFFFF) % 1000000) / 1000000 in float32.
 
+The drip boss picks its diagonal of flight from its position by the same
+mixing as the phage, applied to t = (int)(x * y) + 1 with the product
+rounded to float32; i = m & 3 indexes x parts (-1, -1, 1, 1) and y parts
+(-1, 1, -1, 1).
+
 Usage: position_hash_model_bosses.py blue X Y [X Y ...]
 prints one line per position: the direction (1 or -1).
        position_hash_model_bosses.py phage V [V ...]
 prints one line per value: h(V) as the hexadecimal bits of the float32.
+       position_hash_model_bosses.py drip X Y [X Y ...]
+prints one line per position: the diagonal's x and y parts ("-1 1").
 """
 
 import math
@@ -59,6 +66,28 @@ def phage_hash(v):
     return f32(((m & 0x3FFFFFFF) % 1000000) / 1000000.0)
 
 
+# ---- drip boss ----
+
+DRIP_FIRST_X = (-1, -1, 1, 1)
+DRIP_FIRST_Y = (-1, 1, -1, 1)
+
+
+def drip_boss_mix(t):
+    t = wrap32(t ^ (t << 21))
+    t = wrap32(t ^ (t >> 11))  # arithmetic: Python keeps the sign
+    t = wrap32(t ^ (t << 4))
+    m = wrap32(t * 174575567)
+    if t < 0:
+        m = wrap32(-m)
+    return m
+
+
+def drip_boss_direction(x, y):
+    t = wrap32(float_to_int(f32(f32(x) * f32(y))) + 1)
+    i = drip_boss_mix(t) & 3
+    return DRIP_FIRST_X[i], DRIP_FIRST_Y[i]
+
+
 def f32_bits(value):
     return struct.unpack("<I", struct.pack("<f", value))[0]
 
@@ -68,8 +97,19 @@ def main(argv):
         for v in argv[2:]:
             print("%08x" % f32_bits(phage_hash(float(v))))
         return 0
+    if len(argv) >= 2 and argv[1] == "drip":
+        if (len(argv) - 2) % 2 != 0:
+            sys.stderr.write("usage: position_hash_model_bosses.py drip X Y [X Y ...]\n")
+            return 2
+        values = [float(v) for v in argv[2:]]
+        for i in range(0, len(values), 2):
+            print("%d %d" % drip_boss_direction(values[i], values[i + 1]))
+        return 0
     if len(argv) < 2 or argv[1] != "blue" or (len(argv) - 2) % 2 != 0:
-        sys.stderr.write("usage: position_hash_model_bosses.py blue X Y [X Y ...] | phage V [V ...]\n")
+        sys.stderr.write(
+            "usage: position_hash_model_bosses.py blue X Y [X Y ...] | phage V [V ...]"
+            " | drip X Y [X Y ...]\n"
+        )
         return 2
     values = [float(v) for v in argv[2:]]
     for i in range(0, len(values), 2):

@@ -1,5 +1,6 @@
 // The old-format fields of the blue boss and its bolts, acid burners, green
-// guys, buzzoids, coins, levers, radios, phages and monster energy: any bytes
+// guys, buzzoids, coins, levers, radios, phages, monster energy and the drip
+// boss (read after the others): any bytes
 // load without reading, writing or allocating beyond the input, and the
 // loaded objects then run through World ticks and draw calls without faults
 // (NaN and huge positions, paces, counters and frames included).
@@ -15,6 +16,7 @@
 #include "game/entities/boss.h"
 #include "game/entities/buzzoid.h"
 #include "game/entities/coin.h"
+#include "game/entities/drip_boss.h"
 #include "game/entities/energy_bolt.h"
 #include "game/entities/greenguy.h"
 #include "game/entities/lever.h"
@@ -57,6 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             p->Sync(load);
             world.objects.Add(p);
         }
+        DripBoss* dripBoss = new DripBoss();
+        dripBoss->Sync(load);
+        world.objects.Add(dripBoss);
         for (int t = 0; t < 12; ++t) {
             world.tick += 1;
             for (int i = 0; i < world.objects.mCount; ++i) {

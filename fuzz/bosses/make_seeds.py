@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Writes the seed corpus of fuzz_boss_sync: a physics byte, then a SaveGame
 file holding, for each object in the target's order (boss, bolt, burner,
-green guy, buzzoid, coin, lever, radio, phage, monster energy), the common
-object chunk followed by the object's own chunk (monster energy has none)."""
+green guy, buzzoid, coin, lever, radio, phage, monster energy, drip boss),
+the common object chunk followed by the object's own chunk (monster energy
+has none)."""
 import os
 import struct
 import sys
@@ -23,6 +24,16 @@ def player(kind, x, y, box, health=1, energy=0):
     return (struct.pack("<i", kind) + struct.pack("<ff", x, y) + struct.pack("<i", health) + b"\x01" +
             struct.pack("<ii", int(x // 40) if x == x else 0, int(y // 40) if y == y else 0) +
             struct.pack("<ffff", *box) + struct.pack("<i", 0) + struct.pack("<b", energy))
+
+
+def drip_boss(p2, x, energy, countdown, period, doomed=False, speed=1.0):
+    f = struct.pack
+    own = (f("<i", 40) + (b"\x01" if doomed else b"\x00") + f("<fii", 0.5, 0, 3) + f("<ff", 1.0, -1.0) +
+           f("<ff", speed, 0.1) + f("<ii", countdown, period))
+    if p2:
+        own += f("<ff", 0.9, 1.0) + f("<ff", 0.0, 0.0) + f("<i", 0) + b"".join(
+            f("<ff", 51.0 * i, 7.5 - i) for i in range(7))
+    return [chunk(player(17, x, 140.0, (-40.5, -38.5, 79, 79), 40, energy)), chunk(own)]
 
 
 def objects(p2, x=300.0, pace=1.0, frame=1, energy=0, text=b"HELLO"):
@@ -51,7 +62,8 @@ def objects(p2, x=300.0, pace=1.0, frame=1, energy=0, text=b"HELLO"):
         chunk(player(24, 80.0, 260.0, (0, 0, 0, 0))), chunk(radio),
         chunk(player(25 if p2 else 24, 240.0, 200.0, (0, 0, 0, 0))), chunk(phage),
         chunk(player(26, 380.0, 260.0, (0, 0, 60, 60))),
-    ]
+    ] + drip_boss(p2, x, energy, 2 if pace == 1.0 else -5, 1 if pace == 1.0 else -2147483648,
+                  speed=pace)
 
 
 def savegame(children):
@@ -65,6 +77,9 @@ seeds = {
     "nan_position": b"\x01" + savegame(objects(True, x=NAN, pace=NAN)),
     "huge_values": b"\x01" + savegame(objects(True, x=1e10, pace=1e10, frame=-2147483648, energy=-128)),
     "empty": b"\x00",
+    # The drip boss weeping every tick, then doomed with its countdown at 1.
+    "drip_volleys": b"\x01" + savegame(objects(True, x=200.0)[:19] + drip_boss(True, 200.0, 2, 1, 0)),
+    "drip_doomed": b"\x00" + savegame(objects(False)[:19] + drip_boss(False, 250.0, 0, 5, 5, doomed=True)),
 }
 for name, data in seeds.items():
     with open(os.path.join(out, name + ".tmp"), "wb") as f:
