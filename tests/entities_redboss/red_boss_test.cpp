@@ -8,6 +8,7 @@
 
 #include "engine/foundation/kesp_iobuffer.h"
 #include "game/entities/anim.h"
+#include "game/entities/monster_energy.h"
 #include "game/levels/savegame.h"
 #include "tests/entities_redboss/red_boss_fixture.h"
 
@@ -616,6 +617,58 @@ TEST_F(RedWorld, RedBabyFieldsRoundTripInTheirOrder) {
         }
         in->EndChunk();
     }
+}
+
+}  // namespace
+
+namespace {
+
+using redboss_test::Floor;
+using redboss_test::kStandY;
+using redboss_test::RedWorld;
+
+TEST_F(RedWorld, TheRedBossEatsEnergyBesideAndAboveOnly) {
+    struct Case {
+        int dx, dy;
+        int level;
+        bool eaten;
+    };
+    const Case cases[] = {
+        {-1, 0, 0, true}, {1, 0, 0, true},  {-1, -1, 0, true}, {0, -1, 0, true},  {1, -1, 0, true},
+        {0, 0, 0, false}, {0, 1, 0, false}, {-1, 1, 0, false}, {-1, 0, 3, false}, {0, -1, 2, true},
+    };
+    for (const Case& c : cases) {
+        Make(Floor(30));
+        // The boss's cell is (15, 2).
+        RedBoss* boss = AddBoss(KespPoint(620.0f, kStandY), 1.0f);
+        for (int i = 0; i < c.level; ++i) boss->Energize();
+        const int32_t health = boss->health;
+        IPoint at(15 + c.dx, 2 + c.dy);
+        SetCode(at.x, at.y, kTileMonsterEnergy);
+        MonsterEnergy* energy = new MonsterEnergy();
+        energy->position = world->GridToWorld(at);
+        energy->cell = at;
+        world->objects.Add(energy);
+        Tick();
+        EXPECT_EQ(energy->IsKilled(), c.eaten) << c.dx << " " << c.dy << " " << c.level;
+        EXPECT_EQ(boss->health, c.eaten ? health * 2 : health);
+        EXPECT_EQ(boss->energyLevel, c.eaten ? c.level + 1 : c.level);
+    }
+}
+
+TEST_F(RedWorld, BeltsUnderItsProbesCarryIt) {
+    float reached[2] = {};
+    for (int belts = 0; belts < 2; ++belts) {
+        std::vector<std::string> rows = Floor(60);
+        if (belts)
+            for (size_t x = 20; x < 40; ++x) rows[3][x] = '>';
+        Make(rows);
+        RedBoss* boss = AddBoss(KespPoint(1200.0f, kStandY), -1.0f);
+        Ticks(40);
+        reached[belts] = boss->position.x;
+        EXPECT_FALSE(boss->falling);
+    }
+    EXPECT_GT(reached[1], reached[0]);
 }
 
 }  // namespace
