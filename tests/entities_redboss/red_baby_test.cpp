@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,44 @@ TEST_F(RedWorld, EnergizeDoublesHealthAndRaisesTheLevelToThreeAtMost) {
     EXPECT_EQ(baby.energyLevel, 3);
     EXPECT_EQ(boss.health, 640);
     EXPECT_EQ(boss.energyLevel, 3);
+}
+
+}  // namespace
+
+namespace {
+
+using redboss_test::Floor;
+using redboss_test::kStandY;
+using redboss_test::RedWorld;
+
+// Only cosmetic draws come from gRand: a fight with babies laid, bouncing
+// and hatching ends the same under two gRand seeds.
+TEST_F(RedWorld, AFightEndsTheSameWhateverTheCosmeticSeed) {
+    std::vector<std::string> ends[2];
+    KespRandom physics[2];
+    for (int run = 0; run < 2; ++run) {
+        gPhysicsRand.Seed(99);
+        gRand.Seed(run == 0 ? 1 : 12345);
+        gRedChildren = 0;
+        Make(Floor(60));
+        RedBoss* boss = AddBoss(KespPoint(1200.0f, kStandY), 1.0f);
+        boss->health = 400;
+        for (int t = 0; t < 500; ++t) {
+            if (t % 30 == 0) boss->Ouch(0);
+            Tick();
+        }
+        for (int i = 0; i < world->objects.mCount; ++i) {
+            const Player* p = static_cast<Player*>(world->objects[i]);
+            char line[96];
+            std::snprintf(line, sizeof line, "%d %.9g %.9g %d", p->kind, static_cast<double>(p->position.x),
+                          static_cast<double>(p->position.y), p->IsKilled() ? 1 : 0);
+            ends[run].push_back(line);
+        }
+        physics[run] = gPhysicsRand;
+        EXPECT_GT(CountKind(kKindRedGuy), 0) << "some babies hatched";
+    }
+    EXPECT_EQ(ends[0], ends[1]);
+    EXPECT_TRUE(redboss_test::SameWords(physics[0], physics[1]));
 }
 
 }  // namespace
