@@ -20,6 +20,9 @@ rounded to float32; i = m & 3 indexes x parts (-1, -1, 1, 1) and y parts
 
 Usage: position_hash_model_bosses.py blue X Y [X Y ...]
 prints one line per position: the direction (1 or -1).
+       position_hash_model_bosses.py red X Y [X Y ...]
+prints one line per position: the red boss's first facing (1 or -1; it
+walks towards -facing).
        position_hash_model_bosses.py phage V [V ...]
 prints one line per value: h(V) as the hexadecimal bits of the float32.
        position_hash_model_bosses.py drip X Y [X Y ...]
@@ -52,6 +55,15 @@ def blue_boss_direction(x, y):
     t = wrap32(float_to_int(f32(f32(x) * f32(y))) + 1)
     ut = t & 0xFFFFFFFF
     u = ut ^ (ut >> 11)
+    return 1 if u & 1 else -1
+
+
+def red_boss_facing(x, y):
+    # The red boss's first update while facing is 0: the blue boss's hash,
+    # +1 (facing left) when bit 0 of u is set.
+    t = wrap32(float_to_int(f32(f32(x) * f32(y))) + 1)
+    ut = t & 0xFFFFFFFF
+    u = (ut ^ (ut >> 11)) & 0xFFFFFFFF
     return 1 if u & 1 else -1
 
 
@@ -105,15 +117,16 @@ def main(argv):
         for i in range(0, len(values), 2):
             print("%d %d" % drip_boss_direction(values[i], values[i + 1]))
         return 0
-    if len(argv) < 2 or argv[1] != "blue" or (len(argv) - 2) % 2 != 0:
+    if len(argv) < 2 or argv[1] not in ("blue", "red") or (len(argv) - 2) % 2 != 0:
         sys.stderr.write(
-            "usage: position_hash_model_bosses.py blue X Y [X Y ...] | phage V [V ...]"
+            "usage: position_hash_model_bosses.py blue|red X Y [X Y ...] | phage V [V ...]"
             " | drip X Y [X Y ...]\n"
         )
         return 2
+    rule = blue_boss_direction if argv[1] == "blue" else red_boss_facing
     values = [float(v) for v in argv[2:]]
     for i in range(0, len(values), 2):
-        print(blue_boss_direction(values[i], values[i + 1]))
+        print(rule(values[i], values[i + 1]))
     return 0
 
 

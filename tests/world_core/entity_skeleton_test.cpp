@@ -188,7 +188,7 @@ TEST(EntitySkeletons, ConstructorEffects) {
     nubbo.Update();
     EXPECT_NE(nubbo.position.y, 100.0f);  // settled on its first update
     RedBaby baby(KespPoint(3.0f, 4.0f));
-    EXPECT_EQ(baby.position.x, 3.0f);
+    EXPECT_EQ(baby.position.y, 4.0f - 60.0f);  // leaves from above the point
     CrateButton button;
     EXPECT_FALSE(button.CanDraw());
     EXPECT_FALSE(pad.CanDraw());

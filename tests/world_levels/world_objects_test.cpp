@@ -60,7 +60,7 @@ TEST_F(ObjectsTest, CreatePlayerByIDMakesEveryKind) {
                 EXPECT_NE(dynamic_cast<Phage*>(object), nullptr);
             }
             if (id == kKindRedBaby) {
-                EXPECT_EQ(object->position.x, 0.0f);
+                EXPECT_EQ(object->position.y, -60.0f);  // leaves from above (0, 0)
             }
             delete object;
         }
