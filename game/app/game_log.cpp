@@ -23,9 +23,9 @@
 
 namespace {
 
-constexpr int32_t kRotateSize = 0x80000;     // 512 KiB
-constexpr size_t kEarlyLimit = 0x40000;      // 256 KiB
-constexpr size_t kEarlyKeep = 0x20000;       // 128 KiB
+constexpr int32_t kRotateSize = 0x80000;  // 512 KiB
+constexpr size_t kEarlyLimit = 0x40000;   // 256 KiB
+constexpr size_t kEarlyKeep = 0x20000;    // 128 KiB
 constexpr size_t kReadChunk = 16384;
 constexpr size_t kFormatSize = 2048;
 
