@@ -131,11 +131,14 @@ void LogLine(const char* text) {
 
 void GameLog(const char* format, ...) {
     char text[kFormatSize];
-    va_list args;
-    va_start(args, format);
-    const int count = std::vsnprintf(text, sizeof text, format ? format : "", args);
-    va_end(args);
-    if (count < 0) text[0] = 0;
+    text[0] = 0;
+    if (format) {
+        va_list args;
+        va_start(args, format);
+        const int count = std::vsnprintf(text, sizeof text, format, args);
+        va_end(args);
+        if (count < 0) text[0] = 0;
+    }
     LogLine(text);
 }
 
