@@ -21,4 +21,3 @@ bool MyApp::GetAchievement(String id) { return true; }
 void MyApp::SubmitHighScore(String board, String name, int32_t score) {}
 
 #include "game/app/game_log.h"
-
