@@ -236,6 +236,8 @@ TEST_F(GameLogTest, TailTakesTheOldGenerationWhenTheCurrentIsShort) {
 TEST_F(GameLogTest, BeforeTheFileOpensTheTailIsTheEarlyLinesExactly) {
     const std::string out = Out("early-");
     EXPECT_EXIT(Child([out] {
+                    // Cut to 2047 characters.
+                    GameLog("%s", std::string(3000, 'y').c_str());
                     for (int n = 0; n < 3; ++n) GameLog("early line %d", n);
                     WriteFile(out + "10", GameLogTail(10));
                     WriteFile(out + "all", GameLogTail(1u << 20));
@@ -243,10 +245,11 @@ TEST_F(GameLogTest, BeforeTheFileOpensTheTailIsTheEarlyLinesExactly) {
                 ::testing::ExitedWithCode(0), "");
     const std::string all = Read(out + "all");
     const std::vector<std::string> lines = Lines(all);
-    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].substr(19), std::string(2047, 'y'));
     for (int n = 0; n < 3; ++n) {
-        EXPECT_TRUE(std::regex_search(lines[n], kStamped)) << lines[n];
-        EXPECT_EQ(lines[n].substr(19), "early line " + std::to_string(n));
+        EXPECT_TRUE(std::regex_search(lines[n + 1], kStamped)) << lines[n + 1];
+        EXPECT_EQ(lines[n + 1].substr(19), "early line " + std::to_string(n));
     }
     EXPECT_EQ(Read(out + "10"), all.substr(all.size() - 10));
     EXPECT_FALSE(std::filesystem::exists(mLog));
