@@ -311,25 +311,36 @@ TEST_F(GameLogTest, FourThreadsLeaveOnlyWholeLinesInStampOrder) {
     const std::string text = Read(mOld) + Read(mLog);
     ASSERT_GE(Read(mOld).size(), 524288u);
     const std::regex whole(R"(^\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} thread ([0-3]) line (\d{5}) ok$)");
+    // Rotation drops the oldest generations: a thread that got ahead may be
+    // gone altogether. Every thread that is left runs without a gap from its
+    // first surviving line to its last line.
     int next[kThreads] = {};
+    bool seen[kThreads] = {};
     std::string lastStamp;
-    int count = 0;
     for (const std::string& line : Lines(text)) {
         if (line.empty() || line.find("---- the game starts") != std::string::npos) continue;
         std::smatch m;
         ASSERT_TRUE(std::regex_match(line, m, whole)) << line;
         const int t = std::stoi(m[1]);
-        // Each thread's lines in order; the older generation may have lost
-        // the oldest ones to an earlier rotation.
         const int n = std::stoi(m[2]);
-        EXPECT_GE(n, next[t]) << line;
+        if (!seen[t]) next[t] = n;
+        seen[t] = true;
+        EXPECT_EQ(n, next[t]) << line;
         next[t] = n + 1;
         EXPECT_LE(lastStamp, line.substr(0, 18)) << line;
         lastStamp = line.substr(0, 18);
-        ++count;
     }
-    EXPECT_GT(count, 0);
-    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(next[t], kPerThread) << t;
+    int left = 0;
+    for (int t = 0; t < kThreads; ++t) {
+        if (!seen[t]) continue;
+        ++left;
+        EXPECT_EQ(next[t], kPerThread) << t;
+    }
+    EXPECT_GT(left, 0);
+    // The older generation ended with the line that reached the limit.
+    const std::vector<std::string> old = Lines(Read(mOld));
+    ASSERT_FALSE(old.empty());
+    EXPECT_LT(Read(mOld).size() - old.back().size() - 1, 524288u);
 }
 
 }  // namespace
