@@ -21,8 +21,3 @@ bool MyApp::GetAchievement(String id) { return true; }
 void MyApp::SubmitHighScore(String board, String name, int32_t score) {}
 
 #include "game/app/game_log.h"
-
-void GameLog(const char* format, ...) {}
-void StartGameLog() {}
-std::string GameLogTail(uint64_t count) { return std::string(); }
-void MyApp::ShowPauseOverlay() {}

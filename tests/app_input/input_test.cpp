@@ -49,13 +49,13 @@ TEST_F(InputTest, GoJoinsTheUpdateListAndStopLeavesIt) {
     EXPECT_EQ(host.list[0], &input);
     host.buttons = 0x1;
     host.list.Update();
-    EXPECT_EQ(input.mKeys[Input::kMouseLeft], 1);
+    EXPECT_EQ(input.keys[input.current][Input::kMouseLeft], 1);
     input.Stop();
     EXPECT_EQ(host.list.mCount, 0);
     // Off the list nothing refreshes the keys any more.
     host.buttons = 0;
     host.list.Update();
-    EXPECT_EQ(input.mKeys[Input::kMouseLeft], 1);
+    EXPECT_EQ(input.keys[input.current][Input::kMouseLeft], 1);
 }
 
 TEST_F(InputTest, MouseBitsFillTheMouseKeys) {
@@ -66,22 +66,22 @@ TEST_F(InputTest, MouseBitsFillTheMouseKeys) {
         {0, 0, 0, 0}, {0x1, 1, 0, 0}, {0x2, 0, 1, 0}, {0x4, 0, 0, 1}, {0x7, 1, 1, 1}, {0x18, 0, 0, 0}, {0, 0, 0, 0},
     };
     input.Go();
-    std::memset(input.mKeys, 0xAA, sizeof input.mKeys);
+    std::memset(input.keys, 0xAA, sizeof input.keys);
     for (const Case& c : cases) {
         host.buttons = c.bits;
         input.Update();
-        EXPECT_EQ(input.mKeys[Input::kMouseLeft], c.left) << c.bits;
-        EXPECT_EQ(input.mKeys[Input::kMouseRight], c.right) << c.bits;
-        EXPECT_EQ(input.mKeys[Input::kMouseMiddle], c.middle) << c.bits;
+        EXPECT_EQ(input.keys[input.current][Input::kMouseLeft], c.left) << c.bits;
+        EXPECT_EQ(input.keys[input.current][Input::kMouseRight], c.right) << c.bits;
+        EXPECT_EQ(input.keys[input.current][Input::kMouseMiddle], c.middle) << c.bits;
         // No bits stand for the extra buttons.
-        EXPECT_EQ(input.mKeys[Input::kMouseExtra1], 0) << c.bits;
-        EXPECT_EQ(input.mKeys[Input::kMouseExtra2], 0) << c.bits;
+        EXPECT_EQ(input.keys[input.current][Input::kMouseExtra1], 0) << c.bits;
+        EXPECT_EQ(input.keys[input.current][Input::kMouseExtra2], 0) << c.bits;
     }
     // The keyboard part is SDL's state.
     int count = 0;
     const Uint8* state = SDL_GetKeyboardState(&count);
     ASSERT_EQ(count, 512);
-    EXPECT_EQ(std::memcmp(input.mKeys, state, 512), 0);
+    EXPECT_EQ(std::memcmp(input.keys[input.current], state, 512), 0);
     input.Stop();
 }
 
