@@ -39,8 +39,7 @@ protected:
         char folder[] = "/tmp/ztp-app-run-XXXXXX";
         ASSERT_NE(mkdtemp(folder), nullptr);
         home = folder;
-        for (const char* sub : {"/data", "/config", "/cache", "/tmp"})
-            ASSERT_EQ(mkdir((home + sub).c_str(), 0700), 0);
+        for (const char* sub : {"/data", "/config", "/cache", "/tmp"}) ASSERT_EQ(mkdir((home + sub).c_str(), 0700), 0);
         setenv("HOME", home.c_str(), 1);
         setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
@@ -130,8 +129,8 @@ TEST_F(GameAppRun, StartUpRunsItsStepsInOrder) {
         // Load
         "SizePage414", "QueueSheets", "QueueSounds",
         // LoadComplete
-        "GlyphWidths", "AmbientLoops", "RegisterSettings", "InjectHook", "FitPage", "LoadGameData",
-        "FillMusicSlots", "FirstScreen"};
+        "GlyphWidths", "AmbientLoops", "RegisterSettings", "InjectHook", "FitPage", "LoadGameData", "FillMusicSlots",
+        "FirstScreen"};
     ASSERT_GE(gSteps.size(), want.size());
     EXPECT_EQ(std::vector<std::string>(gSteps.begin(), gSteps.begin() + want.size()), want);
     // The constructor's settings of the framework.
@@ -154,35 +153,15 @@ TEST_F(GameAppRun, StartUpRunsItsStepsInOrder) {
     EXPECT_EQ(gSteps.back(), "StartReplayViewer");
     // The game's settings are registered in their order; the framework's own
     // come first.
-    const char* rows[] = {"AvatarVersion",
-                          "RestartWindow",
-                          "TagFilter2",
-                          "NoFlashes",
-                          "QVXSession",
-                          "TouchControls",
-                          "Controls.ZoomIn",
-                          "Controls.ZoomOut",
-                          "Controls.Left",
-                          "Controls.Right",
-                          "Controls.Up",
-                          "Controls.Down",
-                          "Controls.Jump",
-                          "Controls.Shoot",
-                          "Controls.Rocket",
-                          "Controls.RocketUp",
-                          "Controls.Menu",
-                          "Controls.Map",
-                          "Controls.Pick",
-                          "Controls.UseController",
-                          "Controls.Pad.Jump",
-                          "Controls.Pad.Shoot",
-                          "Controls.Pad.Rocket",
-                          "Controls.Pad.RocketUp",
-                          "Controls.Pad.ZoomIn",
-                          "Controls.Pad.ZoomOut",
-                          "Controls.Pad.Map2",
-                          "Controls.Pad.Look",
-                          "Controls.Pad.Menu"};
+    const char* rows[] = {
+        "AvatarVersion",       "RestartWindow",        "TagFilter2",          "NoFlashes",
+        "QVXSession",          "TouchControls",        "Controls.ZoomIn",     "Controls.ZoomOut",
+        "Controls.Left",       "Controls.Right",       "Controls.Up",         "Controls.Down",
+        "Controls.Jump",       "Controls.Shoot",       "Controls.Rocket",     "Controls.RocketUp",
+        "Controls.Menu",       "Controls.Map",         "Controls.Pick",       "Controls.UseController",
+        "Controls.Pad.Jump",   "Controls.Pad.Shoot",   "Controls.Pad.Rocket", "Controls.Pad.RocketUp",
+        "Controls.Pad.ZoomIn", "Controls.Pad.ZoomOut", "Controls.Pad.Map2",   "Controls.Pad.Look",
+        "Controls.Pad.Menu"};
     const int total = gApp.mSettings.mRegisteredVariables.mCount;
     ASSERT_GE(total, 29);
     for (int i = 0; i < 29; ++i)
@@ -269,10 +248,10 @@ TEST_F(GameAppRun, ChooserOnTheRightHalfWritesTheLetterKeysAtOnce) {
     ASSERT_NE(chooser, nullptr);
     chooser->TouchStart(static_cast<int>(chooser->w / 2.0f) + 1, 200);
     const std::string file = SettingsFile();
-    for (const char* line : {"Controls.Left=4", "Controls.Right=7", "Controls.Up=26", "Controls.Down=22",
-                             "Controls.Shoot=13", "Controls.Rocket=15", "Controls.RocketUp=12", "Controls.Jump=44",
-                             "Controls.ZoomIn=75", "Controls.ZoomOut=78", "Controls.Menu=41", "Controls.Map=43",
-                             "Controls.Pick=false"})
+    for (const char* line :
+         {"Controls.Left=4", "Controls.Right=7", "Controls.Up=26", "Controls.Down=22", "Controls.Shoot=13",
+          "Controls.Rocket=15", "Controls.RocketUp=12", "Controls.Jump=44", "Controls.ZoomIn=75", "Controls.ZoomOut=78",
+          "Controls.Menu=41", "Controls.Map=43", "Controls.Pick=false"})
         EXPECT_TRUE(Holds(file, line)) << line << "\n" << file;
     const int32_t want[12] = {75, 78, 4, 7, 26, 22, 44, 13, 15, 12, 41, 43};
     for (int i = 0; i < 12; ++i) EXPECT_EQ(gApp.mKeyBindings[i], want[i]) << i;

@@ -42,10 +42,18 @@ TEST_F(AppServicesTest, ActionsReachTheirBindings) {
     // rocket, rocket up, menu, map. Pad order: jump, shoot, rocket, rocket
     // up, zoom in, zoom out, map, look, menu.
     const Case cases[] = {
-        {AppLink::kJump, 106, 200},   {AppLink::kShoot, 107, 201},  {AppLink::kRocket, 108, 202},
-        {AppLink::kRocketUp, 109, 203}, {AppLink::kLeft, 102, -1},  {AppLink::kRight, 103, -1},
-        {AppLink::kMenu, 110, 208},   {AppLink::kMap, 111, 206},    {AppLink::kZoomIn, 100, 204},
-        {AppLink::kZoomOut, 101, 205}, {-1, -1, -1},                {10, -1, -1},
+        {AppLink::kJump, 106, 200},
+        {AppLink::kShoot, 107, 201},
+        {AppLink::kRocket, 108, 202},
+        {AppLink::kRocketUp, 109, 203},
+        {AppLink::kLeft, 102, -1},
+        {AppLink::kRight, 103, -1},
+        {AppLink::kMenu, 110, 208},
+        {AppLink::kMap, 111, 206},
+        {AppLink::kZoomIn, 100, 204},
+        {AppLink::kZoomOut, 101, 205},
+        {-1, -1, -1},
+        {10, -1, -1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(gAppServices.KeyBinding(c.action), c.key) << c.action;

@@ -51,14 +51,10 @@ TEST(GameAppSwitches, NotchOverridesThePlatformsEdges) {
         int32_t wantLeft, wantRight;
     };
     const Case cases[] = {
-        {0, 0, nullptr, 7, 9},   // no answers: the old values stay
+        {0, 0, nullptr, 7, 9},    // no answers: the old values stay
         {12, 0, nullptr, 12, 9},  // only a non-zero answer is taken
-        {12, 14, nullptr, 12, 14},
-        {12, 14, "30", 30, 30},
-        {0, 0, "abc", 0, 0},
-        {12, 14, "0", 0, 0},
-        {0, 0, " 40px", 40, 40},
-        {0, 0, "-5", -5, -5},
+        {12, 14, nullptr, 12, 14}, {12, 14, "30", 30, 30},  {0, 0, "abc", 0, 0},
+        {12, 14, "0", 0, 0},       {0, 0, " 40px", 40, 40}, {0, 0, "-5", -5, -5},
     };
     for (const Case& c : cases) {
         int32_t left = 7, right = 9;
@@ -92,8 +88,8 @@ TEST(GameAppSwitches, PortableSwitchInAnyCaseAfterTheProgram) {
 }
 
 TEST(GameAppLevels, TableHoldsTheElevenLevelsInMenuOrder) {
-    const char* names[] = {"NOVICELEVEL", "EXPERTLEVEL", "SHORTBOSSY", "ELECTRICMAYHEM", "MASTERLEVEL", "FLASHLEVEL",
-                           "DISARMED",    "GIRDERLAND",  "LOVENROCKETS", "TELEFORT",     "SOCLOSE"};
+    const char* names[] = {"NOVICELEVEL", "EXPERTLEVEL", "SHORTBOSSY",   "ELECTRICMAYHEM", "MASTERLEVEL", "FLASHLEVEL",
+                           "DISARMED",    "GIRDERLAND",  "LOVENROCKETS", "TELEFORT",       "SOCLOSE"};
     const int numbers[] = {0, 2, 4, 5, 3, 1, 6, 7, 8, 9, 10};
     for (int i = 0; i < kBuiltinLevelCount; ++i) {
         EXPECT_STREQ(kBuiltinLevels[i].name, names[i]);
