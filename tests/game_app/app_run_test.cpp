@@ -276,4 +276,14 @@ TEST_F(GameAppRun, PickArrowKeysActsOnlyOnALiveChooser) {
     gApp.mKeyBindings[2] = 80;
 }
 
+TEST_F(GameAppRun, GoingToTheBackgroundSavesTheSettings) {
+    Start("ztp", "Controls.Pick=false");
+    ASSERT_TRUE(RunUntil([&] { return Loaded(); }));
+    gApp.mSettings.SetInt(String("Test.Marker"), 5);
+    gApp.Multitasking(true);
+    EXPECT_FALSE(Holds(SettingsFile(), "Test.Marker=5"));
+    gApp.Multitasking(false);
+    EXPECT_TRUE(Holds(SettingsFile(), "Test.Marker=5")) << SettingsFile();
+}
+
 }  // namespace

@@ -1,6 +1,10 @@
 // The application's service table answers the level objects from gApp.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
+#include "game/app/app_seams.h"
 #include "game/app/app_services.h"
 #include "game/app/my_app.h"
 
@@ -105,6 +109,61 @@ TEST_F(AppServicesTest, StreamsAreFoundByTheirFullNames) {
     EXPECT_EQ(AppServices::FindStream("sounds://music_title__STREAM"), &gApp.mSoundTable.mMusic_title__STREAM);
     EXPECT_EQ(AppServices::FindStream("music_title__STREAM"), nullptr);
     EXPECT_EQ(AppServices::FindStream(nullptr), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AppSeams, ControlsDoneClosesTheSettingsDialog) {
+    CPU dialog;
+    gApp.mSettingsDialog = &dialog;
+    WebMenuControlsDone();
+    EXPECT_TRUE(dialog.IsKilled());
+    gApp.mSettingsDialog = nullptr;
+    WebMenuControlsDone();
+}
+
+// A platform that only records the quit request.
+class QuitPlatform : public AppPlatform {
+public:
+    void RequestShutdown() override { requested = true; }
+    bool WantShutdown() override { return requested; }
+    bool requested = false;
+};
+
+TEST(AppSeams, LeavingALevelWithoutMenusQuits) {
+    QuitPlatform platform;
+    SetAppPlatform(&platform);
+    EXPECT_FALSE(gApp.IsQuit());
+    WebMenuLeftLevel();
+    EXPECT_TRUE(platform.requested);
+    EXPECT_TRUE(gApp.IsQuit());
+    SetAppPlatform(nullptr);
+}
+
+TEST(AppSeams, MenusAreOnUnlessHidden) {
+    const char* saved = std::getenv("ZTP_HIDDEN");
+    const std::string value = saved ? saved : "";
+    unsetenv("ZTP_HIDDEN");
+    EXPECT_TRUE(gAppServices.WebMenuOn());
+    for (const char* hidden : {"", "0", "1"}) {
+        setenv("ZTP_HIDDEN", hidden, 1);
+        EXPECT_FALSE(gAppServices.WebMenuOn()) << hidden;
+    }
+    if (saved)
+        setenv("ZTP_HIDDEN", value.c_str(), 1);
+    else
+        unsetenv("ZTP_HIDDEN");
+}
+
+TEST(AppSeams, LaterPartsAnswerAsAbsent) {
+    EXPECT_FALSE(StartReplayViewer());
+    EXPECT_FALSE(gAppServices.ReplayViewing());
+    EXPECT_EQ(gPlazaro, nullptr);
+    unsigned char keys[517] = {};
+    InjectControllerKeys(keys);
+    for (unsigned char k : keys) EXPECT_EQ(k, 0);
 }
 
 }  // namespace
