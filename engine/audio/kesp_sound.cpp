@@ -9,10 +9,18 @@
 namespace {
 
 // Every live Sound and SoundStream, for Audio's stop-all calls. Sounds are
-// made and destroyed on asset threads too.
+// made and destroyed on asset threads too. The lists are made on first use
+// and outlive every static owner of sounds (the application object holds
+// its sound table), whatever the order of the files' globals.
 std::mutex gRegistryLock;
-std::vector<Sound*> gSounds;
-std::vector<SoundStream*> gStreams;
+std::vector<Sound*>& SoundRegistry() {
+    static std::vector<Sound*> list;
+    return list;
+}
+std::vector<SoundStream*>& StreamRegistry() {
+    static std::vector<SoundStream*> list;
+    return list;
+}
 
 template <class T>
 void Unregister(std::vector<T*>& list, T* item) {
@@ -40,17 +48,17 @@ String FindSoundFile(const String& file, const char* const (&extensions)[4], boo
 
 void StopRegisteredSounds() {
     std::lock_guard<std::mutex> lock(gRegistryLock);
-    for (Sound* sound : gSounds) sound->Stop();
+    for (Sound* sound : SoundRegistry()) sound->Stop();
 }
 
 void StopRegisteredStreams() {
     std::lock_guard<std::mutex> lock(gRegistryLock);
-    for (SoundStream* stream : gStreams) stream->Stop();
+    for (SoundStream* stream : StreamRegistry()) stream->Stop();
 }
 
 void StepStreamFades(float seconds) {
     std::lock_guard<std::mutex> lock(gRegistryLock);
-    for (SoundStream* stream : gStreams) stream->StepFade(seconds);
+    for (SoundStream* stream : StreamRegistry()) stream->StepFade(seconds);
 }
 
 // ---- SoundInstance ----
@@ -81,11 +89,11 @@ void SoundInstance::SetLooping(bool looping) { Sound_Core::SetSoundBufferLooping
 
 Sound::Sound() {
     std::lock_guard<std::mutex> lock(gRegistryLock);
-    gSounds.push_back(this);
+    SoundRegistry().push_back(this);
 }
 
 Sound::~Sound() {
-    Unregister(gSounds, this);
+    Unregister(SoundRegistry(), this);
     for (SoundInstance* instance : mInstances) delete instance;
     mInstances.clear();
     Sound_Core::UnloadSound(mSoundID.exchange(0));
@@ -183,11 +191,11 @@ bool SoundLoop::IsPlaying() const {
 
 SoundStream::SoundStream() {
     std::lock_guard<std::mutex> lock(gRegistryLock);
-    gStreams.push_back(this);
+    StreamRegistry().push_back(this);
 }
 
 SoundStream::~SoundStream() {
-    Unregister(gStreams, this);
+    Unregister(StreamRegistry(), this);
     Sound_Core::UnloadStreamSound(mStreamID.exchange(0));
 }
 

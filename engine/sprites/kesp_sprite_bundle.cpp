@@ -12,10 +12,23 @@
 #include "engine/sprites/kesp_sprite.h"
 #include "engine/sprites/sprite_graphics.h"
 
-// Shared quad arrays, filled by the first sheet made.
-Array<Vertex2D> gBillboardV;
-Array<Vertex2DMT> gBillboardVMT;
-Array<short> gBillboardI;
+namespace {
+
+// Shared quad arrays, filled by the first sheet made. Made on first use:
+// sheets are members of the static application object, which can be built
+// before this file's globals.
+struct Billboard {
+    Array<Vertex2D> vertices;
+    Array<Vertex2DMT> multiVertices;
+    Array<short> indices;
+};
+
+Billboard& SharedBillboard() {
+    static Billboard billboard;
+    return billboard;
+}
+
+}  // namespace
 
 namespace {
 
@@ -38,10 +51,11 @@ bool DoesPrefixedImageExist(String name) {
 }
 
 SpriteBundle::SpriteBundle() {
-    if (gBillboardI.mSize == 0) {
+    Billboard& billboard = SharedBillboard();
+    if (billboard.indices.mSize == 0) {
         const short indices[6] = {0, 1, 2, 3, 2, 1};
-        for (short index : indices) gBillboardI.Add(index);
-        gBillboardV.GuaranteeSize(4, false);
+        for (short index : indices) billboard.indices.Add(index);
+        billboard.vertices.GuaranteeSize(4, false);
     }
 }
 

@@ -3,7 +3,9 @@
 
 #include "engine/foundation/kesp_sprintf.h"
 #include "engine/platform/os_core.h"
+#include "game/app/app_entry.h"
 #include "game/app/command_line.h"
+#include "game/app/my_app.h"
 #include "game/app/version.h"
 
 namespace {
@@ -39,10 +41,21 @@ int WindowTest(int argc, char** argv, const char* value) {
 
 }  // namespace
 
-// The game grows issue by issue; for now it says what it is and ends, or opens
-// its window for a moment when asked.
 int main(int argc, char** argv) {
     std::printf("ztp %s\n", ZTP_VERSION);
-    if (const char* windowTest = std::getenv("ZTP_WINDOWTEST")) return WindowTest(argc, argv, windowTest);
+    std::fflush(stdout);
+    // A tool mode ends without the application's exit-time saving.
+    if (const char* windowTest = std::getenv("ZTP_WINDOWTEST")) {
+        const int status = WindowTest(argc, argv, windowTest);
+        std::fflush(stdout);
+        std::_Exit(status);
+    }
+    const std::string line = JoinCommandLine(argc, argv);
+    OS_Core::Startup();
+    OS_Core::SetCommandLine(line.c_str());
+    // Portable folders must be in place before the settings are read.
+    if (HasPortableSwitch(argc, argv)) gApp.SetPortableApp(true);
+    gApp.Go(true);
+    OS_Core::Shutdown();
     return 0;
 }

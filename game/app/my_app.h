@@ -15,6 +15,7 @@
 #include "game/bundles/bundle_sheets.h"
 #include "game/bundles/bundle_sounds.h"
 
+class Font;
 class Game;
 
 class MyApp : public App {
@@ -43,6 +44,23 @@ public:
     // Going to the background with the pause-in-background flag on: a new
     // MyPauseOverlay over everything.
     void ShowPauseOverlay();
+    // The first screen after the controls chooser: the HTML menu when the
+    // menus are on, else the replay viewer.
+    void StartRunning();
+    // Fits the page 320 units high and at least 569 wide, letterboxing
+    // narrower windows; keeps the page while the window has no size.
+    void FitPage();
+    // Sizes the page height units high at the shape of the visible page.
+    void SizePageHigh(int height);
+    // The first screen: the "--level NAME" switch when given, else
+    // StartRunning.
+    void OpenFirstScreen();
+    // Starts the built-in level of that row as the menu's play would.
+    void StartBuiltinLevel(int row);
+    // The text cut to width with "..." appended when it is wider.
+    String StringDisplayFit(String text, Font* font, int32_t width);
+    // Opens the settings dialog.
+    void GoSettings();
 
     // ---- settings and bindings ----
     // LoadComplete's registrations of the game's settings, in table order,

@@ -1,0 +1,34 @@
+#include "game/app/app_seams.h"
+
+#include <cstdlib>
+
+#include "game/app/my_app.h"
+
+void (*gAppStepHook)(const char* step) = nullptr;
+
+void StartWebMenu() { AppStep("StartWebMenu"); }
+void StartReplay() { AppStep("StartReplay"); }
+bool StartReplayViewer() {
+    AppStep("StartReplayViewer");
+    return false;
+}
+void StartGlitchTest() { AppStep("StartGlitchTest"); }
+void StartTouchTest() { AppStep("StartTouchTest"); }
+void StartBackendPlazaro() { AppStep("StartBackendPlazaro"); }
+void HighscoresStart() { AppStep("HighscoresStart"); }
+void StartPreview() { AppStep("StartPreview"); }
+
+void WebMenuLeftLevel() {
+    gApp.GoIdle();
+    gApp.Quit();
+}
+
+void WebMenuControlsDone() {
+    if (gApp.mSettingsDialog) gApp.mSettingsDialog->Kill();
+}
+
+void InjectControllerKeys(unsigned char* keys) { (void)keys; }
+
+bool WebMenuEnabled() { return std::getenv("ZTP_HIDDEN") == nullptr; }
+
+void MyApp::GoSettings() { AppStep("GoSettings"); }

@@ -1,0 +1,37 @@
+#pragma once
+// Start-up calls into the parts of the game that come later (the web menus,
+// the replay tools, the level-sharing client, the glitch and touch tests, the
+// preview tool and the controller-to-key hook). Until those parts exist they
+// do nothing and give the answers of a game without them.
+
+// The HTML menu: its bridge, then the replay viewer when a run id is given.
+void StartWebMenu();
+// The headless replay driver when "ZTP_REPLAY" names a recording.
+void StartReplay();
+// The replay viewer for a run id; true when it started one.
+bool StartReplayViewer();
+// The glitch test ("ZTP_GLITCHTEST", "ZTP_PHYSICS") and the touch test
+// ("QVX_TOUCHTEST").
+void StartGlitchTest();
+void StartTouchTest();
+// The level-sharing backend's configuration, and the highscore sender.
+void StartBackendPlazaro();
+void HighscoresStart();
+// The headless level preview tool.
+void StartPreview();
+// The menus' answer to leaving a level: ends the level; with no menu to
+// return to, the program then quits.
+void WebMenuLeftLevel();
+// Closes the open settings dialog.
+void WebMenuControlsDone();
+// Presses the bound keys of a gamepad into the fresh key state.
+void InjectControllerKeys(unsigned char* keys);
+
+// Whether the HTML menus are on: true unless "ZTP_HIDDEN" is set (any value).
+bool WebMenuEnabled();
+
+// Start-up steps in order, for tests: called with each step's name when set.
+extern void (*gAppStepHook)(const char* step);
+inline void AppStep(const char* step) {
+    if (gAppStepHook) gAppStepHook(step);
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The application's answers to the level objects: the service table that
+// MyApp installs at start-up, forwarding to gApp.
+
+#include "engine/platform/input_core.h"
+#include "game/levels/game_services.h"
+
+class Sound;
+class SoundStream;
+
+class AppServices : public GameServices {
+public:
+    void RaiseAmbientLoop(int loop, float volume) override;
+    int CurrentLevel() override;
+    void SetCurrentLevel(int level) override;
+    int KeyBinding(int action) override;
+    int PadBinding(int action) override;
+    void DroppedFile(const String& path) override;
+    void GetAchievement(const String& id) override;
+    void GoNewGame(const String& path) override;
+    bool WebMenuOn() override;
+    Font* PlayFont(int role) override;
+    bool TouchControls() override;
+    bool PadWasLastInput() override;
+    bool KeyState(int key) override;
+    bool KeyPressed(int key) override;
+    bool NoFlashes() override;
+    void SetSongSlotStream(int slot, const char* stream) override;
+    void SetSongSlotPlayer(int slot, int player) override;
+    bool SongLoaded(int player) override;
+    void LoadSong(int player, const String& text) override;
+    void UnloadSong(int song) override;
+    void FadeInMusic(int slot, float seconds) override;
+    void FadeAllMusicExcept(int slot, float seconds) override;
+    void PlaySound(const char* name, float pitch, float volume) override;
+    void StopSound(const char* name) override;
+    bool GameRunning() override;
+    void GameSave() override;
+    String PlayerName() override;
+    void SubmitHighScore(const String& board, const String& name, int32_t score) override;
+    void WinLevel(int level) override;
+    void WinLevelNoDying(int level) override;
+    void WinLevelGotEverything(int level) override;
+    void WinLevelKillEverything(int level) override;
+    void SaveGameData() override;
+
+    // The sound of the sound table with that name ("sounds://click"), and
+    // the stream ("sounds://music_title__STREAM"); null for none.
+    static Sound* FindSound(const char* name);
+    static SoundStream* FindStream(const char* name);
+};
+
+// The table MyApp installs.
+extern AppServices gAppServices;

@@ -1,0 +1,192 @@
+#include "game/app/my_app.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/app/kesp_assetloader.h"
+#include "engine/app/kesp_console.h"
+#include "engine/foundation/kesp_sprintf.h"
+#include "engine/graphics/kesp_font.h"
+#include "engine/platform/input_core.h"
+#include "engine/platform/os_core.h"
+#include "game/app/app_entry.h"
+#include "game/app/app_seams.h"
+#include "game/app/app_services.h"
+#include "game/app/builtin_levels.h"
+#include "game/app/game_log.h"
+#include "game/app/page_fit.h"
+#include "game/app/pick_controls.h"
+#include "game/levels/game.h"
+
+MyApp gApp;
+
+namespace {
+
+// The key of each action until the settings say otherwise: zoom in, zoom
+// out, left, right, up, down, jump, shoot, rocket, rocket up, menu, map.
+const int32_t kDefaultKeys[12] = {75, 78, 80, 79, 82, 81, 44, 27, 6, 25, 41, 43};
+
+void SetGlyphAdvance(Font& font, int c, float advance) {
+    if (Font::Character* glyph = font.GetCharacterPtr(c, true)) glyph->mAdvance = advance;
+}
+
+}  // namespace
+
+MyApp::MyApp() {
+    gBundle_FunDialog = &mDialogSheet;
+    for (int i = 0; i < 12; ++i) mKeyBindings[i] = kDefaultKeys[i];
+    for (int i = 0; i < kBuiltinLevelCount; ++i) gLevelOrder[i] = kBuiltinLevels[i].number;
+    OS_Core::Query("LEGACYSANDBOX");
+    mAppName = "QuorletVantorium";
+    mPublisher = "Harrowgate Toybox";
+    mAppVersion = "Alpha 0";
+    mGraphics.SetDefaultResolution(736, 414, false);
+    mUpdateRate = 50.0f;
+    mPauseInBackground = false;
+}
+
+MyApp::~MyApp() {
+    // A stopped application saved everything while stopping; by now the
+    // services the saving needs may already be gone.
+    if (!mStopped) {
+        if (gGame) gGame->Save();
+        SaveSettings();
+    }
+    if (&Services() == &gAppServices) SetGameServices(nullptr);
+}
+
+void MyApp::Initialize() {
+    SetGameServices(&gAppServices);
+    AppStep("SetWindowName");
+    OS_Core::SetWindowName("Quorlet Vantorium");
+    AppStep("StartGameLog");
+    StartGameLog();
+    StartBackendPlazaro();
+    AppStep("FastMode");
+    if (FastModeRequested(std::getenv("ZTP_FAST"))) mUpdateOnly = true;
+    HighscoresStart();
+    StartReplay();
+    StartGlitchTest();
+    StartTouchTest();
+    StartPreview();
+    AppStep("SizePage414");
+    SizePageHigh(414);
+    AppStep("ReservedEdges");
+    ApplyReservedEdges(OS_Core::Query("RESERVESCREEN_TOP"), OS_Core::Query("RESERVESCREEN_BOTTOM"),
+                       std::getenv("QVX_NOTCH"), &gReserveLeft, &gReserveRight);
+    AppStep("BackButton");
+    OS_Core::Query("ENABLE_MULTITOUCH");
+    OverrideBackButton(true);
+}
+
+void MyApp::Load() {
+    AppStep("SizePage414");
+    SizePageHigh(414);
+    AppStep("QueueSheets");
+    mAssetLoader->Add(&mPlaySheet);
+    mAssetLoader->Add(&mTileSheet);
+    AppStep("QueueSounds");
+    mSoundTable.Load(String("Loading sounds..."));
+}
+
+void MyApp::LoadComplete() {
+    AppStep("GlyphWidths");
+    SetGlyphAdvance(mPlaySheet.mFont6, '.', 12.0f);
+    SetGlyphAdvance(mPlaySheet.mFont9, '.', 12.0f);
+    SetGlyphAdvance(mPlaySheet.mFont3, '.', 4.0f);
+    SetGlyphAdvance(mPlaySheet.mFont7, '.', 4.0f);
+    AppStep("AmbientLoops");
+    mHissLoop.mLoop = &mSoundTable.mHiss__LOOP;
+    mThrobLoop.mLoop = &mSoundTable.mThrob__LOOP;
+    AppStep("RegisterSettings");
+    RegisterSettings();
+    // The input's inject hook becomes InjectControllerKeys.
+    AppStep("InjectHook");
+    mInput.injectHook = InjectControllerKeys;
+    AppStep("FitPage");
+    FitPage();
+    ResetGlobals();
+    AppStep("LoadGameData");
+    LoadGameData();
+    AppStep("FillMusicSlots");
+    FillMusicSlots();
+    AppStep("FirstScreen");
+    if (mPickControls && !std::getenv("QVX_WEBMENU_TOUR")) {
+        AppStep("PickControls");
+        PickControls::Go([](CPU*) { gApp.OpenFirstScreen(); });
+    } else {
+        OpenFirstScreen();
+    }
+}
+
+void MyApp::OpenFirstScreen() {
+    std::string name;
+    int row = -1;
+    switch (ReadLevelSwitch(mCommandLine.c(), &name, &row)) {
+        case LevelSwitch::kFound:
+            StartBuiltinLevel(row);
+            return;
+        case LevelSwitch::kUnknown:
+            gConsole.Out("--level: no built-in level named %s", name.c_str());
+            break;
+        case LevelSwitch::kMissing:
+            gConsole.Out("--level: no built-in level named %s", "");
+            break;
+        case LevelSwitch::kAbsent:
+            break;
+    }
+    StartRunning();
+}
+
+void MyApp::StartBuiltinLevel(int row) {
+    if (row < 0 || row >= kBuiltinLevelCount) return;
+    AppStep("StartBuiltinLevel");
+    const BuiltinLevel& level = kBuiltinLevels[row];
+    mCurrentLevel = level.number;
+    gTempSaveName = Sprintf("RESUME_%s.sav", level.name);
+    FadeAllMusicExcept(nullptr, 0.5f);
+    if (Game* game = GoNewGame(Sprintf("data://%s.nubbo", level.name))) AddCPU(game);
+}
+
+void MyApp::StartRunning() {
+    if (WebMenuEnabled())
+        StartWebMenu();
+    else
+        StartReplayViewer();
+}
+
+void MyApp::Update() {
+    mHissLoop.Update();
+    mThrobLoop.Update();
+}
+
+void MyApp::Multitasking(bool foreground) {
+    PadLog("APP multitasking foreground=%d", foreground ? 1 : 0);
+    if (foreground) return;
+    if (gGame) gGame->Save();
+    SaveSettings();
+    if (mPauseInBackground) ShowPauseOverlay();
+}
+
+void MyApp::Render() { App::Render(); }
+
+// Dropped level files arrive with the level import; until then a drop is
+// ignored.
+void MyApp::DroppedFile(String file) { (void)file; }
+
+void AppThread(void* unused) {
+    (void)unused;
+    gApp.Go(true);
+}
+
+bool HasPortableSwitch(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const char* word = argv[i];
+        if (!word) continue;
+        static const char kPortable[] = "-portable";
+        int n = 0;
+        while (kPortable[n] && word[n] && (word[n] | 0x20) == kPortable[n]) ++n;
+        if (!kPortable[n] && !word[n]) return true;
+    }
+    return false;
+}

@@ -1,0 +1,289 @@
+// The game started in-process as main starts it, under a display (Xvfb when
+// there is none): hidden window, no audio, per-user folders in a fresh temp
+// folder. One start per process: ctest runs every test in its own.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/app/kesp_app.h"
+#include "engine/foundation/kesp_iobuffer.h"
+#include "engine/platform/os_core.h"
+#include "game/app/app_seams.h"
+#include "game/app/my_app.h"
+#include "game/app/pick_controls.h"
+#include "game/entities/robot.h"
+#include "game/levels/game.h"
+#include "game/world/world.h"
+
+namespace {
+
+std::vector<std::string> gSteps;
+void RecordStep(const char* step) { gSteps.push_back(step); }
+
+class GameAppRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static bool started = false;
+        if (started) GTEST_SKIP() << "the application starts once per process";
+        started = true;
+        char folder[] = "/tmp/ztp-app-run-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        home = folder;
+        for (const char* sub : {"/data", "/config", "/cache", "/tmp"}) ASSERT_EQ(mkdir((home + sub).c_str(), 0700), 0);
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
+        setenv("TMPDIR", (home + "/tmp").c_str(), 1);
+        setenv("ZTP_NOAUDIO", "1", 1);
+        setenv("ZTP_HIDDEN", "1", 1);
+        for (const char* name : {"ZTP_FAST", "QVX_NOTCH", "QVX_WEBMENU_TOUR", "ZTP_REPLAY", "QVX_RUN"}) unsetenv(name);
+        gAppStepHook = RecordStep;
+    }
+
+    void TearDown() override {
+        gAppStepHook = nullptr;
+        if (!running) return;
+        gApp.Quit();
+        gApp.Stop();
+        OS_Core::Shutdown();
+        running = false;
+    }
+
+    // Starts the application with that command line, the settings file
+    // seeded with the lines when given.
+    void Start(const char* commandLine, const char* settings) {
+        OS_Core::Startup();
+        std::snprintf(OS_Core::gBundlePath, sizeof(OS_Core::gBundlePath), "%s/", ZTP_BIN_ROOT);
+        OS_Core::SetCommandLine(commandLine);
+        if (settings) {
+            OS_Core::SetAppName(gApp.mAppName.c());
+            OS_Core::SetPublisher(gApp.mPublisher.c());
+            IOBuffer buffer;
+            buffer.WriteLine(settings);
+            ASSERT_TRUE(buffer.CommitFile("sandbox://settings.txt"));
+        }
+        running = true;
+        goTick = OS_Core::Tick();
+        gApp.Go(false);
+    }
+
+    // Runs frames until done answers true; false after seconds.
+    bool RunUntil(const std::function<bool()>& done, int seconds = 30) {
+        const uint32_t start = OS_Core::Tick();
+        while (!done()) {
+            if (static_cast<uint32_t>(OS_Core::Tick() - start) > static_cast<uint32_t>(seconds) * 1000u) return false;
+            gApp.Throttle();
+        }
+        return true;
+    }
+
+    bool Loaded() const {
+        for (const std::string& s : gSteps)
+            if (s == "FirstScreen") return true;
+        return false;
+    }
+
+    PickControls* Chooser() const {
+        if (!gApp.mChildren) return nullptr;
+        for (int i = 0; i < gApp.mChildren->mCount; ++i)
+            if (auto* p = dynamic_cast<PickControls*>(gApp.mChildren->At(i)); p && !p->IsKilled()) return p;
+        return nullptr;
+    }
+
+    std::string SettingsFile() const {
+        std::ifstream in(ResolvePath(String("sandbox://settings.txt")).c());
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string lines = text.str();
+        lines.erase(std::remove(lines.begin(), lines.end(), '\r'), lines.end());
+        return lines;
+    }
+
+    static bool Holds(const std::string& text, const std::string& line) {
+        return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
+    }
+
+    std::string home;
+    bool running = false;
+    uint32_t goTick = 0;
+};
+
+TEST_F(GameAppRun, StartUpRunsItsStepsInOrder) {
+    Start("ztp", "Controls.Pick=false");
+    ASSERT_TRUE(RunUntil([&] { return Loaded(); }));
+    const std::vector<std::string> want = {
+        // Initialize
+        "SetWindowName", "StartGameLog", "StartBackendPlazaro", "FastMode", "HighscoresStart", "StartReplay",
+        "StartGlitchTest", "StartTouchTest", "StartPreview", "SizePage414", "ReservedEdges", "BackButton",
+        // Load
+        "SizePage414", "QueueSheets", "QueueSounds",
+        // LoadComplete
+        "GlyphWidths", "AmbientLoops", "RegisterSettings", "InjectHook", "FitPage", "LoadGameData", "FillMusicSlots",
+        "FirstScreen"};
+    ASSERT_GE(gSteps.size(), want.size());
+    EXPECT_EQ(std::vector<std::string>(gSteps.begin(), gSteps.begin() + want.size()), want);
+    // The constructor's settings of the framework.
+    EXPECT_STREQ(gApp.mAppName.c(), "QuorletVantorium");
+    EXPECT_STREQ(gApp.mAppVersion.c(), "Alpha 0");
+    EXPECT_EQ(gApp.mUpdateRate, 50.0f);
+    EXPECT_FALSE(gApp.mPauseInBackground);
+    EXPECT_FALSE(gApp.mUpdateOnly);
+    // The page is fitted 320 high once loaded; "." is set in four fonts.
+    EXPECT_EQ(gApp.mGraphics.mPageSize.height - static_cast<int>(gApp.mGraphics.mLetterbox.y), 320);
+    EXPECT_EQ(gApp.mPlaySheet.mFont6.GetCharacterPtr('.', true)->mAdvance, 12.0f);
+    EXPECT_EQ(gApp.mPlaySheet.mFont9.GetCharacterPtr('.', true)->mAdvance, 12.0f);
+    EXPECT_EQ(gApp.mPlaySheet.mFont3.GetCharacterPtr('.', true)->mAdvance, 4.0f);
+    EXPECT_EQ(gApp.mPlaySheet.mFont7.GetCharacterPtr('.', true)->mAdvance, 4.0f);
+    EXPECT_EQ(gApp.mHissLoop.mLoop, &gApp.mSoundTable.mHiss__LOOP);
+    EXPECT_EQ(gApp.mThrobLoop.mLoop, &gApp.mSoundTable.mThrob__LOOP);
+#if !ZTP_INTERIM_RegisterSettings
+    // With "Controls.Pick" off and the menus hidden, the replay viewer is
+    // asked at once.
+    EXPECT_EQ(gSteps.back(), "StartReplayViewer");
+    // The game's settings are registered in their order; the framework's own
+    // come first.
+    const char* rows[] = {
+        "AvatarVersion",       "RestartWindow",        "TagFilter2",          "NoFlashes",
+        "QVXSession",          "TouchControls",        "Controls.ZoomIn",     "Controls.ZoomOut",
+        "Controls.Left",       "Controls.Right",       "Controls.Up",         "Controls.Down",
+        "Controls.Jump",       "Controls.Shoot",       "Controls.Rocket",     "Controls.RocketUp",
+        "Controls.Menu",       "Controls.Map",         "Controls.Pick",       "Controls.UseController",
+        "Controls.Pad.Jump",   "Controls.Pad.Shoot",   "Controls.Pad.Rocket", "Controls.Pad.RocketUp",
+        "Controls.Pad.ZoomIn", "Controls.Pad.ZoomOut", "Controls.Pad.Map2",   "Controls.Pad.Look",
+        "Controls.Pad.Menu"};
+    const int total = gApp.mSettings.mRegisteredVariables.mCount;
+    ASSERT_GE(total, 29);
+    for (int i = 0; i < 29; ++i)
+        EXPECT_STREQ(gApp.mSettings.mRegisteredVariables.mItems[total - 29 + i]->mName.c(), rows[i]) << i;
+#endif
+}
+
+TEST_F(GameAppRun, LevelSwitchPlaysNoviceLevelByKeyboard) {
+#if ZTP_INTERIM_RegisterSettings || ZTP_INTERIM_GoNewGame
+    GTEST_SKIP() << "needs the settings registration and GoNewGame";
+#endif
+    Start("ztp --level NOVICELEVEL", "Controls.Pick=false");
+    ASSERT_TRUE(RunUntil([&] { return Loaded(); }));
+    EXPECT_EQ(Chooser(), nullptr);
+    ASSERT_NE(gGame, nullptr);
+    EXPECT_STREQ(gGame->mLevelPath.c(), "data://NOVICELEVEL.nubbo");
+    EXPECT_STREQ(gTempSaveName.c(), "RESUME_NOVICELEVEL.sav");
+    EXPECT_EQ(gApp.mCurrentLevel, 0);
+    const int drawn = gApp.mDrawCount;
+    ASSERT_TRUE(RunUntil([&] { return gWorld && gWorld->robot && gApp.mDrawCount > drawn + 1; }));
+    RecordProperty("ms_to_first_level_frame", static_cast<int>(OS_Core::Tick() - goTick));
+    // The robot settles, then the Right binding is held over 50 updates.
+    const int right = gApp.mKeyBindings[3];
+    EXPECT_EQ(right, SDL_SCANCODE_RIGHT);
+    int settle = gApp.mUpdateCount + 25;
+    ASSERT_TRUE(RunUntil([&] { return gApp.mUpdateCount >= settle; }));
+    const float before = gWorld->robot->position.x;
+    SDL_Event down;
+    SDL_zero(down);
+    down.type = SDL_KEYDOWN;
+    down.key.keysym.scancode = static_cast<SDL_Scancode>(right);
+    down.key.state = SDL_PRESSED;
+    SDL_PushEvent(&down);
+    // A hidden window never has the keyboard focus, so the key is also held
+    // in SDL's keyboard state, which the input polls.
+    auto* keys = const_cast<Uint8*>(SDL_GetKeyboardState(nullptr));
+    const int end = gApp.mUpdateCount + 50;
+    ASSERT_TRUE(RunUntil([&] {
+        keys[right] = 1;
+        return gApp.mUpdateCount >= end;
+    }));
+    keys[right] = 0;
+    EXPECT_GT(gWorld->robot->position.x, before);
+}
+
+TEST_F(GameAppRun, UnknownLevelNameIsRefused) {
+    testing::internal::CaptureStdout();
+    Start("ztp --level nosuch", "Controls.Pick=false");
+    const bool loaded = RunUntil([&] { return Loaded(); });
+    // With the chooser up (the pick comes from the settings), a pick first.
+    if (Chooser()) PickArrowKeys();
+    RunUntil([&] { return false; }, 1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(loaded);
+    EXPECT_NE(out.find("--level: no built-in level named nosuch\n"), std::string::npos) << out;
+    EXPECT_EQ(gGame, nullptr);
+    EXPECT_STREQ(gTempSaveName.c(), "");
+}
+
+TEST_F(GameAppRun, ChooserOnTheMiddlePicksTheArrowKeys) {
+    Start("ztp", nullptr);
+    ASSERT_TRUE(RunUntil([&] { return Loaded(); }));
+    PickControls* chooser = Chooser();
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(gBundle_Controls, &chooser->mSheet);
+    EXPECT_GT(chooser->w, 0.0f);
+    chooser->TouchStart(static_cast<int>(chooser->w / 2.0f), 10);
+    const int32_t want[12] = {75, 78, 80, 79, 82, 81, 44, 27, 6, 25, 41, 43};
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(gApp.mKeyBindings[i], want[i]) << i;
+    EXPECT_FALSE(gApp.mPickControls);
+    EXPECT_EQ(Chooser(), nullptr);
+    // The completion opened the first screen.
+    EXPECT_EQ(gSteps.back(), "StartReplayViewer");
+    const std::string file = SettingsFile();
+    EXPECT_TRUE(Holds(file, "Controls.Pick=false")) << file;
+    EXPECT_TRUE(Holds(file, "Controls.Left=80")) << file;
+    EXPECT_TRUE(Holds(file, "Controls.Shoot=27")) << file;
+}
+
+TEST_F(GameAppRun, ChooserOnTheRightHalfWritesTheLetterKeysAtOnce) {
+    Start("ztp", nullptr);
+    ASSERT_TRUE(RunUntil([&] { return Loaded(); }));
+    PickControls* chooser = Chooser();
+    ASSERT_NE(chooser, nullptr);
+    chooser->TouchStart(static_cast<int>(chooser->w / 2.0f) + 1, 200);
+    const std::string file = SettingsFile();
+    for (const char* line :
+         {"Controls.Left=4", "Controls.Right=7", "Controls.Up=26", "Controls.Down=22", "Controls.Shoot=13",
+          "Controls.Rocket=15", "Controls.RocketUp=12", "Controls.Jump=44", "Controls.ZoomIn=75", "Controls.ZoomOut=78",
+          "Controls.Menu=41", "Controls.Map=43", "Controls.Pick=false"})
+        EXPECT_TRUE(Holds(file, line)) << line << "\n" << file;
+    const int32_t want[12] = {75, 78, 4, 7, 26, 22, 44, 13, 15, 12, 41, 43};
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(gApp.mKeyBindings[i], want[i]) << i;
+}
+
+TEST_F(GameAppRun, PickArrowKeysActsOnlyOnALiveChooser) {
+    Start("ztp", nullptr);
+    ASSERT_TRUE(RunUntil([&] { return Loaded(); }));
+    ASSERT_NE(Chooser(), nullptr);
+    gApp.mKeyBindings[2] = 4;
+    PickArrowKeys();
+    EXPECT_EQ(gApp.mKeyBindings[2], 80);
+    EXPECT_EQ(Chooser(), nullptr);
+    // Without a chooser nothing changes.
+    gApp.mKeyBindings[2] = 4;
+    gApp.mPickControls = true;
+    const size_t steps = gSteps.size();
+    PickArrowKeys();
+    EXPECT_EQ(gApp.mKeyBindings[2], 4);
+    EXPECT_TRUE(gApp.mPickControls);
+    EXPECT_EQ(gSteps.size(), steps);
+    gApp.mKeyBindings[2] = 80;
+}
+
+TEST_F(GameAppRun, GoingToTheBackgroundSavesTheSettings) {
+    Start("ztp", "Controls.Pick=false");
+    ASSERT_TRUE(RunUntil([&] { return Loaded(); }));
+    gApp.mSettings.SetInt(String("Test.Marker"), 5);
+    gApp.Multitasking(true);
+    EXPECT_FALSE(Holds(SettingsFile(), "Test.Marker=5"));
+    gApp.Multitasking(false);
+    EXPECT_TRUE(Holds(SettingsFile(), "Test.Marker=5")) << SettingsFile();
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+// The application's service table answers the level objects from gApp.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "game/app/app_seams.h"
+#include "game/app/app_services.h"
+#include "game/app/my_app.h"
+
+namespace {
+
+class AppServicesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (int i = 0; i < 12; ++i) savedKeys[i] = gApp.mKeyBindings[i];
+        for (int i = 0; i < 9; ++i) savedPads[i] = gApp.mPadBindings[i];
+        for (int i = 0; i < 6; ++i) savedSlots[i] = gApp.mMusicSlots[i];
+    }
+    void TearDown() override {
+        for (int i = 0; i < 12; ++i) gApp.mKeyBindings[i] = savedKeys[i];
+        for (int i = 0; i < 9; ++i) gApp.mPadBindings[i] = savedPads[i];
+        for (int i = 0; i < 6; ++i) gApp.mMusicSlots[i] = savedSlots[i];
+        gApp.mHissLoop.mVolume = 0.0f;
+        gApp.mThrobLoop.mVolume = 0.0f;
+    }
+    int32_t savedKeys[12];
+    int32_t savedPads[9];
+    SoundStream* savedSlots[6];
+};
+
+TEST_F(AppServicesTest, KeysStartAtTheDefaultsOfTheActions) {
+    const int32_t defaults[12] = {75, 78, 80, 79, 82, 81, 44, 27, 6, 25, 41, 43};
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(gApp.mKeyBindings[i], defaults[i]) << i;
+}
+
+TEST_F(AppServicesTest, ActionsReachTheirBindings) {
+    for (int i = 0; i < 12; ++i) gApp.mKeyBindings[i] = 100 + i;
+    for (int i = 0; i < 9; ++i) gApp.mPadBindings[i] = 200 + i;
+    struct Case {
+        int action;
+        int key;
+        int pad;
+    };
+    // Key order: zoom in, zoom out, left, right, up, down, jump, shoot,
+    // rocket, rocket up, menu, map. Pad order: jump, shoot, rocket, rocket
+    // up, zoom in, zoom out, map, look, menu.
+    const Case cases[] = {
+        {AppLink::kJump, 106, 200},
+        {AppLink::kShoot, 107, 201},
+        {AppLink::kRocket, 108, 202},
+        {AppLink::kRocketUp, 109, 203},
+        {AppLink::kLeft, 102, -1},
+        {AppLink::kRight, 103, -1},
+        {AppLink::kMenu, 110, 208},
+        {AppLink::kMap, 111, 206},
+        {AppLink::kZoomIn, 100, 204},
+        {AppLink::kZoomOut, 101, 205},
+        {-1, -1, -1},
+        {10, -1, -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(gAppServices.KeyBinding(c.action), c.key) << c.action;
+        EXPECT_EQ(gAppServices.PadBinding(c.action), c.pad) << c.action;
+    }
+}
+
+TEST_F(AppServicesTest, AmbientLoopsTakeTheLargerRequest) {
+    gAppServices.RaiseAmbientLoop(AppLink::kHissLoop, 0.4f);
+    gAppServices.RaiseAmbientLoop(AppLink::kHissLoop, 0.2f);
+    gAppServices.RaiseAmbientLoop(AppLink::kThrobLoop, 0.7f);
+    gAppServices.RaiseAmbientLoop(5, 1.0f);
+    EXPECT_EQ(gApp.mHissLoop.mVolume, 0.4f);
+    EXPECT_EQ(gApp.mThrobLoop.mVolume, 0.7f);
+}
+
+TEST_F(AppServicesTest, CurrentLevelIsTheApplications) {
+    gAppServices.SetCurrentLevel(7);
+    EXPECT_EQ(gApp.mCurrentLevel, 7);
+    gApp.mCurrentLevel = 3;
+    EXPECT_EQ(gAppServices.CurrentLevel(), 3);
+    gApp.mCurrentLevel = 0;
+}
+
+TEST_F(AppServicesTest, SongSlotsPointAtNamedStreamsAndSongPlayers) {
+    gAppServices.SetSongSlotStream(2, "sounds://music_gameplay2__STREAM");
+    EXPECT_EQ(gApp.mMusicSlots[2], &gApp.mSoundTable.mMusic_gameplay2__STREAM);
+    gAppServices.SetSongSlotStream(3, "sounds://nosuch__STREAM");
+    EXPECT_EQ(gApp.mMusicSlots[3], nullptr);
+    gAppServices.SetSongSlotPlayer(1, 2);
+    EXPECT_EQ(gApp.mMusicSlots[1], &gApp.mSongs[2]);
+    SoundStream* before[6];
+    for (int i = 0; i < 6; ++i) before[i] = gApp.mMusicSlots[i];
+    gAppServices.SetSongSlotPlayer(6, 0);
+    gAppServices.SetSongSlotPlayer(-1, 0);
+    gAppServices.SetSongSlotPlayer(0, 3);
+    gAppServices.SetSongSlotStream(-1, "sounds://music_title__STREAM");
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(gApp.mMusicSlots[i], before[i]) << i;
+}
+
+TEST_F(AppServicesTest, KeysOutsideTheStateAreNeverHeld) {
+    EXPECT_FALSE(gAppServices.KeyState(-1));
+    EXPECT_FALSE(gAppServices.KeyState(517));
+    EXPECT_FALSE(gAppServices.KeyPressed(-1));
+    EXPECT_FALSE(gAppServices.KeyPressed(100000));
+}
+
+TEST_F(AppServicesTest, StreamsAreFoundByTheirFullNames) {
+    EXPECT_EQ(AppServices::FindStream("sounds://music_title__STREAM"), &gApp.mSoundTable.mMusic_title__STREAM);
+    EXPECT_EQ(AppServices::FindStream("music_title__STREAM"), nullptr);
+    EXPECT_EQ(AppServices::FindStream(nullptr), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AppSeams, ControlsDoneClosesTheSettingsDialog) {
+    CPU dialog;
+    gApp.mSettingsDialog = &dialog;
+    WebMenuControlsDone();
+    EXPECT_TRUE(dialog.IsKilled());
+    gApp.mSettingsDialog = nullptr;
+    WebMenuControlsDone();
+}
+
+// A platform that only records the quit request.
+class QuitPlatform : public AppPlatform {
+public:
+    void RequestShutdown() override { requested = true; }
+    bool WantShutdown() override { return requested; }
+    bool requested = false;
+};
+
+TEST(AppSeams, LeavingALevelWithoutMenusQuits) {
+    QuitPlatform platform;
+    SetAppPlatform(&platform);
+    EXPECT_FALSE(gApp.IsQuit());
+    WebMenuLeftLevel();
+    EXPECT_TRUE(platform.requested);
+    EXPECT_TRUE(gApp.IsQuit());
+    SetAppPlatform(nullptr);
+}
+
+TEST(AppSeams, MenusAreOnUnlessHidden) {
+    const char* saved = std::getenv("ZTP_HIDDEN");
+    const std::string value = saved ? saved : "";
+    unsetenv("ZTP_HIDDEN");
+    EXPECT_TRUE(gAppServices.WebMenuOn());
+    for (const char* hidden : {"", "0", "1"}) {
+        setenv("ZTP_HIDDEN", hidden, 1);
+        EXPECT_FALSE(gAppServices.WebMenuOn()) << hidden;
+    }
+    if (saved)
+        setenv("ZTP_HIDDEN", value.c_str(), 1);
+    else
+        unsetenv("ZTP_HIDDEN");
+}
+
+TEST(AppSeams, LaterPartsAnswerAsAbsent) {
+    EXPECT_FALSE(StartReplayViewer());
+    EXPECT_FALSE(gAppServices.ReplayViewing());
+    EXPECT_EQ(gPlazaro, nullptr);
+    unsigned char keys[517] = {};
+    InjectControllerKeys(keys);
+    for (unsigned char k : keys) EXPECT_EQ(k, 0);
+}
+
+}  // namespace
