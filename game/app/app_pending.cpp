@@ -2,9 +2,6 @@
 // removed here when its real body lands.
 #include "game/app/my_app.h"
 
-void MyApp::RegisterSettings() {}
-void MyApp::FixKeyBindings() {}
-void MyApp::ResetPadControls() {}
 void MyApp::LoadGameData() {}
 void MyApp::SaveGameData() {}
 void MyApp::FillMusicSlots() {}
