@@ -2,8 +2,6 @@
 // removed here when its real body lands.
 #include "game/app/my_app.h"
 
-void MyApp::LoadGameData() {}
-void MyApp::SaveGameData() {}
 void MyApp::FillMusicSlots() {}
 Game* MyApp::GoNewGame(String level) { return nullptr; }
 void MyApp::GoIdle() {}
