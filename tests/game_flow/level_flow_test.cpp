@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "engine/app/kesp_console.h"
+#include "engine/audio/kesp_audio.h"
 #include "engine/foundation/host.h"
 #include "game/app/level_flow.h"
+#include "game/bundles/bundle_sounds.h"
 #include "game/levels/game.h"
 #include "game/levels/game_services.h"
 #include "game/levels/level_file.h"
@@ -258,6 +260,30 @@ TEST_F(MusicSlots, RegistrationOrder) {
     RegisterMusicStreams(slots, songs, [&](SoundStream* s) { out.push_back(Name(s)); });
     EXPECT_EQ(out, std::vector<std::string>(
                        {"title", "first", "first", "second", "third", "song0", "song1", "song2", "editor"}));
+}
+
+TEST_F(MusicSlots, TheSlotTableAndTheAudiosMusicList) {
+    Bundle_Sounds sounds;
+    SoundStream* filled[kMusicSlotCount] = {};
+    FillMusicSlotsFrom(sounds, filled);
+    EXPECT_EQ(filled[0], &sounds.mMusic_title__STREAM);
+    EXPECT_EQ(filled[1], &sounds.mMusic_gameplay1__STREAM);
+    EXPECT_EQ(filled[2], &sounds.mMusic_gameplay1__STREAM);
+    EXPECT_EQ(filled[3], &sounds.mMusic_gameplay2__STREAM);
+    EXPECT_EQ(filled[4], &sounds.mMusic_gameplay3__STREAM);
+    EXPECT_EQ(filled[5], &sounds.mMusic_eraser__STREAM);
+    // The audio keeps each stream once, in the order of registration.
+    Audio audio;
+    RegisterMusicStreams(filled, songs, [&](SoundStream* s) { audio.SetMusicStream(s); });
+    const std::vector<SoundStream*> want = {&sounds.mMusic_title__STREAM,
+                                            &sounds.mMusic_gameplay1__STREAM,
+                                            &sounds.mMusic_gameplay2__STREAM,
+                                            &sounds.mMusic_gameplay3__STREAM,
+                                            &songs[0],
+                                            &songs[1],
+                                            &songs[2],
+                                            &sounds.mMusic_eraser__STREAM};
+    EXPECT_EQ(audio.mMusicStreams, want);
 }
 
 // ---- rewards ----
