@@ -555,13 +555,14 @@ void Settings::RegisterVariable(String name, Array<char>& variable, String defau
 // Secrets
 // ---------------------------------------------------------------------------
 
+bool gNoSecretServiceSaid = false;
+
 namespace {
 
 // Says once per run that secrets stay in memory.
 void NoSecretServiceLine() {
-    static bool said = false;
-    if (said) return;
-    said = true;
+    if (gNoSecretServiceSaid) return;
+    gNoSecretServiceSaid = true;
     gConsole.Out("Settings: no Secret Service answers; tokens are kept in memory for this run only");
 }
 

@@ -37,6 +37,10 @@
 
 class Settings;
 
+// Whether the line saying that no Secret Service answers was given (once a
+// run; tests clear it).
+extern bool gNoSecretServiceSaid;
+
 // One named value.
 struct SettingEntry {
     String mName;

@@ -238,6 +238,28 @@ TEST_F(GameSettings, WithASecretServiceTheTokenIsKeptThere) {
     Secret_Core::SetBackend(nullptr);
 }
 
+TEST_F(GameSettings, AReloadedFileHandsItsTokenOverToo) {
+    Register("");
+    fields.backendToken = "in-memory";
+    Saved();
+    // A reload without a token keeps the one in memory.
+    IOBuffer blank;
+    const std::string without = "QVXSession=\r\nOther=1\r\n";
+    blank.SetMemorySource(without.data(), static_cast<int>(without.size()));
+    mApp->mSettings.Load(blank);
+    EXPECT_STREQ(fields.backendToken.c(), "in-memory");
+    // One that brings a token gives it to the field and blanks the entry.
+    IOBuffer with;
+    const std::string bytes = "QVXSession=from-cloud\r\n";
+    with.SetMemorySource(bytes.data(), static_cast<int>(bytes.size()));
+    mApp->mSettings.Load(with);
+    EXPECT_STREQ(fields.backendToken.c(), "from-cloud");
+    EXPECT_TRUE(mApp->mSettings.mChanged);
+    std::string file = Saved();
+    EXPECT_EQ(file.find("from-cloud"), std::string::npos) << file;
+    EXPECT_NE(file.find("QVXSession=\r\n"), std::string::npos) << file;
+}
+
 TEST_F(GameSettings, TheSystemSecretServiceIsNotReachedWithoutABus) {
     // The fixture removed the bus address: nothing is started to find one.
     EXPECT_FALSE(Secret_Core::Backend().Available());

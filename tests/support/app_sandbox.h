@@ -45,6 +45,7 @@ protected:
         // No session bus: the Secret Service is out of reach.
         mEnv.Set("DBUS_SESSION_BUS_ADDRESS", nullptr);
         mEnv.Set("XDG_RUNTIME_DIR", nullptr);
+        gNoSecretServiceSaid = false;
         OS_Core::SetAppName("GameSandboxTest");
         OS_Core::ResetFolderCache();
         Lines() = &mLines;
