@@ -7,7 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "engine/foundation/host.h"
@@ -22,9 +24,19 @@ struct FuzzHost : HostServices {
         char pattern[] = "/tmp/fuzz_highscores_XXXXXX";
         const char* made = mkdtemp(pattern);
         mRoot = made ? made : "/tmp";
+        std::error_code ignored;
+        std::filesystem::create_directories(mRoot + "/sandbox", ignored);
     }
     bool HasApp() override { return true; }
     bool AppIsQuit() override { return false; }
+    // Plain writes: the files are thrown away, so nothing needs to reach the disk.
+    bool WriteFile(const char* path, const char* bytes, int count) override {
+        FILE* f = std::fopen(FixPath(path).c_str(), "wb");
+        if (!f) return false;
+        const bool ok =
+            count <= 0 || std::fwrite(bytes, 1, static_cast<size_t>(count), f) == static_cast<size_t>(count);
+        return std::fclose(f) == 0 && ok;
+    }
 };
 
 void Check(bool ok) {
