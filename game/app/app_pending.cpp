@@ -2,7 +2,6 @@
 // removed here when its real body lands.
 #include "game/app/my_app.h"
 
-
 #include "game/app/game_log.h"
 
 void GameLog(const char* format, ...) {}
