@@ -641,9 +641,10 @@ void Settings::LoadRegisteredVariable(const SmartPointer<RegisteredVariable>& bi
     if (!binding) return;
     const String& name = binding->mName;
     void* p = binding->mVariable;
-    // A secret keeps its value unless the file brings one (taken over).
+    // A secret keeps its value (and a change not yet stored) unless the file
+    // brings one, which is taken over.
     if (binding->mType == kVarSecret) {
-        if (!TakeOverSecret(*binding)) TakeSnapshot(*binding);
+        TakeOverSecret(*binding);
         return;
     }
     switch (binding->mType) {

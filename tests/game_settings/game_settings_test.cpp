@@ -235,6 +235,15 @@ TEST_F(GameSettings, WithASecretServiceTheTokenIsKeptThere) {
     Saved();
     EXPECT_EQ(secrets.kept.count("GameSandboxTest/QVXSession"), 0u);
     EXPECT_EQ(secrets.clears, 1);
+
+    // A change not stored yet survives a reload of the file.
+    fields.backendToken = "pending";
+    IOBuffer reload;
+    const std::string bytes = "QVXSession=\r\n";
+    reload.SetMemorySource(bytes.data(), static_cast<int>(bytes.size()));
+    mApp->mSettings.Load(reload);
+    Saved();
+    EXPECT_EQ(secrets.kept["GameSandboxTest/QVXSession"], "pending");
     Secret_Core::SetBackend(nullptr);
 }
 
