@@ -1,7 +1,5 @@
 #include "game/app/app_settings.h"
 
-#include "game/app/my_app.h"
-
 const char* const kKeyBindingSettings[kKeyBindingCount] = {
     "Controls.ZoomIn", "Controls.ZoomOut", "Controls.Left",   "Controls.Right",    "Controls.Up",   "Controls.Down",
     "Controls.Jump",   "Controls.Shoot",   "Controls.Rocket", "Controls.RocketUp", "Controls.Menu", "Controls.Map",
@@ -39,13 +37,3 @@ void RegisterGameSettings(Settings& settings, const GameSettingsFields& f) {
     for (int i = 0; i < kPadBindingCount; ++i)
         settings.RegisterVariable(String(kPadBindingSettings[i]), f.padBindings[i], f.padBindings[i]);
 }
-
-void MyApp::RegisterSettings() {
-    RegisterGameSettings(mSettings,
-                         GameSettingsFields{mAvatarVersion, mRestartWindow, mTagFilter, mNoFlashes, mBackendToken,
-                                            mTouchControls, mKeyBindings, mPickControls, mUseController, mPadBindings});
-}
-
-void MyApp::FixKeyBindings() { RepairKeyBindings(mKeyBindings); }
-
-void MyApp::ResetPadControls() { DefaultPadBindings(mPadBindings); }

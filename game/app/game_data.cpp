@@ -3,8 +3,6 @@
 #include <climits>
 
 #include "engine/foundation/kesp_sprintf.h"
-#include "game/app/my_app.h"
-#include "game/levels/game_services.h"
 
 namespace {
 
@@ -73,24 +71,4 @@ void WriteGameData(Settings& settings, const GameDataFields& f) {
         settings.SetBool(Sprintf("WIN_KILLEVERYTHING_%d", i), f.wonKillEverything[i]);
         settings.SetBool(Sprintf("WIN_GOTEVERYTHING_%d", i), f.wonGotEverything[i]);
     }
-}
-
-namespace {
-
-GameDataFields FieldsOf(MyApp& app) {
-    return GameDataFields{app.mAutofix,          app.mUseJoypad, app.mControlPositions, app.mHiliteLevel,
-                          app.mPlayerName,       app.mWon,       app.mWonNoDying,       app.mWonKillEverything,
-                          app.mWonGotEverything, app.mScoreLists};
-}
-
-}  // namespace
-
-void MyApp::LoadGameData() {
-    // The safe page area: the visible page without the reserved edges.
-    ReadGameData(mSettings, FieldsOf(*this), SafeArea().w);
-}
-
-void MyApp::SaveGameData() {
-    WriteGameData(mSettings, FieldsOf(*this));
-    SaveSettings();
 }
