@@ -271,7 +271,8 @@ void App::LoadSettings() {
     if (stored.c()[0] != 0) mUserPassword = stored;
     mSettings.SetString(String("Game.Userpassword"), String());
     mSettings.RegisterVariable(String("Game.Startups"), mStartups, 0);
-    mSettings.RegisterVariable(String("Game.Token"), mSessionToken, String());
+    // The session token never sits in the file either (see RegisterSecret).
+    mSettings.RegisterSecret(String("Game.Token"), mSessionToken, String());
     mSettings.RegisterVariable(String("AutoCloud"), mAutoCloud, false);
     mSettings.RegisterVariable(String("AskedAutoCloud"), mAskedAutoCloud, false);
     mSettings.RegisterVariable(String("Game.PlayCount"), mPlayCount, 0);

@@ -10,6 +10,7 @@
 #include "engine/foundation/kesp_sprintf.h"
 #include "engine/foundation/kesp_utils.h"
 #include "engine/platform/os_core_threads.h"
+#include "engine/platform/secret_core.h"
 
 namespace {
 
@@ -419,7 +420,8 @@ std::string_view Settings::Watch(RegisteredVariable& variable) {
         case kVarBool:
             bytes = std::string_view(static_cast<const char*>(p), 1);
             break;
-        case kVarString: {
+        case kVarString:
+        case kVarSecret: {
             const String& text = *static_cast<const String*>(p);
             bytes = std::string_view(text.c(), static_cast<size_t>(text.TerminatedLength()));
             break;
@@ -549,6 +551,63 @@ void Settings::RegisterVariable(String name, Array<char>& variable, String defau
     StartWatching(*binding);
 }
 
+// ---------------------------------------------------------------------------
+// Secrets
+// ---------------------------------------------------------------------------
+
+bool gNoSecretServiceSaid = false;
+
+namespace {
+
+// Says once per run that secrets stay in memory.
+void NoSecretServiceLine() {
+    if (gNoSecretServiceSaid) return;
+    gNoSecretServiceSaid = true;
+    gConsole.Out("Settings: no Secret Service answers; tokens are kept in memory for this run only");
+}
+
+}  // namespace
+
+void Settings::RegisterSecret(String name, String& variable, String defaultValue) {
+    SmartPointer<RegisteredVariable> binding = AddBinding(name, &variable, kVarSecret);
+    SecretBackend& secrets = Secret_Core::Backend();
+    const bool available = secrets.Available();
+    if (!available) NoSecretServiceLine();
+    variable = defaultValue;
+    const String* stored = Value(name);
+    const bool inFile = stored && !IsEmpty(*stored);
+    if (!inFile && available) {
+        std::string kept;
+        if (secrets.Lookup(Host().AppName(), name.c(), kept)) variable = String(kept.c_str());
+    }
+    StartWatching(*binding);
+    TakeOverSecret(*binding);
+}
+
+bool Settings::TakeOverSecret(RegisteredVariable& binding) {
+    const String* stored = Value(binding.mName);
+    if (!stored || IsEmpty(*stored)) return false;
+    *static_cast<String*>(binding.mVariable) = *stored;
+    TakeSnapshot(binding);
+    // Written back (empty) and handed to the Secret Service at the next save.
+    binding.mChanged = true;
+    MarkDirty();
+    return true;
+}
+
+void Settings::StoreSecret(RegisteredVariable& binding) {
+    const String& value = *static_cast<const String*>(binding.mVariable);
+    Store(binding.mName, String(""));
+    SecretBackend& secrets = Secret_Core::Backend();
+    if (!secrets.Available()) return;
+    const std::string application = Host().AppName();
+    const bool kept = IsEmpty(value) ? secrets.Clear(application, binding.mName.c())
+                                     : secrets.Store(application, binding.mName.c(), value.c());
+    if (!kept)
+        gConsole.Out("Settings: the Secret Service did not keep %s; it stays in memory for this run",
+                     binding.mName.c());
+}
+
 void Settings::UnregisterVariable(void* variable) {
     for (int i = 0; i < mRegisteredVariables.mCount; ++i) {
         RegisteredVariable* binding = mRegisteredVariables[i].Get();
@@ -582,6 +641,12 @@ void Settings::LoadRegisteredVariable(const SmartPointer<RegisteredVariable>& bi
     if (!binding) return;
     const String& name = binding->mName;
     void* p = binding->mVariable;
+    // A secret keeps its value (and a change not yet stored) unless the file
+    // brings one, which is taken over.
+    if (binding->mType == kVarSecret) {
+        TakeOverSecret(*binding);
+        return;
+    }
     switch (binding->mType) {
         case kVarInt:
             *static_cast<int*>(p) = GetInt(name, 0);
@@ -621,6 +686,8 @@ void Settings::LoadRegisteredVariable(const SmartPointer<RegisteredVariable>& bi
         case kVarCharArray:
             static_cast<Array<char>*>(p)->Reset();
             GetCharArray(name, *static_cast<Array<char>*>(p), String());
+            break;
+        case kVarSecret:
             break;
     }
     TakeSnapshot(*binding);
@@ -664,6 +731,9 @@ void Settings::SaveRegisteredVariable(const SmartPointer<RegisteredVariable>& bi
             break;
         case kVarCharArray:
             SetCharArray(name, *static_cast<Array<char>*>(p));
+            break;
+        case kVarSecret:
+            StoreSecret(*binding);
             break;
     }
     TakeSnapshot(*binding);

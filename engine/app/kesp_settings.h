@@ -18,7 +18,10 @@
 //   - reloading a bound Array replaces its elements instead of appending;
 //   - Save answers false when the file could not be written (the old file
 //     stays as it was);
-//   - coordinates read for an IPoint are clamped to the int range.
+//   - coordinates read for an IPoint are clamped to the int range;
+//   - a secret (RegisterSecret) never reaches the file: its entry is written
+//     empty and the value goes to the Secret Service, or stays in memory
+//     when none answers.
 
 #include <cstdint>
 #include <string>
@@ -33,6 +36,10 @@
 #include "engine/math/kesp_rect.h"
 
 class Settings;
+
+// Whether the line saying that no Secret Service answers was given (once a
+// run; tests clear it).
+extern bool gNoSecretServiceSaid;
 
 // One named value.
 struct SettingEntry {
@@ -57,6 +64,7 @@ public:
         kVarBoolArray,
         kVarStringArray,
         kVarCharArray,
+        kVarSecret,
     };
 
     // One binding of a program variable to a name.
@@ -152,6 +160,11 @@ public:
     void RegisterVariable(String name, Array<bool>& variable, String defaultText);
     void RegisterVariable(String name, Array<String>& variable, String defaultText);
     void RegisterVariable(String name, Array<char>& variable, String defaultText);
+    // A token bound like a String, but its entry is always written empty: the
+    // value is kept in the user's Secret Service (Secret_Core) when one
+    // answers, else only in memory for the run. A value found in the file
+    // (an older file) is taken over and blanked at the next save.
+    void RegisterSecret(String name, String& variable, String defaultValue);
     // Remove the first binding of that variable, or of that name.
     void UnregisterVariable(void* variable);
     void UnregisterVariable(String name);
@@ -196,4 +209,7 @@ private:
     static void TakeSnapshot(RegisteredVariable& variable);
     // Snapshot, then the update list (the last steps of every registration).
     void StartWatching(RegisteredVariable& binding);
+    // A secret's value found in its entry is taken over; answers whether.
+    bool TakeOverSecret(RegisteredVariable& binding);
+    void StoreSecret(RegisteredVariable& binding);
 };

@@ -14,6 +14,7 @@
 #include "engine/math/kesp_point.h"
 #include "game/bundles/bundle_sheets.h"
 #include "game/bundles/bundle_sounds.h"
+#include "game/online/highscore_list.h"
 
 class Font;
 class Game;
@@ -111,12 +112,12 @@ public:
     bool mWonKillEverything[11] = {};
     bool mWonGotEverything[11] = {};
     bool mWon[11] = {};
-    // mScoreLists: eleven HighScoreList, one per built-in level number.
+    HighScoreList mScoreLists[11];
     int32_t mHiliteLevel = 0;
     String mTagFilter;
     bool mRestartWindow = true;
     bool mTouchControls = false;
-    int32_t mKeyBindings[12] = {};
+    int32_t mKeyBindings[12] = {75, 78, 80, 79, 82, 81, 44, 27, 6, 25, 41, 43};
     bool mPickControls = true;
     bool mUseController = true;
     bool mPadLastUsed = false;

@@ -59,7 +59,8 @@ Game::Game() {
 }
 
 Game::~Game() {
-    if (gWorld) gWorld->Kill();
+    // Only its own World: once the next level started, gWorld is that one's.
+    if (gWorld && gWorld->mParent == this) gWorld->Kill();
     if (gGame == this) gGame = nullptr;
 }
 

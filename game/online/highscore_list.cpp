@@ -1,0 +1,75 @@
+#include "game/online/highscore_list.h"
+
+#include "engine/app/kesp_settings.h"
+#include "engine/foundation/kesp_sprintf.h"
+
+namespace {
+
+String NameKey(int i) { return Sprintf("NAME%d", i); }
+String ScoreKey(int i) { return Sprintf("SCORE%d", i); }
+
+}  // namespace
+
+HighScoreList::~HighScoreList() { delete[] mPlaces; }
+
+void HighScoreList::SetScoreCount(int n) {
+    delete[] mPlaces;
+    mPlaces = nullptr;
+    mCount = n > 0 ? n : 0;
+    if (mCount > 0) mPlaces = new Place[mCount];
+}
+
+int HighScoreList::RankOf(int score) const {
+    for (int p = 0; p < mCount; ++p) {
+        const int stored = mPlaces[p].mScore;
+        if (stored == 0) return p;
+        if (mLowerIsBetter ? stored > score : stored < score) return p;
+    }
+    return -1;
+}
+
+bool HighScoreList::IsHighScore(int score) const { return RankOf(score) >= 0; }
+
+int HighScoreList::AddScore(String name, int score) {
+    const int p = RankOf(score);
+    if (p < 0) return -1;
+    for (int i = mCount - 2; i >= p; --i) mPlaces[i + 1] = mPlaces[i];
+    mPlaces[p].mName = name;
+    mPlaces[p].mScore = score;
+    return p;
+}
+
+String HighScoreList::GetName(int i) const {
+    if (i < 0 || i >= mCount) return String("");
+    return mPlaces[i].mName;
+}
+
+int HighScoreList::GetScore(int i) const {
+    if (i < 0 || i >= mCount) return 0;
+    return mPlaces[i].mScore;
+}
+
+void HighScoreList::Load(String file) {
+    mFileName = file;
+    Settings settings;
+    settings.Load(file);
+    for (int i = 0; i < mCount; ++i) {
+        const String name = NameKey(i);
+        const String score = ScoreKey(i);
+        if (settings.Exists(name)) mPlaces[i].mName = settings.GetString(name, String(""));
+        if (settings.Exists(score)) mPlaces[i].mScore = settings.GetInt(score, 0);
+        if (mPlaces[i].mScore == 0) break;
+    }
+    settings.Save(String(""));
+}
+
+void HighScoreList::Save() {
+    Settings settings;
+    settings.Load(mFileName);
+    for (int i = 0; i < mCount; ++i) {
+        if (mPlaces[i].mScore == 0) continue;
+        settings.SetString(NameKey(i), mPlaces[i].mName);
+        settings.SetInt(ScoreKey(i), mPlaces[i].mScore);
+    }
+    settings.Save(String(""));
+}

@@ -1,0 +1,44 @@
+#pragma once
+// HighScoreList: a local table of names and scores with a fixed number of
+// places, kept in rank order and stored in a settings-format file of
+// "NAME<i>" and "SCORE<i>" entries. A score of 0 marks an empty place.
+
+#include "engine/foundation/kesp_string.h"
+
+class HighScoreList {
+public:
+    struct Place {
+        String mName;
+        int mScore = 0;
+    };
+
+    HighScoreList() = default;
+    virtual ~HighScoreList();
+    HighScoreList(const HighScoreList&) = delete;
+    HighScoreList& operator=(const HighScoreList&) = delete;
+
+    // n empty places in place of the old ones.
+    void SetScoreCount(int n);
+    // Remembers the file, takes the places in the file's order up to the
+    // first empty one, and writes the file back (so it exists afterwards).
+    void Load(String file);
+    // Writes every non-empty place into the list's file; other entries stay.
+    void Save();
+    // Whether AddScore would give the score a place.
+    bool IsHighScore(int score) const;
+    // The index of the place taken, or -1; the last place falls off.
+    int AddScore(String name, int score);
+    // Empty text / 0 outside 0..count-1.
+    String GetName(int i) const;
+    int GetScore(int i) const;
+
+    // ---- fields, in this order ----
+    int mCount = 0;
+    String mFileName;
+    Place* mPlaces = nullptr;
+    bool mLowerIsBetter = false;
+
+private:
+    // The place a score would take by the rank rule, or -1.
+    int RankOf(int score) const;
+};

@@ -1,0 +1,225 @@
+// HighScoreList: the rank rule, the places that fall off, and the file.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/host.h"
+#include "game/online/highscore_list.h"
+
+namespace {
+
+// Virtual paths under a temporary folder, with an application (settings are
+// saved only while one exists).
+struct ScoresHost : HostServices {
+    ScoresHost() {
+        char pattern[] = "/tmp/ztp-scores-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        EXPECT_NE(made, nullptr);
+        mRoot = made ? made : "/tmp/ztp-scores-failed";
+    }
+    ~ScoresHost() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(mRoot, ignored);
+    }
+    bool HasApp() override { return true; }
+    bool AppIsQuit() override { return false; }
+    std::filesystem::path Real(const std::string& rest) const {
+        return std::filesystem::path(mRoot) / "sandbox" / rest;
+    }
+    void Put(const std::string& rest, const std::string& bytes) {
+        std::filesystem::create_directories(Real(rest).parent_path());
+        std::ofstream(Real(rest), std::ios::binary) << bytes;
+    }
+    std::string Get(const std::string& rest) const {
+        std::ifstream in(Real(rest), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+};
+
+class HighScores : public ::testing::Test {
+protected:
+    // A lower-is-better list of n places holding the scores, named "P<score>".
+    void Make(int n, const std::vector<int>& scores) {
+        list.mLowerIsBetter = true;
+        list.SetScoreCount(n);
+        for (size_t i = 0; i < scores.size(); ++i) {
+            list.mPlaces[i].mName = String(("P" + std::to_string(scores[i])).c_str());
+            list.mPlaces[i].mScore = scores[i];
+        }
+    }
+    std::vector<int> Scores() const {
+        std::vector<int> out;
+        for (int i = 0; i < list.mCount && list.GetScore(i) != 0; ++i) out.push_back(list.GetScore(i));
+        return out;
+    }
+
+    ScoresHost host;
+    ScopedHost scoped{&host};
+    HighScoreList list;
+};
+
+TEST_F(HighScores, ConstructionGivesNoPlaces) {
+    HighScoreList fresh;
+    EXPECT_EQ(fresh.mCount, 0);
+    EXPECT_FALSE(fresh.mLowerIsBetter);
+    EXPECT_STREQ(fresh.mFileName.c(), "");
+    EXPECT_EQ(fresh.AddScore("a", 5), -1);
+    EXPECT_FALSE(fresh.IsHighScore(5));
+}
+
+struct RankCase {
+    const char* what;
+    bool lowerIsBetter;
+    int places;
+    std::vector<int> stored;
+    int score;
+    int place;                    // AddScore's answer
+    std::vector<int> afterwards;  // the non-empty places after it
+};
+
+TEST_F(HighScores, TheRankRule) {
+    std::vector<int> full;
+    for (int i = 1; i <= 100; ++i) full.push_back(i * 10);
+    std::vector<int> pushed(full.begin(), full.end() - 1);
+    pushed.insert(pushed.begin(), 5);
+    const RankCase cases[] = {
+        {"between two", true, 100, {500, 700}, 600, 1, {500, 600, 700}},
+        {"equal goes after", true, 100, {500, 600, 700}, 700, 3, {500, 600, 700, 700}},
+        {"best", true, 100, {500, 600, 700}, 400, 0, {400, 500, 600, 700}},
+        {"into an empty list", true, 100, {}, 900, 0, {900}},
+        {"below the last of a full list", true, 100, full, 1001, -1, full},
+        {"above the last of a full list", true, 100, full, 5, 0, pushed},
+        {"equal to the last of a full list", true, 100, full, 1000, -1, full},
+        {"zero takes the first place", true, 100, {500, 700}, 0, 0, {}},
+        {"higher is better", false, 3, {700, 500}, 600, 1, {700, 600, 500}},
+        {"higher is better, equal goes after", false, 3, {700, 500}, 700, 1, {700, 700, 500}},
+        {"no places", true, 0, {}, 10, -1, {}},
+    };
+    for (const RankCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Make(c.places, c.stored);
+        list.mLowerIsBetter = c.lowerIsBetter;
+        EXPECT_EQ(list.IsHighScore(c.score), c.place >= 0);
+        EXPECT_EQ(list.AddScore("new", c.score), c.place);
+        EXPECT_EQ(Scores(), c.afterwards);
+        if (c.place >= 0) {
+            EXPECT_STREQ(list.GetName(c.place).c(), "new");
+        }
+    }
+}
+
+TEST_F(HighScores, AZeroScorePushesTheOthersDown) {
+    Make(100, {500, 700});
+    EXPECT_EQ(list.AddScore("zero", 0), 0);
+    EXPECT_EQ(list.GetScore(0), 0);
+    EXPECT_EQ(list.GetScore(1), 500);
+    EXPECT_EQ(list.GetScore(2), 700);
+    EXPECT_STREQ(list.GetName(1).c(), "P500");
+}
+
+TEST_F(HighScores, OutOfRangeIndexes) {
+    Make(100, {500});
+    EXPECT_EQ(list.GetScore(-1), 0);
+    EXPECT_EQ(list.GetScore(100), 0);
+    EXPECT_STREQ(list.GetName(100).c(), "");
+    EXPECT_STREQ(list.GetName(-1).c(), "");
+    EXPECT_STREQ(list.GetName(0).c(), "P500");
+}
+
+TEST_F(HighScores, LoadingAMissingFileCreatesIt) {
+    Make(100, {});
+    ASSERT_FALSE(std::filesystem::exists(host.Real("HS64_3.HS")));
+    list.Load("sandbox://HS64_3.HS");
+    EXPECT_STREQ(list.mFileName.c(), "sandbox://HS64_3.HS");
+    EXPECT_EQ(list.mCount, 100);
+    EXPECT_TRUE(Scores().empty());
+    EXPECT_TRUE(std::filesystem::exists(host.Real("HS64_3.HS")));
+    EXPECT_EQ(host.Get("HS64_3.HS"), "");
+}
+
+TEST_F(HighScores, LoadingStopsAtTheFirstEmptyPlace) {
+    host.Put("HS64_0.HS", "NAME0=ann\r\nSCORE0=300\r\nNAME1=bob\r\nSCORE1=0\r\nNAME2=cy\r\nSCORE2=200\r\n");
+    Make(100, {});
+    list.Load("sandbox://HS64_0.HS");
+    EXPECT_EQ(Scores(), std::vector<int>({300}));
+    EXPECT_STREQ(list.GetName(0).c(), "ann");
+    // The name of the empty place was still taken; the third was not read.
+    EXPECT_STREQ(list.GetName(1).c(), "bob");
+    EXPECT_STREQ(list.GetName(2).c(), "");
+}
+
+TEST_F(HighScores, LoadTakesTheFilesOrderWithoutSorting) {
+    host.Put("HS64_1.HS", "SCORE1=100\r\nSCORE0=900\r\nNAME0=slow\r\nNAME1=fast\r\n");
+    Make(5, {});
+    list.Load("sandbox://HS64_1.HS");
+    EXPECT_EQ(Scores(), std::vector<int>({900, 100}));
+    EXPECT_STREQ(list.GetName(1).c(), "fast");
+}
+
+TEST_F(HighScores, DamagedFilesLoadAsEmptyPlaces) {
+    const char* files[] = {"SCORE0=abc\r\n", "\x01\x02\xff=\r\n=\r\nSCORE0\r\n", "NAME0=only a name\r\n"};
+    for (const char* bytes : files) {
+        host.Put("bad.HS", bytes);
+        Make(10, {});
+        list.Load("sandbox://bad.HS");
+        EXPECT_TRUE(Scores().empty());
+    }
+}
+
+TEST_F(HighScores, SaveWritesTheNonEmptyPlacesAndKeepsOtherKeys) {
+    host.Put("HS64_2.HS", "NAME0=old\r\nSCORE0=111\r\nOther=x\r\n");
+    Make(100, {});
+    list.Load("sandbox://HS64_2.HS");
+    EXPECT_EQ(list.AddScore("ann", 50), 0);
+    EXPECT_EQ(list.AddScore("bob", 60), 1);
+    list.Save();
+    EXPECT_EQ(host.Get("HS64_2.HS"),
+              "NAME0=ann\r\nSCORE0=50\r\nOther=x\r\nNAME1=bob\r\nSCORE1=60\r\nNAME2=old\r\nSCORE2=111\r\n");
+
+    HighScoreList again;
+    again.mLowerIsBetter = true;
+    again.SetScoreCount(100);
+    again.Load("sandbox://HS64_2.HS");
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(again.GetScore(i), list.GetScore(i));
+        EXPECT_STREQ(again.GetName(i).c(), list.GetName(i).c());
+    }
+}
+
+TEST_F(HighScores, ASavedZeroPlaceKeepsWhatTheFileHeld) {
+    // A new file: place 0 is skipped, so the next load stops at once.
+    Make(100, {});
+    list.Load("sandbox://zero.HS");
+    list.AddScore("ann", 500);
+    list.AddScore("zero", 0);
+    list.Save();
+    EXPECT_EQ(host.Get("zero.HS"), "NAME1=ann\r\nSCORE1=500\r\n");
+    HighScoreList fresh;
+    fresh.mLowerIsBetter = true;
+    fresh.SetScoreCount(100);
+    fresh.Load("sandbox://zero.HS");
+    EXPECT_EQ(fresh.GetScore(0), 0);
+    EXPECT_EQ(fresh.GetScore(1), 0);
+
+    // A file that held place 0 keeps that entry; the others moved down.
+    Make(100, {500, 700});
+    list.mFileName = "sandbox://kept.HS";
+    list.Save();
+    list.AddScore("zero", 0);
+    list.Save();
+    HighScoreList again;
+    again.mLowerIsBetter = true;
+    again.SetScoreCount(100);
+    again.Load("sandbox://kept.HS");
+    EXPECT_EQ(again.GetScore(0), 500);
+    EXPECT_EQ(again.GetScore(1), 500);
+    EXPECT_EQ(again.GetScore(2), 700);
+}
+
+}  // namespace
