@@ -174,6 +174,10 @@ void AppServices::GameSave() {
 }
 
 String AppServices::PlayerName() { return gApp.mPlayerName; }
+int AppServices::AddScore(int list, const String& name, int32_t score) {
+    if (list < 0 || list >= 11) return -1;
+    return gApp.mScoreLists[list].AddScore(name, score);
+}
 void AppServices::SubmitHighScore(const String& board, const String& name, int32_t score) {
     gApp.SubmitHighScore(board, name, score);
 }

@@ -37,6 +37,7 @@ public:
     bool GameRunning() override;
     void GameSave() override;
     String PlayerName() override;
+    int AddScore(int list, const String& name, int32_t score) override;
     void SubmitHighScore(const String& board, const String& name, int32_t score) override;
     void WinLevel(int level) override;
     void WinLevelNoDying(int level) override;

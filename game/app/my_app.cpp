@@ -22,10 +22,6 @@ MyApp gApp;
 
 namespace {
 
-// The key of each action until the settings say otherwise: zoom in, zoom
-// out, left, right, up, down, jump, shoot, rocket, rocket up, menu, map.
-const int32_t kDefaultKeys[12] = {75, 78, 80, 79, 82, 81, 44, 27, 6, 25, 41, 43};
-
 void SetGlyphAdvance(Font& font, int c, float advance) {
     if (Font::Character* glyph = font.GetCharacterPtr(c, true)) glyph->mAdvance = advance;
 }
@@ -34,7 +30,6 @@ void SetGlyphAdvance(Font& font, int c, float advance) {
 
 MyApp::MyApp() {
     gBundle_FunDialog = &mDialogSheet;
-    for (int i = 0; i < 12; ++i) mKeyBindings[i] = kDefaultKeys[i];
     for (int i = 0; i < kBuiltinLevelCount; ++i) gLevelOrder[i] = kBuiltinLevels[i].number;
     OS_Core::Query("LEGACYSANDBOX");
     mAppName = "QuorletVantorium";

@@ -147,7 +147,6 @@ TEST_F(GameAppRun, StartUpRunsItsStepsInOrder) {
     EXPECT_EQ(gApp.mPlaySheet.mFont7.GetCharacterPtr('.', true)->mAdvance, 4.0f);
     EXPECT_EQ(gApp.mHissLoop.mLoop, &gApp.mSoundTable.mHiss__LOOP);
     EXPECT_EQ(gApp.mThrobLoop.mLoop, &gApp.mSoundTable.mThrob__LOOP);
-#if !ZTP_INTERIM_RegisterSettings
     // With "Controls.Pick" off and the menus hidden, the replay viewer is
     // asked at once.
     EXPECT_EQ(gSteps.back(), "StartReplayViewer");
@@ -166,13 +165,9 @@ TEST_F(GameAppRun, StartUpRunsItsStepsInOrder) {
     ASSERT_GE(total, 29);
     for (int i = 0; i < 29; ++i)
         EXPECT_STREQ(gApp.mSettings.mRegisteredVariables.mItems[total - 29 + i]->mName.c(), rows[i]) << i;
-#endif
 }
 
 TEST_F(GameAppRun, LevelSwitchPlaysNoviceLevelByKeyboard) {
-#if ZTP_INTERIM_RegisterSettings || ZTP_INTERIM_GoNewGame
-    GTEST_SKIP() << "needs the settings registration and GoNewGame";
-#endif
     Start("ztp --level NOVICELEVEL", "Controls.Pick=false");
     ASSERT_TRUE(RunUntil([&] { return Loaded(); }));
     EXPECT_EQ(Chooser(), nullptr);

@@ -105,6 +105,19 @@ TEST_F(AppServicesTest, KeysOutsideTheStateAreNeverHeld) {
     EXPECT_FALSE(gAppServices.KeyPressed(100000));
 }
 
+TEST_F(AppServicesTest, WonTimesGoToTheScoreListOfTheLevel) {
+    HighScoreList& list = gApp.mScoreLists[3];
+    list.mLowerIsBetter = true;
+    list.SetScoreCount(100);
+    EXPECT_EQ(gAppServices.AddScore(3, "ROBOT", 700), 0);
+    EXPECT_EQ(gAppServices.AddScore(3, "ROBOT", 500), 0);
+    EXPECT_EQ(list.GetScore(1), 700);
+    // Numbers that are no built-in level have no list.
+    EXPECT_EQ(gAppServices.AddScore(11, "ROBOT", 500), -1);
+    EXPECT_EQ(gAppServices.AddScore(-1, "ROBOT", 500), -1);
+    list.SetScoreCount(0);
+}
+
 TEST_F(AppServicesTest, StreamsAreFoundByTheirFullNames) {
     EXPECT_EQ(AppServices::FindStream("sounds://music_title__STREAM"), &gApp.mSoundTable.mMusic_title__STREAM);
     EXPECT_EQ(AppServices::FindStream("music_title__STREAM"), nullptr);
