@@ -175,6 +175,9 @@ TEST_F(GameAppRun, LevelSwitchPlaysNoviceLevelByKeyboard) {
     EXPECT_STREQ(gGame->mLevelPath.c(), "data://NOVICELEVEL.nubbo");
     EXPECT_STREQ(gTempSaveName.c(), "RESUME_NOVICELEVEL.sav");
     EXPECT_EQ(gApp.mCurrentLevel, 0);
+    // Starting the level counted a play and saved it at once.
+    EXPECT_EQ(gApp.mPlayCount, 1);
+    EXPECT_TRUE(Holds(SettingsFile(), "Game.PlayCount=1"));
     const int drawn = gApp.mDrawCount;
     ASSERT_TRUE(RunUntil([&] { return gWorld && gWorld->robot && gApp.mDrawCount > drawn + 1; }));
     RecordProperty("ms_to_first_level_frame", static_cast<int>(OS_Core::Tick() - goTick));
