@@ -8,6 +8,7 @@
 #include "engine/foundation/host.h"
 #include "game/app/app_seams.h"
 #include "game/app/my_app.h"
+#include "game/app/pfilter.h"
 #include "game/levels/game.h"
 
 AppServices gAppServices;
@@ -75,6 +76,8 @@ void AppServices::GetAchievement(const String& id) { gApp.GetAchievement(id); }
 void AppServices::GoNewGame(const String& path) {
     if (Game* game = gApp.GoNewGame(path)) gApp.AddCPU(game);
 }
+
+String AppServices::PFilter(Font& font, const String& text, bool flag) { return QuorletWords(text); }
 
 bool AppServices::WebMenuOn() { return WebMenuEnabled(); }
 

@@ -18,6 +18,8 @@ public:
     void DroppedFile(const String& path) override;
     void GetAchievement(const String& id) override;
     void GoNewGame(const String& path) override;
+    // Level texts with the creature words rewritten.
+    String PFilter(Font& font, const String& text, bool flag) override;
     bool WebMenuOn() override;
     Font* PlayFont(int role) override;
     bool TouchControls() override;

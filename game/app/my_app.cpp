@@ -165,10 +165,6 @@ void MyApp::Multitasking(bool foreground) {
 
 void MyApp::Render() { App::Render(); }
 
-// Dropped level files arrive with the level import; until then a drop is
-// ignored.
-void MyApp::DroppedFile(String file) { (void)file; }
-
 void AppThread(void* unused) {
     (void)unused;
     gApp.Go(true);
