@@ -33,6 +33,7 @@ public:
     // Resumes from the save named by gTempSaveName; whether a World now runs.
     bool Load();
     // The old resume-save layout (version 5), both directions.
+    using CPU::Sync;
     void Sync(SaveGame& save);
     // Whether the save at path still belongs to its level file; deletes it
     // when it does not or cannot be read.
