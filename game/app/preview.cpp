@@ -1,5 +1,7 @@
 #include "game/app/preview.h"
 
+#include <sys/stat.h>
+
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -190,6 +192,9 @@ void PreviewCropRect(int width, int height, int* x, int* y, int* w, int* h) {
         cw = static_cast<int>(uw * kFrameHeight / uh);
     else
         ch = static_cast<int>(uh * kFrameWidth / uw);
+    // A very narrow or flat size would crop nothing at all: keep one pixel.
+    if (cw < 1) cw = 1;
+    if (ch < 1) ch = 1;
     *x = (kFrameWidth - cw) / 2;
     *y = (kFrameHeight - ch) / 2;
     *w = cw;
@@ -237,11 +242,19 @@ void StartPreview() {
 PreviewDriver::~PreviewDriver() = default;
 
 void PreviewDriver::Update() {
-    if (gApp.GetLoadComplete() < 1.0f) return;
+    // The loader's own progress reads 1 while its last few assets are still
+    // on the way; the application is loaded once the flag is set.
+    if (!gApp.mLoaded || gApp.GetLoadComplete() < 1.0f) return;
     if (++mUpdates != 10) return;
 
     std::FILE* file = std::fopen(mLevelPath.c(), "rb");
     if (!file) PreviewFail("can't open the level");
+    // A file far larger than any level is refused before it is read.
+    struct stat info {};
+    if (fstat(fileno(file), &info) != 0 || info.st_size > kPreviewMaxLevelBytes) {
+        std::fclose(file);
+        PreviewFail("can't open the level");
+    }
     std::vector<uint8_t> bytes;
     uint8_t chunk[65536];
     for (;;) {
