@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <vector>
 
 #include "engine/foundation/kesp_iobuffer.h"
@@ -51,26 +50,6 @@ void PreviewSize(int* width, int* height) {
     if (!ParsePreviewSize(text, width, height)) PreviewFail("QVX_PREVIEW_SIZE must be <width>x<height>");
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-// One "%d" conversion: blanks, a sign, at least one digit. False on no digit
-// or a value outside the int range.
-bool ScanInt(const char*& p, int* out) {
-    while (IsBlank(*p)) ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-') negative = *p++ == '-';
-    if (*p < '0' || *p > '9') return false;
-    int64_t value = 0;
-    while (*p >= '0' && *p <= '9') {
-        value = value * 10 + (*p++ - '0');
-        if (value > int64_t{std::numeric_limits<int>::max()} + 1) return false;
-    }
-    if (negative) value = -value;
-    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) return false;
-    *out = static_cast<int>(value);
-    return true;
-}
-
 // The render target's width: the visible page width, at least 480.
 int RenderWidth() {
     int pageWidth = 0;
@@ -104,37 +83,6 @@ const uint8_t* DrawWorldInto(Graphics& g, RenderToSprite& target, World& world, 
 }
 
 }  // namespace
-
-bool ParsePreviewSize(const char* text, int* width, int* height) {
-    if (!text) return false;
-    const char* p = text;
-    int w = 0;
-    int h = 0;
-    if (!ScanInt(p, &w) || *p != 'x') return false;
-    ++p;
-    if (!ScanInt(p, &h)) return false;
-    if (w <= 0 || h <= 0 || w > kPreviewMaxSide || h > kPreviewMaxSide) return false;
-    *width = w;
-    *height = h;
-    return true;
-}
-
-int ParsePreviewTick(const char* text) {
-    if (!text) return 0;
-    const char* p = text;
-    while (IsBlank(*p)) ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-') negative = *p++ == '-';
-    int64_t value = 0;
-    while (*p >= '0' && *p <= '9') {
-        if (value <= int64_t{std::numeric_limits<int>::max()} + 1) value = value * 10 + (*p - '0');
-        ++p;
-    }
-    if (negative) value = -value;
-    if (value > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-    if (value < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
-    return static_cast<int>(value);
-}
 
 void ScaleDown(Image& image, int width, int height) {
     const int sw = image.mWidth;
