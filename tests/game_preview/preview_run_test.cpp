@@ -241,6 +241,32 @@ TEST_F(PreviewRun, MarkerOfTheTopLeftCellShowsTopLeft) {
     EXPECT_EQ(outside, 0);
 }
 
+TEST_F(PreviewRun, SmallFixtureMatchesItsGoldenWithinTolerance) {
+    // ZTP_UPDATE_GOLDEN=1 stores the new picture as the golden.
+    const std::string golden = std::string(ZTP_PREVIEW_GOLDEN) + "/marker_240x160.png";
+    const ChildRun run = Preview(kFixtures + "/marker.nubbo", "g", {{"QVX_PREVIEW_SIZE", "240x160"}});
+    ASSERT_EQ(run.status, 0) << run.out;
+    if (const char* update = std::getenv("ZTP_UPDATE_GOLDEN"); update && *update == '1')
+        std::ofstream(golden, std::ios::binary) << ReadFile(home + "/g.png");
+    const Picture p = Load(home + "/g.png");
+    const Picture expected = Load(golden);
+    ASSERT_EQ(expected.width, 240) << golden;
+    ASSERT_EQ(expected.height, 160) << golden;
+    ASSERT_EQ(p.width, 240);
+    ASSERT_EQ(p.height, 160);
+    // As "compare -metric AE -fuzz 3%": pixels with a channel off by more
+    // than 3% of 255.
+    int off = 0;
+    for (int y = 0; y < 160; ++y)
+        for (int x = 0; x < 240; ++x)
+            for (int k = 0; k < 4; ++k)
+                if (std::abs(p.At(x, y)[k] - expected.At(x, y)[k]) > 7) {
+                    ++off;
+                    break;
+                }
+    EXPECT_EQ(off, 0);
+}
+
 TEST_F(PreviewRun, QuorletFramingMakesThePictureOpaque) {
     const ChildRun run = Preview(kFixtures + "/marker.nubbo", "q", {{"QVX_PREVIEW_QUORLET", "1.0"}});
     ASSERT_EQ(run.status, 0) << run.out;
