@@ -1,5 +1,7 @@
 // The preview's size and tick texts: any bytes either give a size of 1 to
-// 16384 a side or leave the outputs untouched; the tick never fails.
+// 16384 a side or leave the outputs untouched; the tick never fails; the
+// zoom is always finite.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,5 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     }
     (void)ParsePreviewTick(text.c_str());
+    if (!std::isfinite(ParsePreviewZoom(text.c_str()))) std::abort();
     return 0;
 }

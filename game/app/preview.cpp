@@ -283,7 +283,7 @@ void PreviewCapture::Draw() {
     }
     const char* quorlet = NonEmptyEnv("QVX_PREVIEW_QUORLET");
     if (quorlet && world.nubbo) {
-        world.zoom = std::strtof(quorlet, nullptr);
+        world.zoom = ParsePreviewZoom(quorlet);
         world.cameraShift = KespPoint(0.0f, 0.0f);
         const KespPoint q = world.nubbo->position;
         world.lookOffset = KespPoint(world.camera.x - q.x, world.camera.y - (q.y + 8.0f));

@@ -27,6 +27,11 @@ bool ParsePreviewSize(const char* text, int* width, int* height);
 // to the int range; 0 when there is none.
 int ParsePreviewTick(const char* text);
 
+// The decimal number at the start of "QVX_PREVIEW_QUORLET" (after blanks and
+// a sign), read without the process locale; 0 when there is none or it is
+// not finite.
+float ParsePreviewZoom(const char* text);
+
 // Area-averaging downscale of straight RGBA to width x height, in place.
 void ScaleDown(Image& image, int width, int height);
 // The crop (x, y, w, h) of the 480 x 320 frame that has the aspect ratio of

@@ -1,5 +1,8 @@
 // The preview's variable texts: the picture size and the tick number.
+#include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "game/app/preview.h"
@@ -57,4 +60,18 @@ int ParsePreviewTick(const char* text) {
     if (value > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
     if (value < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
     return static_cast<int>(value);
+}
+
+float ParsePreviewZoom(const char* text) {
+    if (!text) return 0.0f;
+    const char* p = text;
+    while (IsBlank(*p)) ++p;
+    if (*p == '+' && p[1] != '-') ++p;
+    // Digits, a point and an exponent only: no "inf", "nan" or hex forms.
+    if (!((*p >= '0' && *p <= '9') || *p == '.' || *p == '-')) return 0.0f;
+    if (*p == '-' && !((p[1] >= '0' && p[1] <= '9') || p[1] == '.')) return 0.0f;
+    float value = 0.0f;
+    const auto result = std::from_chars(p, p + std::strlen(p), value, std::chars_format::general);
+    if (result.ec != std::errc() || !std::isfinite(value)) return 0.0f;
+    return value;
 }

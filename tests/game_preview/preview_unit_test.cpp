@@ -134,6 +134,17 @@ TEST(PreviewScale, TickTextsReadTheLeadingNumber) {
     for (const Case& c : cases) EXPECT_EQ(ParsePreviewTick(c.text), c.tick) << c.text;
 }
 
+TEST(PreviewScale, QuorletZoomTextsReadTheLeadingDecimal) {
+    struct Case {
+        const char* text;
+        float zoom;
+    };
+    const Case cases[] = {{"1.5", 1.5f},  {" +2", 2.0f}, {"0.25x", 0.25f}, {"-0.5", -0.5f}, {".5", 0.5f},
+                          {"1e1", 10.0f}, {"abc", 0.0f}, {"", 0.0f},       {"inf", 0.0f},   {"nan", 0.0f},
+                          {"1e99", 0.0f}, {"+-1", 0.0f}, {"0x10", 0.0f}};
+    for (const Case& c : cases) EXPECT_EQ(ParsePreviewZoom(c.text), c.zoom) << c.text;
+}
+
 TEST(PreviewScale, CullToleranceIsEightPerByte) {
     uint8_t a[6] = {10, 20, 30, 40, 50, 60};
     uint8_t b[6] = {10, 20, 30, 40, 50, 60};
