@@ -273,10 +273,22 @@ TEST_F(PreviewRun, QuorletFramingMakesThePictureOpaque) {
     const Picture p = Load(home + "/q.png");
     ASSERT_EQ(p.width, 480);
     for (size_t i = 3; i < p.rgba.size(); i += 4) ASSERT_EQ(p.rgba[i], 255) << "pixel " << i / 4;
-    // The view follows the goal instead of the camera: another picture.
+    // The yellow Quorlet stands in the middle of the picture, 8 units below
+    // the centre of the view.
+    const auto yellowNear = [](const Picture& picture, int cx, int cy) {
+        int count = 0;
+        for (int y = cy - 20; y < cy + 20; ++y)
+            for (int x = cx - 20; x < cx + 20; ++x) {
+                const uint8_t* c = picture.At(x, y);
+                if (c[0] > 200 && c[1] > 160 && c[2] < 120) ++count;
+            }
+        return count;
+    };
+    EXPECT_GT(yellowNear(p, 240, 152), 100);
+    // Without the framing the view is on the camera, the robot.
     const ChildRun plain = Preview(kFixtures + "/marker.nubbo", "m");
     ASSERT_EQ(plain.status, 0);
-    EXPECT_NE(ReadFile(home + "/q.png"), ReadFile(home + "/m.png"));
+    EXPECT_LT(yellowNear(Load(home + "/m.png"), 240, 152), 20);
 }
 
 TEST_F(PreviewRun, EmptyTickWithALevelRunsLevelMode) {
