@@ -21,12 +21,17 @@ function(ztp_library name)
   endif()
 endfunction()
 
-# ztp_test(name LABEL label SOURCES ... [DEPS ...])
+# ztp_test(name LABEL label [TIMEOUT seconds] SOURCES ... [DEPS ...])
 # A GoogleTest executable whose tests CTest discovers one by one.
 function(ztp_test name)
-  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  # TIMEOUT seconds: the limit of each discovered test.
+  set(timeout "")
+  if(ARG_TIMEOUT)
+    set(timeout TIMEOUT ${ARG_TIMEOUT})
+  endif()
   if(ZTP_SANITIZE OR ZTP_FUZZ)
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/sanitize_keep_libraries.cpp)
   endif()
@@ -41,7 +46,7 @@ function(ztp_test name)
   endif()
   gtest_discover_tests(${name}
     TEST_PREFIX "${ARG_LABEL}:"
-    PROPERTIES LABELS "${ARG_LABEL}" ${env}
+    PROPERTIES LABELS "${ARG_LABEL}" ${env} ${timeout}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60)
 endfunction()

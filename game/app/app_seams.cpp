@@ -16,7 +16,6 @@ void StartGlitchTest() { AppStep("StartGlitchTest"); }
 void StartTouchTest() { AppStep("StartTouchTest"); }
 void StartBackendPlazaro() { AppStep("StartBackendPlazaro"); }
 void HighscoresStart() { AppStep("HighscoresStart"); }
-void StartPreview() { AppStep("StartPreview"); }
 
 void WebMenuLeftLevel() {
     gApp.GoIdle();
