@@ -15,6 +15,7 @@ Input::Input() {
 
 Input::~Input() {
     if (gInputPtr == this) gInputPtr = nullptr;
+    pads.Reset();
 }
 
 void Input::Go() {
@@ -48,7 +49,7 @@ void Input::Update() {
         const int32_t taken = aUpdates++;
         if (taken % 300 == 0)
             PadLog("INPUT heartbeat updates=%d keyboard=%d injecthook=%d joysticks=%d", aUpdates, keyboardOn ? 1 : 0,
-                   injectHook ? 1 : 0, Input_Core::GetJoystickCount());
+                   injectHook ? 1 : 0, ThePadPlatform().GetJoystickCount());
     }
 }
 
@@ -70,17 +71,6 @@ bool Input::KeyPressed(int key) {
 
 void Input::ResetKeyboard() { std::memset(keys, 0, sizeof keys); }
 
-bool Input::PollJoystick(int index, Array<float>& axes, Array<uint16_t>& hats, Array<unsigned char>& buttons) {
-    return Input_Core::PollJoystick(index, axes, hats, buttons);
-}
-
-void Input::GetJoystickName(int index, String& out) { Input_Core::GetJoystickName(index, out); }
-
-bool Input::CalibrateJoystick(int index, char* axis0, char* axis1, char* axis2, char* axis3, char* axis4, char* axis5,
-                              Array<unsigned char>& buttonMap) {
-    return Input_Core::CalibrateJoystick(index, axis0, axis1, axis2, axis3, axis4, axis5, buttonMap);
-}
-
 namespace {
 
 // The platform's name, or the empty String when it gives none.
@@ -91,16 +81,3 @@ String NameOrEmpty(const String& name) { return name.TerminatedLength() > 0 ? na
 String Input::GetKeyName(int code) { return NameOrEmpty(Input_Core::GetKeyName(code)); }
 
 String Input::GetShortKeyName(int code) { return NameOrEmpty(Input_Core::GetShortKeyName(code)); }
-
-int Input::GetJoystickCount() { return Input_Core::GetJoystickCount(); }
-
-KespPoint Input::GetJoystickDir(int pad, int stick) {
-    if (stick != 0 && stick != 1) return KespPoint(0.0f, 0.0f);
-    Array<float> axes;
-    Array<uint16_t> hats;
-    Array<unsigned char> buttons;
-    if (!Input_Core::PollJoystick(pad, axes, hats, buttons)) return KespPoint(0.0f, 0.0f);
-    const int first = stick * 2;
-    if (axes.mSize < first + 2) return KespPoint(0.0f, 0.0f);
-    return KespPoint(axes[first], axes[first + 1]);
-}

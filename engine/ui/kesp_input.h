@@ -7,6 +7,9 @@
 // previous update's; an inject hook installed by the game may rewrite this
 // update's array before anybody reads it. Key names are Input_Core's.
 //
+// It also keeps one record per gamepad, polled at most once per value of the
+// application's update count, and answers the pad queries from it.
+//
 // The gamepad log (PadLogEnabled, PadLog) is Input_Core's; Update writes its
 // heartbeat line. Main thread only.
 
@@ -66,18 +69,73 @@ public:
     // This update's array.
     unsigned char* CurrentKeys() { return keys[current]; }
 
-    bool PollJoystick(int index, Array<float>& axes, Array<uint16_t>& hats, Array<unsigned char>& buttons);
-    void GetJoystickName(int index, String& out);
-    bool CalibrateJoystick(int index, char* axis0, char* axis1, char* axis2, char* axis3, char* axis4, char* axis5,
-                           Array<unsigned char>& buttonMap);
     // The long and the short display name; empty when the platform has none.
     String GetKeyName(int code);
     String GetShortKeyName(int code);
+
+    // ---- gamepads ----
+    // Logical buttons: 0 to 20 SDL's gamepad buttons (11 to 14 the d-pad up,
+    // down, left, right), 21 and 22 the left and right trigger beyond 0.9.
+    static constexpr int kPadButtonCount = 23;
+    static constexpr int kLeftTriggerButton = 21;
+    static constexpr int kRightTriggerButton = 22;
+    static constexpr int kDpadUp = 11;
+    static constexpr int kDpadDown = 12;
+    static constexpr int kDpadLeft = 13;
+    static constexpr int kDpadRight = 14;
+
+    // One pad's state for the update count it was last polled at.
+    struct JoystickData {
+        int32_t lastUpdate = -9999;
+        KespPoint leftStick;
+        KespPoint rightStick;
+        int32_t hatX = 0;
+        int32_t hatY = 0;
+        // Button bytes by physical index; buttons[lastUpdate mod 2] is this
+        // update's, the other the previous poll's.
+        Array<unsigned char> buttons[2];
+        float leftTrigger = 0.0f;
+        float rightTrigger = 0.0f;
+        // Platform axis of left x, left y, right x, right y, left and right trigger.
+        int8_t axisMap[6] = {};
+        // Physical button of each logical button; -1 none.
+        Array<int8_t> buttonMap;
+        bool calibrated = false;
+
+        // This update's button bytes and the previous poll's.
+        Array<unsigned char>& Now() { return buttons[lastUpdate & 1]; }
+        Array<unsigned char>& Before() { return buttons[1 - (lastUpdate & 1)]; }
+    };
+
+    // The number of pads the platform reports now.
     int GetJoystickCount();
-    // A pad's stick read from the platform: stick 0 the left one (axes 0 and
-    // 1), stick 1 the right one (axes 2 and 3); (0, 0) for another stick or
-    // a pad that does not answer.
+    // Makes the pad's record fresh for this update count (polling the
+    // platform at most once per count); false for an absent pad.
+    bool PollJoystick(int pad);
+    // Fills the axis and button maps; answers the calibrated flag.
+    bool CalibrateJoystick(int pad);
+    int GetJoystickButtonCount(int pad) {
+        (void)pad;
+        return kPadButtonCount;
+    }
+    // Stick 0 the left one, 1 the right one; (0, 0) for another stick or a
+    // pad that does not poll.
     KespPoint GetJoystickDir(int pad, int stick);
+    // (hatX, hatY); (0, 0) for a pad that does not poll.
+    KespPoint GetJoystickHat(int pad);
+    // The platform's name cleaned by CleanJoystickName; "Invalid Joystick"
+    // for an absent pad.
+    String GetJoystickName(int pad);
+    // Every record idle until the next update; calibrated again at its next poll.
+    void ResetJoysticks();
+    bool HasAccelerometer() { return false; }
+    Vector PollAccelerometer() { return Vector(0.0f, 0.0f, 0.0f); }
+    // The record of a pad index, made when first asked for.
+    JoystickData& Pad(int pad);
+
+    // A device name as the game shows it: the first "(controller)" (any case)
+    // and every "=" removed, bytes 0 to 32 trimmed at both ends.
+    static String CleanJoystickName(const char* name);
 
     // ---- fields ----
     bool keyboardOn = true;
@@ -87,4 +145,32 @@ public:
     int32_t current = 0;
     // Called with this update's array after it is filled; set by the game.
     InjectHook injectHook = nullptr;
+    // One record per pad index.
+    Array<JoystickData> pads;
 };
+
+// Down on the pad in this update: the pad polls, the logical button maps to
+// a physical one and that byte is non-zero.
+bool IsJoystickButtonDown(int pad, int button);
+// Down now and not at the previous poll; never polls a pad that no other
+// query has polled.
+bool IsJoystickButtonPressed(int pad, int button);
+// Left stick + right stick + hat; (0, 0) when the pad does not poll.
+KespPoint GetJoystickDir(int pad);
+// Both sticks scaled component by component, plus the hat.
+KespPoint GetJoystickDirClampThumbsticks(int pad, KespPoint scale);
+
+// Where Input reads its pads: Input_Core, unless a test installs another.
+class PadPlatform {
+public:
+    virtual ~PadPlatform() = default;
+    virtual int GetJoystickCount();
+    virtual bool PollJoystick(int pad, Array<float>& axes, Array<uint16_t>& hats, Array<unsigned char>& buttons);
+    // axes: six platform axis indexes.
+    virtual bool CalibrateJoystick(int pad, char axes[6], Array<unsigned char>& buttonMap);
+    virtual void GetJoystickName(int pad, String& out);
+};
+// The pad platform in force; never null.
+PadPlatform& ThePadPlatform();
+// Installs a pad platform; null restores Input_Core's.
+void SetPadPlatform(PadPlatform* platform);

@@ -26,8 +26,6 @@ void WebMenuControlsDone() {
     if (gApp.mSettingsDialog) gApp.mSettingsDialog->Kill();
 }
 
-void InjectControllerKeys(unsigned char* keys) { (void)keys; }
-
 bool WebMenuEnabled() { return std::getenv("ZTP_HIDDEN") == nullptr; }
 
 void MyApp::GoSettings() { AppStep("GoSettings"); }

@@ -24,8 +24,6 @@ void StartPreview();
 void WebMenuLeftLevel();
 // Closes the open settings dialog.
 void WebMenuControlsDone();
-// Presses the bound keys of a gamepad into the fresh key state.
-void InjectControllerKeys(unsigned char* keys);
 
 // Whether the HTML menus are on: true unless "ZTP_HIDDEN" is set (any value).
 bool WebMenuEnabled();

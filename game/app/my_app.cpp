@@ -13,6 +13,7 @@
 #include "game/app/app_seams.h"
 #include "game/app/app_services.h"
 #include "game/app/builtin_levels.h"
+#include "game/app/controller_hook.h"
 #include "game/app/game_log.h"
 #include "game/app/page_fit.h"
 #include "game/app/pick_controls.h"

@@ -97,30 +97,22 @@ TEST_F(InputTest, PadsAndKeyNamesComeFromTheService) {
     const int index = SDL_JoystickAttachVirtualEx(&desc);
     ASSERT_GE(index, 0) << SDL_GetError();
     EXPECT_EQ(input.GetJoystickCount(), 1);
-    String name;
-    input.GetJoystickName(index, name);
-    EXPECT_STREQ(name.c(), "ztp input pad");
-    input.GetJoystickName(9, name);
-    EXPECT_STREQ(name.c(), "Unknown");
+    EXPECT_STREQ(input.GetJoystickName(index).c(), "ztp input pad");
+    EXPECT_STREQ(input.GetJoystickName(9).c(), "Invalid Joystick");
 
     SDL_Joystick* stick = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(index));
     ASSERT_NE(stick, nullptr);
     SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_A, 1);
     SDL_JoystickUpdate();
-    Array<float> axes;
-    Array<uint16_t> hats;
-    Array<unsigned char> buttons;
-    EXPECT_TRUE(input.PollJoystick(index, axes, hats, buttons));
-    ASSERT_GE(buttons.mSize, Input_Core::kPadButtons);
-    EXPECT_EQ(buttons[0], 1);
-    EXPECT_FALSE(input.PollJoystick(9, axes, hats, buttons));
+    EXPECT_TRUE(input.PollJoystick(index));
+    ASSERT_GE(input.pads[index].Now().mSize, Input_Core::kPadButtons);
+    EXPECT_TRUE(IsJoystickButtonDown(index, 0));
+    EXPECT_FALSE(input.PollJoystick(9));
 
-    char a[6] = {9, 9, 9, 9, 9, 9};
-    Array<unsigned char> map;
-    EXPECT_TRUE(input.CalibrateJoystick(index, &a[0], &a[1], &a[2], &a[3], &a[4], &a[5], map));
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(a[i], i);
-    ASSERT_GE(map.mSize, 26);
-    EXPECT_EQ(map[25], 25);
+    EXPECT_TRUE(input.CalibrateJoystick(index));
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(input.pads[index].axisMap[i], i);
+    ASSERT_GE(input.pads[index].buttonMap.mSize, 26);
+    EXPECT_EQ(input.pads[index].buttonMap[25], 25);
 
     EXPECT_STREQ(input.GetKeyName(Input::kMouseLeft).c(), "Left Mouse");
     EXPECT_STREQ(input.GetShortKeyName(Input::kMouseRight).c(), "RBtn");

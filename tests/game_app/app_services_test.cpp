@@ -6,6 +6,7 @@
 
 #include "game/app/app_seams.h"
 #include "game/app/app_services.h"
+#include "game/app/controller_hook.h"
 #include "game/app/my_app.h"
 
 namespace {

@@ -10,21 +10,9 @@
 #include "engine/platform/input_core.h"
 #include "engine/platform/os_core.h"
 #include "tests/platform_window/platform_test_support.h"
+#include "tests/support/virtual_pad.h"
 
 namespace {
-
-// A virtual pad; SDL describes a gamepad one with a mapping of its own.
-int AttachVirtualPad(SDL_JoystickType type, int axes, int buttons, int hats, const char* name) {
-    SDL_VirtualJoystickDesc desc;
-    SDL_zero(desc);
-    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = static_cast<Uint16>(type);
-    desc.naxes = static_cast<Uint16>(axes);
-    desc.nbuttons = static_cast<Uint16>(buttons);
-    desc.nhats = static_cast<Uint16>(hats);
-    desc.name = name;
-    return SDL_JoystickAttachVirtualEx(&desc);
-}
 
 using PlatformInputCore = PlatformWindowTest;
 

@@ -1,0 +1,42 @@
+#include "tests/game_pad/pad_test_support.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "engine/platform/input_core.h"
+
+namespace {
+
+// Every test runs in its own process under CTest, so each gets a log of its own.
+class PadLogEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        setenv("ZTP_PADLOG", PadLogPath().c_str(), 1);
+        ASSERT_TRUE(PadLogEnabled());
+    }
+    void TearDown() override { std::remove(PadLogPath().c_str()); }
+};
+
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new PadLogEnvironment);
+
+}  // namespace
+
+std::string PadLogPath() { return ::testing::TempDir() + "game_pad_" + std::to_string(getpid()) + ".log"; }
+
+std::vector<std::string> PadLogMessages() {
+    std::ifstream in(PadLogPath());
+    std::vector<std::string> lines;
+    // "%8u f%-6d ": 8 + 1 + 1 + 6 + 1 characters at least.
+    for (std::string line; std::getline(in, line);) {
+        const size_t f = line.find(" f");
+        const size_t at = f == std::string::npos ? std::string::npos : line.find(' ', f + 2);
+        size_t start = at;
+        while (start != std::string::npos && start < line.size() && line[start] == ' ') ++start;
+        lines.push_back(start == std::string::npos ? line : line.substr(start));
+    }
+    return lines;
+}
