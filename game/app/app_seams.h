@@ -1,8 +1,7 @@
 #pragma once
-// Start-up calls into the parts of the game that come later (the web menus,
-// the replay tools, the level-sharing client, the glitch and touch tests, the
-// preview tool and the controller-to-key hook). Until those parts exist they
-// do nothing and give the answers of a game without them.
+// Start-up calls into the other parts of the game. Those that come later (the
+// web menus, the replay tools, the level-sharing client, the glitch and touch
+// tests) do nothing yet and give the answers of a game without them.
 
 // The HTML menu: its bridge, then the replay viewer when a run id is given.
 void StartWebMenu();
@@ -17,7 +16,7 @@ void StartTouchTest();
 // The level-sharing backend's configuration, and the highscore sender.
 void StartBackendPlazaro();
 void HighscoresStart();
-// The headless level preview tool.
+// The headless level preview tool (preview.cpp).
 void StartPreview();
 // The menus' answer to leaving a level: ends the level; with no menu to
 // return to, the program then quits.
