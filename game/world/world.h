@@ -26,7 +26,7 @@
 #include "engine/math/kesp_rect.h"
 #include "engine/math/rectcomplex.h"
 #include "game/levels/game_services.h"
-#include "game/world/button.h"
+#include "engine/ui/kesp_button.h"
 
 class Crate;
 class InGameMenu;
