@@ -194,8 +194,6 @@ KespRect AppServices::SafeArea() {
     return SafeAreaOf(gReserveLeft, gReserveRight, width, height, marginX, marginY);
 }
 
-bool AppServices::KeepInSafeArea(CPU* cpu) {
-    return KeepInSafeAreaOf(cpu, gReserveLeft, gReserveRight, SafeArea());
-}
+bool AppServices::KeepInSafeArea(CPU* cpu) { return KeepInSafeAreaOf(cpu, gReserveLeft, gReserveRight, SafeArea()); }
 
 Sound* AppServices::SoundNamed(const char* name) { return FindSound(name); }
