@@ -8,7 +8,9 @@
 #include "engine/foundation/host.h"
 #include "game/app/app_seams.h"
 #include "game/app/my_app.h"
+#include "game/app/page_fit.h"
 #include "game/app/pfilter.h"
+#include "game/app/safe_area.h"
 #include "game/levels/game.h"
 
 AppServices gAppServices;
@@ -189,3 +191,16 @@ void AppServices::WinLevelNoDying(int level) { gApp.WinLevelNoDying(level); }
 void AppServices::WinLevelGotEverything(int level) { gApp.WinLevelGotEverything(level); }
 void AppServices::WinLevelKillEverything(int level) { gApp.WinLevelKillEverything(level); }
 void AppServices::SaveGameData() { gApp.SaveGameData(); }
+
+KespRect AppServices::SafeArea() {
+    int width = 0;
+    int height = 0;
+    float marginX = 0.0f;
+    float marginY = 0.0f;
+    PageAndLetterbox(width, height, marginX, marginY);
+    return SafeAreaOf(gReserveLeft, gReserveRight, width, height, marginX, marginY);
+}
+
+bool AppServices::KeepInSafeArea(CPU* cpu) { return KeepInSafeAreaOf(cpu, gReserveLeft, gReserveRight, SafeArea()); }
+
+Sound* AppServices::SoundNamed(const char* name) { return FindSound(name); }

@@ -46,6 +46,10 @@ public:
     void WinLevelGotEverything(int level) override;
     void WinLevelKillEverything(int level) override;
     void SaveGameData() override;
+    // The safe area of the fitted page and its reserved edges.
+    KespRect SafeArea() override;
+    bool KeepInSafeArea(CPU* cpu) override;
+    Sound* SoundNamed(const char* name) override;
 
     // The sound of the sound table with that name ("sounds://click"), and
     // the stream ("sounds://music_title__STREAM"); null for none.

@@ -26,11 +26,11 @@ Plazaro* gPlazaro = nullptr;
 uint32_t gGlitchActions = 0;
 
 KespPoint GameServices::ButtonPosition(int id) {
-    // The rectangles the World first adds its buttons with.
-    static const KespPoint kCorners[5] = {
-        {2.0f, 252.0f}, {412.0f, 253.0f}, {342.0f, 253.0f}, {272.0f, 253.0f}, {412.0f, 183.0f}};
+    // The centres of the rectangles the World first adds its buttons with.
+    static const KespPoint kCentres[5] = {
+        {97.5f, 285.0f}, {445.0f, 285.5f}, {375.0f, 285.5f}, {305.0f, 285.5f}, {445.0f, 215.5f}};
     if (id < 0 || id > 4) return KespPoint();
-    return kCorners[id];
+    return kCentres[id];
 }
 
 bool GameServices::AddToApplication(CPU* cpu) {
@@ -80,73 +80,6 @@ int GameServices::CurrentTouchID() { return CPUApp().TouchID(); }
 KespPoint GameServices::VisibilityOffset() {
     return gAppPtr ? KespPoint(0.0f, gAppPtr->mVisibilityScroll) : KespPoint();
 }
-TouchButtons::Button* TouchButtons::Find(int id) {
-    for (Button& b : mButtons)
-        if (b.id == id) return &b;
-    return nullptr;
-}
-
-const TouchButtons::Button* TouchButtons::Find(int id) const {
-    for (const Button& b : mButtons)
-        if (b.id == id) return &b;
-    return nullptr;
-}
-
-void TouchButtons::AddButton(int id, KespRect rect, bool enabled) {
-    Button* b = Find(id);
-    if (!b) {
-        mButtons.emplace_back();
-        b = &mButtons.back();
-        b->id = id;
-    }
-    b->rect = rect;
-    b->enabled = enabled;
-    b->pressed = false;
-}
-
-void TouchButtons::MoveButton(int id, KespPoint upperLeft) {
-    if (Button* b = Find(id)) {
-        b->rect.x = upperLeft.x;
-        b->rect.y = upperLeft.y;
-    }
-}
-
-void TouchButtons::EnableButton(int button, bool on) {
-    if (Button* b = Find(button)) {
-        b->enabled = on;
-        if (!on) b->pressed = false;
-    }
-    Services().EnableButton(*this, button, on);
-}
-
-KespRect TouchButtons::GetButtonRect(int id) const {
-    const Button* b = Find(id);
-    return b ? b->rect : KespRect();
-}
-
-bool TouchButtons::IsEnabled(int id) const {
-    const Button* b = Find(id);
-    return b && b->enabled;
-}
-
-bool TouchButtons::IsPressed(int id, KespPoint* where) const {
-    const Button* b = Find(id);
-    if (!b || !b->pressed) return false;
-    if (where) *where = b->where;
-    return true;
-}
-
-void TouchButtons::SetPressed(int id, bool pressed, KespPoint where) {
-    if (Button* b = Find(id)) {
-        b->pressed = pressed && b->enabled;
-        b->where = where;
-    }
-}
-
-void TouchButtons::Reset() {
-    for (Button& b : mButtons) b.pressed = false;
-}
-
 // ---- winning a level ----
 int32_t gLevelOrder[11] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
 int32_t gHighScoreListNumber = 0;

@@ -16,10 +16,11 @@
 #include "engine/foundation/kesp_string.h"
 #include "engine/math/kesp_point.h"
 #include "engine/math/kesp_rect.h"
+#include "game/levels/touch_buttons.h"
 
 class Font;
 class World;
-class TouchButtons;
+class Sound;
 class Plazaro;
 class CPU;
 
@@ -94,10 +95,12 @@ public:
     virtual bool ReplayBarTouchMove(int x, int y) { return false; }
     virtual bool ReplayBarTouchEnd(int x, int y) { return false; }
     // The touch buttons' pointer handlers; MouseDown answers whether it
-    // pressed a button.
-    virtual bool TouchButtonsMouseDown(TouchButtons& buttons, int x, int y) { return false; }
-    virtual void TouchButtonsMouseMove(TouchButtons& buttons, int x, int y) {}
-    virtual void TouchButtonsMouseUp(TouchButtons& buttons, int x, int y) {}
+    // pressed a button. By default the buttons take the events themselves.
+    virtual bool TouchButtonsMouseDown(TouchButtons& buttons, int x, int y) { return buttons.MouseDown(x, y); }
+    virtual void TouchButtonsMouseMove(TouchButtons& buttons, int x, int y) { buttons.MouseMove(x, y); }
+    virtual void TouchButtonsMouseUp(TouchButtons& buttons, int x, int y) { buttons.MouseUp(x, y); }
+    // A sound of the sound bundle by name ("sounds://click"); null for none.
+    virtual Sound* SoundNamed(const char* name) { return nullptr; }
     // ---- the world tick and lifecycle ----
     // The recorder's hooks, in the order the tick calls them.
     virtual void RecorderWorldUpdateStart(World* world) {}
@@ -115,8 +118,10 @@ public:
     virtual bool KeyPressed(int key) { return false; }
     // The setting "NoFlashes" ("TouchControls" is above).
     virtual bool NoFlashes() { return false; }
-    virtual void KeepInSafeArea(CPU* cpu) {}
-    // The configured upper-left corner of touch button id (0 to 4).
+    // Clamps the CPU's horizontal extent into the safe area when an edge is
+    // reserved; answers whether one is (none by default).
+    virtual bool KeepInSafeArea(CPU* cpu) { return false; }
+    // The configured centre of touch button id (0 to 4).
     virtual KespPoint ButtonPosition(int id);
     virtual void SetButtonsLaidOut(bool laidOut) {}
     // Music: song slot 0..3 points at a named stream or at song player 0..2;
@@ -258,7 +263,7 @@ inline bool ReplayActive() { return Services().ReplayActive(); }
 inline bool ReplayViewing() { return Services().ReplayViewing(); }
 inline bool ReplayViewerHeld() { return Services().ReplayViewerHeld(); }
 inline KespRect SafeArea() { return Services().SafeArea(); }
-inline void KeepInSafeArea(CPU* cpu) { Services().KeepInSafeArea(cpu); }
+inline bool KeepInSafeArea(CPU* cpu) { return Services().KeepInSafeArea(cpu); }
 inline bool WebMenuPlaying() { return Services().WebMenuPlaying(); }
 inline void WebMenuPause() { Services().WebMenuPause(); }
 inline void PlaySound(const char* name, float pitch, float volume) { Services().PlaySound(name, pitch, volume); }
@@ -267,38 +272,6 @@ extern uint32_t gGlitchActions;
 
 // A copy of the text through the game's word filter.
 inline String PFilter(Font& font, String text, bool flag) { return Services().PFilter(font, text, flag); }
-
-// The on-screen touch buttons: 0 steering pad, 1 jump, 2 shoot, 3 rocket,
-// 4 rocket up. The smallest form: rectangles, enabled and held state.
-class TouchButtons {
-public:
-    struct Button {
-        int id = 0;
-        KespRect rect;
-        bool enabled = false;
-        bool pressed = false;
-        KespPoint where;  // the press point relative to the centre
-    };
-
-    void AddButton(int id, KespRect rect, bool enabled);
-    void MoveButton(int id, KespPoint upperLeft);
-    void EnableButton(int button, bool on);
-    // The button's rectangle; zero for an unknown id.
-    KespRect GetButtonRect(int id) const;
-    bool IsEnabled(int id) const;
-    // Whether the button is held, and where relative to its centre.
-    bool IsPressed(int id, KespPoint* where) const;
-    // Holds (or releases) a button at a point relative to its centre.
-    void SetPressed(int id, bool pressed, KespPoint where);
-    // Releases every button.
-    void Reset();
-    int Count() const { return static_cast<int>(mButtons.size()); }
-
-private:
-    Button* Find(int id);
-    const Button* Find(int id) const;
-    std::vector<Button> mButtons;
-};
 
 // ---- the web menus ----
 inline bool WebMenuOn() { return Services().WebMenuOn(); }

@@ -25,8 +25,8 @@
 #include "engine/math/kesp_point.h"
 #include "engine/math/kesp_rect.h"
 #include "engine/math/rectcomplex.h"
+#include "engine/ui/kesp_button.h"
 #include "game/levels/game_services.h"
-#include "game/world/button.h"
 
 class Crate;
 class InGameMenu;

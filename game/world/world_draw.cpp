@@ -231,7 +231,7 @@ void World::Draw() {
         if (g) g->Translate(-x, -y);
         DrawTimer();
         if (gBundle_Play) {
-            const bool held = mapButton.mPressedState && *mapButton.mPressedState;
+            const bool held = *mapButton.mDown;
             gBundle_Play->mMapButton.Center(mapButton.x + mapButton.w / 2.0f + x,
                                             mapButton.y + mapButton.h / 2.0f + (held ? 2.0f : 0.0f));
         }

@@ -39,7 +39,7 @@ void World::Initialize() {
     mapButton.h = 32.0f;
     mapButton.x = 15.0f - 16.0f;
     mapButton.y = 16.0f - 16.0f;
-    mapButton.mPressSound = "sounds://click";
+    mapButton.mPressSound = Services().SoundNamed("sounds://click");
     mapButton.mHoverSound = nullptr;
     mapButton.mReleaseSound = nullptr;
     mapButton.mNotifyTarget = this;

@@ -39,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/kesp_sound.h"
 #include "game/entities/computron.h"
 #include "game/entities/crate.h"
 #include "game/entities/crate_button.h"
@@ -289,6 +290,9 @@ public:
     bool TouchControls() override { return touchControls; }
     KespRect SafeArea() override { return safeArea; }
     KespPoint ButtonPosition(int id) override { return id >= 0 && id < 5 ? buttonPositions[id] : KespPoint(); }
+    // The sound bundle's click (never loaded, so it plays silently).
+    Sound click;
+    Sound* SoundNamed(const char* name) override { return std::string(name) == "sounds://click" ? &click : nullptr; }
     void SetButtonsLaidOut(bool on) override { log.push_back(on ? "laid out" : "not laid out"); }
     void SetSongSlotStream(int slot, const char* stream) override {
         log.push_back("slot " + std::to_string(slot) + " " + stream);

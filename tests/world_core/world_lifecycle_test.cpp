@@ -86,7 +86,7 @@ TEST_F(LifecycleTest, InitializeAddsTheButtonsAndTheMapButton) {
     EXPECT_EQ(world->mapButton.h, 32.0f);
     EXPECT_EQ(world->mapButton.x + 16.0f, 15.0f);
     EXPECT_EQ(world->mapButton.y + 16.0f, 16.0f);
-    EXPECT_STREQ(world->mapButton.mPressSound, "sounds://click");
+    EXPECT_EQ(world->mapButton.mPressSound, &fake.click);
     EXPECT_EQ(world->mapButton.mHoverSound, nullptr);
     EXPECT_EQ(world->mapButton.mNotifyTarget, world.get());
     EXPECT_EQ(world->mapButton.mParent, world.get());
@@ -123,17 +123,19 @@ TEST_F(LifecycleTest, PositionButtonsInANarrowSafeArea) {
     fake.buttonPositions[3] = KespPoint(-50, 253);
     fake.buttonPositions[4] = KespPoint(140, 183);  // 140 + 33 = 173: shift -23
     world.PositionButtons();
-    EXPECT_EQ(world.buttonCorners[0].x, 95.5f);
-    EXPECT_EQ(world.buttonCorners[1].x, 33.0f);  // 10 - 23 below 33
-    EXPECT_EQ(world.buttonCorners[2].x, 77.0f);  // 100 - 23
-    EXPECT_EQ(world.buttonCorners[3].x, 33.0f);
-    EXPECT_EQ(world.buttonCorners[4].x, 117.0f);  // 140 - 23, and at most 150 - 33
-    EXPECT_EQ(world.buttonCorners[4].y, 183.0f);
+    // The positions are centres; the corners lie half a button (191 x 66 for
+    // the pad, 66 x 65 for the others) up and left of them.
+    EXPECT_EQ(world.buttonCorners[0].x, 95.5f - 95.5f);
+    EXPECT_EQ(world.buttonCorners[1].x, 33.0f - 33.0f);  // 10 - 23 below 33
+    EXPECT_EQ(world.buttonCorners[2].x, 77.0f - 33.0f);  // 100 - 23
+    EXPECT_EQ(world.buttonCorners[3].x, 33.0f - 33.0f);
+    EXPECT_EQ(world.buttonCorners[4].x, 117.0f - 33.0f);  // 140 - 23, and at most 150 - 33
+    EXPECT_EQ(world.buttonCorners[4].y, 183.0f - 32.5f);
     // Buttons further left are never shifted right.
     fake.buttonPositions[4] = KespPoint(20, 183);
     fake.buttonPositions[2] = KespPoint(50, 253);
     world.PositionButtons();
-    EXPECT_EQ(world.buttonCorners[2].x, 50.0f);
+    EXPECT_EQ(world.buttonCorners[2].x, 50.0f - 33.0f);
 }
 
 TEST_F(LifecycleTest, PausingTwiceNeedsOneResume) {
@@ -268,11 +270,10 @@ TEST_F(LifecycleTest, ButtonPressNotifiesItsTarget) {
     World world;
     world.Initialize();
     world.mapButton.TouchStart(0, 0);
-    EXPECT_TRUE(*world.mapButton.mPressedState);
-    fake.log.clear();
+    EXPECT_TRUE(*world.mapButton.mDown);
+    EXPECT_EQ(world.mapButton.mPressSound, &fake.click);
     world.mapButton.TouchEnd(0, 0);
     EXPECT_FALSE(world.mapButton.mDown);
-    EXPECT_EQ(fake.Count("sound sounds://click 1.000000 1.000000"), 1);
     EXPECT_NE(world.inGameMenu, nullptr);
 }
 

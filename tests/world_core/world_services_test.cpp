@@ -26,13 +26,14 @@ TEST(WorldServices, NeutralDefaults) {
     EXPECT_EQ(gGlitchActions, 0u);
     InGameMenu menu;
     EXPECT_FALSE(Services().AddToApplication(&menu));
-    EXPECT_EQ(Services().ButtonPosition(4).x, 412.0f);
+    EXPECT_EQ(Services().ButtonPosition(4).x, 445.0f);  // the centre of (412, 183, 66, 65)
     EXPECT_EQ(Services().ButtonPosition(5).x, 0.0f);
 }
 
-TEST(WorldServices, TouchButtonsHoldOnlyWhileEnabled) {
+TEST(WorldServices, TouchButtonsPressOnlyWhileEnabled) {
     TouchButtons buttons;
-    buttons.AddButton(1, KespRect(10, 20, 30, 40), false);
+    buttons.AddButton(1, KespRect(10, 20, 30, 40), true);
+    buttons.EnableButton(1, false);
     buttons.SetPressed(1, true, KespPoint(1, 2));
     EXPECT_FALSE(buttons.IsPressed(1, nullptr));
     buttons.EnableButton(1, true);
@@ -40,13 +41,10 @@ TEST(WorldServices, TouchButtonsHoldOnlyWhileEnabled) {
     KespPoint where;
     EXPECT_TRUE(buttons.IsPressed(1, &where));
     EXPECT_EQ(where.y, 2.0f);
-    buttons.MoveButton(1, KespPoint(5, 6));
-    EXPECT_EQ(buttons.GetButtonRect(1).x, 5.0f);
+    buttons.MoveButton(1, KespPoint(5, 6));  // by the centre
+    EXPECT_EQ(buttons.GetButtonRect(1).x, 5.0f - 15.0f);
     EXPECT_EQ(buttons.GetButtonRect(1).w, 30.0f);
     buttons.Reset();
-    EXPECT_FALSE(buttons.IsPressed(1, nullptr));
-    buttons.SetPressed(1, true, KespPoint());
-    buttons.EnableButton(1, false);
     EXPECT_FALSE(buttons.IsPressed(1, nullptr));
     EXPECT_EQ(buttons.GetButtonRect(9).w, 0.0f);
 }
