@@ -178,6 +178,11 @@ void AppServices::GameSave() {
     if (gGame) gGame->Save();
 }
 
+KespPoint AppServices::ButtonPosition(int id) {
+    if (id < 0 || id > 4) return KespPoint();
+    return gApp.mControlPositions[id];
+}
+
 String AppServices::PlayerName() { return gApp.mPlayerName; }
 int AppServices::AddScore(int list, const String& name, int32_t score) {
     if (list < 0 || list >= 11) return -1;

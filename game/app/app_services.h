@@ -49,6 +49,8 @@ public:
     // The safe area of the fitted page and its reserved edges.
     KespRect SafeArea() override;
     bool KeepInSafeArea(CPU* cpu) override;
+    // The touch controls' centres the player placed (game data).
+    KespPoint ButtonPosition(int id) override;
     Sound* SoundNamed(const char* name) override;
 
     // The sound of the sound table with that name ("sounds://click"), and

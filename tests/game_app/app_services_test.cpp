@@ -119,6 +119,21 @@ TEST_F(AppServicesTest, WonTimesGoToTheScoreListOfTheLevel) {
     list.SetScoreCount(0);
 }
 
+TEST_F(AppServicesTest, TouchButtonsSitWhereThePlayerPlacedThem) {
+    KespPoint saved[5];
+    for (int i = 0; i < 5; ++i) {
+        saved[i] = gApp.mControlPositions[i];
+        gApp.mControlPositions[i] = KespPoint(10.0f * static_cast<float>(i) + 1.5f, 200.0f + static_cast<float>(i));
+    }
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(gAppServices.ButtonPosition(i).x, 10.0f * static_cast<float>(i) + 1.5f) << i;
+        EXPECT_EQ(gAppServices.ButtonPosition(i).y, 200.0f + static_cast<float>(i)) << i;
+    }
+    EXPECT_EQ(gAppServices.ButtonPosition(5).x, 0.0f);
+    EXPECT_EQ(gAppServices.ButtonPosition(-1).y, 0.0f);
+    for (int i = 0; i < 5; ++i) gApp.mControlPositions[i] = saved[i];
+}
+
 TEST_F(AppServicesTest, StreamsAreFoundByTheirFullNames) {
     EXPECT_EQ(AppServices::FindStream("sounds://music_title__STREAM"), &gApp.mSoundTable.mMusic_title__STREAM);
     EXPECT_EQ(AppServices::FindStream("music_title__STREAM"), nullptr);
