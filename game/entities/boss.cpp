@@ -354,7 +354,7 @@ void EatBossEnergy(Player& p) {
     if (p.energyLevel > 2) return;
     // A cell read from a file may lie at the int range's edge: step with
     // wrapping (such cells are outside every grid).
-    const IPoint cell = p.cell;
+    const IPoint& cell = p.cell;
     const int left = WrapAdd(cell.x, -1), right = WrapAdd(cell.x, 1), up = WrapAdd(cell.y, -1);
     p.EatEnergyAt(left, cell.y);
     p.EatEnergyAt(right, cell.y);
