@@ -82,6 +82,17 @@ const uint8_t* DrawWorldInto(Graphics& g, RenderToSprite& target, World& world, 
     return static_cast<const uint8_t*>(g.GetRenderToPixels());
 }
 
+// Hands the world to a new capture that writes it to out at width x height.
+void AddCapture(World* world, const String& out, int width, int height, bool freshLevel) {
+    auto* capture = new PreviewCapture();
+    capture->mWorld = world;
+    capture->mOutPath = out;
+    capture->mWidth = width;
+    capture->mHeight = height;
+    capture->mFreshLevel = freshLevel;
+    gApp.AddCPU(capture);
+}
+
 }  // namespace
 
 void ScaleDown(Image& image, int width, int height) {
@@ -232,13 +243,7 @@ void PreviewDriver::Update() {
     ++world->mPauseCount;
     gApp.AddCPU(game);
 
-    auto* capture = new PreviewCapture();
-    capture->mWorld = world;
-    capture->mOutPath = mOutPath;
-    capture->mWidth = mWidth;
-    capture->mHeight = mHeight;
-    capture->mFreshLevel = true;
-    gApp.AddCPU(capture);
+    AddCapture(world, mOutPath, mWidth, mHeight, true);
 }
 
 // ---- tick mode ----
@@ -251,15 +256,7 @@ void PreviewTickWatcher::Update() {
     Capture(gWorld);
 }
 
-void PreviewTickWatcher::Capture(World* world) {
-    auto* capture = new PreviewCapture();
-    capture->mWorld = world;
-    capture->mOutPath = mOutPath;
-    capture->mWidth = mWidth;
-    capture->mHeight = mHeight;
-    capture->mFreshLevel = false;
-    gApp.AddCPU(capture);
-}
+void PreviewTickWatcher::Capture(World* world) { AddCapture(world, mOutPath, mWidth, mHeight, false); }
 
 // ---- capture ----
 

@@ -52,15 +52,21 @@ float Boss::DirectionFor(float x, float y) {
 
 Array<Sprite>* Boss::SpriteSetFor(int level) {
     if (!gBundle_Play) return nullptr;
+    Bundle_Play& b = *gBundle_Play;
+    return BossSetFor(level, b.mBoss1, b.mBoss2, b.mBoss3, b.mBoss4);
+}
+
+Array<Sprite>* BossSetFor(int level, Array<Sprite>& one, Array<Sprite>& two, Array<Sprite>& three,
+                          Array<Sprite>& four) {
     switch (level) {
         case 1:
-            return &gBundle_Play->mBoss2;
+            return &two;
         case 2:
-            return &gBundle_Play->mBoss3;
+            return &three;
         case 3:
-            return &gBundle_Play->mBoss4;
+            return &four;
         default:
-            return &gBundle_Play->mBoss1;
+            return &one;
     }
 }
 
@@ -206,12 +212,16 @@ void Boss::Die() {
     World* w = gWorld;
     Kill();
     AppLink::GetAchievement(String("DavidBotVsGoliathoid"));
+    BossDeathSteps(w, position, key);
+    Burst();
+}
+
+void BossDeathSteps(World* w, KespPoint at, int key) {
     PlaySound("sounds://laserouch", 0.95f + 0.1f * R(), 1.0f);
     PlaySound("sounds://killboss", 1.0f, 1.0f);
     w->flash = 1.0f;
     w->shake = 20.0f;
-    w->KilledBoss(World::WorldToGrid(position), key);
-    Burst();
+    w->KilledBoss(World::WorldToGrid(at), key);
 }
 
 void Boss::Burst() {
@@ -219,6 +229,8 @@ void Boss::Burst() {
     look.chunk = Frame(spriteSet, 3);
     MakeBossBurst(position, look);
 }
+
+Sprite* BossFrame(Array<Sprite>* set, int i) { return set && i < set->mSize ? &(*set)[i] : nullptr; }
 
 void MakeBossBurst(KespPoint at, const BossBurst& look) {
     World* w = gWorld;
@@ -301,11 +313,19 @@ void Boss::Ouch(int n) {
 }
 
 void Boss::CheckMyFeet() {
+    if (RideBossBelts(*this, 62.0f)) {
+        if (!doomed) PlaySound("sounds://critterscreech", 1.0f, 1.0f);
+        doomed = true;
+    }
+}
+
+bool RideBossBelts(Player& p, float reach) {
     World* w = gWorld;
-    if (!w) return;
+    if (!w) return false;
+    const KespPoint position = p.position;
     const KespPoint probes[3] = {KespPoint(position.x, position.y + 22.0f),
-                                 KespPoint(position.x - 62.0f, position.y + 22.0f),
-                                 KespPoint(position.x + 62.0f, position.y + 22.0f)};
+                                 KespPoint(position.x - reach, position.y + 22.0f),
+                                 KespPoint(position.x + reach, position.y + 22.0f)};
     float sum = 0.0f;
     World::BeltFeel feel;
     bool inGoo = false;
@@ -324,29 +344,33 @@ void Boss::CheckMyFeet() {
             feel.Add(c, 1);
         }
     }
-    if (sum != 0.0f) Move(KespPoint(sum > 0.0f ? 1.0f : -1.0f, 0.0f), feel.Speed(sum), true);
-    if (inGoo) {
-        if (!doomed) PlaySound("sounds://critterscreech", 1.0f, 1.0f);
-        doomed = true;
-    }
+    if (sum != 0.0f) p.Move(KespPoint(sum > 0.0f ? 1.0f : -1.0f, 0.0f), feel.Speed(sum), true);
+    return inGoo;
 }
 
-void Boss::EatEnergy() {
-    if (energyLevel > 2) return;
+void Boss::EatEnergy() { EatBossEnergy(*this); }
+
+void EatBossEnergy(Player& p) {
+    if (p.energyLevel > 2) return;
     // A cell read from a file may lie at the int range's edge: step with
     // wrapping (such cells are outside every grid).
+    const IPoint& cell = p.cell;
     const int left = WrapAdd(cell.x, -1), right = WrapAdd(cell.x, 1), up = WrapAdd(cell.y, -1);
-    EatEnergyAt(left, cell.y);
-    EatEnergyAt(right, cell.y);
-    EatEnergyAt(left, up);
-    EatEnergyAt(cell.x, up);
-    EatEnergyAt(right, up);
+    p.EatEnergyAt(left, cell.y);
+    p.EatEnergyAt(right, cell.y);
+    p.EatEnergyAt(left, up);
+    p.EatEnergyAt(cell.x, up);
+    p.EatEnergyAt(right, up);
 }
 
 void Boss::Energize() {
-    health = static_cast<int32_t>(static_cast<uint32_t>(health) * 2u);
-    energyLevel = static_cast<int8_t>(std::min<int>(energyLevel, 2) + 1);
+    EnergizeBoss(*this);
     FixBossGraphic();
+}
+
+void EnergizeBoss(Player& p) {
+    p.health = static_cast<int32_t>(static_cast<uint32_t>(p.health) * 2u);
+    p.energyLevel = static_cast<int8_t>(std::min<int>(p.energyLevel, 2) + 1);
 }
 
 void Boss::Draw() {
@@ -354,7 +378,13 @@ void Boss::Draw() {
     if (!spriteSetChosen) FixBossGraphic();
     if (!g || !spriteSet || !gBundle_Play) return;
     g->Translate(0.0f, -17.0f);
-    DrawGuy();
+    DrawBossGlowing(g, doomed, deathCountdown, glow, [this] { DrawGuy(); });
+    g->Translate(0.0f, 17.0f);
+}
+
+void DrawBossGlowing(Graphics* g, bool doomed, int32_t deathCountdown, float glow,
+                     const std::function<void()>& drawGuy) {
+    drawGuy();
     float alpha = 0.0f;
     if (doomed)
         alpha = 1.0f - static_cast<float>(deathCountdown) / 40.0f;
@@ -363,11 +393,10 @@ void Boss::Draw() {
     if (doomed || glow != 0.0f) {
         g->SetColor(1.0f, 1.0f, 1.0f, alpha);
         g->RenderWhite(true);
-        DrawGuy();
+        drawGuy();
         g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
         g->RenderWhite(false);
     }
-    g->Translate(0.0f, 17.0f);
 }
 
 void Boss::DrawGuy() {

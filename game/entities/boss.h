@@ -5,12 +5,15 @@
 // health. At the end of its death countdown it bursts and tells the World.
 
 #include <cstdint>
+#include <functional>
 
 #include "engine/foundation/containers.h"
 #include "engine/math/graphics_types.h"
 #include "game/entities/player.h"
 
+class Graphics;
 class Sprite;
+class World;
 
 // The walk-cycle frame (added to 5) for each whole anim frame.
 extern const int32_t gBossFrame[7];
@@ -75,3 +78,25 @@ struct BossBurst {
     Sprite* chunk = nullptr;
 };
 void MakeBossBurst(KespPoint at, const BossBurst& look);
+
+// The steps every boss's death shares, after Kill and the achievement: the
+// hit and kill sounds, the World's flash and shake, and its note of the boss
+// killed at `at`.
+void BossDeathSteps(World* w, KespPoint at, int key);
+
+// Rides the belts under three probes 22 below p: at its x and reach to either
+// side. Answers whether the middle probe stands in goo.
+bool RideBossBelts(Player& p, float reach);
+// Eats the energy of the cells beside and above p's, while its energyLevel is
+// at most 2.
+void EatBossEnergy(Player& p);
+// Doubles p's health (wrapping) and raises its energy level, at most to 3.
+void EnergizeBoss(Player& p);
+// The frames of energy level `level` out of a boss's four sets.
+Array<Sprite>* BossSetFor(int level, Array<Sprite>& one, Array<Sprite>& two, Array<Sprite>& three, Array<Sprite>& four);
+// Draws a boss, then once more in white while it is doomed (fading in over
+// its 40-tick death countdown) or glowing.
+void DrawBossGlowing(Graphics* g, bool doomed, int32_t deathCountdown, float glow,
+                     const std::function<void()>& drawGuy);
+// Frame i of a set, or null without the set or that frame.
+Sprite* BossFrame(Array<Sprite>* set, int i);

@@ -35,8 +35,6 @@ float R() { return gRand.GetFraction(); }
 
 float Sign(float v) { return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f); }
 
-Sprite* Frame(Array<Sprite>* set, int i) { return set && i < set->mSize ? &(*set)[i] : nullptr; }
-
 // One axis of the next tick's motion slowed by a tenth.
 KespPoint DrawAxisFactors() {
     KespPoint f(1.0f, 1.0f);
@@ -77,16 +75,8 @@ KespPoint DripBoss::DirectionFor(float x, float y) {
 
 Array<Sprite>* DripBoss::SpriteSetFor(int level) {
     if (!gBundle_Play) return nullptr;
-    switch (level) {
-        case 1:
-            return &gBundle_Play->mDripBoss2;
-        case 2:
-            return &gBundle_Play->mDripBoss3;
-        case 3:
-            return &gBundle_Play->mDripBoss4;
-        default:
-            return &gBundle_Play->mDripBoss1;
-    }
+    Bundle_Play& b = *gBundle_Play;
+    return BossSetFor(level, b.mDripBoss1, b.mDripBoss2, b.mDripBoss3, b.mDripBoss4);
 }
 
 KespPoint DripBoss::EyePoint(int i) {
@@ -248,14 +238,10 @@ void DripBoss::Die() {
     World* w = gWorld;
     AppLink::GetAchievement(String("DavidBotVsGoliathoid"));
     Kill();
-    PlaySound("sounds://laserouch", 0.95f + 0.1f * R(), 1.0f);
-    PlaySound("sounds://killboss", 1.0f, 1.0f);
-    w->flash = 1.0f;
-    w->shake = 20.0f;
-    w->KilledBoss(World::WorldToGrid(position), key);
+    BossDeathSteps(w, position, key);
     BossBurst look;
     look.blueRing = Color{216.0f / 255.0f, 147.0f / 255.0f, 40.0f / 255.0f, 1.0f};
-    look.chunk = Frame(spriteSet, 2);
+    look.chunk = BossFrame(spriteSet, 2);
     MakeBossBurst(position, look);
 }
 
@@ -288,8 +274,7 @@ void DripBoss::EatEnergy() {
 }
 
 void DripBoss::Energize() {
-    health = static_cast<int32_t>(static_cast<uint32_t>(health) * 2u);
-    energyLevel = static_cast<int8_t>(std::min<int>(energyLevel, 2) + 1);
+    EnergizeBoss(*this);
     FixBossGraphic();
 }
 
@@ -300,35 +285,23 @@ void DripBoss::Draw() {
     // Restored from a copy: adding and taking away in float would drift.
     g->PushTranslate();
     g->Translate(0.0f, 5.0f);
-    DrawGuy();
-    float alpha = 0.0f;
-    if (doomed)
-        alpha = 1.0f - static_cast<float>(deathCountdown) / 40.0f;
-    else if (glow != 0.0f)
-        alpha = glow;
-    if (doomed || glow != 0.0f) {
-        g->SetColor(1.0f, 1.0f, 1.0f, alpha);
-        g->RenderWhite(true);
-        DrawGuy();
-        g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
-        g->RenderWhite(false);
-    }
+    DrawBossGlowing(g, doomed, deathCountdown, glow, [this] { DrawGuy(); });
     g->PopTranslate();
 }
 
 void DripBoss::DrawGuy() {
     Graphics* g = CPU::G();
     if (!g || !spriteSet || !gBundle_Play) return;
-    if (Sprite* body = Frame(spriteSet, 0)) body->Center(position);
+    if (Sprite* body = BossFrame(spriteSet, 0)) body->Center(position);
     Robot* robot = gWorld ? gWorld->robot : nullptr;
     for (int i = 0; i < kEyes; ++i) {
         KespPoint shift = gMath.AngleToVector(wobble[i].x) * 2.0f;
         g->PushTranslate();
         g->Translate(shift);
-        if (Sprite* part = Frame(spriteSet, i + 3)) part->Center(position);
+        if (Sprite* part = BossFrame(spriteSet, i + 3)) part->Center(position);
         KespPoint eye = position + EyePoint(i);
         if (blinkTicks != 0) {
-            if (Sprite* shut = Frame(spriteSet, 1)) shut->Center(eye);
+            if (Sprite* shut = BossFrame(spriteSet, 1)) shut->Center(eye);
         } else {
             KespPoint look;
             if (robot) {

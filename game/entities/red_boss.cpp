@@ -29,9 +29,6 @@ constexpr int kTileHelmetSpikes = 69;
 
 float R() { return gRand.GetFraction(); }
 
-// Frame i of a set, or null without one.
-Sprite* Frame(Array<Sprite>* set, int i) { return set && set->mSize > i ? &(*set)[i] : nullptr; }
-
 // The cell of p blocks travel towards dx (goo solid), or a crate covers p.
 bool BlocksTravel(World& w, KespPoint p, float dx) {
     IPoint c = World::WorldToGrid(p);
@@ -52,16 +49,8 @@ void DoubleHealth(RedBaby* baby, int level) {
 
 Array<Sprite>* FixRedBossGraphic(int level) {
     if (!gBundle_Play) return nullptr;
-    switch (level) {
-        case 1:
-            return &gBundle_Play->mRedBoss2;
-        case 2:
-            return &gBundle_Play->mRedBoss3;
-        case 3:
-            return &gBundle_Play->mRedBoss4;
-        default:
-            return &gBundle_Play->mRedBoss1;
-    }
+    Bundle_Play& b = *gBundle_Play;
+    return BossSetFor(level, b.mRedBoss1, b.mRedBoss2, b.mRedBoss3, b.mRedBoss4);
 }
 
 Array<Sprite>* RedBoss::SpriteSetFor(int level) { return FixRedBossGraphic(level); }
@@ -299,68 +288,28 @@ void RedBoss::Die() {
     // 1.-2.
     AppLink::GetAchievement(String("DavidBotVsGoliathoid"));
     Kill();
-    // 3.
-    PlaySound("sounds://laserouch", 0.95f + 0.1f * R(), 1.0f);
-    PlaySound("sounds://killboss", 1.0f, 1.0f);
-    // 4.
-    w->flash = 1.0f;
-    w->shake = 20.0f;
-    // 5.
-    w->KilledBoss(World::WorldToGrid(position), key);
+    // 3.-5.
+    BossDeathSteps(w, position, key);
     // 6.
     KillFamily();
     // 7.
     BossBurst look;
     look.blueRing = Color{1.0f, 0.25f, 0.25f, 1.0f};
-    look.chunk = Frame(spriteSet, 6);
+    look.chunk = BossFrame(spriteSet, 6);
     MakeBossBurst(position, look);
 }
 
 void RedBoss::CheckMyFeet() {
-    World* w = gWorld;
-    if (!w) return;
-    const KespPoint probes[3] = {KespPoint(position.x, position.y + 22.0f),
-                                 KespPoint(position.x - 50.0f, position.y + 22.0f),
-                                 KespPoint(position.x + 50.0f, position.y + 22.0f)};
-    float sum = 0.0f;
-    World::BeltFeel feel;
-    bool inGoo = false;
-    for (int i = 0; i < 3; ++i) {
-        IPoint c = World::WorldToGrid(probes[i]);
-        uint32_t* word = w->GetGridPtr(c.x, c.y);
-        if (!word) continue;
-        int code = static_cast<int>(*word & kCellCodeMask);
-        if (i == 0 && code == kTileGoo) inGoo = true;
-        if ((*word & kCellActive) == 0) continue;
-        if (code == kTileBeltLeft) {
-            sum -= 1.0f;
-            feel.Add(c, -1);
-        } else if (code == kTileBeltRight) {
-            sum += 1.0f;
-            feel.Add(c, 1);
-        }
-    }
-    if (sum != 0.0f) Move(KespPoint(sum > 0.0f ? 1.0f : -1.0f, 0.0f), feel.Speed(sum), true);
-    if (inGoo) {
+    if (RideBossBelts(*this, 50.0f)) {
         if (!doomed) PlaySound("sounds://critterscreech", 1.0f, 1.0f);
         doomed = true;
     }
 }
 
-void RedBoss::EatEnergy() {
-    if (energyLevel > 2) return;
-    // A cell read from a file may lie at the int range's edge.
-    const int left = WrapAdd(cell.x, -1), right = WrapAdd(cell.x, 1), up = WrapAdd(cell.y, -1);
-    EatEnergyAt(left, cell.y);
-    EatEnergyAt(right, cell.y);
-    EatEnergyAt(left, up);
-    EatEnergyAt(cell.x, up);
-    EatEnergyAt(right, up);
-}
+void RedBoss::EatEnergy() { EatBossEnergy(*this); }
 
 void RedBoss::Energize() {
-    health = WrapAdd(health, health);
-    energyLevel = static_cast<int8_t>(std::min<int>(energyLevel, 2) + 1);
+    EnergizeBoss(*this);
     FixBossGraphic();
 }
 
@@ -382,7 +331,7 @@ void RedBoss::DrawGuy() {
     m.Scale(facing, 1.0f, 1.0f);
     m.SetTranslate(position.x, position.y, 0.0f);
     auto draw = [&](int frame, float dx, float dy) {
-        Sprite* sprite = Frame(spriteSet, frame);
+        Sprite* sprite = BossFrame(spriteSet, frame);
         if (!sprite) return;
         g->Translate(dx, dy);
         sprite->Draw(m);

@@ -2,30 +2,15 @@
 
 #include "game/levels/savegame.h"
 
-namespace {
-
-// The header chunk's values, in file order.
-struct NubboHeader {
-    int number = -1;
-    String name;
-    long long tags = 0;
-    int a = 0;
-    bool b = false;
-    bool c = false;
-    int d = 0;
-
-    void Sync(SaveGame& save) {
-        save.Sync(&number);
-        save.Sync(&name);
-        save.Sync(&tags);
-        save.Sync(&a);
-        save.Sync(&b);
-        save.Sync(&c);
-        save.Sync(&d);
-    }
-};
-
-}  // namespace
+void NubboHeader::Sync(SaveGame& save) {
+    save.Sync(&number);
+    save.Sync(&name);
+    save.Sync(&tags);
+    save.Sync(&a);
+    save.Sync(&b);
+    save.Sync(&c);
+    save.Sync(&d);
+}
 
 bool RewriteNubbo(const String& from, const String& to, const String& newName, int number) {
     SaveGame save;

@@ -6,6 +6,22 @@
 
 #include "engine/foundation/kesp_string.h"
 
+class SaveGame;
+
+// An old-format level's header chunk values, in file order.
+struct NubboHeader {
+    int number = -1;
+    String name;
+    long long tags = 0;
+    int a = 0;
+    bool b = false;
+    bool c = false;
+    int d = 0;
+
+    // The values in file order (the chunk itself is the caller's).
+    void Sync(SaveGame& save);
+};
+
 // Copies an old-format level file with its header rewritten: a non-empty
 // newName replaces the stored name, a number other than -2 replaces the
 // stored number. Everything else goes out as it was read. False, with

@@ -15,6 +15,7 @@
 #include "engine/platform/platform_host.h"
 #include "game/entities/nubbo.h"
 #include "game/entities/robot.h"
+#include "game/levels/my_levels.h"
 #include "game/levels/savegame.h"
 #include "game/world/world.h"
 #include "tools/make_level/level_source.h"
@@ -40,20 +41,10 @@ bool ReadSource(const std::string& path, std::string& text) {
 // The header chunk: number, name, tag mask and four values nothing reads.
 void WriteHeader(SaveGame& save, const level_source::Level& level) {
     save.StartChunk();
-    int number = -1;
-    String name(level.name.c_str());
-    long long tags = level.tags;
-    int a = 0;
-    bool b = false;
-    bool c = false;
-    int d = 0;
-    save.Sync(&number);
-    save.Sync(&name);
-    save.Sync(&tags);
-    save.Sync(&a);
-    save.Sync(&b);
-    save.Sync(&c);
-    save.Sync(&d);
+    NubboHeader header;
+    header.name = String(level.name.c_str());
+    header.tags = level.tags;
+    header.Sync(save);
     save.EndChunk();
 }
 
