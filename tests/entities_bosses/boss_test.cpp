@@ -34,18 +34,8 @@ TEST(BossDirection, TheExamplesOfThePositionRule) {
 }
 
 TEST(BossDirection, MatchesThePythonModel) {
-    std::string command = std::string(ZTP_PYTHON) + " " + ZTP_SOURCE_DIR + "/tools/position_hash_model_bosses.py blue";
-    for (const auto& p : kHashPositions) {
-        char buf[96];
-        std::snprintf(buf, sizeof buf, " %.9g %.9g", static_cast<double>(p[0]), static_cast<double>(p[1]));
-        command += buf;
-    }
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
     std::string out;
-    char chunk[256];
-    while (size_t n = fread(chunk, 1, sizeof chunk, pipe)) out.append(chunk, n);
-    ASSERT_EQ(pclose(pipe), 0) << command;
+    ASSERT_TRUE(boss_support::RunHashModel(boss_support::PositionArgs("blue", kHashPositions), &out));
     size_t at = 0;
     for (const auto& p : kHashPositions) {
         size_t end = out.find('\n', at);

@@ -59,18 +59,8 @@ TEST_F(RedWorld, FacingMatchesThePythonModel) {
         {100.0f, 60.0f}, {64.0f, 32.0f},   {kNaN, 1.0f},    {1e10f, 1.0f},          {-1e10f, 3.0f},
         {-7.5f, 3.0f},   {620.0f, 100.0f}, {2047.0f, 1.0f}, {46340.95f, 46340.95f}, {123.25f, -456.5f},
     };
-    std::string command = std::string(ZTP_PYTHON) + " " + ZTP_SOURCE_DIR + "/tools/position_hash_model_bosses.py red";
-    for (const auto& p : positions) {
-        char buf[96];
-        std::snprintf(buf, sizeof buf, " %.9g %.9g", static_cast<double>(p[0]), static_cast<double>(p[1]));
-        command += buf;
-    }
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
     std::string out;
-    char chunk[256];
-    while (size_t n = fread(chunk, 1, sizeof chunk, pipe)) out.append(chunk, n);
-    ASSERT_EQ(pclose(pipe), 0) << command;
+    ASSERT_TRUE(boss_support::RunHashModel(boss_support::PositionArgs("red", positions), &out));
     Make(Floor(10));
     size_t at = 0;
     for (const auto& p : positions) {
