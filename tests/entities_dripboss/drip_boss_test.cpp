@@ -485,10 +485,7 @@ TEST_F(DripWorld, ItEatsEnergyInTheNineCellsAroundIt) {
         int32_t health = boss->health;
         IPoint at(15 + c.dx, 5 + c.dy);
         SetCode(at.x, at.y, kTileMonsterEnergy);
-        MonsterEnergy* energy = new MonsterEnergy();
-        energy->position = world->GridToWorld(at);
-        energy->cell = at;
-        world->objects.Add(energy);
+        MonsterEnergy* energy = Put(new MonsterEnergy(), at.x, at.y);
         boss->Update();
         EXPECT_EQ(energy->IsKilled(), c.eaten);
         EXPECT_EQ(boss->health, c.eaten ? health * 2 : health);

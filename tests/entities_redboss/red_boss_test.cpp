@@ -635,10 +635,7 @@ TEST_F(RedWorld, TheRedBossEatsEnergyBesideAndAboveOnly) {
         const int32_t health = boss->health;
         IPoint at(15 + c.dx, 2 + c.dy);
         SetCode(at.x, at.y, kTileMonsterEnergy);
-        MonsterEnergy* energy = new MonsterEnergy();
-        energy->position = world->GridToWorld(at);
-        energy->cell = at;
-        world->objects.Add(energy);
+        MonsterEnergy* energy = Put(new MonsterEnergy(), at.x, at.y);
         Tick();
         EXPECT_EQ(energy->IsKilled(), c.eaten) << c.dx << " " << c.dy << " " << c.level;
         EXPECT_EQ(boss->health, c.eaten ? health * 2 : health);
