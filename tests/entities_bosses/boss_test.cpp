@@ -301,16 +301,7 @@ TEST(BossHits, EachHitAddsATenthToThePace) {
 }
 
 TEST_F(BossWorld, TheBossEatsEnergyBesideAndAboveOnly) {
-    struct Case {
-        int dx, dy;
-        int level;
-        bool eaten;
-    };
-    const Case cases[] = {
-        {-1, 0, 0, true}, {1, 0, 0, true},  {-1, -1, 0, true}, {0, -1, 0, true},  {1, -1, 0, true},
-        {0, 0, 0, false}, {0, 1, 0, false}, {-1, 1, 0, false}, {-1, 0, 3, false}, {0, -1, 2, true},
-    };
-    for (const Case& c : cases) {
+    for (const boss_support::EnergyCase& c : boss_support::kWalkerEnergyCases) {
         std::vector<std::string> rows = Floor(30);
         Make(rows);
         // The boss's cell is (15, 2).

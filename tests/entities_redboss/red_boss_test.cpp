@@ -618,16 +618,7 @@ using redboss_test::kStandY;
 using redboss_test::RedWorld;
 
 TEST_F(RedWorld, TheRedBossEatsEnergyBesideAndAboveOnly) {
-    struct Case {
-        int dx, dy;
-        int level;
-        bool eaten;
-    };
-    const Case cases[] = {
-        {-1, 0, 0, true}, {1, 0, 0, true},  {-1, -1, 0, true}, {0, -1, 0, true},  {1, -1, 0, true},
-        {0, 0, 0, false}, {0, 1, 0, false}, {-1, 1, 0, false}, {-1, 0, 3, false}, {0, -1, 2, true},
-    };
-    for (const Case& c : cases) {
+    for (const boss_support::EnergyCase& c : boss_support::kWalkerEnergyCases) {
         Make(Floor(30));
         // The boss's cell is (15, 2).
         RedBoss* boss = AddBoss(KespPoint(620.0f, kStandY), 1.0f);

@@ -46,6 +46,19 @@ inline std::vector<std::string> Floor(int w) {
 // Same words: the same point of the same sequence.
 inline bool SameWords(const KespRandom& a, const KespRandom& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// A monster energy at (dx, dy) from a walking boss's cell, the boss's energy
+// level, and whether the boss eats it: beside and above only, and none at
+// level 3.
+struct EnergyCase {
+    int dx, dy;
+    int level;
+    bool eaten;
+};
+constexpr EnergyCase kWalkerEnergyCases[] = {
+    {-1, 0, 0, true}, {1, 0, 0, true},  {-1, -1, 0, true}, {0, -1, 0, true},  {1, -1, 0, true},
+    {0, 0, 0, false}, {0, 1, 0, false}, {-1, 1, 0, false}, {-1, 0, 3, false}, {0, -1, 2, true},
+};
+
 // Appends each value to args as " %.9g".
 template <class Values>
 void AppendFloats(std::string& args, const Values& values) {
