@@ -15,6 +15,7 @@
 
 #include "engine/sprites/kesp_image.h"
 #include "game/app/preview.h"
+#include "tests/support/game_home.h"
 
 namespace {
 
@@ -26,12 +27,7 @@ int RunPreview(const std::string& home) {
     const std::string out = home + "/p.png";
     const pid_t pid = fork();
     if (pid == 0) {
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
-        setenv("ZTP_HIDDEN", "1", 1);
-        setenv("ZTP_NOAUDIO", "1", 1);
+        UseGameHome(home);
         unsetenv("ZTP_FAST");
         unsetenv("ZTP_REPLAY");
         setenv("QVX_PREVIEW_LEVEL", kLevel.c_str(), 1);

@@ -11,25 +11,12 @@
 #include "game/entities/phage.h"
 #include "game/entities/red_boss.h"
 #include "game/entities/red_guy.h"
-#include "tests/support/world_text.h"
+#include "tests/support/boss_arena.h"
 
 namespace {
 
-// 120 x 30 cells: a floor with walls at both ends, red guys ('E') on it.
-std::vector<std::string> RedArenaRows(int redGuys) {
-    std::vector<std::string> rows(30, std::string(120, '.'));
-    for (int x = 0; x < 120; ++x) rows[29][x] = '#';
-    for (int y = 0; y < 30; ++y) rows[y][0] = rows[y][119] = '#';
-    rows[28][3] = 'R';
-    for (int i = 0; i < redGuys; ++i) rows[27 - 2 * (i / 50)][10 + 2 * (i % 50)] = 'E';
-    return rows;
-}
-
 std::unique_ptr<World> RedArena(int redGuys, int bosses, int phages, std::vector<RedBoss*>* made) {
-    auto world = test_world::MakeWorld(RedArenaRows(redGuys), 2);
-    world->robot->live = false;
-    world->robot->stunTicks = 0;
-    world->robot->FixPosition(true);
+    auto world = boss_arena::Make(redGuys);
     for (int i = 0; i < bosses; ++i) {
         RedBoss* boss = new RedBoss();
         boss->position = KespPoint(800.0f + 1200.0f * static_cast<float>(i), 29.0f * 40.0f - 22.0f);
@@ -37,12 +24,7 @@ std::unique_ptr<World> RedArena(int redGuys, int bosses, int phages, std::vector
         world->objects.Add(boss);
         if (made) made->push_back(boss);
     }
-    for (int i = 0; i < phages; ++i) {
-        Phage* phage = new Phage();
-        phage->position =
-            KespPoint(100.0f + 20.0f * static_cast<float>(i % 20), 1000.0f + 15.0f * static_cast<float>(i / 20));
-        world->objects.Add(phage);
-    }
+    boss_arena::AddPhages(*world, phages);
     return world;
 }
 

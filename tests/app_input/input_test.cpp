@@ -13,6 +13,7 @@
 #include "engine/foundation/host.h"
 #include "engine/foundation/object.h"
 #include "engine/ui/kesp_input.h"
+#include "tests/support/virtual_pad.h"
 
 namespace {
 
@@ -87,14 +88,8 @@ TEST_F(InputTest, MouseBitsFillTheMouseKeys) {
 
 TEST_F(InputTest, PadsAndKeyNamesComeFromTheService) {
     input.Go();
-    SDL_VirtualJoystickDesc desc;
-    SDL_zero(desc);
-    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    desc.naxes = 6;
-    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-    desc.name = "ztp input pad";
-    const int index = SDL_JoystickAttachVirtualEx(&desc);
+    const int index =
+        AttachVirtualPad(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, SDL_CONTROLLER_BUTTON_MAX, 0, "ztp input pad");
     ASSERT_GE(index, 0) << SDL_GetError();
     EXPECT_EQ(input.GetJoystickCount(), 1);
     EXPECT_STREQ(input.GetJoystickName(index).c(), "ztp input pad");

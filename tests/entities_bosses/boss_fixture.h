@@ -13,21 +13,12 @@
 #include "game/entities/energy_bolt.h"
 #include "game/entities/robot.h"
 #include "game/world/world.h"
-#include "tests/support/steered_world.h"
+#include "tests/support/boss_support.h"
 
 namespace boss_test {
 
-// Records achievements beside everything the World asks.
-class Services : public test_world::RecordingServices {
-public:
-    void GetAchievement(const String& id) override { log.push_back(std::string("achievement ") + id.c()); }
-    // Log entries starting with prefix.
-    int CountPrefix(const std::string& prefix) const {
-        int n = 0;
-        for (const std::string& entry : log) n += entry.compare(0, prefix.size(), prefix) == 0;
-        return n;
-    }
-};
+using boss_support::Floor;
+using boss_support::Services;
 
 class BossWorld : public test_world::SteeredWorld<Services> {
 protected:
@@ -39,24 +30,8 @@ protected:
         world->objects.Add(boss);
         return boss;
     }
-    std::vector<EnergyBolt*> Bolts() {
-        std::vector<EnergyBolt*> out;
-        for (int i = 0; i < world->objects.mCount; ++i) {
-            Player* p = static_cast<Player*>(world->objects[i]);
-            if (p && p->kind == kKindEnergyBolt && !p->IsKilled()) out.push_back(static_cast<EnergyBolt*>(p));
-        }
-        return out;
-    }
+    std::vector<EnergyBolt*> Bolts() const { return Live<EnergyBolt>(kKindEnergyBolt); }
 };
-
-// Rows of width w: the robot at column 1 of row 2, a floor on row 3 and
-// empty rows around.
-inline std::vector<std::string> Floor(int w) {
-    std::string empty(static_cast<size_t>(w), '.');
-    std::string robotRow = empty;
-    robotRow[1] = 'R';
-    return {empty, empty, robotRow, std::string(static_cast<size_t>(w), '#'), empty};
-}
 
 // The y of a boss standing on the floor of row 3.
 constexpr float kStandY = 100.0f;

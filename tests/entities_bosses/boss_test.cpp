@@ -34,18 +34,8 @@ TEST(BossDirection, TheExamplesOfThePositionRule) {
 }
 
 TEST(BossDirection, MatchesThePythonModel) {
-    std::string command = std::string(ZTP_PYTHON) + " " + ZTP_SOURCE_DIR + "/tools/position_hash_model_bosses.py blue";
-    for (const auto& p : kHashPositions) {
-        char buf[96];
-        std::snprintf(buf, sizeof buf, " %.9g %.9g", static_cast<double>(p[0]), static_cast<double>(p[1]));
-        command += buf;
-    }
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
     std::string out;
-    char chunk[256];
-    while (size_t n = fread(chunk, 1, sizeof chunk, pipe)) out.append(chunk, n);
-    ASSERT_EQ(pclose(pipe), 0) << command;
+    ASSERT_TRUE(boss_support::RunHashModel(boss_support::PositionArgs("blue", kHashPositions), &out));
     size_t at = 0;
     for (const auto& p : kHashPositions) {
         size_t end = out.find('\n', at);
@@ -311,16 +301,7 @@ TEST(BossHits, EachHitAddsATenthToThePace) {
 }
 
 TEST_F(BossWorld, TheBossEatsEnergyBesideAndAboveOnly) {
-    struct Case {
-        int dx, dy;
-        int level;
-        bool eaten;
-    };
-    const Case cases[] = {
-        {-1, 0, 0, true}, {1, 0, 0, true},  {-1, -1, 0, true}, {0, -1, 0, true},  {1, -1, 0, true},
-        {0, 0, 0, false}, {0, 1, 0, false}, {-1, 1, 0, false}, {-1, 0, 3, false}, {0, -1, 2, true},
-    };
-    for (const Case& c : cases) {
+    for (const boss_support::EnergyCase& c : boss_support::kWalkerEnergyCases) {
         std::vector<std::string> rows = Floor(30);
         Make(rows);
         // The boss's cell is (15, 2).
@@ -329,10 +310,7 @@ TEST_F(BossWorld, TheBossEatsEnergyBesideAndAboveOnly) {
         int32_t health = boss->health;
         IPoint at(15 + c.dx, 2 + c.dy);
         SetCode(at.x, at.y, kTileMonsterEnergy);
-        MonsterEnergy* energy = new MonsterEnergy();
-        energy->position = world->GridToWorld(at);
-        energy->cell = at;
-        world->objects.Add(energy);
+        MonsterEnergy* energy = Put(new MonsterEnergy(), at.x, at.y);
         Tick();
         EXPECT_EQ(energy->IsKilled(), c.eaten) << c.dx << " " << c.dy << " " << c.level;
         EXPECT_EQ(boss->health, c.eaten ? health * 2 : health);

@@ -6,21 +6,9 @@
 #include <string>
 
 #include "game/entities/phage.h"
+#include "tests/support/boss_support.h"
 
 namespace {
-
-// Runs the Python model with arguments; its output.
-std::string RunModel(const std::string& args) {
-    std::string command =
-        std::string(ZTP_PYTHON) + " " + ZTP_SOURCE_DIR + "/tools/position_hash_model_bosses.py " + args;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return "";
-    std::string out;
-    char chunk[256];
-    while (size_t n = fread(chunk, 1, sizeof chunk, pipe)) out.append(chunk, n);
-    EXPECT_EQ(pclose(pipe), 0) << command;
-    return out;
-}
 
 TEST(PhageHash, MatchesThePythonModel) {
     const float values[] = {
@@ -35,12 +23,9 @@ TEST(PhageHash, MatchesThePythonModel) {
         3.0e6f,        -7.25e5f,
     };
     std::string args = "phage";
-    for (float v : values) {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, " %.9g", static_cast<double>(v));
-        args += buf;
-    }
-    std::string out = RunModel(args);
+    boss_support::AppendFloats(args, values);
+    std::string out;
+    ASSERT_TRUE(boss_support::RunHashModel(args, &out));
     size_t at = 0;
     for (float v : values) {
         size_t end = out.find('\n', at);

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,29 +12,12 @@
 #include "game/entities/acid.h"
 #include "game/entities/drip_boss.h"
 #include "game/world/world.h"
-#include "tests/support/steered_world.h"
+#include "tests/support/boss_support.h"
 
 namespace drip_test {
 
-// Records achievements beside everything the World asks.
-class Services : public test_world::RecordingServices {
-public:
-    void GetAchievement(const String& id) override { log.push_back(std::string("achievement ") + id.c()); }
-    int CountPrefix(const std::string& prefix) const {
-        int n = 0;
-        for (const std::string& entry : log) n += entry.compare(0, prefix.size(), prefix) == 0;
-        return n;
-    }
-    // The index of the first entry starting with prefix, or -1.
-    int IndexOf(const std::string& prefix) const {
-        for (size_t i = 0; i < log.size(); ++i)
-            if (log[i].compare(0, prefix.size(), prefix) == 0) return static_cast<int>(i);
-        return -1;
-    }
-};
-
-// Same words: the same point of the same sequence.
-inline bool SameState(const KespRandom& a, const KespRandom& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+using boss_support::SameWords;
+using boss_support::Services;
 
 // A room of w x h cells walled by solid blocks; the robot (when wanted)
 // stands at column 1 on the floor.
@@ -60,14 +42,7 @@ protected:
         return boss;
     }
     // The live acid drops in list order.
-    std::vector<Acid*> Acids() const {
-        std::vector<Acid*> out;
-        for (int i = 0; i < world->objects.mCount; ++i) {
-            Player* p = static_cast<Player*>(world->objects[i]);
-            if (p && p->kind == kKindAcid && !p->IsKilled()) out.push_back(static_cast<Acid*>(p));
-        }
-        return out;
-    }
+    std::vector<Acid*> Acids() const { return Live<Acid>(kKindAcid); }
 };
 
 }  // namespace drip_test

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "game/entities/drip_boss.h"
+#include "tests/support/boss_support.h"
 
 namespace {
 
@@ -20,18 +21,8 @@ const float kPositions[][2] = {
 };
 
 TEST(DripBossHash, MatchesThePythonModel) {
-    std::string command = std::string(ZTP_PYTHON) + " " + ZTP_SOURCE_DIR + "/tools/position_hash_model_bosses.py drip";
-    for (const auto& p : kPositions) {
-        char buf[96];
-        std::snprintf(buf, sizeof buf, " %.9g %.9g", static_cast<double>(p[0]), static_cast<double>(p[1]));
-        command += buf;
-    }
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
     std::string out;
-    char chunk[256];
-    while (size_t n = fread(chunk, 1, sizeof chunk, pipe)) out.append(chunk, n);
-    ASSERT_EQ(pclose(pipe), 0) << command;
+    ASSERT_TRUE(boss_support::RunHashModel(boss_support::PositionArgs("drip", kPositions), &out));
     std::istringstream lines(out);
     int seen[4] = {};
     for (const auto& p : kPositions) {

@@ -13,7 +13,7 @@ namespace {
 
 using drip_test::DripWorld;
 using drip_test::Room;
-using drip_test::SameState;
+using drip_test::SameWords;
 
 constexpr int32_t kKeepCountdown = -1;
 
@@ -58,8 +58,8 @@ TEST_F(DripWorld, ConstructionDrawsTheWobblesFromGRandAndOneAxisFromGPhysicsRand
             if (cosmetic.Get(10) >= 5) w.y = -w.y;
         }
         DripBoss boss;
-        EXPECT_TRUE(SameState(gPhysicsRand, physics)) << seed;
-        EXPECT_TRUE(SameState(gRand, cosmetic)) << seed;
+        EXPECT_TRUE(SameWords(gPhysicsRand, physics)) << seed;
+        EXPECT_TRUE(SameWords(gRand, cosmetic)) << seed;
         EXPECT_EQ(boss.axisFactors, Factors(slowX)) << seed;
         for (int i = 0; i < DripBoss::kEyes; ++i) EXPECT_EQ(boss.wobble[i], wobble[i]) << seed << " " << i;
         EXPECT_EQ(boss.kind, kKindDripBoss);
@@ -96,7 +96,7 @@ TEST_F(DripWorld, FreeFlightMovesByThePreviousFactorsAndDrawsOncePerTick) {
         EXPECT_EQ(boss->position.x, p.x + d.x * f.x * s) << t;
         EXPECT_EQ(boss->position.y, p.y + d.y * f.y * s) << t;
         EXPECT_EQ(boss->axisFactors, Factors(slowX)) << t;
-        EXPECT_TRUE(SameState(gPhysicsRand, copy)) << t;
+        EXPECT_TRUE(SameWords(gPhysicsRand, copy)) << t;
         EXPECT_EQ(boss->direction, d) << t;
         EXPECT_EQ(boss->stuckCount, 0) << t;
         EXPECT_EQ(boss->speed, 1.0f) << t;
@@ -215,7 +215,7 @@ TEST_F(DripWorld, BoxedInItHoldsStillAfterTwentyTicksInPhysicsTwo) {
         KespPoint before = boss->position;
         boss->Update();
         ASSERT_EQ(boss->stuckCount, t);
-        EXPECT_TRUE(SameState(gPhysicsRand, copy)) << t;  // never a new diagonal
+        EXPECT_TRUE(SameWords(gPhysicsRand, copy)) << t;  // never a new diagonal
         if (t <= 20) {
             EXPECT_NE(boss->position, before) << t;
         } else {
@@ -240,7 +240,7 @@ TEST_F(DripWorld, BoxedInItTriesANewDiagonalEveryTickInPhysicsOne) {
         KespPoint before = boss->position;
         boss->Update();
         ASSERT_EQ(boss->stuckCount, t);
-        EXPECT_TRUE(SameState(gPhysicsRand, copy)) << t;
+        EXPECT_TRUE(SameWords(gPhysicsRand, copy)) << t;
         if (i >= 0) {
             EXPECT_EQ(boss->direction, KespPoint(newX[i], newY[i])) << t;
         }
@@ -280,7 +280,7 @@ TEST_F(DripWorld, AVolleyDrawsPerEyeAndDropsAcidOfEnergy99) {
         int listed = world->objects.mCount;
         int sounds = fake.CountPrefix("sound sounds://drip ");
         boss->Update();
-        EXPECT_TRUE(SameState(gPhysicsRand, copy));
+        EXPECT_TRUE(SameWords(gPhysicsRand, copy));
         ASSERT_EQ(world->objects.mCount, listed + static_cast<int>(drops.size()));
         for (size_t k = 0; k < drops.size(); ++k) {
             Player* p = static_cast<Player*>(world->objects[listed + static_cast<int>(k)]);
@@ -314,7 +314,7 @@ TEST_F(DripWorld, AVolleyDrawsForEveryEyeEvenWhenNoneDrips) {
     KespRandom copy = gPhysicsRand;
     for (int i = 0; i < 8; ++i) copy.Get(10);
     boss->Update();
-    EXPECT_TRUE(SameState(gPhysicsRand, copy));
+    EXPECT_TRUE(SameWords(gPhysicsRand, copy));
     EXPECT_TRUE(Acids().empty());
     EXPECT_EQ(fake.CountPrefix("sound sounds://drip "), 1);
 }
@@ -420,7 +420,7 @@ TEST_F(DripWorld, DoomedItHangsStillAndBurstsFortyTicksLater) {
             KespRandom copy = gPhysicsRand;
             boss->Update();
             ASSERT_FALSE(boss->IsKilled()) << t;
-            EXPECT_TRUE(SameState(gPhysicsRand, copy)) << t;
+            EXPECT_TRUE(SameWords(gPhysicsRand, copy)) << t;
         }
         EXPECT_EQ(boss->position, at);
         EXPECT_TRUE(Acids().empty());
@@ -485,10 +485,7 @@ TEST_F(DripWorld, ItEatsEnergyInTheNineCellsAroundIt) {
         int32_t health = boss->health;
         IPoint at(15 + c.dx, 5 + c.dy);
         SetCode(at.x, at.y, kTileMonsterEnergy);
-        MonsterEnergy* energy = new MonsterEnergy();
-        energy->position = world->GridToWorld(at);
-        energy->cell = at;
-        world->objects.Add(energy);
+        MonsterEnergy* energy = Put(new MonsterEnergy(), at.x, at.y);
         boss->Update();
         EXPECT_EQ(energy->IsKilled(), c.eaten);
         EXPECT_EQ(boss->health, c.eaten ? health * 2 : health);

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,29 +13,13 @@
 #include "game/entities/red_guy.h"
 #include "game/entities/robot.h"
 #include "game/world/world.h"
-#include "tests/support/steered_world.h"
+#include "tests/support/boss_support.h"
 
 namespace redboss_test {
 
-// Records achievements beside everything the World asks.
-class Services : public test_world::RecordingServices {
-public:
-    void GetAchievement(const String& id) override { log.push_back(std::string("achievement ") + id.c()); }
-    int CountPrefix(const std::string& prefix) const {
-        int n = 0;
-        for (const std::string& entry : log) n += entry.compare(0, prefix.size(), prefix) == 0;
-        return n;
-    }
-};
-
-// Rows of width w: the robot at column 1 of row 2, a floor on row 3 and
-// empty rows around.
-inline std::vector<std::string> Floor(int w) {
-    std::string empty(static_cast<size_t>(w), '.');
-    std::string robotRow = empty;
-    robotRow[1] = 'R';
-    return {empty, empty, robotRow, std::string(static_cast<size_t>(w), '#'), empty};
-}
+using boss_support::Floor;
+using boss_support::SameWords;
+using boss_support::Services;
 
 // The y of a red boss standing on the floor of row 3 (the centre of its
 // cell minus 2, where a landing puts it).
@@ -47,7 +30,6 @@ inline KespRandom Advanced(KespRandom r, int n) {
     for (int i = 0; i < n; ++i) r.Generate();
     return r;
 }
-inline bool SameWords(const KespRandom& a, const KespRandom& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 class RedWorld : public test_world::SteeredWorld<Services> {
 protected:
@@ -78,14 +60,7 @@ protected:
             world->objects.Add(guy);
         return guy;
     }
-    std::vector<RedBaby*> Babies() {
-        std::vector<RedBaby*> out;
-        for (int i = 0; i < world->objects.mCount; ++i) {
-            Player* p = static_cast<Player*>(world->objects[i]);
-            if (p && p->kind == kKindRedBaby && !p->IsKilled()) out.push_back(static_cast<RedBaby*>(p));
-        }
-        return out;
-    }
+    std::vector<RedBaby*> Babies() const { return Live<RedBaby>(kKindRedBaby); }
     // Whether a touch reached the robot (a hurt or a death).
     bool RobotHit() const { return robot->health != robotHealth || robot->respawnTicks > 0; }
     void NoteRobot() { robotHealth = robot->health; }

@@ -59,18 +59,8 @@ TEST_F(RedWorld, FacingMatchesThePythonModel) {
         {100.0f, 60.0f}, {64.0f, 32.0f},   {kNaN, 1.0f},    {1e10f, 1.0f},          {-1e10f, 3.0f},
         {-7.5f, 3.0f},   {620.0f, 100.0f}, {2047.0f, 1.0f}, {46340.95f, 46340.95f}, {123.25f, -456.5f},
     };
-    std::string command = std::string(ZTP_PYTHON) + " " + ZTP_SOURCE_DIR + "/tools/position_hash_model_bosses.py red";
-    for (const auto& p : positions) {
-        char buf[96];
-        std::snprintf(buf, sizeof buf, " %.9g %.9g", static_cast<double>(p[0]), static_cast<double>(p[1]));
-        command += buf;
-    }
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
     std::string out;
-    char chunk[256];
-    while (size_t n = fread(chunk, 1, sizeof chunk, pipe)) out.append(chunk, n);
-    ASSERT_EQ(pclose(pipe), 0) << command;
+    ASSERT_TRUE(boss_support::RunHashModel(boss_support::PositionArgs("red", positions), &out));
     Make(Floor(10));
     size_t at = 0;
     for (const auto& p : positions) {
@@ -628,16 +618,7 @@ using redboss_test::kStandY;
 using redboss_test::RedWorld;
 
 TEST_F(RedWorld, TheRedBossEatsEnergyBesideAndAboveOnly) {
-    struct Case {
-        int dx, dy;
-        int level;
-        bool eaten;
-    };
-    const Case cases[] = {
-        {-1, 0, 0, true}, {1, 0, 0, true},  {-1, -1, 0, true}, {0, -1, 0, true},  {1, -1, 0, true},
-        {0, 0, 0, false}, {0, 1, 0, false}, {-1, 1, 0, false}, {-1, 0, 3, false}, {0, -1, 2, true},
-    };
-    for (const Case& c : cases) {
+    for (const boss_support::EnergyCase& c : boss_support::kWalkerEnergyCases) {
         Make(Floor(30));
         // The boss's cell is (15, 2).
         RedBoss* boss = AddBoss(KespPoint(620.0f, kStandY), 1.0f);
@@ -645,10 +626,7 @@ TEST_F(RedWorld, TheRedBossEatsEnergyBesideAndAboveOnly) {
         const int32_t health = boss->health;
         IPoint at(15 + c.dx, 2 + c.dy);
         SetCode(at.x, at.y, kTileMonsterEnergy);
-        MonsterEnergy* energy = new MonsterEnergy();
-        energy->position = world->GridToWorld(at);
-        energy->cell = at;
-        world->objects.Add(energy);
+        MonsterEnergy* energy = Put(new MonsterEnergy(), at.x, at.y);
         Tick();
         EXPECT_EQ(energy->IsKilled(), c.eaten) << c.dx << " " << c.dy << " " << c.level;
         EXPECT_EQ(boss->health, c.eaten ? health * 2 : health);

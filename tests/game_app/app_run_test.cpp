@@ -24,6 +24,8 @@
 #include "game/entities/robot.h"
 #include "game/levels/game.h"
 #include "game/world/world.h"
+#include "tests/support/game_home.h"
+#include "tests/support/game_setting_names.h"
 
 namespace {
 
@@ -40,13 +42,8 @@ protected:
         ASSERT_NE(mkdtemp(folder), nullptr);
         home = folder;
         for (const char* sub : {"/data", "/config", "/cache", "/tmp"}) ASSERT_EQ(mkdir((home + sub).c_str(), 0700), 0);
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
+        UseGameHome(home);
         setenv("TMPDIR", (home + "/tmp").c_str(), 1);
-        setenv("ZTP_NOAUDIO", "1", 1);
-        setenv("ZTP_HIDDEN", "1", 1);
         for (const char* name : {"ZTP_FAST", "QVX_NOTCH", "QVX_WEBMENU_TOUR", "ZTP_REPLAY", "QVX_RUN"}) unsetenv(name);
         gAppStepHook = RecordStep;
     }
@@ -152,19 +149,12 @@ TEST_F(GameAppRun, StartUpRunsItsStepsInOrder) {
     EXPECT_EQ(gSteps.back(), "StartReplayViewer");
     // The game's settings are registered in their order; the framework's own
     // come first.
-    const char* rows[] = {
-        "AvatarVersion",       "RestartWindow",        "TagFilter2",          "NoFlashes",
-        "QVXSession",          "TouchControls",        "Controls.ZoomIn",     "Controls.ZoomOut",
-        "Controls.Left",       "Controls.Right",       "Controls.Up",         "Controls.Down",
-        "Controls.Jump",       "Controls.Shoot",       "Controls.Rocket",     "Controls.RocketUp",
-        "Controls.Menu",       "Controls.Map",         "Controls.Pick",       "Controls.UseController",
-        "Controls.Pad.Jump",   "Controls.Pad.Shoot",   "Controls.Pad.Rocket", "Controls.Pad.RocketUp",
-        "Controls.Pad.ZoomIn", "Controls.Pad.ZoomOut", "Controls.Pad.Map2",   "Controls.Pad.Look",
-        "Controls.Pad.Menu"};
+    const std::vector<std::string>& rows = GameSettingNames();
+    ASSERT_EQ(rows.size(), 29u);
     const int total = gApp.mSettings.mRegisteredVariables.mCount;
     ASSERT_GE(total, 29);
     for (int i = 0; i < 29; ++i)
-        EXPECT_STREQ(gApp.mSettings.mRegisteredVariables.mItems[total - 29 + i]->mName.c(), rows[i]) << i;
+        EXPECT_STREQ(gApp.mSettings.mRegisteredVariables.mItems[total - 29 + i]->mName.c(), rows[i].c_str()) << i;
 }
 
 TEST_F(GameAppRun, LevelSwitchPlaysNoviceLevelByKeyboard) {

@@ -26,12 +26,7 @@ constexpr int kLeftKey = 80, kRightKey = 79, kUpKey = 82, kDownKey = 81, kJumpKe
 class HookTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const int32_t keyDefaults[12] = {75, 78, 80, 79, 82, 81, 44, 27, 6, 25, 41, 43};
-        const int32_t padDefaults[9] = {0, 2, 1, 3, 10, 9, 4, 21, 6};
-        std::copy(keyDefaults, keyDefaults + 12, gApp.mKeyBindings);
-        std::copy(padDefaults, padDefaults + 9, gApp.mPadBindings);
-        gApp.mUseController = true;
-        gApp.mTouchControls = false;
+        UseDefaultPadBindings();
         gApp.mPadLastUsed = false;
         std::fill(gPadSwallowed, gPadSwallowed + Input::kPadButtonCount, false);
         gPadDirection = gPadRepeat = gPadDirectionHeld = gPadRepeatFrames = 0;

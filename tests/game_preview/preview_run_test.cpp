@@ -22,6 +22,7 @@
 #include "engine/platform/graphics_core.h"
 #include "engine/sprites/kesp_image.h"
 #include "game/app/preview.h"
+#include "tests/support/game_home.h"
 
 namespace {
 
@@ -82,13 +83,8 @@ protected:
         const std::string outFile = home + "/stdout.txt";
         const pid_t pid = fork();
         if (pid == 0) {
-            setenv("HOME", home.c_str(), 1);
-            setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
-            setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-            setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
+            UseGameHome(home);
             setenv("TMPDIR", (home + "/tmp").c_str(), 1);
-            setenv("ZTP_HIDDEN", "1", 1);
-            setenv("ZTP_NOAUDIO", "1", 1);
             for (const char* name : {"ZTP_FAST", "ZTP_REPLAY", "QVX_RUN", "QVX_NOTCH", "QVX_PREVIEW_LEVEL",
                                      "QVX_PREVIEW_TICK", "QVX_PREVIEW_OUT", "QVX_PREVIEW_FORMAT", "QVX_PREVIEW_SIZE",
                                      "QVX_PREVIEW_QUORLET", "QVX_CULL_CHECK", "ZTP_GLITCHTEST", "QVX_TOUCHTEST"})

@@ -10,6 +10,7 @@
 #include "engine/platform/secret_core.h"
 #include "game/app/app_settings.h"
 #include "tests/support/app_sandbox.h"
+#include "tests/support/game_setting_names.h"
 
 namespace {
 
@@ -76,15 +77,8 @@ protected:
 
 TEST_F(GameSettings, TheTwentyNineRegistrationsInTableOrder) {
     Register("");
-    const std::vector<std::string> expected = {
-        "AvatarVersion",       "RestartWindow",        "TagFilter2",          "NoFlashes",
-        "QVXSession",          "TouchControls",        "Controls.ZoomIn",     "Controls.ZoomOut",
-        "Controls.Left",       "Controls.Right",       "Controls.Up",         "Controls.Down",
-        "Controls.Jump",       "Controls.Shoot",       "Controls.Rocket",     "Controls.RocketUp",
-        "Controls.Menu",       "Controls.Map",         "Controls.Pick",       "Controls.UseController",
-        "Controls.Pad.Jump",   "Controls.Pad.Shoot",   "Controls.Pad.Rocket", "Controls.Pad.RocketUp",
-        "Controls.Pad.ZoomIn", "Controls.Pad.ZoomOut", "Controls.Pad.Map2",   "Controls.Pad.Look",
-        "Controls.Pad.Menu"};
+    const std::vector<std::string>& expected = GameSettingNames();
+    ASSERT_EQ(expected.size(), 29u);
     std::vector<std::string> names;
     const Settings& settings = mApp->mSettings;
     // The framework's own registrations come first.

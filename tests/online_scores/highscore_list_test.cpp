@@ -53,6 +53,12 @@ protected:
             list.mPlaces[i].mScore = scores[i];
         }
     }
+    // Loads a new lower-is-better list of 100 places from the file.
+    static void LoadFresh(HighScoreList& fresh, const char* file) {
+        fresh.mLowerIsBetter = true;
+        fresh.SetScoreCount(100);
+        fresh.Load(file);
+    }
     std::vector<int> Scores() const {
         std::vector<int> out;
         for (int i = 0; i < list.mCount && list.GetScore(i) != 0; ++i) out.push_back(list.GetScore(i));
@@ -183,9 +189,7 @@ TEST_F(HighScores, SaveWritesTheNonEmptyPlacesAndKeepsOtherKeys) {
               "NAME0=ann\r\nSCORE0=50\r\nOther=x\r\nNAME1=bob\r\nSCORE1=60\r\nNAME2=old\r\nSCORE2=111\r\n");
 
     HighScoreList again;
-    again.mLowerIsBetter = true;
-    again.SetScoreCount(100);
-    again.Load("sandbox://HS64_2.HS");
+    LoadFresh(again, "sandbox://HS64_2.HS");
     for (int i = 0; i < 100; ++i) {
         EXPECT_EQ(again.GetScore(i), list.GetScore(i));
         EXPECT_STREQ(again.GetName(i).c(), list.GetName(i).c());
@@ -201,9 +205,7 @@ TEST_F(HighScores, ASavedZeroPlaceKeepsWhatTheFileHeld) {
     list.Save();
     EXPECT_EQ(host.Get("zero.HS"), "NAME1=ann\r\nSCORE1=500\r\n");
     HighScoreList fresh;
-    fresh.mLowerIsBetter = true;
-    fresh.SetScoreCount(100);
-    fresh.Load("sandbox://zero.HS");
+    LoadFresh(fresh, "sandbox://zero.HS");
     EXPECT_EQ(fresh.GetScore(0), 0);
     EXPECT_EQ(fresh.GetScore(1), 0);
 
@@ -214,9 +216,7 @@ TEST_F(HighScores, ASavedZeroPlaceKeepsWhatTheFileHeld) {
     list.AddScore("zero", 0);
     list.Save();
     HighScoreList again;
-    again.mLowerIsBetter = true;
-    again.SetScoreCount(100);
-    again.Load("sandbox://kept.HS");
+    LoadFresh(again, "sandbox://kept.HS");
     EXPECT_EQ(again.GetScore(0), 500);
     EXPECT_EQ(again.GetScore(1), 500);
     EXPECT_EQ(again.GetScore(2), 700);

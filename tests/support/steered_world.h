@@ -67,6 +67,16 @@ protected:
         for (int i = 0; i < world->objects.mCount; ++i) n += static_cast<Player*>(world->objects[i])->kind == kind;
         return n;
     }
+    // The live objects of a kind, in list order.
+    template <class T>
+    std::vector<T*> Live(int kind) const {
+        std::vector<T*> out;
+        for (int i = 0; i < world->objects.mCount; ++i) {
+            Player* p = static_cast<Player*>(world->objects[i]);
+            if (p && p->kind == kind && !p->IsKilled()) out.push_back(static_cast<T*>(p));
+        }
+        return out;
+    }
     void SetCode(int x, int y, uint32_t code) { *world->GetGridPtr(x, y) = code; }
 
     Services fake;

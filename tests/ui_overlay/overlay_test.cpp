@@ -11,6 +11,7 @@
 #include "engine/sprites/kesp_sprite.h"
 #include "engine/ui/kesp_input.h"
 #include "engine/ui/kesp_pause_overlay.h"
+#include "tests/support/virtual_pad.h"
 
 namespace {
 
@@ -303,14 +304,8 @@ TEST_F(JoypadTest, PadStickDirectionIsScaledToLengthOne) {
     EXPECT_EQ(pad.mDirection, KespPoint(0.0f, 0.0f));
     EXPECT_EQ(pad.mAngle, 180.0f);
 
-    SDL_VirtualJoystickDesc desc;
-    SDL_zero(desc);
-    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    desc.naxes = 6;
-    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-    desc.name = "ztp overlay pad";
-    const int index = SDL_JoystickAttachVirtualEx(&desc);
+    const int index =
+        AttachVirtualPad(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, SDL_CONTROLLER_BUTTON_MAX, 0, "ztp overlay pad");
     ASSERT_GE(index, 0) << SDL_GetError();
     SDL_Joystick* stick = SDL_JoystickOpen(index);
     ASSERT_NE(stick, nullptr);
