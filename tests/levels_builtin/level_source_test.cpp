@@ -1,6 +1,7 @@
 // The level source reader and make_level's handling of bad sources.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -142,7 +143,8 @@ TEST(LevelSource, GridsAboveTheLimitAreRefused) {
 
 TEST(MakeLevel, ABadSourceWritesNothing) {
     std::string source = levels_test::TempFile("bad_level.txt", kHead + Room("#R?N#"));
-    std::string output = ::testing::TempDir() + "/bad_level.nubbo";
+    // The name TempFile gives "bad_level.nubbo" below.
+    std::string output = ::testing::TempDir() + "/" + std::to_string(getpid()) + "_bad_level.nubbo";
     std::remove(output.c_str());
     builtin::Run run = builtin::MakeLevel(source, output);
     EXPECT_EQ(run.status, 1);

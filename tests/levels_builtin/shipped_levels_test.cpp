@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -35,8 +36,9 @@ level_source::Level SourceOf(const std::string& name) {
 
 TEST_F(ShippedLevels, BuildingTwiceGivesTheSameBytes) {
     for (const std::string& name : Shipped()) {
-        std::string first = ::testing::TempDir() + "/first_" + name + ".nubbo";
-        std::string second = ::testing::TempDir() + "/second_" + name + ".nubbo";
+        const std::string stem = ::testing::TempDir() + "/" + std::to_string(getpid()) + "_";
+        std::string first = stem + "first_" + name + ".nubbo";
+        std::string second = stem + "second_" + name + ".nubbo";
         ASSERT_EQ(builtin::MakeLevel(SourcePath(name), first).status, 0) << name;
         ASSERT_EQ(builtin::MakeLevel(SourcePath(name), second).status, 0) << name;
         std::string bytes = ReadBytes(first);

@@ -3,6 +3,7 @@
 // needed, pad lists and switched-off teleporters afterwards.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <memory>
@@ -69,7 +70,8 @@ std::string WriteHubLevel(const std::vector<std::string>& rows = HubRows()) {
     level_fixtures::WriteHeader(save, "Hub", 0);
     world->Sync(save);
     std::string bytes = level_fixtures::Bytes(save);
-    std::string path = ::testing::TempDir() + "/integration_hub.nubbo";
+    // Named by process: the cases of this program run side by side under ctest.
+    std::string path = ::testing::TempDir() + "/integration_hub_" + std::to_string(getpid()) + ".nubbo";
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return path;

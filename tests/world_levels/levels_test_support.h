@@ -3,6 +3,7 @@
 // reading and writing the old layout in memory, patching a chunk tree, and a
 // services fake that records the loader's calls.
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -24,9 +25,10 @@ inline std::string ReadBytes(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// A file in the test's temporary folder holding the bytes.
+// A file in the test's temporary folder holding the bytes, named by process
+// too: test cases run side by side under ctest.
 inline std::string TempFile(const std::string& name, const std::string& bytes) {
-    std::string path = ::testing::TempDir() + "/" + name;
+    std::string path = ::testing::TempDir() + "/" + std::to_string(getpid()) + "_" + name;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return path;
