@@ -94,7 +94,7 @@ void Phage::Update() {
         return;
     }
     // 4.
-    awakeTicks = std::max(awakeTicks - 1, 0);
+    awakeTicks = awakeTicks > 0 ? awakeTicks - 1 : 0;
     KespRect view(w->activeView.x + 40.0f, w->activeView.y + 40.0f, w->activeView.w - 80.0f, w->activeView.h - 80.0f);
     if (view.ContainsPoint(position)) {
         awakeTicks = 400;
