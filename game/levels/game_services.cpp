@@ -8,7 +8,7 @@
 #include "engine/foundation/kesp_iobuffer.h"
 #include "engine/platform/input_core.h"
 #include "game/levels/level_file.h"
-#include "game/levels/win_game.h"
+#include "game/levels/menu_stand_ins.h"
 #include "game/world/world.h"
 
 namespace {
@@ -84,6 +84,17 @@ KespPoint GameServices::VisibilityOffset() {
 int32_t gLevelOrder[11] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
 int32_t gHighScoreListNumber = 0;
 
-WinGame::WinGame() { Size(); }
+CPU* GameServices::MakeWinGame() { return new WinScreenStandIn(); }
 
-CPU* GameServices::MakeWinGame() { return new WinGame(); }
+CPU* GameServices::MakeInGameMenu(bool mapMode) {
+    PauseMenuStandIn* menu = new PauseMenuStandIn();
+    menu->mMapMode = mapMode;
+    return menu;
+}
+
+void GameServices::CloseInGameMenu(CPU* menu) {
+    if (PauseMenuStandIn* standIn = dynamic_cast<PauseMenuStandIn*>(menu)) {
+        standIn->mFadeStep = -0.1f;
+        standIn->mCloseAction = PauseMenuStandIn::kResume;
+    }
+}

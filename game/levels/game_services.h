@@ -155,6 +155,10 @@ public:
     virtual void WebMenuLevelWon(World* world) {}
     // The native win screen, made for the application (null for none).
     virtual CPU* MakeWinGame();
+    // The pause menu, in map mode when asked (null for none), and closing it
+    // when the pause button is pressed again: it fades out and resumes.
+    virtual CPU* MakeInGameMenu(bool mapMode);
+    virtual void CloseInGameMenu(CPU* menu);
     // The application's progress: the remembered player name, the score list
     // of a built-in level (AddScore answers the place or -1), the last
     // highscore, leaderboard submission, progress flags and their saving.

@@ -7,7 +7,6 @@
 #include "game/entities/player_deps.h"
 #include "game/entities/robot.h"
 #include "game/levels/float_to_int.h"
-#include "game/world/in_game_menu.h"
 #include "game/world/processor.h"
 
 World* gWorld = nullptr;

@@ -29,7 +29,6 @@
 #include "game/levels/game_services.h"
 
 class Crate;
-class InGameMenu;
 struct LevelSession;
 class Nubbo;
 class Player;
@@ -319,7 +318,7 @@ public:
 
     KespPoint buttonCorners[5];
     Button mapButton;
-    InGameMenu* inGameMenu = nullptr;  // hooked: cleared when the menu goes
+    CPU* inGameMenu = nullptr;  // the pause menu, hooked: cleared when it goes
 
     // ---- tick ----
     // Action mask bits.

@@ -6,7 +6,6 @@
 #include "engine/foundation/host.h"
 #include "engine/platform/input_core.h"
 #include "game/entities/robot.h"
-#include "game/world/in_game_menu.h"
 #include "game/world/world.h"
 
 bool gPadLooking = false;
@@ -114,9 +113,9 @@ void World::Notify(void* sender) {
     if (playing && !inGameMenu) {
         WebMenuPause();
     } else if (!playing && !inGameMenu) {
-        InGameMenu* menu = new InGameMenu();
-        menu->HookTo(&inGameMenu);
-        if (!Services().AddToApplication(menu)) {
+        CPU* menu = Services().MakeInGameMenu(false);
+        if (menu) menu->HookTo(&inGameMenu);
+        if (menu && !Services().AddToApplication(menu)) {
             // Nothing owns it without an application.
             menu->mHook = nullptr;
             inGameMenu = nullptr;
@@ -127,8 +126,7 @@ void World::Notify(void* sender) {
         mPauseCount += 1;
     } else if (inGameMenu) {
         PlaySound("sounds://select", 1.25f, 1.0f);
-        inGameMenu->mFadeStep = -0.1f;
-        inGameMenu->mCloseAction = InGameMenu::kResume;
+        Services().CloseInGameMenu(inGameMenu);
     }
 }
 

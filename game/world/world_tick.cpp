@@ -7,7 +7,6 @@
 #include "engine/foundation/host.h"
 #include "engine/platform/input_core.h"
 #include "game/entities/robot.h"
-#include "game/world/in_game_menu.h"
 #include "game/world/world.h"
 
 namespace {
@@ -322,10 +321,9 @@ void World::UpdatePadLook() {
 }
 
 void World::OpenMap() {
-    InGameMenu* menu = new InGameMenu();
-    menu->mMapMode = true;
-    menu->HookTo(&inGameMenu);
-    if (!Services().AddToApplication(menu)) {
+    CPU* menu = Services().MakeInGameMenu(true);
+    if (menu) menu->HookTo(&inGameMenu);
+    if (menu && !Services().AddToApplication(menu)) {
         menu->mHook = nullptr;
         inGameMenu = nullptr;
         delete menu;

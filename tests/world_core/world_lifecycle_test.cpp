@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "game/world/in_game_menu.h"
+#include "game/levels/menu_stand_ins.h"
 #include "tests/support/world_text.h"
 
 using test_world::RecordingServices;
@@ -155,7 +155,7 @@ TEST_F(LifecycleTest, TheMapButtonOpensAndClosesThePauseMenu) {
     EXPECT_EQ(world.inGameMenu, nullptr);
     world.Notify(&world.mapButton);
     ASSERT_NE(world.inGameMenu, nullptr);
-    EXPECT_FALSE(world.inGameMenu->mMapMode);
+    EXPECT_FALSE(static_cast<PauseMenuStandIn*>(world.inGameMenu)->mMapMode);
     EXPECT_TRUE(world.paused);
     EXPECT_EQ(world.mPauseCount, 1);
     ASSERT_EQ(fake.app.size(), 1u);
@@ -164,11 +164,11 @@ TEST_F(LifecycleTest, TheMapButtonOpensAndClosesThePauseMenu) {
     world.Back();
     EXPECT_EQ(fake.app.size(), 1u);  // no second menu
     EXPECT_EQ(fake.log, std::vector<std::string>{"sound sounds://select 1.250000 1.000000"});
-    EXPECT_EQ(world.inGameMenu->mFadeStep, -0.1f);
-    EXPECT_EQ(world.inGameMenu->mCloseAction, InGameMenu::kResume);
+    EXPECT_EQ(static_cast<PauseMenuStandIn*>(world.inGameMenu)->mFadeStep, -0.1f);
+    EXPECT_EQ(static_cast<PauseMenuStandIn*>(world.inGameMenu)->mCloseAction, PauseMenuStandIn::kResume);
 
     // The menu fades out, dies and resumes the World.
-    InGameMenu* menu = world.inGameMenu;
+    PauseMenuStandIn* menu = static_cast<PauseMenuStandIn*>(world.inGameMenu);
     menu->mFade = 0.15f;
     menu->Update();
     menu->Update();
@@ -257,7 +257,7 @@ TEST_F(LifecycleTest, TheWorldCanGoWhileItsMenuIsOpen) {
     auto world = std::make_unique<World>();
     world->OpenMap();
     ASSERT_NE(world->inGameMenu, nullptr);
-    EXPECT_TRUE(world->inGameMenu->mMapMode);
+    EXPECT_TRUE(static_cast<PauseMenuStandIn*>(world->inGameMenu)->mMapMode);
     world.reset();
     // The menu outlives the World; destroying it later touches nothing of it.
     ASSERT_EQ(fake.app.size(), 1u);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "game/levels/game_services.h"
-#include "game/world/in_game_menu.h"
+#include "game/levels/menu_stand_ins.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ TEST(WorldServices, NeutralDefaults) {
     EXPECT_EQ(safe.w, 569.0f);  // no application: the 569 x 320 page
     EXPECT_EQ(safe.h, 320.0f);
     EXPECT_EQ(gGlitchActions, 0u);
-    InGameMenu menu;
+    PauseMenuStandIn menu;
     EXPECT_FALSE(Services().AddToApplication(&menu));
     EXPECT_EQ(Services().ButtonPosition(4).x, 445.0f);  // the centre of (412, 183, 66, 65)
     EXPECT_EQ(Services().ButtonPosition(5).x, 0.0f);

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/foundation/host.h"
-#include "game/world/in_game_menu.h"
+#include "game/levels/menu_stand_ins.h"
 #include "tests/support/world_text.h"
 
 using test_world::MakeWorld;
@@ -311,7 +311,7 @@ TEST_F(TickTest, MenuAndMapKeys) {
     fake.touchControls = false;
     world->Update();
     ASSERT_NE(world->inGameMenu, nullptr);
-    EXPECT_TRUE(world->inGameMenu->mMapMode);
+    EXPECT_TRUE(static_cast<PauseMenuStandIn*>(world->inGameMenu)->mMapMode);
     EXPECT_EQ(world->mPauseCount, 1);
 }
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "game/entities/computron.h"
-#include "game/levels/win_game.h"
+#include "game/levels/menu_stand_ins.h"
 #include "tests/support/world_text.h"
 
 using test_world::MakeWorld;
@@ -67,7 +67,7 @@ TEST_F(WinTest, TheNativePathInOrder) {
     EXPECT_EQ(w->timerCatchUp, 0);
     EXPECT_EQ(gHighScoreListNumber, 4);
     ASSERT_EQ(fake.app.size(), 1u);
-    EXPECT_NE(dynamic_cast<WinGame*>(fake.app[0]), nullptr);
+    EXPECT_NE(dynamic_cast<WinScreenStandIn*>(fake.app[0]), nullptr);
     EXPECT_FALSE(w->IsFeature(CPU::kHitTestable));
     EXPECT_FALSE(w->IsFeature(CPU::kHitsOutside));
 }

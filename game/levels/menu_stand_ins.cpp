@@ -1,10 +1,8 @@
-#include "game/world/in_game_menu.h"
+#include "game/levels/menu_stand_ins.h"
 
 #include "game/world/world.h"
 
-InGameMenu::InGameMenu() = default;
-
-InGameMenu::~InGameMenu() {
+PauseMenuStandIn::~PauseMenuStandIn() {
     if (mCloseAction == kResume && gWorld && gWorld->inGameMenu == this) {
         gWorld->inGameMenu = nullptr;
         mHook = nullptr;
@@ -12,7 +10,7 @@ InGameMenu::~InGameMenu() {
     }
 }
 
-void InGameMenu::Update() {
+void PauseMenuStandIn::Update() {
     mFade += mFadeStep;
     if (mFade >= 1.0f) mFade = 1.0f;
     if (mFadeStep < 0.0f && mFade <= 0.0f) {
