@@ -28,4 +28,7 @@ void WebMenuControlsDone() {
 
 bool WebMenuEnabled() { return std::getenv("ZTP_HIDDEN") == nullptr; }
 
-void MyApp::GoSettings() { AppStep("GoSettings"); }
+CPU* MyApp::GoSettings() {
+    AppStep("GoSettings");
+    return nullptr;
+}

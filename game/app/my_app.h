@@ -61,7 +61,7 @@ public:
     // The text cut to width with "..." appended when it is wider.
     String StringDisplayFit(String text, Font* font, int32_t width);
     // Opens the settings dialog.
-    void GoSettings();
+    CPU* GoSettings();
 
     // ---- settings and bindings ----
     // LoadComplete's registrations of the game's settings, in table order,

@@ -1,0 +1,71 @@
+#pragma once
+// InGameMenu: the pause menu over a running level. In menu mode it offers
+// resume, map, quit, setup and restart above the row of held items; in map
+// mode it shows the explored level. It fades in, takes keys, pad and touches
+// once fully shown, and fades out to resume or leave the level.
+
+#include <cstdint>
+
+#include "engine/app/kesp_cpu.h"
+#include "engine/foundation/containers.h"
+#include "engine/math/kesp_point.h"
+#include "game/app/setup_controller.h"
+
+// One entry of the held-items row.
+struct HeldItem {
+    int32_t id = 0;
+    int32_t count = 0;
+    float step = 0.0f;
+};
+
+class InGameMenu : public CPUPlus {
+public:
+    enum CloseAction : int32_t { kResume = 0, kLeave = 1 };
+
+    InGameMenu();
+    ~InGameMenu() override;
+
+    void Initialize() override;
+    void Update() override;
+    void Draw() override;
+    void Notify(void* sender) override;
+    void TouchStart(int x, int y) override;
+    void TouchMove(int x, int y) override;
+    void TouchEnd(int x, int y) override;
+
+    void UpdatePad();
+    void Choose(int choice);
+    void CloseMap();
+    // Appends the robot's held items as heap HeldItem entries.
+    static void FillPowerups(PointerList<void*>& list);
+
+    // Map mode (in_game_menu_map.cpp): the map drawing, the stick scroll of
+    // UpdatePad when no closing input came, and the touch drag and tap.
+    void DrawMap();
+    void ScrollMapWithStick();
+    void MapTouchStart(int x, int y);
+    void MapTouchMove(int x, int y);
+    void MapTouchEnd(int x, int y);
+
+    float mFade = 0.0f;
+    float mFadeStep = 0.075f;
+    KespPoint mMapOffset;
+    int32_t mStickHeld = 0;
+    SetupController mSetupPanel;
+    bool mShowSetup = false;
+    bool mMapMode = false;
+    int32_t mCloseAction = kResume;
+    int32_t mChoice = 0;
+    PointerList<void*> mHeldItems;
+    float mItemsStartX = 0.0f;
+};
+
+extern float gAdOffset_Keys;
+extern float gAdOffset_Resume;
+// The map's touch drag.
+extern bool gScrolling;
+extern float gScrollAccum;
+extern KespPoint gScrollSpot;
+
+// The replay viewer leaves a watched run through this.
+void ReturnToPlazaro(CPU* cpu);
