@@ -28,7 +28,3 @@ void WebMenuControlsDone() {
 
 bool WebMenuEnabled() { return std::getenv("ZTP_HIDDEN") == nullptr; }
 
-CPU* MyApp::GoSettings() {
-    AppStep("GoSettings");
-    return nullptr;
-}
