@@ -26,6 +26,9 @@ void WebMenuControlsDone() {
     if (gApp.mSettingsDialog) gApp.mSettingsDialog->Kill();
 }
 
+void ReplayViewerLeave() { AppStep("ReplayViewerLeave"); }
+void ReplayViewerRestart() { AppStep("ReplayViewerRestart"); }
+
 bool WebMenuEnabled() { return std::getenv("ZTP_HIDDEN") == nullptr; }
 
 CPU* MyApp::GoSettings() {

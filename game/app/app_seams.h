@@ -23,6 +23,9 @@ void StartPreview();
 void WebMenuLeftLevel();
 // Closes the open settings dialog.
 void WebMenuControlsDone();
+// The replay viewer: leaving the watched run, and playing it from the start.
+void ReplayViewerLeave();
+void ReplayViewerRestart();
 
 // Whether the HTML menus are on: true unless "ZTP_HIDDEN" is set (any value).
 bool WebMenuEnabled();
