@@ -343,11 +343,13 @@ void InGameMenu::DrawMap() {
         const size_t count = static_cast<size_t>(W) * static_cast<size_t>(H);
         if (W > 0 && H > 0 && world->objectMarks.size() == count) {
             const uint8_t* marks = world->objectMarks.data();
-            if (markers) {
+            // Markers only on seen cells: an unseen map shows none.
+            const uint8_t* mapMemory = world->GetMapPtr(0, 0);
+            if (markers && mapMemory) {
                 for (int64_t r64 = firstRow; r64 < endRow; ++r64) {
                     for (int64_t c64 = firstColumn; c64 < endColumn; ++c64) {
                         const size_t index = static_cast<size_t>(c64) + static_cast<size_t>(r64) * W;
-                        if (!(marks[index] & 0x80)) continue;
+                        if (!(marks[index] & 0x80) || mapMemory[index] == 0) continue;
                         const int k = world->tubeMarks[index];
                         if (k < 1 || k > 63) continue;
                         Sprite* tile = MapTile(k);
