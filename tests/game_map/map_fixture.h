@@ -46,9 +46,10 @@ class TextFont : public Font {
 public:
     TextFont(std::vector<std::string>* log, std::string name) : mLog(log), mName(std::move(name)) {
         for (int c = 32; c < 127; ++c) CreateCharacter(c)->mAdvance = 10.0f;
-        mDrawHook = [this](int c, KespPoint, Character*) {
+        mDrawHook = [this](int c, KespPoint at, Character*) {
             if (mFresh) {
                 mLog->push_back(mName + ":");
+                starts.push_back(at);
                 mFresh = false;
             }
             mLog->back().push_back(static_cast<char>(c));
@@ -56,6 +57,8 @@ public:
         };
     }
     void Next() { mFresh = true; }
+    // Where each recorded text's first glyph went.
+    std::vector<KespPoint> starts;
 
 private:
     std::vector<std::string>* mLog;

@@ -210,6 +210,16 @@ TEST_F(MapTest, AllZeroMapShowsOnlyDimmingBandsHintsAndThePhysics2Robot) {
         const std::vector<std::string> texts = {"font8:SWIPE TO MOVE MAP", "font5:SWIPE TO MOVE MAP",
                                                 "font8:TAP TO RESUME GAME", "font5:TAP TO RESUME GAME"};
         EXPECT_EQ(services.texts, texts);
+        // Centred on x 240 (17 and 18 glyphs 10 wide), at y 20 and 313; both
+        // fonts at one place.
+        ASSERT_EQ(services.captionOutline.starts.size(), 2u * physics);
+        ASSERT_EQ(services.caption.starts.size(), 2u * physics);
+        for (size_t i = 2u * (physics - 1), k = 0; k < 2; ++i, ++k) {
+            EXPECT_EQ(services.captionOutline.starts[i].x, k == 0 ? 155.0f : 150.0f);
+            EXPECT_EQ(services.caption.starts[i].x, services.captionOutline.starts[i].x);
+            EXPECT_EQ(services.caption.starts[i].y, services.captionOutline.starts[i].y);
+            EXPECT_EQ(services.caption.starts[i].y, k == 0 ? 20.0f : 313.0f);
+        }
         EXPECT_EQ(services.caption.mJustify, 2);
         EXPECT_EQ(services.captionOutline.mJustify, 1);
         EXPECT_EQ(g.mColor.r, 1.0f);
