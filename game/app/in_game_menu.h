@@ -51,6 +51,8 @@ public:
     void MapTouchStart(int x, int y);
     void MapTouchMove(int x, int y);
     void MapTouchEnd(int x, int y);
+    // The map's flags of cells holding a live crate, kept between frames.
+    Array<uint8_t> mCrateFlags;
 
     float mFade = 0.0f;
     float mFadeStep = 0.075f;
