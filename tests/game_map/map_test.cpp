@@ -66,8 +66,12 @@ TEST_F(MapInput, StickSpeedGrowsFrom4_08To13_6AndRestartsOnRelease) {
         ASSERT_EQ(menu->mStickHeld, held);
         ASSERT_EQ(-menu->mMapOffset.x, expected) << n;
         ASSERT_EQ(menu->mMapOffset.y, 0.0f);
-        if (n == 1) EXPECT_FLOAT_EQ(-menu->mMapOffset.x, 4.08f);
-        if (n >= 120) EXPECT_FLOAT_EQ(-menu->mMapOffset.x, 13.6f);
+        if (n == 1) {
+            EXPECT_FLOAT_EQ(-menu->mMapOffset.x, 4.08f);
+        }
+        if (n >= 120) {
+            EXPECT_FLOAT_EQ(-menu->mMapOffset.x, 13.6f);
+        }
     }
     // Released: the count restarts, nothing moves.
     menu->mMapOffset = KespPoint();
