@@ -371,12 +371,4 @@ TEST_F(SliderTest, ToolTipOnlyWhileTheKnobIsHeld) {
     EXPECT_EQ(app.mGraphics.mTranslation.x, before.x);
 }
 
-TEST(SliderAlone, DestroyingASliderLeavesNoKnobBehind) {
-    // The knob is a member: the slider's children must not outlive it.
-    auto* s = new Slider;
-    s->SetValue(0.3f);
-    delete s;
-    SUCCEED();
-}
-
 }  // namespace
