@@ -1,5 +1,7 @@
 #include "engine/ui/kesp_key_grabber.h"
 
+#include <utility>
+
 #include "engine/app/kesp_app.h"
 #include "engine/ui/kesp_input.h"
 
@@ -16,8 +18,11 @@ bool AnyKeyPressed() {
     return false;
 }
 
-// The first newly pressed button of the pad, -1 for none.
+// The first newly pressed button of the pad, -1 for none. The pad is polled
+// first: while a pad row waits nothing else may poll the pads, and a pad never
+// polled answers no press.
 int FirstPressedButton(int pad) {
+    gInputPtr->PollJoystick(pad);
     const int buttons = gInputPtr->GetJoystickButtonCount(pad);
     for (int button = 0; button < buttons; ++button)
         if (IsJoystickButtonPressed(pad, button)) return button;

@@ -291,6 +291,18 @@ TEST_F(PadGrabberTest, AFurtherPressWhileWaitingKeepsTheFirstButton) {
     EXPECT_EQ(results, std::vector<int>{5});
 }
 
+TEST_F(PadGrabberTest, APadNothingElsePollsIsStillHeard) {
+    fake.pads.resize(3);
+    JoyButtonGrabber* grabber = new JoyButtonGrabber;
+    grabber->Go(done);
+    Step();
+    Step();
+    Press(2, 4);
+    Step();
+    Step();
+    EXPECT_EQ(results, std::vector<int>{4});
+}
+
 TEST_F(PadGrabberTest, PadButtonZeroCallsBack) {
     JoyButtonGrabber* grabber = new JoyButtonGrabber;
     grabber->Go(done);
