@@ -16,8 +16,7 @@ namespace {
 
 // The cursor shown over rows that can be clicked.
 constexpr int kClickableCursor = 2;
-// Font justifications.
-constexpr int kJustifyCentre = 0;
+// The font justification of measured labels.
 constexpr int kJustifyLeft = 1;
 
 void SetColour(const Color& colour) {
