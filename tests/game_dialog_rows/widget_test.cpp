@@ -235,3 +235,61 @@ TEST_F(WidgetTest, AHeaderWithItsColourUnsetTakesTheLooksHeaderColour) {
 
 }  // namespace
 }  // namespace rows
+
+namespace rows {
+namespace {
+
+// Records the translations of the drawing pass.
+class TranslationLog : public CPUDrawLink {
+public:
+    void PushTranslate() override { stack.push_back(at); }
+    void Translate(float dx, float dy) override { at = KespPoint(at.x + dx, at.y + dy); }
+    void PopTranslate() override {
+        at = stack.back();
+        stack.pop_back();
+    }
+    KespPoint at;
+    std::vector<KespPoint> stack;
+};
+
+// A row that notes where and how large it draws.
+class ProbeRow : public DialogWidget {
+public:
+    explicit ProbeRow(bool grouped) : mGroupedRow(grouped) {}
+    bool IsGrouped() override { return mGroupedRow; }
+    void Initialize() override { h = 12.0f; }
+    void Draw() override {
+        drawnSize = KespPoint(w, h);
+        drawnAt = log->at;
+    }
+    bool mGroupedRow;
+    TranslationLog* log = nullptr;
+    KespPoint drawnSize, drawnAt;
+};
+
+TEST_F(WidgetTest, AGroupedRowDrawsItsContentInsideTheBorder) {
+    TranslationLog log;
+    ScopedCPULinks links(&CPUApp(), &log);
+    for (bool grouped : {true, false}) {
+        ProbeRow* row = Add(new ProbeRow(grouped));
+        row->log = &log;
+        const KespRect whole(row->x, row->y, row->w, row->h);
+        row->Core_Draw();
+        if (grouped) {
+            EXPECT_EQ(row->drawnSize, KespPoint(whole.w - 20.0f, whole.h - 20.0f));
+            EXPECT_EQ(row->drawnAt, KespPoint(whole.x + 10.0f, whole.y + 10.0f));
+        } else {
+            EXPECT_EQ(row->drawnSize, KespPoint(whole.w, whole.h));
+            EXPECT_EQ(row->drawnAt, KespPoint(whole.x, whole.y));
+        }
+        // The whole row is back for hit-testing, and the translation too.
+        EXPECT_EQ(row->x, whole.x);
+        EXPECT_EQ(row->w, whole.w);
+        EXPECT_EQ(row->h, whole.h);
+        EXPECT_EQ(log.at, KespPoint(0.0f, 0.0f));
+        EXPECT_TRUE(log.stack.empty());
+    }
+}
+
+}  // namespace
+}  // namespace rows
