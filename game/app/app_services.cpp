@@ -11,6 +11,7 @@
 #include "game/app/page_fit.h"
 #include "game/app/pfilter.h"
 #include "game/app/safe_area.h"
+#include "game/app/win_game.h"
 #include "game/levels/game.h"
 
 AppServices gAppServices;
@@ -209,3 +210,11 @@ KespRect AppServices::SafeArea() {
 bool AppServices::KeepInSafeArea(CPU* cpu) { return KeepInSafeAreaOf(cpu, gReserveLeft, gReserveRight, SafeArea()); }
 
 Sound* AppServices::SoundNamed(const char* name) { return FindSound(name); }
+
+CPU* AppServices::MakeWinGame() { return new WinGame(); }
+void AppServices::ReplayViewerLeave() { ::ReplayViewerLeave(); }
+void AppServices::WebMenuLeftLevel() { ::WebMenuLeftLevel(); }
+String AppServices::HighscoreMessage(int levelId) { return ::HighscoreMessage(levelId); }
+void AppServices::DrawHighscoreMessage(const String& text, float x, float y, float width) {
+    ::DrawHighscoreMessage(text, x, y, width);
+}
