@@ -208,7 +208,7 @@ TEST_F(WinGameTest, TouchBeforeTheHundredthUpdateDoesNothing) {
     RunTo(screen, 99);
     const uint16_t features = screen.mFeatures;
     screen.TouchStart(10, 10);
-    EXPECT_TRUE(services.calls.size() == 2u);  // the pop's jingle and music only
+    EXPECT_EQ(services.calls.size(), 2u);  // the pop's jingle and music only
     EXPECT_EQ(screen.mFeatures, features);
     screen.Update();
     screen.TouchStart(10, 10);
