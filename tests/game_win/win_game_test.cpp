@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/app/kesp_cpu.h"
+#include "game/app/app_services.h"
 #include "game/app/level_flow.h"
 #include "game/app/win_game.h"
 #include "game/levels/game.h"
@@ -280,6 +281,14 @@ TEST_F(WinGameTest, SetsAndClearsItsGlobal) {
     EXPECT_EQ(gWin, newer.get());
     older.reset();
     EXPECT_EQ(gWin, newer.get());
+}
+
+TEST_F(WinGameTest, TheApplicationMakesTheWinScreenForTheWorld) {
+    CPU* made = gAppServices.MakeWinGame();
+    ASSERT_NE(dynamic_cast<WinGame*>(made), nullptr);
+    EXPECT_EQ(gWin, made);
+    delete made;
+    EXPECT_EQ(gWin, nullptr);
 }
 
 class HighscoreLine : public WinGameTest {
