@@ -12,6 +12,7 @@
 #include "game/app/page_fit.h"
 #include "game/app/pfilter.h"
 #include "game/app/safe_area.h"
+#include "game/app/win_game.h"
 #include "game/levels/game.h"
 
 AppServices gAppServices;
@@ -223,4 +224,12 @@ void AppServices::CloseInGameMenu(CPU* menu) {
         inGame->mFadeStep = -0.1f;
         inGame->mCloseAction = InGameMenu::kResume;
     }
+}
+
+CPU* AppServices::MakeWinGame() { return new WinGame(); }
+void AppServices::ReplayViewerLeave() { ::ReplayViewerLeave(); }
+void AppServices::WebMenuLeftLevel() { ::WebMenuLeftLevel(); }
+String AppServices::HighscoreMessage(int levelId) { return ::HighscoreMessage(levelId); }
+void AppServices::DrawHighscoreMessage(const String& text, float x, float y, float width) {
+    ::DrawHighscoreMessage(text, x, y, width);
 }
