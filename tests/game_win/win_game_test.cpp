@@ -94,12 +94,16 @@ TEST_F(WinGameTest, StartsHiddenAndFollowsTheTimeline) {
         screen.Update();
         EXPECT_EQ(screen.mFade > 0.0f, update >= t.firstDrawn) << update;
         EXPECT_EQ(screen.mFade == 1.0f, update >= t.pop) << update;
-        if (update == t.pop) EXPECT_EQ(screen.mScale, 1.25f);
+        if (update == t.pop) {
+            EXPECT_EQ(screen.mScale, 1.25f);
+        }
         if (update > t.pop && update < t.settled) {
             EXPECT_GT(screen.mScale, 1.0f) << update;
             EXPECT_LT(screen.mScale, 1.25f) << update;
         }
-        if (update < t.pop || update >= t.settled) EXPECT_EQ(screen.mScale, 1.0f) << update;
+        if (update < t.pop || update >= t.settled) {
+            EXPECT_EQ(screen.mScale, 1.0f) << update;
+        }
     }
 }
 
