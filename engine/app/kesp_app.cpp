@@ -127,6 +127,9 @@ public:
         if (!gAppPtr) return;
         if (gAppPtr->mFPSCursor == cpu) gAppPtr->mFPSCursor = nullptr;
         if (gAppPtr->mToolTipCPU == cpu) gAppPtr->mToolTipCPU = nullptr;
+        // A CPU may have registered for the back action more than once.
+        while (gAppPtr->mBackButtonCPUs.Remove(cpu)) {
+        }
     }
 };
 

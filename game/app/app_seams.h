@@ -3,6 +3,8 @@
 // web menus, the replay tools, the level-sharing client, the glitch and touch
 // tests) do nothing yet and give the answers of a game without them.
 
+#include "engine/foundation/kesp_string.h"
+
 // The HTML menu: its bridge, then the replay viewer when a run id is given.
 void StartWebMenu();
 // The headless replay driver when "ZTP_REPLAY" names a recording.
@@ -23,6 +25,14 @@ void StartPreview();
 void WebMenuLeftLevel();
 // Closes the open settings dialog.
 void WebMenuControlsDone();
+// The replay viewer: leaving the watched run, and playing it from the start.
+void ReplayViewerLeave();
+void ReplayViewerRestart();
+// The status of a community level's highscore upload ("" when there is
+// nothing to say: no highscore client yet), and drawing it centred on x at
+// y, cut to width.
+String HighscoreMessage(int levelId);
+void DrawHighscoreMessage(String text, float x, float y, float width);
 
 // Whether the HTML menus are on: true unless "ZTP_HIDDEN" is set (any value).
 bool WebMenuEnabled();

@@ -7,10 +7,12 @@
 
 #include "engine/foundation/host.h"
 #include "game/app/app_seams.h"
+#include "game/app/in_game_menu.h"
 #include "game/app/my_app.h"
 #include "game/app/page_fit.h"
 #include "game/app/pfilter.h"
 #include "game/app/safe_area.h"
+#include "game/app/win_game.h"
 #include "game/levels/game.h"
 
 AppServices gAppServices;
@@ -209,3 +211,25 @@ KespRect AppServices::SafeArea() {
 bool AppServices::KeepInSafeArea(CPU* cpu) { return KeepInSafeAreaOf(cpu, gReserveLeft, gReserveRight, SafeArea()); }
 
 Sound* AppServices::SoundNamed(const char* name) { return FindSound(name); }
+
+CPU* AppServices::MakeInGameMenu(bool mapMode) {
+    InGameMenu* menu = new InGameMenu();
+    menu->mMapMode = mapMode;
+    return menu;
+}
+
+// The World already played the sound.
+void AppServices::CloseInGameMenu(CPU* menu) {
+    if (InGameMenu* inGame = dynamic_cast<InGameMenu*>(menu)) {
+        inGame->mFadeStep = -0.1f;
+        inGame->mCloseAction = InGameMenu::kResume;
+    }
+}
+
+CPU* AppServices::MakeWinGame() { return new WinGame(); }
+void AppServices::ReplayViewerLeave() { ::ReplayViewerLeave(); }
+void AppServices::WebMenuLeftLevel() { ::WebMenuLeftLevel(); }
+String AppServices::HighscoreMessage(int levelId) { return ::HighscoreMessage(levelId); }
+void AppServices::DrawHighscoreMessage(const String& text, float x, float y, float width) {
+    ::DrawHighscoreMessage(text, x, y, width);
+}

@@ -52,6 +52,15 @@ public:
     // The touch controls' centres the player placed (game data).
     KespPoint ButtonPosition(int id) override;
     Sound* SoundNamed(const char* name) override;
+    // The pause menu, in map mode when asked; the pause button closes it.
+    CPU* MakeInGameMenu(bool mapMode) override;
+    void CloseInGameMenu(CPU* menu) override;
+    // The native win screen and its ways out.
+    CPU* MakeWinGame() override;
+    void ReplayViewerLeave() override;
+    void WebMenuLeftLevel() override;
+    String HighscoreMessage(int levelId) override;
+    void DrawHighscoreMessage(const String& text, float x, float y, float width) override;
 
     // The sound of the sound table with that name ("sounds://click"), and
     // the stream ("sounds://music_title__STREAM"); null for none.

@@ -1,20 +1,360 @@
-// Interim bodies until the menu is built.
 #include "game/app/in_game_menu.h"
+
+#include <bit>
+#include <cstdint>
+
+#include "engine/foundation/string_utf8.h"
+#include "engine/graphics/kesp_font.h"
+#include "engine/graphics/kesp_graphics.h"
+#include "engine/math/crmath.h"
+#include "engine/sprites/kesp_sprite.h"
+#include "game/app/app_seams.h"
+#include "game/app/controller_hook.h"
+#include "game/app/held_items.h"
+#include "game/app/level_flow.h"
+#include "game/app/msg_box.h"
+#include "game/app/my_app.h"
+#include "game/app/pad_navigation.h"
+#include "game/app/transition.h"
+#include "game/bundles/bundle_sheets.h"
+#include "game/levels/game.h"
+#include "game/levels/game_services.h"
+#include "game/world/world.h"
 
 float gAdOffset_Keys = 50.0f;
 float gAdOffset_Resume = 40.0f;
 
-InGameMenu::InGameMenu() {}
-InGameMenu::~InGameMenu() {}
+namespace {
+
+// The engine's single-precision pi (one ulp below the float nearest to pi).
+const float kEnginePi = std::bit_cast<float>(0x40490FDAu);
+
+enum Choice : int { kResumeChoice = 0, kMapChoice = 1, kQuitChoice = 2, kSetupChoice = 3, kRestartChoice = 4 };
+
+void Select(float pitch) { PlaySound("sounds://select", pitch, 1.0f); }
+
+// cos(degrees) with degrees taken to radians through the engine's pi.
+float CosDegrees(float degrees) { return cr_cosf((kEnginePi * degrees) / 180.0f); }
+
+// Every label twice at one place: font 8 in the menu blue, then font 5 in
+// white, centred, each font's justification kept.
+void DrawLabelLines(const char* const* lines, const KespPoint* at, int count) {
+    if (!gBundle_Play) return;
+    Graphics* g = CPU::G();
+    Font* fonts[2] = {&gBundle_Play->mFont8, &gBundle_Play->mFont5};
+    const Color colours[2] = {Color(0.18f, 0.73f, 0.8f, 1.0f), Color(1.0f, 1.0f, 1.0f, 1.0f)};
+    for (int pass = 0; pass < 2; ++pass) {
+        Font& font = *fonts[pass];
+        if (g) g->SetColor(colours[pass]);
+        const int32_t saved = font.mJustify;
+        font.mJustify = 0;
+        for (int i = 0; i < count; ++i) font.Draw(StringUTF8(lines[i]), at[i].x, at[i].y);
+        font.mJustify = saved;
+    }
+    if (g) g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+}  // namespace
+
+float MenuLayoutWidth() {
+    int width = 0;
+    int height = 0;
+    float marginX = 0.0f;
+    float marginY = 0.0f;
+    Services().PageAndLetterbox(width, height, marginX, marginY);
+    return static_cast<float>(width) - marginX;
+}
+
+int MenuTouchShift() { return static_cast<int>(MenuLayoutWidth() - 480.0f) / 2; }
+
+bool AppNewestChildIsDialog() { return false; }
+
+// ---------------------------------------------------------------------------
+
+InGameMenu::InGameMenu() {
+    Size();
+    mSetupPanel.mOffsetY = 28.0f;
+    mSetupPanel.Go();
+    mSetupPanel.mParent = this;
+    gInGameMenu = this;
+    gAdOffset_Keys = 0.0f;
+    gAdOffset_Resume = 0.0f;
+    if (gWorld && gWorld->robot) {
+        FillPowerups(mHeldItems);
+        mItemsStartX = HeldItemsStartX(mHeldItems, MenuLayoutWidth());
+    }
+}
+
+InGameMenu::~InGameMenu() {
+    FreeHeldItems(mHeldItems);
+    if (gInGameMenu == this) gInGameMenu = nullptr;
+}
+
 void InGameMenu::Initialize() {}
-void InGameMenu::Update() {}
-void InGameMenu::Draw() {}
-void InGameMenu::Notify(void*) {}
-void InGameMenu::TouchStart(int, int) {}
-void InGameMenu::TouchMove(int, int) {}
-void InGameMenu::TouchEnd(int, int) {}
-void InGameMenu::UpdatePad() {}
-void InGameMenu::Choose(int) {}
-void InGameMenu::CloseMap() {}
-void InGameMenu::FillPowerups(PointerList<void*>&) {}
-void ReturnToPlazaro(CPU*) {}
+
+void InGameMenu::FillPowerups(PointerList<void*>& list) {
+    FillHeldItems(list, gWorld, [](const String& text) {
+        return gBundle_Play ? gBundle_Play->mFont5.Width(StringUTF8(text)) : 0.0f;
+    });
+}
+
+void InGameMenu::CloseWith(float step, int32_t action) {
+    mFadeStep = step;
+    mCloseAction = action;
+}
+
+void InGameMenu::Update() {
+    if (mFadeStep != 0.0f) {
+        mFade += mFadeStep;
+        if (mFade > 1.0f) {
+            mFade = 1.0f;
+            mFadeStep = 0.0f;
+        } else if (mFade <= 0.0f) {
+            mFade = 0.0f;
+            mFadeStep = 0.0f;
+            Kill();
+            if (mCloseAction == kResume) {
+                if (gWorld) gWorld->Pause(false);
+            } else if (mCloseAction == kLeave) {
+                if (ReplayViewing())
+                    ReplayViewerLeave();
+                else if (WebMenuOn())
+                    WebMenuLeftLevel();
+            }
+        }
+        return;
+    }
+    if (!gApp.mTouchControls && mMapMode && AppLink::ActionPressed(AppLink::kMap)) {
+        Select(1.0f);
+        CloseWith(-1.0f, kResume);
+    }
+    if (mFade >= 1.0f) UpdatePad();
+}
+
+void InGameMenu::UpdatePad() {
+    if (!PadUIActive() || IsMsgBoxActive()) return;
+    if (AppNewestChildIsDialog()) return;
+    if (mMapMode) {
+        if (PadUIPressed(0) || PadUIPressed(1) || PadUIPressed(AppLink::PadBinding(AppLink::kMap)) ||
+            AppLink::ActionPressed(AppLink::kMenu)) {
+            Select(1.0f);
+            CloseWith(-1.0f, kResume);
+            return;
+        }
+        ScrollMapWithStick();
+        return;
+    }
+    int32_t choice = mChoice;
+    switch (PadUIDirection()) {
+        case kPadLeft:
+            choice = mChoice == kQuitChoice ? kResumeChoice : kRestartChoice;
+            break;
+        case kPadRight:
+            choice = mChoice == kRestartChoice ? kResumeChoice : kQuitChoice;
+            break;
+        case kPadUp:
+            choice = mChoice == kSetupChoice ? kResumeChoice : kMapChoice;
+            break;
+        case kPadDown:
+            choice = mChoice == kMapChoice ? kResumeChoice : kSetupChoice;
+            break;
+        default:
+            break;
+    }
+    if (choice != mChoice) {
+        mChoice = choice;
+        PlaySound("sounds://click", 1.0f, 1.0f);
+    }
+    if (PadUIPressed(0)) {
+        Choose(mChoice);
+    } else if (PadUIPressed(1) || AppLink::ActionPressed(AppLink::kMenu)) {
+        Select(1.25f);
+        CloseWith(-0.1f, kResume);
+    }
+}
+
+void InGameMenu::Choose(int choice) {
+    switch (choice) {
+        case kResumeChoice:
+            Select(1.25f);
+            CloseWith(-0.1f, kResume);
+            break;
+        case kMapChoice:
+            Select(1.5f);
+            mMapMode = true;
+            gScrolling = false;
+            gScrollAccum = 1000.0f;
+            break;
+        case kQuitChoice:
+            Select(1.5f);
+            if (gWorld) {
+                gWorld->musicOn = false;
+                gWorld->left = true;
+            }
+            AppLink::FadeInMusic(0, 1.0f);
+            CloseWith(-0.05f, kLeave);
+            break;
+        case kSetupChoice: {
+            Select(1.5f);
+            // No dialog (one was open and the call closed it): nothing more.
+            // The dialog sets its own return target to this menu.
+            if (CPU* dialog = gApp.GoSettings()) new Transition(nullptr, dialog);
+            break;
+        }
+        case kRestartChoice:
+            Select(1.5f);
+            Restart();
+            break;
+        default:
+            break;
+    }
+}
+
+void InGameMenu::Restart() {
+    if (ReplayViewing()) {
+        ReplayViewerRestart();
+        CloseWith(-0.1f, kResume);
+        return;
+    }
+    if (gApp.mRestartWindow) {
+        MsgBox* box = new MsgBox();
+        InGameMenu* menu = this;
+        // The box outlives nothing: a menu ended meanwhile takes no answer.
+        box->GoX(String("ARE YOU SURE YOU WANT TO RESTART THE LEVEL?!"), KespPoint(x + w / 2.0f, y + h / 2.0f), true,
+                 [menu](String answer) {
+                     if (gInGameMenu == menu) menu->AnswerRestart(answer);
+                 });
+        return;
+    }
+    RestartNow();
+}
+
+void InGameMenu::AnswerRestart(const String& answer) {
+    if (answer.CompareI("YES") == 0) RestartNow();
+}
+
+void InGameMenu::RestartNow() {
+    if (gWorld) gWorld->musicOn = false;
+    if (gGame) gGame->RestartLevel();
+    CloseWith(-0.1f, kResume);
+}
+
+void InGameMenu::CloseMap() {
+    Select(1.0f);
+    CloseWith(-1.0f, kResume);
+}
+
+void InGameMenu::Notify(void* sender) {
+    if (sender != static_cast<void*>(&mSetupPanel)) return;
+    Select(1.25f);
+    mShowSetup = false;
+}
+
+void InGameMenu::TouchStart(int tx, int ty) {
+    if (mShowSetup) return;
+    if (mMapMode) {
+        MapTouchStart(tx, ty);
+        return;
+    }
+    const float px = static_cast<float>(tx - MenuTouchShift());
+    const float py = static_cast<float>(ty);
+    if (KespRect(185.0f, 133.0f + gAdOffset_Resume, 110.0f, 82.0f).ContainsPoint(px, py)) {
+        Choose(kResumeChoice);
+    } else if (KespRect(185.0f, 33.0f, 110.0f, 92.0f).ContainsPoint(px, py)) {
+        Choose(kMapChoice);
+    } else if (KespRect(185.0f, 227.0f, 110.0f, 92.0f).ContainsPoint(px, py)) {
+        Choose(kSetupChoice);
+    } else if (KespRect(-25.0f, 109.0f, 180.0f, 110.0f).ContainsPoint(px, py)) {
+        Choose(kRestartChoice);
+    } else if (KespRect(325.0f, 109.0f, 160.0f, 110.0f).ContainsPoint(px, py)) {
+        Choose(kQuitChoice);
+    }
+}
+
+void InGameMenu::TouchMove(int tx, int ty) {
+    if (mMapMode) MapTouchMove(tx, ty);
+}
+
+void InGameMenu::TouchEnd(int tx, int ty) {
+    if (mMapMode) {
+        MapTouchEnd(tx, ty);
+        return;
+    }
+    gScrolling = false;
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+void InGameMenu::DrawButton(int choice, Sprite& sprite, KespPoint centre, KespPoint slide, const char* const* labels,
+                            const KespPoint* at, int count) {
+    Graphics* g = G();
+    g->PushTranslate();
+    g->Translate(slide.x, slide.y);
+    sprite.Center(centre.x, centre.y);
+    if (mChoice == choice && PadUIActive()) DrawPadFocus(sprite, centre);
+    DrawLabelLines(labels, at, count);
+    g->PopTranslate();
+}
+
+void InGameMenu::Draw() {
+    Graphics* g = G();
+    if (!g) return;
+    g->SetColor(0.0f, 0.0f, 0.0f, 0.75f * mFade);
+    g->FillRect(0.0f, 0.0f, w, h);
+    g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+    if (mShowSetup) {
+        mSetupPanel.Draw();
+        return;
+    }
+    if (mMapMode) {
+        DrawMap();
+        return;
+    }
+    g->SetClipColor(1.0f, 1.0f, 1.0f, mFade);
+
+    g->PushTranslate();
+    g->Translate(0.0f, gAdOffset_Keys);
+    SheetHeldItemsPainter painter;
+    DrawHeldItems(mHeldItems, mItemsStartX, gWorld, painter);
+    g->PopTranslate();
+
+    g->PushTranslate();
+    g->Translate((MenuLayoutWidth() - 480.0f) * 0.5f, 0.0f);
+    if (gBundle_Play) {
+        Bundle_Play& play = *gBundle_Play;
+        const float c = CosDegrees(90.0f * mFade);
+        const float side = 100.0f * c;
+        const float upDown = 50.0f * c;
+
+        const char* const resume[] = {"RESUME GAME"};
+        const KespPoint resumeAt[] = {KespPoint(240.0f, 208.0f)};
+        DrawButton(kResumeChoice, play.mSprite120, KespPoint(240.0f, 164.0f), KespPoint(0.0f, gAdOffset_Resume), resume,
+                   resumeAt, 1);
+
+        const char* const restart[] = {"RESTART", "LEVEL"};
+        const KespPoint restartAt[] = {KespPoint(35.0f, 162.0f), KespPoint(35.0f, 176.0f)};
+        DrawButton(kRestartChoice, play.mSprite119, KespPoint(100.0f, 164.0f), KespPoint(side, 0.0f), restart,
+                   restartAt, 2);
+
+        const char* const quit[] = {"QUIT", "LEVEL"};
+        const KespPoint quitAt[] = {KespPoint(435.0f, 162.0f), KespPoint(435.0f, 176.0f)};
+        DrawButton(kQuitChoice, play.mSprite103, KespPoint(380.0f, 164.0f), KespPoint(-side, 0.0f), quit, quitAt, 2);
+
+        const char* const map[] = {"MAP"};
+        const KespPoint mapAt[] = {KespPoint(240.0f, 66.0f)};
+        DrawButton(kMapChoice, play.mSprite75, KespPoint(240.0f, 94.0f), KespPoint(0.0f, upDown), map, mapAt, 1);
+
+        const char* const setup[] = {"SETUP"};
+        const KespPoint setupAt[] = {KespPoint(240.0f, 301.0f)};
+        DrawButton(kSetupChoice, play.mSprite143, KespPoint(240.0f, 258.0f), KespPoint(0.0f, -upDown), setup, setupAt,
+                   1);
+    }
+    g->SetClipColor(1.0f, 1.0f, 1.0f, 1.0f);
+    g->PopTranslate();
+    if (gWorld) gWorld->DrawTimer();
+}
+
+void ReturnToPlazaro(CPU*) {
+    if (WebMenuOn()) WebMenuLeftLevel();
+}

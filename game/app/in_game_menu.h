@@ -8,8 +8,11 @@
 
 #include "engine/app/kesp_cpu.h"
 #include "engine/foundation/containers.h"
+#include "engine/foundation/kesp_string.h"
 #include "engine/math/kesp_point.h"
 #include "game/app/setup_controller.h"
+
+class Sprite;
 
 // One entry of the held-items row.
 struct HeldItem {
@@ -36,6 +39,8 @@ public:
     void UpdatePad();
     void Choose(int choice);
     void CloseMap();
+    // The restart box's answer: "YES" in any letter case restarts.
+    void AnswerRestart(const String& answer);
     // Appends the robot's held items as heap HeldItem entries.
     static void FillPowerups(PointerList<void*>& list);
 
@@ -46,6 +51,8 @@ public:
     void MapTouchStart(int x, int y);
     void MapTouchMove(int x, int y);
     void MapTouchEnd(int x, int y);
+    // The map's flags of cells holding a live crate, kept between frames.
+    Array<uint8_t> mCrateFlags;
 
     float mFade = 0.0f;
     float mFadeStep = 0.075f;
@@ -58,7 +65,26 @@ public:
     int32_t mChoice = 0;
     PointerList<void*> mHeldItems;
     float mItemsStartX = 0.0f;
+
+private:
+    // Fades out with the step, then does the action.
+    void CloseWith(float step, int32_t action);
+    // Restarts the level at once: the old World must not fade the music.
+    void RestartNow();
+    void Restart();
+    // Draws one button with its labels at its slid place.
+    void DrawButton(int choice, Sprite& sprite, KespPoint centre, KespPoint slide, const char* const* labels,
+                    const KespPoint* at, int count);
 };
+
+// The page width without the letterbox margin: the width the menu lays out in.
+float MenuLayoutWidth();
+// The touch layout's shift: ((page width - letterbox x) - 480) / 2 taken as a
+// float, truncated to an int, then halved toward zero.
+int MenuTouchShift();
+// Whether the application's newest child is a dialog (the settings dialog
+// opened from the menu then has the pad). No dialog exists yet: false.
+bool AppNewestChildIsDialog();
 
 extern float gAdOffset_Keys;
 extern float gAdOffset_Resume;

@@ -155,6 +155,14 @@ public:
     virtual void WebMenuLevelWon(World* world) {}
     // The native win screen, made for the application (null for none).
     virtual CPU* MakeWinGame();
+    // The win screen's ways out and its highscore line: leaving the watched
+    // run, leaving the level for the web menus, the status text of a
+    // community level's highscore upload ("" when there is nothing to say)
+    // and drawing it centred on x at y within width.
+    virtual void ReplayViewerLeave() {}
+    virtual void WebMenuLeftLevel() {}
+    virtual String HighscoreMessage(int levelId) { return String(""); }
+    virtual void DrawHighscoreMessage(const String& text, float x, float y, float width) {}
     // The pause menu, in map mode when asked (null for none), and closing it
     // when the pause button is pressed again: it fades out and resumes.
     virtual CPU* MakeInGameMenu(bool mapMode);

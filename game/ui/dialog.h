@@ -2,7 +2,15 @@
 // Dialog: a framed window with a title that holds panels of widgets, slides
 // from one panel to the next and back, and has a close and a back button.
 // Its look comes from a DialogWidgetBundle; the widgets read it through the
-// current-dialog global. Interim declaration: its owner completes it.
+// current-dialog global and report clicks and changes through ClickControl
+// and ChangedControl, which subclasses override.
+//
+// The owner sizes the dialog, calls SetBundle, makes panels with
+// MakeNewPanel, fills them with DialogPanel::Add and adds the dialog to a
+// parent. The platform's back action slides back, or on the first panel acts
+// as the close button.
+//
+// Main thread only.
 
 #include <cstdint>
 
@@ -35,16 +43,22 @@ public:
     virtual void DrawTitle();
     virtual void DrawText(Font* font, const String& text, KespPoint point);
     virtual void SetupButtons();
+    // Asked when the close button is used: true lets the dialog close.
     virtual bool Done() { return true; }
     virtual void ClickControl(DialogWidget* widget) {}
     virtual void ChangedControl(DialogWidget* widget) {}
     virtual void NextPanel(DialogPanel* panel);
     virtual void PreviousPanel();
 
+    // Loads the look and takes its panel area, fonts, colours and margins;
+    // after the dialog has its size, before panels are made.
     void SetBundle(DialogWidgetBundle* bundle);
+    // A hidden panel over the panel area (10 inside the dialog when no look
+    // set it); made current, it is shown and takes the wheel.
     DialogPanel* MakeNewPanel(String title, bool makeCurrent);
     void MakeCurrent();
 
+    // Relative to the dialog's corner; a width of -1 means not set yet.
     KespRect mPanelArea = KespRect(0.0f, 0.0f, -1.0f, 0.0f);
     Font* mFont = nullptr;
     Font* mTitleFont = nullptr;
@@ -62,12 +76,16 @@ public:
     DialogPanel* mCurrentPanel = nullptr;
     DialogPanel* mOtherPanel = nullptr;
     PointerList<DialogPanel*> mPanels;
+    // 0 none, -1 forward to mOtherPanel, 1 back to a panel from the stack.
     int8_t mSlide = 0;
     float mSlideProgress = 0.0f;
+    // A true Done does not kill the dialog (it leaves by other means).
     bool mNoKillOnDone = false;
 };
 
+// The dialog whose look the widgets use.
 extern Dialog* gCurrentDialog;
+// The vertical distance beyond which a touch on a widget scrolls its panel.
 extern int gDialogDragMargin;
 
 Dialog* CurrentDialog();

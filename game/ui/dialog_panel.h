@@ -1,7 +1,11 @@
 #pragma once
 // DialogPanel: one page of a Dialog, a swipe box that lays its widgets out
-// in rows, grouped ones sharing a framed area. Interim declaration: its
-// owner completes it.
+// in rows from top to bottom across its full width (scrolling vertically
+// when they are taller than the panel). Consecutive grouped rows share one
+// framed area with a separator between neighbours; headers and spacers stand
+// outside frames. Every Add lays the whole panel out again (dialog_layout.h).
+//
+// Main thread only.
 
 #include "engine/foundation/containers.h"
 #include "engine/foundation/kesp_string.h"
@@ -17,19 +21,30 @@ public:
     DialogPanel();
     ~DialogPanel() override;
 
+    // Lays out.
     void Initialize() override;
+    // The group frames and the separators; the widgets draw themselves.
     void Draw() override;
     void Core_Draw() override;
+    // Lays out every widget again.
     virtual void Rehup();
 
+    // Sizes, initialises and appends the widget, then lays out; returns it.
     DialogWidget* Add(DialogWidget* widget);
+    // Kills every widget and lays out the empty panel.
     void Reset();
+    // Called when the panel becomes current; nothing to do.
     void Focus() {}
     void Unfocus() {}
 
+    // The owning dialog (not owned).
     Dialog* mDialog = nullptr;
+    // x: the next free x of the row being filled; y: that row's top.
     KespPoint mLayoutCursor;
+    // Layout order; not owning (the widgets are children); duplicates allowed.
     PointerList<DialogWidget*> mWidgets;
+    // What the grouped widgets cover, in content coordinates.
     RectComplex mGroupArea;
+    // Drawn by the dialog above the panel area.
     String mTitle;
 };

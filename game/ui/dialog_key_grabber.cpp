@@ -1,0 +1,123 @@
+#include "game/ui/dialog_key_grabber.h"
+
+#include "engine/app/kesp_app.h"
+#include "engine/audio/kesp_sound.h"
+#include "engine/graphics/kesp_font.h"
+#include "engine/graphics/kesp_graphics.h"
+#include "engine/sprites/kesp_sprite.h"
+#include "engine/ui/kesp_input.h"
+#include "engine/ui/kesp_key_grabber.h"
+#include "game/bundles/dialog_widget_bundle.h"
+#include "game/ui/dialog.h"
+#include "game/ui/dialog_panel.h"
+
+namespace {
+
+constexpr int kClickableCursor = 2;
+constexpr int kJustifyCentre = 0;
+// Updates per half period of the prompt's blinking.
+constexpr int kBlinkUpdates = 20;
+
+void PlayLookClick() {
+    DialogWidgetBundle* look = CurrentBundle();
+    if (look && look->mClickSound) look->mClickSound->Play(1.0f);
+}
+
+// The row a grabber works for, taken off the grabber (null when detached).
+DialogKeyGrabber* KeyRowOf(CPU* grabber) {
+    if (grabber->mUserData.mSize == 0) return nullptr;
+    return static_cast<DialogKeyGrabber*>(grabber->mUserData.mData[0]);
+}
+
+}  // namespace
+
+bool GrabberPromptVisible(int updateCount) { return ((updateCount / kBlinkUpdates) & 1) != 0; }
+
+void DrawGrabberRow(DialogWidget& row, bool grabbing, const char* prompt, const String& value) {
+    Graphics* g = CPU::G();
+    if (!g) return;
+    const float w = row.w;
+    const float h = row.h;
+    g->SetColor(CurrentDialogFontColor());
+    if (gCurrentDialog && CurrentDialogFont()) gCurrentDialog->DrawText(CurrentDialogFont(), row.mLabel, KespPoint());
+    g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+    DialogWidgetBundle* look = CurrentBundle();
+    if (!look) return;
+    look->mKeyBox.DrawTelescopedH(w - w / 3.0f, 0.0f, w / 3.0f);
+    g->SetColor(look->mValueTextColor);
+    g->PushTranslate();
+    g->Translate(look->mValueTextOffset);
+    const int updates = gAppPtr ? gAppPtr->mUpdateCount : 0;
+    const bool show = !grabbing || GrabberPromptVisible(updates);
+    if (show) {
+        Font& font = look->mValueFont;
+        const int32_t justify = font.mJustify;
+        font.mJustify = kJustifyCentre;
+        font.Draw(StringUTF8(grabbing ? String(prompt) : value), w - w / 6.0f, font.mLineHeight / 2.0f + h / 2.0f);
+        font.mJustify = justify;
+    }
+    g->PopTranslate();
+    g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+void AttachGrabber(CPU* grabber, CPU** slot, DialogWidget* row) {
+    grabber->mUserData[0] = row;
+    grabber->HookTo(slot);
+}
+
+void DetachGrabber(CPU*& grabber) {
+    if (!grabber) return;
+    CPU* gone = grabber;
+    grabber = nullptr;
+    if (gone->mUserData.mSize > 0) gone->mUserData.mData[0] = nullptr;
+    gone->mOnThrottleDone = nullptr;
+    gone->mHook = nullptr;
+    gone->Kill();
+}
+
+DialogKeyGrabber::DialogKeyGrabber(const String& label, int* value) : DialogWidget(label), mBoundValue(value) {
+    mID = kGroupDialogKeyGrabber;
+}
+
+DialogKeyGrabber::~DialogKeyGrabber() {
+    DetachGrabber(mGrabber);
+    mGrabbing = false;
+}
+
+void DialogKeyGrabber::Initialize() {
+    WrapAndMeasure(w);
+    SetCursor(kClickableCursor);
+}
+
+void DialogKeyGrabber::Draw() {
+    const String name = (mBoundValue && gInputPtr) ? gInputPtr->GetKeyName(*mBoundValue) : String();
+    DrawGrabberRow(*this, mGrabbing, "PRESS KEY", name);
+}
+
+void DialogKeyGrabber::TouchStart(int px, int py) {
+    DialogWidget::TouchStart(px, py);
+    MakePanelDialogCurrent();
+    PlayLookClick();
+}
+
+void DialogKeyGrabber::TouchEnd(int px, int py) {
+    DialogWidget::TouchEnd(px, py);
+    // A second grab of the same row would leave the first one dangling.
+    if (!IsClick(px, py) || mGrabbing) return;
+    if (gCurrentDialog) gCurrentDialog->ClickControl(this);
+    mGrabbing = true;
+    KeyGrabber* grabber = new KeyGrabber;
+    AttachGrabber(grabber, &mGrabber, this);
+    grabber->Go([](CPU* from) {
+        DialogKeyGrabber* row = KeyRowOf(from);
+        if (!row) return;
+        from->mUserData.mData[0] = nullptr;
+        from->mHook = nullptr;
+        row->mGrabber = nullptr;
+        const int result = from->mThrottleResult;
+        if (result >= 0 && result < Input::kReadableKeys && row->mBoundValue) *row->mBoundValue = result;
+        row->mGrabbing = false;
+        PlayLookClick();
+        if (gCurrentDialog) gCurrentDialog->ChangedControl(row);
+    });
+}

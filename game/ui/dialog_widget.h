@@ -1,0 +1,138 @@
+#pragma once
+// DialogWidget: the base of every row of a dialog panel. A row measures its
+// label to the panel's width, draws inside its group's frame (grouped rows),
+// hands a touch that turns into a vertical drag to its panel so the panel
+// scrolls, and reports clicks and changes to the current dialog.
+//
+// The kinds the settings dialog builds: check box, button, next-panel row,
+// group header and group spacer. The key and pad-button rows live in
+// dialog_key_grabber.h and dialog_joystick_button_grabber.h.
+
+#include "engine/app/kesp_cpu.h"
+#include "engine/foundation/kesp_string.h"
+#include "engine/math/graphics_types.h"
+#include "engine/math/kesp_point.h"
+
+class DialogPanel;
+class Font;
+
+// Object group ids of the row kinds.
+enum : int {
+    kGroupDialogCheckbox = 100002,
+    kGroupDialogButton = 100005,
+    kGroupDialogGroupHeader = 100006,
+    kGroupDialogNextPanel = 100007,
+    kGroupDialogSlider = 100009,
+    kGroupDialogKeyGrabber = 100010,
+    kGroupDialogJoystickButtonGrabber = 100011,
+};
+
+class DialogWidget : public CPU {
+public:
+    explicit DialogWidget(const String& label = String());
+    ~DialogWidget() override;
+
+    void Core_Draw() override;
+    void TouchStart(int x, int y) override;
+    void TouchMove(int x, int y) override;
+    void TouchEnd(int x, int y) override;
+    CPU* HitTest(float px, float py) override;
+
+    // Grouped rows share a framed area with their neighbours.
+    virtual bool IsGrouped() { return true; }
+
+    // Fills an unset font and colour from the current dialog.
+    void FixAttributes();
+
+    // The mark of a colour not set yet.
+    static constexpr float kUnsetAlpha = -1.0f;
+
+    DialogPanel* mPanel = nullptr;
+    bool mTouchArmed = false;
+    bool mGroupContinues = false;
+    String mLabel;
+    Font* mFont = nullptr;
+    Color mColor = Color(1.0f, 1.0f, 1.0f, kUnsetAlpha);
+    KespPoint mTextOffset;
+
+protected:
+    // The label wrapped to the width w with the current dialog's font; the
+    // height becomes the wrapped label's height.
+    void WrapAndMeasure(float w);
+    // WrapAndMeasure with the given font.
+    void WrapAndMeasure(Font* font, float w);
+    // The dialog of the row's panel, made current (null without a panel).
+    void MakePanelDialogCurrent();
+    // The current look's click sound at volume 1.
+    void PlayClick();
+    // A touch end inside the row (the borders do not count).
+    bool IsClick(int x, int y) const;
+};
+
+// A check box bound to a bool: each click flips it and reports a change.
+class DialogCheckbox : public DialogWidget {
+public:
+    DialogCheckbox(const String& label, bool* value);
+    ~DialogCheckbox() override;
+
+    void Initialize() override;
+    void Draw() override;
+    void TouchStart(int x, int y) override;
+    void TouchEnd(int x, int y) override;
+
+    bool* mBoundValue;
+};
+
+// A push row: with a target it notifies the target, without it reports a
+// click and a change to the dialog.
+class DialogButton : public DialogWidget {
+public:
+    DialogButton(const String& label, bool arrow, CPU* target);
+    ~DialogButton() override;
+
+    void Initialize() override;
+    void Draw() override;
+    void TouchStart(int x, int y) override;
+    void TouchEnd(int x, int y) override;
+
+    bool mShowArrow;
+};
+
+// A header above a group; built untouchable it lets touches through.
+class DialogGroupHeader : public DialogWidget {
+public:
+    DialogGroupHeader(const String& label, bool touchable);
+    ~DialogGroupHeader() override;
+
+    bool IsGrouped() override { return false; }
+    void Initialize() override;
+    void Draw() override;
+};
+
+// A row that opens another panel of the dialog.
+class DialogNextPanel : public DialogWidget {
+public:
+    DialogNextPanel(const String& label, const String& value, DialogPanel* target);
+    ~DialogNextPanel() override;
+
+    void Initialize() override;
+    void Draw() override;
+    void TouchStart(int x, int y) override;
+    void TouchEnd(int x, int y) override;
+
+    DialogPanel* mTarget;
+    String mValueText;
+};
+
+// Empty space between groups; its owner sets the height.
+class DialogGroupSpacer : public DialogWidget {
+public:
+    DialogGroupSpacer();
+    ~DialogGroupSpacer() override;
+
+    bool IsGrouped() override { return false; }
+    void Initialize() override;
+    void Draw() override {}
+
+    float mHeight = 0.0f;
+};

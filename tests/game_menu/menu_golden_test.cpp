@@ -1,0 +1,188 @@
+// The pause menu drawn over the built-in level NOVICELEVEL with the generated
+// sheets into a 569 x 320 render target, read back and compared with the
+// stored pictures (at most 1 apart per channel). Needs a display (run under
+// Xvfb). ZTP_WRITE_GOLDEN=1 writes the frames drawn into the build's golden
+// folder for a look; ZTP_UPDATE_GOLDEN=1 replaces the stored pictures.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/host.h"
+#include "engine/foundation/kesp_random.h"
+#include "engine/graphics/graphics_sprites.h"
+#include "engine/graphics/kesp_graphics.h"
+#include "engine/math/kesp_math.h"
+#include "engine/platform/graphics_core.h"
+#include "engine/platform/os_core.h"
+#include "engine/sprites/kesp_sprite.h"
+#include "game/app/in_game_menu.h"
+#include "game/app/level_flow.h"
+#include "game/app/my_app.h"
+#include "game/entities/robot.h"
+#include "game/world/world.h"
+#include "tests/graphics_text/golden_compare.h"
+#include "tests/support/world_text.h"
+
+namespace {
+
+constexpr int kWidth = 569;
+constexpr int kHeight = 320;
+
+// Files under the build's bin folder; the update count the test sets.
+class BinHost : public HostServices {
+public:
+    BinHost() { mRoot = ZTP_BIN_ROOT; }
+    bool HasApp() override { return true; }
+    bool AppIsQuit() override { return false; }
+    int AppUpdateCount() override { return updates; }
+    int updates = 0;
+};
+
+// The Play sheet's fonts; the page of the target.
+struct PictureServices : test_world::RecordingServices {
+    Font* PlayFont(int role) override {
+        switch (role) {
+            case kMessageFont:
+                return &gApp.mPlaySheet.mMessageFont;
+            case kMessageOutlineFont:
+                return &gApp.mPlaySheet.mMessageOutlineFont;
+            case kCaptionFont:
+                return &gApp.mPlaySheet.mCaptionFont;
+            case kCaptionOutlineFont:
+                return &gApp.mPlaySheet.mCaptionOutlineFont;
+            default:
+                return nullptr;
+        }
+    }
+    void PageAndLetterbox(int& w, int& h, float& mx, float& my) override {
+        w = kWidth;
+        h = kHeight;
+        mx = 0.0f;
+        my = 0.0f;
+    }
+    KespPoint VisibilityOffset() override { return KespPoint(); }
+};
+
+void StartDisplayOnce() {
+    static const bool started = [] {
+        setenv("ZTP_HIDDEN", "1", 1);
+        OS_Core::Startup();
+        Graphics_Core::Startup();
+        return true;
+    }();
+    (void)started;
+}
+
+class ScreenGolden : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under Xvfb";
+        if (!std::filesystem::exists(std::string(ZTP_BIN_ROOT) + "/data/NOVICELEVEL.nubbo"))
+            GTEST_SKIP() << "the built-in levels are not built";
+        StartDisplayOnce();
+        SetHost(&host);
+        gMath.Go();
+        g.SetPageSize(kWidth, kHeight);
+        g.BeginRender();
+        gApp.mTileSheet.Load();
+        gApp.mPlaySheet.Load();
+        ASSERT_TRUE(gApp.mTileSheet.mLoaded);
+        ASSERT_TRUE(gApp.mPlaySheet.mLoaded);
+        gBundle_Play = &gApp.mPlaySheet;
+        gBundle_Tiles = &gApp.mTileSheet;
+        gApp.mTouchControls = false;
+        gApp.mUseController = false;
+        gRand.Seed(1);
+        world = std::make_unique<World>();
+        world->LoadLevel(String("data://NOVICELEVEL.nubbo"), true);
+        ASSERT_NE(world->robot, nullptr);
+        world->x = 0.0f;
+        world->y = 0.0f;
+        world->w = static_cast<float>(kWidth);
+        world->h = static_cast<float>(kHeight);
+        world->paused = true;
+        world->flash = 0.0f;
+        world->fade = 0.0f;
+        world->zoom = 1.0f;
+        world->messageTime = 0.0f;
+        // What the robot holds when the menu opens.
+        Robot& robot = *world->robot;
+        robot.apps[kAppJump] = true;
+        robot.apps[kAppZoom] = true;
+        robot.appOrder = {4, 7};
+        robot.maxHealth = 3;
+        robot.crystals = 2;
+        robot.apps[kAppRedKey] = true;
+        world->coins = 3;
+        world->coinsTotal = 12;
+        menu = std::make_unique<InGameMenu>();
+        menu->Resize(0.0f, 0.0f, static_cast<float>(kWidth), static_cast<float>(kHeight));
+    }
+    void TearDown() override {
+        menu.reset();
+        world.reset();
+        gApp.mTileSheet.Unload(true);
+        gApp.mPlaySheet.Unload(true);
+        g.EndRender();
+        gInGameMenu = nullptr;
+    }
+
+    // The level, then the menu at the fade, into a fresh target, read back.
+    std::vector<unsigned char> DrawFrame(float fade) {
+        menu->mFade = fade;
+        RenderToSprite target;
+        target.Go(kWidth, kHeight, true, true);
+        EXPECT_TRUE(target.IsLoaded());
+        target.GoLive(true);
+        g.SetTexture(-1, false);
+        g.RenderTo(target);
+        g.Clear(0.0f, 0.0f, 0.0f, 1.0f);
+        g.SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+        world->Draw();
+        menu->Draw();
+        g.FlushDrawBuffer();
+        const unsigned char* pixels = static_cast<const unsigned char*>(g.GetRenderToPixels());
+        std::vector<unsigned char> frame;
+        if (pixels) frame.assign(pixels, pixels + kWidth * kHeight * 4);
+        g.RenderTo();
+        target.Stop();
+        return frame;
+    }
+
+    void Compare(const std::vector<unsigned char>& frame, const char* name) {
+        ASSERT_EQ(frame.size(), static_cast<size_t>(kWidth * kHeight * 4));
+        const std::string stored = std::string(ZTP_GOLDEN_DIR) + "/" + name;
+        if (const char* update = std::getenv("ZTP_UPDATE_GOLDEN"); update && *update == '1') {
+            ASSERT_TRUE(Graphics_Core::SaveImage_PNG(stored.c_str(), frame.data(), kWidth, kHeight)) << stored;
+        }
+        ExpectMatchesGolden(frame, kWidth, kHeight, stored.c_str(), name);
+    }
+
+    Graphics& g = gApp.mGraphics;
+    BinHost host;
+    ScopedHost hostScope{&host};
+    ScopedSpriteGraphics spritesScope{&gApp.mSpriteGraphics};
+    PictureServices services;
+    ScopedGameServices servicesScope{&services};
+    std::unique_ptr<World> world;
+    std::unique_ptr<InGameMenu> menu;
+};
+
+TEST_F(ScreenGolden, MenuOverTheLevelMatchesTheStoredPicture) {
+    const std::vector<unsigned char> frame = DrawFrame(1.0f);
+    Compare(frame, "menu.png");
+    EXPECT_TRUE(DrawFrame(1.0f) == frame);
+}
+
+TEST_F(ScreenGolden, HalfFadedMenuSlidesItsButtonsIn) {
+    const std::vector<unsigned char> half = DrawFrame(0.5f);
+    Compare(half, "menu_half.png");
+    EXPECT_FALSE(half == DrawFrame(1.0f));
+}
+
+}  // namespace

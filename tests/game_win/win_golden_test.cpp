@@ -1,0 +1,143 @@
+// The win screen drawn with the generated Play sheet into a 569 x 320
+// render target, read back and compared with the stored pictures (at most 1
+// apart per channel): half faded in over a backdrop, and fully shown with
+// the highscore line. Needs a display (run under Xvfb). ZTP_WRITE_GOLDEN=1
+// writes the frames into the build's golden folder for a look;
+// ZTP_UPDATE_GOLDEN=1 replaces the stored pictures with them.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/host.h"
+#include "engine/graphics/graphics_sprites.h"
+#include "engine/graphics/kesp_graphics.h"
+#include "engine/math/kesp_math.h"
+#include "engine/platform/graphics_core.h"
+#include "engine/platform/os_core.h"
+#include "engine/sprites/kesp_sprite.h"
+#include "game/app/app_seams.h"
+#include "game/app/level_flow.h"
+#include "game/app/my_app.h"
+#include "game/app/win_game.h"
+#include "tests/game_win/win_services.h"
+#include "tests/graphics_text/golden_compare.h"
+
+namespace {
+
+constexpr int kWidth = 569;
+constexpr int kHeight = 320;
+
+class BinHost : public HostServices {
+public:
+    BinHost() { mRoot = ZTP_BIN_ROOT; }
+    bool HasApp() override { return true; }
+    bool AppIsQuit() override { return false; }
+};
+
+// The fake table, with the application's own drawing of the highscore line.
+struct GoldenServices : win_test::WinServices {
+    void DrawHighscoreMessage(const String& text, float x, float y, float width) override {
+        WinServices::DrawHighscoreMessage(text, x, y, width);
+        ::DrawHighscoreMessage(text, x, y, width);
+    }
+};
+
+void StartDisplayOnce() {
+    static const bool started = [] {
+        setenv("ZTP_HIDDEN", "1", 1);
+        OS_Core::Startup();
+        Graphics_Core::Startup();
+        return true;
+    }();
+    (void)started;
+}
+
+class ScreenGolden : public ::testing::Test {
+protected:
+    void SetUp() override {
+        StartDisplayOnce();
+        SetHost(&host);
+        gMath.Go();
+        g.SetPageSize(kWidth, kHeight);
+        g.BeginRender();
+        gBundle_Play = &gApp.mPlaySheet;
+        gApp.mPlaySheet.Load();
+        ASSERT_TRUE(gApp.mPlaySheet.mLoaded);
+        plazaro.mCurrentLevelId = 12;
+        gPlazaro = &plazaro;
+        services.message = "YOUR TIME WAS SENT: 3RD PLACE";
+    }
+    void TearDown() override {
+        gPlazaro = nullptr;
+        gApp.mPlaySheet.Unload(true);
+        g.EndRender();
+    }
+
+    // A stand-in for the level behind the screen: sky, hills and ground.
+    void DrawBackdrop() {
+        g.SetColor(0.25f, 0.55f, 0.85f, 1.0f);
+        g.FillRect(0.0f, 0.0f, static_cast<float>(kWidth), 220.0f);
+        g.SetColor(0.3f, 0.65f, 0.3f, 1.0f);
+        for (int i = 0; i < 5; ++i)
+            g.FillRect(static_cast<float>(i) * 130.0f, 180.0f - static_cast<float>(i % 2) * 30.0f, 90.0f, 60.0f);
+        g.SetColor(0.45f, 0.3f, 0.2f, 1.0f);
+        g.FillRect(0.0f, 220.0f, static_cast<float>(kWidth), 100.0f);
+        g.SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+    }
+
+    std::vector<unsigned char> DrawFrame(WinGame& screen) {
+        RenderToSprite target;
+        target.Go(kWidth, kHeight, true, true);
+        EXPECT_TRUE(target.IsLoaded());
+        target.GoLive(true);
+        g.SetTexture(-1, false);
+        g.RenderTo(target);
+        g.Clear(0.0f, 0.0f, 0.0f, 1.0f);
+        DrawBackdrop();
+        screen.Draw();
+        g.FlushDrawBuffer();
+        const unsigned char* pixels = static_cast<const unsigned char*>(g.GetRenderToPixels());
+        std::vector<unsigned char> frame;
+        if (pixels) frame.assign(pixels, pixels + kWidth * kHeight * 4);
+        g.RenderTo();
+        target.Stop();
+        return frame;
+    }
+
+    void Compare(const std::vector<unsigned char>& frame, const char* name) {
+        ASSERT_EQ(frame.size(), static_cast<size_t>(kWidth * kHeight * 4));
+        const std::string stored = std::string(ZTP_GOLDEN_DIR) + "/" + name;
+        if (const char* update = std::getenv("ZTP_UPDATE_GOLDEN"); update && *update == '1') {
+            ASSERT_TRUE(Graphics_Core::SaveImage_PNG(stored.c_str(), frame.data(), kWidth, kHeight)) << stored;
+        }
+        ExpectMatchesGolden(frame, kWidth, kHeight, stored.c_str(), name);
+    }
+
+    Graphics& g = gApp.mGraphics;
+    BinHost host;
+    ScopedHost hostScope{&host};
+    GraphicsSprites sprites{g};
+    ScopedSpriteGraphics spritesScope{&sprites};
+    GoldenServices services;
+    ScopedGameServices servicesScope{&services};
+    Plazaro plazaro;
+};
+
+TEST_F(ScreenGolden, WinScreenMatchesTheStoredPictures) {
+    WinGame screen;
+    // Half faded in: the backdrop shows through cover and banner.
+    while (screen.mUpdates < 25) screen.Update();
+    const std::vector<unsigned char> fading = DrawFrame(screen);
+    Compare(fading, "win_fading.png");
+    // Popped: the banner at 1.1 on black with the highscore line.
+    while (screen.mUpdates < 33) screen.Update();
+    const std::vector<unsigned char> shown = DrawFrame(screen);
+    Compare(shown, "win_shown.png");
+    EXPECT_EQ(services.drawn.size(), 2u);
+    EXPECT_FALSE(fading == shown);
+}
+
+}  // namespace
