@@ -5,12 +5,14 @@
 #include "engine/platform/os_core.h"
 #include "engine/ui/kesp_input.h"
 #include "game/app/app_seams.h"
+#include "game/app/app_services.h"
 #include "game/app/control_gadget.h"
 #include "game/app/msg_box.h"
 #include "game/app/my_app.h"
 #include "game/app/page_fit.h"
 #include "game/app/safe_area.h"
 #include "game/app/transition.h"
+#include "game/levels/game_services.h"
 #include "game/ui/dialog_joystick_button_grabber.h"
 #include "game/ui/dialog_key_grabber.h"
 #include "game/ui/dialog_panel.h"
@@ -20,7 +22,7 @@
 namespace {
 
 void PlayMenuSound(const char* name, float pitch) {
-    if (Sound* sound = gApp.FindSound(name)) sound->Play(1.0f, pitch);
+    if (Sound* sound = AppServices::FindSound(name)) sound->Play(1.0f, pitch);
 }
 
 DialogGroupSpacer* Spacer() {
@@ -78,7 +80,7 @@ void GameSettingsDialog::ChangedControl(DialogWidget* widget) {
     if (widget == mSignOutWidget) {
         OS_Core::Query("playservices:signout");
         MsgBox* box = new MsgBox();
-        box->GoNoThrottle(String("YOU HAVE BEEN SIGNED OUT OF GOOGLE PLAY GAMES!"), Center(), false);
+        box->GoNoThrottle(String("YOU HAVE BEEN SIGNED OUT OF GOOGLE PLAY GAMES!"), KespPoint(x + w / 2.0f, y + h / 2.0f), false);
         Done();
     }
     if (widget == mSocialWidget) gSocial.Go();
@@ -97,7 +99,7 @@ void GameSettingsDialog::ChangedControl(DialogWidget* widget) {
         PlayMenuSound("sounds://click", 1.0f);
         PlayMenuSound("sounds://click", 1.5f);
         ResetControlDefaults(gApp.mKeyBindings, gApp.mPadBindings, gApp.mUseJoypad, gApp.mControlPositions,
-                             gApp.SafeArea().w);
+                             SafeArea().w);
         gApp.SaveGameData();
     }
 }
@@ -131,13 +133,13 @@ void ResetControlDefaults(int32_t (&keys)[12], int32_t (&pads)[9], bool& useJoyp
     for (int i = 0; i < 5; ++i) {
         KespRect moved = places[i];
         moved.y -= 10.0f;
-        positions[i] = moved.Center();
+        positions[i] = KespPoint(moved.x + moved.w / 2.0f, moved.y + moved.h / 2.0f);
     }
 }
 
 // ---- building ----
 
-CPU* MyApp::GoSettings() {
+GameSettingsDialog* MyApp::GoSettings() {
     AppStep("GoSettings");
     if (mSettingsDialog) {
         mSettingsDialog->Kill();
@@ -155,7 +157,9 @@ CPU* MyApp::GoSettings() {
     float marginY = 0.0f;
     PageAndLetterbox(pageWidth, pageHeight, marginX, marginY);
     const KespRect rect = SettingsDialogRect(pageWidth, pageHeight, marginX, marginY, gLetterboxDevice);
-    dialog->Size(rect.x, rect.y, rect.w, rect.h);
+    dialog->x = rect.x;
+    dialog->y = rect.y;
+    dialog->Size(rect.w, rect.h);
     if (gReserveLeft + gReserveRight != 0) KeepInSafeArea(dialog);
 
     dialog->SetBundle(&mDialogSheet);
