@@ -22,7 +22,7 @@
 namespace {
 
 void PlayMenuSound(const char* name, float pitch) {
-    if (Sound* sound = AppServices::FindSound(name)) sound->Play(1.0f, pitch);
+    Services().PlaySound(name, pitch, 1.0f);
 }
 
 DialogGroupSpacer* Spacer() {
