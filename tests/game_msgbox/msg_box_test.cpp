@@ -276,8 +276,12 @@ TEST_F(MsgBoxTest, PadSelectionStartsOnNoAndMovesSideways) {
             Update();
             EXPECT_TRUE(answers.empty());
         }
-        if (c.two && !c.sticks.empty()) EXPECT_EQ(box->mPadOnFirst, c.sticks.size() == 1);
-        if (!c.two) EXPECT_FALSE(box->mPadOnFirst);
+        if (c.two && !c.sticks.empty()) {
+            EXPECT_EQ(box->mPadOnFirst, c.sticks.size() == 1);
+        }
+        if (!c.two) {
+            EXPECT_FALSE(box->mPadOnFirst);
+        }
         fake.pads[0].Hold(c.button);
         Update();
         fake.pads[0].Hold(c.button, false);

@@ -238,7 +238,9 @@ TEST_F(TransitionTest, TheScreensSwapInTheUpdateThatCrossesOneAndItEndsAtTwo) {
             EXPECT_EQ(IndexInApp(t), AppChildren() - 1);
             EXPECT_GT(IndexInApp(t), IndexInApp(to));
         }
-        if (u < 28) EXPECT_FALSE(t->IsKilled()) << u;
+        if (u < 28) {
+            EXPECT_FALSE(t->IsKilled()) << u;
+        }
     }
     EXPECT_TRUE(t->IsKilled());
     // The new screen ran only after the swap; the old one was destroyed by
