@@ -12,6 +12,8 @@
 #include "engine/graphics/graphics_backend.h"
 #include "engine/graphics/graphics_sprites.h"
 #include "engine/graphics/kesp_font.h"
+#include "engine/graphics/kesp_graphics.h"
+#include "engine/math/graphics_types.h"
 #include "engine/math/kesp_math.h"
 #include "engine/sprites/kesp_sprite.h"
 #include "engine/ui/kesp_input.h"
@@ -70,6 +72,29 @@ public:
 
 private:
     Graphics& mG;
+};
+
+// The untextured rectangles that reach the renderer, as page rectangles with
+// their colour (four vertices each).
+class FillLog : public GraphicsBackend {
+public:
+    struct Fill {
+        KespRect rect;
+        uint32_t color;
+    };
+    void DrawIndexedShape(void* vertices, short*, int vertexCount, int, int stride) override {
+        const char* bytes = static_cast<const char*>(vertices);
+        for (int q = 0; q + 4 <= vertexCount; q += 4) {
+            float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+            Vertex2D v;
+            for (int i = 0; i < 4; ++i) {
+                std::memcpy(&v, bytes + (q + i) * stride, sizeof v);
+                x0 = std::min(x0, v.x), y0 = std::min(y0, v.y), x1 = std::max(x1, v.x), y1 = std::max(y1, v.y);
+            }
+            fills.push_back({KespRect(x0, y0, x1 - x0, y1 - y0), v.color});
+        }
+    }
+    std::vector<Fill> fills;
 };
 
 // Tells the test when the tree destroys it.
@@ -391,6 +416,52 @@ TEST_F(MsgBoxTest, DrawsFrameTwiceTextTwiceAndTheButtonPictures) {
     gApp.mPlaySheet.mFont5.mDrawHook = nullptr;
     gApp.mPlaySheet.mFont8.mDrawHook = nullptr;
     for (int i = 0; i < 4; ++i) *sprites[i] = saved[i];
+}
+
+TEST_F(MsgBoxTest, ThePageIsDimmedAndThePadFrameMarksTheSelectedButton) {
+    const Sprite savedNo = gApp.mPlaySheet.mButtonNo, savedYes = gApp.mPlaySheet.mButtonYes;
+    MakeSprite(gApp.mPlaySheet.mButtonNo, kNo, 100, 50);
+    MakeSprite(gApp.mPlaySheet.mButtonYes, kYes, 90, 40);
+    FillLog fills;
+    gApp.mGraphics.SetBackend(&fills);
+    MsgBox* box = Ask("AB CD", true);
+    auto draw = [&] {
+        QuadLog log(gApp.mGraphics);
+        ScopedSpriteGraphics scope(&log);
+        // Whatever earlier draws left in the batch goes out first.
+        gApp.mGraphics.BeginRender();
+        gApp.mGraphics.FlushDrawBuffer();
+        fills.fills.clear();
+        box->Core_Draw();
+        gApp.mGraphics.FlushDrawBuffer();
+        return fills.fills;
+    };
+    // Without a pad: only the dimming, black at half alpha over the page.
+    std::vector<FillLog::Fill> plain = draw();
+    ASSERT_EQ(plain.size(), 1u);
+    EXPECT_EQ(plain[0].rect, KespRect(0.0f, 0.0f, 569.0f, 320.0f));
+    EXPECT_EQ(plain[0].color & 0xFFFFFFu, 0u);
+    EXPECT_NEAR(static_cast<double>(plain[0].color >> 24), 0.5 * 255, 1.0);
+
+    // With a pad: four bars inside the selected picture's rectangle, moved
+    // by (2, -9) as the pictures are.
+    fake.pads.resize(1);
+    auto frameOf = [](const std::vector<FillLog::Fill>& f) {
+        KespRect all = f[1].rect;
+        for (size_t i = 2; i < f.size(); ++i) all = all.Union(f[i].rect);
+        return all;
+    };
+    const KespPoint right = Centre(box->mSecondButton), left = Centre(box->mFirstButton);
+    std::vector<FillLog::Fill> onNo = draw();
+    ASSERT_EQ(onNo.size(), 5u);
+    EXPECT_EQ(frameOf(onNo), KespRect(right.x - 50.0f + 2.0f, right.y - 25.0f - 9.0f, 100.0f, 50.0f));
+    box->mPadOnFirst = true;
+    std::vector<FillLog::Fill> onYes = draw();
+    ASSERT_EQ(onYes.size(), 5u);
+    EXPECT_EQ(frameOf(onYes), KespRect(left.x - 45.0f + 2.0f, left.y - 20.0f - 9.0f, 90.0f, 40.0f));
+    gApp.mGraphics.SetBackend(&mNoRenderer);
+    gApp.mPlaySheet.mButtonNo = savedNo;
+    gApp.mPlaySheet.mButtonYes = savedYes;
 }
 
 }  // namespace
