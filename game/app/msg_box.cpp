@@ -1,9 +1,178 @@
-// Interim bodies until the message box is built.
 #include "game/app/msg_box.h"
 
-MsgBox::MsgBox() {}
-MsgBox::~MsgBox() {}
-void MsgBox::GoX(String, KespPoint, bool, std::function<void(String)>) {}
-void MsgBox::GoNoThrottle(String, KespPoint, bool) {}
-void MsgBox::Click(String) {}
-bool IsMsgBoxActive() { return false; }
+#include <utility>
+
+#include "engine/graphics/kesp_font.h"
+#include "engine/graphics/kesp_graphics.h"
+#include "engine/sprites/kesp_sprite.h"
+#include "game/app/my_app.h"
+#include "game/app/pad_navigation.h"
+
+PointerList<MsgBox*> gMsgBoxList;
+
+namespace {
+
+// The outline colour the text is drawn in under its white face.
+const Color kOutline(0.18f, 0.73f, 0.8f, 1.0f);
+
+// Draws the text with the font centred on x, restoring its justification.
+void DrawCentred(Font& font, const String& text, float x, float y) {
+    const int32_t justify = font.mJustify;
+    font.mJustify = 0;
+    font.Draw(StringUTF8(text), x, y);
+    font.mJustify = justify;
+}
+
+// Gives the button its tall touch strip centred on the point, the box as its
+// target and the click sound on press only.
+void PlaceButton(Button& button, MsgBox* box, KespPoint centre) {
+    button.Size(MsgBox::kButtonWidth, MsgBox::kButtonHeight);
+    button.mNotifyTarget = box;
+    button.mPressSound = &gApp.mSoundTable.mClick;
+    button.mHoverSound = nullptr;
+    button.mReleaseSound = nullptr;
+    button.x = centre.x - button.w * 0.5f;
+    button.y = centre.y - button.h * 0.5f;
+}
+
+}  // namespace
+
+MsgBox::MsgBox() {
+    gMsgBoxList.Add(this);
+    FocusBackButton(true);
+}
+
+MsgBox::~MsgBox() {
+    // The buttons are members: they leave the child list before they go.
+    RemoveCPU(&mFirstButton);
+    RemoveCPU(&mSecondButton);
+    RemoveCPU(&mThirdButton);
+    gMsgBoxList.Remove(this);
+}
+
+KespPoint MsgBox::Centre(const Button& button) {
+    return KespPoint(button.x + button.w * 0.5f, button.y + button.h * 0.5f);
+}
+
+void MsgBox::GoX(String text, KespPoint centre, bool twoButtons, std::function<void(String)> onAnswer) {
+    mOnAnswer = std::move(onAnswer);
+    mCloseAnswersNo = true;
+    Show(text, centre, twoButtons);
+}
+
+void MsgBox::GoNoThrottle(String text, KespPoint centre, bool twoButtons) {
+    mCloseAnswersNo = false;
+    mOnAnswer = nullptr;
+    Show(text, centre, twoButtons);
+}
+
+void MsgBox::Show(String text, KespPoint centre, bool twoButtons) {
+    mTwoButtons = twoButtons;
+    gApp.mSoundTable.mMenu.Play(1.0f);
+    Font& font = gApp.mPlaySheet.mFont5;
+    mText = font.Wrap(StringUTF8(text), kWrapWidth);
+    const KespRect bounds = font.GetBoundingRect(StringUTF8(mText), 0.0f, 0.0f, font.mJustify);
+    const float bw = bounds.w + kExtraWidth;
+    const float bh = bounds.h + kExtraHeight;
+    mBox = KespRect(centre.x - bw * 0.5f, centre.y - bh * 0.5f, bw, bh);
+
+    const float middle = mBox.x + mBox.w * 0.5f;
+    const float row = (mBox.y + mBox.h) - kButtonRaise;
+    if (twoButtons) {
+        PlaceButton(mFirstButton, this, KespPoint(middle - kButtonSpread, row));
+        AddCPU(&mFirstButton);
+        PlaceButton(mSecondButton, this, KespPoint(middle + kButtonSpread, row));
+        AddCPU(&mSecondButton);
+    } else {
+        PlaceButton(mFirstButton, this, KespPoint(middle, row));
+        mSecondButton.Resize(0.0f, 0.0f, -1.0f, -1.0f);
+        AddCPU(&mFirstButton);
+    }
+    gApp.AddCPU(this);
+}
+
+void MsgBox::Click(String answer) {
+    if (mOnAnswer) mOnAnswer(answer);
+    Kill();
+}
+
+void MsgBox::Update() {
+    if (!PadUIActive()) return;
+    const int32_t direction = PadUIDirection();
+    if (mTwoButtons) {
+        if (direction == 2 && mPadOnFirst) {
+            mPadOnFirst = false;
+            gApp.mSoundTable.mClick.Play(1.0f);
+        } else if (direction == 1 && !mPadOnFirst) {
+            mPadOnFirst = true;
+            gApp.mSoundTable.mClick.Play(1.0f);
+        }
+    }
+    if (PadUIPressed(0)) {
+        Notify((mPadOnFirst || !mTwoButtons) ? &mFirstButton : &mSecondButton);
+    } else if (PadUIPressed(1)) {
+        Notify(&mSecondButton);
+    }
+}
+
+void MsgBox::Draw() {
+    Graphics* g = G();
+    if (!g) return;
+    g->SetColor(0.0f, 0.0f, 0.0f, 0.5f);
+    g->FillRect(0.0f, 0.0f, w, h);
+    g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+    Sprite& frame = gApp.mPlaySheet.mBoxFrame;
+    frame.DrawMagicBorderEX_AllCorners(mBox.x, mBox.y + 5.0f, mBox.w, mBox.h, true);
+    frame.DrawMagicBorderEX_AllCorners(mBox.x, mBox.y, mBox.w, mBox.h, true);
+
+    const float cx = mBox.x + mBox.w * 0.5f;
+    const float ty = mBox.y + 80.0f;
+    g->SetColor(kOutline);
+    DrawCentred(gApp.mPlaySheet.mFont8, mText, cx, ty);
+    g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+    DrawCentred(gApp.mPlaySheet.mFont5, mText, cx, ty);
+}
+
+void MsgBox::DrawOverlay() {
+    Graphics* g = G();
+    if (!g) return;
+    g->PushTranslate();
+    g->Translate(2.0f, -9.0f);
+    Bundle_Play& sheet = gApp.mPlaySheet;
+    const KespPoint first = Centre(mFirstButton);
+    const float firstDrop = *mFirstButton.mDown ? 10.0f : 0.0f;
+    if (mTwoButtons) {
+        const KespPoint second = Centre(mSecondButton);
+        const float secondDrop = *mSecondButton.mDown ? 10.0f : 0.0f;
+        sheet.mButtonYes.Center(first.x, first.y + firstDrop);
+        sheet.mButtonNo.Center(second.x, second.y + secondDrop);
+        if (PadUIActive()) {
+            if (mPadOnFirst)
+                DrawPadFocus(sheet.mButtonYes, first);
+            else
+                DrawPadFocus(sheet.mButtonNo, second);
+        }
+    } else {
+        sheet.mButtonOk.Center(first.x, first.y + firstDrop);
+        if (PadUIActive()) DrawPadFocus(sheet.mButtonOk, first);
+    }
+    g->PopTranslate();
+}
+
+void MsgBox::Notify(void* payload) {
+    if (payload == &mFirstButton)
+        Click(String("YES"));
+    else if (payload == &mSecondButton || payload == &mThirdButton)
+        Click(String("NO"));
+    Kill();
+}
+
+void MsgBox::Back() { Kill(); }
+
+void MsgBox::TouchStart(int px, int py) {
+    if (mBox.ContainsPoint(static_cast<float>(px), static_cast<float>(py))) return;
+    if (mCloseAnswersNo) Click(String("NO"));
+    Kill();
+}
+
+bool IsMsgBoxActive() { return gMsgBoxList.mCount > 0; }
