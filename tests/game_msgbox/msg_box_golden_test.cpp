@@ -133,8 +133,9 @@ TEST(ScreenGolden, RestartQuestionOverTheFirstLevel) {
     const std::string look = std::string(ZTP_GOLDEN_OUT) + "/msgbox_restart.png";
     EXPECT_TRUE(Graphics_Core::SaveImage_PNG(look.c_str(), frame.data(), width, height)) << look;
     const std::string stored = std::string(ZTP_GOLDEN_DIR) + "/msgbox_restart.png";
-    if (const char* update = std::getenv("ZTP_UPDATE_GOLDEN"); update && *update == '1')
+    if (const char* update = std::getenv("ZTP_UPDATE_GOLDEN"); update && *update == '1') {
         ASSERT_TRUE(Graphics_Core::SaveImage_PNG(stored.c_str(), frame.data(), width, height)) << stored;
+    }
 
     unsigned char* golden = nullptr;
     int goldenWidth = 0, goldenHeight = 0;
