@@ -5,19 +5,22 @@
 #include <stdlib.h>
 
 #include <cmath>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/app/kesp_app.h"
+#include "engine/foundation/kesp_random.h"
 #include "engine/graphics/graphics_backend.h"
 #include "engine/platform/os_core_files.h"
 #include "game/app/app_services.h"
+#include "game/app/in_game_menu.h"
+#include "game/app/level_flow.h"
 #include "game/app/my_app.h"
 #include "game/app/settings_dialog.h"
 #include "game/app/transition.h"
 #include "game/levels/game_services.h"
+#include "game/ui/dialog.h"
 #include "game/ui/dialog_joystick_button_grabber.h"
 #include "game/ui/dialog_key_grabber.h"
 #include "game/ui/dialog_panel.h"
@@ -175,8 +178,8 @@ TEST_F(SettingsDialogTest, ResetRestoresTheDefaultsAndSavesTheGameData) {
     for (int i = 0; i < 12; ++i) gApp.mKeyBindings[i] = 4;
     for (int i = 0; i < 9; ++i) gApp.mPadBindings[i] = 17;
     gApp.mUseJoypad = false;
-    const std::string file = gHome + "/settings.txt";
-    std::remove(file.c_str());
+    gApp.mSettings.SetBool(String("Usejoypad"), false);
+    gApp.mSettings.SetPoint(String("ControlPos_Jump"), KespPoint(1.0f, 2.0f));
     dialog->ChangedControl(Row(dialog->mControlsPanel, "RESET TO DEFAULTS"));
 
     const int32_t keys[12] = {75, 78, 80, 79, 82, 81, 82, 27, 6, 25, 41, 43};
@@ -193,10 +196,11 @@ TEST_F(SettingsDialogTest, ResetRestoresTheDefaultsAndSavesTheGameData) {
     EXPECT_EQ(gApp.mControlPositions[4], KespPoint(m + 33.0f, 165.0f));
     const std::vector<std::string> sounds = {"sounds://click 1 1", "sounds://click 1.5 1"};
     EXPECT_EQ(log.sounds, sounds);
-    std::ifstream saved(file);
-    std::stringstream text;
-    text << saved.rdbuf();
-    EXPECT_NE(text.str().find("Usejoypad"), std::string::npos) << text.str();
+    // The game data went to the settings.
+    EXPECT_TRUE(gApp.mSettings.GetBool(String("Usejoypad"), false));
+    const KespPoint jump = gApp.mSettings.GetPoint(String("ControlPos_Jump"), KespPoint());
+    EXPECT_NEAR(jump.x, m + 33.0f, 1.0f);
+    EXPECT_NEAR(jump.y, 275.0f, 1.0f);
 }
 
 TEST_F(SettingsDialogTest, TheSoundSliderPlaysItsSampleAtMostEveryFiveUpdates) {
@@ -228,10 +232,90 @@ TEST_F(SettingsDialogTest, LeavingWithoutAReturnTargetClosesThroughTheHtmlMenu) 
     EXPECT_FALSE(dialog->mNoKillOnDone);
 }
 
+TEST_F(SettingsDialogTest, LeavingBackToTheMenuKeepsTheDialogUntilTheTransitionSwaps) {
+    gRand.Seed(3);
+    CPU menu;
+    gApp.AddCPU(&menu);
+    Open();
+    gApp.AddCPU(dialog);
+    dialog->mReturnTo = &menu;
+    dialog->Notify(&dialog->mCloseButton);  // the close button asks Done
+    EXPECT_TRUE(dialog->mNoKillOnDone);
+    EXPECT_FALSE(dialog->IsKilled());
+    ASSERT_GT(gApp.mChildren->mCount, 0);
+    Transition* back = dynamic_cast<Transition*>(gApp.mChildren->At(gApp.mChildren->mCount - 1));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->mFrom, dialog);
+    EXPECT_EQ(back->mTo, &menu);
+    // It covers the page in 14 updates and removes the dialog at the swap.
+    for (int u = 1; u <= 13; ++u) gApp.Core_Update();
+    EXPECT_FALSE(dialog->IsKilled());
+    gApp.Core_Update();
+    EXPECT_TRUE(dialog->IsKilled());
+    for (int u = 0; u < 16; ++u) gApp.Core_Update();
+    // The tree destroyed the dialog; the hook cleared the application's slot.
+    dialog = nullptr;
+    EXPECT_EQ(gApp.mSettingsDialog, nullptr);
+    gApp.RemoveCPU(&menu);
+}
+
+TEST_F(SettingsDialogTest, TheMenusSetupChoiceOpensTheDialogAndReturnsToTheMenu) {
+    gRand.Seed(3);
+    InGameMenu* menu = new InGameMenu();
+    gApp.AddCPU(menu);
+    menu->Choose(3);
+    GameSettingsDialog* opened = dynamic_cast<GameSettingsDialog*>(gApp.mSettingsDialog);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->mReturnTo, menu);
+    Transition* in = dynamic_cast<Transition*>(gApp.mChildren->At(gApp.mChildren->mCount - 1));
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(in->mFrom, nullptr);
+    EXPECT_EQ(in->mTo, opened);
+    for (int u = 0; u < 30; ++u) gApp.Core_Update();
+    EXPECT_FALSE(opened->IsKilled());
+    EXPECT_EQ(gApp.mChildren->Find(opened), gApp.mChildren->mCount - 1);  // the newest child
+    gApp.KillChildren();
+    for (int u = 0; u < 3; ++u) gApp.Core_Update();
+    EXPECT_EQ(gApp.mSettingsDialog, nullptr);
+    EXPECT_EQ(gInGameMenu, nullptr);
+}
+
 TEST_F(SettingsDialogTest, TheBackKeyActsAsTheCloseButton) {
     Open();
     dialog->Back();
     EXPECT_TRUE(dialog->IsKilled());
+}
+
+// A dialog that writes down the changes its rows report.
+class ChangeLog : public Dialog {
+public:
+    void ChangedControl(DialogWidget* widget) override { changed.push_back(widget); }
+    std::vector<DialogWidget*> changed;
+};
+
+TEST(DialogSliderRow, WritesTheSnappedValueOnlyForItsOwnSlider) {
+    ChangeLog dialog;
+    DialogPanel* panel = dialog.MakeNewPanel(String("P"), true);
+    float value = 0.0f;
+    DialogSlider* row = new DialogSlider(String("SOUND VOLUME"), &value);
+    panel->Add(row);
+    EXPECT_EQ(row->mSlider.mNotifyTarget, row);
+    EXPECT_EQ(row->mSlider.mID, 4);
+    const struct {
+        float step, internal, written;
+    } cases[] = {{0.25f, 0.6f, 0.5f}, {0.25f, 0.63f, 0.75f}, {NAN, 0.6f, 0.6f}, {0.25f, 0.125f, 0.25f}};
+    for (const auto& c : cases) {
+        dialog.changed.clear();
+        row->mSlider.mStep = c.step;
+        row->mSlider.mInternalValue = c.internal;
+        row->Notify(&row->mSlider);
+        EXPECT_EQ(value, c.written) << c.internal;
+        ASSERT_EQ(dialog.changed.size(), 1u);
+        EXPECT_EQ(dialog.changed[0], row);
+    }
+    dialog.changed.clear();
+    row->Notify(&dialog);  // another sender
+    EXPECT_TRUE(dialog.changed.empty());
 }
 
 TEST(SettingsDialogRect, ReachesPastThePageOnEverySide) {
