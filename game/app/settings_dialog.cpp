@@ -157,9 +157,7 @@ GameSettingsDialog* MyApp::GoSettings() {
     float marginY = 0.0f;
     PageAndLetterbox(pageWidth, pageHeight, marginX, marginY);
     const KespRect rect = SettingsDialogRect(pageWidth, pageHeight, marginX, marginY, gLetterboxDevice);
-    dialog->x = rect.x;
-    dialog->y = rect.y;
-    dialog->Size(rect.w, rect.h);
+    dialog->Resize(rect.x, rect.y, rect.w, rect.h);
     if (gReserveLeft + gReserveRight != 0) KeepInSafeArea(dialog);
 
     dialog->SetBundle(&mDialogSheet);
