@@ -47,7 +47,3 @@ void DrawHighscoreMessage(String text, float x, float y, float width) {
 
 bool WebMenuEnabled() { return std::getenv("ZTP_HIDDEN") == nullptr; }
 
-CPU* MyApp::GoSettings() {
-    AppStep("GoSettings");
-    return nullptr;
-}

@@ -15,10 +15,12 @@
 #include "game/app/msg_box.h"
 #include "game/app/my_app.h"
 #include "game/app/pad_navigation.h"
+#include "game/app/settings_dialog.h"
 #include "game/app/transition.h"
 #include "game/bundles/bundle_sheets.h"
 #include "game/levels/game.h"
 #include "game/levels/game_services.h"
+#include "game/ui/dialog.h"
 #include "game/world/world.h"
 
 float gAdOffset_Keys = 50.0f;
@@ -67,7 +69,13 @@ float MenuLayoutWidth() {
 
 int MenuTouchShift() { return static_cast<int>(MenuLayoutWidth() - 480.0f) / 2; }
 
-bool AppNewestChildIsDialog() { return false; }
+// The settings dialog opened from the menu has the pad while it is the
+// application's most recently added child.
+bool AppNewestChildIsDialog() {
+    const CPUManager* children = gApp.mChildren;
+    if (!children || children->mCount == 0) return false;
+    return dynamic_cast<Dialog*>(children->At(children->mCount - 1)) != nullptr;
+}
 
 // ---------------------------------------------------------------------------
 
@@ -197,8 +205,10 @@ void InGameMenu::Choose(int choice) {
         case kSetupChoice: {
             Select(1.5f);
             // No dialog (one was open and the call closed it): nothing more.
-            // The dialog sets its own return target to this menu.
-            if (CPU* dialog = gApp.GoSettings()) new Transition(nullptr, dialog);
+            if (GameSettingsDialog* dialog = gApp.GoSettings()) {
+                dialog->mReturnTo = this;
+                new Transition(nullptr, dialog);
+            }
             break;
         }
         case kRestartChoice:

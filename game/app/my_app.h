@@ -18,6 +18,7 @@
 
 class Font;
 class Game;
+class GameSettingsDialog;
 
 class MyApp : public App {
 public:
@@ -61,7 +62,7 @@ public:
     // The text cut to width with "..." appended when it is wider.
     String StringDisplayFit(String text, Font* font, int32_t width);
     // Opens the settings dialog.
-    CPU* GoSettings();
+    GameSettingsDialog* GoSettings();
 
     // ---- settings and bindings ----
     // LoadComplete's registrations of the game's settings, in table order,

@@ -117,7 +117,14 @@ void DialogWidget::Core_Draw() {
     draw.Translate(origin.x, origin.y);
     SetCurrentCPU(this);
     mDrawTarget->Draw();
-    if (mChildren) mChildren->Draw();
+    if (mChildren) {
+        // The panel moved the children by the border already, where they are
+        // hit-tested: draw them from the whole row's corner.
+        draw.PushTranslate();
+        draw.Translate(-border.x, -border.y);
+        mChildren->Draw();
+        draw.PopTranslate();
+    }
     SetCurrentCPU(this);
     mDrawTarget->DrawOverlay();
     x = whole.x;

@@ -227,6 +227,8 @@ TEST_F(GrabberRowsTest, ARowDestroyedWhileGrabbingDetachesItsGrabber) {
 
     panel->RemoveCPU(keyRow);
     panel->RemoveCPU(padRow);
+    panel->mWidgets.Remove(keyRow);
+    panel->mWidgets.Remove(padRow);
     delete keyRow;
     delete padRow;
     EXPECT_EQ(DialogJoystickButtonGrabber::gGrabbingCount, 0);

@@ -144,6 +144,7 @@ TEST_F(WidgetTest, AVerticalDragHandsTheTouchToAScrollablePanel) {
         EXPECT_EQ(dialog->events.size(), c.handedOver ? 0u : 1u);
         app.UnfocusTouchesByID(4);
         panel->RemoveCPU(box);
+        panel->mWidgets.Remove(box);
         delete box;
     }
 }

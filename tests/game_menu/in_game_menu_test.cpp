@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "game/app/pad_navigation.h"
+#include "game/app/settings_dialog.h"
 #include "game/levels/game.h"
 #include "tests/game_menu/menu_fixture.h"
 
@@ -245,7 +246,14 @@ TEST_F(MenuTest, MapChoiceSwitchesModeAndIgnoresTheTouchThatChoseIt) {
 
 TEST_F(MenuTest, SetupWithoutADialogDoesNothingMore) {
     InGameMenu& m = Shown();
+    // A dialog is open already: the request closes it and gives none.
+    GameSettingsDialog* open = gApp.GoSettings();
+    ASSERT_NE(open, nullptr);
+    Steps().clear();
+    const int children = gApp.mChildren ? gApp.mChildren->mCount : 0;
     m.Choose(3);
+    EXPECT_TRUE(open->IsKilled());
+    EXPECT_EQ(gApp.mChildren ? gApp.mChildren->mCount : 0, children);  // no transition
     EXPECT_EQ(Steps(), std::vector<std::string>{"GoSettings"});
     EXPECT_EQ(m.mFadeStep, 0.0f);
     EXPECT_FALSE(m.IsKilled());

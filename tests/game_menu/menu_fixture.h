@@ -14,6 +14,7 @@
 
 #include "engine/app/kesp_app.h"
 #include "engine/foundation/host.h"
+#include "engine/foundation/kesp_random.h"
 #include "engine/ui/kesp_input.h"
 #include "game/app/app_seams.h"
 #include "game/app/app_services.h"
@@ -95,8 +96,10 @@ protected:
         gPadDirection = gPadRepeat = gPadDirectionHeld = gPadRepeatFrames = 0;
         world = test_world::MakeWorld({"R...", "####"});
         world->Pause(true);
+        gRand.Seed(1);  // the transition of the setup choice shuffles with it
     }
     void TearDown() override {
+        CloseSettings();
         menu.reset();
         world.reset();
         gAppStepHook = nullptr;
@@ -104,6 +107,17 @@ protected:
         gInGameMenu = nullptr;
         gAdOffset_Keys = 50.0f;
         gAdOffset_Resume = 40.0f;
+    }
+
+    // What the setup choice opened: the settings dialog (outside the
+    // application until its transition swaps it in) and the transition.
+    static void CloseSettings() {
+        CPU* dialog = gApp.mSettingsDialog;
+        if (dialog && (!gApp.mChildren || gApp.mChildren->Find(dialog) < 0)) delete dialog;
+        gApp.mSettingsDialog = nullptr;  // without an application the hook stays
+        gApp.KillChildren();
+        for (int i = 0; i < 3; ++i)
+            if (gApp.mChildren) gApp.mChildren->Update();
     }
 
     // A menu as the World's pause button makes it.

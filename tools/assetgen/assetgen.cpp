@@ -52,7 +52,13 @@ art::FontArt FontFor(const Sheet& s, const Member& m) {
         static const int kScale[9] = {4, 2, 2, 3, 2, 2, 2, 2, 2};
         return art::MakeFont(kScale[m.number - 1], m.number >= 7);
     }
-    if (s.name == "FunDialog") return art::MakeFont(m.name == "mTitleFont" ? 3 : 2, false);
+    if (s.name == "FunDialog") {
+        // The dialog look takes 5 off the space and 3 off every advance:
+        // start the space 8 wider so it stays as wide as a letter.
+        art::FontArt font = art::MakeFont(m.name == "mTitleFont" ? 3 : 2, false);
+        font.spaceAdvance += 8.0f;
+        return font;
+    }
     return art::MakeFont(2, false);
 }
 
