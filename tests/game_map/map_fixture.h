@@ -22,6 +22,7 @@
 #include "game/levels/game_services.h"
 #include "game/world/world.h"
 #include "tests/graphics_draw/recording_backend.h"
+#include "tests/support/graphics_link.h"
 #include "tests/support/world_text.h"
 
 namespace game_map_test {
@@ -120,16 +121,6 @@ public:
 
 private:
     Graphics& mG;
-};
-
-struct Link : CPUAppLink {
-    Graphics* graphics = nullptr;
-    Graphics* GetGraphics() override { return graphics; }
-};
-
-struct ClockHost : HostServices {
-    int updates = 0;
-    int AppUpdateCount() override { return updates; }
 };
 
 // One quad of the frame: its rectangle, its first vertex's colour and
@@ -251,7 +242,7 @@ protected:
     }
     RecordingBackend core;
     Graphics g;
-    Link link;
+    GraphicsLink link;
     ScopedCPULinks links{&link, nullptr};
     ClockHost host;
     ScopedHost hostScope{&host};

@@ -21,6 +21,7 @@
 #include "game/levels/game_services.h"
 #include "game/world/world.h"
 #include "tests/graphics_draw/recording_backend.h"
+#include "tests/support/graphics_link.h"
 #include "tests/support/world_text.h"
 
 namespace world_draw_test {
@@ -179,16 +180,6 @@ public:
     std::vector<View> views;
 };
 
-struct AppLink : CPUAppLink {
-    Graphics* graphics = nullptr;
-    Graphics* GetGraphics() override { return graphics; }
-};
-
-struct ClockHost : HostServices {
-    int updates = 0;
-    int AppUpdateCount() override { return updates; }
-};
-
 // Fixture sheets: every member a sprite on its own texture.
 struct Sheets {
     Bundle_Tiles tiles;
@@ -267,7 +258,7 @@ protected:
 
     ViewBackend core;
     Graphics g;
-    AppLink link;
+    GraphicsLink link;
     ScopedCPULinks links{&link, nullptr};
     ClockHost host;
     ScopedHost hostScope{&host};
