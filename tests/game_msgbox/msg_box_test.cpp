@@ -21,6 +21,7 @@
 #include "game/app/msg_box.h"
 #include "game/app/my_app.h"
 #include "tests/support/fake_pads.h"
+#include "tests/support/quad_log.h"
 
 namespace {
 
@@ -45,34 +46,6 @@ void MakeTenWideFont(Font& font) {
     font.mLineHeight = 20.0f;
     font.mCharHeight = 16.0f;
 }
-
-// Sprite quads with texture, colour and page-space centre.
-class QuadLog : public GraphicsSprites {
-public:
-    struct Quad {
-        int texture;
-        Color color;
-        KespPoint centre;
-    };
-    explicit QuadLog(Graphics& g) : GraphicsSprites(g), mG(g) {}
-    void SetTexture(int texture, bool) override { mBound = texture; }
-    void DrawTexturedQuad(QuadT<KespPoint>& quad, QuadT<KespPoint>&) override {
-        float x = 0.0f, y = 0.0f;
-        for (const KespPoint& c : quad.corner) x += c.x, y += c.y;
-        quads.push_back({mBound, mG.mColor, KespPoint(x * 0.25f + mG.mTranslation.x, y * 0.25f + mG.mTranslation.y)});
-    }
-    std::vector<Quad> Of(int texture) const {
-        std::vector<Quad> out;
-        for (const Quad& q : quads)
-            if (q.texture == texture) out.push_back(q);
-        return out;
-    }
-    std::vector<Quad> quads;
-    int mBound = -1;
-
-private:
-    Graphics& mG;
-};
 
 // The untextured rectangles that reach the renderer, as page rectangles with
 // their colour (four vertices each).
