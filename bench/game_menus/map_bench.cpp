@@ -9,10 +9,10 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <string>
 
+#include "bench/support/counting_backend.h"
 #include "engine/app/kesp_app.h"
 #include "engine/foundation/host.h"
 #include "engine/graphics/graphics_sprites.h"
@@ -28,26 +28,6 @@
 namespace {
 
 std::atomic<long> gMapBenchAllocations{0};
-
-// Counts the draws that reach the renderer; textures get ids and sizes.
-class CountingBackend : public GraphicsBackend {
-public:
-    void DrawIndexedShape(void*, short*, int, int, int) override { ++draws; }
-    void DrawShape(void*, int, int) override { ++draws; }
-    int LoadTexture(int width, int height, void*, int) override {
-        sizes[next] = {width, height};
-        return next++;
-    }
-    void GetTextureDimensions(int texture, int* width, int* height) override {
-        auto it = sizes.find(texture);
-        if (it == sizes.end()) return;
-        *width = it->second.first;
-        *height = it->second.second;
-    }
-    long draws = 0;
-    int next = 1;
-    std::map<int, std::pair<int, int>> sizes;
-};
 
 std::string BinRoot() {
     if (const char* root = std::getenv("ZTP_BIN_ROOT"); root && *root) return root;
