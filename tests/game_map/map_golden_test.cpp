@@ -21,6 +21,7 @@
 #include "game/entities/robot.h"
 #include "game/levels/game_services.h"
 #include "game/world/world.h"
+#include "tests/support/page_services.h"
 #include "tests/support/screen_golden.h"
 #include "tests/support/world_text.h"
 
@@ -28,31 +29,6 @@ namespace {
 
 constexpr int kWidth = 569;
 constexpr int kHeight = 320;
-
-struct GoldenServices : test_world::RecordingServices {
-    Font* PlayFont(int role) override {
-        if (!gBundle_Play) return nullptr;
-        switch (role) {
-            case kMessageFont:
-                return &gBundle_Play->mMessageFont;
-            case kMessageOutlineFont:
-                return &gBundle_Play->mMessageOutlineFont;
-            case kCaptionFont:
-                return &gBundle_Play->mCaptionFont;
-            case kCaptionOutlineFont:
-                return &gBundle_Play->mCaptionOutlineFont;
-            default:
-                return nullptr;
-        }
-    }
-    void PageAndLetterbox(int& w, int& h, float& mx, float& my) override {
-        w = kWidth;
-        h = kHeight;
-        mx = 0.0f;
-        my = 0.0f;
-    }
-    KespPoint VisibilityOffset() override { return KespPoint(); }
-};
 
 class ScreenGolden : public ::testing::Test {
 protected:
@@ -135,7 +111,7 @@ protected:
     ScopedHost hostScope{&host};
     GraphicsSprites sprites{g};
     ScopedSpriteGraphics spritesScope{&sprites};
-    GoldenServices services;
+    test_world::PageServices services{kWidth, kHeight};
     ScopedGameServices servicesScope{&services};
     std::unique_ptr<Bundle_Tiles> tiles;
     std::unique_ptr<Bundle_Play> play;

@@ -23,6 +23,7 @@
 #include "game/app/my_app.h"
 #include "game/entities/robot.h"
 #include "game/world/world.h"
+#include "tests/support/page_services.h"
 #include "tests/support/screen_golden.h"
 #include "tests/support/world_text.h"
 
@@ -31,16 +32,10 @@ namespace {
 constexpr int kWidth = 569;
 constexpr int kHeight = 320;
 
-// The Play sheet's fonts; the page of the target.
-struct PictureServices : test_world::RecordingServices {
+// The application's Play sheet fonts; the page of the target.
+struct PictureServices : test_world::PageServices {
+    PictureServices() : PageServices(kWidth, kHeight) {}
     Font* PlayFont(int role) override { return gAppServices.PlayFont(role); }
-    void PageAndLetterbox(int& w, int& h, float& mx, float& my) override {
-        w = kWidth;
-        h = kHeight;
-        mx = 0.0f;
-        my = 0.0f;
-    }
-    KespPoint VisibilityOffset() override { return KespPoint(); }
 };
 
 class ScreenGolden : public ::testing::Test {

@@ -20,6 +20,7 @@
 #include "game/entities/player.h"
 #include "game/levels/game_services.h"
 #include "game/world/world.h"
+#include "tests/support/page_services.h"
 #include "tests/support/screen_golden.h"
 #include "tests/support/world_text.h"
 
@@ -40,32 +41,6 @@ const std::vector<std::string> kLevel = {
     "#>>>>>#####<<<<#>>>>>>>>>>>>>#",  //
     "#~~~~~~~~~~~~~~#~~~~~~~~~~~~~#",  //
     "##############################",  //
-};
-
-// The Play sheet's fonts; the page of the target.
-struct PreviewServices : test_world::RecordingServices {
-    Font* PlayFont(int role) override {
-        if (!gBundle_Play) return nullptr;
-        switch (role) {
-            case kMessageFont:
-                return &gBundle_Play->mMessageFont;
-            case kMessageOutlineFont:
-                return &gBundle_Play->mMessageOutlineFont;
-            case kCaptionFont:
-                return &gBundle_Play->mCaptionFont;
-            case kCaptionOutlineFont:
-                return &gBundle_Play->mCaptionOutlineFont;
-            default:
-                return nullptr;
-        }
-    }
-    void PageAndLetterbox(int& w, int& h, float& mx, float& my) override {
-        w = kWidth;
-        h = kHeight;
-        mx = 0.0f;
-        my = 0.0f;
-    }
-    KespPoint VisibilityOffset() override { return KespPoint(); }
 };
 
 // A level object or effect that draws one sheet sprite on its position.
@@ -168,7 +143,7 @@ protected:
     ScopedHost hostScope{&host};
     GraphicsSprites sprites{g};
     ScopedSpriteGraphics spritesScope{&sprites};
-    PreviewServices services;
+    test_world::PageServices services{kWidth, kHeight};
     ScopedGameServices servicesScope{&services};
     Bundle_Tiles tiles;
     Bundle_Play play;
