@@ -22,25 +22,16 @@
 #include "game/levels/game_services.h"
 #include "game/world/world.h"
 #include "tests/graphics_draw/recording_backend.h"
+#include "tests/support/fake_sprite.h"
 #include "tests/support/graphics_link.h"
 #include "tests/support/world_text.h"
 
 namespace game_map_test {
 
+using ::MakeSprite;
+
 constexpr int kPlayPage = 500;
 constexpr int kMapTileBase = 600;  // map tile i on texture 600 + i
-
-inline void MakeSprite(Sprite& s, int texture, int w, int h, QuadT<KespPoint> uv) {
-    s.mLoaded = true;
-    s.mTexture = texture;
-    s.mWidth = w;
-    s.mHeight = h;
-    const float hw = static_cast<float>(w) * 0.5f;
-    const float hh = static_cast<float>(h) * 0.5f;
-    s.mDrawQuad = QuadT<KespPoint>(KespPoint(-hw, -hh), KespPoint(hw, -hh), KespPoint(-hw, hh), KespPoint(hw, hh));
-    s.mTextureQuad = uv;
-    s.mDrawSize = KespPoint(static_cast<float>(w), static_cast<float>(h));
-}
 
 // Each Draw call of the font recorded as "name:text".
 class TextFont : public Font {

@@ -21,24 +21,12 @@
 #include "game/app/msg_box.h"
 #include "game/app/my_app.h"
 #include "tests/support/fake_pads.h"
+#include "tests/support/fake_sprite.h"
 #include "tests/support/quad_log.h"
 
 namespace {
 
 enum Texture : int { kFrame = 33, kNo = 44, kOk = 45, kYes = 46 };
-
-// A w x h sprite on its own texture.
-void MakeSprite(Sprite& s, int texture, int w, int h) {
-    s.mLoaded = true;
-    s.mTexture = texture;
-    s.mWidth = w;
-    s.mHeight = h;
-    const float hw = static_cast<float>(w) * 0.5f;
-    const float hh = static_cast<float>(h) * 0.5f;
-    s.mDrawQuad = QuadT<KespPoint>(KespPoint(-hw, -hh), KespPoint(hw, -hh), KespPoint(-hw, hh), KespPoint(hw, hh));
-    s.mTextureQuad = QuadT<KespPoint>(KespPoint(0, 0), KespPoint(1, 0), KespPoint(0, 1), KespPoint(1, 1));
-    s.mDrawSize = KespPoint(static_cast<float>(w), static_cast<float>(h));
-}
 
 // Every printable character 10 wide; lines 20 apart (21 with the gap), 16 high.
 void MakeTenWideFont(Font& font) {

@@ -17,6 +17,7 @@
 #include "engine/sprites/kesp_sprite.h"
 #include "game/app/my_app.h"
 #include "game/app/transition.h"
+#include "tests/support/fake_sprite.h"
 #include "tests/support/quad_log.h"
 
 namespace {
@@ -45,17 +46,6 @@ uint32_t Bits(float f) {
     return b;
 }
 
-// A 20 x 20 sprite on its own texture.
-void MakeSprite(Sprite& s, int texture) {
-    s.mLoaded = true;
-    s.mTexture = texture;
-    s.mWidth = 20;
-    s.mHeight = 20;
-    s.mDrawQuad = QuadT<KespPoint>(KespPoint(-10, -10), KespPoint(10, -10), KespPoint(-10, 10), KespPoint(10, 10));
-    s.mTextureQuad = QuadT<KespPoint>(KespPoint(0, 0), KespPoint(1, 0), KespPoint(0, 1), KespPoint(1, 1));
-    s.mDrawSize = KespPoint(20.0f, 20.0f);
-}
-
 // Counts its updates and remembers the application update of the first.
 class Screen : public CPU {
 public:
@@ -81,8 +71,8 @@ protected:
         gRand.Seed(7);
         mSavedUnder = gApp.mPlaySheet.mTransitionB;
         mSavedOver = gApp.mPlaySheet.mTransitionA;
-        MakeSprite(gApp.mPlaySheet.mTransitionB, kUnderTexture);
-        MakeSprite(gApp.mPlaySheet.mTransitionA, kOverTexture);
+        MakeSprite(gApp.mPlaySheet.mTransitionB, kUnderTexture, 20, 20);
+        MakeSprite(gApp.mPlaySheet.mTransitionA, kOverTexture, 20, 20);
     }
     void TearDown() override {
         gApp.KillChildren();

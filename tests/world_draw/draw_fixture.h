@@ -21,10 +21,13 @@
 #include "game/levels/game_services.h"
 #include "game/world/world.h"
 #include "tests/graphics_draw/recording_backend.h"
+#include "tests/support/fake_sprite.h"
 #include "tests/support/graphics_link.h"
 #include "tests/support/world_text.h"
 
 namespace world_draw_test {
+
+using ::MakeSprite;
 
 // Texture ids of the fixture sheets.
 enum Texture : int {
@@ -50,19 +53,6 @@ enum Texture : int {
     kIconRocketUp,
     kMessageIcon,
 };
-
-// A 40 x 40 (or w x h) sprite on its own texture.
-inline void MakeSprite(Sprite& s, int texture, int w = 40, int h = 40) {
-    s.mLoaded = true;
-    s.mTexture = texture;
-    s.mWidth = w;
-    s.mHeight = h;
-    const float hw = static_cast<float>(w) * 0.5f;
-    const float hh = static_cast<float>(h) * 0.5f;
-    s.mDrawQuad = QuadT<KespPoint>(KespPoint(-hw, -hh), KespPoint(hw, -hh), KespPoint(-hw, hh), KespPoint(hw, hh));
-    s.mTextureQuad = QuadT<KespPoint>(KespPoint(0, 0), KespPoint(1, 0), KespPoint(0, 1), KespPoint(1, 1));
-    s.mDrawSize = KespPoint(static_cast<float>(w), static_cast<float>(h));
-}
 
 // Every printable character 10 units wide; each Draw call recorded.
 class TextFont : public Font {
