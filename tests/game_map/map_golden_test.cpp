@@ -34,11 +34,7 @@ class ScreenGolden : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under Xvfb (scripts/test starts one)";
-        StartHiddenDisplayOnce();
-        SetHost(&host);
-        gMath.Go();
-        g.SetPageSize(kWidth, kHeight);
-        g.BeginRender();
+        BeginGoldenRender(g, host, kWidth, kHeight);
         tiles = std::make_unique<Bundle_Tiles>();
         play = std::make_unique<Bundle_Play>();
         tiles->Load();

@@ -44,11 +44,7 @@ protected:
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under Xvfb";
         if (!std::filesystem::exists(std::string(ZTP_BIN_ROOT) + "/data/NOVICELEVEL.nubbo"))
             GTEST_SKIP() << "the built-in levels are not built";
-        StartHiddenDisplayOnce();
-        SetHost(&host);
-        gMath.Go();
-        g.SetPageSize(kWidth, kHeight);
-        g.BeginRender();
+        BeginGoldenRender(g, host, kWidth, kHeight);
         gApp.mTileSheet.Load();
         gApp.mPlaySheet.Load();
         ASSERT_TRUE(gApp.mTileSheet.mLoaded);

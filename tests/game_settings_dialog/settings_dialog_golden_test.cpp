@@ -30,11 +30,7 @@ class ScreenGolden : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under Xvfb";
-        StartHiddenDisplayOnce();
-        SetHost(&host);
-        gMath.Go();
-        g.SetPageSize(kWidth, kHeight);
-        g.BeginRender();
+        BeginGoldenRender(g, host, kWidth, kHeight);
         gApp.mPlaySheet.Load();
         ASSERT_TRUE(gApp.mPlaySheet.mLoaded);
         gBundle_Play = &gApp.mPlaySheet;

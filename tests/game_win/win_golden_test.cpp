@@ -38,11 +38,7 @@ struct GoldenServices : win_test::WinServices {
 class ScreenGolden : public ::testing::Test {
 protected:
     void SetUp() override {
-        StartHiddenDisplayOnce();
-        SetHost(&host);
-        gMath.Go();
-        g.SetPageSize(kWidth, kHeight);
-        g.BeginRender();
+        BeginGoldenRender(g, host, kWidth, kHeight);
         gBundle_Play = &gApp.mPlaySheet;
         gApp.mPlaySheet.Load();
         ASSERT_TRUE(gApp.mPlaySheet.mLoaded);

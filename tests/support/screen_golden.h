@@ -14,6 +14,7 @@
 #include "engine/foundation/host.h"
 #include "engine/graphics/kesp_graphics.h"
 #include "engine/math/graphics_types.h"
+#include "engine/math/kesp_math.h"
 #include "engine/platform/graphics_core.h"
 #include "engine/platform/os_core.h"
 #include "engine/sprites/kesp_sprite.h"
@@ -38,6 +39,17 @@ inline void StartHiddenDisplayOnce() {
         return true;
     }();
     (void)started;
+}
+
+// Starts the hidden display, then makes the host current (the display's start
+// installs the platform's files; the pictures come from the host's root),
+// starts the maths tables and begins rendering a w x h page.
+inline void BeginGoldenRender(Graphics& g, HostServices& host, int w, int h) {
+    StartHiddenDisplayOnce();
+    SetHost(&host);
+    gMath.Go();
+    g.SetPageSize(w, h);
+    g.BeginRender();
 }
 
 // Clears a fresh w x h render target to `clear`, runs `draw` into it and

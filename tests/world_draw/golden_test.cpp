@@ -59,13 +59,9 @@ private:
 class LevelGolden : public ::testing::Test {
 protected:
     void SetUp() override {
-        StartHiddenDisplayOnce();
         // The display's start installs the platform's files; the sheets come
         // from the build.
-        SetHost(&host);
-        gMath.Go();
-        g.SetPageSize(kWidth, kHeight);
-        g.BeginRender();
+        BeginGoldenRender(g, host, kWidth, kHeight);
         tiles.Load();
         play.Load();
         ASSERT_TRUE(tiles.mLoaded);
