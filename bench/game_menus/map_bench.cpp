@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/support/bench_host.h"
 #include "bench/support/counting_backend.h"
 #include "engine/app/kesp_app.h"
 #include "engine/foundation/host.h"
@@ -38,15 +39,6 @@ std::string BinRoot() {
     for (int i = 0; i < 3; ++i) path = path.substr(0, path.find_last_of('/'));
     return path + "/bin";
 }
-
-class BinHost : public HostServices {
-public:
-    BinHost() { mRoot = BinRoot(); }
-    bool HasApp() override { return true; }
-    bool AppIsQuit() override { return false; }
-    int AppUpdateCount() override { return updates; }
-    int updates = 0;
-};
 
 struct BenchServices : GameServices {
     Font* PlayFont(int role) override {
@@ -100,7 +92,7 @@ void BM_DrawMap(benchmark::State& state, int size) {
     CountingBackend core;
     g.SetBackend(&core);
     g.mPageSize = Graphics::IntSize{569, 320};
-    BinHost host;
+    BenchHost host{BinRoot()};
     ScopedHost hostScope(&host);
     GraphicsSprites sprites(g);
     ScopedSpriteGraphics spritesScope(&sprites);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_host.h"
 #include "bench/support/counting_backend.h"
 #include "engine/app/kesp_app.h"
 #include "engine/foundation/host.h"
@@ -28,15 +29,6 @@
 
 namespace {
 std::atomic<long> gAllocations{0};
-
-class BinHost : public HostServices {
-public:
-    BinHost() { mRoot = ZTP_BIN_ROOT; }
-    bool HasApp() override { return true; }
-    bool AppIsQuit() override { return false; }
-    int AppUpdateCount() override { return updates; }
-    int updates = 0;
-};
 
 struct BenchServices : GameServices {
     Font* PlayFont(int role) override {
@@ -111,7 +103,7 @@ void BM_DrawWorld(benchmark::State& state, Kind kind) {
     CountingBackend core;
     g.SetBackend(&core);
     g.mPageSize = Graphics::IntSize{480, 320};
-    BinHost host;
+    BenchHost host{ZTP_BIN_ROOT};
     ScopedHost hostScope(&host);
     GraphicsSprites sprites(g);
     ScopedSpriteGraphics spritesScope(&sprites);
