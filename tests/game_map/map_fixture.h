@@ -128,12 +128,7 @@ inline uint32_t Packed(float r, float g, float b, float a) { return PackColor(r,
 class MapTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        gMath.Go();
-        link.graphics = &g;
-        g.SetBackend(&core);
-        g.mPageSize.width = 480;
-        g.mPageSize.height = 320;
-        g.BeginRender();
+        BeginLinkedRender(g, link, core, 480, 320);
         // The play page's fill sprite: a 2 x 2 texel patch of its page.
         MakeSprite(play.mFillSprite, kPlayPage, 2, 2,
                    QuadT<KespPoint>(KespPoint(0.5f, 0.5f), KespPoint(0.5f, 0.5f), KespPoint(0.5f, 0.5f),

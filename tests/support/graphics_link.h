@@ -3,7 +3,9 @@
 
 #include "engine/app/kesp_cpu.h"
 #include "engine/foundation/host.h"
+#include "engine/graphics/graphics_backend.h"
 #include "engine/graphics/kesp_graphics.h"
+#include "engine/math/kesp_math.h"
 
 // Hands CPUs the graphics the test sets.
 struct GraphicsLink : CPUAppLink {
@@ -16,3 +18,14 @@ struct ClockHost : HostServices {
     int updates = 0;
     int AppUpdateCount() override { return updates; }
 };
+
+// Starts the maths tables, hands g to the link's CPUs and begins rendering a
+// w x h page into the backend.
+inline void BeginLinkedRender(Graphics& g, GraphicsLink& link, GraphicsBackend& backend, int w, int h) {
+    gMath.Go();
+    link.graphics = &g;
+    g.SetBackend(&backend);
+    g.mPageSize.width = w;
+    g.mPageSize.height = h;
+    g.BeginRender();
+}

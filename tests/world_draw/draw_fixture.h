@@ -211,14 +211,7 @@ struct Sheets {
 
 class WorldDrawTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        gMath.Go();
-        link.graphics = &g;
-        g.SetBackend(&core);
-        g.mPageSize.width = 480;
-        g.mPageSize.height = 320;
-        g.BeginRender();
-    }
+    void SetUp() override { BeginLinkedRender(g, link, core, 480, 320); }
     void TearDown() override { g.SetBackend(nullptr); }
 
     // A World of the rows with the robot's camera; 480 x 320, fade 0.
