@@ -9,10 +9,11 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <string>
 
+#include "bench/support/bench_host.h"
+#include "bench/support/counting_backend.h"
 #include "engine/app/kesp_app.h"
 #include "engine/foundation/host.h"
 #include "engine/graphics/graphics_sprites.h"
@@ -29,26 +30,6 @@ namespace {
 
 std::atomic<long> gMapBenchAllocations{0};
 
-// Counts the draws that reach the renderer; textures get ids and sizes.
-class CountingBackend : public GraphicsBackend {
-public:
-    void DrawIndexedShape(void*, short*, int, int, int) override { ++draws; }
-    void DrawShape(void*, int, int) override { ++draws; }
-    int LoadTexture(int width, int height, void*, int) override {
-        sizes[next] = {width, height};
-        return next++;
-    }
-    void GetTextureDimensions(int texture, int* width, int* height) override {
-        auto it = sizes.find(texture);
-        if (it == sizes.end()) return;
-        *width = it->second.first;
-        *height = it->second.second;
-    }
-    long draws = 0;
-    int next = 1;
-    std::map<int, std::pair<int, int>> sizes;
-};
-
 std::string BinRoot() {
     if (const char* root = std::getenv("ZTP_BIN_ROOT"); root && *root) return root;
     char exe[4096];
@@ -58,15 +39,6 @@ std::string BinRoot() {
     for (int i = 0; i < 3; ++i) path = path.substr(0, path.find_last_of('/'));
     return path + "/bin";
 }
-
-class BinHost : public HostServices {
-public:
-    BinHost() { mRoot = BinRoot(); }
-    bool HasApp() override { return true; }
-    bool AppIsQuit() override { return false; }
-    int AppUpdateCount() override { return updates; }
-    int updates = 0;
-};
 
 struct BenchServices : GameServices {
     Font* PlayFont(int role) override {
@@ -120,7 +92,7 @@ void BM_DrawMap(benchmark::State& state, int size) {
     CountingBackend core;
     g.SetBackend(&core);
     g.mPageSize = Graphics::IntSize{569, 320};
-    BinHost host;
+    BenchHost host{BinRoot()};
     ScopedHost hostScope(&host);
     GraphicsSprites sprites(g);
     ScopedSpriteGraphics spritesScope(&sprites);

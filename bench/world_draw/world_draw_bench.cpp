@@ -10,12 +10,13 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_host.h"
+#include "bench/support/counting_backend.h"
 #include "engine/app/kesp_app.h"
 #include "engine/foundation/host.h"
 #include "engine/graphics/graphics_sprites.h"
@@ -28,35 +29,6 @@
 
 namespace {
 std::atomic<long> gAllocations{0};
-
-// Counts the draws that reach the renderer; textures get ids and sizes.
-class CountingBackend : public GraphicsBackend {
-public:
-    void DrawIndexedShape(void*, short*, int, int, int) override { ++draws; }
-    void DrawShape(void*, int, int) override { ++draws; }
-    int LoadTexture(int width, int height, void*, int) override {
-        sizes[next] = {width, height};
-        return next++;
-    }
-    void GetTextureDimensions(int texture, int* width, int* height) override {
-        auto it = sizes.find(texture);
-        if (it == sizes.end()) return;
-        *width = it->second.first;
-        *height = it->second.second;
-    }
-    long draws = 0;
-    int next = 1;
-    std::map<int, std::pair<int, int>> sizes;
-};
-
-class BinHost : public HostServices {
-public:
-    BinHost() { mRoot = ZTP_BIN_ROOT; }
-    bool HasApp() override { return true; }
-    bool AppIsQuit() override { return false; }
-    int AppUpdateCount() override { return updates; }
-    int updates = 0;
-};
 
 struct BenchServices : GameServices {
     Font* PlayFont(int role) override {
@@ -131,7 +103,7 @@ void BM_DrawWorld(benchmark::State& state, Kind kind) {
     CountingBackend core;
     g.SetBackend(&core);
     g.mPageSize = Graphics::IntSize{480, 320};
-    BinHost host;
+    BenchHost host{ZTP_BIN_ROOT};
     ScopedHost hostScope(&host);
     GraphicsSprites sprites(g);
     ScopedSpriteGraphics spritesScope(&sprites);

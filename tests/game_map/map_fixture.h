@@ -22,24 +22,16 @@
 #include "game/levels/game_services.h"
 #include "game/world/world.h"
 #include "tests/graphics_draw/recording_backend.h"
+#include "tests/support/fake_sprite.h"
+#include "tests/support/graphics_link.h"
 #include "tests/support/world_text.h"
 
 namespace game_map_test {
 
+using ::MakeSprite;
+
 constexpr int kPlayPage = 500;
 constexpr int kMapTileBase = 600;  // map tile i on texture 600 + i
-
-inline void MakeSprite(Sprite& s, int texture, int w, int h, QuadT<KespPoint> uv) {
-    s.mLoaded = true;
-    s.mTexture = texture;
-    s.mWidth = w;
-    s.mHeight = h;
-    const float hw = static_cast<float>(w) * 0.5f;
-    const float hh = static_cast<float>(h) * 0.5f;
-    s.mDrawQuad = QuadT<KespPoint>(KespPoint(-hw, -hh), KespPoint(hw, -hh), KespPoint(-hw, hh), KespPoint(hw, hh));
-    s.mTextureQuad = uv;
-    s.mDrawSize = KespPoint(static_cast<float>(w), static_cast<float>(h));
-}
 
 // Each Draw call of the font recorded as "name:text".
 class TextFont : public Font {
@@ -122,16 +114,6 @@ private:
     Graphics& mG;
 };
 
-struct Link : CPUAppLink {
-    Graphics* graphics = nullptr;
-    Graphics* GetGraphics() override { return graphics; }
-};
-
-struct ClockHost : HostServices {
-    int updates = 0;
-    int AppUpdateCount() override { return updates; }
-};
-
 // One quad of the frame: its rectangle, its first vertex's colour and
 // whether its UVs are all one point (a fill).
 struct Quad {
@@ -146,12 +128,7 @@ inline uint32_t Packed(float r, float g, float b, float a) { return PackColor(r,
 class MapTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        gMath.Go();
-        link.graphics = &g;
-        g.SetBackend(&core);
-        g.mPageSize.width = 480;
-        g.mPageSize.height = 320;
-        g.BeginRender();
+        BeginLinkedRender(g, link, core, 480, 320);
         // The play page's fill sprite: a 2 x 2 texel patch of its page.
         MakeSprite(play.mFillSprite, kPlayPage, 2, 2,
                    QuadT<KespPoint>(KespPoint(0.5f, 0.5f), KespPoint(0.5f, 0.5f), KespPoint(0.5f, 0.5f),
@@ -251,7 +228,7 @@ protected:
     }
     RecordingBackend core;
     Graphics g;
-    Link link;
+    GraphicsLink link;
     ScopedCPULinks links{&link, nullptr};
     ClockHost host;
     ScopedHost hostScope{&host};

@@ -15,16 +15,14 @@
 #include "engine/graphics/graphics_sprites.h"
 #include "engine/graphics/kesp_graphics.h"
 #include "engine/math/kesp_math.h"
-#include "engine/platform/graphics_core.h"
-#include "engine/platform/os_core.h"
-#include "engine/sprites/kesp_sprite.h"
 #include "game/app/in_game_menu.h"
 #include "game/app/my_app.h"
 #include "game/bundles/bundle_sheets.h"
 #include "game/entities/robot.h"
 #include "game/levels/game_services.h"
 #include "game/world/world.h"
-#include "tests/graphics_text/golden_compare.h"
+#include "tests/support/page_services.h"
+#include "tests/support/screen_golden.h"
 #include "tests/support/world_text.h"
 
 namespace {
@@ -32,59 +30,11 @@ namespace {
 constexpr int kWidth = 569;
 constexpr int kHeight = 320;
 
-class BinHost : public HostServices {
-public:
-    BinHost() { mRoot = ZTP_BIN_ROOT; }
-    bool HasApp() override { return true; }
-    bool AppIsQuit() override { return false; }
-    int AppUpdateCount() override { return updates; }
-    int updates = 0;
-};
-
-struct GoldenServices : test_world::RecordingServices {
-    Font* PlayFont(int role) override {
-        if (!gBundle_Play) return nullptr;
-        switch (role) {
-            case kMessageFont:
-                return &gBundle_Play->mMessageFont;
-            case kMessageOutlineFont:
-                return &gBundle_Play->mMessageOutlineFont;
-            case kCaptionFont:
-                return &gBundle_Play->mCaptionFont;
-            case kCaptionOutlineFont:
-                return &gBundle_Play->mCaptionOutlineFont;
-            default:
-                return nullptr;
-        }
-    }
-    void PageAndLetterbox(int& w, int& h, float& mx, float& my) override {
-        w = kWidth;
-        h = kHeight;
-        mx = 0.0f;
-        my = 0.0f;
-    }
-    KespPoint VisibilityOffset() override { return KespPoint(); }
-};
-
-void StartDisplayOnce() {
-    static const bool started = [] {
-        setenv("ZTP_HIDDEN", "1", 1);
-        OS_Core::Startup();
-        Graphics_Core::Startup();
-        return true;
-    }();
-    (void)started;
-}
-
 class ScreenGolden : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under Xvfb (scripts/test starts one)";
-        StartDisplayOnce();
-        SetHost(&host);
-        gMath.Go();
-        g.SetPageSize(kWidth, kHeight);
-        g.BeginRender();
+        BeginGoldenRender(g, host, kWidth, kHeight);
         tiles = std::make_unique<Bundle_Tiles>();
         play = std::make_unique<Bundle_Play>();
         tiles->Load();
@@ -140,33 +90,24 @@ protected:
     // The level, the menu's full dimming, then the map; read back.
     std::vector<unsigned char> DrawFrame(int updates) {
         host.updates = updates;
-        RenderToSprite target;
-        target.Go(kWidth, kHeight, true, true);
-        EXPECT_TRUE(target.IsLoaded());
-        target.GoLive(true);
-        g.SetTexture(-1, false);
-        g.RenderTo(target);
-        g.Clear(0.0f, 0.0f, 0.0f, 1.0f);
-        world->Draw();
-        g.SetColor(0.0f, 0.0f, 0.0f, 0.75f);
-        g.FillRect(0.0f, 0.0f, static_cast<float>(kWidth), static_cast<float>(kHeight));
-        g.SetColor(1.0f, 1.0f, 1.0f, 1.0f);
-        menu->DrawMap();
-        g.FlushDrawBuffer();
-        const unsigned char* pixels = static_cast<const unsigned char*>(g.GetRenderToPixels());
-        std::vector<unsigned char> frame;
-        if (pixels) frame.assign(pixels, pixels + kWidth * kHeight * 4);
-        g.RenderTo();
-        target.Stop();
-        return frame;
+        return CaptureFrame(
+            g, kWidth, kHeight,
+            [&] {
+                world->Draw();
+                g.SetColor(0.0f, 0.0f, 0.0f, 0.75f);
+                g.FillRect(0.0f, 0.0f, static_cast<float>(kWidth), static_cast<float>(kHeight));
+                g.SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+                menu->DrawMap();
+            },
+            Color(0.0f, 0.0f, 0.0f, 1.0f));
     }
 
     Graphics& g = gApp.mGraphics;
-    BinHost host;
+    GoldenHost host{ZTP_BIN_ROOT};
     ScopedHost hostScope{&host};
     GraphicsSprites sprites{g};
     ScopedSpriteGraphics spritesScope{&sprites};
-    GoldenServices services;
+    test_world::PageServices services{kWidth, kHeight};
     ScopedGameServices servicesScope{&services};
     std::unique_ptr<Bundle_Tiles> tiles;
     std::unique_ptr<Bundle_Play> play;
@@ -178,11 +119,7 @@ TEST_F(ScreenGolden, MapOverABuiltInLevelMatchesTheStoredPicture) {
     LoadLevel();
     const std::vector<unsigned char> frame = DrawFrame(4);
     ASSERT_EQ(frame.size(), static_cast<size_t>(kWidth * kHeight * 4));
-    const std::string stored = std::string(ZTP_GOLDEN_DIR) + "/map.png";
-    if (const char* update = std::getenv("ZTP_UPDATE_GOLDEN"); update && *update == '1') {
-        ASSERT_TRUE(Graphics_Core::SaveImage_PNG(stored.c_str(), frame.data(), kWidth, kHeight)) << stored;
-    }
-    ExpectMatchesGolden(frame, kWidth, kHeight, stored.c_str(), "map.png");
+    CompareWithStoredPicture(frame, kWidth, kHeight, ZTP_GOLDEN_DIR, ZTP_GOLDEN_OUT, "map.png");
     // The robot square blinks: clear at update 0, so the frames differ.
     EXPECT_FALSE(DrawFrame(0) == frame);
 }

@@ -17,15 +17,14 @@
 #include "engine/graphics/graphics_sprites.h"
 #include "engine/graphics/kesp_graphics.h"
 #include "engine/math/kesp_math.h"
-#include "engine/platform/graphics_core.h"
-#include "engine/platform/os_core.h"
-#include "engine/sprites/kesp_sprite.h"
+#include "game/app/app_services.h"
 #include "game/app/in_game_menu.h"
 #include "game/app/level_flow.h"
 #include "game/app/my_app.h"
 #include "game/entities/robot.h"
 #include "game/world/world.h"
-#include "tests/graphics_text/golden_compare.h"
+#include "tests/support/page_services.h"
+#include "tests/support/screen_golden.h"
 #include "tests/support/world_text.h"
 
 namespace {
@@ -33,50 +32,11 @@ namespace {
 constexpr int kWidth = 569;
 constexpr int kHeight = 320;
 
-// Files under the build's bin folder; the update count the test sets.
-class BinHost : public HostServices {
-public:
-    BinHost() { mRoot = ZTP_BIN_ROOT; }
-    bool HasApp() override { return true; }
-    bool AppIsQuit() override { return false; }
-    int AppUpdateCount() override { return updates; }
-    int updates = 0;
+// The application's Play sheet fonts; the page of the target.
+struct PictureServices : test_world::PageServices {
+    PictureServices() : PageServices(kWidth, kHeight) {}
+    Font* PlayFont(int role) override { return gAppServices.PlayFont(role); }
 };
-
-// The Play sheet's fonts; the page of the target.
-struct PictureServices : test_world::RecordingServices {
-    Font* PlayFont(int role) override {
-        switch (role) {
-            case kMessageFont:
-                return &gApp.mPlaySheet.mMessageFont;
-            case kMessageOutlineFont:
-                return &gApp.mPlaySheet.mMessageOutlineFont;
-            case kCaptionFont:
-                return &gApp.mPlaySheet.mCaptionFont;
-            case kCaptionOutlineFont:
-                return &gApp.mPlaySheet.mCaptionOutlineFont;
-            default:
-                return nullptr;
-        }
-    }
-    void PageAndLetterbox(int& w, int& h, float& mx, float& my) override {
-        w = kWidth;
-        h = kHeight;
-        mx = 0.0f;
-        my = 0.0f;
-    }
-    KespPoint VisibilityOffset() override { return KespPoint(); }
-};
-
-void StartDisplayOnce() {
-    static const bool started = [] {
-        setenv("ZTP_HIDDEN", "1", 1);
-        OS_Core::Startup();
-        Graphics_Core::Startup();
-        return true;
-    }();
-    (void)started;
-}
 
 class ScreenGolden : public ::testing::Test {
 protected:
@@ -84,11 +44,7 @@ protected:
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under Xvfb";
         if (!std::filesystem::exists(std::string(ZTP_BIN_ROOT) + "/data/NOVICELEVEL.nubbo"))
             GTEST_SKIP() << "the built-in levels are not built";
-        StartDisplayOnce();
-        SetHost(&host);
-        gMath.Go();
-        g.SetPageSize(kWidth, kHeight);
-        g.BeginRender();
+        BeginGoldenRender(g, host, kWidth, kHeight);
         gApp.mTileSheet.Load();
         gApp.mPlaySheet.Load();
         ASSERT_TRUE(gApp.mTileSheet.mLoaded);
@@ -135,36 +91,22 @@ protected:
     // The level, then the menu at the fade, into a fresh target, read back.
     std::vector<unsigned char> DrawFrame(float fade) {
         menu->mFade = fade;
-        RenderToSprite target;
-        target.Go(kWidth, kHeight, true, true);
-        EXPECT_TRUE(target.IsLoaded());
-        target.GoLive(true);
-        g.SetTexture(-1, false);
-        g.RenderTo(target);
-        g.Clear(0.0f, 0.0f, 0.0f, 1.0f);
-        g.SetColor(1.0f, 1.0f, 1.0f, 1.0f);
-        world->Draw();
-        menu->Draw();
-        g.FlushDrawBuffer();
-        const unsigned char* pixels = static_cast<const unsigned char*>(g.GetRenderToPixels());
-        std::vector<unsigned char> frame;
-        if (pixels) frame.assign(pixels, pixels + kWidth * kHeight * 4);
-        g.RenderTo();
-        target.Stop();
-        return frame;
+        return CaptureFrame(
+            g, kWidth, kHeight,
+            [&] {
+                g.SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+                world->Draw();
+                menu->Draw();
+            },
+            Color(0.0f, 0.0f, 0.0f, 1.0f));
     }
 
     void Compare(const std::vector<unsigned char>& frame, const char* name) {
-        ASSERT_EQ(frame.size(), static_cast<size_t>(kWidth * kHeight * 4));
-        const std::string stored = std::string(ZTP_GOLDEN_DIR) + "/" + name;
-        if (const char* update = std::getenv("ZTP_UPDATE_GOLDEN"); update && *update == '1') {
-            ASSERT_TRUE(Graphics_Core::SaveImage_PNG(stored.c_str(), frame.data(), kWidth, kHeight)) << stored;
-        }
-        ExpectMatchesGolden(frame, kWidth, kHeight, stored.c_str(), name);
+        CompareWithStoredPicture(frame, kWidth, kHeight, ZTP_GOLDEN_DIR, ZTP_GOLDEN_OUT, name);
     }
 
     Graphics& g = gApp.mGraphics;
-    BinHost host;
+    GoldenHost host{ZTP_BIN_ROOT};
     ScopedHost hostScope{&host};
     ScopedSpriteGraphics spritesScope{&gApp.mSpriteGraphics};
     PictureServices services;

@@ -26,6 +26,7 @@
 #include "game/levels/game.h"
 #include "game/world/world.h"
 #include "tests/support/game_home.h"
+#include "tests/support/screen_golden.h"
 
 namespace {
 
@@ -45,18 +46,14 @@ public:
         world.zoom = 0.9f;
         const int32_t updates = gApp.mUpdateCount;
         gApp.mUpdateCount = 0;
-        RenderToSprite target;
-        target.Go(mWidth, mHeight, true, true);
-        target.GoLive(false);
-        g->RenderTo(target);
-        g->Clear(0.0f, 0.0f, 0.0f, 1.0f);
-        g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
-        world.Draw();
-        mBox->Core_Draw();
-        g->FlushDrawBuffer();
-        const unsigned char* pixels = static_cast<const unsigned char*>(g->GetRenderToPixels());
-        if (pixels) mPixels.assign(pixels, pixels + static_cast<size_t>(mWidth) * mHeight * 4);
-        g->RenderTo();
+        mPixels = CaptureFrame(
+            *g, mWidth, mHeight,
+            [&] {
+                g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+                world.Draw();
+                mBox->Core_Draw();
+            },
+            Color(0.0f, 0.0f, 0.0f, 1.0f));
         gApp.mUpdateCount = updates;
     }
     World* mWorld = nullptr;
@@ -130,29 +127,9 @@ TEST(ScreenGolden, RestartQuestionOverTheFirstLevel) {
     const std::vector<unsigned char> frame = capture->mPixels;
     ASSERT_EQ(frame.size(), static_cast<size_t>(width) * height * 4);
 
-    const std::string look = std::string(ZTP_GOLDEN_OUT) + "/msgbox_restart.png";
-    EXPECT_TRUE(Graphics_Core::SaveImage_PNG(look.c_str(), frame.data(), width, height)) << look;
-    const std::string stored = std::string(ZTP_GOLDEN_DIR) + "/msgbox_restart.png";
-    if (const char* update = std::getenv("ZTP_UPDATE_GOLDEN"); update && *update == '1') {
-        ASSERT_TRUE(Graphics_Core::SaveImage_PNG(stored.c_str(), frame.data(), width, height)) << stored;
-    }
-
-    unsigned char* golden = nullptr;
-    int goldenWidth = 0, goldenHeight = 0;
-    ASSERT_TRUE(Graphics_Core::LoadImage_PNG(stored.c_str(), &golden, &goldenWidth, &goldenHeight)) << stored;
-    const std::vector<unsigned char> expected(golden, golden + static_cast<size_t>(goldenWidth) * goldenHeight * 4);
-    delete[] golden;
-    ASSERT_EQ(goldenWidth, width);
-    ASSERT_EQ(goldenHeight, height);
     // Within 3 per channel, but for a few values (edges of filtered sprites).
-    int worst = 0;
-    size_t differing = 0;
-    for (size_t i = 0; i < frame.size(); ++i) {
-        const int d = std::abs(static_cast<int>(frame[i]) - static_cast<int>(expected[i]));
-        worst = std::max(worst, d);
-        if (d > 3) ++differing;
-    }
-    EXPECT_LE(differing, frame.size() / 1000) << "worst difference " << worst << "; see " << look;
+    CompareWithStoredPicture(frame, width, height, ZTP_GOLDEN_DIR, ZTP_GOLDEN_OUT, "msgbox_restart.png",
+                             GoldenTolerance{3, frame.size() / 1000}, GoldenLook::kAlways);
 
     // The picture is the box's: the dimmed page around it, the frame on it.
     const KespRect b = box->mBox;

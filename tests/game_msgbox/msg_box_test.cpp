@@ -21,23 +21,12 @@
 #include "game/app/msg_box.h"
 #include "game/app/my_app.h"
 #include "tests/support/fake_pads.h"
+#include "tests/support/fake_sprite.h"
+#include "tests/support/quad_log.h"
 
 namespace {
 
 enum Texture : int { kFrame = 33, kNo = 44, kOk = 45, kYes = 46 };
-
-// A w x h sprite on its own texture.
-void MakeSprite(Sprite& s, int texture, int w, int h) {
-    s.mLoaded = true;
-    s.mTexture = texture;
-    s.mWidth = w;
-    s.mHeight = h;
-    const float hw = static_cast<float>(w) * 0.5f;
-    const float hh = static_cast<float>(h) * 0.5f;
-    s.mDrawQuad = QuadT<KespPoint>(KespPoint(-hw, -hh), KespPoint(hw, -hh), KespPoint(-hw, hh), KespPoint(hw, hh));
-    s.mTextureQuad = QuadT<KespPoint>(KespPoint(0, 0), KespPoint(1, 0), KespPoint(0, 1), KespPoint(1, 1));
-    s.mDrawSize = KespPoint(static_cast<float>(w), static_cast<float>(h));
-}
 
 // Every printable character 10 wide; lines 20 apart (21 with the gap), 16 high.
 void MakeTenWideFont(Font& font) {
@@ -45,34 +34,6 @@ void MakeTenWideFont(Font& font) {
     font.mLineHeight = 20.0f;
     font.mCharHeight = 16.0f;
 }
-
-// Sprite quads with texture, colour and page-space centre.
-class QuadLog : public GraphicsSprites {
-public:
-    struct Quad {
-        int texture;
-        Color color;
-        KespPoint centre;
-    };
-    explicit QuadLog(Graphics& g) : GraphicsSprites(g), mG(g) {}
-    void SetTexture(int texture, bool) override { mBound = texture; }
-    void DrawTexturedQuad(QuadT<KespPoint>& quad, QuadT<KespPoint>&) override {
-        float x = 0.0f, y = 0.0f;
-        for (const KespPoint& c : quad.corner) x += c.x, y += c.y;
-        quads.push_back({mBound, mG.mColor, KespPoint(x * 0.25f + mG.mTranslation.x, y * 0.25f + mG.mTranslation.y)});
-    }
-    std::vector<Quad> Of(int texture) const {
-        std::vector<Quad> out;
-        for (const Quad& q : quads)
-            if (q.texture == texture) out.push_back(q);
-        return out;
-    }
-    std::vector<Quad> quads;
-    int mBound = -1;
-
-private:
-    Graphics& mG;
-};
 
 // The untextured rectangles that reach the renderer, as page rectangles with
 // their colour (four vertices each).

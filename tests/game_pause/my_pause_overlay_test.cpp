@@ -11,37 +11,10 @@
 #include "engine/graphics/graphics_backend.h"
 #include "engine/math/graphics_types.h"
 #include "game/app/my_pause_overlay.h"
+#include "tests/support/headless_app.h"
+#include "tests/support/quad_recorder.h"
 
 namespace {
-
-// Keeps the vertices of every streamed draw, four per filled rectangle.
-class QuadRecorder : public GraphicsBackend {
-public:
-    void DrawIndexedShape(void* vertices, short*, int vertexCount, int, int stride) override {
-        Keep(vertices, vertexCount, stride);
-    }
-    void DrawShape(void* vertices, int triangleCount, int stride) override {
-        Keep(vertices, triangleCount * 3, stride);
-    }
-    void Keep(void* vertices, int count, int stride) {
-        const char* bytes = static_cast<const char*>(vertices);
-        for (int i = 0; i < count; ++i) {
-            Vertex2D v;
-            std::memcpy(&v, bytes + i * stride, sizeof v);
-            kept.push_back(v);
-        }
-    }
-    std::vector<Vertex2D> kept;
-};
-
-class HeadlessApp : public App {
-public:
-    explicit HeadlessApp(GraphicsBackend* backend) {
-        mGraphics.SetBackend(backend);
-        mGraphics.mPageSize.width = 600;
-        mGraphics.mPageSize.height = 360;
-    }
-};
 
 int Alpha(uint32_t colour) { return static_cast<int>(colour >> 24); }
 
@@ -56,7 +29,7 @@ protected:
     }
 
     QuadRecorder recorder;
-    HeadlessApp app{&recorder};
+    HeadlessApp app{&recorder, 600, 360};
 };
 
 TEST_F(MyPauseOverlayTest, CheckerboardOfFifteenByTwelveCells) {

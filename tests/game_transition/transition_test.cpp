@@ -17,6 +17,8 @@
 #include "engine/sprites/kesp_sprite.h"
 #include "game/app/my_app.h"
 #include "game/app/transition.h"
+#include "tests/support/fake_sprite.h"
+#include "tests/support/quad_log.h"
 
 namespace {
 
@@ -44,42 +46,6 @@ uint32_t Bits(float f) {
     return b;
 }
 
-// A 20 x 20 sprite on its own texture.
-void MakeSprite(Sprite& s, int texture) {
-    s.mLoaded = true;
-    s.mTexture = texture;
-    s.mWidth = 20;
-    s.mHeight = 20;
-    s.mDrawQuad = QuadT<KespPoint>(KespPoint(-10, -10), KespPoint(10, -10), KespPoint(-10, 10), KespPoint(10, 10));
-    s.mTextureQuad = QuadT<KespPoint>(KespPoint(0, 0), KespPoint(1, 0), KespPoint(0, 1), KespPoint(1, 1));
-    s.mDrawSize = KespPoint(20.0f, 20.0f);
-}
-
-// Keeps each sprite quad with its texture, the drawing colour and its centre
-// and width on the page.
-class QuadLog : public GraphicsSprites {
-public:
-    struct Quad {
-        int texture;
-        Color color;
-        KespPoint centre;
-        float width;
-    };
-    explicit QuadLog(Graphics& g) : GraphicsSprites(g), mG(g) {}
-    void SetTexture(int texture, bool) override { mBound = texture; }
-    void DrawTexturedQuad(QuadT<KespPoint>& quad, QuadT<KespPoint>&) override {
-        float x = 0.0f, y = 0.0f;
-        for (const KespPoint& c : quad.corner) x += c.x, y += c.y;
-        quads.push_back({mBound, mG.mColor, KespPoint(x * 0.25f + mG.mTranslation.x, y * 0.25f + mG.mTranslation.y),
-                         quad.corner[1].x - quad.corner[0].x});
-    }
-    std::vector<Quad> quads;
-    int mBound = -1;
-
-private:
-    Graphics& mG;
-};
-
 // Counts its updates and remembers the application update of the first.
 class Screen : public CPU {
 public:
@@ -105,8 +71,8 @@ protected:
         gRand.Seed(7);
         mSavedUnder = gApp.mPlaySheet.mTransitionB;
         mSavedOver = gApp.mPlaySheet.mTransitionA;
-        MakeSprite(gApp.mPlaySheet.mTransitionB, kUnderTexture);
-        MakeSprite(gApp.mPlaySheet.mTransitionA, kOverTexture);
+        MakeSprite(gApp.mPlaySheet.mTransitionB, kUnderTexture, 20, 20);
+        MakeSprite(gApp.mPlaySheet.mTransitionA, kOverTexture, 20, 20);
     }
     void TearDown() override {
         gApp.KillChildren();

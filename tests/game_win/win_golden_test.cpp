@@ -15,27 +15,17 @@
 #include "engine/graphics/graphics_sprites.h"
 #include "engine/graphics/kesp_graphics.h"
 #include "engine/math/kesp_math.h"
-#include "engine/platform/graphics_core.h"
-#include "engine/platform/os_core.h"
-#include "engine/sprites/kesp_sprite.h"
 #include "game/app/app_seams.h"
 #include "game/app/level_flow.h"
 #include "game/app/my_app.h"
 #include "game/app/win_game.h"
 #include "tests/game_win/win_services.h"
-#include "tests/graphics_text/golden_compare.h"
+#include "tests/support/screen_golden.h"
 
 namespace {
 
 constexpr int kWidth = 569;
 constexpr int kHeight = 320;
-
-class BinHost : public HostServices {
-public:
-    BinHost() { mRoot = ZTP_BIN_ROOT; }
-    bool HasApp() override { return true; }
-    bool AppIsQuit() override { return false; }
-};
 
 // The fake table, with the application's own drawing of the highscore line.
 struct GoldenServices : win_test::WinServices {
@@ -45,24 +35,10 @@ struct GoldenServices : win_test::WinServices {
     }
 };
 
-void StartDisplayOnce() {
-    static const bool started = [] {
-        setenv("ZTP_HIDDEN", "1", 1);
-        OS_Core::Startup();
-        Graphics_Core::Startup();
-        return true;
-    }();
-    (void)started;
-}
-
 class ScreenGolden : public ::testing::Test {
 protected:
     void SetUp() override {
-        StartDisplayOnce();
-        SetHost(&host);
-        gMath.Go();
-        g.SetPageSize(kWidth, kHeight);
-        g.BeginRender();
+        BeginGoldenRender(g, host, kWidth, kHeight);
         gBundle_Play = &gApp.mPlaySheet;
         gApp.mPlaySheet.Load();
         ASSERT_TRUE(gApp.mPlaySheet.mLoaded);
@@ -89,35 +65,21 @@ protected:
     }
 
     std::vector<unsigned char> DrawFrame(WinGame& screen) {
-        RenderToSprite target;
-        target.Go(kWidth, kHeight, true, true);
-        EXPECT_TRUE(target.IsLoaded());
-        target.GoLive(true);
-        g.SetTexture(-1, false);
-        g.RenderTo(target);
-        g.Clear(0.0f, 0.0f, 0.0f, 1.0f);
-        DrawBackdrop();
-        screen.Draw();
-        g.FlushDrawBuffer();
-        const unsigned char* pixels = static_cast<const unsigned char*>(g.GetRenderToPixels());
-        std::vector<unsigned char> frame;
-        if (pixels) frame.assign(pixels, pixels + kWidth * kHeight * 4);
-        g.RenderTo();
-        target.Stop();
-        return frame;
+        return CaptureFrame(
+            g, kWidth, kHeight,
+            [&] {
+                DrawBackdrop();
+                screen.Draw();
+            },
+            Color(0.0f, 0.0f, 0.0f, 1.0f));
     }
 
     void Compare(const std::vector<unsigned char>& frame, const char* name) {
-        ASSERT_EQ(frame.size(), static_cast<size_t>(kWidth * kHeight * 4));
-        const std::string stored = std::string(ZTP_GOLDEN_DIR) + "/" + name;
-        if (const char* update = std::getenv("ZTP_UPDATE_GOLDEN"); update && *update == '1') {
-            ASSERT_TRUE(Graphics_Core::SaveImage_PNG(stored.c_str(), frame.data(), kWidth, kHeight)) << stored;
-        }
-        ExpectMatchesGolden(frame, kWidth, kHeight, stored.c_str(), name);
+        CompareWithStoredPicture(frame, kWidth, kHeight, ZTP_GOLDEN_DIR, ZTP_GOLDEN_OUT, name);
     }
 
     Graphics& g = gApp.mGraphics;
-    BinHost host;
+    GoldenHost host{ZTP_BIN_ROOT};
     ScopedHost hostScope{&host};
     GraphicsSprites sprites{g};
     ScopedSpriteGraphics spritesScope{&sprites};

@@ -5,16 +5,9 @@
 
 #include "engine/app/kesp_app.h"
 #include "engine/graphics/graphics_backend.h"
+#include "tests/support/headless_app.h"
 
 namespace {
-
-class HeadlessApp : public App {
-public:
-    HeadlessApp() {
-        static GraphicsBackend nothing;
-        mGraphics.SetBackend(&nothing);
-    }
-};
 
 class BackCounter : public CPU {
 public:

@@ -14,18 +14,9 @@
 #include "engine/ui/kesp_input.h"
 #include "engine/ui/kesp_key_grabber.h"
 #include "tests/support/fake_pads.h"
+#include "tests/support/headless_app.h"
 
 namespace {
-
-class HeadlessApp : public App {
-public:
-    HeadlessApp() {
-        static GraphicsBackend nothing;
-        mGraphics.SetBackend(&nothing);
-        // An 800 x 600 page: every new CPU covers it.
-        mGraphics.mPageSize = {800, 600};
-    }
-};
 
 // The keys the injected state holds down in the next update.
 std::set<int> aHeld;
@@ -68,7 +59,8 @@ protected:
         app.System_ProcessMessage(OS_Core::kMsgTouchEnd, id, 200, 150, z, nullptr);
     }
 
-    HeadlessApp app;
+    // An 800 x 600 page: every new CPU covers it.
+    HeadlessApp app{nullptr, 800, 600};
     std::vector<int> results;
     CPU::Callback done;
 };

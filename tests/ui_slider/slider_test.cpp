@@ -15,33 +15,10 @@
 #include "engine/math/graphics_types.h"
 #include "engine/sprites/kesp_sprite.h"
 #include "engine/ui/kesp_slider.h"
+#include "tests/support/headless_app.h"
+#include "tests/support/quad_recorder.h"
 
 namespace {
-
-// Keeps the vertices of every streamed draw, four per filled rectangle.
-class QuadRecorder : public GraphicsBackend {
-public:
-    void DrawIndexedShape(void* vertices, short*, int vertexCount, int, int stride) override {
-        Keep(vertices, vertexCount, stride);
-    }
-    void DrawShape(void* vertices, int triangleCount, int stride) override {
-        Keep(vertices, triangleCount * 3, stride);
-    }
-    void Keep(void* vertices, int count, int stride) {
-        const char* bytes = static_cast<const char*>(vertices);
-        for (int i = 0; i < count; ++i) {
-            Vertex2D v;
-            std::memcpy(&v, bytes + i * stride, sizeof v);
-            kept.push_back(v);
-        }
-    }
-    std::vector<Vertex2D> kept;
-};
-
-class HeadlessApp : public App {
-public:
-    explicit HeadlessApp(GraphicsBackend* backend) { mGraphics.SetBackend(backend); }
-};
 
 std::vector<std::string>* gLines = nullptr;
 void Collect(const char* text) {

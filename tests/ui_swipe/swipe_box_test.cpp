@@ -9,16 +9,9 @@
 #include "engine/app/kesp_app.h"
 #include "engine/graphics/graphics_backend.h"
 #include "engine/ui/kesp_swipe_box.h"
+#include "tests/support/headless_app.h"
 
 namespace {
-
-class HeadlessApp : public App {
-public:
-    HeadlessApp() {
-        static GraphicsBackend nothing;
-        mGraphics.SetBackend(&nothing);
-    }
-};
 
 // A box of 100 x 100 over content of the given size.
 template <class Box>

@@ -21,9 +21,13 @@
 #include "game/levels/game_services.h"
 #include "game/world/world.h"
 #include "tests/graphics_draw/recording_backend.h"
+#include "tests/support/fake_sprite.h"
+#include "tests/support/graphics_link.h"
 #include "tests/support/world_text.h"
 
 namespace world_draw_test {
+
+using ::MakeSprite;
 
 // Texture ids of the fixture sheets.
 enum Texture : int {
@@ -49,19 +53,6 @@ enum Texture : int {
     kIconRocketUp,
     kMessageIcon,
 };
-
-// A 40 x 40 (or w x h) sprite on its own texture.
-inline void MakeSprite(Sprite& s, int texture, int w = 40, int h = 40) {
-    s.mLoaded = true;
-    s.mTexture = texture;
-    s.mWidth = w;
-    s.mHeight = h;
-    const float hw = static_cast<float>(w) * 0.5f;
-    const float hh = static_cast<float>(h) * 0.5f;
-    s.mDrawQuad = QuadT<KespPoint>(KespPoint(-hw, -hh), KespPoint(hw, -hh), KespPoint(-hw, hh), KespPoint(hw, hh));
-    s.mTextureQuad = QuadT<KespPoint>(KespPoint(0, 0), KespPoint(1, 0), KespPoint(0, 1), KespPoint(1, 1));
-    s.mDrawSize = KespPoint(static_cast<float>(w), static_cast<float>(h));
-}
 
 // Every printable character 10 units wide; each Draw call recorded.
 class TextFont : public Font {
@@ -179,16 +170,6 @@ public:
     std::vector<View> views;
 };
 
-struct AppLink : CPUAppLink {
-    Graphics* graphics = nullptr;
-    Graphics* GetGraphics() override { return graphics; }
-};
-
-struct ClockHost : HostServices {
-    int updates = 0;
-    int AppUpdateCount() override { return updates; }
-};
-
 // Fixture sheets: every member a sprite on its own texture.
 struct Sheets {
     Bundle_Tiles tiles;
@@ -230,14 +211,7 @@ struct Sheets {
 
 class WorldDrawTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        gMath.Go();
-        link.graphics = &g;
-        g.SetBackend(&core);
-        g.mPageSize.width = 480;
-        g.mPageSize.height = 320;
-        g.BeginRender();
-    }
+    void SetUp() override { BeginLinkedRender(g, link, core, 480, 320); }
     void TearDown() override { g.SetBackend(nullptr); }
 
     // A World of the rows with the robot's camera; 480 x 320, fade 0.
@@ -267,7 +241,7 @@ protected:
 
     ViewBackend core;
     Graphics g;
-    AppLink link;
+    GraphicsLink link;
     ScopedCPULinks links{&link, nullptr};
     ClockHost host;
     ScopedHost hostScope{&host};

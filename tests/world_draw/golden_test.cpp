@@ -16,14 +16,12 @@
 #include "engine/graphics/graphics_sprites.h"
 #include "engine/graphics/kesp_graphics.h"
 #include "engine/math/kesp_math.h"
-#include "engine/platform/graphics_core.h"
-#include "engine/platform/os_core.h"
-#include "engine/sprites/kesp_sprite.h"
 #include "game/bundles/bundle_sheets.h"
 #include "game/entities/player.h"
 #include "game/levels/game_services.h"
 #include "game/world/world.h"
-#include "tests/graphics_text/golden_compare.h"
+#include "tests/support/page_services.h"
+#include "tests/support/screen_golden.h"
 #include "tests/support/world_text.h"
 
 namespace {
@@ -45,42 +43,6 @@ const std::vector<std::string> kLevel = {
     "##############################",  //
 };
 
-// Files under the build's bin folder; the update count the test sets.
-class BinHost : public HostServices {
-public:
-    BinHost() { mRoot = ZTP_BIN_ROOT; }
-    bool HasApp() override { return true; }
-    bool AppIsQuit() override { return false; }
-    int AppUpdateCount() override { return updates; }
-    int updates = 0;
-};
-
-// The Play sheet's fonts; the page of the target.
-struct PreviewServices : test_world::RecordingServices {
-    Font* PlayFont(int role) override {
-        if (!gBundle_Play) return nullptr;
-        switch (role) {
-            case kMessageFont:
-                return &gBundle_Play->mMessageFont;
-            case kMessageOutlineFont:
-                return &gBundle_Play->mMessageOutlineFont;
-            case kCaptionFont:
-                return &gBundle_Play->mCaptionFont;
-            case kCaptionOutlineFont:
-                return &gBundle_Play->mCaptionOutlineFont;
-            default:
-                return nullptr;
-        }
-    }
-    void PageAndLetterbox(int& w, int& h, float& mx, float& my) override {
-        w = kWidth;
-        h = kHeight;
-        mx = 0.0f;
-        my = 0.0f;
-    }
-    KespPoint VisibilityOffset() override { return KespPoint(); }
-};
-
 // A level object or effect that draws one sheet sprite on its position.
 class Sticker : public Player {
 public:
@@ -94,26 +56,12 @@ private:
     float mScale;
 };
 
-void StartDisplayOnce() {
-    static const bool started = [] {
-        setenv("ZTP_HIDDEN", "1", 1);
-        OS_Core::Startup();
-        Graphics_Core::Startup();
-        return true;
-    }();
-    (void)started;
-}
-
 class LevelGolden : public ::testing::Test {
 protected:
     void SetUp() override {
-        StartDisplayOnce();
         // The display's start installs the platform's files; the sheets come
         // from the build.
-        SetHost(&host);
-        gMath.Go();
-        g.SetPageSize(kWidth, kHeight);
-        g.BeginRender();
+        BeginGoldenRender(g, host, kWidth, kHeight);
         tiles.Load();
         play.Load();
         ASSERT_TRUE(tiles.mLoaded);
@@ -177,39 +125,21 @@ protected:
     // One frame into a fresh target, read back.
     std::vector<unsigned char> DrawFrame(int updates) {
         host.updates = updates;
-        RenderToSprite target;
-        target.Go(kWidth, kHeight, true, true);
-        EXPECT_TRUE(target.IsLoaded());
-        target.GoLive(true);
-        g.SetTexture(-1, false);
-        g.RenderTo(target);
-        g.Clear(0.0f, 0.0f, 0.0f, 1.0f);
-        world->Draw();
-        g.FlushDrawBuffer();
-        const unsigned char* pixels = static_cast<const unsigned char*>(g.GetRenderToPixels());
-        std::vector<unsigned char> frame;
-        if (pixels) frame.assign(pixels, pixels + kWidth * kHeight * 4);
-        g.RenderTo();
-        target.Stop();
-        return frame;
+        return CaptureFrame(
+            g, kWidth, kHeight, [&] { world->Draw(); }, Color(0.0f, 0.0f, 0.0f, 1.0f));
     }
 
     void Compare(const std::vector<unsigned char>& frame, const char* name) {
-        ASSERT_EQ(frame.size(), static_cast<size_t>(kWidth * kHeight * 4));
-        const std::string stored = std::string(ZTP_GOLDEN_DIR) + "/" + name;
-        if (const char* update = std::getenv("ZTP_UPDATE_GOLDEN"); update && *update == '1') {
-            ASSERT_TRUE(Graphics_Core::SaveImage_PNG(stored.c_str(), frame.data(), kWidth, kHeight)) << stored;
-        }
-        ExpectMatchesGolden(frame, kWidth, kHeight, stored.c_str(), name);
+        CompareWithStoredPicture(frame, kWidth, kHeight, ZTP_GOLDEN_DIR, ZTP_GOLDEN_OUT, name);
     }
 
     App app;
     Graphics& g = app.mGraphics;
-    BinHost host;
+    GoldenHost host{ZTP_BIN_ROOT};
     ScopedHost hostScope{&host};
     GraphicsSprites sprites{g};
     ScopedSpriteGraphics spritesScope{&sprites};
-    PreviewServices services;
+    test_world::PageServices services{kWidth, kHeight};
     ScopedGameServices servicesScope{&services};
     Bundle_Tiles tiles;
     Bundle_Play play;
