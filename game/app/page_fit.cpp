@@ -158,14 +158,17 @@ void FullscreenPanelRect(KespRect* rect, KespPoint centre) {
     int pageWidth = 0, pageHeight = 0;
     float marginX = 0.0f, marginY = 0.0f;
     if (gAppPtr) gAppPtr->PageAndLetterbox(pageWidth, pageHeight, marginX, marginY);
+    *rect = FullscreenPanelRectOf(centre, pageWidth, pageHeight, marginY, gLetterboxDevice);
+}
+
+KespRect FullscreenPanelRectOf(KespPoint centre, int pageWidth, int pageHeight, float marginY, bool letterboxed) {
     float top = 20.0f;
     float bottom = 9.0f;
-    if (gLetterboxDevice) {
+    if (letterboxed) {
         top -= marginY * 0.5f;
         bottom -= marginY * 0.5f;
     }
-    rect->x = centre.x - static_cast<float>(pageWidth / 2) - 13.0f;
-    rect->y = centre.y - static_cast<float>(pageHeight / 2) - top;
-    rect->w = static_cast<float>(pageWidth) + 23.0f;
-    rect->h = static_cast<float>(pageHeight) + top + bottom;
+    return KespRect(centre.x - static_cast<float>(pageWidth / 2) - 13.0f,
+                    centre.y - static_cast<float>(pageHeight / 2) - top, static_cast<float>(pageWidth) + 23.0f,
+                    static_cast<float>(pageHeight) + top + bottom);
 }

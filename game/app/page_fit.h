@@ -23,6 +23,8 @@ bool FollowPage(CPU* cpu, float oldWidth, float change);
 
 // A page-sized frame around a panel centred on centre.
 void FullscreenPanelRect(KespRect* rect, KespPoint centre);
+// The same frame for a given page size, vertical letterbox margin and device.
+KespRect FullscreenPanelRectOf(KespPoint centre, int pageWidth, int pageHeight, float marginY, bool letterboxed);
 
 // The page a window of that size gets: its size and the vertical letterbox
 // margin; phone false for every desktop window. Width or height 0 or less

@@ -6,6 +6,7 @@
 #include "engine/ui/kesp_input.h"
 #include "game/app/app_seams.h"
 #include "game/app/app_services.h"
+#include "game/app/app_settings.h"
 #include "game/app/control_gadget.h"
 #include "game/app/msg_box.h"
 #include "game/app/my_app.h"
@@ -21,9 +22,7 @@
 
 namespace {
 
-void PlayMenuSound(const char* name, float pitch) {
-    Services().PlaySound(name, pitch, 1.0f);
-}
+void PlayMenuSound(const char* name, float pitch) { Services().PlaySound(name, pitch, 1.0f); }
 
 DialogGroupSpacer* Spacer() {
     DialogGroupSpacer* spacer = new DialogGroupSpacer();
@@ -80,7 +79,8 @@ void GameSettingsDialog::ChangedControl(DialogWidget* widget) {
     if (widget == mSignOutWidget) {
         OS_Core::Query("playservices:signout");
         MsgBox* box = new MsgBox();
-        box->GoNoThrottle(String("YOU HAVE BEEN SIGNED OUT OF GOOGLE PLAY GAMES!"), KespPoint(x + w / 2.0f, y + h / 2.0f), false);
+        box->GoNoThrottle(String("YOU HAVE BEEN SIGNED OUT OF GOOGLE PLAY GAMES!"),
+                          KespPoint(x + w / 2.0f, y + h / 2.0f), false);
         Done();
     }
     if (widget == mSocialWidget) gSocial.Go();
@@ -105,31 +105,21 @@ void GameSettingsDialog::ChangedControl(DialogWidget* widget) {
 }
 
 KespRect SettingsDialogRect(int pageWidth, int pageHeight, float marginX, float marginY, bool letterboxed) {
-    float top = 20.0f;
-    float bottom = 9.0f;
-    if (letterboxed) {
-        top -= marginY / 2.0f;
-        bottom -= marginY / 2.0f;
-    }
-    const float x = static_cast<float>(pageWidth - static_cast<int>(marginX)) / 2.0f -
-                    static_cast<float>(pageWidth / 2) - 13.0f;
-    const float y = static_cast<float>(pageHeight - static_cast<int>(marginY)) / 2.0f -
-                    static_cast<float>(pageHeight / 2) - top;
-    return KespRect(x, y, static_cast<float>(pageWidth + 13 + 10), static_cast<float>(pageHeight) + top + bottom);
+    const KespPoint centre(static_cast<float>(pageWidth - static_cast<int>(marginX)) / 2.0f,
+                           static_cast<float>(pageHeight - static_cast<int>(marginY)) / 2.0f);
+    return FullscreenPanelRectOf(centre, pageWidth, pageHeight, marginY, letterboxed);
 }
 
 void ResetControlDefaults(int32_t (&keys)[12], int32_t (&pads)[9], bool& useJoypad, KespPoint (&positions)[5],
                           float safeWidth) {
     static const int32_t kKeys[12] = {75, 78, 80, 79, 82, 81, 82, 27, 6, 25, 41, 43};
-    static const int32_t kPads[9] = {0, 2, 1, 3, 10, 9, 4, 21, 6};
     for (int i = 0; i < 12; ++i) keys[i] = kKeys[i];
-    for (int i = 0; i < 9; ++i) pads[i] = kPads[i];
+    DefaultPadBindings(pads);
     useJoypad = true;
     const float m = safeWidth - 70.0f;
-    const KespRect places[5] = {
-        KespRect(2.0f, 252.0f, 191.0f, 66.0f), KespRect(m, 252.0f, 66.0f, 66.0f),
-        KespRect(m - 70.0f, 252.0f, 66.0f, 66.0f), KespRect(m - 35.0f, 197.0f, 66.0f, 66.0f),
-        KespRect(m, 142.0f, 66.0f, 66.0f)};
+    const KespRect places[5] = {KespRect(2.0f, 252.0f, 191.0f, 66.0f), KespRect(m, 252.0f, 66.0f, 66.0f),
+                                KespRect(m - 70.0f, 252.0f, 66.0f, 66.0f), KespRect(m - 35.0f, 197.0f, 66.0f, 66.0f),
+                                KespRect(m, 142.0f, 66.0f, 66.0f)};
     for (int i = 0; i < 5; ++i) {
         KespRect moved = places[i];
         moved.y -= 10.0f;
