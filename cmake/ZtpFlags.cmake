@@ -18,3 +18,28 @@ if(ZTP_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# Debug information: "lines" (line tables only: readable sanitizer and crash
+# stacks, much less to compile and link; the default) or "full" (-g).
+set(ZTP_DEBUG_INFO "lines" CACHE STRING "Debug information: lines or full")
+set_property(CACHE ZTP_DEBUG_INFO PROPERTY STRINGS lines full)
+if(ZTP_DEBUG_INFO STREQUAL "lines")
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    set(ztp_lines_flag -gline-tables-only)
+  else()
+    set(ztp_lines_flag -g1)
+  endif()
+  foreach(lang C CXX)
+    foreach(config RELWITHDEBINFO DEBUG)
+      string(REGEX REPLACE "(^| )-g( |$)" "\\1${ztp_lines_flag}\\2" CMAKE_${lang}_FLAGS_${config}
+        "${CMAKE_${lang}_FLAGS_${config}}")
+    endforeach()
+  endforeach()
+endif()
+
+# mold links much faster than the default linker; used when installed.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=mold ZTP_HAVE_MOLD)
+if(ZTP_HAVE_MOLD)
+  add_link_options(-fuse-ld=mold)
+endif()
