@@ -254,6 +254,9 @@ constexpr int kMaxChannelIndex = 9;
 constexpr int kRecentPitchCap = 8;
 constexpr int kRecentShapeCap = 10;
 constexpr int kMaxPitchMoves = 1024;
+constexpr int kMaxBarParts = 16 * 8;  // beats per bar x parts per beat at most
+
+struct RecentPitches;
 
 class SongReader {
 public:
@@ -277,7 +280,7 @@ private:
     bool ReadPatterns();
     bool ReadChannelPatterns(BitFieldReader& bits, int c, int instrumentBits);
     bool ReadNote(BitFieldReader& bits, BeepBoxSong::Pattern& pattern, int parts, int& part,
-                  PointerList<SmartPointer<Any>>& shapes, Array<float>& recent, float& lastPitch);
+                  PointerList<SmartPointer<Any>>& shapes, RecentPitches& recent, float& lastPitch);
 
     BeepBoxSong& mSong;
     const char* mText;
@@ -388,17 +391,39 @@ bool SongReader::ReadPatterns() {
     return true;
 }
 
+// The recent pitches of a channel, most recent first (at most 8).
+struct RecentPitches {
+    float pitches[kRecentPitchCap + 1];
+    int count = 0;
+
+    bool Contains(float pitch) const {
+        for (int i = 0; i < count; ++i)
+            if (pitches[i] == pitch) return true;
+        return false;
+    }
+    void Remove(int index) {
+        for (int i = index; i + 1 < count; ++i) pitches[i] = pitches[i + 1];
+        --count;
+    }
+    // To the front; the last entry drops out past the cap.
+    void PushFront(float pitch) {
+        for (int i = count; i > 0; --i) pitches[i] = pitches[i - 1];
+        pitches[0] = pitch;
+        if (count < kRecentPitchCap) ++count;
+    }
+};
+
 bool SongReader::ReadChannelPatterns(BitFieldReader& bits, int c, int instrumentBits) {
     BeepBoxSong::Channel* channel = mSong.channels[c].Get();
     bool pitch = IsPitchChannel(c);
     float offset = pitch ? static_cast<float>(12 * channel->octave) : 0.0f;
     static constexpr float kPitchStart[] = {12, 19, 24, 31, 36, 7, 0};
     static constexpr float kNoiseStart[] = {4, 6, 7, 2, 3, 8, 0, 10};
-    Array<float> recent;
+    RecentPitches recent;
     if (pitch) {
-        for (float p : kPitchStart) recent.Add(p + offset);
+        for (float p : kPitchStart) recent.pitches[recent.count++] = p + offset;
     } else {
-        for (float p : kNoiseStart) recent.Add(p + offset);
+        for (float p : kNoiseStart) recent.pitches[recent.count++] = p + offset;
     }
     PointerList<SmartPointer<Any>> shapes;
     float lastPitch = offset + (pitch ? 12.0f : 4.0f);
@@ -417,14 +442,8 @@ bool SongReader::ReadChannelPatterns(BitFieldReader& bits, int c, int instrument
     return true;
 }
 
-bool Contains(const Array<float>& list, float pitch) {
-    for (int i = 0; i < list.mSize; ++i)
-        if (list.mData[i] == pitch) return true;
-    return false;
-}
-
 bool SongReader::ReadNote(BitFieldReader& bits, BeepBoxSong::Pattern& pattern, int parts, int& part,
-                          PointerList<SmartPointer<Any>>& shapes, Array<float>& recent, float& lastPitch) {
+                          PointerList<SmartPointer<Any>>& shapes, RecentPitches& recent, float& lastPitch) {
     SmartPointer<Any> shape;
     if (bits.Read(1) == 1) {
         int index = bits.ReadLongTail(0, 0);
@@ -461,20 +480,30 @@ bool SongReader::ReadNote(BitFieldReader& bits, BeepBoxSong::Pattern& pattern, i
     shapes.Insert(shape, 0);
     if (shapes.mCount > kRecentShapeCap) shapes.Remove(shapes.mCount - 1);
 
-    SmartPointer<BeepBoxSong::Note> note =
-        BeepBoxSong::MakeNote(0.0f, part, part + shape->length, static_cast<float>(shape->initialVolume), false);
-    note->pitches.Reset();
-    while (note->pins.mCount > 1) note->pins.Remove(note->pins.mCount - 1);
+    // What MakeNote(0, part, part + length, initialVolume, false) gives once
+    // its pitches are emptied and its pins cut back to the first.
+    SmartPointer<BeepBoxSong::Note> note(new BeepBoxSong::Note);
+    note->start = part;
+    note->end = part + shape->length;
+    note->pitches.GuaranteeSize(shape->pitchCount, false);
+    note->pins.GuaranteeSize(shape->pins.mCount + 1);
+    SmartPointer<BeepBoxSong::NotePin> firstPin(new BeepBoxSong::NotePin);
+    firstPin->volume = static_cast<float>(shape->initialVolume);
+    note->pins.Add(firstPin);
 
-    Array<float> bendPitches;
+    // A pin lasts a part at least, so a shape holds at most a bar's parts of
+    // bends; the note's first pitch goes in front of them.
+    float bendPitches[kMaxBarParts + 2];
+    int bendCount = 0;
+    if (shape->bendCount > kMaxBarParts) return false;
     int total = shape->pitchCount + shape->bendCount;
     for (int i = 0; i < total; ++i) {
         float pitch;
         if (bits.Read(1) == 1) {
             int index = bits.Read(3);
-            if (index >= recent.mSize) return false;
-            pitch = recent.mData[index];
-            recent.DeleteElement(index);
+            if (index >= recent.count) return false;
+            pitch = recent.pitches[index];
+            recent.Remove(index);
         } else {
             bool down = bits.Read(1) == 1;
             int steps = bits.ReadLongTail(1, 3);
@@ -485,26 +514,26 @@ bool SongReader::ReadNote(BitFieldReader& bits, BeepBoxSong::Pattern& pattern, i
                 do {
                     pitch += down ? -1.0f : 1.0f;
                     if (++moves > kMaxPitchMoves) return false;
-                } while (Contains(recent, pitch));
+                } while (recent.Contains(pitch));
             }
         }
-        recent.InsertElement(pitch, 0);
-        if (recent.mSize > kRecentPitchCap) recent.ForceSize(kRecentPitchCap);
+        recent.PushFront(pitch);
         if (i < shape->pitchCount) {
-            note->pitches.Add(pitch);
+            note->pitches.mData[i] = pitch;
         } else {
-            bendPitches.Add(pitch);
+            bendPitches[1 + bendCount++] = pitch;
         }
         lastPitch = i == shape->pitchCount - 1 ? note->pitches.mData[0] : pitch;
     }
 
     float first = note->pitches.mData[0];
-    bendPitches.InsertElement(first, 0);
+    bendPitches[0] = first;
+    int front = 0;
     for (int i = 0; i < shape->pins.mCount; ++i) {
         const Any& pin = *shape->pins[i];
-        if (pin.bends && bendPitches.mSize > 1) bendPitches.DeleteElement(0);
+        if (pin.bends && front < bendCount) ++front;
         SmartPointer<BeepBoxSong::NotePin> notePin(new BeepBoxSong::NotePin);
-        notePin->interval = static_cast<int>(bendPitches.mData[0] - first);
+        notePin->interval = static_cast<int>(bendPitches[front] - first);
         notePin->time = pin.time;
         notePin->volume = static_cast<float>(pin.volume);
         note->pins.Add(notePin);
