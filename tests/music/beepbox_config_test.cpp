@@ -11,7 +11,7 @@
 #include "engine/foundation/kesp_random.h"
 #include "game/music/beepbox_config.h"
 #include "game/music/beepbox_song.h"
-#include "music_support.h"
+#include "tests/support/music_support.h"
 
 namespace {
 

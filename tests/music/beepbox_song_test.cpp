@@ -6,7 +6,7 @@
 #include <string>
 
 #include "game/music/beepbox_song.h"
-#include "music_support.h"
+#include "tests/support/music_support.h"
 
 namespace {
 

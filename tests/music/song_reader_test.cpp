@@ -7,7 +7,7 @@
 
 #include "game/music/beepbox_config.h"
 #include "game/music/beepbox_song.h"
-#include "music_support.h"
+#include "tests/support/music_support.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "engine/foundation/kesp_random.h"
 #include "game/music/beepbox_song.h"
-#include "music_support.h"
+#include "tests/support/music_support.h"
 #include "tools/song_text/song_text.h"
 
 namespace {
