@@ -21,22 +21,78 @@ function(ztp_library name)
   endif()
 endfunction()
 
-# ztp_test(name LABEL label [TIMEOUT seconds] SOURCES ... [DEPS ...])
-# A GoogleTest executable whose tests CTest discovers one by one.
+# ztp_test(name LABEL label [TIMEOUT seconds] [STANDALONE] SOURCES ... [DEPS ...])
+# Test sources whose cases CTest discovers one by one. Every folder of one
+# label builds into one program, tests/<label>/ztp_<label>_tests (far fewer
+# links): `name` is an object library, so target_compile_definitions,
+# target_include_directories and add_dependencies on it still work. A source
+# listed by two folders of a label is compiled once. STANDALONE keeps a
+# program of its own, for tests that replace library symbols or set up the
+# whole process for every case.
 function(ztp_test name)
-  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;DEPS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
-  # TIMEOUT seconds: the limit of each discovered test.
-  set(timeout "")
-  if(ARG_TIMEOUT)
-    set(timeout TIMEOUT ${ARG_TIMEOUT})
+  cmake_parse_arguments(ARG "STANDALONE" "LABEL;TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  _ztp_test_pch()
+  if(ARG_STANDALONE)
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+    target_precompile_headers(${name} REUSE_FROM ztp_test_pch)
+    if(ZTP_SANITIZE OR ZTP_FUZZ)
+      target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/sanitize_keep_libraries.cpp)
+    endif()
+    _ztp_discover_tests(${name} ${ARG_LABEL} "${ARG_TIMEOUT}" ${CMAKE_CURRENT_BINARY_DIR})
+    return()
   endif()
-  if(ZTP_SANITIZE OR ZTP_FUZZ)
-    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/sanitize_keep_libraries.cpp)
+  get_property(seen GLOBAL PROPERTY ZTP_TEST_SOURCES_${ARG_LABEL})
+  set(sources)
+  foreach(source ${ARG_SOURCES})
+    get_filename_component(source ${source} ABSOLUTE)
+    if(NOT source IN_LIST seen)
+      list(APPEND sources ${source})
+      set_property(GLOBAL APPEND PROPERTY ZTP_TEST_SOURCES_${ARG_LABEL} ${source})
+    endif()
+  endforeach()
+  add_library(${name} OBJECT ${sources})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} GTest::gtest)
+  target_precompile_headers(${name} REUSE_FROM ztp_test_pch)
+  get_property(labels GLOBAL PROPERTY ZTP_TEST_LABELS)
+  if(NOT ARG_LABEL IN_LIST labels)
+    set_property(GLOBAL APPEND PROPERTY ZTP_TEST_LABELS ${ARG_LABEL})
   endif()
-  # Test names start with the label ("platform:PlatformVfs.Joining") so both
-  # `ctest -L platform` and `ctest -R platform` select an area.
+  set_property(GLOBAL APPEND PROPERTY ZTP_TEST_PARTS_${ARG_LABEL} ${name})
+  # The program's limit per case: the largest its folders ask, or none when
+  # one folder asks none.
+  get_property(timeout GLOBAL PROPERTY ZTP_TEST_TIMEOUT_${ARG_LABEL})
+  if(NOT ARG_TIMEOUT OR timeout STREQUAL "none")
+    set(timeout none)
+  elseif(NOT timeout OR ARG_TIMEOUT GREATER timeout)
+    set(timeout ${ARG_TIMEOUT})
+  endif()
+  set_property(GLOBAL PROPERTY ZTP_TEST_TIMEOUT_${ARG_LABEL} ${timeout})
+endfunction()
+
+# The precompiled header every test source shares (tests/support/test_pch.h):
+# GoogleTest alone is most of a test source's compile time.
+function(_ztp_test_pch)
+  if(TARGET ztp_test_pch)
+    return()
+  endif()
+  set(source ${CMAKE_BINARY_DIR}/tests/test_pch.cpp)
+  if(NOT EXISTS ${source})
+    file(WRITE ${source} "// Builds the shared precompiled header.\n")
+  endif()
+  add_library(ztp_test_pch OBJECT ${source})
+  target_link_libraries(ztp_test_pch PUBLIC GTest::gtest)
+  target_precompile_headers(ztp_test_pch PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/test_pch.h)
+endfunction()
+
+# Discovers a program's cases, named with the label first
+# ("platform:PlatformVfs.Joining") so both `ctest -L platform` and
+# `ctest -R platform` select an area.
+function(_ztp_discover_tests program label timeout folder)
+  set(timeout_property "")
+  if(timeout AND NOT timeout STREQUAL "none")
+    set(timeout_property TIMEOUT ${timeout})
+  endif()
   set(env "")
   if(ZTP_SANITIZE OR ZTP_FUZZ)
     # Leak detection stays on; only the system libraries' own leaks listed
@@ -44,11 +100,35 @@ function(ztp_test name)
     set(env ENVIRONMENT
       "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan-suppressions.txt:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   endif()
-  gtest_discover_tests(${name}
-    TEST_PREFIX "${ARG_LABEL}:"
-    PROPERTIES LABELS "${ARG_LABEL}" ${env} ${timeout}
+  gtest_discover_tests(${program}
+    TEST_PREFIX "${label}:"
+    WORKING_DIRECTORY ${folder}
+    PROPERTIES LABELS "${label}" ${env} ${timeout_property}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# ztp_test_programs(): links each label's program from its folders' objects;
+# called once, after every test folder.
+function(ztp_test_programs)
+  get_property(labels GLOBAL PROPERTY ZTP_TEST_LABELS)
+  foreach(label ${labels})
+    get_property(parts GLOBAL PROPERTY ZTP_TEST_PARTS_${label})
+    get_property(timeout GLOBAL PROPERTY ZTP_TEST_TIMEOUT_${label})
+    set(program ztp_${label}_tests)
+    set(folder ${CMAKE_BINARY_DIR}/tests/${label})
+    set(main ${CMAKE_BINARY_DIR}/tests/${label}_main.cpp)
+    if(NOT EXISTS ${main})
+      file(WRITE ${main} "// The cases come from the folders' objects; gtest_main runs them.\n")
+    endif()
+    add_executable(${program} ${main})
+    target_link_libraries(${program} PRIVATE ${parts} GTest::gtest GTest::gtest_main)
+    if(ZTP_SANITIZE OR ZTP_FUZZ)
+      target_sources(${program} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/sanitize_keep_libraries.cpp)
+    endif()
+    set_target_properties(${program} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${folder})
+    _ztp_discover_tests(${program} ${label} "${timeout}" ${folder})
+  endforeach()
 endfunction()
 
 # ztp_bench(name SOURCES ... [DEPS ...])

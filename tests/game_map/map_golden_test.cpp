@@ -30,7 +30,7 @@ namespace {
 constexpr int kWidth = 569;
 constexpr int kHeight = 320;
 
-class ScreenGolden : public ::testing::Test {
+class MapScreenGolden : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under Xvfb (scripts/test starts one)";
@@ -115,7 +115,7 @@ protected:
     std::unique_ptr<InGameMenu> menu;
 };
 
-TEST_F(ScreenGolden, MapOverABuiltInLevelMatchesTheStoredPicture) {
+TEST_F(MapScreenGolden, MapOverABuiltInLevelMatchesTheStoredPicture) {
     LoadLevel();
     const std::vector<unsigned char> frame = DrawFrame(4);
     ASSERT_EQ(frame.size(), static_cast<size_t>(kWidth * kHeight * 4));

@@ -38,7 +38,7 @@ struct PictureServices : test_world::PageServices {
     Font* PlayFont(int role) override { return gAppServices.PlayFont(role); }
 };
 
-class ScreenGolden : public ::testing::Test {
+class MenuScreenGolden : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under Xvfb";
@@ -115,13 +115,13 @@ protected:
     std::unique_ptr<InGameMenu> menu;
 };
 
-TEST_F(ScreenGolden, MenuOverTheLevelMatchesTheStoredPicture) {
+TEST_F(MenuScreenGolden, MenuOverTheLevelMatchesTheStoredPicture) {
     const std::vector<unsigned char> frame = DrawFrame(1.0f);
     Compare(frame, "menu.png");
     EXPECT_TRUE(DrawFrame(1.0f) == frame);
 }
 
-TEST_F(ScreenGolden, HalfFadedMenuSlidesItsButtonsIn) {
+TEST_F(MenuScreenGolden, HalfFadedMenuSlidesItsButtonsIn) {
     const std::vector<unsigned char> half = DrawFrame(0.5f);
     Compare(half, "menu_half.png");
     EXPECT_FALSE(half == DrawFrame(1.0f));

@@ -73,7 +73,7 @@ bool RunUntil(const std::function<bool()>& done, int seconds = 60) {
     return true;
 }
 
-TEST(ScreenGolden, RestartQuestionOverTheFirstLevel) {
+TEST(MsgBoxScreenGolden, RestartQuestionOverTheFirstLevel) {
     char folder[] = "/tmp/ztp-msgbox-golden-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     const std::string home = folder;

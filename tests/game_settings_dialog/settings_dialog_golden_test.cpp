@@ -26,7 +26,7 @@ namespace {
 constexpr int kWidth = 569;
 constexpr int kHeight = 320;
 
-class ScreenGolden : public ::testing::Test {
+class SettingsScreenGolden : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under Xvfb";
@@ -73,9 +73,9 @@ protected:
     GameSettingsDialog* dialog = nullptr;
 };
 
-TEST_F(ScreenGolden, SettingsDialogSetupPanel) { Compare(DrawFrame(), "settings_setup.png"); }
+TEST_F(SettingsScreenGolden, SettingsDialogSetupPanel) { Compare(DrawFrame(), "settings_setup.png"); }
 
-TEST_F(ScreenGolden, SettingsDialogControlsPanel) {
+TEST_F(SettingsScreenGolden, SettingsDialogControlsPanel) {
     dialog->NextPanel(dialog->mControlsPanel);
     for (int i = 0; i < 40 && dialog->mSlide != 0; ++i) gApp.Core_Update();
     ASSERT_EQ(dialog->mSlide, 0);

@@ -35,7 +35,7 @@ struct GoldenServices : win_test::WinServices {
     }
 };
 
-class ScreenGolden : public ::testing::Test {
+class WinScreenGolden : public ::testing::Test {
 protected:
     void SetUp() override {
         BeginGoldenRender(g, host, kWidth, kHeight);
@@ -88,7 +88,7 @@ protected:
     Plazaro plazaro;
 };
 
-TEST_F(ScreenGolden, WinScreenMatchesTheStoredPictures) {
+TEST_F(WinScreenGolden, WinScreenMatchesTheStoredPictures) {
     WinGame screen;
     // Half faded in: the backdrop shows through cover and banner.
     while (screen.mUpdates < 25) screen.Update();
