@@ -531,7 +531,8 @@ void FreeTexture() {
     gTextureBackend = nullptr;
 }
 
-void Upload(GraphicsBackend& core) {
+// The texture follows the view's size, shown or hidden.
+void EnsureTexture(GraphicsBackend& core) {
     if (gTexture < 0 || gTextureWidth != gWidth || gTextureHeight != gHeight || gTextureBackend != &core) {
         FreeTexture();
         if (gImage) cairo_surface_destroy(gImage);
@@ -543,6 +544,9 @@ void Upload(GraphicsBackend& core) {
         gTextureBackend = &core;
         gDamage = {0, 0, gWidth, gHeight};
     }
+}
+
+void Upload(GraphicsBackend& core) {
     if (gDamage.width <= 0 || gDamage.height <= 0 || gTexture < 0) return;
     const GdkRectangle area = gDamage;
     gDamage = {0, 0, 0, 0};
@@ -743,8 +747,9 @@ std::string WebMenu_CurrentAddress() {
 void WebMenu_Composite(Graphics& graphics) {
     if (!gView) return;
     Resize();
-    if (!gShown || gAwaitPaint) return;
     GraphicsBackend& core = graphics.Core();
+    EnsureTexture(core);
+    if (!gShown || gAwaitPaint) return;
     Upload(core);
     if (gTexture < 0) return;
     // One quad over the whole window in pixels; the camera's half-pixel

@@ -22,3 +22,4 @@ window.addEventListener("load", function () {
   document.addEventListener("wheel", function (e) { post("wheel:" + (e.deltaY > 0 ? "down" : "up")); });
   document.addEventListener("keydown", function (e) { post("key:" + e.key); });
 });
+window.qvxSlow = function (ms) { const end = Date.now() + ms; while (Date.now() < end) {} post("slow done"); };
