@@ -259,6 +259,8 @@ void Resize() {
     gWidth = w;
     gHeight = h;
     if (gWindow) {
+        // An offscreen window is never smaller than its default size.
+        gtk_window_set_default_size(GTK_WINDOW(gWindow), w, h);
         gtk_widget_set_size_request(GTK_WIDGET(gView), w, h);
         gtk_window_resize(GTK_WINDOW(gWindow), w, h);
     }
