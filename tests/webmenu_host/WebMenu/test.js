@@ -12,7 +12,7 @@ window.qvxFrames = function () {
   const add = function (setup) { const frame = document.createElement("iframe"); setup(frame); document.body.appendChild(frame); };
   add(function (f) { f.src = "qvx://app/sub.html"; });
   add(function (f) { f.src = "data:text/html,<script>window.webkit.messageHandlers.qvx.postMessage('data')</script>"; });
-  add(function (f) { f.srcdoc = "<script>window.webkit.messageHandlers.qvx.postMessage('srcdoc')</script>"; });
+  add(function (f) { f.srcdoc = "<script>try { parent.qvxEcho('srcdoc loaded'); } catch (e) {} window.webkit.messageHandlers.qvx.postMessage('srcdoc')</script>"; });
   setTimeout(function () { post("frames done"); }, 1500);
 };
 window.qvxBig = function (bytes) { post("x".repeat(bytes)); post("after big"); };
