@@ -58,6 +58,9 @@ int WebMenu_Texture();
 void WebMenu_ViewSize(int* width, int* height);
 // Runs the main loop's pending work once, as the platform pump does.
 void WebMenu_PumpOnce();
+// Runs the view's pending work for ms milliseconds instead of sleeping, so a
+// loop that waits between frames loses no time to the view's round trips.
+void WebMenu_PumpFor(int ms);
 // Draws the view over the frame, as Graphics::Show does while it is open.
 void WebMenu_Composite(Graphics& graphics);
 // Ends the view's web process (the view reloads), for tests.

@@ -738,6 +738,16 @@ void WebMenu_ViewSize(int* width, int* height) {
 void WebMenu_PumpOnce() {
     if (gStarted) OnIdle();
 }
+void WebMenu_PumpFor(int ms) {
+    if (!gStarted) {
+        OS_Core::Sleep(ms);
+        return;
+    }
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms);
+    while (Clock::now() < end)
+        if (!g_main_context_iteration(nullptr, FALSE)) OS_Core::Sleep(1);
+}
+
 void WebMenu_TerminateWebProcess() {
     if (gView) webkit_web_view_terminate_web_process(gView);
 }

@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
             });
         }
         std::fflush(stdout);
-        OS_Core::Sleep(5);
+        WebMenu_PumpFor(5);
     }
     std::fflush(stdout);
     // The view's processes end with ours; nothing is saved.
