@@ -48,9 +48,17 @@ std::deque<std::string> gMessages;
 std::vector<std::function<void()>> gWhenReady;
 std::deque<Clock::time_point> gReloads;
 bool gReloadLogged = false;
-// The view's size in pixels and the damaged rectangle not yet uploaded.
+// The view's size in pixels; the rectangle of the frame image not yet
+// uploaded, and the view's damage since the last frame was asked for.
 int gWidth = 0, gHeight = 0;
 GdkRectangle gDamage = {0, 0, 0, 0};
+GdkRectangle gSeen = {0, 0, 0, 0};
+// A frame of the view is on its way; the view changed since it was asked.
+bool gFrameInFlight = false;
+bool gDirty = false;
+// Frames are numbered as asked; after a show only frames asked since count.
+int gFrameSerial = 0;
+int gShowSerial = 0;
 // The composite texture and its CPU copy (premultiplied B, G, R, A).
 int gTexture = -1;
 int gTextureWidth = 0, gTextureHeight = 0;
@@ -81,14 +89,14 @@ void WindowPixels(int* width, int* height) {
     }
 }
 
-void AddDamage(int x, int y, int w, int h) {
+void Unite(GdkRectangle& into, int x, int y, int w, int h) {
     GdkRectangle area = {x, y, w, h};
     GdkRectangle view = {0, 0, gWidth, gHeight};
     if (!gdk_rectangle_intersect(&area, &view, &area)) return;
-    if (gDamage.width <= 0 || gDamage.height <= 0)
-        gDamage = area;
+    if (into.width <= 0 || into.height <= 0)
+        into = area;
     else
-        gdk_rectangle_union(&gDamage, &area, &gDamage);
+        gdk_rectangle_union(&into, &area, &into);
 }
 
 // ---- serving the private scheme ----
@@ -139,6 +147,9 @@ void OnMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoint
     g_free(text);
 }
 
+// Asks the view for a fresh frame (below).
+void RequestFrame(bool force = false);
+
 // ---- showing and focus ----
 void SendFocus(bool in) {
     if (!gView) return;
@@ -161,8 +172,10 @@ void ApplyShow(bool show) {
     WebMenu_SDLTextInput(true);
     if (!gView) return;
     if (show && !was) {
+        // Nothing is drawn until a frame made after the show arrives.
         gAwaitPaint = true;
-        gtk_widget_queue_draw(GTK_WIDGET(gView));
+        RequestFrame(true);
+        gShowSerial = gFrameSerial;
     }
     if (show != was || show) SendFocus(show);
 }
@@ -245,9 +258,56 @@ void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer) {
     RunWhenReady();
 }
 
+// The view's own pixels pile up where partly transparent content is painted
+// again (each repaint is drawn over the last), so every frame is a fresh
+// rendering of the visible page: one at a time, asked for again while the
+// view keeps changing.
+void OnFrame(GObject* source, GAsyncResult* result, gpointer data) {
+    const int serial = GPOINTER_TO_INT(data);
+    if (serial == gFrameSerial) gFrameInFlight = false;
+    GError* error = nullptr;
+    cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    if (error) g_error_free(error);
+    const GdkRectangle asked = gSeen;
+    gSeen = {0, 0, 0, 0};
+    if (surface && cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE &&
+        cairo_image_surface_get_width(surface) == gWidth && cairo_image_surface_get_height(surface) == gHeight) {
+        if (!gImage || cairo_image_surface_get_width(gImage) != gWidth ||
+            cairo_image_surface_get_height(gImage) != gHeight) {
+            if (gImage) cairo_surface_destroy(gImage);
+            gImage = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, gWidth, gHeight);
+        }
+        cairo_t* cr = cairo_create(gImage);
+        cairo_set_source_surface(cr, surface, 0, 0);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(gImage);
+        if (asked.width > 0 && asked.height > 0)
+            Unite(gDamage, asked.x, asked.y, asked.width, asked.height);
+        else
+            Unite(gDamage, 0, 0, gWidth, gHeight);
+        if (serial >= gShowSerial) gAwaitPaint = false;
+    } else {
+        gDirty = true;
+    }
+    if (surface) cairo_surface_destroy(surface);
+    if (gDirty && gShown) RequestFrame();
+}
+
+void RequestFrame(bool force) {
+    if (!gView || (gFrameInFlight && !force)) return;
+    gFrameInFlight = true;
+    gDirty = false;
+    ++gFrameSerial;
+    webkit_web_view_get_snapshot(gView, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_TRANSPARENT_BACKGROUND,
+                                 nullptr, OnFrame, GINT_TO_POINTER(gFrameSerial));
+}
+
 gboolean OnDamage(GtkWidget*, GdkEventExpose* event, gpointer) {
-    AddDamage(event->area.x, event->area.y, event->area.width, event->area.height);
-    gAwaitPaint = false;
+    Unite(gSeen, event->area.x, event->area.y, event->area.width, event->area.height);
+    gDirty = true;
+    if (gShown) RequestFrame();
     return FALSE;
 }
 
@@ -264,7 +324,7 @@ void Resize() {
         gtk_widget_set_size_request(GTK_WIDGET(gView), w, h);
         gtk_window_resize(GTK_WINDOW(gWindow), w, h);
     }
-    gDamage = {0, 0, w, h};
+    gDirty = true;
 }
 
 // ---- input ----
@@ -537,31 +597,24 @@ void FreeTexture() {
 void EnsureTexture(GraphicsBackend& core) {
     if (gTexture < 0 || gTextureWidth != gWidth || gTextureHeight != gHeight || gTextureBackend != &core) {
         FreeTexture();
-        if (gImage) cairo_surface_destroy(gImage);
-        gImage = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, gWidth, gHeight);
         std::vector<unsigned char> clear(static_cast<size_t>(gWidth) * gHeight * 4, 0);
         gTexture = core.LoadTexture(gWidth, gHeight, clear.data(), 0);
         gTextureWidth = gWidth;
         gTextureHeight = gHeight;
         gTextureBackend = &core;
-        gDamage = {0, 0, gWidth, gHeight};
+        if (gImage && cairo_image_surface_get_width(gImage) == gWidth &&
+            cairo_image_surface_get_height(gImage) == gHeight)
+            gDamage = {0, 0, gWidth, gHeight};
     }
 }
 
 void Upload(GraphicsBackend& core) {
-    if (gDamage.width <= 0 || gDamage.height <= 0 || gTexture < 0) return;
+    if (gDamage.width <= 0 || gDamage.height <= 0 || gTexture < 0 || !gImage) return;
+    if (cairo_image_surface_get_width(gImage) != gTextureWidth ||
+        cairo_image_surface_get_height(gImage) != gTextureHeight)
+        return;
     const GdkRectangle area = gDamage;
     gDamage = {0, 0, 0, 0};
-    cairo_surface_t* source = gtk_offscreen_window_get_surface(GTK_OFFSCREEN_WINDOW(gWindow));
-    if (!source) return;
-    cairo_t* cr = cairo_create(gImage);
-    cairo_rectangle(cr, area.x, area.y, area.width, area.height);
-    cairo_clip(cr);
-    cairo_set_source_surface(cr, source, 0, 0);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(gImage);
     const int stride = cairo_image_surface_get_stride(gImage);
     const unsigned char* data = cairo_image_surface_get_data(gImage);
     core.UpdateTextureBGRA(gTexture, area.x, area.y, area.width, area.height,

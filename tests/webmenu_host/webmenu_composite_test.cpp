@@ -85,6 +85,20 @@ TEST_F(WebMenuComposite, PremultipliedViewOverTheFrame) {
     ExpectPixel(frame, 50, 50, 0, 0, 255);
 }
 
+TEST_F(WebMenuComposite, RepaintsReplaceWhatWasThere) {
+    ASSERT_TRUE(session.OpenAndLoad());
+    ASSERT_TRUE(DrawUntilComposited());
+    WebMenu_Call("qvxFlash", "20", false);
+    ASSERT_TRUE(session.PumpUntil([&] {
+        Frame();
+        return session.Has("flashed");
+    }));
+    session.PumpFor(0.2);
+    const std::vector<unsigned char> frame = Frame();
+    ExpectPixel(frame, 200, 150, 128, 0, 127);
+    ExpectPixel(frame, 50, 50, 0, 0, 255);
+}
+
 TEST_F(WebMenuComposite, OneDrawWhenShownAndNoUploadWithoutDamage) {
     ASSERT_TRUE(session.OpenAndLoad());
     ASSERT_TRUE(DrawUntilComposited());
@@ -213,6 +227,18 @@ protected:
         return value;
     }
 
+    // The field's text once it is `expected`, or the last text seen after a
+    // while (input takes its time on a busy machine).
+    std::string FieldSettlesOn(const std::string& expected) {
+        std::string value;
+        for (int i = 0; i < 40; ++i) {
+            value = Field();
+            if (value == expected) break;
+            session.PumpFor(0.25);
+        }
+        return value;
+    }
+
     WebMenuSession session{ZTP_WEBMENU_PAGES};
 };
 
@@ -245,7 +271,7 @@ TEST_F(WebMenuInput, TypedTextAndBackspace) {
     PushText("aB1");
     PushKey(SDLK_BACKSPACE);
     session.PumpFor(0.3);
-    EXPECT_EQ(Field(), "aB");
+    EXPECT_EQ(FieldSettlesOn("aB"), "aB");
 }
 
 TEST_F(WebMenuInput, KeysArriveWithTheirNames) {
@@ -267,12 +293,12 @@ TEST_F(WebMenuInput, CtrlAThenTypingReplacesTheField) {
     session.PumpFor(0.3);
     PushText("old text");
     session.PumpFor(0.3);
-    ASSERT_EQ(Field(), "old text");
+    ASSERT_EQ(FieldSettlesOn("old text"), "old text");
     PushKey(SDLK_a, KMOD_LCTRL);
     session.PumpFor(0.2);
     PushText("new");
     session.PumpFor(0.3);
-    EXPECT_EQ(Field(), "new");
+    EXPECT_EQ(FieldSettlesOn("new"), "new");
 }
 
 }  // namespace

@@ -23,3 +23,13 @@ window.addEventListener("load", function () {
   document.addEventListener("keydown", function (e) { post("key:" + e.key); });
 });
 window.qvxSlow = function (ms) { const end = Date.now() + ms; while (Date.now() < end) {} post("slow done"); };
+window.qvxFlash = function (frames) {
+  const box = document.getElementById("box");
+  let left = frames;
+  const step = function () {
+    box.style.background = left % 2 ? "rgba(255, 0, 1, 0.5)" : "rgba(255, 0, 0, 0.5)";
+    if (--left >= 0) requestAnimationFrame(step);
+    else setTimeout(function () { post("flashed"); }, 300);
+  };
+  step();
+};
