@@ -53,6 +53,7 @@ bool gReloadLogged = false;
 int gWidth = 0, gHeight = 0;
 GdkRectangle gDamage = {0, 0, 0, 0};
 GdkRectangle gSeen = {0, 0, 0, 0};
+GdkRectangle gAsked = {0, 0, 0, 0};
 // A frame of the view is on its way; the view changed since it was asked.
 bool gFrameInFlight = false;
 bool gDirty = false;
@@ -268,8 +269,8 @@ void OnFrame(GObject* source, GAsyncResult* result, gpointer data) {
     GError* error = nullptr;
     cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
     if (error) g_error_free(error);
-    const GdkRectangle asked = gSeen;
-    gSeen = {0, 0, 0, 0};
+    const GdkRectangle asked = gAsked;
+    gAsked = {0, 0, 0, 0};
     if (surface && cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE &&
         cairo_image_surface_get_width(surface) == gWidth && cairo_image_surface_get_height(surface) == gHeight) {
         if (!gImage || cairo_image_surface_get_width(gImage) != gWidth ||
@@ -299,6 +300,8 @@ void RequestFrame(bool force) {
     if (!gView || (gFrameInFlight && !force)) return;
     gFrameInFlight = true;
     gDirty = false;
+    if (gSeen.width > 0 && gSeen.height > 0) Unite(gAsked, gSeen.x, gSeen.y, gSeen.width, gSeen.height);
+    gSeen = {0, 0, 0, 0};
     ++gFrameSerial;
     webkit_web_view_get_snapshot(gView, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_TRANSPARENT_BACKGROUND,
                                  nullptr, OnFrame, GINT_TO_POINTER(gFrameSerial));
