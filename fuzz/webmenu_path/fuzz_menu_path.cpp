@@ -1,11 +1,13 @@
 // Address bytes into the private scheme's mapping: no answer names a file
 // outside the menu folder, and a 404 opens nothing. The same bytes go through
-// the base64 decoder (read back after encoding) and the UTF-8 repair of page
-// calls (its output is valid and repairs to itself).
+// the base64 decoder (read back after encoding), the API origin and query
+// escaping of the start page, and the UTF-8 repair of page calls (its output
+// is valid and repairs to itself).
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -61,6 +63,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string decoded = WebMenu_Base64Decode(bytes);
     if (decoded.size() > size) std::abort();
     if (WebMenu_Base64Decode(WebMenu_Base64Encode(decoded)) != decoded) std::abort();
+
+    // The API origin that goes into a header, and a start-page query value.
+    const std::string origin = WebMenu_Origin(bytes);
+    if (!origin.empty()) {
+        if (bytes.compare(0, origin.size(), origin) != 0) std::abort();
+        for (const char c : origin)
+            if (c == ';' || c == ',' || c == ' ' || c == '\'' || static_cast<unsigned char>(c) < 0x21) std::abort();
+    }
+    for (const char c : WebMenu_QueryEscape(bytes))
+        if (!std::isalnum(static_cast<unsigned char>(c)) && !std::strchr("-._~%", c)) std::abort();
 
     const std::string repaired = WebMenu_RepairUtf8(bytes);
     if (!ValidUtf8(repaired)) std::abort();
