@@ -1,6 +1,7 @@
 // The web menus' host on WebKitGTK: an offscreen GTK window holds the view,
-// its pixels are drawn over the game's frame, and the view's callbacks run on
-// the main thread inside the platform pump.
+// whose damage brings fresh renderings of the visible page that are drawn
+// over the game's frame; the view's callbacks run on the main thread inside
+// the platform pump.
 
 #include <SDL.h>
 #include <fcntl.h>
