@@ -21,7 +21,9 @@ public:
         *width = it->second.first;
         *height = it->second.second;
     }
+    void UpdateTextureBGRA(int, int, int, int, int, const void*, int) override { ++uploads; }
     long draws = 0;
+    long uploads = 0;
     int next = 1;
     std::map<int, std::pair<int, int>> sizes;
 };

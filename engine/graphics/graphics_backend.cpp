@@ -88,6 +88,9 @@ public:
         return Graphics_Core::CreateRenderer(width, height, rgba, readable);
     }
     void UnloadTexture(int texture) override { Graphics_Core::UnloadTexture(texture); }
+    void UpdateTextureBGRA(int texture, int x, int y, int width, int height, const void* pixels, int stride) override {
+        Graphics_Core::UpdateTextureBGRA(texture, x, y, width, height, pixels, stride);
+    }
     void GetTextureDimensions(int texture, int* width, int* height) override {
         Graphics_Core::GetTextureDimensions(texture, width, height);
     }
@@ -101,6 +104,7 @@ public:
 
     void RenderNormal() override { Graphics_Core::RenderNormal(); }
     void RenderAdditive() override { Graphics_Core::RenderAdditive(); }
+    void RenderPremultiplied() override { Graphics_Core::RenderPremultiplied(); }
     void RenderMultiply() override { Graphics_Core::RenderMultiply(); }
     void RenderWhite(bool on) override { Graphics_Core::RenderWhite(on); }
     void SetRenderWhiteColor(float* rgba) override { Graphics_Core::SetRenderWhiteColor(rgba); }

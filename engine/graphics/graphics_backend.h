@@ -49,6 +49,8 @@ public:
     virtual int LoadTexture(int width, int height, void* pixels, int format) { return -1; }
     virtual int CreateRenderer(int width, int height, bool rgba, bool readable) { return -1; }
     virtual void UnloadTexture(int texture) {}
+    // Replaces a rectangle of a texture with B, G, R, A bytes (stride bytes a row).
+    virtual void UpdateTextureBGRA(int texture, int x, int y, int width, int height, const void* pixels, int stride) {}
     virtual void GetTextureDimensions(int texture, int* width, int* height) {}
     virtual void Filter(bool linear) {}
     virtual void Clamp() {}
@@ -61,6 +63,8 @@ public:
     // ---- render modes and clipping ----
     virtual void RenderNormal() {}
     virtual void RenderAdditive() {}
+    // Premultiplied colour over the frame: one, 1 - source alpha.
+    virtual void RenderPremultiplied() {}
     virtual void RenderMultiply() {}
     virtual void RenderWhite(bool on) {}
     virtual void SetRenderWhiteColor(float* rgba) {}

@@ -152,7 +152,11 @@ public:
     void Multitasking(bool inForeground);
     void BeginRender();
     void EndRender();
+    // Draws the letterbox margins and the overlay, then presents the frame.
     void Show();
+    // Drawn over the whole finished frame, margins included, just before it
+    // is presented (the web menus install theirs); null for none.
+    static void (*gOverlay)(Graphics& graphics);
     void Clear(float r, float g, float b, float a);
     void ClearZ(float z);
     // The application's update count (0 without one).

@@ -163,8 +163,11 @@ void Graphics::SystemNotify(String notice) {
 
 void Graphics::Multitasking(bool inForeground) { Graphics_Core::Multitasking(inForeground); }
 
+void (*Graphics::gOverlay)(Graphics& graphics) = nullptr;
+
 void Graphics::Show() {
     if (mLetterbox.x == 0.0f && mLetterbox.y == 0.0f) {
+        if (gOverlay) gOverlay(*this);
         Core().Show();
         return;
     }
@@ -185,6 +188,7 @@ void Graphics::Show() {
     mTranslation.x = mBaseTranslation.x + mLetterbox.x * 0.5f;
     mTranslation.y = mBaseTranslation.y + mLetterbox.y * 0.5f;
     EndRender();
+    if (gOverlay) gOverlay(*this);
     Core().Show();
 }
 

@@ -145,6 +145,9 @@ int LoadTexture(int width, int height, const void* pixels, int format);
 // A render target (format 0 when rgba, else 1), with a read-back buffer when readable.
 int CreateRenderer(int width, int height, bool rgba, bool readable);
 void UnloadTexture(int handle);
+// Replaces a w x h rectangle at (x, y) of a format-0 texture with B, G, R, A
+// bytes (stride bytes a row). False for a bad handle or rectangle.
+bool UpdateTextureBGRA(int handle, int x, int y, int width, int height, const void* pixels, int stride);
 void GetTextureDimensions(int handle, int* width, int* height);
 void SetTexture(int handle, const char* unused = nullptr);
 void SetMultiTexture(int unused, int handle, const char* unusedName = nullptr);
@@ -241,6 +244,8 @@ void GetViewport(float* out);
 
 void RenderNormal();
 void RenderAdditive();
+// Premultiplied colour over the frame (one, 1 - source alpha).
+void RenderPremultiplied();
 void RenderMultiply();
 void RenderWhite(bool on);
 void SetRenderWhiteColor(const float* color);

@@ -105,6 +105,7 @@ void GetViewport(float* out) {
 
 void RenderNormal() { Render::SetBlend(gIsRenderToTexture ? Render::kBlendSeparate : Render::kBlendNormal); }
 void RenderAdditive() { Render::SetBlend(Render::kBlendAdditive); }
+void RenderPremultiplied() { Render::SetBlend(Render::kBlendPremultiplied); }
 void RenderMultiply() { Render::SetBlend(Render::kBlendMultiply); }
 void RenderWhite(bool on) { Render::SetWhite(on); }
 

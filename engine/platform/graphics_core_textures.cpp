@@ -207,6 +207,16 @@ bool ShapeStruct::MakeLive() {
     return true;
 }
 
+bool UpdateTextureBGRA(int handle, int x, int y, int width, int height, const void* pixels, int stride) {
+    if (!ValidTexture(handle) || !pixels || width < 1 || height < 1 || x < 0 || y < 0) return false;
+    TextureStruct& entry = gTextureList[handle];
+    if (entry.format != 0 && entry.format != 8888) return false;
+    if (x + width > entry.width || y + height > entry.height || stride < width * 4) return false;
+    if (!entry.MakeLive() || entry.texture <= 0) return false;
+    Render::UpdateTextureBGRA(static_cast<unsigned int>(entry.texture), x, y, width, height, pixels, stride);
+    return true;
+}
+
 void UnloadTexture(int handle) {
     if (!ValidTexture(handle)) return;
     TextureStruct& entry = gTextureList[handle];

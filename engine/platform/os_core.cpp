@@ -558,10 +558,14 @@ void QueryBytes(const char* text, void** data, int* length) {}
 // ---------------------------------------------------------------------------
 // Platform messages
 
+bool (*gEventHook)(const SDL_Event& event) = nullptr;
+void (*gIdleHook)() = nullptr;
+
 void Pump() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         Input_Core::LogEvent(event);
+        if (gEventHook && gEventHook(event)) continue;
         switch (event.type) {
             case SDL_QUIT:
                 gWantShutdown = true;
@@ -629,6 +633,7 @@ void Pump() {
                 break;
         }
     }
+    if (gIdleHook) gIdleHook();
 }
 
 void PushOSMessage(int type, int id, int x, int y, int z, void* data) {

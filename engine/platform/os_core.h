@@ -146,7 +146,11 @@ extern int gTouchHash;
 extern unsigned char gXMouseButton[5];
 
 // Turns every pending SDL event into at most one message. Main thread only.
+// With hooks installed, each event goes to gEventHook first (true: taken,
+// no message) and gIdleHook runs once after the events.
 void Pump();
+extern bool (*gEventHook)(const SDL_Event& event);
+extern void (*gIdleHook)();
 void PushOSMessage(int type, int id, int x, int y, int z, void* data);
 void PushOSMessageNoThread(int type, int id, int x, int y, int z, void* data);
 // A drain: GetFirstOSMessage, then GetNextOSMessage until false; reaching the

@@ -208,6 +208,9 @@ void SetBlend(int mode) {
         case kBlendMultiply:
             glBlendFunc(GL_ZERO, GL_SRC_COLOR);
             break;
+        case kBlendPremultiplied:
+            glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            break;
         default:
             break;
     }
@@ -298,6 +301,16 @@ unsigned int CreateTexture(int width, int height, int format, const void* pixels
         glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(pixelFormat), width, height, 0, pixelFormat, type, pixels);
     glBindTexture(GL_TEXTURE_2D, gBoundTexture[0]);
     return texture;
+}
+
+void UpdateTextureBGRA(unsigned int texture, int x, int y, int width, int height, const void* pixels, int stride) {
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, stride / 4);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glBindTexture(GL_TEXTURE_2D, gBoundTexture[0]);
 }
 
 void DeleteTexture(unsigned int texture) {

@@ -16,6 +16,8 @@ enum BlendMode : int {
     kBlendSeparate = 1,
     kBlendAdditive = 2,
     kBlendMultiply = 3,
+    // Premultiplied colour over the frame: one, 1 - source alpha.
+    kBlendPremultiplied = 4,
 };
 enum Cull : int { kCullOff = 0, kCullClockwiseFront = 1, kCullCounterClockwiseFront = 2 };
 enum DepthTest : int {
@@ -66,6 +68,9 @@ void Flush();
 
 unsigned int CreateTexture(int width, int height, int format, const void* pixels);
 void DeleteTexture(unsigned int texture);
+// Replaces a w x h rectangle at (x, y) of an RGBA texture with B, G, R, A
+// bytes; stride is the source's bytes per row.
+void UpdateTextureBGRA(unsigned int texture, int x, int y, int width, int height, const void* pixels, int stride);
 void BindTexture(int unit, unsigned int texture, bool linear);
 void WrapTexture(bool repeat);
 unsigned int CreateFramebuffer(unsigned int texture);

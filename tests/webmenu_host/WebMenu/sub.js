@@ -1,0 +1,2 @@
+try { parent.qvxEcho("sub loaded"); } catch (e) {}
+window.webkit.messageHandlers.qvx.postMessage("sub");
