@@ -6,6 +6,7 @@
 
 #include "engine/app/kesp_app.h"
 #include "engine/app/kesp_cloudqueue.h"
+#include "engine/platform/cloud_store.h"
 #include "engine/platform/graphics_core.h"
 #include "engine/platform/os_core_files.h"
 
@@ -56,6 +57,14 @@ void SecurePrivateFolders() {
         MakePrivateFolders(root);
         chmod(root.c_str(), 0700);
     }
+}
+
+int RemoveOrphanedWrites() {
+    int removed = 0;
+    for (const char* scheme : {"sandbox://", "cloud://", "cache://", "scratch://"})
+        removed += OS_Core::RemoveOrphanedWrites(Common::FixPath(scheme).c_str());
+    removed += OS_Core::RemoveOrphanedWrites(OS_Core::CloudStoreFolder().c_str());
+    return removed;
 }
 
 bool AppHost::WriteFile(const char* path, const char* bytes, int count) {

@@ -49,3 +49,8 @@ bool IsPrivatePath(const std::string& real);
 // Creates the sandbox and cloud folders owner-only (0700), or narrows them
 // to that when they exist.
 void SecurePrivateFolders();
+// Removes what writes killed before their rename left behind (the files
+// "<target>.~<pid>.<serial>" of processes no longer running) from every folder
+// the application writes: the sandbox, cloud, cache and staging folders and
+// the cloud store. Answers how many files went.
+int RemoveOrphanedWrites();

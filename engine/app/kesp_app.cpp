@@ -230,6 +230,7 @@ void App::Go(bool run) {
     OS_Core::SetPublisher(mPublisher.c());
     OS_Core::SetAppVersion(mAppVersion.c());
     SecurePrivateFolders();
+    RemoveOrphanedWrites();
     gSocial.Go();
     LoadSettings();
     gRand.Seed(static_cast<int>(Tick()));

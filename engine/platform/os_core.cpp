@@ -395,11 +395,18 @@ bool Output(const char* text) {
 }
 
 void Printf(const char* format, ...) {
-    char buffer[10000];
+    // One byte kept for the line break.
+    char buffer[10001];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
+    std::vsnprintf(buffer, sizeof buffer - 1, format, args);
     va_end(args);
+    // Every line ends with its break, so lines never run into each other.
+    size_t length = std::strlen(buffer);
+    if (length > 0 && buffer[length - 1] != '\n') {
+        buffer[length] = '\n';
+        buffer[length + 1] = '\0';
+    }
     Output(buffer);
 }
 
@@ -410,6 +417,8 @@ void Error(const char* format, ...) {
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
     std::fputs(buffer, stdout);
+    const size_t length = std::strlen(buffer);
+    if (length > 0 && buffer[length - 1] != '\n') std::fputc('\n', stdout);
     std::fflush(stdout);
     std::exit(1);
 }

@@ -65,7 +65,7 @@ void Sleep(int ms);
 // ---- console output (standard output) ----
 // Writes the text unchanged; answers true.
 bool Output(const char* text);
-// No newline is added.
+// Ends the text with a newline unless it ends with one (or is empty).
 void Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Writes the message and ends the process with exit status 1.
 [[noreturn]] void Error(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,7 +1,9 @@
 #include "engine/platform/os_core_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -645,6 +647,77 @@ bool WriteFile(const char* path, const void* data, int length) {
         return false;
     }
     return true;
+}
+
+bool IsWriteTemporaryName(const char* name, long* pid) {
+    if (!name) return false;
+    const char* mark = std::strstr(name, ".~");
+    // The last ".~": a target's own name may hold one.
+    for (const char* next = mark; next; next = std::strstr(next + 2, ".~")) mark = next;
+    if (!mark || mark == name) return false;
+    const char* digits = mark + 2;
+    const char* dot = std::strchr(digits, '.');
+    if (!dot || dot == digits || dot[1] == '\0') return false;
+    long value = 0;
+    for (const char* p = digits; p < dot; ++p) {
+        if (*p < '0' || *p > '9' || value > 99999999) return false;
+        value = value * 10 + (*p - '0');
+    }
+    for (const char* p = dot + 1; *p; ++p)
+        if (*p < '0' || *p > '9') return false;
+    if (value <= 0) return false;
+    if (pid) *pid = value;
+    return true;
+}
+
+namespace {
+
+// Whether the process may still be writing: it exists (a process of another
+// user counts too), or it is this one.
+bool ProcessRuns(long pid) {
+    if (pid == static_cast<long>(getpid())) return true;
+    if (pid > 0x3FFFFFFF) return false;
+    return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+int RemoveOrphansIn(int folder, int depth) {
+    DIR* dir = fdopendir(folder);
+    if (!dir) {
+        close(folder);
+        return 0;
+    }
+    int removed = 0;
+    std::vector<std::string> subfolders;
+    while (dirent* entry = readdir(dir)) {
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        struct stat st;
+        if (fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        long pid = 0;
+        if (S_ISDIR(st.st_mode)) {
+            subfolders.push_back(name);
+        } else if (S_ISREG(st.st_mode) && IsWriteTemporaryName(name, &pid) && !ProcessRuns(pid)) {
+            if (unlinkat(folder, name, 0) == 0) ++removed;
+        }
+    }
+    if (depth > 0) {
+        for (const std::string& sub : subfolders) {
+            int fd = openat(folder, sub.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd >= 0) removed += RemoveOrphansIn(fd, depth - 1);
+        }
+    }
+    closedir(dir);
+    return removed;
+}
+
+}  // namespace
+
+int RemoveOrphanedWrites(const char* folder) {
+    if (!folder || !folder[0]) return 0;
+    int fd = open(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return 0;
+    // Deep enough for every folder the game makes.
+    return RemoveOrphansIn(fd, 8);
 }
 
 int DeleteFile(const char* path) {

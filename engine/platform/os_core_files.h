@@ -101,6 +101,15 @@ char* ReadPartialFile(const char* path, int n);
 // through a temporary file beside it that is renamed over the target. True
 // when the file was written.
 bool WriteFile(const char* path, const void* data, int length);
+// Whether a file name is a temporary file of WriteFile:
+// "<target>.~<pid>.<serial>", both numbers decimal. *pid receives the
+// writer's process id.
+bool IsWriteTemporaryName(const char* name, long* pid);
+// Removes the temporary files of WriteFile that a writer no longer running
+// left behind (killed during a write), in the real folder and its subfolders
+// (links are not followed). Files of running processes stay. Answers how
+// many were removed.
+int RemoveOrphanedWrites(const char* folder);
 // Removes the file; 0 on success.
 int DeleteFile(const char* path);
 bool RenameFile(const char* from, const char* to);

@@ -36,7 +36,7 @@ def drip_boss(p2, x, energy, countdown, period, doomed=False, speed=1.0):
     return [chunk(player(17, x, 140.0, (-40.5, -38.5, 79, 79), 40, energy)), chunk(own)]
 
 
-def objects(p2, x=300.0, pace=1.0, frame=1, energy=0, text=b"HELLO"):
+def objects(p2, x=300.0, pace=1.0, frame=1, energy=0, text=b"HELLO", squash=1.0, beat=2):
     f = struct.pack
     boss = f("<fff", pace, 1.0, 0.0) + b"\x00" + f("<iii", 40, 0, 10)
     if p2:
@@ -49,7 +49,7 @@ def objects(p2, x=300.0, pace=1.0, frame=1, energy=0, text=b"HELLO"):
         buzz += b"\x00" + f("<f", 1.5)
     coin = f("<ff", 2.0, 0.0) + (f("<f", 0.0) if p2 else b"")
     radio = b"\x00" + f("<i", len(text) + 1) + text + b"\x00" + (f("<i", 0) if p2 else b"")
-    phage = f("<ffffff", -9999.0, 0.0, 0.0, 2.0, 1.0, 0.0) + f("<ii", 0, frame) + b"\x02" + f("<fi", 1.0, 0)
+    phage = f("<ffffff", -9999.0, 0.0, 0.0, 2.0, 1.0, 0.0) + f("<ii", 0, frame) + f("<b", beat) + f("<fi", squash, 0)
     return [
         chunk(player(10, x, 260.0, (-60, -60, 120, 80), 40, energy)), chunk(boss),
         chunk(player(27, x - 40.0, 220.0, (0, 0, 0, 0))), chunk(f("<ffff", 0.0, 0.0, -4.5, -6.0)),
@@ -77,6 +77,8 @@ seeds = {
     "nan_position": b"\x01" + savegame(objects(True, x=NAN, pace=NAN)),
     "huge_values": b"\x01" + savegame(objects(True, x=1e10, pace=1e10, frame=-2147483648, energy=-128)),
     "empty": b"\x00",
+    # A phage frozen after a bite flips its frame at once: the lowest int32.
+    "phage_frame_min": b"\x01" + savegame(objects(True, frame=-2147483648, squash=2.0, beat=1)),
     # The drip boss weeping every tick, then doomed with its countdown at 1.
     "drip_volleys": b"\x01" + savegame(objects(True, x=200.0)[:19] + drip_boss(True, 200.0, 2, 1, 0)),
     "drip_doomed": b"\x00" + savegame(objects(False)[:19] + drip_boss(False, 250.0, 0, 5, 5, doomed=True)),

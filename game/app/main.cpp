@@ -57,5 +57,5 @@ int main(int argc, char** argv) {
     if (HasPortableSwitch(argc, argv)) gApp.SetPortableApp(true);
     gApp.Go(true);
     OS_Core::Shutdown();
-    return 0;
+    return gApp.mExitStatus;
 }

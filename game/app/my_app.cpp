@@ -109,7 +109,11 @@ void MyApp::LoadComplete() {
     AppStep("FirstScreen");
     if (mPickControls && !std::getenv("QVX_WEBMENU_TOUR")) {
         AppStep("PickControls");
-        PickControls::Go([](CPU*) { gApp.OpenFirstScreen(); });
+        // The chooser's end also runs its completion when the program closes
+        // under it; a closing program opens nothing.
+        PickControls::Go([](CPU*) {
+            if (!gApp.IsQuit()) gApp.OpenFirstScreen();
+        });
     } else {
         OpenFirstScreen();
     }
@@ -124,10 +128,14 @@ void MyApp::OpenFirstScreen() {
             return;
         case LevelSwitch::kUnknown:
             gConsole.Out("--level: no built-in level named %s", name.c_str());
-            break;
+            mExitStatus = 2;
+            Quit();
+            return;
         case LevelSwitch::kMissing:
             gConsole.Out("--level: no built-in level named %s", "");
-            break;
+            mExitStatus = 2;
+            Quit();
+            return;
         case LevelSwitch::kAbsent:
             break;
     }

@@ -55,7 +55,8 @@ public:
     // Sizes the page height units high at the shape of the visible page.
     void SizePageHigh(int height);
     // The first screen: the "--level NAME" switch when given, else
-    // StartRunning.
+    // StartRunning. A switch without a built-in level prints its line and
+    // ends the program with exit status 2.
     void OpenFirstScreen();
     // Starts the built-in level of that row as the menu's play would.
     void StartBuiltinLevel(int row);
@@ -112,6 +113,8 @@ public:
     bool mWonNoDying[11] = {};
     bool mWonKillEverything[11] = {};
     bool mWonGotEverything[11] = {};
+    // What main returns: 0, or 2 after a command line it can't follow.
+    int mExitStatus = 0;
     bool mWon[11] = {};
     HighScoreList mScoreLists[11];
     int32_t mHiliteLevel = 0;

@@ -20,6 +20,7 @@
 #include "game/entities/nubbo.h"
 #include "game/entities/player.h"
 #include "game/levels/game.h"
+#include "game/levels/level_file.h"
 #include "game/world/world.h"
 
 namespace {
@@ -190,10 +191,19 @@ void StartPreview() {
         driver->mOutPath = String(out);
         const char* format = std::getenv("QVX_PREVIEW_FORMAT");
         driver->mOldFormat = format && std::strcmp(format, "old") == 0;
+        driver->mFormatGiven = format != nullptr;
         PreviewSize(&driver->mWidth, &driver->mHeight);
         mode = driver;
     }
     gApp.mUpdateList.Add(mode);
+}
+
+bool IsOldFormatLevel(const uint8_t* bytes, size_t size) {
+    if (size < 4 || size > 0x7FFFFFFF) return false;
+    if (IsLevelFile(reinterpret_cast<const char*>(bytes), static_cast<int>(size))) return false;
+    int32_t version = 0;
+    std::memcpy(&version, bytes, sizeof version);
+    return version == 1;
 }
 
 // ---- level mode ----
@@ -229,6 +239,7 @@ void PreviewDriver::Update() {
     std::fclose(file);
     if (readFault) PreviewFail("can't open the level");
     if (bytes.empty()) PreviewFail("the level is empty");
+    if (!mFormatGiven) mOldFormat = IsOldFormatLevel(bytes.data(), bytes.size());
 
     IOBuffer copy;
     copy.WriteRaw(bytes.data(), static_cast<int>(bytes.size()));

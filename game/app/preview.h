@@ -4,6 +4,7 @@
 // into a PNG file, prints one result line and ends the process with 0 or 1.
 // With "QVX_CULL_CHECK" set the capture runs the drawing self-test instead.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/app/kesp_cpu.h"
@@ -26,6 +27,9 @@ bool ParsePreviewSize(const char* text, int* width, int* height);
 // The decimal number at the start of the text after blanks and a sign, held
 // to the int range; 0 when there is none.
 int ParsePreviewTick(const char* text);
+// Whether a level file's bytes are the old chunk layout of the built-in
+// levels: not a current-format file, and a first int32 of 1.
+bool IsOldFormatLevel(const uint8_t* bytes, size_t size);
 
 // The decimal number at the start of "QVX_PREVIEW_QUORLET" (after blanks and
 // a sign), read without the process locale; 0 when there is none or it is
@@ -56,6 +60,9 @@ public:
     String mLevelPath;
     String mOutPath;
     bool mOldFormat = false;
+    // "QVX_PREVIEW_FORMAT" was set: mOldFormat stands. Unset, the file's
+    // header decides: a chunk file of version 1 is read in the old format.
+    bool mFormatGiven = false;
     int mWidth = 0;
     int mHeight = 0;
     int mUpdates = 0;

@@ -11,6 +11,7 @@
 #include "engine/sprites/kesp_sprite.h"
 #include "game/bundles/bundle_sheets.h"
 #include "game/entities/anim.h"
+#include "game/entities/counter_math.h"
 #include "game/entities/robot.h"
 #include "game/levels/float_to_int.h"
 #include "game/levels/game_services.h"
@@ -85,7 +86,7 @@ void Phage::Update() {
         squash = std::max(1.0f, squash - 0.015f);
         if (beat > 0) return;
         int was = frame;
-        frame = 1 - frame;
+        frame = WrapSub(1, frame);
         if (was == 1 && frame == 0) {
             PlaySound("sounds://PhageNibble", pitch, size);
             pitch = pitch == 1.0f ? 1.25f : 1.0f;
@@ -150,7 +151,7 @@ void Phage::Update() {
         position.y += v.y * speed;
         if (beat == 0) {
             int was = frame;
-            frame = 1 - frame;
+            frame = WrapSub(1, frame);
             if (was == 1 && frame == 0) {
                 PlaySound("sounds://PhageNibble", pitch, (1.0f - l) * size);
                 pitch = pitch == 1.0f ? 1.25f : 1.0f;

@@ -6,6 +6,8 @@
 #include "game/world/world.h"
 
 KespPoint gOuchDir;
+
+void ResetHitDirection() { gOuchDir = KespPoint(0.0f, 0.0f); }
 std::vector<std::vector<Drip*>> gDripColumns;
 PointerList<Phage*> gPhageList;
 

@@ -103,8 +103,12 @@ public:
     bool touchedGoo = false;
 };
 
-// The direction of the last hit, passed to the Ouch being called.
+// The direction of the hit being dealt, passed to the Ouch being called;
+// (0, 0) for a hit without one.
 extern KespPoint gOuchDir;
+// Puts gOuchDir back to (0, 0). Every level start, load and restore calls
+// it, so no hit of an earlier level reaches this one.
+void ResetHitDirection();
 // Per grid column, the drips registered there.
 extern std::vector<std::vector<Drip*>> gDripColumns;
 extern PointerList<Phage*> gPhageList;

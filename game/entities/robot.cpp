@@ -647,6 +647,8 @@ void Robot::HelmetBump() {
     for (int i = 0; i < w->objects.mCount; ++i) {
         Player* p = static_cast<Player*>(w->objects[i]);
         if (!p->live || !p->WorldBox().Intersects(wide)) continue;
+        // The helmet's hit has no direction: a phage stays where it is.
+        gOuchDir = KespPoint(0.0f, 0.0f);
         gHelmetOuch = true;
         p->Ouch(0);
         gHelmetOuch = false;
@@ -763,6 +765,7 @@ void Robot::UpdateControls() {
             for (int i = 0; i < w->objects.mCount; ++i) {
                 Player* p = static_cast<Player*>(w->objects[i]);
                 if (!p->live || !p->WorldBox().Intersects(head)) continue;
+                gOuchDir = KespPoint(0.0f, 0.0f);
                 gHelmetOuch = true;
                 p->Ouch(0);
                 gHelmetOuch = false;

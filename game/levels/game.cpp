@@ -1,10 +1,14 @@
 #include "game/levels/game.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "engine/app/kesp_app.h"
 #include "engine/app/kesp_console.h"
+#include "engine/foundation/host.h"
 #include "engine/foundation/kesp_files.h"
 #include "engine/foundation/kesp_iobuffer.h"
 #include "engine/foundation/kesp_random.h"
@@ -17,6 +21,8 @@
 Game* gGame = nullptr;
 
 namespace {
+
+const char kNotALevelOfTheGame[] = "the save's level isn't a level file of the game";
 
 String SandboxPath(const String& name) { return String((std::string("sandbox://") + name.c()).c_str()); }
 
@@ -145,6 +151,10 @@ bool Game::Load() {
         std::string reason;
         bool ok = world->ReadWorld(parts.world, &reason) &&
                   world->ReadSession(parts.hasSession ? parts.session : std::string(), session, &reason);
+        if (ok && !IsResumableLevelPath(session.levelPath)) {
+            reason = kNotALevelOfTheGame;
+            ok = false;
+        }
         if (!ok) {
             gConsole.Out("Save refused: %s", reason.c_str());
             world->Kill();
@@ -165,6 +175,11 @@ bool Game::Load() {
     AddCPU(world);
     ResetPhysicsRandom();
     Sync(save);
+    if (!IsResumableLevelPath(mLevelPath)) {
+        gConsole.Out("Save refused: %s", kNotALevelOfTheGame);
+        world->Kill();
+        return false;
+    }
     world->PositionButtons();
     RecorderLevelResumed(world);
     return true;
@@ -206,13 +221,43 @@ void Game::Sync(SaveGame& save) {
     save.EndChunk();
 }
 
+bool Game::IsResumableLevelPath(const String& path) {
+    std::string text = path.c();
+    size_t schemeLength = 0;
+    for (const char* scheme : {"data://", "sandbox://"}) {
+        const size_t n = std::strlen(scheme);
+        if (text.size() <= n) continue;
+        bool same = true;
+        for (size_t i = 0; i < n && same; ++i) {
+            char c = text[i];
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            same = c == scheme[i];
+        }
+        if (same) schemeLength = n;
+    }
+    if (schemeLength == 0) return false;
+    // Either slash separates parts; no part may climb out of the folder.
+    std::string rest = text.substr(schemeLength);
+    std::replace(rest.begin(), rest.end(), '\\', '/');
+    if (rest[0] == '/') return false;
+    for (size_t start = 0; start <= rest.size();) {
+        size_t end = rest.find('/', start);
+        if (end == std::string::npos) end = rest.size();
+        if (rest.compare(start, end - start, "..") == 0) return false;
+        start = end + 1;
+    }
+    const std::string real = Host().FixPath(text.c_str());
+    struct stat info {};
+    return !real.empty() && stat(real.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 bool Game::ResumeSaveExists(const String& path) {
     if (!DoesFileExist(path)) return false;
     LevelFileParts parts;
     const bool current = LoadLevelFile(path, parts) && parts.hasSession;
     if (current) {
         LevelSession session;
-        if (ReadSessionIdentity(parts.session, session) &&
+        if (ReadSessionIdentity(parts.session, session) && IsResumableLevelPath(session.levelPath) &&
             static_cast<int>(session.contentHash & 0x3FFFFFFFu) == HashLevelContent(session.levelPath))
             return true;
     } else {
@@ -226,7 +271,7 @@ bool Game::ResumeSaveExists(const String& path) {
             save.Sync(&levelPath);
             save.Sync(&hash);
             save.EndChunk();
-            if (hash == HashLevelContent(levelPath)) return true;
+            if (IsResumableLevelPath(levelPath) && hash == HashLevelContent(levelPath)) return true;
         }
     }
     RemoveFile(path);

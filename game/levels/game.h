@@ -38,6 +38,10 @@ public:
     // Whether the save at path still belongs to its level file; deletes it
     // when it does not or cannot be read.
     static bool ResumeSaveExists(const String& path);
+    // Whether a resume save's level path may be opened: a "data://" or
+    // "sandbox://" path without a ".." part that names a regular file. Any
+    // other path (absolute, climbing out, a folder, a pipe) means no resume.
+    static bool IsResumableLevelPath(const String& path);
 
     // The level file the run plays.
     String mLevelPath;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <stdexcept>
 
 #include "game/entities/acid.h"
 #include "game/entities/acid_burner.h"
@@ -99,9 +101,10 @@ std::string World::WriteWorld(uint32_t hash, std::vector<std::string>* objectByt
                     std::string k;
                     {
                         pbf_writer m(k);
-                        PutGridPoint(m, 1,
-                                     IPoint(static_cast<int>(i % static_cast<size_t>(gridWidth)),
-                                            static_cast<int>(i / static_cast<size_t>(gridWidth))));
+                        // Written also for (0, 0), as an empty point.
+                        PutGridPointAlways(m, 1,
+                                           IPoint(static_cast<int>(i % static_cast<size_t>(gridWidth)),
+                                                  static_cast<int>(i / static_cast<size_t>(gridWidth))));
                         PutUInt(m, 2, keyLayer[i]);
                     }
                     PutNested(n, 8, k);
@@ -556,7 +559,9 @@ void DecodeGrid(data_view view, GridValues& g) {
                 break;
             }
             case 8: {
-                IPoint cell(-1, -1);
+                // A keyed cell without a cell field is (0, 0): writers that
+                // leave out an all-zero point write it so.
+                IPoint cell(0, 0);
                 uint32_t key = 0;
                 pbf_reader n(FieldView(r));
                 while (n.next()) {
@@ -593,6 +598,7 @@ bool World::ReadWorld(const std::string& bytes, std::string* reason) {
     std::vector<ReadObject> made;
     bool madeRobot = false;
     TopValues v;
+    ResetHitDirection();
     try {
         // Stage 1, 2.
         DecodeTop(bytes, v);
@@ -871,6 +877,12 @@ bool World::ReadWorld(const std::string& bytes, std::string* reason) {
     } catch (const protozero::exception&) {
         DestroyObjects(made);
         if (reason) *reason = "the level is damaged";
+    } catch (const std::bad_alloc&) {
+        DestroyObjects(made);
+        if (reason) *reason = kLevelTooBig;
+    } catch (const std::length_error&) {
+        DestroyObjects(made);
+        if (reason) *reason = kLevelTooBig;
     }
     // The robot and the goal made for a refused level stand in no list.
     if (madeRobot) {

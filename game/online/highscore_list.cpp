@@ -1,6 +1,7 @@
 #include "game/online/highscore_list.h"
 
 #include "engine/app/kesp_settings.h"
+#include "engine/foundation/kesp_files.h"
 #include "engine/foundation/kesp_sprintf.h"
 
 namespace {
@@ -51,6 +52,9 @@ int HighScoreList::GetScore(int i) const {
 
 void HighScoreList::Load(String file) {
     mFileName = file;
+    // A file that exists but can't be read now (permissions, an I/O error)
+    // is left alone: writing the empty list over it would lose the scores.
+    const bool existed = DoesFileExist(file);
     Settings settings;
     settings.Load(file);
     for (int i = 0; i < mCount; ++i) {
@@ -60,7 +64,7 @@ void HighScoreList::Load(String file) {
         if (settings.Exists(score)) mPlaces[i].mScore = settings.GetInt(score, 0);
         if (mPlaces[i].mScore == 0) break;
     }
-    settings.Save(String(""));
+    if (!existed) settings.Save(String(""));
 }
 
 void HighScoreList::Save() {

@@ -23,6 +23,7 @@ void ResetPhysicsRandom() {
 }
 
 World::World() {
+    ResetHitDirection();
     parked.mUnique = true;
     if (gPhysicsVersionOverride != 0) physics = gPhysicsVersionOverride;
     mID = kGroupID;
@@ -116,15 +117,29 @@ void World::InitializeGrid(int width, int height) {
     gridWidth = width;
     gridHeight = height;
     size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-    cells = new uint32_t[count]();
-    mapMemory = new uint8_t[count]();
-    objectMarks.assign(count, 0);
     keyLayer.clear();
     scriptsDue.clear();
     keysThisTick.clear();
     superGridWidth = width / 30 + 1;
     superGridHeight = height / 25 + 1;
-    superGrid = new PointerList<Processor*>[static_cast<size_t>(superGridWidth) * static_cast<size_t>(superGridHeight)];
+    try {
+        cells = new uint32_t[count]();
+        mapMemory = new uint8_t[count]();
+        objectMarks.assign(count, 0);
+        superGrid =
+            new PointerList<Processor*>[static_cast<size_t>(superGridWidth) * static_cast<size_t>(superGridHeight)];
+    } catch (...) {
+        // A grid too big for the memory left: no grid, and the caller
+        // refuses the level.
+        ReleaseGrid();
+        objectMarks.clear();
+        objectMarks.shrink_to_fit();
+        gridWidth = 0;
+        gridHeight = 0;
+        superGridWidth = 0;
+        superGridHeight = 0;
+        throw;
+    }
 }
 
 uint32_t* World::GetGridPtr(int x, int y) {

@@ -282,6 +282,12 @@ public:
     // A prompt naming the touch button, pad button or key of an action.
     void AddActionMessage(String action, Sprite& icon, int key, int padButton, String text, String title);
     void DrawTimer();
+    // The time the timer heads for: ticks played plus the death penalty less
+    // the bonus. The counters may come from a file, so the sum wraps.
+    int32_t TimerTarget() const;
+    // One tick of the level timer: a tick more played, and the shown time
+    // moved toward the target (at once, or eased while catching up).
+    void TickTimer();
     // The text of the first radio text at the cell ("" for none).
     String GetRadioMessage(IPoint cell);
     // The timer's two texts for a shown time: "m:ss" or "h:mm:ss", and ":hh".
@@ -503,6 +509,9 @@ private:
 };
 
 // The live World; set by its constructor, cleared by its destructor.
+// Why a level whose grid the memory left can't hold is refused.
+inline constexpr char kLevelTooBig[] = "the level is too big for the memory left";
+
 extern World* gWorld;
 // When non-zero, the physics version of every new World.
 extern int32_t gPhysicsVersionOverride;

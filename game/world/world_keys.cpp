@@ -6,6 +6,7 @@
 #include "engine/sprites/kesp_sprite.h"
 #include "game/bundles/bundle_sheets.h"
 #include "game/entities/anim.h"
+#include "game/entities/counter_math.h"
 #include "game/world/world.h"
 #include "game/world/world_door_cells.h"
 
@@ -106,7 +107,7 @@ void World::Activate(int key, IPoint cell) {
 }
 
 void World::KilledBoss(IPoint cell, int key) {
-    bonusTicks += kBossBonusTicks;
+    bonusTicks = WrapAdd(bonusTicks, kBossBonusTicks);
     if (key != 0) {
         KeyDue due;
         due.key = static_cast<uint8_t>(key);

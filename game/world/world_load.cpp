@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "engine/app/kesp_console.h"
@@ -90,6 +92,7 @@ void World::LoadRefusalLevel(const String& reason) {
 }
 
 void World::LoadLevel(String path, bool versionOne) {
+    ResetHitDirection();
     if (LoadQuorletLevel(path)) {
         if (robot) robot->FixPosition(true);
         StartOpeningZoom(*this);
@@ -113,7 +116,13 @@ void World::LoadLevel(String path, bool versionOne) {
         save.StartChunk();
         save.EndChunk();
         syncFault = String("");
-        Sync(save);
+        try {
+            Sync(save);
+        } catch (const std::bad_alloc&) {
+            syncFault = String(kLevelTooBig);
+        } catch (const std::length_error&) {
+            syncFault = String(kLevelTooBig);
+        }
         if (syncFault.c()[0] != '\0') {
             LoadRefusalLevel(syncFault);
         } else {
@@ -134,7 +143,10 @@ void World::LoadLevel(String path, bool versionOne) {
 
 void World::Sync(SaveGame& save) {
     const bool loading = !save.mSaving;
-    if (loading) syncFault = String("");
+    if (loading) {
+        syncFault = String("");
+        ResetHitDirection();
+    }
 
     // Marks a read that stops on damage; each stop closes its open chunks.
     auto fault = [this]() { syncFault = String(kDamaged); };

@@ -142,7 +142,7 @@ String World::TimerText(int32_t shown) {
 String World::TimerHundredths(int32_t shown) { return Sprintf(":%.2d", (shown % 50) * 2); }
 
 void World::DrawTimer() {
-    int32_t target = ticksPlayed + deathTicks - bonusTicks;
+    int32_t target = TimerTarget();
     if ((Host().AppUpdateCount() / 5) % 2 != 0 && shownTime > target && !won) return;
     Graphics* g = G();
     if (timerCatchUp != 0 && g) g->SetClipColor(1.0f, 0.0f, 0.0f, 1.0f);

@@ -6,6 +6,7 @@
 
 #include "engine/foundation/host.h"
 #include "engine/platform/input_core.h"
+#include "game/entities/counter_math.h"
 #include "game/entities/robot.h"
 #include "game/world/world.h"
 
@@ -142,19 +143,7 @@ void World::Update() {
         return;
     }
     // 16. Timer.
-    ticksPlayed += 1;
-    int32_t total = ticksPlayed + deathTicks - bonusTicks;
-    int32_t c = timerCatchUp;
-    if (c == 0) {
-        shownTime = std::max(shownTime, total);
-    } else {
-        timerCatchUp = c >= 3 ? c - 2 : 0;
-        if (timerCatchUp == 0) {
-            shownTime = std::max(shownTime, total);
-        } else if (total > shownTime) {
-            shownTime += (total - shownTime) / ((c + 1) / 2);
-        }
-    }
+    TickTimer();
     // 17.-18.
     MixPhysicsRandom();
     RecorderBeginTick(this);
@@ -350,5 +339,26 @@ void World::ViewerKeys() {
     if (AppLink::ActionPressed(AppLink::kZoomOut)) {
         float base = gViewZoom != 0.0f ? gViewZoom : (gWorld ? gWorld->zoom : 1.0f);
         gViewZoom = std::max(0.5f, std::min(1.3f, base - 0.1f));
+    }
+}
+
+int32_t World::TimerTarget() const { return WrapSub(WrapAdd(ticksPlayed, deathTicks), bonusTicks); }
+
+void World::TickTimer() {
+    ticksPlayed = WrapAdd(ticksPlayed, 1);
+    int32_t total = TimerTarget();
+    int32_t c = timerCatchUp;
+    if (c == 0) {
+        shownTime = std::max(shownTime, total);
+    } else {
+        timerCatchUp = c >= 3 ? c - 2 : 0;
+        if (timerCatchUp == 0) {
+            shownTime = std::max(shownTime, total);
+        } else if (total > shownTime) {
+            // In 64 bits: the gap and the divisor may not fit in 32; the
+            // step is below the gap, so the sum stays within total.
+            int64_t step = (static_cast<int64_t>(total) - shownTime) / ((static_cast<int64_t>(c) + 1) / 2);
+            shownTime = static_cast<int32_t>(shownTime + step);
+        }
     }
 }

@@ -51,7 +51,7 @@ void World::Win() {
     if (ReplayViewing()) {
         won = true;
         flash = 1.0f;
-        shownTime = std::max(shownTime, ticksPlayed + deathTicks - bonusTicks);
+        shownTime = std::max(shownTime, TimerTarget());
         timerCatchUp = 0;
         return;
     }
@@ -62,7 +62,7 @@ void World::Win() {
     // 5.
     won = true;
     flash = 1.0f;
-    shownTime = std::max(shownTime, ticksPlayed + deathTicks - bonusTicks);
+    shownTime = std::max(shownTime, TimerTarget());
     timerCatchUp = 0;
     // 6.
     PublishingTestWon(this);

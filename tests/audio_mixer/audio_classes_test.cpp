@@ -132,7 +132,7 @@ TEST_F(AudioClasses, SoundLoadTriesTheKnownExtensionsInOrder) {
     EXPECT_FALSE(none.Load(String(missing.c_str()), 1));
     EXPECT_EQ(
         testing::internal::GetCapturedStdout(),
-        "!Sound_Core:: could not decode [" + (root / "both.caf").string() + "]Sound Not Found: [" + missing + "]\n");
+        "!Sound_Core:: could not decode [" + (root / "both.caf").string() + "]\nSound Not Found: [" + missing + "]\n");
     EXPECT_EQ(both.mSoundID.load(), 0u);
     EXPECT_EQ(both.Play(), nullptr);
 }

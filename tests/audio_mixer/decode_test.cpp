@@ -212,7 +212,7 @@ TEST_P(BadFile, FailsWithCouldNotDecode) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(LoadSound(path.c_str()), 0u);
     EXPECT_EQ(LoadStreamSound(path.c_str()), 0u);
-    const std::string message = "!Sound_Core:: could not decode [" + path + "]";
+    const std::string message = "!Sound_Core:: could not decode [" + path + "]\n";
     EXPECT_EQ(testing::internal::GetCapturedStdout(), message + message);
     // Nothing was kept: the first good sound still takes slot 1.
     EXPECT_EQ(LoadSound(Fixture("tone_u8.wav").c_str()), 1u);

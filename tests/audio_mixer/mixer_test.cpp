@@ -42,7 +42,7 @@ TEST_F(Mixer, FirstSoundAndVoiceAreOneAndAMissingFileIsReported) {
     EXPECT_EQ(LoadSound(missing.c_str()), 0u);
     EXPECT_EQ(LoadStreamSound(missing.c_str()), 0u);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "!Sound_Core:: sound not found [" + missing + "]!Sound_Core:: stream not found [" + missing + "]");
+              "!Sound_Core:: sound not found [" + missing + "]\n!Sound_Core:: stream not found [" + missing + "]\n");
     EXPECT_EQ(GetSoundBuffer(2), 0u);
 }
 
@@ -280,13 +280,13 @@ TEST_F(Mixer, SoundSlotsRunFrom1To1023AndVoiceSlotsFrom1To4095) {
     for (unsigned i = 1; i < 1024; ++i) ASSERT_EQ(LoadSound(tiny.c_str()), i);
     testing::internal::CaptureStdout();
     EXPECT_EQ(LoadSound(tiny.c_str()), 0u);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "!Sound_Core:: out of slots (1024)");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "!Sound_Core:: out of slots (1024)\n");
     for (unsigned i = 1; i < 4096; ++i) ASSERT_EQ(GetSoundBuffer(1 + i % 1023), i);
     testing::internal::CaptureStdout();
     EXPECT_EQ(GetSoundBuffer(1), 0u);
     EXPECT_EQ(LoadStreamSound(tiny.c_str()), 0u);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "!Sound_Core:: out of slots (4096)!Sound_Core:: out of slots (4096)");
+              "!Sound_Core:: out of slots (4096)\n!Sound_Core:: out of slots (4096)\n");
     FreeVoice(77);
     EXPECT_EQ(GetSoundBuffer(5), 77u);
 }

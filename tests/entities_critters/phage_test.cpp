@@ -126,6 +126,25 @@ TEST_F(PhageTest, AShotPushesItEightUnitsAndDoesNotHurtIt) {
     EXPECT_FALSE(phage.doomed);
 }
 
+// A frame read from a file may be anything: flipping it wraps as two's
+// complement does instead of overflowing.
+TEST_F(PhageTest, FlippingAFrameFromAFileWraps) {
+    Make(critter_test::Floor(20));
+    const int32_t kMin = -2147483647 - 1;
+    struct Case {
+        int32_t frame, after;
+    } cases[] = {{kMin, kMin + 1}, {-2147483647, kMin}, {1, 0}, {0, 1}, {2147483647, -2147483646}};
+    for (const Case& c : cases) {
+        Phage* phage = AddPhage(KespPoint(100.0f, 50.0f));
+        phage->topSpeed = 3.5f;
+        phage->squash = 2.0f;  // frozen after a bite: only the frame flips
+        phage->beat = 1;
+        phage->frame = c.frame;
+        phage->Update();
+        EXPECT_EQ(phage->frame, c.after) << c.frame;
+    }
+}
+
 TEST_F(PhageTest, ABiteHurtsTheRobotAndFreezesThePhage) {
     Make(critter_test::Floor(30));
     Face(1.0f);

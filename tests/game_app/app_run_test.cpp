@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -207,6 +208,62 @@ TEST_F(GameAppRun, UnknownLevelNameIsRefused) {
     EXPECT_NE(out.find("--level: no built-in level named nosuch\n"), std::string::npos) << out;
     EXPECT_EQ(gGame, nullptr);
     EXPECT_STREQ(gTempSaveName.c(), "");
+    // The program ends with the misuse status instead of an empty window.
+    EXPECT_TRUE(OS_Core::WantShutdown());
+    EXPECT_EQ(gApp.mExitStatus, 2);
+}
+
+TEST_F(GameAppRun, ALevelSwitchWithoutANameEndsTheProgram) {
+    testing::internal::CaptureStdout();
+    Start("ztp --level", "Controls.Pick=false");
+    const bool loaded = RunUntil([&] { return Loaded(); });
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(loaded);
+    EXPECT_NE(out.find("--level: no built-in level named \n"), std::string::npos) << out;
+    EXPECT_EQ(gGame, nullptr);
+    // The quit asked for arrives with the next pump.
+    EXPECT_TRUE(RunUntil([&] { return OS_Core::WantShutdown(); }, 5));
+    EXPECT_EQ(gApp.mExitStatus, 2);
+}
+
+TEST_F(GameAppRun, ClosingTheWindowUnderTheChooserStartsNoLevel) {
+    Start("ztp --level NOVICELEVEL", nullptr);
+    ASSERT_TRUE(RunUntil([&] { return Loaded(); }));
+    ASSERT_NE(Chooser(), nullptr);
+    const std::string resume = ResolvePath(String("sandbox://RESUME_NOVICELEVEL.sav")).c();
+    // The window's close button.
+    SDL_Event quit;
+    SDL_zero(quit);
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    ASSERT_TRUE(RunUntil([&] { return OS_Core::WantShutdown(); }, 5));
+    // The shutdown destroys the chooser, whose completion then runs.
+    gApp.Stop();
+    OS_Core::Shutdown();
+    running = false;
+    EXPECT_EQ(std::find(gSteps.begin(), gSteps.end(), "StartBuiltinLevel"), gSteps.end());
+    EXPECT_EQ(gGame, nullptr);
+    EXPECT_NE(access(resume.c_str(), F_OK), 0) << resume;
+}
+
+// Saves killed before their rename left their temporary files; the start-up
+// removes those of writers no longer running, in every folder the game writes.
+TEST_F(GameAppRun, StartUpRemovesOrphanedSaveFiles) {
+    pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    const std::string gone = std::to_string(child);
+    const std::string sandbox = home + "/data/QuorletVantorium/_sandbox/";
+    const std::string orphans[] = {sandbox + "RESUME_NOVICELEVEL.sav.~" + gone + ".0",
+                                   sandbox + "settings.txt.~" + gone + ".3",
+                                   sandbox + "EXTRALEVELS64/mine.quorlet.~" + gone + ".12"};
+    const std::string kept = sandbox + "RESUME_EXPERTLEVEL.sav.~" + std::to_string(getpid()) + ".0";
+    ASSERT_EQ(std::system(("mkdir -p '" + sandbox + "EXTRALEVELS64'").c_str()), 0);
+    for (const std::string& path : orphans) std::ofstream(path) << "half a save";
+    std::ofstream(kept) << "a save in progress";
+    Start("ztp", "Controls.Pick=false");
+    for (const std::string& path : orphans) EXPECT_NE(access(path.c_str(), F_OK), 0) << path;
+    EXPECT_EQ(access(kept.c_str(), F_OK), 0);
 }
 
 TEST_F(GameAppRun, ChooserOnTheMiddlePicksTheArrowKeys) {

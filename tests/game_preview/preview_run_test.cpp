@@ -287,6 +287,22 @@ TEST_F(PreviewRun, QuorletFramingMakesThePictureOpaque) {
     EXPECT_LT(yellowNear(Load(home + "/m.png"), 240, 152), 20);
 }
 
+// Without "QVX_PREVIEW_FORMAT" a built-in level is known by its header: the
+// same picture as with "old", not the one of a refused level.
+TEST_F(PreviewRun, AnOldFormatLevelIsKnownByItsHeader) {
+    const ChildRun named = Preview(kBuiltin, "named", {{"QVX_PREVIEW_FORMAT", "old"}});
+    ASSERT_EQ(named.status, 0) << named.out;
+    const ChildRun known = Preview(kBuiltin, "known");
+    ASSERT_EQ(known.status, 0) << known.out;
+    EXPECT_EQ(known.LastLine(), "PREVIEW WROTE " + home + "/known.png");
+    EXPECT_EQ(ReadFile(home + "/known.png"), ReadFile(home + "/named.png"));
+    // Named as anything else, the file is read as the newer chunk layout and
+    // refused: a different picture.
+    const ChildRun other = Preview(kBuiltin, "other", {{"QVX_PREVIEW_FORMAT", "new"}});
+    ASSERT_EQ(other.status, 0) << other.out;
+    EXPECT_NE(ReadFile(home + "/other.png"), ReadFile(home + "/named.png"));
+}
+
 TEST_F(PreviewRun, EmptyTickWithALevelRunsLevelMode) {
     const ChildRun run = Preview(kBuiltin, "t", {{"QVX_PREVIEW_FORMAT", "old"}, {"QVX_PREVIEW_TICK", ""}});
     EXPECT_EQ(run.status, 0) << run.out;

@@ -13,6 +13,23 @@
 
 namespace {
 
+TEST(PreviewFormat, AVersionOneChunkFileIsTheOldFormat) {
+    struct Case {
+        std::string bytes;
+        bool old;
+    } cases[] = {
+        {std::string("\x01\x00\x00\x00", 4), true},
+        {std::string("\x01\x00\x00\x00\x10\x00\x00\x00", 8), true},
+        {std::string("\x10\x00\x00\x00\x10\x00\x00\x00", 8), false},
+        {std::string("\x01\x00\x00", 3), false},
+        {std::string("QVXL\x00\x08\x01", 7), false},
+        {std::string(""), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsOldFormatLevel(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()), c.old)
+            << c.bytes.size();
+}
+
 void Fill(Image& image, int x, int y, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
     ImagePixel* p = image.GetPixelPtr(x, y);
     p->mR = r;

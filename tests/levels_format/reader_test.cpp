@@ -62,7 +62,10 @@ std::vector<RefusalCase> RefusalCases() {
         for (uint64_t v : {0u, 0u, 513u, 0u, 0u, 0u}) paint.U(4, v);
         c.push_back({"paint 513", grid(paint), "a paint tile this game doesn't have"});
     }
-    c.push_back({"keyed cell outside", grid(Msg().M(8, Msg().U(2, 5))), "a keyed cell outside the grid"});
+    c.push_back(
+        {"keyed cell outside", grid(Msg().M(8, Msg().M(1, Msg().I(1, 3)).U(2, 5))), "a keyed cell outside the grid"});
+    c.push_back(
+        {"keyed cell negative", grid(Msg().M(8, Msg().M(1, Msg().I(2, -1)).U(2, 5))), "a keyed cell outside the grid"});
     c.push_back({"no kind", BaseLevel().M(9, Msg().I(2, 1)), "an object of a kind this game doesn't know"});
     c.push_back({"object key", BaseLevel().M(9, Msg().U(4, 0).M(38, Msg())), "a key outside 1-255"});
     c.push_back({"object fields", BaseLevel().M(9, ObjectMsg(20, Msg().U(1, 37))), "an object's fields are wrong"});
@@ -210,6 +213,18 @@ TEST_F(FormatTest, WaitingBurnerAndPhysicsOnePhage) {
 }  // namespace
 
 namespace {
+
+// A keyed cell without a cell field, or with an empty one, is the cell
+// (0, 0), however the file was written.
+TEST_F(FormatTest, AKeyedCellWithoutItsCellIsTheFirstCell) {
+    const Msg entries[] = {Msg().U(2, 5), Msg().M(1, Msg()).U(2, 5), Msg().U(2, 5).M(1, Msg().I(1, 0))};
+    for (const Msg& entry : entries) {
+        Msg g = Msg().U(1, 3).U(2, 2).M(8, entry).M(8, Msg().M(1, Msg().I(1, 2).I(2, 1)).U(2, 7));
+        ReadResult r = Read(Msg().U(1, 1).U(2, 2).M(6, g).B(7, "").bytes);
+        ASSERT_TRUE(r.ok) << r.reason;
+        EXPECT_EQ(r.world->keyLayer, (std::vector<uint8_t>{5, 0, 0, 0, 0, 7}));
+    }
+}
 
 TEST_F(FormatTest, AnAcidDropLinksOnlyToADrip) {
     Msg m = BaseLevel().M(9, ObjectMsg(38)).M(9, ObjectMsg(24)).M(9, ObjectMsg(25, Msg().U(2, 1)));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -226,6 +227,26 @@ TEST_F(FormatTest, EveryKindSurvivesReadAndWrite) {
     EXPECT_EQ(r.world->parked[1], static_cast<Player*>(r.world->nubbo));
     ASSERT_NE(r.world->robot->pushedCrate, nullptr);
     EXPECT_EQ(r.world->robot->appOrder, (std::vector<int32_t>{10}));
+}
+
+// A key on the first cell, on the first row and on the first column: each
+// World reads back, keeps its key where it was and writes the same bytes.
+TEST_F(FormatTest, KeyedCellsOnTheGridsEdgesSurviveReadAndWrite) {
+    const IPoint cells[] = {IPoint(0, 0), IPoint(1, 0), IPoint(0, 1)};
+    for (const IPoint& cell : cells) {
+        auto world = SmallWorld(2, 3, 2);
+        world->keyLayer.assign(6, 0);
+        world->keyLayer[static_cast<size_t>(cell.y * 3 + cell.x)] = 42;
+        std::string first = world->WriteWorld(0, nullptr);
+        world.reset();
+
+        ReadResult r = Read(first);
+        ASSERT_TRUE(r.ok) << cell.x << "," << cell.y << ": " << r.reason;
+        ASSERT_EQ(r.world->keyLayer.size(), 6u);
+        EXPECT_EQ(r.world->keyLayer[static_cast<size_t>(cell.y * 3 + cell.x)], 42);
+        EXPECT_EQ(std::count(r.world->keyLayer.begin(), r.world->keyLayer.end(), 0), 5);
+        EXPECT_EQ(Hex(r.world->WriteWorld(0, nullptr)), Hex(first)) << cell.x << "," << cell.y;
+    }
 }
 
 }  // namespace

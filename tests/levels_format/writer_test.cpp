@@ -58,7 +58,9 @@ TEST_F(FormatTest, KeyedCellsAndPaint) {
     EXPECT_EQ(Hex(g[2].second), "00 05 7f 00 00 00");
     // Packed: 0, 512, 0, 0, 0, 0.
     EXPECT_EQ(Hex(g[3].second), "00 80 04 00 00 00 00");
-    EXPECT_EQ(Hex(g[4].second), "10 09");
+    // (0, 0) as an empty point: a reader that starts the cell elsewhere
+    // still finds it.
+    EXPECT_EQ(Hex(g[4].second), "0a 00 10 09");
     EXPECT_EQ(Hex(g[5].second), "0a 04 08 01 10 01 10 c8 01");
 }
 

@@ -1,6 +1,7 @@
 // Game: starting levels, resume saves in both layouts, resuming exactly.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -177,6 +178,61 @@ TEST_F(GameTest, RefusedSaveLeavesNoWorldAndKeepsTheFile) {
     EXPECT_TRUE(Has("Save refused: the save's random numbers are damaged"));
     EXPECT_TRUE(std::filesystem::exists(host.Real("sandbox://bad.sav")));
     delete again;
+}
+
+// A save names its level by a path that is opened as written: only the
+// game's own folders and regular files in them are resumed.
+TEST_F(GameTest, AResumeSaveNamesItsLevelOnlyInTheGamesFolders) {
+    if (!BuiltInLevelsExist()) GTEST_SKIP() << "the built-in levels are not built";
+    std::string level = PutLevel("DISARMED.nubbo");
+    Game* game = new Game();
+    game->mSaveName = String("path.sav");
+    game->StartLevel(String(level.c_str()));
+    gWorld->physics = 2;
+    game->Save();
+    delete game;
+    LevelFileParts parts;
+    ASSERT_TRUE(ReadLevelFile(ReadReal("sandbox://path.sav"), parts));
+    const uint32_t hash = static_cast<uint32_t>(HashLevelContent(String(level.c_str())));
+    std::filesystem::create_directories(host.Real("sandbox://sub"));
+    std::filesystem::create_directories(host.Real("sandbox://folder.quorlet"));
+    ASSERT_EQ(mkfifo(host.Real("sandbox://pipe.quorlet").c_str(), 0600), 0);
+
+    struct Case {
+        std::string path;
+        bool resumed;
+    } cases[] = {
+        {level, true},
+        {host.Real(level), false},
+        {"sandbox://sub/../level.quorlet", false},
+        {"sandbox://sub\\..\\level.quorlet", false},
+        {"data://../sandbox/level.quorlet", false},
+        {"sandbox:///" + host.Real(level), false},
+        {"sandbox://pipe.quorlet", false},
+        {"sandbox://folder.quorlet", false},
+        {"sandbox://missing.quorlet", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        {
+            World writer;
+            parts.session = writer.WriteSession(0, String(c.path.c_str()), hash, String(""), 0);
+        }
+        const std::string bytes = WriteLevelFile(parts);
+        WriteReal("sandbox://path.sav", bytes);
+        EXPECT_EQ(Game::ResumeSaveExists(String("sandbox://path.sav")), c.resumed) << c.path;
+        EXPECT_EQ(std::filesystem::exists(host.Real("sandbox://path.sav")), c.resumed) << c.path;
+
+        // Loaded without the check before it, the save is refused all the same.
+        WriteReal("sandbox://path.sav", bytes);
+        lines.clear();
+        Game* again = new Game();
+        gTempSaveName = String("path.sav");
+        again->mSaveName = gTempSaveName;
+        EXPECT_EQ(again->Load(), c.resumed) << c.path;
+        EXPECT_EQ(Has("Save refused: the save's level isn't a level file of the game"), !c.resumed) << c.path;
+        delete again;
+    }
 }
 
 TEST_F(GameTest, AFailedWriteKeepsThePreviousSave) {

@@ -29,6 +29,15 @@ struct ScoresHost : HostServices {
     }
     bool HasApp() override { return true; }
     bool AppIsQuit() override { return false; }
+    // While set, every read fails as an I/O error would.
+    char* ReadFile(const char* path, int* count) override {
+        if (failReads) {
+            if (count) *count = 0;
+            return nullptr;
+        }
+        return HostServices::ReadFile(path, count);
+    }
+    bool failReads = false;
     std::filesystem::path Real(const std::string& rest) const {
         return std::filesystem::path(mRoot) / "sandbox" / rest;
     }
@@ -147,6 +156,24 @@ TEST_F(HighScores, LoadingAMissingFileCreatesIt) {
     EXPECT_TRUE(Scores().empty());
     EXPECT_TRUE(std::filesystem::exists(host.Real("HS64_3.HS")));
     EXPECT_EQ(host.Get("HS64_3.HS"), "");
+}
+
+// A file there that can't be read at the moment loads as an empty list and
+// keeps the player's times; a file read well is not written either.
+TEST_F(HighScores, AFileThatCantBeReadIsNotReplaced) {
+    const std::string times = "NAME0=ann\r\nSCORE0=300\r\nNAME1=bob\r\nSCORE1=400\r\n";
+    host.Put("HS64_4.HS", times);
+    host.failReads = true;
+    Make(100, {});
+    list.Load("sandbox://HS64_4.HS");
+    host.failReads = false;
+    EXPECT_TRUE(Scores().empty());
+    EXPECT_EQ(host.Get("HS64_4.HS"), times);
+
+    Make(100, {});
+    list.Load("sandbox://HS64_4.HS");
+    EXPECT_EQ(Scores(), std::vector<int>({300, 400}));
+    EXPECT_EQ(host.Get("HS64_4.HS"), times);
 }
 
 TEST_F(HighScores, LoadingStopsAtTheFirstEmptyPlace) {

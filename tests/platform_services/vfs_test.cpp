@@ -164,7 +164,7 @@ TEST_F(PlatformVfs, ResolvedPathsOfFullBufferSizeAreRefused) {
     EXPECT_FALSE(OS_Core::WriteFile(tooLong.c_str(), "x", 1));
     EXPECT_EQ(OS_Core::ReadFile(tooLong.c_str(), nullptr), nullptr);
     EXPECT_FALSE(OS_Core::DoesFileExist(tooLong.c_str()));
-    EXPECT_EQ(capture.Stop(), "unable to open file " + tooLong);
+    EXPECT_EQ(capture.Stop(), "unable to open file " + tooLong + "\n");
 }
 
 TEST_F(PlatformVfs, LegacySandboxPutsTheCacheInsideTheSandbox) {
@@ -276,7 +276,7 @@ TEST_F(PlatformVfs, MakeDirectoryCreatesFoldersButNotTheFileName) {
     StdoutCapture capture;
     EXPECT_EQ(OS_Core::MakeDirectory("home://blocker/x/y.txt"), 0);
     std::string blocker = (root / "home/blocker").string();
-    EXPECT_EQ(capture.Stop(), "failed to make dir " + blocker + "failed to make dir " + blocker + "/x");
+    EXPECT_EQ(capture.Stop(), "failed to make dir " + blocker + "\nfailed to make dir " + blocker + "/x\n");
 }
 
 TEST_F(PlatformVfs, FilesAndFoldersAreToldApart) {
@@ -331,7 +331,7 @@ TEST_F(PlatformVfs, PartialReadsFillTheTailWithZeros) {
     delete[] data;
     StdoutCapture capture;
     EXPECT_EQ(OS_Core::ReadPartialFile("sandbox://none.txt", 4), nullptr);
-    EXPECT_EQ(capture.Stop(), "unable to read file " + Sandbox() + "none.txt");
+    EXPECT_EQ(capture.Stop(), "unable to read file " + Sandbox() + "none.txt\n");
 }
 
 TEST_F(PlatformVfs, FailedWritesAreReportedAndKeepTheOldFile) {
@@ -339,13 +339,13 @@ TEST_F(PlatformVfs, FailedWritesAreReportedAndKeepTheOldFile) {
     StdoutCapture capture;
     EXPECT_FALSE(OS_Core::WriteFile("home://blocker/f.txt", "x", 1));
     std::string target = (root / "home/blocker/f.txt").string();
-    EXPECT_EQ(capture.Stop(), "failed to make dir " + (root / "home/blocker").string() + "unable to create file " +
-                                  target + " with error 20" + "unable to open file " + target);
+    EXPECT_EQ(capture.Stop(), "failed to make dir " + (root / "home/blocker").string() + "\nunable to create file " +
+                                  target + " with error 20\n" + "unable to open file " + target + "\n");
     // A folder in the way of the file.
     fs::create_directories(root / "home/folder.txt");
     StdoutCapture second;
     EXPECT_FALSE(OS_Core::WriteFile("home://folder.txt", "x", 1));
-    EXPECT_EQ(second.Stop(), "unable to create file " + (root / "home/folder.txt").string() + " with error 21");
+    EXPECT_EQ(second.Stop(), "unable to create file " + (root / "home/folder.txt").string() + " with error 21\n");
     EXPECT_TRUE(fs::is_directory(root / "home/folder.txt"));
     EXPECT_EQ(Listing("home://", false), std::vector<std::string>{"blocker"});
     EXPECT_EQ(ReadReal(root / "home/blocker"), "keep");

@@ -41,11 +41,11 @@ TEST_F(PlatformQuery, TableRowsIgnoreCase) {
     OS_Core::gReserveTopScreen = 44;
     OS_Core::gReserveBottomScreen = 34;
     const Row rows[] = {
-        {"rate:now", 0, "Request Rating..."},
-        {"RATE:", 0, "Request Rating..."},
+        {"rate:now", 0, "Request Rating...\n"},
+        {"RATE:", 0, "Request Rating...\n"},
         {"glrecover:?", 1, ""},
-        {"GLRecover:on", 0, "GLRECOVER is on..."},
-        {"glrecover:OFF", 0, "GLRECOVER is off..."},
+        {"GLRecover:on", 0, "GLRECOVER is on...\n"},
+        {"glrecover:OFF", 0, "GLRECOVER is off...\n"},
         {"reservescreen_top", 44, ""},
         {"RESERVESCREEN_BOTTOM", 34, ""},
         {"fakephone:iPhone", 0, ""},

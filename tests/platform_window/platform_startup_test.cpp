@@ -234,13 +234,15 @@ TEST_F(PlatformWindowTest, AppNameAndWindowNameSetTheTitle) {
     EXPECT_STREQ(OS_Core::gAppName, "Quorlet Run");
 }
 
-TEST(PlatformStartup, OutputAndPrintfWriteNoNewline) {
+TEST(PlatformStartup, OutputWritesNoNewlineAndPrintfEndsItsLine) {
     ::testing::internal::CaptureStdout();
     EXPECT_TRUE(OS_Core::Output("100%d"));
     OS_Core::Printf("[%s:%d]", "a", 5);
+    OS_Core::Printf("ends\n");
+    OS_Core::Printf("%s", "");
     Echo("e%d", 1);
     std::fflush(stdout);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "100%d[a:5]e1\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "100%d[a:5]\nends\ne1\n");
 }
 
 TEST(PlatformStartup, CommandLineJoinsArgumentsAndMarksInnerBlanks) {

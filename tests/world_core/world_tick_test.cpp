@@ -227,6 +227,46 @@ TEST_F(TickTest, TimerCatchUp) {
     EXPECT_EQ(world->shownTime, 101);
 }
 
+// Counters from a file may be anything: the timer's sums wrap as two's
+// complement does, and the eased step never passes the target.
+TEST_F(TickTest, TimerCountersAtTheInt32LimitsWrap) {
+    constexpr int32_t kMax = 2147483647;
+    constexpr int32_t kMin = -kMax - 1;
+    struct Case {
+        int32_t played, death, bonus, shown, catchUp;
+        int32_t playedAfter, shownAfter, catchUpAfter;
+    } cases[] = {
+        // Played wraps to the minimum; the target is minimum + 0 - 0.
+        {kMax, 0, 0, 5, 0, kMin, 5, 0},
+        // max-1 + 1 + max - (-1): wraps once to min + max = -1 + ... .
+        {kMax - 1, kMax, -1, kMin, 0, kMax, static_cast<int32_t>(int64_t{kMax} + kMax + 1 - (int64_t{1} << 32)), 0},
+        // A gap wider than int32 eased by a catch-up at the maximum.
+        {9, 0, 0, kMin, kMax, 10, static_cast<int32_t>(kMin + (int64_t{10} - kMin) / ((int64_t{kMax} + 1) / 2)),
+         kMax - 2},
+        // The bonus at the minimum: 0 + 0 - min wraps to min.
+        {-1, 0, kMin, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        auto world = MakeWorld({"R..", "###"});
+        world->ticksPlayed = c.played;
+        world->deathTicks = c.death;
+        world->bonusTicks = c.bonus;
+        world->shownTime = c.shown;
+        world->timerCatchUp = c.catchUp;
+        world->Update();
+        EXPECT_EQ(world->ticksPlayed, c.playedAfter) << c.played;
+        EXPECT_EQ(world->shownTime, c.shownAfter) << c.played;
+        EXPECT_EQ(world->timerCatchUp, c.catchUpAfter) << c.played;
+        EXPECT_EQ(world->TimerTarget(),
+                  static_cast<int32_t>(static_cast<uint32_t>(c.playedAfter) + static_cast<uint32_t>(c.death) -
+                                       static_cast<uint32_t>(c.bonus)));
+        // Winning settles the shown time on the same wrapped target.
+        world->timerCatchUp = 0;
+        world->Win();
+        EXPECT_EQ(world->shownTime, std::max(c.shownAfter, world->TimerTarget())) << c.played;
+    }
+}
+
 TEST_F(TickTest, ScreenWidthAndZoomDoNotMoveTheActiveViewInPhysicsTwo) {
     for (int physics : {1, 2}) {
         auto world = MakeWorld({"R.."}, physics);

@@ -13,6 +13,16 @@
 
 #ifdef ZTP_LEVEL_RUN
 
+// The address sanitizer maps far more than any small memory limit.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZTP_LEVEL_RUN_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define ZTP_LEVEL_RUN_ASAN 1
+#endif
+
 namespace {
 
 struct Result {
@@ -20,8 +30,9 @@ struct Result {
     std::string out;
 };
 
-Result RunTool(const std::string& args) {
-    std::string command = std::string(ZTP_LEVEL_RUN) + " " + args + " 2>/dev/null";
+// Standard output only, or with standard error after it when asked.
+Result RunTool(const std::string& args, bool withErrors = false, const std::string& program = ZTP_LEVEL_RUN) {
+    std::string command = program + " " + args + (withErrors ? " 2>&1" : " 2>/dev/null");
     Result result;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return result;
@@ -49,7 +60,7 @@ TEST(LevelRun, MasksGiveTheSameLinesEveryRun) {
     ASSERT_EQ(first.code, 0);
     EXPECT_EQ(first.out, second.out);
     std::vector<std::string> lines = Lines(first.out);
-    ASSERT_EQ(lines.size(), 19u);
+    ASSERT_EQ(lines.size(), 20u);
     std::regex tick("tick ([0-9]+) [0-9a-f]{8}");
     for (size_t i = 0; i < 18; ++i) {
         std::smatch m;
@@ -57,15 +68,89 @@ TEST(LevelRun, MasksGiveTheSameLinesEveryRun) {
         EXPECT_EQ(m[1].str(), std::to_string(i + 1));
     }
     EXPECT_EQ(lines[18].rfind("state ", 0), 0u);
+    EXPECT_EQ(lines[19], "not won after 18 ticks");
 }
 
 TEST(LevelRun, TicksAndPhysicsTwo) {
     std::string level = levels_test::FixturePath("physics2_v16.nubbo");
     Result run = RunTool(level + " --ticks 4 --physics 2");
     ASSERT_EQ(run.code, 0);
-    EXPECT_EQ(Lines(run.out).size(), 5u);
-    EXPECT_EQ(RunTool(level + " --physics 2").out.rfind("state ", 0), 0u);
+    EXPECT_EQ(Lines(run.out).size(), 6u);
+    EXPECT_EQ(Lines(run.out).back(), "not won after 4 ticks");
+    Result none = RunTool(level + " --physics 2");
+    EXPECT_EQ(none.out.rfind("state ", 0), 0u);
+    EXPECT_EQ(Lines(none.out).back(), "not won after 0 ticks");
 }
+
+// A file the game refuses: its refusal line alone, no tick, exit code 1.
+TEST(LevelRun, RefusedLevelsExitWithOneAndRunNoTick) {
+    std::string random;
+    uint32_t x = 12345;
+    for (int i = 0; i < 300; ++i) {
+        x = x * 1103515245u + 12345u;
+        random.push_back(static_cast<char>(x >> 24));
+    }
+    const struct {
+        std::string level;
+        const char* line;
+    } cases[] = {
+        {std::string(ZTP_SOURCE_DIR) + "/data/levels/NOVICELEVEL.txt", "Level refused: the file can't be read"},
+        {levels_test::TempFile("random.nubbo", random), "Level refused: the file can't be read"},
+        {levels_test::TempFile("damaged.quorlet", std::string("QVXL\0\x0a\xff\xff", 8)),
+         "Level refused: the file is damaged"},
+    };
+    for (const auto& c : cases) {
+        Result run = RunTool(c.level + " --ticks 5");
+        EXPECT_EQ(run.code, 1) << c.level;
+        EXPECT_EQ(run.out, std::string(c.line) + "\n") << c.level;
+    }
+}
+
+#ifndef ZTP_LEVEL_RUN_ASAN
+// A grid the memory left can't hold refuses the level: its line, exit 1.
+TEST(LevelRun, ALevelTooBigForTheMemoryIsRefused) {
+    // 8192 x 8192 cells of physics 2, the most the format allows.
+    const std::string level = levels_test::TempFile(
+        "huge.quorlet", std::string("QVXL\0\x0a\x0e\x08\x01\x10\x02\x32\x06\x08\x80\x40\x10\x80\x40\x3a\x00", 21));
+    Result run = RunTool("-c 'ulimit -v 300000; exec " + std::string(ZTP_LEVEL_RUN) + " " + level + " --ticks 3 2>&1'",
+                         false, "sh");
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.out, "Level refused: the level is too big for the memory left\n");
+}
+#endif
+
+#ifdef ZTP_BUILTIN_DATA
+// The stored input that wins NOVICELEVEL: cut one tick before its win it
+// does not win, cut at the win it does.
+TEST(LevelRun, SaysAtWhichTickTheLevelWasWon) {
+    std::string level = std::string(ZTP_BUILTIN_DATA) + "/NOVICELEVEL.nubbo";
+    std::string moves = std::string(ZTP_SOURCE_DIR) + "/data/levels/NOVICELEVEL.moves";
+    Result full = RunTool(level + " --masks " + moves);
+    ASSERT_EQ(full.code, 0);
+    std::smatch m;
+    std::string last = Lines(full.out).back();
+    ASSERT_TRUE(std::regex_match(last, m, std::regex("won at tick ([0-9]+)"))) << last;
+    const size_t wonAt = std::stoul(m[1].str());
+    ASSERT_GT(wonAt, 1u);
+
+    // The same masks, one per line.
+    std::vector<std::string> masks;
+    std::ifstream in(moves);
+    size_t count = 0;
+    std::string mask;
+    while (in >> count >> mask) masks.insert(masks.end(), count, mask);
+    ASSERT_GE(masks.size(), wonAt);
+    auto cut = [&masks](size_t n) {
+        std::string text;
+        for (size_t i = 0; i < n; ++i) text += "1 " + masks[i] + "\n";
+        return levels_test::TempFile("cut_" + std::to_string(n) + ".txt", text);
+    };
+    Result at = RunTool(level + " --masks " + cut(wonAt));
+    EXPECT_EQ(Lines(at.out).back(), "won at tick " + std::to_string(wonAt));
+    Result before = RunTool(level + " --masks " + cut(wonAt - 1));
+    EXPECT_EQ(Lines(before.out).back(), "not won after " + std::to_string(wonAt - 1) + " ticks");
+}
+#endif
 
 TEST(LevelRun, BadCommandLinesExitWithTwo) {
     std::string level = levels_test::FixturePath("full_v16.nubbo");

@@ -1,12 +1,15 @@
 // Runs a level without window or sound: loads it through the file schemes,
 // feeds a sequence of action masks through the recorder's replay call and
-// prints the state hash after every tick and the state line at the end.
+// prints the state hash after every tick, the state line and a last line
+// "won at tick N" or "not won after N ticks".
 //
 //   level_run LEVEL [--masks FILE | --ticks N] [--physics 2]
 //
 // A masks file holds lines "count mask" (decimal, or hexadecimal after 0x):
 // count ticks of that mask. --ticks N runs N ticks of mask 0 (the default is
-// no tick). Bad command lines and masks files exit with code 2.
+// no tick). Bad command lines and masks files exit with code 2; a level the
+// game refuses exits with code 1 after the console's refusal line, running
+// no tick.
 
 #include <charconv>
 #include <cstdint>
@@ -38,7 +41,8 @@ public:
     }
 };
 
-// The console's lines go to standard error, away from the hashes.
+// Lines the platform hands to its console go to standard error, away from
+// the hashes; the game console writes its own (a refusal) to standard output.
 void ToStandardError(const char* text) { std::fprintf(stderr, "%s\n", text); }
 
 int Fail(const std::string& message) {
@@ -160,13 +164,20 @@ int main(int argc, char** argv) {
     gPhysicsVersionOverride = physics;
     auto world = std::make_unique<World>();
     world->LoadLevel(String(level.c_str()), versionOne);
+    if (world->levelRefused) return 1;
 
     const size_t total = services.masks.size();
+    size_t wonAt = 0;
     for (size_t t = 1; t <= total; ++t) {
         world->Update();
         std::printf("tick %zu %08x\n", t, Rec3StateHash(world.get()));
+        if (wonAt == 0 && world->won) wonAt = t;
     }
     std::printf("state %s\n", RecorderStateString(world.get()).c_str());
+    if (wonAt != 0)
+        std::printf("won at tick %zu\n", wonAt);
+    else
+        std::printf("not won after %zu ticks\n", total);
     std::fflush(stdout);
     world.reset();
     return 0;

@@ -1,0 +1,132 @@
+// Writes killed before their rename leave "<target>.~<pid>.<serial>" beside
+// the target; the next start-up removes those whose writer is gone.
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/app/app_host.h"
+#include "engine/platform/cloud_store.h"
+#include "tests/platform_services/platform_test_support.h"
+
+using namespace platformtest;
+
+namespace {
+
+constexpr int kSaveBytes = 1 << 21;
+
+class OrphanedWrites : public PlatformTest {
+protected:
+    // Every temporary file of a write under the folder.
+    std::vector<fs::path> Orphans(const fs::path& folder) const {
+        std::vector<fs::path> found;
+        std::error_code ignored;
+        for (auto it = fs::recursive_directory_iterator(folder, ignored); it != fs::recursive_directory_iterator();
+             it.increment(ignored))
+            if (it->is_regular_file() && OS_Core::IsWriteTemporaryName(it->path().filename().c_str(), nullptr))
+                found.push_back(it->path());
+        return found;
+    }
+    // A process id that no process has: a child's after it was reaped.
+    static long GoneProcess() {
+        pid_t child = fork();
+        if (child == 0) _exit(0);
+        waitpid(child, nullptr, 0);
+        return child;
+    }
+};
+
+TEST_F(OrphanedWrites, NamesOfTheWritersTemporaryFiles) {
+    struct Case {
+        const char* name;
+        bool temporary;
+        long pid;
+    } cases[] = {
+        {"settings.txt.~1234.0", true, 1234},
+        {"RESUME_NOVICELEVEL.sav.~7.15", true, 7},
+        {"a.~b.~42.3", true, 42},
+        {"settings.txt", false, 0},
+        {".~12.3", false, 0},
+        {"x.~12.", false, 0},
+        {"x.~.3", false, 0},
+        {"x.~12.3a", false, 0},
+        {"x.~1a.3", false, 0},
+        {"x.~0.3", false, 0},
+        {"x.~12.3.4", false, 0},
+        {"x.tmp~AbC123", false, 0},
+    };
+    for (const Case& c : cases) {
+        long pid = 0;
+        EXPECT_EQ(OS_Core::IsWriteTemporaryName(c.name, &pid), c.temporary) << c.name;
+        if (c.temporary) EXPECT_EQ(pid, c.pid) << c.name;
+    }
+}
+
+// Writers killed during their saves, again and again, as a crash would; the
+// targets stay whole, and the start-up after them leaves no orphan.
+TEST_F(OrphanedWrites, KillsDuringSavesLeaveNoOrphanAfterARestart) {
+    const char* const targets[] = {"sandbox://RESUME_NOVICELEVEL.sav", "sandbox://settings.txt",
+                                   "sandbox://EXTRALEVELS64/mine.quorlet"};
+    std::mt19937 random(7);
+    size_t seen = 0;
+    for (int kill = 0; kill < 60 && seen < 3; ++kill) {
+        pid_t child = fork();
+        if (child == 0) {
+            std::string bytes(kSaveBytes, '\0');
+            for (unsigned n = 0;; ++n) {
+                std::fill(bytes.begin(), bytes.end(), static_cast<char>('a' + n % 26));
+                OS_Core::WriteFile(targets[n % 3], bytes.data(), kSaveBytes);
+            }
+        }
+        ASSERT_GT(child, 0);
+        usleep(2000 + random() % 30000);
+        ::kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        seen = Orphans(root).size();
+    }
+    ASSERT_GT(seen, 0u) << "no kill fell inside a write";
+
+    // Files of a running writer (this process) and other names stay.
+    const fs::path running = Sandbox() + "settings.txt.~" + std::to_string(getpid()) + ".99";
+    const fs::path other = Sandbox() + "notes.~draft";
+    WriteReal(running, "in progress");
+    WriteReal(other, "mine");
+    // Orphans in the cloud store and the cache folder go as well.
+    const long gone = GoneProcess();
+    const fs::path cloud = OS_Core::CloudStoreFolder() + "settings.txt.~" + std::to_string(gone) + ".1";
+    const fs::path cache = root / "cache/TestApp/thumbs" / ("t.png.~" + std::to_string(gone) + ".2");
+    WriteReal(cloud, "half");
+    WriteReal(cache, "half");
+
+    const size_t before = Orphans(root).size();
+    EXPECT_EQ(static_cast<size_t>(RemoveOrphanedWrites()), before - 1);
+    EXPECT_EQ(Orphans(root), std::vector<fs::path>{running});
+    EXPECT_TRUE(fs::exists(other));
+
+    // Every target that was written is whole: one writer's bytes throughout.
+    for (const char* target : targets) {
+        const std::string real = Common::FixPath(target);
+        if (!fs::exists(real)) continue;
+        const std::string bytes = ReadReal(real);
+        ASSERT_EQ(bytes.size(), static_cast<size_t>(kSaveBytes)) << target;
+        EXPECT_EQ(std::count(bytes.begin(), bytes.end(), bytes[0]), kSaveBytes) << target;
+    }
+}
+
+TEST_F(OrphanedWrites, LinksAreNotFollowed) {
+    const long gone = GoneProcess();
+    const fs::path outside = root / "outside";
+    const fs::path orphan = outside / ("a.sav.~" + std::to_string(gone) + ".0");
+    WriteReal(orphan, "not ours");
+    fs::create_directories(Sandbox());
+    fs::create_directory_symlink(outside, Sandbox() + "link");
+    EXPECT_EQ(OS_Core::RemoveOrphanedWrites(Sandbox().c_str()), 0);
+    EXPECT_TRUE(fs::exists(orphan));
+}
+
+}  // namespace
