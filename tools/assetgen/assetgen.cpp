@@ -54,8 +54,10 @@ art::FontArt FontFor(const Sheet& s, const Member& m) {
     }
     if (s.name == "FunDialog") {
         // The dialog look takes 5 off the space and 3 off every advance:
-        // start the space 8 wider so it stays as wide as a letter.
+        // start every glyph 3 wider, so letters keep their one-column gap,
+        // and the space 8 wider, so it stays as wide as a letter.
         art::FontArt font = art::MakeFont(m.name == "mTitleFont" ? 3 : 2, false);
+        for (art::GlyphArt& glyph : font.glyphs) glyph.advance += 3.0f;
         font.spaceAdvance += 8.0f;
         return font;
     }
