@@ -85,6 +85,20 @@ TEST_F(ScreenGolden, SettingsDialogControlsPanel) {
     Compare(DrawFrame(), "settings_controls.png");
 }
 
+// The back button, shown on the second panel, is level with the close button
+// and mirrors it across the header.
+TEST_F(ScreenGolden, BackButtonIsLevelWithTheCloseButton) {
+    dialog->NextPanel(dialog->mControlsPanel);
+    for (int i = 0; i < 40 && dialog->mSlide != 0; ++i) gApp.Core_Update();
+    ASSERT_TRUE(dialog->mBackButton.IsFeature(CPU::kDrawn));
+    const float backX = dialog->mBackButton.x + dialog->mBackButton.w / 2.0f;
+    const float backY = dialog->mBackButton.y + dialog->mBackButton.h / 2.0f;
+    const float closeX = dialog->mCloseButton.x + dialog->mCloseButton.w / 2.0f;
+    const float closeY = dialog->mCloseButton.y + dialog->mCloseButton.h / 2.0f;
+    EXPECT_EQ(backY, closeY);
+    EXPECT_EQ(backX, dialog->w - closeX);
+}
+
 // A slider row's knob is drawn centred on its track, is hit where it is drawn,
 // and a drag that starts on the knob or on the track moves the value.
 TEST_F(ScreenGolden, SliderKnobSitsOnTheTrackAndTakesTheDragWithTheTrack) {
