@@ -148,4 +148,19 @@ TEST_F(ScreenGolden, SliderKnobSitsOnTheTrackAndTakesTheDragWithTheTrack) {
     EXPECT_FALSE(slider.mTrackHeld);
 }
 
+// The setup panel's rows fit its area unscrolled: no row is cut at the bottom
+// edge (only the bottom margin lies beyond it).
+TEST_F(ScreenGolden, SetupPanelRowsFitTheirArea) {
+    DialogPanel* panel = dialog->mCurrentPanel;
+    ASSERT_NE(panel, nullptr);
+    ASSERT_GT(panel->mWidgets.mCount, 0);
+    const DialogWidget* last = panel->mWidgets.mItems[panel->mWidgets.mCount - 1];
+    std::string rows;
+    for (int i = 0; i < panel->mWidgets.mCount; ++i) {
+        const DialogWidget* row = panel->mWidgets.mItems[i];
+        rows += " " + std::to_string(static_cast<int>(row->y)) + "+" + std::to_string(static_cast<int>(row->h));
+    }
+    EXPECT_LE(last->y + last->h, panel->h) << rows;
+}
+
 }  // namespace

@@ -1,6 +1,6 @@
-// The dialog sheet's fonts as the dialog draws them (after the look's own
-// spacing and glyph moves): for every pair of glyphs, the first one's ink ends
-// at least a pixel before the second one's begins.
+// The dialog sheet's pictures read from its generated page: the fonts as the
+// dialog draws them (after the look's own spacing and glyph moves), and the
+// pieces that frames and separators stretch.
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -26,9 +26,9 @@ struct Ink {
     Font::Character* glyph = nullptr;
 };
 
-class DialogFontInk : public ::testing::Test {
+class DialogSheetPixels : public ::testing::Test {
 protected:
-    DialogFontInk() : host(ZTP_BIN_ROOT), hostScope(&host), layerScope(&layer) {}
+    DialogSheetPixels() : host(ZTP_BIN_ROOT), hostScope(&host), layerScope(&layer) {}
 
     void SetUp() override {
         const std::string path = std::string(ZTP_BIN_ROOT) + "/images/FunDialog.png";
@@ -40,6 +40,24 @@ protected:
     }
     void TearDown() override {
         if (page) SDL_FreeSurface(page);
+    }
+
+    uint32_t Pixel(int x, int y) const {
+        if (x < 0 || y < 0 || x >= page->w || y >= page->h) return 0;
+        const uint8_t* p = static_cast<const uint8_t*>(page->pixels) + y * page->pitch + x * 4;
+        return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+    }
+
+    // The page rectangle of a sprite packed unturned.
+    SDL_Rect OnPage(const Sprite& s) {
+        const float k = layer.KludgeTexels();
+        const KespPoint a = s.mTextureQuad.corner[0], b = s.mTextureQuad.corner[3];
+        SDL_Rect r;
+        r.x = static_cast<int>(std::lround(a.x * static_cast<float>(page->w) - k));
+        r.y = static_cast<int>(std::lround(a.y * static_cast<float>(page->h) - k));
+        r.w = static_cast<int>(std::lround((b.x - a.x) * static_cast<float>(page->w) + k * 0.5f));
+        r.h = static_cast<int>(std::lround((b.y - a.y) * static_cast<float>(page->h) + k * 0.5f));
+        return r;
     }
 
     int Alpha(int x, int y) const {
@@ -96,7 +114,7 @@ protected:
     SDL_Surface* page = nullptr;
 };
 
-TEST_F(DialogFontInk, EveryGlyphPairLeavesAGapAtTheDialogsSpacing) {
+TEST_F(DialogSheetPixels, EveryGlyphPairLeavesAGapAtTheDialogsSpacing) {
     Bundle_Sounds sounds;
     Bundle_FunDialog dialog;
     dialog.Load();
@@ -117,6 +135,34 @@ TEST_F(DialogFontInk, EveryGlyphPairLeavesAGapAtTheDialogsSpacing) {
             }
         EXPECT_EQ(overlaps, 0) << name;
     }
+}
+
+// The group frame is drawn as its upper-left quarter mirrored into the other
+// corners and stretched from its last column and row; the separator as its
+// left end mirrored and stretched from its last column. Those columns and rows
+// must read as the plain edge: each repeats its neighbour, so no border or
+// corner mark is stretched or mirrored into the middle of a row.
+TEST_F(DialogSheetPixels, StretchedPiecesEndInTheirPlainEdge) {
+    Bundle_Sounds sounds;
+    Bundle_FunDialog dialog;
+    dialog.Load();
+    const std::pair<const char*, const Sprite*> pieces[] = {{"mGroupFrame", &dialog.mGroupFrame},
+                                                            {"mGroupSeparator", &dialog.mGroupSeparator}};
+    for (const auto& [name, sprite] : pieces) {
+        ASSERT_TRUE(sprite->IsLoaded()) << name;
+        ASSERT_EQ(sprite->mTextureQuad.corner[0].y, sprite->mTextureQuad.corner[1].y) << name;
+        const SDL_Rect r = OnPage(*sprite);
+        ASSERT_EQ(r.w, sprite->mWidth) << name << " is trimmed";
+        ASSERT_GE(r.w, 8) << name;
+        for (int y = 0; y < r.h; ++y)
+            EXPECT_EQ(Pixel(r.x + r.w - 1, r.y + y), Pixel(r.x + r.w - 2, r.y + y))
+                << name << " last column, row " << y;
+    }
+    const SDL_Rect frame = OnPage(dialog.mGroupFrame);
+    ASSERT_EQ(frame.h, dialog.mGroupFrame.mHeight);
+    for (int x = 0; x < frame.w; ++x)
+        EXPECT_EQ(Pixel(frame.x + x, frame.y + frame.h - 1), Pixel(frame.x + x, frame.y + frame.h - 2))
+            << "mGroupFrame last row, column " << x;
 }
 
 }  // namespace
