@@ -175,6 +175,7 @@ void HatFromSDL(uint8_t value, uint16_t* entry) {
 }
 
 void Startup() {
+    ResetKeyEvents();
     // Face buttons by position (south, east, west, north), whatever their labels.
     SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
@@ -211,6 +212,34 @@ int MapJoysticks() {
 void Multitasking(bool foreground) {}
 void AcquireKeyboard() {}
 
+namespace {
+
+constexpr int kScancodes = 512;
+
+// Per scancode, since the last poll: a press seen, a release seen, and a
+// press seen after the first release; and what the last poll answered.
+struct KeyEvents {
+    bool down[kScancodes];
+    bool up[kScancodes];
+    bool downAfterUp[kScancodes];
+    unsigned char polled[kScancodes];
+};
+KeyEvents aKeyEvents;
+
+}  // namespace
+
+void NoteKeyEvent(int scancode, bool down) {
+    if (scancode < 0 || scancode >= kScancodes) return;
+    if (down) {
+        aKeyEvents.down[scancode] = true;
+        if (aKeyEvents.up[scancode]) aKeyEvents.downAfterUp[scancode] = true;
+    } else {
+        aKeyEvents.up[scancode] = true;
+    }
+}
+
+void ResetKeyEvents() { std::memset(&aKeyEvents, 0, sizeof aKeyEvents); }
+
 void PollKeyboard(unsigned char* keys) {
     if (!keys) return;
     int count = 0;
@@ -219,6 +248,23 @@ void PollKeyboard(unsigned char* keys) {
     if (count > kKeyCount) count = kKeyCount;
     if (count > 0) std::memcpy(keys, state, count);
     std::memset(keys + count, 0, kKeyCount - count);
+    // A tap shorter than one poll leaves SDL's state as it was: its press
+    // still counts in this poll, its release in the next.
+    KeyEvents& e = aKeyEvents;
+    for (int k = 0; k < kScancodes; ++k) {
+        if (e.polled[k] && e.up[k]) {
+            // Down last time and released since: up now, down again next
+            // time when it was pressed again after the release.
+            keys[k] = 0;
+            e.down[k] = e.downAfterUp[k];
+        } else {
+            if (e.down[k]) keys[k] = 1;
+            e.down[k] = false;
+        }
+        e.up[k] = false;
+        e.downAfterUp[k] = false;
+        e.polled[k] = keys[k] ? 1 : 0;
+    }
 }
 
 String GetKeyName(int code) {

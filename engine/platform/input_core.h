@@ -31,8 +31,14 @@ int MapJoysticks();
 void Multitasking(bool foreground);
 void AcquireKeyboard();
 
-// keys: kKeyCount bytes; SDL's keyboard state, the rest 0.
+// keys: kKeyCount bytes; SDL's keyboard state, the rest 0. A key pressed
+// and released since the last poll reads down in this poll and up in the
+// next; one released and pressed again reads up, then down.
 void PollKeyboard(unsigned char* keys);
+// Notes a key event of the platform's pump for the next poll.
+void NoteKeyEvent(int scancode, bool down);
+// Forgets the noted events and the last polled state.
+void ResetKeyEvents();
 String GetKeyName(int code);
 String GetShortKeyName(int code);
 

@@ -583,9 +583,11 @@ void Pump() {
                 WindowEvent(event.window);
                 break;
             case SDL_KEYDOWN:
+                Input_Core::NoteKeyEvent(event.key.keysym.scancode, true);
                 KeyDown(event.key);
                 break;
             case SDL_KEYUP:
+                Input_Core::NoteKeyEvent(event.key.keysym.scancode, false);
                 PushOSMessage(kMsgKeyUp, 0, event.key.keysym.sym, 0, 0, nullptr);
                 break;
             case SDL_TEXTINPUT:

@@ -1,10 +1,13 @@
 // Decoding sound files held in memory: WAV through SDL, Ogg Vorbis through
-// stb_vorbis and MP3 through libmpg123, all to 32-bit float frames with the
+// libvorbisfile and MP3 through libmpg123, all to 32-bit float frames with the
 // file's own channel count and rate.
 
 #include <SDL.h>
 #include <mpg123.h>
 #include <sys/types.h>
+// Only the callbacks given here; not the header's FILE-based tables.
+#define OV_EXCLUDE_STATIC_CALLBACKS
+#include <vorbis/vorbisfile.h>
 
 #include <algorithm>
 #include <climits>
@@ -13,8 +16,6 @@
 #include <mutex>
 
 #include "engine/platform/sound_core_internal.h"
-
-#include "engine/platform/sound_core_vorbis.h"
 
 namespace Sound_Core {
 namespace {
@@ -144,9 +145,8 @@ uint32_t Le32(const unsigned char* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-// The comment header's counts fit in its packet. stb_vorbis sizes its tables
-// from them in int arithmetic, and a count that overflows to 0 makes it read
-// through a null table on the way out.
+// The comment header's counts fit in its packet: the decoder allocates a
+// table from the count before it reads a single comment.
 bool OggCommentsFit(const unsigned char* bytes, size_t count) {
     std::vector<unsigned char> packet;
     if (!SecondPacket(bytes, count, packet)) return false;
@@ -158,72 +158,121 @@ bool OggCommentsFit(const unsigned char* bytes, size_t count) {
     return comments <= (size - 15 - vendor) / 4;
 }
 
-// An open Vorbis decoder.
+// The bytes of an Ogg file as the decoder's seekable source.
+struct OggSource {
+    const unsigned char* mBytes = nullptr;
+    size_t mCount = 0;
+    size_t mAt = 0;
+
+    static size_t Read(void* into, size_t size, size_t count, void* self) {
+        auto* source = static_cast<OggSource*>(self);
+        if (size == 0) return 0;
+        const size_t left = source->mCount - source->mAt;
+        const size_t items = std::min(count, left / size);
+        std::memcpy(into, source->mBytes + source->mAt, items * size);
+        source->mAt += items * size;
+        return items;
+    }
+    static int Seek(void* self, ogg_int64_t offset, int whence) {
+        auto* source = static_cast<OggSource*>(self);
+        ogg_int64_t base = 0;
+        if (whence == SEEK_CUR)
+            base = static_cast<ogg_int64_t>(source->mAt);
+        else if (whence == SEEK_END)
+            base = static_cast<ogg_int64_t>(source->mCount);
+        else if (whence != SEEK_SET)
+            return -1;
+        if (offset < -base || offset > static_cast<ogg_int64_t>(source->mCount) - base) return -1;
+        source->mAt = static_cast<size_t>(base + offset);
+        return 0;
+    }
+    static long Tell(void* self) { return static_cast<long>(static_cast<OggSource*>(self)->mAt); }
+};
+
+// An open Vorbis decoder over bytes that outlive it.
 struct Vorbis {
-    stb_vorbis* mHandle = nullptr;
+    OggSource mSource;
+    OggVorbis_File mFile;
+    bool mOpen = false;
+    uint32_t mChannels = 0;
+    uint32_t mSampleRate = 0;
     Vorbis() = default;
     Vorbis(const Vorbis&) = delete;
     Vorbis& operator=(const Vorbis&) = delete;
     ~Vorbis() {
-        if (mHandle) stb_vorbis_close(mHandle);
+        if (mOpen) ov_clear(&mFile);
+    }
+
+    // Up to frames interleaved frames into out; 0 at the end or on damage.
+    uint32_t Read(float* out, uint32_t frames) {
+        uint32_t done = 0;
+        while (done < frames) {
+            float** planes = nullptr;
+            int section = 0;
+            const long want = static_cast<long>(std::min<uint32_t>(frames - done, 4096));
+            const long got = ov_read_float(&mFile, &planes, static_cast<int>(want), &section);
+            // A hole in the data (OV_HOLE) is skipped; other errors end the sound.
+            if (got == OV_HOLE) continue;
+            if (got <= 0) break;
+            // Every logical stream of a chained file must keep the first one's format.
+            const vorbis_info* info = ov_info(&mFile, section);
+            if (!info || static_cast<uint32_t>(info->channels) != mChannels ||
+                static_cast<uint32_t>(info->rate) != mSampleRate)
+                break;
+            for (long f = 0; f < got; ++f)
+                for (uint32_t c = 0; c < mChannels; ++c) {
+                    const float v = planes[c][f];
+                    out[(done + f) * mChannels + c] = std::isfinite(v) ? std::clamp(v, -65536.0f, 65536.0f) : 0.0f;
+                }
+            done += static_cast<uint32_t>(got);
+        }
+        return done;
     }
 };
 
 std::unique_ptr<Vorbis> OpenVorbis(const unsigned char* bytes, size_t count) {
     if (count > INT_MAX || !OggComplete(bytes, count) || !OggCommentsFit(bytes, count)) return nullptr;
     auto vorbis = std::make_unique<Vorbis>();
-    vorbis->mHandle = SoundCoreVorbisOpen(bytes, static_cast<int>(count));
-    if (!vorbis->mHandle) return nullptr;
-    const stb_vorbis_info info = stb_vorbis_get_info(vorbis->mHandle);
-    if (info.channels < 1 || !FormatFits(static_cast<uint32_t>(info.channels), info.sample_rate)) return nullptr;
+    vorbis->mSource.mBytes = bytes;
+    vorbis->mSource.mCount = count;
+    const ov_callbacks callbacks = {OggSource::Read, OggSource::Seek, nullptr, OggSource::Tell};
+    if (ov_open_callbacks(&vorbis->mSource, &vorbis->mFile, nullptr, 0, callbacks) != 0) return nullptr;
+    vorbis->mOpen = true;
+    const vorbis_info* info = ov_info(&vorbis->mFile, -1);
+    if (!info || info->channels < 1 || info->rate < 1 ||
+        !FormatFits(static_cast<uint32_t>(info->channels), static_cast<uint32_t>(info->rate)))
+        return nullptr;
+    vorbis->mChannels = static_cast<uint32_t>(info->channels);
+    vorbis->mSampleRate = static_cast<uint32_t>(info->rate);
     return vorbis;
 }
 
 bool DecodeOgg(const unsigned char* bytes, size_t count, DecodedSound& out, uint64_t maxSamples) {
-    const std::unique_ptr<Vorbis> opened = OpenVorbis(bytes, count);
-    if (!opened) return false;
-    stb_vorbis* vorbis = opened->mHandle;
-    const stb_vorbis_info info = stb_vorbis_get_info(vorbis);
-    out.mChannels = static_cast<uint32_t>(info.channels);
-    out.mSampleRate = info.sample_rate;
-    constexpr int kChunk = 4096;
+    const std::unique_ptr<Vorbis> vorbis = OpenVorbis(bytes, count);
+    if (!vorbis) return false;
+    out.mChannels = vorbis->mChannels;
+    out.mSampleRate = vorbis->mSampleRate;
+    constexpr uint32_t kChunk = 4096;
     std::vector<float> chunk(static_cast<size_t>(kChunk) * out.mChannels);
-    bool ok = true;
     for (;;) {
-        const int got =
-            stb_vorbis_get_samples_float_interleaved(vorbis, info.channels, chunk.data(), kChunk * info.channels);
-        if (got <= 0) break;
-        if (!Append(out, chunk.data(), static_cast<uint64_t>(got), maxSamples)) {
-            ok = false;
-            break;
-        }
+        const uint32_t got = vorbis->Read(chunk.data(), kChunk);
+        if (got == 0) break;
+        if (!Append(out, chunk.data(), got, maxSamples)) return false;
     }
-    return ok && out.mFrameCount > 0;
+    return out.mFrameCount > 0;
 }
 
 class OggStream final : public StreamDecoder {
 public:
     OggStream(std::vector<unsigned char> bytes, std::unique_ptr<Vorbis> vorbis)
         : mBytes(std::move(bytes)), mVorbis(std::move(vorbis)) {
-        const stb_vorbis_info info = stb_vorbis_get_info(mVorbis->mHandle);
-        mChannels = static_cast<uint32_t>(info.channels);
-        mSampleRate = info.sample_rate;
+        mChannels = mVorbis->mChannels;
+        mSampleRate = mVorbis->mSampleRate;
     }
-    uint32_t Read(float* out, uint32_t frames) override {
-        uint32_t done = 0;
-        while (done < frames) {
-            const int ch = static_cast<int>(mChannels);
-            const int got = stb_vorbis_get_samples_float_interleaved(mVorbis->mHandle, ch, out + done * mChannels,
-                                                                     static_cast<int>(frames - done) * ch);
-            if (got <= 0) break;
-            done += static_cast<uint32_t>(got);
-        }
-        return done;
-    }
+    uint32_t Read(float* out, uint32_t frames) override { return mVorbis->Read(out, frames); }
     bool Seek(uint64_t frame) override {
-        if (frame == 0) return stb_vorbis_seek_start(mVorbis->mHandle) != 0;
-        if (frame > UINT_MAX) return false;
-        return stb_vorbis_seek(mVorbis->mHandle, static_cast<unsigned>(frame)) != 0;
+        if (frame > static_cast<uint64_t>(INT64_MAX)) return false;
+        return ov_pcm_seek(&mVorbis->mFile, static_cast<ogg_int64_t>(frame)) == 0;
     }
 
 private:

@@ -148,6 +148,29 @@ void Slider::Notify(void* sender) {
     }
 }
 
+void Slider::TouchStart(int x, int y) {
+    mTrackHeld = true;
+    TrackTo(static_cast<float>(x));
+}
+
+void Slider::TouchMove(int x, int y) {
+    if (mTrackHeld) TrackTo(static_cast<float>(x));
+}
+
+void Slider::TouchEnd(int x, int y) {
+    if (!mTrackHeld) return;
+    mTrackHeld = false;
+    if (mOnRelease) mOnRelease(this);
+}
+
+void Slider::TrackTo(float localX) {
+    const float travel = w - 2.0f * mBorder;
+    if (travel <= 0.0f) return;
+    mInternalValue = Clamp01((localX - mBorder) / travel);
+    StoreAndPlace();
+    Changed();
+}
+
 void Slider::Draw() {
     if (mOnDraw) {
         mOnDraw(this);

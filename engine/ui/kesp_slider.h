@@ -35,6 +35,11 @@ public:
     const char* WhoAreYou() override;
     void DrawOverlay() override;
     void DrawToolTip() override;
+    // A touch on the track beside the knob: the knob's centre jumps to the
+    // touch and follows it until the release, as a drag of the knob does.
+    void TouchStart(int x, int y) override;
+    void TouchMove(int x, int y) override;
+    void TouchEnd(int x, int y) override;
 
     // Internal value from the value, not clamped; stored and placed. Nothing
     // is notified.
@@ -58,6 +63,8 @@ public:
     float ValueOf(float internal) const;
 
     float mBorder = 0.0f;
+    // The track (not the knob) holds the touch.
+    bool mTrackHeld = false;
     Button mKnob;
     float mInternalValue = 0.0f;
     XPointer<float> mValue;
@@ -83,4 +90,6 @@ private:
     void StoreAndPlace();
     // mOnChange, then the notify target.
     void Changed();
+    // The knob's centre to a point of the track (slider-local x).
+    void TrackTo(float localX);
 };

@@ -1,5 +1,7 @@
 #include "game/app/in_game_menu.h"
 
+#include <algorithm>
+
 #include <bit>
 #include <cstdint>
 
@@ -296,6 +298,22 @@ void InGameMenu::TouchEnd(int tx, int ty) {
 // ---------------------------------------------------------------------------
 // Drawing
 
+InGameMenu::SideLabels InGameMenu::LabelsBeside(const char* first, const char* second, const Sprite& button,
+                                                KespPoint centre, bool left) {
+    // The wider of the two fonts the labels are drawn in (the outline one).
+    constexpr float kGap = 4.0f;
+    float widest = 0.0f;
+    if (gBundle_Play) {
+        for (const char* line : {first, second})
+            for (Font* font : {&gBundle_Play->mFont8, &gBundle_Play->mFont5})
+                widest = std::max(widest, font->GetBoundingRect(StringUTF8(line), 0.0f, 0.0f, 1).w);
+    }
+    const float half = static_cast<float>(button.mWidth) / 2.0f + kGap + widest / 2.0f;
+    const float x = left ? centre.x - half : centre.x + half;
+    SideLabels labels{{first, second}, {KespPoint(x, 162.0f), KespPoint(x, 176.0f)}};
+    return labels;
+}
+
 void InGameMenu::DrawButton(int choice, Sprite& sprite, KespPoint centre, KespPoint slide, const char* const* labels,
                             const KespPoint* at, int count) {
     Graphics* g = G();
@@ -342,14 +360,13 @@ void InGameMenu::Draw() {
         DrawButton(kResumeChoice, play.mSprite120, KespPoint(240.0f, 164.0f), KespPoint(0.0f, gAdOffset_Resume), resume,
                    resumeAt, 1);
 
-        const char* const restart[] = {"RESTART", "LEVEL"};
-        const KespPoint restartAt[] = {KespPoint(35.0f, 162.0f), KespPoint(35.0f, 176.0f)};
-        DrawButton(kRestartChoice, play.mSprite119, KespPoint(100.0f, 164.0f), KespPoint(side, 0.0f), restart,
-                   restartAt, 2);
+        const SideLabels restart = LabelsBeside("RESTART", "LEVEL", play.mSprite119, KespPoint(100.0f, 164.0f), true);
+        DrawButton(kRestartChoice, play.mSprite119, KespPoint(100.0f, 164.0f), KespPoint(side, 0.0f), restart.lines,
+                   restart.at, 2);
 
-        const char* const quit[] = {"QUIT", "LEVEL"};
-        const KespPoint quitAt[] = {KespPoint(435.0f, 162.0f), KespPoint(435.0f, 176.0f)};
-        DrawButton(kQuitChoice, play.mSprite103, KespPoint(380.0f, 164.0f), KespPoint(-side, 0.0f), quit, quitAt, 2);
+        const SideLabels quit = LabelsBeside("QUIT", "LEVEL", play.mSprite103, KespPoint(380.0f, 164.0f), false);
+        DrawButton(kQuitChoice, play.mSprite103, KespPoint(380.0f, 164.0f), KespPoint(-side, 0.0f), quit.lines, quit.at,
+                   2);
 
         const char* const map[] = {"MAP"};
         const KespPoint mapAt[] = {KespPoint(240.0f, 66.0f)};

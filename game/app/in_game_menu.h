@@ -36,6 +36,16 @@ public:
     void TouchMove(int x, int y) override;
     void TouchEnd(int x, int y) override;
 
+    // The two-line labels beside the restart and quit buttons (frame
+    // coordinates, before the slide): each line centred at `at`, the block
+    // clear of the button's picture on the far side from the menu's centre.
+    struct SideLabels {
+        const char* lines[2];
+        KespPoint at[2];
+    };
+    static SideLabels LabelsBeside(const char* first, const char* second, const Sprite& button, KespPoint centre,
+                                   bool left);
+
     void UpdatePad();
     void Choose(int choice);
     void CloseMap();

@@ -46,6 +46,9 @@ void FunDialog::SetupButtons() {
     Dialog::SetupButtons();
     mCloseButton.x = w - 65.0f - mCloseButton.w / 2.0f;
     mCloseButton.y = 55.0f - mCloseButton.h / 2.0f;
+    // The back button mirrors the close button across the header, level with it.
+    mBackButton.x = 65.0f - mBackButton.w / 2.0f;
+    mBackButton.y = 55.0f - mBackButton.h / 2.0f;
 }
 
 void FunDialog::DrawOverlay() {

@@ -1,5 +1,6 @@
 #include "game/ui/dialog_slider.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/graphics/kesp_font.h"
@@ -33,6 +34,10 @@ void DialogSlider::Initialize() {
     const float left = r.w + CurrentWidgetBorder().x;
     mSlider.Size(KespPoint(left, 0.0f), w - left);
     mSlider.y = r.h / 2.0f - mSlider.h / 2.0f;
+    // The knob sits centred on the track, and the track takes touches over the
+    // knob's whole height, so the knob is grabbed where it is drawn.
+    mSlider.mKnob.y = mSlider.h / 2.0f - mSlider.mKnob.h / 2.0f;
+    mSlider.mHitMargin.y = std::max(0.0f, (mSlider.mKnob.h - mSlider.h) / 2.0f);
     mSlider.mNotifyTarget = this;
     if (mBoundValue) mSlider.SetValue(*mBoundValue);
     int knobWidth = 0;

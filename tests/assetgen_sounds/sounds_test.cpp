@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "engine/platform/sound_core_internal.h"
-#include "engine/platform/sound_core_vorbis.h"
 #include "tools/assetgen/sound_synth.h"
 
 namespace {
@@ -219,13 +218,12 @@ TEST_F(WrittenSounds, MusicIsVorbisAtItsRenderedLengthWithItsOwnSerial) {
         if (!IsMusic(name)) continue;
         SCOPED_TRACE(name);
         const std::vector<unsigned char> bytes = Written(index);
-        stb_vorbis* v = SoundCoreVorbisOpen(bytes.data(), static_cast<int>(bytes.size()));
-        ASSERT_NE(v, nullptr);
-        const stb_vorbis_info info = stb_vorbis_get_info(v);
-        EXPECT_EQ(info.channels, 2);
-        EXPECT_EQ(info.sample_rate, 44100u);
-        const unsigned frames = stb_vorbis_stream_length_in_samples(v);
-        stb_vorbis_close(v);
+        ASSERT_EQ(Sound_Core::DetectFormat(bytes.data(), bytes.size()), Sound_Core::Format::kOgg);
+        Sound_Core::DecodedSound decoded;
+        ASSERT_TRUE(Sound_Core::DecodeWhole(bytes.data(), bytes.size(), decoded));
+        EXPECT_EQ(decoded.mChannels, 2u);
+        EXPECT_EQ(decoded.mSampleRate, 44100u);
+        const uint64_t frames = decoded.mFrameCount;
         // Whole bars: the length is a multiple of a beat at a tempo that
         // divides 44100 * 60.
         EXPECT_GT(frames, 0u);

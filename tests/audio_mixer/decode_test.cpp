@@ -238,9 +238,11 @@ TEST(DecodeCap, ASoundLongerThanTheCapIsRefused) {
 
 namespace {
 
-// Damaged Ogg files that once crashed or leaked inside the Vorbis decoder.
+// Damaged Ogg files that once crashed, leaked or overflowed inside the Vorbis
+// decoder (lookup-overflow.ogg: a value-lookup codebook of 1100 dimensions).
 TEST(DecodeRegression, DamagedVorbisHeadersFailCleanly) {
-    for (const char* name : {"comment-count.ogg", "comment-overflow.ogg", "negative-size.ogg", "failed-setup.ogg"}) {
+    for (const char* name : {"comment-count.ogg", "comment-overflow.ogg", "negative-size.ogg", "failed-setup.ogg",
+                             "lookup-overflow.ogg"}) {
         const std::vector<unsigned char> bytes = ReadBytes(std::string(ZTP_CORPUS_DIR) + "/" + name);
         ASSERT_FALSE(bytes.empty()) << name;
         DecodedSound sound;

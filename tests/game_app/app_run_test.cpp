@@ -20,6 +20,8 @@
 #include "engine/foundation/kesp_iobuffer.h"
 #include "engine/platform/os_core.h"
 #include "game/app/app_seams.h"
+#include "game/app/in_game_menu.h"
+#include "game/app/level_flow.h"
 #include "game/app/my_app.h"
 #include "game/app/pick_controls.h"
 #include "game/entities/robot.h"
@@ -194,6 +196,57 @@ TEST_F(GameAppRun, LevelSwitchPlaysNoviceLevelByKeyboard) {
     }));
     keys[right] = 0;
     EXPECT_GT(gWorld->robot->position.x, before);
+}
+
+// A press and its release pushed between two updates, SDL's keyboard state
+// untouched, as a tap shorter than one update arrives.
+void TapKey(int scancode) {
+    for (bool down : {true, false}) {
+        SDL_Event e;
+        SDL_zero(e);
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.scancode = static_cast<SDL_Scancode>(scancode);
+        e.key.keysym.sym = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(scancode));
+        SDL_PushEvent(&e);
+    }
+}
+
+InGameMenu* OpenMenu() {
+    auto* menu = dynamic_cast<InGameMenu*>(gInGameMenu);
+    return menu && !menu->IsKilled() ? menu : nullptr;
+}
+
+TEST_F(GameAppRun, KeyTapsShorterThanAnUpdateOpenAndCloseTheMapAndTheMenu) {
+    Start("ztp --level NOVICELEVEL", "Controls.Pick=false");
+    ASSERT_TRUE(RunUntil([&] { return Loaded() && gWorld && gWorld->robot; }));
+    int settle = gApp.mUpdateCount + 25;
+    ASSERT_TRUE(RunUntil([&] { return gApp.mUpdateCount >= settle; }));
+    const int map = Services().KeyBinding(AppLink::kMap);
+    const int menu = Services().KeyBinding(AppLink::kMenu);
+    ASSERT_EQ(map, SDL_SCANCODE_TAB);
+    ASSERT_EQ(menu, SDL_SCANCODE_ESCAPE);
+    ASSERT_EQ(OpenMenu(), nullptr);
+
+    // The world's map key opens the map.
+    TapKey(map);
+    ASSERT_TRUE(RunUntil([&] { return OpenMenu() != nullptr; }, 5));
+    EXPECT_TRUE(OpenMenu()->mMapMode);
+    // Once faded in, the map's own key closes it.
+    ASSERT_TRUE(RunUntil([&] { return OpenMenu() && OpenMenu()->mFade >= 1.0f; }, 5));
+    TapKey(map);
+    ASSERT_TRUE(RunUntil([&] { return OpenMenu() == nullptr; }, 5));
+    ASSERT_TRUE(RunUntil([&] { return gWorld && !gWorld->paused; }, 5));
+
+    // The menu key opens the in-game menu, and closes it again.
+    settle = gApp.mUpdateCount + 5;
+    ASSERT_TRUE(RunUntil([&] { return gApp.mUpdateCount >= settle; }));
+    TapKey(menu);
+    ASSERT_TRUE(RunUntil([&] { return OpenMenu() != nullptr; }, 5));
+    EXPECT_FALSE(OpenMenu()->mMapMode);
+    ASSERT_TRUE(RunUntil([&] { return OpenMenu() && OpenMenu()->mFade >= 1.0f; }, 5));
+    TapKey(menu);
+    EXPECT_TRUE(RunUntil([&] { return OpenMenu() == nullptr; }, 5));
 }
 
 TEST_F(GameAppRun, UnknownLevelNameIsRefused) {

@@ -127,4 +127,41 @@ TEST_F(MenuScreenGolden, HalfFadedMenuSlidesItsButtonsIn) {
     EXPECT_FALSE(half == DrawFrame(1.0f));
 }
 
+// "RESTART LEVEL" and "QUIT LEVEL" stand clear of their round buttons, in
+// both fonts they are drawn in.
+TEST_F(ScreenGolden, SideLabelsStandClearOfTheirButtons) {
+    Bundle_Play& play = gApp.mPlaySheet;
+    const struct {
+        const char* first;
+        Sprite* button;
+        KespPoint centre;
+        bool left;
+    } sides[] = {{"RESTART", &play.mSprite119, KespPoint(100.0f, 164.0f), true},
+                 {"QUIT", &play.mSprite103, KespPoint(380.0f, 164.0f), false}};
+    for (const auto& side : sides) {
+        const InGameMenu::SideLabels labels =
+            InGameMenu::LabelsBeside(side.first, "LEVEL", *side.button, side.centre, side.left);
+        const float buttonLeft = side.centre.x - static_cast<float>(side.button->mWidth) / 2.0f;
+        const float buttonRight = side.centre.x + static_cast<float>(side.button->mWidth) / 2.0f;
+        ASSERT_GT(side.button->mWidth, 0);
+        for (int i = 0; i < 2; ++i)
+            for (Font* font : {&play.mFont8, &play.mFont5}) {
+                const float width = font->GetBoundingRect(StringUTF8(labels.lines[i]), 0.0f, 0.0f, 1).w;
+                ASSERT_GT(width, 20.0f);
+                const float from = labels.at[i].x - width / 2.0f;
+                const float to = labels.at[i].x + width / 2.0f;
+                if (side.left)
+                    EXPECT_LE(to, buttonLeft) << labels.lines[i];
+                else
+                    EXPECT_GE(from, buttonRight) << labels.lines[i];
+                // Inside the page the menu's frame is centred on.
+                const float shift = (static_cast<float>(kWidth) - 480.0f) / 2.0f;
+                EXPECT_GE(from + shift, 0.0f) << labels.lines[i];
+                EXPECT_LE(to + shift, static_cast<float>(kWidth)) << labels.lines[i];
+            }
+        EXPECT_EQ(labels.at[0].x, labels.at[1].x);
+        EXPECT_LT(labels.at[0].y, labels.at[1].y);
+    }
+}
+
 }  // namespace

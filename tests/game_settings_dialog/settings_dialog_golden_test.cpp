@@ -14,11 +14,13 @@
 #include "engine/graphics/graphics_sprites.h"
 #include "engine/graphics/kesp_graphics.h"
 #include "engine/math/kesp_math.h"
+#include "engine/platform/os_core.h"
 #include "game/app/app_services.h"
 #include "game/app/my_app.h"
 #include "game/app/settings_dialog.h"
 #include "game/levels/game_services.h"
 #include "game/ui/dialog_panel.h"
+#include "game/ui/dialog_slider.h"
 #include "tests/support/screen_golden.h"
 
 namespace {
@@ -81,6 +83,84 @@ TEST_F(SettingsScreenGolden, SettingsDialogControlsPanel) {
     ASSERT_EQ(dialog->mSlide, 0);
     ASSERT_EQ(dialog->mCurrentPanel, dialog->mControlsPanel);
     Compare(DrawFrame(), "settings_controls.png");
+}
+
+// The back button, shown on the second panel, is level with the close button
+// and mirrors it across the header.
+TEST_F(ScreenGolden, BackButtonIsLevelWithTheCloseButton) {
+    dialog->NextPanel(dialog->mControlsPanel);
+    for (int i = 0; i < 40 && dialog->mSlide != 0; ++i) gApp.Core_Update();
+    ASSERT_TRUE(dialog->mBackButton.IsFeature(CPU::kDrawn));
+    const float backX = dialog->mBackButton.x + dialog->mBackButton.w / 2.0f;
+    const float backY = dialog->mBackButton.y + dialog->mBackButton.h / 2.0f;
+    const float closeX = dialog->mCloseButton.x + dialog->mCloseButton.w / 2.0f;
+    const float closeY = dialog->mCloseButton.y + dialog->mCloseButton.h / 2.0f;
+    EXPECT_EQ(backY, closeY);
+    EXPECT_EQ(backX, dialog->w - closeX);
+}
+
+// A slider row's knob is drawn centred on its track, is hit where it is drawn,
+// and a drag that starts on the knob or on the track moves the value.
+TEST_F(ScreenGolden, SliderKnobSitsOnTheTrackAndTakesTheDragWithTheTrack) {
+    DialogSlider* row = nullptr;
+    DialogPanel* panel = dialog->mCurrentPanel;
+    for (int i = 0; i < panel->mWidgets.mCount; ++i)
+        if (panel->mWidgets.mItems[i]->mLabel == "SOUND VOLUME")
+            row = dynamic_cast<DialogSlider*>(panel->mWidgets.mItems[i]);
+    ASSERT_NE(row, nullptr);
+    Slider& slider = row->mSlider;
+    ASSERT_GT(slider.mKnob.h, slider.h);
+    EXPECT_EQ(slider.mKnob.y + slider.mKnob.h / 2.0f, slider.h / 2.0f);
+
+    // The knob's drawn centre, on the page; the picture there is the knob's.
+    slider.SetValue(0.5f);
+    const KespPoint knob = slider.mKnob.ConvertLocalToScreen(KespPoint(0.0f, 0.0f));
+    const int kx = static_cast<int>(knob.x + slider.mKnob.w / 2.0f);
+    const int ky = static_cast<int>(knob.y + slider.mKnob.h / 2.0f);
+    const std::vector<unsigned char> frame = DrawFrame();
+    ASSERT_EQ(frame.size(), static_cast<size_t>(kWidth * kHeight * 4));
+    const unsigned char* p = &frame[(static_cast<size_t>(ky) * kWidth + static_cast<size_t>(kx)) * 4];
+    EXPECT_TRUE(p[0] < 120 && p[1] > 150 && p[2] > 150)
+        << "(" << int(p[0]) << ", " << int(p[1]) << ", " << int(p[2]) << ") at " << kx << ", " << ky;
+
+    auto touch = [&](int type, int x, int y) { gApp.System_ProcessMessage(type, 1, x, y, 1, nullptr); };
+    const float travel = slider.w - 2.0f * slider.mBorder;
+    // The lower part of the knob: grabbed there, it follows the touch.
+    const int low = static_cast<int>(knob.y + slider.mKnob.h) - 4;
+    EXPECT_EQ(gApp.GetCPUAtPos(kx, low), &slider.mKnob);
+    touch(OS_Core::kMsgTouchStart, kx, low);
+    touch(OS_Core::kMsgTouchMove, kx + static_cast<int>(travel / 4.0f), low);
+    touch(OS_Core::kMsgTouchEnd, kx + static_cast<int>(travel / 4.0f), low);
+    EXPECT_NEAR(row->mSlider.mInternalValue, 0.75f, 0.01f);
+    EXPECT_NEAR(dialog->mSoundVolume, 0.75f, 0.01f);
+
+    // The track well left of the knob: the knob jumps there and follows.
+    const KespPoint track = slider.ConvertLocalToScreen(KespPoint(0.0f, 0.0f));
+    const int ty = static_cast<int>(track.y + slider.h / 2.0f);
+    const int tx = static_cast<int>(track.x + slider.mBorder + travel * 0.2f);
+    EXPECT_EQ(gApp.GetCPUAtPos(tx, ty), &slider);
+    touch(OS_Core::kMsgTouchStart, tx, ty);
+    EXPECT_NEAR(slider.mInternalValue, 0.2f, 0.01f);
+    touch(OS_Core::kMsgTouchMove, tx + static_cast<int>(travel * 0.1f), ty + 6);
+    EXPECT_NEAR(slider.mInternalValue, 0.3f, 0.01f);
+    touch(OS_Core::kMsgTouchEnd, tx + static_cast<int>(travel * 0.1f), ty + 6);
+    EXPECT_NEAR(dialog->mSoundVolume, 0.3f, 0.01f);
+    EXPECT_FALSE(slider.mTrackHeld);
+}
+
+// The setup panel's rows fit its area unscrolled: no row is cut at the bottom
+// edge (only the bottom margin lies beyond it).
+TEST_F(ScreenGolden, SetupPanelRowsFitTheirArea) {
+    DialogPanel* panel = dialog->mCurrentPanel;
+    ASSERT_NE(panel, nullptr);
+    ASSERT_GT(panel->mWidgets.mCount, 0);
+    const DialogWidget* last = panel->mWidgets.mItems[panel->mWidgets.mCount - 1];
+    std::string rows;
+    for (int i = 0; i < panel->mWidgets.mCount; ++i) {
+        const DialogWidget* row = panel->mWidgets.mItems[i];
+        rows += " " + std::to_string(static_cast<int>(row->y)) + "+" + std::to_string(static_cast<int>(row->h));
+    }
+    EXPECT_LE(last->y + last->h, panel->h) << rows;
 }
 
 }  // namespace

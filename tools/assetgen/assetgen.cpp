@@ -54,9 +54,14 @@ art::FontArt FontFor(const Sheet& s, const Member& m) {
     }
     if (s.name == "FunDialog") {
         // The dialog look takes 5 off the space and 3 off every advance:
-        // start the space 8 wider so it stays as wide as a letter.
+        // start every glyph 3 wider, so letters keep their one-column gap,
+        // and the space 8 wider, so it stays as wide as a letter.
         art::FontArt font = art::MakeFont(m.name == "mTitleFont" ? 3 : 2, false);
+        for (art::GlyphArt& glyph : font.glyphs) glyph.advance += 3.0f;
         font.spaceAdvance += 8.0f;
+        // Row labels are one line: their height is the glyphs', without the
+        // leading below, so the setup panel's rows fit its area unscrolled.
+        if (m.name != "mTitleFont") font.lineHeight = 7.0f * 2.0f;
         return font;
     }
     return art::MakeFont(2, false);

@@ -36,6 +36,22 @@ Canvas Frame(int w, int h, int border, uint8_t edge, uint8_t inside, uint8_t cor
     return c;
 }
 
+// The upper-left quarter of a frame that is drawn mirrored into the other
+// three corners and stretched from its last column and row: edges only along
+// the top and the left, so the last column reads as the top edge and the
+// last row as the left edge.
+Canvas FrameQuarter(int size, int border, uint8_t edge, uint8_t inside, uint8_t corner) {
+    Canvas c(size, size);
+    c.Rect(0, 0, size, size, kOutline);
+    c.Rect(1, 1, size, size, edge);
+    c.Rect(border, border, size, size, inside);
+    c.Rect(border - 1, border - 1, size, border, kOutline);
+    c.Rect(border - 1, border - 1, border, size, kOutline);
+    c.Rect(2, 2, border - 1, border - 1, corner);
+    c.Set(0, 0, kClear);
+    return c;
+}
+
 // A key cap with a label.
 void Key(Canvas& c, int x, int y, int w, const std::string& label) {
     c.Rect(x, y, x + w, y + 24, kOutline);
@@ -125,7 +141,7 @@ SpriteArt ControlsArt(int n) {
 SpriteArt FunDialogArt(const std::string& member, int frame) {
     if (member == "mDialogFrame") return Done(Frame(48, 48, 10, kSlate, kNight, kCyan));
     if (member == "mFrameSprite") return Done(Frame(48, 48, 8, kSteel, kClear, kGold));
-    if (member == "mGroupFrame") return Done(Frame(24, 24, 5, kSlateDark, kNightLight, kSlateLight));
+    if (member == "mGroupFrame") return Done(FrameQuarter(24, 5, kSlateDark, kNightLight, kSlateLight));
     if (member == "mHeaderSprite") {
         Canvas c(48, 24);
         c.Rect(0, 0, 48, 24, kOutline);
@@ -137,11 +153,12 @@ SpriteArt FunDialogArt(const std::string& member, int frame) {
         return Done(c);
     }
     if (member == "mGroupSeparator") {
+        // The left end, drawn mirrored at the right and stretched from its
+        // last column in between.
         Canvas c(24, 4);
         c.Rect(0, 1, 24, 2, kSlateDark);
         c.Rect(0, 2, 24, 3, kSlateLight);
         c.Rect(0, 1, 2, 3, kCyan);
-        c.Rect(22, 1, 24, 3, kCyan);
         return Done(c);
     }
     if (member == "mKeyBox") return Done(Frame(24, 24, 5, kSteelDark, kNight, kSteelLight));
