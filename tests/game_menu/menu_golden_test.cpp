@@ -129,7 +129,7 @@ TEST_F(MenuScreenGolden, HalfFadedMenuSlidesItsButtonsIn) {
 
 // "RESTART LEVEL" and "QUIT LEVEL" stand clear of their round buttons, in
 // both fonts they are drawn in.
-TEST_F(ScreenGolden, SideLabelsStandClearOfTheirButtons) {
+TEST_F(MenuScreenGolden, SideLabelsStandClearOfTheirButtons) {
     Bundle_Play& play = gApp.mPlaySheet;
     const struct {
         const char* first;

@@ -87,7 +87,7 @@ TEST_F(SettingsScreenGolden, SettingsDialogControlsPanel) {
 
 // The back button, shown on the second panel, is level with the close button
 // and mirrors it across the header.
-TEST_F(ScreenGolden, BackButtonIsLevelWithTheCloseButton) {
+TEST_F(SettingsScreenGolden, BackButtonIsLevelWithTheCloseButton) {
     dialog->NextPanel(dialog->mControlsPanel);
     for (int i = 0; i < 40 && dialog->mSlide != 0; ++i) gApp.Core_Update();
     ASSERT_TRUE(dialog->mBackButton.IsFeature(CPU::kDrawn));
@@ -101,7 +101,7 @@ TEST_F(ScreenGolden, BackButtonIsLevelWithTheCloseButton) {
 
 // A slider row's knob is drawn centred on its track, is hit where it is drawn,
 // and a drag that starts on the knob or on the track moves the value.
-TEST_F(ScreenGolden, SliderKnobSitsOnTheTrackAndTakesTheDragWithTheTrack) {
+TEST_F(SettingsScreenGolden, SliderKnobSitsOnTheTrackAndTakesTheDragWithTheTrack) {
     DialogSlider* row = nullptr;
     DialogPanel* panel = dialog->mCurrentPanel;
     for (int i = 0; i < panel->mWidgets.mCount; ++i)
@@ -150,7 +150,7 @@ TEST_F(ScreenGolden, SliderKnobSitsOnTheTrackAndTakesTheDragWithTheTrack) {
 
 // The setup panel's rows fit its area unscrolled: no row is cut at the bottom
 // edge (only the bottom margin lies beyond it).
-TEST_F(ScreenGolden, SetupPanelRowsFitTheirArea) {
+TEST_F(SettingsScreenGolden, SetupPanelRowsFitTheirArea) {
     DialogPanel* panel = dialog->mCurrentPanel;
     ASSERT_NE(panel, nullptr);
     ASSERT_GT(panel->mWidgets.mCount, 0);
