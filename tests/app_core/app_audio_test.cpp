@@ -37,11 +37,11 @@ TEST_F(AppAudio, SaveSettingsWritesTheVolumes) {
 TEST_F(AppAudio, FocusChangesReachAudio) {
     mApp->System_ProcessMessage(OS_Core::kMsgFocus, 0, 0, 0, 0, nullptr);
     mApp->System_ProcessMessage(OS_Core::kMsgFocus, 0, 0, 0, 0, nullptr);
-    EXPECT_EQ(mApp->mAudio.mBackgroundCount, 2);
+    EXPECT_EQ(mApp->mAudio.mSuspendCount, 2);
     mApp->System_ProcessMessage(OS_Core::kMsgFocus, 0, 1, 0, 0, nullptr);
     mApp->System_ProcessMessage(OS_Core::kMsgFocus, 0, 1, 0, 0, nullptr);
     mApp->System_ProcessMessage(OS_Core::kMsgFocus, 0, 1, 0, 0, nullptr);
-    EXPECT_EQ(mApp->mAudio.mBackgroundCount, 0);
+    EXPECT_EQ(mApp->mAudio.mSuspendCount, 0);
 }
 
 }  // namespace

@@ -22,8 +22,8 @@ protected:
         for (int i = 0; i < 12; ++i) gApp.mKeyBindings[i] = savedKeys[i];
         for (int i = 0; i < 9; ++i) gApp.mPadBindings[i] = savedPads[i];
         for (int i = 0; i < 6; ++i) gApp.mMusicSlots[i] = savedSlots[i];
-        gApp.mHissLoop.mVolume = 0.0f;
-        gApp.mThrobLoop.mVolume = 0.0f;
+        gApp.mHissLoop.mRequest = 0.0f;
+        gApp.mThrobLoop.mRequest = 0.0f;
     }
     int32_t savedKeys[12];
     int32_t savedPads[9];
@@ -71,8 +71,8 @@ TEST_F(AppServicesTest, AmbientLoopsTakeTheLargerRequest) {
     gAppServices.RaiseAmbientLoop(AppLink::kHissLoop, 0.2f);
     gAppServices.RaiseAmbientLoop(AppLink::kThrobLoop, 0.7f);
     gAppServices.RaiseAmbientLoop(5, 1.0f);
-    EXPECT_EQ(gApp.mHissLoop.mVolume, 0.4f);
-    EXPECT_EQ(gApp.mThrobLoop.mVolume, 0.7f);
+    EXPECT_EQ(gApp.mHissLoop.mRequest, 0.4f);
+    EXPECT_EQ(gApp.mThrobLoop.mRequest, 0.7f);
 }
 
 TEST_F(AppServicesTest, CurrentLevelIsTheApplications) {
