@@ -4,6 +4,7 @@
 
 #include "engine/audio/kesp_sound.h"
 #include "engine/foundation/host.h"
+#include "engine/platform/os_core.h"
 #include "engine/platform/sound_core.h"
 
 Audio* gAudioPtr = nullptr;
@@ -42,6 +43,8 @@ float Audio::VolumeCurve(float volume) {
 void Audio::Go() {
     Host().AddToUpdateList(this);
     Sound_Core::Startup();
+    if (Sound_Core::IsStarted())
+        OS_Core::Printf("Audio: %u Hz, %u channels\n", Sound_Core::GetFrequency(), Sound_Core::GetChannels());
     Load();
     ApplySoundGain();
     ApplyMusicGain();
