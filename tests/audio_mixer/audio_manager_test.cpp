@@ -1,8 +1,11 @@
 // The sound manager over the offline mixer: the volume curve and the group
 // gains, the suspend count, the music list, the registry and the mute flag.
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/audio_rig.h"
@@ -249,6 +252,94 @@ TEST_F(AudioManager, TheMuteFlagStartsNoEffectVoiceButMusicPlays) {
     EXPECT_FALSE(effect.IsPlaying());
     EXPECT_TRUE(music.IsPlaying());
     EXPECT_EQ(MixOne(), 0.0625f);  // the music alone
+}
+
+}  // namespace
+
+namespace {
+
+// The sound manager on a device: SDL's dummy driver runs the audio thread,
+// which calls a music generator until the suspend count stops the mixer.
+class AudioDevice : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kept = gAudioPtr;
+        env.Set("ZTP_NOAUDIO", nullptr);
+        env.Set("SDL_AUDIODRIVER", "dummy");
+        Sound_Core::Shutdown();
+    }
+    void TearDown() override {
+        app.list.Clear();
+        gAudioPtr = kept;
+        Sound_Core::Shutdown();
+    }
+    static void Count(int16_t* samples, unsigned frames, void* user) {
+        for (unsigned i = 0; i < frames; ++i) samples[i] = 0;
+        static_cast<std::atomic<unsigned>*>(user)->fetch_add(frames);
+    }
+    // Whether the generator is called within about a second.
+    static bool Called(std::atomic<unsigned>& frames) {
+        const unsigned before = frames.load();
+        for (int i = 0; i < 100 && frames.load() == before; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return frames.load() != before;
+    }
+    FakeAudioApp app;
+    ScopedHost host{&app};
+    ScopedEnv env;
+    Audio* kept = nullptr;
+};
+
+TEST_F(AudioDevice, TheDeviceThreadStopsWhileSuspended) {
+    Audio audio;
+    testing::internal::CaptureStdout();
+    audio.Go();
+    const std::string said = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(Sound_Core::IsStarted());
+    EXPECT_EQ(said, "Audio: " + std::to_string(Sound_Core::GetFrequency()) + " Hz, " +
+                        std::to_string(Sound_Core::GetChannels()) + " channels\n");
+    EXPECT_EQ(audio.GetFrequency(), static_cast<float>(Sound_Core::GetFrequency()));
+    std::atomic<unsigned> frames{0};
+    SoundStreamDynamic song;
+    audio.SetMusicStream(&song);
+    ASSERT_TRUE(song.Load(Count, &frames));
+    song.Play(1.0f);
+    EXPECT_TRUE(Called(frames));
+    audio.Multitasking(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(Called(frames));
+    audio.Multitasking(true);
+    EXPECT_TRUE(Called(frames));
+    audio.Stop();
+    EXPECT_FALSE(Sound_Core::IsStarted());
+}
+
+TEST_F(AudioDevice, WithoutADeviceEverythingRunsSilently) {
+    env.Set("ZTP_NOAUDIO", "1");
+    app.settings["Audio.MusicVolume"] = 0.5f;
+    Audio audio;
+    testing::internal::CaptureStdout();
+    audio.Go();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(audio.mMusicVolume, 0.5f);
+    EXPECT_EQ(audio.GetFrequency(), 44100.0f);
+    Sound sound;
+    EXPECT_FALSE(sound.Load(String("/nonexistent/none"), 10));
+    sound.Play(1.0f);
+    sound.Play(1.0f);
+    // Instances without voices: the first counts as free and is picked again.
+    EXPECT_EQ(sound.mVoices.mCount, 1);
+    SoundLoop loop;
+    loop.Load(String("/nonexistent/loop"));
+    loop.FadeIn(0.5f);
+    SoundStream stream;
+    EXPECT_FALSE(stream.Load(String("/nonexistent/track")));
+    stream.FadeIn(0.1f);
+    for (int i = 0; i < 30; ++i) app.Step();
+    EXPECT_EQ(loop.mLevel, 1.0f);
+    EXPECT_EQ(audio.mUpdateList.mCount, 0);
+    audio.Stop();
+    EXPECT_EQ(app.settings["Audio.MusicVolume"], 0.5f);
 }
 
 }  // namespace
