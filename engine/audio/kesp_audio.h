@@ -67,7 +67,7 @@ public:
     // step of the list it leaves when the step ends.
     void Leave(Object* object);
 
-    // ---- fields, in the order of the design ----
+    // ---- fields ----
     float mMusicVolume = 0.75f;
     float mSoundVolume = 1.0f;
     float mMusicGainMultiplier = 1.0f;

@@ -26,7 +26,7 @@ class AudioManager : public AudioRig {};
 TEST_F(AudioManager, TheCurveGivesTheGroupGainsAndTheMixerUsesThem) {
     struct Case {
         float volume;
-        float gain;  // the design's rounded value
+        float gain;  // rounded to five places
     };
     const Case cases[] = {
         {0.1f, 0.00247f}, {0.25f, 0.01021f}, {0.5f, 0.05325f}, {0.75f, 0.23474f},
