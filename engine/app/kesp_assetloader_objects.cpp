@@ -30,7 +30,7 @@ void AssetLoader::LoadObject(Asset& asset, bool reload) {
         case kSoundLoop:
         case kSoundLoopID: {
             auto* loop = static_cast<SoundLoop*>(asset.mObject);
-            if (reload && loop->mSound.load()) return;
+            if (reload && loop->mLoopVoice.load()) return;
             String file = asset.mFileName;
             // Hexadecimal with the "0x" prefix, width 10.
             if (asset.mKind == kSoundLoopID) file.ParseLong(asset.mNumber, 0x52021);

@@ -1,55 +1,101 @@
 #pragma once
-// Audio: the engine's audio object, owned by the application. It starts and
-// stops the sound service, keeps the sound and music volumes in the
-// application's settings ("Audio.SoundVolume", "Audio.MusicVolume") and
-// follows the application into and out of the background. It reaches the
-// application through the host seam (update list, settings, update rate).
+// Audio: the engine's sound manager, a member of the application object and
+// reached through gAudioPtr. It turns the user's sound and music volumes into
+// the gains of the mixer's two groups on a fixed curve, keeps one suspend
+// count for pause screens and lost focus (the mixer runs only while it is 0),
+// the registry of every Sound, its own update list (echoes, delayed plays,
+// stream faders, fading loops), the music streams, the echo parameters, the
+// listener of positional plays and the mute flag.
+//
+// It is an Object on the application's update list, not a CPU: this library
+// sits below the application framework. It reaches the application (update
+// list, settings, update rate) through the host seam.
 
-#include <vector>
-
+#include "engine/foundation/containers.h"
 #include "engine/foundation/object.h"
+#include "engine/math/kesp_point.h"
 
+class Sound;
 class SoundStream;
 
 class Audio : public Object {
 public:
-    Audio() = default;
+    Audio();
     ~Audio() override;
     Audio(const Audio&) = delete;
     Audio& operator=(const Audio&) = delete;
 
-    // Joins the update list, starts the sound service, loads the volumes
-    // from the settings and applies them.
+    // Joins the application's update list, starts the mixer, reads and
+    // applies the volumes and sets the echo parameters.
     void Go();
-    // Stops the sound service, leaves the update list and saves the volumes.
-    void Stop();
+    // Reads "Audio.SoundVolume" and "Audio.MusicVolume" when present.
+    void Load();
     // Writes both volumes into the application's settings.
     void Save();
-    // Counts trips into the background; coming back with the count at 0
-    // lets the sound service run again.
-    void Multitasking(bool foreground);
-    // Nested: true raises the pause count (pausing at 1), false lowers it
-    // (never below 0) and resumes at 0.
-    void Pause(bool pause);
-    // Registers a stream as music: music group, looping.
-    void SetMusicStream(SoundStream* stream);
-    // Steps the music fades.
-    void Update() override;
-    // Stops every playing sound; every music stream.
-    void StopAllSound();
-    void StopAllMusic();
+    // Stops the mixer; with an application, leaves its list and saves.
+    void Stop();
 
     void SetSoundVolume(float volume);
     void SetMusicVolume(float volume);
     float GetSoundVolume() const { return mSoundVolume; }
     float GetMusicVolume() const { return mMusicVolume; }
 
+    // true: a pause begins; false: it ends. Shares the suspend count.
+    void Pause(bool pause);
+    // false: focus lost; true: focus back. Shares the suspend count.
+    virtual void Multitasking(bool focus);
+
+    // One step of the update list.
+    void Update() override;
+    // Sound::Stop on every registered Sound, in registration order.
+    void StopAllSound();
+    // The virtual Stop of every music stream, in list order.
+    void StopAllMusic();
+    // Registers the stream as looping music (duplicates are kept).
+    void SetMusicStream(SoundStream* stream);
+    // The mixer's sample rate; 44100 while it does not run.
+    float GetFrequency();
+
+    // The gain of a stored volume: (e^(5.756 c) - 1) / 315.08148 with c the
+    // volume clamped to 0..1.
+    static float VolumeCurve(float volume);
+
+    // Adds an object to the update list (once). Objects made with new are
+    // destroyed by the list once killed; others only leave it.
+    void Join(Object* object);
+    // Takes an object off the update list without destroying it; inside a
+    // step of the list it leaves when the step ends.
+    void Leave(Object* object);
+
+    // ---- fields ----
+    float mMusicVolume = 0.75f;
     float mSoundVolume = 1.0f;
-    float mMusicVolume = 1.0f;
-    int mBackgroundCount = 0;
-    // A quarter of the application's update rate: updates per quarter second.
-    float mQuarterRate = 25.0f;
-    bool mStarted = false;
-    int mPauseCount = 0;
-    std::vector<SoundStream*> mMusicStreams;
+    float mMusicGainMultiplier = 1.0f;
+    float mSoundGainMultiplier = 1.0f;
+    int mSuspendCount = 0;
+    PointerList<Sound*> mSounds;
+    ObjectManager mUpdateList;
+    bool mEchoMode = false;
+    float mEchoDelay = 0.0f;
+    float mEchoDecay = 0.25f;
+    int mEchoRepeats = 3;
+    Vector mListener;
+    float mNearDistanceSquared = 99999.0f * 99999.0f;
+    float mFarDistanceSquared = 999999.0f * 999999.0f;
+    float mAttenuationRange = mFarDistanceSquared - mNearDistanceSquared;
+    PointerList<SoundStream*> mMusicStreams;
+    bool mMute = false;
+
+private:
+    // Starts or stops the mixer by the suspend count.
+    void ApplySuspend();
+    void ApplySoundGain();
+    void ApplyMusicGain();
+
+    bool mStepping = false;
+    PointerList<Object*> mLeaving;
 };
+
+// The one sound manager: set by its constructor, cleared by its destructor
+// while it still points to it.
+extern Audio* gAudioPtr;

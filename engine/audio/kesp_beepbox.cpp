@@ -12,5 +12,5 @@ void Silence(int16_t* samples, unsigned frames, void*) {
 
 bool BeepBox::Load(String song) {
     mSong = song;
-    return Create(Silence, this);
+    return SoundStreamDynamic::Load(Silence, this);
 }

@@ -6,6 +6,7 @@
 
 class BeepBox : public SoundStreamDynamic {
 public:
+    using SoundStreamDynamic::Load;
     // Keeps the song text and makes the stream; false when no voice is free.
     bool Load(String song) override;
 

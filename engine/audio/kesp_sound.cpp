@@ -1,75 +1,72 @@
+// SoundInstance, Sound, its play family, echoes and delayed plays.
 #include "engine/audio/kesp_sound.h"
 
-#include <algorithm>
-#include <mutex>
-
+#include "engine/audio/kesp_audio.h"
 #include "engine/foundation/host.h"
-#include "engine/foundation/kesp_sprintf.h"
+#include "engine/platform/os_core.h"
+
+int gSoundDelay = 0;
+
+void DelaySound(int updates) { gSoundDelay = updates; }
 
 namespace {
 
-// Every live Sound and SoundStream, for Audio's stop-all calls. Sounds are
-// made and destroyed on asset threads too. The lists are made on first use
-// and outlive every static owner of sounds (the application object holds
-// its sound table), whatever the order of the files' globals.
-std::mutex gRegistryLock;
-std::vector<Sound*>& SoundRegistry() {
-    static std::vector<Sound*> list;
-    return list;
-}
-std::vector<SoundStream*>& StreamRegistry() {
-    static std::vector<SoundStream*> list;
-    return list;
-}
+bool Muted() { return gAudioPtr && gAudioPtr->mMute; }
 
-template <class T>
-void Unregister(std::vector<T*>& list, T* item) {
-    std::lock_guard<std::mutex> lock(gRegistryLock);
-    list.erase(std::remove(list.begin(), list.end(), item), list.end());
-}
+// How a member of the play family plays.
+enum : int {
+    kAttenuate2D = 1,
+    kAttenuate3D = 2,
+    kEchoWhenOn = 4,
+    kEchoAlways = 8,
+    kHonourDelay = 16,
+};
 
-constexpr const char* kSoundExtensions[4] = {".ogg", ".caf", ".wav", ".mp3"};
-constexpr const char* kStreamExtensions[4] = {".ogg", ".caf", ".mp3", ".wav"};
-
-// The file as named when it exists, else the first of the extensions
-// appended that exists; the name as given (and found false) when none does.
-String FindSoundFile(const String& file, const char* const (&extensions)[4], bool& found) {
-    found = true;
-    if (Host().DoesFileExist(file.c())) return file;
-    for (const char* extension : extensions) {
-        String candidate = file + extension;
-        if (Host().DoesFileExist(candidate.c())) return candidate;
+// The factor of a positional play at that squared distance from the listener.
+float Attenuation(const Audio& audio, const Vector& at, bool depth) {
+    const float dx = at.x - audio.mListener.x;
+    const float dy = at.y - audio.mListener.y;
+    float d2 = dx * dx + dy * dy;
+    if (depth) {
+        const float dz = at.z - audio.mListener.z;
+        d2 = d2 + dz * dz;
     }
-    found = false;
-    return file;
+    if (d2 >= audio.mFarDistanceSquared) return 0.0f;
+    if (d2 > audio.mNearDistanceSquared) return 1.0f - (d2 - audio.mNearDistanceSquared) / audio.mAttenuationRange;
+    return 1.0f;
+}
+
+// Kills this sound's objects of that group on Audio's list; with forget set
+// they also lose the sound (it is going away).
+void KillPlaysOf(const Sound* sound, int id, bool forget) {
+    if (!gAudioPtr) return;
+    ObjectManager& list = gAudioPtr->mUpdateList;
+    for (int i = 0; i < list.mCount; ++i) {
+        Object* object = list[i];
+        if (!object || object->mID != id) continue;
+        if (id == kSoundDelayedID) {
+            auto* delayed = static_cast<SoundDelayed*>(object);
+            if (delayed->mSound != sound) continue;
+            delayed->Kill();
+            if (forget) delayed->mSound = nullptr;
+        } else {
+            auto* echo = static_cast<SoundEcho*>(object);
+            if (echo->mSound != sound) continue;
+            echo->Kill();
+            if (forget) echo->mSound = nullptr;
+        }
+    }
 }
 
 }  // namespace
 
-void StopRegisteredSounds() {
-    std::lock_guard<std::mutex> lock(gRegistryLock);
-    for (Sound* sound : SoundRegistry()) sound->Stop();
-}
-
-void StopRegisteredStreams() {
-    std::lock_guard<std::mutex> lock(gRegistryLock);
-    for (SoundStream* stream : StreamRegistry()) stream->Stop();
-}
-
-void StepStreamFades(float seconds) {
-    std::lock_guard<std::mutex> lock(gRegistryLock);
-    for (SoundStream* stream : StreamRegistry()) stream->StepFade(seconds);
-}
-
 // ---- SoundInstance ----
 
-SoundInstance::~SoundInstance() { Sound_Core::FreeVoice(mVoice); }
+SoundInstance::SoundInstance(unsigned soundSlot) : mVoice(Sound_Core::GetSoundBuffer(soundSlot)) {}
 
-void SoundInstance::Play() { Sound_Core::PlaySoundBuffer(mVoice); }
-
-void SoundInstance::Stop() { Sound_Core::StopSoundBuffer(mVoice); }
-
-bool SoundInstance::IsPlaying() const { return Sound_Core::IsSoundBufferPlaying(mVoice); }
+void SoundInstance::Play() {
+    if (!Muted()) Sound_Core::PlaySoundBuffer(mVoice);
+}
 
 void SoundInstance::SetVolume(float volume) {
     mVolume = volume;
@@ -78,230 +75,224 @@ void SoundInstance::SetVolume(float volume) {
 
 void SoundInstance::SetClipVolume(float clip) {
     mClipVolume = clip;
-    Sound_Core::SetSoundBufferVolume(mVoice, mVolume * mClipVolume);
+    Sound_Core::SetSoundBufferVolume(mVoice, clip * mVolume);
 }
 
 void SoundInstance::SetPitch(float pitch) { Sound_Core::SetSoundBufferPitch(mVoice, pitch); }
 
+bool SoundInstance::IsPlaying() const { return Sound_Core::IsSoundBufferPlaying(mVoice); }
+
+void SoundInstance::Stop() { Sound_Core::StopSoundBuffer(mVoice); }
+
 void SoundInstance::SetLooping(bool looping) { Sound_Core::SetSoundBufferLooping(mVoice, looping); }
+
+void SoundInstance::SetPosition(float seconds) { Sound_Core::SetSoundPosition(mVoice, seconds); }
+
+float SoundInstance::GetPosition() const { return Sound_Core::GetSoundPosition(mVoice); }
 
 // ---- Sound ----
 
 Sound::Sound() {
-    std::lock_guard<std::mutex> lock(gRegistryLock);
-    SoundRegistry().push_back(this);
+    if (gAudioPtr) {
+        gAudioPtr->mSounds.Add(this);
+        mRegistry = gAudioPtr;
+    }
 }
 
 Sound::~Sound() {
-    Unregister(SoundRegistry(), this);
-    for (SoundInstance* instance : mInstances) delete instance;
-    mInstances.clear();
-    Sound_Core::UnloadSound(mSoundID.exchange(0));
+    // Echoes and delayed plays must not reach a sound that is gone.
+    KillPlaysOf(this, kSoundDelayedID, true);
+    KillPlaysOf(this, kSoundEchoID, true);
+    for (int i = 0; i < mVoices.mCount; ++i) delete mVoices[i];
+    mVoices.Clear();
+    Sound_Core::UnloadSound(mSoundSlot.exchange(0));
+    if (mRegistry) mRegistry->mSounds.Remove(this);
 }
 
-bool Sound::Load(String file, int voices) {
-    if (IsLoaded()) return true;
+bool Sound::Load(String name, int voiceLimit) {
+    static const char* const kExtensions[] = {".ogg", ".caf", ".wav", ".mp3"};
+    String chosen;
     bool found = false;
-    mFileName = FindSoundFile(file, kSoundExtensions, found);
+    for (const char* extension : kExtensions) {
+        chosen = name + extension;
+        if (Host().DoesFileExist(chosen.c())) {
+            found = true;
+            break;
+        }
+    }
     if (!found) {
-        ConsoleOut("Sound Not Found: [%s]", file.c());
-        return false;
+        OS_Core::Printf("Sound Not Found: [%s]\n", name.c());
+        chosen = name + ".mp3";
     }
-    const unsigned id = Sound_Core::LoadSound(mFileName.c());
-    if (id == 0) return false;
-    for (int i = 0; i < voices; ++i) {
-        const unsigned voice = Sound_Core::GetSoundBuffer(id);
-        if (voice == 0) break;
-        mInstances.push_back(new SoundInstance(voice));
-        mInstances.back()->SetClipVolume(mClipVolume);
-    }
-    mSoundID.store(id, std::memory_order_release);
-    return true;
+    mFileName = chosen;
+    const unsigned slot = Sound_Core::LoadSound(chosen.c());
+    mVoiceLimit = voiceLimit;
+    mSoundSlot.store(slot, std::memory_order_release);
+    return slot != 0;
 }
 
-SoundInstance* Sound::Play(float volume, float pitch) {
-    if (!IsLoaded() || mInstances.empty()) return nullptr;
-    const int count = static_cast<int>(mInstances.size());
-    SoundInstance* chosen = nullptr;
-    for (int i = 0; i < count && !chosen; ++i) {
-        SoundInstance* candidate = mInstances[static_cast<size_t>((mNextInstance + i) % count)];
-        if (!candidate->IsPlaying()) chosen = candidate;
+SoundInstance* Sound::GetSoundInstance() {
+    for (int i = 0; i < mVoices.mCount; ++i) {
+        SoundInstance* voice = mVoices[i];
+        if (voice->IsPlaying()) continue;
+        // An instance made before the sound had data (or a device) gets its
+        // voice once both exist, instead of staying silent for the run.
+        const unsigned slot = mSoundSlot.load(std::memory_order_acquire);
+        if (voice->mVoice == 0 && slot != 0 && Sound_Core::IsStarted()) {
+            voice->mVoice = Sound_Core::GetSoundBuffer(slot);
+            voice->SetVolume(voice->mVolume);
+        }
+        return voice;
     }
-    if (!chosen) chosen = mInstances[static_cast<size_t>(mNextInstance % count)];
-    mNextInstance =
-        static_cast<int>((std::find(mInstances.begin(), mInstances.end(), chosen) - mInstances.begin()) + 1) % count;
-    chosen->SetVolume(volume);
-    chosen->SetPitch(pitch);
-    chosen->Play();
-    return chosen;
+    if (mVoices.mCount >= mVoiceLimit) return nullptr;
+    auto* voice = new SoundInstance(mSoundSlot.load(std::memory_order_acquire));
+    voice->SetClipVolume(mClipVolume);
+    mVoices.Add(voice);
+    return voice;
+}
+
+SoundInstance* Sound::StealSoundInstance() {
+    SoundInstance* voice = GetSoundInstance();
+    if (!voice) return nullptr;
+    mVoices.Remove(voice);
+    voice->mClipVolume = 1.0f;
+    voice->SetVolume(voice->mVolume);
+    return voice;
+}
+
+void Sound::SetVolume(float volume) {
+    mVolume = volume;
+    for (int i = 0; i < mVoices.mCount; ++i) mVoices[i]->SetVolume(mVoices[i]->mVolume * volume);
 }
 
 void Sound::SetClipVolume(float clip) {
     mClipVolume = clip;
-    if (!IsLoaded()) return;
-    for (SoundInstance* instance : mInstances) instance->SetClipVolume(clip);
+    for (int i = 0; i < mVoices.mCount; ++i) mVoices[i]->SetClipVolume(clip);
+    SetVolume(mVolume);
 }
 
 void Sound::Stop() {
-    if (!IsLoaded()) return;
-    for (SoundInstance* instance : mInstances) instance->Stop();
+    for (int i = 0; i < mVoices.mCount; ++i) mVoices[i]->Stop();
+    KillPlaysOf(this, kSoundDelayedID, false);
 }
 
 bool Sound::IsPlaying() const {
-    if (!IsLoaded()) return false;
-    for (const SoundInstance* instance : mInstances)
-        if (instance->IsPlaying()) return true;
+    for (int i = 0; i < mVoices.mCount; ++i)
+        if (mVoices[i]->IsPlaying()) return true;
     return false;
 }
 
-// ---- SoundLoop ----
-
-SoundLoop::~SoundLoop() { mSound = nullptr; }
-
-bool SoundLoop::Load(String file) {
-    if (mSound.load(std::memory_order_acquire)) return true;
-    if (!mOwnSound.Load(file, 1) || mOwnSound.mInstances.empty()) return false;
-    mOwnSound.mInstances[0]->SetLooping(true);
-    mSound.store(&mOwnSound, std::memory_order_release);
-    return true;
-}
-
-void SoundLoop::Play(float volume) {
-    if (Sound* sound = mSound.load(std::memory_order_acquire)) {
-        if (!sound->IsPlaying()) sound->Play(volume);
-    }
-}
-
-void SoundLoop::Stop() {
-    if (Sound* sound = mSound.load(std::memory_order_acquire)) sound->Stop();
-}
-
-void SoundLoop::SetVolume(float volume) {
-    if (Sound* sound = mSound.load(std::memory_order_acquire)) {
-        if (!sound->mInstances.empty()) sound->mInstances[0]->SetVolume(volume);
-    }
-}
-
-bool SoundLoop::IsPlaying() const {
-    const Sound* sound = mSound.load(std::memory_order_acquire);
-    return sound && sound->IsPlaying();
-}
-
-// ---- SoundStream ----
-
-SoundStream::SoundStream() {
-    std::lock_guard<std::mutex> lock(gRegistryLock);
-    StreamRegistry().push_back(this);
-}
-
-SoundStream::~SoundStream() {
-    Unregister(StreamRegistry(), this);
-    Sound_Core::UnloadStreamSound(mStreamID.exchange(0));
-}
-
-void SoundStream::Adopt(unsigned voice) {
-    if (voice == 0) return;
-    Sound_Core::SetSoundBufferMusic(voice, true);
-    mStreamID.store(voice, std::memory_order_release);
-}
-
-bool SoundStream::Load(String file) {
-    if (IsLoaded()) return true;
-    bool found = false;
-    mFileName = FindSoundFile(file, kStreamExtensions, found);
-    if (!found) {
-        ConsoleOut("Sound Not Found: [%s]", file.c());
-        return false;
-    }
-    Adopt(Sound_Core::LoadStreamSound(mFileName.c()));
-    return IsLoaded();
-}
-
-void SoundStream::Play() { Sound_Core::PlaySoundBuffer(mStreamID.load(std::memory_order_acquire)); }
-
-void SoundStream::Stop() { Sound_Core::StopSoundBuffer(mStreamID.load(std::memory_order_acquire)); }
-
-bool SoundStream::IsPlaying() const {
-    return Sound_Core::IsSoundBufferPlaying(mStreamID.load(std::memory_order_acquire));
-}
-
-void SoundStream::SetVolume(float volume) {
-    mVolume = volume;
-    Sound_Core::SetSoundBufferVolume(mStreamID.load(std::memory_order_acquire), volume);
-}
-
-void SoundStream::FadeOut(float seconds) {
-    if (seconds <= 0.0f) {
-        SetVolume(0.0f);
-        Stop();
-        mFadeRate = 0.0f;
+void Sound::PlayWith(int how, const Vector& position, float pitch, float volume) {
+    if (Muted()) return;
+    Audio* audio = gAudioPtr;
+    if (audio && (how & (kAttenuate2D | kAttenuate3D)))
+        volume = volume * Attenuation(*audio, position, (how & kAttenuate3D) != 0);
+    if (how & kEchoAlways) {
+        if (audio) new SoundEcho(this, pitch, audio->mEchoDelay, volume, audio->mEchoRepeats, audio->mEchoDecay);
         return;
     }
-    SetVolume(1.0f);
-    mFadeRate = -1.0f / seconds;
-}
-
-void SoundStream::FadeIn(float seconds) {
-    if (!IsPlaying()) {
-        SetVolume(1.0f / 128.0f);
-        Play();
-    }
-    if (seconds <= 0.0f) {
-        SetVolume(1.0f);
-        mFadeRate = 0.0f;
+    if ((how & kEchoWhenOn) && audio && audio->mEchoMode) {
+        new SoundEcho(this, pitch, audio->mEchoDelay, volume, audio->mEchoRepeats, audio->mEchoDecay);
         return;
     }
-    mFadeRate = 1.0f / seconds;
-}
-
-void SoundStream::StepFade(float seconds) {
-    if (mFadeRate == 0.0f) return;
-    float volume = mVolume + mFadeRate * seconds;
-    if (volume >= 1.0f) {
-        mFadeRate = 0.0f;
-        SetVolume(1.0f);
-    } else if (volume <= 0.0f) {
-        mFadeRate = 0.0f;
-        SetVolume(0.0f);
-        Stop();
-    } else {
-        SetVolume(volume);
+    if ((how & kHonourDelay) && gSoundDelay > 0) {
+        const int delay = gSoundDelay;
+        gSoundDelay = 0;
+        if (!audio) return;
+        if (how & kAttenuate3D)
+            new SoundDelayed3D(this, position, pitch, volume, delay);
+        else if (how & kAttenuate2D)
+            new SoundDelayed2D(this, position, pitch, volume, delay);
+        else
+            new SoundDelayed(this, pitch, volume, delay);
+        return;
     }
+    SoundInstance* voice = GetSoundInstance();
+    if (!voice) return;
+    voice->SetVolume(volume * mVolume);
+    voice->SetPitch(pitch);
+    voice->Play();
 }
 
-void SoundStream::SetLooping(bool looping) {
-    Sound_Core::SetSoundBufferLooping(mStreamID.load(std::memory_order_acquire), looping);
+void Sound::Play(float volume) { PlayWith(kEchoWhenOn | kHonourDelay, Vector(), 1.0f, volume); }
+
+void Sound::PlayPitched(float pitch, float volume) { PlayWith(kEchoWhenOn | kHonourDelay, Vector(), pitch, volume); }
+
+void Sound::Play2D(Vector position, float volume) {
+    PlayWith(kAttenuate2D | kEchoWhenOn | kHonourDelay, position, 1.0f, volume);
 }
 
-void SoundStream::SetPosition(float seconds) {
-    Sound_Core::SetSoundPosition(mStreamID.load(std::memory_order_acquire), seconds);
+void Sound::Play3D(Vector position, float volume) {
+    PlayWith(kAttenuate3D | kEchoWhenOn | kHonourDelay, position, 1.0f, volume);
 }
 
-float SoundStream::GetPosition() const {
-    return Sound_Core::GetSoundPosition(mStreamID.load(std::memory_order_acquire));
+void Sound::PlayPitched2D(Vector position, float pitch, float volume) {
+    PlayWith(kAttenuate2D | kEchoWhenOn | kHonourDelay, position, pitch, volume);
 }
 
-// ---- SoundStreamDynamic ----
-
-bool SoundStreamDynamic::Create(Sound_Core::Generator generator, void* user) {
-    if (IsLoaded()) return true;
-    Adopt(Sound_Core::CreateDynamicSound(generator, user));
-    return IsLoaded();
+void Sound::PlayPitched3D(Vector position, float pitch, float volume) {
+    PlayWith(kAttenuate3D | kEchoWhenOn | kHonourDelay, position, pitch, volume);
 }
 
-// ---- AmbientSound ----
+void Sound::PlayNormal(float volume) { PlayWith(0, Vector(), 1.0f, volume); }
 
-void AmbientSound::Update() {
-    if (mLoop) {
-        if (mVolume > 0.0f) {
-            if (!mPlaying) mLoop->Play(mVolume);
-            mLoop->SetVolume(mVolume);
-            mPlaying = true;
-        } else if (mPlaying) {
-            mLoop->Stop();
-            mPlaying = false;
+void Sound::PlayPitchedNormal(float pitch, float volume) { PlayWith(0, Vector(), pitch, volume); }
+
+void Sound::PlayEchoed(float volume) { PlayWith(kEchoAlways, Vector(), 1.0f, volume); }
+
+void Sound::PlayPitchedEchoed(float pitch, float volume) { PlayWith(kEchoAlways, Vector(), pitch, volume); }
+
+// ---- SoundEcho ----
+
+SoundEcho::SoundEcho(Sound* sound, float pitch, float delay, float volume, int repeats, float decay)
+    : mSound(sound), mRepeatsLeft(repeats), mPitch(pitch), mVolume(volume), mDelay(delay), mDecay(decay) {
+    mID = kSoundEchoID;
+    if (gAudioPtr) gAudioPtr->Join(this);
+}
+
+SoundEcho::~SoundEcho() = default;
+
+void SoundEcho::Update() {
+    mTimer = mTimer - 1.0f;
+    if (mTimer > 0.0f) return;
+    mTimer = mDelay;
+    if (!Muted() && mSound) {
+        if (SoundInstance* voice = mSound->GetSoundInstance()) {
+            voice->SetVolume(mVolume * mSound->mVolume);
+            voice->SetPitch(mPitch);
+            voice->Play();
         }
     }
-    mVolume *= 0.5f;
-    if (mVolume < 0.001f) mVolume = 0.0f;
+    mVolume = mVolume * mDecay;
+    if (mRepeatsLeft <= 0) Kill();
+    mRepeatsLeft = mRepeatsLeft - 1;
 }
+
+// ---- SoundDelayed ----
+
+SoundDelayed::SoundDelayed(Sound* sound, float pitch, float volume, int delay)
+    : mSound(sound), mPitch(pitch), mVolume(volume), mDelay(delay) {
+    mID = kSoundDelayedID;
+    if (gAudioPtr) gAudioPtr->Join(this);
+}
+
+SoundDelayed::~SoundDelayed() = default;
+
+void SoundDelayed::Update() {
+    mDelay = mDelay - 1;
+    if (mDelay > 0) return;
+    if (mSound) PlayIt();
+    Kill();
+}
+
+void SoundDelayed::PlayIt() { mSound->PlayPitched(mPitch, mVolume); }
+
+SoundDelayed2D::SoundDelayed2D(Sound* sound, Vector position, float pitch, float volume, int delay)
+    : SoundDelayed(sound, pitch, volume, delay), mPosition(position) {}
+
+void SoundDelayed2D::PlayIt() { mSound->PlayPitched2D(mPosition, mPitch, mVolume); }
+
+SoundDelayed3D::SoundDelayed3D(Sound* sound, Vector position, float pitch, float volume, int delay)
+    : SoundDelayed(sound, pitch, volume, delay), mPosition(position) {}
+
+void SoundDelayed3D::PlayIt() { mSound->PlayPitched3D(mPosition, mPitch, mVolume); }

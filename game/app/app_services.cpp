@@ -58,7 +58,7 @@ bool SameSound(const char* wanted, const char* fileName) {
 
 void AppServices::RaiseAmbientLoop(int loop, float volume) {
     AmbientSound* ambient = loop == 0 ? &gApp.mHissLoop : loop == 1 ? &gApp.mThrobLoop : nullptr;
-    if (ambient) ambient->mVolume = std::max(ambient->mVolume, volume);
+    if (ambient) ambient->mRequest = std::max(ambient->mRequest, volume);
 }
 
 int AppServices::CurrentLevel() { return gApp.mCurrentLevel; }

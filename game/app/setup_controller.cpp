@@ -72,7 +72,7 @@ void DrawLabel(const char* text, float x, float y, int justify) {
     DrawIn(gApp.mPlaySheet.mFont5, Color(), text, x, y, justify);
 }
 
-void PlaySelect(float pitch) { gApp.mSoundTable.mSelect.Play(1.0f, pitch); }
+void PlaySelect(float pitch) { gApp.mSoundTable.mSelect.PlayPitched(pitch, 1.0f); }
 
 }  // namespace
 

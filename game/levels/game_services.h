@@ -247,6 +247,9 @@ public:
     static bool NoFlashes() { return Services().NoFlashes(); }
     static bool TouchControls() { return Services().TouchControls(); }
     static void FadeInMusic(int slot, float seconds) { Services().FadeInMusic(slot, seconds); }
+    // The application's music slot of the level's song n (0 to 3): slot 0
+    // holds the title track, so the songs sit at slots 1 to 4.
+    static constexpr int SongSlot(int song) { return song + 1; }
     static void FadeAllMusicExcept(int slot, float seconds) { Services().FadeAllMusicExcept(slot, seconds); }
 
     // ---- winning a level ----

@@ -42,9 +42,9 @@ void World::UpdateAmbient() {
             song = nextSong;
             songChangeDelay = 250;
             if (musicOn) {
-                // Four song slots: 0 to 3.
+                // Four songs: 0 to 3.
                 int slot = song < 0 ? 0 : (song > 3 ? 3 : song);
-                AppLink::FadeInMusic(slot, 0.1f);
+                AppLink::FadeInMusic(AppLink::SongSlot(slot), 0.1f);
             } else {
                 AppLink::FadeAllMusicExcept(-1, 1.0f);
             }

@@ -18,7 +18,7 @@ void World::Initialize() {
     KeepInSafeArea(this);
     StartMusic();
     FocusBackButton(true);
-    if (musicOn && !musicStateLoaded) AppLink::FadeInMusic(1, 1.0f);
+    if (musicOn && !musicStateLoaded) AppLink::FadeInMusic(AppLink::SongSlot(1), 1.0f);
     if (!musicStateLoaded) {
         song = 1;
         nextSong = 1;
@@ -48,10 +48,10 @@ void World::Initialize() {
 
 void World::StartMusic() {
     GameServices& services = Services();
-    services.SetSongSlotStream(0, "sounds://music_gameplay1__STREAM");
-    services.SetSongSlotStream(1, "sounds://music_gameplay1__STREAM");
-    services.SetSongSlotStream(2, "sounds://music_gameplay2__STREAM");
-    services.SetSongSlotStream(3, "sounds://music_gameplay3__STREAM");
+    services.SetSongSlotStream(AppLink::SongSlot(0), "sounds://music_gameplay1__STREAM");
+    services.SetSongSlotStream(AppLink::SongSlot(1), "sounds://music_gameplay1__STREAM");
+    services.SetSongSlotStream(AppLink::SongSlot(2), "sounds://music_gameplay2__STREAM");
+    services.SetSongSlotStream(AppLink::SongSlot(3), "sounds://music_gameplay3__STREAM");
     for (int n = 1; n <= 3; ++n) {
         const String& text = songTexts[n - 1];
         if (text.c()[0] == '\0') continue;
@@ -59,13 +59,13 @@ void World::StartMusic() {
         if (services.SongLoaded(player)) UnloadLevelSong(player);
         services.LoadSong(player, text);
         if (n == 1) {
-            services.SetSongSlotPlayer(0, player);
-            services.SetSongSlotPlayer(1, player);
+            services.SetSongSlotPlayer(AppLink::SongSlot(0), player);
+            services.SetSongSlotPlayer(AppLink::SongSlot(1), player);
         } else {
-            services.SetSongSlotPlayer(n, player);
+            services.SetSongSlotPlayer(AppLink::SongSlot(n), player);
         }
     }
-    AppLink::FadeInMusic(std::clamp(song, 0, 3), 0.1f);
+    AppLink::FadeInMusic(AppLink::SongSlot(std::clamp(song, 0, 3)), 0.1f);
     musicStarted = true;
 }
 

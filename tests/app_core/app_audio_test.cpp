@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "engine/platform/os_core.h"
 #include "tests/app_core/app_test_support.h"
@@ -34,14 +36,31 @@ TEST_F(AppAudio, SaveSettingsWritesTheVolumes) {
     EXPECT_NE(text.find("Audio.MusicVolume="), std::string::npos);
 }
 
+TEST_F(AppAudio, AFirstStartSavesTheDefaultVolumes) {
+    EXPECT_EQ(gAudioPtr, &mApp->mAudio);
+    EXPECT_EQ(mApp->mAudio.mSoundVolume, 1.0f);
+    EXPECT_EQ(mApp->mAudio.mMusicVolume, 0.75f);
+    mApp->mAudio.Load();
+    EXPECT_EQ(mApp->mAudio.mMusicVolume, 0.75f);
+    mApp->SaveSettings();
+    // The file's entries read back as the volumes.
+    const std::string text = ReadText(Real("sandbox://settings.txt"));
+    auto value = [&](const std::string& name) {
+        const size_t at = text.find(name + "=");
+        return at == std::string::npos ? -1.0f : std::strtof(text.c_str() + at + name.size() + 1, nullptr);
+    };
+    EXPECT_EQ(value("Audio.SoundVolume"), 1.0f) << text;
+    EXPECT_EQ(value("Audio.MusicVolume"), 0.75f) << text;
+}
+
 TEST_F(AppAudio, FocusChangesReachAudio) {
     mApp->System_ProcessMessage(OS_Core::kMsgFocus, 0, 0, 0, 0, nullptr);
     mApp->System_ProcessMessage(OS_Core::kMsgFocus, 0, 0, 0, 0, nullptr);
-    EXPECT_EQ(mApp->mAudio.mBackgroundCount, 2);
+    EXPECT_EQ(mApp->mAudio.mSuspendCount, 2);
     mApp->System_ProcessMessage(OS_Core::kMsgFocus, 0, 1, 0, 0, nullptr);
     mApp->System_ProcessMessage(OS_Core::kMsgFocus, 0, 1, 0, 0, nullptr);
     mApp->System_ProcessMessage(OS_Core::kMsgFocus, 0, 1, 0, 0, nullptr);
-    EXPECT_EQ(mApp->mAudio.mBackgroundCount, 0);
+    EXPECT_EQ(mApp->mAudio.mSuspendCount, 0);
 }
 
 }  // namespace

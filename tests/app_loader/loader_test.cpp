@@ -298,7 +298,7 @@ TEST_F(LoaderTest, ReloadSkipsLoadedObjectsButCountsThemDone) {
         loadedSprite.mLoaded = true;
         Image image(2, 2);
         CountingStream stream, loadedStream;
-        loadedStream.mStreamID = 99;
+        loadedStream.mVoice = 99;
         // A texture id is loaded when it is not -1; a missing file gives -1.
         int texture = 5;
         {
@@ -325,7 +325,7 @@ TEST_F(LoaderTest, ReloadSkipsLoadedObjectsButCountsThemDone) {
         EXPECT_EQ(loadedSprite.loads, reload ? 0 : 1) << reload;
         EXPECT_EQ(stream.loads, 1) << reload;
         EXPECT_EQ(loadedStream.loads, reload ? 0 : 1) << reload;
-        loadedStream.mStreamID = 0;
+        loadedStream.mVoice = 0;
         // A failed load empties the image; a skipped one leaves it alone.
         EXPECT_EQ(image.mPixels != nullptr, reload) << reload;
         EXPECT_EQ(texture, reload ? 5 : -1) << reload;
@@ -358,7 +358,7 @@ TEST_F(LoaderTest, SoundKindsLoadThroughTheMixer) {
         {
             AssetLoader loader;
             loader.Add(&sound, String((dir + "tone").c_str()));
-            loader.Add(&stream, String((dir + "tone_s16.wav").c_str()));
+            loader.Add(&stream, String((dir + "tone_s16").c_str()));
             loader.Add(&loop, String((dir + "tone_s16").c_str()));
             Queue(loader, AssetLoader::kSoundLoopID, &numbered, "")->mNumber = 0x1234;
             loader.Add(&missing, "no-such-sound");
@@ -366,13 +366,17 @@ TEST_F(LoaderTest, SoundKindsLoadThroughTheMixer) {
             ASSERT_TRUE(RunUntilLoaded(loader));
         }
         EXPECT_TRUE(sound.IsLoaded());
-        EXPECT_EQ(sound.mInstances.size(), 10u);
+        // Voices are made by plays, up to the limit of 10.
+        EXPECT_EQ(sound.mVoiceLimit, 10);
+        EXPECT_EQ(sound.mVoices.mCount, 0);
         EXPECT_STREQ(sound.mFileName.c(), (dir + "tone.ogg").c_str());
         EXPECT_TRUE(stream.IsLoaded());
-        ASSERT_NE(loop.mSound.load(), nullptr);
-        EXPECT_STREQ(loop.mSound.load()->mFileName.c(), (dir + "tone_s16.wav").c_str());
-        ASSERT_NE(numbered.mSound.load(), nullptr);
-        EXPECT_STREQ(numbered.mSound.load()->mFileName.c(), "0x00001234.wav");
+        EXPECT_STREQ(stream.mFileName.c(), (dir + "tone_s16.wav").c_str());
+        ASSERT_NE(loop.mLoopVoice.load(), nullptr);
+        EXPECT_NE(loop.mLoopVoice.load()->mVoice, 0u);
+        EXPECT_STREQ(loop.mSound.mFileName.c(), (dir + "tone_s16.wav").c_str());
+        ASSERT_NE(numbered.mLoopVoice.load(), nullptr);
+        EXPECT_STREQ(numbered.mSound.mFileName.c(), "0x00001234.wav");
         EXPECT_FALSE(missing.IsLoaded());
     }
     std::filesystem::remove(byNumber);

@@ -192,8 +192,9 @@ TEST_F(SongPlates, ASecondPlateWaitsForTheDelayOfTheFirst) {
     ASSERT_GT(secondRequest, firstChange);
     ASSERT_LT(secondRequest - firstChange, 250);
     EXPECT_EQ(secondChange - firstChange, 250);
-    EXPECT_EQ(fake.Count("fade in 2 0.100000"), 1);
+    // Songs 2 and 3 sit at the application's slots 3 and 4.
     EXPECT_EQ(fake.Count("fade in 3 0.100000"), 1);
+    EXPECT_EQ(fake.Count("fade in 4 0.100000"), 1);
 }
 
 TEST_F(SongPlates, ThePlateOfTheSongPlayingChangesNothing) {
@@ -205,7 +206,7 @@ TEST_F(SongPlates, ThePlateOfTheSongPlayingChangesNothing) {
     ASSERT_GE(World::WorldToGrid(robot->position).x, 3);
     EXPECT_FALSE(world->songChangePending);
     EXPECT_EQ(world->song, 3);
-    EXPECT_EQ(fake.Count("fade in 3 0.100000"), 0);
+    EXPECT_EQ(fake.Count("fade in 4 0.100000"), 0);
 }
 
 TEST_F(SongPlates, AKeyedPlateActivatesOncePerEntryAndPicksNoSong) {

@@ -8,6 +8,8 @@
 #include "game/app/app_services.h"
 #include "game/app/controller_hook.h"
 #include "game/app/my_app.h"
+#include "game/levels/game_services.h"
+#include "game/world/world.h"
 
 namespace {
 
@@ -22,8 +24,8 @@ protected:
         for (int i = 0; i < 12; ++i) gApp.mKeyBindings[i] = savedKeys[i];
         for (int i = 0; i < 9; ++i) gApp.mPadBindings[i] = savedPads[i];
         for (int i = 0; i < 6; ++i) gApp.mMusicSlots[i] = savedSlots[i];
-        gApp.mHissLoop.mVolume = 0.0f;
-        gApp.mThrobLoop.mVolume = 0.0f;
+        gApp.mHissLoop.mRequest = 0.0f;
+        gApp.mThrobLoop.mRequest = 0.0f;
     }
     int32_t savedKeys[12];
     int32_t savedPads[9];
@@ -71,8 +73,8 @@ TEST_F(AppServicesTest, AmbientLoopsTakeTheLargerRequest) {
     gAppServices.RaiseAmbientLoop(AppLink::kHissLoop, 0.2f);
     gAppServices.RaiseAmbientLoop(AppLink::kThrobLoop, 0.7f);
     gAppServices.RaiseAmbientLoop(5, 1.0f);
-    EXPECT_EQ(gApp.mHissLoop.mVolume, 0.4f);
-    EXPECT_EQ(gApp.mThrobLoop.mVolume, 0.7f);
+    EXPECT_EQ(gApp.mHissLoop.mRequest, 0.4f);
+    EXPECT_EQ(gApp.mThrobLoop.mRequest, 0.7f);
 }
 
 TEST_F(AppServicesTest, CurrentLevelIsTheApplications) {
@@ -193,6 +195,78 @@ TEST(AppSeams, LaterPartsAnswerAsAbsent) {
     unsigned char keys[517] = {};
     InjectControllerKeys(keys);
     for (unsigned char k : keys) EXPECT_EQ(k, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The application's own music slots through the service table, as a level
+// start and the win screen use them.
+class AppMusicSlots : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (int i = 0; i < 6; ++i) savedSlots[i] = gApp.mMusicSlots[i];
+        savedStreams = gApp.mAudio.mMusicStreams.mCount;
+        gApp.FillMusicSlots();
+    }
+    void TearDown() override {
+        gApp.mAudio.mUpdateList.Free();
+        while (gApp.mAudio.mMusicStreams.mCount > savedStreams) gApp.mAudio.mMusicStreams.Remove(savedStreams);
+        for (int i = 0; i < 6; ++i) gApp.mMusicSlots[i] = savedSlots[i];
+    }
+    // The direction of the live fader of the stream: 1 in, -1 out, 0 none.
+    int Fading(SoundStream* stream) {
+        ObjectManager& list = gApp.mAudio.mUpdateList;
+        int direction = 0;
+        for (int i = 0; i < list.mCount; ++i) {
+            Object* object = list[i];
+            if (object->mID != kSoundStreamFaderID || object->IsKilled()) continue;
+            auto* fader = static_cast<SoundStreamFader*>(object);
+            if (fader->mStream == stream) direction = fader->mStep > 0.0f ? 1 : -1;
+        }
+        return direction;
+    }
+    SoundStream* savedSlots[6];
+    int savedStreams = 0;
+    ScopedGameServices scoped{&gAppServices};
+};
+
+TEST_F(AppMusicSlots, ALevelStartLeavesTheTitleSlotToTheWinScreensFade) {
+    Bundle_Sounds& t = gApp.mSoundTable;
+    ASSERT_EQ(gAudioPtr, &gApp.mAudio);
+    World world;
+    world.song = 2;
+    world.StartMusic();
+    SoundStream* const want[6] = {&t.mMusic_title__STREAM,     &t.mMusic_gameplay1__STREAM, &t.mMusic_gameplay1__STREAM,
+                                  &t.mMusic_gameplay2__STREAM, &t.mMusic_gameplay3__STREAM, &t.mMusic_eraser__STREAM};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(gApp.mMusicSlots[i], want[i]) << i;
+    // The level's song 2 fades in, every other track out.
+    EXPECT_EQ(Fading(&t.mMusic_gameplay2__STREAM), 1);
+    EXPECT_EQ(Fading(&t.mMusic_title__STREAM), -1);
+    EXPECT_EQ(Fading(&t.mMusic_gameplay1__STREAM), -1);
+
+    // The win screen fades the title slot in: the title track, not a level's.
+    gAppServices.FadeInMusic(0, 1.0f);
+    EXPECT_EQ(gApp.mMusicSlots[0], &t.mMusic_title__STREAM);
+    EXPECT_EQ(Fading(&t.mMusic_title__STREAM), 1);
+    EXPECT_EQ(Fading(&t.mMusic_gameplay2__STREAM), -1);
+    EXPECT_EQ(Fading(&t.mMusic_gameplay1__STREAM), -1);
+}
+
+TEST_F(AppMusicSlots, AmbientRequestsReachTheLoopsOnTheApplicationsUpdate) {
+    gAppServices.RaiseAmbientLoop(AppLink::kHissLoop, 0.5f);
+    SoundLoop* kept = gApp.mHissLoop.mLoop;
+    SoundLoop loop;
+    gApp.mHissLoop.mLoop = &loop;
+    gApp.Update();
+    // Decayed after it was applied.
+    EXPECT_EQ(gApp.mHissLoop.mPrevious, 0.5f);
+    EXPECT_EQ(gApp.mHissLoop.mRequest, 0.25f);
+    EXPECT_EQ(loop.mVolume, 0.5f);
+    gApp.mHissLoop.mLoop = kept;
+    gApp.mHissLoop.mRequest = 0.0f;
+    gApp.mHissLoop.mPrevious = 0.0f;
 }
 
 }  // namespace

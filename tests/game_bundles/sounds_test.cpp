@@ -7,8 +7,6 @@
 
 #include "bundles_support.h"
 #include "engine/app/kesp_assetloader.h"
-#include "engine/audio/kesp_audio.h"
-#include "engine/audio/kesp_beepbox.h"
 #include "engine/platform/sound_core.h"
 #include "game/bundles/bundle_sounds.h"
 #include "tools/assetgen/manifest.h"
@@ -49,8 +47,8 @@ TEST_F(SoundsTest, LoadQueuesEveryAssetInOrderWithItsStatus) {
     ASSERT_EQ(sounds.mCount, 57);
     EXPECT_EQ(sounds[0], &sounds.mClick);
     EXPECT_EQ(sounds[49], &sounds.mZoing);
-    EXPECT_EQ(sounds[50], &sounds.mHiss__LOOP.mOwnSound);
-    EXPECT_EQ(sounds[52], &sounds.mThrob__LOOP.mOwnSound);
+    EXPECT_EQ(sounds[50], &sounds.mHiss__LOOP.mSound);
+    EXPECT_EQ(sounds[52], &sounds.mThrob__LOOP.mSound);
     EXPECT_EQ(sounds[53], &sounds.mBubble_bubble1);
     EXPECT_EQ(sounds[56], &sounds.mCrate_scratch_scratch2);
     for (int i = 0; i < sounds.mCount; ++i) EXPECT_NE(sounds[i], static_cast<void*>(&sounds.mMusic_title__STREAM));
@@ -74,14 +72,16 @@ TEST_F(SoundsTest, EveryNamedFileExistsAndLoads) {
     Sound_Core::Shutdown();
 }
 
-TEST_F(SoundsTest, AMissingSoundIsReportedByName) {
+TEST_F(SoundsTest, AMissingSoundIsReportedByNameOnALineOfItsOwn) {
+    testing::internal::CaptureStdout();
     Sound sound;
     EXPECT_FALSE(sound.Load(String("sounds://nosuchsound"), 1));
-    ASSERT_FALSE(host.mLines.empty());
-    EXPECT_EQ(host.mLines.back(), "Sound Not Found: [sounds://nosuchsound]");
     SoundStream stream;
     EXPECT_FALSE(stream.Load(String("sounds://nosuchtrack__STREAM")));
-    EXPECT_EQ(host.mLines.back(), "Sound Not Found: [sounds://nosuchtrack__STREAM]");
+    // Without a running mixer nothing is read; a stream has no message of its own.
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Sound Not Found: [sounds://nosuchsound]\n");
+    EXPECT_STREQ(sound.mFileName.c(), "sounds://nosuchsound.mp3");
+    EXPECT_STREQ(stream.mFileName.c(), "sounds://nosuchtrack__STREAM.mp3");
 }
 
 TEST_F(SoundsTest, StopBeforeLoadStopsTheStreamsAndVolumeReachesListedSounds) {
@@ -89,62 +89,21 @@ TEST_F(SoundsTest, StopBeforeLoadStopsTheStreamsAndVolumeReachesListedSounds) {
     {
         Bundle_Sounds sounds;
         ASSERT_TRUE(sounds.mMusic_gameplay2__STREAM.Load(String(ZTP_BIN_ROOT "/sounds/music_gameplay2__STREAM")));
-        sounds.mMusic_gameplay2__STREAM.Play();
+        sounds.mMusic_gameplay2__STREAM.Play(1.0f);
         ASSERT_TRUE(sounds.mMusic_gameplay2__STREAM.IsPlaying());
         sounds.Stop();
         EXPECT_FALSE(sounds.mMusic_gameplay2__STREAM.IsPlaying());
 
         ASSERT_TRUE(sounds.mClick.Load(String(ZTP_BIN_ROOT "/sounds/click"), 2));
+        sounds.mClick.Play(1.0f);
+        sounds.mClick.Play(1.0f);
+        ASSERT_EQ(sounds.mClick.mVoices.mCount, 2);
         sounds.Load(String(""));
         sounds.SetVolume(0.25f);
         EXPECT_EQ(sounds.mClick.mClipVolume, 0.25f);
-        EXPECT_EQ(sounds.mClick.mInstances[1]->mClipVolume, 0.25f);
-        EXPECT_EQ(sounds.mMusic_title__STREAM.mVolume, 1.0f);
+        EXPECT_EQ(sounds.mClick.mVoices[1]->mClipVolume, 0.25f);
     }
     Sound_Core::Shutdown();
-}
-
-TEST(SoundServices, StreamFadesAndAmbientDecay) {
-    ASSERT_TRUE(Sound_Core::StartupOffline(44100, 2));
-    {
-        BeepBox song;
-        ASSERT_TRUE(song.Load(String("#6n31s0k0l00e00t2m")));
-        EXPECT_FALSE(song.IsPlaying());
-        song.FadeIn(1.0f);
-        EXPECT_TRUE(song.IsPlaying());
-        EXPECT_EQ(song.mVolume, 1.0f / 128.0f);
-        for (int i = 0; i < 10; ++i) song.StepFade(0.05f);
-        EXPECT_GT(song.mVolume, 0.45f);
-        EXPECT_LT(song.mVolume, 0.6f);
-        for (int i = 0; i < 20; ++i) song.StepFade(0.05f);
-        EXPECT_EQ(song.mVolume, 1.0f);
-        song.FadeOut(0.5f);
-        for (int i = 0; i < 11; ++i) song.StepFade(0.05f);
-        EXPECT_EQ(song.mVolume, 0.0f);
-        EXPECT_FALSE(song.IsPlaying());
-    }
-    AmbientSound ambient;
-    ambient.mVolume = 0.01f;
-    ambient.Update();
-    EXPECT_EQ(ambient.mVolume, 0.005f);
-    for (int i = 0; i < 2; ++i) ambient.Update();
-    EXPECT_EQ(ambient.mVolume, 0.00125f);
-    // 0.000625 is below 0.001: cut to 0.
-    ambient.Update();
-    EXPECT_EQ(ambient.mVolume, 0.0f);
-    Sound_Core::Shutdown();
-}
-
-TEST(SoundServices, AudioPauseNests) {
-    Audio audio;
-    audio.Pause(true);
-    audio.Pause(true);
-    EXPECT_EQ(audio.mPauseCount, 2);
-    audio.Pause(false);
-    EXPECT_EQ(audio.mPauseCount, 1);
-    audio.Pause(false);
-    audio.Pause(false);
-    EXPECT_EQ(audio.mPauseCount, 0);
 }
 
 }  // namespace

@@ -126,7 +126,8 @@ protected:
         ASSERT_TRUE(Sound_Core::StartupOffline(48000, 2));
         const std::string wav = (root / "click.wav").string();
         WriteToneWav(wav);
-        ASSERT_TRUE(click.Load(String(wav.c_str()), 8));
+        // Named without the extension, as the sound table names its sounds.
+        ASSERT_TRUE(click.Load(String((root / "click").string().c_str()), 8));
 
         // The look: the game's layout values, the pixel font as widget and
         // value font, two check-box frames and the key box.
@@ -233,7 +234,7 @@ protected:
     // Voices of the click that play now: one per play since the last Stop.
     int Clicks() const {
         int n = 0;
-        for (SoundInstance* voice : click.mInstances) n += voice->IsPlaying() ? 1 : 0;
+        for (int i = 0; i < click.mVoices.mCount; ++i) n += click.mVoices[i]->IsPlaying() ? 1 : 0;
         return n;
     }
 

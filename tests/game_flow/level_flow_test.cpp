@@ -272,10 +272,13 @@ TEST_F(MusicSlots, TheSlotTableAndTheAudiosMusicList) {
     EXPECT_EQ(filled[3], &sounds.mMusic_gameplay2__STREAM);
     EXPECT_EQ(filled[4], &sounds.mMusic_gameplay3__STREAM);
     EXPECT_EQ(filled[5], &sounds.mMusic_eraser__STREAM);
-    // The audio keeps each stream once, in the order of registration.
+    // The audio keeps every registration in order, the stream of two slots
+    // twice.
+    Audio* const kept = gAudioPtr;
     Audio audio;
     RegisterMusicStreams(filled, songs, [&](SoundStream* s) { audio.SetMusicStream(s); });
     const std::vector<SoundStream*> want = {&sounds.mMusic_title__STREAM,
+                                            &sounds.mMusic_gameplay1__STREAM,
                                             &sounds.mMusic_gameplay1__STREAM,
                                             &sounds.mMusic_gameplay2__STREAM,
                                             &sounds.mMusic_gameplay3__STREAM,
@@ -283,7 +286,13 @@ TEST_F(MusicSlots, TheSlotTableAndTheAudiosMusicList) {
                                             &songs[1],
                                             &songs[2],
                                             &sounds.mMusic_eraser__STREAM};
-    EXPECT_EQ(audio.mMusicStreams, want);
+    std::vector<SoundStream*> listed;
+    for (int i = 0; i < audio.mMusicStreams.mCount; ++i) listed.push_back(audio.mMusicStreams[i]);
+    EXPECT_EQ(listed, want);
+    EXPECT_TRUE(sounds.mMusic_title__STREAM.mMusic.load());
+    EXPECT_TRUE(songs[2].mLooping.load());
+    audio.mMusicStreams.Clear();
+    gAudioPtr = kept;
 }
 
 // ---- rewards ----

@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 // Voices of the sound that play now: one per Play since the sound loaded.
 int Plays(const Sound& sound) {
     int n = 0;
-    for (SoundInstance* voice : sound.mInstances) n += voice->IsPlaying() ? 1 : 0;
+    for (int i = 0; i < sound.mVoices.mCount; ++i) n += sound.mVoices[i]->IsPlaying() ? 1 : 0;
     return n;
 }
 
@@ -52,7 +52,7 @@ public:
         ASSERT_TRUE(Sound_Core::StartupOffline(48000, 2));
         const std::string wav = (root / "tone.wav").string();
         WriteToneWav(wav);
-        for (Sound* s : {&press, &release, &hover}) ASSERT_TRUE(s->Load(String(wav.c_str()), 4));
+        for (Sound* s : {&press, &release, &hover}) ASSERT_TRUE(s->Load(String((root / "tone").string().c_str()), 4));
         Configure(button);
         gApp.mTouchStartPos = IPoint(110, 60);
         gApp.mTouchPos = IPoint(110, 60);

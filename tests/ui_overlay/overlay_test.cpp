@@ -42,7 +42,7 @@ TEST_F(OverlayTest, AnOverlayPausesTheApplicationUntilTheFirstTouch) {
     EXPECT_FALSE(overlay->IsKilled());
     EXPECT_EQ(overlay->mParent, &app);
     EXPECT_EQ(app.mPauseCount, 1);
-    EXPECT_EQ(app.mAudio.mPauseCount, 1);
+    EXPECT_EQ(app.mAudio.mSuspendCount, 1);
     ASSERT_EQ(IsolatedCount(), 1);
     EXPECT_EQ(app.mIsolated->At(0), overlay);
     EXPECT_FALSE(app.mIsolateKeepOthers);
@@ -54,7 +54,7 @@ TEST_F(OverlayTest, AnOverlayPausesTheApplicationUntilTheFirstTouch) {
     EXPECT_TRUE(overlay->IsKilled());
     EXPECT_EQ(IsolatedCount(), 0);
     EXPECT_EQ(app.mPauseCount, 0);
-    EXPECT_EQ(app.mAudio.mPauseCount, 0);
+    EXPECT_EQ(app.mAudio.mSuspendCount, 0);
     EXPECT_TRUE(app.mTimingReset);
 }
 
@@ -66,12 +66,12 @@ TEST_F(OverlayTest, AnOverlayMadeWhilePausedOnlyKillsItself) {
     EXPECT_EQ(ChildCount(), 1);
     EXPECT_EQ(IsolatedCount(), 1);
     EXPECT_EQ(app.mPauseCount, 1);
-    EXPECT_EQ(app.mAudio.mPauseCount, 1);
+    EXPECT_EQ(app.mAudio.mSuspendCount, 1);
     delete second;
     // The first one's touch still resumes.
     first->TouchStart(0, 0);
     EXPECT_EQ(app.mPauseCount, 0);
-    EXPECT_EQ(app.mAudio.mPauseCount, 0);
+    EXPECT_EQ(app.mAudio.mSuspendCount, 0);
 }
 
 TEST_F(OverlayTest, AnExistingIsolatedListTakesTheOverlayAsItIs) {

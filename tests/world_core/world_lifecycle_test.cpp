@@ -91,8 +91,8 @@ TEST_F(LifecycleTest, InitializeAddsTheButtonsAndTheMapButton) {
     EXPECT_EQ(world->mapButton.mNotifyTarget, world.get());
     EXPECT_EQ(world->mapButton.mParent, world.get());
     EXPECT_EQ(fake.Count("laid out"), 1);
-    // Song state reset, slot 1 faded in over 1 second.
-    EXPECT_EQ(fake.Count("fade in 1 1.000000"), 1);
+    // Song state reset, song 1 (application slot 2) faded in over 1 second.
+    EXPECT_EQ(fake.Count("fade in 2 1.000000"), 1);
 }
 
 TEST_F(LifecycleTest, StartMusicLoadsTheSongTexts) {
@@ -101,13 +101,14 @@ TEST_F(LifecycleTest, StartMusicLoadsTheSongTexts) {
     world.song = 7;
     world.StartMusic();
     const std::vector<std::string> expected = {
-        "slot 0 sounds://music_gameplay1__STREAM",
+        // Slot 0 keeps the title track: the songs 0 to 3 sit at slots 1 to 4.
         "slot 1 sounds://music_gameplay1__STREAM",
-        "slot 2 sounds://music_gameplay2__STREAM",
-        "slot 3 sounds://music_gameplay3__STREAM",
+        "slot 2 sounds://music_gameplay1__STREAM",
+        "slot 3 sounds://music_gameplay2__STREAM",
+        "slot 4 sounds://music_gameplay3__STREAM",
         "load 1 song two",
-        "slot 2 player 1",
-        "fade in 3 0.100000",
+        "slot 3 player 1",
+        "fade in 4 0.100000",
     };
     EXPECT_EQ(fake.log, expected);
     EXPECT_TRUE(world.musicStarted);
@@ -249,8 +250,8 @@ TEST_F(LifecycleTest, ASavedSongStateIsKept) {
     EXPECT_EQ(world.song, 3);
     EXPECT_EQ(world.respawnSong, 2);
     EXPECT_TRUE(world.songChangePending);
-    EXPECT_EQ(fake.Count("fade in 1 1.000000"), 0);
-    EXPECT_EQ(fake.Count("fade in 3 0.100000"), 1);
+    EXPECT_EQ(fake.Count("fade in 2 1.000000"), 0);
+    EXPECT_EQ(fake.Count("fade in 4 0.100000"), 1);
 }
 
 TEST_F(LifecycleTest, TheWorldCanGoWhileItsMenuIsOpen) {

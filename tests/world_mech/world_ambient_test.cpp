@@ -144,7 +144,7 @@ TEST_F(AmbientTest, TheSecondSongStartsTwoHundredFiftyTicksAfterTheFirst) {
     });
     EXPECT_EQ(changes, std::vector<int>({10, 260}));
     EXPECT_EQ(fake.log,
-              std::vector<std::string>({"fade in 2 " + std::to_string(0.1f), "fade in 3 " + std::to_string(0.1f)}));
+              std::vector<std::string>({"fade in 3 " + std::to_string(0.1f), "fade in 4 " + std::to_string(0.1f)}));
     EXPECT_EQ(w->songChangeDelay, 0);
 }
 
@@ -158,8 +158,8 @@ TEST_F(AmbientTest, SongPlates) {
     const Case cases[] = {
         {1, true, 1, ""},  // the song already playing
         {3, false, 3, "fade all except -1 " + std::to_string(1.0f)},
-        {7, true, 7, "fade in 3 " + std::to_string(0.1f)},  // four slots: 0 to 3
-        {-2, true, -2, "fade in 0 " + std::to_string(0.1f)},
+        {7, true, 7, "fade in 4 " + std::to_string(0.1f)},  // four songs at slots 1 to 4
+        {-2, true, -2, "fade in 1 " + std::to_string(0.1f)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.next);

@@ -202,7 +202,7 @@ std::string SoundsSource() {
                 c << "    Add(&" << m << ");\n";
                 break;
             case manifest::SoundKind::kLoop:
-                c << "    Add(&" << m << ".mOwnSound);\n";
+                c << "    Add(&" << m << ".mSound);\n";
                 break;
             default:
                 break;
