@@ -48,8 +48,8 @@ TEST_F(SoundVoices, TheFileSearchTriesTheExtensionsInTheirOwnOrders) {
     Sound missing;
     EXPECT_FALSE(missing.Load(Name((root / "none").string()), 1));
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "!Sound_Core:: could not decode [" + (root / "caf.caf").string() + "]Sound Not Found: [" +
-                  (root / "none").string() + "]\n!Sound_Core:: sound not found [" + (root / "none.mp3").string() + "]");
+              "!Sound_Core:: could not decode [" + (root / "caf.caf").string() + "]\nSound Not Found: [" +
+                  (root / "none").string() + "]\n!Sound_Core:: sound not found [" + (root / "none.mp3").string() + "]\n");
     // Plays of a sound without data are silent.
     missing.Play(1.0f);
     EXPECT_EQ(MixOne(), 0.0f);
