@@ -3,6 +3,13 @@
 // prints the state hash after every tick and the state line at the end.
 //
 //   level_run LEVEL [--masks FILE | --ticks N] [--physics 2]
+//             [--record FOLDER --bundle DIR --game-type N]
+//
+// With --record the masks play as a bot through the real recorder, with
+// QVX_RECORDINGS = FOLDER: the recording and the level copy go there, and
+// the recording's name is printed as "recorded NAME". The update counter
+// advances one a tick, the camera is 569 wide and the page 320 high. A
+// level given as "data://NAME" is looked up in DIR/data.
 //
 // A masks file holds lines "count mask" (decimal, or hexadecimal after 0x):
 // count ticks of that mask. --ticks N runs N ticks of mask 0 (the default is
@@ -19,9 +26,11 @@
 #include <system_error>
 
 #include "engine/foundation/kesp_iobuffer.h"
+#include "engine/platform/os_core.h"
 #include "engine/platform/platform_host.h"
 #include "game/levels/game_services.h"
 #include "game/replay/rec3_state.h"
+#include "game/replay/replay.h"
 #include "game/world/world.h"
 
 namespace {
@@ -37,6 +46,26 @@ public:
         return true;
     }
 };
+
+// The masks as a bot of the real recorder.
+class RecordServices : public RecorderServices {
+public:
+    int32_t counter = 0;
+    int gameType = 0;
+    int32_t UpdateCounter() override { return counter; }
+    void SetUpdateCounter(int32_t value) override { counter = value; }
+    float FullPageHeight() override { return 320.0f; }
+    int CurrentLevel() override { return gameType; }
+};
+
+std::deque<uint32_t>* gBotMasks = nullptr;
+uint32_t BotMask(World*) {
+    if (!gBotMasks || gBotMasks->empty()) return 0;
+    const uint32_t mask = gBotMasks->front();
+    gBotMasks->pop_front();
+    return mask;
+}
+void BotWin(World*) {}
 
 // The console's lines go to standard error, away from the hashes.
 void ToStandardError(const char* text) { std::fprintf(stderr, "%s\n", text); }
@@ -103,6 +132,36 @@ bool ReadMasks(const std::string& path, std::deque<uint32_t>& masks, std::string
     return true;
 }
 
+// Plays the masks as a bot of the real recorder into folder.
+int Record(const std::string& level, bool versionOne, int physics, const std::string& folder, int gameType,
+           std::deque<uint32_t>& masks) {
+    setenv("QVX_RECORDINGS", folder.c_str(), 1);
+    setenv("TZ", "UTC", 1);
+    RecordServices recorder;
+    recorder.gameType = gameType;
+    ScopedGameServices scoped(&recorder);
+    gBotMasks = &masks;
+    RecorderSetBot(BotMask, BotWin);
+    gReplayCameraWidth = 569.0f;
+    gPhysicsVersionOverride = physics;
+    gPhysicsRand.Seed(1);
+    auto world = std::make_unique<World>();
+    gWorld = world.get();
+    world->LoadLevel(String(level.c_str()), versionOne);
+    const size_t total = masks.size();
+    for (size_t t = 1; t <= total; ++t) {
+        ++recorder.counter;
+        world->Update();
+        if (world->won) break;
+    }
+    std::printf("state %s\n", RecorderStateString(world.get()).c_str());
+    gWorld = nullptr;
+    world.reset();
+    std::printf("recorded %s\n", Rec3LastFinishedName().c_str());
+    std::fflush(stdout);
+    return Rec3LastFinishedName().empty() ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,12 +171,22 @@ int main(int argc, char** argv) {
     bool haveTicks = false;
     uint64_t ticks = 0;
     int physics = 1;
+    std::string recordFolder;
+    std::string bundle;
+    uint64_t gameType = 0;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if (arg == "--masks" || arg == "--ticks" || arg == "--physics") {
+        if (arg == "--masks" || arg == "--ticks" || arg == "--physics" || arg == "--record" || arg == "--bundle" ||
+            arg == "--game-type") {
             if (i + 1 >= argc) return Fail(arg + " needs a value");
             std::string value = argv[++i];
-            if (arg == "--masks") {
+            if (arg == "--record") {
+                recordFolder = value;
+            } else if (arg == "--bundle") {
+                bundle = value;
+            } else if (arg == "--game-type") {
+                if (!ParseNumber(value, 1000, gameType)) return Fail("--game-type needs a number from 0 to 1000");
+            } else if (arg == "--masks") {
                 if (haveMasks || haveTicks) return Fail("give one of --masks and --ticks, once");
                 haveMasks = true;
                 masksPath = value;
@@ -141,6 +210,11 @@ int main(int argc, char** argv) {
 
     InstallPlatformHost();
     SetConsoleLineWriter(ToStandardError);
+    if (!bundle.empty()) {
+        if (bundle.back() != '/') bundle += '/';
+        if (bundle.size() >= sizeof OS_Core::gBundlePath) return Fail("--bundle is too long");
+        std::snprintf(OS_Core::gBundlePath, sizeof OS_Core::gBundlePath, "%s", bundle.c_str());
+    }
 
     ReplayServices services;
     if (haveMasks) {
@@ -156,6 +230,8 @@ int main(int argc, char** argv) {
     // Built-in levels are version 1, the others 16.
     bool versionOne = file.mSize >= 4 && file.ReadInt() == 1;
 
+    if (!recordFolder.empty())
+        return Record(level, versionOne, physics, recordFolder, static_cast<int>(gameType), services.masks);
     ScopedGameServices scoped(&services);
     gPhysicsVersionOverride = physics;
     auto world = std::make_unique<World>();
