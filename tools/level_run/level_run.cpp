@@ -28,6 +28,7 @@
 #include "engine/foundation/kesp_iobuffer.h"
 #include "engine/platform/os_core.h"
 #include "engine/platform/platform_host.h"
+#include "game/levels/game.h"
 #include "game/levels/game_services.h"
 #include "game/replay/rec3_state.h"
 #include "game/replay/replay.h"
@@ -145,6 +146,10 @@ int Record(const std::string& level, bool versionOne, int physics, const std::st
     gReplayCameraWidth = 569.0f;
     gPhysicsVersionOverride = physics;
     gPhysicsRand.Seed(1);
+    // The running Game, as the game has one: the robot's respawn saves.
+    Game game;
+    game.mLevelPath = String(level.c_str());
+    game.mSaveName = String("level_run.sav");
     auto world = std::make_unique<World>();
     gWorld = world.get();
     world->LoadLevel(String(level.c_str()), versionOne);
@@ -208,6 +213,12 @@ int main(int argc, char** argv) {
     }
     if (level.empty()) return Fail("no level given");
 
+    if (!recordFolder.empty()) {
+        // The Game's saves go to a home inside the folder.
+        const std::string home = recordFolder + "/home";
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+    }
     InstallPlatformHost();
     SetConsoleLineWriter(ToStandardError);
     if (!bundle.empty()) {
