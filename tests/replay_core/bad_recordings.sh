@@ -1,0 +1,36 @@
+#!/bin/sh
+# The headless check on damaged copies of a stored recording:
+#   bad_recordings.sh GAME FIXTURES_FOLDER NOVICELEVEL_FILE
+game=$1 fixtures=$2 level=$3
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+check() {  # expected code, expected line (a prefix), then variables
+  want=$1 line=$2
+  shift 2
+  out=$(env HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
+    ZTP_HIDDEN=1 ZTP_NOAUDIO=1 ZTP_FAST=1 "$@" "$game" 2>/dev/null)
+  code=$?
+  if [ "$code" -ne "$want" ] || ! printf '%s\n' "$out" | grep -q "^$line"; then
+    printf '%s\n' "$out"
+    echo "bad_recordings: expected code $want and \"$line\", got code $code"
+    exit 1
+  fi
+}
+work="$home/recs"
+mkdir -p "$work/levels"
+cp "$fixtures"/levels/* "$work/levels/"
+cp "$fixtures/NOVICELEVEL.qvxrec" "$work/ok.qvxrec"
+# A cut copy cannot be read.
+head -c 150 "$fixtures/NOVICELEVEL.qvxrec" >"$work/cut.qvxrec"
+check 2 "REPLAY $work/cut.qvxrec: not a readable recording (" ZTP_REPLAY="$work/cut.qvxrec"
+# A text file that is not a version 2 recording.
+printf 'hello\n' >"$work/text.txt"
+check 2 "REPLAY $work/text.txt: not a version 2 recording (\"hello\")" ZTP_REPLAY="$work/text.txt"
+check 2 "REPLAY cannot open $work/none.qvxrec" ZTP_REPLAY="$work/none.qvxrec"
+# Without its level copy.
+mkdir -p "$home/alone"
+cp "$fixtures/NOVICELEVEL.qvxrec" "$home/alone/"
+check 1 "REPLAY   level copy $home/alone/levels/" ZTP_REPLAY="$home/alone/NOVICELEVEL.qvxrec"
+# ... unless ZTP_REPLAY_LEVEL names the level.
+check 0 "REPLAY PASSED NOVICELEVEL.qvxrec" ZTP_REPLAY="$home/alone/NOVICELEVEL.qvxrec" ZTP_REPLAY_LEVEL="$level"
+echo "bad_recordings: passed"
