@@ -30,7 +30,10 @@ TEST(RecordingFixtureLevels, EachLevelCopyIsTheBuiltLevel) {
         const bool ok = LoadRecording3(bytes.data(), bytes.size());
         const std::string out = ::testing::internal::GetCapturedStdout();
         ASSERT_TRUE(ok) << out;
-        const std::string built = ReadAll(std::string(ZTP_BUILTIN_DATA) + "/" + name + ".nubbo");
+        // The built level the recording played ("data://NAME.nubbo").
+        const std::string levelFile = gHeader["level_file"];
+        ASSERT_EQ(levelFile.rfind("data://", 0), 0u) << name;
+        const std::string built = ReadAll(std::string(ZTP_BUILTIN_DATA) + "/" + levelFile.substr(7));
         const std::string copy = ReadAll((fixtures / gHeader["level_copy"]).string());
         ASSERT_FALSE(built.empty()) << name;
         EXPECT_TRUE(copy == built) << name << ": the stored level copy " << gHeader["level_copy"]

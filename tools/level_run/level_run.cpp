@@ -3,11 +3,13 @@
 // prints the state hash after every tick and the state line at the end.
 //
 //   level_run LEVEL [--masks FILE | --ticks N] [--physics 2]
-//             [--record FOLDER --bundle DIR --game-type N]
+//             [--record FOLDER --bundle DIR --game-type N [--save-at T]]
 //
 // With --record the masks play as a bot through the real recorder, with
 // QVX_RECORDINGS = FOLDER: the recording and the level copy go there, and
-// the recording's name is printed as "recorded NAME". The update counter
+// the recording's name is printed as "recorded NAME". --save-at T saves
+// between ticks T and T + 1, leaves the level and resumes it from that save:
+// a recording of two segments. The update counter
 // advances one a tick, the camera is 569 wide and the page 320 high. A
 // level given as "data://NAME" is looked up in DIR/data.
 //
@@ -135,7 +137,7 @@ bool ReadMasks(const std::string& path, std::deque<uint32_t>& masks, std::string
 
 // Plays the masks as a bot of the real recorder into folder.
 int Record(const std::string& level, bool versionOne, int physics, const std::string& folder, int gameType,
-           std::deque<uint32_t>& masks) {
+           std::deque<uint32_t>& masks, uint64_t saveAt) {
     setenv("QVX_RECORDINGS", folder.c_str(), 1);
     setenv("TZ", "UTC", 1);
     RecordServices recorder;
@@ -154,14 +156,38 @@ int Record(const std::string& level, bool versionOne, int physics, const std::st
     gWorld = world.get();
     world->LoadLevel(String(level.c_str()), versionOne);
     const size_t total = masks.size();
-    for (size_t t = 1; t <= total; ++t) {
+    size_t t = 1;
+    for (; t <= total; ++t) {
+        if (saveAt != 0 && t == saveAt + 1) break;
         ++recorder.counter;
         world->Update();
         if (world->won) break;
     }
-    std::printf("state %s\n", RecorderStateString(world.get()).c_str());
-    gWorld = nullptr;
-    world.reset();
+    if (saveAt != 0 && !world->won) {
+        // A save between ticks, the level left, and resumed from that save.
+        game.Save();
+        gWorld = nullptr;
+        world.reset();
+        gTempSaveName = game.mSaveName;
+        Game resumed;
+        resumed.mLevelPath = game.mLevelPath;
+        resumed.mSaveName = game.mSaveName;
+        if (!resumed.Load() || !gWorld) {
+            std::fprintf(stderr, "level_run: the save could not be resumed\n");
+            return 1;
+        }
+        for (; t <= total; ++t) {
+            ++recorder.counter;
+            gWorld->Update();
+            if (gWorld->won) break;
+        }
+        std::printf("state %s\n", RecorderStateString(gWorld).c_str());
+        if (gWorld) RecorderLevelEnded(gWorld);
+    } else {
+        std::printf("state %s\n", RecorderStateString(world.get()).c_str());
+        gWorld = nullptr;
+        world.reset();
+    }
     std::printf("recorded %s\n", Rec3LastFinishedName().c_str());
     std::fflush(stdout);
     return Rec3LastFinishedName().empty() ? 1 : 0;
@@ -179,17 +205,21 @@ int main(int argc, char** argv) {
     std::string recordFolder;
     std::string bundle;
     uint64_t gameType = 0;
+    uint64_t saveAt = 0;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--masks" || arg == "--ticks" || arg == "--physics" || arg == "--record" || arg == "--bundle" ||
-            arg == "--game-type") {
+            arg == "--game-type" || arg == "--save-at") {
             if (i + 1 >= argc) return Fail(arg + " needs a value");
             std::string value = argv[++i];
-            if (arg == "--record") {
+            if (arg == "--save-at") {
+                if (!ParseNumber(value, kMaxTicks, saveAt) || saveAt == 0)
+                    return Fail("--save-at needs a tick above 0");
+            } else if (arg == "--record") {
                 recordFolder = value;
             } else if (arg == "--bundle") {
                 bundle = value;
-            } else if (arg == "--game-type") {
+            } else if (arg == "--game-type" || arg == "--save-at") {
                 if (!ParseNumber(value, 1000, gameType)) return Fail("--game-type needs a number from 0 to 1000");
             } else if (arg == "--masks") {
                 if (haveMasks || haveTicks) return Fail("give one of --masks and --ticks, once");
@@ -242,7 +272,7 @@ int main(int argc, char** argv) {
     bool versionOne = file.mSize >= 4 && file.ReadInt() == 1;
 
     if (!recordFolder.empty())
-        return Record(level, versionOne, physics, recordFolder, static_cast<int>(gameType), services.masks);
+        return Record(level, versionOne, physics, recordFolder, static_cast<int>(gameType), services.masks, saveAt);
     ScopedGameServices scoped(&services);
     gPhysicsVersionOverride = physics;
     auto world = std::make_unique<World>();
