@@ -32,8 +32,11 @@ void BotWin(World*) {}
 std::string Folder() {
     static std::string folder;
     if (folder.empty()) {
-        char pattern[] = "/tmp/ztp-fuzzrec-XXXXXX";
-        if (!mkdtemp(pattern)) std::abort();
+        char pattern[] = "/dev/shm/ztp-fuzzrec-XXXXXX";
+        if (!mkdtemp(pattern)) {
+            std::snprintf(pattern, sizeof pattern, "/tmp/ztp-fuzzrec-XXXXXX");
+            if (!mkdtemp(pattern)) std::abort();
+        }
         folder = pattern;
         setenv("QVX_RECORDINGS", folder.c_str(), 1);
     }
@@ -81,6 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)quiet;
     LoadRecording3(reinterpret_cast<const char*>(data), size);
     ReplayReset();
-    RoundTrip(data, size);
+    // The round trip makes a World: one input in eight takes it.
+    if (size > 0 && (data[0] & 7) == 0) RoundTrip(data + 1, size - 1);
     return 0;
 }

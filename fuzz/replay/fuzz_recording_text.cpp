@@ -12,8 +12,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static std::string path;
     if (path.empty()) {
-        char pattern[] = "/tmp/ztp-fuzztext-XXXXXX";
-        const int fd = mkstemp(pattern);
+        // Memory-backed when there is /dev/shm.
+        char pattern[] = "/dev/shm/ztp-fuzztext-XXXXXX";
+        int fd = mkstemp(pattern);
+        if (fd < 0) {
+            std::snprintf(pattern, sizeof pattern, "/tmp/ztp-fuzztext-XXXXXX");
+            fd = mkstemp(pattern);
+        }
         if (fd < 0) std::abort();
         close(fd);
         path = pattern;
