@@ -33,4 +33,18 @@ cp "$fixtures/NOVICELEVEL.qvxrec" "$home/alone/"
 check 1 "REPLAY   level copy $home/alone/levels/" ZTP_REPLAY="$home/alone/NOVICELEVEL.qvxrec"
 # ... unless ZTP_REPLAY_LEVEL names the level.
 check 0 "REPLAY PASSED NOVICELEVEL.qvxrec" ZTP_REPLAY="$home/alone/NOVICELEVEL.qvxrec" ZTP_REPLAY_LEVEL="$level"
+# One input value changed: the first input of the play is its last field.
+python3 - "$work/ok.qvxrec" "$work/changed.qvxrec" <<'PY'
+import sys
+data = bytearray(open(sys.argv[1], "rb").read())
+for p in range(len(data) - 3, 0, -1):
+    if data[p] == 0x72 and data[p + 1] == len(data) - p - 2:
+        data[p + 2] = 1 if data[p + 2] != 1 else 2
+        break
+else:
+    sys.exit("no input values found")
+open(sys.argv[2], "wb").write(data)
+PY
+check 1 "REPLAY FAILED changed.qvxrec" ZTP_REPLAY="$work/changed.qvxrec"
+printf '%s\n' "$out" | grep -q "^REPLAY     state hash: recorded " || { printf '%s\n' "$out"; echo "bad_recordings: no field line"; exit 1; }
 echo "bad_recordings: passed"
