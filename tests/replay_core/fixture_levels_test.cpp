@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -42,6 +43,60 @@ TEST(RecordingFixtureLevels, EachLevelCopyIsTheBuiltLevel) {
     }
     ReplayReset();
     EXPECT_GE(checked, 11);
+}
+
+}  // namespace
+
+namespace {
+
+std::string RunCommand(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char chunk[4096];
+        size_t n;
+        while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+// The records as tools/recording_model.py prints them.
+std::string Describe() {
+    std::string out;
+    for (const auto& [key, value] : gHeader) out += "H " + key + " " + value + "\n";
+    for (const ReplayRecord& r : gReplayRecords) {
+        char key[32] = "- -";
+        if (r.hasKeyframe) std::snprintf(key, sizeof key, "%d %08x", r.keyTimer, r.keyHash);
+        char zoom[16] = "-";
+        if (r.hasZoom) std::snprintf(zoom, sizeof zoom, "%08x", r.zoomBits);
+        char line[512];
+        std::snprintf(line, sizeof line, "%c %u %u %x %x %d %s %s %s %s\n", r.kind, r.tick, r.frame, r.inputs,
+                      r.pressed, r.number, r.name.empty() ? "-" : r.name.c_str(),
+                      r.place.empty() ? "-" : r.place.c_str(), key, zoom);
+        out += line;
+    }
+    return out;
+}
+
+TEST(RecordingModelCrossCheck, TheReaderAgreesWithThePythonModel) {
+    const std::filesystem::path fixtures = std::string(ZTP_SOURCE_DIR) + "/tests/fixtures/recordings";
+    int checked = 0;
+    // One won play, one of two segments, one with deaths and saves.
+    for (const char* name : {"NOVICELEVEL", "NOVICELEVEL_RESUMED", "DISARMED"}) {
+        const std::filesystem::directory_entry entry(fixtures / (std::string(name) + ".qvxrec"));
+        const std::string bytes = ReadAll(entry.path().string());
+        ReplayReset();
+        ::testing::internal::CaptureStdout();
+        ASSERT_TRUE(LoadRecording3(bytes.data(), bytes.size()));
+        ::testing::internal::GetCapturedStdout();
+        const std::string model = RunCommand(std::string(ZTP_PYTHON) + " " + ZTP_SOURCE_DIR +
+                                             "/tools/recording_model.py records '" + entry.path().string() + "'");
+        ASSERT_FALSE(model.empty()) << entry.path();
+        EXPECT_EQ(Describe(), model) << entry.path();
+        ++checked;
+    }
+    ReplayReset();
+    EXPECT_EQ(checked, 3);
 }
 
 }  // namespace
