@@ -70,11 +70,13 @@ protected:
         ReplayReset();
         Rec3Reset();
         gExitCode = -1;
+        mPreviousExit = gReplayExit;
         gReplayExit = CatchExit;
         RecorderSetBot(BotMask, BotWin);
         gReplayCameraWidth = 569.0f;
     }
     void TearDown() override {
+        gReplayExit = mPreviousExit;
         gWorld = nullptr;
         world.reset();
         gReplayCameraWidth = 0.0f;
@@ -133,6 +135,7 @@ protected:
     ScopedEnv env;
     std::string folder;
     std::unique_ptr<World> world;
+    void (*mPreviousExit)(int) = nullptr;
 };
 
 TEST_F(RecordingWriter, FileNameHeaderAndNoLevelCopyOfAnUnreadableLevel) {

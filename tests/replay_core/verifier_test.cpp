@@ -57,6 +57,7 @@ protected:
         ReplayReset();
         Rec3Reset();
         gCode = -1;
+        mPreviousExit = gReplayExit;
         gReplayExit = Catch;
         gReplayOn = true;
         gReplayActions = true;
@@ -66,6 +67,7 @@ protected:
         gWorld = world.get();
     }
     void TearDown() override {
+        gReplayExit = mPreviousExit;
         gWorld = nullptr;
         world.reset();
         ReplayReset();
@@ -84,6 +86,7 @@ protected:
     ScopedEnv env;
     std::string home;
     std::unique_ptr<World> world;
+    void (*mPreviousExit)(int) = nullptr;
 };
 
 struct TickCase {
