@@ -12,6 +12,7 @@
 
 #include "engine/foundation/kesp_files.h"
 #include "engine/platform/platform_host.h"
+#include "game/entities/drip_boss.h"
 #include "game/levels/game.h"
 #include "game/replay/rec3_state.h"
 #include "game/replay/replay.h"
@@ -289,6 +290,51 @@ TEST_F(ReplayVerifier, RestoreChecks) {
     EXPECT_EQ(gSegments, 1);
     EXPECT_EQ(ReplayLastRestore(&dirmod), 2);
     EXPECT_EQ(dirmod, "xy");
+}
+
+TEST_F(ReplayVerifier, DirectionLettersSetTheDripBossesFactors) {
+    DripBoss* live[2] = {new DripBoss(), new DripBoss()};
+    for (DripBoss* boss : live) world->objects.Add(boss);
+    DripBoss* parked = new DripBoss();
+    world->parked.Add(parked);
+    struct Case {
+        const char* recorded;  // the 'D' record, "" for none
+        const char* variable;  // ZTP_REPLAY_DIRMOD, null for unset
+        const char* line;
+        KespPoint factors[3];
+    };
+    const KespPoint x(0.9f, 1.0f), y(1.0f, 0.9f), same(1.0f, 1.0f);
+    const Case cases[] = {
+        {"xy", nullptr, "REPLAY   restore of save 2: 3 drip boss(es), DIRMOD xy\n", {x, y, same}},
+        {"", nullptr, "REPLAY   restore of save 2: 3 drip boss(es)\n", {same, same, same}},
+        {"xy", "2:yxxxx", "REPLAY   restore of save 2: 3 drip boss(es), DIRMOD yxxxx\n", {y, x, x}},
+        {"xy", "3:yyy", "REPLAY   restore of save 2: 3 drip boss(es), DIRMOD xy\n", {x, y, same}},
+        {"x", "2yy", "REPLAY   restore of save 2: 3 drip boss(es), DIRMOD x\n", {x, same, same}},
+    };
+    for (const Case& c : cases) {
+        ReplayReset();
+        gReplayOn = true;
+        gCode = -1;
+        for (DripBoss* boss : {live[0], live[1], parked}) boss->axisFactors = same;
+        env.Set("ZTP_REPLAY_DIRMOD", c.variable);
+        ReplayRecord d = Rec('D');
+        d.name = c.recorded;
+        ReplayRecord s = Rec('S');
+        s.state = RecorderStateString(world.get());
+        gReplayRecords = {Rec('R', 0, "", "", 2)};
+        if (c.recorded[0]) gReplayRecords.push_back(d);
+        gReplayRecords.push_back(s);
+        ::testing::internal::CaptureStdout();
+        ReplayRestored(world.get());
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out, c.line) << c.recorded << " " << (c.variable ? c.variable : "-");
+        DripBoss* bosses[3] = {live[0], live[1], parked};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(bosses[i]->axisFactors.x, c.factors[i].x) << i;
+            EXPECT_EQ(bosses[i]->axisFactors.y, c.factors[i].y) << i;
+        }
+        EXPECT_EQ(gCode, -1);
+    }
 }
 
 TEST_F(ReplayVerifier, LevelStartChecksTheSeed) {
