@@ -85,9 +85,9 @@ protected:
         Rec3Reset();
         std::filesystem::remove_all(folder);
     }
-    World* NewWorld() {
+    World* NewWorld(int physics = 1) {
         gPhysicsRand.Seed(777);
-        world = test_world::MakeWorld(kRows, 1);
+        world = test_world::MakeWorld(kRows, physics);
         gWorld = world.get();
         // Steerable from the first tick, as the object tests make it.
         if (Robot* robot = world->robot) {
@@ -234,6 +234,91 @@ TEST_F(RecordingWriter, ClockMarksWhereTheCounterJumped) {
     ASSERT_TRUE(Load(folder + "/" + Rec3LastFinishedName()));
     const uint32_t frames[6] = {1001, 1002, 1003, 1008, 1009, 1007};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(gReplayRecords[1 + i].frame, frames[i]) << i;
+}
+
+TEST_F(RecordingWriter, ZoomChangesOnlyInPhysicsOne) {
+    for (int physics : {1, 2}) {
+        ReplayReset();
+        NewWorld(physics);
+        Services().RecorderLevelStarted(world.get(), String("data://TEST.nubbo"), false);
+        Ticks(2);
+        // Two changes before one tick: one event with the later zoom.
+        world->zoom = 1.5f;
+        Rec3WorldUpdateStart(world.get());
+        world->zoom = 2.0f;
+        Ticks(1);
+        Services().RecorderLevelEnded(world.get());
+        ASSERT_TRUE(Load(folder + "/" + Rec3LastFinishedName()));
+        int zooms = 0;
+        for (const ReplayRecord& r : gReplayRecords)
+            if (r.hasZoom) {
+                ++zooms;
+                EXPECT_EQ(r.zoomBits, 0x40000000u);  // 2.0f
+                EXPECT_EQ(r.tick, 3u);
+            }
+        EXPECT_EQ(zooms, physics == 1 ? 1 : 0) << physics;
+        EXPECT_EQ(gHeader.count("resolution"), physics == 1 ? 1u : 0u) << physics;
+    }
+}
+
+TEST_F(RecordingWriter, NamesAndSavesWithoutANumber) {
+    NewWorld();
+    Services().RecorderLevelStarted(world.get(), String("data://"), false);
+    const std::string name = Rec3OpenNameNow();
+    EXPECT_EQ(name.substr(name.size() - 8), "_.qvxrec") << name;
+    // A save before any number was handed out records nothing.
+    Services().RecorderSaved(String("sandbox://x.sav"));
+    Ticks(1);
+    Services().RecorderLevelEnded(world.get());
+    ASSERT_TRUE(Load(folder + "/" + name));
+    for (const ReplayRecord& r : gReplayRecords) EXPECT_NE(r.kind, 'E');
+    EXPECT_EQ(gReplayRecords.back().name, "left");
+    // Odd bytes of the stem become '_'.
+    ReplayReset();
+    NewWorld();
+    Services().RecorderLevelStarted(world.get(), String("sandbox://my lev\\el.v2.quorlet"), false);
+    EXPECT_EQ(Rec3OpenNameNow().substr(19), "_el_v2.qvxrec");
+    Services().RecorderLevelEnded(world.get());
+    ASSERT_TRUE(Load(folder + "/" + Rec3LastFinishedName()));
+    EXPECT_EQ(gHeader["level_source"], "file");
+}
+
+TEST_F(RecordingWriter, AResumeNamingAnotherRecordingContinuesItsFile) {
+    NewWorld();
+    Services().RecorderLevelStarted(world.get(), String("data://TEST.nubbo"), false);
+    Ticks(5);
+    int number = 0;
+    Services().RecorderSaveIdentity(&number);
+    Services().RecorderSaved(String("sandbox://a.sav"));
+    Services().RecorderLevelEnded(world.get());
+    const std::string first = Rec3LastFinishedName();
+    // Another play opens another recording.
+    NewWorld();
+    Services().RecorderLevelStarted(world.get(), String("data://OTHER.nubbo"), false);
+    Ticks(2);
+    // The first play's save is resumed: its file gains the segment, and the
+    // next save is numbered after the restored one.
+    Services().RecorderLoadedIdentity(String(first.c_str()), 1);
+    Services().RecorderLevelResumed(world.get());
+    EXPECT_EQ(Rec3OpenNameNow(), first);
+    Ticks(1);
+    Services().RecorderSaveIdentity(&number);
+    EXPECT_EQ(number, 2);
+    Services().RecorderSaved(String("sandbox://a.sav"));
+    Services().RecorderLevelEnded(world.get());
+    ASSERT_TRUE(Load(folder + "/" + first));
+    std::string kinds;
+    for (const ReplayRecord& r : gReplayRecords)
+        if (r.kind != 'T') kinds += r.kind;
+    EXPECT_EQ(kinds, "SEXRSEX");
+    ReplayReset();
+    // A name with a folder in it records nothing.
+    Services().RecorderLoadedIdentity(String("../x.qvxrec"), 1);
+    Services().RecorderLevelResumed(world.get());
+    EXPECT_EQ(Rec3OpenNameNow(), first);
+    Ticks(1);
+    Services().RecorderLevelEnded(world.get());
+    EXPECT_FALSE(std::filesystem::exists(folder + "/../x.qvxrec"));
 }
 
 TEST_F(RecordingWriter, ReplayOfTheRecordingPasses) {
