@@ -1,5 +1,6 @@
 #!/bin/sh
-# The headless check on damaged copies of a stored recording:
+# The headless check on damaged copies of a stored recording, and a replay
+# re-recorded into QVX_RECORDINGS that passes the check itself:
 #   bad_recordings.sh GAME FIXTURES_FOLDER NOVICELEVEL_FILE
 game=$1 fixtures=$2 level=$3
 home=$(mktemp -d)
@@ -47,4 +48,10 @@ open(sys.argv[2], "wb").write(data)
 PY
 check 1 "REPLAY FAILED changed.qvxrec" ZTP_REPLAY="$work/changed.qvxrec"
 printf '%s\n' "$out" | grep -q "^REPLAY     state hash: recorded " || { printf '%s\n' "$out"; echo "bad_recordings: no field line"; exit 1; }
+# Re-recording: the replay of a two-segment recording writes it again.
+mkdir -p "$home/again"
+check 0 "REPLAY PASSED NOVICELEVEL_RESUMED.qvxrec" QVX_RECORDINGS="$home/again" \
+  ZTP_REPLAY="$fixtures/NOVICELEVEL_RESUMED.qvxrec"
+check 0 "REPLAY PASSED NOVICELEVEL_RESUMED.qvxrec" ZTP_REPLAY="$home/again/NOVICELEVEL_RESUMED.qvxrec" \
+  ZTP_REPLAY_LEVEL="$level"
 echo "bad_recordings: passed"
