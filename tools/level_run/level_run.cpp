@@ -20,6 +20,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <deque>
 #include <fstream>
 #include <memory>
@@ -140,6 +141,7 @@ int Record(const std::string& level, bool versionOne, int physics, const std::st
            std::deque<uint32_t>& masks, uint64_t saveAt) {
     setenv("QVX_RECORDINGS", folder.c_str(), 1);
     setenv("TZ", "UTC", 1);
+    tzset();
     RecordServices recorder;
     recorder.gameType = gameType;
     ScopedGameServices scoped(&recorder);
