@@ -151,6 +151,23 @@ TEST_F(ReplayVerifier, ComparingATick) {
     }
 }
 
+TEST_F(ReplayVerifier, InputsOnlyComparesTickNumbers) {
+    env.Set("ZTP_REPLAY_INPUTS", "1");
+    ReplayRecord keyed = Rec('T', 5);
+    keyed.hasKeyframe = true;
+    keyed.keyHash = 1;
+    ReplayRecord stated = Rec('T', 6);
+    stated.state = "9 9 9 9 9 9 9";
+    gReplayRecords = {Rec('E', 5, "die"), keyed, stated, Rec('T', 8)};
+    EndTick(5, {"hurt"});
+    EndTick(6, {});
+    EXPECT_EQ(gCode, -1);
+    EXPECT_EQ(gReplayUpdatesMatched, 2);
+    const std::string out = EndTick(7, {});
+    EXPECT_EQ(gCode, 1);
+    EXPECT_NE(out.find("the replay ran update 7 where the recording has update 8"), std::string::npos) << out;
+}
+
 TEST_F(ReplayVerifier, TheReportOfAWin) {
     gReplayRecords = {Rec('T', 5), Rec('X', 0, "won")};
     gHeader["title"] = "Novice";
