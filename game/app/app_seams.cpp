@@ -9,7 +9,6 @@
 void (*gAppStepHook)(const char* step) = nullptr;
 
 void StartWebMenu() { AppStep("StartWebMenu"); }
-void StartReplay() { AppStep("StartReplay"); }
 bool StartReplayViewer() {
     AppStep("StartReplayViewer");
     return false;
@@ -46,4 +45,3 @@ void DrawHighscoreMessage(String text, float x, float y, float width) {
 }
 
 bool WebMenuEnabled() { return std::getenv("ZTP_HIDDEN") == nullptr; }
-

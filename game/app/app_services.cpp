@@ -64,6 +64,25 @@ void AppServices::RaiseAmbientLoop(int loop, float volume) {
 int AppServices::CurrentLevel() { return gApp.mCurrentLevel; }
 void AppServices::SetCurrentLevel(int level) { gApp.mCurrentLevel = level; }
 
+float AppServices::FullPageHeight() {
+    // No vertical edge is reserved: the whole page height.
+    int width = 0;
+    int height = 0;
+    float marginX = 0.0f;
+    float marginY = 0.0f;
+    gApp.PageAndLetterbox(width, height, marginX, marginY);
+    return static_cast<float>(height);
+}
+
+bool AppServices::UseController() { return gApp.mUseController; }
+
+int AppServices::InputKey(int index) {
+    // Recorded key index to the slot of MyApp::mKeyBindings.
+    static const int kSlots[12] = {2, 3, 4, 5, 6, 7, 8, 9, 0, 1, 11, 10};
+    if (index < 0 || index > 11) return -1;
+    return gApp.mKeyBindings[kSlots[index]];
+}
+
 int AppServices::KeyBinding(int action) {
     if (action < 0 || action >= kActionCount) return -1;
     return gApp.mKeyBindings[kActionSlots[action].key];

@@ -4,12 +4,17 @@
 
 #include "engine/platform/input_core.h"
 #include "game/levels/game_services.h"
+#include "game/replay/replay.h"
 
 class Sound;
 class SoundStream;
 
-class AppServices : public GameServices {
+class AppServices : public RecorderServices {
 public:
+    // The recorder's application values.
+    float FullPageHeight() override;
+    bool UseController() override;
+    int InputKey(int index) override;
     void RaiseAmbientLoop(int loop, float volume) override;
     int CurrentLevel() override;
     void SetCurrentLevel(int level) override;

@@ -21,6 +21,7 @@
 #include "game/entities/player.h"
 #include "game/levels/game.h"
 #include "game/levels/level_file.h"
+#include "game/replay/replay.h"
 #include "game/world/world.h"
 
 namespace {
@@ -43,6 +44,26 @@ const char* NonEmptyEnv(const char* name) {
 [[noreturn]] void PreviewFail(const char* reason) {
     std::printf("PREVIEW FAILED %s\n", reason);
     PreviewExit(1);
+}
+
+// Tick mode: the replay's end before the capture is a failure; after the
+// watcher fired the capture ends the process.
+PreviewTickWatcher* gTickWatcher = nullptr;
+bool gReplayEnded = false;
+
+void PreviewReplayExit(int code) {
+    if (gReplayEnded) return;
+    if (gTickWatcher && gTickWatcher->mFired) {
+        gReplayEnded = true;
+        gReplayOn = false;
+        return;
+    }
+    if (code == 0 && gTickWatcher) {
+        char reason[96];
+        std::snprintf(reason, sizeof reason, "the recording ends before tick %d", gTickWatcher->mTick);
+        PreviewFail(reason);
+    }
+    PreviewExit(code);
 }
 
 void PreviewSize(int* width, int* height) {
@@ -184,6 +205,8 @@ void StartPreview() {
         watcher->mTick = ParsePreviewTick(tick);
         watcher->mOutPath = String(out);
         PreviewSize(&watcher->mWidth, &watcher->mHeight);
+        gTickWatcher = watcher;
+        gReplayExit = PreviewReplayExit;
         mode = watcher;
     } else {
         auto* driver = new PreviewDriver();

@@ -4,6 +4,15 @@
 // "won at tick N" or "not won after N ticks".
 //
 //   level_run LEVEL [--masks FILE | --ticks N] [--physics 2]
+//             [--record FOLDER --bundle DIR --game-type N [--save-at T]]
+//
+// With --record the masks play as a bot through the real recorder, with
+// QVX_RECORDINGS = FOLDER: the recording and the level copy go there, and
+// the recording's name is printed as "recorded NAME". --save-at T saves
+// between ticks T and T + 1, leaves the level and resumes it from that save:
+// a recording of two segments. The update counter
+// advances one a tick, the camera is 569 wide and the page 320 high. A
+// level given as "data://NAME" is looked up in DIR/data.
 //
 // A masks file holds lines "count mask" (decimal, or hexadecimal after 0x):
 // count ticks of that mask. --ticks N runs N ticks of mask 0 (the default is
@@ -14,6 +23,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <deque>
 #include <fstream>
 #include <memory>
@@ -22,9 +32,12 @@
 #include <system_error>
 
 #include "engine/foundation/kesp_iobuffer.h"
+#include "engine/platform/os_core.h"
 #include "engine/platform/platform_host.h"
+#include "game/levels/game.h"
 #include "game/levels/game_services.h"
 #include "game/replay/rec3_state.h"
+#include "game/replay/replay.h"
 #include "game/world/world.h"
 
 namespace {
@@ -40,6 +53,26 @@ public:
         return true;
     }
 };
+
+// The masks as a bot of the real recorder.
+class RecordServices : public RecorderServices {
+public:
+    int32_t counter = 0;
+    int gameType = 0;
+    int32_t UpdateCounter() override { return counter; }
+    void SetUpdateCounter(int32_t value) override { counter = value; }
+    float FullPageHeight() override { return 320.0f; }
+    int CurrentLevel() override { return gameType; }
+};
+
+std::deque<uint32_t>* gBotMasks = nullptr;
+uint32_t BotMask(World*) {
+    if (!gBotMasks || gBotMasks->empty()) return 0;
+    const uint32_t mask = gBotMasks->front();
+    gBotMasks->pop_front();
+    return mask;
+}
+void BotWin(World*) {}
 
 // Lines the platform hands to its console go to standard error, away from
 // the hashes; the game console writes its own (a refusal) to standard output.
@@ -107,6 +140,65 @@ bool ReadMasks(const std::string& path, std::deque<uint32_t>& masks, std::string
     return true;
 }
 
+// Plays the masks as a bot of the real recorder into folder.
+int Record(const std::string& level, bool versionOne, int physics, const std::string& folder, int gameType,
+           std::deque<uint32_t>& masks, uint64_t saveAt) {
+    setenv("QVX_RECORDINGS", folder.c_str(), 1);
+    setenv("TZ", "UTC", 1);
+    tzset();
+    RecordServices recorder;
+    recorder.gameType = gameType;
+    ScopedGameServices scoped(&recorder);
+    gBotMasks = &masks;
+    RecorderSetBot(BotMask, BotWin);
+    gReplayCameraWidth = 569.0f;
+    gPhysicsVersionOverride = physics;
+    gPhysicsRand.Seed(1);
+    // The running Game, as the game has one: the robot's respawn saves.
+    Game game;
+    game.mLevelPath = String(level.c_str());
+    game.mSaveName = String("level_run.sav");
+    auto world = std::make_unique<World>();
+    gWorld = world.get();
+    world->LoadLevel(String(level.c_str()), versionOne);
+    const size_t total = masks.size();
+    size_t t = 1;
+    for (; t <= total; ++t) {
+        if (saveAt != 0 && t == saveAt + 1) break;
+        ++recorder.counter;
+        world->Update();
+        if (world->won) break;
+    }
+    if (saveAt != 0 && !world->won) {
+        // A save between ticks, the level left, and resumed from that save.
+        game.Save();
+        gWorld = nullptr;
+        world.reset();
+        gTempSaveName = game.mSaveName;
+        Game resumed;
+        resumed.mLevelPath = game.mLevelPath;
+        resumed.mSaveName = game.mSaveName;
+        if (!resumed.Load() || !gWorld) {
+            std::fprintf(stderr, "level_run: the save could not be resumed\n");
+            return 1;
+        }
+        for (; t <= total; ++t) {
+            ++recorder.counter;
+            gWorld->Update();
+            if (gWorld->won) break;
+        }
+        std::printf("state %s\n", RecorderStateString(gWorld).c_str());
+        if (gWorld) RecorderLevelEnded(gWorld);
+    } else {
+        std::printf("state %s\n", RecorderStateString(world.get()).c_str());
+        gWorld = nullptr;
+        world.reset();
+    }
+    std::printf("recorded %s\n", Rec3LastFinishedName().c_str());
+    std::fflush(stdout);
+    return Rec3LastFinishedName().empty() ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -116,12 +208,26 @@ int main(int argc, char** argv) {
     bool haveTicks = false;
     uint64_t ticks = 0;
     int physics = 1;
+    std::string recordFolder;
+    std::string bundle;
+    uint64_t gameType = 0;
+    uint64_t saveAt = 0;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if (arg == "--masks" || arg == "--ticks" || arg == "--physics") {
+        if (arg == "--masks" || arg == "--ticks" || arg == "--physics" || arg == "--record" || arg == "--bundle" ||
+            arg == "--game-type" || arg == "--save-at") {
             if (i + 1 >= argc) return Fail(arg + " needs a value");
             std::string value = argv[++i];
-            if (arg == "--masks") {
+            if (arg == "--save-at") {
+                if (!ParseNumber(value, kMaxTicks, saveAt) || saveAt == 0)
+                    return Fail("--save-at needs a tick above 0");
+            } else if (arg == "--record") {
+                recordFolder = value;
+            } else if (arg == "--bundle") {
+                bundle = value;
+            } else if (arg == "--game-type" || arg == "--save-at") {
+                if (!ParseNumber(value, 1000, gameType)) return Fail("--game-type needs a number from 0 to 1000");
+            } else if (arg == "--masks") {
                 if (haveMasks || haveTicks) return Fail("give one of --masks and --ticks, once");
                 haveMasks = true;
                 masksPath = value;
@@ -143,8 +249,19 @@ int main(int argc, char** argv) {
     }
     if (level.empty()) return Fail("no level given");
 
+    if (!recordFolder.empty()) {
+        // The Game's saves go to a home inside the folder.
+        const std::string home = recordFolder + "/home";
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+    }
     InstallPlatformHost();
     SetConsoleLineWriter(ToStandardError);
+    if (!bundle.empty()) {
+        if (bundle.back() != '/') bundle += '/';
+        if (bundle.size() >= sizeof OS_Core::gBundlePath) return Fail("--bundle is too long");
+        std::snprintf(OS_Core::gBundlePath, sizeof OS_Core::gBundlePath, "%s", bundle.c_str());
+    }
 
     ReplayServices services;
     if (haveMasks) {
@@ -160,6 +277,8 @@ int main(int argc, char** argv) {
     // Built-in levels are version 1, the others 16.
     bool versionOne = file.mSize >= 4 && file.ReadInt() == 1;
 
+    if (!recordFolder.empty())
+        return Record(level, versionOne, physics, recordFolder, static_cast<int>(gameType), services.masks, saveAt);
     ScopedGameServices scoped(&services);
     gPhysicsVersionOverride = physics;
     auto world = std::make_unique<World>();

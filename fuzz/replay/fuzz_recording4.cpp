@@ -1,0 +1,90 @@
+// The protobuf recording reader on any bytes; then a short play recorded by
+// the writer with the first bytes as the inputs, read back and compared.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "game/replay/replay.h"
+#include "game/world/world.h"
+#include "tests/support/world_text.h"
+
+namespace {
+
+class FuzzRecorder : public RecorderServices {
+public:
+    int32_t counter = 0;
+    int32_t UpdateCounter() override { return counter; }
+    void SetUpdateCounter(int32_t value) override { counter = value; }
+};
+
+const uint8_t* gMasks = nullptr;
+size_t gMaskCount = 0;
+uint32_t BotMask(World* world) {
+    const size_t i = static_cast<size_t>(world->tick - 1);
+    return i < gMaskCount ? gMasks[i] : 0u;
+}
+void BotWin(World*) {}
+
+std::string Folder() {
+    static std::string folder;
+    if (folder.empty()) {
+        char pattern[] = "/dev/shm/ztp-fuzzrec-XXXXXX";
+        if (!mkdtemp(pattern)) {
+            std::snprintf(pattern, sizeof pattern, "/tmp/ztp-fuzzrec-XXXXXX");
+            if (!mkdtemp(pattern)) std::abort();
+        }
+        folder = pattern;
+        setenv("QVX_RECORDINGS", folder.c_str(), 1);
+    }
+    return folder;
+}
+
+void RoundTrip(const uint8_t* data, size_t size) {
+    static FuzzRecorder services;
+    ScopedGameServices scoped(&services);
+    const std::string folder = Folder();
+    gMasks = data;
+    gMaskCount = size < 64 ? size : 64;
+    RecorderSetBot(BotMask, BotWin);
+    gPhysicsRand.Seed(5);
+    std::unique_ptr<World> world = test_world::MakeWorld({"......", ".R....", "######"}, 1);
+    gWorld = world.get();
+    Rec3Reset();
+    Services().RecorderLevelStarted(world.get(), String("data://FUZZ.nubbo"), false);
+    for (size_t i = 0; i < gMaskCount; ++i) {
+        ++services.counter;
+        world->Update();
+    }
+    Services().RecorderLevelEnded(world.get());
+    const std::string bytes = Rec3FileBytes();
+    ReplayReset();
+    gReplayPath = "roundtrip.qvxrec";
+    if (!LoadRecording3(bytes.data(), bytes.size())) std::abort();
+    if (gReplayRecords.size() != gMaskCount + 2) std::abort();
+    for (size_t i = 0; i < gMaskCount; ++i)
+        if (gReplayRecords[1 + i].kind != 'T' || gReplayRecords[1 + i].inputs != gMasks[i]) std::abort();
+    std::filesystem::remove(folder + "/" + Rec3LastFinishedName());
+    gWorld = nullptr;
+    world.reset();
+    RecorderSetBot(nullptr, nullptr);
+    ReplayReset();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    gRecordingUpdateCap = 4096;
+    ReplayReset();
+    gReplayPath = "fuzz.qvxrec";
+    std::FILE* quiet = std::freopen("/dev/null", "w", stdout);
+    (void)quiet;
+    LoadRecording3(reinterpret_cast<const char*>(data), size);
+    ReplayReset();
+    // The round trip makes a World: one input in eight takes it.
+    if (size > 0 && (data[0] & 7) == 0) RoundTrip(data + 1, size - 1);
+    return 0;
+}

@@ -1,0 +1,37 @@
+// The text recording reader (format 2) on any file.
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "game/replay/replay.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static std::string path;
+    if (path.empty()) {
+        // Memory-backed when there is /dev/shm.
+        char pattern[] = "/dev/shm/ztp-fuzztext-XXXXXX";
+        int fd = mkstemp(pattern);
+        if (fd < 0) {
+            std::snprintf(pattern, sizeof pattern, "/tmp/ztp-fuzztext-XXXXXX");
+            fd = mkstemp(pattern);
+        }
+        if (fd < 0) std::abort();
+        close(fd);
+        path = pattern;
+    }
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) std::abort();
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+    gRecordingUpdateCap = 4096;
+    ReplayReset();
+    std::FILE* quiet = std::freopen("/dev/null", "w", stdout);
+    (void)quiet;
+    ReplayOpen(path);
+    ReplayReset();
+    return 0;
+}

@@ -1,0 +1,130 @@
+// The headless replay check: "ZTP_REPLAY" names a recording that the game
+// plays by itself, checking every tick, and then ends with the report.
+
+#include "game/app/replay_driver.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/foundation/kesp_iobuffer.h"
+#include "game/app/app_seams.h"
+#include "game/app/my_app.h"
+#include "game/levels/game.h"
+#include "game/replay/replay.h"
+#include "game/world/world.h"
+
+namespace {
+
+int64_t HeaderNumber(const char* key, int64_t fallback) {
+    const std::string text = ReplayHeader(key, "");
+    if (text.empty()) return fallback;
+    const char* p = text.c_str();
+    bool negative = false;
+    if (*p == '-' || *p == '+') negative = *p++ == '-';
+    if (*p < '0' || *p > '9') return fallback;
+    int64_t v = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        if (v > 0x7FFFFFFF) return fallback;
+        v = v * 10 + (*p - '0');
+    }
+    return negative ? -v : v;
+}
+
+void SetLevelTableCode() {
+    const int64_t gameType = HeaderNumber("game_type", -1);
+    if (gameType >= 0 && gameType <= 0x7FFFFFFF) gApp.mCurrentLevel = static_cast<int32_t>(gameType);
+}
+
+}  // namespace
+
+bool ParseReplayResolution(const std::string& text, int* width, int* height) {
+    int w = 0;
+    int h = 0;
+    size_t i = 0;
+    auto number = [&](int& out) {
+        const size_t start = i;
+        int64_t v = 0;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+            v = v * 10 + (text[i] - '0');
+            if (v > 1000000) return false;
+            ++i;
+        }
+        out = static_cast<int>(v);
+        return i > start;
+    };
+    if (!number(w) || i >= text.size() || text[i] != 'x') return false;
+    ++i;
+    if (!number(h)) return false;
+    if (w <= 0 || h <= 0 || w > 16384 || h > 16384) return false;
+    *width = w;
+    *height = h;
+    return true;
+}
+
+void ReplayDriver::Update() {
+    if (!gApp.mLoaded) return;
+    ++mFrame;
+    gReplayDriverFrame = mFrame;
+    if (mFrame == 30) gApp.GoIdle();
+    if (mFrame == 90) StartLevel();
+    if (mFrame <= 90) return;
+    if (gGame && gReplayWantRestore == 0) gGame->mSaveName = String(ReplaySaveFileName(gReplaySaveNumber + 1).c_str());
+    while (gGame && gReplayWantBetweenSave) {
+        gGame->mSaveName = String(ReplaySaveFileName(gReplaySaveNumber + 1).c_str());
+        ReplayRedoBetweenSave();
+    }
+    if (gReplayWantRestore != 0 && mRestoreCountdown < 0) {
+        if (gGame) gGame->mSaveName = String("");
+        ++gReplayNext;
+        gApp.GoIdle();
+        mRestoreCountdown = 29;
+        return;
+    }
+    if (mRestoreCountdown > 0) {
+        --mRestoreCountdown;
+        if (mRestoreCountdown != 0) return;
+        mRestoreCountdown = -1;
+        SetLevelTableCode();
+        gTempSaveName = String(ReplaySaveFileName(gReplayWantRestore).c_str());
+        gReplayWantRestore = 0;
+        Game* game = gApp.GoNewGame(String(ReplayHeader("level_file", "").c_str()));
+        if (game) gApp.AddCPU(game);
+        gReplayLastProgressFrame = gReplayDriverFrame;
+    }
+    if (mRestoreCountdown < 0) ReplayCheckStall();
+}
+
+void ReplayDriver::StartLevel() {
+    const std::string level = ReplayLevelCopy();
+    if (level.empty()) return;
+    IOBuffer copy;
+    copy.WriteRaw(level.data(), static_cast<int>(level.size()));
+    copy.CommitFile(kReplayLevelCopy);
+    ReplayLevelAtRecordedPlace(level);
+    SetLevelTableCode();
+    gApp.mInput.injectHook = ReplayKeys;
+    auto* game = new Game();
+    game->mLevelPath = String(ReplayHeader("level_file", "").c_str());
+    game->mSaveName = String(ReplaySaveFileName(1).c_str());
+    auto* world = new World();
+    game->AddCPU(world);
+    world->LoadLevel(String(kReplayLevelCopy), ReplayHeader("level_version", "") == "old");
+    gApp.AddCPU(game);
+    gReplayLastProgressFrame = gReplayDriverFrame;
+}
+
+void StartReplay() {
+    AppStep("StartReplay");
+    const char* path = std::getenv("ZTP_REPLAY");
+    if (!path || !*path) return;
+    if (!ReplayOpen(path)) {
+        std::fflush(stdout);
+        std::_Exit(2);
+    }
+    int width = 0;
+    int height = 0;
+    if (ParseReplayResolution(ReplayHeader("resolution", ""), &width, &height))
+        gReplayCameraWidth = static_cast<float>(width);
+    gApp.mUpdateList.Add(new ReplayDriver());
+}

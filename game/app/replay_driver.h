@@ -1,0 +1,29 @@
+#pragma once
+// The headless replay check's driver: on the application's update list, it
+// ends the start-up's level, starts the recorded one, redoes the recorded
+// saves and restores, and fails a replay that stops making progress.
+
+#include <string>
+
+#include "engine/app/kesp_cpu.h"
+
+// Where the driver puts the level copy the World loads.
+inline constexpr const char* kReplayLevelCopy = "sandbox://replay_level.nubbo";
+
+class ReplayDriver : public CPU {
+public:
+    ReplayDriver() = default;
+    ReplayDriver(const ReplayDriver&) = delete;
+    ReplayDriver& operator=(const ReplayDriver&) = delete;
+    void Update() override;
+    void StartLevel();
+
+    // Application updates since loading completed.
+    int mFrame = 0;
+    // -1: no restore under way; 29 down to 1: updates before the save loads.
+    int mRestoreCountdown = -1;
+};
+
+// "%dx%d" with both numbers above 0 and at most 16384; false leaves the
+// outputs alone.
+bool ParseReplayResolution(const std::string& text, int* width, int* height);

@@ -1,0 +1,514 @@
+// The recording writer: turns the hook calls of a play into a recording file
+// of format 4, rewritten whole at the end of every segment.
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "engine/foundation/kesp_files.h"
+#include "engine/foundation/kesp_iobuffer.h"
+#include "game/levels/level_file.h"
+#include "game/replay/rec3_state.h"
+#include "game/replay/recording_wire.h"
+#include "game/replay/replay.h"
+#include "game/world/world.h"
+
+namespace {
+
+struct RecEvent {
+    uint32_t update = 0;
+    int32_t kind = 0;
+    int32_t value = 0;
+    bool between = false;
+    uint32_t zoom = 0;
+};
+
+struct RecKeyframe {
+    uint32_t update = 0;
+    int32_t timer = 0;
+    uint32_t hash = 0;
+};
+
+struct Segment {
+    uint32_t restoredSave = 0;
+    int32_t startTick = 0;
+    int32_t startFrame = 0;
+    RecKeyframe startKeyframe;
+    std::vector<uint32_t> inputGaps;
+    std::vector<uint32_t> inputValues;
+    std::vector<uint32_t> clockGaps;
+    std::vector<int32_t> clockSkips;
+    std::vector<RecEvent> events;
+    std::vector<RecKeyframe> keyframes;
+    std::string dirmod;
+};
+
+std::string gFolder;
+std::string gName;
+std::string gFile;
+std::string gLastFinished;
+int gSaveNumber = 0;
+World* gRecWorld = nullptr;
+Segment gSeg;
+uint32_t gUpdates = 0;
+bool gInTick = false;
+uint32_t gLastMask = 0;
+uint32_t gLastActionUpdate = 0;
+int32_t gLastAppTime = 0;
+uint32_t gLastClockUpdate = 0;
+float gZoomAfterTick = 0.0f;
+KespRandom gRandAfterTick;
+int32_t gTimerSavedBefore = 0;
+int32_t gFastTimeBefore = 0;
+bool gSavedSinceTick = false;
+bool gKeyframeAfterTick = false;
+uint32_t gDeaths = 0;
+bool gWon = false;
+// Scratch for one encoded segment; keeps its capacity.
+std::string gScratch;
+std::string gScratchInner;
+
+uint32_t FloatBits(float f) {
+    uint32_t v;
+    std::memcpy(&v, &f, sizeof v);
+    return v;
+}
+
+int32_t UpdateCounterNow() {
+    RecorderServices* r = Recorder();
+    return r ? r->UpdateCounter() : 0;
+}
+
+void Log(const char* format, const char* a) { RecorderLog(format, a); }
+
+void WriteKeyframe(std::string& out, uint32_t field, const RecKeyframe& k) {
+    gScratchInner.clear();
+    recwire::U64(gScratchInner, 1, k.update);
+    recwire::I64(gScratchInner, 2, k.timer);
+    recwire::Fixed32(gScratchInner, 3, k.hash);
+    recwire::Bytes(out, field, gScratchInner);
+}
+
+void AddKeyframe(World* world) {
+    gSeg.keyframes.push_back(RecKeyframe{gUpdates, world->shownTime, Rec3StateHash(world)});
+}
+
+void BeginSegment(World* world, uint32_t restoredSave, const std::string& dirmod) {
+    gSeg.inputGaps.clear();
+    gSeg.inputValues.clear();
+    gSeg.clockGaps.clear();
+    gSeg.clockSkips.clear();
+    gSeg.events.clear();
+    gSeg.keyframes.clear();
+    gSeg.restoredSave = restoredSave;
+    gSeg.dirmod = dirmod;
+    gSeg.startTick = world->tick;
+    gSeg.startFrame = UpdateCounterNow();
+    gUpdates = 0;
+    gSeg.startKeyframe = RecKeyframe{0, world->shownTime, Rec3StateHash(world)};
+    gRandAfterTick = gPhysicsRand;
+    gLastMask = 0;
+    gLastActionUpdate = 0;
+    gZoomAfterTick = world->zoom;
+    gLastAppTime = gSeg.startFrame;
+    gLastClockUpdate = 0;
+    gDeaths = 0;
+    gWon = false;
+    gInTick = false;
+    gSavedSinceTick = false;
+    gKeyframeAfterTick = false;
+    gRecWorld = world;
+}
+
+bool WriteWhole(const std::string& path, const char* bytes, size_t size) {
+    IOBuffer out;
+    if (size > 0) out.WriteRaw(bytes, static_cast<int>(size));
+    return out.CommitFile(path.c_str());
+}
+
+void EndSegment(uint32_t reason) {
+    World* world = gRecWorld;
+    if (!world) return;
+    if (gSeg.keyframes.empty() || gSeg.keyframes.back().update != gUpdates) {
+        const KespRandom now = gPhysicsRand;
+        gPhysicsRand = gRandAfterTick;
+        AddKeyframe(world);
+        gPhysicsRand = now;
+    }
+    std::string& s = gScratch;
+    s.clear();
+    if (gSeg.restoredSave != 0) recwire::U64(s, 1, gSeg.restoredSave);
+    recwire::I64(s, 2, gSeg.startTick);
+    recwire::I64(s, 3, gSeg.startFrame);
+    WriteKeyframe(s, 4, gSeg.startKeyframe);
+    recwire::PackedU32(s, 7, gSeg.clockGaps);
+    recwire::PackedS32(s, 8, gSeg.clockSkips);
+    for (const RecEvent& e : gSeg.events) {
+        gScratchInner.clear();
+        recwire::U64(gScratchInner, 1, e.update);
+        recwire::I64(gScratchInner, 2, e.kind);
+        if (e.value != 0) recwire::I64(gScratchInner, 3, e.value);
+        if (e.between) recwire::U64(gScratchInner, 4, 1);
+        if (e.kind == 7) recwire::Fixed32(gScratchInner, 5, e.zoom);
+        recwire::Bytes(s, 9, gScratchInner);
+    }
+    for (const RecKeyframe& k : gSeg.keyframes) WriteKeyframe(s, 10, k);
+    gScratchInner.clear();
+    recwire::U64(gScratchInner, 1, reason);
+    recwire::U64(gScratchInner, 2, gUpdates);
+    recwire::I64(gScratchInner, 3, world->shownTime);
+    recwire::U64(gScratchInner, 4, gDeaths);
+    if (gWon) recwire::U64(gScratchInner, 5, 1);
+    recwire::I64(gScratchInner, 6, world->ticksRun);
+    recwire::Bytes(s, 11, gScratchInner);
+    if (!gSeg.dirmod.empty()) recwire::Bytes(s, 12, gSeg.dirmod);
+    recwire::PackedU32(s, 13, gSeg.inputGaps);
+    recwire::PackedU32(s, 14, gSeg.inputValues);
+    recwire::Bytes(gFile, 3, s);
+
+    if (!IsDirectory(String(gFolder.c_str()))) MakeDirectory(String((gFolder + "/").c_str()));
+    const std::string path = gFolder + "/" + gName;
+    // The earlier complete file stays when this write fails.
+    if (!WriteWhole(path, gFile.data(), gFile.size())) Log("Level: couldn't write %s", path.c_str());
+    gLastFinished = gName;
+    gRecWorld = nullptr;
+}
+
+bool StartsWith(const std::string& text, const char* prefix) {
+    return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+int64_t ToInt64(const std::string& text) {
+    // Locale-free and without overflow: a bad or too long number reads as 0.
+    const char* p = text.c_str();
+    bool negative = false;
+    while (*p == ' ') ++p;
+    if (*p == '-' || *p == '+') negative = *p++ == '-';
+    int64_t v = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        if (v > (INT64_MAX - 9) / 10) return 0;
+        v = v * 10 + (*p - '0');
+    }
+    return negative ? -v : v;
+}
+
+std::string FileStem(const std::string& path) {
+    size_t slash = path.find_last_of("/\\");
+    std::string stem = slash == std::string::npos ? path : path.substr(slash + 1);
+    size_t dot = stem.rfind('.');
+    if (dot != std::string::npos) stem.resize(dot);
+    return stem;
+}
+
+// The six numbers of "%4d-%2d-%2dT%2d:%2d:%2d" as milliseconds since 1970 UTC,
+// minus the "+hhmm" offset at character 19 when the text is longer than 23.
+bool ParseStarted(const std::string& text, uint64_t& ms) {
+    int y, mo, d, h, mi, s;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d", &y, &mo, &d, &h, &mi, &s) != 6) return false;
+    // Days from civil date (proleptic Gregorian).
+    const int64_t yy = static_cast<int64_t>(y) - (mo <= 2 ? 1 : 0);
+    const int64_t era = (yy >= 0 ? yy : yy - 399) / 400;
+    const int64_t yoe = yy - era * 400;
+    const int64_t mp = (static_cast<int64_t>(mo) + 9) % 12;
+    const int64_t doy = (153 * mp + 2) / 5 + d - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    const int64_t days = era * 146097 + doe - 719468;
+    int64_t seconds = days * 86400 + static_cast<int64_t>(h) * 3600 + mi * 60 + s;
+    if (text.size() > 23) {
+        const std::string offset = text.substr(19, 5);
+        const int64_t hhmm = ToInt64(offset);
+        seconds -= (hhmm / 100) * 3600 + (hhmm % 100) * 60;
+    }
+    ms = static_cast<uint64_t>(seconds * 1000);
+    return true;
+}
+
+}  // namespace
+
+std::string Rec3FolderNow() {
+    const char* env = std::getenv("QVX_RECORDINGS");
+    if (env && *env) return env;
+    if (ReplayActiveNow() || RecorderBotActive()) return std::string();
+    return "sandbox://recordings";
+}
+
+void Rec3LevelStarted(World* world, const String& pathString, bool versionOne) {
+    EndSegment(4);
+    gFolder = Rec3FolderNow();
+    if (gFolder.empty()) return;
+    const std::string path = pathString.c();
+    uint32_t source = 4;
+    int64_t levelId = 0;
+    int64_t plazaroId = 0;
+    std::string title;
+    std::string author;
+    std::string stem;
+    if (gPlazaro && path.find("downloaded.") != std::string::npos && gPlazaro->mCurrentLevelId > 0) {
+        const int id = gPlazaro->mCurrentLevelId;
+        const std::string serviceId = BackendPlazaroListing(id, "PLAZAROID").c();
+        if (!serviceId.empty()) {
+            levelId = id;
+            plazaroId = ToInt64(serviceId);
+        } else {
+            plazaroId = id;
+        }
+        title = BackendPlazaroListing(id, "NAME").c();
+        author = BackendPlazaroListing(id, "AUTHOR").c();
+        source = 2;
+        if (levelId != 0)
+            stem = "level" + std::to_string(levelId);
+        else if (plazaroId > 0)
+            stem = "plazaro" + std::to_string(plazaroId);
+        else
+            stem = FileStem(path);
+    } else {
+        const bool builtin =
+            pathString.mCaseSensitive ? StartsWith(path, "data://") : strncasecmp(path.c_str(), "data://", 7) == 0;
+        source = builtin ? 1 : 4;
+        stem = FileStem(path);
+    }
+    std::string levelFile = path;
+    uint64_t startedMs = 0;
+    const bool replaying = ReplayActiveNow();
+    if (replaying) {
+        const std::string src = ReplayHeader("level_source", "");
+        source = src == "file" ? 4 : src == "editor" ? 3 : src == "plazaro" ? 2 : 1;
+        plazaroId = ToInt64(ReplayHeader("plazaro_id", "0"));
+        if (plazaroId < 0) plazaroId = 0;
+        levelId = ToInt64(ReplayHeader("level_id", "0"));
+        title = ReplayHeader("title", "");
+        author = ReplayHeader("author", "");
+        levelFile = ReplayHeader("level_file", "");
+        versionOne = ReplayHeader("level_version", "") == "old";
+        if (levelId > 0)
+            stem = "level" + std::to_string(levelId);
+        else if (plazaroId > 0)
+            stem = "plazaro" + std::to_string(plazaroId);
+        else if (source == 3)
+            stem = "editortest";
+        else
+            stem = title;
+    }
+    for (char& c : stem) {
+        const bool keep =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+        if (!keep) c = '_';
+    }
+    if (title.empty()) title = stem;
+
+    const int64_t micros =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    startedMs = static_cast<uint64_t>(micros / 1000);
+    const std::time_t seconds = static_cast<std::time_t>(micros / 1000000);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    char name[256];
+    std::snprintf(name, sizeof name, "%s-%03d_%s.qvxrec", stamp, static_cast<int>((micros / 1000) % 1000),
+                  stem.c_str());
+    gName = name;
+    if (replaying) {
+        std::string replayed = ReplayFileName();
+        const size_t dot = replayed.rfind('.');
+        if (dot != std::string::npos) replayed.resize(dot);
+        gName = replayed + ".qvxrec";
+        uint64_t ms = 0;
+        if (ParseStarted(ReplayHeader("started", ""), ms)) startedMs = ms;
+    }
+
+    const uint32_t levelHash = static_cast<uint32_t>(HashLevelContent(pathString));
+    if (std::getenv("QVX_RECORDINGS") && !replaying) {
+        IOBuffer level;
+        level.SetFileSource(path.c_str());
+        const bool haveBytes = !level.mError && level.mData && level.mSize > 0;
+        const bool current = haveBytes && IsLevelFile(level.mData, level.mSize);
+        char copy[64];
+        std::snprintf(copy, sizeof copy, "/levels/%08x.%s", levelHash, current ? "quorlet" : "nubbo");
+        const std::string copyPath = gFolder + copy;
+        if (!DoesFileExist(String(copyPath.c_str()))) {
+            MakeDirectory(String((gFolder + "/levels/").c_str()));
+            if (haveBytes && !WriteWhole(copyPath, level.mData, static_cast<size_t>(level.mSize)))
+                Log("Level: couldn't write %s", copyPath.c_str());
+        }
+    }
+
+    RecorderServices* app = Recorder();
+    std::string header;
+    recwire::Bytes(header, 1, std::string("10.0"));
+    recwire::U64(header, 2, 1);
+    recwire::Fixed32(header, 3, levelHash);
+    recwire::U64(header, 4, source);
+    if (levelId != 0) recwire::I64(header, 5, levelId);
+    if (plazaroId != 0) recwire::I64(header, 6, plazaroId);
+    recwire::Bytes(header, 7, title);
+    if (!author.empty()) recwire::Bytes(header, 8, author);
+    recwire::Bytes(header, 9, levelFile);
+    if (versionOne) recwire::U64(header, 10, 1);
+    recwire::I64(header, 11, Services().CurrentLevel());
+    recwire::I64(header, 12, gPhysicsRand.mSeed);
+    if (world->physics <= 1) {
+        recwire::U64(header, 13, static_cast<uint32_t>(static_cast<int64_t>(world->CameraWidth())));
+        recwire::U64(header, 14, static_cast<uint32_t>(static_cast<int64_t>(app ? app->FullPageHeight() : 0.0f)));
+    }
+    if (Services().TouchControls()) recwire::U64(header, 15, 1);
+    if (app && app->UseController()) recwire::U64(header, 16, 1);
+    recwire::U64(header, 18, startedMs);
+    static const char* const kActionNames[8] = {"left",   "right",    "jump",   "shoot",
+                                                "rocket", "rocketup", "zoomin", "zoomout"};
+    for (const char* n : kActionNames) recwire::Bytes(header, 19, n, std::strlen(n));
+    gFile.clear();
+    recwire::U64(gFile, 1, 4);
+    recwire::Bytes(gFile, 2, header);
+    gSaveNumber = 0;
+    BeginSegment(world, 0, std::string());
+}
+
+void Rec3LevelResumed(World* world, const std::string& name, int saveNumber, const std::string& dirmod) {
+    const std::string folder = Rec3FolderNow();
+    const bool named = name.size() > 6 && name.compare(name.size() - 7, 7, ".qvxrec") == 0 &&
+                       name.find_first_of("/\\") == std::string::npos;
+    if (folder.empty() || saveNumber <= 0 || !named) {
+        EndSegment(4);
+        return;
+    }
+    const bool same = name == gName && folder == gFolder;
+    EndSegment(4);
+    if (same) {
+        BeginSegment(world, static_cast<uint32_t>(saveNumber), dirmod);
+        return;
+    }
+    IOBuffer file;
+    const std::string path = folder + "/" + name;
+    if (!DoesFileExist(String(path.c_str()))) return;
+    file.SetFileSource(path.c_str());
+    if (file.mError || !file.mData || file.mSize <= 0) return;
+    gFile.assign(file.mData, static_cast<size_t>(file.mSize));
+    gFolder = folder;
+    gName = name;
+    gSaveNumber = saveNumber;
+    BeginSegment(world, static_cast<uint32_t>(saveNumber), dirmod);
+}
+
+void Rec3WorldUpdateStart(World* world) {
+    if (world != gRecWorld || !world) return;
+    const bool differs = !(world->zoom == gZoomAfterTick);
+    if (!differs || world->physics > 1) return;
+    if (!gSeg.events.empty() && gSeg.events.back().kind == 7 && gSeg.events.back().update == gUpdates) {
+        gSeg.events.back().zoom = FloatBits(world->zoom);
+        return;
+    }
+    gSeg.events.push_back(RecEvent{gUpdates, 7, 0, false, FloatBits(world->zoom)});
+}
+
+void Rec3BeginTick(World* world) {
+    if (world != gRecWorld || !world) return;
+    gInTick = true;
+    gTimerSavedBefore = world->bonusTicks;
+    gFastTimeBefore = world->timerCatchUp;
+}
+
+void Rec3Actions(World* world, uint32_t mask) {
+    if (world != gRecWorld || !world || !gInTick || mask == gLastMask) return;
+    gSeg.inputGaps.push_back(gUpdates - gLastActionUpdate);
+    gSeg.inputValues.push_back(mask);
+    gLastMask = mask;
+    gLastActionUpdate = gUpdates;
+}
+
+void Rec3Event(World* world, const char* name) {
+    if (world != gRecWorld || !world || !name) return;
+    int32_t kind = 0;
+    if (std::strcmp(name, "hurt") == 0) {
+        kind = 1;
+    } else if (std::strcmp(name, "die") == 0) {
+        kind = 2;
+        ++gDeaths;
+        gKeyframeAfterTick = true;
+    } else if (std::strcmp(name, "win") == 0) {
+        kind = 3;
+        gWon = true;
+        gKeyframeAfterTick = true;
+    } else {
+        return;
+    }
+    gSeg.events.push_back(RecEvent{gUpdates, kind, 0, false, 0});
+}
+
+void Rec3EndTick(World* world) {
+    if (world != gRecWorld || !world) return;
+    gInTick = false;
+    gSavedSinceTick = false;
+    const int32_t saved = world->bonusTicks - gTimerSavedBefore;
+    if (saved > 0) gSeg.events.push_back(RecEvent{gUpdates, 5, saved, false, 0});
+    if (world->timerCatchUp > gFastTimeBefore)
+        gSeg.events.push_back(RecEvent{gUpdates, 6, world->timerCatchUp, false, 0});
+    const int32_t f = UpdateCounterNow();
+    const int32_t expected = static_cast<int32_t>(static_cast<uint32_t>(gLastAppTime) + 1u);
+    if (f != expected) {
+        gSeg.clockGaps.push_back(gUpdates - gLastClockUpdate);
+        gSeg.clockSkips.push_back(
+            static_cast<int32_t>(static_cast<uint32_t>(f) - static_cast<uint32_t>(gLastAppTime) - 1u));
+        gLastClockUpdate = gUpdates;
+    }
+    gLastAppTime = f;
+    gZoomAfterTick = world->zoom;
+    gRandAfterTick = gPhysicsRand;
+    gUpdates += 1;
+    if (gUpdates % 500 == 0 || gKeyframeAfterTick) AddKeyframe(world);
+    gKeyframeAfterTick = false;
+}
+
+std::string Rec3SaveIdentity(World* world, int* number) {
+    if (!world || world != gRecWorld) {
+        if (number) *number = 0;
+        return std::string();
+    }
+    gSaveNumber += 1;
+    if (number) *number = gSaveNumber;
+    return gName;
+}
+
+void Rec3Saved(World* world) {
+    if (!world || world != gRecWorld || gSaveNumber <= 0) return;
+    const uint32_t update = gInTick ? gUpdates : gUpdates - 1u;
+    gSeg.events.push_back(RecEvent{update, 4, gSaveNumber, !gInTick, 0});
+    gSavedSinceTick = true;
+    if (gInTick) {
+        gKeyframeAfterTick = true;
+    } else if (gSeg.keyframes.empty() || gSeg.keyframes.back().update != gUpdates) {
+        AddKeyframe(world);
+    }
+}
+
+void Rec3LevelEnded(World* world) {
+    if (!world || world != gRecWorld) return;
+    EndSegment(gWon ? 1 : gSavedSinceTick ? 3 : 2);
+}
+
+void Rec3EndSegmentAs(const char* reason) {
+    std::string word = reason ? reason : "";
+    const size_t blank = word.find(' ');
+    if (blank != std::string::npos) word.resize(blank);
+    EndSegment(word == "restart" ? 4 : word == "saved" ? 3 : word == "won" ? 1 : 2);
+}
+
+std::string Rec3LastFinishedName() { return gLastFinished; }
+std::string Rec3OpenNameNow() { return gName; }
+
+void Rec3Reset() {
+    gFolder.clear();
+    gName.clear();
+    gFile.clear();
+    gLastFinished.clear();
+    gSaveNumber = 0;
+    gRecWorld = nullptr;
+    gUpdates = 0;
+    gInTick = false;
+}
+
+const std::string& Rec3FileBytes() { return gFile; }

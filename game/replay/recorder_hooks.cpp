@@ -1,0 +1,136 @@
+// The recorder hooks: what the World and the Game report of a play goes to
+// the writer and, while a replay runs, to the verifier.
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/app/kesp_app.h"
+#include "engine/app/kesp_console.h"
+#include "game/replay/rec3_state.h"
+#include "game/replay/replay.h"
+#include "game/world/world.h"
+
+namespace {
+
+BotActions gBotActions = nullptr;
+BotOnWin gBotOnWin = nullptr;
+std::string gPendingRecording;
+int gPendingSave = 0;
+
+}  // namespace
+
+void RecorderLog(const char* format, ...) {
+    char line[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    if (gConsoleSink) gConsoleSink(line);
+}
+
+RecorderServices* Recorder() { return dynamic_cast<RecorderServices*>(&Services()); }
+
+int RecorderInputKey(int index) {
+    if (index < 0 || index > 11) return -1;
+    RecorderServices* r = Recorder();
+    return r ? r->InputKey(index) : -1;
+}
+
+std::string RecorderStateLine(World* world) { return RecorderStateString(world); }
+
+void RecorderSetBot(BotActions actions, BotOnWin onWin) {
+    gBotActions = actions;
+    gBotOnWin = onWin;
+}
+
+bool RecorderBotActive() { return gBotOnWin != nullptr; }
+
+int32_t RecorderServices::UpdateCounter() { return gAppPtr ? gAppPtr->mUpdateCount : 0; }
+
+void RecorderServices::SetUpdateCounter(int32_t value) {
+    if (gAppPtr) gAppPtr->mUpdateCount = value;
+}
+
+void RecorderServices::RecorderLevelStarted(World* world, const String& path, bool versionOne) {
+    const bool replaying = ReplayActiveNow();
+    if (replaying) ReplayLevelStarted(world);
+    Rec3LevelStarted(world, path, versionOne);
+    RecorderLog("Level: started %s%s, recording %s", path.c(), replaying ? " (a replay)" : "",
+                Rec3OpenNameNow().c_str());
+}
+
+void RecorderServices::RecorderLevelResumed(World* world) {
+    if (ReplayActiveNow()) {
+        ReplayRestored(world);
+        std::string dirmod;
+        const int number = ReplayLastRestore(&dirmod);
+        Rec3LevelResumed(world, Rec3OpenNameNow(), number, dirmod);
+    } else {
+        Rec3LevelResumed(world, gPendingRecording, gPendingSave, std::string());
+    }
+    RecorderLog("Level: resumed from save %d of %s, recording %s", gPendingSave, gPendingRecording.c_str(),
+                Rec3OpenNameNow().c_str());
+    gPendingRecording.clear();
+    gPendingSave = 0;
+}
+
+void RecorderServices::RecorderWorldUpdateStart(World* world) {
+    Rec3WorldUpdateStart(world);
+    if (ReplayActiveNow()) ReplayWorldUpdateStart(world);
+}
+
+void RecorderServices::RecorderBeginTick(World* world) { Rec3BeginTick(world); }
+
+bool RecorderServices::RecorderReplayActions(World* world, uint32_t* mask) {
+    if (gBotOnWin) {
+        *mask = gBotActions ? gBotActions(world) : 0u;
+        return true;
+    }
+    if (ReplayActiveNow()) return ReplayActions(world, mask);
+    return false;
+}
+
+void RecorderServices::RecorderActions(World* world, uint32_t mask) { Rec3Actions(world, mask); }
+
+void RecorderServices::RecorderEvent(World* world, const char* name) {
+    if (gBotOnWin && std::strcmp(name, "win") == 0) gBotOnWin(world);
+    if (std::strcmp(name, "win") == 0 && world)
+        RecorderLog("Level: won at %d ticks, %d deaths", world->shownTime, world->deathTicks / 1000);
+    Rec3Event(world, name);
+    if (ReplayActiveNow()) ReplayEvent(world, name);
+}
+
+void RecorderServices::RecorderEndTick(World* world) {
+    Rec3EndTick(world);
+    if (ReplayActiveNow()) ReplayEndTick(world);
+}
+
+String RecorderServices::RecorderSaveIdentity(int* saveNumber) {
+    int number = 0;
+    const std::string name = Rec3SaveIdentity(gWorld, &number);
+    if (ReplayActiveNow()) return ReplaySaveIdentity(saveNumber);
+    if (saveNumber) *saveNumber = number;
+    return String(name.c_str());
+}
+
+void RecorderServices::RecorderSaved(const String& path) {
+    if (ReplayActiveNow()) ReplaySaved(path);
+    Rec3Saved(gWorld);
+    RecorderLog("Level: saved to %s", path.c());
+}
+
+void RecorderServices::RecorderLoadedIdentity(const String& name, int saveNumber) {
+    gPendingRecording = name.c();
+    gPendingSave = saveNumber;
+}
+
+void RecorderServices::RecorderLevelEnded(World* world) {
+    Rec3LevelEnded(world);
+    RecorderLog("Level: ended, recording %s finished", Rec3LastFinishedName().c_str());
+}
+
+bool RecorderServices::ReplayActive() { return ReplayActiveNow(); }
+std::string RecorderServices::Rec3Folder() { return Rec3FolderNow(); }
+std::string RecorderServices::Rec3OpenName() { return Rec3OpenNameNow(); }
+std::string RecorderServices::Rec3LastFinished() { return Rec3LastFinishedName(); }

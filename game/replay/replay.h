@@ -1,0 +1,175 @@
+#pragma once
+// Recordings and their replay: the recorder hooks the World and the Game
+// call, the writer of recording files (format 4), the readers of formats 2
+// (text), 3 and 4, and the verifier that re-runs a recording tick by tick.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/kesp_string.h"
+#include "game/levels/game_services.h"
+
+class World;
+
+// ---- records of a recording being replayed ----
+struct ReplayRecord {
+    char kind = 0;  // 'E' event, 'T' update, 'S' segment start, 'X' end, 'D' DIRMOD, 'R' restore
+    uint32_t tick = 0;
+    uint32_t frame = 0;
+    uint32_t inputs = 0;
+    uint32_t pressed = 0;
+    int32_t number = 0;
+    std::string state;
+    std::string name;
+    std::string extra;
+    std::string place;
+    std::string line;
+    bool hasKeyframe = false;
+    int32_t keyTimer = 0;
+    uint32_t keyHash = 0;
+    bool hasZoom = false;
+    uint32_t zoomBits = 0;
+};
+
+extern std::vector<ReplayRecord> gReplayRecords;
+extern std::map<std::string, std::string> gHeader;
+extern std::string gReplayPath;
+extern std::string gReplayDir;
+extern std::string gReplayName;
+extern bool gReplayOn;
+extern bool gReplayActions;
+
+// Most updates one recording file may expand to.
+extern uint32_t gRecordingUpdateCap;
+// Largest recording file ReplayOpen reads.
+inline constexpr int64_t kMaxRecordingBytes = int64_t{64} << 20;
+
+bool ReplayOpen(const std::string& path);
+bool LoadRecording3(const char* bytes, size_t size);
+
+// ---- the verifier ----
+extern bool gViewer;
+extern uint64_t gReplayNext;
+extern int gReplayUpdatesMatched;
+extern int gReplaySaveNumber;
+extern bool gReplayWantBetweenSave;
+extern int gReplayWantRestore;
+extern int gReplayDriverFrame;
+extern int gReplayLastProgressFrame;
+extern std::vector<std::string> gTickEvents;
+extern std::string gViewerStopped;
+extern bool gViewerDone;
+extern bool gViewerExpectStart;
+extern int gSegments;
+extern int gReplayDeaths;
+extern int gWinTick;
+extern int gWinTimer;
+extern int gLastRestore;
+extern std::string gLastRestoreDirMod;
+// The replay viewer's play path: steps of [start record, end record].
+struct ViewerStep {
+    uint64_t start = 0;
+    uint64_t end = 0;
+};
+extern std::vector<ViewerStep> gViewerPath;
+extern int gViewerStep;
+extern std::string gViewerLevel;
+
+bool ReplayActiveNow();
+void ReplayLevelStarted(World* world);
+void ReplayWorldUpdateStart(World* world);
+bool ReplayActions(World* world, uint32_t* mask);
+void ReplayKeys(unsigned char* keys);
+void ReplayEvent(World* world, const char* name);
+void ReplayEndTick(World* world);
+String ReplaySaveIdentity(int* number);
+void ReplaySaved(const String& name);
+void ReplayRestored(World* world);
+int ReplayLastRestore(std::string* dirmod);
+void ReplayRedoBetweenSave();
+void ReplayCheckStall();
+std::string ReplayLevelCopy();
+void ReplayLevelAtRecordedPlace(const std::string& level);
+std::string ReplaySaveFileName(int n);
+std::string ReplayFileName();
+std::string ReplayHeader(const char* key, const char* fallback);
+void ReplayFinish(bool passed, const char* format, ...);
+// Words at single blanks (empty words dropped), and words from first joined.
+std::vector<std::string> ReplaySplit(const std::string& text);
+std::string ReplayJoin(const std::vector<std::string>& words, size_t first);
+// Empties every list and resets every variable of the verifier and the
+// readers (tests, and a viewer that opens another run).
+void ReplayReset();
+
+// How a headless check ends the process: flush, then exit without
+// destructors. Tests replace it.
+extern void (*gReplayExit)(int code);
+
+// ---- the writer ----
+std::string Rec3FolderNow();
+void Rec3LevelStarted(World* world, const String& path, bool versionOne);
+void Rec3LevelResumed(World* world, const std::string& name, int saveNumber, const std::string& dirmod);
+void Rec3WorldUpdateStart(World* world);
+void Rec3BeginTick(World* world);
+void Rec3Actions(World* world, uint32_t mask);
+void Rec3Event(World* world, const char* name);
+void Rec3EndTick(World* world);
+std::string Rec3SaveIdentity(World* world, int* number);
+void Rec3Saved(World* world);
+void Rec3LevelEnded(World* world);
+void Rec3EndSegmentAs(const char* reason);
+std::string Rec3LastFinishedName();
+std::string Rec3OpenNameNow();
+// Forgets the open recording (tests).
+void Rec3Reset();
+// The bytes of the open recording written so far (tests, benchmarks).
+const std::string& Rec3FileBytes();
+
+// ---- the hooks ----
+// The recorder's answers to the World and the Game; the application's table
+// derives from this one and supplies the application values below.
+class RecorderServices : public GameServices {
+public:
+    void RecorderLevelStarted(World* world, const String& path, bool versionOne) override;
+    void RecorderLevelResumed(World* world) override;
+    void RecorderWorldUpdateStart(World* world) override;
+    void RecorderBeginTick(World* world) override;
+    bool RecorderReplayActions(World* world, uint32_t* mask) override;
+    void RecorderActions(World* world, uint32_t mask) override;
+    void RecorderEvent(World* world, const char* name) override;
+    void RecorderEndTick(World* world) override;
+    String RecorderSaveIdentity(int* saveNumber) override;
+    void RecorderSaved(const String& path) override;
+    void RecorderLoadedIdentity(const String& name, int saveNumber) override;
+    void RecorderLevelEnded(World* world) override;
+    bool ReplayActive() override;
+    std::string Rec3Folder() override;
+    std::string Rec3OpenName() override;
+    std::string Rec3LastFinished() override;
+
+    // ---- application values the recorder records ----
+    // The application's update counter.
+    virtual int32_t UpdateCounter();
+    virtual void SetUpdateCounter(int32_t value);
+    // The page height minus its vertical reserved edge.
+    virtual float FullPageHeight() { return 0.0f; }
+    // "Controls.UseController".
+    virtual bool UseController() { return false; }
+    // The scancode bound to recorded key index 0..11 (Left, Right, Up, Down,
+    // Jump, Shoot, Rocket, RocketUp, ZoomIn, ZoomOut, Map, Menu); -1 else.
+    virtual int InputKey(int index) { return -1; }
+};
+
+// The installed table when it is a RecorderServices, else null.
+RecorderServices* Recorder();
+
+int RecorderInputKey(int index);
+std::string RecorderStateLine(World* world);
+using BotActions = uint32_t (*)(World* world);
+using BotOnWin = void (*)(World* world);
+void RecorderSetBot(BotActions actions, BotOnWin onWin);
+bool RecorderBotActive();
+// Writes a "Level: " line to the game log only.
+void RecorderLog(const char* format, ...);

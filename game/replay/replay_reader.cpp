@@ -1,0 +1,675 @@
+// The recording readers: text recordings (format 2) and protobuf recordings
+// (formats 3 and 4), expanded into one list of replay records.
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+
+#include <protozero/exception.hpp>
+#include <protozero/pbf_reader.hpp>
+
+#include "game/replay/replay.h"
+
+std::vector<ReplayRecord> gReplayRecords;
+std::map<std::string, std::string> gHeader;
+std::string gReplayPath;
+std::string gReplayDir;
+std::string gReplayName;
+bool gReplayOn = false;
+bool gReplayActions = false;
+uint32_t gRecordingUpdateCap = 1u << 21;
+
+namespace {
+
+struct BadRecording {
+    const char* what;
+};
+
+struct ReadEvent {
+    uint32_t update = 0;
+    int32_t kind = 0;
+    int32_t value = 0;
+    bool between = false;
+    uint32_t zoom = 0;
+};
+
+struct ReadKeyframe {
+    bool present = false;
+    int32_t timer = 0;
+    uint32_t hash = 0;
+};
+
+// The segment being read; keeps its capacity across segments.
+struct ReadSegment {
+    uint32_t restoredSave = 0;
+    int32_t startTick = 0;
+    int32_t startFrame = 0;
+    ReadKeyframe startKeyframe;
+    std::vector<uint32_t> inputGaps, inputValues, clockGaps;
+    std::vector<int32_t> clockSkips;
+    std::vector<ReadEvent> events;
+    std::vector<std::pair<uint32_t, ReadKeyframe>> keyframes;
+    std::string endReason;
+    uint32_t updates = 0;
+    std::string dirmod;
+};
+
+void Refuse(const char* format, const char* a = nullptr, const char* b = nullptr) {
+    std::printf(format, a, b);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+void Expect(const protozero::pbf_reader& r, protozero::pbf_wire_type type) {
+    if (r.wire_type() != type) throw BadRecording{"wrong wire type for a known field"};
+}
+
+using WT = protozero::pbf_wire_type;
+
+void ReadKeyframeMessage(protozero::pbf_reader r, uint32_t& update, ReadKeyframe& k) {
+    update = 0;
+    k = ReadKeyframe{true, 0, 0};
+    while (r.next()) {
+        switch (r.tag()) {
+            case 1:
+                Expect(r, WT::varint);
+                update = r.get_uint32();
+                break;
+            case 2:
+                Expect(r, WT::varint);
+                k.timer = r.get_int32();
+                break;
+            case 3:
+                Expect(r, WT::fixed32);
+                k.hash = r.get_fixed32();
+                break;
+            default:
+                r.skip();
+        }
+    }
+}
+
+const char* ReasonText(uint32_t reason) {
+    switch (reason) {
+        case 1:
+            return "won";
+        case 2:
+            return "left";
+        case 3:
+            return "saved";
+        case 4:
+            return "restart";
+        default:
+            return "unknown";
+    }
+}
+
+void ReadSegmentMessage(protozero::pbf_reader r, ReadSegment& s) {
+    s.restoredSave = 0;
+    s.startTick = 0;
+    s.startFrame = 0;
+    s.startKeyframe = ReadKeyframe{};
+    s.inputGaps.clear();
+    s.inputValues.clear();
+    s.clockGaps.clear();
+    s.clockSkips.clear();
+    s.events.clear();
+    s.keyframes.clear();
+    s.endReason = "unknown";
+    s.updates = 0;
+    s.dirmod.clear();
+    while (r.next()) {
+        switch (r.tag()) {
+            case 1:
+                Expect(r, WT::varint);
+                s.restoredSave = r.get_uint32();
+                break;
+            case 2:
+                Expect(r, WT::varint);
+                s.startTick = r.get_int32();
+                break;
+            case 3:
+                Expect(r, WT::varint);
+                s.startFrame = r.get_int32();
+                break;
+            case 4: {
+                Expect(r, WT::length_delimited);
+                uint32_t update = 0;
+                ReadKeyframeMessage(r.get_message(), update, s.startKeyframe);
+                break;
+            }
+            case 5:
+            case 13:
+                Expect(r, WT::length_delimited);
+                for (uint32_t v : r.get_packed_uint32()) s.inputGaps.push_back(v);
+                break;
+            case 6:
+            case 14:
+                Expect(r, WT::length_delimited);
+                for (uint32_t v : r.get_packed_uint32()) s.inputValues.push_back(v);
+                break;
+            case 7:
+                Expect(r, WT::length_delimited);
+                for (uint32_t v : r.get_packed_uint32()) s.clockGaps.push_back(v);
+                break;
+            case 8:
+                Expect(r, WT::length_delimited);
+                for (int32_t v : r.get_packed_sint32()) s.clockSkips.push_back(v);
+                break;
+            case 9: {
+                Expect(r, WT::length_delimited);
+                protozero::pbf_reader e = r.get_message();
+                ReadEvent ev;
+                while (e.next()) {
+                    switch (e.tag()) {
+                        case 1:
+                            Expect(e, WT::varint);
+                            ev.update = e.get_uint32();
+                            break;
+                        case 2:
+                            Expect(e, WT::varint);
+                            ev.kind = e.get_int32();
+                            break;
+                        case 3:
+                            Expect(e, WT::varint);
+                            ev.value = e.get_int32();
+                            break;
+                        case 4:
+                            Expect(e, WT::varint);
+                            ev.between = e.get_bool();
+                            break;
+                        case 5:
+                            Expect(e, WT::fixed32);
+                            ev.zoom = e.get_fixed32();
+                            break;
+                        default:
+                            e.skip();
+                    }
+                }
+                s.events.push_back(ev);
+                break;
+            }
+            case 10: {
+                Expect(r, WT::length_delimited);
+                uint32_t update = 0;
+                ReadKeyframe k;
+                ReadKeyframeMessage(r.get_message(), update, k);
+                bool replaced = false;
+                for (auto& kf : s.keyframes)
+                    if (kf.first == update) {
+                        kf.second = k;
+                        replaced = true;
+                    }
+                if (!replaced) s.keyframes.emplace_back(update, k);
+                break;
+            }
+            case 11: {
+                Expect(r, WT::length_delimited);
+                protozero::pbf_reader e = r.get_message();
+                uint32_t reason = 0;
+                while (e.next()) {
+                    switch (e.tag()) {
+                        case 1:
+                            Expect(e, WT::varint);
+                            reason = e.get_uint32();
+                            break;
+                        case 2:
+                            Expect(e, WT::varint);
+                            s.updates = e.get_uint32();
+                            break;
+                        default:
+                            e.skip();
+                    }
+                }
+                s.endReason = ReasonText(reason);
+                break;
+            }
+            case 12:
+                Expect(r, WT::length_delimited);
+                s.dirmod = r.get_string();
+                break;
+            default:
+                r.skip();
+        }
+    }
+}
+
+// Appends the records of one segment (its keyframes sorted by update).
+void EmitSegment(ReadSegment& s) {
+    std::stable_sort(s.keyframes.begin(), s.keyframes.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    size_t keyIndex = 0;
+    ReplayRecord rec;
+    if (s.restoredSave != 0) {
+        rec = ReplayRecord{};
+        rec.kind = 'R';
+        rec.number = static_cast<int32_t>(s.restoredSave);
+        rec.line = "RESTORE " + std::to_string(rec.number);
+        gReplayRecords.push_back(rec);
+    }
+    if (!s.dirmod.empty()) {
+        rec = ReplayRecord{};
+        rec.kind = 'D';
+        rec.name = s.dirmod;
+        gReplayRecords.push_back(rec);
+    }
+    rec = ReplayRecord{};
+    rec.kind = 'S';
+    rec.line = "start of segment";
+    if (s.startKeyframe.present) {
+        rec.hasKeyframe = true;
+        rec.keyTimer = s.startKeyframe.timer;
+        rec.keyHash = s.startKeyframe.hash;
+    }
+    gReplayRecords.push_back(rec);
+
+    // Cursors into the cumulative input and clock lists (64-bit sums).
+    size_t inputIndex = 0;
+    uint64_t nextInput = s.inputGaps.empty() ? UINT64_MAX : s.inputGaps[0];
+    size_t clockIndex = 0;
+    uint64_t nextClock = s.clockGaps.empty() ? UINT64_MAX : s.clockGaps[0];
+    uint32_t value = 0;
+    uint32_t previous = 0;
+    uint32_t skipSum = 0;
+    for (uint32_t i = 0; i < s.updates; ++i) {
+        while (inputIndex < s.inputGaps.size() && nextInput <= i) {
+            value = s.inputValues[inputIndex];
+            ++inputIndex;
+            if (inputIndex < s.inputGaps.size()) nextInput += s.inputGaps[inputIndex];
+        }
+        while (clockIndex < s.clockGaps.size() && nextClock <= i) {
+            skipSum += static_cast<uint32_t>(s.clockSkips[clockIndex]);
+            ++clockIndex;
+            if (clockIndex < s.clockGaps.size()) nextClock += s.clockGaps[clockIndex];
+        }
+        const uint32_t tick = static_cast<uint32_t>(s.startTick) + 1u + i;
+        ReplayRecord t;
+        t.kind = 'T';
+        t.tick = tick;
+        t.frame = static_cast<uint32_t>(s.startFrame) + (i + 1u) + skipSum;
+        t.inputs = value;
+        t.pressed = value & ~previous;
+        t.line = "T " + std::to_string(tick);
+        for (const ReadEvent& e : s.events)
+            if (e.kind == 7 && e.update == i) {
+                t.hasZoom = true;
+                t.zoomBits = e.zoom;
+            }
+        while (keyIndex < s.keyframes.size() && s.keyframes[keyIndex].first < i + 1u) ++keyIndex;
+        if (keyIndex < s.keyframes.size() && s.keyframes[keyIndex].first == i + 1u) {
+            t.hasKeyframe = true;
+            t.keyTimer = s.keyframes[keyIndex].second.timer;
+            t.keyHash = s.keyframes[keyIndex].second.hash;
+        }
+        auto emitEvents = [&](bool between) {
+            for (const ReadEvent& e : s.events) {
+                if (e.update != i || e.kind < 1 || e.kind > 4 || e.between != between) continue;
+                static const char* const kNames[5] = {"", "hurt", "die", "win", "save"};
+                ReplayRecord ev;
+                ev.kind = 'E';
+                ev.tick = tick;
+                ev.name = kNames[e.kind];
+                ev.line = "E " + std::to_string(tick) + " " + ev.name;
+                if (e.kind == 4) {
+                    ev.number = e.value;
+                    ev.place = between ? "between" : "inside";
+                    ev.line += " " + std::to_string(e.value) + " " + ev.place;
+                }
+                gReplayRecords.push_back(ev);
+            }
+        };
+        emitEvents(false);
+        gReplayRecords.push_back(t);
+        emitEvents(true);
+        previous = value;
+    }
+    rec = ReplayRecord{};
+    rec.kind = 'X';
+    rec.name = s.endReason;
+    rec.line = "END " + s.endReason;
+    gReplayRecords.push_back(rec);
+}
+
+std::string Decimal(int64_t v) { return std::to_string(v); }
+
+void ReadHeader(protozero::pbf_reader r, uint32_t& cameraWidth, uint32_t& pageHeight) {
+    static const char* const kSources[5] = {"unknown", "builtin", "plazaro", "editor", "file"};
+    while (r.next()) {
+        switch (r.tag()) {
+            case 2:
+                Expect(r, WT::varint);
+                gHeader["physics_version"] = Decimal(r.get_uint32());
+                break;
+            case 3: {
+                Expect(r, WT::fixed32);
+                char hex[16];
+                std::snprintf(hex, sizeof hex, "%08x", r.get_fixed32());
+                gHeader["level_hash"] = hex;
+                gHeader["level_copy"] = std::string("levels/") + hex + ".nubbo";
+                break;
+            }
+            case 4: {
+                Expect(r, WT::varint);
+                const uint32_t v = r.get_uint32();
+                gHeader["level_source"] = v <= 4 ? kSources[v] : "unknown";
+                break;
+            }
+            case 5:
+                Expect(r, WT::varint);
+                gHeader["level_id"] = Decimal(r.get_int64());
+                break;
+            case 6:
+                Expect(r, WT::varint);
+                gHeader["plazaro_id"] = Decimal(r.get_int64());
+                break;
+            case 7:
+                Expect(r, WT::length_delimited);
+                gHeader["title"] = r.get_string();
+                break;
+            case 8:
+                Expect(r, WT::length_delimited);
+                gHeader["author"] = r.get_string();
+                break;
+            case 9:
+                Expect(r, WT::length_delimited);
+                gHeader["level_file"] = r.get_string();
+                break;
+            case 10:
+                Expect(r, WT::varint);
+                if (r.get_bool()) gHeader["level_version"] = "old";
+                break;
+            case 11:
+                Expect(r, WT::varint);
+                gHeader["game_type"] = Decimal(r.get_int32());
+                break;
+            case 12:
+                Expect(r, WT::varint);
+                gHeader["seed"] = Decimal(r.get_int32());
+                break;
+            case 13:
+                Expect(r, WT::varint);
+                cameraWidth = r.get_uint32();
+                break;
+            case 14:
+                Expect(r, WT::varint);
+                pageHeight = r.get_uint32();
+                break;
+            case 15:
+                Expect(r, WT::varint);
+                gHeader["touch_controls"] = r.get_bool() ? "1" : "0";
+                break;
+            case 18: {
+                Expect(r, WT::varint);
+                const uint64_t ms = r.get_uint64();
+                // Whole seconds within what the calendar conversion takes.
+                const int64_t secs =
+                    static_cast<int64_t>(ms / 1000 > (uint64_t{1} << 40) ? (uint64_t{1} << 40) : ms / 1000);
+                std::time_t t = static_cast<std::time_t>(secs);
+                std::tm utc{};
+                gmtime_r(&t, &utc);
+                char text[64];
+                std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S+0000", &utc);
+                gHeader["started"] = text;
+                break;
+            }
+            default:
+                r.skip();
+        }
+    }
+}
+
+}  // namespace
+
+bool LoadRecording3(const char* bytes, size_t size) {
+    uint32_t format = 0;
+    uint32_t cameraWidth = 0;
+    uint32_t pageHeight = 0;
+    uint64_t totalUpdates = 0;
+    static thread_local ReadSegment segment;
+    try {
+        protozero::pbf_reader r(bytes, size);
+        while (r.next()) {
+            switch (r.tag()) {
+                case 1:
+                    Expect(r, WT::varint);
+                    format = r.get_uint32();
+                    break;
+                case 2:
+                    Expect(r, WT::length_delimited);
+                    ReadHeader(r.get_message(), cameraWidth, pageHeight);
+                    break;
+                case 3: {
+                    Expect(r, WT::length_delimited);
+                    ReadSegmentMessage(r.get_message(), segment);
+                    if (segment.clockGaps.size() != segment.clockSkips.size() ||
+                        segment.inputGaps.size() != segment.inputValues.size()) {
+                        Refuse("REPLAY %s: a segment's input or clock lists don't pair up", gReplayPath.c_str());
+                        return false;
+                    }
+                    totalUpdates += segment.updates;
+                    if (totalUpdates > gRecordingUpdateCap) {
+                        Refuse("REPLAY %s: not a readable recording (%s)", gReplayPath.c_str(), "too many updates");
+                        return false;
+                    }
+                    EmitSegment(segment);
+                    break;
+                }
+                default:
+                    r.skip();
+            }
+        }
+    } catch (const protozero::exception& e) {
+        Refuse("REPLAY %s: not a readable recording (%s)", gReplayPath.c_str(), e.what());
+        return false;
+    } catch (const BadRecording& e) {
+        Refuse("REPLAY %s: not a readable recording (%s)", gReplayPath.c_str(), e.what);
+        return false;
+    }
+    if (format != 3 && format != 4) {
+        std::printf("REPLAY %s: format %d, which this game doesn't read (3 and 4)\n", gReplayPath.c_str(),
+                    static_cast<int>(format));
+        std::fflush(stdout);
+        return false;
+    }
+    gReplayActions = format == 4;
+    gHeader["format"] = Decimal(format);
+    if (cameraWidth != 0 && pageHeight != 0) gHeader["resolution"] = Decimal(cameraWidth) + "x" + Decimal(pageHeight);
+    gHeader["resumed"] = "0";
+    if (gReplayRecords.empty() || gReplayRecords.front().kind != 'S') {
+        Refuse("REPLAY %s has no recorded play", gReplayPath.c_str());
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+uint32_t ParseU32(const std::string& word, int base) {
+    // strtoul-like, locale-free, wrapping as u32.
+    uint32_t v = 0;
+    size_t i = 0;
+    bool negative = false;
+    if (i < word.size() && (word[i] == '-' || word[i] == '+')) negative = word[i++] == '-';
+    if (base == 16 && word.size() >= i + 2 && word[i] == '0' && (word[i + 1] == 'x' || word[i + 1] == 'X')) i += 2;
+    for (; i < word.size(); ++i) {
+        const char c = word[i];
+        int d;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else
+            break;
+        v = v * static_cast<uint32_t>(base) + static_cast<uint32_t>(d);
+    }
+    return negative ? 0u - v : v;
+}
+
+// One line of at most 4095 bytes without its trailing CR and LF; false at
+// the end of the file.
+bool ReadLine(std::FILE* f, std::string& line) {
+    char buffer[4096];
+    if (!std::fgets(buffer, sizeof buffer, f)) return false;
+    line = buffer;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    return true;
+}
+
+bool ReadTextRecording(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        Refuse("REPLAY cannot open %s", path.c_str());
+        return false;
+    }
+    std::string line;
+    if (!ReadLine(f, line)) line.clear();
+    if (line != "ZTPREC 2") {
+        std::printf("REPLAY %s: not a version 2 recording (\"%s\")\n", path.c_str(), line.c_str());
+        std::fflush(stdout);
+        std::fclose(f);
+        return false;
+    }
+    bool begun = false;
+    uint64_t records = 0;
+    while (ReadLine(f, line)) {
+        if (!begun) {
+            if (line == "BEGIN") {
+                begun = true;
+                continue;
+            }
+            const size_t eq = line.find('=');
+            if (eq != std::string::npos) gHeader[line.substr(0, eq)] = line.substr(eq + 1);
+            continue;
+        }
+        const std::vector<std::string> w = ReplaySplit(line);
+        if (w.empty()) continue;
+        ReplayRecord rec;
+        rec.line = line;
+        const std::string& first = w[0];
+        if (first == "E" && w.size() >= 3) {
+            rec.kind = 'E';
+            rec.tick = ParseU32(w[1], 10);
+            rec.name = w[2];
+            if (rec.name == "save" && w.size() >= 6) {
+                rec.number = static_cast<int32_t>(ParseU32(w[3], 10));
+                rec.extra = w[4];
+                rec.place = w[5];
+            }
+        } else if (first == "T" && w.size() >= 5) {
+            rec.kind = 'T';
+            rec.tick = ParseU32(w[1], 10);
+            rec.frame = ParseU32(w[2], 10);
+            rec.inputs = ParseU32(w[3], 16);
+            rec.pressed = ParseU32(w[4], 16);
+            rec.state = ReplayJoin(w, 5);
+        } else if (first == "S") {
+            rec.kind = 'S';
+            rec.state = ReplayJoin(w, 1);
+        } else if (first == "END") {
+            rec.kind = 'X';
+            rec.name = ReplayJoin(w, 1);
+        } else if (first == "DIRMOD" && w.size() >= 2) {
+            rec.kind = 'D';
+            rec.name = w[1];
+        } else if (first == "RESTORE" && w.size() >= 2) {
+            rec.kind = 'R';
+            rec.number = static_cast<int32_t>(ParseU32(w[1], 10));
+        } else {
+            continue;
+        }
+        if (++records > gRecordingUpdateCap * uint64_t{4}) {
+            std::fclose(f);
+            Refuse("REPLAY %s: not a readable recording (%s)", path.c_str(), "too many updates");
+            return false;
+        }
+        gReplayRecords.push_back(std::move(rec));
+    }
+    std::fclose(f);
+    auto resumed = gHeader.find("resumed");
+    if (resumed != gHeader.end() && resumed->second == "1") {
+        Refuse("REPLAY %s was recorded from a restored save it has no record of; it can't be replayed", path.c_str());
+        return false;
+    }
+    if (gReplayRecords.empty() || gReplayRecords.front().kind != 'S') {
+        Refuse("REPLAY %s has no recorded play", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ReplayOpen(const std::string& path) {
+    gReplayPath = path;
+    const size_t slash = path.rfind('/');
+    gReplayDir = slash == std::string::npos ? "." : path.substr(0, slash);
+    gReplayName = slash == std::string::npos ? path : path.substr(slash + 1);
+    const bool binary = path.size() >= 8 && path.compare(path.size() - 7, 7, ".qvxrec") == 0;
+    if (!binary) {
+        if (!ReadTextRecording(path)) return false;
+    } else {
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        if (!f) {
+            Refuse("REPLAY cannot open %s", path.c_str());
+            return false;
+        }
+        // A file above the bound is refused unread.
+        if (std::fseek(f, 0, SEEK_END) != 0 || std::ftell(f) < 0 || std::ftell(f) > kMaxRecordingBytes ||
+            std::fseek(f, 0, SEEK_SET) != 0) {
+            std::fclose(f);
+            Refuse("REPLAY cannot open %s", path.c_str());
+            return false;
+        }
+        std::string bytes;
+        char block[65536];
+        size_t got;
+        bool tooBig = false;
+        while ((got = std::fread(block, 1, sizeof block, f)) > 0) {
+            if (static_cast<int64_t>(bytes.size() + got) > kMaxRecordingBytes) {
+                tooBig = true;
+                break;
+            }
+            bytes.append(block, got);
+        }
+        std::fclose(f);
+        if (tooBig) {
+            Refuse("REPLAY cannot open %s", path.c_str());
+            return false;
+        }
+        if (!LoadRecording3(bytes.data(), bytes.size())) return false;
+    }
+    auto source = gHeader.find("level_source");
+    if (source != gHeader.end() && source->second == "editor") {
+        Refuse("REPLAY %s is a test play inside the editor, which the game no longer has; it can't be replayed",
+               path.c_str());
+        return false;
+    }
+    gReplayOn = true;
+    return true;
+}
+
+std::vector<std::string> ReplaySplit(const std::string& text) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && text[i] == ' ') ++i;
+        const size_t start = i;
+        while (i < text.size() && text[i] != ' ') ++i;
+        if (i > start) words.push_back(text.substr(start, i - start));
+    }
+    return words;
+}
+
+std::string ReplayJoin(const std::vector<std::string>& words, size_t first) {
+    std::string out;
+    for (size_t i = first; i < words.size(); ++i) {
+        if (i > first) out += ' ';
+        out += words[i];
+    }
+    return out;
+}

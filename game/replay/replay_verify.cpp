@@ -1,0 +1,550 @@
+// The replay verifier: feeds a recording's inputs back into the World and
+// compares every tick with what was recorded.
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/app/kesp_app.h"
+#include "engine/foundation/kesp_files.h"
+#include "engine/foundation/kesp_iobuffer.h"
+#include "engine/ui/kesp_input.h"
+#include "game/entities/drip_boss.h"
+#include "game/levels/game.h"
+#include "game/replay/rec3_state.h"
+#include "game/replay/replay.h"
+#include "game/world/world.h"
+
+bool gViewer = false;
+uint64_t gReplayNext = 0;
+int gReplayUpdatesMatched = 0;
+int gReplaySaveNumber = 0;
+bool gReplayWantBetweenSave = false;
+int gReplayWantRestore = 0;
+int gReplayDriverFrame = 0;
+int gReplayLastProgressFrame = 0;
+std::vector<std::string> gTickEvents;
+std::string gViewerStopped;
+bool gViewerDone = false;
+bool gViewerExpectStart = false;
+int gSegments = 0;
+int gReplayDeaths = 0;
+int gWinTick = -1;
+int gWinTimer = 0;
+int gLastRestore = 0;
+std::string gLastRestoreDirMod;
+std::vector<ViewerStep> gViewerPath;
+int gViewerStep = 0;
+std::string gViewerLevel;
+
+namespace {
+
+bool gInTick = false;
+
+void ExitProcess(int code) {
+    std::fflush(stdout);
+    std::_Exit(code);
+}
+
+bool EnvSet(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+// Index of the next tick record from gReplayNext; -1 when an 'R' or 'X'
+// comes first or the list ends.
+int64_t NextTickRecord() {
+    for (uint64_t i = gReplayNext; i < gReplayRecords.size(); ++i) {
+        const char k = gReplayRecords[i].kind;
+        if (k == 'T') return static_cast<int64_t>(i);
+        if (k == 'R' || k == 'X') return -1;
+    }
+    return -1;
+}
+
+uint32_t KeyBitsToActions(uint32_t held, uint32_t pressed) {
+    uint32_t mask = 0;
+    if (held & (1u << 0)) mask |= 0x1;
+    if (held & (1u << 1)) mask |= 0x2;
+    if (pressed & (1u << 4)) mask |= 0x4;
+    if (held & (1u << 5)) mask |= 0x8;
+    if (held & (1u << 6)) mask |= 0x10;
+    if (held & (1u << 7)) mask |= 0x20;
+    if (pressed & (1u << 8)) mask |= 0x40;
+    if (pressed & (1u << 9)) mask |= 0x80;
+    return mask;
+}
+
+std::string CheckKeyframe(const ReplayRecord& rec, World* world) {
+    if (EnvSet("ZTP_REPLAY_INPUTS")) return std::string();
+    const uint32_t hash = Rec3StateHash(world);
+    bool match;
+    if (EnvSet("QVX_RECORDINGS"))
+        match = hash == rec.keyHash;
+    else
+        match = hash == rec.keyHash && world->shownTime == rec.keyTimer;
+    if (match) return std::string();
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "\nREPLAY     state hash: recorded %08x, replayed %08x\nREPLAY     timer: recorded %d, replayed %d",
+                  rec.keyHash, hash, rec.keyTimer, world->shownTime);
+    return text;
+}
+
+std::string DescribeStateDifference(const std::string& recorded, const std::string& replayed) {
+    static const char* const kFields[7] = {"zoom",    "robot x",        "robot y",       "physics rng",
+                                           "objects", "active objects", "paused objects"};
+    const std::vector<std::string> a = ReplaySplit(recorded);
+    const std::vector<std::string> b = ReplaySplit(replayed);
+    std::string out;
+    for (size_t i = 0; i < a.size() && i < b.size() && i <= 6; ++i)
+        if (a[i] != b[i])
+            out += std::string("\nREPLAY     ") + kFields[i] + ": recorded " + a[i] + ", replayed " + b[i];
+    return out;
+}
+
+void CompareEvents(int tick, const std::vector<std::string>& recorded) {
+    if (recorded == gTickEvents) return;
+    if (EnvSet("ZTP_REPLAY_INPUTS")) return;
+    std::string a, b;
+    for (const std::string& e : recorded) a += " " + e;
+    for (const std::string& e : gTickEvents) b += " " + e;
+    ReplayFinish(false, "events of update %d differ: recorded [%s ], replayed [%s ]", tick, a.c_str(), b.c_str());
+}
+
+void LookAhead() {
+    if (!gViewerStopped.empty()) return;
+    if (gViewer && gViewerStep >= 0 && static_cast<size_t>(gViewerStep) + 1 < gViewerPath.size() &&
+        gViewerPath[static_cast<size_t>(gViewerStep)].end < gReplayNext) {
+        ++gViewerStep;
+        gReplayNext = gViewerPath[static_cast<size_t>(gViewerStep)].start;
+        gReplayWantRestore =
+            gReplayNext < gReplayRecords.size() ? gReplayRecords[static_cast<size_t>(gReplayNext)].number : 0;
+        gReplayWantBetweenSave = false;
+        return;
+    }
+    if (gReplayNext >= gReplayRecords.size()) return;
+    const ReplayRecord& rec = gReplayRecords[static_cast<size_t>(gReplayNext)];
+    if (rec.kind == 'X') {
+        Rec3EndSegmentAs(rec.name.c_str());
+        if (gReplayNext + 1 == gReplayRecords.size()) {
+            ReplayFinish(true, nullptr);
+            return;
+        }
+        const ReplayRecord& after = gReplayRecords[static_cast<size_t>(gReplayNext + 1)];
+        if (after.kind == 'R') gReplayWantRestore = after.number;
+        return;
+    }
+    if (rec.kind == 'E' && rec.name == "save" && rec.place == "between") gReplayWantBetweenSave = true;
+}
+
+std::string ReadWhole(const std::string& path) {
+    std::string bytes;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        // Virtual paths go through the file layer.
+        IOBuffer in;
+        in.SetFileSource(path.c_str());
+        if (!in.mError && in.mData && in.mSize > 0) bytes.assign(in.mData, static_cast<size_t>(in.mSize));
+        return bytes;
+    }
+    char block[65536];
+    size_t got;
+    while ((got = std::fread(block, 1, sizeof block, f)) > 0) {
+        bytes.append(block, got);
+        if (static_cast<int64_t>(bytes.size()) > kMaxRecordingBytes) break;
+    }
+    std::fclose(f);
+    return bytes;
+}
+
+std::string LevelCopyPath() {
+    const std::string current = gReplayDir + "/levels/" + ReplayHeader("level_hash", "") + ".quorlet";
+    if (std::FILE* f = std::fopen(current.c_str(), "rb")) {
+        std::fclose(f);
+        return current;
+    }
+    return gReplayDir + "/" + ReplayHeader("level_copy", "");
+}
+
+}  // namespace
+
+void (*gReplayExit)(int code) = ExitProcess;
+
+bool ReplayActiveNow() { return gReplayOn; }
+
+std::string ReplayHeader(const char* key, const char* fallback) {
+    auto it = gHeader.find(key);
+    return it == gHeader.end() ? std::string(fallback ? fallback : "") : it->second;
+}
+
+std::string ReplayFileName() { return gReplayName; }
+
+std::string ReplaySaveFileName(int n) { return "replay_" + std::to_string(n) + ".sav"; }
+
+void ReplayFinish(bool passed, const char* format, ...) {
+    char message[2048] = "";
+    if (format) {
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(message, sizeof message, format, args);
+        va_end(args);
+    }
+    if (gViewer) {
+        if (passed) {
+            gViewerDone = true;
+            return;
+        }
+        if (!gViewerStopped.empty()) return;
+        gViewerStopped = message[0] ? message : "the recording ends here";
+        std::printf("REPLAY FAILED %s after %d matched updates: %s\n", gReplayName.c_str(), gReplayUpdatesMatched,
+                    message);
+        std::fflush(stdout);
+        return;
+    }
+    std::printf("REPLAY %s %s\n", passed ? "PASSED" : "FAILED", gReplayName.c_str());
+    std::printf("REPLAY   level: %s by %s (plazaro %s), seed %s\n", ReplayHeader("title", "").c_str(),
+                ReplayHeader("author", "").c_str(), ReplayHeader("plazaro_id", "").c_str(),
+                ReplayHeader("seed", "").c_str());
+    std::printf("REPLAY   %d updates matched in %d segment(s)", gReplayUpdatesMatched, gSegments);
+    if (gWinTick < 0)
+        std::printf("\n");
+    else
+        std::printf(", won at update %d (as recorded)\n", gWinTick);
+    std::printf("REPLAY   deaths: %d\n", gReplayDeaths);
+    if (gWinTick >= 0) std::printf("REPLAY   timer: %d\n", gWinTimer);
+    if (gWorld) std::printf("REPLAY   physics: %d\n", gWorld->physics);
+    if (message[0]) std::printf("REPLAY   %s\n", message);
+    std::fflush(stdout);
+    gReplayExit(passed ? 0 : 1);
+}
+
+void ReplayLevelStarted(World* world) {
+    if (!gReplayOn || !gViewerStopped.empty()) return;
+    if (gViewer ? !gViewerExpectStart : gReplayNext != 0) return;
+    gViewerExpectStart = false;
+    const std::string seed = std::to_string(gPhysicsRand.mSeed);
+    const std::string recorded = ReplayHeader("seed", "");
+    if (seed != recorded) {
+        ReplayFinish(false, "the level loads with seed %s, the recording has %s (wrong level copy?)", seed.c_str(),
+                     recorded.c_str());
+        return;
+    }
+    if (gReplayNext >= gReplayRecords.size()) return;
+    const ReplayRecord& rec = gReplayRecords[static_cast<size_t>(gReplayNext)];
+    std::string difference;
+    if (rec.hasKeyframe) {
+        difference = CheckKeyframe(rec, world);
+        if (!difference.empty()) {
+            ReplayFinish(false, "the state right after loading differs:%s", difference.c_str());
+            return;
+        }
+    } else {
+        const std::string now = RecorderStateString(world);
+        if (rec.state != now) {
+            ReplayFinish(false, "the state right after loading differs:%s",
+                         DescribeStateDifference(rec.state, now).c_str());
+            return;
+        }
+    }
+    ++gReplayNext;
+    gSegments = 1;
+}
+
+void ReplayWorldUpdateStart(World* world) {
+    if (world != gWorld || !world || !gViewerStopped.empty()) return;
+    gInTick = true;
+    gTickEvents.clear();
+    const int64_t next = NextTickRecord();
+    if (next < 0) return;
+    const ReplayRecord& rec = gReplayRecords[static_cast<size_t>(next)];
+    if (RecorderServices* r = Recorder()) r->SetUpdateCounter(static_cast<int32_t>(rec.frame));
+    if (rec.hasZoom) {
+        float zoom;
+        std::memcpy(&zoom, &rec.zoomBits, sizeof zoom);
+        world->zoom = zoom;
+    }
+}
+
+bool ReplayActions(World* world, uint32_t* mask) {
+    if (!world || world != gWorld) return false;
+    if (gViewer) {
+        const int64_t next = NextTickRecord();
+        uint32_t m = 0;
+        if (gReplayWantRestore == 0 && gViewerStopped.empty() && next >= 0) {
+            const ReplayRecord& rec = gReplayRecords[static_cast<size_t>(next)];
+            m = gReplayActions ? rec.inputs : KeyBitsToActions(rec.inputs, rec.pressed);
+        }
+        *mask = m;
+        return true;
+    }
+    if (!gReplayActions) return false;
+    const int64_t next = NextTickRecord();
+    *mask = (gReplayWantRestore != 0 || next < 0) ? 0u : gReplayRecords[static_cast<size_t>(next)].inputs;
+    return true;
+}
+
+void ReplayKeys(unsigned char* keys) {
+    Input* input = gInputPtr;
+    unsigned char* previous = nullptr;
+    if (input) previous = input->keys[1 - input->current];
+    const int64_t next = NextTickRecord();
+    const bool feed = gWorld && gReplayWantRestore == 0 && !gReplayActions && next >= 0;
+    for (int i = 0; i < 12; ++i) {
+        const int k = RecorderInputKey(i);
+        if (k < 0 || k >= 512) continue;
+        unsigned char held = 0;
+        unsigned char before = 0;
+        if (feed && i < 10) {
+            const ReplayRecord& rec = gReplayRecords[static_cast<size_t>(next)];
+            held = (rec.inputs >> i) & 1u;
+            before = held && !((rec.pressed >> i) & 1u);
+        }
+        keys[k] = held;
+        if (previous && previous != keys) previous[k] = before;
+    }
+}
+
+void ReplayEvent(World* world, const char* name) {
+    if (world != gWorld || !world || !gViewerStopped.empty() || !name) return;
+    if (std::strcmp(name, "win") == 0) gWinTick = world->tick;
+    if (std::strcmp(name, "die") == 0) ++gReplayDeaths;
+    gTickEvents.push_back(name);
+}
+
+void ReplayEndTick(World* world) {
+    if (world != gWorld || !world || !gViewerStopped.empty()) return;
+    const int u = world->tick;
+    gInTick = false;
+    std::vector<std::string> recorded;
+    for (;;) {
+        if (gReplayNext >= gReplayRecords.size()) {
+            ReplayFinish(false, "the replay ran update %d, but the recording has \"%s\" next", u, "(end of file)");
+            return;
+        }
+        const ReplayRecord& rec = gReplayRecords[static_cast<size_t>(gReplayNext)];
+        if (rec.kind == 'E' && rec.tick == static_cast<uint32_t>(u) && rec.place != "between") {
+            recorded.push_back(rec.name == "save" ? "save" + std::to_string(rec.number) : rec.name);
+            ++gReplayNext;
+            continue;
+        }
+        if (rec.kind == 'T' && rec.tick == static_cast<uint32_t>(u)) {
+            CompareEvents(u, recorded);
+            if (!gViewerStopped.empty()) return;
+            if (rec.hasKeyframe) {
+                const std::string difference = CheckKeyframe(rec, world);
+                if (!difference.empty()) {
+                    ReplayFinish(false, "the keyframe after update %d differs (the %d updates before it ran):%s", u,
+                                 gReplayUpdatesMatched, difference.c_str());
+                    return;
+                }
+            } else if (!rec.state.empty() && !EnvSet("ZTP_REPLAY_INPUTS")) {
+                const std::string now = RecorderStateString(world);
+                if (now != rec.state) {
+                    ReplayFinish(false, "update %d differs (the %d updates before it matched):%s", u,
+                                 gReplayUpdatesMatched, DescribeStateDifference(rec.state, now).c_str());
+                    return;
+                }
+            }
+            ++gReplayNext;
+            ++gReplayUpdatesMatched;
+            gReplayLastProgressFrame = gReplayDriverFrame;
+            if (u == gWinTick) gWinTimer = world->shownTime;
+            if (gWinTick >= 0 && gViewer)
+                gViewerDone = true;
+            else
+                LookAhead();
+            return;
+        }
+        if (rec.kind == 'T') {
+            ReplayFinish(false, "the replay ran update %d where the recording has update %d", u,
+                         static_cast<int>(rec.tick));
+            return;
+        }
+        ReplayFinish(false, "the replay ran update %d, but the recording has \"%s\" next", u, rec.line.c_str());
+        return;
+    }
+}
+
+String ReplaySaveIdentity(int* number) {
+    if (gViewer) {
+        for (uint64_t i = gReplayNext; i < gReplayRecords.size(); ++i) {
+            const ReplayRecord& rec = gReplayRecords[static_cast<size_t>(i)];
+            if (rec.kind == 'X') break;
+            if (rec.kind == 'E' && rec.name == "save") {
+                if (rec.number != 0) gReplaySaveNumber = rec.number - 1;
+                break;
+            }
+        }
+    }
+    ++gReplaySaveNumber;
+    if (number) *number = gReplaySaveNumber;
+    return String(gReplayName.c_str());
+}
+
+void ReplaySaved(const String& name) {
+    (void)name;
+    if (gInTick) gTickEvents.push_back("save" + std::to_string(gReplaySaveNumber));
+}
+
+void ReplayRedoBetweenSave() {
+    if (!gGame) return;
+    gReplayWantBetweenSave = false;
+    const int32_t recordedNumber =
+        gReplayNext < gReplayRecords.size() ? gReplayRecords[static_cast<size_t>(gReplayNext)].number : 0;
+    gGame->Save();
+    ++gReplayNext;
+    if (recordedNumber == gReplaySaveNumber)
+        LookAhead();
+    else
+        ReplayFinish(false, "save %d was redone as save %d", recordedNumber, gReplaySaveNumber);
+}
+
+void ReplayRestored(World* world) {
+    if (!gViewerStopped.empty()) return;
+    if (gReplayNext >= gReplayRecords.size() || gReplayRecords[static_cast<size_t>(gReplayNext)].kind != 'R') {
+        ReplayFinish(false, "a save was restored where the recording has none");
+        return;
+    }
+    const int n = gReplayRecords[static_cast<size_t>(gReplayNext)].number;
+    ++gReplayNext;
+    std::string letters;
+    if (gReplayNext < gReplayRecords.size() && gReplayRecords[static_cast<size_t>(gReplayNext)].kind == 'D') {
+        letters = gReplayRecords[static_cast<size_t>(gReplayNext)].name;
+        ++gReplayNext;
+    }
+    if (const char* dirmod = std::getenv("ZTP_REPLAY_DIRMOD")) {
+        const char* colon = std::strchr(dirmod, ':');
+        // Leading digits, as atoi reads them, without overflow.
+        const char* p = dirmod;
+        while (*p == ' ' || *p == '\t') ++p;
+        bool negative = false;
+        if (*p == '-' || *p == '+') negative = *p++ == '-';
+        int64_t value = 0;
+        for (; *p >= '0' && *p <= '9' && value <= 0x7FFFFFFF; ++p) value = value * 10 + (*p - '0');
+        if (negative) value = -value;
+        if (colon && value == n) letters = colon + 1;
+    }
+    std::vector<DripBoss*> bosses;
+    if (world) {
+        for (int i = 0; i < world->objects.mCount; ++i) {
+            Player* p = static_cast<Player*>(world->objects.mItems[i]);
+            if (p && p->kind == 17) bosses.push_back(static_cast<DripBoss*>(p));
+        }
+        for (int i = 0; i < world->parked.mCount; ++i) {
+            Player* p = world->parked.mItems[i];
+            if (p && p->kind == 17) bosses.push_back(static_cast<DripBoss*>(p));
+        }
+    }
+    if (!bosses.empty()) {
+        std::printf("REPLAY   restore of save %d: %d drip boss(es)%s%s\n", n, static_cast<int>(bosses.size()),
+                    letters.empty() ? "" : ", DIRMOD ", letters.c_str());
+    }
+    for (size_t i = 0; i < letters.size() && i < bosses.size(); ++i) {
+        if (letters[i] == 'x')
+            bosses[i]->axisFactors = KespPoint(0.9f, 1.0f);
+        else
+            bosses[i]->axisFactors = KespPoint(1.0f, 0.9f);
+    }
+    gLastRestore = n;
+    gLastRestoreDirMod = letters;
+    if (gReplayNext >= gReplayRecords.size() || gReplayRecords[static_cast<size_t>(gReplayNext)].kind != 'S') {
+        ReplayFinish(false, "the recording has no state after RESTORE");
+        return;
+    }
+    const ReplayRecord& rec = gReplayRecords[static_cast<size_t>(gReplayNext)];
+    std::string difference;
+    if (rec.hasKeyframe) {
+        difference = CheckKeyframe(rec, world);
+    } else {
+        const std::string now = RecorderStateString(world);
+        if (now != rec.state) difference = DescribeStateDifference(rec.state, now);
+        if (now != rec.state && difference.empty()) difference = " ";
+    }
+    if (!difference.empty()) {
+        ReplayFinish(false, "the state right after restoring save %d differs:%s", n,
+                     difference == " " ? "" : difference.c_str());
+        return;
+    }
+    ++gReplayNext;
+    ++gSegments;
+}
+
+int ReplayLastRestore(std::string* dirmod) {
+    if (dirmod) *dirmod = gLastRestoreDirMod;
+    return gLastRestore;
+}
+
+void ReplayCheckStall() {
+    if (gReplayDriverFrame - gReplayLastProgressFrame <= 1200) return;
+    const std::string line =
+        gReplayNext < gReplayRecords.size() ? gReplayRecords[static_cast<size_t>(gReplayNext)].line : "(end)";
+    ReplayFinish(false, "the replay stalled after %d matched updates; the recording continues with \"%s\"",
+                 gReplayUpdatesMatched, line.c_str());
+}
+
+std::string ReplayLevelCopy() {
+    if (gViewer) return gViewerLevel;
+    std::string path = LevelCopyPath();
+    if (const char* level = std::getenv("ZTP_REPLAY_LEVEL"); level && *level) path = level;
+    std::string bytes = ReadWhole(path);
+    if (bytes.empty()) ReplayFinish(false, "level copy %s is missing", path.c_str());
+    return bytes;
+}
+
+void ReplayLevelAtRecordedPlace(const std::string& level) {
+    std::string path = ReplayHeader("level_file", "");
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    static const char kPrefix[] = "sandbox://";
+    if (path.compare(0, 10, kPrefix) != 0) return;
+    if (path.find("..") != std::string::npos || path.find(':', 10) != std::string::npos) return;
+    for (unsigned char c : path)
+        if (c < 32) return;
+    // Only level files, never settings or saves.
+    auto endsWith = [&](const char* ending) {
+        const size_t n = std::strlen(ending);
+        return path.size() >= n && strncasecmp(path.c_str() + path.size() - n, ending, n) == 0;
+    };
+    if (!endsWith(".quorlet") && !endsWith(".nubbo")) return;
+    // An existing file with other bytes (a player's edited level) stays.
+    if (DoesFileExist(String(path.c_str()))) return;
+    const size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash >= 11) MakeDirectory(String(path.substr(0, slash + 1).c_str()));
+    IOBuffer out;
+    out.WriteRaw(level.data(), static_cast<int>(level.size()));
+    out.CommitFile(path.c_str());
+}
+
+void ReplayReset() {
+    gReplayRecords.clear();
+    gHeader.clear();
+    gReplayPath.clear();
+    gReplayDir.clear();
+    gReplayName.clear();
+    gReplayOn = false;
+    gReplayActions = false;
+    gViewer = false;
+    gReplayNext = 0;
+    gReplayUpdatesMatched = 0;
+    gReplaySaveNumber = 0;
+    gReplayWantBetweenSave = false;
+    gReplayWantRestore = 0;
+    gReplayDriverFrame = 0;
+    gReplayLastProgressFrame = 0;
+    gTickEvents.clear();
+    gViewerStopped.clear();
+    gViewerDone = false;
+    gViewerExpectStart = false;
+    gSegments = 0;
+    gReplayDeaths = 0;
+    gWinTick = -1;
+    gWinTimer = 0;
+    gLastRestore = 0;
+    gLastRestoreDirMod.clear();
+    gViewerPath.clear();
+    gViewerStep = 0;
+    gViewerLevel.clear();
+    gInTick = false;
+}

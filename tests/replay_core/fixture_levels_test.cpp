@@ -1,0 +1,102 @@
+// The stored recordings replay the built-in levels as the build makes them:
+// each recording's level copy must be the build's level file.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "game/replay/replay.h"
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(RecordingFixtureLevels, EachLevelCopyIsTheBuiltLevel) {
+    const std::filesystem::path fixtures = std::string(ZTP_SOURCE_DIR) + "/tests/fixtures/recordings";
+    int checked = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(fixtures)) {
+        if (entry.path().extension() != ".qvxrec") continue;
+        const std::string name = entry.path().stem().string();
+        const std::string bytes = ReadAll(entry.path().string());
+        ReplayReset();
+        gReplayPath = entry.path().string();
+        ::testing::internal::CaptureStdout();
+        const bool ok = LoadRecording3(bytes.data(), bytes.size());
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(ok) << out;
+        // The built level the recording played ("data://NAME.nubbo").
+        const std::string levelFile = gHeader["level_file"];
+        ASSERT_EQ(levelFile.rfind("data://", 0), 0u) << name;
+        const std::string built = ReadAll(std::string(ZTP_BUILTIN_DATA) + "/" + levelFile.substr(7));
+        const std::string copy = ReadAll((fixtures / gHeader["level_copy"]).string());
+        ASSERT_FALSE(built.empty()) << name;
+        EXPECT_TRUE(copy == built) << name << ": the stored level copy " << gHeader["level_copy"]
+                                   << " is not the built level; rerun tests/fixtures/recordings/make_fixtures.sh";
+        ++checked;
+    }
+    ReplayReset();
+    EXPECT_GE(checked, 11);
+}
+
+}  // namespace
+
+namespace {
+
+std::string RunCommand(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char chunk[4096];
+        size_t n;
+        while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+// The records as tools/recording_model.py prints them.
+std::string Describe() {
+    std::string out;
+    for (const auto& [key, value] : gHeader) out += "H " + key + " " + value + "\n";
+    for (const ReplayRecord& r : gReplayRecords) {
+        char key[32] = "- -";
+        if (r.hasKeyframe) std::snprintf(key, sizeof key, "%d %08x", r.keyTimer, r.keyHash);
+        char zoom[16] = "-";
+        if (r.hasZoom) std::snprintf(zoom, sizeof zoom, "%08x", r.zoomBits);
+        char line[512];
+        std::snprintf(line, sizeof line, "%c %u %u %x %x %d %s %s %s %s\n", r.kind, r.tick, r.frame, r.inputs,
+                      r.pressed, r.number, r.name.empty() ? "-" : r.name.c_str(),
+                      r.place.empty() ? "-" : r.place.c_str(), key, zoom);
+        out += line;
+    }
+    return out;
+}
+
+TEST(RecordingModelCrossCheck, TheReaderAgreesWithThePythonModel) {
+    const std::filesystem::path fixtures = std::string(ZTP_SOURCE_DIR) + "/tests/fixtures/recordings";
+    int checked = 0;
+    // One won play, one of two segments, one with deaths and saves.
+    for (const char* name : {"NOVICELEVEL", "NOVICELEVEL_RESUMED", "DISARMED"}) {
+        const std::filesystem::directory_entry entry(fixtures / (std::string(name) + ".qvxrec"));
+        const std::string bytes = ReadAll(entry.path().string());
+        ReplayReset();
+        ::testing::internal::CaptureStdout();
+        ASSERT_TRUE(LoadRecording3(bytes.data(), bytes.size()));
+        ::testing::internal::GetCapturedStdout();
+        const std::string model = RunCommand(std::string(ZTP_PYTHON) + " " + ZTP_SOURCE_DIR +
+                                             "/tools/recording_model.py records '" + entry.path().string() + "'");
+        ASSERT_FALSE(model.empty()) << entry.path();
+        EXPECT_EQ(Describe(), model) << entry.path();
+        ++checked;
+    }
+    ReplayReset();
+    EXPECT_EQ(checked, 3);
+}
+
+}  // namespace

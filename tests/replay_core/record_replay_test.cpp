@@ -1,0 +1,358 @@
+// A play recorded through the real hooks on a text-grid World, read back,
+// and replayed against a fresh World by the verifier.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/platform/platform_host.h"
+#include "game/entities/robot.h"
+#include "game/replay/rec3_state.h"
+#include "game/replay/replay.h"
+#include "game/world/world.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/world_text.h"
+
+namespace {
+
+class RecServices : public RecorderServices {
+public:
+    int32_t counter = 1000;
+    int32_t UpdateCounter() override { return counter; }
+    void SetUpdateCounter(int32_t value) override { counter = value; }
+    float FullPageHeight() override { return 320.0f; }
+};
+
+uint32_t BotMask(World* world) {
+    // Right, a jump now and then, left for a while, shots.
+    const int t = world->tick;
+    uint32_t mask = (t / 150) % 2 == 0 ? World::kActRight : World::kActLeft;
+    if (t % 40 == 5) mask |= World::kActJump;
+    if (t % 90 == 7) mask |= World::kActShoot;
+    return mask;
+}
+int gBotWins = 0;
+void BotWin(World*) { ++gBotWins; }
+
+int gExitCode = -1;
+void CatchExit(int code) {
+    if (gExitCode < 0) gExitCode = code;
+}
+
+const std::vector<std::string> kRows = {
+    "#..................#",
+    "#.R................#",
+    "#.........#........#",
+    "####################",
+};
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class RecordingWriter : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InstallPlatformHost();
+        char pattern[] = "/tmp/ztp-rec-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        env.Set("QVX_RECORDINGS", folder.c_str());
+        env.Set("ZTP_REPLAY_INPUTS", nullptr);
+        env.Set("TZ", "UTC");
+        ReplayReset();
+        Rec3Reset();
+        gExitCode = -1;
+        mPreviousExit = gReplayExit;
+        gReplayExit = CatchExit;
+        RecorderSetBot(BotMask, BotWin);
+        gReplayCameraWidth = 569.0f;
+    }
+    void TearDown() override {
+        gReplayExit = mPreviousExit;
+        gWorld = nullptr;
+        world.reset();
+        gReplayCameraWidth = 0.0f;
+        RecorderSetBot(nullptr, nullptr);
+        ReplayReset();
+        Rec3Reset();
+        std::filesystem::remove_all(folder);
+    }
+    World* NewWorld(int physics = 1) {
+        gPhysicsRand.Seed(777);
+        world = test_world::MakeWorld(kRows, physics);
+        gWorld = world.get();
+        // Steerable from the first tick, as the object tests make it.
+        if (Robot* robot = world->robot) {
+            robot->live = false;
+            robot->stunTicks = 0;
+            robot->FixPosition(true);
+        }
+        return world.get();
+    }
+    void Ticks(int n) {
+        for (int i = 0; i < n; ++i) {
+            ++services.counter;
+            world->Update();
+        }
+    }
+    // Records n ticks of the bot and ends the play; the file's path.
+    std::string Record(int n) {
+        NewWorld();
+        Services().RecorderLevelStarted(world.get(), String("data://TEST.nubbo"), false);
+        Ticks(n);
+        Services().RecorderLevelEnded(world.get());
+        return folder + "/" + Rec3LastFinishedName();
+    }
+    bool Load(const std::string& path) {
+        ReplayReset();
+        ::testing::internal::CaptureStdout();
+        const bool ok = ReplayOpen(path);
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(ok) << out;
+        return ok;
+    }
+    // Replays the loaded recording on a fresh World; the report.
+    std::string Replay(int limit) {
+        RecorderSetBot(nullptr, nullptr);
+        env.Set("QVX_RECORDINGS", nullptr);
+        ::testing::internal::CaptureStdout();
+        NewWorld();
+        Services().RecorderLevelStarted(world.get(), String("sandbox://replay_level.nubbo"), false);
+        for (int i = 0; i < limit && gExitCode < 0; ++i) world->Update();
+        return ::testing::internal::GetCapturedStdout();
+    }
+
+    RecServices services;
+    ScopedGameServices scoped{&services};
+    ScopedEnv env;
+    std::string folder;
+    std::unique_ptr<World> world;
+    void (*mPreviousExit)(int) = nullptr;
+};
+
+TEST_F(RecordingWriter, FileNameHeaderAndNoLevelCopyOfAnUnreadableLevel) {
+    const std::string path = Record(20);
+    const std::string name = Rec3LastFinishedName();
+    // "YYYYmmdd-HHMMSS-mmm_TEST.qvxrec"
+    ASSERT_EQ(name.size(), std::string("20261214-044500-123_TEST.qvxrec").size()) << name;
+    EXPECT_EQ(name.substr(8, 1), "-");
+    EXPECT_EQ(name.substr(15, 1), "-");
+    EXPECT_EQ(name.substr(19), "_TEST.qvxrec");
+    EXPECT_FALSE(std::filesystem::exists(folder + "/levels") && !std::filesystem::is_empty(folder + "/levels"));
+    ASSERT_TRUE(Load(path));
+    EXPECT_EQ(gHeader["level_source"], "builtin");
+    EXPECT_EQ(gHeader["title"], "TEST");
+    EXPECT_EQ(gHeader["level_file"], "data://TEST.nubbo");
+    EXPECT_EQ(gHeader["seed"], "777");
+    EXPECT_EQ(gHeader["physics_version"], "1");
+    EXPECT_EQ(gHeader["resolution"], "569x320");
+    EXPECT_EQ(gReplayRecords.size(), 22u);  // S, 20 T, X
+    EXPECT_EQ(gReplayRecords.back().name, "left");
+    // The counter advanced one a tick: no clock marks.
+    for (size_t i = 1; i <= 20; ++i) EXPECT_EQ(gReplayRecords[i].frame, 1000u + i);
+}
+
+TEST_F(RecordingWriter, TwoSegmentsOfOnePlay) {
+    NewWorld();
+    Services().RecorderLevelStarted(world.get(), String("data://TEST.nubbo"), false);
+    Ticks(1200);
+    int number = -1;
+    const String identity = Services().RecorderSaveIdentity(&number);
+    EXPECT_EQ(number, 1);
+    EXPECT_EQ(std::string(identity.c()), Rec3OpenNameNow());
+    Services().RecorderSaved(String("sandbox://RESUME_TEST.sav"));
+    Services().RecorderLevelEnded(world.get());
+    const std::string name = Rec3LastFinishedName();
+
+    // Resumed from that save: the same file gains a segment.
+    Services().RecorderLoadedIdentity(String(name.c_str()), 1);
+    Services().RecorderLevelResumed(world.get());
+    Ticks(10);
+    Services().RecorderEvent(world.get(), "win");
+    Ticks(1);
+    Services().RecorderLevelEnded(world.get());
+    EXPECT_EQ(gBotWins, 1);
+
+    ASSERT_TRUE(Load(folder + "/" + name));
+    std::string kinds;
+    std::vector<const ReplayRecord*> keyed;
+    for (const ReplayRecord& r : gReplayRecords) {
+        if (r.kind != 'T') kinds += r.kind;
+        if (r.kind == 'E') kinds += r.name;
+        if (r.kind == 'T' && r.hasKeyframe && keyed.size() < 3) keyed.push_back(&r);
+    }
+    EXPECT_EQ(kinds, "SEsaveXRSEwinX");
+    // Keyframes after updates 500, 1000 and 1200 of the first segment.
+    ASSERT_EQ(keyed.size(), 3u);
+    EXPECT_EQ(keyed[0]->tick, 500u);
+    EXPECT_EQ(keyed[1]->tick, 1000u);
+    EXPECT_EQ(keyed[2]->tick, 1200u);
+    const ReplayRecord* save = nullptr;
+    const ReplayRecord* end1 = nullptr;
+    for (const ReplayRecord& r : gReplayRecords) {
+        if (r.kind == 'E' && r.name == "save") save = &r;
+        if (r.kind == 'X' && !end1) end1 = &r;
+    }
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->line, "E 1200 save 1 between");
+    EXPECT_EQ(end1->name, "saved");
+    EXPECT_EQ(gReplayRecords.back().name, "won");
+    EXPECT_EQ(gReplayRecords[gReplayRecords.size() - 15].kind, 'R');
+}
+
+TEST_F(RecordingWriter, NegativeNumbersAreTenByteVarints) {
+    Services().SetCurrentLevel(-1);
+    services.counter = -5;
+    Record(3);
+    const std::string& bytes = Rec3FileBytes();
+    // game_type (field 11) of -1: tag 0x58 and ten bytes ending in 0x01.
+    const std::string gameType = std::string("\x58") + std::string(9, '\xFF') + "\x01";
+    EXPECT_NE(bytes.find(gameType), std::string::npos);
+    // start_frame (field 3 of the segment) of -5.
+    const std::string startFrame = std::string("\x18\xFB") + std::string(8, '\xFF') + "\x01";
+    EXPECT_NE(bytes.find(startFrame), std::string::npos);
+    Services().SetCurrentLevel(0);
+}
+
+TEST_F(RecordingWriter, ClockMarksWhereTheCounterJumped) {
+    NewWorld();
+    Services().RecorderLevelStarted(world.get(), String("data://TEST.nubbo"), false);
+    Ticks(3);
+    services.counter += 4;  // four updates without a tick
+    Ticks(2);
+    services.counter -= 3;  // and back
+    Ticks(1);
+    Services().RecorderLevelEnded(world.get());
+    ASSERT_TRUE(Load(folder + "/" + Rec3LastFinishedName()));
+    const uint32_t frames[6] = {1001, 1002, 1003, 1008, 1009, 1007};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(gReplayRecords[1 + i].frame, frames[i]) << i;
+}
+
+TEST_F(RecordingWriter, ZoomChangesOnlyInPhysicsOne) {
+    for (int physics : {1, 2}) {
+        ReplayReset();
+        NewWorld(physics);
+        Services().RecorderLevelStarted(world.get(), String("data://TEST.nubbo"), false);
+        Ticks(2);
+        // Two changes before one tick: one event with the later zoom.
+        world->zoom = 1.5f;
+        Rec3WorldUpdateStart(world.get());
+        world->zoom = 2.0f;
+        Ticks(1);
+        Services().RecorderLevelEnded(world.get());
+        ASSERT_TRUE(Load(folder + "/" + Rec3LastFinishedName()));
+        int zooms = 0;
+        for (const ReplayRecord& r : gReplayRecords)
+            if (r.hasZoom) {
+                ++zooms;
+                EXPECT_EQ(r.zoomBits, 0x40000000u);  // 2.0f
+                EXPECT_EQ(r.tick, 3u);
+            }
+        EXPECT_EQ(zooms, physics == 1 ? 1 : 0) << physics;
+        EXPECT_EQ(gHeader.count("resolution"), physics == 1 ? 1u : 0u) << physics;
+    }
+}
+
+TEST_F(RecordingWriter, NamesAndSavesWithoutANumber) {
+    NewWorld();
+    Services().RecorderLevelStarted(world.get(), String("data://"), false);
+    const std::string name = Rec3OpenNameNow();
+    EXPECT_EQ(name.substr(name.size() - 8), "_.qvxrec") << name;
+    // A save before any number was handed out records nothing.
+    Services().RecorderSaved(String("sandbox://x.sav"));
+    Ticks(1);
+    Services().RecorderLevelEnded(world.get());
+    ASSERT_TRUE(Load(folder + "/" + name));
+    for (const ReplayRecord& r : gReplayRecords) EXPECT_NE(r.kind, 'E');
+    EXPECT_EQ(gReplayRecords.back().name, "left");
+    // Odd bytes of the stem become '_'.
+    ReplayReset();
+    NewWorld();
+    Services().RecorderLevelStarted(world.get(), String("sandbox://my lev\\el.v2.quorlet"), false);
+    EXPECT_EQ(Rec3OpenNameNow().substr(19), "_el_v2.qvxrec");
+    Services().RecorderLevelEnded(world.get());
+    ASSERT_TRUE(Load(folder + "/" + Rec3LastFinishedName()));
+    EXPECT_EQ(gHeader["level_source"], "file");
+}
+
+TEST_F(RecordingWriter, AResumeNamingAnotherRecordingContinuesItsFile) {
+    NewWorld();
+    Services().RecorderLevelStarted(world.get(), String("data://TEST.nubbo"), false);
+    Ticks(5);
+    int number = 0;
+    Services().RecorderSaveIdentity(&number);
+    Services().RecorderSaved(String("sandbox://a.sav"));
+    Services().RecorderLevelEnded(world.get());
+    const std::string first = Rec3LastFinishedName();
+    // Another play opens another recording.
+    NewWorld();
+    Services().RecorderLevelStarted(world.get(), String("data://OTHER.nubbo"), false);
+    Ticks(2);
+    // The first play's save is resumed: its file gains the segment, and the
+    // next save is numbered after the restored one.
+    Services().RecorderLoadedIdentity(String(first.c_str()), 1);
+    Services().RecorderLevelResumed(world.get());
+    EXPECT_EQ(Rec3OpenNameNow(), first);
+    Ticks(1);
+    Services().RecorderSaveIdentity(&number);
+    EXPECT_EQ(number, 2);
+    Services().RecorderSaved(String("sandbox://a.sav"));
+    Services().RecorderLevelEnded(world.get());
+    ASSERT_TRUE(Load(folder + "/" + first));
+    std::string kinds;
+    for (const ReplayRecord& r : gReplayRecords)
+        if (r.kind != 'T') kinds += r.kind;
+    EXPECT_EQ(kinds, "SEXRSEX");
+    ReplayReset();
+    // A name with a folder in it records nothing.
+    Services().RecorderLoadedIdentity(String("../x.qvxrec"), 1);
+    Services().RecorderLevelResumed(world.get());
+    EXPECT_EQ(Rec3OpenNameNow(), first);
+    Ticks(1);
+    Services().RecorderLevelEnded(world.get());
+    EXPECT_FALSE(std::filesystem::exists(folder + "/../x.qvxrec"));
+}
+
+TEST_F(RecordingWriter, ReplayOfTheRecordingPasses) {
+    const std::string path = Record(1100);
+    ASSERT_TRUE(Load(path));
+    const std::string report = Replay(5000);
+    EXPECT_EQ(gExitCode, 0) << report;
+    EXPECT_EQ(report.rfind("REPLAY PASSED " + Rec3LastFinishedName() + "\n", 0), 0u) << report;
+    EXPECT_NE(report.find("REPLAY   1100 updates matched in 1 segment(s)\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("REPLAY   deaths: 0\n"), std::string::npos);
+}
+
+TEST_F(RecordingWriter, AChangedInputFailsAtTheNextKeyframe) {
+    const std::string path = Record(700);
+    ASSERT_TRUE(Load(path));
+    for (ReplayRecord& r : gReplayRecords)
+        if (r.kind == 'T' && r.tick >= 490 && r.tick < 500) r.inputs = World::kActRight | World::kActJump;
+    const std::string report = Replay(5000);
+    EXPECT_EQ(gExitCode, 1) << report;
+    EXPECT_EQ(report.rfind("REPLAY FAILED ", 0), 0u) << report;
+    EXPECT_NE(report.find("REPLAY   the keyframe after update 500 differs (the 499 updates before it ran):\n"
+                          "REPLAY     state hash: recorded "),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("REPLAY     timer: recorded "), std::string::npos) << report;
+}
+
+TEST_F(RecordingWriter, ReplayedUpdatesRestoreTheCounter) {
+    Record(5);
+    ASSERT_TRUE(Load(folder + "/" + Rec3LastFinishedName()));
+    services.counter = 0;
+    Replay(3);
+    // The counter was set from the records before each tick.
+    EXPECT_EQ(services.counter, 1003);
+}
+
+}  // namespace

@@ -1,0 +1,377 @@
+// The recording readers on hand-built files: protobuf segments expanded into
+// records, the text format, and every refusal line.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "game/replay/recording_wire.h"
+#include "game/replay/replay.h"
+
+namespace {
+
+using namespace recwire;
+
+struct Seg {
+    uint32_t restored = 0;
+    int32_t startTick = 0;
+    int32_t startFrame = 0;
+    std::vector<uint32_t> inputGaps, inputValues, clockGaps;
+    std::vector<int32_t> clockSkips;
+    std::string events;     // encoded field-9 messages
+    std::string keyframes;  // encoded field-10 messages
+    uint32_t updates = 0;
+    uint32_t reason = 2;
+    std::string dirmod;
+    std::string extra;  // appended raw
+};
+
+std::string Event(uint32_t update, int32_t kind, int32_t value = 0, bool between = false, uint32_t zoom = 0) {
+    std::string e;
+    U64(e, 1, update);
+    I64(e, 2, kind);
+    if (value) I64(e, 3, value);
+    if (between) U64(e, 4, 1);
+    if (kind == 7) Fixed32(e, 5, zoom);
+    std::string out;
+    Bytes(out, 9, e);
+    return out;
+}
+
+std::string Keyframe(uint32_t field, uint32_t update, int32_t timer, uint32_t hash) {
+    std::string k;
+    U64(k, 1, update);
+    I64(k, 2, timer);
+    Fixed32(k, 3, hash);
+    std::string out;
+    Bytes(out, field, k);
+    return out;
+}
+
+std::string Segment(const Seg& s) {
+    std::string m;
+    if (s.restored) U64(m, 1, s.restored);
+    I64(m, 2, s.startTick);
+    I64(m, 3, s.startFrame);
+    m += Keyframe(4, 0, 100, 0xABCD);
+    PackedU32(m, 7, s.clockGaps);
+    PackedS32(m, 8, s.clockSkips);
+    m += s.events;
+    m += s.keyframes;
+    std::string end;
+    U64(end, 1, s.reason);
+    U64(end, 2, s.updates);
+    Bytes(m, 11, end);
+    if (!s.dirmod.empty()) Bytes(m, 12, s.dirmod);
+    PackedU32(m, 13, s.inputGaps);
+    PackedU32(m, 14, s.inputValues);
+    m += s.extra;
+    std::string out;
+    Bytes(out, 3, m);
+    return out;
+}
+
+std::string File(const std::vector<Seg>& segs, uint32_t format = 4, const std::string& headerExtra = "") {
+    std::string h;
+    Bytes(h, 1, std::string("10.0"));
+    U64(h, 2, 1);
+    Fixed32(h, 3, 0x12345678);
+    U64(h, 4, 1);
+    Bytes(h, 7, std::string("Novice"));
+    Bytes(h, 9, std::string("data://NOVICELEVEL.nubbo"));
+    I64(h, 11, -3);
+    I64(h, 12, -123456);
+    U64(h, 13, 569);
+    U64(h, 14, 320);
+    U64(h, 18, 86400000ull + 1500);
+    h += headerExtra;
+    std::string f;
+    U64(f, 1, format);
+    Bytes(f, 2, h);
+    for (const Seg& s : segs) f += Segment(s);
+    return f;
+}
+
+class RecordingReader : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ReplayReset();
+        gReplayPath = "run.qvxrec";
+    }
+    void TearDown() override {
+        ReplayReset();
+        gRecordingUpdateCap = 1u << 21;
+    }
+    bool Load(const std::string& bytes) {
+        ::testing::internal::CaptureStdout();
+        const bool ok = LoadRecording3(bytes.data(), bytes.size());
+        output = ::testing::internal::GetCapturedStdout();
+        return ok;
+    }
+    std::string Kinds() const {
+        std::string k;
+        for (const ReplayRecord& r : gReplayRecords) k += r.kind;
+        return k;
+    }
+    std::string output;
+};
+
+TEST_F(RecordingReader, HeaderValues) {
+    Seg s;
+    ASSERT_TRUE(Load(File({s})));
+    EXPECT_EQ(gHeader["format"], "4");
+    EXPECT_EQ(gHeader["level_hash"], "12345678");
+    EXPECT_EQ(gHeader["level_copy"], "levels/12345678.nubbo");
+    EXPECT_EQ(gHeader["level_source"], "builtin");
+    EXPECT_EQ(gHeader["game_type"], "-3");
+    EXPECT_EQ(gHeader["seed"], "-123456");
+    EXPECT_EQ(gHeader["resolution"], "569x320");
+    EXPECT_EQ(gHeader["started"], "1970-01-02T00:00:01+0000");
+    EXPECT_EQ(gHeader["resumed"], "0");
+    EXPECT_EQ(gHeader.count("level_version"), 0u);
+    EXPECT_TRUE(gReplayActions);
+    // A segment with 0 updates: start and end only.
+    EXPECT_EQ(Kinds(), "SX");
+    EXPECT_TRUE(gReplayRecords[0].hasKeyframe);
+    EXPECT_EQ(gReplayRecords[0].keyTimer, 100);
+    EXPECT_EQ(gReplayRecords[1].line, "END left");
+}
+
+TEST_F(RecordingReader, FlagFieldsOfValueZero) {
+    std::string extra;
+    U64(extra, 10, 0);
+    U64(extra, 15, 0);
+    ASSERT_TRUE(Load(File({Seg{}}, 3, extra)));
+    EXPECT_EQ(gHeader.count("level_version"), 0u);
+    EXPECT_EQ(gHeader["touch_controls"], "0");
+    EXPECT_FALSE(gReplayActions);
+}
+
+TEST_F(RecordingReader, InputsAndPressedBits) {
+    Seg s;
+    s.updates = 3;
+    s.inputGaps = {1};
+    s.inputValues = {0x4};
+    s.startTick = 10;
+    s.startFrame = 50;
+    ASSERT_TRUE(Load(File({s})));
+    ASSERT_EQ(Kinds(), "STTTX");
+    const uint32_t inputs[3] = {0, 4, 4};
+    const uint32_t pressed[3] = {0, 4, 0};
+    for (int i = 0; i < 3; ++i) {
+        const ReplayRecord& t = gReplayRecords[1 + i];
+        EXPECT_EQ(t.inputs, inputs[i]);
+        EXPECT_EQ(t.pressed, pressed[i]);
+        EXPECT_EQ(t.tick, 11u + i);
+        EXPECT_EQ(t.frame, 51u + i);
+        EXPECT_EQ(t.line, "T " + std::to_string(11 + i));
+    }
+}
+
+TEST_F(RecordingReader, ClockMarksAddSkipsFromTheirUpdate) {
+    Seg s;
+    s.updates = 5;
+    s.startFrame = 100;
+    s.clockGaps = {1, 2};
+    s.clockSkips = {3, -2};
+    ASSERT_TRUE(Load(File({s})));
+    const uint32_t frames[5] = {101, 105, 106, 105, 106};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(gReplayRecords[1 + i].frame, frames[i]) << i;
+}
+
+TEST_F(RecordingReader, EventsAroundTheirTickRecord) {
+    Seg s;
+    s.updates = 7;
+    s.events = Event(5, 4, 2, true) + Event(5, 1) + Event(5, 4, 1, false) + Event(5, 5, 30) +
+               Event(6, 7, 0, false, 0x3F800000) + Event(9, 2);
+    ASSERT_TRUE(Load(File({s})));
+    // E hurt, E save inside before T 6; E save between after it.
+    ASSERT_EQ(Kinds(), "STTTTTEETETX");
+    EXPECT_EQ(gReplayRecords[6].line, "E 6 hurt");
+    EXPECT_EQ(gReplayRecords[7].line, "E 6 save 1 inside");
+    EXPECT_EQ(gReplayRecords[9].line, "E 6 save 2 between");
+    EXPECT_EQ(gReplayRecords[9].place, "between");
+    EXPECT_EQ(gReplayRecords[9].number, 2);
+    EXPECT_TRUE(gReplayRecords[10].hasZoom);
+    EXPECT_EQ(gReplayRecords[10].zoomBits, 0x3F800000u);
+}
+
+TEST_F(RecordingReader, TheLaterOfTwoKeyframesWins) {
+    Seg s;
+    s.updates = 500;
+    s.keyframes = Keyframe(10, 500, 1, 0x11) + Keyframe(10, 500, 2, 0x22);
+    ASSERT_TRUE(Load(File({s})));
+    const ReplayRecord& last = gReplayRecords[500];
+    ASSERT_EQ(last.kind, 'T');
+    EXPECT_TRUE(last.hasKeyframe);
+    EXPECT_EQ(last.keyHash, 0x22u);
+    EXPECT_EQ(last.keyTimer, 2);
+    EXPECT_FALSE(gReplayRecords[499].hasKeyframe);
+}
+
+TEST_F(RecordingReader, RestoreAndDirmodBeforeTheSegment) {
+    Seg a;
+    a.updates = 1;
+    a.reason = 3;
+    Seg b;
+    b.restored = 1;
+    b.dirmod = "xy";
+    b.updates = 1;
+    b.reason = 1;
+    ASSERT_TRUE(Load(File({a, b})));
+    ASSERT_EQ(Kinds(), "STXRDSTX");
+    EXPECT_EQ(gReplayRecords[2].name, "saved");
+    EXPECT_EQ(gReplayRecords[3].line, "RESTORE 1");
+    EXPECT_EQ(gReplayRecords[4].name, "xy");
+    EXPECT_EQ(gReplayRecords[7].name, "won");
+}
+
+struct Refusal {
+    const char* name;
+    std::string bytes;
+    const char* line;
+};
+
+TEST_F(RecordingReader, Refusals) {
+    Seg unpaired;
+    unpaired.inputGaps = {1, 2};
+    unpaired.inputValues = {1};
+    // Field 1 (format) as a length-delimited field.
+    std::string bad;
+    Bytes(bad, 1, std::string("xx"));
+    std::string cut = File({Seg{}});
+    cut.resize(cut.size() - 3);
+    const std::vector<Refusal> cases = {
+        {"unpaired", File({unpaired}), "REPLAY run.qvxrec: a segment's input or clock lists don't pair up\n"},
+        {"format 5", File({Seg{}}, 5), "REPLAY run.qvxrec: format 5, which this game doesn't read (3 and 4)\n"},
+        {"no segment", File({}), "REPLAY run.qvxrec has no recorded play\n"},
+        {"wrong wire type", bad + File({Seg{}}).substr(2),
+         "REPLAY run.qvxrec: not a readable recording (wrong wire type for a known field)\n"},
+        {"cut", cut, "REPLAY run.qvxrec: not a readable recording ("},
+        {"field 0", std::string("\x00\x01", 2), "REPLAY run.qvxrec: not a readable recording ("},
+        {"wire type 3", std::string("\x0B", 1), "REPLAY run.qvxrec: not a readable recording ("},
+    };
+    for (const Refusal& c : cases) {
+        ReplayReset();
+        gReplayPath = "run.qvxrec";
+        EXPECT_FALSE(Load(c.bytes)) << c.name;
+        EXPECT_EQ(output.rfind(c.line, 0), 0u) << c.name << ": " << output;
+        EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << c.name;
+    }
+}
+
+TEST_F(RecordingReader, TooManyUpdates) {
+    gRecordingUpdateCap = 1000;
+    Seg s;
+    s.updates = 600;
+    EXPECT_TRUE(Load(File({s})));
+    ReplayReset();
+    gReplayPath = "run.qvxrec";
+    EXPECT_FALSE(Load(File({s, s})));
+    EXPECT_EQ(output, "REPLAY run.qvxrec: not a readable recording (too many updates)\n");
+    // A huge count in a few bytes is refused before anything is expanded.
+    ReplayReset();
+    gRecordingUpdateCap = 1u << 21;
+    s.updates = 0xFFFFFFFFu;
+    EXPECT_FALSE(Load(File({s})));
+    EXPECT_TRUE(gReplayRecords.empty());
+}
+
+class RecordingTextReader : public ::testing::Test {
+protected:
+    void SetUp() override { ReplayReset(); }
+    void TearDown() override {
+        ReplayReset();
+        std::remove(mPath.c_str());
+    }
+    bool Open(const std::string& text, const std::string& name = "run.txt") {
+        mPath = ::testing::TempDir() + name;
+        std::ofstream(mPath, std::ios::binary) << text;
+        ::testing::internal::CaptureStdout();
+        const bool ok = ReplayOpen(mPath);
+        output = ::testing::internal::GetCapturedStdout();
+        return ok;
+    }
+    std::string mPath;
+    std::string output;
+};
+
+TEST_F(RecordingTextReader, LinesBecomeRecords) {
+    ASSERT_TRUE(
+        Open("ZTPREC 2\r\nseed=42\ntitle=A=B\nignored\nseed=43\nBEGIN\n"
+             "S 1 0 0 00000000 00000000 1 0\n"
+             "T  1 2 1f 0a  1 0 0 x y 3 4\n"
+             "E 1 save 2 extra between\n"
+             "E 1\n"
+             "\n"
+             "END left now\n"
+             "RESTORE 2\n"
+             "DIRMOD xy\n"
+             "BOGUS 1 2\n"));
+    EXPECT_EQ(gHeader["seed"], "43");
+    EXPECT_EQ(gHeader["title"], "A=B");
+    ASSERT_EQ(gReplayRecords.size(), 6u);
+    EXPECT_EQ(gReplayRecords[0].state, "1 0 0 00000000 00000000 1 0");
+    const ReplayRecord& t = gReplayRecords[1];
+    EXPECT_EQ(t.kind, 'T');
+    EXPECT_EQ(t.frame, 2u);
+    EXPECT_EQ(t.inputs, 0x1Fu);
+    EXPECT_EQ(t.pressed, 0x0Au);
+    EXPECT_EQ(t.state, "1 0 0 x y 3 4");
+    EXPECT_EQ(gReplayRecords[2].number, 2);
+    EXPECT_EQ(gReplayRecords[2].extra, "extra");
+    EXPECT_EQ(gReplayRecords[2].place, "between");
+    EXPECT_EQ(gReplayRecords[3].name, "left now");
+    EXPECT_EQ(gReplayRecords[4].number, 2);
+    EXPECT_EQ(gReplayRecords[5].name, "xy");
+    EXPECT_FALSE(gReplayActions);
+    EXPECT_TRUE(gReplayOn);
+    EXPECT_EQ(gReplayName, "run.txt");
+}
+
+TEST_F(RecordingTextReader, Refusals) {
+    EXPECT_FALSE(Open("ZTPREC 3\nBEGIN\n"));
+    EXPECT_EQ(output, "REPLAY " + mPath + ": not a version 2 recording (\"ZTPREC 3\")\n");
+    ReplayReset();
+    EXPECT_FALSE(Open("ZTPREC 2\nresumed=1\nBEGIN\nS a\n"));
+    EXPECT_EQ(output,
+              "REPLAY " + mPath + " was recorded from a restored save it has no record of; it can't be replayed\n");
+    ReplayReset();
+    EXPECT_FALSE(Open("ZTPREC 2\nBEGIN\nT 1 1 0 0\n"));
+    EXPECT_EQ(output, "REPLAY " + mPath + " has no recorded play\n");
+    ReplayReset();
+    EXPECT_FALSE(Open("ZTPREC 2\nlevel_source=editor\nBEGIN\nS\n"));
+    EXPECT_EQ(output, "REPLAY " + mPath +
+                          " is a test play inside the editor, which the game no longer has; it can't be replayed\n");
+    ReplayReset();
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(ReplayOpen("/nonexistent/x.qvxrec"));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "REPLAY cannot open /nonexistent/x.qvxrec\n");
+    EXPECT_EQ(gReplayDir, "/nonexistent");
+    EXPECT_EQ(gReplayName, "x.qvxrec");
+}
+
+TEST_F(RecordingTextReader, LongLinesAreSplit) {
+    std::string text = "ZTPREC 2\nBEGIN\nS\n";
+    text += "END " + std::string(5000, 'a') + "\n";
+    ASSERT_TRUE(Open(text));
+    // 4095 bytes, then the rest as a line of its own ("aaa..." adds nothing).
+    ASSERT_EQ(gReplayRecords.size(), 2u);
+    EXPECT_EQ(gReplayRecords[1].name.size(), 4095u - 4u);
+}
+
+TEST(ReplayPathSplit, CurrentFolder) {
+    ReplayReset();
+    ::testing::internal::CaptureStdout();
+    ReplayOpen("run.qvxrec");
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(gReplayDir, ".");
+    EXPECT_EQ(gReplayName, "run.qvxrec");
+    ReplayReset();
+}
+
+}  // namespace

@@ -1,0 +1,444 @@
+// The verifier on hand-built records and a text-grid World, and the hooks'
+// edge cases.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/kesp_files.h"
+#include "engine/platform/platform_host.h"
+#include "game/entities/drip_boss.h"
+#include "game/levels/game.h"
+#include "game/replay/rec3_state.h"
+#include "game/replay/replay.h"
+#include "game/world/world.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/world_text.h"
+
+namespace {
+
+int gCode = -1;
+void Catch(int code) {
+    if (gCode < 0) gCode = code;
+}
+
+class KeyServices : public RecorderServices {
+public:
+    int InputKey(int index) override { return index == 3 ? 600 : 10 + index; }
+};
+
+ReplayRecord Rec(char kind, uint32_t tick = 0, const char* name = "", const char* place = "", int number = 0) {
+    ReplayRecord r;
+    r.kind = kind;
+    r.tick = tick;
+    r.name = name;
+    r.place = place;
+    r.number = number;
+    r.line = std::string(1, kind) + " " + std::to_string(tick) + (name[0] ? std::string(" ") + name : "");
+    return r;
+}
+
+class ReplayVerifier : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InstallPlatformHost();
+        char pattern[] = "/tmp/ztp-verify-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        home = pattern;
+        env.Set("HOME", home.c_str());
+        env.Set("XDG_DATA_HOME", (home + "/data").c_str());
+        env.Set("QVX_RECORDINGS", nullptr);
+        env.Set("ZTP_REPLAY_INPUTS", nullptr);
+        env.Set("ZTP_REPLAY_DIRMOD", nullptr);
+        ReplayReset();
+        Rec3Reset();
+        gCode = -1;
+        mPreviousExit = gReplayExit;
+        gReplayExit = Catch;
+        gReplayOn = true;
+        gReplayActions = true;
+        gReplayName = "run.qvxrec";
+        gPhysicsRand.Seed(9);
+        world = test_world::MakeWorld({"#....#", "#.R..#", "######"}, 2);
+        gWorld = world.get();
+    }
+    void TearDown() override {
+        gReplayExit = mPreviousExit;
+        gWorld = nullptr;
+        world.reset();
+        ReplayReset();
+        std::filesystem::remove_all(home);
+    }
+    // Ends one tick of the World at tick u with the events given.
+    std::string EndTick(int u, std::vector<std::string> events) {
+        world->tick = u;
+        gTickEvents = std::move(events);
+        ::testing::internal::CaptureStdout();
+        ReplayEndTick(world.get());
+        return ::testing::internal::GetCapturedStdout();
+    }
+    KeyServices services;
+    ScopedGameServices scoped{&services};
+    ScopedEnv env;
+    std::string home;
+    std::unique_ptr<World> world;
+    void (*mPreviousExit)(int) = nullptr;
+};
+
+struct TickCase {
+    const char* name;
+    std::vector<ReplayRecord> records;
+    std::vector<std::string> replayed;
+    int code;  // -1: matched, the replay goes on
+    const char* message;
+};
+
+TEST_F(ReplayVerifier, ComparingATick) {
+    ReplayRecord keyed = Rec('T', 5);
+    keyed.hasKeyframe = true;
+    keyed.keyHash = 1;
+    keyed.keyTimer = 2;
+    ReplayRecord stated = Rec('T', 5);
+    stated.state = "1 2 3 4 5 6 7 8";
+    const std::vector<TickCase> cases = {
+        {"empty lists match", {Rec('T', 5), Rec('T', 6)}, {}, -1, ""},
+        {"events match",
+         {Rec('E', 5, "die"), Rec('E', 5, "save", "inside", 3), Rec('T', 5), Rec('T', 6)},
+         {"die", "save3"},
+         -1,
+         ""},
+        {"events differ",
+         {Rec('T', 5)},
+         {"die", "save3"},
+         1,
+         "REPLAY   events of update 5 differ: recorded [ ], replayed [ die save3 ]\n"},
+        {"between save met first",
+         {Rec('E', 5, "save", "between", 1), Rec('T', 5)},
+         {},
+         1,
+         "REPLAY   the replay ran update 5, but the recording has \"E 5 save\" next\n"},
+        {"other tick", {Rec('T', 7)}, {}, 1, "REPLAY   the replay ran update 5 where the recording has update 7\n"},
+        {"end of file", {}, {}, 1, "REPLAY   the replay ran update 5, but the recording has \"(end of file)\" next\n"},
+        {"end record",
+         {Rec('X', 0, "left")},
+         {},
+         1,
+         "REPLAY   the replay ran update 5, but the recording has \"X 0 left\" next\n"},
+        {"keyframe", {keyed}, {}, 1, "REPLAY   the keyframe after update 5 differs (the 0 updates before it ran):\n"},
+        {"eighth word only", {stated}, {}, 1, "REPLAY   update 5 differs (the 0 updates before it matched):\n"},
+        {"last record passes", {Rec('T', 5), Rec('X', 0, "won")}, {}, 0, ""},
+    };
+    for (const TickCase& c : cases) {
+        ReplayReset();
+        gReplayOn = true;
+        gReplayActions = true;
+        gReplayName = "run.qvxrec";
+        gCode = -1;
+        gReplayRecords = c.records;
+        const std::string out = EndTick(5, c.replayed);
+        EXPECT_EQ(gCode, c.code) << c.name << "\n" << out;
+        if (c.code >= 0) {
+            EXPECT_EQ(out.rfind(c.code == 0 ? "REPLAY PASSED run.qvxrec\n" : "REPLAY FAILED run.qvxrec\n", 0), 0u)
+                << c.name;
+        }
+        if (c.message[0]) EXPECT_NE(out.find(c.message), std::string::npos) << c.name << "\n" << out;
+        if (c.code < 0) EXPECT_EQ(gReplayUpdatesMatched, 1) << c.name;
+    }
+}
+
+TEST_F(ReplayVerifier, InputsOnlyComparesTickNumbers) {
+    env.Set("ZTP_REPLAY_INPUTS", "1");
+    ReplayRecord keyed = Rec('T', 5);
+    keyed.hasKeyframe = true;
+    keyed.keyHash = 1;
+    ReplayRecord stated = Rec('T', 6);
+    stated.state = "9 9 9 9 9 9 9";
+    gReplayRecords = {Rec('E', 5, "die"), keyed, stated, Rec('T', 8)};
+    EndTick(5, {"hurt"});
+    EndTick(6, {});
+    EXPECT_EQ(gCode, -1);
+    EXPECT_EQ(gReplayUpdatesMatched, 2);
+    const std::string out = EndTick(7, {});
+    EXPECT_EQ(gCode, 1);
+    EXPECT_NE(out.find("the replay ran update 7 where the recording has update 8"), std::string::npos) << out;
+}
+
+TEST_F(ReplayVerifier, TheReportOfAWin) {
+    gReplayRecords = {Rec('T', 5), Rec('X', 0, "won")};
+    gHeader["title"] = "Novice";
+    gHeader["seed"] = "-4";
+    world->tick = 5;
+    ReplayEvent(world.get(), "win");
+    ReplayEvent(world.get(), "die");
+    world->shownTime = 321;
+    gSegments = 1;
+    const std::string out = EndTick(5, {"win", "die"});
+    // The recording has no events for the tick: they differ.
+    EXPECT_EQ(gCode, 1);
+    ReplayReset();
+    gReplayOn = true;
+    gReplayName = "run.qvxrec";
+    gHeader["title"] = "Novice";
+    gHeader["seed"] = "-4";
+    gCode = -1;
+    gReplayRecords = {Rec('E', 5, "win"), Rec('T', 5), Rec('X', 0, "won")};
+    gSegments = 1;
+    ReplayEvent(world.get(), "win");
+    const std::string won = EndTick(5, {"win"});
+    EXPECT_EQ(gCode, 0);
+    EXPECT_EQ(won,
+              "REPLAY PASSED run.qvxrec\n"
+              "REPLAY   level: Novice by  (plazaro ), seed -4\n"
+              "REPLAY   1 updates matched in 1 segment(s), won at update 5 (as recorded)\n"
+              "REPLAY   deaths: 0\n"
+              "REPLAY   timer: 321\n"
+              "REPLAY   physics: 2\n");
+}
+
+TEST_F(ReplayVerifier, StallAfterMoreThan1200Updates) {
+    gReplayRecords = {Rec('T', 1)};
+    gReplayLastProgressFrame = 10;
+    gReplayDriverFrame = 1210;
+    ReplayCheckStall();
+    EXPECT_EQ(gCode, -1);
+    gReplayDriverFrame = 1211;
+    ::testing::internal::CaptureStdout();
+    ReplayCheckStall();
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(gCode, 1);
+    EXPECT_NE(out.find("REPLAY   the replay stalled after 0 matched updates; the recording continues with \"T 1\"\n"),
+              std::string::npos)
+        << out;
+}
+
+TEST_F(ReplayVerifier, ActionsComeFromTheNextTickRecord) {
+    ReplayRecord t = Rec('T', 1);
+    t.inputs = 0x12;
+    gReplayRecords = {Rec('E', 1, "hurt"), t};
+    uint32_t mask = 7;
+    EXPECT_TRUE(ReplayActions(world.get(), &mask));
+    EXPECT_EQ(mask, 0x12u);
+    gReplayWantRestore = 2;
+    EXPECT_TRUE(ReplayActions(world.get(), &mask));
+    EXPECT_EQ(mask, 0u);
+    gReplayWantRestore = 0;
+    // Key-bit recordings leave the mask to the keys (headless).
+    gReplayActions = false;
+    mask = 7;
+    EXPECT_FALSE(ReplayActions(world.get(), &mask));
+    EXPECT_EQ(mask, 7u);
+    // The viewer translates key bits: jump and zoom from newly pressed bits.
+    gViewer = true;
+    gReplayRecords[1].inputs = (1u << 0) | (1u << 4) | (1u << 5) | (1u << 8);
+    gReplayRecords[1].pressed = (1u << 8);
+    EXPECT_TRUE(ReplayActions(world.get(), &mask));
+    EXPECT_EQ(mask, 0x1u | 0x8u | 0x40u);
+}
+
+TEST_F(ReplayVerifier, KeysWrittenFromKeyBits) {
+    gReplayActions = false;
+    ReplayRecord t = Rec('T', 1);
+    t.inputs = (1u << 0) | (1u << 4) | (1u << 11);
+    t.pressed = (1u << 4);
+    gReplayRecords = {t};
+    std::vector<unsigned char> keys(512, 9);
+    ReplayKeys(keys.data());
+    EXPECT_EQ(keys[10], 1);  // Left held
+    EXPECT_EQ(keys[14], 1);  // Jump
+    EXPECT_EQ(keys[11], 0);  // Right up
+    EXPECT_EQ(keys[21], 0);  // Menu (index 11) always 0
+    EXPECT_EQ(keys[13], 9);  // Down is bound to 600: untouched
+    gReplayWantRestore = 1;
+    ReplayKeys(keys.data());
+    EXPECT_EQ(keys[10], 0);
+    EXPECT_EQ(RecorderInputKey(12), -1);
+    EXPECT_EQ(RecorderInputKey(-1), -1);
+}
+
+TEST_F(ReplayVerifier, ARedoneSaveWithAnotherNumberFails) {
+    gReplayRecords = {Rec('E', 1, "save", "between", 1), Rec('T', 2)};
+    Game game;  // no save name: nothing is written, no number handed out
+    ::testing::internal::CaptureStdout();
+    gReplayWantBetweenSave = true;
+    ReplayRedoBetweenSave();
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(gCode, 1);
+    EXPECT_NE(out.find("REPLAY   save 1 was redone as save 0\n"), std::string::npos) << out;
+    EXPECT_FALSE(gReplayWantBetweenSave);
+}
+
+TEST_F(ReplayVerifier, RestoreChecks) {
+    gReplayRecords = {Rec('T', 1)};
+    ::testing::internal::CaptureStdout();
+    ReplayRestored(world.get());
+    std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("REPLAY   a save was restored where the recording has none\n"), std::string::npos);
+    ReplayReset();
+    gReplayOn = true;
+    gCode = -1;
+    ReplayRecord r = Rec('R', 0, "", "", 2);
+    ReplayRecord d = Rec('D');
+    d.name = "xy";
+    gReplayRecords = {r, d, Rec('T', 1)};
+    ::testing::internal::CaptureStdout();
+    ReplayRestored(world.get());
+    out = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("REPLAY   the recording has no state after RESTORE\n"), std::string::npos) << out;
+    std::string dirmod;
+    EXPECT_EQ(ReplayLastRestore(&dirmod), 2);
+    EXPECT_EQ(dirmod, "xy");
+    // A matching text state after the restore; DIRMOD of another save number
+    // changes nothing.
+    ReplayReset();
+    gReplayOn = true;
+    gCode = -1;
+    env.Set("ZTP_REPLAY_DIRMOD", "3:xx");
+    ReplayRecord s = Rec('S');
+    s.state = RecorderStateString(world.get());
+    gReplayRecords = {r, d, s, Rec('T', 1)};
+    ReplayRestored(world.get());
+    EXPECT_EQ(gCode, -1);
+    EXPECT_EQ(gReplayNext, 3u);
+    EXPECT_EQ(gSegments, 1);
+    EXPECT_EQ(ReplayLastRestore(&dirmod), 2);
+    EXPECT_EQ(dirmod, "xy");
+}
+
+TEST_F(ReplayVerifier, DirectionLettersSetTheDripBossesFactors) {
+    DripBoss* live[2] = {new DripBoss(), new DripBoss()};
+    for (DripBoss* boss : live) world->objects.Add(boss);
+    DripBoss* parked = new DripBoss();
+    world->parked.Add(parked);
+    struct Case {
+        const char* recorded;  // the 'D' record, "" for none
+        const char* variable;  // ZTP_REPLAY_DIRMOD, null for unset
+        const char* line;
+        KespPoint factors[3];
+    };
+    const KespPoint x(0.9f, 1.0f), y(1.0f, 0.9f), same(1.0f, 1.0f);
+    const Case cases[] = {
+        {"xy", nullptr, "REPLAY   restore of save 2: 3 drip boss(es), DIRMOD xy\n", {x, y, same}},
+        {"", nullptr, "REPLAY   restore of save 2: 3 drip boss(es)\n", {same, same, same}},
+        {"xy", "2:yxxxx", "REPLAY   restore of save 2: 3 drip boss(es), DIRMOD yxxxx\n", {y, x, x}},
+        {"xy", "3:yyy", "REPLAY   restore of save 2: 3 drip boss(es), DIRMOD xy\n", {x, y, same}},
+        {"x", "2yy", "REPLAY   restore of save 2: 3 drip boss(es), DIRMOD x\n", {x, same, same}},
+    };
+    for (const Case& c : cases) {
+        ReplayReset();
+        gReplayOn = true;
+        gCode = -1;
+        for (DripBoss* boss : {live[0], live[1], parked}) boss->axisFactors = same;
+        env.Set("ZTP_REPLAY_DIRMOD", c.variable);
+        ReplayRecord d = Rec('D');
+        d.name = c.recorded;
+        ReplayRecord s = Rec('S');
+        s.state = RecorderStateString(world.get());
+        gReplayRecords = {Rec('R', 0, "", "", 2)};
+        if (c.recorded[0]) gReplayRecords.push_back(d);
+        gReplayRecords.push_back(s);
+        ::testing::internal::CaptureStdout();
+        ReplayRestored(world.get());
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out, c.line) << c.recorded << " " << (c.variable ? c.variable : "-");
+        DripBoss* bosses[3] = {live[0], live[1], parked};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(bosses[i]->axisFactors.x, c.factors[i].x) << i;
+            EXPECT_EQ(bosses[i]->axisFactors.y, c.factors[i].y) << i;
+        }
+        EXPECT_EQ(gCode, -1);
+    }
+}
+
+TEST_F(ReplayVerifier, LevelStartChecksTheSeed) {
+    ReplayRecord s = Rec('S');
+    s.state = RecorderStateString(world.get());
+    gReplayRecords = {s};
+    gHeader["seed"] = "8";
+    ::testing::internal::CaptureStdout();
+    ReplayLevelStarted(world.get());
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("REPLAY   the level loads with seed 9, the recording has 8 (wrong level copy?)\n"),
+              std::string::npos)
+        << out;
+    ReplayReset();
+    gReplayOn = true;
+    gCode = -1;
+    gReplayRecords = {s};
+    gHeader["seed"] = "9";
+    ReplayLevelStarted(world.get());
+    EXPECT_EQ(gCode, -1);
+    EXPECT_EQ(gReplayNext, 1u);
+    // A second start is not compared.
+    gHeader["seed"] = "8";
+    ReplayLevelStarted(world.get());
+    EXPECT_EQ(gCode, -1);
+}
+
+TEST_F(ReplayVerifier, LevelAtItsRecordedPlaceOnlyForSandboxLevelFiles) {
+    // The platform keeps the folder it resolved first.
+    const std::string sandbox = std::string(GetTruePath(String("sandbox://")).c()) + "/";
+    std::filesystem::remove_all(sandbox + "mine");
+    std::filesystem::remove(sandbox + "other.NUBBO");
+    struct Case {
+        const char* levelFile;
+        const char* written;  // below the sandbox, or "" for nothing
+    };
+    const Case cases[] = {
+        {"sandbox://mine/level.quorlet", "mine/level.quorlet"},
+        {"sandbox://other.NUBBO", "other.NUBBO"},
+        {"data://NOVICELEVEL.nubbo", ""},
+        {"sandbox://../escape.nubbo", ""},
+        {"sandbox://a:b.nubbo", ""},
+        {"sandbox://settings.txt", ""},
+        {"sandbox://RESUME_X.sav", ""},
+    };
+    for (const Case& c : cases) {
+        gHeader["level_file"] = c.levelFile;
+        ReplayLevelAtRecordedPlace("LEVEL");
+        if (c.written[0]) {
+            std::ifstream in(sandbox + c.written);
+            std::string text;
+            std::getline(in, text);
+            EXPECT_EQ(text, "LEVEL") << c.levelFile;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(sandbox + "settings.txt"));
+    EXPECT_FALSE(std::filesystem::exists(sandbox + "../escape.nubbo"));
+    // An existing file keeps its bytes.
+    gHeader["level_file"] = "sandbox://other.NUBBO";
+    ReplayLevelAtRecordedPlace("OTHER");
+    std::ifstream in(sandbox + "other.NUBBO");
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "LEVEL");
+    std::filesystem::remove_all(sandbox + "mine");
+    std::filesystem::remove(sandbox + "other.NUBBO");
+}
+
+TEST_F(ReplayVerifier, HooksWithoutARecording) {
+    gReplayOn = false;
+    int number = 5;
+    const String name = Services().RecorderSaveIdentity(&number);
+    EXPECT_EQ(number, 0);
+    EXPECT_STREQ(name.c(), "");
+    // A bot steers every tick, also while a replay runs.
+    RecorderSetBot([](World*) -> uint32_t { return 0x20; }, [](World*) {});
+    gReplayOn = true;
+    uint32_t mask = 0;
+    EXPECT_TRUE(Services().RecorderReplayActions(world.get(), &mask));
+    EXPECT_EQ(mask, 0x20u);
+    EXPECT_TRUE(RecorderBotActive());
+    RecorderSetBot(nullptr, nullptr);
+    // Other event names reach the verifier only.
+    gTickEvents.clear();
+    Services().RecorderEvent(world.get(), "bump");
+    ASSERT_EQ(gTickEvents.size(), 1u);
+    EXPECT_EQ(gTickEvents[0], "bump");
+}
+
+}  // namespace
