@@ -1,0 +1,50 @@
+#include <cstring>
+
+#include "engine/foundation/host.h"
+#include "engine/foundation/kesp_iobuffer.h"
+#include "game/webmenu/webmenu_services.h"
+
+WebMenuBridge* gWebMenuBridge = nullptr;
+int gWebMenuState = kWebMenuShown;
+int gWebMenuBuiltin = -1;
+std::string gEditorLevel;
+
+namespace {
+WebMenuAppServices* gServices = nullptr;
+WebMenuHost* gBridgeHost = nullptr;
+}  // namespace
+
+void WebMenu_SetAppServices(WebMenuAppServices* services) { gServices = services; }
+WebMenuAppServices* WebMenu_AppServices() { return gServices; }
+void WebMenuBridge_SetHost(WebMenuHost* host) { gBridgeHost = host; }
+WebMenuHost* WebMenuBridge_Host() { return gBridgeHost; }
+
+std::string ReadFile(const std::string& path) {
+    int count = 0;
+    char* bytes = Host().ReadFile(path.c_str(), &count);
+    std::string out;
+    if (bytes && count > 0) out.assign(bytes, static_cast<size_t>(count));
+    delete[] bytes;
+    return out;
+}
+
+bool WriteFile(const std::string& path, const std::string& bytes) {
+    IOBuffer buffer;
+    if (!bytes.empty()) buffer.WriteRaw(bytes.data(), static_cast<int>(bytes.size()));
+    return buffer.CommitFile(path.c_str());
+}
+
+bool WebMenuEditing(const std::string& name) {
+    if (gEditorLevel.empty() || gEditorLevel.size() != name.size()) return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        char a = gEditorLevel[i], b = name[i];
+        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+        if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
+        if (a != b) return false;
+    }
+    return true;
+}
+
+bool WebMenuPlaying() {
+    return gWebMenuBridge != nullptr && (gWebMenuState == kWebMenuStarting || gWebMenuState == kWebMenuPlaying);
+}
