@@ -217,6 +217,66 @@ void WebMenuBridge::Handle(const std::string& message) {
         Reply(id, std::string(), "unknown command " + cmd.text);
 }
 
+void WebMenuBridge::Play(const Json& args) {
+    WebMenuAppServices* s = Services();
+    if (!s) return;
+    const std::string& kind = args["kind"].text;
+    // The previous level's marks go first, whatever starts.
+    s->SetCommunityLevel(-1);
+    s->SetTestLevel(std::string());
+    gWebMenuBuiltin = -1;
+    std::string levelFile, saveName;
+    char name[96];
+    if (kind == "builtin") {
+        const long long index = IntArg(args["index"]);
+        if (index < 0 || index > 10 || index >= s->BuiltinLevelCount()) return;
+        const int row = static_cast<int>(index);
+        gWebMenuBuiltin = row;
+        s->SetCurrentBuiltin(s->BuiltinLevelNumber(row), row);
+        levelFile = "data://" + s->BuiltinLevelName(row) + ".nubbo";
+        saveName = "RESUME_" + s->BuiltinLevelName(row) + ".sav";
+    } else if (kind == "community") {
+        const int id = static_cast<int>(IntArg(args["id"]));
+        const std::string bytes = WebMenu_Base64Decode(args["file"].text);
+        if (bytes.size() > kWebMenuMaxLevelBytes) return;
+        s->SetCommunityLevel(id);
+        s->RememberLevel(id, {{"NAME", args["name"].text},
+                              {"AUTHOR", args["author"].text},
+                              {"PLAZAROID", args["plazaroID"].text},
+                              {"TAGS", args["oneUp"].text == "true" ? "9223372036854775808" : "0"}});
+        const bool current = bytes.size() > 4 && bytes.compare(0, 4, "QVXL") == 0;
+        levelFile = current ? "sandbox://downloaded.quorlet" : "sandbox://downloaded.nubbo";
+        WriteFile(levelFile, bytes);
+        std::snprintf(name, sizeof name, "PZRESUME-%d.sav", id);
+        saveName = name;
+    } else if (kind == "mine") {
+        const std::string& level = args["name"].text;
+        if (!WebMenuLevelNameOk(level)) return;
+        s->SetTestLevel(level);
+        levelFile = s->MyLevelFile(level);
+        saveName = "MLTEST-" + level + ".sav";
+    } else {
+        return;
+    }
+    if (args["resume"].text == "false") Host().DeleteFile((std::string(kSandbox) + saveName).c_str());
+    Start(levelFile, saveName);
+}
+
+void WebMenuBridge::Start(const std::string& levelFile, const std::string& saveName) {
+    if (WebMenuAppServices* s = Services()) s->StartGame(levelFile, saveName);
+    gWebMenuState = kWebMenuStarting;
+    updateCount = 0;
+}
+
+void WebMenuBridge::LeaveLevel() {
+    gWebMenuBuiltin = -1;
+    if (WebMenuAppServices* s = Services()) {
+        s->LeaveGame();
+        s->FadeInMusic("sounds://music_title__STREAM", 1.0f);
+    }
+    gWebMenuState = kWebMenuShown;
+}
+
 std::string WebMenuBridge::Settings() {
     WebMenuAppServices* s = Services();
     if (!s) return "null";
@@ -344,6 +404,50 @@ bool WebMenuBridge::Run(const std::string& cmd, const Json& args, const Json& id
                 AsyncReply(replyId, WriteShot(path, png) ? "true" : "false");
             });
         }
+    } else if (cmd == "play") {
+        if (gWebMenuState == kWebMenuShown) Play(args);
+    } else if (cmd == "pause") {
+        if (gWebMenuState == kWebMenuPlaying && s && s->WorldExists()) s->PressWorldPause();
+    } else if (cmd == "resume") {
+        if (gWebMenuState == kWebMenuPaused) {
+            HostShow(false);
+            if (s) {
+                s->UnpauseWorld();
+                s->RefreshTouches();
+            }
+            gWebMenuState = kWebMenuPlaying;
+        }
+    } else if (cmd == "restart") {
+        if (gWebMenuState == kWebMenuPaused && s && s->GameExists() && s->WorldExists()) {
+            HostShow(false);
+            s->RestartLevel();
+            s->RefreshTouches();
+            gWebMenuState = kWebMenuPlaying;
+        }
+    } else if (cmd == "map") {
+        if (gWebMenuState == kWebMenuPaused && s && s->WorldExists()) {
+            HostShow(false);
+            s->OpenMap();
+            gWebMenuState = kWebMenuPlaying;
+        }
+    } else if (cmd == "quit") {
+        if (gWebMenuState == kWebMenuPlaying) {
+            if (s) s->PauseWorld();
+            HostShow(true);
+            gWebMenuState = kWebMenuPaused;
+        }
+        if (gWebMenuState == kWebMenuPaused || gWebMenuState == kWebMenuOverWin || gWebMenuState == kWebMenuWonPending)
+            LeaveLevel();
+    } else if (cmd == "watch") {
+        if (gWebMenuState == kWebMenuShown && s && !s->ReplayViewerBusy()) {
+            HostShow(false);
+            gWebMenuState = kWebMenuWatching;
+            s->WatchRun(args["run"].text);
+        } else {
+            result = "false";
+        }
+    } else if (cmd == "leave") {
+        if (s) s->ReplayViewerLeave();
     } else if (cmd == "state") {
         result = std::string("{game:") + Bool(s && s->GameRunning()) + ",viewing:" + Bool(s && s->ReplayViewing()) +
                  ",state:" + std::to_string(gWebMenuState) + "}";

@@ -22,6 +22,11 @@ public:
     void Reply(const Json& id, const std::string& result, const std::string& error);
     // At most one pad event.
     void ForwardPad();
+    // "play": the level file and resume save by kind, then Start.
+    void Play(const Json& args);
+    void Start(const std::string& levelFile, const std::string& saveName);
+    // Ends the running level and returns to the menu.
+    void LeaveLevel();
     std::string Settings();
     void SetSettings(const Json& args);
 

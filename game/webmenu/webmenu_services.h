@@ -2,8 +2,11 @@
 // What the menu bridge needs of the application, installed by it at start-up
 // (tests install a recording one), and the menu state shared with the game.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 class WebMenuHost;
 class WebMenuBridge;
@@ -65,6 +68,37 @@ public:
     virtual void HarvestTestWin() = 0;
     // "v" and the program's version.
     virtual std::string Release() = 0;
+
+    // ---- levels from the menu ----
+    // The level-sharing state's current community level id (-1 none) and
+    // the player's level under test (empty none); the application's current
+    // built-in level number and menu index.
+    virtual void SetCommunityLevel(int id) = 0;
+    virtual void SetTestLevel(const std::string& name) = 0;
+    virtual void SetCurrentBuiltin(int number, int index) = 0;
+    // Keeps a community level's listing pairs under its id.
+    virtual void RememberLevel(int id, const std::vector<std::pair<std::string, std::string>>& pairs) = 0;
+    // The player's level file of that name.
+    virtual std::string MyLevelFile(const std::string& name) = 0;
+    // gTempSaveName = saveName, all music fades out over 0.5 s, a new Game
+    // on the level file is made and added to the application.
+    virtual void StartGame(const std::string& levelFile, const std::string& saveName) = 0;
+    // Empties gTempSaveName, lets the World go without fading the music,
+    // kills the Game, its World and the menu singletons.
+    virtual void LeaveGame() = 0;
+    virtual bool WorldExists() = 0;
+    virtual bool GameExists() = 0;
+    // The World's own pause button pressed.
+    virtual void PressWorldPause() = 0;
+    virtual void UnpauseWorld() = 0;
+    virtual void RefreshTouches() = 0;
+    // Clears the World's music flag and restarts the level in the same Game.
+    virtual void RestartLevel() = 0;
+    // The in-game menu on its map, hooked into the World.
+    virtual void OpenMap() = 0;
+    virtual bool ReplayViewerBusy() = 0;
+    virtual void WatchRun(const std::string& run) = 0;
+    virtual void ReplayViewerLeave() = 0;
 };
 
 // Null installs nothing: every call then does nothing and answers empty.
@@ -85,6 +119,9 @@ enum {
     kWebMenuWonPending = 6,
 };
 
+// Opened and community level files larger than this are refused.
+constexpr size_t kWebMenuMaxLevelBytes = 16777216;
+
 extern WebMenuBridge* gWebMenuBridge;
 extern int gWebMenuState;
 extern int gWebMenuBuiltin;
@@ -96,5 +133,8 @@ std::string ReadFile(const std::string& path);
 bool WriteFile(const std::string& path, const std::string& bytes);
 // Whether that level is open in the page's editor (ASCII case ignored).
 bool WebMenuEditing(const std::string& name);
+// A name of the player's levels that may become a path: not empty, no "/",
+// "\\" or byte below 32. Refusals are logged.
+bool WebMenuLevelNameOk(const std::string& name);
 // True while the bridge exists and a level starts or plays under the menus.
 bool WebMenuPlaying();

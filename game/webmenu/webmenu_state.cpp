@@ -1,4 +1,7 @@
+#include <cstdio>
 #include <cstring>
+
+#include "engine/app/kesp_console.h"
 
 #include "engine/foundation/host.h"
 #include "engine/foundation/kesp_iobuffer.h"
@@ -47,4 +50,15 @@ bool WebMenuEditing(const std::string& name) {
 
 bool WebMenuPlaying() {
     return gWebMenuBridge != nullptr && (gWebMenuState == kWebMenuStarting || gWebMenuState == kWebMenuPlaying);
+}
+
+bool WebMenuLevelNameOk(const std::string& name) {
+    bool ok = !name.empty();
+    for (char c : name)
+        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 32) ok = false;
+    if (!ok) {
+        std::fprintf(stderr, "WEBMENU refused a level name\n");
+        if (gConsoleSink) gConsoleSink("Web menus: refused a level name");
+    }
+    return ok;
 }

@@ -113,6 +113,43 @@ public:
     bool TestWinPending() override { return false; }
     void HarvestTestWin() override {}
     std::string Release() override { return "v9.9.9"; }
+    void SetCommunityLevel(int id) override { communityLevel = id; }
+    void SetTestLevel(const std::string& name) override { testLevel = name; }
+    void SetCurrentBuiltin(int number, int index) override {
+        builtinNumber = number;
+        builtinIndex = index;
+    }
+    void RememberLevel(int id, const std::vector<std::pair<std::string, std::string>>& pairs) override {
+        remembered[id] = pairs;
+    }
+    std::string MyLevelFile(const std::string& name) override { return "sandbox://EXTRALEVELS64/" + name + ".nubbo"; }
+    void StartGame(const std::string& levelFile, const std::string& saveName) override {
+        started.push_back(levelFile + "|" + saveName);
+        gameRunning = true;
+        worldRunning = true;
+    }
+    void LeaveGame() override {
+        ++leaves;
+        gameRunning = false;
+        worldRunning = false;
+    }
+    bool WorldExists() override { return worldRunning; }
+    bool GameExists() override { return gameRunning; }
+    void PressWorldPause() override { ++pausePresses; }
+    void UnpauseWorld() override { ++unpauses; }
+    void RefreshTouches() override { ++refreshes; }
+    void RestartLevel() override { ++restarts; }
+    void OpenMap() override { ++maps; }
+    bool ReplayViewerBusy() override { return viewerBusy; }
+    void WatchRun(const std::string& run) override { watched.push_back(run); }
+    void ReplayViewerLeave() override { ++viewerLeaves; }
+
+    int communityLevel = -1, builtinNumber = -1, builtinIndex = -1, leaves = 0, pausePresses = 0, unpauses = 0;
+    int refreshes = 0, restarts = 0, maps = 0, viewerLeaves = 0;
+    bool worldRunning = false, viewerBusy = false;
+    std::string testLevel;
+    std::vector<std::string> started, watched;
+    std::map<int, std::vector<std::pair<std::string, std::string>>> remembered;
 
     std::vector<std::string> sounds, music, asked;
     std::string token, user, tagFilter, logTail;
