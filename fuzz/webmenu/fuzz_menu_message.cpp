@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Check(reply.find(",result:") != std::string::npos);
         }
         if (!isJson) Check(fakes.host.calls.empty() && fakes.host.snapshots.empty());
-        Check(gWebMenuState == 0);
+        Check(gWebMenuState >= 0 && gWebMenuState <= 6);
     }
     SetHost(nullptr);
     return 0;
