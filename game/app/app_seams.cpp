@@ -8,7 +8,6 @@
 
 void (*gAppStepHook)(const char* step) = nullptr;
 
-void StartWebMenu() { AppStep("StartWebMenu"); }
 void StartReplay() { AppStep("StartReplay"); }
 bool StartReplayViewer() {
     AppStep("StartReplayViewer");
@@ -18,15 +17,6 @@ void StartGlitchTest() { AppStep("StartGlitchTest"); }
 void StartTouchTest() { AppStep("StartTouchTest"); }
 void StartBackendPlazaro() { AppStep("StartBackendPlazaro"); }
 void HighscoresStart() { AppStep("HighscoresStart"); }
-
-void WebMenuLeftLevel() {
-    gApp.GoIdle();
-    gApp.Quit();
-}
-
-void WebMenuControlsDone() {
-    if (gApp.mSettingsDialog) gApp.mSettingsDialog->Kill();
-}
 
 void ReplayViewerLeave() { AppStep("ReplayViewerLeave"); }
 void ReplayViewerRestart() { AppStep("ReplayViewerRestart"); }
@@ -46,4 +36,3 @@ void DrawHighscoreMessage(String text, float x, float y, float width) {
 }
 
 bool WebMenuEnabled() { return std::getenv("ZTP_HIDDEN") == nullptr; }
-

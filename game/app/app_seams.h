@@ -20,11 +20,13 @@ void StartBackendPlazaro();
 void HighscoresStart();
 // The headless level preview tool (preview.cpp).
 void StartPreview();
-// The menus' answer to leaving a level: ends the level; with no menu to
-// return to, the program then quits.
+// A watched run was left: back to the menus (only while watching). Without
+// the menus the level ends and the program quits.
 void WebMenuLeftLevel();
-// Closes the open settings dialog.
+// Closes the open settings dialog and shows the menus again.
 void WebMenuControlsDone();
+// The replay viewer cannot play the chosen run: back to the menus with why.
+void WebMenuWatchFailed(const String& text);
 // The replay viewer: leaving the watched run, and playing it from the start.
 void ReplayViewerLeave();
 void ReplayViewerRestart();

@@ -137,4 +137,4 @@ bool WebMenuEditing(const std::string& name);
 // "\\" or byte below 32. Refusals are logged.
 bool WebMenuLevelNameOk(const std::string& name);
 // True while the bridge exists and a level starts or plays under the menus.
-bool WebMenuPlaying();
+bool WebMenuStatePlaying();

@@ -48,7 +48,7 @@ bool WebMenuEditing(const std::string& name) {
     return true;
 }
 
-bool WebMenuPlaying() {
+bool WebMenuStatePlaying() {
     return gWebMenuBridge != nullptr && (gWebMenuState == kWebMenuStarting || gWebMenuState == kWebMenuPlaying);
 }
 
