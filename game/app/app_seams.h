@@ -25,6 +25,9 @@ void StartPreview();
 void WebMenuLeftLevel();
 // Closes the open settings dialog and shows the menus again.
 void WebMenuControlsDone();
+// Queues every existing level file (".quorlet", ".nubbo", any case) that a
+// command line names for the menus.
+void QueueOpenedFromCommandLine(const char* commandLine);
 // The replay viewer cannot play the chosen run: back to the menus with why.
 void WebMenuWatchFailed(const String& text);
 // The replay viewer: leaving the watched run, and playing it from the start.

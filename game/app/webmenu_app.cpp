@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "engine/foundation/host.h"
@@ -130,7 +131,10 @@ public:
     }
     void LeaveGame() override {
         gTempSaveName = String("");
-        if (gWorld) gWorld->musicOn = false;
+        if (gWorld) {
+            gWorld->musicOn = false;
+            gWorld->left = true;
+        }
         gApp.Cleanup();
     }
     bool WorldExists() override { return gWorld != nullptr; }
@@ -162,6 +166,14 @@ public:
 };
 
 AppMenuServices gMenuServices;
+
+// Through the bridge's host: nothing before the menus started.
+void PageCall(const std::string& fn, const std::string& arg, bool show) {
+    if (WebMenuHost* host = WebMenuBridge_Host()) host->Call(fn, arg, show);
+}
+void PageShow(bool show) {
+    if (WebMenuHost* host = WebMenuBridge_Host()) host->Show(show);
+}
 
 // The robot's won apps: name:count pairs with counts above 0.
 std::string WonApps(World* world) {
@@ -210,8 +222,38 @@ void StartWebMenu() {
     gWebMenuBridge = bridge;
     gApp.mUpdateList.Add(bridge);
     if (StartReplayViewer()) {
-        WebMenu_Show(false);
+        PageShow(false);
         gWebMenuState = kWebMenuWatching;
+    }
+    QueueOpenedFromCommandLine(gApp.mCommandLine.c());
+}
+
+void QueueOpenedFromCommandLine(const char* commandLine) {
+    // Words are separated by blanks; a blank inside one is "{::SPACE::}".
+    std::string line = commandLine ? commandLine : "";
+    size_t start = 0;
+    bool first = true;
+    while (start <= line.size()) {
+        size_t end = line.find(' ', start);
+        if (end == std::string::npos) end = line.size();
+        std::string word = line.substr(start, end - start);
+        start = end + 1;
+        if (first) {  // the program's path
+            first = false;
+            continue;
+        }
+        for (size_t at = word.find("{::SPACE::}"); at != std::string::npos; at = word.find("{::SPACE::}", at))
+            word.replace(at, 11, " ");
+        std::string lower = word;
+        for (char& c : lower)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        auto endsWith = [&lower](const char* tail) {
+            const size_t n = std::strlen(tail);
+            return lower.size() > n && lower.compare(lower.size() - n, n, tail) == 0;
+        };
+        struct stat info;
+        if ((endsWith(".quorlet") || endsWith(".nubbo")) && stat(word.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            WebMenuOpened(word);
     }
 }
 
@@ -224,18 +266,20 @@ void WebMenuLeftLevel() {
     if (gWebMenuState != kWebMenuWatching) return;
     gWebMenuState = kWebMenuShown;
     gApp.FadeInMusic(AppServices::FindStream("sounds://music_title__STREAM"), 1.0f);
-    WebMenu_Call("qvxEvent", "{ev:'left'}", true);
+    PageCall("qvxEvent", "{ev:'left'}", true);
+    NudgeOpened();
 }
 
 void WebMenuWatchFailed(const String& text) {
     gWebMenuState = kWebMenuShown;
     gApp.FadeInMusic(AppServices::FindStream("sounds://music_title__STREAM"), 1.0f);
-    WebMenu_Call("qvxEvent", "{ev:'watchFailed',text:" + JsonQuote(text.c()) + "}", true);
+    PageCall("qvxEvent", "{ev:'watchFailed',text:" + JsonQuote(text.c()) + "}", true);
+    NudgeOpened();
 }
 
 void WebMenuControlsDone() {
     if (gApp.mSettingsDialog) gApp.mSettingsDialog->Kill();
-    if (gWebMenuBridge) WebMenu_Show(true);
+    if (gWebMenuBridge) PageShow(true);
 }
 
 bool AppServices::WebMenuPlaying() { return WebMenuStatePlaying(); }
@@ -264,7 +308,7 @@ void AppServices::WebMenuPause() {
                               ",halted:" + (world->timerCatchUp != 0 ? "true" : "false") +
                               ",goldKeys:" + std::to_string(world->robot ? world->robot->goldKeys : 0) + ",apps:[" +
                               apps + "]}";
-    WebMenu_Call("qvxEvent", event, true);
+    PageCall("qvxEvent", event, true);
 }
 
 void AppServices::WebMenuLevelWon(World* world) {

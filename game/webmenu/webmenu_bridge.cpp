@@ -275,6 +275,7 @@ void WebMenuBridge::LeaveLevel() {
         s->FadeInMusic("sounds://music_title__STREAM", 1.0f);
     }
     gWebMenuState = kWebMenuShown;
+    NudgeOpened();
 }
 
 std::string WebMenuBridge::Settings() {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <utility>
 #include <vector>
@@ -126,6 +127,25 @@ extern WebMenuBridge* gWebMenuBridge;
 extern int gWebMenuState;
 extern int gWebMenuBuiltin;
 extern std::string gEditorLevel;
+
+// A level file opened from outside the game, waiting for the page.
+struct OpenedLevel {
+    std::string fileName;  // with its extension, without its folder
+    std::string name;      // the file name before its last "."
+    std::string bytes;     // empty when empty, unreadable or too large
+};
+extern std::deque<OpenedLevel> gOpenedLevels;
+
+// Queues a level file opened from outside (nothing under "ZTP_HIDDEN");
+// whether it was queued.
+bool WebMenuOpened(const std::string& path);
+// Tells the page about a waiting opened file when it can ask for it.
+void NudgeOpened();
+// True in menu state 0 with no level in the page's editor.
+bool OpenedCanBeAsked();
+// Events with show false, only while the bridge exists.
+void WebMenuMyLevelsChanged();
+void WebMenuTell(const std::string& text);
 
 // Whole files through the sandbox (empty when unreadable); writes commit
 // through a staged file. Whether the write succeeded.

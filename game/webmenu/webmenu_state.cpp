@@ -1,10 +1,13 @@
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/app/kesp_console.h"
 
 #include "engine/foundation/host.h"
 #include "engine/foundation/kesp_iobuffer.h"
+#include "engine/webmenu/webmenu.h"
+#include "game/online/json.h"
 #include "game/webmenu/webmenu_services.h"
 
 WebMenuBridge* gWebMenuBridge = nullptr;
@@ -61,4 +64,40 @@ bool WebMenuLevelNameOk(const std::string& name) {
         if (gConsoleSink) gConsoleSink("Web menus: refused a level name");
     }
     return ok;
+}
+
+std::deque<OpenedLevel> gOpenedLevels;
+
+namespace {
+void SendEvent(const std::string& text, bool show) {
+    if (WebMenuHost* host = WebMenuBridge_Host()) host->Call("qvxEvent", text, show);
+}
+}  // namespace
+
+bool WebMenuOpened(const std::string& path) {
+    if (std::getenv("ZTP_HIDDEN")) return false;
+    OpenedLevel level;
+    const size_t slash = path.find_last_of("/\\");
+    level.fileName = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t dot = level.fileName.rfind('.');
+    level.name = dot == std::string::npos ? level.fileName : level.fileName.substr(0, dot);
+    std::string bytes = ReadFile(path);
+    if (!bytes.empty() && bytes.size() <= kWebMenuMaxLevelBytes) level.bytes = std::move(bytes);
+    gOpenedLevels.push_back(std::move(level));
+    NudgeOpened();
+    return true;
+}
+
+void NudgeOpened() {
+    if (gWebMenuBridge && !gOpenedLevels.empty() && OpenedCanBeAsked()) SendEvent("{ev:'opened'}", false);
+}
+
+bool OpenedCanBeAsked() { return gWebMenuState == kWebMenuShown && gEditorLevel.empty(); }
+
+void WebMenuMyLevelsChanged() {
+    if (gWebMenuBridge) SendEvent("{ev:'tested'}", false);
+}
+
+void WebMenuTell(const std::string& text) {
+    if (gWebMenuBridge) SendEvent("{ev:'tell',text:" + JsonQuote(text) + "}", false);
 }

@@ -8,6 +8,7 @@
 #include "game/app/app_services.h"
 #include "game/app/controller_hook.h"
 #include "game/app/my_app.h"
+#include "game/webmenu/webmenu_services.h"
 
 namespace {
 
@@ -164,10 +165,29 @@ public:
 TEST(AppSeams, LeavingALevelWithoutMenusQuits) {
     QuitPlatform platform;
     SetAppPlatform(&platform);
+    const char* saved = std::getenv("ZTP_HIDDEN");
+    const std::string value = saved ? saved : "";
+    // Under the menus only a watched run is left (state 5 back to 0).
+    unsetenv("ZTP_HIDDEN");
+    for (int state : {kWebMenuShown, kWebMenuPlaying, kWebMenuPaused, kWebMenuOverWin}) {
+        gWebMenuState = state;
+        WebMenuLeftLevel();
+        EXPECT_EQ(gWebMenuState, state);
+    }
+    gWebMenuState = kWebMenuWatching;
+    WebMenuLeftLevel();
+    EXPECT_EQ(gWebMenuState, kWebMenuShown);
+    EXPECT_FALSE(platform.requested);
+    // Without them the program ends.
+    setenv("ZTP_HIDDEN", "1", 1);
     EXPECT_FALSE(gApp.IsQuit());
     WebMenuLeftLevel();
     EXPECT_TRUE(platform.requested);
     EXPECT_TRUE(gApp.IsQuit());
+    if (saved)
+        setenv("ZTP_HIDDEN", value.c_str(), 1);
+    else
+        unsetenv("ZTP_HIDDEN");
     SetAppPlatform(nullptr);
 }
 
