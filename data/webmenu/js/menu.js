@@ -6,6 +6,7 @@
 
 (function () {
   const names = window.qvxLevelNames || [];
+  const files = window.qvxLevelFiles || [];
   let current = "title";
   let lastLevel = -1;
   let restartConfirm = true;
@@ -48,8 +49,13 @@
     });
   }
 
+  // Stored wins are keyed by the level's file name.
+  function winOf(index) {
+    return wins[files[index] || "level" + index];
+  }
+
   function bestOf(index, listed) {
-    const stored = wins[index] && wins[index].best;
+    const stored = winOf(index) && winOf(index).best;
     const label = stored ? clock(stored).replace(/\.\d\d$/, "") : "";
     return listed || label;
   }
@@ -68,7 +74,7 @@
         name.textContent = names[index] || "Level " + (index + 1);
         const mark = document.createElement("span");
         mark.className = "mark";
-        mark.textContent = (row.won || (wins[index] && wins[index].won) ? "\u2605" : "") + (row.resume ? " \u21bb" : "");
+        mark.textContent = (row.won || (winOf(index) && winOf(index).won) ? "\u2605" : "") + (row.resume ? " \u21bb" : "");
         const best = document.createElement("span");
         best.className = "best";
         best.textContent = bestOf(index, row.times[0]);
@@ -151,11 +157,11 @@
     fillApps($("won-apps"), entries);
     $("won-highscore").textContent = event.highscore || "";
     if (event.level < 0 && lastLevel >= 0) {
-      const previous = wins[lastLevel] || {};
+      const key = files[lastLevel] || "level" + lastLevel;
+      const previous = wins[key] || {};
       const best = previous.best && previous.best <= event.timer ? previous.best : event.timer;
       $("won-best").textContent = best === event.timer ? "New best time!" : "Best: " + clock(best);
-      wins[lastLevel] = { won: true, best: best };
-      wins[names[lastLevel] ? lastLevel : lastLevel] = wins[lastLevel];
+      wins[key] = { won: true, best: best };
       qvxCall("wins.set", { text: JSON.stringify(wins) });
     }
     show("won");
