@@ -3,6 +3,8 @@
 // web menus, the replay tools, the level-sharing client, the glitch and touch
 // tests) do nothing yet and give the answers of a game without them.
 
+#include <string>
+
 #include "engine/foundation/kesp_string.h"
 
 // The HTML menu: its bridge, then the replay viewer when a run id is given.
@@ -25,6 +27,9 @@ void StartPreview();
 void WebMenuLeftLevel();
 // Closes the open settings dialog and shows the menus again.
 void WebMenuControlsDone();
+// The won event's apps: name:count pairs of the robot's items and the coins.
+class World;
+std::string WebMenuWonApps(World* world);
 // Queues every existing level file (".quorlet", ".nubbo", any case) that a
 // command line names for the menus.
 void QueueOpenedFromCommandLine(const char* commandLine);

@@ -201,7 +201,7 @@ std::string WonApps(World* world) {
         add("blue_keycard", r->apps[kAppBlueKey]);
         add("gold_keycards", r->goldKeys);
         add("crystals", r->crystals);
-        add("hearts", r->health);
+        add("hearts", r->maxHealth);
     }
     add("bitcoins", world->coins);
     return out;
