@@ -25,6 +25,8 @@ public:
     bool WebMenuPlaying() override;
     void WebMenuPause() override;
     void WebMenuLevelWon(World* world) override;
+    bool WebMenuEditing(const String& name) override;
+    void WebMenuMyLevelsChanged() override;
     Font* PlayFont(int role) override;
     bool TouchControls() override;
     bool PadWasLastInput() override;

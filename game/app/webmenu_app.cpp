@@ -327,3 +327,7 @@ void AppServices::WebMenuLevelWon(World* world) {
         "},level:" + std::to_string(level) + ",highscore:" + JsonQuote(::HighscoreMessage(level).c()) + "}";
     if (gWebMenuBridge) gWebMenuBridge->wonEvent = event;
 }
+
+bool AppServices::WebMenuEditing(const String& name) { return WebMenuEditingLevel(name.c()); }
+
+void AppServices::WebMenuMyLevelsChanged() { WebMenuSendLevelsChanged(); }

@@ -144,7 +144,7 @@ void NudgeOpened();
 // True in menu state 0 with no level in the page's editor.
 bool OpenedCanBeAsked();
 // Events with show false, only while the bridge exists.
-void WebMenuMyLevelsChanged();
+void WebMenuSendLevelsChanged();
 void WebMenuTell(const std::string& text);
 
 // Whole files through the sandbox (empty when unreadable); writes commit
@@ -152,7 +152,7 @@ void WebMenuTell(const std::string& text);
 std::string ReadFile(const std::string& path);
 bool WriteFile(const std::string& path, const std::string& bytes);
 // Whether that level is open in the page's editor (ASCII case ignored).
-bool WebMenuEditing(const std::string& name);
+bool WebMenuEditingLevel(const std::string& name);
 // A name of the player's levels that may become a path: not empty, no "/",
 // "\\" or byte below 32. Refusals are logged.
 bool WebMenuLevelNameOk(const std::string& name);

@@ -40,7 +40,7 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
     return buffer.CommitFile(path.c_str());
 }
 
-bool WebMenuEditing(const std::string& name) {
+bool WebMenuEditingLevel(const std::string& name) {
     if (gEditorLevel.empty() || gEditorLevel.size() != name.size()) return false;
     for (size_t i = 0; i < name.size(); ++i) {
         char a = gEditorLevel[i], b = name[i];
@@ -94,7 +94,7 @@ void NudgeOpened() {
 
 bool OpenedCanBeAsked() { return gWebMenuState == kWebMenuShown && gEditorLevel.empty(); }
 
-void WebMenuMyLevelsChanged() {
+void WebMenuSendLevelsChanged() {
     if (gWebMenuBridge) SendEvent("{ev:'tested'}", false);
 }
 

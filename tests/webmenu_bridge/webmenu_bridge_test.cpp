@@ -310,10 +310,10 @@ TEST_F(MenuBridgeReplies, ScreenAndTourShotsAnswerLater) {
 
 TEST(MenuBridgeEditing, IgnoresCase) {
     gEditorLevel = "My Level";
-    EXPECT_TRUE(WebMenuEditing("my LEVEL"));
-    EXPECT_FALSE(WebMenuEditing("my LEVEL2"));
+    EXPECT_TRUE(WebMenuEditingLevel("my LEVEL"));
+    EXPECT_FALSE(WebMenuEditingLevel("my LEVEL2"));
     gEditorLevel.clear();
-    EXPECT_FALSE(WebMenuEditing(""));
+    EXPECT_FALSE(WebMenuEditingLevel(""));
 }
 
 }  // namespace

@@ -84,12 +84,12 @@ TEST_F(MenuOpenedFiles, EmptyMissingAndHugeFilesCarryNoBytes) {
 
 TEST_F(MenuOpenedFiles, TellAndLevelChangesNeedTheBridge) {
     WebMenuTell("NO \"LUCK\"\n");
-    WebMenuMyLevelsChanged();
+    WebMenuSendLevelsChanged();
     EXPECT_TRUE(fakes->host.calls.empty());
     bridge = std::make_unique<WebMenuBridge>();
     gWebMenuBridge = bridge.get();
     WebMenuTell("NO \"LUCK\"\n");
-    WebMenuMyLevelsChanged();
+    WebMenuSendLevelsChanged();
     EXPECT_EQ(fakes->host.Args("qvxEvent"),
               (std::vector<std::string>{"{ev:'tell',text:\"NO \\\"LUCK\\\"\\u000a\"}", "{ev:'tested'}"}));
 }
