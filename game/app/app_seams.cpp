@@ -8,7 +8,6 @@
 
 void (*gAppStepHook)(const char* step) = nullptr;
 
-void StartWebMenu() { AppStep("StartWebMenu"); }
 bool StartReplayViewer() {
     AppStep("StartReplayViewer");
     return false;
@@ -17,15 +16,6 @@ void StartGlitchTest() { AppStep("StartGlitchTest"); }
 void StartTouchTest() { AppStep("StartTouchTest"); }
 void StartBackendPlazaro() { AppStep("StartBackendPlazaro"); }
 void HighscoresStart() { AppStep("HighscoresStart"); }
-
-void WebMenuLeftLevel() {
-    gApp.GoIdle();
-    gApp.Quit();
-}
-
-void WebMenuControlsDone() {
-    if (gApp.mSettingsDialog) gApp.mSettingsDialog->Kill();
-}
 
 void ReplayViewerLeave() { AppStep("ReplayViewerLeave"); }
 void ReplayViewerRestart() { AppStep("ReplayViewerRestart"); }

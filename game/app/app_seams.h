@@ -3,6 +3,8 @@
 // web menus, the replay tools, the level-sharing client, the glitch and touch
 // tests) do nothing yet and give the answers of a game without them.
 
+#include <string>
+
 #include "engine/foundation/kesp_string.h"
 
 // The HTML menu: its bridge, then the replay viewer when a run id is given.
@@ -20,11 +22,19 @@ void StartBackendPlazaro();
 void HighscoresStart();
 // The headless level preview tool (preview.cpp).
 void StartPreview();
-// The menus' answer to leaving a level: ends the level; with no menu to
-// return to, the program then quits.
+// A watched run was left: back to the menus (only while watching). Without
+// the menus the level ends and the program quits.
 void WebMenuLeftLevel();
-// Closes the open settings dialog.
+// Closes the open settings dialog and shows the menus again.
 void WebMenuControlsDone();
+// The won event's apps: name:count pairs of the robot's items and the coins.
+class World;
+std::string WebMenuWonApps(World* world);
+// Queues every existing level file (".quorlet", ".nubbo", any case) that a
+// command line names for the menus.
+void QueueOpenedFromCommandLine(const char* commandLine);
+// The replay viewer cannot play the chosen run: back to the menus with why.
+void WebMenuWatchFailed(const String& text);
 // The replay viewer: leaving the watched run, and playing it from the start.
 void ReplayViewerLeave();
 void ReplayViewerRestart();

@@ -26,6 +26,12 @@ public:
     // Level texts with the creature words rewritten.
     String PFilter(Font& font, const String& text, bool flag) override;
     bool WebMenuOn() override;
+    // The level under the HTML menus: playing, paused, won.
+    bool WebMenuPlaying() override;
+    void WebMenuPause() override;
+    void WebMenuLevelWon(World* world) override;
+    bool WebMenuEditing(const String& name) override;
+    void WebMenuMyLevelsChanged() override;
     Font* PlayFont(int role) override;
     bool TouchControls() override;
     bool PadWasLastInput() override;

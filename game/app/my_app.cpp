@@ -1,5 +1,9 @@
 #include "game/app/my_app.h"
 
+#include "game/online/json.h"
+#include "game/webmenu/webmenu_bridge.h"
+#include "game/webmenu/webmenu_services.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -124,6 +128,14 @@ void MyApp::OpenFirstScreen() {
     int row = -1;
     switch (ReadLevelSwitch(mCommandLine.c(), &name, &row)) {
         case LevelSwitch::kFound:
+            if (WebMenuEnabled()) {
+                // Under the menus, so pause, win and quit go through them.
+                StartWebMenu();
+                Json args;
+                ParseJson("{\"kind\":\"builtin\",\"index\":" + std::to_string(row) + "}", args);
+                if (gWebMenuBridge) gWebMenuBridge->Play(args);
+                return;
+            }
             StartBuiltinLevel(row);
             return;
         case LevelSwitch::kUnknown:

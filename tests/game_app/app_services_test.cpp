@@ -10,6 +10,7 @@
 #include "game/app/my_app.h"
 #include "game/levels/game_services.h"
 #include "game/world/world.h"
+#include "game/webmenu/webmenu_services.h"
 
 namespace {
 
@@ -166,10 +167,29 @@ public:
 TEST(AppSeams, LeavingALevelWithoutMenusQuits) {
     QuitPlatform platform;
     SetAppPlatform(&platform);
+    const char* saved = std::getenv("ZTP_HIDDEN");
+    const std::string value = saved ? saved : "";
+    // Under the menus only a watched run is left (state 5 back to 0).
+    unsetenv("ZTP_HIDDEN");
+    for (int state : {kWebMenuShown, kWebMenuPlaying, kWebMenuPaused, kWebMenuOverWin}) {
+        gWebMenuState = state;
+        WebMenuLeftLevel();
+        EXPECT_EQ(gWebMenuState, state);
+    }
+    gWebMenuState = kWebMenuWatching;
+    WebMenuLeftLevel();
+    EXPECT_EQ(gWebMenuState, kWebMenuShown);
+    EXPECT_FALSE(platform.requested);
+    // Without them the program ends.
+    setenv("ZTP_HIDDEN", "1", 1);
     EXPECT_FALSE(gApp.IsQuit());
     WebMenuLeftLevel();
     EXPECT_TRUE(platform.requested);
     EXPECT_TRUE(gApp.IsQuit());
+    if (saved)
+        setenv("ZTP_HIDDEN", value.c_str(), 1);
+    else
+        unsetenv("ZTP_HIDDEN");
     SetAppPlatform(nullptr);
 }
 

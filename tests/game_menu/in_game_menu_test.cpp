@@ -272,10 +272,11 @@ TEST_F(MenuTest, QuitEndsAsTheReplayTheWebMenusOrNeither) {
         bool replay;
         bool web;
         const char* step;  // the replay tool's step, "" for none
-        bool shutdown;     // the web menus' leaving ends the stand-in program
+        bool shutdown;     // the leaving ends the program
     } const cases[] = {
         {true, true, "ReplayViewerLeave", false},
-        {false, true, "", true},
+        // The web menus act on leaving only while a run is watched.
+        {false, true, "", false},
         {false, false, "", false},
     };
     for (const Case& c : cases) {
@@ -296,7 +297,7 @@ TEST_F(MenuTest, QuitEndsAsTheReplayTheWebMenusOrNeither) {
             std::string(c.step).empty() ? std::vector<std::string>{} : std::vector<std::string>{c.step};
         EXPECT_EQ(Steps(), expected) << c.replay << c.web;
         EXPECT_EQ(platform.shutdown, c.shutdown) << c.replay << c.web;
-        // The web menus' leaving ends the level; otherwise it stays paused.
+        // The level stays paused for whoever leads next.
         EXPECT_EQ(world->IsKilled(), c.shutdown);
         EXPECT_TRUE(world->paused);
         gWorld = world.get();

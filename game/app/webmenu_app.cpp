@@ -1,0 +1,333 @@
+// The application's side of the menu pages: the services the bridge uses,
+// the bridge's start, and the game's reports to the pages (pause, win,
+// leaving a watched run).
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "engine/foundation/host.h"
+#include "engine/foundation/kesp_sprintf.h"
+#include "engine/platform/os_core.h"
+#include "engine/webmenu/webmenu.h"
+#include "game/app/app_seams.h"
+#include "game/app/app_services.h"
+#include "game/app/builtin_levels.h"
+#include "game/app/game_log.h"
+#include "game/app/in_game_menu.h"
+#include "game/app/my_app.h"
+#include "game/app/pad_navigation.h"
+#include "game/app/settings_dialog.h"
+#include "game/app/transition.h"
+#include "game/app/version.h"
+#include "game/entities/robot.h"
+#include "game/levels/game.h"
+#include "game/online/json.h"
+#include "game/webmenu/webmenu_bridge.h"
+#include "game/webmenu/webmenu_services.h"
+#include "game/world/world.h"
+
+namespace {
+
+// Community listings remembered for the session (the backend client keeps
+// them once it exists).
+std::vector<std::pair<int, std::vector<std::pair<std::string, std::string>>>> gListings;
+
+class AppMenuServices : public WebMenuAppServices {
+public:
+    void PlaySound(const char* name, float pitch, float volume) override {
+        gAppServices.PlaySound(name, pitch, volume);
+    }
+    void FadeInMusic(const char* stream, float seconds) override {
+        gApp.FadeInMusic(stream ? AppServices::FindStream(stream) : nullptr, seconds);
+    }
+    std::string SessionToken() override { return gApp.mBackendToken.c(); }
+    std::string UserName() override { return gApp.mPlayerName.c(); }
+    void SetSession(const std::string& token, const std::string& name) override {
+        gApp.mBackendToken = String(token.c_str());
+        gApp.mPlayerName = String(name.c_str());
+    }
+    float SoundVolume() override { return gApp.mAudio.GetSoundVolume(); }
+    float MusicVolume() override { return gApp.mAudio.GetMusicVolume(); }
+    void SetSoundVolume(float volume) override { gApp.mAudio.SetSoundVolume(volume); }
+    void SetMusicVolume(float volume) override { gApp.mAudio.SetMusicVolume(volume); }
+    std::string TagFilter() override { return gApp.mTagFilter.c(); }
+    void SetTagFilter(const std::string& text) override {
+        gApp.mTagFilter = String(text.c_str());
+        gApp.mSettings.SetString(String("TagFilter2"), gApp.mTagFilter);
+    }
+    bool NoFlashes() override { return gApp.mNoFlashes; }
+    void SetNoFlashes(bool on) override { gApp.mNoFlashes = on; }
+    bool RestartConfirm() override { return gApp.mRestartWindow; }
+    void SetRestartConfirm(bool on) override { gApp.mRestartWindow = on; }
+    bool TouchControls() override { return gApp.mTouchControls; }
+    bool Fullscreen() override {
+        int window[3] = {0, 0, 0};
+        OS_Core::Query("window", window);
+        return window[2] != 0;
+    }
+    void SetFullscreen(bool on) override { OS_Core::Query(on ? "fullscreen:on" : "fullscreen:off"); }
+    void SaveSettings() override { gApp.SaveSettings(); }
+    bool OpenControls() override {
+        CPU* dialog = gApp.GoSettings();
+        if (!dialog) return false;
+        new Transition(nullptr, dialog);
+        return true;
+    }
+    int BuiltinLevelCount() override { return kBuiltinLevelCount; }
+    std::string BuiltinLevelName(int row) override { return kBuiltinLevels[row].name; }
+    int BuiltinLevelNumber(int row) override { return kBuiltinLevels[row].number; }
+    bool LevelWon(int level) override { return level >= 0 && level < 11 && gApp.mWon[level]; }
+    int32_t BestScore(int level, int place) override {
+        if (level < 0 || level >= 11) return 0;
+        return gApp.mScoreLists[level].GetScore(place);
+    }
+    bool ResumeSaveExists(const std::string& path) override { return Game::ResumeSaveExists(String(path.c_str())); }
+    std::string GameLogTail(uint64_t count) override { return ::GameLogTail(count); }
+    bool GameRunning() override { return gGame != nullptr; }
+    bool ReplayViewing() override { return gAppServices.ReplayViewing(); }
+    int HighscoresWaiting() override { return 0; }
+    void HighscoresDropWaiting() override {}
+    int ActiveTouches() override { return gApp.mTouchesDown; }
+    void EndAllTouches() override { gApp.ForceTouchEnd(false); }
+    bool PadUIActive() override { return ::PadUIActive(); }
+    bool PadUIPressed(int button) override { return ::PadUIPressed(button); }
+    int PadUIDirectionRepeating() override { return ::PadUIDirectionRepeating(); }
+    void PauseWorld() override {
+        if (gWorld) gWorld->Pause(true);
+    }
+    bool TestWinPending() override { return false; }
+    void HarvestTestWin() override {}
+    std::string Release() override { return std::string("v") + ZTP_VERSION; }
+    void SetCommunityLevel(int id) override {
+        if (gPlazaro) gPlazaro->mCurrentLevelId = id;
+    }
+    void SetTestLevel(const std::string& name) override {
+        if (gPlazaro) gPlazaro->mTestLevel = String(name.c_str());
+    }
+    void SetCurrentBuiltin(int number, int index) override {
+        gApp.mCurrentLevel = number;
+        gApp.mHiliteLevel = index;
+    }
+    void RememberLevel(int id, const std::vector<std::pair<std::string, std::string>>& pairs) override {
+        for (auto& listing : gListings)
+            if (listing.first == id) {
+                listing.second = pairs;
+                return;
+            }
+        gListings.emplace_back(id, pairs);
+    }
+    std::string MyLevelFile(const std::string& name) override {
+        const std::string stem = "sandbox://EXTRALEVELS64\\" + name;
+        if (Host().DoesFileExist((stem + ".quorlet").c_str())) return stem + ".quorlet";
+        return stem + ".nubbo";
+    }
+    void StartGame(const std::string& levelFile, const std::string& saveName) override {
+        gTempSaveName = String(saveName.c_str());
+        gApp.FadeAllMusicExcept(nullptr, 0.5f);
+        if (Game* game = gApp.GoNewGame(String(levelFile.c_str()))) gApp.AddCPU(game);
+    }
+    void LeaveGame() override {
+        gTempSaveName = String("");
+        if (gWorld) {
+            gWorld->musicOn = false;
+            gWorld->left = true;
+        }
+        gApp.Cleanup();
+    }
+    bool WorldExists() override { return gWorld != nullptr; }
+    bool GameExists() override { return gGame != nullptr; }
+    void PressWorldPause() override {
+        if (gWorld) gWorld->Notify(&gWorld->mapButton);
+    }
+    void UnpauseWorld() override {
+        if (gWorld) gWorld->Pause(false);
+    }
+    void RefreshTouches() override { gApp.RefreshTouches(); }
+    void RestartLevel() override {
+        if (gWorld) gWorld->musicOn = false;
+        if (gGame) gGame->RestartLevel();
+    }
+    void OpenMap() override {
+        if (!gWorld) return;
+        InGameMenu* menu = new InGameMenu();
+        menu->mMapMode = true;
+        menu->HookTo(&gWorld->inGameMenu);
+        gApp.AddCPU(menu);
+    }
+    bool ReplayViewerBusy() override { return false; }
+    void WatchRun(const std::string& run) override {
+        (void)run;
+        WebMenuWatchFailed(String("THE REPLAY VIEWER ISN'T AVAILABLE YET."));
+    }
+    void ReplayViewerLeave() override { ::ReplayViewerLeave(); }
+};
+
+AppMenuServices gMenuServices;
+
+// Through the bridge's host: nothing before the menus started.
+void PageCall(const std::string& fn, const std::string& arg, bool show) {
+    if (WebMenuHost* host = WebMenuBridge_Host()) host->Call(fn, arg, show);
+}
+void PageShow(bool show) {
+    if (WebMenuHost* host = WebMenuBridge_Host()) host->Show(show);
+}
+
+// The robot's won apps: name:count pairs with counts above 0.
+std::string WonApps(World* world) {
+    std::string out;
+    auto add = [&out](const char* name, int32_t count) {
+        if (count <= 0) return;
+        if (!out.empty()) out += ",";
+        out += std::string(name) + ":" + std::to_string(count);
+    };
+    if (Robot* r = world->robot) {
+        add("jump", r->apps[kAppJump]);
+        add("double_jump", r->apps[kAppJumpAddon]);
+        add("defense", r->apps[kAppDefense]);
+        add("annihilate", r->apps[kAppDefenseAddon]);
+        add("explozor", r->apps[kAppExplozor]);
+        add("gun_control", r->lazorPower);
+        add("zoom", r->apps[kAppZoom]);
+        add("launch", r->apps[kAppLaunch]);
+        add("helmet", r->apps[kAppHelmet]);
+        add("haxxor", r->apps[kAppHaxxor]);
+        add("velcro", r->apps[kAppVelcro]);
+        add("tracks", r->apps[kAppTracks]);
+        add("red_keycard", r->apps[kAppRedKey]);
+        add("green_keycard", r->apps[kAppGreenKey]);
+        add("blue_keycard", r->apps[kAppBlueKey]);
+        add("gold_keycards", r->goldKeys);
+        add("crystals", r->crystals);
+        add("hearts", r->maxHealth);
+    }
+    add("bitcoins", world->coins);
+    return out;
+}
+
+int32_t LevelTimer(const World* world) { return world->ticksPlayed + world->deathTicks - world->bonusTicks; }
+
+}  // namespace
+
+std::string WebMenuWonApps(World* world) { return world ? WonApps(world) : std::string(); }
+
+void StartWebMenu() {
+    AppStep("StartWebMenu");
+    WebMenu_SetAppServices(&gMenuServices);
+    WebMenuBridge_SetHost(&WebMenu_GetHost());
+    if (!gPlazaro) gPlazaro = new Plazaro();
+    WebMenuBridge* bridge = new WebMenuBridge();
+    gWebMenuBridge = bridge;
+    gApp.mUpdateList.Add(bridge);
+    if (StartReplayViewer()) {
+        PageShow(false);
+        gWebMenuState = kWebMenuWatching;
+    }
+    QueueOpenedFromCommandLine(gApp.mCommandLine.c());
+}
+
+void QueueOpenedFromCommandLine(const char* commandLine) {
+    // Words are separated by blanks; a blank inside one is "{::SPACE::}".
+    std::string line = commandLine ? commandLine : "";
+    size_t start = 0;
+    bool first = true;
+    while (start <= line.size()) {
+        size_t end = line.find(' ', start);
+        if (end == std::string::npos) end = line.size();
+        std::string word = line.substr(start, end - start);
+        start = end + 1;
+        if (first) {  // the program's path
+            first = false;
+            continue;
+        }
+        for (size_t at = word.find("{::SPACE::}"); at != std::string::npos; at = word.find("{::SPACE::}", at))
+            word.replace(at, 11, " ");
+        std::string lower = word;
+        for (char& c : lower)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        auto endsWith = [&lower](const char* tail) {
+            const size_t n = std::strlen(tail);
+            return lower.size() > n && lower.compare(lower.size() - n, n, tail) == 0;
+        };
+        struct stat info;
+        if ((endsWith(".quorlet") || endsWith(".nubbo")) && stat(word.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            WebMenuOpened(word);
+    }
+}
+
+void WebMenuLeftLevel() {
+    if (!WebMenuEnabled()) {
+        gApp.GoIdle();
+        gApp.Quit();
+        return;
+    }
+    if (gWebMenuState != kWebMenuWatching) return;
+    gWebMenuState = kWebMenuShown;
+    gApp.FadeInMusic(AppServices::FindStream("sounds://music_title__STREAM"), 1.0f);
+    PageCall("qvxEvent", "{ev:'left'}", true);
+    NudgeOpened();
+}
+
+void WebMenuWatchFailed(const String& text) {
+    gWebMenuState = kWebMenuShown;
+    gApp.FadeInMusic(AppServices::FindStream("sounds://music_title__STREAM"), 1.0f);
+    PageCall("qvxEvent", "{ev:'watchFailed',text:" + JsonQuote(text.c()) + "}", true);
+    NudgeOpened();
+}
+
+void WebMenuControlsDone() {
+    if (gApp.mSettingsDialog) gApp.mSettingsDialog->Kill();
+    if (gWebMenuBridge) PageShow(true);
+}
+
+bool AppServices::WebMenuPlaying() { return WebMenuStatePlaying(); }
+
+void AppServices::WebMenuPause() {
+    World* world = gWorld;
+    if (!world) return;
+    world->Pause(true);
+    gWebMenuState = kWebMenuPaused;
+    PointerList<void*> list;
+    InGameMenu::FillPowerups(list);
+    std::string apps;
+    for (int i = 0; i < list.mCount; ++i) {
+        const HeldItem* item = static_cast<const HeldItem*>(list[i]);
+        int id = item->id == 34 ? 65 : item->id == 35 ? 72 : item->id;
+        if (!apps.empty()) apps += ",";
+        apps += "{id:" + (id == 36 ? std::string("'tracks'") : std::to_string(id)) +
+                ",count:" + std::to_string(item->count) + ",step:" + std::to_string(static_cast<int>(item->step));
+        if (id == 57)
+            apps += ",coins:" + std::to_string(world->coins) + ",maxCoins:" + std::to_string(world->coinsTotal);
+        if (id == 72) apps += ",lazor:" + std::to_string(world->robot ? world->robot->lazorPower : 0);
+        apps += "}";
+        delete item;
+    }
+    const std::string event = "{ev:'paused',timer:" + std::to_string(LevelTimer(world)) +
+                              ",halted:" + (world->timerCatchUp != 0 ? "true" : "false") +
+                              ",goldKeys:" + std::to_string(world->robot ? world->robot->goldKeys : 0) + ",apps:[" +
+                              apps + "]}";
+    PageCall("qvxEvent", event, true);
+}
+
+void AppServices::WebMenuLevelWon(World* world) {
+    gWebMenuState = kWebMenuWonPending;
+    if (gWebMenuBridge) gWebMenuBridge->updateCount = 0;
+    const int level = gPlazaro ? gPlazaro->mCurrentLevelId : -1;
+    if (gWebMenuBuiltin >= 0 && gWebMenuBuiltin < kBuiltinLevelCount) {
+        gApp.WinLevel(gApp.mCurrentLevel);
+        gApp.SaveGameData();
+        if (gGame) gGame->mSaveName = String("");
+        Host().DeleteFile(Sprintf("sandbox://RESUME_%s.sav", kBuiltinLevels[gWebMenuBuiltin].name).c());
+    }
+    const std::string event =
+        "{ev:'won',timer:" + std::to_string(LevelTimer(world)) + ",died:" + (world->robotDied ? "true" : "false") +
+        ",deaths:" + std::to_string(world->deathTicks / 1000) + ",apps:{" + WonApps(world) +
+        "},level:" + std::to_string(level) + ",highscore:" + JsonQuote(::HighscoreMessage(level).c()) + "}";
+    if (gWebMenuBridge) gWebMenuBridge->wonEvent = event;
+}
+
+bool AppServices::WebMenuEditing(const String& name) { return WebMenuEditingLevel(name.c()); }
+
+void AppServices::WebMenuMyLevelsChanged() { WebMenuSendLevelsChanged(); }

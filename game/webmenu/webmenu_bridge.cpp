@@ -1,0 +1,459 @@
+#include "game/webmenu/webmenu_bridge.h"
+
+#include <sys/utsname.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <iostream>
+
+#include "engine/app/kesp_console.h"
+#include "engine/foundation/host.h"
+#include "engine/webmenu/webmenu.h"
+#include "engine/webmenu/webmenu_files.h"
+#include "game/online/json.h"
+#include "game/webmenu/webmenu_services.h"
+
+namespace {
+
+const char* kSandbox = "sandbox://";
+
+WebMenuAppServices* Services() { return WebMenu_AppServices(); }
+
+void HostCall(const std::string& fn, const std::string& arg, bool show) {
+    if (WebMenuHost* host = WebMenuBridge_Host()) host->Call(fn, arg, show);
+}
+
+void HostShow(bool show) {
+    if (WebMenuHost* host = WebMenuBridge_Host()) host->Show(show);
+}
+
+void HostSnapshot(std::function<void(const std::string&)> done) {
+    if (WebMenuHost* host = WebMenuBridge_Host())
+        host->Snapshot(std::move(done));
+    else
+        done(std::string());
+}
+
+long long IdValue(const Json& id) { return std::strtoll(id.text.c_str(), nullptr, 10); }
+
+long long IntArg(const Json& value) { return std::strtoll(value.text.c_str(), nullptr, 10); }
+
+const char* Bool(bool b) { return b ? "true" : "false"; }
+
+std::string FloatText(float value) {
+    char buffer[64];
+    const auto done = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+    return std::string(buffer, done.ec == std::errc() ? done.ptr : buffer);
+}
+
+std::string ResumeSavePath(const std::string& name) { return std::string(kSandbox) + "RESUME_" + name + ".sav"; }
+
+std::string KernelRelease() {
+    struct utsname names;
+    if (uname(&names) != 0) return std::string();
+    return names.release;
+}
+
+bool TourNameOk(const std::string& name) {
+    if (name.empty()) return false;
+    for (char c : name)
+        if (!std::strchr("abcdefghijklmnopqrstuvwxyz0123456789-", c) || c == '\0') return false;
+    return true;
+}
+
+// The bytes as the file, through a temporary file renamed over it.
+bool WriteShot(const std::string& path, const std::string& bytes) {
+    if (bytes.empty()) return false;
+    const std::string staged = path + ".tmp";
+    FILE* file = std::fopen(staged.c_str(), "wb");
+    if (!file) return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed || std::rename(staged.c_str(), path.c_str()) != 0) {
+        std::remove(staged.c_str());
+        return false;
+    }
+    return true;
+}
+
+void AsyncReply(int32_t id, const std::string& result) {
+    HostCall("qvxReply", "{id:" + std::to_string(id) + ",result:" + result + "}", false);
+}
+
+}  // namespace
+
+std::string WebMenuLogText(const std::string& text) {
+    const size_t length = text.size() < 4096 ? text.size() : 4096;
+    std::string out;
+    out.reserve(length);
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char b = static_cast<unsigned char>(text[i]);
+        if (b < 32) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02X", b);
+            out += escape;
+        } else {
+            out.push_back(static_cast<char>(b));
+        }
+    }
+    return out;
+}
+
+std::string WebMenuTimeText(int32_t s) {
+    char buffer[64];
+    if (s >= 180000)
+        std::snprintf(buffer, sizeof buffer, "%d:%.2d:%.2d", s / 50 / 3600, (s / 50 / 60) % 60, (s / 50) % 60);
+    else
+        std::snprintf(buffer, sizeof buffer, "%d:%.2d", s / 3000, (s / 50) % 60);
+    return buffer;
+}
+
+float WebMenuReadFloat(const std::string& text) {
+    const char* p = text.c_str();
+    const char* end = p + std::strlen(p);
+    while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) ++p;
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
+    }
+    double value = 0.0;
+    const auto done = std::from_chars(p, end, value, std::chars_format::general);
+    if (done.ec != std::errc() || !std::isfinite(value)) return 0.0f;
+    const float f = static_cast<float>(negative ? -value : value);
+    return std::isfinite(f) ? f : 0.0f;
+}
+
+WebMenuBridge::WebMenuBridge() {
+    if (WebMenuHost* host = WebMenuBridge_Host()) host->Open();
+    if (WebMenuAppServices* services = Services()) services->FadeInMusic("sounds://music_title__STREAM", 0.5f);
+}
+
+WebMenuBridge::~WebMenuBridge() = default;
+
+void WebMenuBridge::Update() {
+    WebMenuAppServices* services = Services();
+    // 1. Every queued message, oldest first.
+    if (WebMenuHost* host = WebMenuBridge_Host()) {
+        std::string message;
+        while (host->Poll(&message)) Handle(message);
+    }
+    // 2. The editor's test win.
+    if (services && services->TestWinPending()) {
+        services->HarvestTestWin();
+        if (!services->TestWinPending()) HostCall("qvxEvent", "{ev:'tested'}", false);
+    }
+    // 3. A level starting: the view hides in the second update.
+    if (gWebMenuState == kWebMenuStarting) {
+        if (updateCount++ < 2) return;
+        HostShow(false);
+        gWebMenuState = kWebMenuPlaying;
+        HostCall("qvxEvent", "{ev:'playing'}", false);
+    }
+    // 4. A win: the win screen in the twentieth update.
+    if (gWebMenuState == kWebMenuWonPending) {
+        if (updateCount++ < 19) return;
+        if (services) services->PauseWorld();
+        gWebMenuState = kWebMenuOverWin;
+        if (services) services->PlaySound("sounds://win", 1.0f, 1.0f);
+        HostCall("qvxEvent", wonEvent, true);
+    }
+    // 5. The menu has the focus.
+    if (gWebMenuState == kWebMenuShown || gWebMenuState == kWebMenuPaused || gWebMenuState == kWebMenuOverWin) {
+        ForwardPad();
+        if (services && services->ActiveTouches() != 0) services->EndAllTouches();
+    }
+}
+
+void WebMenuBridge::ForwardPad() {
+    WebMenuAppServices* services = Services();
+    if (!services || !services->PadUIActive()) return;
+    const int direction = services->PadUIDirectionRepeating();
+    const char* name = nullptr;
+    if (services->PadUIPressed(0))
+        name = "confirm";
+    else if (services->PadUIPressed(1))
+        name = "back";
+    else if (direction == 2)
+        name = "right";
+    else if (direction == 1)
+        name = "left";
+    else if (direction == 4)
+        name = "down";
+    else if (direction == 3)
+        name = "up";
+    if (!name) return;
+    HostCall("qvxEvent", std::string("{ev:'pad',button:'") + name + "'}", false);
+}
+
+void WebMenuBridge::Reply(const Json& id, const std::string& result, const std::string& error) {
+    std::string text = "{id:" + std::to_string(IdValue(id)) + ",result:" + (result.empty() ? "null" : result);
+    if (!error.empty()) text += ",error:" + JsonQuote(error);
+    text += "}";
+    HostCall("qvxReply", text, false);
+}
+
+void WebMenuBridge::Handle(const std::string& message) {
+    Json parsed;
+    if (!ParseJson(message, parsed)) return;
+    const Json& cmd = parsed["cmd"];
+    const Json& args = parsed["args"];
+    const Json& id = parsed["id"];
+    std::string result = "true";
+    std::string error;
+    bool later = false;
+    if (!Run(cmd.text, args, id, result, error, &later)) result.clear();
+    if (later) return;
+    if (id.type == JsonNull) return;
+    if (!error.empty())
+        Reply(id, "null", error);
+    else if (!result.empty())
+        Reply(id, result, std::string());
+    else
+        Reply(id, std::string(), "unknown command " + cmd.text);
+}
+
+void WebMenuBridge::Play(const Json& args) {
+    WebMenuAppServices* s = Services();
+    if (!s) return;
+    const std::string& kind = args["kind"].text;
+    // The previous level's marks go first, whatever starts.
+    s->SetCommunityLevel(-1);
+    s->SetTestLevel(std::string());
+    gWebMenuBuiltin = -1;
+    std::string levelFile, saveName;
+    char name[96];
+    if (kind == "builtin") {
+        const long long index = IntArg(args["index"]);
+        if (index < 0 || index > 10 || index >= s->BuiltinLevelCount()) return;
+        const int row = static_cast<int>(index);
+        gWebMenuBuiltin = row;
+        s->SetCurrentBuiltin(s->BuiltinLevelNumber(row), row);
+        levelFile = "data://" + s->BuiltinLevelName(row) + ".nubbo";
+        saveName = "RESUME_" + s->BuiltinLevelName(row) + ".sav";
+    } else if (kind == "community") {
+        const int id = static_cast<int>(IntArg(args["id"]));
+        const std::string bytes = WebMenu_Base64Decode(args["file"].text);
+        if (bytes.size() > kWebMenuMaxLevelBytes) return;
+        s->SetCommunityLevel(id);
+        s->RememberLevel(id, {{"NAME", args["name"].text},
+                              {"AUTHOR", args["author"].text},
+                              {"PLAZAROID", args["plazaroID"].text},
+                              {"TAGS", args["oneUp"].text == "true" ? "9223372036854775808" : "0"}});
+        const bool current = bytes.size() > 4 && bytes.compare(0, 4, "QVXL") == 0;
+        levelFile = current ? "sandbox://downloaded.quorlet" : "sandbox://downloaded.nubbo";
+        WriteFile(levelFile, bytes);
+        std::snprintf(name, sizeof name, "PZRESUME-%d.sav", id);
+        saveName = name;
+    } else if (kind == "mine") {
+        const std::string& level = args["name"].text;
+        if (!WebMenuLevelNameOk(level)) return;
+        s->SetTestLevel(level);
+        levelFile = s->MyLevelFile(level);
+        saveName = "MLTEST-" + level + ".sav";
+    } else {
+        return;
+    }
+    if (args["resume"].text == "false") Host().DeleteFile((std::string(kSandbox) + saveName).c_str());
+    Start(levelFile, saveName);
+}
+
+void WebMenuBridge::Start(const std::string& levelFile, const std::string& saveName) {
+    if (WebMenuAppServices* s = Services()) s->StartGame(levelFile, saveName);
+    gWebMenuState = kWebMenuStarting;
+    updateCount = 0;
+}
+
+void WebMenuBridge::LeaveLevel() {
+    gWebMenuBuiltin = -1;
+    if (WebMenuAppServices* s = Services()) {
+        s->LeaveGame();
+        s->FadeInMusic("sounds://music_title__STREAM", 1.0f);
+    }
+    gWebMenuState = kWebMenuShown;
+    NudgeOpened();
+}
+
+std::string WebMenuBridge::Settings() {
+    WebMenuAppServices* s = Services();
+    if (!s) return "null";
+    return "{sound:" + FloatText(s->SoundVolume()) + ",music:" + FloatText(s->MusicVolume()) +
+           ",tagFilter:" + JsonQuote(s->TagFilter()) + ",noFlashes:" + Bool(s->NoFlashes()) +
+           ",restartConfirm:" + Bool(s->RestartConfirm()) + ",touch:" + Bool(s->TouchControls()) +
+           ",fullscreen:" + Bool(s->Fullscreen()) + "}";
+}
+
+void WebMenuBridge::SetSettings(const Json& args) {
+    WebMenuAppServices* s = Services();
+    if (!s) return;
+    const Json& sound = args["sound"];
+    if (sound.type != JsonNull) s->SetSoundVolume(WebMenuReadFloat(sound.text));
+    const Json& music = args["music"];
+    if (music.type != JsonNull) s->SetMusicVolume(WebMenuReadFloat(music.text));
+    const Json& tagFilter = args["tagFilter"];
+    if (tagFilter.type != JsonNull) s->SetTagFilter(tagFilter.text);
+    const Json& noFlashes = args["noFlashes"];
+    if (noFlashes.type != JsonNull) s->SetNoFlashes(noFlashes.text == "true");
+    const Json& restartConfirm = args["restartConfirm"];
+    if (restartConfirm.type != JsonNull) s->SetRestartConfirm(restartConfirm.text == "true");
+    const Json& fullscreen = args["fullscreen"];
+    if (fullscreen.type != JsonNull) {
+        if (fullscreen.text == "true")
+            s->SetFullscreen(true);
+        else if (fullscreen.text == "false")
+            s->SetFullscreen(false);
+    }
+    s->SaveSettings();
+}
+
+bool WebMenuBridge::Run(const std::string& cmd, const Json& args, const Json& id, std::string& result,
+                        std::string& error, bool* later) {
+    (void)error;
+    WebMenuAppServices* s = Services();
+    if (cmd == "log") {
+        const std::string line = WebMenuLogText(args["text"].text);
+        std::cerr << "WEBMENU " << line << "\n";
+        if (gConsoleSink) gConsoleSink(("Web menus: " + line).c_str());
+    } else if (cmd == "info") {
+        result = "{platform:'linux',version:" + JsonQuote(KernelRelease()) +
+                 ",release:" + JsonQuote(s ? s->Release() : std::string()) + "}";
+    } else if (cmd == "sound") {
+        if (s) {
+            if (args["name"].text == "click")
+                s->PlaySound("sounds://click", 1.0f, 1.0f);
+            else
+                s->PlaySound("sounds://select", 1.25f, 1.0f);
+        }
+    } else if (cmd == "music") {
+        const std::string& name = args["name"].text;
+        const char* stream = name == "title"   ? "sounds://music_title__STREAM"
+                             : name == "erase" ? "sounds://music_eraser__STREAM"
+                                               : nullptr;
+        if (s) s->FadeInMusic(stream, 0.5f);
+    } else if (cmd == "session.get") {
+        result = "{token:" + JsonQuote(s ? s->SessionToken() : std::string()) +
+                 ",name:" + JsonQuote(s ? s->UserName() : std::string()) + "}";
+    } else if (cmd == "session.set") {
+        if (s) {
+            s->SetSession(args["token"].text, args["name"].text);
+            s->SaveSettings();
+        }
+    } else if (cmd == "settings.get") {
+        result = Settings();
+    } else if (cmd == "settings.set") {
+        SetSettings(args);
+    } else if (cmd == "controls") {
+        if (s && s->OpenControls()) HostShow(false);
+    } else if (cmd == "builtin.list") {
+        result = "[";
+        const int rows = s ? s->BuiltinLevelCount() : 0;
+        for (int row = 0; row < rows; ++row) {
+            const int number = s->BuiltinLevelNumber(row);
+            if (row) result += ",";
+            result += std::string("{won:") + Bool(s->LevelWon(number)) +
+                      ",resume:" + Bool(s->ResumeSaveExists(ResumeSavePath(s->BuiltinLevelName(row)))) + ",times:[";
+            for (int place = 0; place < 3; ++place) {
+                const int32_t score = s->BestScore(number, place);
+                if (score >= -49 && score <= 49) break;
+                if (place) result += ",";
+                result += JsonQuote(WebMenuTimeText(score));
+            }
+            result += "]}";
+        }
+        result += "]";
+    } else if (cmd == "builtin.reset") {
+        const long long index = IntArg(args["index"]);
+        if (s && index >= 0 && index < s->BuiltinLevelCount())
+            Host().DeleteFile(ResumeSavePath(s->BuiltinLevelName(static_cast<int>(index))).c_str());
+    } else if (cmd == "resume.exists") {
+        char path[64];
+        std::snprintf(path, sizeof path, "sandbox://PZRESUME-%d.sav", static_cast<int>(IntArg(args["id"])));
+        result = Bool(s && s->ResumeSaveExists(path));
+    } else if (cmd == "issue.log") {
+        const std::string tail = s ? s->GameLogTail(262144) : std::string();
+        result = tail.empty() ? "null" : JsonQuote(WebMenu_Base64Encode(tail));
+    } else if (cmd == "runs.waiting") {
+        result = std::to_string(s ? s->HighscoresWaiting() : 0);
+    } else if (cmd == "runs.drop") {
+        if (s) s->HighscoresDropWaiting();
+    } else if (cmd == "wins.get") {
+        const std::string text = ReadFile(std::string(kSandbox) + "wins.json");
+        Json check;
+        result = !text.empty() && ParseJson(text, check) ? text : "null";
+    } else if (cmd == "wins.set") {
+        WriteFile(std::string(kSandbox) + "wins.json", args["text"].text);
+    } else if (cmd == "issue.screen") {
+        *later = true;
+        const int32_t replyId = static_cast<int32_t>(IdValue(id));
+        HostSnapshot([replyId](const std::string& png) {
+            AsyncReply(replyId, png.empty() ? "null" : JsonQuote(WebMenu_Base64Encode(png)));
+        });
+    } else if (cmd == "tour.shot") {
+        const char* dir = std::getenv("QVX_TOUR_DIR");
+        const std::string& name = args["name"].text;
+        if (!dir || !TourNameOk(name)) {
+            result = "false";
+        } else {
+            *later = true;
+            const int32_t replyId = static_cast<int32_t>(IdValue(id));
+            const std::string path = std::string(dir) + "/" + name + ".png";
+            HostSnapshot([replyId, path](const std::string& png) {
+                AsyncReply(replyId, WriteShot(path, png) ? "true" : "false");
+            });
+        }
+    } else if (cmd == "play") {
+        if (gWebMenuState == kWebMenuShown) Play(args);
+    } else if (cmd == "pause") {
+        if (gWebMenuState == kWebMenuPlaying && s && s->WorldExists()) s->PressWorldPause();
+    } else if (cmd == "resume") {
+        if (gWebMenuState == kWebMenuPaused) {
+            HostShow(false);
+            if (s) {
+                s->UnpauseWorld();
+                s->RefreshTouches();
+            }
+            gWebMenuState = kWebMenuPlaying;
+        }
+    } else if (cmd == "restart") {
+        if (gWebMenuState == kWebMenuPaused && s && s->GameExists() && s->WorldExists()) {
+            HostShow(false);
+            s->RestartLevel();
+            s->RefreshTouches();
+            gWebMenuState = kWebMenuPlaying;
+        }
+    } else if (cmd == "map") {
+        if (gWebMenuState == kWebMenuPaused && s && s->WorldExists()) {
+            HostShow(false);
+            s->OpenMap();
+            gWebMenuState = kWebMenuPlaying;
+        }
+    } else if (cmd == "quit") {
+        if (gWebMenuState == kWebMenuPlaying) {
+            if (s) s->PauseWorld();
+            HostShow(true);
+            gWebMenuState = kWebMenuPaused;
+        }
+        if (gWebMenuState == kWebMenuPaused || gWebMenuState == kWebMenuOverWin || gWebMenuState == kWebMenuWonPending)
+            LeaveLevel();
+    } else if (cmd == "watch") {
+        if (gWebMenuState == kWebMenuShown && s && !s->ReplayViewerBusy()) {
+            HostShow(false);
+            gWebMenuState = kWebMenuWatching;
+            s->WatchRun(args["run"].text);
+        } else {
+            result = "false";
+        }
+    } else if (cmd == "leave") {
+        if (s) s->ReplayViewerLeave();
+    } else if (cmd == "state") {
+        result = std::string("{game:") + Bool(s && s->GameRunning()) + ",viewing:" + Bool(s && s->ReplayViewing()) +
+                 ",state:" + std::to_string(gWebMenuState) + "}";
+    } else {
+        return false;
+    }
+    return true;
+}

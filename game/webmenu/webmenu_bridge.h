@@ -1,0 +1,48 @@
+#pragma once
+// The game's end of the menu pages' messages: once per application update it
+// runs every queued page command and answers through "qvxReply", and it
+// keeps the timed menu states (level starting, win pending) and forwards the
+// pad while the menu has the focus.
+
+#include <cstdint>
+#include <string>
+
+#include "engine/foundation/object.h"
+
+struct Json;
+
+class WebMenuBridge : public Object {
+public:
+    WebMenuBridge();
+    ~WebMenuBridge() override;
+
+    void Update() override;
+    // Parses and runs one page message; replies when it carries an id.
+    void Handle(const std::string& message);
+    void Reply(const Json& id, const std::string& result, const std::string& error);
+    // At most one pad event.
+    void ForwardPad();
+    // "play": the level file and resume save by kind, then Start.
+    void Play(const Json& args);
+    void Start(const std::string& levelFile, const std::string& saveName);
+    // Ends the running level and returns to the menu.
+    void LeaveLevel();
+    std::string Settings();
+    void SetSettings(const Json& args);
+
+    int updateCount = 0;
+    std::string wonEvent;
+
+private:
+    // Runs cmd; false when no command of that name exists. An asynchronous
+    // command sets *later and replies itself.
+    bool Run(const std::string& cmd, const Json& args, const Json& id, std::string& result, std::string& error,
+             bool* later);
+};
+
+// The "log" command's line: bytes below 32 as \xNN, at most 4,096 bytes.
+std::string WebMenuLogText(const std::string& text);
+// A best time in updates (50 a second) as m:ss or h:mm:ss.
+std::string WebMenuTimeText(int32_t updates);
+// A volume text read in the C locale, as atof would; non-finite reads as 0.
+float WebMenuReadFloat(const std::string& text);

@@ -1,0 +1,319 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "game/online/json.h"
+#include "tests/support/app_sandbox.h"
+#include "tests/support/comma_locale.h"
+#include "tests/support/menu_bridge_fakes.h"
+#include "tests/support/scoped_env.h"
+
+namespace {
+
+using menu_bridge_fakes::Installed;
+
+class MenuBridgeReplies : public app_sandbox::AppSandbox {
+protected:
+    void SetUp() override {
+        AppSandbox::SetUp();
+        StartApp();
+        fakes = std::make_unique<Installed>();
+        bridge = std::make_unique<WebMenuBridge>();
+    }
+    void TearDown() override {
+        bridge.reset();
+        fakes.reset();
+        AppSandbox::TearDown();
+    }
+    // One message handled; the replies sent for it.
+    std::vector<std::string> Send(const std::string& message) {
+        const size_t before = fakes->host.Args("qvxReply").size();
+        bridge->Handle(message);
+        std::vector<std::string> all = fakes->host.Args("qvxReply");
+        return std::vector<std::string>(all.begin() + static_cast<long>(before), all.end());
+    }
+    std::string Answer(const std::string& message) {
+        std::vector<std::string> replies = Send(message);
+        EXPECT_EQ(replies.size(), 1u) << message;
+        return replies.empty() ? std::string() : replies.back();
+    }
+    std::unique_ptr<Installed> fakes;
+    std::unique_ptr<WebMenuBridge> bridge;
+};
+
+TEST_F(MenuBridgeReplies, IdsAndUnknownCommands) {
+    const std::pair<std::string, std::string> cases[] = {
+        {R"({"cmd":"nosuch","id":4})", R"({id:4,result:null,error:"unknown command nosuch"})"},
+        {R"({"cmd":"runs.drop","id":"12"})", "{id:12,result:true}"},
+        {R"({"cmd":"runs.drop","id":"x"})", "{id:0,result:true}"},
+        {R"({"cmd":"runs.drop","id":"1e999"})", "{id:1,result:true}"},
+        {R"({"cmd":"runs.drop","id":-5})", "{id:-5,result:true}"},
+        {R"({"cmd":"runs.waiting","id":7})", "{id:7,result:0}"},
+        {R"({"cmd":"mine.list","id":1})", R"({id:1,result:null,error:"unknown command mine.list"})"},
+        {R"({"cmd":"no\"pe","id":2})", R"({id:2,result:null,error:"unknown command no\"pe"})"},
+        {R"({"cmd":5,"args":"x","id":3})", R"({id:3,result:null,error:"unknown command 5"})"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Answer(c.first), c.second);
+    // No id, a null id and bad JSON: nothing goes out.
+    for (const char* quiet : {R"({"cmd":"nosuch"})", R"({"cmd":"nosuch","id":null})", R"({"cmd":"nosuch","id":4)",
+                              R"({"cmd":"nosuch","id":4} x)", ""})
+        EXPECT_TRUE(Send(quiet).empty()) << quiet;
+}
+
+TEST_F(MenuBridgeReplies, QueuedMessagesRunInOneUpdateInOrder) {
+    fakes->host.queue.push_back(R"({"cmd":"state","id":1})");
+    fakes->host.queue.push_back(R"({"cmd":"nosuch","id":2})");
+    bridge->Update();
+    const std::vector<std::string> replies = fakes->host.Args("qvxReply");
+    ASSERT_EQ(replies.size(), 2u);
+    EXPECT_EQ(replies[0], "{id:1,result:{game:false,viewing:false,state:0}}");
+    EXPECT_EQ(replies[1], R"({id:2,result:null,error:"unknown command nosuch"})");
+    EXPECT_TRUE(fakes->host.queue.empty());
+}
+
+TEST_F(MenuBridgeReplies, OpensTheHostAndFadesInTheTitle) {
+    EXPECT_EQ(fakes->host.opens, 1);
+    ASSERT_FALSE(fakes->services.music.empty());
+    EXPECT_EQ(fakes->services.music.back(), "sounds://music_title__STREAM@0.500000");
+}
+
+TEST_F(MenuBridgeReplies, StartingLevelHidesInTheSecondUpdate) {
+    // A start inside update U leaves the state 1 with the count 0.
+    gWebMenuState = kWebMenuStarting;
+    bridge->updateCount = 0;
+    bridge->Update();  // U
+    bridge->Update();  // U+1
+    EXPECT_TRUE(fakes->host.Args("qvxEvent").empty());
+    EXPECT_EQ(gWebMenuState, kWebMenuStarting);
+    bridge->Update();  // U+2
+    EXPECT_EQ(gWebMenuState, kWebMenuPlaying);
+    ASSERT_EQ(fakes->host.Args("qvxEvent").size(), 1u);
+    EXPECT_EQ(fakes->host.Args("qvxEvent")[0], "{ev:'playing'}");
+    ASSERT_FALSE(fakes->host.shows.empty());
+    EXPECT_FALSE(fakes->host.shows.back());
+}
+
+TEST_F(MenuBridgeReplies, WinScreenComesInTheTwentiethUpdate) {
+    gWebMenuState = kWebMenuWonPending;
+    bridge->updateCount = 0;
+    bridge->wonEvent = "{ev:'won',timer:1}";
+    for (int i = 0; i < 19; ++i) bridge->Update();
+    EXPECT_EQ(gWebMenuState, kWebMenuWonPending);
+    EXPECT_TRUE(fakes->host.Args("qvxEvent").empty());
+    fakes->services.padActive = true;
+    fakes->services.pressed[0] = true;
+    bridge->Update();
+    EXPECT_EQ(gWebMenuState, kWebMenuOverWin);
+    EXPECT_EQ(fakes->services.pauses, 1);
+    ASSERT_EQ(fakes->services.sounds.size(), 1u);
+    EXPECT_EQ(fakes->services.sounds[0], "sounds://win@1.000000@1.000000");
+    ASSERT_EQ(fakes->host.calls.size(), 2u);
+    EXPECT_EQ(fakes->host.calls[0].arg, "{ev:'won',timer:1}");
+    EXPECT_TRUE(fakes->host.calls[0].show);
+    // Step 5 runs right after the state became 4.
+    EXPECT_EQ(fakes->host.calls[1].arg, "{ev:'pad',button:'confirm'}");
+    EXPECT_EQ(bridge->wonEvent, "{ev:'won',timer:1}");
+}
+
+TEST_F(MenuBridgeReplies, PadAndTouchesFollowTheFocus) {
+    auto& s = fakes->services;
+    s.padActive = true;
+    // Confirm with a held direction: only confirm, the direction is lost.
+    s.pressed[0] = true;
+    s.direction = 4;
+    bridge->Update();
+    bridge->Update();
+    ASSERT_EQ(fakes->host.Args("qvxEvent").size(), 1u);
+    EXPECT_EQ(fakes->host.Args("qvxEvent")[0], "{ev:'pad',button:'confirm'}");
+    const std::pair<int, const char*> directions[] = {{1, "left"}, {2, "right"}, {3, "up"}, {4, "down"}};
+    for (const auto& d : directions) {
+        s.direction = d.first;
+        bridge->Update();
+        EXPECT_EQ(fakes->host.Args("qvxEvent").back(), std::string("{ev:'pad',button:'") + d.second + "'}");
+    }
+    s.pressed[1] = true;
+    bridge->Update();
+    EXPECT_EQ(fakes->host.Args("qvxEvent").back(), "{ev:'pad',button:'back'}");
+    // Touches end while the menu has the focus.
+    s.touches = 2;
+    bridge->Update();
+    EXPECT_EQ(s.touchEnds, 1);
+    // Playing: no pad events, touches left alone.
+    const size_t events = fakes->host.Args("qvxEvent").size();
+    gWebMenuState = kWebMenuPlaying;
+    s.touches = 1;
+    s.pressed[0] = true;
+    s.direction = 2;
+    bridge->Update();
+    EXPECT_EQ(fakes->host.Args("qvxEvent").size(), events);
+    EXPECT_EQ(s.touchEnds, 1);
+    // Pad not in charge: nothing, the direction stays.
+    gWebMenuState = kWebMenuShown;
+    s.padActive = false;
+    s.touches = 0;
+    bridge->Update();
+    EXPECT_EQ(fakes->host.Args("qvxEvent").size(), events);
+    EXPECT_EQ(s.direction, 2);
+}
+
+TEST_F(MenuBridgeReplies, BuiltinList) {
+    auto& s = fakes->services;
+    s.rows = {{"NOVICELEVEL", 2}, {"EXPERTLEVEL", 3}, {"SHORTBOSSY", 4}};
+    s.won[2] = true;
+    s.scores[2] = {3000, 2999, 180000};
+    s.scores[3] = {0, 5000};
+    s.scores[4] = {179999, 49};
+    s.saves_present["sandbox://RESUME_EXPERTLEVEL.sav"] = true;
+    EXPECT_EQ(Answer(R"({"cmd":"builtin.list","id":1})"),
+              R"({id:1,result:[{won:true,resume:false,times:["1:00","0:59","1:00:00"]},)"
+              R"({won:false,resume:true,times:[]},{won:false,resume:false,times:["59:59"]}]})");
+    EXPECT_EQ(s.asked[0], "sandbox://RESUME_NOVICELEVEL.sav");
+}
+
+TEST(MenuBridgeTimes, Table) {
+    const std::pair<int32_t, const char*> cases[] = {{3000, "1:00"},       {2999, "0:59"}, {180000, "1:00:00"},
+                                                     {179999, "59:59"},    {50, "0:01"},   {183050, "1:01:01"},
+                                                     {1800000, "10:00:00"}};
+    for (const auto& c : cases) EXPECT_EQ(WebMenuTimeText(c.first), c.second) << c.first;
+}
+
+TEST_F(MenuBridgeReplies, BuiltinResetDeletesOnlyItsRow) {
+    fakes->services.rows = {{"NOVICELEVEL", 2}, {"EXPERTLEVEL", 3}};
+    Write("sandbox://RESUME_NOVICELEVEL.sav", "a");
+    Write("sandbox://RESUME_EXPERTLEVEL.sav", "b");
+    for (const char* bad : {"2", "-1", "11"})
+        EXPECT_EQ(Answer(std::string(R"({"cmd":"builtin.reset","id":1,"args":{"index":)") + bad + "}}"),
+                  "{id:1,result:true}");
+    EXPECT_TRUE(std::filesystem::exists(Real("sandbox://RESUME_NOVICELEVEL.sav")));
+    EXPECT_EQ(Answer(R"({"cmd":"builtin.reset","id":1,"args":{"index":"1"}})"), "{id:1,result:true}");
+    EXPECT_FALSE(std::filesystem::exists(Real("sandbox://RESUME_EXPERTLEVEL.sav")));
+    // An empty index reads as 0.
+    Answer(R"({"cmd":"builtin.reset","id":1})");
+    EXPECT_FALSE(std::filesystem::exists(Real("sandbox://RESUME_NOVICELEVEL.sav")));
+}
+
+TEST_F(MenuBridgeReplies, SettingsAreWrittenWithoutTheLocale) {
+    CommaLocale comma;
+    fakes->services.tagFilter = "a\"b";
+    EXPECT_EQ(Answer(R"({"cmd":"settings.get","id":1})"),
+              R"({id:1,result:{sound:1.000000,music:0.500000,tagFilter:"a\"b",noFlashes:false,)"
+              R"(restartConfirm:true,touch:false,fullscreen:false}})");
+    Answer(R"({"cmd":"settings.set","id":2,"args":{"sound":"0.25","music":"nan","noFlashes":true,)"
+           R"("restartConfirm":"no","tagFilter":"x","fullscreen":"true"}})");
+    EXPECT_EQ(fakes->services.soundVolume, 0.25f);
+    EXPECT_EQ(fakes->services.musicVolume, 0.0f);
+    EXPECT_TRUE(fakes->services.noFlashes);
+    EXPECT_FALSE(fakes->services.restartConfirm);
+    EXPECT_EQ(fakes->services.tagFilter, "x");
+    EXPECT_EQ(fakes->services.fullscreenAsks, std::vector<bool>{true});
+    EXPECT_EQ(fakes->services.saves, 1);
+    // Only "fullscreen":"maybe": nothing changes, the settings are saved.
+    Answer(R"({"cmd":"settings.set","id":3,"args":{"fullscreen":"maybe","sound":null}})");
+    EXPECT_EQ(fakes->services.fullscreenAsks.size(), 1u);
+    EXPECT_EQ(fakes->services.soundVolume, 0.25f);
+    EXPECT_EQ(fakes->services.saves, 2);
+}
+
+TEST(MenuBridgeFloats, ReadLikeAtofInTheCLocale) {
+    CommaLocale comma;
+    const std::pair<const char*, float> cases[] = {{"0.5", 0.5f}, {" +0.75x", 0.75f}, {"-1", -1.0f},
+                                                   {"", 0.0f},    {"abc", 0.0f},      {"nan", 0.0f},
+                                                   {"inf", 0.0f}, {"1e999", 0.0f},    {"1,5", 1.0f}};
+    for (const auto& c : cases) EXPECT_EQ(WebMenuReadFloat(c.first), c.second) << c.first;
+}
+
+TEST_F(MenuBridgeReplies, SessionAndState) {
+    Answer(R"({"cmd":"session.set","id":1,"args":{"token":"tok\"en","name":"Ann"}})");
+    EXPECT_EQ(Answer(R"({"cmd":"session.get","id":2})"), R"({id:2,result:{token:"tok\"en",name:"Ann"}})");
+    EXPECT_EQ(fakes->services.saves, 1);
+    Answer(R"({"cmd":"session.set","id":3})");
+    EXPECT_EQ(Answer(R"({"cmd":"session.get","id":4})"), R"({id:4,result:{token:"",name:""}})");
+    gWebMenuState = kWebMenuPaused;
+    fakes->services.gameRunning = true;
+    EXPECT_EQ(Answer(R"({"cmd":"state","id":5})"), "{id:5,result:{game:true,viewing:false,state:3}}");
+}
+
+TEST_F(MenuBridgeReplies, WinsAreStoredWhole) {
+    EXPECT_EQ(Answer(R"({"cmd":"wins.get","id":1})"), "{id:1,result:null}");
+    Answer(R"({"cmd":"wins.set","id":2,"args":{"text":"{\"NOVICELEVEL\":{\"best\":1234}}"}})");
+    EXPECT_EQ(Read("sandbox://wins.json"), R"({"NOVICELEVEL":{"best":1234}})");
+    EXPECT_EQ(Answer(R"({"cmd":"wins.get","id":3})"), R"({id:3,result:{"NOVICELEVEL":{"best":1234}}})");
+    Answer(R"({"cmd":"wins.set","id":4,"args":{"text":"{broken"}})");
+    EXPECT_EQ(Answer(R"({"cmd":"wins.get","id":5})"), "{id:5,result:null}");
+    EXPECT_EQ(Read("sandbox://wins.json"), "{broken");
+}
+
+TEST_F(MenuBridgeReplies, SoundsMusicAndInfo) {
+    auto& s = fakes->services;
+    Answer(R"({"cmd":"sound","id":1,"args":{"name":"click"}})");
+    Answer(R"({"cmd":"sound","id":1})");
+    EXPECT_EQ(s.sounds,
+              (std::vector<std::string>{"sounds://click@1.000000@1.000000", "sounds://select@1.250000@1.000000"}));
+    s.music.clear();
+    Answer(R"({"cmd":"music","id":1,"args":{"name":"erase"}})");
+    Answer(R"({"cmd":"music","id":1,"args":{"name":"nothing"}})");
+    EXPECT_EQ(s.music, (std::vector<std::string>{"sounds://music_eraser__STREAM@0.500000", "none@0.500000"}));
+    const std::string info = Answer(R"({"cmd":"info","id":9})");
+    EXPECT_EQ(info.rfind("{id:9,result:{platform:'linux',version:\"", 0), 0u) << info;
+    EXPECT_NE(info.find(",release:\"v9.9.9\"}}"), std::string::npos) << info;
+    s.controlsOpen = true;
+    EXPECT_EQ(Answer(R"({"cmd":"controls","id":1})"), "{id:1,result:true}");
+    ASSERT_FALSE(fakes->host.shows.empty());
+    EXPECT_FALSE(fakes->host.shows.back());
+}
+
+TEST_F(MenuBridgeReplies, LogLinesCannotForgeLines) {
+    EXPECT_EQ(WebMenuLogText("ready"), "ready");
+    EXPECT_EQ(WebMenuLogText("a\nWEBMENU x\x01"), "a\\x0AWEBMENU x\\x01");
+    EXPECT_EQ(WebMenuLogText(std::string(5000, 'z')).size(), 4096u);
+    Answer(R"({"cmd":"log","id":1,"args":{"text":"ready\n"}})");
+    EXPECT_TRUE(Said("Web menus: ready\\x0A"));
+}
+
+TEST_F(MenuBridgeReplies, IssueLogIsBase64) {
+    EXPECT_EQ(Answer(R"({"cmd":"issue.log","id":1})"), "{id:1,result:null}");
+    fakes->services.logTail = "line\n";
+    EXPECT_EQ(Answer(R"({"cmd":"issue.log","id":1})"), R"({id:1,result:"bGluZQo="})");
+}
+
+TEST_F(MenuBridgeReplies, ScreenAndTourShotsAnswerLater) {
+    EXPECT_TRUE(Send(R"({"cmd":"issue.screen","id":4294967301})").empty());
+    ASSERT_EQ(fakes->host.snapshots.size(), 1u);
+    fakes->host.snapshots[0]("PNG");
+    EXPECT_EQ(fakes->host.Args("qvxReply").back(), R"({id:5,result:"UE5H"})");
+    Send(R"({"cmd":"issue.screen"})");
+    fakes->host.snapshots[1]("");
+    EXPECT_EQ(fakes->host.Args("qvxReply").back(), "{id:0,result:null}");
+
+    const std::string dir = mRoot + "/tour";
+    std::filesystem::create_directories(dir);
+    ScopedEnv env;
+    env.Set("QVX_TOUR_DIR", dir.c_str());
+    EXPECT_EQ(Answer(R"({"cmd":"tour.shot","id":6,"args":{"name":"Home"}})"), "{id:6,result:false}");
+    EXPECT_EQ(Answer(R"({"cmd":"tour.shot","id":6,"args":{"name":"../x"}})"), "{id:6,result:false}");
+    EXPECT_EQ(Answer(R"({"cmd":"tour.shot","id":6})"), "{id:6,result:false}");
+    EXPECT_EQ(fakes->host.snapshots.size(), 2u);
+    EXPECT_TRUE(Send(R"({"cmd":"tour.shot","id":7,"args":{"name":"home-1"}})").empty());
+    ASSERT_EQ(fakes->host.snapshots.size(), 3u);
+    fakes->host.snapshots[2]("bytes");
+    EXPECT_EQ(fakes->host.Args("qvxReply").back(), "{id:7,result:true}");
+    std::ifstream in(dir + "/home-1.png", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "bytes");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/home-1.png.tmp"));
+    Send(R"({"cmd":"tour.shot","id":8,"args":{"name":"empty"}})");
+    fakes->host.snapshots[3]("");
+    EXPECT_EQ(fakes->host.Args("qvxReply").back(), "{id:8,result:false}");
+    env.Set("QVX_TOUR_DIR", nullptr);
+    EXPECT_EQ(Answer(R"({"cmd":"tour.shot","id":9,"args":{"name":"home"}})"), "{id:9,result:false}");
+}
+
+TEST(MenuBridgeEditing, IgnoresCase) {
+    gEditorLevel = "My Level";
+    EXPECT_TRUE(WebMenuEditingLevel("my LEVEL"));
+    EXPECT_FALSE(WebMenuEditingLevel("my LEVEL2"));
+    gEditorLevel.clear();
+    EXPECT_FALSE(WebMenuEditingLevel(""));
+}
+
+}  // namespace

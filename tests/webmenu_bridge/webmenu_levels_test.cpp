@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/webmenu/webmenu_files.h"
+#include "tests/support/app_sandbox.h"
+#include "tests/support/menu_bridge_fakes.h"
+
+namespace {
+
+using menu_bridge_fakes::Installed;
+
+const std::vector<std::pair<std::string, int>> kRows = {{"NOVICELEVEL", 0},    {"EXPERTLEVEL", 2}, {"SHORTBOSSY", 4},
+                                                        {"ELECTRICMAYHEM", 5}, {"MASTERLEVEL", 3}, {"FLASHLEVEL", 1},
+                                                        {"DISARMED", 6},       {"GIRDERLAND", 7},  {"LOVENROCKETS", 8},
+                                                        {"TELEFORT", 9},       {"SOCLOSE", 10}};
+
+class MenuLevelFlow : public app_sandbox::AppSandbox {
+protected:
+    void SetUp() override {
+        AppSandbox::SetUp();
+        StartApp();
+        fakes = std::make_unique<Installed>();
+        fakes->services.rows = kRows;
+        bridge = std::make_unique<WebMenuBridge>();
+    }
+    void TearDown() override {
+        bridge.reset();
+        fakes.reset();
+        AppSandbox::TearDown();
+    }
+    std::string Answer(const std::string& message) {
+        bridge->Handle(message);
+        const std::vector<std::string> replies = fakes->host.Args("qvxReply");
+        return replies.empty() ? std::string() : replies.back();
+    }
+    std::unique_ptr<Installed> fakes;
+    std::unique_ptr<WebMenuBridge> bridge;
+};
+
+TEST_F(MenuLevelFlow, BuiltinPlayStartsTheRowAndHidesTwoUpdatesLater) {
+    Write("sandbox://RESUME_SHORTBOSSY.sav", "save");
+    fakes->host.queue.push_back(R"({"cmd":"play","id":1,"args":{"kind":"builtin","index":2,"resume":true}})");
+    bridge->Update();  // U
+    EXPECT_EQ(fakes->host.Args("qvxReply").back(), "{id:1,result:true}");
+    EXPECT_EQ(fakes->services.started, std::vector<std::string>{"data://SHORTBOSSY.nubbo|RESUME_SHORTBOSSY.sav"});
+    EXPECT_EQ(gWebMenuBuiltin, 2);
+    EXPECT_EQ(fakes->services.builtinNumber, 4);
+    EXPECT_EQ(fakes->services.builtinIndex, 2);
+    EXPECT_EQ(gWebMenuState, kWebMenuStarting);
+    EXPECT_TRUE(std::filesystem::exists(Real("sandbox://RESUME_SHORTBOSSY.sav")));
+    bridge->Update();  // U+1
+    EXPECT_TRUE(fakes->host.Args("qvxEvent").empty());
+    bridge->Update();  // U+2
+    EXPECT_EQ(fakes->host.Args("qvxEvent"), std::vector<std::string>{"{ev:'playing'}"});
+    EXPECT_EQ(gWebMenuState, kWebMenuPlaying);
+}
+
+TEST_F(MenuLevelFlow, IndexAndNumberDiffer) {
+    const std::pair<int, int> cases[] = {{1, 2}, {4, 3}, {5, 1}, {10, 10}};
+    for (const auto& c : cases) {
+        gWebMenuState = kWebMenuShown;
+        Answer(R"({"cmd":"play","id":1,"args":{"kind":"builtin","index":)" + std::to_string(c.first) + "}}");
+        EXPECT_EQ(fakes->services.builtinNumber, c.second);
+        EXPECT_EQ(gWebMenuBuiltin, c.first);
+    }
+}
+
+TEST_F(MenuLevelFlow, RefusedPlaysStillClearTheMarks) {
+    for (const char* args : {R"({"kind":"builtin","index":11})", R"({"kind":"builtin","index":-1})",
+                             R"({"kind":"other"})", R"({"kind":"mine","name":"../../x"})", R"({"kind":"mine"})",
+                             R"({"kind":"mine","name":"a\\b"})", R"({"kind":"mine","name":"a\u000ab"})"}) {
+        gWebMenuBuiltin = 3;
+        fakes->services.communityLevel = 9;
+        fakes->services.testLevel = "t";
+        EXPECT_EQ(Answer(std::string(R"({"cmd":"play","id":5,"args":)") + args + "}"), "{id:5,result:true}");
+        EXPECT_EQ(gWebMenuBuiltin, -1) << args;
+        EXPECT_EQ(fakes->services.communityLevel, -1);
+        EXPECT_EQ(fakes->services.testLevel, "");
+        EXPECT_EQ(gWebMenuState, kWebMenuShown);
+    }
+    EXPECT_TRUE(fakes->services.started.empty());
+    EXPECT_TRUE(Said("Web menus: refused a level name"));
+}
+
+TEST_F(MenuLevelFlow, PlayOutsideTheMenuChangesNothing) {
+    gWebMenuState = kWebMenuPlaying;
+    gWebMenuBuiltin = 3;
+    fakes->services.communityLevel = 9;
+    EXPECT_EQ(Answer(R"({"cmd":"play","id":1,"args":{"kind":"builtin","index":2}})"), "{id:1,result:true}");
+    EXPECT_EQ(gWebMenuBuiltin, 3);
+    EXPECT_EQ(fakes->services.communityLevel, 9);
+    EXPECT_TRUE(fakes->services.started.empty());
+}
+
+TEST_F(MenuLevelFlow, ResumeFalseDeletesTheSave) {
+    Write("sandbox://RESUME_NOVICELEVEL.sav", "save");
+    Answer(R"({"cmd":"play","id":1,"args":{"kind":"builtin","index":0,"resume":"false"}})");
+    EXPECT_FALSE(std::filesystem::exists(Real("sandbox://RESUME_NOVICELEVEL.sav")));
+    Write("sandbox://MLTEST-Mine.sav", "save");
+    gWebMenuState = kWebMenuShown;
+    Answer(R"({"cmd":"play","id":1,"args":{"kind":"mine","name":"Mine","resume":"true"}})");
+    EXPECT_TRUE(std::filesystem::exists(Real("sandbox://MLTEST-Mine.sav")));
+    EXPECT_EQ(fakes->services.testLevel, "Mine");
+    EXPECT_EQ(fakes->services.started.back(), "sandbox://EXTRALEVELS64/Mine.nubbo|MLTEST-Mine.sav");
+}
+
+TEST_F(MenuLevelFlow, CommunityLevelsAreWrittenByTheirFormat) {
+    const std::string current = WebMenu_Base64Encode(std::string("QVXL\x01\x02", 6));
+    Answer(R"({"cmd":"play","id":1,"args":{"kind":"community","id":77,"name":"N","author":"A","plazaroID":"P",)"
+           R"("oneUp":true,"file":")" +
+           current + "\"}}");
+    EXPECT_EQ(Read("sandbox://downloaded.quorlet"), std::string("QVXL\x01\x02", 6));
+    EXPECT_EQ(fakes->services.started.back(), "sandbox://downloaded.quorlet|PZRESUME-77.sav");
+    EXPECT_EQ(fakes->services.communityLevel, 77);
+    const std::vector<std::pair<std::string, std::string>> pairs = {
+        {"NAME", "N"}, {"AUTHOR", "A"}, {"PLAZAROID", "P"}, {"TAGS", "9223372036854775808"}};
+    EXPECT_EQ(fakes->services.remembered[77], pairs);
+    gWebMenuState = kWebMenuShown;
+    Answer(R"({"cmd":"play","id":1,"args":{"kind":"community","oneUp":"yes","file":")" + WebMenu_Base64Encode("QVXL") +
+           "\"}}");
+    EXPECT_EQ(Read("sandbox://downloaded.nubbo"), "QVXL");
+    EXPECT_EQ(fakes->services.started.back(), "sandbox://downloaded.nubbo|PZRESUME-0.sav");
+    EXPECT_EQ(fakes->services.remembered[0].back().second, "0");
+}
+
+TEST_F(MenuLevelFlow, PauseResumeRestartMapAndQuit) {
+    auto& s = fakes->services;
+    Answer(R"({"cmd":"play","id":1,"args":{"kind":"builtin","index":0}})");
+    bridge->Update();
+    bridge->Update();
+    bridge->Update();
+    ASSERT_EQ(gWebMenuState, kWebMenuPlaying);
+    // Commands of the pause menu do nothing while playing.
+    for (const char* cmd : {"resume", "restart", "map"}) Answer(std::string(R"({"cmd":")") + cmd + R"(","id":1})");
+    EXPECT_EQ(s.unpauses + s.restarts + s.maps, 0);
+    Answer(R"({"cmd":"pause","id":1})");
+    EXPECT_EQ(s.pausePresses, 1);
+    gWebMenuState = kWebMenuPaused;  // as the World's pause report makes it
+    Answer(R"({"cmd":"resume","id":1})");
+    EXPECT_EQ(gWebMenuState, kWebMenuPlaying);
+    EXPECT_EQ(s.unpauses, 1);
+    EXPECT_EQ(s.refreshes, 1);
+    gWebMenuState = kWebMenuPaused;
+    Answer(R"({"cmd":"restart","id":1})");
+    EXPECT_EQ(s.restarts, 1);
+    EXPECT_EQ(gWebMenuState, kWebMenuPlaying);
+    gWebMenuState = kWebMenuPaused;
+    Answer(R"({"cmd":"map","id":1})");
+    EXPECT_EQ(s.maps, 1);
+    EXPECT_EQ(gWebMenuState, kWebMenuPlaying);
+    // Quit while playing: paused, shown, left, within the message.
+    s.music.clear();
+    EXPECT_EQ(Answer(R"({"cmd":"quit","id":2})"), "{id:2,result:true}");
+    EXPECT_EQ(s.pauses, 1);
+    EXPECT_EQ(s.leaves, 1);
+    EXPECT_EQ(gWebMenuState, kWebMenuShown);
+    EXPECT_EQ(gWebMenuBuiltin, -1);
+    EXPECT_EQ(s.music, std::vector<std::string>{"sounds://music_title__STREAM@1.000000"});
+    // Quit in states 0, 1 and 5 does nothing.
+    for (int state : {kWebMenuShown, kWebMenuStarting, kWebMenuWatching}) {
+        gWebMenuState = state;
+        Answer(R"({"cmd":"quit","id":2})");
+        EXPECT_EQ(gWebMenuState, state);
+    }
+    EXPECT_EQ(s.leaves, 1);
+}
+
+TEST_F(MenuLevelFlow, QuitWhileTheWinWaitsNeverSendsIt) {
+    gWebMenuState = kWebMenuWonPending;
+    bridge->updateCount = 0;
+    bridge->wonEvent = "{ev:'won'}";
+    bridge->Update();
+    Answer(R"({"cmd":"quit","id":2})");
+    EXPECT_EQ(gWebMenuState, kWebMenuShown);
+    for (int i = 0; i < 30; ++i) bridge->Update();
+    for (const std::string& e : fakes->host.Args("qvxEvent")) EXPECT_NE(e, "{ev:'won'}");
+    EXPECT_EQ(bridge->wonEvent, "{ev:'won'}");
+}
+
+TEST_F(MenuLevelFlow, WatchAndLeave) {
+    fakes->services.viewerBusy = true;
+    EXPECT_EQ(Answer(R"({"cmd":"watch","id":1,"args":{"run":"r"}})"), "{id:1,result:false}");
+    fakes->services.viewerBusy = false;
+    gWebMenuState = kWebMenuPaused;
+    EXPECT_EQ(Answer(R"({"cmd":"watch","id":1,"args":{"run":"r"}})"), "{id:1,result:false}");
+    gWebMenuState = kWebMenuShown;
+    EXPECT_EQ(Answer(R"({"cmd":"watch","id":1,"args":{"run":"r"}})"), "{id:1,result:true}");
+    EXPECT_EQ(gWebMenuState, kWebMenuWatching);
+    EXPECT_EQ(fakes->services.watched, std::vector<std::string>{"r"});
+    EXPECT_EQ(Answer(R"({"cmd":"leave","id":3})"), "{id:3,result:true}");
+    EXPECT_EQ(fakes->services.viewerLeaves, 1);
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "game/app/app_seams.h"
+#include "game/app/app_services.h"
+#include "game/entities/robot.h"
+#include "game/webmenu/webmenu_bridge.h"
+#include "tests/support/menu_bridge_fakes.h"
+#include "tests/support/world_text.h"
+
+namespace {
+
+class MenuWonEvents : public ::testing::Test {
+protected:
+    void SetUp() override {
+        world = test_world::MakeWorld({"R...", "####"});
+        gWebMenuBridge = &bridge;
+    }
+    void TearDown() override {
+        gWebMenuBridge = nullptr;
+        gWebMenuBuiltin = -1;
+    }
+    Robot& robot() { return *world->robot; }
+
+    test_world::RecordingServices services;
+    ScopedGameServices scope{&services};
+    menu_bridge_fakes::Installed fakes;
+    WebMenuBridge bridge;
+    std::unique_ptr<World> world;
+};
+
+TEST_F(MenuWonEvents, AppsInTheirRowOrderWithCountsAboveZero) {
+    robot().maxHealth = 0;
+    EXPECT_EQ(WebMenuWonApps(world.get()), "");
+    robot().apps[kAppJump] = true;
+    world->coins = 3;
+    EXPECT_EQ(WebMenuWonApps(world.get()), "jump:1,bitcoins:3");
+    robot().apps[kAppTracks] = true;
+    robot().apps[kAppDefenseAddon] = true;
+    robot().lazorPower = 2;
+    robot().goldKeys = 4;
+    robot().crystals = 5;
+    robot().maxHealth = 2;
+    robot().apps[kAppGreenKey] = true;
+    EXPECT_EQ(WebMenuWonApps(world.get()),
+              "jump:1,annihilate:1,gun_control:2,tracks:1,green_keycard:1,gold_keycards:4,crystals:5,hearts:2,"
+              "bitcoins:3");
+    // Without a robot only the coins count.
+    world->robot = nullptr;
+    EXPECT_EQ(WebMenuWonApps(world.get()), "bitcoins:3");
+}
+
+TEST_F(MenuWonEvents, ACommunityWinStoresTheEventAndWaits) {
+    robot().maxHealth = 0;
+    gWebMenuState = kWebMenuPlaying;
+    bridge.updateCount = 7;
+    world->ticksPlayed = 1500;
+    world->deathTicks = 2000;
+    world->bonusTicks = 500;
+    world->robotDied = true;
+    gAppServices.WebMenuLevelWon(world.get());
+    EXPECT_EQ(gWebMenuState, kWebMenuWonPending);
+    EXPECT_EQ(bridge.updateCount, 0);
+    EXPECT_EQ(bridge.wonEvent, "{ev:'won',timer:3000,died:true,deaths:2,apps:{},level:-1,highscore:\"\"}");
+    EXPECT_TRUE(fakes.host.calls.empty());
+}
+
+}  // namespace
