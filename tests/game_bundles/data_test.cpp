@@ -129,6 +129,55 @@ TEST_P(DrawnPictures, NoPictureLooksLikeNoise) {
 
 INSTANTIATE_TEST_SUITE_P(Sheets, DrawnPictures, ::testing::Values("Play", "Tiles", "Loader", "Controls", "FunDialog"));
 
+// Every sheet's fill-rect sprite is plain opaque white on its page, so an
+// untextured fill shows exactly the colour asked for.
+class FillSprites : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FillSprites, ShowPureOpaqueWhite) {
+    const std::string name = GetParam();
+    const manifest::Sheet* sheet = manifest::FindSheet(name);
+    ASSERT_NE(sheet, nullptr);
+    Records records(ReadBytes(std::string(ZTP_BIN_ROOT) + "/images/" + name + ".bundle"));
+    std::vector<Records::Rect> rects;
+    int fill = -1;
+    for (const manifest::Member& m : sheet->members) {
+        if (m.kind == manifest::Kind::kFont) {
+            ASSERT_TRUE(records.Font(rects));
+            continue;
+        }
+        if (m.name == sheet->fillMember) fill = static_cast<int>(rects.size());
+        const int count = m.kind == manifest::Kind::kSprite      ? 1
+                          : m.kind == manifest::Kind::kAnimation ? m.count
+                                                                 : m.count * m.setSize;
+        for (int e = 0; e < count; ++e) ASSERT_TRUE(records.Sprite(rects));
+    }
+    ASSERT_GE(fill, 0) << "no record for " << sheet->fillMember;
+    const Records::Rect& r = rects[static_cast<size_t>(fill)];
+    ASSERT_GE(r.page, 0);
+    ASSERT_GE(r.w, 2);
+    ASSERT_GE(r.h, 2);
+    Page page;
+    const std::string path = std::string(ZTP_BIN_ROOT) + "/images/" + name +
+                             (r.page == 0 ? std::string() : "-" + std::to_string(r.page)) + ".png";
+    ASSERT_TRUE(Graphics_Core::LoadImage_PNG(path.c_str(), &page.pixels, &page.w, &page.h)) << path;
+    ASSERT_LE(r.x + r.w, page.w);
+    ASSERT_LE(r.y + r.h, page.h);
+    int off = 0;
+    for (int y = r.y; y < r.y + r.h; ++y)
+        for (int x = r.x; x < r.x + r.w; ++x) {
+            const unsigned char* p = page.pixels + (static_cast<size_t>(y) * page.w + x) * 4;
+            if (p[0] != 255 || p[1] != 255 || p[2] != 255 || p[3] != 255) {
+                if (off++ == 0)
+                    ADD_FAILURE() << name << " fill pixel (" << x << ", " << y << ") is " << int{p[0]} << ", "
+                                  << int{p[1]} << ", " << int{p[2]} << ", " << int{p[3]};
+            }
+        }
+    EXPECT_EQ(off, 0) << "of " << r.w * r.h << " pixels";
+    delete[] page.pixels;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sheets, FillSprites, ::testing::Values("Play", "Tiles", "Loader", "Controls", "FunDialog"));
+
 TEST(Generator, TwoRunsWriteTheSameBytes) {
     const std::string root = std::string(ZTP_BUNDLE_TEMP) + "/twice";
     std::filesystem::remove_all(root);

@@ -532,9 +532,8 @@ SpriteArt Single(int n) {
             c.Shade(kRed);
             c.Outline();
             break;
-        default:  // fill-rect sprite: solid white
-            c = Canvas(8, 8);
-            c.Rect(0, 0, 8, 8, kWhite);
+        default:  // fill-rect sprite
+            c = Canvas::FillArea(8);
             break;
     }
     return Done(c);
