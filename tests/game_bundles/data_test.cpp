@@ -178,6 +178,51 @@ TEST_P(FillSprites, ShowPureOpaqueWhite) {
 
 INSTANTIATE_TEST_SUITE_P(Sheets, FillSprites, ::testing::Values("Play", "Tiles", "Loader", "Controls", "FunDialog"));
 
+// The pixels of one record, with its size, for comparing pictures.
+std::vector<unsigned char> PicturePixels(const Page& page, const Records::Rect& r) {
+    std::vector<unsigned char> out = {static_cast<unsigned char>(r.w), static_cast<unsigned char>(r.h)};
+    for (int y = r.y; y < r.y + r.h; ++y)
+        for (int x = r.x; x < r.x + r.w; ++x) {
+            const unsigned char* p = page.pixels + (static_cast<size_t>(y) * page.w + x) * 4;
+            out.insert(out.end(), p, p + 4);
+        }
+    return out;
+}
+
+// Every pickup kind the level and the held-items row show has a picture of
+// its own; a deleting kind shows the kind it deletes.
+TEST(PickupPictures, EveryKindHasItsOwn) {
+    const manifest::Sheet* sheet = manifest::FindSheet("Tiles");
+    ASSERT_NE(sheet, nullptr);
+    Records records(ReadBytes(std::string(ZTP_BIN_ROOT) + "/images/Tiles.bundle"));
+    std::vector<Records::Rect> rects;
+    for (int i = 0; i < manifest::SpriteRecords(*sheet); ++i) ASSERT_TRUE(records.Sprite(rects));
+    Page page;
+    const std::string path = std::string(ZTP_BIN_ROOT) + "/images/Tiles.png";
+    ASSERT_TRUE(Graphics_Core::LoadImage_PNG(path.c_str(), &page.pixels, &page.w, &page.h));
+    // Records: 8 sprites, 11 pickup tiles, the backdrop, then the tiles by code.
+    auto tile = [&](int code) { return PicturePixels(page, rects[static_cast<size_t>(20 + code)]); };
+    auto pickupTile = [&](int i) { return PicturePixels(page, rects[static_cast<size_t>(8 + i)]); };
+    std::vector<std::pair<std::string, std::vector<unsigned char>>> kinds;
+    for (int code : {4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 25, 26, 27, 28, 42, 50, 57, 65, 72})
+        kinds.push_back({"tile " + std::to_string(code), tile(code)});
+    kinds.push_back({"tracks", pickupTile(0)});
+    kinds.push_back({"lazor down", pickupTile(10)});
+    kinds.push_back({"wall", tile(1)});
+    for (size_t a = 0; a < kinds.size(); ++a)
+        for (size_t b = a + 1; b < kinds.size(); ++b)
+            EXPECT_NE(kinds[a].second, kinds[b].second) << kinds[a].first << " and " << kinds[b].first;
+    // Deleting pickups: defense app, launch app, helmet; tracks, jump app,
+    // jump addon, zoom app, defense addon, explozor, haxxor, velcro, heart.
+    EXPECT_EQ(tile(44), tile(6));
+    EXPECT_EQ(tile(45), tile(8));
+    EXPECT_EQ(tile(46), tile(10));
+    const int deleted[8] = {4, 5, 7, 9, 25, 26, 65, 42};
+    EXPECT_EQ(pickupTile(1), pickupTile(0));
+    for (int i = 2; i <= 9; ++i) EXPECT_EQ(pickupTile(i), tile(deleted[i - 2])) << "pickup tile " << i;
+    delete[] page.pixels;
+}
+
 TEST(Generator, TwoRunsWriteTheSameBytes) {
     const std::string root = std::string(ZTP_BUNDLE_TEMP) + "/twice";
     std::filesystem::remove_all(root);

@@ -162,19 +162,6 @@ Canvas CreatureIcon(uint8_t middle) {
     return c;
 }
 
-// A gem-like pickup with a number.
-Canvas PickupIcon(int index) {
-    static const uint8_t kInks[6] = {kGold, kCyan, kGreen, kRed, kBlue, kViolet};
-    const uint8_t ink = kInks[index % 6];
-    Canvas c(kCell, kCell);
-    c.Fill(ink, Disc(40, 40, 30));
-    c.Shade(ink);
-    const std::string label = std::to_string(index);
-    DrawText(c, label, 20 - TextWidth(label, 1) / 2, 17, 1, kOutline);
-    c.Outline();
-    return c;
-}
-
 Canvas Door(uint8_t ink, bool upper) {
     Canvas c = Block(kSteel);
     c.Rect(6, upper ? 4 : 0, kCell - 6, upper ? kCell : kCell - 4, ink);
@@ -447,11 +434,14 @@ SpriteArt TileCode(int code) {
         default:
             break;
     }
-    if ((code >= 4 && code <= 13)) return Done(PickupIcon(code - 4));
-    if (code >= 25 && code <= 28) return Done(PickupIcon(code - 15));
-    if (code == 42) return Done(PickupIcon(14));
-    if (code == 65) return Done(PickupIcon(19));
-    if (code == 72) return Done(PickupIcon(20));
+    // Pickup markers show their pickup.
+    if (code >= 4 && code <= 13) return PickupArt(code - 4);
+    if (code >= 25 && code <= 28) return PickupArt(code - 15);
+    if (code == 42) return PickupArt(14);
+    if (code >= 44 && code <= 46) return PickupArt(code - 29);
+    if (code == 50) return PickupArt(18);
+    if (code == 65) return PickupArt(19);
+    if (code == 72) return PickupArt(20);
     // Codes without a behaviour of their own: plain solid stone.
     return Done(Block(kStone));
 }
@@ -558,8 +548,8 @@ int ShapeOfJoins(bool n, bool e, bool s, bool w, bool ne, bool se, bool sw, bool
 SpriteArt TilesArt(int member, int element) {
     if (member < 8) return Single(member + 1);
     switch (member) {
-        case 8:
-            return Done(PickupIcon(element));
+        case 8:  // pickup types 21 to 30, then 35
+            return PickupArt(element < 10 ? 21 + element : 35);
         case 9:
             return Backdrop();
         case 10:
