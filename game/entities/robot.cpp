@@ -1167,7 +1167,7 @@ void Robot::DrawBot() {
         if (pushedCrate) {
             int frame = FloatToInt(std::floor(x / 3.0f * lookDir));
             frame = ((frame % 3) + 3) % 3;
-            part(b.mRobotWheel, static_cast<float>(frame) - 1.0f, 18.0f);
+            if (frame < b.mRobotBlink.mSize) part(b.mRobotBlink[frame], 0.0f, 18.0f);
         } else {
             b.mRobotWheel.DrawRotated(x, y + 18.0f, sway * 4.0f);
         }

@@ -201,13 +201,55 @@ TEST(PlayArt, StretchedFramesHaveUniformEdgesAndDistinctCorners) {
     }
 }
 
-TEST(PlayArt, RobotIsAboutThirtyTwoByForty) {
-    for (int n : {121, 125, 129, 131}) {
-        const Bounds b = OpaqueBounds(art::PlaySprite(n).picture);
-        EXPECT_GE(b.Width(), 26) << n;
-        EXPECT_LE(b.Width(), 40) << n;
-        EXPECT_GE(b.Height(), 34) << n;
-        EXPECT_LE(b.Height(), 50) << n;
+// The robot put together the way it is drawn in each state (parts at their
+// offsets from the draw origin, which lies 6 above the robot's position)
+// stays inside the robot's box (-7, -13, 14, 34) around its position, so it
+// fits a one-cell gap and stands flush against a wall without covering it.
+// The shooting arm alone may reach out in front, to its muzzles.
+TEST(PlayArt, RobotFitsItsBox) {
+    struct Placed {
+        int sprite;
+        float dy;
+    };
+    const std::pair<const char*, std::vector<Placed>> states[] = {
+        {"standing", {{121, 18}, {123, 0}, {124, -12}, {125, 2}}},
+        {"standing, helmet", {{121, 18}, {123, 0}, {130, -12}, {125, 2}}},
+        {"jumping", {{127, 0}, {128, -12}, {129, 2}}},
+        {"jumping, helmet", {{127, 0}, {130, -12}, {129, 2}}},
+        {"dashing", {{133, 0}, {134, -12}}},
+        {"dashing, helmet", {{133, 0}, {136, -12}}},
+        {"up rocket", {{127, 0}, {128, -12}}},
+        {"up rocket, helmet", {{127, 0}, {136, -12}}},
+    };
+    for (const auto& [state, parts] : states) {
+        float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
+        for (const Placed& part : parts) {
+            const SpriteArt a = art::PlaySprite(part.sprite);
+            const Bounds b = OpaqueBounds(a.picture);
+            ASSERT_GE(b.x1, b.x0) << state << " sprite " << part.sprite << " is empty";
+            // Pixel (x, y) covers units from x - ox to x - ox + 1 from the origin.
+            const float ox = static_cast<float>(a.picture.width) * 0.5f - a.offsetX;
+            const float oy = static_cast<float>(a.picture.height) * 0.5f - a.offsetY;
+            left = std::min(left, static_cast<float>(b.x0) - ox);
+            right = std::max(right, static_cast<float>(b.x1 + 1) - ox);
+            top = std::min(top, static_cast<float>(b.y0) - oy + part.dy);
+            bottom = std::max(bottom, static_cast<float>(b.y1 + 1) - oy + part.dy);
+        }
+        // The box in draw coordinates: x -7 to 7, y -13 + 6 to 21 + 6.
+        EXPECT_GE(left, -7.0f) << state;
+        EXPECT_LE(right, 7.0f) << state;
+        EXPECT_GE(top, -7.0f) << state;
+        EXPECT_LE(bottom, 27.0f) << state;
+        // Filling most of it: no tiny robot.
+        EXPECT_GE(right - left, 12.0f) << state;
+        EXPECT_GE(bottom - top, 28.0f) << state;
+    }
+    // The tracks of the push animation sit where the standing tracks do.
+    for (int f = 0; f < 3; ++f) {
+        const Bounds push = OpaqueBounds(art::PlayFrame(46, f).picture);
+        const Bounds stand = OpaqueBounds(art::PlaySprite(121).picture);
+        EXPECT_EQ(push.x0, stand.x0) << f;
+        EXPECT_EQ(push.y1, stand.y1) << f;
     }
 }
 
@@ -234,14 +276,10 @@ TEST(PlayArt, PresetPointsLieOnTheirFeatures) {
     struct Point {
         float x, y;
     };
-    // The robot's gun points: both on the gun.
-    const std::pair<int, std::vector<Point>> guns[] = {
-        {123, {{-28.7f, -6.8f}, {-9.8f, -6.8f}}},
-        {127, {{-30.1f, -5.7f}, {-9.1f, -5.7f}}},
-        {133, {{-39.9f, -5.7f}, {-17.9f, -5.7f}}},
-    };
-    for (const auto& [n, points] : guns)
-        for (const Point& p : points) EXPECT_TRUE(OpaqueAt(art::PlaySprite(n), p.x, p.y)) << n << " " << p.x;
+    // The muzzle glows: 13 in front of the robot, 1 and 5 below the draw
+    // origin, where the gun arm (drawn 2 below it) ends in its two muzzles.
+    for (const Point& p : {Point{-13.0f, -1.0f}, Point{-13.0f, 3.0f}})
+        EXPECT_TRUE(OpaqueAt(art::PlaySprite(135), p.x + 0.5f, p.y + 0.5f)) << p.y;
     // The blue boss's eyes: on the eye map and on each body (drawn 36 lower).
     const Point eyes[11] = {{-20.2f, -45.8f}, {45.9f, 17.4f},  {-46.7f, 14.2f}, {1.2f, -38.3f},
                             {-23.9f, -24.0f}, {-49.4f, -9.1f}, {-25.7f, 6.0f},  {25.6f, -22.1f},
@@ -393,18 +431,20 @@ TEST(PlayArt, WritesAssembledFiguresWhenAsked) {
     Scene sc(1600, 440);
     // Positions in sprite units; the scene is drawn at 2x, so halve the size.
     // Robot: standing, shooting with glows, walking on its tracks.
-    sc.Put(art::PlaySprite(121), 30, 40);
-    sc.Put(art::PlaySprite(122), 30, 40);
-    const SpriteArt shoot = art::PlaySprite(123);
-    sc.Put(shoot, 100, 40);
-    sc.Put(art::PlaySprite(124), 100, 40);
-    for (const auto& g : {std::pair{-28.7f, -6.8f}, std::pair{-9.8f, -6.8f}})
-        sc.Put(art::PlaySprite(8), 100 + g.first, 40 + g.second);
-    sc.Put(art::PlaySprite(135), 170, 40);
+    sc.Put(art::PlaySprite(121), 30, 40 + 18);
+    sc.Put(art::PlaySprite(123), 30, 40);
+    sc.Put(art::PlaySprite(124), 30, 40 - 12);
+    sc.Put(art::PlaySprite(125), 30, 40 + 2);
+    sc.Put(art::PlaySprite(121), 100, 40 + 18);
+    sc.Put(art::PlaySprite(123), 100, 40);
+    sc.Put(art::PlaySprite(130), 100, 40 - 12);
+    sc.Put(art::PlaySprite(135), 100, 40 + 2);
+    for (const float gy : {1.0f, 5.0f}) sc.Put(art::PlaySprite(8), 100 - 13.0f, 40 + gy);
     sc.Put(art::PlaySprite(133), 170, 40);
-    sc.Put(art::PlaySprite(134), 170, 40);
-    sc.Put(art::PlaySprite(137), 230, 62);
-    sc.Put(art::PlaySprite(131), 230, 40);
+    sc.Put(art::PlaySprite(134), 170, 40 - 12);
+    sc.Put(art::PlaySprite(127), 230, 40);
+    sc.Put(art::PlaySprite(128), 230, 40 - 12);
+    sc.Put(art::PlaySprite(129), 230, 40 + 2);
     // Blue guy with its pupil, red guy assembled, drip, Quorlet with tail.
     sc.Put(art::PlayFrame(1, 0), 290, 40);
     sc.Put(art::PlaySprite(7), 293, 40);

@@ -55,6 +55,38 @@ TEST(LevelSource, AWholeSource) {
     EXPECT_EQ(level.radios[0].text, "Over here!");
 }
 
+// Styled paint takes its shape from the neighbours painted in the same
+// style, as a script's paint does; exact paints keep their index.
+TEST(LevelSource, StyledPaintJoinsItsNeighbours) {
+    const std::string text =
+        "name T\nversion 1\nlegend . 0\nlegend # 1 style 4\nlegend = 1\nlegend ~ 2\nlegend R robot\n"
+        "legend N goal\nmap\n######\n#R.N~#\n#=====\nend\npaint 0 2 6 1 style 5\npaint 4 1 2 2 style 1\n"
+        "paint 5 0 9\n";
+    level_source::Level level;
+    std::string error;
+    ASSERT_TRUE(level_source::Parse(text, "t.txt", level, error)) << error;
+    auto paintAt = [&](int x, int y) -> int {
+        const uint32_t word = level.cells[static_cast<size_t>(y * level.width + x)];
+        return (word & 0x800000u) ? static_cast<int>((word >> 7) & 0x1FFu) : -1;
+    };
+    const int steel = 3 * 47, stone = 0;
+    // The top row: a run of style 4 ending at the corner cell that goes down.
+    EXPECT_EQ(paintAt(0, 0), steel + 5) << "east and south";
+    EXPECT_EQ(paintAt(1, 0), steel + 46) << "east and west";
+    EXPECT_EQ(paintAt(4, 0), steel + 3) << "the end of the run: west only";
+    EXPECT_EQ(paintAt(5, 0), 9) << "an exact paint stays";
+    EXPECT_EQ(paintAt(0, 1), steel + 45) << "north and south";
+    // Style 5 paints goo only: the walls of the bottom row stay unpainted.
+    EXPECT_EQ(paintAt(1, 2), -1);
+    EXPECT_EQ(paintAt(4, 1), -1) << "style 1 does not paint goo";
+    // Style 1 over the bottom row's walls at 4 and 5: a pair.
+    EXPECT_EQ(paintAt(4, 2), stone + 1) << "east";
+    EXPECT_EQ(paintAt(5, 2), stone + 7) << "north and west: the wall above took style 1 too";
+    // Tile codes stay.
+    EXPECT_EQ(level.cells[static_cast<size_t>(1 * level.width + 4)] & 0x7Fu, 2u);
+    EXPECT_EQ(level.cells[static_cast<size_t>(2 * level.width + 4)] & 0x7Fu, 1u);
+}
+
 TEST(LevelSource, BadSourcesAreRefusedWithTheirPlace) {
     struct Case {
         const char* what;
@@ -102,7 +134,15 @@ TEST(LevelSource, BadSourcesAreRefusedWithTheirPlace) {
          "t.txt:9:8: a legend character is one printable character"},
         {"legend after the map", kHead + Room() + "legend x 3\n", "t.txt:14:1: the legend comes before the map"},
         {"legend without a code", std::string(kHead) + "legend x\n" + Room(),
-         "t.txt:9:9: expected \"legend C CODE [PAINT]\""},
+         "t.txt:9:9: expected \"legend C CODE [PAINT | style S]\""},
+        {"style 11", std::string(kHead) + "legend x 1 style 11\n" + Room(),
+         "t.txt:9:18: the style must be from 1 to 10"},
+        {"a style that does not paint the code", std::string(kHead) + "legend x 2 style 1\n" + Room(),
+         "t.txt:9:18: style 1 does not paint tile code 2"},
+        {"a region paint without a style", kHead + Room() + "paint 0 0 2 1 style\n",
+         "t.txt:14:15: the paint must be a whole number, not \"style\""},
+        {"a styled paint outside the grid", kHead + Room() + "paint 4 0 2 1 style 1\n",
+         "t.txt:14:7: the painted cells are outside the grid"},
         {"paint too large", std::string(kHead) + "legend x 1 512\n" + Room(),
          "t.txt:9:12: the paint must be from 0 to 511"},
         {"paint outside the grid", kHead + Room() + "paint 3 1 3 1 5\n",

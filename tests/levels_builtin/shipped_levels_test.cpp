@@ -2,11 +2,14 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <map>
+#include <set>
 #include <string>
 
 #include "game/entities/nubbo.h"
 #include "game/entities/robot.h"
 #include "game/levels/level_file.h"
+#include "game/world/script_paint.h"
 #include "tests/levels_builtin/builtin_support.h"
 #include "tools/make_level/level_source.h"
 
@@ -125,6 +128,49 @@ TEST_F(ShippedLevels, ChunkTreeIsHeaderThenTheWorld) {
         EXPECT_EQ(levels_test::RunLevelsModel("tree " + path), ours);
         EXPECT_EQ(levels_test::RunLevelsModel("hash " + path),
                   std::to_string(HashLevelContent(String(path.c_str()))) + "\n");
+    }
+}
+
+// Every wall, goo, velcro and background cell of a built-in level is
+// painted, each in the shape its same-style neighbours give it, and the
+// styles seen around the robot's start differ from level to level.
+TEST_F(ShippedLevels, EveryLevelIsPaintedAndStartsOnItsOwnLook) {
+    std::map<std::set<int>, std::string> looks;
+    for (const std::string& name : Shipped()) {
+        if (IsTemplate(name)) continue;
+        SCOPED_TRACE(name);
+        const level_source::Level level = SourceOf(name);
+        auto word = [&](int x, int y) { return level.cells[static_cast<size_t>(y * level.width + x)]; };
+        auto styleAt = [&](int x, int y) {
+            if (x < 0 || y < 0 || x >= level.width || y >= level.height) return -1;
+            const uint32_t w = word(x, y);
+            return (w & 0x800000u) ? static_cast<int>((w >> 7) & 0x1FFu) / kPaintShapeCount : -1;
+        };
+        int unpainted = 0;
+        for (int y = 0; y < level.height; ++y)
+            for (int x = 0; x < level.width; ++x) {
+                const uint32_t code = word(x, y) & 0x7Fu;
+                const int style = styleAt(x, y);
+                if ((code == 1 || code == 2 || code == 66 || code == 67) && style < 0) ++unpainted;
+                if (style < 0) continue;
+                int mask = 0;
+                for (int j = 0; j < 8; ++j)
+                    if (styleAt(x + AROUND[j][0], y + AROUND[j][1]) == style) mask |= 1 << j;
+                EXPECT_EQ(static_cast<int>((word(x, y) >> 7) & 0x1FFu) % kPaintShapeCount, ShapeOfMask(mask))
+                    << "cell " << x << ", " << y;
+            }
+        EXPECT_EQ(unpainted, 0);
+        // The first screen: 13 x 9 cells round the robot; styles of 3 cells or more.
+        std::map<int, int> seen;
+        for (int y = level.robot.y - 4; y <= level.robot.y + 4; ++y)
+            for (int x = level.robot.x - 6; x <= level.robot.x + 6; ++x)
+                if (styleAt(x, y) >= 0) ++seen[styleAt(x, y)];
+        std::set<int> look;
+        for (const auto& [style, count] : seen)
+            if (count >= 3) look.insert(style);
+        EXPECT_FALSE(look.empty());
+        const auto [at, fresh] = looks.emplace(look, name);
+        EXPECT_TRUE(fresh) << "starts on the same look as " << at->second;
     }
 }
 

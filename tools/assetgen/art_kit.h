@@ -7,7 +7,8 @@
 // Ink 0 is transparent, ink 1 the outline colour. Backdrops use the Night and
 // Slate ramps (dark, low contrast), terrain the Stone, Earth, Moss and Steel
 // ramps, creatures the saturated Red, Blue, Green, Violet and Orange ramps,
-// pickups and highlights Gold, Cyan and White.
+// pickups and highlights Gold, Cyan and White. Fill is pure opaque white and
+// only for the fill-rect area of a sheet, which the game tints to any colour.
 
 #include <algorithm>
 #include <cstdint>
@@ -70,6 +71,7 @@ enum Ink : uint8_t {
     kGoo,
     kGooLight,
     kWhite,
+    kFill,
     kInkCount
 };
 
@@ -95,6 +97,7 @@ inline constexpr Rgb kPalette[kInkCount] = {
     {0x5c, 0x28, 0x8c}, {0x9a, 0x4c, 0xd8}, {0xd2, 0x9c, 0xff},  // violet
     {0x4a, 0x7a, 0x10}, {0x86, 0xc4, 0x1c}, {0xcc, 0xf0, 0x5a},  // goo
     {0xf8, 0xf6, 0xf0},                                          // white
+    {0xff, 0xff, 0xff},                                          // fill
 };
 
 // Shapes test doubled coordinates (a pixel's centre is (2x + 1, 2y + 1)), so
@@ -191,6 +194,13 @@ public:
     }
     // Every pixel of one ink becomes another.
     void Recolor(uint8_t from, uint8_t to) { std::replace(mInk.begin(), mInk.end(), from, to); }
+
+    // The plain white area every sheet registers for untextured fills.
+    static Canvas FillArea(int size) {
+        Canvas c(size, size);
+        c.Rect(0, 0, size, size, kFill);
+        return c;
+    }
 
     Picture ToPicture() const {
         Picture p;

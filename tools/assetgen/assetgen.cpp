@@ -227,6 +227,44 @@ void WriteLevelPreview(const std::string& folder) {
     if (!sheetpack::WritePng(folder + "/Level.png", rgba, width, height, &why)) throw Fail{"level preview: " + why};
 }
 
+// Each of the ten paint sets over one blob with holes, notches, single
+// cells and thin runs, so every join can be looked at: set s in the s-th
+// panel, five to a row.
+void WritePaintSets(const std::string& folder) {
+    static const char* const kBlob[] = {
+        "..........", ".#######..", ".##...###.", ".#..#..##.", ".##.####..",
+        ".####..#..", "..#.###.#.", ".##.#.###.", ".########.", "..........",
+    };
+    constexpr int kRows = 10, kCols = 10, kCell = 40;
+    const int width = 5 * kCols * kCell, height = 2 * kRows * kCell;
+    std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4, 0);
+    const art::Picture backdrop = art::TilesArt(9, 0).picture;
+    auto stamp = [&](const art::Picture& pic, int x0, int y0) {
+        for (int y = 0; y < pic.height; ++y)
+            for (int x = 0; x < pic.width; ++x) {
+                const uint8_t* from = &pic.pixels[(static_cast<size_t>(y) * pic.width + x) * 4];
+                const int tx = x0 + x, ty = y0 + y;
+                if (from[3] == 0 || tx >= width || ty >= height) continue;
+                std::copy(from, from + 4, &rgba[(static_cast<size_t>(ty) * width + tx) * 4]);
+            }
+    };
+    for (int y = 0; y < height; y += backdrop.height)
+        for (int x = 0; x < width; x += backdrop.width) stamp(backdrop, x, y);
+    auto at = [&](int x, int y) { return x >= 0 && y >= 0 && x < kCols && y < kRows && kBlob[y][x] == '#'; };
+    for (int set = 0; set < 10; ++set)
+        for (int y = 0; y < kRows; ++y)
+            for (int x = 0; x < kCols; ++x) {
+                if (!at(x, y)) continue;
+                const int shape =
+                    art::ShapeOfJoins(at(x, y - 1), at(x + 1, y), at(x, y + 1), at(x - 1, y), at(x + 1, y - 1),
+                                      at(x + 1, y + 1), at(x - 1, y + 1), at(x - 1, y - 1));
+                stamp(art::TilesArt(11, set * 47 + shape).picture, (set % 5 * kCols + x) * kCell,
+                      (set / 5 * kRows + y) * kCell);
+            }
+    std::string why;
+    if (!sheetpack::WritePng(folder + "/PaintSets.png", rgba, width, height, &why)) throw Fail{"paint sets: " + why};
+}
+
 void WriteSheet(const Sheet& s, const std::string& images, const std::string& contact) {
     std::vector<Piece> pieces;
     std::vector<FontPiece> fonts;
@@ -389,7 +427,10 @@ int main(int argc, char** argv) {
             if (!MakeFolder(images) || (!contact.empty() && !MakeFolder(contact)))
                 throw Fail{"cannot make the output folders"};
             for (const Sheet& s : manifest::Sheets()) WriteSheet(s, images, contact);
-            if (!contact.empty()) WriteLevelPreview(contact);
+            if (!contact.empty()) {
+                WriteLevelPreview(contact);
+                WritePaintSets(contact);
+            }
             WriteSounds(data + "/sounds");
             if (!seeds.empty()) WriteSeeds(images, seeds);
         }

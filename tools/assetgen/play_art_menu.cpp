@@ -171,11 +171,8 @@ SpriteArt MenuSprite(int n) {
             c.Outline();
             return Centered(c);
         }
-        case 168: {  // fill-rect sprite
-            Canvas c(8, 8);
-            c.Rect(0, 0, 8, 8, kWhite);
-            return Centered(c);
-        }
+        case 168:  // fill-rect sprite
+            return Centered(Canvas::FillArea(8));
         default:
             return PlainSprite(n);
     }

@@ -1,6 +1,5 @@
-// The robot: bodies, helmets, tracks, rocket flames and the puffs it makes.
-// Pictures face left (the game mirrors them to face right); the sprite origin
-// is the robot's centre, the body about 32 x 40 around it.
+// The robot: bodies, heads, helmets, arms, tracks and the puffs it makes.
+// Pictures face left (the game mirrors them to face right).
 
 #include <cmath>
 
@@ -9,148 +8,123 @@
 namespace art::play {
 namespace {
 
-constexpr int kW = 80, kH = 56, kOX = 48, kOY = 28;
-
-enum class Base { Tracks, None, Tucked, Nozzle, Dash };
-
-struct Pose {
-    int lean = 0;     // head and torso shift (negative: forward)
-    int gunTip = 0;   // x of the muzzle, 0 without a gun
-    int gunCoil = 0;  // x of the barrel's coil
-    int gunY = -7;
-    Base base = Base::Tracks;
-    bool armsUp = false;
-};
-
-Pose PoseOf(int n) {
-    // Bodies: 121 stand, 123 stand+shoot, 125 jump, 127 jump+shoot, 129 dash,
-    // 131 up-rocket, 133 walk; the helmet of each is the next number.
-    const int body = (n % 2 == 0) ? n - 1 : n;
-    Pose p;
-    switch (body) {
-        case 123:
-            p.gunTip = -29;
-            p.gunCoil = -10;
-            break;
-        case 125:
-            p.base = Base::Tucked;
-            p.armsUp = true;
-            break;
-        case 127:
-            p.base = Base::Tucked;
-            p.gunTip = -30;
-            p.gunCoil = -9;
-            p.gunY = -6;
-            break;
-        case 129:
-            p.base = Base::Dash;
-            p.lean = -4;
-            break;
-        case 131:
-            p.base = Base::Nozzle;
-            p.armsUp = true;
-            break;
-        case 133:
-            p.base = Base::None;
-            p.lean = -8;
-            p.gunTip = -40;
-            p.gunCoil = -18;
-            p.gunY = -6;
-            break;
-        default:
-            break;
-    }
-    return p;
-}
+// The robot is drawn in parts around its draw origin, which the game puts 6
+// units above the robot's position: the tracks 18 below it, the body on it,
+// the head 12 above it and the arm 2 below it. Everything stays inside the
+// robot's box, 14 units wide and running from 7 above the origin to 27 below
+// it, so the robot fits a one-cell gap and stands flush against a wall; only
+// the gun reaches out in front while it shoots.
+constexpr int kW = 40, kH = 48, kOX = 20, kOY = 16;
+constexpr int kTracksDy = 18, kHeadDy = -12, kArmDy = 2;
 
 int X(int x) { return kOX + x; }
 int Y(int y) { return kOY + y; }
 
+// A part drawn where it shows (draw coordinates: x from the robot's middle,
+// y from the draw origin) and placed at `dy` from the origin. The outline
+// adds one pixel round the ink, so the ink keeps one pixel inside the box.
+SpriteArt Part(Canvas& c, int dy, std::initializer_list<uint8_t> middles) {
+    Finish(c, middles);
+    return At(c, kOX, kOY + dy);
+}
+
 void Treads(Canvas& c, int x0, int x1, int y0, int y1, int phase) {
     RoundRect(c, X(x0), Y(y0), X(x1), Y(y1), kStoneDark, 2);
     RoundRect(c, X(x0) + 1, Y(y0) + 1, X(x1) - 1, Y(y1) - 1, kStone, 2);
-    const int r = (y1 - y0) / 2 - 2;
     const int cy = Y(y0) + (y1 - y0) / 2;
-    for (int wx = x0 + r + 2; wx + r + 1 < x1; wx += 2 * r + 3) {
-        Ball(c, X(wx), cy, r, kSteelDark);
-        Ball(c, X(wx), cy, std::max(r - 1, 1), kSteel);
-        // A spoke shows the wheel turning.
-        const int s = phase % 3;
-        const int dx[] = {0, 1, -1}, dy[] = {-1, 1, 1};
-        c.Set(X(wx) + dx[s], cy + dy[s], kSteelLight);
+    for (int wx = x0 + 3; wx + 2 <= x1; wx += 3) {
         c.Set(X(wx), cy, kSteelDark);
+        c.Set(X(wx), cy - 1, kSteel);
     }
+    // The links move along the top of the tread.
+    for (int x = x0 + 1 + phase % 3; x < x1 - 1; x += 3) c.Set(X(x), Y(y0) + 1, kStoneLight);
 }
 
-void Body(Canvas& c, const Pose& p) {
-    const int l = p.lean;
-    // Base first: the torso stands on it.
-    switch (p.base) {
-        case Base::Tracks:
-            Treads(c, -15, 15, 11, 20, 0);
-            break;
-        case Base::Tucked:
-            Treads(c, -11, 11, 10, 17, 1);
-            break;
-        case Base::Dash:
-            Treads(c, -13, 13, 11, 19, 2);
-            // The side rocket pack on the back.
-            RoundRect(c, X(l + 9), Y(-6), X(l + 16), Y(6), kSteel);
-            c.Rect(X(l + 16), Y(-3), X(l + 18), Y(3), kSteelDark);
-            break;
-        case Base::Nozzle:
-            c.Fill(kSteel, [=](int x, int y) {
-                const int py = y / 2 - Y(10), px = x / 2 - X(l);
-                return py >= 0 && py < 7 && px >= -4 - py / 2 && px < 4 + py / 2;
-            });
-            c.Rect(X(l - 7), Y(16), X(l + 7), Y(18), kSteelDark);
-            break;
-        case Base::None:
-            break;
-    }
-    // Torso.
-    RoundRect(c, X(l - 9), Y(-8), X(l + 10), Y(11), kSteel, 2);
-    c.Rect(X(l - 9), Y(8), X(l + 10), Y(10), kSteelDark);
-    Ball(c, X(l - 2), Y(1), 3, kGoldDark);
-    Ball(c, X(l - 2), Y(1), 2, kGold);
-    c.Set(X(l - 3), Y(0), kGoldLight);
-    // Neck and head.
-    c.Rect(X(l - 3), Y(-10), X(l + 3), Y(-7), kSteelDark);
-    RoundRect(c, X(l - 10), Y(-21), X(l + 10), Y(-9), kSteel, 2);
-    RoundRect(c, X(l - 9), Y(-18), X(l - 1), Y(-12), kCyan);
-    c.Rect(X(l - 8), Y(-17), X(l - 6), Y(-16), kWhite);
-    // Antenna.
-    c.Line(X(l + 5), Y(-24), X(l + 5), Y(-21), kSteelDark);
-    Ball(c, X(l + 5), Y(-25), 1, kRed);
-    // Arms or gun.
-    if (p.gunTip != 0) {
-        c.Rect(X(p.gunTip), Y(p.gunY - 2), X(l - 4), Y(p.gunY + 2), kSteelDark);
-        c.Rect(X(p.gunTip), Y(p.gunY - 2), X(l - 4), Y(p.gunY + 1), kSteel);
-        c.Rect(X(p.gunTip), Y(p.gunY - 3), X(p.gunTip + 3), Y(p.gunY + 3), kSteelDark);
-        c.Rect(X(p.gunCoil - 1), Y(p.gunY - 3), X(p.gunCoil + 2), Y(p.gunY + 3), kCyan);
-        c.Rect(X(l + 1), Y(-4), X(l + 5), Y(6), kSteelDark);
-    } else if (p.armsUp) {
-        c.Rect(X(l - 13), Y(-14), X(l - 9), Y(-4), kSteelDark);
-        c.Rect(X(l + 10), Y(-14), X(l + 14), Y(-4), kSteelDark);
-    } else {
-        c.Rect(X(l - 13), Y(-5), X(l - 9), Y(6), kSteelDark);
-        c.Rect(X(l - 14), Y(5), X(l - 9), Y(8), kSteel);
-    }
+// Torso from y0 to y1 with the glowing core.
+void Torso(Canvas& c, int y0, int y1) {
+    c.Rect(X(-2), Y(y0 - 2), X(2), Y(y0), kSteelDark);
+    RoundRect(c, X(-6), Y(y0), X(6), Y(y1), kSteel, 2);
+    c.Rect(X(-6), Y(y1 - 2), X(6), Y(y1 - 1), kSteelDark);
+    Ball(c, X(-2), Y(y0 + 4), 2, kGoldDark);
+    c.Set(X(-2), Y(y0 + 4), kGold);
+    c.Set(X(-3), Y(y0 + 3), kGoldLight);
 }
 
-void Helmet(Canvas& c, const Pose& p) {
-    const int l = p.lean;
-    const int cx2 = X(l) * 2, cy2 = Y(-15) * 2;
-    c.Fill(kRed, [=](int x, int y) {
-        const long dx = x - cx2, dy = y - cy2;
-        const bool shell = dx * dx * 15 * 15 + dy * dy * 26 * 26 <= 26L * 26 * 15 * 15;
-        const bool window = x >= X(l - 11) * 2 && x < X(l) * 2 && y >= Y(-19) * 2 && y < Y(-11) * 2;
-        const bool below = y >= Y(-10) * 2;
-        return shell && !window && !below;
+// The head, 12 above the origin: the visor faces left.
+void Head(Canvas& c, int look) {
+    RoundRect(c, X(-6), Y(-5), X(6), Y(3), kSteel, 2);
+    RoundRect(c, X(-6), Y(-3), X(0), Y(1), kCyan);
+    c.Set(X(-5 + look), Y(-2), kWhite);
+    c.Set(X(3), Y(-6), kRed);
+}
+
+void Helmet(Canvas& c, int look) {
+    c.Fill(kRed, [](int x, int y) {
+        const bool shell = Oval(X(0) * 2, Y(-1) * 2, 12, 10)(x, y) ||
+                           (y >= Y(-1) * 2 && y < Y(3) * 2 && x >= X(-6) * 2 && x < X(6) * 2);
+        const bool window = x >= X(-6) * 2 && x < X(0) * 2 && y >= Y(-3) * 2 && y < Y(1) * 2;
+        return shell && !window;
     });
-    c.Rect(X(l - 11), Y(-12), X(l + 13), Y(-10), kRedDark);
-    c.Set(X(l + 5), Y(-25), kRedLight);
-    c.Set(X(l + 4), Y(-25), kRedLight);
+    c.Rect(X(-6), Y(1), X(6), Y(3), kRedDark);
+    RoundRect(c, X(-6), Y(-3), X(0), Y(1), kCyan);
+    c.Set(X(-5 + look), Y(-2), kWhite);
+    c.Set(X(2), Y(-5), kRedLight);
+}
+
+SpriteArt RobotPart(int n) {
+    Canvas c(kW, kH);
+    switch (n) {
+        case 121:  // tracks
+            Treads(c, -6, 6, 19, 26, 0);
+            return Part(c, kTracksDy, {kStone});
+        case 123:  // standing body
+            Torso(c, 5, 19);
+            return Part(c, 0, {kSteel});
+        case 127:  // jumping body, the tracks tucked under it
+            Treads(c, -5, 5, 18, 24, 1);
+            Torso(c, 5, 19);
+            return Part(c, 0, {kSteel, kStone});
+        case 133:  // dashing body: tracks, and the side rocket on the back
+            Treads(c, -6, 6, 19, 26, 2);
+            Torso(c, 5, 19);
+            RoundRect(c, X(3), Y(7), X(6), Y(16), kSteelDark);
+            c.Rect(X(4), Y(15), X(6), Y(17), kOrange);
+            return Part(c, 0, {kSteel, kStone});
+        case 124:
+        case 128:  // heads
+            Head(c, 0);
+            return Part(c, kHeadDy, {kSteel});
+        case 134:  // the dashing head looks ahead
+            Head(c, -1);
+            return Part(c, kHeadDy, {kSteel});
+        case 130:  // helmets
+            Helmet(c, 0);
+            return Part(c, kHeadDy, {kRed});
+        case 136:
+            Helmet(c, -1);
+            return Part(c, kHeadDy, {kRed});
+        case 125:  // arm at the side, over the torso
+            c.Rect(X(-5), Y(8), X(-2), Y(16), kSteelDark);
+            c.Rect(X(-6), Y(16), X(-1), Y(18), kSteel);
+            return Part(c, kArmDy, {kSteel});
+        case 129:  // arm raised while jumping
+            c.Rect(X(-5), Y(-1), X(-2), Y(9), kSteelDark);
+            c.Rect(X(-6), Y(-3), X(-1), Y(-1), kSteel);
+            return Part(c, kArmDy, {kSteel});
+        case 135: {  // the gun arm: twin barrels whose muzzles glow 13 in front
+            c.Rect(X(-4), Y(-1), X(0), Y(8), kSteelDark);
+            for (int y : {0, 4}) {
+                c.Rect(X(-12), Y(y), X(-4), Y(y + 2), kSteel);
+                c.Rect(X(-14), Y(y), X(-12), Y(y + 2), kCyan);
+            }
+            c.Rect(X(-9), Y(-1), X(-7), Y(7), kSteelDark);
+            return Part(c, kArmDy, {kSteel});
+        }
+        default: {  // 137: the shadow under the tracks
+            Ellipse(c, X(0), Y(27), 6, 1, kNightDark);
+            return At(c, kOX, kOY);
+        }
+    }
 }
 
 SpriteArt Puff(int w, int h, int lumps) {
@@ -172,50 +146,11 @@ SpriteArt Puff(int w, int h, int lumps) {
     return Centered(c);
 }
 
-SpriteArt Flame(bool up) {
-    // Points down (up rocket) or right (side rocket, behind the robot).
-    Canvas c(12, 24);
-    c.Fill(kOrange, [](int x, int y) {
-        const int py = y / 2;
-        const int half = py < 4 ? 5 : 5 - (py - 4) / 4;
-        return std::abs(x - 12) <= half * 2;
-    });
-    c.Fill(kGold, [](int x, int y) {
-        const int py = y / 2;
-        const int half = py < 3 ? 3 : 3 - (py - 3) / 4;
-        return py < 16 && std::abs(x - 12) <= half * 2;
-    });
-    c.Fill(kWhite, [](int x, int y) { return y / 2 < 5 && std::abs(x - 12) <= 2; });
-    c.Outline();
-    if (up) return At(c, 6.0f, 0.0f);
-    Canvas side = Turn(c, 3);
-    return At(side, 0.0f, 6.0f);
-}
-
 }  // namespace
 
 SpriteArt RobotSprite(int n) {
-    if (n >= 121 && n <= 134) {
-        const Pose p = PoseOf(n);
-        Canvas c(kW, kH);
-        if (n % 2 == 1)
-            Body(c, p);
-        else
-            Helmet(c, p);
-        Finish(c, {kSteel, kRed});
-        return At(c, kOX, kOY);
-    }
+    if (n == 121 || (n >= 123 && n <= 125) || (n >= 127 && n <= 130) || (n >= 133 && n <= 137)) return RobotPart(n);
     switch (n) {
-        case 135: {  // tracks under the walking body
-            Canvas c(kW, kH);
-            Treads(c, -15, 15, 11, 20, 0);
-            Finish(c, {kStone});
-            return At(c, kOX, kOY);
-        }
-        case 136:
-            return Flame(false);
-        case 137:
-            return Flame(true);
         case 35:
             return Puff(14, 9, 2);
         case 63:
@@ -265,13 +200,10 @@ SpriteArt RobotSprite(int n) {
 }
 
 SpriteArt RobotFrame(int anim, int f) {
-    if (anim == 46) {  // tracks while pushing a crate: the wheels turn
+    if (anim == 46) {  // tracks while pushing a crate: the links move along
         Canvas c(kW, kH);
-        Treads(c, -15, 15, 11, 20, f);
-        // The tread's links move along.
-        for (int x = -14 + f; x < 14; x += 3) c.Set(X(x), Y(19), kStoneLight);
-        Finish(c, {kStone});
-        return At(c, kOX, kOY);
+        Treads(c, -6, 6, 19, 26, f);
+        return Part(c, kTracksDy, {kStone});
     }
     // anim 45: the pieces flung out on a death
     Canvas c(16, 16);

@@ -16,6 +16,9 @@ SpriteArt TilesArt(int member, int element);
 // The joined shape (0..46) of a painted cell from which of its eight
 // neighbours carry the same paint.
 int ShapeOfJoins(bool n, bool e, bool s, bool w, bool ne, bool se, bool sw, bool nw);
+// The picture of pickup type `type` (0 to 35), centred in a 40 x 40 cell;
+// a deleting kind shows what it deletes.
+SpriteArt PickupArt(int type);
 // Sprite n (from 1) of the loader and controls sheets.
 SpriteArt LoaderArt(int n);
 SpriteArt ControlsArt(int n);

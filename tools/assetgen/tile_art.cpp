@@ -1,5 +1,6 @@
 // The tile sheet's pictures: cells 40 x 40 by tile code, ten materials of
 // 47 joined shapes, pickup tiles, tube pieces and the backdrop.
+#include <algorithm>
 #include <string>
 
 #include "tools/assetgen/art_kit.h"
@@ -16,15 +17,24 @@ SpriteArt Done(const Canvas& c) {
     return a;
 }
 
-// A material: base, light and dark inks and a surface pattern.
+// A material: base, light and dark inks, a surface pattern and how its open
+// sides look. Every pattern repeats every 40 pixels both ways, so joined
+// cells continue it without a seam.
+enum class Edge { kSolid, kGrass, kLiquid, kBack };
+
 struct Material {
     uint8_t middle;
-    int pattern;  // 0 bricks, 1 plates, 2 liquid, 3 rows, 4 hooks
+    int pattern;  // 0 bricks, 1 plates, 2 liquid, 3 rows, 4 hooks, 5 truss, 6 ice
+    Edge edge;
 };
 
+// Paint styles 1 to 10: stone bricks, earth under grass, mossy bricks, steel
+// plates, green goo, violet goo, a dim girder truss for the background,
+// sandstone, ice and velcro.
 constexpr Material kMaterials[10] = {
-    {kStone, 0},  {kEarth, 3}, {kMoss, 0},   {kSteel, 1}, {kGoo, 2},
-    {kViolet, 2}, {kSlate, 0}, {kOrange, 3}, {kCyan, 1},  {kRed, 4},
+    {kStone, 0, Edge::kSolid}, {kEarth, 3, Edge::kGrass},   {kMoss, 0, Edge::kSolid}, {kSteel, 1, Edge::kSolid},
+    {kGoo, 2, Edge::kLiquid},  {kViolet, 2, Edge::kLiquid}, {kSlate, 5, Edge::kBack}, {kOrange, 3, Edge::kSolid},
+    {kCyan, 6, Edge::kSolid},  {kRed, 4, Edge::kSolid},
 };
 
 // The surface pattern of a material over the cell's inside.
@@ -59,9 +69,27 @@ void Pattern(Canvas& c, const Material& m) {
             c.Fill(light, Disc(2 * 10 + 1, 2 * 20 + 1, 4));
             c.Fill(light, Disc(2 * 28 + 1, 2 * 6 + 1, 3));
             break;
-        case 3:  // horizontal strata
+        case 3:  // strata with pebbles
             for (int y = 6; y < kCell; y += 13) c.Rect(0, y, kCell, y + 2, dark);
             for (int y = 8; y < kCell; y += 13) c.Rect(4 + y % 7, y, 16 + y % 7, y + 1, light);
+            for (int k = 0; k < 3; ++k)
+                c.Rect(26 + k * 3 - k * k * 4, 14 + k * 9, 29 + k * 3 - k * k * 4, 16 + k * 9, light);
+            break;
+        case 5:  // a truss: crossed braces between two chords
+            for (int i = 0; i < kCell; ++i) {
+                c.Set(i, i, dark);
+                c.Set(kCell - 1 - i, i, dark);
+            }
+            c.Rect(0, 0, kCell, 2, light);
+            c.Rect(0, 2, kCell, 3, dark);
+            c.Rect(0, 20, kCell, 21, dark);
+            break;
+        case 6:  // ice: long shine streaks across the blocks
+            for (int i = 0; i < kCell; ++i) {
+                c.Set(i, (i * 2 + 10) % kCell, light);
+                c.Set(i, (i * 2 + 11) % kCell, light);
+            }
+            c.Rect(0, 30, kCell, 31, dark);
             break;
         default:  // hooks: short diagonal strokes in rows
             for (int y = 4; y < kCell; y += 8)
@@ -99,8 +127,14 @@ Joins JoinsOfShape(int shape) {
             has(corners, 'a'), has(corners, 'b'), has(corners, 'c'), has(corners, 'd')};
 }
 
-// One joined piece of a material: outlined and bevelled on every open side,
-// notched at the inner corners whose diagonal neighbour is missing.
+// The side of a painted region a pixel lies nearest to.
+enum class Face { kNone, kN, kE, kS, kW };
+
+// One joined piece of a material. Each pixel takes its distance to the open
+// cells around it (edges; inner corners whose two edges join but whose
+// diagonal neighbour is open), measured so that two cells see the same open
+// cells near their common side: the outline and bevels therefore run on
+// across joined cells, and meet at inner corners in a mitre.
 SpriteArt JoinedTile(int set, int shape) {
     const Material& m = kMaterials[set];
     const uint8_t dark = static_cast<uint8_t>(m.middle - 1);
@@ -108,31 +142,66 @@ SpriteArt JoinedTile(int set, int shape) {
     Canvas c(kCell, kCell);
     Pattern(c, m);
     const Joins j = JoinsOfShape(shape);
-    if (!j.n) {
-        c.Rect(0, 0, kCell, 2, kOutline);
-        c.Rect(0, 2, kCell, 4, light);
-    }
-    if (!j.s) {
-        c.Rect(0, kCell - 2, kCell, kCell, kOutline);
-        c.Rect(0, kCell - 4, kCell, kCell - 2, dark);
-    }
-    if (!j.w) {
-        c.Rect(0, 0, 2, kCell, kOutline);
-        c.Rect(2, j.n ? 0 : 2, 4, j.s ? kCell : kCell - 2, light);
-    }
-    if (!j.e) {
-        c.Rect(kCell - 2, 0, kCell, kCell, kOutline);
-        c.Rect(kCell - 4, j.n ? 0 : 2, kCell - 2, j.s ? kCell : kCell - 2, dark);
-    }
-    // Inner corners: both edges joined but the diagonal neighbour open.
-    auto notch = [&](bool edges, bool corner, int x0, int y0) {
-        if (!edges || corner) return;
-        c.Rect(x0, y0, x0 + 4, y0 + 4, kOutline);
-    };
-    notch(j.n && j.e, j.ne, kCell - 4, 0);
-    notch(j.s && j.e, j.se, kCell - 4, kCell - 4);
-    notch(j.s && j.w, j.sw, 0, kCell - 4);
-    notch(j.n && j.w, j.nw, 0, 0);
+    constexpr int kLast = kCell - 1;
+    for (int py = 0; py < kCell; ++py)
+        for (int px = 0; px < kCell; ++px) {
+            int d = kCell;
+            Face face = Face::kNone;
+            auto consider = [&](int distance, Face f) {
+                if (distance < d) {
+                    d = distance;
+                    face = f;
+                }
+            };
+            if (!j.n) consider(py, Face::kN);
+            if (!j.w) consider(px, Face::kW);
+            if (!j.s) consider(kLast - py, Face::kS);
+            if (!j.e) consider(kLast - px, Face::kE);
+            // Inner corners: the face of the side whose distance is larger; on the
+            // mitre itself the upright side's.
+            if (j.n && j.e && !j.ne) consider(std::max(py, kLast - px), py > kLast - px ? Face::kN : Face::kE);
+            if (j.n && j.w && !j.nw) consider(std::max(py, px), py > px ? Face::kN : Face::kW);
+            if (j.s && j.e && !j.se)
+                consider(std::max(kLast - py, kLast - px), kLast - py > kLast - px ? Face::kS : Face::kE);
+            if (j.s && j.w && !j.sw) consider(std::max(kLast - py, px), kLast - py > px ? Face::kS : Face::kW);
+            if (face == Face::kNone) continue;
+            const bool lit = face == Face::kN || face == Face::kW;
+            switch (m.edge) {
+                case Edge::kSolid:
+                    if (d < 2)
+                        c.Set(px, py, kOutline);
+                    else if (d < 4)
+                        c.Set(px, py, lit ? light : dark);
+                    break;
+                case Edge::kGrass: {
+                    // Blades of uneven length along the top, a plain edge elsewhere.
+                    const int blade = 8 + (px % 4 == 1 ? 3 : px % 2 * 2);
+                    if (d < 2)
+                        c.Set(px, py, kOutline);
+                    else if (face == Face::kN && d < blade)
+                        c.Set(px, py, d < 3 ? kMossLight : d + 1 < blade ? kMoss : kMossDark);
+                    else if (d < 4)
+                        c.Set(px, py, lit ? light : dark);
+                    break;
+                }
+                case Edge::kLiquid:
+                    // A thin rim, under it a bright surface on top and a dark
+                    // band against the other sides.
+                    if (d < 1)
+                        c.Set(px, py, kOutline);
+                    else if (face == Face::kN && d < 3)
+                        c.Set(px, py, light);
+                    else if (d < 2)
+                        c.Set(px, py, dark);
+                    break;
+                case Edge::kBack:
+                    if (d < 1)
+                        c.Set(px, py, kOutline);
+                    else if (d < 2)
+                        c.Set(px, py, lit ? light : dark);
+                    break;
+            }
+        }
     return Done(c);
 }
 
@@ -158,19 +227,6 @@ Canvas CreatureIcon(uint8_t middle) {
     c.Fill(kOutline, Disc(33, 39, 3));
     c.Fill(kOutline, Disc(49, 39, 3));
     c.Rect(16, 28, 24, 29, kOutline);
-    c.Outline();
-    return c;
-}
-
-// A gem-like pickup with a number.
-Canvas PickupIcon(int index) {
-    static const uint8_t kInks[6] = {kGold, kCyan, kGreen, kRed, kBlue, kViolet};
-    const uint8_t ink = kInks[index % 6];
-    Canvas c(kCell, kCell);
-    c.Fill(ink, Disc(40, 40, 30));
-    c.Shade(ink);
-    const std::string label = std::to_string(index);
-    DrawText(c, label, 20 - TextWidth(label, 1) / 2, 17, 1, kOutline);
     c.Outline();
     return c;
 }
@@ -447,11 +503,14 @@ SpriteArt TileCode(int code) {
         default:
             break;
     }
-    if ((code >= 4 && code <= 13)) return Done(PickupIcon(code - 4));
-    if (code >= 25 && code <= 28) return Done(PickupIcon(code - 15));
-    if (code == 42) return Done(PickupIcon(14));
-    if (code == 65) return Done(PickupIcon(19));
-    if (code == 72) return Done(PickupIcon(20));
+    // Pickup markers show their pickup.
+    if (code >= 4 && code <= 13) return PickupArt(code - 4);
+    if (code >= 25 && code <= 28) return PickupArt(code - 15);
+    if (code == 42) return PickupArt(14);
+    if (code >= 44 && code <= 46) return PickupArt(code - 29);
+    if (code == 50) return PickupArt(18);
+    if (code == 65) return PickupArt(19);
+    if (code == 72) return PickupArt(20);
     // Codes without a behaviour of their own: plain solid stone.
     return Done(Block(kStone));
 }
@@ -532,9 +591,8 @@ SpriteArt Single(int n) {
             c.Shade(kRed);
             c.Outline();
             break;
-        default:  // fill-rect sprite: solid white
-            c = Canvas(8, 8);
-            c.Rect(0, 0, 8, 8, kWhite);
+        default:  // fill-rect sprite
+            c = Canvas::FillArea(8);
             break;
     }
     return Done(c);
@@ -559,8 +617,8 @@ int ShapeOfJoins(bool n, bool e, bool s, bool w, bool ne, bool se, bool sw, bool
 SpriteArt TilesArt(int member, int element) {
     if (member < 8) return Single(member + 1);
     switch (member) {
-        case 8:
-            return Done(PickupIcon(element));
+        case 8:  // pickup types 21 to 30, then 35
+            return PickupArt(element < 10 ? 21 + element : 35);
         case 9:
             return Backdrop();
         case 10:

@@ -13,12 +13,6 @@ SpriteArt Done(const Canvas& c) {
     return a;
 }
 
-Canvas White(int size) {
-    Canvas c(size, size);
-    c.Rect(0, 0, size, size, kWhite);
-    return c;
-}
-
 // A frame for stretching: uniform edges of `border` pixels, a distinct
 // corner mark, the inside filled or clear.
 Canvas Frame(int w, int h, int border, uint8_t edge, uint8_t inside, uint8_t corner) {
@@ -106,7 +100,7 @@ SpriteArt LoaderArt(int n) {
             return Done(c);
         }
         default:
-            return Done(White(8));
+            return Done(Canvas::FillArea(8));
     }
 }
 
@@ -135,7 +129,7 @@ SpriteArt ControlsArt(int n) {
         Key(c, 60, 60, 140, "SPACE");
         return Done(c);
     }
-    return Done(White(8));
+    return Done(Canvas::FillArea(8));
 }
 
 SpriteArt FunDialogArt(const std::string& member, int frame) {
@@ -178,7 +172,7 @@ SpriteArt FunDialogArt(const std::string& member, int frame) {
         c.Outline();
         return Done(c);
     }
-    if (member == "mFillSprite") return Done(White(8));
+    if (member == "mFillSprite") return Done(Canvas::FillArea(8));
     if (member == "mBackButtonSprites") return Button(kBlue, frame == 1, "<");
     if (member == "mCloseButtonSprites") return Button(kRed, frame == 1, "X");
     if (member == "mSliderKnobSprites") return Button(frame == 1 ? kCyanLight : kCyan, frame == 1, "");

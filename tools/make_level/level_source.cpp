@@ -1,5 +1,7 @@
 #include "tools/make_level/level_source.h"
 
+#include "game/world/script_paint.h"
+
 #include <charconv>
 #include <map>
 #include <optional>
@@ -17,6 +19,16 @@ constexpr uint32_t kPainted = 0x800000u;
 constexpr int kRadioCode = 70;
 // Codes from here on are physics-2 content that the old layout cannot hold.
 constexpr int kFirstNewCode = 100;
+constexpr int kStyles = 10;
+
+// Whether paint style s (1 to 10) paints a cell of tile code `code`: walls and
+// background decorations take styles 1 to 4 and 7 to 9, goo 5 and 6, velcro
+// walls 10.
+bool StylePaints(int style, uint32_t code) {
+    if (style == 5 || style == 6) return code == 2;
+    if (style == 10) return code == 66;
+    return code == 1 || code == 67;
+}
 
 struct Token {
     std::string_view text;
@@ -31,6 +43,7 @@ struct Where {
 struct LegendEntry {
     enum Kind { kCode, kRobot, kGoal } kind = kCode;
     uint32_t word = 0;
+    int style = 0;  // painted in this style, joined to its neighbours
 };
 
 struct Placed {
@@ -43,6 +56,7 @@ struct Paint {
     int w = 1;
     int h = 1;
     uint32_t index = 0;
+    int style = 0;  // 0: the exact index; else the style, joined
     Where where;
 };
 
@@ -86,6 +100,9 @@ private:
     bool mHaveSong[3] = {false, false, false};
     std::vector<std::pair<Radio, Where>> mRadios;
     std::vector<Paint> mPaints;
+    // Per cell: the style whose shape is chosen from the neighbours, or 0.
+    std::vector<uint8_t> mJoined;
+    void Join();
 };
 
 std::vector<Token> Split(std::string_view line) {
@@ -231,6 +248,25 @@ bool Reader::Line(std::string_view line) {
         Paint paint;
         paint.where = {mLine, tokens.size() > 1 ? tokens[1].column : 1};
         int64_t index = 0;
+        const bool styled = tokens.size() >= 2 && tokens[tokens.size() - 2].text == "style";
+        if (styled && (tokens.size() == 5 || tokens.size() == 7)) {
+            int64_t style = 0;
+            if (!CellArgs(tokens, 1, paint.cell) || !Number(tokens.back(), 1, kStyles, "the style", style))
+                return false;
+            if (tokens.size() == 7) {
+                int64_t w = 0;
+                int64_t h = 0;
+                if (!Number(tokens[3], 1, kMaxCells, "the width", w) ||
+                    !Number(tokens[4], 1, kMaxCells, "the height", h))
+                    return false;
+                paint.w = static_cast<int>(w);
+                paint.h = static_cast<int>(h);
+            }
+            paint.style = static_cast<int>(style);
+            mPaints.push_back(paint);
+            return true;
+        }
+        if (styled) return count(tokens.size() < 5 ? 5 : 7, "paint X Y style S\" or \"paint X Y W H style S");
         if (tokens.size() == 4) {
             if (!CellArgs(tokens, 1, paint.cell) || !Number(tokens[3], 0, 511, "the paint", index)) return false;
         } else if (tokens.size() == 6) {
@@ -260,7 +296,8 @@ bool Reader::Line(std::string_view line) {
     }
     if (k == "legend") {
         if (mInMap || mMapDone) return Fail({mLine, 1}, "the legend comes before the map");
-        if (tokens.size() < 3 || tokens.size() > 4) return count(tokens.size() < 3 ? 3 : 4, "legend C CODE [PAINT]");
+        if (tokens.size() < 3 || tokens.size() > 5)
+            return count(tokens.size() < 3 ? 3 : 5, "legend C CODE [PAINT | style S]");
         const Token& ch = tokens[1];
         if (ch.text.size() != 1 || !Printable(static_cast<unsigned char>(ch.text[0])))
             return Fail({mLine, ch.column}, "a legend character is one printable character");
@@ -276,10 +313,19 @@ bool Reader::Line(std::string_view line) {
             if (code >= kFirstNewCode)
                 return Fail({mLine, tokens[2].column}, "tile codes 100 and above are not in the old layout");
             entry.word = static_cast<uint32_t>(code);
-            if (tokens.size() == 4) {
+            if (tokens.size() == 5 && tokens[3].text == "style") {
+                int64_t style = 0;
+                if (!Number(tokens[4], 1, kStyles, "the style", style)) return false;
+                if (!StylePaints(static_cast<int>(style), entry.word))
+                    return Fail({mLine, tokens[4].column},
+                                "style " + std::to_string(style) + " does not paint tile code " + std::to_string(code));
+                entry.style = static_cast<int>(style);
+            } else if (tokens.size() == 4) {
                 int64_t paint = 0;
                 if (!Number(tokens[3], 0, 511, "the paint", paint)) return false;
                 entry.word |= (static_cast<uint32_t>(paint) << kPaintShift) | kPainted;
+            } else if (tokens.size() != 3) {
+                return count(3, "legend C CODE [PAINT | style S]");
             }
         }
         mLegend[ch.text[0]] = entry;
@@ -330,10 +376,42 @@ bool Reader::MapRow(std::string_view line) {
             placed.where = {mLine, x + 1};
             slot = placed;
         }
-        mLevel.cells.push_back(entry.word);
+        uint32_t word = entry.word;
+        if (entry.style != 0)
+            word |= (static_cast<uint32_t>((entry.style - 1) * kPaintShapeCount + kPaintShapeAlone) << kPaintShift) |
+                    kPainted;
+        mLevel.cells.push_back(word);
+        mJoined.push_back(static_cast<uint8_t>(entry.style));
     }
     ++mLevel.height;
     return true;
+}
+
+// Cells painted in a style take the shape of their same-style neighbours,
+// as a script's paint does: a neighbour counts when it is in the grid,
+// painted, and its paint index lies in the same style's 47.
+void Reader::Join() {
+    const int w = mLevel.width;
+    const int h = mLevel.height;
+    auto styleAt = [&](int x, int y) -> int {
+        if (x < 0 || y < 0 || x >= w || y >= h) return -1;
+        const uint32_t word = Word({x, y});
+        if ((word & kPainted) == 0) return -1;
+        return static_cast<int>((word & kPaintMask) >> kPaintShift) / kPaintShapeCount;
+    };
+    std::vector<uint32_t> joinedCells = mLevel.cells;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t i = static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x);
+            if (mJoined[i] == 0) continue;
+            const int style = mJoined[i] - 1;
+            int mask = 0;
+            for (int j = 0; j < 8; ++j)
+                if (styleAt(x + AROUND[j][0], y + AROUND[j][1]) == style) mask |= 1 << j;
+            const uint32_t index = static_cast<uint32_t>(style * kPaintShapeCount + ShapeOfMask(mask));
+            joinedCells[i] = (joinedCells[i] & ~kPaintMask) | (index << kPaintShift) | kPainted;
+        }
+    mLevel.cells.swap(joinedCells);
 }
 
 bool Reader::Finish(int lastLine) {
@@ -360,9 +438,19 @@ bool Reader::Finish(int lastLine) {
         for (int y = paint.cell.y; y <= last.y; ++y)
             for (int x = paint.cell.x; x <= last.x; ++x) {
                 uint32_t& word = Word({x, y});
-                word = (word & ~kPaintMask) | (paint.index << kPaintShift) | kPainted;
+                uint8_t& joined =
+                    mJoined[static_cast<size_t>(y) * static_cast<size_t>(mLevel.width) + static_cast<size_t>(x)];
+                if (paint.style == 0) {
+                    word = (word & ~kPaintMask) | (paint.index << kPaintShift) | kPainted;
+                    joined = 0;
+                } else if (StylePaints(paint.style, word & kCodeMask)) {
+                    const uint32_t index = static_cast<uint32_t>((paint.style - 1) * kPaintShapeCount);
+                    word = (word & ~kPaintMask) | (index << kPaintShift) | kPainted;
+                    joined = static_cast<uint8_t>(paint.style);
+                }
             }
     }
+    Join();
     for (size_t i = 0; i < mRadios.size(); ++i) {
         const auto& [radio, where] = mRadios[i];
         if (!InGrid(radio.cell)) return Fail(where, "the radio's cell is outside the grid");
