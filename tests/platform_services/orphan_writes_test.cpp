@@ -84,7 +84,10 @@ TEST_F(OrphanedWrites, KillsDuringSavesLeaveNoOrphanAfterARestart) {
             }
         }
         ASSERT_GT(child, 0);
-        usleep(2000 + random() % 30000);
+        // Kill while one of the writer's temporary files is there, however
+        // slowly a busy machine runs it; then a little later at random.
+        for (int wait = 0; wait < 10000 && Orphans(root).size() <= seen; ++wait) usleep(200);
+        usleep(random() % 3000);
         ::kill(child, SIGKILL);
         waitpid(child, nullptr, 0);
         seen = Orphans(root).size();
