@@ -9,26 +9,11 @@
 set -u
 game=$1
 work=$2
-rm -rf "$work"
-mkdir -p "$work/data" "$work/config" "$work/cache" "$work/tmp"
-chmod 700 "$work" "$work/tmp"
-export HOME="$work" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
-export TMPDIR="$work/tmp" ZTP_HIDDEN=1 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/out.raw"
+. "$(dirname "$0")/game_run_lib.sh"
+fresh_home "$work" 'Controls.Pick=false\nAudio.SoundVolume=0\n'
+export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/out.raw"
 unset ZTP_NOAUDIO
-mkdir -p "$work/data/QuorletVantorium/_sandbox"
-printf 'Controls.Pick=false\nAudio.SoundVolume=0\n' > "$work/data/QuorletVantorium/_sandbox/settings.txt"
-"$game" --level NOVICELEVEL > "$work/out.txt" 2>&1 &
-pid=$!
-waited=0
-while ! grep -q "^Load Level" "$work/out.txt" 2>/dev/null && [ "$waited" -lt 600 ] &&
-  kill -0 "$pid" 2>/dev/null; do
-  sleep 0.1
-  waited=$((waited + 1))
-done
-sleep 3
-kill -TERM "$pid"
-wait "$pid"
-status=$?
+play_then_term "$game" "$work" 3
 echo "status $status"
 python3 - "$work/out.txt" "$work/out.raw" <<'PY'
 import re, struct, sys

@@ -6,25 +6,10 @@
 set -u
 game=$1
 work=$2
-rm -rf "$work"
-mkdir -p "$work/data" "$work/config" "$work/cache" "$work/tmp"
-chmod 700 "$work" "$work/tmp"
-export HOME="$work" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
-export TMPDIR="$work/tmp" ZTP_NOAUDIO=1 ZTP_HIDDEN=1
-mkdir -p "$work/data/QuorletVantorium/_sandbox"
-printf 'Controls.Pick=false\n' > "$work/data/QuorletVantorium/_sandbox/settings.txt"
-"$game" --level NOVICELEVEL > "$work/out.txt" 2>&1 &
-pid=$!
-waited=0
-while ! grep -q "^Load Level" "$work/out.txt" 2>/dev/null && [ "$waited" -lt 600 ] &&
-  kill -0 "$pid" 2>/dev/null; do
-  sleep 0.1
-  waited=$((waited + 1))
-done
-sleep 1
-kill -TERM "$pid"
-wait "$pid"
-status=$?
+. "$(dirname "$0")/game_run_lib.sh"
+fresh_home "$work" 'Controls.Pick=false\n'
+export ZTP_NOAUDIO=1
+play_then_term "$game" "$work" 1
 settings=$(find "$work" -name settings.txt | head -n 1)
 echo "status $status"
 if [ "$status" -ne 0 ] || [ -z "$settings" ] || ! grep -q "^Game.Startups=1" "$settings"; then
