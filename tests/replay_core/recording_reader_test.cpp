@@ -141,6 +141,35 @@ TEST_F(RecordingReader, HeaderValues) {
     EXPECT_EQ(gReplayRecords[1].line, "END left");
 }
 
+TEST_F(RecordingReader, TheLastWholeFormatFieldCounts) {
+    struct Case {
+        std::string bytes;
+        bool loads;
+        bool actions;
+        std::string kinds;
+    };
+    const std::string segment("\x1a\x00", 2);
+    const Case cases[] = {
+        // A later field 1 replaces an earlier one.
+        {std::string("\x08\x04", 2) + segment + std::string("\x08\x03", 2), true, false, "SX"},
+        {std::string("\x08\x03", 2) + segment + std::string("\x08\x04", 2), true, true, "SX"},
+        // The bytes "08 03" inside a segment of length 2 are its restored
+        // save number 3, not a format field: format 4 stays.
+        {std::string("\x08\x04", 2) + segment + std::string("\x1a\x02\x08\x03", 4), true, true, "SXRSX"},
+        // Inside a fixed32 of an unknown field.
+        {std::string("\x08\x04", 2) + segment + std::string("\x25\x08\x03\x00\x00", 5), true, true, "SX"},
+        // A cut field is refused.
+        {std::string("\x08\x04", 2) + segment + std::string("\x1a\x05\x08\x03", 4), false, false, ""},
+    };
+    for (const Case& c : cases) {
+        ReplayReset();
+        EXPECT_EQ(Load(c.bytes), c.loads) << output;
+        if (!c.loads) continue;
+        EXPECT_EQ(gReplayActions, c.actions);
+        EXPECT_EQ(Kinds(), c.kinds);
+    }
+}
+
 TEST_F(RecordingReader, FlagFieldsOfValueZero) {
     std::string extra;
     U64(extra, 10, 0);
