@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -382,6 +384,29 @@ TEST_F(RecordingTextReader, Refusals) {
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "REPLAY cannot open /nonexistent/x.qvxrec\n");
     EXPECT_EQ(gReplayDir, "/nonexistent");
     EXPECT_EQ(gReplayName, "x.qvxrec");
+}
+
+TEST_F(RecordingTextReader, ProtobufFilesAboveTheBoundAreNotRead) {
+    // Sparse files of zero bytes: at the bound the bytes are read (and a zero
+    // tag is refused); one byte more and the file is not read.
+    char pattern[] = "/tmp/ztp-bigrec-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    const std::string path = folder + "/big.qvxrec";
+    std::ofstream(path).close();
+    std::filesystem::resize_file(path, static_cast<uintmax_t>(kMaxRecordingBytes));
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(ReplayOpen(path));
+    std::string said = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(said.rfind("REPLAY " + path + ": not a readable recording (", 0), 0u) << said;
+    ReplayReset();
+    std::filesystem::resize_file(path, static_cast<uintmax_t>(kMaxRecordingBytes) + 1);
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(ReplayOpen(path));
+    said = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(said, "REPLAY cannot open " + path + "\n");
+    EXPECT_TRUE(gReplayRecords.empty());
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(RecordingTextReader, LongLinesAreSplit) {
