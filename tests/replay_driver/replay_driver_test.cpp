@@ -16,6 +16,7 @@
 #include "engine/app/app_host.h"
 #include "engine/platform/os_core.h"
 #include "engine/platform/os_core_files.h"
+#include "game/app/app_seams.h"
 #include "game/app/app_services.h"
 #include "game/app/my_app.h"
 #include "game/app/replay_driver.h"
@@ -260,6 +261,70 @@ TEST_F(ReplayDriverRun, AMissingLevelCopyEndsTheCheckAtNinety) {
     EXPECT_EQ(ran, 90);
     EXPECT_EQ(gExitCode, 1);
     EXPECT_NE(output.find("REPLAY   level copy " + home + "/no_such.nubbo is missing\n"), std::string::npos) << output;
+}
+
+TEST(ReplayResolution, TwoNumbersAboveZeroAndWithinTheBound) {
+    struct Case {
+        const char* text;
+        bool read;
+        int width;
+    };
+    const Case cases[] = {
+        {"569x320", true, 569}, {"16384x1", true, 16384}, {"569x320 more", true, 569}, {"0x0", false, 0},
+        {"569x0", false, 0},    {"16385x10", false, 0},   {"x320", false, 0},          {"569x", false, 0},
+        {"569*320", false, 0},  {"", false, 0},           {"-5x3", false, 0},          {"99999999999x1", false, 0},
+    };
+    for (const Case& c : cases) {
+        int width = -1;
+        int height = -1;
+        EXPECT_EQ(ParseReplayResolution(c.text, &width, &height), c.read) << c.text;
+        EXPECT_EQ(width, c.read ? c.width : -1) << c.text;
+    }
+}
+
+TEST_F(ReplayDriverRun, StartReplayAddsTheDriverAndTakesTheCameraWidth) {
+    ReplayReset();
+    gReplayCameraWidth = 0.0f;
+    const int before = gApp.mUpdateList.mCount;
+    // Empty: nothing starts.
+    setenv("ZTP_REPLAY", "", 1);
+    StartReplay();
+    EXPECT_EQ(gApp.mUpdateList.mCount, before);
+    EXPECT_FALSE(gReplayOn);
+    // A recording of a physics-1 play: its camera width, and a driver.
+    setenv("ZTP_REPLAY", kRecording, 1);
+    testing::internal::CaptureStdout();
+    StartReplay();
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(gReplayOn);
+    EXPECT_EQ(gReplayCameraWidth, 569.0f);
+    ASSERT_EQ(gApp.mUpdateList.mCount, before + 1);
+    Object* added = gApp.mUpdateList.mItems[before];
+    EXPECT_NE(dynamic_cast<ReplayDriver*>(added), nullptr);
+    gApp.mUpdateList.Remove(before);
+    delete added;
+    unsetenv("ZTP_REPLAY");
+    gReplayCameraWidth = 0.0f;
+}
+
+TEST_F(ReplayDriverRun, ANegativeOrMissingGameTypeKeepsTheLevelCode) {
+    for (const char* gameType : {static_cast<const char*>("-2"), static_cast<const char*>(nullptr)}) {
+        if (gameType)
+            gHeader["game_type"] = gameType;
+        else
+            gHeader.erase("game_type");
+        gApp.mCurrentLevel = 7;
+        ReplayDriver fresh;
+        for (int frame = 1; frame <= 90; ++frame) fresh.Update();
+        ASSERT_NE(gGame, nullptr);
+        EXPECT_EQ(gApp.mCurrentLevel, 7) << (gameType ? gameType : "absent");
+        gApp.GoIdle();
+        ReplayReset();
+        testing::internal::CaptureStdout();
+        const bool opened = ReplayOpen(kRecording);
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(opened);
+    }
 }
 
 }  // namespace
