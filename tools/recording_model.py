@@ -7,6 +7,9 @@ rules, to compare with the game's reader.
                                     "kind tick frame inputs pressed number
                                     name place key timer hash zoom" ("-" for
                                     empty texts, hex for inputs, hash, zoom)
+  recording_model.py write PLAY OUT the recording file (format 4) that the
+                                    recorder writes for a play, given as what
+                                    its hooks saw (see write_play)
 
 It reads a well-formed file; it does not defend against damage.
 """
@@ -225,7 +228,263 @@ def line(r):
                                               "%08x" % zoom if zoom is not None else "-")
 
 
+# ---- writing ----
+
+def put_varint(v):
+    v &= 0xFFFFFFFFFFFFFFFF  # a negative number as its 64-bit sign extension
+    out = bytearray()
+    while True:
+        b = v & 0x7F
+        v >>= 7
+        if v:
+            out.append(b | 0x80)
+        else:
+            out.append(b)
+            return bytes(out)
+
+
+def tag(field, wire):
+    return put_varint(field << 3 | wire)
+
+
+def f_varint(field, v):
+    return tag(field, 0) + put_varint(v)
+
+
+def f_fixed32(field, v):
+    return tag(field, 5) + struct.pack("<I", v & 0xFFFFFFFF)
+
+
+def f_bytes(field, data):
+    if isinstance(data, str):
+        data = data.encode("utf-8")
+    return tag(field, 2) + put_varint(len(data)) + data
+
+
+def f_packed(field, values, signed=False):
+    if not values:
+        return b""
+    body = b"".join(put_varint(((v << 1) ^ (v >> 31)) & 0xFFFFFFFF if signed else v) for v in values)
+    return f_bytes(field, body)
+
+
+def f_keyframe(field, update, timer, hashv):
+    return f_bytes(field, f_varint(1, update) + f_varint(2, timer) + f_fixed32(3, hashv))
+
+
+ACTION_NAMES = ["left", "right", "jump", "shoot", "rocket", "rocketup", "zoomin", "zoomout"]
+
+
+def header_bytes(h):
+    out = f_bytes(1, "10.0") + f_varint(2, 1) + f_fixed32(3, int(h["level_hash"], 16))
+    out += f_varint(4, int(h["level_source"]))
+    if int(h.get("level_id", "0")):
+        out += f_varint(5, int(h["level_id"]))
+    if int(h.get("plazaro_id", "0")):
+        out += f_varint(6, int(h["plazaro_id"]))
+    out += f_bytes(7, h.get("title", ""))
+    if h.get("author", ""):
+        out += f_bytes(8, h["author"])
+    out += f_bytes(9, h.get("level_file", ""))
+    if h.get("level_version", "0") == "1":
+        out += f_varint(10, 1)
+    out += f_varint(11, int(h["game_type"])) + f_varint(12, int(h["seed"]))
+    if int(h["physics"]) <= 1:
+        out += f_varint(13, int(h["camera_width"])) + f_varint(14, int(h["page_height"]))
+    if h.get("touch_controls", "0") == "1":
+        out += f_varint(15, 1)
+    if h.get("use_controller", "0") == "1":
+        out += f_varint(16, 1)
+    out += f_varint(18, int(h["started"]))
+    for name in ACTION_NAMES:
+        out += f_bytes(19, name)
+    return out
+
+
+class Writer:
+    """The recorder's rules over a play: every input change, clock jump,
+    event and keyframe it stores, and the bytes of each finished segment."""
+
+    def __init__(self):
+        self.file = b""
+        self.seg = None
+        self.physics = 1
+        self.save_number = 0
+
+    def begin(self, restored, dirmod, tick, frame, timer, hashv, zoom):
+        self.seg = {"restored": restored, "dirmod": dirmod, "tick": tick, "frame": frame,
+                    "start": (timer, hashv), "ig": [], "iv": [], "cg": [], "cs": [], "events": [], "keys": []}
+        self.updates = 0
+        self.last_mask = self.last_action = self.last_clock = 0
+        self.last_time = frame
+        self.zoom_after = zoom
+        self.in_tick = self.saved_since = self.key_after = self.won = False
+        self.deaths = 0
+        self.after = (timer, hashv)  # level timer and hash after the last update
+
+    def keyframe(self, timer, hashv):
+        self.seg["keys"].append((self.updates, timer, hashv))
+
+    def zoom_at_start(self, zoom):
+        if self.seg is None or zoom == self.zoom_after or self.physics > 1:
+            return
+        events = self.seg["events"]
+        if events and events[-1][1] == 7 and events[-1][0] == self.updates:
+            events[-1] = (self.updates, 7, 0, False, zoom)
+        else:
+            events.append((self.updates, 7, 0, False, zoom))
+
+    def begin_tick(self, bonus, catch_up):
+        self.in_tick = True
+        self.bonus_before, self.catch_up_before = bonus, catch_up
+
+    def actions(self, mask):
+        if self.in_tick and mask != self.last_mask:
+            self.seg["ig"].append(self.updates - self.last_action)
+            self.seg["iv"].append(mask)
+            self.last_mask, self.last_action = mask, self.updates
+
+    def event(self, name):
+        kind = {"hurt": 1, "die": 2, "win": 3}.get(name)
+        if kind is None:
+            return
+        if kind == 2:
+            self.deaths += 1
+        if kind == 3:
+            self.won = True
+        if kind in (2, 3):
+            self.key_after = True
+        self.seg["events"].append((self.updates, kind, 0, False, 0))
+
+    def end_tick(self, bonus, catch_up, counter, zoom, timer, hashv):
+        self.in_tick = self.saved_since = False
+        if bonus - self.bonus_before > 0:
+            self.seg["events"].append((self.updates, 5, bonus - self.bonus_before, False, 0))
+        if catch_up > self.catch_up_before:
+            self.seg["events"].append((self.updates, 6, catch_up, False, 0))
+        if counter != signed32(self.last_time + 1):
+            self.seg["cg"].append(self.updates - self.last_clock)
+            self.seg["cs"].append(signed32(counter - self.last_time - 1))
+            self.last_clock = self.updates
+        self.last_time = counter
+        self.zoom_after = zoom
+        self.after = (timer, hashv)
+        self.updates += 1
+        if self.updates % 500 == 0 or self.key_after:
+            self.keyframe(timer, hashv)
+        self.key_after = False
+
+    def saved(self, timer, hashv):
+        self.save_number += 1
+        update = self.updates if self.in_tick else (self.updates - 1) & 0xFFFFFFFF
+        self.seg["events"].append((update, 4, self.save_number, not self.in_tick, 0))
+        self.saved_since = True
+        if self.in_tick:
+            self.key_after = True
+        elif not self.seg["keys"] or self.seg["keys"][-1][0] != self.updates:
+            self.keyframe(timer, hashv)
+
+    def end(self, reason, timer, ticks_run):
+        seg = self.seg
+        if not seg["keys"] or seg["keys"][-1][0] != self.updates:
+            # The timer now, the state hash as after the last update.
+            self.keyframe(timer, self.after[1])
+        out = b""
+        if seg["restored"]:
+            out += f_varint(1, seg["restored"])
+        out += f_varint(2, seg["tick"]) + f_varint(3, seg["frame"])
+        out += f_keyframe(4, 0, *seg["start"])
+        out += f_packed(7, seg["cg"]) + f_packed(8, seg["cs"], signed=True)
+        for update, kind, value, between, zoom in seg["events"]:
+            body = f_varint(1, update) + f_varint(2, kind)
+            if value:
+                body += f_varint(3, value)
+            if between:
+                body += f_varint(4, 1)
+            if kind == 7:
+                body += f_fixed32(5, zoom)
+            out += f_bytes(9, body)
+        for update, t, h in seg["keys"]:
+            out += f_keyframe(10, update, t, h)
+        end = f_varint(1, reason) + f_varint(2, self.updates) + f_varint(3, timer) + f_varint(4, self.deaths)
+        if self.won:
+            end += f_varint(5, 1)
+        end += f_varint(6, ticks_run)
+        out += f_bytes(11, end)
+        if seg["dirmod"]:
+            out += f_bytes(12, seg["dirmod"])
+        out += f_packed(13, seg["ig"]) + f_packed(14, seg["iv"])
+        self.file += f_bytes(3, out)
+        self.seg = None
+
+
+def write_play(lines):
+    """A play as lines of words, what the recorder's hooks saw in order:
+      H key value                     header values (level_hash in hex;
+                                      level_source, game_type, seed,
+                                      camera_width, page_height, started and
+                                      physics as numbers; title, author and
+                                      level_file as the rest of the line)
+      START tick frame timer hash zoom          the level start (hash and zoom
+                                                bits in hex)
+      RESUME save dirmod|- tick frame timer hash zoom   the same recording
+                                                continued from a resume save
+      Z zoom                          an update starts (zoom bits)
+      B bonus catchup                 a tick starts
+      A mask                          the tick's action mask (hex)
+      EV name                         an event inside the tick
+      ET bonus catchup counter zoom timer hash  the tick ends
+      SV timer hash                   a resume save was written
+      END timer ticks_run             the level ended
+    and answers the file's bytes."""
+    w = Writer()
+    header = {}
+    for text in lines:
+        words = text.split()
+        if not words:
+            continue
+        op, args = words[0], words[1:]
+        if op == "H":
+            header[args[0]] = text.split(" ", 2)[2] if len(text.split(" ", 2)) > 2 else ""
+        elif op == "START":
+            w.physics = int(header["physics"])
+            w.file = f_varint(1, 4) + f_bytes(2, header_bytes(header))
+            w.save_number = 0
+            t, f, timer, h, z = args
+            w.begin(0, "", int(t), int(f), int(timer), int(h, 16), int(z, 16))
+        elif op == "RESUME":
+            n, dirmod, t, f, timer, h, z = args
+            if w.seg is not None:
+                raise ValueError("RESUME while a segment is open")
+            w.begin(int(n), "" if dirmod == "-" else dirmod, int(t), int(f), int(timer), int(h, 16), int(z, 16))
+        elif op == "Z":
+            w.zoom_at_start(int(args[0], 16))
+        elif op == "B":
+            w.begin_tick(int(args[0]), int(args[1]))
+        elif op == "A":
+            w.actions(int(args[0], 16))
+        elif op == "EV":
+            w.event(args[0])
+        elif op == "ET":
+            b, c, counter, z, timer, h = args
+            w.end_tick(int(b), int(c), int(counter), int(z, 16), int(timer), int(h, 16))
+        elif op == "SV":
+            w.saved(int(args[0]), int(args[1], 16))
+        elif op == "END":
+            reason = 1 if w.won else 3 if w.saved_since else 2
+            w.end(reason, int(args[0]), int(args[1]))
+        else:
+            raise ValueError("unknown play line: " + text)
+    return w.file
+
+
 def main():
+    if len(sys.argv) == 4 and sys.argv[1] == "write":
+        with open(sys.argv[2]) as play:
+            data = write_play(play.read().splitlines())
+        with open(sys.argv[3], "wb") as out:
+            out.write(data)
+        return
     if len(sys.argv) != 3 or sys.argv[1] != "records":
         sys.exit(__doc__)
     header, records = read(sys.argv[2])

@@ -1,11 +1,33 @@
 // The protobuf recording reader with the format field forced to 3 (key-bit
 // inputs): a later field 1 replaces an earlier one.
+//
+// The field is appended, which forces the format only when the input ends on
+// a whole top-level field: otherwise the two bytes become part of the
+// input's last field (the body of a length-delimited field, a fixed32 value)
+// and the input's own format stays. Such an input must be refused as it is.
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include <protozero/exception.hpp>
+#include <protozero/pbf_reader.hpp>
+
 #include "game/replay/replay.h"
+
+namespace {
+
+bool WholeTopLevelFields(const char* bytes, size_t size) {
+    try {
+        protozero::pbf_reader r(bytes, size);
+        while (r.next()) r.skip();
+        return true;
+    } catch (const protozero::exception&) {
+        return false;
+    }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gRecordingUpdateCap = 4096;
@@ -14,8 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::FILE* quiet = std::freopen("/dev/null", "w", stdout);
     (void)quiet;
     std::string bytes(reinterpret_cast<const char*>(data), size);
-    bytes += std::string("\x08\x03", 2);
-    if (LoadRecording3(bytes.data(), bytes.size()) && gReplayActions) __builtin_trap();
+    if (WholeTopLevelFields(bytes.data(), bytes.size())) {
+        bytes += std::string("\x08\x03", 2);
+        if (LoadRecording3(bytes.data(), bytes.size()) && gReplayActions) __builtin_trap();
+    } else if (LoadRecording3(bytes.data(), bytes.size())) {
+        __builtin_trap();
+    }
     ReplayReset();
     return 0;
 }

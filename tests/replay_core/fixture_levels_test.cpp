@@ -81,8 +81,8 @@ std::string Describe() {
 TEST(RecordingModelCrossCheck, TheReaderAgreesWithThePythonModel) {
     const std::filesystem::path fixtures = std::string(ZTP_SOURCE_DIR) + "/tests/fixtures/recordings";
     int checked = 0;
-    // One won play, one of two segments, one with deaths and saves.
-    for (const char* name : {"NOVICELEVEL", "NOVICELEVEL_RESUMED", "DISARMED"}) {
+    // One won play, one of two segments, a long one, one of format 3.
+    for (const char* name : {"NOVICELEVEL", "NOVICELEVEL_RESUMED", "DISARMED", "NOVICELEVEL_KEYS"}) {
         const std::filesystem::directory_entry entry(fixtures / (std::string(name) + ".qvxrec"));
         const std::string bytes = ReadAll(entry.path().string());
         ReplayReset();
@@ -96,7 +96,35 @@ TEST(RecordingModelCrossCheck, TheReaderAgreesWithThePythonModel) {
         ++checked;
     }
     ReplayReset();
-    EXPECT_EQ(checked, 3);
+    EXPECT_EQ(checked, 4);
+}
+
+// Every built-in level's stored play runs 3,000 updates or to a win, walking
+// both ways, jumping, shooting and firing rockets.
+TEST(RecordingFixtureLevels, EachPlayIsLongAndUsesEveryControl) {
+    const std::filesystem::path fixtures = std::string(ZTP_SOURCE_DIR) + "/tests/fixtures/recordings";
+    const char* const levels[] = {"FLASHLEVEL", "EXPERTLEVEL", "MASTERLEVEL",  "SHORTBOSSY", "ELECTRICMAYHEM",
+                                  "DISARMED",   "GIRDERLAND",  "LOVENROCKETS", "TELEFORT",   "SOCLOSE"};
+    for (const char* name : levels) {
+        const std::string bytes = ReadAll((fixtures / (std::string(name) + ".qvxrec")).string());
+        ReplayReset();
+        ::testing::internal::CaptureStdout();
+        const bool loaded = LoadRecording3(bytes.data(), bytes.size());
+        ::testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(loaded) << name;
+        int updates = 0;
+        uint32_t used = 0;
+        for (const ReplayRecord& r : gReplayRecords) {
+            if (r.kind != 'T') continue;
+            ++updates;
+            used |= r.inputs;
+        }
+        const bool won = gReplayRecords.back().name == "won";
+        EXPECT_TRUE(won || updates >= 3000) << name << ": " << updates << " updates";
+        for (uint32_t control : {0x1u, 0x2u, 0x4u, 0x8u, 0x10u})
+            EXPECT_NE(used & control, 0u) << name << " never uses control " << control;
+    }
+    ReplayReset();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/kesp_console.h"
 #include "engine/platform/platform_host.h"
 #include "game/entities/robot.h"
 #include "game/replay/rec3_state.h"
@@ -319,6 +321,24 @@ TEST_F(RecordingWriter, AResumeNamingAnotherRecordingContinuesItsFile) {
     Ticks(1);
     Services().RecorderLevelEnded(world.get());
     EXPECT_FALSE(std::filesystem::exists(folder + "/../x.qvxrec"));
+}
+
+std::vector<std::string> gLogged;
+void KeepLine(const char* text) { gLogged.push_back(text); }
+
+TEST_F(RecordingWriter, AFailedWriteIsLogged) {
+    // The recordings "folder" is a file: nothing can be written under it.
+    const std::string blocked = folder + "/blocked";
+    std::ofstream(blocked) << "x";
+    env.Set("QVX_RECORDINGS", blocked.c_str());
+    gLogged.clear();
+    void (*previous)(const char*) = gConsoleSink;
+    gConsoleSink = KeepLine;
+    Record(3);
+    gConsoleSink = previous;
+    const std::string line = "Level: couldn't write " + blocked + "/" + Rec3LastFinishedName();
+    EXPECT_EQ(std::count(gLogged.begin(), gLogged.end(), line), 1) << line;
+    EXPECT_EQ(ReadFile(blocked), "x");
 }
 
 TEST_F(RecordingWriter, ReplayOfTheRecordingPasses) {

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -139,6 +141,35 @@ TEST_F(RecordingReader, HeaderValues) {
     EXPECT_TRUE(gReplayRecords[0].hasKeyframe);
     EXPECT_EQ(gReplayRecords[0].keyTimer, 100);
     EXPECT_EQ(gReplayRecords[1].line, "END left");
+}
+
+TEST_F(RecordingReader, TheLastWholeFormatFieldCounts) {
+    struct Case {
+        std::string bytes;
+        bool loads;
+        bool actions;
+        std::string kinds;
+    };
+    const std::string segment("\x1a\x00", 2);
+    const Case cases[] = {
+        // A later field 1 replaces an earlier one.
+        {std::string("\x08\x04", 2) + segment + std::string("\x08\x03", 2), true, false, "SX"},
+        {std::string("\x08\x03", 2) + segment + std::string("\x08\x04", 2), true, true, "SX"},
+        // The bytes "08 03" inside a segment of length 2 are its restored
+        // save number 3, not a format field: format 4 stays.
+        {std::string("\x08\x04", 2) + segment + std::string("\x1a\x02\x08\x03", 4), true, true, "SXRSX"},
+        // Inside a fixed32 of an unknown field.
+        {std::string("\x08\x04", 2) + segment + std::string("\x25\x08\x03\x00\x00", 5), true, true, "SX"},
+        // A cut field is refused.
+        {std::string("\x08\x04", 2) + segment + std::string("\x1a\x05\x08\x03", 4), false, false, ""},
+    };
+    for (const Case& c : cases) {
+        ReplayReset();
+        EXPECT_EQ(Load(c.bytes), c.loads) << output;
+        if (!c.loads) continue;
+        EXPECT_EQ(gReplayActions, c.actions);
+        EXPECT_EQ(Kinds(), c.kinds);
+    }
 }
 
 TEST_F(RecordingReader, FlagFieldsOfValueZero) {
@@ -353,6 +384,29 @@ TEST_F(RecordingTextReader, Refusals) {
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "REPLAY cannot open /nonexistent/x.qvxrec\n");
     EXPECT_EQ(gReplayDir, "/nonexistent");
     EXPECT_EQ(gReplayName, "x.qvxrec");
+}
+
+TEST_F(RecordingTextReader, ProtobufFilesAboveTheBoundAreNotRead) {
+    // Sparse files of zero bytes: at the bound the bytes are read (and a zero
+    // tag is refused); one byte more and the file is not read.
+    char pattern[] = "/tmp/ztp-bigrec-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    const std::string path = folder + "/big.qvxrec";
+    std::ofstream(path).close();
+    std::filesystem::resize_file(path, static_cast<uintmax_t>(kMaxRecordingBytes));
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(ReplayOpen(path));
+    std::string said = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(said.rfind("REPLAY " + path + ": not a readable recording (", 0), 0u) << said;
+    ReplayReset();
+    std::filesystem::resize_file(path, static_cast<uintmax_t>(kMaxRecordingBytes) + 1);
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(ReplayOpen(path));
+    said = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(said, "REPLAY cannot open " + path + "\n");
+    EXPECT_TRUE(gReplayRecords.empty());
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(RecordingTextReader, LongLinesAreSplit) {

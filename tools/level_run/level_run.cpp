@@ -4,13 +4,15 @@
 // "won at tick N" or "not won after N ticks".
 //
 //   level_run LEVEL [--masks FILE | --ticks N] [--physics 2]
-//             [--record FOLDER --bundle DIR --game-type N [--save-at T]]
+//             [--record FOLDER --bundle DIR --game-type N [--save-at T] [--trace]]
 //
 // With --record the masks play as a bot through the real recorder, with
 // QVX_RECORDINGS = FOLDER: the recording and the level copy go there, and
 // the recording's name is printed as "recorded NAME". --save-at T saves
 // between ticks T and T + 1, leaves the level and resumes it from that save:
-// a recording of two segments. The update counter
+// a recording of two segments. --trace prints the game events and the
+// robot's position after every tick (the search for stored inputs reads
+// them). The update counter
 // advances one a tick, the camera is 569 wide and the page 320 high. A
 // level given as "data://NAME" is looked up in DIR/data.
 //
@@ -34,6 +36,7 @@
 #include "engine/foundation/kesp_iobuffer.h"
 #include "engine/platform/os_core.h"
 #include "engine/platform/platform_host.h"
+#include "game/entities/robot.h"
 #include "game/levels/game.h"
 #include "game/levels/game_services.h"
 #include "game/replay/rec3_state.h"
@@ -54,6 +57,10 @@ public:
     }
 };
 
+// With --trace the recording run prints "event TICK NAME" for every game
+// event and "at TICK X Y" after every tick (the robot's position).
+bool gTrace = false;
+
 // The masks as a bot of the real recorder.
 class RecordServices : public RecorderServices {
 public:
@@ -63,6 +70,15 @@ public:
     void SetUpdateCounter(int32_t value) override { counter = value; }
     float FullPageHeight() override { return 320.0f; }
     int CurrentLevel() override { return gameType; }
+    void RecorderEvent(World* world, const char* name) override {
+        RecorderServices::RecorderEvent(world, name);
+        if (gTrace && world) std::printf("event %d %s\n", world->tick, name);
+    }
+    void RecorderEndTick(World* world) override {
+        RecorderServices::RecorderEndTick(world);
+        if (gTrace && world && world->robot)
+            std::printf("at %d %.1f %.1f\n", world->tick, world->robot->position.x, world->robot->position.y);
+    }
 };
 
 std::deque<uint32_t>* gBotMasks = nullptr;
@@ -239,6 +255,8 @@ int main(int argc, char** argv) {
                 if (value != "1" && value != "2") return Fail("--physics is 1 or 2");
                 physics = value == "2" ? 2 : 1;
             }
+        } else if (arg == "--trace") {
+            gTrace = true;
         } else if (!arg.empty() && arg[0] == '-') {
             return Fail("unknown option " + arg);
         } else if (level.empty()) {

@@ -1,0 +1,77 @@
+#!/bin/sh
+# A play of NOVICELEVEL recorded by the game, ended by SIGTERM (which writes
+# the resume save), then resumed by a second start into a second segment of
+# the same recording; the game's headless check of that recording, with the
+# built level in place of a level copy, passes.
+# Usage: resumed_play.sh GAME PYTHON WORK_FOLDER BUILT_LEVEL
+set -u
+game=$1 python=$2 work=$3 level=$4
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../game_app/game_run_lib.sh"  # fresh_home
+fail() {
+  echo "resumed play: $1"
+  [ -f "$work/out.txt" ] && tail -n 30 "$work/out.txt"
+  echo "resumed play: failed"
+  exit 1
+}
+fresh_home "$work" 'Controls.Pick=false\n'
+export ZTP_NOAUDIO=1 TZ=UTC
+unset QVX_RECORDINGS ZTP_REPLAY
+recordings="$work/data/QuorletVantorium/_sandbox/recordings"
+log="$work/data/QuorletVantorium/_sandbox/logs/game.log"
+
+# play WHAT: starts the game's NOVICELEVEL, waits until the game log says the
+# level WHAT ("started", "resumed"), lets it run two seconds and ends the game
+# with SIGTERM; its exit status in $status.
+said() {
+  n=$(grep -c "Level: $1 " "$log" 2>/dev/null)
+  echo "${n:-0}"
+}
+play() {
+  before=$(said "$1")
+  "$game" --level NOVICELEVEL > "$work/out.txt" 2>&1 &
+  pid=$!
+  waited=0
+  while [ "$(said "$1")" = "$before" ] && [ "$waited" -lt 600 ] &&
+    kill -0 "$pid" 2>/dev/null; do
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  sleep 2
+  kill -TERM "$pid"
+  wait "$pid"
+  status=$?
+}
+
+play started
+[ "$status" -eq 0 ] || fail "the first play ended with status $status"
+names=$(ls "$recordings" 2>/dev/null)
+[ "$(printf '%s\n' "$names" | grep -c .)" -eq 1 ] || fail "recordings after the first play: $names"
+case "$names" in
+  [0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9]-[0-9][0-9][0-9][0-9][0-9][0-9]-[0-9][0-9][0-9]_NOVICELEVEL.qvxrec) ;;
+  *) fail "recording name $names" ;;
+esac
+[ ! -e "$recordings/levels" ] || fail "a level copy was made without QVX_RECORDINGS"
+grep -q "Level: started data://NOVICELEVEL.nubbo, recording $names" "$log" || fail "no game log line of the start"
+grep -q "Level: saved to " "$log" || fail "no game log line of the save"
+grep -q "Level: ended, recording $names finished" "$log" || fail "no game log line of the end"
+[ -f "$work/data/QuorletVantorium/_sandbox/RESUME_NOVICELEVEL.sav" ] || fail "no resume save"
+
+play resumed
+[ "$status" -eq 0 ] || fail "the second play ended with status $status"
+[ "$(ls "$recordings" | grep -c qvxrec)" -eq 1 ] || fail "the resumed play made another recording: $(ls "$recordings")"
+records=$("$python" "$here/../../tools/recording_model.py" records "$recordings/$names") || fail "the model can't read it"
+segments=$(printf '%s\n' "$records" | grep -c '^S ')
+[ "$segments" -eq 2 ] || fail "$segments segments in the recording"
+printf '%s\n' "$records" | grep -q '^R 0 0 0 0 1 ' || fail "the second segment is not restored from save 1"
+
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+out=$(env HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
+  ZTP_HIDDEN=1 ZTP_NOAUDIO=1 ZTP_FAST=1 ZTP_REPLAY="$recordings/$names" ZTP_REPLAY_LEVEL="$level" "$game" 2>/dev/null)
+code=$?
+printf '%s\n' "$out"
+[ "$code" -eq 0 ] || fail "the headless check exited with $code"
+printf '%s\n' "$out" | grep '^REPLAY ' | head -n 1 | grep -qx "REPLAY PASSED $names" || fail "the check's first line"
+printf '%s\n' "$out" | grep -q "in 2 segment(s)" || fail "the check did not replay both segments"
+echo "resumed play: passed"

@@ -1,0 +1,330 @@
+// The headless check's driver in process: a stored two-segment recording of
+// NOVICELEVEL played through the application's level flow, one driver update
+// and one Game update per application update.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/app/app_host.h"
+#include "engine/platform/os_core.h"
+#include "engine/platform/os_core_files.h"
+#include "game/app/app_seams.h"
+#include "game/app/app_services.h"
+#include "game/app/my_app.h"
+#include "game/app/replay_driver.h"
+#include "game/levels/game.h"
+#include "game/replay/replay.h"
+#include "game/world/world.h"
+#include "tests/support/game_home.h"
+
+namespace {
+
+int gExitCode = -1;
+void CatchExit(int code) {
+    if (gExitCode < 0) gExitCode = code;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+const char* kRecording = ZTP_SOURCE_DIR "/tests/fixtures/recordings/NOVICELEVEL_RESUMED.qvxrec";
+
+class ReplayDriverRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/ztp-driver-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        home = pattern;
+        UseGameHome(home);
+        unsetenv("QVX_RECORDINGS");
+        unsetenv("ZTP_REPLAY_INPUTS");
+        unsetenv("ZTP_REPLAY_LEVEL");
+        unsetenv("ZTP_REPLAY_DIRMOD");
+        std::snprintf(OS_Core::gBundlePath, sizeof OS_Core::gBundlePath, "%s/", ZTP_BIN_ROOT);
+        std::snprintf(OS_Core::gAppName, sizeof OS_Core::gAppName, "QuorletVantorium");
+        // Where "sandbox://" leads (kept from the first use in this process).
+        sandbox = Common::FixPath("sandbox://");
+        std::filesystem::create_directories(sandbox);
+        InstallAppHost();
+        SetGameServices(&gAppServices);
+        ReplayReset();
+        gExitCode = -1;
+        previousExit = gReplayExit;
+        gReplayExit = CatchExit;
+        gApp.mLoaded = true;
+        gApp.mUpdateCount = 0;
+        testing::internal::CaptureStdout();
+        const bool opened = ReplayOpen(kRecording);
+        output = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(opened) << output;
+    }
+    void TearDown() override {
+        gApp.GoIdle();
+        gApp.mInput.injectHook = nullptr;
+        gReplayExit = previousExit;
+        SetGameServices(nullptr);
+        ReplayReset();
+        gApp.mLoaded = false;
+        std::filesystem::remove(sandbox + "/replay_1.sav");
+        std::filesystem::remove_all(home);
+    }
+    // One application update: the driver, then the running level.
+    void Frame() {
+        ++gApp.mUpdateCount;
+        driver.Update();
+        if (gExitCode < 0 && gGame) gGame->Core_Update();
+    }
+    // Updates until the check ends or limit updates ran, the report kept in
+    // output; the updates run. each() runs after every update and answers
+    // an error text or nothing (the report is captured meanwhile).
+    int RunToTheEnd(int limit, const std::function<std::string()>& each = nullptr) {
+        int n = 0;
+        testing::internal::CaptureStdout();
+        while (gExitCode < 0 && n < limit) {
+            Frame();
+            ++n;
+            if (each && problem.empty()) problem = each();
+        }
+        output += testing::internal::GetCapturedStdout();
+        return n;
+    }
+    // Follows the restores: the frames at which one was wanted and at which
+    // its Game came back.
+    std::string WatchRestores() {
+        const bool want = gReplayWantRestore != 0;
+        if (want && !wanted) wantFrames.push_back(driver.mFrame);
+        wanted = want;
+        if (gGame != lastGame && gGame && driver.mFrame > 90) resumeFrames.push_back(driver.mFrame);
+        lastGame = gGame;
+        return std::string();
+    }
+
+    std::string home;
+    std::string sandbox;
+    std::string output;
+    std::string problem;
+    ReplayDriver driver;
+    void (*previousExit)(int) = nullptr;
+    bool wanted = false;
+    Game* lastGame = nullptr;
+    std::vector<int> wantFrames;
+    std::vector<int> resumeFrames;
+};
+
+TEST_F(ReplayDriverRun, IdleAtFrameThirtyAndTheRecordedLevelAtNinety) {
+    // A level the start-up began.
+    Game* startup = new Game();
+    gGame = startup;
+    gApp.AddCPU(startup);
+    gApp.mCurrentLevel = 7;
+    gApp.mLoaded = false;
+    for (int i = 0; i < 5; ++i) driver.Update();
+    EXPECT_EQ(driver.mFrame, 0);
+    EXPECT_EQ(gReplayDriverFrame, 0);
+    gApp.mLoaded = true;
+    for (int frame = 1; frame <= 90; ++frame) {
+        ++gApp.mUpdateCount;
+        driver.Update();
+        ASSERT_EQ(gReplayDriverFrame, frame);
+        if (frame < 30) ASSERT_EQ(gGame, startup) << frame;
+        if (frame >= 30 && frame < 90) {
+            ASSERT_EQ(gGame, nullptr) << frame;
+            ASSERT_EQ(gWorld, nullptr) << frame;
+            ASSERT_EQ(gApp.mCurrentLevel, 7) << frame;
+        }
+    }
+    ASSERT_NE(gGame, nullptr);
+    ASSERT_NE(gWorld, nullptr);
+    EXPECT_STREQ(gGame->mSaveName.c(), "replay_1.sav");
+    EXPECT_STREQ(gGame->mLevelPath.c(), "data://NOVICELEVEL.nubbo");
+    EXPECT_EQ(gApp.mCurrentLevel, 0);  // the recording's game type
+    EXPECT_EQ(gApp.mInput.injectHook, &ReplayKeys);
+    EXPECT_EQ(gWorld->tick, 0);
+    EXPECT_EQ(gReplayNext, 1u);  // the start state was checked
+    EXPECT_EQ(gReplayLastProgressFrame, 90);
+    // The World loaded the copy the driver wrote.
+    const std::string copy = ReadFile(sandbox + "/replay_level.nubbo");
+    EXPECT_FALSE(copy.empty());
+    EXPECT_EQ(copy, ReadFile(ZTP_BIN_ROOT "/data/NOVICELEVEL.nubbo"));
+    EXPECT_EQ(gExitCode, -1);
+}
+
+TEST_F(ReplayDriverRun, ARecordedRestoreWaitsTwentyNineUpdatesAndPasses) {
+    RunToTheEnd(20000, [this] { return WatchRestores(); });
+    EXPECT_EQ(gExitCode, 0) << output;
+    EXPECT_EQ(output.rfind("REPLAY PASSED NOVICELEVEL_RESUMED.qvxrec\n", 0), 0u) << output;
+    EXPECT_NE(output.find("in 2 segment(s)"), std::string::npos) << output;
+    ASSERT_EQ(wantFrames.size(), 1u);
+    ASSERT_EQ(resumeFrames.size(), 1u);
+    // The save redone between ticks is the segment's last record: the same
+    // update wants the restore and ends the level, and the 29th after it
+    // loads the save.
+    EXPECT_EQ(resumeFrames[0] - wantFrames[0], 29);
+    EXPECT_EQ(gLastRestore, 1);
+    // The save redone between ticks is the one restored.
+    EXPECT_TRUE(std::filesystem::exists(sandbox + "/replay_1.sav"));
+}
+
+TEST_F(ReplayDriverRun, NothingIsFedOrLoadedDuringTheCountdown) {
+    int countdownStart = -1;
+    bool loaded = false;
+    RunToTheEnd(20000, [&]() -> std::string {
+        const int frame = driver.mFrame;
+        if (driver.mRestoreCountdown == 29 && countdownStart < 0) countdownStart = frame;
+        if (countdownStart < 0 || frame <= countdownStart || frame > countdownStart + 29) return std::string();
+        const std::string at = " at update " + std::to_string(frame - countdownStart) + " of the countdown";
+        if (frame < countdownStart + 29) {
+            if (gGame || gWorld) return "a level runs" + at;
+            if (driver.mRestoreCountdown != 29 - (frame - countdownStart)) return "wrong countdown" + at;
+            if (gReplayWantRestore != 1) return "the restore is no longer wanted" + at;
+            return std::string();
+        }
+        loaded = true;
+        if (!gGame || !gWorld) return "no level after the countdown";
+        if (driver.mRestoreCountdown != -1 || gReplayWantRestore != 0) return "the restore is still wanted";
+        if (gReplayLastProgressFrame != frame) return "no progress noted at the restore";
+        if (std::string(gTempSaveName.c()) != "replay_1.sav") return "the restored save is not replay_1.sav";
+        if (gWorld->tick != 301) return "the restored World ran to tick " + std::to_string(gWorld->tick);
+        return std::string();
+    });
+    EXPECT_EQ(problem, "");
+    EXPECT_TRUE(loaded);
+    EXPECT_GT(countdownStart, 90);
+    EXPECT_EQ(gExitCode, 0) << output;
+}
+
+TEST_F(ReplayDriverRun, TwoRestoresInARow) {
+    // After the first ten updates of the resumed segment the recording cuts
+    // it and restores the same save again: segment 2 is played twice.
+    size_t restore = 0;
+    while (restore < gReplayRecords.size() && gReplayRecords[restore].kind != 'R') ++restore;
+    ASSERT_LT(restore, gReplayRecords.size());
+    size_t cut = restore;
+    int ticks = 0;
+    while (ticks < 10) {
+        ++cut;
+        ASSERT_LT(cut, gReplayRecords.size());
+        if (gReplayRecords[cut].kind == 'T') ++ticks;
+        ASSERT_NE(gReplayRecords[cut].kind, 'X');
+    }
+    std::vector<ReplayRecord> again(gReplayRecords.begin() + static_cast<long>(restore),
+                                    gReplayRecords.begin() + static_cast<long>(cut) + 1);
+    ReplayRecord end;
+    end.kind = 'X';
+    end.name = "restart";
+    end.line = "END restart";
+    again.push_back(end);
+    gReplayRecords.insert(gReplayRecords.begin() + static_cast<long>(restore), again.begin(), again.end());
+
+    RunToTheEnd(20000, [this] { return WatchRestores(); });
+    EXPECT_EQ(gExitCode, 0) << output;
+    EXPECT_NE(output.find("in 3 segment(s)"), std::string::npos) << output;
+    ASSERT_EQ(wantFrames.size(), 2u);
+    ASSERT_EQ(resumeFrames.size(), 2u);
+    EXPECT_EQ(resumeFrames[0] - wantFrames[0], 29);
+    // Wanted after a tick: the next update ends the level, the 29th after
+    // that one loads the save.
+    EXPECT_EQ(resumeFrames[1] - wantFrames[1], 30);
+    // Ticks 301 to 310 between the two restores, the first in the update
+    // that loaded the save.
+    EXPECT_EQ(wantFrames[1] - resumeFrames[0], 9);
+}
+
+TEST_F(ReplayDriverRun, AMissingSaveFailsOnTheNextTick) {
+    bool removed = false;
+    RunToTheEnd(20000, [&] {
+        if (driver.mRestoreCountdown == 29 && !removed) removed = std::filesystem::remove(sandbox + "/replay_1.sav");
+        return std::string();
+    });
+    EXPECT_TRUE(removed);
+    EXPECT_EQ(gExitCode, 1) << output;
+    EXPECT_NE(output.find("REPLAY FAILED NOVICELEVEL_RESUMED.qvxrec\n"), std::string::npos) << output;
+    // The level started afresh; its first tick meets the restore record.
+    EXPECT_NE(output.find("REPLAY   the replay ran update 1, but the recording has \"RESTORE 1\" next\n"),
+              std::string::npos)
+        << output;
+}
+
+TEST_F(ReplayDriverRun, AMissingLevelCopyEndsTheCheckAtNinety) {
+    setenv("ZTP_REPLAY_LEVEL", (home + "/no_such.nubbo").c_str(), 1);
+    const int ran = RunToTheEnd(200);
+    EXPECT_EQ(ran, 90);
+    EXPECT_EQ(gExitCode, 1);
+    EXPECT_NE(output.find("REPLAY   level copy " + home + "/no_such.nubbo is missing\n"), std::string::npos) << output;
+}
+
+TEST(ReplayResolution, TwoNumbersAboveZeroAndWithinTheBound) {
+    struct Case {
+        const char* text;
+        bool read;
+        int width;
+    };
+    const Case cases[] = {
+        {"569x320", true, 569}, {"16384x1", true, 16384}, {"569x320 more", true, 569}, {"0x0", false, 0},
+        {"569x0", false, 0},    {"16385x10", false, 0},   {"x320", false, 0},          {"569x", false, 0},
+        {"569*320", false, 0},  {"", false, 0},           {"-5x3", false, 0},          {"99999999999x1", false, 0},
+    };
+    for (const Case& c : cases) {
+        int width = -1;
+        int height = -1;
+        EXPECT_EQ(ParseReplayResolution(c.text, &width, &height), c.read) << c.text;
+        EXPECT_EQ(width, c.read ? c.width : -1) << c.text;
+    }
+}
+
+TEST_F(ReplayDriverRun, StartReplayAddsTheDriverAndTakesTheCameraWidth) {
+    ReplayReset();
+    gReplayCameraWidth = 0.0f;
+    const int before = gApp.mUpdateList.mCount;
+    // Empty: nothing starts.
+    setenv("ZTP_REPLAY", "", 1);
+    StartReplay();
+    EXPECT_EQ(gApp.mUpdateList.mCount, before);
+    EXPECT_FALSE(gReplayOn);
+    // A recording of a physics-1 play: its camera width, and a driver.
+    setenv("ZTP_REPLAY", kRecording, 1);
+    testing::internal::CaptureStdout();
+    StartReplay();
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(gReplayOn);
+    EXPECT_EQ(gReplayCameraWidth, 569.0f);
+    ASSERT_EQ(gApp.mUpdateList.mCount, before + 1);
+    Object* added = gApp.mUpdateList.mItems[before];
+    EXPECT_NE(dynamic_cast<ReplayDriver*>(added), nullptr);
+    gApp.mUpdateList.Remove(before);
+    delete added;
+    unsetenv("ZTP_REPLAY");
+    gReplayCameraWidth = 0.0f;
+}
+
+TEST_F(ReplayDriverRun, ANegativeOrMissingGameTypeKeepsTheLevelCode) {
+    for (const char* gameType : {static_cast<const char*>("-2"), static_cast<const char*>(nullptr)}) {
+        if (gameType)
+            gHeader["game_type"] = gameType;
+        else
+            gHeader.erase("game_type");
+        gApp.mCurrentLevel = 7;
+        ReplayDriver fresh;
+        for (int frame = 1; frame <= 90; ++frame) fresh.Update();
+        ASSERT_NE(gGame, nullptr);
+        EXPECT_EQ(gApp.mCurrentLevel, 7) << (gameType ? gameType : "absent");
+        gApp.GoIdle();
+        ReplayReset();
+        testing::internal::CaptureStdout();
+        const bool opened = ReplayOpen(kRecording);
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(opened);
+    }
+}
+
+}  // namespace
