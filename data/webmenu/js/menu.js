@@ -93,6 +93,11 @@
         item.append(button);
         list.append(item);
       });
+      // The rows come after the screen was shown: the first takes the focus.
+      if (current === "title" && !window.qvxStart.still) {
+        const first = list.querySelector(".primary");
+        if (first && !list.contains(document.activeElement)) first.focus();
+      }
     });
   }
 
