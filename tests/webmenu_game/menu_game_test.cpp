@@ -325,6 +325,14 @@ TEST_F(MenuGameRun, EscapePausesResumeAndQuitThenThePadStartsTheNextRow) {
     ASSERT_TRUE(RunUntil([] { return gWebMenuState == kWebMenuPaused; }, 10)) << gWebMenuState;
     ASSERT_NE(gWorld, nullptr);
     EXPECT_TRUE(gWorld->paused);
+    // The paused level was shot for the page: the visible page's width (at
+    // least 480) by 320, not all black.
+    ASSERT_TRUE(RunUntil([] { return gLevelShotWidth >= 480; }, 5));
+    EXPECT_EQ(gLevelShot.size(), static_cast<size_t>(gLevelShotWidth) * 320u * 4u);
+    size_t lit = 0;
+    for (size_t i = 0; i + 3 < gLevelShot.size(); i += 4)
+        lit += gLevelShot[i] != 0 || gLevelShot[i + 1] != 0 || gLevelShot[i + 2] != 0;
+    EXPECT_GT(lit, gLevelShot.size() / 16);
     // The overlay over the paused level: its gold-light heading and timer,
     // its night-light buttons.
     EXPECT_TRUE(ScreenShows({0xff, 0xec, 0x96, 0.003}, {0x2a, 0x32, 0x4c, 0.01}))

@@ -103,7 +103,6 @@
 
   let asking = -1;
   function choose(index, resume) {
-    sound("select");
     lastLevel = index;
     if (resume) {
       asking = index;
@@ -267,6 +266,15 @@
     }
   });
 
+  // Every activation, by key, pad, mouse or touch, plays the select sound.
+  document.addEventListener(
+    "click",
+    function (event) {
+      if (event.target.closest && event.target.closest("button")) sound("select");
+    },
+    true
+  );
+
   document.addEventListener("DOMContentLoaded", function () {
     $("ask-continue").addEventListener("click", function () {
       play(asking, true);
@@ -276,7 +284,6 @@
     });
     $("ask-back").addEventListener("click", toTitle);
     $("pause-resume").addEventListener("click", function () {
-      sound("select");
       qvxCall("resume");
     });
     $("pause-restart").addEventListener("click", function () {
