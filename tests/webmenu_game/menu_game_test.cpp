@@ -60,6 +60,7 @@ public:
     void Show(bool show) override { mReal.Show(show); }
     void Call(const std::string& fn, const std::string& arg, bool show) override {
         if (fn == "qvxEvent") events.push_back(arg);
+        if (fn == "qvxReply") replies.push_back(arg);
         mReal.Call(fn, arg, show);
     }
     bool Poll(std::string* out) override { return mReal.Poll(out); }
@@ -69,7 +70,7 @@ public:
         for (const std::string& e : events) n += e == event;
         return n;
     }
-    std::vector<std::string> events;
+    std::vector<std::string> events, replies;
 
 private:
     WebMenuHost& mReal;
@@ -312,6 +313,15 @@ TEST_F(MenuGameRun, TitleThenEnterPlaysAndStoredMovesWinNoviceLevel) {
     Key(SDLK_RETURN);
     ASSERT_TRUE(RunUntil([] { return gWebMenuState == kWebMenuShown && gGame == nullptr; }, 20)) << gWebMenuState;
     EXPECT_EQ(gWebMenuBuiltin, -1);
+    // The level list now marks row 0 won (an id the page never used, so
+    // the page ignores the answer).
+    CountingHost counting(WebMenu_GetHost());
+    WebMenuBridge_SetHost(&counting);
+    gWebMenuBridge->Handle(R"({"cmd":"builtin.list","id":999999})");
+    WebMenuBridge_SetHost(&WebMenu_GetHost());
+    ASSERT_EQ(counting.replies.size(), 1u);
+    EXPECT_EQ(counting.replies[0].rfind("{id:999999,result:[{won:true,resume:false,times:[", 0), 0u)
+        << counting.replies[0];
 }
 
 TEST_F(MenuGameRun, EscapePausesResumeAndQuitThenThePadStartsTheNextRow) {
