@@ -313,6 +313,11 @@ TEST_F(MenuGameRun, TitleThenEnterPlaysAndStoredMovesWinNoviceLevel) {
     Key(SDLK_RETURN);
     ASSERT_TRUE(RunUntil([] { return gWebMenuState == kWebMenuShown && gGame == nullptr; }, 20)) << gWebMenuState;
     EXPECT_EQ(gWebMenuBuiltin, -1);
+    EXPECT_TRUE(ScreenShows({0x16, 0x1a, 0x2a, 0.2}, {0xff, 0xec, 0x96, 0.005}))
+        << lastShares.first << " " << lastShares.second;
+    RunFor(1000);
+    int w = 0, h = 0;
+    Screen(&w, &h);
     // The level list now marks row 0 won (an id the page never used, so
     // the page ignores the answer).
     CountingHost counting(WebMenu_GetHost());

@@ -318,10 +318,16 @@
     // The state decides the screen, also after a reload.
     qvxCall("state")
       .then(function (state) {
-        if (state.state === 3) qvxCall("settings.get").then(function () {});
+        // 0 the title; 3 paused and 4 won keep their screens (their numbers
+        // come with the next event); the others run with the view hidden.
         if (state.state === 0) toTitle();
-        else if (state.state === 2 || state.state === 1) current = "playing";
-        else toTitle();
+        else if (state.state === 3) {
+          qvxCall("settings.get").then(function (settings) {
+            restartConfirm = settings.restartConfirm;
+          });
+          show("pause");
+        } else if (state.state === 4) show("won");
+        else current = "playing";
         qvxSend("log", { text: "ready" });
       })
       .catch(function (error) {
