@@ -1,8 +1,11 @@
 #include "tools/make_webmenu_art/webmenu_art.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <map>
+#include <utility>
 
 #include "tools/assetgen/art_kit.h"
 #include "tools/make_pixelfont/pixelfont_record.h"
