@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -195,6 +196,32 @@ protected:
         }
     }
 
+    // A left click at a window point as SDL events.
+    void Click(int x, int y) {
+        const Uint32 window = OS_Core::gWindow ? SDL_GetWindowID(OS_Core::gWindow) : 0;
+        SDL_Event motion;
+        SDL_zero(motion);
+        motion.type = SDL_MOUSEMOTION;
+        motion.motion.windowID = window;
+        motion.motion.x = x;
+        motion.motion.y = y;
+        SDL_PushEvent(&motion);
+        RunFor(100);
+        for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+            SDL_Event event;
+            SDL_zero(event);
+            event.type = type;
+            event.button.windowID = window;
+            event.button.button = SDL_BUTTON_LEFT;
+            event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            event.button.clicks = 1;
+            event.button.x = x;
+            event.button.y = y;
+            SDL_PushEvent(&event);
+            RunFor(100);
+        }
+    }
+
     // Waits for the title page: "ready" logged, then a moment to settle.
     void WaitForTitle() {
         ASSERT_TRUE(RunUntil([] { return PageSaid("ready"); })) << GameLogTail(4096);
@@ -353,10 +380,22 @@ TEST_F(MenuGameRun, EscapePausesResumeAndQuitThenThePadStartsTheNextRow) {
     EXPECT_TRUE(ScreenShows({0xff, 0xec, 0x96, 0.003}, {0x2a, 0x32, 0x4c, 0.01}))
         << lastShares.first << " " << lastShares.second;
     RunFor(1500);
+    // Resume is focused (its gold frame): a mouse click on it plays on.
     int w = 0, h = 0;
-    Screen(&w, &h);
-    // Resume is focused: Enter plays on.
-    Key(SDLK_RETURN);
+    const std::vector<unsigned char> frame = Screen(&w, &h);
+    int left = w, right = -1, top = h, bottom = -1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const unsigned char* p = &frame[(static_cast<size_t>(y) * w + x) * 4];
+            if (p[0] != 0xf2 || p[1] != 0xc0 || p[2] != 0x3a) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    ASSERT_GT(right - left, 40) << "no focus frame";
+    ASSERT_GT(bottom - top, 10) << "no focus frame";
+    Click((left + right) / 2, (top + bottom) / 2);
     ASSERT_TRUE(RunUntil([] { return gWebMenuState == kWebMenuPlaying; }, 10)) << gWebMenuState;
     ASSERT_TRUE(RunUntil([] { return gWorld && !gWorld->paused; }, 5));
     RunFor(300);
