@@ -17,6 +17,7 @@
 #include "game/app/builtin_levels.h"
 #include "game/app/game_log.h"
 #include "game/app/in_game_menu.h"
+#include "game/app/level_shot.h"
 #include "game/app/my_app.h"
 #include "game/app/pad_navigation.h"
 #include "game/app/settings_dialog.h"
@@ -289,6 +290,7 @@ void AppServices::WebMenuPause() {
     if (!world) return;
     world->Pause(true);
     gWebMenuState = kWebMenuPaused;
+    TakeLevelShot();
     PointerList<void*> list;
     InGameMenu::FillPowerups(list);
     std::string apps;
@@ -314,6 +316,7 @@ void AppServices::WebMenuPause() {
 void AppServices::WebMenuLevelWon(World* world) {
     gWebMenuState = kWebMenuWonPending;
     if (gWebMenuBridge) gWebMenuBridge->updateCount = 0;
+    TakeLevelShot();
     const int level = gPlazaro ? gPlazaro->mCurrentLevelId : -1;
     if (gWebMenuBuiltin >= 0 && gWebMenuBuiltin < kBuiltinLevelCount) {
         gApp.WinLevel(gApp.mCurrentLevel);

@@ -373,6 +373,10 @@ bool WebMenuBridge::Run(const std::string& cmd, const Json& args, const Json& id
         char path[64];
         std::snprintf(path, sizeof path, "sandbox://PZRESUME-%d.sav", static_cast<int>(IntArg(args["id"])));
         result = Bool(s && s->ResumeSaveExists(path));
+    } else if (cmd == "issue.level") {
+        result = gLevelShot.empty() ? "null"
+                                    : "{width:" + std::to_string(gLevelShotWidth) +
+                                          ",height:320,pixels:" + JsonQuote(WebMenu_Base64Encode(gLevelShot)) + "}";
     } else if (cmd == "issue.log") {
         const std::string tail = s ? s->GameLogTail(262144) : std::string();
         result = tail.empty() ? "null" : JsonQuote(WebMenu_Base64Encode(tail));

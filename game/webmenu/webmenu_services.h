@@ -127,6 +127,10 @@ extern WebMenuBridge* gWebMenuBridge;
 extern int gWebMenuState;
 extern int gWebMenuBuiltin;
 extern std::string gEditorLevel;
+// The last level shot: gLevelShotWidth x 320 RGBA pixels, top row first;
+// replaced by each new shot, never cleared.
+extern std::string gLevelShot;
+extern int gLevelShotWidth;
 
 // A level file opened from outside the game, waiting for the page.
 struct OpenedLevel {

@@ -14,6 +14,8 @@ WebMenuBridge* gWebMenuBridge = nullptr;
 int gWebMenuState = kWebMenuShown;
 int gWebMenuBuiltin = -1;
 std::string gEditorLevel;
+std::string gLevelShot;
+int gLevelShotWidth = 0;
 
 namespace {
 WebMenuAppServices* gServices = nullptr;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/webmenu/webmenu_files.h"
 #include "game/online/json.h"
 #include "tests/support/app_sandbox.h"
 #include "tests/support/comma_locale.h"
@@ -275,6 +276,26 @@ TEST_F(MenuBridgeReplies, IssueLogIsBase64) {
     EXPECT_EQ(Answer(R"({"cmd":"issue.log","id":1})"), "{id:1,result:null}");
     fakes->services.logTail = "line\n";
     EXPECT_EQ(Answer(R"({"cmd":"issue.log","id":1})"), R"({id:1,result:"bGluZQo="})");
+}
+
+TEST_F(MenuBridgeReplies, IssueLevelSendsTheLastShot) {
+    gLevelShot.clear();
+    gLevelShotWidth = 0;
+    EXPECT_EQ(Answer(R"({"cmd":"issue.level","id":1})"), "{id:1,result:null}");
+    // 2 x 320 pixels: the first starts "abc", the last ends "xyz".
+    gLevelShot.assign(2 * 320 * 4, '\0');
+    gLevelShot.replace(0, 3, "abc");
+    gLevelShot.replace(gLevelShot.size() - 3, 3, "xyz");
+    gLevelShotWidth = 2;
+    const std::string reply = Answer(R"({"cmd":"issue.level","id":2})");
+    const std::string head = "{id:2,result:{width:2,height:320,pixels:\"";
+    ASSERT_EQ(reply.compare(0, head.size(), head), 0) << reply;
+    const size_t end = reply.find('"', head.size());
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(reply.substr(end), "\"}}");
+    EXPECT_EQ(WebMenu_Base64Decode(reply.substr(head.size(), end - head.size())), gLevelShot);
+    gLevelShot.clear();
+    gLevelShotWidth = 0;
 }
 
 TEST_F(MenuBridgeReplies, ScreenAndTourShotsAnswerLater) {

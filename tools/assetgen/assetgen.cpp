@@ -4,6 +4,7 @@
 // under DIR/sounds, and a contact sheet per sheet into the --contact folder.
 // With --seeds DIR (after --data) it also writes one fuzzing seed per sheet:
 // the sheet's number (0 Play .. 4 FunDialog) and the start of its records.
+// With --apps DIR it writes the menu pages' pictures of the held items.
 // Exit 0 when everything was written; 1 naming the sheet and member at fault.
 #include <sys/stat.h>
 
@@ -393,8 +394,28 @@ void WriteSeeds(const std::string& images, const std::string& folder) {
 
 }  // namespace
 
+// The menu pages' pictures of what the robot holds, as the pause screen
+// draws them: DIR/N.png for each held-item id the menus' events carry,
+// "tracks.png" (the lazor pickup) and "gold.png" (the gold keycard).
+void WriteApps(const std::string& folder) {
+    if (!MakeFolder(folder)) throw Fail{"cannot make " + folder};
+    const std::pair<std::string, art::SpriteArt> apps[] = {
+        {"tracks", art::PickupArt(21)},
+        {"gold", art::TilesArt(10, 50)},
+    };
+    auto write = [&folder](const std::string& name, const art::SpriteArt& a) {
+        std::string why;
+        std::vector<uint8_t> pixels = a.picture.pixels;
+        if (!sheetpack::WritePng(folder + "/" + name + ".png", pixels, a.picture.width, a.picture.height, &why))
+            throw Fail{"app picture " + name + ": " + why};
+    };
+    for (int id : {4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 25, 26, 28, 42, 57, 65, 72})
+        write(std::to_string(id), art::TilesArt(10, id));
+    for (const auto& [name, a] : apps) write(name, a);
+}
+
 int main(int argc, char** argv) {
-    std::string code, data, contact, seeds;
+    std::string code, data, contact, seeds, apps;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
         if (flag == "--code")
@@ -405,11 +426,13 @@ int main(int argc, char** argv) {
             contact = argv[i + 1];
         else if (flag == "--seeds")
             seeds = argv[i + 1];
+        else if (flag == "--apps")
+            apps = argv[i + 1];
         else
-            code.clear(), data.clear(), i = argc;
+            code.clear(), data.clear(), apps.clear(), i = argc;
     }
-    if (argc % 2 == 0 || (code.empty() && data.empty())) {
-        std::fprintf(stderr, "usage: assetgen --code DIR [--data DIR] [--contact DIR]\n");
+    if (argc % 2 == 0 || (code.empty() && data.empty() && apps.empty())) {
+        std::fprintf(stderr, "usage: assetgen --code DIR [--data DIR] [--contact DIR] [--apps DIR]\n");
         return 2;
     }
     std::string error;
@@ -434,6 +457,7 @@ int main(int argc, char** argv) {
             WriteSounds(data + "/sounds");
             if (!seeds.empty()) WriteSeeds(images, seeds);
         }
+        if (!apps.empty()) WriteApps(apps);
     } catch (const Fail& fail) {
         std::fprintf(stderr, "assetgen: %s\n", fail.text.c_str());
         return 1;

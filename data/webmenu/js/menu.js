@@ -38,6 +38,12 @@
     if (first && !window.qvxStart.still) first.focus();
   }
 
+  function icon(name, className) {
+    const span = document.createElement("span");
+    span.className = "icon icon-" + name + " " + className;
+    return span;
+  }
+
   function sound(name) {
     qvxSend("sound", { name: name });
   }
@@ -74,7 +80,9 @@
         name.textContent = names[index] || "Level " + (index + 1);
         const mark = document.createElement("span");
         mark.className = "mark";
-        mark.textContent = (row.won || (winOf(index) && winOf(index).won) ? "\u2605" : "") + (row.resume ? " \u21bb" : "");
+        // Pixel icons: a star when won, a bookmark when a resume save waits.
+        if (row.won || (winOf(index) && winOf(index).won)) mark.append(icon("star", "won"));
+        if (row.resume) mark.append(icon("save", "saved"));
         const best = document.createElement("span");
         best.className = "best";
         best.textContent = bestOf(index, row.times[0]);
@@ -85,12 +93,16 @@
         item.append(button);
         list.append(item);
       });
+      // The rows come after the screen was shown: the first takes the focus.
+      if (current === "title" && !window.qvxStart.still) {
+        const first = list.querySelector(".primary");
+        if (first && !list.contains(document.activeElement)) first.focus();
+      }
     });
   }
 
   let asking = -1;
   function choose(index, resume) {
-    sound("select");
     lastLevel = index;
     if (resume) {
       asking = index;
@@ -115,22 +127,37 @@
   }
 
   // ---- the pause overlay ----
+  // The pictures of the held items (img/apps, made by the asset generator)
+  // by the ids of the paused event and the names of the won event.
+  const wonNames = {
+    jump: 4, double_jump: 5, defense: 6, zoom: 7, launch: 8, annihilate: 9, helmet: 10, explozor: 25,
+    haxxor: 26, velcro: 65, gun_control: 72, tracks: "tracks", red_keycard: 11, green_keycard: 12,
+    blue_keycard: 13, gold_keycards: "gold", crystals: 28, hearts: 42, bitcoins: 57,
+  };
+
   function fillApps(target, entries) {
     target.textContent = "";
     entries.forEach(function (entry) {
       const item = document.createElement("span");
       item.className = "app app-" + entry.id;
-      let count = entry.count > 0 ? "\u00d7" + entry.count : "";
-      if (entry.id === 57) count = entry.coins + "/" + entry.maxCoins;
-      if (entry.id === 72) count = "\u00d7" + entry.lazor;
-      item.textContent = count;
-      item.title = String(entry.id);
+      const picture = document.createElement("img");
+      picture.className = "app-pic";
+      picture.alt = "";
+      picture.src = "img/apps/" + entry.id + ".png";
+      let count = entry.count > 1 ? "x" + entry.count : "";
+      if (entry.id === 57) count = entry.maxCoins !== undefined ? entry.coins + "/" + entry.maxCoins : "x" + entry.count;
+      if (entry.id === 72) count = "+" + entry.lazor;
+      if (entry.id === 42) count = "x" + (entry.count + 1);
+      const label = document.createElement("span");
+      label.textContent = count;
+      item.append(picture, label);
       target.append(item);
     });
   }
 
   qvxOn("paused", function (event) {
-    $("pause-timer").textContent = clock(event.timer) + (event.halted ? " \u23f8" : "");
+    $("pause-timer").textContent = clock(event.timer);
+    $("pause-timer").classList.toggle("held", !!event.halted);
     const apps = event.apps.slice();
     if (event.goldKeys > 0) apps.unshift({ id: "gold", count: event.goldKeys });
     fillApps($("pause-apps"), apps);
@@ -151,9 +178,18 @@
   qvxOn("won", function (event) {
     $("won-timer").textContent = clock(event.timer);
     $("won-deaths").textContent = event.died ? "Deaths: " + event.deaths : "No deaths!";
-    const entries = Object.keys(event.apps).map(function (name) {
-      return { id: name, count: event.apps[name] };
-    });
+    const entries = Object.keys(event.apps)
+      .filter(function (name) {
+        return name in wonNames;
+      })
+      .map(function (name) {
+        const id = wonNames[name];
+        const count = event.apps[name];
+        if (id === 57) return { id: 57, count: count };
+        if (id === 72) return { id: 72, count: 1, lazor: count };
+        if (id === 42) return { id: 42, count: count - 1 };
+        return { id: id, count: count };
+      });
     fillApps($("won-apps"), entries);
     $("won-highscore").textContent = event.highscore || "";
     if (event.level < 0 && lastLevel >= 0) {
@@ -230,6 +266,15 @@
     }
   });
 
+  // Every activation, by key, pad, mouse or touch, plays the select sound.
+  document.addEventListener(
+    "click",
+    function (event) {
+      if (event.target.closest && event.target.closest("button")) sound("select");
+    },
+    true
+  );
+
   document.addEventListener("DOMContentLoaded", function () {
     $("ask-continue").addEventListener("click", function () {
       play(asking, true);
@@ -239,7 +284,6 @@
     });
     $("ask-back").addEventListener("click", toTitle);
     $("pause-resume").addEventListener("click", function () {
-      sound("select");
       qvxCall("resume");
     });
     $("pause-restart").addEventListener("click", function () {
@@ -274,10 +318,16 @@
     // The state decides the screen, also after a reload.
     qvxCall("state")
       .then(function (state) {
-        if (state.state === 3) qvxCall("settings.get").then(function () {});
+        // 0 the title; 3 paused and 4 won keep their screens (their numbers
+        // come with the next event); the others run with the view hidden.
         if (state.state === 0) toTitle();
-        else if (state.state === 2 || state.state === 1) current = "playing";
-        else toTitle();
+        else if (state.state === 3) {
+          qvxCall("settings.get").then(function (settings) {
+            restartConfirm = settings.restartConfirm;
+          });
+          show("pause");
+        } else if (state.state === 4) show("won");
+        else current = "playing";
         qvxSend("log", { text: "ready" });
       })
       .catch(function (error) {

@@ -1,0 +1,473 @@
+// The game started in-process as main starts it, with its HTML menus on,
+// under a display (Xvfb when there is none): per-user folders in a fresh
+// temporary folder, the mixer on SDL's dummy driver, the built pages. Only
+// SDL key events and an SDL virtual pad drive it; the page's messages are
+// read from the game log. One start per process: ctest runs every test in
+// its own.
+#include <GL/glew.h>
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/app/kesp_app.h"
+#include "engine/audio/kesp_sound.h"
+#include "engine/foundation/kesp_iobuffer.h"
+#include "engine/graphics/kesp_graphics.h"
+#include "engine/platform/graphics_core.h"
+#include "engine/platform/os_core.h"
+#include "engine/ui/kesp_input.h"
+#include "engine/webmenu/webmenu.h"
+#include "game/app/app_seams.h"
+#include "game/app/app_services.h"
+#include "game/app/game_log.h"
+#include "game/app/my_app.h"
+#include "game/app/pad_navigation.h"
+#include "game/levels/game.h"
+#include "game/replay/replay.h"
+#include "game/webmenu/webmenu_bridge.h"
+#include "game/webmenu/webmenu_services.h"
+#include "game/world/world.h"
+#include "tests/support/virtual_pad.h"
+
+namespace {
+
+std::deque<uint32_t> gMoves;
+uint32_t MoveMask(World*) {
+    if (gMoves.empty()) return 0;
+    const uint32_t mask = gMoves.front();
+    gMoves.pop_front();
+    return mask;
+}
+void MoveWin(World*) {}
+
+// The real host, with the events that go to the page counted on the way.
+class CountingHost : public WebMenuHost {
+public:
+    explicit CountingHost(WebMenuHost& real) : mReal(real) {}
+    void Open() override { mReal.Open(); }
+    void Show(bool show) override { mReal.Show(show); }
+    void Call(const std::string& fn, const std::string& arg, bool show) override {
+        if (fn == "qvxEvent") events.push_back(arg);
+        if (fn == "qvxReply") replies.push_back(arg);
+        mReal.Call(fn, arg, show);
+    }
+    bool Poll(std::string* out) override { return mReal.Poll(out); }
+    void Snapshot(std::function<void(const std::string&)> done) override { mReal.Snapshot(std::move(done)); }
+    int Count(const std::string& event) const {
+        int n = 0;
+        for (const std::string& e : events) n += e == event;
+        return n;
+    }
+    std::vector<std::string> events, replies;
+
+private:
+    WebMenuHost& mReal;
+};
+
+// The frame read back before it is shown, after the host's overlay.
+void (*gHostOverlay)(Graphics&) = nullptr;
+bool gWantCapture = false;
+std::vector<unsigned char> gCapture;
+int gCaptureWidth = 0, gCaptureHeight = 0;
+void CaptureOverlay(Graphics& graphics) {
+    if (gHostOverlay) gHostOverlay(graphics);
+    if (!gWantCapture || !OS_Core::gWindow) return;
+    gWantCapture = false;
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(OS_Core::gWindow, &w, &h);
+    if (w <= 0 || h <= 0) return;
+    std::vector<unsigned char> rows(static_cast<size_t>(w) * h * 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    gCapture.resize(rows.size());
+    for (int y = 0; y < h; ++y)
+        std::memcpy(&gCapture[static_cast<size_t>(y) * w * 4], &rows[static_cast<size_t>(h - 1 - y) * w * 4],
+                    static_cast<size_t>(w) * 4);
+    gCaptureWidth = w;
+    gCaptureHeight = h;
+}
+
+class MenuGameRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static bool started = false;
+        if (started) GTEST_SKIP() << "the application starts once per process";
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under Xvfb";
+        started = true;
+        char folder[] = "/tmp/ztp-menu-run-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        home = folder;
+        for (const char* sub : {"/data", "/config", "/cache", "/tmp"}) ASSERT_EQ(mkdir((home + sub).c_str(), 0700), 0);
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
+        setenv("TMPDIR", (home + "/tmp").c_str(), 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        for (const char* name : {"ZTP_HIDDEN", "ZTP_NOAUDIO", "ZTP_FAST", "QVX_NOTCH", "QVX_WEBMENU_TOUR", "ZTP_REPLAY",
+                                 "QVX_RUN", "QVX_WEBMENU_STILL"})
+            unsetenv(name);
+    }
+
+    void TearDown() override {
+        RecorderSetBot(nullptr, nullptr);
+        if (gHostOverlay && Graphics::gOverlay == CaptureOverlay) Graphics::gOverlay = gHostOverlay;
+        if (!running) return;
+        gApp.Quit();
+        gApp.Stop();
+        OS_Core::Shutdown();
+        running = false;
+        // The frames stay for a look when a case failed, or with
+        // ZTP_KEEP_FRAMES set.
+        if (!HasFailure() && !std::getenv("ZTP_KEEP_FRAMES")) {
+            std::error_code ignored;
+            std::filesystem::remove_all(home, ignored);
+        }
+    }
+
+    void Start(const char* commandLine) {
+        // Cases running side by side share the display, so the window may
+        // lack the focus that SDL wants before it passes pad presses on.
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+        OS_Core::Startup();
+        std::snprintf(OS_Core::gBundlePath, sizeof(OS_Core::gBundlePath), "%s/", ZTP_BIN_ROOT);
+        OS_Core::SetCommandLine(commandLine);
+        OS_Core::SetAppName(gApp.mAppName.c());
+        OS_Core::SetPublisher(gApp.mPublisher.c());
+        IOBuffer buffer;
+        buffer.WriteLine("Controls.Pick=false");
+        ASSERT_TRUE(buffer.CommitFile("sandbox://settings.txt"));
+        running = true;
+        gApp.Go(false);
+    }
+
+    // Runs frames until done answers true; false after seconds.
+    bool RunUntil(const std::function<bool()>& done, int seconds = 60) {
+        const uint32_t start = OS_Core::Tick();
+        while (!done()) {
+            if (static_cast<uint32_t>(OS_Core::Tick() - start) > static_cast<uint32_t>(seconds) * 1000u) return false;
+            gApp.Throttle();
+        }
+        return true;
+    }
+    void RunFor(int milliseconds) {
+        const uint32_t start = OS_Core::Tick();
+        RunUntil([&] { return static_cast<uint32_t>(OS_Core::Tick() - start) > static_cast<uint32_t>(milliseconds); });
+    }
+
+    // The page's "log" lines in the game log.
+    static bool PageSaid(const std::string& text) {
+        return GameLogTail(1 << 20).find("Web menus: " + text) != std::string::npos;
+    }
+
+    // A key pressed and released as SDL events, a few frames apart.
+    void Key(SDL_Keycode key) {
+        for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+            SDL_Event event;
+            SDL_zero(event);
+            event.type = type;
+            event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+            event.key.keysym.sym = key;
+            event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+            event.key.windowID = OS_Core::gWindow ? SDL_GetWindowID(OS_Core::gWindow) : 0;
+            SDL_PushEvent(&event);
+            // The game polls its keys too: held for the frames in between.
+            auto* keys = const_cast<Uint8*>(SDL_GetKeyboardState(nullptr));
+            const int until = gApp.mUpdateCount + 3;
+            RunUntil([&] {
+                keys[event.key.keysym.scancode] = type == SDL_KEYDOWN;
+                return gApp.mUpdateCount >= until;
+            });
+            keys[event.key.keysym.scancode] = 0;
+        }
+    }
+
+    // A left click at a window point as SDL events.
+    void Click(int x, int y) {
+        const Uint32 window = OS_Core::gWindow ? SDL_GetWindowID(OS_Core::gWindow) : 0;
+        SDL_Event motion;
+        SDL_zero(motion);
+        motion.type = SDL_MOUSEMOTION;
+        motion.motion.windowID = window;
+        motion.motion.x = x;
+        motion.motion.y = y;
+        SDL_PushEvent(&motion);
+        RunFor(100);
+        for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+            SDL_Event event;
+            SDL_zero(event);
+            event.type = type;
+            event.button.windowID = window;
+            event.button.button = SDL_BUTTON_LEFT;
+            event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            event.button.clicks = 1;
+            event.button.x = x;
+            event.button.y = y;
+            SDL_PushEvent(&event);
+            RunFor(100);
+        }
+    }
+
+    // Waits for the title page: "ready" logged, then a moment to settle.
+    void WaitForTitle() {
+        ASSERT_TRUE(RunUntil([] { return PageSaid("ready"); })) << GameLogTail(4096);
+        ASSERT_NE(gWebMenuBridge, nullptr);
+        RunFor(800);
+    }
+
+    // The next frame as drawn, the menu view composited over it: RGBA rows,
+    // top first, also written to the home folder as NAME.png for a look.
+    std::vector<unsigned char> Screen(int* width, int* height) {
+        if (Graphics::gOverlay != CaptureOverlay) {
+            gHostOverlay = Graphics::gOverlay;
+            Graphics::gOverlay = CaptureOverlay;
+        }
+        gCapture.clear();
+        gWantCapture = true;
+        RunUntil([] { return !gWantCapture; }, 10);
+        *width = gCaptureWidth;
+        *height = gCaptureHeight;
+        if (!gCapture.empty())
+            Graphics_Core::SaveImage_PNG((home + "/frame-" + std::to_string(++shots) + ".png").c_str(), gCapture.data(),
+                                         *width, *height);
+        return gCapture;
+    }
+
+    // Whether, within 20 seconds, a frame shows at least these shares of
+    // the two inks.
+    struct Ink {
+        int r, g, b;
+        double share;
+    };
+    bool ScreenShows(Ink a, Ink b) {
+        const uint32_t start = OS_Core::Tick();
+        while (static_cast<uint32_t>(OS_Core::Tick() - start) < 20000u) {
+            int w = 0, h = 0;
+            const std::vector<unsigned char> screen = Screen(&w, &h);
+            size_t hitsA = 0, hitsB = 0;
+            for (size_t i = 0; i + 3 < screen.size(); i += 4) {
+                hitsA += screen[i] == a.r && screen[i + 1] == a.g && screen[i + 2] == a.b;
+                hitsB += screen[i] == b.r && screen[i + 1] == b.g && screen[i + 2] == b.b;
+            }
+            const double area = static_cast<double>(w) * h;
+            lastShares = {hitsA / area, hitsB / area};
+            if (w > 0 && hitsA / area >= a.share && hitsB / area >= b.share) return true;
+            RunFor(300);
+        }
+        return false;
+    }
+    std::pair<double, double> lastShares;
+
+    std::string Sandbox(const char* name) const {
+        std::ifstream in(ResolvePath(String((std::string("sandbox://") + name).c_str())).c(), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    static void LoadMoves(const std::string& level) {
+        gMoves.clear();
+        std::ifstream in(std::string(ZTP_SOURCE_ROOT) + "/data/levels/" + level + ".moves");
+        long count = 0;
+        unsigned long mask = 0;
+        while (in >> count >> mask)
+            for (long i = 0; i < count; ++i) gMoves.push_back(static_cast<uint32_t>(mask));
+    }
+
+    // The direction the live fader of the stream moves: 1 in, -1 out, 0 none.
+    static int Fading(SoundStream* stream) {
+        ObjectManager& list = gApp.mAudio.mUpdateList;
+        int direction = 0;
+        for (int i = 0; i < list.mCount; ++i) {
+            Object* object = list[i];
+            if (object->mID != kSoundStreamFaderID || object->IsKilled()) continue;
+            auto* fader = static_cast<SoundStreamFader*>(object);
+            if (fader->mStream == stream) direction = fader->mStep > 0.0f ? 1 : -1;
+        }
+        return direction;
+    }
+
+    std::string home;
+    bool running = false;
+    int shots = 0;
+};
+
+TEST_F(MenuGameRun, TitleThenEnterPlaysAndStoredMovesWinNoviceLevel) {
+    Start("ztp");
+    WaitForTitle();
+    EXPECT_EQ(gWebMenuState, kWebMenuShown);
+    EXPECT_EQ(gGame, nullptr);
+    // The title's night-dark ground and its gold-light name.
+    EXPECT_TRUE(ScreenShows({0x16, 0x1a, 0x2a, 0.2}, {0xff, 0xec, 0x96, 0.005}))
+        << lastShares.first << " " << lastShares.second;
+
+    // Enter on the first row: NOVICELEVEL starts; its stored input wins it.
+    LoadMoves("NOVICELEVEL");
+    ASSERT_GT(gMoves.size(), 100u);
+    RecorderSetBot(MoveMask, MoveWin);
+    Key(SDLK_RETURN);
+    ASSERT_TRUE(RunUntil([] { return gWebMenuState == kWebMenuPlaying; }, 30)) << gWebMenuState;
+    EXPECT_EQ(gWebMenuBuiltin, 0);
+    ASSERT_NE(gGame, nullptr);
+    EXPECT_STREQ(gGame->mLevelPath.c(), "data://NOVICELEVEL.nubbo");
+    ASSERT_TRUE(RunUntil([] { return gWebMenuState == kWebMenuOverWin; }, 120)) << gWebMenuState;
+    RecorderSetBot(nullptr, nullptr);
+    EXPECT_TRUE(gApp.mWon[0]);
+    // The win screen over the level (its pictures a moment later): its
+    // gold-light heading and timer, its night-light buttons; and the page
+    // stored the win.
+    RunFor(1500);
+    EXPECT_TRUE(ScreenShows({0xff, 0xec, 0x96, 0.003}, {0x2a, 0x32, 0x4c, 0.01}))
+        << lastShares.first << " " << lastShares.second;
+    ASSERT_TRUE(RunUntil([&] { return Sandbox("wins.json").find("NOVICELEVEL") != std::string::npos; }, 10))
+        << Sandbox("wins.json");
+
+    // "Levels" (focused) goes back to the title.
+    Key(SDLK_RETURN);
+    ASSERT_TRUE(RunUntil([] { return gWebMenuState == kWebMenuShown && gGame == nullptr; }, 20)) << gWebMenuState;
+    EXPECT_EQ(gWebMenuBuiltin, -1);
+    EXPECT_TRUE(ScreenShows({0x16, 0x1a, 0x2a, 0.2}, {0xff, 0xec, 0x96, 0.005}))
+        << lastShares.first << " " << lastShares.second;
+    RunFor(1000);
+    int w = 0, h = 0;
+    Screen(&w, &h);
+    // The level list now marks row 0 won (an id the page never used, so
+    // the page ignores the answer).
+    CountingHost counting(WebMenu_GetHost());
+    WebMenuBridge_SetHost(&counting);
+    gWebMenuBridge->Handle(R"({"cmd":"builtin.list","id":999999})");
+    WebMenuBridge_SetHost(&WebMenu_GetHost());
+    ASSERT_EQ(counting.replies.size(), 1u);
+    EXPECT_EQ(counting.replies[0].rfind("{id:999999,result:[{won:true,resume:false,times:[", 0), 0u)
+        << counting.replies[0];
+}
+
+TEST_F(MenuGameRun, EscapePausesResumeAndQuitThenThePadStartsTheNextRow) {
+    Start("ztp");
+    WaitForTitle();
+    Key(SDLK_RETURN);
+    ASSERT_TRUE(RunUntil([] { return gWebMenuState == kWebMenuPlaying && gWorld != nullptr; }, 30));
+    RunFor(500);
+    // Escape: the level pauses under the overlay.
+    Key(SDLK_ESCAPE);
+    ASSERT_TRUE(RunUntil([] { return gWebMenuState == kWebMenuPaused; }, 10)) << gWebMenuState;
+    ASSERT_NE(gWorld, nullptr);
+    EXPECT_TRUE(gWorld->paused);
+    // The paused level was shot for the page: the visible page's width (at
+    // least 480) by 320, not all black.
+    ASSERT_TRUE(RunUntil([] { return gLevelShotWidth >= 480; }, 5));
+    EXPECT_EQ(gLevelShot.size(), static_cast<size_t>(gLevelShotWidth) * 320u * 4u);
+    size_t lit = 0;
+    for (size_t i = 0; i + 3 < gLevelShot.size(); i += 4)
+        lit += gLevelShot[i] != 0 || gLevelShot[i + 1] != 0 || gLevelShot[i + 2] != 0;
+    EXPECT_GT(lit, gLevelShot.size() / 16);
+    // The overlay over the paused level: its gold-light heading and timer,
+    // its night-light buttons.
+    EXPECT_TRUE(ScreenShows({0xff, 0xec, 0x96, 0.003}, {0x2a, 0x32, 0x4c, 0.01}))
+        << lastShares.first << " " << lastShares.second;
+    RunFor(1500);
+    // Resume is focused (its gold frame): a mouse click on it plays on.
+    int w = 0, h = 0;
+    const std::vector<unsigned char> frame = Screen(&w, &h);
+    int left = w, right = -1, top = h, bottom = -1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const unsigned char* p = &frame[(static_cast<size_t>(y) * w + x) * 4];
+            if (p[0] != 0xf2 || p[1] != 0xc0 || p[2] != 0x3a) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    ASSERT_GT(right - left, 40) << "no focus frame";
+    ASSERT_GT(bottom - top, 10) << "no focus frame";
+    Click((left + right) / 2, (top + bottom) / 2);
+    ASSERT_TRUE(RunUntil([] { return gWebMenuState == kWebMenuPlaying; }, 10)) << gWebMenuState;
+    ASSERT_TRUE(RunUntil([] { return gWorld && !gWorld->paused; }, 5));
+    RunFor(300);
+    Key(SDLK_ESCAPE);
+    ASSERT_TRUE(RunUntil([] { return gWebMenuState == kWebMenuPaused; }, 10)) << gWebMenuState;
+    RunFor(500);
+    // Down to Quit (resume, restart, map, quit) and Enter: the title and its
+    // music.
+    for (int i = 0; i < 3; ++i) Key(SDLK_DOWN);
+    Key(SDLK_RETURN);
+    ASSERT_TRUE(RunUntil([] { return gWebMenuState == kWebMenuShown; }, 10)) << gWebMenuState;
+    EXPECT_EQ(Fading(&gApp.mSoundTable.mMusic_title__STREAM), 1);
+    ASSERT_TRUE(RunUntil([] { return gGame == nullptr; }, 10));
+    RunFor(1000);
+
+    // The pad: down, then confirm, starts the row below the first.
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+    const int index = AttachVirtualPad(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, SDL_CONTROLLER_BUTTON_MAX, 0, "ztp pad");
+    ASSERT_GE(index, 0) << SDL_GetError();
+    RunFor(500);
+    SDL_Joystick* pad = SDL_JoystickOpen(index);
+    ASSERT_NE(pad, nullptr);
+    // Each press is held until the bridge has sent its pad event.
+    CountingHost counting(WebMenu_GetHost());
+    WebMenuBridge_SetHost(&counting);
+    auto press = [&](SDL_GameControllerButton button, const std::string& event) {
+        const int before = counting.Count(event);
+        SDL_JoystickSetVirtualButton(pad, button, 1);
+        const bool sent = RunUntil([&] { return counting.Count(event) > before; }, 5);
+        SDL_JoystickSetVirtualButton(pad, button, 0);
+        RunFor(400);
+        return sent;
+    };
+    ASSERT_TRUE(PadUIActive()) << gInputPtr->GetJoystickCount() << " " << gApp.mUseController << " "
+                               << gApp.mTouchControls;
+    ASSERT_TRUE(press(SDL_CONTROLLER_BUTTON_DPAD_DOWN, "{ev:'pad',button:'down'}"));
+    EXPECT_EQ(counting.Count("{ev:'pad',button:'down'}"), 1);
+    ASSERT_TRUE(press(SDL_CONTROLLER_BUTTON_A, "{ev:'pad',button:'confirm'}"));
+    ASSERT_TRUE(RunUntil([] { return gWebMenuState == kWebMenuPlaying; }, 30)) << gWebMenuState;
+    EXPECT_EQ(gWebMenuBuiltin, 2);
+    // Nothing goes to the page from the pad while the level plays.
+    EXPECT_FALSE(press(SDL_CONTROLLER_BUTTON_DPAD_DOWN, "{ev:'pad',button:'down'}"));
+    WebMenuBridge_SetHost(&WebMenu_GetHost());
+    SDL_JoystickClose(pad);
+}
+
+TEST_F(MenuGameRun, LevelSwitchPlaysUnderTheMenusAndQuitReturnsToTheTitle) {
+    Start("ztp --level TELEFORT");
+    ASSERT_TRUE(RunUntil([] { return gWebMenuState == kWebMenuPlaying && gWorld != nullptr; }, 60)) << gWebMenuState;
+    EXPECT_EQ(gWebMenuBuiltin, 9);
+    ASSERT_NE(gGame, nullptr);
+    EXPECT_STREQ(gGame->mLevelPath.c(), "data://TELEFORT.nubbo");
+    ASSERT_TRUE(RunUntil([] { return PageSaid("ready"); }, 60));
+    RunFor(500);
+    Key(SDLK_ESCAPE);
+    ASSERT_TRUE(RunUntil([] { return gWebMenuState == kWebMenuPaused; }, 10)) << gWebMenuState;
+    RunFor(500);
+    for (int i = 0; i < 3; ++i) Key(SDLK_DOWN);
+    Key(SDLK_RETURN);
+    ASSERT_TRUE(RunUntil([] { return gWebMenuState == kWebMenuShown && gGame == nullptr; }, 10)) << gWebMenuState;
+}
+
+TEST_F(MenuGameRun, ALevelFileOnTheCommandLineIsQueued) {
+    const std::string file = home + "/tmp/My Level.QUORLET";
+    std::ofstream(file) << "QVXL level bytes";
+    std::string line = "ztp " + home + "/tmp/My{::SPACE::}Level.QUORLET " + home + "/tmp/missing.quorlet";
+    Start(line.c_str());
+    ASSERT_TRUE(RunUntil([] { return gWebMenuBridge != nullptr; }, 60));
+    ASSERT_EQ(gOpenedLevels.size(), 1u);
+    EXPECT_EQ(gOpenedLevels[0].fileName, "My Level.QUORLET");
+    EXPECT_EQ(gOpenedLevels[0].name, "My Level");
+    EXPECT_EQ(gOpenedLevels[0].bytes, "QVXL level bytes");
+}
+
+}  // namespace
