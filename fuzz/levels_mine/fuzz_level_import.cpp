@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <string>
 
-#include "fuzz/levels_mine/sandbox_host.h"
 #include "game/levels/level_file.h"
 #include "game/levels/level_import.h"
 #include "game/levels/my_levels.h"
+#include "sandbox_host.h"
 
 using levels_mine_fuzz::Check;
 

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <string>
 
-#include "fuzz/levels_mine/sandbox_host.h"
 #include "game/app/webmenu_mine.h"
 #include "game/levels/game_services.h"
 #include "game/online/json.h"
+#include "sandbox_host.h"
 #include "tests/support/menu_bridge_fakes.h"
 
 using levels_mine_fuzz::Check;

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "fuzz/levels_mine/sandbox_host.h"
 #include "game/levels/publishing.h"
+#include "sandbox_host.h"
 
 using levels_mine_fuzz::Check;
 

@@ -62,6 +62,7 @@ std::string WebMenuBridge::MineInfo(const std::string& name) {
 }
 
 std::string WebMenuBridge::MyLevels() {
+    const MyLevelsListing listing;
     Array<String> names;
     MyLevelFilesInOrder(names);
     std::string out = "[";

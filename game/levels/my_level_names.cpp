@@ -2,6 +2,7 @@
 // file reads and staged writes. Nothing here loads a level.
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,16 +32,43 @@ bool EndsWithI(const std::string& text, const char* suffix) {
     return text.size() >= s.size() && EqualI(text.substr(text.size() - s.size()), s);
 }
 
-}  // namespace
+// Folder listings kept while a MyLevelsListing lives.
+struct ListingCache {
+    int depth = 0;
+    std::map<std::string, std::vector<std::string>> folders;
+};
 
-std::vector<std::string> FilesInFolderI(const char* folder, const std::string& file) {
+ListingCache& Listings() {
+    static ListingCache cache;
+    return cache;
+}
+
+std::vector<std::string> FolderNames(const char* folder) {
+    ListingCache& cache = Listings();
+    if (cache.depth > 0) {
+        auto found = cache.folders.find(folder);
+        if (found != cache.folders.end()) return found->second;
+    }
     Array<String> names;
     EnumDirectoryFiles(String(folder), names);
+    std::vector<std::string> out;
+    for (int i = 0; i < names.mSize; ++i) out.push_back(names[i].c());
+    if (cache.depth > 0) cache.folders[folder] = out;
+    return out;
+}
+
+}  // namespace
+
+MyLevelsListing::MyLevelsListing() { ++Listings().depth; }
+
+MyLevelsListing::~MyLevelsListing() {
+    if (--Listings().depth == 0) Listings().folders.clear();
+}
+
+std::vector<std::string> FilesInFolderI(const char* folder, const std::string& file) {
     std::vector<std::string> found;
-    for (int i = 0; i < names.mSize; ++i) {
-        const std::string name = names[i].c();
+    for (const std::string& name : FolderNames(folder))
         if (EqualI(name, file)) found.push_back(name);
-    }
     std::sort(found.begin(), found.end());
     return found;
 }

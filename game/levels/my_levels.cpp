@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -70,11 +71,26 @@ void RemoveIfThere(const String& path) {
 // Files above this are no level of the player's.
 constexpr long long kMaxLevelBytes = 64ll << 20;
 
-bool TooLarge(const String& path) {
-    struct stat st;
-    const std::string real = Host().FixPath(path.c());
-    return !real.empty() && stat(real.c_str(), &st) == 0 && static_cast<long long>(st.st_size) > kMaxLevelBytes;
+// Fingerprints by the file's real path, kept while its inode, size and
+// modification time stay (every write puts a new file in place).
+struct KnownFingerprint {
+    ino_t inode = 0;
+    off_t size = 0;
+    long long seconds = 0, nanoseconds = 0;
+    LevelFingerprint fingerprint;
+};
+
+std::map<std::string, KnownFingerprint>& KnownFingerprints() {
+    static std::map<std::string, KnownFingerprint> known;
+    return known;
 }
+
+bool SameFile(const KnownFingerprint& k, const struct stat& st) {
+    return k.inode == st.st_ino && k.size == st.st_size && k.seconds == st.st_mtim.tv_sec &&
+           k.nanoseconds == st.st_mtim.tv_nsec;
+}
+
+LevelFingerprint ReadFingerprint(const String& path);
 
 }  // namespace
 
@@ -142,7 +158,29 @@ LevelFingerprint MyLevelFingerprint(const String& name) {
     f.name = String("");
     if (!LevelNameIsSafe(name)) return f;
     const String path = MyLevelFile(name);
-    if (TooLarge(path)) return f;
+    const std::string real = Host().FixPath(path.c());
+    struct stat st;
+    if (real.empty() || stat(real.c_str(), &st) != 0) return f;
+    if (static_cast<long long>(st.st_size) > kMaxLevelBytes) return f;
+    std::map<std::string, KnownFingerprint>& known = KnownFingerprints();
+    auto found = known.find(real);
+    if (found != known.end() && SameFile(found->second, st)) return found->second.fingerprint;
+    f = ReadFingerprint(path);
+    if (known.size() >= 4096) known.clear();
+    KnownFingerprint& k = known[real];
+    k.inode = st.st_ino;
+    k.size = st.st_size;
+    k.seconds = st.st_mtim.tv_sec;
+    k.nanoseconds = st.st_mtim.tv_nsec;
+    k.fingerprint = f;
+    return f;
+}
+
+namespace {
+
+LevelFingerprint ReadFingerprint(const String& path) {
+    LevelFingerprint f;
+    f.name = String("");
     const std::string bytes = ReadWholeFile(path);
     if (bytes.size() <= 4) return f;
     if (IsLevelFile(bytes.data(), static_cast<int>(bytes.size()))) {
@@ -171,6 +209,8 @@ LevelFingerprint MyLevelFingerprint(const String& name) {
     f.contentHash = HashLevelContent(path);
     return f;
 }
+
+}  // namespace
 
 String CheckNewLevelName(const String& newName, const String& oldName) {
     if (newName.c()[0] == 0) return String("PLEASE ENTER A NAME FOR YOUR LEVEL!");

@@ -51,6 +51,16 @@ extern const char kLevelTagTable[];
 // The path of folder + file, or of the existing file that differs from it
 // only in ASCII case.
 String FileInFolderI(const char* folder, const std::string& file);
+// While one lives, the folders' listings are read once (for reading many
+// levels at a time, with nothing written meanwhile).
+class MyLevelsListing {
+public:
+    MyLevelsListing();
+    ~MyLevelsListing();
+    MyLevelsListing(const MyLevelsListing&) = delete;
+    MyLevelsListing& operator=(const MyLevelsListing&) = delete;
+};
+
 // Every existing file of folder equal to file ignoring ASCII case, sorted.
 std::vector<std::string> FilesInFolderI(const char* folder, const std::string& file);
 
@@ -97,6 +107,7 @@ struct LevelFingerprint {
     long long tags = 0;
 };
 // A missing, damaged or too large (above 64 MiB) file gives hash 0, "" and 0.
+// Kept by the file's path, inode, size and modification time.
 LevelFingerprint MyLevelFingerprint(const String& name);
 
 bool LevelNameCanBeFile(const String& name);
