@@ -213,6 +213,10 @@ TEST_F(MineFiles, FingerprintsReadNameTagsAndHash) {
     EXPECT_EQ(f.contentHash, HashLevelContent(String("sandbox://EXTRALEVELS64/Kids.quorlet")));
     EXPECT_NE(f.contentHash, 0);
 
+    // Written again by the game, the level is read again.
+    WriteMyLevelFile(String("KIDS"), CurrentLevel("Stored", {"Kids", "hard"}));
+    EXPECT_EQ(MyLevelFingerprint(String("Kids")).tags, 4);
+
     OldLevel("sandbox://EXTRALEVELS64/Top.nubbo", "Top", -1, static_cast<long long>((1ull << 63) | 9));
     f = MyLevelFingerprint(String("Top"));
     EXPECT_EQ(Str(f.name), "Top");
