@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "game/app/webmenu_mine.h"
 #include "game/levels/game_services.h"
 #include "game/online/json.h"
+#include "game/webmenu/webmenu_mine.h"
 #include "sandbox_host.h"
 #include "tests/support/menu_bridge_fakes.h"
 

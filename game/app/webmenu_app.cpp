@@ -22,7 +22,6 @@
 #include "game/app/settings_dialog.h"
 #include "game/app/transition.h"
 #include "game/app/version.h"
-#include "game/app/webmenu_mine.h"
 #include "game/entities/robot.h"
 #include "game/levels/game.h"
 #include "game/levels/my_levels.h"
@@ -30,6 +29,7 @@
 #include "game/online/json.h"
 #include "game/online/level_order.h"
 #include "game/webmenu/webmenu_bridge.h"
+#include "game/webmenu/webmenu_mine.h"
 #include "game/webmenu/webmenu_services.h"
 #include "game/world/world.h"
 

@@ -15,21 +15,27 @@
 
 #include "engine/foundation/kesp_files.h"
 #include "engine/platform/os_core_files.h"
-#include "game/app/app_services.h"
-#include "game/app/webmenu_mine.h"
 #include "game/levels/game_services.h"
 #include "game/levels/level_file.h"
 #include "game/levels/my_levels.h"
 #include "game/levels/savegame.h"
 #include "game/levels/world_format.h"
+#include "game/online/level_order.h"
+#include "game/webmenu/webmenu_mine.h"
+#include "game/webmenu/webmenu_services.h"
 #include "tests/support/app_sandbox.h"
 #include "tests/support/menu_bridge_fakes.h"
 
 namespace mine_sandbox {
 
-// The application's table with the recorder's three answers set by the test.
-class MineServices : public AppServices {
+// The level-sharing seams as the application installs them, the editor's
+// level, and the recorder's three answers set by the test.
+class MineServices : public GameServices {
 public:
+    bool WebMenuEditing(const String& name) override { return WebMenuEditingLevel(name.c()); }
+    void SetMostRecentLevel(Plazaro&, const String& name) override { LevelOrderSetMostRecent(name); }
+    void RemoveFromRecentLevels(Plazaro&, const String& name) override { LevelOrderRemove(name); }
+    void MyLevelFilesInOrder(Array<String>& out) override { LevelOrderMyLevelFiles(out); }
     std::string Rec3Folder() override { return folder; }
     std::string Rec3OpenName() override { return open; }
     std::string Rec3LastFinished() override { return finished; }

@@ -1,4 +1,4 @@
-#include "game/app/webmenu_mine.h"
+#include "game/webmenu/webmenu_mine.h"
 
 #include <string>
 
