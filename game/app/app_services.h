@@ -32,6 +32,11 @@ public:
     void WebMenuLevelWon(World* world) override;
     bool WebMenuEditing(const String& name) override;
     void WebMenuMyLevelsChanged() override;
+    // The player's levels: their order in "LEVELORDER" and the editor's test win.
+    void SetMostRecentLevel(Plazaro& plazaro, const String& name) override;
+    void RemoveFromRecentLevels(Plazaro& plazaro, const String& name) override;
+    void MyLevelFilesInOrder(Array<String>& out) override;
+    void PublishingTestWon(World* world) override;
     Font* PlayFont(int role) override;
     bool TouchControls() override;
     bool PadWasLastInput() override;

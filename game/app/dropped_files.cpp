@@ -41,7 +41,7 @@ void MyApp::DroppedFile(String file) {
 
     MakeDirectory(String("temp://"));
     String name = GetFilenameFromPath(file).RemoveTail('.');
-    const std::string levels = "sandbox://EXTRALEVELS64\\";
+    const std::string levels = kMyLevelsFolder;
     if (IsLevelFile(buffer.mData, buffer.mSize)) {
         buffer.CommitFile((levels + name.c() + ".quorlet").c_str());
         return;

@@ -25,8 +25,12 @@
 #include "game/app/version.h"
 #include "game/entities/robot.h"
 #include "game/levels/game.h"
+#include "game/levels/my_levels.h"
+#include "game/levels/publishing.h"
 #include "game/online/json.h"
+#include "game/online/level_order.h"
 #include "game/webmenu/webmenu_bridge.h"
+#include "game/webmenu/webmenu_mine.h"
 #include "game/webmenu/webmenu_services.h"
 #include "game/world/world.h"
 
@@ -99,8 +103,8 @@ public:
     void PauseWorld() override {
         if (gWorld) gWorld->Pause(true);
     }
-    bool TestWinPending() override { return false; }
-    void HarvestTestWin() override {}
+    bool TestWinPending() override { return gPlazaro && gPlazaro->mPendingTestRecording.c()[0] != 0; }
+    void HarvestTestWin() override { ::HarvestTestWin(); }
     std::string Release() override { return std::string("v") + ZTP_VERSION; }
     void SetCommunityLevel(int id) override {
         if (gPlazaro) gPlazaro->mCurrentLevelId = id;
@@ -120,11 +124,7 @@ public:
             }
         gListings.emplace_back(id, pairs);
     }
-    std::string MyLevelFile(const std::string& name) override {
-        const std::string stem = "sandbox://EXTRALEVELS64\\" + name;
-        if (Host().DoesFileExist((stem + ".quorlet").c_str())) return stem + ".quorlet";
-        return stem + ".nubbo";
-    }
+    std::string MyLevelFile(const std::string& name) override { return ::MyLevelFile(String(name.c_str())).c(); }
     void StartGame(const std::string& levelFile, const std::string& saveName) override {
         gTempSaveName = String(saveName.c_str());
         gApp.FadeAllMusicExcept(nullptr, 0.5f);
@@ -218,6 +218,7 @@ void StartWebMenu() {
     AppStep("StartWebMenu");
     WebMenu_SetAppServices(&gMenuServices);
     WebMenuBridge_SetHost(&WebMenu_GetHost());
+    WebMenu_SetLevelCommands(&WebMenuLevelCommand);
     if (!gPlazaro) gPlazaro = new Plazaro();
     WebMenuBridge* bridge = new WebMenuBridge();
     gWebMenuBridge = bridge;
@@ -334,3 +335,19 @@ void AppServices::WebMenuLevelWon(World* world) {
 bool AppServices::WebMenuEditing(const String& name) { return WebMenuEditingLevel(name.c()); }
 
 void AppServices::WebMenuMyLevelsChanged() { WebMenuSendLevelsChanged(); }
+
+void AppServices::SetMostRecentLevel(Plazaro& plazaro, const String& name) {
+    (void)plazaro;
+    LevelOrderSetMostRecent(name);
+}
+
+void AppServices::RemoveFromRecentLevels(Plazaro& plazaro, const String& name) {
+    (void)plazaro;
+    LevelOrderRemove(name);
+}
+
+void AppServices::MyLevelFilesInOrder(Array<String>& out) { LevelOrderMyLevelFiles(out); }
+
+void AppServices::PublishingTestWon(World* world) {
+    if (world) ::PublishingTestWon(world->tick, world->robotDied);
+}

@@ -23,6 +23,8 @@ const char* kSandbox = "sandbox://";
 
 WebMenuAppServices* Services() { return WebMenu_AppServices(); }
 
+WebMenuCommandHandler gLevelCommands = nullptr;
+
 void HostCall(const std::string& fn, const std::string& arg, bool show) {
     if (WebMenuHost* host = WebMenuBridge_Host()) host->Call(fn, arg, show);
 }
@@ -85,6 +87,8 @@ void AsyncReply(int32_t id, const std::string& result) {
 }
 
 }  // namespace
+
+void WebMenu_SetLevelCommands(WebMenuCommandHandler handler) { gLevelCommands = handler; }
 
 std::string WebMenuLogText(const std::string& text) {
     const size_t length = text.size() < 4096 ? text.size() : 4096;
@@ -456,7 +460,7 @@ bool WebMenuBridge::Run(const std::string& cmd, const Json& args, const Json& id
     } else if (cmd == "state") {
         result = std::string("{game:") + Bool(s && s->GameRunning()) + ",viewing:" + Bool(s && s->ReplayViewing()) +
                  ",state:" + std::to_string(gWebMenuState) + "}";
-    } else {
+    } else if (!gLevelCommands || !gLevelCommands(*this, cmd, args, result, error)) {
         return false;
     }
     return true;

@@ -30,6 +30,12 @@ public:
     std::string Settings();
     void SetSettings(const Json& args);
 
+    // The player's levels: one level's information object, all of them in
+    // the recent-levels order, and a test play started from the editor.
+    std::string MineInfo(const std::string& name);
+    std::string MyLevels();
+    void TestFromEditor(const std::string& name);
+
     int updateCount = 0;
     std::string wonEvent;
 
@@ -39,6 +45,12 @@ private:
     bool Run(const std::string& cmd, const Json& args, const Json& id, std::string& result, std::string& error,
              bool* later);
 };
+
+// Commands the application adds (the player's levels): false when cmd is
+// none of them; otherwise result or error as for the bridge's own.
+using WebMenuCommandHandler = bool (*)(WebMenuBridge& bridge, const std::string& cmd, const Json& args,
+                                       std::string& result, std::string& error);
+void WebMenu_SetLevelCommands(WebMenuCommandHandler handler);
 
 // The "log" command's line: bytes below 32 as \xNN, at most 4,096 bytes.
 std::string WebMenuLogText(const std::string& text);

@@ -1,0 +1,44 @@
+#pragma once
+// Level files that reach the game from outside become the player's levels:
+// which level an import would replace, whether bytes and a name can be
+// imported, and the import. An old-format file is checked for its chunk
+// structure only, and its stored name is rewritten in place.
+
+#include <cstdint>
+#include <string>
+
+#include "engine/foundation/kesp_string.h"
+
+// The result codes of the check and the import.
+enum {
+    kLevelImportOk = 0,
+    kLevelImportBadName = 1,
+    kLevelImportUnreadable = 2,
+    kLevelImportOtherVersion = 3,
+    kLevelImportEditing = 4,
+};
+
+// Where an old level file's header chunk lies (byte offsets).
+struct LevelMetadata {
+    int32_t headerStart = 0;  // the header chunk's byte count
+    int32_t nameStart = 0;    // the level name's length
+    int32_t headerEnd = 0;    // just past the header's values
+};
+
+// A read cursor over an old level file; every offset sum is 64-bit and every
+// count is checked against the bytes left before it is used.
+struct LevelBytes {
+    const char* bytes = nullptr;
+    int32_t size = 0;
+    int32_t position = 0;
+
+    bool Save(int depth);
+    bool Chunk(int depth);
+};
+
+// The player's level an import under the name would replace, or "".
+String LevelImportExisting(const char* name);
+int LevelImportCheck(const std::string& bytes, const char* name);
+int LevelImport(const std::string& bytes, const char* name);
+// The check of an older level file: 0, 2 or 3.
+int ParseLevel(const std::string& bytes, LevelMetadata& out);

@@ -1,0 +1,354 @@
+#include "game/levels/publishing.h"
+
+#include <charconv>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/foundation/kesp_files.h"
+#include "game/levels/game_services.h"
+#include "game/levels/level_file.h"
+#include "game/levels/level_import.h"
+
+namespace {
+
+bool EqualI(const std::string& a, const char* b) {
+    return String(a.c_str()).CompareI(b) == 0 && std::strlen(b) == a.size();
+}
+
+bool EqualI(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// The value up to its first zero byte, without line breaks.
+std::string TextValue(const std::string& value) { return value.substr(0, value.find('\0')); }
+
+std::string LineValue(const std::string& value) {
+    std::string out;
+    for (char c : TextValue(value)) {
+        if (c == '\n')
+            out.push_back(' ');
+        else if (c != '\r')
+            out.push_back(c);
+    }
+    return out;
+}
+
+template <class T>
+T ReadNumber(const std::string& value, T low, T high) {
+    const char* p = value.c_str();
+    const char* end = p + value.size();
+    while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) ++p;
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
+    }
+    unsigned long long magnitude = 0;
+    const auto done = std::from_chars(p, end, magnitude, 10);
+    if (done.ptr == p) return 0;
+    const bool overflow = done.ec == std::errc::result_out_of_range;
+    if (negative) {
+        const unsigned long long limit = static_cast<unsigned long long>(-(low + 1)) + 1ull;
+        if (overflow || magnitude >= limit) return low;
+        return static_cast<T>(-static_cast<long long>(magnitude));
+    }
+    if (overflow || magnitude > static_cast<unsigned long long>(high)) return high;
+    return static_cast<T>(magnitude);
+}
+
+bool ReadBool(const std::string& value) { return String(TextValue(value).c_str()).ToBool(); }
+
+void RemoveIfThere(const String& path) {
+    if (DoesFileExist(path)) RemoveFile(path);
+}
+
+// A companion path of the new name: its own letters when it differs from
+// the old name only in case, so that the file takes the new letters.
+String CompanionFor(const String& oldName, const String& newName, const char* ext) {
+    const std::string file = std::string(newName.c()) + ext;
+    if (EqualI(std::string(oldName.c()), std::string(newName.c())))
+        return String((std::string(kPublishingFolder) + file).c_str());
+    return FileInFolderI(kPublishingFolder, file);
+}
+
+}  // namespace
+
+int RecordInt(const std::string& value) { return ReadNumber<int>(value, INT_MIN, INT_MAX); }
+
+long long RecordInt64(const std::string& value) { return ReadNumber<long long>(value, LLONG_MIN, LLONG_MAX); }
+
+LevelPublishing::LevelPublishing(const String& levelName) : name(levelName) {
+    if (!LevelNameIsSafe(name)) return;
+    Read(ReadWholeFile(PublishingRecordFile(name)));
+}
+
+void LevelPublishing::Read(const std::string& text) {
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        const size_t eq = line.find('=');
+        if (line.empty() || eq == std::string::npos) continue;
+        const std::string key = line.substr(0, eq);
+        const std::string value = line.substr(eq + 1);
+        if (key == "live")
+            liveID = RecordInt(value);
+        else if (key == "livestatus")
+            liveStatus = TextValue(value);
+        else if (key == "liveworld")
+            liveWorld = RecordInt(value);
+        else if (key == "livename")
+            liveName = TextValue(value);
+        else if (key == "livetags")
+            liveTags = RecordInt64(value);
+        else if (key == "upload")
+            uploadID = RecordInt(value);
+        else if (key == "uploadstatus")
+            uploadStatus = TextValue(value);
+        else if (key == "uploadworld")
+            uploadWorld = RecordInt(value);
+        else if (key == "uploadname")
+            uploadName = TextValue(value);
+        else if (key == "uploadtags")
+            uploadTags = RecordInt64(value);
+        else if (key == "reason")
+            reason = TextValue(value);
+        else if (key == "reasonshown")
+            reasonShown = ReadBool(value);
+        else if (key == "testedworld")
+            testedWorld = RecordInt(value);
+        else if (key == "testedwin")
+            testedWin = RecordInt(value);
+        else if (key == "testeddied")
+            testedDied = ReadBool(value);
+    }
+}
+
+std::string LevelPublishing::Text() const {
+    std::string out;
+    auto line = [&out](const char* key, const std::string& value) {
+        out += key;
+        out += '=';
+        out += LineValue(value);
+        out += '\n';
+    };
+    auto number = [](long long value) { return std::to_string(value); };
+    if (liveID >= 0) {
+        line("live", number(liveID));
+        line("livestatus", liveStatus);
+        line("liveworld", number(liveWorld));
+        line("livename", liveName);
+        line("livetags", number(liveTags));
+    }
+    if (uploadID >= 0) {
+        line("upload", number(uploadID));
+        line("uploadstatus", uploadStatus);
+        line("uploadworld", number(uploadWorld));
+        line("uploadname", uploadName);
+        line("uploadtags", number(uploadTags));
+        line("reason", reason);
+        line("reasonshown", reasonShown ? "1" : "0");
+    }
+    if (testedWorld != 0) {
+        line("testedworld", number(testedWorld));
+        line("testedwin", number(testedWin));
+        line("testeddied", testedDied ? "1" : "0");
+    }
+    return out;
+}
+
+void LevelPublishing::Save() {
+    if (!LevelNameIsSafe(name)) return;
+    const String path = PublishingRecordFile(name);
+    if (liveID < 0 && uploadID < 0 && testedWorld == 0) {
+        RemoveIfThere(path);
+        return;
+    }
+    MakeDirectory(String(kPublishingFolder));
+    CommitBytes(path, Text());
+}
+
+int LevelPublishing::PublishedID() const { return EqualI(liveStatus, "live") ? liveID : -1; }
+
+bool LevelPublishing::Tested(const LevelFingerprint& f) const {
+    return f.contentHash != 0 && f.contentHash == testedWorld && DoesFileExist(ValidationRecordingFile(name));
+}
+
+int LevelPublishing::State(const LevelFingerprint& f) const {
+    const std::string fname = f.name.c();
+    if (uploadID >= 0 && EqualI(uploadStatus, "pending") && f.contentHash == uploadWorld && EqualI(fname, uploadName) &&
+        f.tags == uploadTags)
+        return 2;
+    if (EqualI(liveStatus, "live") && liveID >= 0 && f.contentHash == liveWorld && EqualI(fname, liveName) &&
+        f.tags == liveTags)
+        return 3;
+    if (Tested(f)) return 1;
+    if (liveID >= 0 && !EqualI(liveStatus, "replaced") && f.contentHash != 0 && f.contentHash == liveWorld) return 1;
+    return 0;
+}
+
+int LevelPublishing::State() const { return State(MyLevelFingerprint(name)); }
+
+bool LevelPublishing::Heard(const String& text) {
+    String markup(text);
+    const int id = RecordInt(markup.GetKespML(String("ID")).c());
+    const std::string status = markup.GetKespML(String("STATUS")).c();
+    if (id <= 0 || status.empty()) return false;
+    if (id == uploadID) {
+        if (EqualI(status, "live")) {
+            liveID = uploadID;
+            liveStatus = "live";
+            liveWorld = uploadWorld;
+            liveName = uploadName;
+            liveTags = uploadTags;
+            uploadID = -1;
+            uploadStatus.clear();
+            reason.clear();
+            return true;
+        }
+        if (EqualI(status, "rejected") && !EqualI(uploadStatus, "rejected")) {
+            uploadStatus = "rejected";
+            reason = markup.GetKespML(String("STATUSREASON")).c();
+            reasonShown = false;
+            return true;
+        }
+        if (EqualI(status, "withdrawn") || EqualI(status, "replaced")) {
+            uploadID = -1;
+            uploadStatus.clear();
+            return true;
+        }
+        return false;
+    }
+    if (id == liveID) {
+        if (EqualI(status, liveStatus)) return false;
+        if (EqualI(status, "live") || EqualI(status, "withdrawn") || EqualI(status, "replaced")) {
+            liveStatus = status;
+            return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+void PublishingTestWon(int winUpdate, bool died) {
+    if (!gPlazaro || gPlazaro->mTestLevel.c()[0] == 0 || Rec3Folder().empty()) return;
+    gPlazaro->mPendingTestRecording = String(Rec3OpenName().c_str());
+    gPlazaro->mTestWonLevel = gPlazaro->mTestLevel;
+    gPlazaro->mTestWinUpdate = winUpdate;
+    gPlazaro->mTestDied = died;
+}
+
+void HarvestTestWin() {
+    if (!gPlazaro || gPlazaro->mPendingTestRecording.c()[0] == 0) return;
+    const std::string pending = gPlazaro->mPendingTestRecording.c();
+    if (pending == Rec3OpenName() && pending != Rec3LastFinished()) return;
+    const std::string bytes = ReadWholeFile(String((Rec3Folder() + "/" + pending).c_str()));
+    const String level = gPlazaro->mTestWonLevel;
+    if (!bytes.empty() && LevelNameIsSafe(level)) {
+        MakeDirectory(String(kPublishingFolder));
+        CommitBytes(ValidationRecordingFile(level), bytes);
+        LevelPublishing record(level);
+        record.testedWorld = MyLevelFingerprint(level).contentHash;
+        record.testedWin = gPlazaro->mTestWinUpdate;
+        record.testedDied = gPlazaro->mTestDied;
+        record.Save();
+    }
+    gPlazaro->mPendingTestRecording = String("");
+}
+
+bool CopyPublishingFile(const String& from, const String& to) {
+    const std::string bytes = ReadWholeFile(from);
+    if (bytes.empty()) return true;
+    return CommitBytes(to, bytes);
+}
+
+void PublishingRenamed(const String& oldName, const String& newName) {
+    if (!LevelNameIsSafe(oldName) || !LevelNameIsSafe(newName)) return;
+    for (const char* ext : {".txt", ".qvxrec", ".undo"}) {
+        const String from = FileInFolderI(kPublishingFolder, std::string(oldName.c()) + ext);
+        if (!DoesFileExist(from)) continue;
+        const String to = CompanionFor(oldName, newName, ext);
+        if (std::strcmp(from.c(), to.c()) == 0) continue;
+        // The old file goes only once its bytes are safe under the new name.
+        if (CopyPublishingFile(from, to)) RemoveFile(from);
+    }
+    LevelPublishing record(newName);
+    record.name = newName;
+    record.Save();
+    RemoveIfThere(TestSaveFile(oldName));
+}
+
+void PublishingTrashed(const String& name) {
+    if (!LevelNameIsSafe(name)) return;
+    RemoveIfThere(PublishingRecordFile(name));
+    RemoveIfThere(ValidationRecordingFile(name));
+    RemoveIfThere(UndoHistoryFile(name));
+    RemoveIfThere(TestSaveFile(name));
+}
+
+void PublishingCopiedToEdit(const String& name, int id) {
+    PublishingTrashed(name);
+    if (id <= 0) return;
+    LevelPublishing record(name);
+    record.liveID = id;
+    const String status = BackendPlazaroListing(id, "STATUS");
+    record.liveStatus = status.c()[0] ? status.c() : "live";
+    const LevelFingerprint f = MyLevelFingerprint(name);
+    record.liveWorld = f.contentHash;
+    record.liveName = f.name.c();
+    record.liveTags = f.tags;
+    record.Save();
+}
+
+void PublishingImport(const String& name, const std::string& bytes, int id, bool reset) {
+    if (!LevelNameIsSafe(name)) return;
+    if (IsLevelFile(bytes.data(), static_cast<int>(bytes.size()))) {
+        LevelFileParts parts;
+        if (!ReadLevelFile(bytes, parts)) return;
+        parts.name = name.c();
+        parts.hasSession = false;
+        parts.session.clear();
+        parts.hasExtra = true;
+        parts.extra.clear();
+        MakeDirectory(String(kMyLevelsFolder));
+        if (!WriteMyQuorlet(name, parts)) return;
+        RemoveIfThere(MyNubboFile(name));
+    } else {
+        // Bytes that are no old level leave everything as it was.
+        LevelMetadata meta;
+        if (ParseLevel(bytes, meta) != 0) return;
+        const String scratch("sandbox://editcopy.nubbo");
+        if (!CommitBytes(scratch, bytes)) return;
+        MakeDirectory(String(kMyLevelsFolder));
+        bool written = false;
+        RewriteNubbo(scratch, MyNubboFile(name), name, -1, &written);
+        RemoveFile(scratch);
+        if (!written) return;
+        RemoveIfThere(MyQuorletFile(name));
+    }
+    if (reset) {
+        LevelPublishing record(name);
+        const LevelFingerprint f = MyLevelFingerprint(name);
+        record.liveWorld = f.contentHash;
+        record.liveName = f.name.c();
+        record.liveTags = f.tags;
+        RemoveIfThere(ValidationRecordingFile(name));
+        RemoveIfThere(TestSaveFile(name));
+        record.testedWorld = 0;
+        record.uploadID = -1;
+        record.uploadStatus.clear();
+        record.Save();
+    } else {
+        PublishingCopiedToEdit(name, id);
+    }
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The order the player's levels are listed in: the setting "LEVELORDER"
+// (comma-separated names with ".nubbo", most recent first) of the running
+// application's settings; and the tag names of a tag mask.
+
+#include <string>
+
+#include "engine/foundation/containers.h"
+#include "engine/foundation/kesp_string.h"
+
+// Moves the level to the front of "LEVELORDER" (adding it when missing) and
+// saves the settings. Nothing without an application.
+void LevelOrderSetMostRecent(const String& name);
+// Removes the level's first entry from "LEVELORDER" and saves the settings.
+void LevelOrderRemove(const String& name);
+// Appends the player's level names: those of "LEVELORDER" with a file
+// first, the folder's others after; names already in out stay and are not
+// added again (ASCII case ignored).
+void LevelOrderMyLevelFiles(Array<String>& out);
+// The lower-case names of the tag bits set in mask, comma-joined.
+std::string BackendTagNames(unsigned long long mask);

@@ -1,0 +1,231 @@
+#include "game/webmenu/webmenu_mine.h"
+
+#include <string>
+
+#include "engine/foundation/kesp_files.h"
+#include "engine/webmenu/webmenu.h"
+#include "engine/webmenu/webmenu_files.h"
+#include "game/levels/game.h"
+#include "game/levels/game_services.h"
+#include "game/levels/level_import.h"
+#include "game/levels/my_levels.h"
+#include "game/levels/publishing.h"
+#include "game/online/json.h"
+#include "game/online/level_order.h"
+#include "game/webmenu/webmenu_bridge.h"
+#include "game/webmenu/webmenu_services.h"
+
+namespace {
+
+const char kNoSuchLevel[] = "no such level";
+
+const char* Bool(bool b) { return b ? "true" : "false"; }
+
+String S(const std::string& text) { return String(text.c_str()); }
+
+// Blanks and control characters off both ends.
+std::string Trimmed(const std::string& text) {
+    size_t start = 0, end = text.size();
+    while (start < end && static_cast<unsigned char>(text[start]) <= 32) ++start;
+    while (end > start && static_cast<unsigned char>(text[end - 1]) <= 32) --end;
+    return text.substr(start, end - start);
+}
+
+// A page's name that may reach a path; refusals are logged.
+bool NameOk(const std::string& name) { return LevelNameIsSafe(S(name)) && WebMenuLevelNameOk(name); }
+
+bool LevelExists(const std::string& name) { return NameOk(name) && DoesFileExist(MyLevelFile(S(name))); }
+
+std::string ReadIfOk(const std::string& name, String (*path)(const String&)) {
+    return NameOk(name) ? ReadWholeFile(path(S(name))) : std::string();
+}
+
+}  // namespace
+
+std::string WebMenuBridge::MineInfo(const std::string& name) {
+    const String level = S(name);
+    const LevelPublishing record(level);
+    const LevelFingerprint f = MyLevelFingerprint(level);
+    const bool ok = LevelNameIsSafe(level);
+    const std::string path = ok ? MyLevelFile(level).c() : "";
+    const bool quorlet = String(path.c_str()).EndsWith(".quorlet") ||
+                         (path.size() >= 8 && String(path.substr(path.size() - 8).c_str()).CompareI(".quorlet") == 0);
+    const bool testSaved = ok && Game::ResumeSaveExists(TestSaveFile(level));
+    return "{name:" + JsonQuote(name) + ",state:" + std::to_string(record.State(f)) +
+           ",id:" + std::to_string(record.PublishedID()) + ",liveID:" + std::to_string(record.liveID) +
+           ",liveStatus:" + JsonQuote(record.liveStatus) + ",uploadID:" + std::to_string(record.uploadID) +
+           ",uploadStatus:" + JsonQuote(record.uploadStatus) + ",reason:" + JsonQuote(record.reason) +
+           ",tested:" + Bool(record.Tested(f)) + ",winUpdate:" + std::to_string(record.testedWin) +
+           ",died:" + Bool(record.testedDied) +
+           ",minWin:50,tags:" + JsonQuote(BackendTagNames(static_cast<unsigned long long>(f.tags))) +
+           ",testSaved:" + Bool(testSaved) + ",physics:" + (quorlet ? "2" : "1") + "}";
+}
+
+std::string WebMenuBridge::MyLevels() {
+    const MyLevelsListing listing;
+    Array<String> names;
+    MyLevelFilesInOrder(names);
+    std::string out = "[";
+    bool first = true;
+    for (int i = 0; i < names.mSize; ++i) {
+        std::string name = names[i].c();
+        if (name.empty()) continue;
+        const int cut = names[i].FindI(".nubbo");
+        if (cut >= 0) name = name.substr(0, static_cast<size_t>(cut));
+        if (!first) out += ",";
+        first = false;
+        out += MineInfo(name);
+    }
+    return out + "]";
+}
+
+void WebMenuBridge::TestFromEditor(const std::string& name) {
+    WebMenuAppServices* s = WebMenu_AppServices();
+    if (s) {
+        s->SetCommunityLevel(-1);
+        s->SetTestLevel(name);
+    }
+    gWebMenuBuiltin = -1;
+    const String level = S(name);
+    const String save = TestSaveFile(level);
+    if (DoesFileExist(save)) RemoveFile(save);
+    Start(MyLevelFile(level).c(), "MLTEST-" + name + ".sav");
+    if (WebMenuHost* host = WebMenuBridge_Host())
+        host->Call("qvxEvent", "{ev:'editorTest',name:" + JsonQuote(name) + "}", false);
+}
+
+bool WebMenuLevelCommand(WebMenuBridge& bridge, const std::string& cmd, const Json& args, std::string& result,
+                         std::string& error) {
+    const std::string& name = args["name"].text;
+    if (cmd == "mine.list") {
+        result = bridge.MyLevels();
+    } else if (cmd == "mine.info") {
+        result = bridge.MineInfo(name);
+    } else if (cmd == "mine.exists") {
+        result = Bool(LevelExists(name));
+    } else if (cmd == "mine.create") {
+        const std::string level = Trimmed(name);
+        const String message = CheckNewLevelName(S(level), String(""));
+        if (message.c()[0]) {
+            error = message.c();
+        } else if (!NameOk(level)) {
+            error = kNoSuchLevel;
+        } else if (!CreateMyLevel(S(level))) {
+            error = "the new level couldn't be made";
+        } else {
+            if (gPlazaro) gPlazaro->SetMostRecentLevel(S(level));
+            result = bridge.MineInfo(level);
+        }
+    } else if (cmd == "editor.open") {
+        gEditorLevel = name;
+        NudgeOpened();
+    } else if (cmd == "opened.next") {
+        if (gOpenedLevels.empty() || !OpenedCanBeAsked()) {
+            result = "null";
+        } else {
+            const OpenedLevel& opened = gOpenedLevels.front();
+            result = "{file:" + JsonQuote(opened.fileName) + ",name:" + JsonQuote(opened.name) +
+                     ",existing:" + JsonQuote(LevelImportExisting(opened.name.c_str()).c()) +
+                     ",check:" + std::to_string(LevelImportCheck(opened.bytes, opened.name.c_str())) + "}";
+        }
+    } else if (cmd == "opened.take") {
+        if (gOpenedLevels.empty()) {
+            result = "0";
+        } else {
+            const OpenedLevel opened = gOpenedLevels.front();
+            gOpenedLevels.pop_front();
+            const int code = args["add"].text == "true" ? LevelImport(opened.bytes, opened.name.c_str()) : 0;
+            result = std::to_string(code);
+        }
+    } else if (cmd == "mine.export") {
+        error = "only in the iOS app";
+    } else if (cmd == "editor.test") {
+        if (!NameOk(name))
+            error = kNoSuchLevel;
+        else
+            bridge.TestFromEditor(name);
+    } else if (cmd == "mine.read") {
+        result = "{file:" + JsonQuote(WebMenu_Base64Encode(ReadIfOk(name, MyLevelFile))) +
+                 ",recording:" + JsonQuote(WebMenu_Base64Encode(ReadIfOk(name, ValidationRecordingFile))) + "}";
+    } else if (cmd == "mine.write") {
+        const std::string bytes = WebMenu_Base64Decode(args["file"].text);
+        if (!LevelExists(name))
+            error = kNoSuchLevel;
+        else if (bytes.size() <= 4)
+            error = "no level file";
+        else
+            WriteMyLevelFile(S(name), bytes);
+    } else if (cmd == "mine.upgrade") {
+        const String message = NameOk(name) ? UpgradeMyLevel(S(name)) : String("NO SUCH LEVEL.");
+        if (message.c()[0])
+            error = message.c();
+        else
+            result = bridge.MineInfo(name);
+    } else if (cmd == "mine.history") {
+        result = JsonQuote(WebMenu_Base64Encode(ReadIfOk(name, UndoHistoryFile)));
+    } else if (cmd == "mine.keepHistory") {
+        if (!LevelExists(name))
+            error = kNoSuchLevel;
+        else
+            KeepUndoHistory(S(name), WebMenu_Base64Decode(args["file"].text));
+    } else if (cmd == "mine.rename") {
+        const std::string newName = Trimmed(args["newName"].text);
+        const String message = CheckNewLevelName(S(newName), S(name));
+        if (message.c()[0]) {
+            error = message.c();
+        } else if (!NameOk(name) || !NameOk(newName)) {
+            error = kNoSuchLevel;
+        } else {
+            if (S(newName) != S(name)) RenameMyLevelFile(S(name), S(newName));
+            if (WebMenuEditingLevel(name)) gEditorLevel = newName;
+            result = bridge.MineInfo(newName);
+        }
+    } else if (cmd == "mine.trash") {
+        if (!NameOk(name)) {
+            error = kNoSuchLevel;
+        } else {
+            const String file = MyLevelFile(S(name));
+            if (DoesFileExist(file)) RemoveFile(file);
+            PublishingTrashed(S(name));
+            if (gPlazaro) gPlazaro->RemoveFromRecentLevels(S(name));
+        }
+    } else if (cmd == "mine.import") {
+        if (!NameOk(name))
+            error = kNoSuchLevel;
+        else
+            PublishingImport(S(name), WebMenu_Base64Decode(args["file"].text), RecordInt(args["id"].text),
+                             args["reset"].text == "true");
+    } else if (cmd == "mine.sent" || cmd == "mine.withdrawn" || cmd == "mine.heard") {
+        if (!NameOk(name)) {
+            error = kNoSuchLevel;
+            return true;
+        }
+        LevelPublishing record(S(name));
+        const int id = RecordInt(args["id"].text);
+        if (cmd == "mine.sent") {
+            const LevelFingerprint f = MyLevelFingerprint(S(name));
+            record.uploadID = id;
+            record.uploadStatus = "pending";
+            record.uploadWorld = f.contentHash;
+            record.uploadName = f.name.c();
+            record.uploadTags = f.tags;
+            record.reason.clear();
+            record.Save();
+        } else if (cmd == "mine.withdrawn") {
+            if (id == record.uploadID) {
+                record.uploadID = -1;
+                record.uploadStatus.clear();
+            }
+            if (id == record.liveID) record.liveStatus = "withdrawn";
+            record.Save();
+        } else {
+            const std::string text = "[ID]" + std::to_string(id) + "[/ID][STATUS]" + args["status"].text +
+                                     "[/STATUS][STATUSREASON]" + args["reason"].text + "[/STATUSREASON]";
+            if (record.Heard(S(text))) record.Save();
+        }
+        result = bridge.MineInfo(name);
+    } else {
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,223 @@
+// The page commands on the player's levels through the real menu bridge.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/webmenu/webmenu_files.h"
+#include "game/levels/level_file.h"
+#include "game/levels/my_levels.h"
+#include "game/levels/publishing.h"
+#include "game/online/json.h"
+#include "tests/support/mine_sandbox.h"
+
+namespace {
+
+using mine_sandbox::MineSandbox;
+using Names = std::vector<std::string>;
+
+std::string Info(const std::string& name, const std::string& middle, const std::string& tags, int physics) {
+    return "{name:" + JsonQuote(name) + "," + middle + ",minWin:50,tags:" + JsonQuote(tags) +
+           ",testSaved:false,physics:" + std::to_string(physics) + "}";
+}
+
+const char kNothing[] =
+    "state:0,id:-1,liveID:-1,liveStatus:\"\",uploadID:-1,uploadStatus:\"\",reason:\"\",tested:false,winUpdate:0,"
+    "died:false";
+
+class MineCommands : public MineSandbox {
+protected:
+    std::string Cmd(int id, const std::string& cmd, const std::string& args) {
+        return Ask("{\"cmd\":\"" + cmd + "\",\"id\":" + std::to_string(id) + ",\"args\":" + args + "}");
+    }
+    static std::string B64(const std::string& bytes) { return WebMenu_Base64Encode(bytes); }
+};
+
+TEST_F(MineCommands, CreateWriteRenameListAndTrashALevel) {
+    EXPECT_EQ(Cmd(1, "mine.create", R"({"name":" \tCastle \t"})"),
+              "{id:1,result:" + Info("Castle", kNothing, "", 2) + "}");
+    EXPECT_EQ(LevelFiles(), Names{"Castle.quorlet"});
+    EXPECT_TRUE(CompanionFiles().empty());
+    LevelFileParts parts;
+    ASSERT_TRUE(ReadLevelFile(Read("sandbox://EXTRALEVELS64/Castle.quorlet"), parts));
+    EXPECT_EQ(parts.name, "Castle");
+    EXPECT_TRUE(parts.hasExtra);
+    EXPECT_TRUE(parts.extra.empty());
+    EXPECT_EQ(LevelOrder(), "Castle.nubbo,");
+
+    EXPECT_EQ(Cmd(2, "mine.create", R"({"name":"castle"})"),
+              "{id:2,result:null,error:\"MY LEVELS ALREADY HAS A LEVEL NAMED CASTLE.\"}");
+    EXPECT_EQ(Cmd(3, "mine.write", R"({"name":"Castle","file":")" + B64("QVXL") + "\"}"),
+              "{id:3,result:null,error:\"no level file\"}");
+    const std::string edited = CurrentLevel("Castle", {"kids", "hard"});
+    EXPECT_EQ(Cmd(4, "mine.write", R"({"name":"Nope","file":")" + B64(edited) + "\"}"),
+              "{id:4,result:null,error:\"no such level\"}");
+    EXPECT_EQ(LevelFiles(), Names{"Castle.quorlet"});
+    EXPECT_EQ(Cmd(5, "mine.write", R"({"name":"Castle","file":")" + B64(edited) + "\"}"), "{id:5,result:true}");
+    EXPECT_EQ(Read("sandbox://EXTRALEVELS64/Castle.quorlet"), edited);
+    EXPECT_EQ(Cmd(6, "mine.read", R"({"name":"castle"})"),
+              "{id:6,result:{file:" + JsonQuote(B64(edited)) + ",recording:\"\"}}");
+    EXPECT_EQ(Cmd(7, "mine.keepHistory", R"({"name":"Castle","file":")" + B64("undo steps") + "\"}"),
+              "{id:7,result:true}");
+    EXPECT_EQ(Cmd(8, "mine.history", R"({"name":"Castle"})"), "{id:8,result:" + JsonQuote(B64("undo steps")) + "}");
+
+    EXPECT_EQ(Cmd(9, "mine.rename", R"({"name":"Castle","newName":"  Tower\t"})"),
+              "{id:9,result:" + Info("Tower", kNothing, "kids,hard", 2) + "}");
+    EXPECT_EQ(LevelFiles(), Names{"Tower.quorlet"});
+    EXPECT_EQ(CompanionFiles(), Names{"Tower.undo"});
+    EXPECT_EQ(LevelOrder(), "Tower.nubbo,");
+
+    const std::string pending =
+        "state:2,id:-1,liveID:-1,liveStatus:\"\",uploadID:7,uploadStatus:\"pending\",reason:\"\",tested:false,"
+        "winUpdate:0,died:false";
+    EXPECT_EQ(Cmd(10, "mine.sent", R"({"name":"Tower","id":7})"),
+              "{id:10,result:" + Info("Tower", pending, "kids,hard", 2) + "}");
+    EXPECT_EQ(Cmd(11, "mine.list", "{}"), "{id:11,result:[" + Info("Tower", pending, "kids,hard", 2) + "]}");
+    const std::string live =
+        "state:3,id:7,liveID:7,liveStatus:\"live\",uploadID:-1,uploadStatus:\"\",reason:\"\",tested:false,"
+        "winUpdate:0,died:false";
+    EXPECT_EQ(Cmd(12, "mine.heard", R"({"name":"Tower","id":"7","status":"live","reason":""})"),
+              "{id:12,result:" + Info("Tower", live, "kids,hard", 2) + "}");
+    EXPECT_EQ(Cmd(13, "mine.exists", R"({"name":"tower"})"), "{id:13,result:true}");
+
+    EXPECT_EQ(Cmd(14, "mine.trash", R"({"name":"Tower"})"), "{id:14,result:true}");
+    EXPECT_TRUE(LevelFiles().empty());
+    EXPECT_TRUE(CompanionFiles().empty());
+    EXPECT_EQ(LevelOrder(), "");
+    EXPECT_EQ(Cmd(15, "mine.exists", R"({"name":"Tower"})"), "{id:15,result:false}");
+    EXPECT_EQ(Cmd(16, "mine.list", "{}"), "{id:16,result:[]}");
+    EXPECT_EQ(Cmd(17, "mine.export", R"({"name":"Tower"})"), "{id:17,result:null,error:\"only in the iOS app\"}");
+}
+
+TEST_F(MineCommands, RenameInOtherLettersChangesNoFile) {
+    MakeDirectory(String("sandbox://EXTRALEVELS64/"));
+    OldLevel("sandbox://EXTRALEVELS64/Maze.nubbo", "Maze", -1, 0);
+    const std::string before = Read("sandbox://EXTRALEVELS64/Maze.nubbo");
+    gEditorLevel = "MAZE";
+    EXPECT_EQ(Cmd(1, "mine.rename", R"({"name":"Maze","newName":"maze"})"),
+              "{id:1,result:" + Info("maze", kNothing, "", 1) + "}");
+    EXPECT_EQ(LevelFiles(), Names{"Maze.nubbo"});
+    EXPECT_EQ(Read("sandbox://EXTRALEVELS64/Maze.nubbo"), before);
+    EXPECT_EQ(gEditorLevel, "maze");
+    EXPECT_EQ(
+        Cmd(2, "mine.rename", R"({"name":"Maze","newName":"a:b"})"),
+        "{id:2,result:null,error:\"A LEVEL'S NAME CAN'T HAVE ANY OF THESE IN IT: / \\\\ ? % * : | \\\" < > . [ ]\"}");
+    // Upgrading it makes the current format; again, it is refused.
+    const std::string upgraded = Cmd(3, "mine.upgrade", R"({"name":"maze"})");
+    EXPECT_EQ(upgraded, "{id:3,result:" + Info("maze", kNothing, "", 2) + "}");
+    EXPECT_EQ(Cmd(4, "mine.upgrade", R"({"name":"maze"})"),
+              "{id:4,result:null,error:\"THIS LEVEL HAS THE NEW PHYSICS ALREADY.\"}");
+}
+
+TEST_F(MineCommands, TheListFollowsTheRecentOrderThenTheFolder) {
+    for (const char* path : {"sandbox://EXTRALEVELS64/Attic.nubbo", "sandbox://EXTRALEVELS64/Cellar.quorlet",
+                             "sandbox://EXTRALEVELS64/Bell.nubbo.quorlet", "sandbox://EXTRALEVELS64/notes.txt"})
+        Write(path, "");
+    mApp->mSettings.SetString(String("LEVELORDER"), String("Cellar.nubbo,Gone.nubbo"));
+    const std::string reply = Cmd(1, "mine.list", "{}");
+    Names names;
+    for (size_t at = reply.find("{name:\""); at != std::string::npos; at = reply.find("{name:\"", at + 1)) {
+        const size_t start = at + 7;
+        names.push_back(reply.substr(start, reply.find('"', start) - start));
+    }
+    // "Bell.nubbo" loses its ".nubbo"; the folder's others follow in order.
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(names[0], "Cellar");
+    EXPECT_EQ(
+        (Names{names[1], names[2]} == Names{"Attic", "Bell"} || Names{names[1], names[2]} == Names{"Bell", "Attic"}),
+        true);
+}
+
+TEST_F(MineCommands, NamesThatWouldLeaveTheFolderAreRefused) {
+    Write("sandbox://secret.quorlet", CurrentLevel("Secret"));
+    Write("sandbox://EXTRALEVELS64/Real.quorlet", CurrentLevel("Real"));
+    const std::string file = B64(CurrentLevel("X"));
+    for (const char* name : {"../secret", "..\\\\secret", "a/b", "", "a\\u0001b"}) {
+        SCOPED_TRACE(name);
+        const std::string n = std::string("\"") + name + "\"";
+        for (const std::string cmd : {"mine.write", "mine.keepHistory", "mine.trash", "mine.import", "mine.sent",
+                                      "mine.withdrawn", "mine.heard", "editor.test"})
+            EXPECT_EQ(Cmd(1, cmd, "{\"name\":" + n + ",\"file\":\"" + file + "\",\"id\":3,\"status\":\"live\"}"),
+                      "{id:1,result:null,error:\"no such level\"}")
+                << cmd;
+        EXPECT_EQ(Cmd(2, "mine.exists", "{\"name\":" + n + "}"), "{id:2,result:false}");
+        EXPECT_EQ(Cmd(3, "mine.read", "{\"name\":" + n + "}"), "{id:3,result:{file:\"\",recording:\"\"}}");
+        EXPECT_EQ(Cmd(4, "mine.history", "{\"name\":" + n + "}"), "{id:4,result:\"\"}");
+        EXPECT_EQ(Cmd(5, "mine.rename", "{\"name\":" + n + ",\"newName\":\"Fine\"}"),
+                  "{id:5,result:null,error:\"no such level\"}");
+    }
+    EXPECT_EQ(Cmd(6, "mine.create", R"({"name":"a\u0001b"})"), "{id:6,result:null,error:\"no such level\"}");
+    EXPECT_EQ(Cmd(7, "mine.create", R"({"name":""})"),
+              "{id:7,result:null,error:\"PLEASE ENTER A NAME FOR YOUR LEVEL!\"}");
+    EXPECT_EQ(Read("sandbox://secret.quorlet"), CurrentLevel("Secret"));
+    EXPECT_EQ(LevelFiles(), Names{"Real.quorlet"});
+    EXPECT_TRUE(CompanionFiles().empty());
+    EXPECT_TRUE(fakes->services.started.empty());
+}
+
+TEST_F(MineCommands, PublishingCommandsOnALevelWithoutFiles) {
+    const std::string none = Info("Ghost", kNothing, "", 1);
+    EXPECT_EQ(Cmd(1, "mine.info", R"({"name":"Ghost"})"), "{id:1,result:" + none + "}");
+    // An id that matches neither entry still saves (nothing to save here).
+    EXPECT_EQ(Cmd(2, "mine.withdrawn", R"({"name":"Ghost","id":5})"), "{id:2,result:" + none + "}");
+    // Without a file the fingerprint is empty, and so is the pending upload's.
+    const std::string sent =
+        "state:2,id:-1,liveID:-1,liveStatus:\"\",uploadID:5,uploadStatus:\"pending\",reason:\"\",tested:false,"
+        "winUpdate:0,died:false";
+    EXPECT_EQ(Cmd(3, "mine.sent", R"({"name":"Ghost","id":"5"})"), "{id:3,result:" + Info("Ghost", sent, "", 1) + "}");
+    EXPECT_EQ(CompanionFiles(), Names{"Ghost.txt"});
+    EXPECT_EQ(Cmd(4, "mine.heard", R"({"name":"Ghost","id":5,"status":"rejected","reason":"no goal"})"),
+              "{id:4,result:" +
+                  Info("Ghost",
+                       "state:0,id:-1,liveID:-1,liveStatus:\"\",uploadID:5,uploadStatus:\"rejected\","
+                       "reason:\"no goal\",tested:false,winUpdate:0,died:false",
+                       "", 1) +
+                  "}");
+    EXPECT_EQ(Cmd(5, "mine.withdrawn", R"({"name":"Ghost","id":5})"), "{id:5,result:" + none + "}");
+    EXPECT_TRUE(CompanionFiles().empty());
+}
+
+TEST_F(MineCommands, EditorTestStartsAfreshAndTellsThePage) {
+    Write("sandbox://EXTRALEVELS64/Castle.quorlet", CurrentLevel("Castle"));
+    Write("sandbox://MLTEST-castle.sav", "old test");
+    EXPECT_EQ(Cmd(1, "editor.test", R"({"name":"Castle"})"), "{id:1,result:true}");
+    EXPECT_EQ(fakes->services.started, Names{"sandbox://EXTRALEVELS64\\Castle.quorlet|MLTEST-Castle.sav"});
+    EXPECT_EQ(fakes->services.testLevel, "Castle");
+    EXPECT_EQ(fakes->services.communityLevel, -1);
+    EXPECT_FALSE(std::filesystem::exists(Real("sandbox://MLTEST-castle.sav")));
+    EXPECT_EQ(fakes->host.Args("qvxEvent").back(), "{ev:'editorTest',name:\"Castle\"}");
+    EXPECT_EQ(gWebMenuState, kWebMenuStarting);
+}
+
+TEST_F(MineCommands, OpenedFilesWaitForThePage) {
+    EXPECT_EQ(Cmd(1, "opened.next", "{}"), "{id:1,result:null}");
+    EXPECT_EQ(Cmd(2, "opened.take", R"({"add":true})"), "{id:2,result:0}");
+    Write("sandbox://EXTRALEVELS64/Maze.quorlet", CurrentLevel("Maze"));
+    gOpenedLevels.push_back({"MAZE.quorlet", "MAZE", CurrentLevel("Theirs")});
+    gOpenedLevels.push_back({"bad.nubbo", "bad", "junk"});
+    EXPECT_EQ(Cmd(3, "opened.next", "{}"),
+              "{id:3,result:{file:\"MAZE.quorlet\",name:\"MAZE\",existing:\"Maze\",check:0}}");
+    EXPECT_EQ(Cmd(4, "editor.open", R"({"name":"maze"})"), "{id:4,result:true}");
+    EXPECT_EQ(Cmd(5, "opened.next", "{}"), "{id:5,result:null}");
+    EXPECT_EQ(Cmd(6, "editor.open", R"({"name":""})"), "{id:6,result:true}");
+    EXPECT_EQ(Cmd(7, "opened.take", R"({"add":true})"), "{id:7,result:0}");
+    EXPECT_EQ(LevelFiles(), Names{"MAZE.quorlet"});
+    EXPECT_EQ(Cmd(8, "opened.next", "{}"), "{id:8,result:{file:\"bad.nubbo\",name:\"bad\",existing:\"\",check:3}}");
+    EXPECT_EQ(Cmd(9, "opened.take", R"({"add":false})"), "{id:9,result:0}");
+    EXPECT_TRUE(gOpenedLevels.empty());
+    EXPECT_EQ(LevelFiles(), Names{"MAZE.quorlet"});
+}
+
+TEST_F(MineCommands, ImportOfADownloadedLevel) {
+    EXPECT_EQ(
+        Cmd(1, "mine.import",
+            R"({"name":"Copy","file":")" + B64(CurrentLevel("Theirs", {"tiny"})) + R"(","id":"12","reset":false})"),
+        "{id:1,result:true}");
+    const std::string live =
+        "state:3,id:12,liveID:12,liveStatus:\"live\",uploadID:-1,uploadStatus:\"\",reason:\"\",tested:false,"
+        "winUpdate:0,died:false";
+    EXPECT_EQ(Cmd(2, "mine.info", R"({"name":"Copy"})"), "{id:2,result:" + Info("Copy", live, "tiny", 2) + "}");
+}
+
+}  // namespace
