@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/platform/os_core_threads.h"
@@ -106,6 +107,24 @@ BeepBoxSong::Instrument* InstrumentAt(BeepBoxSong::Channel* channel, int index) 
 
 }  // namespace
 
+namespace {
+
+// The lock lives until the process ends; its slot is given back at exit so
+// that nothing of it is left behind.
+void ReleaseSynthesizerLock() {
+    if (gSynthesizerThreadLock >= 0) OS_Core::ReleaseThreadLock(gSynthesizerThreadLock);
+    gSynthesizerThreadLock = -1;
+}
+
+void EnsureSynthesizerLock() {
+    if (gSynthesizerThreadLock >= 0) return;
+    gSynthesizerThreadLock = OS_Core::CreateThreadLock();
+    static const bool kReleaseAtExit = std::atexit(ReleaseSynthesizerLock) == 0;
+    (void)kReleaseAtExit;
+}
+
+}  // namespace
+
 void LockSynthesizer() {
     if (gSynthesizerThreadLock >= 0) OS_Core::ThreadLock(gSynthesizerThreadLock);
 }
@@ -166,7 +185,7 @@ void BeepBox::Construct() {
 }
 
 bool BeepBox::Load(String text) {
-    if (gSynthesizerThreadLock < 0) gSynthesizerThreadLock = OS_Core::CreateThreadLock();
+    EnsureSynthesizerLock();
     LockSynthesizer();
     SoundStream::Stop();
     Construct();
@@ -181,7 +200,7 @@ bool BeepBox::Load(String text) {
 
 void BeepBox::PrepareToPlay() {
     if (!constructed) Construct();
-    if (gSynthesizerThreadLock < 0) gSynthesizerThreadLock = OS_Core::CreateThreadLock();
+    EnsureSynthesizerLock();
     LockSynthesizer();
     if (startPending && !song.IsNull()) {
         startPending = false;

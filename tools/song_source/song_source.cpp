@@ -275,13 +275,15 @@ bool Parser::Parse(const std::string& source, BeepBoxSong& song) {
         } else if (word == "pattern") {
             std::string number;
             int n = 0;
-            if (!(in >> number) || !Int(number, 1, 64, n, "pattern number")) return false;
+            if (!(in >> number)) return Fail("pattern needs its number");
+            if (!Int(number, 1, 64, n, "pattern number")) return false;
             SourcePattern& pattern = channels.back().patterns[n];
             std::streampos mark = in.tellg();
             std::string key;
             if (in >> key && key == "instrument") {
                 std::string v;
-                if (!(in >> v) || !Int(v, 1, 10, pattern.instrument, "pattern instrument")) return false;
+                if (!(in >> v)) return Fail("instrument needs its number");
+                if (!Int(v, 1, 10, pattern.instrument, "pattern instrument")) return false;
                 pattern.instrument -= 1;
             } else {
                 in.clear();
