@@ -135,16 +135,14 @@ void AppServices::SetSongSlotPlayer(int slot, int player) {
     if (slot >= 0 && slot < 6 && player >= 0 && player < 3) gApp.mMusicSlots[slot] = &gApp.mSongs[player];
 }
 
-bool AppServices::SongLoaded(int player) { return player >= 0 && player < 3 && gApp.mSongs[player].IsLoaded(); }
+bool AppServices::SongLoaded(int player) { return player >= 0 && player < 3 && gApp.mSongs[player].HoldsSong(); }
 
 void AppServices::LoadSong(int player, const String& text) {
     if (player >= 0 && player < 3) gApp.mSongs[player].Load(text);
 }
 
 void AppServices::UnloadSong(int song) {
-    if (song < 0 || song >= 3) return;
-    gApp.mSongs[song].Stop();
-    gApp.mSongs[song].mSong = String();
+    if (song >= 0 && song < 3) gApp.mSongs[song].Unload();
 }
 
 void AppServices::FadeInMusic(int slot, float seconds) { gApp.FadeInMusic(SlotStream(slot), seconds); }

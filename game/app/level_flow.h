@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "engine/app/kesp_cpu.h"
-#include "engine/audio/kesp_beepbox.h"
+#include "game/music/beepbox_stream.h"
 #include "engine/audio/kesp_sound.h"
 #include "engine/foundation/kesp_string.h"
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "engine/app/kesp_app.h"
-#include "engine/audio/kesp_beepbox.h"
+#include "game/music/beepbox_stream.h"
 #include "engine/audio/kesp_sound.h"
 #include "engine/foundation/kesp_string.h"
 #include "engine/math/kesp_point.h"

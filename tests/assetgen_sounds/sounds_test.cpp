@@ -1,4 +1,4 @@
-// The game's 63 synthesised sounds: every name writes a file the engine
+// The game's 61 synthesised sounds: every name writes a file the engine
 // decodes, of sensible length and loudness, seamless where it loops, the same
 // bytes on every run; unknown names and unwritable paths are refused.
 
@@ -75,11 +75,9 @@ const char* const kNames[] = {
     "wake.wav",
     "win.wav",
     "zoing.wav",
-    "music_eraser__STREAM.ogg",
     "music_gameplay1__STREAM.ogg",
     "music_gameplay2__STREAM.ogg",
     "music_gameplay3__STREAM.ogg",
-    "music_title__STREAM.ogg",
     "youcanlevelup__STREAM.ogg",
     "hiss__LOOP.wav",
     "reportabuse__LOOP.wav",
@@ -136,7 +134,7 @@ protected:
     std::string mDir;
 };
 
-// The 63 files written once for the suite (music takes a second a track).
+// The 61 files written once for the suite (music takes a second a track).
 class WrittenSounds : public SoundFiles {
 protected:
     static void SetUpTestSuite() {
@@ -159,7 +157,7 @@ protected:
 };
 
 TEST_F(WrittenSounds, EveryNameWritesAFileTheEngineDecodes) {
-    ASSERT_EQ(kCount, 63u);
+    ASSERT_EQ(kCount, 61u);
     for (size_t index = 0; index < kCount; ++index) {
         const std::string name = kNames[index];
         SCOPED_TRACE(name);
@@ -233,7 +231,7 @@ TEST_F(WrittenSounds, MusicIsVorbisAtItsRenderedLengthWithItsOwnSerial) {
         EXPECT_TRUE(wholeBeats) << frames << " frames";
         serials.push_back(U32(std::vector<unsigned char>(bytes.begin() + 14, bytes.begin() + 18), 0));
     }
-    ASSERT_EQ(serials.size(), 6u);
+    ASSERT_EQ(serials.size(), 4u);
     std::vector<uint32_t> sorted = serials;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
@@ -361,6 +359,9 @@ TEST_F(SoundFiles, UnknownNamesAreRefusedAndWriteNothing) {
         "bubble1.wav",
         "../click.wav",
         "nope__STREAM.ogg",
+        // Rendered from the project's songs by tools/song_render instead.
+        "music_title__STREAM.ogg",
+        "music_eraser__STREAM.ogg",
     };
     for (const char* name : bad) {
         SCOPED_TRACE(name);

@@ -369,6 +369,7 @@ void WriteSheet(const Sheet& s, const std::string& images, const std::string& co
 
 void WriteSounds(const std::string& folder) {
     for (const std::string& name : manifest::SoundNames()) {
+        if (manifest::RenderedFromSong(name)) continue;
         const std::string file = manifest::SoundFileName(name);
         const std::string path = folder + "/" + file;
         const size_t slash = path.rfind('/');

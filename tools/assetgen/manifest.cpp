@@ -260,6 +260,10 @@ int FontRecords(const Sheet& sheet) {
     return n;
 }
 
+bool RenderedFromSong(const std::string& name) {
+    return name == "music_title__STREAM" || name == "music_eraser__STREAM";
+}
+
 const std::vector<std::string>& SoundNames() {
     static const std::vector<std::string> names(std::begin(kSoundNames), std::end(kSoundNames));
     return names;

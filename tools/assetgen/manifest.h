@@ -64,6 +64,9 @@ const std::vector<std::string>& SoundNames();
 // Its file under sounds/: the name with ".ogg" for a "__STREAM" track and
 // ".wav" for every other sound.
 std::string SoundFileName(const std::string& name);
+// The streams that tools/song_render makes from the project's songs
+// (data/songs/title.song and eraser.song) instead of this generator.
+bool RenderedFromSong(const std::string& name);
 // Its member in the generated table: "m" + the name with its first letter
 // raised and every '/' made '_' ("mClick", "mBubble_bubble1").
 std::string SoundMemberName(const std::string& name);

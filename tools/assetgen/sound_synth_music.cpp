@@ -1,6 +1,7 @@
-// The six music tracks: short looping tunes (lead, bass, arpeggio or pad,
-// drums) rendered onto a ring so every tail wraps to the start, then encoded
-// as Ogg Vorbis with a fixed stream serial.
+// The gameplay and level-up music tracks: short looping tunes (lead, bass,
+// arpeggio or pad, drums) rendered onto a ring so every tail wraps to the
+// start, then encoded as Ogg Vorbis with a fixed stream serial. The title
+// and eraser music are the project's songs, rendered by tools/song_render.
 
 #include <vorbis/vorbisenc.h>
 
@@ -35,11 +36,9 @@ struct Song {
 const std::vector<Song>& Songs() {
     // clang-format off
     static const std::vector<Song> songs = {
-        {"music_title", 0x51560001u, 105, 16, 65, false, {0, 5, 3, 4}, "ABAB", Wave::kPulse25, 3200, Drums::kSoft, Backing::kArp, 11},
         {"music_gameplay1", 0x51560002u, 120, 16, 57, true, {0, 5, 2, 6}, "aABA", Wave::kSquare, 2800, Drums::kDrive, Backing::kArp, 23},
         {"music_gameplay2", 0x51560003u, 126, 16, 62, true, {0, 3, 6, 2}, "ABbA", Wave::kSaw, 2200, Drums::kRock, Backing::kArp, 37},
         {"music_gameplay3", 0x51560004u, 140, 16, 64, true, {0, 6, 5, 6}, "AABB", Wave::kSquare, 3000, Drums::kDrive, Backing::kArp, 41},
-        {"music_eraser", 0x51560005u, 90, 12, 55, false, {0, 3, 5, 4}, "ABA", Wave::kTriangle, 4000, Drums::kSoft, Backing::kPad, 53},
         {"youcanlevelup", 0x51560006u, 140, 12, 60, false, {0, 3, 4, 0}, "ABA", Wave::kSquare, 3600, Drums::kBright, Backing::kArp, 67},
     };
     // clang-format on

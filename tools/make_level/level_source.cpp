@@ -237,6 +237,20 @@ bool Reader::Line(std::string_view line) {
         mHaveSong[n - 1] = true;
         return Text(line, key, 1, mLevel.songs[n - 1], false);
     }
+    if (k == "songfile") {
+        int64_t n = 0;
+        if (!count(3, "songfile 1|2|3 NAME")) return false;
+        if (!Number(tokens[1], 1, 3, "the song number", n)) return false;
+        if (mHaveSong[n - 1]) return Fail({mLine, tokens[1].column}, "song " + std::to_string(n) + " is given twice");
+        mHaveSong[n - 1] = true;
+        const std::string_view name = tokens[2].text;
+        if (name.size() > 64) return Fail({mLine, tokens[2].column}, "the song name is longer than 64 bytes");
+        for (char c : name)
+            if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'))
+                return Fail({mLine, tokens[2].column}, "a song name holds only a-z, 0-9 and _");
+        mLevel.songFiles[n - 1] = std::string(name);
+        return true;
+    }
     if (k == "radio") {
         if (tokens.size() < 4) return count(4, "radio X Y TEXT");
         Radio radio;

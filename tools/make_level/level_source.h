@@ -31,6 +31,9 @@ struct Level {
     std::string title;
     std::string message;
     std::string songs[3];
+    // Songs named by "songfile N NAME": data/songs/NAME.song, turned into
+    // song text by the tool.
+    std::string songFiles[3];
     int width = 0;
     int height = 0;
     std::vector<uint32_t> cells;  // row by row

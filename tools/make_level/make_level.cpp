@@ -1,11 +1,14 @@
 // Writes an old-format level file from its text source (data/levels/README.md):
 //   make_level SOURCE.txt OUTPUT.nubbo
+// A "songfile N NAME" line takes song N from the song source NAME.song in
+// the songs folder: ZTP_SONGS_DIR when set, else ../songs beside the source.
 // The World is built in memory, written by World::Sync behind the level
 // header into a SaveGame and committed through a temporary file. A source
 // that does not read writes nothing and exits with 1 after a
 // "file:line:column: what" line; a bad command line exits with 2.
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -19,11 +22,45 @@
 #include "game/levels/savegame.h"
 #include "game/world/world.h"
 #include "tools/make_level/level_source.h"
+#include "tools/song_source/song_source.h"
 
 namespace {
 
 // Largest source read, in bytes.
 constexpr std::streamoff kMaxSource = 8 << 20;
+
+// Longest song text the song reader takes.
+constexpr size_t kMaxSongText = 999999;
+
+// The folder of the song sources for a level source.
+std::string SongsFolder(const std::string& source) {
+    const char* set = std::getenv("ZTP_SONGS_DIR");
+    if (set && *set) return set;
+    const size_t slash = source.find_last_of('/');
+    return (slash == std::string::npos ? std::string(".") : source.substr(0, slash)) + "/../songs";
+}
+
+// Fills the songs named by songfile lines; false after an error line.
+bool ComposeSongs(const std::string& source, level_source::Level& level) {
+    for (int i = 0; i < 3; ++i) {
+        if (level.songFiles[i].empty()) continue;
+        const std::string path = SongsFolder(source) + "/" + level.songFiles[i] + ".song";
+        std::string song, error;
+        if (!ReadWholeFile(path, song)) {
+            std::fprintf(stderr, "%s:1:1: can't read the song source %s\n", source.c_str(), path.c_str());
+            return false;
+        }
+        if (!SongSourceToText(song, level.songs[i], &error)) {
+            std::fprintf(stderr, "%s:%s\n", path.c_str(), error.c_str());
+            return false;
+        }
+        if (level.songs[i].size() > kMaxSongText) {
+            std::fprintf(stderr, "%s:1:1: the song text is longer than %zu bytes\n", path.c_str(), kMaxSongText);
+            return false;
+        }
+    }
+    return true;
+}
 
 void ToStandardError(const char* text) { std::fprintf(stderr, "%s\n", text); }
 
@@ -96,6 +133,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
+    if (!ComposeSongs(source, level)) return 1;
 
     InstallPlatformHost();
     SetConsoleLineWriter(ToStandardError);
