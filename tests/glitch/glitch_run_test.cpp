@@ -1,0 +1,118 @@
+// The game executable in its glitch test mode, run as a child on the test's
+// display with a fresh home: the misuse answers, and the crates test with its
+// transcript, its counts, its exit code and a clean standard error.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/game_child.h"
+
+namespace {
+
+const std::string kBinary = ZTP_BINARY;
+
+std::vector<std::string> GlitchLines(const std::string& out) {
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("GLITCHTEST", 0) == 0) lines.push_back(line);
+    return lines;
+}
+
+int CountPrefix(const std::vector<std::string>& lines, const std::string& prefix) {
+    int n = 0;
+    for (const std::string& line : lines) n += line.rfind(prefix, 0) == 0 ? 1 : 0;
+    return n;
+}
+
+// What a sanitizer or a crash leaves on standard error.
+bool SanitizerReport(const std::string& err) {
+    for (const char* mark : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "SUMMARY: "})
+        if (err.find(mark) != std::string::npos) return true;
+    return false;
+}
+
+class GlitchRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under Xvfb (scripts/test starts one)";
+        home = game_child::MakeHome("ztp-glitch");
+        ASSERT_FALSE(home.empty());
+    }
+    void TearDown() override {
+        if (!home.empty()) std::system(("rm -rf '" + home + "'").c_str());
+    }
+
+    game_child::ChildRun Glitch(const char* name, const char* physics) {
+        game_child::ChildRun run =
+            game_child::Run(kBinary, home, {{"ZTP_FAST", "1"}, {"ZTP_GLITCHTEST", name}, {"ZTP_PHYSICS", physics}}, 55);
+        EXPECT_FALSE(run.timedOut) << "the glitch test did not end in time";
+        std::cout << "verdict line: " << run.LastLine() << " (exit " << run.status << ")\n";
+        EXPECT_FALSE(SanitizerReport(run.err)) << run.err;
+        return run;
+    }
+
+    std::string home;
+};
+
+TEST_F(GlitchRun, AnUnknownNameEndsAtStartWithTheKnownNames) {
+    const game_child::ChildRun run = Glitch("Map", "2");
+    EXPECT_EQ(run.status, 2);
+    const std::vector<std::string> lines = GlitchLines(run.out);
+    ASSERT_EQ(lines.size(), 1u) << run.out;
+    EXPECT_EQ(lines[0],
+              "GLITCHTEST unknown test \"Map\" (known: bossdoor, bosses2, energy, checkpoints, virus, dripcrash, "
+              "slamwall, velcrospikes, leftedge, map, keys, teleoff, goosense, redbelts, crates, cancels, scripts)");
+    EXPECT_EQ(run.LastLine(), lines[0]);
+}
+
+TEST_F(GlitchRun, CratesNeedPhysics2) {
+    // Unset, Physics 1 and a text that is no number: the built-in level's own
+    // version 1.
+    for (const char* physics : {static_cast<const char*>(nullptr), "1", "abc"}) {
+        SCOPED_TRACE(physics ? physics : "(unset)");
+        TearDown();
+        home = game_child::MakeHome("ztp-glitch");
+        ASSERT_FALSE(home.empty());
+        const game_child::ChildRun run = Glitch("crates", physics);
+        EXPECT_EQ(run.status, 2);
+        const std::vector<std::string> lines = GlitchLines(run.out);
+        ASSERT_EQ(lines.size(), 1u) << run.out;
+        EXPECT_EQ(lines[0], "GLITCHTEST crates needs ZTP_PHYSICS=2");
+    }
+}
+
+TEST_F(GlitchRun, CratesPassAndPrintTheStoredTranscript) {
+    const game_child::ChildRun run = Glitch("crates", "2");
+    const std::vector<std::string> lines = GlitchLines(run.out);
+    ASSERT_FALSE(lines.empty()) << run.out;
+    EXPECT_EQ(run.LastLine(), lines.back());
+    EXPECT_EQ(lines.front(), "GLITCHTEST crates: the crates' rules, scenario by scenario");
+    EXPECT_EQ(lines.back(), "GLITCHTEST crates PASSED");
+    EXPECT_EQ(run.status, 0);
+    const int fails = CountPrefix(lines, "GLITCHTEST   FAIL");
+    EXPECT_EQ(fails, 0);
+    EXPECT_EQ(CountPrefix(lines, "GLITCHTEST   ok  "), 71);
+    // No dump line; 68 titles (7 of them continue with "  ...") and the
+    // save-and-restore one.
+    EXPECT_EQ(CountPrefix(lines, "GLITCHTEST   ..      "), 0);
+    EXPECT_EQ(CountPrefix(lines, "GLITCHTEST   ..     ..."), 7);
+    EXPECT_EQ(CountPrefix(lines, "GLITCHTEST   ..   "), 69);
+    EXPECT_EQ(lines[lines.size() - 6], "GLITCHTEST   ..   a save and restore in the middle of a push and of a fall");
+    // The same bytes in every build.
+    std::string stored = game_child::ReadFile(ZTP_GLITCH_TRANSCRIPT);
+    std::string printed;
+    for (const std::string& line : lines) printed += line + "\n";
+    EXPECT_EQ(printed, stored);
+    // The resume save stays behind.
+    const std::string save = game_child::ReadFile(home + "/data/QuorletVantorium/_sandbox/glitchtest.sav");
+    EXPECT_FALSE(save.empty());
+}
+
+}  // namespace
