@@ -72,21 +72,24 @@ TEST_F(GlitchRun, AnUnknownNameEndsAtStartWithTheKnownNames) {
     EXPECT_EQ(run.LastLine(), lines[0]);
 }
 
-TEST_F(GlitchRun, CratesNeedPhysics2) {
-    // Unset, Physics 1 and a text that is no number: the built-in level's own
-    // version 1.
-    for (const char* physics : {static_cast<const char*>(nullptr), "1", "abc"}) {
-        SCOPED_TRACE(physics ? physics : "(unset)");
-        TearDown();
-        home = game_child::MakeHome("ztp-glitch");
-        ASSERT_FALSE(home.empty());
-        const game_child::ChildRun run = Glitch("crates", physics);
-        EXPECT_EQ(run.status, 2);
-        const std::vector<std::string> lines = GlitchLines(run.out);
-        ASSERT_EQ(lines.size(), 1u) << run.out;
-        EXPECT_EQ(lines[0], "GLITCHTEST crates needs ZTP_PHYSICS=2");
-    }
+// Unset, Physics 1 and a text that is no number: the built-in level's own
+// version 1. One run per case, each within the case's time limit.
+class GlitchRunPhysics : public GlitchRun, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(GlitchRunPhysics, CratesNeedPhysics2) {
+    const game_child::ChildRun run = Glitch("crates", GetParam());
+    EXPECT_EQ(run.status, 2);
+    const std::vector<std::string> lines = GlitchLines(run.out);
+    ASSERT_EQ(lines.size(), 1u) << run.out;
+    EXPECT_EQ(lines[0], "GLITCHTEST crates needs ZTP_PHYSICS=2");
 }
+
+INSTANTIATE_TEST_SUITE_P(Versions, GlitchRunPhysics, ::testing::Values(static_cast<const char*>(nullptr), "1", "abc"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param == nullptr  ? "Unset"
+                                                : info.param[0] == '1' ? "One"
+                                                                       : "Text");
+                         });
 
 TEST_F(GlitchRun, CratesPassAndPrintTheStoredTranscript) {
     const game_child::ChildRun run = Glitch("crates", "2");
