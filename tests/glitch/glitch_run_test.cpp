@@ -10,11 +10,23 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/host.h"
+#include "game/entities/crate.h"
+#include "game/levels/game.h"
+#include "game/levels/game_services.h"
+#include "game/world/world.h"
 #include "tests/support/game_child.h"
+#include "tests/support/world_text.h"
 
 namespace {
 
 const std::string kBinary = ZTP_BINARY;
+
+// Every scheme under one folder: "<root>/<scheme>/rest".
+class FolderHost : public HostServices {
+public:
+    explicit FolderHost(const std::string& root) { mRoot = root; }
+};
 
 std::vector<std::string> GlitchLines(const std::string& out) {
     std::vector<std::string> lines;
@@ -113,9 +125,33 @@ TEST_F(GlitchRun, CratesPassAndPrintTheStoredTranscript) {
     std::string printed;
     for (const std::string& line : lines) printed += line + "\n";
     EXPECT_EQ(printed, stored);
-    // The resume save stays behind.
-    const std::string save = game_child::ReadFile(home + "/data/QuorletVantorium/_sandbox/glitchtest.sav");
-    EXPECT_FALSE(save.empty());
+    // The resume save stays behind, and a Game resumes from it without the
+    // test: the level of the crates' arena at Physics 2, its two crates.
+    const std::string save = home + "/data/QuorletVantorium/_sandbox/glitchtest.sav";
+    ASSERT_FALSE(game_child::ReadFile(save).empty());
+    const std::string root = home + "/resume";
+    ASSERT_EQ(std::system(("mkdir -p '" + root + "/sandbox' '" + root + "/data' && cp '" + save + "' '" + root +
+                           "/sandbox/' && cp '" + ZTP_BIN_ROOT + "/data/SHORTBOSSY.nubbo' '" + root + "/data/'")
+                              .c_str()),
+              0);
+    FolderHost host(root);
+    ScopedHost scopedHost{&host};
+    test_world::RecordingServices fake;
+    ScopedGameServices scoped{&fake};
+    EXPECT_TRUE(Game::ResumeSaveExists(String("sandbox://glitchtest.sav")));
+    gTempSaveName = String("glitchtest.sav");
+    auto* game = new Game();
+    game->mSaveName = gTempSaveName;
+    EXPECT_TRUE(game->Load());
+    gTempSaveName = String("");
+    ASSERT_NE(gWorld, nullptr);
+    EXPECT_EQ(gWorld->physics, 2);
+    EXPECT_NE(gWorld->robot, nullptr);
+    EXPECT_STREQ(game->mLevelPath.c(), "data://SHORTBOSSY.nubbo");
+    int live = 0;
+    for (Crate* crate : gWorld->crates) live += crate->IsKilled() ? 0 : 1;
+    EXPECT_EQ(live, 2);
+    delete game;
 }
 
 }  // namespace
