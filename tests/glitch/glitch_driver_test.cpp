@@ -245,3 +245,98 @@ TEST_F(GlitchFindPlayer, NoWorldNoPlayer) {
 }
 
 }  // namespace
+
+namespace {
+
+// A step machine of the test's own on the shared skeleton.
+class CountingTest : public GlitchTest {
+public:
+    CountingTest(bool physics2, bool invulnerable) : GlitchTest("counting", "SHORTBOSSY", physics2, invulnerable) {}
+    void RunStep() override {
+        steps.push_back(mStep);
+        if (mStep == 0) mWait = 3;
+        ++mStep;
+    }
+    std::vector<int> steps;
+};
+
+class GlitchSkeleton : public GlitchGlobals {
+protected:
+    void SetUp() override {
+        GlitchGlobals::SetUp();
+        savedLoaded = gApp.mLoaded;
+        gApp.mLoaded = true;
+    }
+    void TearDown() override {
+        gApp.mLoaded = savedLoaded;
+        GlitchGlobals::TearDown();
+    }
+    bool savedLoaded = false;
+    test_world::RecordingServices fake;
+    ScopedGameServices scoped{&fake};
+};
+
+TEST_F(GlitchSkeleton, StepsRunOncePerUpdateAfterTheirWait) {
+    std::unique_ptr<World> world = test_world::MakeWorld({"R...", "####"}, 2);
+    CountingTest test(true, true);
+    test.mUpdates = 59;  // past the idle and load updates
+    world->robot->invulnerableTicks = 0;
+    test.Update();
+    EXPECT_EQ(test.steps, std::vector<int>({0}));
+    EXPECT_EQ(world->robot->invulnerableTicks, 1000);
+    for (int i = 0; i < 3; ++i) test.Update();
+    EXPECT_EQ(test.steps, std::vector<int>({0}));
+    test.Update();
+    test.Update();
+    EXPECT_EQ(test.steps, std::vector<int>({0, 1, 2}));
+    EXPECT_EQ(test.mUpdates, 65);
+}
+
+TEST_F(GlitchSkeleton, NothingBeforeTheAppIsLoadedOrUpdate59) {
+    std::unique_ptr<World> world = test_world::MakeWorld({"R...", "####"}, 2);
+    CountingTest test(false, false);
+    gApp.mLoaded = false;
+    test.mUpdates = 59;
+    test.Update();
+    EXPECT_EQ(test.mUpdates, 59);
+    gApp.mLoaded = true;
+    test.mUpdates = 50;
+    for (int i = 0; i < 9; ++i) test.Update();
+    EXPECT_TRUE(test.steps.empty());
+    world->robot->invulnerableTicks = 0;
+    test.Update();
+    EXPECT_EQ(test.steps.size(), 1u);
+    EXPECT_EQ(world->robot->invulnerableTicks, 0);
+}
+
+TEST_F(GlitchSkeleton, WithoutAWorldItGivesUpAfter500Updates) {
+    World* saved = gWorld;
+    gWorld = nullptr;
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            CountingTest test(false, false);
+            test.mUpdates = 59;
+            for (int i = 0; i < kGlitchNoWorldLimit - 1; ++i) test.Update();
+            std::fprintf(stdout, "still waiting\n");
+            std::fflush(stdout);
+            test.Update();
+        },
+        ::testing::ExitedWithCode(1),
+        "^still waiting\nGLITCHTEST   FAIL the level loaded\nGLITCHTEST counting FAILED\n$");
+    gWorld = saved;
+}
+
+TEST_F(GlitchSkeleton, APhysics2TestOnPhysics1EndsWithItsNeedsLine) {
+    std::unique_ptr<World> world = test_world::MakeWorld({"R...", "####"}, 1);
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            CountingTest test(true, false);
+            test.mUpdates = 59;
+            test.Update();
+        },
+        ::testing::ExitedWithCode(2), "^GLITCHTEST counting needs ZTP_PHYSICS=2\n$");
+}
+
+}  // namespace
