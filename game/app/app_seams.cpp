@@ -12,7 +12,6 @@ bool StartReplayViewer() {
     AppStep("StartReplayViewer");
     return false;
 }
-void StartGlitchTest() { AppStep("StartGlitchTest"); }
 void StartTouchTest() { AppStep("StartTouchTest"); }
 void StartBackendPlazaro() { AppStep("StartBackendPlazaro"); }
 void HighscoresStart() { AppStep("HighscoresStart"); }

@@ -39,6 +39,9 @@ bool CrateButton::Pressed() {
 void CrateButton::Update() {
     World* w = gWorld;
     if (!w) return;
+    // The button's cell is the one it stands in: nothing else keeps its
+    // cell, since it does not run Player::Update.
+    cell = World::WorldToGrid(position);
     bool was = pressed;
     pressed = Pressed();
     if (pressed && !was && key != 0) {

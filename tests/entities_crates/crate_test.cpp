@@ -247,6 +247,26 @@ TEST_F(CrateTest, AButtonPressesReleasesAndPressesAgain) {
     }
 }
 
+// A button made where no loader gave it a cell (a script, a test) presses
+// for the cell it stands in, and activates its key there.
+TEST_F(CrateTest, AButtonPressesInTheCellItStandsIn) {
+    Make({"......", "......", "######"});
+    auto* button = static_cast<CrateButton*>(world->CreatePlayerByID(kKindCrateButton));
+    button->position = world->GridToWorld(3, 1);
+    button->key = 7;
+    world->objects.Add(button);
+    AddCrate(KespPoint(140.0f, 60.0f));
+    button->Update();
+    EXPECT_TRUE(button->pressed);
+    EXPECT_EQ(button->cell, IPoint(3, 1));
+    EXPECT_EQ(world->keysThisTick.count(7), 1u);
+    // Moved a cell on, it follows its position.
+    button->position = world->GridToWorld(4, 1);
+    button->Update();
+    EXPECT_FALSE(button->pressed);
+    EXPECT_EQ(button->cell, IPoint(4, 1));
+}
+
 TEST_F(CrateTest, TheRobotPushesACrateToTheWall) {
     Make({"..........", "R.C....#..", "##########"}, 2);
     Robot* robot = world->robot;

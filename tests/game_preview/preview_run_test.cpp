@@ -22,7 +22,7 @@
 #include "engine/platform/graphics_core.h"
 #include "engine/sprites/kesp_image.h"
 #include "game/app/preview.h"
-#include "tests/support/game_home.h"
+#include "tests/support/game_child.h"
 
 namespace {
 
@@ -30,16 +30,8 @@ const std::string kBinary = ZTP_BINARY;
 const std::string kBuiltin = std::string(ZTP_BIN_ROOT) + "/data/NOVICELEVEL.nubbo";
 const std::string kFixtures = ZTP_PREVIEW_FIXTURES;
 
-struct ChildRun {
-    int status = -1;
-    std::string out;
-    std::string LastLine() const {
-        std::string text = out;
-        while (!text.empty() && text.back() == '\n') text.pop_back();
-        const size_t cut = text.rfind('\n');
-        return cut == std::string::npos ? text : text.substr(cut + 1);
-    }
-};
+using game_child::ChildRun;
+using game_child::ReadFile;
 
 struct Picture {
     int width = 0;
@@ -47,13 +39,6 @@ struct Picture {
     std::vector<uint8_t> rgba;
     const uint8_t* At(int x, int y) const { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
 };
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 bool Exists(const std::string& path) {
     struct stat st {};
@@ -79,48 +64,8 @@ protected:
     // Runs the game with the variables (an empty value is set empty, a null
     // one unset) and waits for it, at most 60 s.
     ChildRun Start(const std::map<std::string, const char*>& vars) {
-        ChildRun run;
-        const std::string outFile = home + "/stdout.txt";
-        const pid_t pid = fork();
-        if (pid == 0) {
-            UseGameHome(home);
-            setenv("TMPDIR", (home + "/tmp").c_str(), 1);
-            for (const char* name : {"ZTP_FAST", "ZTP_REPLAY", "QVX_RUN", "QVX_NOTCH", "QVX_PREVIEW_LEVEL",
-                                     "QVX_PREVIEW_TICK", "QVX_PREVIEW_OUT", "QVX_PREVIEW_FORMAT", "QVX_PREVIEW_SIZE",
-                                     "QVX_PREVIEW_QUORLET", "QVX_CULL_CHECK", "ZTP_GLITCHTEST", "QVX_TOUCHTEST"})
-                unsetenv(name);
-            for (const auto& [name, value] : vars) {
-                if (value)
-                    setenv(name.c_str(), value, 1);
-                else
-                    unsetenv(name.c_str());
-            }
-            const int fd = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (fd < 0) _exit(127);
-            dup2(fd, 1);
-            close(fd);
-            execl(kBinary.c_str(), kBinary.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        if (pid < 0) {
-            ADD_FAILURE() << "fork failed";
-            return run;
-        }
-        int status = 0;
-        const auto start = std::chrono::steady_clock::now();
-        for (;;) {
-            const pid_t done = waitpid(pid, &status, WNOHANG);
-            if (done == pid) break;
-            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(60)) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
-                ADD_FAILURE() << "the preview did not end within 60 s";
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.out = ReadFile(outFile);
+        ChildRun run = game_child::Run(kBinary, home, vars, 60);
+        if (run.timedOut) ADD_FAILURE() << "the preview did not end within 60 s";
         return run;
     }
 

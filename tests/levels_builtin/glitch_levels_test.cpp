@@ -102,6 +102,10 @@ TEST_F(GlitchLevels, ShortBossy) {
         }
         for (const auto& [x, y] : blocks)
             EXPECT_FALSE(x >= start.x - 14 && x <= start.x + 14 && y >= start.y - 11 && y <= start.y + 6);
+        // The crates test's arenas run at the level's own belt speed: the
+        // unkeyed belts' 0.5 per tick, with no ramp under way.
+        EXPECT_EQ(w.beltSpeed, 0.5f);
+        EXPECT_EQ(w.beltTarget, 0.5f);
         // The bosses' halls are closed off from that box.
         EXPECT_TRUE(boss.x < start.x - 14 || boss.y > start.y + 6);
         EXPECT_TRUE(drip.x < start.x - 14 || drip.y - 4 > start.y + 6);
