@@ -391,8 +391,9 @@ TEST(Generator, TwoRunsWriteTheSameBytes) {
         EXPECT_EQ(ReadBytes(entry.path().string()), ReadBytes(root + "/b/" + relative)) << relative;
         ++files;
     }
-    // 4 class files, 5 pages and 5 record files, 63 sounds.
-    EXPECT_EQ(files, 4 + 10 + 63);
+    // 4 class files, 5 pages and 5 record files, 61 sounds (the two rendered
+    // songs come from the song renderer).
+    EXPECT_EQ(files, 4 + 10 + 61);
 }
 
 TEST(Generator, MisuseIsRefused) {
