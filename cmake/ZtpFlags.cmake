@@ -14,15 +14,20 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64|i.86")
   add_compile_options(-msse2 -mfpmath=sse)
 endif()
 
-if(ZTP_SANITIZE)
+if(ZTP_SANITIZE OR ZTP_TSAN)
   # -O1, as the sanitizers advise: much quicker to compile than -O2, and the
   # float rules above keep every result the same.
   foreach(lang C CXX)
     string(REGEX REPLACE "(^| )-O[23]( |$)" "\\1-O1\\2" CMAKE_${lang}_FLAGS_RELWITHDEBINFO
       "${CMAKE_${lang}_FLAGS_RELWITHDEBINFO}")
   endforeach()
+endif()
+if(ZTP_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+elseif(ZTP_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
 endif()
 
 # Debug information: "lines" (line tables only: readable sanitizer and crash
