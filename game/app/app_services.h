@@ -71,6 +71,11 @@ public:
     void ReplayViewerLeave() override;
     void WebMenuLeftLevel() override;
     String HighscoreMessage(int levelId) override;
+    void HighscoreWon(World* world) override;
+    String BackendPlazaroListing(int levelId, const char* key) override;
+    void SetMostRecentLevel(Plazaro& plazaro, const String& name) override;
+    void RemoveFromRecentLevels(Plazaro& plazaro, const String& name) override;
+    void MyLevelFilesInOrder(Array<String>& out) override;
     void DrawHighscoreMessage(const String& text, float x, float y, float width) override;
 
     // The sound of the sound table with that name ("sounds://click"), and

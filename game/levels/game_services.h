@@ -313,7 +313,18 @@ inline void UnloadLevelSong(int song) { Services().UnloadSong(((song % 3) + 3) %
 // ---- the level-sharing client ----
 class Plazaro {
 public:
+    // Sets gPlazaro and fills the built-in tag names.
+    Plazaro();
+    // Clears gPlazaro when it points here.
+    ~Plazaro();
+    Plazaro(const Plazaro&) = delete;
+    Plazaro& operator=(const Plazaro&) = delete;
+    // Replaces the tag names with the "|"-separated list (an empty list
+    // changes nothing) and keeps the setting "TAGS" equal to it.
+    void FillTags(String list);
+
     // Fields the levels read and write; none of them is saved.
+    Array<String> mTagNames;   // in bit order
     int mCurrentLevelId = -1;  // current community level, -1 for none
     String mTestLevel;         // the player's level the editor's test play runs
     String mPendingTestRecording;
@@ -328,6 +339,13 @@ public:
 extern Plazaro* gPlazaro;
 
 inline void MyLevelFilesInOrder(Array<String>& out) { Services().MyLevelFilesInOrder(out); }
+// The built-in level tag names, bit 0 first.
+extern const char kPlazaroTagList[];
+// "LEVELORDER": the player's levels, most recently used first (plazaro.cpp).
+// The application's table installs these as its level-sharing calls.
+void PlazaroSetMostRecentLevel(const String& name);
+void PlazaroRemoveFromRecentLevels(const String& name);
+void PlazaroMyLevelFilesInOrder(Array<String>& out);
 inline String BackendPlazaroListing(int levelId, const char* key) {
     return Services().BackendPlazaroListing(levelId, key);
 }
