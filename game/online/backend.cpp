@@ -92,6 +92,17 @@ Network_Core::RequestLimits Limits(size_t cap) {
     return limits;
 }
 
+// gBackendLock, once; released at exit, before the platform's lock table
+// goes.
+void MakeBackendLock() {
+    if (gBackendLock >= 0) return;
+    gBackendLock = CreateThreadLock();
+    std::atexit([] {
+        if (gBackendLock >= 0) KillThreadLock(gBackendLock);
+        gBackendLock = -1;
+    });
+}
+
 }  // namespace
 
 void SetOnlineHooks(OnlineHooks hooks) { gHooks = std::move(hooks); }
@@ -173,7 +184,7 @@ void StartBackendPlazaro() {
         while (!cfg.url.empty() && cfg.url.back() == '/') cfg.url.pop_back();
         source = "the default";
         if (cfg.url.empty()) {
-            if (gBackendLock < 0) gBackendLock = CreateThreadLock();
+            MakeBackendLock();
             Line("Plazaro: no level-sharing service is configured, so community levels and shared runs are off");
             return;
         }
@@ -181,11 +192,11 @@ void StartBackendPlazaro() {
     if (!StartsWith(cfg.url, "http://") && !StartsWith(cfg.url, "https://")) {
         Line(Format("Plazaro: the backend address %s (from %s) is neither http:// nor https://; levels stay off",
                     BackendLogSnippet(BackendLoggedUrl(cfg.url)).c_str(), source.c_str()));
-        if (gBackendLock < 0) gBackendLock = CreateThreadLock();
+        MakeBackendLock();
         return;
     }
     gBackend = cfg;
-    if (gBackendLock < 0) gBackendLock = CreateThreadLock();
+    MakeBackendLock();
     Line(Format("Plazaro: levels from the backend at %s (from %s)%s", BackendLoggedUrl(gBackend.url).c_str(),
                 source.c_str(), gBackend.user.empty() ? "" : ", with a user and password"));
     if (!BackendMaySendSecrets(gBackend.url))

@@ -1,7 +1,9 @@
 #include "game/online/highscores.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <mutex>
@@ -32,8 +34,14 @@ std::map<int, LevelTimes> gTimes;
 // backend and a recordings folder; only then may SavePending delete it.
 bool gPendingRead = false;
 
+// gLock: made once by whichever thread locks first; released at exit,
+// before the platform's lock table goes.
 int LockIndex() {
-    static int index = CreateThreadLock();
+    static const int index = [] {
+        const int made = CreateThreadLock();
+        std::atexit([] { KillThreadLock(LockIndex()); });
+        return made;
+    }();
     return index;
 }
 
@@ -69,9 +77,15 @@ void MakeSender() {
 bool ReadCapped(const char* path, size_t cap, std::string& text) {
     std::ifstream in(Host().FixPath(path), std::ios::binary);
     if (!in) return false;
-    text.assign(cap, '\0');
-    in.read(&text[0], static_cast<std::streamsize>(cap));
-    text.resize(static_cast<size_t>(in.gcount()));
+    // In pieces: the file is usually a few lines, the cap a mebibyte.
+    text.clear();
+    char piece[4096];
+    while (text.size() < cap) {
+        in.read(piece, static_cast<std::streamsize>(std::min(sizeof piece, cap - text.size())));
+        const std::streamsize got = in.gcount();
+        if (got <= 0) break;
+        text.append(piece, static_cast<size_t>(got));
+    }
     return true;
 }
 
@@ -268,9 +282,10 @@ void HighscoreSender::Update() {
         Log(Format("Highscores: sending the win of level %d (%d ticks, %s, %d bytes)", level, win.ticks,
                    win.recording.c_str(), static_cast<int>(bytes.size())));
         const std::string recording = win.recording;
-        BackendSendRun(level, bytes, [level, recording](int status, bool stored, const std::string& error) {
+        const int id = level;
+        BackendSendRun(id, bytes, [id, recording](int status, bool stored, const std::string& error) {
             Locked lock;
-            gAnswers[level] = Answer{status, stored, error, recording};
+            gAnswers[id] = Answer{status, stored, error, recording};
         });
     }
 }
