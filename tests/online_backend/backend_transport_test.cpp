@@ -107,6 +107,22 @@ TEST_F(BackendConfigTest, FileWithCrLfBlanksAndSlashIsReadAndNamed) {
                                                "backend.cfg), with a user and password"});
 }
 
+TEST_F(BackendConfigTest, AReadablePasswordFileAsksForChmod) {
+    const char kAsk[] = "Backend: backend.cfg holds a password that others can read; chmod 600 it";
+    WriteSandbox("backend.cfg", "url=http://127.0.0.1:9/api/v1\npassword=pw\n");
+    chmod(Sandbox("backend.cfg").c_str(), 0644);
+    StartBackendPlazaro();
+    EXPECT_TRUE(SaidLine(kAsk));
+    EXPECT_EQ(gBackend.password, "pw");
+    {
+        std::lock_guard<std::mutex> guard(LinesLock());
+        Lines().clear();
+    }
+    chmod(Sandbox("backend.cfg").c_str(), 0600);
+    StartBackendPlazaro();
+    EXPECT_FALSE(SaidLine(kAsk));
+}
+
 TEST_F(BackendConfigTest, EnvironmentWinsOverTheFileWhenNotEmpty) {
     WriteSandbox("backend.cfg", "url=http://127.0.0.1:9/file\n");
     chmod(Sandbox("backend.cfg").c_str(), 0600);
