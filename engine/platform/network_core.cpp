@@ -24,8 +24,6 @@ char gUploadFormValue[272];
 namespace {
 
 const char kProtocols[] = "http,https";
-constexpr long kRequestConnectLimit = 30;
-constexpr long kRequestTotalLimit = 120;
 
 std::mutex& FormLock() {
     static std::mutex lock;
@@ -127,11 +125,25 @@ struct RequestJob {
     std::string method, url, body;
     std::vector<std::string> headers;
     RequestCompletion done;
+    RequestLimits limits;
+    LimitedCompletion limitedDone;
+};
+
+struct ReplySink {
+    std::string bytes;
+    size_t cap = 0;
+    bool overCap = false;
 };
 
 size_t AppendReply(char* bytes, size_t unit, size_t count, void* user) {
-    static_cast<std::string*>(user)->append(bytes, unit * count);
-    return unit * count;
+    ReplySink* sink = static_cast<ReplySink*>(user);
+    const size_t n = unit * count;
+    if (sink->cap && n > sink->cap - sink->bytes.size()) {
+        sink->overCap = true;
+        return 0;
+    }
+    sink->bytes.append(bytes, n);
+    return n;
 }
 
 void RunRequest(void* job) {
@@ -147,7 +159,8 @@ void RunRequest(void* job) {
         }
         headers = more;
     }
-    std::string reply;
+    ReplySink reply;
+    reply.cap = j->limits.maxReplyBytes;
     long status = 0;
     CURL* curl = ok ? curl_easy_init() : nullptr;
     if (curl) {
@@ -161,14 +174,16 @@ void RunRequest(void* job) {
              curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendReply) == CURLE_OK &&
              curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply) == CURLE_OK &&
              curl_easy_setopt(curl, CURLOPT_USERAGENT, gAgent) == CURLE_OK &&
-             curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kRequestConnectLimit) == CURLE_OK &&
-             curl_easy_setopt(curl, CURLOPT_TIMEOUT, kRequestTotalLimit) == CURLE_OK;
+             curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, j->limits.connectSeconds) == CURLE_OK &&
+             curl_easy_setopt(curl, CURLOPT_TIMEOUT, j->limits.totalSeconds) == CURLE_OK;
         if (ok && curl_easy_perform(curl) == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     }
     curl_slist_free_all(headers);
     if (curl) curl_easy_cleanup(curl);
     --gProcessCount;
-    if (j->done) j->done(static_cast<int>(status), reply);
+    if (j->limitedDone)
+        j->limitedDone(static_cast<int>(status), status == 0 ? std::string() : reply.bytes, reply.overCap);
+    if (j->done) j->done(static_cast<int>(status), reply.bytes);
 }
 
 // ---- uploads ---------------------------------------------------------------------
@@ -298,7 +313,15 @@ int DownloadA(const char* url, char** data, int* size, float* progress, Completi
 
 int RequestA(const std::string& method, const std::string& url, const std::vector<std::string>& headers,
              const std::string& body, RequestCompletion done) {
-    RequestJob* job = new RequestJob{method, url, body, headers, std::move(done)};
+    RequestJob* job = new RequestJob{method, url, body, headers, std::move(done), RequestLimits{}, {}};
+    int result = OS_Core::Thread(RunRequest, job);
+    if (result != 0) delete job;
+    return result;
+}
+
+int RequestA(const std::string& method, const std::string& url, const std::vector<std::string>& headers,
+             const std::string& body, const RequestLimits& limits, LimitedCompletion done) {
+    RequestJob* job = new RequestJob{method, url, body, headers, {}, limits, std::move(done)};
     int result = OS_Core::Thread(RunRequest, job);
     if (result != 0) delete job;
     return result;

@@ -47,6 +47,18 @@ int DownloadA(const char* url, char** data, int* size, float* progress, Completi
 // exactly "GET" posts the body, also an empty one. The thread start result.
 int RequestA(const std::string& method, const std::string& url, const std::vector<std::string>& headers,
              const std::string& body, RequestCompletion done);
+// Per-call limits of a request: seconds to connect and in all, and the most
+// reply bytes kept (0: no cap). A reply past the cap ends the transfer.
+struct RequestLimits {
+    long connectSeconds = 30;
+    long totalSeconds = 120;
+    size_t maxReplyBytes = 0;
+};
+// done gets the status (0 when the transfer failed or went past the cap),
+// the reply and whether the cap stopped it.
+using LimitedCompletion = std::function<void(int status, const std::string& reply, bool overCap)>;
+int RequestA(const std::string& method, const std::string& url, const std::vector<std::string>& headers,
+             const std::string& body, const RequestLimits& limits, LimitedCompletion done);
 // Blocking multipart upload of *size bytes of *data as a file part, with
 // the URL's query pairs as further fields. Unless cancelled, *reply (a
 // malloc'd, NUL-terminated block the caller frees) and *replySize receive

@@ -20,6 +20,9 @@ void StartTouchTest();
 // The level-sharing backend's configuration, and the highscore sender.
 void StartBackendPlazaro();
 void HighscoresStart();
+// Hands the level-sharing client the session token, the user name, the game
+// log, the menus' "tell" and the recorder's names (online_app.cpp).
+void InstallOnlineHooks();
 // The headless level preview tool (preview.cpp).
 void StartPreview();
 // A watched run was left: back to the menus (only while watching). Without
@@ -39,8 +42,8 @@ void WebMenuWatchFailed(const String& text);
 void ReplayViewerLeave();
 void ReplayViewerRestart();
 // The status of a community level's highscore upload ("" when there is
-// nothing to say: no highscore client yet), and drawing it centred on x at
-// y, cut to width.
+// nothing to say), and drawing it word-wrapped to width, each line centred
+// on x, from y down in steps of 10.
 String HighscoreMessage(int levelId);
 void DrawHighscoreMessage(String text, float x, float y, float width);
 

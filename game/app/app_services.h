@@ -76,6 +76,8 @@ public:
     void ReplayViewerLeave() override;
     void WebMenuLeftLevel() override;
     String HighscoreMessage(int levelId) override;
+    void HighscoreWon(World* world) override;
+    String BackendPlazaroListing(int levelId, const char* key) override;
     void DrawHighscoreMessage(const String& text, float x, float y, float width) override;
 
     // The sound of the sound table with that name ("sounds://click"), and

@@ -61,9 +61,12 @@ void MyApp::Initialize() {
     OS_Core::SetWindowName("Quorlet Vantorium");
     AppStep("StartGameLog");
     StartGameLog();
+    AppStep("StartBackendPlazaro");
+    InstallOnlineHooks();
     StartBackendPlazaro();
     AppStep("FastMode");
     if (FastModeRequested(std::getenv("ZTP_FAST"))) mUpdateOnly = true;
+    AppStep("HighscoresStart");
     HighscoresStart();
     StartReplay();
     StartGlitchTest();

@@ -27,6 +27,7 @@
 #include "game/levels/game.h"
 #include "game/levels/my_levels.h"
 #include "game/levels/publishing.h"
+#include "game/online/highscores.h"
 #include "game/online/json.h"
 #include "game/online/level_order.h"
 #include "game/webmenu/webmenu_bridge.h"
@@ -35,10 +36,6 @@
 #include "game/world/world.h"
 
 namespace {
-
-// Community listings remembered for the session (the backend client keeps
-// them once it exists).
-std::vector<std::pair<int, std::vector<std::pair<std::string, std::string>>>> gListings;
 
 class AppMenuServices : public WebMenuAppServices {
 public:
@@ -93,8 +90,8 @@ public:
     std::string GameLogTail(uint64_t count) override { return ::GameLogTail(count); }
     bool GameRunning() override { return gGame != nullptr; }
     bool ReplayViewing() override { return gAppServices.ReplayViewing(); }
-    int HighscoresWaiting() override { return 0; }
-    void HighscoresDropWaiting() override {}
+    int HighscoresWaiting() override { return ::HighscoresWaiting(); }
+    void HighscoresDropWaiting() override { ::HighscoresDropWaiting(); }
     int ActiveTouches() override { return gApp.mTouchesDown; }
     void EndAllTouches() override { gApp.ForceTouchEnd(false); }
     bool PadUIActive() override { return ::PadUIActive(); }
@@ -117,12 +114,7 @@ public:
         gApp.mHiliteLevel = index;
     }
     void RememberLevel(int id, const std::vector<std::pair<std::string, std::string>>& pairs) override {
-        for (auto& listing : gListings)
-            if (listing.first == id) {
-                listing.second = pairs;
-                return;
-            }
-        gListings.emplace_back(id, pairs);
+        BackendRememberLevel(id, pairs);
     }
     std::string MyLevelFile(const std::string& name) override { return ::MyLevelFile(String(name.c_str())).c(); }
     void StartGame(const std::string& levelFile, const std::string& saveName) override {

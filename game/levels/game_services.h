@@ -313,7 +313,18 @@ inline void UnloadLevelSong(int song) { Services().UnloadSong(((song % 3) + 3) %
 // ---- the level-sharing client ----
 class Plazaro {
 public:
+    // Sets gPlazaro and fills the built-in tag names.
+    Plazaro();
+    // Clears gPlazaro when it points here.
+    ~Plazaro();
+    Plazaro(const Plazaro&) = delete;
+    Plazaro& operator=(const Plazaro&) = delete;
+    // Replaces the tag names with the "|"-separated list (an empty list
+    // changes nothing) and keeps the setting "TAGS" equal to it.
+    void FillTags(String list);
+
     // Fields the levels read and write; none of them is saved.
+    Array<String> mTagNames;   // in bit order
     int mCurrentLevelId = -1;  // current community level, -1 for none
     String mTestLevel;         // the player's level the editor's test play runs
     String mPendingTestRecording;

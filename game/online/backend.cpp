@@ -1,0 +1,487 @@
+#include "game/online/backend.h"
+
+#include <sys/random.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <climits>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+#include "engine/app/kesp_app.h"
+#include "engine/app/kesp_console.h"
+#include "engine/foundation/host.h"
+#include "engine/platform/network_core.h"
+
+#ifndef ZTP_DEFAULT_BACKEND_URL
+#define ZTP_DEFAULT_BACKEND_URL ""
+#endif
+
+BackendConfig gBackend;
+int gBackendLock = -1;
+
+namespace {
+
+OnlineHooks gHooks;
+std::atomic<long> gConnectLimit{30};
+std::atomic<long> gTotalLimit{120};
+
+std::unordered_map<long long, std::vector<std::pair<std::string, std::string>>>& Listings() {
+    static auto* listings = new std::unordered_map<long long, std::vector<std::pair<std::string, std::string>>>();
+    return *listings;
+}
+
+void Line(const std::string& text) { gConsole.OutLine(text.c_str()); }
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) {
+    char text[2048];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// At most cap bytes of a file; tooBig when it holds more.
+bool ReadCapped(const char* path, size_t cap, std::string& text, bool& tooBig) {
+    tooBig = false;
+    std::ifstream in(Host().FixPath(path), std::ios::binary);
+    if (!in) return false;
+    text.assign(cap + 1, '\0');
+    in.read(&text[0], static_cast<std::streamsize>(cap + 1));
+    text.resize(static_cast<size_t>(in.gcount()));
+    if (text.size() > cap) {
+        tooBig = true;
+        text.resize(cap);
+    }
+    return true;
+}
+
+std::string HostOf(const std::string& url) {
+    size_t start = url.find("://");
+    start = start == std::string::npos ? 0 : start + 3;
+    size_t end = url.find_first_of("/?#", start);
+    std::string host = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const size_t at = host.rfind('@');
+    if (at != std::string::npos) host = host.substr(at + 1);
+    if (!host.empty() && host[0] == '[') {
+        const size_t close = host.find(']');
+        return close == std::string::npos ? host : host.substr(0, close + 1);
+    }
+    const size_t colon = host.find(':');
+    return colon == std::string::npos ? host : host.substr(0, colon);
+}
+
+bool StartsWith(const std::string& s, const char* prefix) { return s.compare(0, std::strlen(prefix), prefix) == 0; }
+
+Network_Core::RequestLimits Limits(size_t cap) {
+    Network_Core::RequestLimits limits;
+    limits.connectSeconds = gConnectLimit.load();
+    limits.totalSeconds = gTotalLimit.load();
+    limits.maxReplyBytes = cap;
+    return limits;
+}
+
+// gBackendLock, once; released at exit, before the platform's lock table
+// goes.
+void MakeBackendLock() {
+    if (gBackendLock >= 0) return;
+    gBackendLock = CreateThreadLock();
+    std::atexit([] {
+        if (gBackendLock >= 0) KillThreadLock(gBackendLock);
+        gBackendLock = -1;
+    });
+}
+
+}  // namespace
+
+void SetOnlineHooks(OnlineHooks hooks) { gHooks = std::move(hooks); }
+OnlineHooks& Hooks() { return gHooks; }
+
+const char* BackendDefaultUrl() { return ZTP_DEFAULT_BACKEND_URL; }
+
+void SetBackendTimeLimits(long connectSeconds, long totalSeconds) {
+    gConnectLimit = connectSeconds;
+    gTotalLimit = totalSeconds;
+}
+
+void ParseBackendCfg(const std::string& text, BackendConfig& cfg) {
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        while (!line.empty() && (IsBlank(line.back()) || line.back() == '\r' || line.back() == '\0')) line.pop_back();
+        if (line.empty()) continue;
+        size_t first = 0;
+        while (first < line.size() && IsBlank(line[first])) ++first;
+        if (first < line.size() && line[first] == '#') continue;
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        std::string name = eq > first ? line.substr(first, eq - first) : std::string();
+        while (!name.empty() && (IsBlank(name.back()) || name.back() == '\0')) name.pop_back();
+        size_t v = eq + 1;
+        while (v < line.size() && IsBlank(line[v])) ++v;
+        std::string value = line.substr(v);
+        if (name == "url")
+            cfg.url = value;
+        else if (name == "user")
+            cfg.user = value;
+        else if (name == "password")
+            cfg.password = value;
+        else
+            Line(Format("Backend: backend.cfg: unknown setting \"%s\"", BackendLogSnippet(name).c_str()));
+    }
+}
+
+bool BackendMaySendSecrets(const std::string& url) {
+    if (StartsWith(url, "https://")) return true;
+    const std::string host = HostOf(url);
+    return host == "127.0.0.1" || host == "[::1]" || host == "localhost";
+}
+
+void StartBackendPlazaro() {
+    BackendConfig cfg;
+    std::string source;
+    const char* path = "sandbox://backend.cfg";
+    if (Host().DoesFileExist(path)) {
+        std::string text;
+        bool tooBig = false;
+        if (ReadCapped(path, kBackendCfgCap, text, tooBig)) {
+            if (tooBig) Line("Backend: backend.cfg is larger than 64 KiB; only its start is read");
+            ParseBackendCfg(text, cfg);
+            struct stat info;
+            if (!cfg.password.empty() && stat(Host().FixPath(path).c_str(), &info) == 0 && (info.st_mode & 077))
+                Line("Backend: backend.cfg holds a password that others can read; chmod 600 it");
+        }
+        if (!cfg.url.empty()) source = "backend.cfg";
+    }
+    const char* env = std::getenv("QVX_API_URL");
+    if (env && *env) {
+        cfg.url = env;
+        source = "QVX_API_URL";
+    }
+    env = std::getenv("QVX_API_USER");
+    if (env && *env) cfg.user = env;
+    env = std::getenv("QVX_API_PASSWORD");
+    if (env && *env) cfg.password = env;
+    while (!cfg.url.empty() && cfg.url.back() == '/') cfg.url.pop_back();
+    if (cfg.url.empty()) {
+        const char* hidden = std::getenv("ZTP_HIDDEN");
+        if (hidden && *hidden && std::strcmp(hidden, "0") != 0) return;
+        cfg.url = BackendDefaultUrl();
+        while (!cfg.url.empty() && cfg.url.back() == '/') cfg.url.pop_back();
+        source = "the default";
+        if (cfg.url.empty()) {
+            MakeBackendLock();
+            Line("Plazaro: no level-sharing service is configured, so community levels and shared runs are off");
+            return;
+        }
+    }
+    if (!StartsWith(cfg.url, "http://") && !StartsWith(cfg.url, "https://")) {
+        Line(Format("Plazaro: the backend address %s (from %s) is neither http:// nor https://; levels stay off",
+                    BackendLogSnippet(BackendLoggedUrl(cfg.url)).c_str(), source.c_str()));
+        MakeBackendLock();
+        return;
+    }
+    gBackend = cfg;
+    MakeBackendLock();
+    Line(Format("Plazaro: levels from the backend at %s (from %s)%s", BackendLoggedUrl(gBackend.url).c_str(),
+                source.c_str(), gBackend.user.empty() ? "" : ", with a user and password"));
+    if (!BackendMaySendSecrets(gBackend.url))
+        Line("Backend: the address is plain http to another machine, so no user, password or sign-in is sent");
+}
+
+bool IsBackendPlazaro() { return !gBackend.url.empty(); }
+
+void ResetBackendForTests() {
+    gBackend = BackendConfig();
+    if (gBackendLock >= 0) ThreadLock(gBackendLock);
+    Listings().clear();
+    if (gBackendLock >= 0) ThreadUnlock(gBackendLock);
+}
+
+std::string URLEncode(const std::string& s) {
+    std::string out;
+    for (unsigned char c : s) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+            c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+std::string BackendLoggedUrl(const std::string& url) {
+    size_t start = url.find("://");
+    start = start == std::string::npos ? 0 : start + 3;
+    const size_t end = url.find_first_of("/?#", start);
+    const size_t at = url.rfind('@', end == std::string::npos ? std::string::npos : end);
+    if (at == std::string::npos || at < start) return url;
+    return url.substr(0, start) + url.substr(at + 1);
+}
+
+std::string BackendLogSnippet(const std::string& answer) {
+    std::string out = answer.substr(0, 200);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return out;
+}
+
+bool BackendAnswerOk(const std::string& answer) { return !answer.empty() && answer.compare(0, 9, "{\"error\":") != 0; }
+
+bool BackendParseAnswer(const std::string& answer, Json& out) {
+    // ParseValue at depth 0, then ParseJson's rule: only whitespace follows.
+    // The text ends at its first NUL, as in ParseJson.
+    const std::string text(answer.c_str());
+    const char* cursor = text.c_str();
+    if (!ParseValue(cursor, out, 0)) return false;
+    while (*cursor == ' ' || *cursor == '\t' || *cursor == '\r' || *cursor == '\n') ++cursor;
+    return *cursor == '\0';
+}
+
+void Get(const std::string& path, BackendGetDone done, size_t cap) {
+    std::string url = gBackend.url;
+    if (!gBackend.user.empty() && BackendMaySendSecrets(gBackend.url)) {
+        const std::string account = URLEncode(gBackend.user) + ":" + URLEncode(gBackend.password) + "@";
+        const size_t scheme = url.find("://");
+        url.insert(scheme == std::string::npos ? 0 : scheme + 3, account);
+    }
+    url += path;
+    auto handler = [path, done, cap](int status, const std::string& reply, bool overCap) {
+        const std::string logged = BackendLoggedUrl(gBackend.url);
+        if (overCap) {
+            Line(Format("Backend: the answer to %s%s is larger than %zu bytes", logged.c_str(),
+                        BackendLogSnippet(path).c_str(), cap));
+            done(false, std::string());
+            return;
+        }
+        const std::string answer = status == 0 ? std::string() : reply;
+        if (answer.empty()) {
+            Line(Format("Backend: no answer to %s%s (is the backend running? the user and password right?)",
+                        logged.c_str(), BackendLogSnippet(path).c_str()));
+            done(false, std::string());
+        } else if (!BackendAnswerOk(answer)) {
+            Line(Format("Backend: %s%s: %s", logged.c_str(), BackendLogSnippet(path).c_str(),
+                        BackendLogSnippet(answer).c_str()));
+            done(false, answer);
+        } else {
+            done(true, answer);
+        }
+    };
+    if (Network_Core::RequestA("GET", url, {}, std::string(), Limits(cap), handler) != 0)
+        handler(0, std::string(), false);
+}
+
+void GetJson(const std::string& path, BackendJsonDone done) {
+    Get(
+        path,
+        [path, done](bool ok, const std::string& answer) {
+            Json value;
+            if (!ok) {
+                done(false, value);
+                return;
+            }
+            if (BackendParseAnswer(answer, value)) {
+                done(true, value);
+            } else {
+                Line(
+                    Format("Backend: the answer to %s%s is not JSON (is QVX_API_URL the API address, ending in "
+                           "/api/v1?)",
+                           BackendLoggedUrl(gBackend.url).c_str(), BackendLogSnippet(path).c_str()));
+                done(false, value);
+            }
+        },
+        kBackendJsonCap);
+}
+
+long long BackendToInt64(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    unsigned long long value = 0;
+    const unsigned long long limit = negative ? static_cast<unsigned long long>(LLONG_MAX) + 1ull : LLONG_MAX;
+    bool clamped = false;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        const unsigned digit = static_cast<unsigned>(text[i] - '0');
+        if (value > (limit - digit) / 10) {
+            clamped = true;
+            value = limit;
+        } else if (!clamped) {
+            value = value * 10 + digit;
+        }
+    }
+    if (negative)
+        return value == static_cast<unsigned long long>(LLONG_MAX) + 1ull ? LLONG_MIN : -static_cast<long long>(value);
+    return static_cast<long long>(value);
+}
+
+int BackendToInt32(const std::string& text) {
+    const long long v = BackendToInt64(text);
+    // Cut to 32 bits, as a long read into an int.
+    return static_cast<int>(static_cast<uint32_t>(static_cast<unsigned long long>(v)));
+}
+
+BackendRunRecord BackendReadRunRecord(const Json& value) {
+    BackendRunRecord record;
+    record.player = value["player"].text;
+    record.level = BackendToInt64(value["level"]["id"].text);
+    return record;
+}
+
+void BackendReadUploadAnswer(const std::string& answer, bool& stored, std::string& error) {
+    Json value;
+    const std::string text(answer.c_str());
+    const char* cursor = text.c_str();
+    ParseValue(cursor, value, 0);
+    stored = value["stored"].text == "true";
+    error = value["error"].text;
+}
+
+bool BackendIsRunId(const std::string& id) {
+    if (id.size() != 36) return false;
+    for (char c : id)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == '-')) return false;
+    return true;
+}
+
+void BackendDownloadRun(const std::string& id, BackendRunDone done) {
+    if (!BackendIsRunId(id)) {
+        done("THIS ISN'T A LINK TO A REPLAY.", std::string(), 0, std::string(), std::string());
+        return;
+    }
+    if (!IsBackendPlazaro()) {
+        done("THE GAME HAS NO CONNECTION TO THE COMMUNITY LEVELS.", std::string(), 0, std::string(), std::string());
+        return;
+    }
+    const std::string runPath = "/runs/" + id;
+    GetJson(runPath, [runPath, done](bool ok, const Json& value) {
+        if (!ok) {
+            done("THIS REPLAY ISN'T THERE (ANY MORE).", std::string(), 0, std::string(), std::string());
+            return;
+        }
+        const BackendRunRecord record = BackendReadRunRecord(value);
+        Get(runPath + "/recording", [runPath, done, record](bool ok, const std::string& recording) {
+            if (!ok) {
+                done("THE REPLAY'S RECORDING COULDN'T BE LOADED.", std::string(), 0, std::string(), std::string());
+                return;
+            }
+            Get(runPath + "/level", [done, record, recording](bool ok, const std::string& level) {
+                if (!ok) {
+                    done("THE REPLAY'S LEVEL COULDN'T BE LOADED.", std::string(), 0, std::string(), std::string());
+                    return;
+                }
+                done(std::string(), record.player, record.level, recording, level);
+            });
+        });
+    });
+}
+
+std::string BackendRunBoundary() {
+    uint32_t number = 0;
+    size_t got = 0;
+    while (got < sizeof number) {
+        const ssize_t n = getrandom(reinterpret_cast<char*>(&number) + got, sizeof number - got, 0);
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    return "----QVXRun" + std::to_string(number);
+}
+
+std::string BackendRunBody(const std::string& boundary, const std::string& recording) {
+    static const char kDisposition[] =
+        "Content-Disposition: form-data; name=\"recording\"; filename=\"run.qvxrec\"\r\n";
+    static const char kType[] = "Content-Type: application/octet-stream\r\n\r\n";
+    std::string body;
+    body.reserve(2 + boundary.size() + 2 + sizeof kDisposition + sizeof kType + recording.size() + 8 + boundary.size());
+    body.append("--").append(boundary).append("\r\n");
+    body.append(kDisposition);
+    body.append(kType);
+    body.append(recording);
+    body.append("\r\n--").append(boundary).append("--\r\n");
+    return body;
+}
+
+void BackendSendRun(long long level, const std::string& recording, BackendSendDone done) {
+    const std::string token = Hooks().sessionToken ? Hooks().sessionToken() : std::string();
+    bool signedIn = !token.empty();
+    for (unsigned char c : token)
+        if (c < 0x21 || c == 0x7F) signedIn = false;
+    if (!IsBackendPlazaro() || !signedIn || !BackendMaySendSecrets(gBackend.url)) {
+        done(0, false, std::string());
+        return;
+    }
+    const std::string boundary = BackendRunBoundary();
+    const std::string path = "/levels/" + std::to_string(level) + "/runs";
+    const std::vector<std::string> headers = {"Content-Type: multipart/form-data; boundary=" + boundary,
+                                              "Accept: application/json", "Authorization: Bearer " + token};
+    auto handler = [path, done](int status, const std::string& reply, bool overCap) {
+        bool stored = false;
+        std::string error;
+        BackendReadUploadAnswer(overCap ? std::string() : reply, stored, error);
+        if (status != 200 && status != 202)
+            Line(Format("Backend: POST %s: %d %s", path.c_str(), status, BackendLogSnippet(error).c_str()));
+        done(status, stored, error);
+    };
+    if (Network_Core::RequestA("POST", gBackend.url + path, headers, BackendRunBody(boundary, recording),
+                               Limits(kBackendJsonCap), handler) != 0)
+        handler(0, std::string(), false);
+}
+
+std::vector<BackendHighscore> BackendReadHighscores(const Json& value) {
+    std::vector<BackendHighscore> list;
+    const Json& scores = value["highscores"];
+    for (const Json& item : scores.items) {
+        BackendHighscore entry;
+        entry.player = item["player"].text;
+        entry.ticks = BackendToInt32(item["ticks"].text);
+        entry.deaths = BackendToInt32(item["deaths"].text);
+        entry.run = item["run"].text;
+        list.push_back(std::move(entry));
+    }
+    return list;
+}
+
+void BackendGetHighscores(long long level, BackendHighscoresDone done) {
+    if (level <= 0 || !IsBackendPlazaro()) {
+        done(false, {});
+        return;
+    }
+    GetJson("/levels/" + std::to_string(level) + "/highscores",
+            [done](bool ok, const Json& value) { done(ok, BackendReadHighscores(value)); });
+}
+
+void BackendRememberLevel(int level, const std::vector<std::pair<std::string, std::string>>& fields) {
+    if (gBackendLock >= 0) ThreadLock(gBackendLock);
+    Listings()[level] = fields;
+    if (gBackendLock >= 0) ThreadUnlock(gBackendLock);
+}
+
+String BackendPlazaroListing(int level, const char* name) {
+    if (!IsBackendPlazaro()) return String("");
+    std::string result;
+    if (gBackendLock >= 0) ThreadLock(gBackendLock);
+    auto it = Listings().find(level);
+    if (it != Listings().end())
+        for (const auto& field : it->second)
+            if (field.first == name) result = field.second;
+    if (gBackendLock >= 0) ThreadUnlock(gBackendLock);
+    return String(result.c_str());
+}
+

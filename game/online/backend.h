@@ -1,0 +1,115 @@
+#pragma once
+// The level-sharing service's client: its address and account, GET requests
+// with raw or parsed answers, the download of a shared run, the upload of a
+// won run, a level's best times, the community listings and the tag names.
+//
+// Every request returns at once and reports exactly once through its
+// callback, which runs on the request's own worker thread.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/foundation/kesp_string.h"
+#include "game/online/json.h"
+
+struct BackendConfig {
+    std::string url;  // no '/' at its end; empty: no service
+    std::string user;
+    std::string password;
+};
+extern BackendConfig gBackend;
+// Guards the community listings; -1 until the start-up creates it.
+extern int gBackendLock;
+
+// What the client needs of the application, installed at start-up. Every
+// member may be empty; an empty one answers "" (or does nothing).
+struct OnlineHooks {
+    std::function<std::string()> sessionToken;  // "QVXSession"
+    std::function<std::string()> userName;      // "Game.Username"
+    std::function<void(const std::string&)> gameLog;
+    std::function<void(const std::string&)> webMenuTell;
+    std::function<std::string()> rec3Folder;
+    std::function<std::string()> rec3OpenName;
+    std::function<std::string()> rec3LastFinished;
+};
+void SetOnlineHooks(OnlineHooks hooks);
+OnlineHooks& Hooks();
+
+// Limits of the transfers: answers parsed as JSON, and raw files.
+constexpr size_t kBackendJsonCap = 1u << 20;
+constexpr size_t kBackendFileCap = 16u << 20;
+constexpr size_t kBackendCfgCap = 64u << 10;
+// The address used when nothing is configured (a build setting, empty by
+// default: no service).
+const char* BackendDefaultUrl();
+
+// Reads "sandbox://backend.cfg" and the environment, fills gBackend, creates
+// gBackendLock and logs where the levels come from.
+void StartBackendPlazaro();
+// The settings of a backend.cfg text applied to cfg; unknown names are
+// logged. Exposed for tests and fuzzing.
+void ParseBackendCfg(const std::string& text, BackendConfig& cfg);
+bool IsBackendPlazaro();
+// The account and the bearer token go only over https or to this machine.
+bool BackendMaySendSecrets(const std::string& url);
+// Empties gBackend and the listings (tests).
+void ResetBackendForTests();
+
+std::string URLEncode(const std::string& s);
+// The url with any "user:password@" taken out, for log lines.
+std::string BackendLoggedUrl(const std::string& url);
+// At most 200 bytes of an answer, control bytes as '?'.
+std::string BackendLogSnippet(const std::string& answer);
+
+using BackendGetDone = std::function<void(bool ok, const std::string& answer)>;
+using BackendJsonDone = std::function<void(bool ok, const Json& value)>;
+// GET of gBackend.url + path; answers above cap bytes fail.
+void Get(const std::string& path, BackendGetDone done, size_t cap = kBackendFileCap);
+void GetJson(const std::string& path, BackendJsonDone done);
+// Test hook: the connect and total seconds of every request.
+void SetBackendTimeLimits(long connectSeconds, long totalSeconds);
+
+// The handlers' decisions, apart from the transport (also fuzzed).
+// Get: true and the answer unless empty or an error answer.
+bool BackendAnswerOk(const std::string& answer);
+// GetJson's parse: one value and only whitespace after it.
+bool BackendParseAnswer(const std::string& answer, Json& out);
+struct BackendRunRecord {
+    std::string player;
+    long long level = 0;
+};
+BackendRunRecord BackendReadRunRecord(const Json& value);
+// The upload answer: stored and the error text.
+void BackendReadUploadAnswer(const std::string& answer, bool& stored, std::string& error);
+
+using BackendRunDone = std::function<void(std::string error, std::string player, long long level, std::string recording,
+                                          std::string levelFile)>;
+void BackendDownloadRun(const std::string& id, BackendRunDone done);
+bool BackendIsRunId(const std::string& id);
+
+using BackendSendDone = std::function<void(int status, bool stored, const std::string& error)>;
+void BackendSendRun(long long level, const std::string& recording, BackendSendDone done);
+// The multipart body and its header lines (exposed for tests and benches).
+std::string BackendRunBoundary();
+std::string BackendRunBody(const std::string& boundary, const std::string& recording);
+
+struct BackendHighscore {
+    std::string player;
+    int ticks = 0;
+    int deaths = 0;
+    std::string run;
+};
+using BackendHighscoresDone = std::function<void(bool ok, const std::vector<BackendHighscore>& list)>;
+void BackendGetHighscores(long long level, BackendHighscoresDone done);
+std::vector<BackendHighscore> BackendReadHighscores(const Json& value);
+// Base-10 text to a number: leading blanks and a sign, up to the first
+// other byte, no digits give 0; clamped on overflow; locale-free.
+long long BackendToInt64(const std::string& text);
+int BackendToInt32(const std::string& text);
+
+// The listings remembered per community level.
+void BackendRememberLevel(int level, const std::vector<std::pair<std::string, std::string>>& fields);
+String BackendPlazaroListing(int level, const char* name);

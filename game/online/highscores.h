@@ -1,0 +1,75 @@
+#pragma once
+// Community wins: the decision after each win whether its run is sent, the
+// wins table, the pending file that keeps unsent wins across restarts, the
+// background sender, the messages about a time and the best-times cache.
+// Everything here runs on the main thread except the request callbacks,
+// which touch only the answers and the cache, under their lock.
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/app/kesp_cpu.h"
+#include "engine/foundation/kesp_string.h"
+#include "game/online/backend.h"
+
+struct Win {
+    std::string recording;
+    int ticks = 0;
+    int state = 0;  // 0 waiting, 1 sending, 2 kept, 3 dropped, 4 refused
+    int retryTime = 0;
+    String reason;
+};
+
+// What HighscoreWon reads of the won level.
+struct WinFacts {
+    int level = -1;         // the community level id (-1: none)
+    bool testPlay = false;  // one of the player's own levels
+    int ticks = 0;          // the world's level timer
+    bool died = false;      // the robot died during the run
+};
+
+void HighscoreWon(const WinFacts& facts);
+void HighscoresStart();
+int HighscoresWaiting();
+void HighscoresDropWaiting();
+void SavePending();
+// The valid lines of a pending file's text, as (level, ticks, name).
+struct PendingLine {
+    int level;
+    int ticks;
+    std::string recording;
+};
+std::vector<PendingLine> ParsePending(const std::string& text);
+
+class HighscoreSender : public CPU {
+public:
+    ~HighscoreSender() override;
+    void Update() override;
+};
+extern HighscoreSender* gSender;
+
+struct LevelTimes {
+    bool known = false;
+    std::vector<BackendHighscore> entries;
+};
+LevelTimes TimesOf(int level);
+void AskHighscores(int level);
+bool HighscoresKnown(int level);
+int HighscoreCount(int level);
+bool HighscoreEntry(int level, int index, String* player, int* ticks, std::string* run);
+String HighscoreTime(int ticks);
+String HighscoreMessage(int level);
+// The lines DrawHighscoreMessage draws: the text wrapped to width, measured
+// with measure.
+std::vector<std::string> WrapHighscoreMessage(const std::string& text, float width,
+                                              const std::function<float(const std::string&)>& measure);
+
+// Tests: the wins table, the answers and the cache as at start. The sender
+// object stays.
+std::map<int, Win>& WinsForTests();
+void ResetHighscoresForTests();
+void SetTimesForTests(int level, const LevelTimes& times);
+// An upload's answer, as its callback would leave it.
+void PostAnswerForTests(int level, int status, bool stored, const std::string& reason, const std::string& recording);

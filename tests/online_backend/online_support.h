@@ -1,0 +1,155 @@
+#pragma once
+// Shared set-up of the online tests: a host over a temporary folder, the
+// console's lines, no proxies, an empty client, and waiting for callbacks.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/app/kesp_console.h"
+#include "engine/foundation/host.h"
+#include "engine/platform/network_core.h"
+#include "game/online/backend.h"
+#include "game/online/highscores.h"
+#include "tests/support/backend_fixture.h"
+#include "tests/support/scoped_env.h"
+
+namespace online_support {
+
+inline std::mutex& LinesLock() {
+    static std::mutex lock;
+    return lock;
+}
+inline std::vector<std::string>& Lines() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+inline void Collect(const char* text) {
+    std::lock_guard<std::mutex> guard(LinesLock());
+    Lines().push_back(text);
+}
+
+class TestHost : public HostServices {
+public:
+    int AppUpdateCount() override { return updates; }
+    bool AddToUpdateList(Object* object) override {
+        added.push_back(object);
+        return true;
+    }
+    int updates = 0;
+    std::vector<Object*> added;
+};
+
+// A latch for one callback.
+template <class T>
+class Latch {
+public:
+    void Set(T value) {
+        std::lock_guard<std::mutex> guard(mLock);
+        mValues.push_back(std::move(value));
+        mReady.notify_all();
+    }
+    // The first value, waiting at most seconds.
+    bool Wait(T& out, int seconds = 20) {
+        std::unique_lock<std::mutex> guard(mLock);
+        if (!mReady.wait_for(guard, std::chrono::seconds(seconds), [&] { return !mValues.empty(); })) return false;
+        out = mValues.front();
+        return true;
+    }
+    size_t Count() {
+        std::lock_guard<std::mutex> guard(mLock);
+        return mValues.size();
+    }
+
+private:
+    std::mutex mLock;
+    std::condition_variable mReady;
+    std::vector<T> mValues;
+};
+
+class OnlineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/ztp-online-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        mRoot = pattern;
+        mHost.mRoot = mRoot + "/root";
+        std::filesystem::create_directories(mHost.mRoot + "/sandbox");
+        for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy",
+                                 "QVX_API_URL", "QVX_API_USER", "QVX_API_PASSWORD", "ZTP_HIDDEN"})
+            mEnv.Set(name, nullptr);
+        Network_Core::Startup();
+        {
+            std::lock_guard<std::mutex> guard(LinesLock());
+            Lines().clear();
+        }
+        mSavedSink = gConsoleSink;
+        gConsoleSink = &Collect;
+        ResetBackendForTests();
+        ResetHighscoresForTests();
+        SetBackendTimeLimits(30, 120);
+        OnlineHooks hooks;
+        hooks.gameLog = [this](const std::string& line) { mLog.push_back(line); };
+        hooks.sessionToken = [this] { return mToken; };
+        hooks.userName = [this] { return mUser; };
+        hooks.webMenuTell = [this](const std::string& text) { mTold.push_back(text); };
+        hooks.rec3Folder = [this] { return mFolder; };
+        hooks.rec3OpenName = [this] { return mOpen; };
+        hooks.rec3LastFinished = [this] { return mFinished; };
+        SetOnlineHooks(hooks);
+    }
+    void TearDown() override {
+        SetOnlineHooks(OnlineHooks());
+        ResetBackendForTests();
+        ResetHighscoresForTests();
+        SetBackendTimeLimits(30, 120);
+        gConsoleSink = mSavedSink;
+        std::error_code ignored;
+        std::filesystem::remove_all(mRoot, ignored);
+    }
+    std::vector<std::string> Said() {
+        std::lock_guard<std::mutex> guard(LinesLock());
+        return Lines();
+    }
+    bool SaidLine(const std::string& line) {
+        auto lines = Said();
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+    bool Logged(const std::string& line) const { return std::find(mLog.begin(), mLog.end(), line) != mLog.end(); }
+    std::string Sandbox(const std::string& name) const { return mHost.mRoot + "/sandbox/" + name; }
+    void WriteSandbox(const std::string& name, const std::string& bytes) const {
+        std::filesystem::create_directories(std::filesystem::path(Sandbox(name)).parent_path());
+        std::ofstream(Sandbox(name), std::ios::binary) << bytes;
+    }
+    std::string ReadSandbox(const std::string& name) const {
+        std::ifstream in(Sandbox(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // The client pointed at an address (as the start-up would).
+    void UseBackend(const std::string& url, const char* user = nullptr, const char* password = nullptr) {
+        mEnv.Set("QVX_API_URL", url.c_str());
+        mEnv.Set("QVX_API_USER", user);
+        mEnv.Set("QVX_API_PASSWORD", password);
+        StartBackendPlazaro();
+    }
+
+    std::string mRoot;
+    TestHost mHost;
+    ScopedHost mScopedHost{&mHost};
+    ScopedEnv mEnv;
+    void (*mSavedSink)(const char*) = nullptr;
+    std::vector<std::string> mLog;
+    std::vector<std::string> mTold;
+    std::string mToken, mUser, mFolder, mOpen, mFinished;
+};
+
+}  // namespace online_support

@@ -1,0 +1,212 @@
+#!/usr/bin/env python3
+"""A stand-in for the level-sharing service, for tests and for trying the
+game by hand.
+
+    backend_fixture.py --serve DIR [--port N] [--user U --password P]
+                       [--token T] [--tls CERT KEY]
+
+It binds 127.0.0.1 (port 0 picks a free one), prints the port on its first
+line and serves under /api/v1 from DIR:
+
+    GET  /api/v1/runs/ID             DIR/runs/ID.json
+    GET  /api/v1/runs/ID/recording   DIR/runs/ID.qvxrec
+    GET  /api/v1/runs/ID/level       DIR/runs/ID.level
+    GET  /api/v1/levels/N/highscores DIR/levels/N.json
+    POST /api/v1/levels/N/runs       a multipart upload with the part
+                                     "recording"; the file goes to
+                                     DIR/uploads/N-K.qvxrec, the answer is
+                                     {"stored":true}
+
+Every request adds one JSON line to DIR/requests.log. DIR/faults.json, read
+again for every request, maps a path to a rule:
+    {"status": 500, "body": "text", "hang": true, "close": true,
+     "cut": true, "oversize": BYTES, "location": "URL", "times": N}
+("times" limits how often the rule applies; its count is kept in memory).
+"""
+import argparse
+import base64
+import email.parser
+import email.policy
+import hashlib
+import http.server
+import json
+import os
+import ssl
+import sys
+import threading
+import time
+
+LOCK = threading.Lock()
+USED = {}
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "QvxFixture/1"
+
+    def log_message(self, *args):
+        pass
+
+    def record(self, entry):
+        entry.update({"method": self.command, "path": self.path,
+                      "authorization": self.headers.get("Authorization", ""),
+                      "content_type": self.headers.get("Content-Type", ""),
+                      "accept": self.headers.get("Accept", ""),
+                      "header_order": [k for k in self.headers.keys()]})
+        with LOCK:
+            with open(os.path.join(self.server.folder, "requests.log"), "a") as log:
+                log.write(json.dumps(entry) + "\n")
+
+    def fault(self):
+        path = os.path.join(self.server.folder, "faults.json")
+        try:
+            with open(path) as f:
+                rules = json.load(f)
+        except (OSError, ValueError):
+            return None
+        rule = rules.get(self.path.split("?")[0])
+        if rule is None:
+            return None
+        with LOCK:
+            used = USED.get(self.path, 0)
+            if "times" in rule and used >= rule["times"]:
+                return None
+            USED[self.path] = used + 1
+        return rule
+
+    def send(self, status, body, content_type="application/json", extra=None):
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        for k, v in (extra or {}).items():
+            self.send_header(k, v)
+        self.end_headers()
+        self.wfile.write(body)
+
+    def apply_fault(self, rule):
+        if rule.get("hang"):
+            time.sleep(3600)
+            return
+        if rule.get("close"):
+            self.close_connection = True
+            self.connection.shutdown(2)
+            return
+        if rule.get("cut"):
+            self.send_response(rule.get("status", 200))
+            self.send_header("Content-Length", "1000")
+            self.end_headers()
+            self.wfile.write(b"x" * 10)
+            self.wfile.flush()
+            self.close_connection = True
+            return
+        if "oversize" in rule:
+            self.send(200, b"x" * int(rule["oversize"]), "application/octet-stream")
+            return
+        if "location" in rule:
+            self.send(rule.get("status", 307), b"", extra={"Location": rule["location"]})
+            return
+        self.send(rule.get("status", 200), rule.get("body", "").encode("latin-1"))
+
+    def authorised(self):
+        s = self.server
+        got = self.headers.get("Authorization", "")
+        if self.command == "POST":
+            return s.token is None or got == "Bearer " + s.token
+        if s.user is None:
+            return True
+        want = "Basic " + base64.b64encode((s.user + ":" + s.password).encode()).decode()
+        return got == want
+
+    def file_answer(self, relative, content_type):
+        path = os.path.join(self.server.folder, relative)
+        try:
+            with open(path, "rb") as f:
+                body = f.read()
+        except OSError:
+            return self.send(404, b'{"error":"not found"}')
+        self.send(200, body, content_type)
+
+    def do_GET(self):
+        self.record({})
+        rule = self.fault()
+        if rule is not None:
+            return self.apply_fault(rule)
+        if not self.authorised():
+            return self.send(401, b'{"error":"unauthorised"}')
+        parts = self.path.split("?")[0].split("/")
+        if parts[:3] != ["", "api", "v1"]:
+            return self.send(404, b'{"error":"not found"}')
+        rest = parts[3:]
+        if len(rest) == 2 and rest[0] == "runs":
+            return self.file_answer(os.path.join("runs", rest[1] + ".json"), "application/json")
+        if len(rest) == 3 and rest[0] == "runs" and rest[2] == "recording":
+            return self.file_answer(os.path.join("runs", rest[1] + ".qvxrec"), "application/octet-stream")
+        if len(rest) == 3 and rest[0] == "runs" and rest[2] == "level":
+            return self.file_answer(os.path.join("runs", rest[1] + ".level"), "application/octet-stream")
+        if len(rest) == 3 and rest[0] == "levels" and rest[2] == "highscores":
+            return self.file_answer(os.path.join("levels", rest[1] + ".json"), "application/json")
+        self.send(404, b'{"error":"not found"}')
+
+    def do_POST(self):
+        length = int(self.headers.get("Content-Length", "0"))
+        body = self.rfile.read(length)
+        entry = {"body_sha256": hashlib.sha256(body).hexdigest(), "body_size": len(body)}
+        ctype = self.headers.get("Content-Type", "")
+        message = email.parser.BytesParser(policy=email.policy.HTTP).parsebytes(
+            b"Content-Type: " + ctype.encode() + b"\r\n\r\n" + body)
+        files = []
+        if message.is_multipart():
+            entry["boundary"] = message.get_boundary()
+            for part in message.iter_parts():
+                data = part.get_payload(decode=True) or b""
+                files.append({"name": part.get_param("name", header="content-disposition"),
+                              "filename": part.get_filename(),
+                              "type": part.get_content_type(),
+                              "sha256": hashlib.sha256(data).hexdigest(), "size": len(data)})
+                if part.get_param("name", header="content-disposition") == "recording":
+                    entry["file"] = data
+        entry["parts"] = files
+        data = entry.pop("file", None)
+        self.record(entry)
+        rule = self.fault()
+        if rule is not None:
+            return self.apply_fault(rule)
+        if not self.authorised():
+            return self.send(401, b'{"error":"not signed in"}')
+        parts = self.path.split("/")
+        if len(parts) != 6 or parts[:4] != ["", "api", "v1", "levels"] or parts[5] != "runs" or data is None:
+            return self.send(400, b'{"error":"bad upload"}')
+        folder = os.path.join(self.server.folder, "uploads")
+        os.makedirs(folder, exist_ok=True)
+        with LOCK:
+            k = len(os.listdir(folder))
+            with open(os.path.join(folder, "%s-%d.qvxrec" % (parts[4], k)), "wb") as f:
+                f.write(data)
+        self.send(200, b'{"stored":true}')
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--serve", required=True)
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--user")
+    parser.add_argument("--password", default="")
+    parser.add_argument("--token")
+    parser.add_argument("--tls", nargs=2)
+    args = parser.parse_args()
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
+    server.daemon_threads = True
+    server.folder = args.serve
+    server.user = args.user
+    server.password = args.password
+    server.token = args.token
+    if args.tls:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(args.tls[0], args.tls[1])
+        server.socket = context.wrap_socket(server.socket, server_side=True)
+    print(server.server_address[1], flush=True)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
