@@ -27,17 +27,6 @@ void AppendInt32(std::string& out, int32_t value) {
     out.append(b, 4);
 }
 
-bool EqualI(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 std::vector<std::string> LevelFolderFiles() {
     Array<String> names;
     EnumDirectoryFiles(String(kMyLevelsFolder), names);
@@ -122,7 +111,7 @@ String LevelImportExisting(const char* name) {
     const std::string wanted = name ? name : "";
     for (const std::string& file : LevelFolderFiles()) {
         const std::string level = MyLevelName(String(file.c_str())).c();
-        if (!level.empty() && EqualI(level, wanted)) return String(level.c_str());
+        if (!level.empty() && EqualsIgnoringCase(level, wanted)) return String(level.c_str());
     }
     return String("");
 }
@@ -192,7 +181,7 @@ int LevelImport(const std::string& bytes, const char* name) {
 
     for (const std::string& file : LevelFolderFiles()) {
         const std::string old = MyLevelName(String(file.c_str())).c();
-        if (old.empty() || old == levelName || !EqualI(old, levelName)) continue;
+        if (old.empty() || old == levelName || !EqualsIgnoringCase(old, levelName)) continue;
         RemoveFile(String((std::string(kMyLevelsFolder) + file).c_str()));
         PublishingRenamed(String(old.c_str()), level);
         if (gPlazaro) gPlazaro->RemoveFromRecentLevels(String(old.c_str()));

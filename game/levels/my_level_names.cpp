@@ -16,20 +16,23 @@ const char kPublishingFolder[] = "sandbox://PUBLISHING64\\";
 const char kNewLevelTemplate[] = "data://new_level.nubbo";
 const char kLevelTagTable[] = "KIDS|EASY|HARD|INSANE|TRICKY|SILLY|ARCADE|PRANK|UNFAIR|EVIL|RPG|TINY|HUGE|GLITCHY";
 
+bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+        const char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
+        if (x != y) return false;
+    }
+    return true;
+}
+
 namespace {
 
 char LowerByte(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool EqualI(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (LowerByte(a[i]) != LowerByte(b[i])) return false;
-    return true;
-}
-
 bool EndsWithI(const std::string& text, const char* suffix) {
     const std::string s(suffix);
-    return text.size() >= s.size() && EqualI(text.substr(text.size() - s.size()), s);
+    return text.size() >= s.size() && EqualsIgnoringCase(text.substr(text.size() - s.size()), s);
 }
 
 // Folder listings kept while a MyLevelsListing lives.
@@ -68,7 +71,7 @@ MyLevelsListing::~MyLevelsListing() {
 std::vector<std::string> FilesInFolderI(const char* folder, const std::string& file) {
     std::vector<std::string> found;
     for (const std::string& name : FolderNames(folder))
-        if (EqualI(name, file)) found.push_back(name);
+        if (EqualsIgnoringCase(name, file)) found.push_back(name);
     std::sort(found.begin(), found.end());
     return found;
 }

@@ -12,21 +12,6 @@
 
 namespace {
 
-bool EqualI(const std::string& a, const char* b) {
-    return String(a.c_str()).CompareI(b) == 0 && std::strlen(b) == a.size();
-}
-
-bool EqualI(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 // The value up to its first zero byte, without line breaks.
 std::string TextValue(const std::string& value) { return value.substr(0, value.find('\0')); }
 
@@ -74,7 +59,7 @@ void RemoveIfThere(const String& path) {
 // the old name only in case, so that the file takes the new letters.
 String CompanionFor(const String& oldName, const String& newName, const char* ext) {
     const std::string file = std::string(newName.c()) + ext;
-    if (EqualI(std::string(oldName.c()), std::string(newName.c())))
+    if (EqualsIgnoringCase(std::string(oldName.c()), std::string(newName.c())))
         return String((std::string(kPublishingFolder) + file).c_str());
     return FileInFolderI(kPublishingFolder, file);
 }
@@ -178,7 +163,7 @@ void LevelPublishing::Save() {
     CommitBytes(path, Text());
 }
 
-int LevelPublishing::PublishedID() const { return EqualI(liveStatus, "live") ? liveID : -1; }
+int LevelPublishing::PublishedID() const { return EqualsIgnoringCase(liveStatus, "live") ? liveID : -1; }
 
 bool LevelPublishing::Tested(const LevelFingerprint& f) const {
     return f.contentHash != 0 && f.contentHash == testedWorld && DoesFileExist(ValidationRecordingFile(name));
@@ -186,14 +171,15 @@ bool LevelPublishing::Tested(const LevelFingerprint& f) const {
 
 int LevelPublishing::State(const LevelFingerprint& f) const {
     const std::string fname = f.name.c();
-    if (uploadID >= 0 && EqualI(uploadStatus, "pending") && f.contentHash == uploadWorld && EqualI(fname, uploadName) &&
-        f.tags == uploadTags)
+    if (uploadID >= 0 && EqualsIgnoringCase(uploadStatus, "pending") && f.contentHash == uploadWorld &&
+        EqualsIgnoringCase(fname, uploadName) && f.tags == uploadTags)
         return 2;
-    if (EqualI(liveStatus, "live") && liveID >= 0 && f.contentHash == liveWorld && EqualI(fname, liveName) &&
-        f.tags == liveTags)
+    if (EqualsIgnoringCase(liveStatus, "live") && liveID >= 0 && f.contentHash == liveWorld &&
+        EqualsIgnoringCase(fname, liveName) && f.tags == liveTags)
         return 3;
     if (Tested(f)) return 1;
-    if (liveID >= 0 && !EqualI(liveStatus, "replaced") && f.contentHash != 0 && f.contentHash == liveWorld) return 1;
+    if (liveID >= 0 && !EqualsIgnoringCase(liveStatus, "replaced") && f.contentHash != 0 && f.contentHash == liveWorld)
+        return 1;
     return 0;
 }
 
@@ -205,7 +191,7 @@ bool LevelPublishing::Heard(const String& text) {
     const std::string status = markup.GetKespML(String("STATUS")).c();
     if (id <= 0 || status.empty()) return false;
     if (id == uploadID) {
-        if (EqualI(status, "live")) {
+        if (EqualsIgnoringCase(status, "live")) {
             liveID = uploadID;
             liveStatus = "live";
             liveWorld = uploadWorld;
@@ -216,13 +202,13 @@ bool LevelPublishing::Heard(const String& text) {
             reason.clear();
             return true;
         }
-        if (EqualI(status, "rejected") && !EqualI(uploadStatus, "rejected")) {
+        if (EqualsIgnoringCase(status, "rejected") && !EqualsIgnoringCase(uploadStatus, "rejected")) {
             uploadStatus = "rejected";
             reason = markup.GetKespML(String("STATUSREASON")).c();
             reasonShown = false;
             return true;
         }
-        if (EqualI(status, "withdrawn") || EqualI(status, "replaced")) {
+        if (EqualsIgnoringCase(status, "withdrawn") || EqualsIgnoringCase(status, "replaced")) {
             uploadID = -1;
             uploadStatus.clear();
             return true;
@@ -230,8 +216,9 @@ bool LevelPublishing::Heard(const String& text) {
         return false;
     }
     if (id == liveID) {
-        if (EqualI(status, liveStatus)) return false;
-        if (EqualI(status, "live") || EqualI(status, "withdrawn") || EqualI(status, "replaced")) {
+        if (EqualsIgnoringCase(status, liveStatus)) return false;
+        if (EqualsIgnoringCase(status, "live") || EqualsIgnoringCase(status, "withdrawn") ||
+            EqualsIgnoringCase(status, "replaced")) {
             liveStatus = status;
             return true;
         }

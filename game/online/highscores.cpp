@@ -12,6 +12,7 @@
 #include "engine/foundation/host.h"
 #include "engine/foundation/kesp_iobuffer.h"
 #include "engine/platform/os_core_files.h"
+#include "game/levels/my_levels.h"
 
 HighscoreSender* gSender = nullptr;
 
@@ -85,17 +86,6 @@ bool ReadCapped(const char* path, size_t cap, std::string& text) {
         const std::streamsize got = in.gcount();
         if (got <= 0) break;
         text.append(piece, static_cast<size_t>(got));
-    }
-    return true;
-}
-
-bool EqualsNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
     }
     return true;
 }
@@ -346,7 +336,7 @@ String HighscoreMessage(int level) {
     const std::string user = Hooks().userName ? Hooks().userName() : std::string();
     if (!token.empty())
         for (const BackendHighscore& entry : times.entries)
-            if (EqualsNoCase(entry.player, user) && entry.ticks == win.ticks) return String("");
+            if (EqualsIgnoringCase(entry.player, user) && entry.ticks == win.ticks) return String("");
     return String("YOUR TIME WILL APPEAR IN THE BEST TIMES ONCE IT HAS BEEN CHECKED");
 }
 
