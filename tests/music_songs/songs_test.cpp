@@ -214,13 +214,13 @@ TEST(GameSongs, RenderedStreamsDecodeJoinAndRepeat) {
         ASSERT_EQ(decoded.mFrameCount, samples.size());
         // The wrap steps as continuous play steps from the second pass into
         // the third: the file's end and start are the ends of one pass.
-        BeepBox stream;
-        ASSERT_TRUE(stream.Load(String(text.c_str())));
+        BeepBox player;
+        ASSERT_TRUE(player.Load(String(text.c_str())));
         const size_t loop = samples.size();
         std::vector<short> continuous(3 * loop);
         for (size_t at = 0; at < continuous.size(); at += 512)
             BeepBoxCallback(continuous.data() + at,
-                            static_cast<unsigned>(std::min<size_t>(512, continuous.size() - at)), &stream);
+                            static_cast<unsigned>(std::min<size_t>(512, continuous.size() - at)), &player);
         const int played = continuous[2 * loop] - continuous[2 * loop - 1];
         const int wrapped = samples.front() - samples.back();
         EXPECT_LE(std::abs(played - wrapped), 64) << played << " against " << wrapped;
