@@ -49,6 +49,8 @@ protected:
 
     Graphics& g = gApp.mGraphics;
     GoldenHost host{ZTP_BIN_ROOT};
+    // The application outlives the test and saves through the host at exit.
+    ScopedHost hostScope{&host};
     QuadLog log{g};
     ScopedSpriteGraphics spritesScope{&log};
 };
