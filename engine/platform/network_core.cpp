@@ -1,6 +1,7 @@
 #include "engine/platform/network_core.h"
 
 #include <curl/curl.h>
+#include <openssl/crypto.h>
 
 #include <climits>
 #include <cstdlib>
@@ -106,6 +107,11 @@ bool CommonOptions(CURL* curl, const char* url) {
 
 // ---- threaded forms --------------------------------------------------------------
 
+// The TLS library keeps per-thread state (its random generators, its error
+// queue) that it frees only when the thread ends. A worker frees it before it
+// reports completion, so nothing of a finished transfer outlives the report.
+void EndWorker() { OPENSSL_thread_stop(); }
+
 struct DownloadJob {
     std::string url;
     char** data;
@@ -118,6 +124,7 @@ struct DownloadJob {
 void RunDownload(void* job) {
     std::unique_ptr<DownloadJob> j(static_cast<DownloadJob*>(job));
     Download(j->url.c_str(), j->data, j->size, j->progress);
+    EndWorker();
     if (j->done) j->done(j->param);
 }
 
@@ -181,6 +188,7 @@ void RunRequest(void* job) {
     curl_slist_free_all(headers);
     if (curl) curl_easy_cleanup(curl);
     --gProcessCount;
+    EndWorker();
     if (j->limitedDone)
         j->limitedDone(static_cast<int>(status), status == 0 ? std::string() : reply.bytes, reply.overCap);
     if (j->done) j->done(static_cast<int>(status), reply.bytes);
@@ -247,6 +255,7 @@ struct UploadJob {
 void RunUpload(void* job) {
     std::unique_ptr<UploadJob> j(static_cast<UploadJob*>(job));
     Upload(j->url.c_str(), &j->data, &j->size, j->progress, j->reply, j->replySize);
+    EndWorker();
     if (j->done) j->done(j->param);
 }
 
