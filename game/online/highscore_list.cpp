@@ -68,12 +68,17 @@ void HighScoreList::Load(String file) {
 }
 
 void HighScoreList::Save() {
+    // The file's other entries are kept; a file that exists but can't be
+    // read now is left alone rather than replaced by this list alone.
+    IOBuffer buffer;
+    buffer.SetFileSource(static_cast<const String&>(mFileName).c());
+    if (buffer.mError && DoesFileExist(mFileName)) return;
     Settings settings;
-    settings.Load(mFileName);
+    settings.Load(buffer);
     for (int i = 0; i < mCount; ++i) {
         if (mPlaces[i].mScore == 0) continue;
         settings.SetString(NameKey(i), mPlaces[i].mName);
         settings.SetInt(ScoreKey(i), mPlaces[i].mScore);
     }
-    settings.Save(String(""));
+    settings.Save(mFileName);
 }

@@ -176,6 +176,20 @@ TEST_F(HighScores, AFileThatCantBeReadIsNotReplaced) {
     EXPECT_EQ(host.Get("HS64_4.HS"), times);
 }
 
+// A new time saved while the file can't be read leaves the file as it was:
+// the list in memory lacks the file's older times.
+TEST_F(HighScores, SavingOverAFileThatCantBeReadKeepsIt) {
+    const std::string times = "NAME0=ann\r\nSCORE0=300\r\n";
+    host.Put("HS64_5.HS", times);
+    host.failReads = true;
+    Make(100, {});
+    list.Load("sandbox://HS64_5.HS");
+    ASSERT_EQ(list.AddScore("cy", 500), 0);
+    list.Save();
+    host.failReads = false;
+    EXPECT_EQ(host.Get("HS64_5.HS"), times);
+}
+
 TEST_F(HighScores, LoadingStopsAtTheFirstEmptyPlace) {
     host.Put("HS64_0.HS", "NAME0=ann\r\nSCORE0=300\r\nNAME1=bob\r\nSCORE1=0\r\nNAME2=cy\r\nSCORE2=200\r\n");
     Make(100, {});
