@@ -10,6 +10,7 @@
 #include <complex>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -101,11 +102,14 @@ protected:
 
     void TearDown() override {
         gAppStepHook = nullptr;
-        if (!running) return;
-        gApp.Quit();
-        gApp.Stop();
-        OS_Core::Shutdown();
-        running = false;
+        if (running) {
+            gApp.Quit();
+            gApp.Stop();
+            OS_Core::Shutdown();
+            running = false;
+        }
+        // The recording grows by the device's rate while the game runs.
+        if (!home.empty()) std::filesystem::remove_all(home);
     }
 
     // Starts the application with that command line; the chooser of
