@@ -1,5 +1,5 @@
-// Synthesis speed of the music stream: three minutes of the project's
-// densest song at 48 kHz in 512-frame blocks through the stream's callback
+// Synthesis speed of the music stream: three minutes of each of the
+// project's songs at 48 kHz in 512-frame blocks through the stream's callback
 // (goal: at most 0.9 s on one core, 200 times real time), a worst case of
 // six FM channels with four-pitch chords, two noise channels and reverb 3,
 // and what a level start costs for its three songs (read, prepared and
@@ -25,29 +25,9 @@ std::string Song(const char* name) {
     return text;
 }
 
-// The densest of the game's songs: the most notes per bar.
-std::string DensestSong() {
-    std::string best;
-    double bestDensity = -1.0;
-    for (const char* name : {"title", "eraser", "level_sprout", "level_gears", "level_depths"}) {
-        const std::string text = Song(name);
-        BeepBoxSong s;
-        if (!s.Load(String(text.c_str()))) continue;
-        int notes = 0;
-        for (int c = 0; c < s.channels.mCount; ++c)
-            for (int b = 0; b < s.barCount; ++b) {
-                const int n = s.channels[c]->bars[b];
-                if (n >= 1 && n <= s.channels[c]->patterns.mCount)
-                    notes += s.channels[c]->patterns[n - 1]->notes.mCount;
-            }
-        const double density = static_cast<double>(notes) / s.barCount;
-        if (density > bestDensity) {
-            bestDensity = density;
-            best = text;
-        }
-    }
-    return best;
-}
+// The game's songs. Notes a bar do not tell what a song costs (an FM voice
+// costs several chip voices), so every song is rendered.
+const char* const kSongNames[] = {"title", "eraser", "level_sprout", "level_gears", "level_depths"};
 
 std::string WorstCase() {
     BeepBoxSong s;
@@ -114,8 +94,12 @@ void Render(benchmark::State& state, const std::string& text) {
     Sound_Core::Shutdown();
 }
 
-void BM_RenderThreeMinuteSong(benchmark::State& state) { Render(state, DensestSong()); }
-BENCHMARK(BM_RenderThreeMinuteSong)->Unit(benchmark::kMillisecond);
+void BM_RenderThreeMinuteSong(benchmark::State& state) {
+    const char* name = kSongNames[state.range(0)];
+    state.SetLabel(name);
+    Render(state, Song(name));
+}
+BENCHMARK(BM_RenderThreeMinuteSong)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 void BM_RenderWorstCase(benchmark::State& state) { Render(state, WorstCase()); }
 BENCHMARK(BM_RenderWorstCase)->Unit(benchmark::kMillisecond);

@@ -9,9 +9,11 @@
 #include "game/entities/nubbo.h"
 #include "game/entities/robot.h"
 #include "game/levels/level_file.h"
+#include "game/music/beepbox_song.h"
 #include "game/world/script_paint.h"
 #include "tests/levels_builtin/builtin_support.h"
 #include "tools/make_level/level_source.h"
+#include "tools/song_source/song_source.h"
 
 namespace {
 
@@ -85,6 +87,32 @@ TEST_F(ShippedLevels, EveryLevelLoadsWithARobotAndAGoal) {
                                   (code >= 70 && code <= 72);
                     EXPECT_FALSE(marker) << "code " << code << " left at " << x << ", " << y;
                 }
+        }
+    }
+}
+
+// The songs a built level carries, as the game loads them: every playable
+// level has its first song, each is the song text of the source it names,
+// and the music reader accepts it.
+TEST_F(ShippedLevels, StoredSongsAreTheirSourcesTexts) {
+    for (const std::string& name : Shipped()) {
+        SCOPED_TRACE(name);
+        const level_source::Level source = SourceOf(name);
+        auto world = builtin::Load(name, 1);
+        if (!IsTemplate(name)) EXPECT_FALSE(source.songFiles[0].empty());
+        for (int n = 0; n < 3; ++n) {
+            const String& stored = world->songTexts[n];
+            if (source.songFiles[n].empty()) {
+                EXPECT_STREQ(stored.c(), source.songs[n].c_str()) << "song " << n + 1;
+                continue;
+            }
+            std::string songSource, text, error;
+            ASSERT_TRUE(ReadWholeFile(std::string(ZTP_SOURCE_DIR) + "/data/songs/" + source.songFiles[n] + ".song",
+                                      songSource));
+            ASSERT_TRUE(SongSourceToText(songSource, text, &error)) << error;
+            EXPECT_EQ(std::string(stored.c()), text) << "song " << n + 1;
+            BeepBoxSong song;
+            EXPECT_TRUE(song.Load(stored)) << "song " << n + 1;
         }
     }
 }
