@@ -31,24 +31,15 @@ struct TableRow {
 // The tests in the order their names are compared; a row without a maker
 // is a test this game does not have yet.
 const TableRow kTests[] = {
-    {"bossdoor", NewBossDoorTest},
-    {"bosses2", NewBosses2Test},
-    {"energy", NewEnergyTest},
-    {"checkpoints", NewCheckpointsTest},
-    {"virus", NewVirusTest},
-    {"dripcrash", NewDripCrashTest},
-    {"slamwall", NewSlamwallTest},
-    {"velcrospikes", NewVelcroSpikesTest},
-    {"leftedge", NewLeftEdgeTest},
-    {"map", nullptr},
-    {"keys", nullptr},
-    {"goosense", NewGooSenseTest},
-    {"redbelts", NewRedBeltsTest},
-    {"crates", []() -> CPU* { return new CratesTest(); }},
-    {"cancels", nullptr},
-    {"teleoff", nullptr},
-    {"scripts", nullptr},
-    {"scriptbench", nullptr},
+    {"bossdoor", NewBossDoorTest}, {"bosses2", NewBosses2Test},
+    {"energy", NewEnergyTest},     {"checkpoints", NewCheckpointsTest},
+    {"virus", NewVirusTest},       {"dripcrash", NewDripCrashTest},
+    {"slamwall", NewSlamwallTest}, {"velcrospikes", NewVelcroSpikesTest},
+    {"leftedge", NewLeftEdgeTest}, {"map", NewMapTest},
+    {"keys", NewKeysTest},         {"goosense", NewGooSenseTest},
+    {"redbelts", NewRedBeltsTest}, {"crates", []() -> CPU* { return new CratesTest(); }},
+    {"cancels", nullptr},          {"teleoff", NewTeleOffTest},
+    {"scripts", nullptr},          {"scriptbench", nullptr},
 };
 
 [[noreturn]] void UnknownTest(const char* name) {

@@ -14,3 +14,6 @@ CPU* NewVelcroSpikesTest();
 CPU* NewLeftEdgeTest();
 CPU* NewGooSenseTest();
 CPU* NewRedBeltsTest();
+CPU* NewMapTest();
+CPU* NewKeysTest();
+CPU* NewTeleOffTest();
