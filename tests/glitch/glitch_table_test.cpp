@@ -27,8 +27,9 @@ const GlitchCase kGlitchCases[] = {
     {"energy", "1", false},   {"energy", "2", false},   {"checkpoints", "1", false},  {"checkpoints", "2", false},
     {"virus", "1", false},    {"virus", "2", false},    {"dripcrash", "1", false},    {"dripcrash", "2", false},
     {"slamwall", "1", false}, {"slamwall", "2", false}, {"velcrospikes", "1", false}, {"velcrospikes", "2", false},
-    {"leftedge", "1", false}, {"leftedge", "2", false}, {"goosense", "1", false},     {"goosense", "2", false},
-    {"redbelts", "1", false}, {"redbelts", "2", false},
+    {"leftedge", "1", false}, {"leftedge", "2", false}, {"map", "1", false},          {"map", "2", false},
+    {"keys", "1", true},      {"keys", "2", true},      {"goosense", "1", false},     {"goosense", "2", false},
+    {"redbelts", "1", false}, {"redbelts", "2", false}, {"teleoff", "1", false},      {"teleoff", "2", false},
 };
 
 void PrintTo(const GlitchCase& c, std::ostream* os) { *os << c.name << " physics " << c.physics; }
