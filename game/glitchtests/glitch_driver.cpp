@@ -39,7 +39,7 @@ const TableRow kTests[] = {
     {"keys", NewKeysTest},         {"goosense", NewGooSenseTest},
     {"redbelts", NewRedBeltsTest}, {"crates", []() -> CPU* { return new CratesTest(); }},
     {"cancels", nullptr},          {"teleoff", NewTeleOffTest},
-    {"scripts", nullptr},          {"scriptbench", nullptr},
+    {"scripts", NewScriptsTest},   {"scriptbench", nullptr},
 };
 
 [[noreturn]] void UnknownTest(const char* name) {

@@ -17,3 +17,4 @@ CPU* NewRedBeltsTest();
 CPU* NewMapTest();
 CPU* NewKeysTest();
 CPU* NewTeleOffTest();
+CPU* NewScriptsTest();

@@ -30,6 +30,7 @@ const GlitchCase kGlitchCases[] = {
     {"leftedge", "1", false}, {"leftedge", "2", false}, {"map", "1", false},          {"map", "2", false},
     {"keys", "1", true},      {"keys", "2", true},      {"goosense", "1", false},     {"goosense", "2", false},
     {"redbelts", "1", false}, {"redbelts", "2", false}, {"teleoff", "1", false},      {"teleoff", "2", false},
+    {"scripts", "1", true},   {"scripts", "2", true},
 };
 
 void PrintTo(const GlitchCase& c, std::ostream* os) { *os << c.name << " physics " << c.physics; }
@@ -88,6 +89,9 @@ TEST_P(GlitchTable, VerdictExitAndTranscriptAgree) {
     const std::string stored =
         game_child::ReadFile(std::string(ZTP_GLITCH_TRANSCRIPTS) + "/" + c.name + "_physics" + c.physics + ".txt");
     EXPECT_EQ(printed, stored);
+    // A script's check holds its whole text, line breaks included.
+    if (std::string(c.name) == "scripts")
+        EXPECT_NE(run.out.find("GLITCHTEST   ok   compiles: activate(9)\nactivate(9)\n"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tests, GlitchTable, ::testing::ValuesIn(kGlitchCases),
