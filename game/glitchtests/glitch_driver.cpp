@@ -38,7 +38,7 @@ const TableRow kTests[] = {
     {"leftedge", NewLeftEdgeTest}, {"map", NewMapTest},
     {"keys", NewKeysTest},         {"goosense", NewGooSenseTest},
     {"redbelts", NewRedBeltsTest}, {"crates", []() -> CPU* { return new CratesTest(); }},
-    {"cancels", nullptr},          {"teleoff", NewTeleOffTest},
+    {"cancels", NewCancelsTest},   {"teleoff", NewTeleOffTest},
     {"scripts", NewScriptsTest},   {"scriptbench", nullptr},
 };
 

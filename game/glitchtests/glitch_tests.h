@@ -18,3 +18,4 @@ CPU* NewMapTest();
 CPU* NewKeysTest();
 CPU* NewTeleOffTest();
 CPU* NewScriptsTest();
+CPU* NewCancelsTest();

@@ -20,6 +20,10 @@ struct GlitchCase {
     const char* physics;
     // Physics 2 tests answer Physics 1 with their "needs" line.
     bool needsPhysics2;
+    // Checks known to fail: "cancels" expects gun control to stay listed
+    // after one downgrade, but a downgrade removes every gun control entry
+    // from the robot's app list.
+    int knownFails = 0;
 };
 
 const GlitchCase kGlitchCases[] = {
@@ -30,7 +34,7 @@ const GlitchCase kGlitchCases[] = {
     {"leftedge", "1", false}, {"leftedge", "2", false}, {"map", "1", false},          {"map", "2", false},
     {"keys", "1", true},      {"keys", "2", true},      {"goosense", "1", false},     {"goosense", "2", false},
     {"redbelts", "1", false}, {"redbelts", "2", false}, {"teleoff", "1", false},      {"teleoff", "2", false},
-    {"scripts", "1", true},   {"scripts", "2", true},
+    {"scripts", "1", true},   {"scripts", "2", true},   {"cancels", "1", true},       {"cancels", "2", true, 1},
 };
 
 void PrintTo(const GlitchCase& c, std::ostream* os) { *os << c.name << " physics " << c.physics; }
@@ -81,9 +85,9 @@ TEST_P(GlitchTable, VerdictExitAndTranscriptAgree) {
         EXPECT_EQ(run.status, 2);
         return;
     }
-    EXPECT_EQ(lines.back(), std::string("GLITCHTEST ") + c.name + " PASSED");
-    EXPECT_EQ(fails, 0);
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(lines.back(), std::string("GLITCHTEST ") + c.name + (c.knownFails == 0 ? " PASSED" : " FAILED"));
+    EXPECT_EQ(fails, c.knownFails);
+    EXPECT_EQ(run.status, c.knownFails == 0 ? 0 : 1);
     std::string printed;
     for (const std::string& line : lines) printed += line + "\n";
     const std::string stored =
@@ -92,6 +96,18 @@ TEST_P(GlitchTable, VerdictExitAndTranscriptAgree) {
     // A script's check holds its whole text, line breaks included.
     if (std::string(c.name) == "scripts")
         EXPECT_NE(run.out.find("GLITCHTEST   ok   compiles: activate(9)\nactivate(9)\n"), std::string::npos);
+    // 37 titles and 35 checks: the opening one, 32 from the steps and two
+    // after the restore.
+    if (std::string(c.name) == "cancels") {
+        int titles = 0;
+        int checks = 0;
+        for (const std::string& line : lines) {
+            titles += line.rfind("GLITCHTEST   ..   ", 0) == 0 && line.find(" (pickup ") != std::string::npos ? 1 : 0;
+            checks += line.rfind("GLITCHTEST   ok  ", 0) == 0 || line.rfind("GLITCHTEST   FAIL", 0) == 0 ? 1 : 0;
+        }
+        EXPECT_EQ(titles, 37);
+        EXPECT_EQ(checks, 35);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Tests, GlitchTable, ::testing::ValuesIn(kGlitchCases),
