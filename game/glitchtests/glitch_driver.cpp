@@ -39,7 +39,7 @@ const TableRow kTests[] = {
     {"keys", NewKeysTest},         {"goosense", NewGooSenseTest},
     {"redbelts", NewRedBeltsTest}, {"crates", []() -> CPU* { return new CratesTest(); }},
     {"cancels", NewCancelsTest},   {"teleoff", NewTeleOffTest},
-    {"scripts", NewScriptsTest},   {"scriptbench", nullptr},
+    {"scripts", NewScriptsTest},   {"scriptbench", NewScriptBench},
 };
 
 [[noreturn]] void UnknownTest(const char* name) {

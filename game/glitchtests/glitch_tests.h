@@ -19,3 +19,4 @@ CPU* NewKeysTest();
 CPU* NewTeleOffTest();
 CPU* NewScriptsTest();
 CPU* NewCancelsTest();
+CPU* NewScriptBench();

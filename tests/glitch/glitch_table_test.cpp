@@ -116,3 +116,41 @@ INSTANTIATE_TEST_SUITE_P(Tests, GlitchTable, ::testing::ValuesIn(kGlitchCases),
                          });
 
 }  // namespace
+
+namespace {
+
+// The timing table on GIRDERLAND (128 x 80 cells): only its shape.
+TEST(GlitchScriptBench, PrintsTheTableOfFiveRegionSizes) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under Xvfb (scripts/test starts one)";
+    const std::string home = game_child::MakeHome("ztp-scriptbench");
+    ASSERT_FALSE(home.empty());
+    const game_child::ChildRun run =
+        game_child::Run(ZTP_BINARY, home, {{"ZTP_FAST", "1"}, {"ZTP_GLITCHTEST", "scriptbench"}}, 55);
+    std::system(("rm -rf '" + home + "'").c_str());
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_FALSE(TableSanitizerReport(run.err)) << run.err;
+    EXPECT_EQ(run.status, 0);
+    const std::vector<std::string> lines = TableLines(run.out);
+    ASSERT_EQ(lines.size(), 8u) << run.out;
+    EXPECT_EQ(lines[0], "GLITCHTEST scriptbench: microseconds for a script that changes N cells (the worst of 20)");
+    std::istringstream header(lines[1].substr(std::string("GLITCHTEST").size()));
+    std::string word;
+    std::string words;
+    while (header >> word) words += word + "|";
+    EXPECT_EQ(words, "cells|wall|paint|erase|red|guys|pickups|");
+    const int cells[5] = {1, 10, 100, 896, 9984};
+    for (int i = 0; i < 5; ++i) {
+        std::istringstream row(lines[2 + static_cast<size_t>(i)].substr(std::string("GLITCHTEST").size()));
+        int count = -1;
+        row >> count;
+        EXPECT_EQ(count, cells[i]) << lines[2 + static_cast<size_t>(i)];
+        int columns = 0;
+        double micros = 0.0;
+        while (row >> micros) ++columns;
+        EXPECT_EQ(columns, 5) << lines[2 + static_cast<size_t>(i)];
+    }
+    EXPECT_EQ(lines.back(), "GLITCHTEST scriptbench PASSED");
+    EXPECT_EQ(run.LastLine(), lines.back());
+}
+
+}  // namespace
