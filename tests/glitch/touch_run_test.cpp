@@ -122,3 +122,44 @@ TEST_F(TouchRun, RecordsNoviceLevelAndTheReplayCheckPassesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A folder that cannot be made (its parent is a file): no recording is
+// finished, so the line names none and the exit code is 1.
+TEST_F(TouchRun, AnUnwritableFolderNamesNoRecording) {
+    const std::string file = home + "/file";
+    ASSERT_EQ(std::system(("touch '" + file + "'").c_str()), 0);
+    const std::string folder = file + "/recordings";
+    const game_child::ChildRun run = game_child::Run(
+        ZTP_BINARY, home, {{"ZTP_FAST", "1"}, {"QVX_TOUCHTEST", "1"}, {"QVX_RECORDINGS", folder.c_str()}}, 55);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_FALSE(TouchSanitizerReport(run.err)) << run.err;
+    EXPECT_EQ(run.LastLine(), "TOUCHTEST recorded " + folder + "/");
+    EXPECT_EQ(TouchLines(run.out, "TOUCHTEST").size(), 1u);
+    EXPECT_EQ(run.status, 1);
+}
+
+// A damaged level file: the refusal level is played and recorded.
+TEST_F(TouchRun, ADamagedLevelPlaysTheRefusalLevel) {
+    const std::string level = home + "/DAMAGED.nubbo";
+    ASSERT_EQ(std::system(("printf 'not a level at all' > '" + level + "'").c_str()), 0);
+    const std::string folder = home + "/recordings";
+    const game_child::ChildRun run = game_child::Run(ZTP_BINARY, home,
+                                                     {{"ZTP_FAST", "1"},
+                                                      {"QVX_TOUCHTEST", ""},
+                                                      {"QVX_TOUCHTEST_LEVEL", level.c_str()},
+                                                      {"QVX_RECORDINGS", folder.c_str()}},
+                                                     55);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_FALSE(TouchSanitizerReport(run.err)) << run.err;
+    EXPECT_EQ(run.status, 0);
+    const std::string prefix = "TOUCHTEST recorded " + folder + "/";
+    ASSERT_EQ(run.LastLine().rfind(prefix, 0), 0u) << run.out;
+    const std::string name = run.LastLine().substr(prefix.size());
+    EXPECT_NE(name.find("DAMAGED"), std::string::npos) << name;
+    EXPECT_TRUE(FileExists(folder + "/" + name));
+    EXPECT_NE(run.out.find("Level refused"), std::string::npos) << run.out;
+}
+
+}  // namespace
