@@ -28,8 +28,7 @@ struct TableRow {
     CPU* (*make)();
 };
 
-// The tests in the order their names are compared; a row without a maker
-// is a test this game does not have yet.
+// The tests in the order their names are compared.
 const TableRow kTests[] = {
     {"bossdoor", NewBossDoorTest}, {"bosses2", NewBosses2Test},
     {"energy", NewEnergyTest},     {"checkpoints", NewCheckpointsTest},
@@ -70,7 +69,6 @@ void StartGlitchTest() {
     }
     for (const TableRow& row : kTests) {
         if (std::strcmp(row.name, name) != 0) continue;
-        if (!row.make) break;
         gApp.mUpdateList.Add(row.make());
         return;
     }
