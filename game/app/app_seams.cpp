@@ -15,7 +15,6 @@ bool StartReplayViewer() {
     AppStep("StartReplayViewer");
     return false;
 }
-void StartTouchTest() { AppStep("StartTouchTest"); }
 
 void ReplayViewerLeave() { AppStep("ReplayViewerLeave"); }
 void ReplayViewerRestart() { AppStep("ReplayViewerRestart"); }

@@ -12,6 +12,7 @@
 #include "game/entities/player.h"
 #include "game/entities/robot.h"
 #include "game/glitchtests/crates_test.h"
+#include "game/glitchtests/glitch_tests.h"
 #include "game/levels/game.h"
 #include "game/levels/game_services.h"
 #include "game/world/world.h"
@@ -27,18 +28,17 @@ struct TableRow {
     CPU* (*make)();
 };
 
-// The tests in the order their names are compared; a row without a maker
-// is a test this game does not have yet.
+// The tests in the order their names are compared.
 const TableRow kTests[] = {
-    {"bossdoor", nullptr}, {"bosses2", nullptr},
-    {"energy", nullptr},   {"checkpoints", nullptr},
-    {"virus", nullptr},    {"dripcrash", nullptr},
-    {"slamwall", nullptr}, {"velcrospikes", nullptr},
-    {"leftedge", nullptr}, {"map", nullptr},
-    {"keys", nullptr},     {"goosense", nullptr},
-    {"redbelts", nullptr}, {"crates", []() -> CPU* { return new CratesTest(); }},
-    {"cancels", nullptr},  {"teleoff", nullptr},
-    {"scripts", nullptr},  {"scriptbench", nullptr},
+    {"bossdoor", NewBossDoorTest}, {"bosses2", NewBosses2Test},
+    {"energy", NewEnergyTest},     {"checkpoints", NewCheckpointsTest},
+    {"virus", NewVirusTest},       {"dripcrash", NewDripCrashTest},
+    {"slamwall", NewSlamwallTest}, {"velcrospikes", NewVelcroSpikesTest},
+    {"leftedge", NewLeftEdgeTest}, {"map", NewMapTest},
+    {"keys", NewKeysTest},         {"goosense", NewGooSenseTest},
+    {"redbelts", NewRedBeltsTest}, {"crates", []() -> CPU* { return new CratesTest(); }},
+    {"cancels", NewCancelsTest},   {"teleoff", NewTeleOffTest},
+    {"scripts", NewScriptsTest},   {"scriptbench", NewScriptBench},
 };
 
 [[noreturn]] void UnknownTest(const char* name) {
@@ -69,7 +69,6 @@ void StartGlitchTest() {
     }
     for (const TableRow& row : kTests) {
         if (std::strcmp(row.name, name) != 0) continue;
-        if (!row.make) break;
         gApp.mUpdateList.Add(row.make());
         return;
     }
@@ -182,6 +181,7 @@ void GlitchTest::Update() {
     mNoWorld = 0;
     if (mNeedsPhysics2 && gWorld->physics < 2) GlitchNeedsPhysics2(mName);
     if (mKeepInvulnerable) gWorld->robot->invulnerableTicks = 1000;
+    EveryUpdate();
     if (mWait > 0) {
         --mWait;
         return;

@@ -49,6 +49,8 @@ public:
 
     // One step of the test's machine.
     virtual void RunStep() = 0;
+    // Runs on every update with a World and a robot, waiting or not.
+    virtual void EveryUpdate() {}
     // Saves the running level to "glitchtest.sav", ends it and restores it 30
     // updates later; then waits 10 more and goes on with step next.
     void SaveAndRestore(int next);

@@ -171,9 +171,14 @@ void EndSegment(uint32_t reason) {
 
     if (!IsDirectory(String(gFolder.c_str()))) MakeDirectory(String((gFolder + "/").c_str()));
     const std::string path = gFolder + "/" + gName;
-    // The earlier complete file stays when this write fails.
-    if (!WriteWhole(path, gFile.data(), gFile.size())) Log("Level: couldn't write %s", path.c_str());
-    gLastFinished = gName;
+    // The earlier complete file stays when this write fails, but this
+    // recording is not finished: nobody may take its name for a whole run.
+    if (WriteWhole(path, gFile.data(), gFile.size())) {
+        gLastFinished = gName;
+    } else {
+        Log("Level: couldn't write %s", path.c_str());
+        gLastFinished.clear();
+    }
     gRecWorld = nullptr;
 }
 

@@ -79,14 +79,26 @@ TEST_F(GlitchStart, NamesAreExactAndUnknownOnesEndWithCode2) {
             },
             ::testing::ExitedWithCode(2), "GLITCHTEST unknown test \".*\" \\(known: bossdoor, bosses2,.* scripts\\)");
     }
-    // A known name the game has no test for yet ends the same way.
-    EXPECT_EXIT(
-        {
-            dup2(2, 1);
-            setenv("ZTP_GLITCHTEST", "scriptbench", 1);
-            StartGlitchTest();
-        },
-        ::testing::ExitedWithCode(2), "GLITCHTEST unknown test \"scriptbench\"");
+}
+
+// Every name of the table, scriptbench too, starts its test on the update
+// list and nothing else.
+TEST_F(GlitchStart, EveryTableNameStartsItsTest) {
+    ScopedEnv env;
+    for (const char* name :
+         {"bossdoor", "bosses2", "energy", "checkpoints", "virus", "dripcrash", "slamwall", "velcrospikes", "leftedge",
+          "map", "keys", "goosense", "redbelts", "crates", "cancels", "teleoff", "scripts", "scriptbench"}) {
+        SCOPED_TRACE(name);
+        env.Set("ZTP_GLITCHTEST", name);
+        env.Set("ZTP_PHYSICS", "2");
+        const int before = gApp.mUpdateList.mCount;
+        StartGlitchTest();
+        ASSERT_EQ(gApp.mUpdateList.mCount - before, 1);
+        Object* added = gApp.mUpdateList[gApp.mUpdateList.mCount - 1];
+        EXPECT_NE(dynamic_cast<CPU*>(added), nullptr);
+        gApp.mUpdateList.Remove(added);
+        delete added;
+    }
 }
 
 // A grid of solid cells with the standing cells of a case carved out: a free

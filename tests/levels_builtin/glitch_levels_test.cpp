@@ -88,6 +88,11 @@ TEST_F(GlitchLevels, ShortBossy) {
         const IPoint start = builtin::StartCell("SHORTBOSSY");
         EXPECT_EQ(CellOf(w, w.robot).x, start.x);
         EXPECT_TRUE(w.IsBlocked(start.x, start.y + 1, true)) << "the robot starts on ground";
+        // The cancels test starts from a robot with one heart and no apps.
+        EXPECT_EQ(w.robot->maxHealth, 1);
+        for (int app = 0; app < kAppCount; ++app) EXPECT_FALSE(w.robot->apps[app]) << "app " << app;
+        EXPECT_EQ(w.robot->goldKeys, 0);
+        EXPECT_EQ(w.robot->lazorPower, 0);
         EXPECT_GE(start.x, 14);
         EXPECT_LE(start.x, w.gridWidth - 15);
         EXPECT_GE(start.y, 11);

@@ -336,8 +336,15 @@ TEST_F(RecordingWriter, AFailedWriteIsLogged) {
     gConsoleSink = KeepLine;
     Record(3);
     gConsoleSink = previous;
-    const std::string line = "Level: couldn't write " + blocked + "/" + Rec3LastFinishedName();
-    EXPECT_EQ(std::count(gLogged.begin(), gLogged.end(), line), 1) << line;
+    // Logged once, with the recording's name; and no recording counts as
+    // finished.
+    const std::string start = "Level: couldn't write " + blocked + "/";
+    const auto written = [&](const std::string& logged) {
+        return logged.rfind(start, 0) == 0 && logged.size() > start.size() &&
+               logged.find(".qvxrec") != std::string::npos;
+    };
+    EXPECT_EQ(std::count_if(gLogged.begin(), gLogged.end(), written), 1) << start;
+    EXPECT_EQ(Rec3LastFinishedName(), "");
     EXPECT_EQ(ReadFile(blocked), "x");
 }
 
