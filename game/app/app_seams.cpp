@@ -11,14 +11,7 @@
 
 void (*gAppStepHook)(const char* step) = nullptr;
 
-bool StartReplayViewer() {
-    AppStep("StartReplayViewer");
-    return false;
-}
 void StartTouchTest() { AppStep("StartTouchTest"); }
-
-void ReplayViewerLeave() { AppStep("ReplayViewerLeave"); }
-void ReplayViewerRestart() { AppStep("ReplayViewerRestart"); }
 
 void DrawHighscoreMessage(String text, float x, float y, float width) {
     Font& shadow = gApp.mPlaySheet.mFont7;
