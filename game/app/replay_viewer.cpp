@@ -94,6 +94,8 @@ KespPoint PageCentre() {
     return KespPoint((static_cast<float>(width) - marginX) / 2.0f, (static_cast<float>(height) - marginY) / 2.0f);
 }
 
+// The outline font in the bar colour, then the face font in white at the same
+// point (the Play sheet's fonts: 8 and 5 for the bar, 9 and 6 for the banner).
 void DrawTwice(Font& shadow, Font& face, const char* text, float x, float y, int justify, bool setJustify) {
     Graphics* g = CPU::G();
     const int32_t savedShadow = shadow.mJustify;
@@ -569,7 +571,7 @@ void ReplayViewer::BarDraw() {
     float marginY = 0.0f;
     gApp.PageAndLetterbox(width, height, marginX, marginY);
     if (ReplayViewerDone() && mSeekTarget < 0) {
-        DrawTwice(play.mFont8, play.mFont5, "ROBOT GOT QUORLET!", (static_cast<float>(width) - marginX) / 2.0f,
+        DrawTwice(play.mFont9, play.mFont6, "ROBOT GOT QUORLET!", (static_cast<float>(width) - marginX) / 2.0f,
                   (static_cast<float>(height) - marginY) / 2.0f - 40.0f, 0, true);
     }
     const float alpha = BarAlpha();
@@ -590,16 +592,16 @@ void ReplayViewer::BarDraw() {
     g->FillRect(14.0f, 9.0f, k - 14.0f, 4.0f);
     g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
     g->FillRect(k - 3.0f, 4.0f, 6.0f, 14.0f);
-    DrawTwice(play.mFont7, play.mFont4, "-10", 27.0f, 38.0f, 0, true);
-    DrawTwice(play.mFont7, play.mFont4, "+10", 109.0f, 38.0f, 0, true);
+    DrawTwice(play.mFont8, play.mFont5, "-10", 27.0f, 38.0f, 0, true);
+    DrawTwice(play.mFont8, play.mFont5, "+10", 109.0f, 38.0f, 0, true);
     const std::string time = ViewerTimeText(shown, length, mSeekTarget >= 0);
-    DrawTwice(play.mFont7, play.mFont4, time.c_str(), 146.0f, 38.0f, 0, false);
+    DrawTwice(play.mFont8, play.mFont5, time.c_str(), 146.0f, 38.0f, 0, false);
     char speed[8];
     if (mSpeedIndex == 0)
         std::snprintf(speed, sizeof speed, "0.5X");
     else
         std::snprintf(speed, sizeof speed, "%dX", static_cast<int>(kViewerSpeeds[mSpeedIndex]));
-    DrawTwice(play.mFont7, play.mFont4, speed, bar.w - 14.0f, 38.0f, -1, true);
+    DrawTwice(play.mFont8, play.mFont5, speed, bar.w - 14.0f, 38.0f, -1, true);
     g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
     if (mPaused || ReplayViewerDone()) {
         for (int i = 0; i < 15; ++i) g->FillRect(63.0f, 25.0f + static_cast<float>(i), ViewerTriangleRow(i), 1.0f);

@@ -28,6 +28,7 @@
 #include "game/world/world.h"
 #include "tests/support/backend_fixture.h"
 #include "tests/support/game_home.h"
+#include "tests/support/screen_golden.h"
 
 namespace {
 
@@ -56,6 +57,23 @@ class FakeClock : public AppPlatform {
 public:
     uint32_t Tick() override { return now; }
     uint32_t now = 100000;
+};
+
+// Runs the drawing into a render target of the visible page in the next
+// drawn frame and keeps the pixels.
+class Capture : public CPU {
+public:
+    void Draw() override {
+        Graphics* g = G();
+        if (mDone || !g) return;
+        mDone = true;
+        mPixels = CaptureFrame(*g, mWidth, mHeight, mDraw, Color(0.3f, 0.25f, 0.35f, 1.0f));
+    }
+    std::function<void()> mDraw;
+    int mWidth = 0;
+    int mHeight = 0;
+    bool mDone = false;
+    std::vector<unsigned char> mPixels;
 };
 
 class ViewerRun : public ::testing::Test {
@@ -350,6 +368,40 @@ TEST_F(ViewerRun, LocalRecordingPlaysWithoutABackend) {
     ASSERT_TRUE(RunUntil([] { return Playing() && gWorld->tick > 30; }));
     EXPECT_STREQ(gAppServices.ReplayViewerPlayer().c(), "");
     EXPECT_EQ(ReplayViewerLength(), 636);
+}
+
+// The bar paused mid-run, and the win banner over the bar at the end,
+// against their stored pictures (ZTP_UPDATE_GOLDEN=1 replaces them; every
+// run writes the frames into the build folder for a look).
+TEST_F(ViewerRun, BarAndBannerPictures) {
+    Start("ztp run=" + kFixtures + "NOVICELEVEL.qvxrec");
+    ASSERT_TRUE(RunUntil([] { return Playing(); }));
+    ReplayViewer* viewer = gViewerDriver;
+    viewer->mPaused = true;
+    viewer->JumpTo(300);
+    ASSERT_TRUE(RunUntil([&] { return viewer->mSeekTarget < 0; }));
+    ASSERT_EQ(ReplayViewerPosition(), 300);
+    int pageWidth = 0, pageHeight = 0;
+    float marginX = 0.0f, marginY = 0.0f;
+    gApp.PageAndLetterbox(pageWidth, pageHeight, marginX, marginY);
+    const int width = pageWidth - static_cast<int>(marginX);
+    const int height = pageHeight - static_cast<int>(marginY);
+    auto capture = [&](const char* name) {
+        auto* c = new Capture();
+        c->mWidth = width;
+        c->mHeight = height;
+        c->mDraw = [viewer] { viewer->BarDraw(); };
+        gApp.AddCPU(c);
+        ASSERT_TRUE(RunUntil([&] { return c->mDone; }));
+        CompareWithStoredPicture(c->mPixels, width, height, ZTP_GOLDEN_DIR, ZTP_GOLDEN_OUT, name,
+                                 GoldenTolerance{8, c->mPixels.size() / 500}, GoldenLook::kAlways);
+        c->Kill();
+    };
+    capture("viewer_bar_paused.png");
+    viewer->mPaused = false;
+    viewer->JumpTo(ReplayViewerLength());
+    ASSERT_TRUE(RunUntil([&] { return ReplayViewerDone() && viewer->mSeekTarget < 0; }));
+    capture("viewer_win_banner.png");
 }
 
 TEST_F(ViewerRun, EmptyRunIdStartsNothing) {
