@@ -5,7 +5,11 @@
 
 #include <string>
 
+#include "game/app/app_seams.h"
+#include "game/app/in_game_menu.h"
 #include "game/app/replay_viewer.h"
+#include "game/levels/game_services.h"
+#include "game/webmenu/webmenu_services.h"
 
 namespace {
 
@@ -87,6 +91,36 @@ TEST(ViewerBarText, FadeAndTriangle) {
                             10.6f, 9.0f, 7.4f, 5.8f, 4.2f, 2.6f, 1.0f};
     for (int i = 0; i < 15; ++i) EXPECT_EQ(ViewerTriangleRow(i), 1.0f + 1.6f * static_cast<float>(i < 7 ? i : 14 - i));
     for (int i = 0; i < 15; ++i) EXPECT_NEAR(ViewerTriangleRow(i), rows[i], 1e-5f) << i;
+}
+
+class MenusServices : public GameServices {
+public:
+    bool WebMenuOn() override { return on; }
+    bool on = false;
+};
+
+TEST(ViewerBarText, ReturnToPlazaroAnswersWhetherTheMenusTakeOver) {
+    MenusServices services;
+    ScopedGameServices scoped(&services);
+    const int state = gWebMenuState;
+    gWebMenuState = kWebMenuShown;
+    EXPECT_FALSE(ReturnToPlazaro(nullptr));
+    services.on = true;
+    EXPECT_TRUE(ReturnToPlazaro(nullptr));
+    gWebMenuState = state;
+}
+
+TEST(ViewerBarText, NoViewerAnswersNothing) {
+    ASSERT_EQ(gViewerDriver, nullptr);
+    EXPECT_FALSE(ViewerHeld());
+    EXPECT_FALSE(ViewerBursting());
+    EXPECT_FALSE(ReplayViewerBusy());
+    EXPECT_FALSE(ReplayBarTouchStart());
+    EXPECT_FALSE(ReplayBarTouchMove());
+    EXPECT_FALSE(ReplayBarTouchEnd());
+    ReplayBarDraw();
+    ReplayViewerLeave();
+    ReplayViewerRestart();
 }
 
 }  // namespace
