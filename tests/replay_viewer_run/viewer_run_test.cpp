@@ -18,6 +18,7 @@
 #include "engine/foundation/kesp_files.h"
 #include "engine/foundation/kesp_iobuffer.h"
 #include "engine/platform/os_core.h"
+#include "engine/webmenu/webmenu.h"
 #include "game/app/app_seams.h"
 #include "game/app/app_services.h"
 #include "game/app/msg_box.h"
@@ -25,6 +26,7 @@
 #include "game/app/replay_viewer.h"
 #include "game/levels/game.h"
 #include "game/replay/replay.h"
+#include "game/webmenu/webmenu_services.h"
 #include "game/world/world.h"
 #include "tests/support/backend_fixture.h"
 #include "tests/support/game_home.h"
@@ -51,6 +53,17 @@ std::string LevelOf(const std::string& recording) {
     ReplayReset();
     return ReadFile(kFixtures + "levels/" + hash + ".nubbo");
 }
+
+// A menu page host that keeps the calls made to the page.
+class PageCalls : public WebMenuHost {
+public:
+    void Open() override {}
+    void Show(bool show) override {}
+    void Call(const std::string& fn, const std::string& arg, bool show) override { calls.push_back(fn + " " + arg); }
+    bool Poll(std::string* out) override { return false; }
+    void Snapshot(std::function<void(const std::string&)> done) override { done(std::string()); }
+    std::vector<std::string> calls;
+};
 
 // App::Tick of a clock the test sets; everything else as the platform does.
 class FakeClock : public AppPlatform {
@@ -361,6 +374,27 @@ TEST_F(ViewerRun, RunOfAnotherPhysicsIsRefused) {
     ASSERT_TRUE(RunUntil([] { return !MessageShown().empty(); }));
     EXPECT_EQ(MessageShown(), "THIS REPLAY CAN'T BE PLAYED IN THIS VERSION OF THE GAME.");
     EXPECT_EQ(gGame, nullptr);
+}
+
+// With the menus in use the watcher is told through the page, and no
+// message box opens.
+TEST_F(ViewerRun, MenusHearWhyARunCannotBeWatched) {
+    Serve(ReadFile(kFixtures + "NOVICELEVEL.qvxrec"), "level");
+    Start("ztp");
+    ASSERT_TRUE(RunUntil([] { return gApp.mLoaded; }));
+    PageCalls page;
+    WebMenuBridge_SetHost(&page);
+    unsetenv("ZTP_HIDDEN");
+    gWebMenuState = kWebMenuWatching;
+    WatchRun("aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee");
+    EXPECT_TRUE(ReplayViewerBusy());
+    const bool told = RunUntil([&] { return !page.calls.empty() && gViewerDriver == nullptr; });
+    setenv("ZTP_HIDDEN", "1", 1);
+    WebMenuBridge_SetHost(nullptr);
+    ASSERT_TRUE(told);
+    EXPECT_EQ(page.calls.front(), "qvxEvent {ev:'watchFailed',text:\"THIS REPLAY ISN'T THERE (ANY MORE).\"}");
+    EXPECT_EQ(gWebMenuState, kWebMenuShown);
+    EXPECT_EQ(MessageShown(), "");
 }
 
 TEST_F(ViewerRun, LocalRecordingPlaysWithoutABackend) {
