@@ -96,7 +96,7 @@ KespPoint PageCentre() {
 
 // The outline font in the bar colour, then the face font in white at the same
 // point (the Play sheet's fonts: 8 and 5 for the bar, 9 and 6 for the banner).
-void DrawTwice(Font& shadow, Font& face, const char* text, float x, float y, int justify, bool setJustify) {
+void DrawTwice(Font& shadow, Font& face, const StringUTF8& text, float x, float y, int justify, bool setJustify) {
     Graphics* g = CPU::G();
     const int32_t savedShadow = shadow.mJustify;
     const int32_t savedFace = face.mJustify;
@@ -105,9 +105,9 @@ void DrawTwice(Font& shadow, Font& face, const char* text, float x, float y, int
         face.mJustify = justify;
     }
     if (g) g->SetColor(0.18f, 0.73f, 0.8f, 1.0f);
-    shadow.Draw(StringUTF8(text), x, y);
+    shadow.Draw(text, x, y);
     if (g) g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
-    face.Draw(StringUTF8(text), x, y);
+    face.Draw(text, x, y);
     shadow.mJustify = savedShadow;
     face.mJustify = savedFace;
 }
@@ -571,7 +571,8 @@ void ReplayViewer::BarDraw() {
     float marginY = 0.0f;
     gApp.PageAndLetterbox(width, height, marginX, marginY);
     if (ReplayViewerDone() && mSeekTarget < 0) {
-        DrawTwice(play.mFont9, play.mFont6, "ROBOT GOT QUORLET!", (static_cast<float>(width) - marginX) / 2.0f,
+        static const StringUTF8 banner("ROBOT GOT QUORLET!");
+        DrawTwice(play.mFont9, play.mFont6, banner, (static_cast<float>(width) - marginX) / 2.0f,
                   (static_cast<float>(height) - marginY) / 2.0f - 40.0f, 0, true);
     }
     const float alpha = BarAlpha();
@@ -592,16 +593,25 @@ void ReplayViewer::BarDraw() {
     g->FillRect(14.0f, 9.0f, k - 14.0f, 4.0f);
     g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
     g->FillRect(k - 3.0f, 4.0f, 6.0f, 14.0f);
-    DrawTwice(play.mFont8, play.mFont5, "-10", 27.0f, 38.0f, 0, true);
-    DrawTwice(play.mFont8, play.mFont5, "+10", 109.0f, 38.0f, 0, true);
-    const std::string time = ViewerTimeText(shown, length, mSeekTarget >= 0);
-    DrawTwice(play.mFont8, play.mFont5, time.c_str(), 146.0f, 38.0f, 0, false);
-    char speed[8];
-    if (mSpeedIndex == 0)
-        std::snprintf(speed, sizeof speed, "0.5X");
-    else
-        std::snprintf(speed, sizeof speed, "%dX", static_cast<int>(kViewerSpeeds[mSpeedIndex]));
-    DrawTwice(play.mFont8, play.mFont5, speed, bar.w - 14.0f, 38.0f, -1, true);
+    static const StringUTF8 back("-10");
+    static const StringUTF8 forward("+10");
+    static const StringUTF8 speeds[4] = {StringUTF8("0.5X"), StringUTF8("1X"), StringUTF8("2X"), StringUTF8("4X")};
+    DrawTwice(play.mFont8, play.mFont5, back, 27.0f, 38.0f, 0, true);
+    DrawTwice(play.mFont8, play.mFont5, forward, 109.0f, 38.0f, 0, true);
+    // The time text is made again only when it changes.
+    const bool seeking = mSeekTarget >= 0;
+    if (shown != mTimeShown || length != mTimeLength || seeking != mTimeSeeking || mTimeText.c()[0] == '\0') {
+        mTimeShown = shown;
+        mTimeLength = length;
+        mTimeSeeking = seeking;
+        const std::string text = ViewerTimeText(shown, length, seeking);
+        if (text != mTimeString) {
+            mTimeString = text;
+            mTimeText = StringUTF8(text.c_str());
+        }
+    }
+    DrawTwice(play.mFont8, play.mFont5, mTimeText, 146.0f, 38.0f, 0, false);
+    DrawTwice(play.mFont8, play.mFont5, speeds[mSpeedIndex], bar.w - 14.0f, 38.0f, -1, true);
     g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
     if (mPaused || ReplayViewerDone()) {
         for (int i = 0; i < 15; ++i) g->FillRect(63.0f, 25.0f + static_cast<float>(i), ViewerTriangleRow(i), 1.0f);

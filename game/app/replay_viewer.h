@@ -11,6 +11,7 @@
 
 #include "engine/app/kesp_cpu.h"
 #include "engine/foundation/kesp_string.h"
+#include "engine/foundation/string_utf8.h"
 
 class Game;
 
@@ -87,6 +88,12 @@ public:
     int mJumpLanding = -1;
 
 private:
+    // The time text drawn, kept while what it shows stays the same.
+    int mTimeShown = -1;
+    int mTimeLength = -1;
+    bool mTimeSeeking = false;
+    std::string mTimeString;
+    StringUTF8 mTimeText;
     // The position the bar shows: scrubbed, sought or played.
     int ShownPosition();
     // The base of a skip: the scrub position, the seek target or the position.
