@@ -741,8 +741,10 @@ bool ReplayBarTouchMove() { return gViewerDriver && gViewerDriver->TouchMove(); 
 bool ReplayBarTouchEnd() { return gViewerDriver && gViewerDriver->TouchEnd(); }
 
 void ReplayViewerRestart() {
+    AppStep("ReplayViewerRestart");
     if (gViewerDriver) gViewerDriver->Restart();
 }
 void ReplayViewerLeave() {
+    AppStep("ReplayViewerLeave");
     if (gViewerDriver) gViewerDriver->Leave();
 }
