@@ -11,13 +11,6 @@
 
 void (*gAppStepHook)(const char* step) = nullptr;
 
-bool StartReplayViewer() {
-    AppStep("StartReplayViewer");
-    return false;
-}
-
-void ReplayViewerLeave() { AppStep("ReplayViewerLeave"); }
-void ReplayViewerRestart() { AppStep("ReplayViewerRestart"); }
 
 void DrawHighscoreMessage(String text, float x, float y, float width) {
     Font& shadow = gApp.mPlaySheet.mFont7;

@@ -11,7 +11,8 @@
 void StartWebMenu();
 // The headless replay driver when "ZTP_REPLAY" names a recording.
 void StartReplay();
-// The replay viewer for a run id; true when it started one.
+// The replay viewer for the run id of "run=" or "QVX_RUN"; true when an id
+// was given (also when a viewer already runs).
 bool StartReplayViewer();
 // The glitch test ("ZTP_GLITCHTEST", "ZTP_PHYSICS") and the touch test
 // ("QVX_TOUCHTEST").

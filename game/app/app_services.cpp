@@ -11,6 +11,7 @@
 #include "game/app/my_app.h"
 #include "game/app/page_fit.h"
 #include "game/app/pfilter.h"
+#include "game/app/replay_viewer.h"
 #include "game/app/safe_area.h"
 #include "game/app/win_game.h"
 #include "game/levels/game.h"
@@ -245,6 +246,11 @@ void AppServices::CloseInGameMenu(CPU* menu) {
 
 CPU* AppServices::MakeWinGame() { return new WinGame(); }
 void AppServices::ReplayViewerLeave() { ::ReplayViewerLeave(); }
+bool AppServices::ReplayViewerHeld() { return ViewerHeld(); }
+void AppServices::ReplayBarDraw() { ::ReplayBarDraw(); }
+bool AppServices::ReplayBarTouchStart(int, int) { return ::ReplayBarTouchStart(); }
+bool AppServices::ReplayBarTouchMove(int, int) { return ::ReplayBarTouchMove(); }
+bool AppServices::ReplayBarTouchEnd(int, int) { return ::ReplayBarTouchEnd(); }
 void AppServices::WebMenuLeftLevel() { ::WebMenuLeftLevel(); }
 String AppServices::HighscoreMessage(int levelId) { return ::HighscoreMessage(levelId); }
 void AppServices::DrawHighscoreMessage(const String& text, float x, float y, float width) {

@@ -74,6 +74,12 @@ public:
     // The native win screen and its ways out.
     CPU* MakeWinGame() override;
     void ReplayViewerLeave() override;
+    // The replay viewer's play bar and its hold on the World.
+    bool ReplayViewerHeld() override;
+    void ReplayBarDraw() override;
+    bool ReplayBarTouchStart(int x, int y) override;
+    bool ReplayBarTouchMove(int x, int y) override;
+    bool ReplayBarTouchEnd(int x, int y) override;
     void WebMenuLeftLevel() override;
     String HighscoreMessage(int levelId) override;
     void HighscoreWon(World* world) override;

@@ -382,6 +382,8 @@ void InGameMenu::Draw() {
     if (gWorld) gWorld->DrawTimer();
 }
 
-void ReturnToPlazaro(CPU*) {
-    if (WebMenuOn()) WebMenuLeftLevel();
+bool ReturnToPlazaro(CPU*) {
+    if (!WebMenuOn()) return false;
+    WebMenuLeftLevel();
+    return true;
 }

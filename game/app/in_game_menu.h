@@ -103,5 +103,6 @@ extern bool gScrolling;
 extern float gScrollAccum;
 extern KespPoint gScrollSpot;
 
-// The replay viewer leaves a watched run through this.
-void ReturnToPlazaro(CPU* cpu);
+// Back to the community levels page of the HTML menus (true); false when
+// the menus are not in use.
+bool ReturnToPlazaro(CPU* cpu);

@@ -20,6 +20,7 @@
 #include "game/app/level_shot.h"
 #include "game/app/my_app.h"
 #include "game/app/pad_navigation.h"
+#include "game/app/replay_viewer.h"
 #include "game/app/settings_dialog.h"
 #include "game/app/transition.h"
 #include "game/app/version.h"
@@ -150,11 +151,8 @@ public:
         menu->HookTo(&gWorld->inGameMenu);
         gApp.AddCPU(menu);
     }
-    bool ReplayViewerBusy() override { return false; }
-    void WatchRun(const std::string& run) override {
-        (void)run;
-        WebMenuWatchFailed(String("THE REPLAY VIEWER ISN'T AVAILABLE YET."));
-    }
+    bool ReplayViewerBusy() override { return ::ReplayViewerBusy(); }
+    void WatchRun(const std::string& run) override { ::WatchRun(run); }
     void ReplayViewerLeave() override { ::ReplayViewerLeave(); }
 };
 

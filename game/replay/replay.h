@@ -77,6 +77,32 @@ extern std::vector<ViewerStep> gViewerPath;
 extern int gViewerStep;
 extern std::string gViewerLevel;
 
+// ---- the replay viewer's back end ----
+// The player whose run is watched, and the ticks along the whole path.
+extern std::string gViewerPlayer;
+extern int gViewerLength;
+// Opens a downloaded run (id, player, recording bytes, level bytes; an empty
+// level is read from the level copy beside id) for watching.
+bool ReplayOpenViewer(const std::string& id, const std::string& player, const std::string& recording,
+                      const std::string& level);
+// Plans gViewerPath over gReplayRecords: only the attempts that lead to the
+// end of the recording. False (with a line for an unknown restore) when it
+// cannot.
+bool PlanViewerSteps();
+// The ticks the planned path plays.
+int CountViewerLength();
+void ReplayViewerRewind();
+void ReplayViewerClose();
+// gReplayOn and gViewer (the recorder's table answers ReplayViewing with it).
+bool ReplayViewerOpen();
+std::string ReplayViewerStopped();
+bool ReplayViewerDone();
+int ReplayViewerLength();
+int ReplayViewerPosition();
+// The number of the next save event from gReplayNext on, before an 'X'
+// record; 0 for none.
+int ReplayViewerNextSave();
+
 bool ReplayActiveNow();
 void ReplayLevelStarted(World* world);
 void ReplayWorldUpdateStart(World* world);
@@ -91,6 +117,9 @@ int ReplayLastRestore(std::string* dirmod);
 void ReplayRedoBetweenSave();
 void ReplayCheckStall();
 std::string ReplayLevelCopy();
+// The level copy beside the recording: "levels/<level_hash>.quorlet" when it
+// exists, else the header's "level_copy", both under gReplayDir.
+std::string LevelCopyPath();
 void ReplayLevelAtRecordedPlace(const std::string& level);
 std::string ReplaySaveFileName(int n);
 std::string ReplayFileName();
@@ -148,6 +177,9 @@ public:
     std::string Rec3Folder() override;
     std::string Rec3OpenName() override;
     std::string Rec3LastFinished() override;
+    // The replay viewer's run: watched, and by whom.
+    bool ReplayViewing() override;
+    String ReplayViewerPlayer() override;
 
     // ---- application values the recorder records ----
     // The application's update counter.

@@ -159,6 +159,8 @@ std::string ReadWhole(const std::string& path) {
     return bytes;
 }
 
+}  // namespace
+
 std::string LevelCopyPath() {
     const std::string current = gReplayDir + "/levels/" + ReplayHeader("level_hash", "") + ".quorlet";
     if (std::FILE* f = std::fopen(current.c_str(), "rb")) {
@@ -167,8 +169,6 @@ std::string LevelCopyPath() {
     }
     return gReplayDir + "/" + ReplayHeader("level_copy", "");
 }
-
-}  // namespace
 
 void (*gReplayExit)(int code) = ExitProcess;
 
@@ -546,5 +546,7 @@ void ReplayReset() {
     gViewerPath.clear();
     gViewerStep = 0;
     gViewerLevel.clear();
+    gViewerPlayer.clear();
+    gViewerLength = 0;
     gInTick = false;
 }

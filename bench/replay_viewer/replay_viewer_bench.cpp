@@ -1,0 +1,125 @@
+// The replay viewer's seeking: the watched World run tick after tick in
+// viewer mode over the stored NOVICELEVEL run (ticks per second; a
+// 10-minute jump is 30,000 ticks), and the planning of a run's path.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "engine/platform/platform_host.h"
+#include "game/replay/replay.h"
+#include "game/world/world.h"
+
+namespace {
+
+class BenchRecorder : public RecorderServices {
+public:
+    int32_t counter = 0;
+    int32_t UpdateCounter() override { return counter; }
+    void SetUpdateCounter(int32_t value) override { counter = value; }
+};
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Standard output goes nowhere while it lives.
+class Quiet {
+public:
+    Quiet() {
+        std::fflush(stdout);
+        mSaved = dup(1);
+        mNull = open("/dev/null", O_WRONLY);
+        dup2(mNull, 1);
+    }
+    ~Quiet() {
+        std::fflush(stdout);
+        dup2(mSaved, 1);
+        close(mSaved);
+        close(mNull);
+    }
+    Quiet(const Quiet&) = delete;
+    Quiet& operator=(const Quiet&) = delete;
+
+private:
+    int mSaved;
+    int mNull;
+};
+
+void BM_ViewerSeek(benchmark::State& state) {
+    InstallPlatformHost();
+    BenchRecorder services;
+    ScopedGameServices scoped(&services);
+    const std::string fixtures = std::string(ZTP_SOURCE_DIR) + "/tests/fixtures/recordings/";
+    const std::string path = fixtures + "NOVICELEVEL.qvxrec";
+    const std::string recording = ReadFile(path);
+    Quiet quiet;
+    ReplayReset();
+    if (!ReplayOpenViewer(path, "Bench", recording, "")) {
+        state.SkipWithError("the fixture can't be watched");
+        return;
+    }
+    const std::string level = fixtures + ReplayHeader("level_copy", "");
+    const bool old = ReplayHeader("level_version", "") == "old";
+    gReplayCameraWidth = 569.0f;
+    int64_t ticks = 0;
+    for (auto _ : state) {
+        ReplayViewerRewind();
+        auto world = std::make_unique<World>();
+        gWorld = world.get();
+        world->LoadLevel(String(level.c_str()), old);
+        while (!ReplayViewerDone() && ReplayViewerStopped().empty()) {
+            world->Update();
+            ++ticks;
+        }
+        if (!ReplayViewerStopped().empty()) state.SkipWithError("the replay stopped");
+        gWorld = nullptr;
+        world.reset();
+    }
+    state.counters["ticks_per_second"] = benchmark::Counter(static_cast<double>(ticks), benchmark::Counter::kIsRate);
+    ReplayViewerClose();
+    ReplayReset();
+    gReplayCameraWidth = 0.0f;
+}
+BENCHMARK(BM_ViewerSeek)->Unit(benchmark::kMillisecond);
+
+// Planning and counting the path of a run of many attempts: 400 segments,
+// each restoring the save made in the one before.
+void BM_ViewerPlan(benchmark::State& state) {
+    std::vector<ReplayRecord> records;
+    auto add = [&records](char kind, const char* name = "", int number = 0, const char* place = "") {
+        ReplayRecord r;
+        r.kind = kind;
+        r.name = name;
+        r.number = number;
+        r.place = place;
+        records.push_back(r);
+    };
+    add('S');
+    for (int s = 1; s <= 400; ++s) {
+        for (int t = 0; t < 200; ++t) add('T');
+        add('E', "save", s, "between");
+        for (int t = 0; t < 200; ++t) add('T');
+        add('X');
+        add('R', "", s);
+        add('S');
+    }
+    add('X');
+    gReplayRecords = records;
+    for (auto _ : state) {
+        if (!PlanViewerSteps()) state.SkipWithError("no path");
+        benchmark::DoNotOptimize(CountViewerLength());
+    }
+    ReplayReset();
+}
+BENCHMARK(BM_ViewerPlan)->Unit(benchmark::kMillisecond);
+
+}  // namespace

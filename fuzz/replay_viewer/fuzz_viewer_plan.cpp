@@ -1,0 +1,49 @@
+// Bytes through the recording reader, then the viewer's path planning and
+// length count: the plan only walks the records and ends, every step starts
+// at the run's start or a restore, every step but the last ends at a save,
+// and the length counts no more ticks than the records hold.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "game/replay/replay.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    gRecordingUpdateCap = 4096;
+    ReplayReset();
+    gReplayPath = "fuzz.qvxrec";
+    gReplayName = "fuzz.qvxrec";
+    std::FILE* quiet = std::freopen("/dev/null", "w", stdout);
+    (void)quiet;
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    if (!LoadRecording3(bytes.data(), bytes.size())) {
+        ReplayReset();
+        return 0;
+    }
+    if (PlanViewerSteps()) {
+        const size_t count = gReplayRecords.size();
+        if (gViewerPath.empty()) __builtin_trap();
+        for (size_t i = 0; i < gViewerPath.size(); ++i) {
+            const ViewerStep& step = gViewerPath[i];
+            if (step.start >= count) __builtin_trap();
+            const char kind = gReplayRecords[static_cast<size_t>(step.start)].kind;
+            if (kind != (i == 0 ? 'S' : 'R')) __builtin_trap();
+            const bool last = i + 1 == gViewerPath.size();
+            if (last != (step.end == ~uint64_t{0})) __builtin_trap();
+            if (!last && (step.end >= count || gReplayRecords[static_cast<size_t>(step.end)].name != "save"))
+                __builtin_trap();
+        }
+        int64_t ticks = 0;
+        for (const ReplayRecord& r : gReplayRecords) ticks += r.kind == 'T' ? 1 : 0;
+        const int length = CountViewerLength();
+        if (length < 0 || length > ticks) __builtin_trap();
+        ReplayViewerRewind();
+        if (gReplayNext != gViewerPath.front().start) __builtin_trap();
+        (void)ReplayViewerNextSave();
+    } else if (!gViewerPath.empty()) {
+        __builtin_trap();
+    }
+    ReplayReset();
+    return 0;
+}

@@ -1,0 +1,750 @@
+// The replay viewer: a run downloaded (or, in the self-test and without a
+// backend, read from a local file) and played with the play bar.
+
+#include "game/app/replay_viewer.h"
+
+#include <sys/stat.h>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/foundation/host.h"
+#include "engine/foundation/kesp_files.h"
+#include "engine/foundation/kesp_iobuffer.h"
+#include "engine/foundation/kesp_sprintf.h"
+#include "engine/foundation/string_utf8.h"
+#include "engine/graphics/kesp_font.h"
+#include "engine/graphics/kesp_graphics.h"
+#include "engine/platform/os_core.h"
+#include "game/app/app_seams.h"
+#include "game/app/app_services.h"
+#include "game/app/in_game_menu.h"
+#include "game/app/level_flow.h"
+#include "game/app/msg_box.h"
+#include "game/app/my_app.h"
+#include "game/app/replay_driver.h"
+#include "game/app/transition.h"
+#include "game/levels/game.h"
+#include "game/online/backend.h"
+#include "game/replay/replay.h"
+#include "game/world/world.h"
+
+ReplayViewer* gViewerDriver = nullptr;
+
+namespace {
+
+constexpr float kBarHeight = 44.0f;
+constexpr int kSkip = 500;
+// Key binding slots of MyApp::mKeyBindings.
+constexpr int kLeftSlot = 2;
+constexpr int kRightSlot = 3;
+constexpr int kUpSlot = 4;
+constexpr int kDownSlot = 5;
+constexpr int kJumpSlot = 6;
+constexpr int kSpaceScancode = 44;
+
+const char* SelfTest() {
+    const char* v = std::getenv("QVX_VIEWER_CHECK");
+    return v && *v ? v : nullptr;
+}
+bool SelfTestIs(const char* value) {
+    const char* v = SelfTest();
+    return v && std::strcmp(v, value) == 0;
+}
+
+std::string SaveName(int n) { return "replayview_" + std::to_string(n) + ".sav"; }
+std::string SavePath(int n) { return "sandbox://" + SaveName(n); }
+
+void SetMute(bool on) { gApp.mAudio.mMute = on; }
+
+// A local recording read whole in blocks of 64 KiB; empty when unreadable
+// or larger than a recording may be (refused unread).
+std::string ReadRecordingFile(const std::string& path) {
+    std::string bytes;
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxRecordingBytes) return bytes;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return bytes;
+    char block[65536];
+    size_t got;
+    while ((got = std::fread(block, 1, sizeof block, f)) > 0) {
+        if (static_cast<int64_t>(bytes.size() + got) > kMaxRecordingBytes) {
+            bytes.clear();
+            break;
+        }
+        bytes.append(block, got);
+    }
+    std::fclose(f);
+    return bytes;
+}
+
+bool LocalRecordingPath(const std::string& id) {
+    if (id.size() < 8 || id.compare(id.size() - 7, 7, ".qvxrec") != 0) return false;
+    struct stat info;
+    return stat(id.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+KespPoint PageCentre() {
+    int width = 0;
+    int height = 0;
+    float marginX = 0.0f;
+    float marginY = 0.0f;
+    gApp.PageAndLetterbox(width, height, marginX, marginY);
+    return KespPoint((static_cast<float>(width) - marginX) / 2.0f, (static_cast<float>(height) - marginY) / 2.0f);
+}
+
+// The outline font in the bar colour, then the face font in white at the same
+// point (the Play sheet's fonts: 8 and 5 for the bar, 9 and 6 for the banner).
+void DrawTwice(Font& shadow, Font& face, const StringUTF8& text, float x, float y, int justify, bool setJustify) {
+    Graphics* g = CPU::G();
+    const int32_t savedShadow = shadow.mJustify;
+    const int32_t savedFace = face.mJustify;
+    if (setJustify) {
+        shadow.mJustify = justify;
+        face.mJustify = justify;
+    }
+    if (g) g->SetColor(0.18f, 0.73f, 0.8f, 1.0f);
+    shadow.Draw(text, x, y);
+    if (g) g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+    face.Draw(text, x, y);
+    shadow.mJustify = savedShadow;
+    face.mJustify = savedFace;
+}
+
+void AppendClock(char* out, size_t size, int ticks) {
+    if (ticks < 180000)
+        std::snprintf(out, size, "%d:%.2d", ticks / 3000, ticks / 50 % 60);
+    else
+        std::snprintf(out, size, "%d:%.2d:%.2d", ticks / 180000, ticks / 3000 % 60, ticks / 50 % 60);
+}
+
+}  // namespace
+
+// ---- pure helpers ----
+
+std::string ViewerRunId(const char* commandLine, const char* env) {
+    std::string id = env ? env : "";
+    const std::string line = commandLine ? commandLine : "";
+    for (size_t i = 0; i + 4 <= line.size(); ++i) {
+        if ((line[i] == 'r' || line[i] == 'R') && (line[i + 1] == 'u' || line[i + 1] == 'U') &&
+            (line[i + 2] == 'n' || line[i + 2] == 'N') && line[i + 3] == '=') {
+            const size_t start = i + 4;
+            size_t end = line.find(' ', start);
+            if (end == std::string::npos) end = line.size();
+            id = line.substr(start, end - start);
+            break;
+        }
+    }
+    return id;
+}
+
+int ViewerPositionAt(float x, float barX, float barWidth, int length) {
+    const float start = barX + 14.0f;
+    float span = (barX + barWidth - 14.0f) - start;
+    if (span < 1.0f) span = 1.0f;
+    float f = (x - start) / span;
+    f = std::clamp(f, 0.0f, 1.0f);
+    return static_cast<int>(static_cast<float>(length) * f + 0.5f);
+}
+
+std::string ViewerTimeText(int position, int length, bool seeking) {
+    const int p = position < 0 ? 0 : position;
+    const int rest = length - p;
+    const int r = rest < -48 ? 0 : rest + 49;
+    char elapsed[32];
+    char remaining[32];
+    AppendClock(elapsed, sizeof elapsed, p);
+    AppendClock(remaining, sizeof remaining, r);
+    std::string text = std::string(elapsed) + " / -" + remaining;
+    if (seeking) text += "  ...";
+    return text;
+}
+
+float ViewerFade(uint32_t now, uint32_t shownUntil) {
+    if (static_cast<int32_t>(now - shownUntil) < 0) return 1.0f;
+    const float a = 1.0f - static_cast<float>(now - shownUntil) / 300.0f;
+    return a < 0.0f ? 0.0f : a;
+}
+
+float ViewerTriangleRow(int i) { return 1.0f + 1.6f * static_cast<float>(std::min(i, 14 - i)); }
+
+// ---- the viewer ----
+
+ReplayViewer::ReplayViewer(const std::string& id) : mRunId(id), mDownload(std::make_shared<RunDownload>()) {
+    gViewerDriver = this;
+    const bool local = SelfTest() || (!IsBackendPlazaro() && LocalRecordingPath(id));
+    if (local) {
+        mDownload->recording = ReadRecordingFile(id);
+        if (mDownload->recording.empty()) mDownload->error = "NO RECORDING";
+        mDownload->player = SelfTest() ? "Tester" : "";
+        mDownload->done.store(1);
+        return;
+    }
+    std::shared_ptr<RunDownload> download = mDownload;
+    BackendDownloadRun(id, [download](std::string error, std::string player, long long level, std::string recording,
+                                      std::string levelFile) {
+        download->error = std::move(error);
+        download->player = std::move(player);
+        download->levelId = level;
+        download->recording = std::move(recording);
+        download->level = std::move(levelFile);
+        download->done.exchange(1);
+    });
+}
+
+ReplayViewer::~ReplayViewer() {
+    if (gViewerDriver == this) gViewerDriver = nullptr;
+    if (gApp.mBusyCallback == ViewerBursting) gApp.mBusyCallback = nullptr;
+}
+
+KespRect ReplayViewer::BarRect() {
+    int width = 0;
+    int height = 0;
+    float marginX = 0.0f;
+    float marginY = 0.0f;
+    gApp.PageAndLetterbox(width, height, marginX, marginY);
+    const KespRect safe = gAppServices.SafeArea();
+    return KespRect(safe.x, static_cast<float>(height) - marginY - kBarHeight, safe.w, kBarHeight);
+}
+
+void ReplayViewer::ApplySpeed() {
+    gApp.mUpdateRate = kViewerSpeeds[mSpeedIndex] * 50.0f;
+    gApp.RecoverTime();
+}
+
+int ReplayViewer::ShownPosition() {
+    if (mScrubbing) return mScrubPosition;
+    if (mSeekTarget >= 0) return mSeekTarget;
+    return ReplayViewerPosition();
+}
+
+int ReplayViewer::SkipBase() { return ShownPosition(); }
+
+bool ReplayViewer::BarUnavailable() {
+    return !mStarted || mLeaving != 0 || !gWorld || gInGameMenu || gWorld->paused || !ReplayViewerStopped().empty();
+}
+
+void ReplayViewer::SeekEnds() {
+    if (mSeekTarget >= 0) mJumpLanding = ReplayViewerPosition();
+    mSeekTarget = -1;
+    if (mMutedByViewer) SetMute(false);
+    mMutedByViewer = false;
+}
+
+void ReplayViewer::Update() {
+    if (mLeaving != 0) {
+        Leaving();
+        return;
+    }
+    if (!mStarted) {
+        if (mDownload && mDownload->done.load() == 1) Begin();
+        return;
+    }
+    if (!gGame) return;
+    if (SelfTest()) {
+        if (!ReplayViewerStopped().empty()) {
+            ViewerCheckEnd(false, ReplayViewerStopped().c_str());
+            return;
+        }
+        if (gWorld && gReplayWantRestore == 0) {
+            if (gWorld->tick < mHighestTick) {
+                char text[128];
+                std::snprintf(text, sizeof text, "the timeline went back from update %d to %d", mHighestTick,
+                              gWorld->tick);
+                ViewerCheckEnd(false, text);
+                return;
+            }
+            mHighestTick = gWorld->tick;
+        }
+        if (SelfTestIs("restart") && !mRestarted && gReplayUpdatesMatched >= 200) {
+            mRestarted = true;
+            mHighestTick = -1;
+            std::printf("VIEWER restarts\n");
+            std::fflush(stdout);
+            Restart();
+            return;
+        }
+        if (SelfTestIs("seek")) SeekCheck();
+        if (ReplayViewerDone() && gReplayWantRestore == 0) {
+            std::printf("VIEWER won at update %d, %d updates on the way\n", gWorld ? gWorld->tick : -1,
+                        ReplayViewerPosition());
+            std::fflush(stdout);
+            char text[160];
+            if (ReplayViewerPosition() != ReplayViewerLength()) {
+                std::snprintf(text, sizeof text, "the play bar's length is %d updates, the win came after %d",
+                              ReplayViewerLength(), ReplayViewerPosition());
+                ViewerCheckEnd(false, text);
+                return;
+            }
+            if (SelfTestIs("seek") && mCheckStage < 4) {
+                std::snprintf(text, sizeof text, "the win came before the jumps were done (stage %d)", mCheckStage);
+                ViewerCheckEnd(false, text);
+                return;
+            }
+            Leave();
+            return;
+        }
+    }
+    if (!ReplayViewerStopped().empty()) {
+        if (mStopShown) return;
+        mStopShown = true;
+        SeekEnds();
+        if (gWorld) gWorld->Pause(true);
+        MsgBox* box = new MsgBox();
+        box->GoX(String(kViewerStoppedText), PageCentre(), false, [](String) {
+            if (gViewerDriver) gViewerDriver->Leave();
+        });
+        return;
+    }
+    auto nameSave = [this] {
+        const int n = ReplayViewerNextSave();
+        if (!gGame) return;
+        gGame->mSaveName = String(n == 0 ? "" : SaveName(n).c_str());
+        if (n != 0) mSavesNamed.insert(n);
+    };
+    nameSave();
+    while (gReplayWantBetweenSave && gGame) {
+        ReplayRedoBetweenSave();
+        nameSave();
+    }
+    if (gReplayWantRestore != 0) Restore();
+    if (mSeekTarget >= 0 && gReplayWantRestore == 0 && !gReplayWantBetweenSave) {
+        if (ReplayViewerPosition() >= mSeekTarget || ReplayViewerDone()) EndJump();
+    }
+    BarUpdate();
+}
+
+void ReplayViewer::Begin() {
+    if (!mDownload->error.empty()) {
+        if (SelfTest()) {
+            ViewerCheckEnd(false, mDownload->error.c_str());
+            return;
+        }
+        Tell(String(mDownload->error.c_str()));
+        Kill();
+        return;
+    }
+    if (!ReplayOpenViewer(mRunId, mDownload->player, mDownload->recording, mDownload->level)) {
+        if (SelfTest()) {
+            ViewerCheckEnd(false, "can't be watched");
+            return;
+        }
+        Tell(String(kViewerRefusedText));
+        Kill();
+        return;
+    }
+    mDownload.reset();
+    if (!gPlazaro) new Plazaro();
+    int width = 0;
+    int height = 0;
+    if (ParseReplayResolution(ReplayHeader("resolution", ""), &width, &height))
+        gReplayCameraWidth = static_cast<float>(width);
+    ResetReplayView();
+    const std::string gameType = ReplayHeader("game_type", "-1");
+    char* end = nullptr;
+    const long type = std::strtol(gameType.c_str(), &end, 10);
+    if (end && *end == '\0' && type >= 0 && type <= 0x7FFFFFFF) gApp.mCurrentLevel = static_cast<int32_t>(type);
+    const std::string level = ReplayLevelCopy();
+    IOBuffer out;
+    out.WriteRaw(level.data(), static_cast<int>(level.size()));
+    out.CommitFile(kViewerLevelFile);
+    Game* game = new Game();
+    game->mLevelPath = String(kViewerLevelFile);
+    game->mSaveName = String("");
+    StartLevel(game);
+    mStarted = true;
+    gApp.mBusyCallback = ViewerBursting;
+    mBarShownUntil = gApp.Tick() + 3000;
+    new Transition(nullptr, game);
+}
+
+void ReplayViewer::StartLevel(Game* game) {
+    if (!game) return;
+    World* world = new World();
+    game->AddCPU(world);
+    world->LoadLevel(String(kViewerLevelFile), ReplayHeader("level_version", "") == "old");
+}
+
+void ReplayViewer::Restart() {
+    if (!mStarted || mLeaving != 0 || !gGame) return;
+    SeekEnds();
+    if (gInGameMenu) gInGameMenu->Unhook();
+    if (gWorld) {
+        gWorld->musicOn = false;
+        gWorld->Kill();
+    }
+    ReplayViewerRewind();
+    mStopShown = false;
+    StartLevel(gGame);
+}
+
+void ReplayViewer::Restore() {
+    const int n = gReplayWantRestore;
+    gReplayWantRestore = 0;
+    if (gGame) gGame->mSaveName = String("");
+    if (DoesFileExist(String(SavePath(n).c_str()))) {
+        if (gInGameMenu) gInGameMenu->Unhook();
+        if (gWorld) {
+            gWorld->musicOn = false;
+            gWorld->Kill();
+        }
+        gTempSaveName = String(SaveName(n).c_str());
+        if (gGame) gGame->Load();
+        gTempSaveName = String("");
+        return;
+    }
+    ReplayFinish(false, "save %d, which the recording restores, wasn't made", n);
+}
+
+void ReplayViewer::JumpTo(int position) {
+    if (!mStarted || mLeaving != 0 || !gGame || !ReplayViewerStopped().empty()) return;
+    position = std::clamp(position, 0, std::max(0, ReplayViewerLength()));
+    int current = ReplayViewerPosition();
+    if (position < current) {
+        Restart();
+        current = 0;
+    }
+    if (position > current) {
+        if (mSeekTarget < 0 && !gApp.mAudio.mMute) {
+            SetMute(true);
+            mMutedByViewer = true;
+        }
+        mSeekTarget = position;
+    }
+}
+
+void ReplayViewer::EndJump() { SeekEnds(); }
+
+void ReplayViewer::TogglePlay() {
+    if (ReplayViewerDone()) {
+        Restart();
+        mPaused = false;
+        return;
+    }
+    mPaused = !mPaused;
+}
+
+void ReplayViewer::Jump(const char* word, int position, int target, int length) {
+    std::printf("VIEWER jumps %s, from %d to %d of %d\n", word, position, target, length);
+    std::fflush(stdout);
+    mJumpTarget = target;
+    if (target < position) mHighestTick = -1;
+    mJumpLanding = std::strcmp(word, "forward") == 0 ? -1 : 0;
+    JumpTo(target);
+    ++mCheckStage;
+}
+
+void ReplayViewer::SeekCheck() {
+    if (mSeekTarget >= 0 || gReplayWantRestore != 0 || gReplayWantBetweenSave) return;
+    const int length = ReplayViewerLength();
+    const int position = ReplayViewerPosition();
+    if (mCheckStage >= 1 && mCheckStage <= 3 && mJumpTarget != mJumpLanding) {
+        char text[128];
+        std::snprintf(text, sizeof text, "a jump to update %d of the path landed on %d", mJumpTarget, mJumpLanding);
+        ViewerCheckEnd(false, text);
+        return;
+    }
+    switch (mCheckStage) {
+        case 0:
+            if (position >= (length <= 601 ? length / 2 : 300))
+                Jump("back", position, std::max(0, std::min(length, position / 3)), length);
+            break;
+        case 1:
+            Jump("forward", position, std::max(0, std::min(length, std::max(position + 1, 2 * length / 3))), length);
+            break;
+        case 2:
+            Jump("back 10 seconds", position, std::max(0, std::min(length, position - kSkip)), length);
+            break;
+        case 3:
+            mCheckStage = 4;
+            mSpeedIndex = 3;
+            ApplySpeed();
+            std::printf("VIEWER plays on at speed 4\n");
+            std::fflush(stdout);
+            break;
+        default:
+            break;
+    }
+}
+
+void ReplayViewer::BarUpdate() {
+    if (BarUnavailable()) {
+        mBarTouch = false;
+        mScrubbing = false;
+        return;
+    }
+    const uint32_t now = gApp.Tick();
+    if (gApp.mTouchPos.x != mLastPointerX || gApp.mTouchPos.y != mLastPointerY ||
+        gApp.mTouchStarts != mLastTouchCount) {
+        mLastPointerX = gApp.mTouchPos.x;
+        mLastPointerY = gApp.mTouchPos.y;
+        mLastTouchCount = gApp.mTouchStarts;
+        mBarShownUntil = now + 3000;
+    }
+    if (gWorld->mPauseCount != 0) return;
+    Input& input = gApp.mInput;
+    if (input.KeyPressed(gApp.mKeyBindings[kJumpSlot]) || input.KeyPressed(kSpaceScancode)) {
+        TogglePlay();
+    } else if (input.KeyPressed(gApp.mKeyBindings[kLeftSlot])) {
+        JumpTo(SkipBase() - kSkip);
+    } else if (input.KeyPressed(gApp.mKeyBindings[kRightSlot])) {
+        JumpTo(SkipBase() + kSkip);
+    } else if (input.KeyPressed(gApp.mKeyBindings[kUpSlot])) {
+        mSpeedIndex = std::min(3, mSpeedIndex + 1);
+        ApplySpeed();
+    } else if (input.KeyPressed(gApp.mKeyBindings[kDownSlot])) {
+        mSpeedIndex = std::max(0, mSpeedIndex - 1);
+        ApplySpeed();
+    } else {
+        gWorld->ViewerKeys();
+        return;
+    }
+    mBarShownUntil = gApp.Tick() + 3000;
+}
+
+float ReplayViewer::BarAlpha() {
+    if (BarUnavailable()) return 0.0f;
+    if (mPaused || mScrubbing || mSeekTarget >= 0 || ReplayViewerDone()) return 1.0f;
+    return ViewerFade(gApp.Tick(), mBarShownUntil);
+}
+
+bool ReplayViewer::TouchStart() {
+    if (BarUnavailable()) return false;
+    const float x = static_cast<float>(gApp.mTouchPos.x);
+    const float y = static_cast<float>(gApp.mTouchPos.y);
+    const KespRect bar = BarRect();
+    if (x < bar.x || x >= bar.x + bar.w || y < bar.y || y >= bar.y + bar.h) return false;
+    mBarTouch = true;
+    const float alpha = BarAlpha();
+    mBarShownUntil = gApp.Tick() + 3000;
+    if (alpha < 0.5f) return true;
+    const float dy = y - bar.y;
+    const float dx = x - bar.x;
+    if (dy < 20.0f) {
+        mScrubbing = true;
+        mScrubPosition = PositionAt(x);
+    } else if (dx < 50.0f) {
+        JumpTo(SkipBase() - kSkip);
+    } else if (dx < 86.0f) {
+        TogglePlay();
+    } else if (dx < 132.0f) {
+        JumpTo(SkipBase() + kSkip);
+    } else if (dx > bar.w - 60.0f) {
+        mSpeedIndex = (mSpeedIndex + 1) % 4;
+        ApplySpeed();
+    }
+    return true;
+}
+
+bool ReplayViewer::TouchMove() {
+    if (!mBarTouch) return false;
+    mBarShownUntil = gApp.Tick() + 3000;
+    if (mScrubbing) mScrubPosition = PositionAt(static_cast<float>(gApp.mTouchPos.x));
+    return true;
+}
+
+bool ReplayViewer::TouchEnd() {
+    if (!mBarTouch) return false;
+    mBarTouch = false;
+    mBarShownUntil = gApp.Tick() + 3000;
+    if (mScrubbing) {
+        mScrubbing = false;
+        mPaused = false;
+        JumpTo(mScrubPosition);
+    }
+    return true;
+}
+
+int ReplayViewer::PositionAt(float x) {
+    const KespRect bar = BarRect();
+    return ViewerPositionAt(x, bar.x, bar.w, ReplayViewerLength());
+}
+
+void ReplayViewer::BarDraw() {
+    Graphics* g = G();
+    if (!g) return;
+    Bundle_Play& play = gApp.mPlaySheet;
+    int width = 0;
+    int height = 0;
+    float marginX = 0.0f;
+    float marginY = 0.0f;
+    gApp.PageAndLetterbox(width, height, marginX, marginY);
+    if (ReplayViewerDone() && mSeekTarget < 0) {
+        static const StringUTF8 banner("ROBOT GOT QUORLET!");
+        DrawTwice(play.mFont9, play.mFont6, banner, (static_cast<float>(width) - marginX) / 2.0f,
+                  (static_cast<float>(height) - marginY) / 2.0f - 40.0f, 0, true);
+    }
+    const float alpha = BarAlpha();
+    if (alpha <= 0.0f) return;
+    const KespRect bar = BarRect();
+    g->PushTranslate();
+    g->Translate(bar.x, bar.y);
+    g->SetClipColor(1.0f, 1.0f, 1.0f, alpha);
+    g->SetColor(0.0f, 0.0f, 0.0f, 0.6f);
+    g->FillRect(-bar.x, 0.0f, 2.0f * bar.x + static_cast<float>(width) - marginX, kBarHeight);
+    const float w = bar.w - 28.0f;
+    const int length = ReplayViewerLength();
+    const int shown = ShownPosition();
+    const float k = length < 1 ? 14.0f : 14.0f + w * (static_cast<float>(shown) / static_cast<float>(length));
+    g->SetColor(1.0f, 1.0f, 1.0f, 0.25f);
+    g->FillRect(14.0f, 9.0f, w, 4.0f);
+    g->SetColor(0.18f, 0.73f, 0.8f, 1.0f);
+    g->FillRect(14.0f, 9.0f, k - 14.0f, 4.0f);
+    g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+    g->FillRect(k - 3.0f, 4.0f, 6.0f, 14.0f);
+    static const StringUTF8 back("-10");
+    static const StringUTF8 forward("+10");
+    static const StringUTF8 speeds[4] = {StringUTF8("0.5X"), StringUTF8("1X"), StringUTF8("2X"), StringUTF8("4X")};
+    DrawTwice(play.mFont8, play.mFont5, back, 27.0f, 38.0f, 0, true);
+    DrawTwice(play.mFont8, play.mFont5, forward, 109.0f, 38.0f, 0, true);
+    // The time text is made again only when it changes.
+    const bool seeking = mSeekTarget >= 0;
+    if (shown != mTimeShown || length != mTimeLength || seeking != mTimeSeeking || mTimeText.c()[0] == '\0') {
+        mTimeShown = shown;
+        mTimeLength = length;
+        mTimeSeeking = seeking;
+        const std::string text = ViewerTimeText(shown, length, seeking);
+        if (text != mTimeString) {
+            mTimeString = text;
+            mTimeText = StringUTF8(text.c_str());
+        }
+    }
+    DrawTwice(play.mFont8, play.mFont5, mTimeText, 146.0f, 38.0f, 0, false);
+    DrawTwice(play.mFont8, play.mFont5, speeds[mSpeedIndex], bar.w - 14.0f, 38.0f, -1, true);
+    g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+    if (mPaused || ReplayViewerDone()) {
+        for (int i = 0; i < 15; ++i) g->FillRect(63.0f, 25.0f + static_cast<float>(i), ViewerTriangleRow(i), 1.0f);
+    } else {
+        g->FillRect(62.0f, 25.0f, 4.0f, 15.0f);
+        g->FillRect(70.0f, 25.0f, 4.0f, 15.0f);
+    }
+    g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+    g->SetClipColor(1.0f, 1.0f, 1.0f, 1.0f);
+    g->PopTranslate();
+}
+
+void ReplayViewer::Tell(String text) {
+    if (gAppServices.WebMenuOn()) {
+        WebMenuWatchFailed(text);
+        return;
+    }
+    MsgBox* box = new MsgBox();
+    box->GoNoThrottle(text, PageCentre(), false);
+}
+
+void ReplayViewer::Leave() {
+    if (!mStarted || mLeaving != 0) return;
+    mLeaving = 1;
+    SeekEnds();
+    if (gApp.mBusyCallback == ViewerBursting) gApp.mBusyCallback = nullptr;
+    if (mSpeedIndex != 1) {
+        mSpeedIndex = 1;
+        gApp.mUpdateRate = 50.0f;
+        gApp.RecoverTime();
+    }
+    if (gGame) gGame->mSaveName = String("");
+    if (gWorld) {
+        gWorld->musicOn = false;
+        gWorld->Pause(true);
+    }
+    gReplayCameraWidth = 0.0f;
+    CPU* from = gWin ? gWin : static_cast<CPU*>(gGame);
+    if (!ReturnToPlazaro(from)) {
+        gApp.GoIdle();
+        mLeaving = 2;
+    }
+}
+
+void ReplayViewer::Leaving() {
+    if (mLeaving == 1) {
+        if (gGame) {
+            gGame->mSaveName = String("");
+            gGame->Kill();
+            gGame = nullptr;
+        }
+        if (gWin) {
+            gWin->Kill();
+            gWin = nullptr;
+        }
+        if (gInGameMenu) {
+            CPU* menu = gInGameMenu;
+            menu->Unhook();
+            menu->Kill();
+            gInGameMenu = nullptr;
+        }
+    }
+    const int before = mLeaving++;
+    if (before < 5 || gWorld) return;
+    if (ReplayViewerOpen()) {
+        ReplayViewerClose();
+        for (int n : mSavesNamed) Host().DeleteFile(SavePath(n).c_str());
+        Host().DeleteFile(kViewerLevelFile);
+    }
+    if (!SelfTest()) {
+        Kill();
+        return;
+    }
+    for (int n : mSavesNamed) {
+        if (DoesFileExist(String(SavePath(n).c_str()))) {
+            ViewerCheckEnd(false, "a save is left behind");
+            return;
+        }
+    }
+    if (gGame || gWorld || !gPlazaro) {
+        ViewerCheckEnd(false, "the game didn't go back to the community levels");
+        return;
+    }
+    char text[1024];
+    std::snprintf(text, sizeof text, "%s, %d saves made on the way", mRunId.c_str(),
+                  static_cast<int>(mSavesNamed.size()));
+    ViewerCheckEnd(true, text);
+}
+
+// ---- the entry points ----
+
+bool ViewerBursting() { return gViewerDriver && gViewerDriver->mSeekTarget >= 0 && gViewerDriver->mLeaving == 0; }
+
+void ViewerCheckEnd(bool passed, const char* text) {
+    std::printf("VIEWER %s %s\n", passed ? "PASSED" : "FAILED", text ? text : "");
+    std::fflush(stdout);
+    gReplayExit(passed ? 0 : 1);
+}
+
+void WatchRun(const std::string& id) {
+    if (gViewerDriver) return;
+    gApp.mUpdateList.Add(new ReplayViewer(id));
+}
+
+bool StartReplayViewer() {
+    AppStep("StartReplayViewer");
+    const std::string id = ViewerRunId(OS_Core::GetCommandLine(), std::getenv("QVX_RUN"));
+    if (id.empty()) return false;
+    WatchRun(id);
+    return true;
+}
+
+bool ReplayViewerBusy() { return gViewerDriver != nullptr; }
+
+bool ViewerHeld() {
+    ReplayViewer* v = gViewerDriver;
+    if (!v || !v->mStarted || v->mLeaving != 0) return false;
+    if (v->mSeekTarget < 0) return v->mPaused || v->mScrubbing;
+    return ReplayViewerPosition() >= v->mSeekTarget;
+}
+
+void ReplayBarDraw() {
+    if (gViewerDriver) gViewerDriver->BarDraw();
+}
+bool ReplayBarTouchStart() { return gViewerDriver && gViewerDriver->TouchStart(); }
+bool ReplayBarTouchMove() { return gViewerDriver && gViewerDriver->TouchMove(); }
+bool ReplayBarTouchEnd() { return gViewerDriver && gViewerDriver->TouchEnd(); }
+
+void ReplayViewerRestart() {
+    AppStep("ReplayViewerRestart");
+    if (gViewerDriver) gViewerDriver->Restart();
+}
+void ReplayViewerLeave() {
+    AppStep("ReplayViewerLeave");
+    if (gViewerDriver) gViewerDriver->Leave();
+}

@@ -1,0 +1,215 @@
+// The replay viewer's state: opening a downloaded run, planning the path
+// through its saves and restores, and the answers the play bar asks for.
+
+#include <cstdio>
+#include <map>
+#include <utility>
+
+#include "engine/foundation/kesp_iobuffer.h"
+#include "game/levels/level_file.h"
+#include "game/replay/replay.h"
+
+std::string gViewerPlayer;
+int gViewerLength = 0;
+
+namespace {
+
+struct Segment {
+    uint64_t start = 0;
+    int restored = 0;
+};
+
+constexpr uint64_t kLastStep = ~uint64_t{0};
+
+// A local file read in blocks of 64 KiB; empty when it cannot be opened or
+// is larger than a recording may be.
+std::string ReadLocalFile(const std::string& path) {
+    std::string bytes;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return bytes;
+    char block[65536];
+    size_t got;
+    while ((got = std::fread(block, 1, sizeof block, f)) > 0) {
+        if (static_cast<int64_t>(bytes.size() + got) > kMaxRecordingBytes) {
+            bytes.clear();
+            break;
+        }
+        bytes.append(block, got);
+    }
+    std::fclose(f);
+    return bytes;
+}
+
+// The header's "level_file" when it is a built-in or per-user level path
+// whose content hash is the recorded one; empty otherwise.
+std::string RecordedLevelFile() {
+    const std::string path = ReplayHeader("level_file", "");
+    const bool known = path.compare(0, 7, "data://") == 0 || path.compare(0, 10, "sandbox://") == 0;
+    if (!known || path.find("..") != std::string::npos) return std::string();
+    for (unsigned char c : path)
+        if (c < 32) return std::string();
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(HashLevelContent(String(path.c_str()))));
+    if (ReplayHeader("level_hash", "") != hex) return std::string();
+    IOBuffer in;
+    in.SetFileSource(path.c_str());
+    if (in.mError || !in.mData || in.mSize <= 0 || in.mSize > kMaxRecordingBytes) return std::string();
+    return std::string(in.mData, static_cast<size_t>(in.mSize));
+}
+
+// 'T' records a step plays: from the record after start up to the first 'R'
+// or 'X' (or end), and up to the step's end save (one 'T' more when that
+// save was made inside a tick); a win stops right after its tick.
+int StepTicks(const ViewerStep& step) {
+    const size_t count = gReplayRecords.size();
+    bool limited = false;
+    bool insideTick = false;
+    if (step.end != kLastStep && step.end < count) {
+        limited = true;
+        insideTick = gReplayRecords[static_cast<size_t>(step.end)].place != "between";
+    }
+    int ticks = 0;
+    bool won = false;
+    bool pastEnd = false;
+    for (uint64_t i = step.start + 1; i < count; ++i) {
+        const ReplayRecord& rec = gReplayRecords[static_cast<size_t>(i)];
+        if (rec.kind == 'R' || rec.kind == 'X') break;
+        if (limited && i > step.end) {
+            if (!insideTick) break;
+            pastEnd = true;
+        }
+        if (rec.kind == 'E' && rec.name == "win") won = true;
+        if (rec.kind != 'T') continue;
+        ++ticks;
+        if (won || pastEnd) break;
+    }
+    return ticks;
+}
+
+}  // namespace
+
+bool PlanViewerSteps() {
+    gViewerPath.clear();
+    std::vector<Segment> segments;
+    std::map<int, std::pair<size_t, uint64_t>> saves;
+    for (size_t i = 0; i < gReplayRecords.size(); ++i) {
+        const ReplayRecord& rec = gReplayRecords[i];
+        if (rec.kind == 'S') {
+            const char before = i > 0 ? gReplayRecords[i - 1].kind : 0;
+            if (i == 0 || (before != 'D' && before != 'R')) segments.push_back(Segment{i, 0});
+        } else if (rec.kind == 'R') {
+            segments.push_back(Segment{i, rec.number});
+        } else if (rec.kind == 'E' && rec.name == "save" && !segments.empty()) {
+            saves[rec.number] = std::make_pair(segments.size() - 1, static_cast<uint64_t>(i));
+        }
+    }
+    if (segments.empty()) return false;
+    size_t current = segments.size() - 1;
+    uint64_t end = kLastStep;
+    for (;;) {
+        const Segment& segment = segments[current];
+        gViewerPath.insert(gViewerPath.begin(), ViewerStep{segment.start, end});
+        if (segment.restored == 0) return true;
+        auto found = saves.find(segment.restored);
+        if (found == saves.end() || found->second.first >= current) {
+            std::printf("REPLAY %s: save %d is restored, but not made before\n", gReplayName.c_str(), segment.restored);
+            std::fflush(stdout);
+            gViewerPath.clear();
+            return false;
+        }
+        end = found->second.second;
+        current = found->second.first;
+    }
+}
+
+int CountViewerLength() {
+    int64_t total = 0;
+    for (const ViewerStep& step : gViewerPath) total += StepTicks(step);
+    return total > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(total);
+}
+
+bool ReplayOpenViewer(const std::string& id, const std::string& player, const std::string& recording,
+                      const std::string& level) {
+    gReplayPath = id;
+    const size_t slash = id.rfind('/');
+    gReplayDir = slash == std::string::npos ? "." : id.substr(0, slash);
+    gReplayName = slash == std::string::npos ? id : id.substr(slash + 1);
+    gReplayRecords.clear();
+    gHeader.clear();
+    gViewerPath.clear();
+    gViewer = true;
+    gViewerLevel = level;
+    gViewerPlayer = player;
+    auto refuse = [] {
+        gViewer = false;
+        gViewerPath.clear();
+        return false;
+    };
+    if (!LoadRecording3(recording.data(), recording.size())) return refuse();
+    if (!PlanViewerSteps()) return refuse();
+    gViewerLength = CountViewerLength();
+    if (gViewerLevel.empty()) {
+        gViewerLevel = ReadLocalFile(LevelCopyPath());
+        if (gViewerLevel.empty()) gViewerLevel = RecordedLevelFile();
+        if (gViewerLevel.empty()) {
+            std::printf("REPLAY %s: no level copy\n", id.c_str());
+            std::fflush(stdout);
+            return refuse();
+        }
+    }
+    const std::string physics = ReplayHeader("physics_version", "1");
+    if (physics != "1") {
+        std::printf("REPLAY %s: physics version %s, this game has %d\n", id.c_str(), physics.c_str(), 1);
+        std::fflush(stdout);
+        return refuse();
+    }
+    if (ReplayHeader("touch_controls", "") == "1" && ReplayHeader("format", "") != "4") {
+        std::printf("REPLAY %s was played with touch controls before recordings held actions\n", id.c_str());
+        std::fflush(stdout);
+        return refuse();
+    }
+    gReplayOn = true;
+    ReplayViewerRewind();
+    return true;
+}
+
+void ReplayViewerRewind() {
+    gReplayNext = gViewerPath.empty() ? 0 : gViewerPath.front().start;
+    gViewerStep = 0;
+    gReplaySaveNumber = 0;
+    gReplayUpdatesMatched = 0;
+    gReplayWantBetweenSave = false;
+    gReplayWantRestore = 0;
+    gViewerStopped.clear();
+    gViewerDone = false;
+    gViewerExpectStart = true;
+    gWinTick = -1;
+    gReplayDeaths = 0;
+    gSegments = 0;
+}
+
+void ReplayViewerClose() {
+    gReplayOn = false;
+    gViewer = false;
+    gReplayRecords.clear();
+    gViewerLevel.clear();
+    gViewerPath.clear();
+}
+
+bool ReplayViewerOpen() { return gReplayOn && gViewer; }
+std::string ReplayViewerStopped() { return gViewerStopped; }
+bool ReplayViewerDone() { return gViewerDone; }
+int ReplayViewerLength() { return gViewerLength; }
+int ReplayViewerPosition() { return gReplayUpdatesMatched; }
+
+int ReplayViewerNextSave() {
+    for (uint64_t i = gReplayNext; i < gReplayRecords.size(); ++i) {
+        const ReplayRecord& rec = gReplayRecords[static_cast<size_t>(i)];
+        if (rec.kind == 'X') return 0;
+        if (rec.kind == 'E' && rec.name == "save") return rec.number;
+    }
+    return 0;
+}
+
+bool RecorderServices::ReplayViewing() { return ReplayViewerOpen(); }
+String RecorderServices::ReplayViewerPlayer() { return String(gViewerPlayer.c_str()); }
