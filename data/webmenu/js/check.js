@@ -115,8 +115,9 @@
     },
 
     async levels() {
+      const started = events.length;
       await qvxCall("play", { kind: "builtin", index: 0, resume: false });
-      await eventAfter("playing", 0);
+      await eventAfter("playing", started);
       let st = await state(2);
       expect(st.game === true, "a game runs");
       let mark = events.length;
@@ -471,8 +472,15 @@
   // ---- the tour ----
   const kSamplePaused = { ev: "paused", timer: 4321, halted: false, goldKeys: 1, apps: [{ id: 4, count: 1 }, { id: 57, count: 3, coins: 3, maxCoins: 12 }, { id: 42, count: 1 }] };
   const kSampleWon = { ev: "won", level: -1, timer: 9876, died: true, deaths: 2, apps: { jump: 1, bitcoins: 5, hearts: 2 }, highscore: "Your time is the 3rd best!" };
+  // The focus shows on every picture: the screen's first choice takes it
+  // unless something there has it already.
   async function shot(name) {
     if (start.tourScreen && start.tourScreen !== name) return;
+    const screen = menu.current() !== "playing" && $(menu.current());
+    if (screen && !screen.contains(document.activeElement)) {
+      const first = screen.querySelector("button.primary:not([disabled])") || screen.querySelector("button:not([disabled])");
+      if (first) first.focus();
+    }
     await sleep(600);
     await qvxCall("tour.shot", { name: name });
   }

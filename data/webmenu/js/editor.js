@@ -324,6 +324,7 @@
     await qvxCall("editor.open", { name: name });
     $("ed-name").textContent = name;
     $("ed-extra").hidden = true;
+    $("ed-body").hidden = false;
     draw();
     facts();
     menu.show("editor");
@@ -416,6 +417,7 @@
     $("ed-redo").addEventListener("click", stepForward);
     $("ed-more").addEventListener("click", function () {
       $("ed-extra").hidden = !$("ed-extra").hidden;
+      $("ed-body").hidden = !$("ed-extra").hidden;
       if (!$("ed-extra").hidden) fillExtra();
     });
     [1, 2, 3].forEach(function (n) {
