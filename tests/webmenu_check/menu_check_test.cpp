@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,13 @@ protected:
         service->Put("levels/7.json", R"({"highscores":[{"player":"pia","ticks":2500,"deaths":0,"run":"run-1"},)"
                                       R"({"player":"ole","ticks":3100,"deaths":2,"run":""}]})");
         service->Put("levels/7.runs.json", R"({"runs":[{"id":"run-1","player":"pia","ticks":2500}]})");
-        std::filesystem::create_directories(Sandbox());
+        std::filesystem::create_directories(Sandbox() + "/EXTRALEVELS64");
+        // The built-in levels among the player's levels: the page upgrades
+        // them and checks its codec against the game's bytes.
+        for (const char* name : {"NOVICELEVEL", "EXPERTLEVEL", "SHORTBOSSY", "ELECTRICMAYHEM", "MASTERLEVEL",
+                                 "FLASHLEVEL", "DISARMED", "GIRDERLAND", "LOVENROCKETS", "TELEFORT", "SOCLOSE"})
+            std::filesystem::copy_file(std::string(ZTP_BIN_ROOT) + "/data/" + name + ".nubbo",
+                                       Sandbox() + "/EXTRALEVELS64/" + name + ".nubbo");
         std::ofstream(Sandbox() + "/settings.txt") << "Controls.Pick=false\n";
         api = service->Base();
     }
@@ -113,6 +120,26 @@ TEST_F(MenuCheckRun, AllSuitesPassAndThePasswordStaysOut) {
     EXPECT_NE(requests.find("/api/v1/issues"), std::string::npos) << requests;
     EXPECT_EQ(run.err.find("pwned"), std::string::npos);
     EXPECT_EQ(requests.find("Bearer"), std::string::npos) << "nothing here needs the token";
+    EXPECT_NE(run.err.find("WEBMENU CHECK editor decode "), std::string::npos);
+    // The level the editor built from an empty grid plays in the game: no
+    // refusal, the robot in the column the page chose (cell 2 of 40 pixels),
+    // robot, goal and the pickup as its objects.
+    const std::string level = Sandbox() + "/EXTRALEVELS64/Edit Check.quorlet";
+    ASSERT_FALSE(game_child::ReadFile(level).empty());
+    const std::string runOut = home + "/level_run.txt";
+    const std::string command =
+        std::string(ZTP_TOOLS_DIR) + "/level_run '" + level + "' --ticks 1 > '" + runOut + "' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    const std::string ran = game_child::ReadFile(runOut);
+    EXPECT_EQ(ran.find("Level refused"), std::string::npos) << ran;
+    const size_t state = ran.find("state ");
+    ASSERT_NE(state, std::string::npos) << ran;
+    std::istringstream words(ran.substr(state + 6));
+    std::string zoom, x, y, generator, sum;
+    int objects = 0;
+    words >> zoom >> x >> y >> generator >> sum >> objects;
+    EXPECT_EQ(x, "80") << ran;
+    EXPECT_EQ(objects, 3) << ran;
     const std::vector<std::string> issues = FilesHolding(home + "-service/issues", "check report");
     ASSERT_EQ(issues.size(), 1u);
     EXPECT_EQ(game_child::ReadFile(issues[0]).find(kPassword), std::string::npos);

@@ -376,7 +376,7 @@
       const again = await codec.readLevelFile(await codec.writeLevelFile(parts));
       expect(codec.contentHash(again.world) === codec.contentHash(parts.world) && again.name === parts.name, "container round trip");
       const t2 = performance.now();
-      log("CHECK editor decode " + Math.round(t1 - t0) + " ms, encode " + Math.round(t2 - t1) + " ms");
+      log("check editor opened in " + Math.round(t1 - t0) + " ms, wrote in " + Math.round(t2 - t1) + " ms");
       // 50 seeded edits, undone and redone.
       let seed = 12345;
       function next(n) {
@@ -440,11 +440,40 @@
       menu.toTitle();
     },
 
+    // The built-in levels, put among the player's levels by the test and
+    // upgraded by the game: decoded and written again by the page's codec,
+    // each gives the game's world bytes exactly.
+    async builtin() {
+      const codec = window.qvxCodec;
+      const names = window.qvxLevelFiles || [];
+      expect(names.length === 11, "eleven built-in levels");
+      let largest = null;
+      for (const name of names) {
+        const info = await qvxCall("mine.upgrade", { name: name });
+        expect(String(info.physics) === "2", name + " upgraded");
+        const bytes = window.qvxUnbase64((await qvxCall("mine.read", { name: name })).file);
+        const t0 = performance.now();
+        const parts = await codec.readLevelFile(bytes);
+        const world = codec.decodeWorld(parts.world);
+        const t1 = performance.now();
+        world.edited = true;
+        const again = codec.encodeWorld(world);
+        const file = await codec.writeLevelFile(parts);
+        const t2 = performance.now();
+        const same = again.length === parts.world.length && again.every(function (b, i) { return b === parts.world[i]; });
+        expect(same, name + ": the world written again differs");
+        const back = await codec.readLevelFile(file);
+        expect(codec.contentHash(back.world) === codec.contentHash(parts.world) && back.name === parts.name && back.tags.join() === parts.tags.join(), name + ": the parts written again differ");
+        if (!largest || parts.world.length > largest.size) largest = { size: parts.world.length, name: name, decode: t1 - t0, encode: t2 - t1 };
+      }
+      log("CHECK editor decode " + Math.round(largest.decode) + " ms, encode " + Math.round(largest.encode) + " ms (" + largest.name + ")");
+    },
+
     async fail() {
       expect(false, "on purpose");
     },
   };
-  const kAll = ["protocol", "settings", "toast", "account", "issue", "mine", "editor", "community", "levels"];
+  const kAll = ["protocol", "settings", "toast", "account", "issue", "mine", "editor", "builtin", "community", "levels"];
 
   async function check() {
     const asked = start.checkSuite || "all";
