@@ -251,7 +251,17 @@
     return at < 0 ? 1000 + num : at;
   }
 
+  // A damaged nested message refuses the level as a whole.
   function decodeWorld(bytes) {
+    try {
+      return decodeWorldFields(bytes);
+    } catch (error) {
+      if (error instanceof Damaged) throw new Error("the level is damaged");
+      throw error;
+    }
+  }
+
+  function decodeWorldFields(bytes) {
     let top;
     try {
       top = fields(bytes);
