@@ -314,7 +314,7 @@
     async issue() {
       click("go-issue");
       await until(function () {
-        return shown("issue") && $("is-info").textContent && $("is-log").textContent && $("is-screen").getAttribute("src");
+        return shown("issue") && $("is-info").textContent && $("is-log").textContent && $("is-screen").getAttribute("data-loaded");
       }, "the report's parts", 30);
       $("is-text").value = "check report";
       click("is-send");
@@ -608,7 +608,8 @@
     window.qvxShowOpened({ file: "/home/pia/Downloads/Garden Run.quorlet", name: "Garden Run", existing: "Garden Run", check: 0 });
     await shot("opened");
     click("go-issue");
-    await sleep(1200);
+    for (let i = 0; i < 60 && !$("is-screen").getAttribute("data-loaded"); i += 1) await sleep(50);
+    await sleep(300);
     await shot("issue");
     menu.toTitle();
     window.qvxToast("Welcome back! 2 runs were sent.");

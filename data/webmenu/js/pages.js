@@ -148,7 +148,7 @@
     $("is-send").hidden = !api().configured();
     $("is-text").value = "";
     $("is-log").textContent = "";
-    $("is-screen").removeAttribute("src");
+    $("is-screen").removeAttribute("data-loaded");
     const canvas = $("is-level");
     canvas.getContext("2d").clearRect(0, 0, canvas.width, canvas.height);
     const steps = [
@@ -174,7 +174,15 @@
       qvxCall("issue.screen").then(function (png) {
         if (typeof png !== "string") return;
         report.screen = png;
-        $("is-screen").src = "data:image/png;base64," + png;
+        // Decoded here: the pages' policy loads no picture from data.
+        const bytes = Uint8Array.from(atob(png), function (c) { return c.charCodeAt(0); });
+        return createImageBitmap(new Blob([bytes], { type: "image/png" })).then(function (bitmap) {
+          const screen = $("is-screen");
+          screen.width = bitmap.width;
+          screen.height = bitmap.height;
+          screen.getContext("2d").drawImage(bitmap, 0, 0);
+          screen.setAttribute("data-loaded", "true");
+        });
       }),
     ];
     return Promise.all(steps).catch(function (error) {
