@@ -217,6 +217,26 @@
       expect((await qvxCall("opened.next")) === null, "the queue is empty");
     },
 
+    // A readable level file on the command line: imported on request.
+    async import() {
+      await until(function () {
+        return shown("opened");
+      }, "the import dialog");
+      expect($("op-name").textContent === "Tiny Room" && $("op-check").textContent === "", "an importable file");
+      click("op-take");
+      await until(function () {
+        return Array.from(document.querySelectorAll(".toast")).some(function (t) {
+          return t.textContent === "Level imported into My levels.";
+        });
+      }, "the import's toast");
+      const rows = await qvxCall("mine.list");
+      const row = rows.find(function (r) {
+        return r.name === "Tiny Room";
+      });
+      expect(row && String(row.physics) === "2", "the level is among the player's levels");
+      expect((await qvxCall("opened.next")) === null, "nothing else waits");
+    },
+
     async account() {
       click("go-account");
       await until(function () {
@@ -587,7 +607,7 @@
     click("go-account");
     await shot("account");
     click("go-community");
-    await sleep(800);
+    for (let i = 0; i < 200 && !(window.qvxCommunityShown && window.qvxCommunityShown.length); i += 1) await sleep(50);
     await shot("community");
     if (window.qvxCommunityShown && window.qvxCommunityShown.length) {
       await window.qvxOpenCommunity(window.qvxCommunityShown[0]).catch(function () {});

@@ -54,37 +54,58 @@
     return out;
   }
 
+  // A growing byte buffer; small varints take the fast road.
   class Writer {
     constructor() {
-      this.parts = [];
+      this.buf = new Uint8Array(256);
       this.size = 0;
     }
+    room(n) {
+      if (this.size + n <= this.buf.length) return;
+      let length = this.buf.length * 2;
+      while (length < this.size + n) length *= 2;
+      const grown = new Uint8Array(length);
+      grown.set(this.buf.subarray(0, this.size));
+      this.buf = grown;
+    }
     bytes(array) {
-      this.parts.push(array);
+      this.room(array.length);
+      this.buf.set(array, this.size);
       this.size += array.length;
     }
     varint(value) {
+      if (typeof value === "number" && value >= 0 && value <= 0x7fffffff) {
+        this.room(5);
+        let v = value;
+        while (v > 0x7f) {
+          this.buf[this.size++] = (v & 0x7f) | 0x80;
+          v >>>= 7;
+        }
+        this.buf[this.size++] = v;
+        return;
+      }
       let v = BigInt.asUintN(64, BigInt(value));
-      const out = [];
+      this.room(10);
       do {
         let b = Number(v & 0x7fn);
         v >>= 7n;
         if (v) b |= 0x80;
-        out.push(b);
+        this.buf[this.size++] = b;
       } while (v);
-      this.bytes(Uint8Array.from(out));
     }
     key(num, wire) {
-      this.varint((BigInt(num) << 3n) | BigInt(wire));
+      this.varint(num * 8 + wire);
     }
     // int32: negative values sign-extended to 64 bits.
     int(num, value) {
       this.key(num, 0);
-      this.varint(BigInt.asUintN(64, BigInt(value | 0)));
+      const v = value | 0;
+      this.varint(v >= 0 ? v : BigInt.asUintN(64, BigInt(v)));
     }
     uint(num, value) {
       this.key(num, 0);
-      this.varint(BigInt(value >>> 0));
+      const v = value >>> 0;
+      this.varint(v <= 0x7fffffff ? v : BigInt(v));
     }
     float(num, value) {
       const view = new DataView(new ArrayBuffer(4));
@@ -98,13 +119,7 @@
       this.bytes(bytes);
     }
     done() {
-      const out = new Uint8Array(this.size);
-      let at = 0;
-      this.parts.forEach(function (p) {
-        out.set(p, at);
-        at += p.length;
-      });
-      return out;
+      return this.buf.slice(0, this.size);
     }
   }
 
