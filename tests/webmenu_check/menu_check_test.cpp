@@ -119,7 +119,21 @@ TEST_F(MenuCheckRun, AllSuitesPassAndThePasswordStaysOut) {
     EXPECT_NE(requests.find("/api/v1/levels/7/file"), std::string::npos) << requests;
     EXPECT_NE(requests.find("/api/v1/issues"), std::string::npos) << requests;
     EXPECT_EQ(run.err.find("pwned"), std::string::npos);
-    EXPECT_EQ(requests.find("Bearer"), std::string::npos) << "nothing here needs the token";
+    // The token goes only in the Authorization header, only where the
+    // service wants the player (the status poll and the withdrawal).
+    for (const std::string& line : service->Requests()) {
+        const size_t at = line.find("\"path\": \"");
+        ASSERT_NE(at, std::string::npos) << line;
+        const std::string path = line.substr(at + 9, line.find('"', at + 9) - (at + 9));
+        EXPECT_EQ(path.find("tok-"), std::string::npos) << line;
+        if (line.find("\"method\": \"OPTIONS\"") != std::string::npos) continue;
+        const bool signedIn = line.find("\"authorization\": \"Bearer tok-") != std::string::npos;
+        const bool needs = path.size() > 7 && (path.rfind("/status") == path.size() - 7 ||
+                                               (path.size() > 9 && path.rfind("/withdraw") == path.size() - 9));
+        EXPECT_EQ(signedIn, needs) << line;
+    }
+    EXPECT_NE(requests.find("/api/v1/levels/1001/status"), std::string::npos) << requests;
+    EXPECT_NE(requests.find("/api/v1/levels/1001/withdraw"), std::string::npos) << requests;
     EXPECT_NE(run.err.find("WEBMENU CHECK editor decode "), std::string::npos);
     // The level the editor built from an empty grid plays in the game: no
     // refusal, the robot in the column the page chose (cell 2 of 40 pixels),

@@ -310,6 +310,31 @@
       click("com-back");
     },
 
+    // Publishing records: the status poll and the withdrawal go to the
+    // service signed in, and their answers reach the level's record.
+    async publish() {
+      await window.qvxApi.signIn("checker", start.checkPassword || "fixture-secret");
+      await qvxCall("mine.create", { name: "Pub Check" });
+      let info = await qvxCall("mine.sent", { name: "Pub Check", id: 1001 });
+      expect(info.uploadID === 1001 && info.uploadStatus === "pending", "sent for publishing");
+      await window.qvxOpenMine("Pub Check");
+      expect(!$("ml-poll").hidden && !$("ml-withdraw").hidden, "status and withdraw offered");
+      expect($("ml-publish").disabled, "no publishing without a test win");
+      click("ml-poll");
+      await until(function () {
+        return $("ml-note").textContent.startsWith("Status:");
+      }, "the status heard");
+      click("ml-withdraw");
+      await until(function () {
+        return $("ml-note").textContent === "Withdrawn.";
+      }, "withdrawn");
+      info = await qvxCall("mine.info", { name: "Pub Check" });
+      expect(info.uploadID === -1, "the upload is withdrawn");
+      await qvxCall("mine.trash", { name: "Pub Check" });
+      await window.qvxApi.signOut();
+      menu.toTitle();
+    },
+
     async settings() {
       const before = await qvxCall("settings.get");
       click("go-settings");
@@ -550,7 +575,7 @@
       expect(false, "on purpose");
     },
   };
-  const kAll = ["protocol", "settings", "toast", "account", "issue", "mine", "editor", "builtin", "community", "levels"];
+  const kAll = ["protocol", "settings", "toast", "account", "issue", "mine", "publish", "editor", "builtin", "community", "levels"];
 
   async function check() {
     const asked = start.checkSuite || "all";
