@@ -458,6 +458,16 @@
       await qvxCall("mine.write", { name: "Edit Check", file: window.qvxBase64(await codec.writeLevelFile(outside)) });
       await window.qvxEditor.open("Edit Check");
       expect(!window.qvxEditor.dirty() && !window.qvxEditorEdits.undo(), "a history of another level is dropped");
+      // The keyboard edits too: arrows move the cell, Enter applies.
+      window.qvxEditorApply("tile", 0, 0);
+      $("ed-tile").value = 7;
+      $("ed-canvas").focus();
+      menu.key("ArrowRight");
+      menu.key("ArrowDown");
+      menu.key("Enter");
+      const kw = window.qvxEditor.world().grid;
+      expect(kw.tiles[kw.width + 1] === 7, "a tile set from the keyboard");
+      expect(menu.key("ArrowUp") && menu.key("ArrowUp") && document.activeElement !== $("ed-canvas"), "the top edge moves the focus on");
       // A level built from an empty grid.
       window.qvxEditorResize(12, 8);
       const w = window.qvxEditor.world();

@@ -139,7 +139,32 @@
     };
     mark(world.robot && world.robot.position, ink("--ink-cyan-light"), "R");
     mark(world.goal && world.goal.position, ink("--ink-gold-light"), "G");
+    if (document.activeElement === canvas) {
+      c.strokeStyle = ink("--ink-gold");
+      c.lineWidth = 2;
+      c.strokeRect(cursor[0] * kPx + 1, cursor[1] * kPx + 1, kPx - 2, kPx - 2);
+      c.lineWidth = 1;
+    }
   }
+  // The keyboard's and the pad's cell: arrows move it, Enter applies the tool.
+  let cursor = [0, 0];
+  window.qvxEditorKey = function (name) {
+    const g = world.grid;
+    const step = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] }[name];
+    if (step) {
+      const next = [Math.min(g.width - 1, Math.max(0, cursor[0] + step[0])), Math.min(g.height - 1, Math.max(0, cursor[1] + step[1]))];
+      // At the grid's edge the focus moves on instead.
+      if (next[0] === cursor[0] && next[1] === cursor[1]) return false;
+      cursor = next;
+      draw();
+      return true;
+    }
+    if (name === "Enter") {
+      apply(cursor[0], cursor[1]);
+      return true;
+    }
+    return false;
+  };
   function drawCell(c, inks, x, y) {
     const g = world.grid;
     const i = y * g.width + x;
@@ -394,6 +419,9 @@
       const rect = $("ed-canvas").getBoundingClientRect();
       return [Math.floor((event.clientX - rect.left) / kPx), Math.floor((event.clientY - rect.top) / kPx)];
     }
+    $("ed-canvas").tabIndex = 0;
+    $("ed-canvas").addEventListener("focus", draw);
+    $("ed-canvas").addEventListener("blur", draw);
     $("ed-canvas").addEventListener("mousedown", function (event) {
       painting = tool === "tile" || tool === "paint" || tool === "erase";
       const cell = cellAt(event);

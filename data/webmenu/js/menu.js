@@ -221,7 +221,7 @@
   // ---- focus ----
   function visibleButtons() {
     if (current === "playing") return [];
-    return Array.from($(current).querySelectorAll("button, input, textarea")).filter(function (element) {
+    return Array.from($(current).querySelectorAll("button, input, textarea, canvas[tabindex]")).filter(function (element) {
       return !element.disabled && element.offsetParent !== null;
     });
   }
@@ -270,6 +270,10 @@
   // A slider takes left and right; a text field keeps them for its cursor.
   function key(name) {
     const active = document.activeElement;
+    if (active && active.id === "ed-canvas" && name !== "Escape" && window.qvxEditorKey) {
+      // At the grid's edge an arrow moves the focus on.
+      if (window.qvxEditorKey(name)) return true;
+    }
     if (active && active.type === "range" && (name === "ArrowLeft" || name === "ArrowRight")) {
       if (name === "ArrowLeft") active.stepDown();
       else active.stepUp();
