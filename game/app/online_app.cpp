@@ -35,7 +35,4 @@ void AppServices::HighscoreWon(World* world) {
     ::HighscoreWon(facts);
 }
 
-String AppServices::BackendPlazaroListing(int levelId, const char* key) {
-    return ::BackendPlazaroListing(levelId, key);
-}
-
+String AppServices::BackendPlazaroListing(int levelId, const char* key) { return ::BackendListing(levelId, key); }

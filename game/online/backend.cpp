@@ -473,7 +473,7 @@ void BackendRememberLevel(int level, const std::vector<std::pair<std::string, st
     if (gBackendLock >= 0) ThreadUnlock(gBackendLock);
 }
 
-String BackendPlazaroListing(int level, const char* name) {
+String BackendListing(int level, const char* name) {
     if (!IsBackendPlazaro()) return String("");
     std::string result;
     if (gBackendLock >= 0) ThreadLock(gBackendLock);
@@ -484,4 +484,3 @@ String BackendPlazaroListing(int level, const char* name) {
     if (gBackendLock >= 0) ThreadUnlock(gBackendLock);
     return String(result.c_str());
 }
-

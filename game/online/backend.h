@@ -112,4 +112,4 @@ int BackendToInt32(const std::string& text);
 
 // The listings remembered per community level.
 void BackendRememberLevel(int level, const std::vector<std::pair<std::string, std::string>>& fields);
-String BackendPlazaroListing(int level, const char* name);
+String BackendListing(int level, const char* name);

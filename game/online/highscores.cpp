@@ -144,7 +144,7 @@ void HighscoreWon(const WinFacts& facts) {
         const bool qualifies = times.entries.size() < 5 || ticks < times.entries[4].ticks;
         if (!qualifies) {
             // The remembered "TAGS" as an unsigned decimal; no number reads as 0.
-            const std::string tagText = BackendPlazaroListing(level, "TAGS").c();
+            const std::string tagText = BackendListing(level, "TAGS").c();
             unsigned long long mask = 0;
             for (char c : tagText) {
                 if (c < '0' || c > '9') break;

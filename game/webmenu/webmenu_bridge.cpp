@@ -2,7 +2,10 @@
 
 #include <sys/utsname.h>
 
+#include <unistd.h>
+
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -82,6 +85,18 @@ bool WriteShot(const std::string& path, const std::string& bytes) {
     return true;
 }
 
+void EndProcess(int status) {
+    std::fflush(nullptr);
+    std::cerr.flush();
+    _exit(status);
+}
+WebMenuEndHandler gEnd = EndProcess;
+
+int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 void AsyncReply(int32_t id, const std::string& result) {
     HostCall("qvxReply", "{id:" + std::to_string(id) + ",result:" + result + "}", false);
 }
@@ -89,6 +104,17 @@ void AsyncReply(int32_t id, const std::string& result) {
 }  // namespace
 
 void WebMenu_SetLevelCommands(WebMenuCommandHandler handler) { gLevelCommands = handler; }
+
+void WebMenu_SetEnd(WebMenuEndHandler handler) { gEnd = handler ? handler : EndProcess; }
+
+int WebMenuVerdict(const std::string& line, const char* check, const char* tour) {
+    if (check) {
+        if (line.rfind("CHECK PASSED", 0) == 0) return 0;
+        if (line.rfind("CHECK FAILED", 0) == 0) return 1;
+    }
+    if (tour && line == "TOUR DONE") return 0;
+    return -1;
+}
 
 std::string WebMenuLogText(const std::string& text) {
     const size_t length = text.size() < 4096 ? text.size() : 4096;
@@ -133,6 +159,7 @@ float WebMenuReadFloat(const std::string& text) {
 }
 
 WebMenuBridge::WebMenuBridge() {
+    startedMs = NowMs();
     if (WebMenuHost* host = WebMenuBridge_Host()) host->Open();
     if (WebMenuAppServices* services = Services()) services->FadeInMusic("sounds://music_title__STREAM", 0.5f);
 }
@@ -141,6 +168,12 @@ WebMenuBridge::~WebMenuBridge() = default;
 
 void WebMenuBridge::Update() {
     WebMenuAppServices* services = Services();
+    // A check run that never reaches its verdict fails.
+    if (std::getenv("QVX_WEBMENU_CHECK") && NowMs() - startedMs > kWebMenuCheckSeconds * 1000LL) {
+        std::cerr << "WEBMENU CHECK FAILED no verdict\n";
+        gEnd(1);
+        startedMs = NowMs();
+    }
     // 1. Every queued message, oldest first.
     if (WebMenuHost* host = WebMenuBridge_Host()) {
         std::string message;
@@ -322,6 +355,8 @@ bool WebMenuBridge::Run(const std::string& cmd, const Json& args, const Json& id
         const std::string line = WebMenuLogText(args["text"].text);
         std::cerr << "WEBMENU " << line << "\n";
         if (gConsoleSink) gConsoleSink(("Web menus: " + line).c_str());
+        const int verdict = WebMenuVerdict(line, std::getenv("QVX_WEBMENU_CHECK"), std::getenv("QVX_WEBMENU_TOUR"));
+        if (verdict >= 0) gEnd(verdict);
     } else if (cmd == "info") {
         result = "{platform:'linux',version:" + JsonQuote(KernelRelease()) +
                  ",release:" + JsonQuote(s ? s->Release() : std::string()) + "}";

@@ -38,6 +38,9 @@ public:
 
     int updateCount = 0;
     std::string wonEvent;
+    // When the bridge was made (steady clock, milliseconds): the check run's
+    // watchdog counts from here.
+    int64_t startedMs = 0;
 
 private:
     // Runs cmd; false when no command of that name exists. An asynchronous
@@ -58,3 +61,14 @@ std::string WebMenuLogText(const std::string& text);
 std::string WebMenuTimeText(int32_t updates);
 // A volume text read in the C locale, as atof would; non-finite reads as 0.
 float WebMenuReadFloat(const std::string& text);
+
+// The self-test and tour runs: the exit status a "log" line asks for (0 or
+// 1), or -1 when it ends nothing. check and tour are the values of
+// "QVX_WEBMENU_CHECK" and "QVX_WEBMENU_TOUR" (null when unset).
+int WebMenuVerdict(const std::string& line, const char* check, const char* tour);
+// How a run ends on its verdict: flushes the output and ends the process at
+// once (no exit-time saving). Tests replace it.
+using WebMenuEndHandler = void (*)(int status);
+void WebMenu_SetEnd(WebMenuEndHandler handler);
+// Seconds a check run waits for its verdict before it fails.
+constexpr int kWebMenuCheckSeconds = 120;

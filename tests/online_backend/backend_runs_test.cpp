@@ -320,14 +320,14 @@ TEST_F(BackendRunTest, ListingsAndTagNames) {
     for (const auto& [mask, names] : tags) EXPECT_EQ(BackendTagNames(mask), names) << mask;
 
     BackendRememberLevel(7, {{"NAME", "First"}});
-    EXPECT_EQ(std::string(BackendPlazaroListing(7, "NAME").c()), "");  // no service
+    EXPECT_EQ(std::string(BackendListing(7, "NAME").c()), "");  // no service
     mEnv.Set("QVX_API_URL", "http://127.0.0.1:9/api/v1");
     StartBackendPlazaro();
-    EXPECT_EQ(std::string(BackendPlazaroListing(7, "NAME").c()), "First");
+    EXPECT_EQ(std::string(BackendListing(7, "NAME").c()), "First");
     BackendRememberLevel(7, {{"NAME", "A"}, {"AUTHOR", "Ann"}, {"NAME", std::string("B\0C", 3)}});
-    EXPECT_EQ(std::string(BackendPlazaroListing(7, "NAME").c()), "B");
-    EXPECT_EQ(std::string(BackendPlazaroListing(7, "name").c()), "");
-    EXPECT_EQ(std::string(BackendPlazaroListing(7, "STATUS").c()), "");
-    EXPECT_EQ(std::string(BackendPlazaroListing(8, "NAME").c()), "");
-    EXPECT_EQ(std::string(BackendPlazaroListing(7, "AUTHOR").c()), "Ann");
+    EXPECT_EQ(std::string(BackendListing(7, "NAME").c()), "B");
+    EXPECT_EQ(std::string(BackendListing(7, "name").c()), "");
+    EXPECT_EQ(std::string(BackendListing(7, "STATUS").c()), "");
+    EXPECT_EQ(std::string(BackendListing(8, "NAME").c()), "");
+    EXPECT_EQ(std::string(BackendListing(7, "AUTHOR").c()), "Ann");
 }

@@ -17,6 +17,21 @@ line and serves under /api/v1 from DIR:
                                      DIR/uploads/N-K.qvxrec, the answer is
                                      {"stored":true}
 
+and, for the menu pages (with CORS for the origin qvx://app):
+
+    POST /api/v1/session             {"name","password"} checked against
+                                     --account; answers {"token","name"}
+    GET  /api/v1/levels?tags=&page=  DIR/listing.json (an array), rows with
+                                     any of the tags, 10 a page
+    GET  /api/v1/levels/N/file       DIR/levels/N.level
+    GET  /api/v1/levels/N/runs       DIR/levels/N.runs.json
+    GET  /api/v1/levels/N/status     DIR/levels/N.status.json, else pending
+    POST /api/v1/levels              multipart "level", "recording", "name",
+                                     "tags" (signed in); DIR/published/K.*,
+                                     answers {"id": 1000 + K}
+    POST /api/v1/levels/N/withdraw   (signed in) {"withdrawn":true}
+    POST /api/v1/issues              a JSON report kept as DIR/issues/K.json
+
 Every request adds one JSON line to DIR/requests.log. DIR/faults.json, read
 again for every request, maps a path to a rule:
     {"status": 500, "body": "text", "hang": true, "close": true,
@@ -35,6 +50,7 @@ import ssl
 import sys
 import threading
 import time
+import urllib.parse
 
 LOCK = threading.Lock()
 USED = {}
@@ -76,12 +92,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def send(self, status, body, content_type="application/json", extra=None):
         self.send_response(status)
+        if self.headers.get("Origin"):
+            self.send_header("Access-Control-Allow-Origin", "qvx://app")
         self.send_header("Content-Type", content_type)
         self.send_header("Content-Length", str(len(body)))
         for k, v in (extra or {}).items():
             self.send_header(k, v)
         self.end_headers()
         self.wfile.write(body)
+        return True
 
     def apply_fault(self, rule):
         if rule.get("hang"):
@@ -124,13 +143,98 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 body = f.read()
         except OSError:
             return self.send(404, b'{"error":"not found"}')
-        self.send(200, body, content_type)
+        return self.send(200, body, content_type)
+
+    def do_OPTIONS(self):
+        self.record({})
+        self.send_response(204)
+        self.send_header("Access-Control-Allow-Origin", "qvx://app")
+        self.send_header("Access-Control-Allow-Headers", "Authorization, Content-Type")
+        self.send_header("Access-Control-Allow-Methods", "GET, POST")
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+
+    def issued(self):
+        s = self.server
+        if s.account is None:
+            return None
+        return "tok-" + hashlib.sha256(("fixture:" + s.account[0]).encode()).hexdigest()[:24]
+
+    def signed_in(self):
+        want = self.issued()
+        return want is None or self.headers.get("Authorization", "") == "Bearer " + want
+
+    def page_get(self, rest, query):
+        folder = self.server.folder
+        if rest == ["levels"]:
+            try:
+                with open(os.path.join(folder, "listing.json")) as f:
+                    rows = json.load(f)
+            except (OSError, ValueError):
+                rows = []
+            wanted = [t for t in query.get("tags", [""])[0].split(",") if t]
+            if wanted:
+                rows = [r for r in rows if any(t in r.get("tags", []) for t in wanted)]
+            page = int(query.get("page", ["0"])[0] or 0)
+            chunk = rows[page * 10:page * 10 + 10]
+            return self.send(200, json.dumps({"levels": chunk, "more": len(rows) > page * 10 + 10}).encode())
+        if len(rest) == 3 and rest[0] == "levels" and rest[2] == "file":
+            return self.file_answer(os.path.join("levels", rest[1] + ".level"), "application/octet-stream")
+        if len(rest) == 3 and rest[0] == "levels" and rest[2] == "runs":
+            return self.file_answer(os.path.join("levels", rest[1] + ".runs.json"), "application/json")
+        if len(rest) == 3 and rest[0] == "levels" and rest[2] == "status":
+            if not self.signed_in():
+                return self.send(401, b'{"error":"not signed in"}')
+            path = os.path.join(folder, "levels", rest[1] + ".status.json")
+            if os.path.exists(path):
+                return self.file_answer(path, "application/json")
+            return self.send(200, json.dumps({"id": int(rest[1]), "status": "pending", "reason": ""}).encode())
+        return None
+
+    def page_post(self, rest, body, parts):
+        folder = self.server.folder
+        if rest == ["session"]:
+            try:
+                value = json.loads(body)
+            except ValueError:
+                return self.send(400, b'{"error":"bad request"}')
+            account = self.server.account
+            if account is None or value.get("name") != account[0] or value.get("password") != account[1]:
+                return self.send(401, b'{"error":"wrong name or password"}')
+            return self.send(200, json.dumps({"token": self.issued(), "name": account[0]}).encode())
+        if rest == ["issues"]:
+            os.makedirs(os.path.join(folder, "issues"), exist_ok=True)
+            with LOCK:
+                k = len(os.listdir(os.path.join(folder, "issues")))
+                with open(os.path.join(folder, "issues", "%d.json" % k), "wb") as f:
+                    f.write(body)
+            return self.send(200, b'{"stored":true}')
+        if rest == ["levels"] or (len(rest) == 3 and rest[0] == "levels" and rest[2] == "withdraw"):
+            if not self.signed_in():
+                return self.send(401, b'{"error":"not signed in"}')
+            if rest != ["levels"]:
+                return self.send(200, b'{"withdrawn":true}')
+            if "level" not in parts or "recording" not in parts:
+                return self.send(400, b'{"error":"bad upload"}')
+            out = os.path.join(folder, "published")
+            os.makedirs(out, exist_ok=True)
+            with LOCK:
+                k = len([n for n in os.listdir(out) if n.endswith(".level")])
+                for name, data in parts.items():
+                    with open(os.path.join(out, "%d.%s" % (k, name)), "wb") as f:
+                        f.write(data)
+            return self.send(200, json.dumps({"id": 1000 + k}).encode())
+        return None
 
     def do_GET(self):
         self.record({})
         rule = self.fault()
         if rule is not None:
             return self.apply_fault(rule)
+        split = urllib.parse.urlsplit(self.path)
+        route = split.path.split("/")
+        if route[:3] == ["", "api", "v1"] and self.page_get(route[3:], urllib.parse.parse_qs(split.query)) is not None:
+            return
         if not self.authorised():
             return self.send(401, b'{"error":"unauthorised"}')
         parts = self.path.split("?")[0].split("/")
@@ -155,6 +259,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         message = email.parser.BytesParser(policy=email.policy.HTTP).parsebytes(
             b"Content-Type: " + ctype.encode() + b"\r\n\r\n" + body)
         files = []
+        named = {}
         if message.is_multipart():
             entry["boundary"] = message.get_boundary()
             for part in message.iter_parts():
@@ -165,12 +270,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
                               "sha256": hashlib.sha256(data).hexdigest(), "size": len(data)})
                 if part.get_param("name", header="content-disposition") == "recording":
                     entry["file"] = data
+                named[part.get_param("name", header="content-disposition")] = data
         entry["parts"] = files
         data = entry.pop("file", None)
         self.record(entry)
         rule = self.fault()
         if rule is not None:
             return self.apply_fault(rule)
+        route = self.path.split("?")[0].split("/")
+        if route[:3] == ["", "api", "v1"] and route[3:4] != ["levels"] or route[3:] == ["levels"] or \
+                route[5:] == ["withdraw"]:
+            if self.page_post(route[3:], body, named) is not None:
+                return
         if not self.authorised():
             return self.send(401, b'{"error":"not signed in"}')
         parts = self.path.split("/")
@@ -193,6 +304,7 @@ def main():
     parser.add_argument("--password", default="")
     parser.add_argument("--token")
     parser.add_argument("--tls", nargs=2)
+    parser.add_argument("--account", nargs=2)
     args = parser.parse_args()
     server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
     server.daemon_threads = True
@@ -200,6 +312,7 @@ def main():
     server.user = args.user
     server.password = args.password
     server.token = args.token
+    server.account = args.account
     if args.tls:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(args.tls[0], args.tls[1])

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/game_home.h"
 
@@ -54,8 +55,9 @@ inline std::string MakeHome(const char* prefix) {
 
 // Runs binary with the variables (a null value unsets one) in home and waits
 // at most seconds; a child still running then is killed.
+// args: further command-line arguments.
 inline ChildRun Run(const std::string& binary, const std::string& home, const std::map<std::string, const char*>& vars,
-                    int seconds) {
+                    int seconds, const std::vector<std::string>& args = {}) {
     ChildRun run;
     const std::string outFile = home + "/stdout.txt";
     const std::string errFile = home + "/stderr.txt";
@@ -81,7 +83,10 @@ inline ChildRun Run(const std::string& binary, const std::string& home, const st
         dup2(err, 2);
         close(out);
         close(err);
-        execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+        std::vector<char*> argv = {const_cast<char*>(binary.c_str())};
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(binary.c_str(), argv.data());
         _exit(127);
     }
     if (pid < 0) return run;

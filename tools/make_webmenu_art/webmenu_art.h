@@ -23,7 +23,8 @@ constexpr int kFirstCode = 32;
 constexpr int kLastCode = 126;
 std::vector<uint8_t> PixelFont();
 
-// The icons by name: resume, restart, map, quit, back, star (won) and save
+// The icons by name: resume, restart, map, quit, back, star (won), edit,
+// globe, gear, user, bug, pad and save
 // (a resume save waits).
 struct Icon {
     const char* name;

@@ -29,13 +29,18 @@
     return Math.floor(seconds / 60) + ":" + pad(seconds % 60) + "." + pad(hundredths);
   }
 
+  function screens() {
+    return Array.from(document.querySelectorAll(".screen"));
+  }
+
   function show(id) {
-    ["title", "ask", "pause", "confirm", "won"].forEach(function (name) {
-      $(name).hidden = name !== id;
+    screens().forEach(function (screen) {
+      screen.hidden = screen.id !== id;
     });
     current = id;
     const first = $(id).querySelector(".primary") || $(id).querySelector("button");
     if (first && !window.qvxStart.still) first.focus();
+    document.dispatchEvent(new CustomEvent("qvx-screen", { detail: id }));
   }
 
   function icon(name, className) {
@@ -168,10 +173,11 @@
   });
 
   qvxOn("playing", function () {
-    ["title", "ask", "pause", "confirm", "won"].forEach(function (name) {
-      $(name).hidden = true;
+    screens().forEach(function (screen) {
+      screen.hidden = true;
     });
     current = "playing";
+    document.dispatchEvent(new CustomEvent("qvx-screen", { detail: "playing" }));
   });
 
   // ---- the win screen ----
@@ -203,7 +209,10 @@
     show("won");
   });
 
-  qvxOn("left", toTitle);
+  qvxOn("left", function () {
+    if (window.qvxMenu.onLeft && window.qvxMenu.onLeft()) return;
+    toTitle();
+  });
   qvxOn("pad", function (event) {
     const map = { up: "ArrowUp", down: "ArrowDown", left: "ArrowLeft", right: "ArrowRight", confirm: "Enter", back: "Escape" };
     key(map[event.button]);
@@ -212,7 +221,9 @@
   // ---- focus ----
   function visibleButtons() {
     if (current === "playing") return [];
-    return Array.from($(current).querySelectorAll("button"));
+    return Array.from($(current).querySelectorAll("button, input, textarea, canvas[tabindex]")).filter(function (element) {
+      return !element.disabled && element.offsetParent !== null;
+    });
   }
 
   function move(direction) {
@@ -250,19 +261,46 @@
     if (current === "pause") $("pause-resume").click();
     else if (current === "ask" || current === "confirm") $(current === "ask" ? "ask-back" : "confirm-no").click();
     else if (current === "won") $("won-levels").click();
+    else {
+      const button = $(current).querySelector("button.back");
+      if (button) button.click();
+    }
   }
 
+  // A slider takes left and right; a text field keeps them for its cursor.
   function key(name) {
+    const active = document.activeElement;
+    if (active && active.id === "ed-canvas" && name !== "Escape" && window.qvxEditorKey) {
+      // At the grid's edge an arrow moves the focus on.
+      if (window.qvxEditorKey(name)) return true;
+    }
+    if (active && active.type === "range" && (name === "ArrowLeft" || name === "ArrowRight")) {
+      if (name === "ArrowLeft") active.stepDown();
+      else active.stepUp();
+      active.dispatchEvent(new Event("input"));
+      active.dispatchEvent(new Event("change"));
+      return true;
+    }
+    if (active && (active.type === "text" || active.type === "password" || active.tagName === "TEXTAREA")) {
+      if (name === "ArrowLeft" || name === "ArrowRight") return false;
+      if (name === "ArrowUp" && active.tagName === "TEXTAREA") return false;
+      if (name === "Enter") {
+        if (active.tagName === "TEXTAREA") return false;
+        const primary = $(current).querySelector("button.primary");
+        if (primary) primary.click();
+        return true;
+      }
+    }
     if (name === "ArrowUp" || name === "ArrowDown" || name === "ArrowLeft" || name === "ArrowRight") move(name);
     else if (name === "Enter" && document.activeElement && document.activeElement.tagName === "BUTTON")
       document.activeElement.click();
     else if (name === "Escape") back();
+    return true;
   }
 
   document.addEventListener("keydown", function (event) {
     if (["ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "Enter", "Escape"].includes(event.key)) {
-      key(event.key);
-      event.preventDefault();
+      if (key(event.key)) event.preventDefault();
     }
   });
 
@@ -274,6 +312,18 @@
     },
     true
   );
+
+  window.qvxMenu = {
+    show: show,
+    toTitle: toTitle,
+    status: status,
+    clock: clock,
+    key: key,
+    current: function () {
+      return current;
+    },
+    onLeft: null,
+  };
 
   document.addEventListener("DOMContentLoaded", function () {
     $("ask-continue").addEventListener("click", function () {
@@ -321,6 +371,7 @@
         // 0 the title; 3 paused and 4 won keep their screens (their numbers
         // come with the next event); the others run with the view hidden.
         if (state.state === 0) toTitle();
+        else if (state.state === 5) current = "playing";
         else if (state.state === 3) {
           qvxCall("settings.get").then(function (settings) {
             restartConfirm = settings.restartConfirm;
@@ -329,6 +380,7 @@
         } else if (state.state === 4) show("won");
         else current = "playing";
         qvxSend("log", { text: "ready" });
+        document.dispatchEvent(new Event("qvx-ready"));
       })
       .catch(function (error) {
         status(error.message);

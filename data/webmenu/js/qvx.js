@@ -13,7 +13,9 @@
   window.qvxStart = {
     api: query.get("api") || "",
     check: query.has("check"),
+    checkSuite: query.get("check") || "",
     tour: query.has("tour"),
+    tourScreen: query.get("tour") || "",
     still: query.has("still"),
   };
 
@@ -34,7 +36,12 @@
     post(JSON.stringify({ cmd: cmd, args: args || {} }));
   };
 
+  // The self-test sees every reply first.
+  window.qvxReplyTap = null;
+  window.qvxRaw = post;
+
   window.qvxReply = function (reply) {
+    if (window.qvxReplyTap) window.qvxReplyTap(reply);
     if (!reply || typeof reply.id !== "number" || !pending.has(reply.id)) return;
     const waiting = pending.get(reply.id);
     pending.delete(reply.id);
@@ -47,8 +54,10 @@
     listeners.get(name).push(fn);
   };
 
+  window.qvxEventTap = null;
   window.qvxEvent = function (event) {
     if (!event || typeof event.ev !== "string") return;
+    if (window.qvxEventTap) window.qvxEventTap(event);
     (listeners.get(event.ev) || []).forEach(function (fn) {
       fn(event);
     });

@@ -1,0 +1,684 @@
+// The self-test of the pages and the protocol ("check" start argument, a
+// suite name or "all") and the tour that photographs every screen ("tour").
+// Both drive the real pages as a player would and end the game through their
+// last "log" line.
+"use strict";
+
+(function () {
+  const start = window.qvxStart;
+  if (!start.check && !start.tour) return;
+  const menu = window.qvxMenu;
+  let steps = 0;
+  const events = [];
+  const replies = [];
+
+  function $(id) {
+    return document.getElementById(id);
+  }
+  function log(text) {
+    qvxSend("log", { text: text });
+  }
+  function sleep(ms) {
+    return new Promise(function (resolve) {
+      setTimeout(resolve, ms);
+    });
+  }
+  function expect(condition, text) {
+    steps += 1;
+    if (!condition) throw new Error(text);
+  }
+  // Waits until test() holds, at most seconds.
+  async function until(test, text, seconds) {
+    const end = Date.now() + (seconds || 20) * 1000;
+    for (;;) {
+      const value = test();
+      if (value) {
+        steps += 1;
+        return value;
+      }
+      if (Date.now() > end) throw new Error("timed out: " + text);
+      await sleep(50);
+    }
+  }
+  function eventAfter(name, from) {
+    return until(function () {
+      return events.slice(from).find(function (e) {
+        return e.ev === name;
+      });
+    }, "event " + name, 60);
+  }
+  async function failsWith(promise, text) {
+    try {
+      await promise;
+    } catch (error) {
+      expect(error.message === text, "error '" + error.message + "' instead of '" + text + "'");
+      return;
+    }
+    expect(false, "no error, wanted '" + text + "'");
+  }
+  function click(id) {
+    const element = $(id);
+    expect(element && !element.hidden && !element.disabled, "button " + id + " cannot be pressed");
+    element.click();
+  }
+  function shown(id) {
+    return !$(id).hidden && menu.current() === id;
+  }
+  async function state(want) {
+    const got = await qvxCall("state");
+    expect(got.state === want, "state " + got.state + " instead of " + want);
+    return got;
+  }
+  // A raw message; the replies that came for it within the wait.
+  async function raw(text, wait) {
+    const from = replies.length;
+    qvxRaw(text);
+    await qvxCall("runs.waiting");
+    await sleep(wait || 0);
+    return replies.slice(from);
+  }
+
+  const suites = {
+    async protocol() {
+      const info = await qvxCall("info");
+      expect(typeof info.platform === "string" && typeof info.release === "string", "info shape");
+      const settings = await qvxCall("settings.get");
+      ["sound", "music", "tagFilter", "noFlashes", "restartConfirm", "touch", "fullscreen"].forEach(function (k) {
+        expect(k in settings, "settings.get lacks " + k);
+      });
+      const session = await qvxCall("session.get");
+      expect(typeof session.token === "string" && typeof session.name === "string", "session.get shape");
+      const builtin = await qvxCall("builtin.list");
+      expect(Array.isArray(builtin) && builtin.length === 11 && Array.isArray(builtin[0].times), "builtin.list shape");
+      expect(typeof (await qvxCall("runs.waiting")) === "number", "runs.waiting shape");
+      const st = await qvxCall("state");
+      expect(st.game === false && st.viewing === false && st.state === 0, "state before any level");
+      expect(Array.isArray(await qvxCall("mine.list")), "mine.list shape");
+      expect((await qvxCall("opened.take", { add: false })) === 0, "opened.take with nothing waiting");
+      expect((await qvxCall("tour.shot", { name: "Home" })) === false, "tour.shot with a bad name");
+      await failsWith(qvxCall("nosuch"), "unknown command nosuch");
+      await failsWith(qvxCall("mine.export", { name: "x" }), "only in the iOS app");
+      await qvxCall("wins.set", { text: '{"check":{"won":true}}' });
+      const wins = await qvxCall("wins.get");
+      expect(wins && wins.check && wins.check.won === true, "wins.set then wins.get");
+      await qvxCall("wins.set", { text: "{}" });
+      let got = await raw('{"cmd":"runs.waiting","id":"900012"}');
+      expect(got.length === 2 && got[0].id === 900012 && got[0].result === 0, "a string id answers as a number");
+      got = await raw('{"cmd":"runs.waiting","id":null}');
+      expect(got.length === 1, "a null id gets no reply");
+      got = await raw('{"cmd":"runs.waiting"}');
+      expect(got.length === 1, "a missing id gets no reply");
+      got = await raw('{"cmd":"nosuch","id":900013}');
+      expect(got.length === 2 && got[0].error === "unknown command nosuch" && got[0].result === null, "unknown command reply");
+      got = await raw("not json", 200);
+      expect(got.length === 1, "bad JSON gets no reply");
+    },
+
+    async levels() {
+      const started = events.length;
+      await qvxCall("play", { kind: "builtin", index: 0, resume: false });
+      await eventAfter("playing", started);
+      let st = await state(2);
+      expect(st.game === true, "a game runs");
+      let mark = events.length;
+      await qvxCall("pause");
+      await eventAfter("paused", mark);
+      await state(3);
+      await until(function () {
+        return shown("pause");
+      }, "the pause screen");
+      await qvxCall("resume");
+      await state(2);
+      mark = events.length;
+      await qvxCall("pause");
+      await eventAfter("paused", mark);
+      await qvxCall("restart");
+      await state(2);
+      mark = events.length;
+      await qvxCall("pause");
+      await eventAfter("paused", mark);
+      await qvxCall("map");
+      await state(2);
+      await sleep(300);
+      await qvxCall("quit");
+      st = await state(0);
+      expect(st.game === false, "the game ended");
+      menu.toTitle();
+    },
+
+    async mine() {
+      const info = await qvxCall("mine.create", { name: " \tCheck Level  " });
+      expect(info.name === "Check Level" && info.minWin === 50 && info.tested === false, "create trims the name");
+      let error = "";
+      try {
+        await qvxCall("mine.create", { name: "Check Level" });
+      } catch (e) {
+        error = e.message;
+      }
+      expect(error !== "", "a taken name is refused");
+      const renamed = await qvxCall("mine.rename", { name: "Check Level", newName: "check level" });
+      expect(renamed.name === "check level", "rename in other case");
+      await failsWith(qvxCall("mine.write", { name: "check level", file: btoa("QVX") }), "no level file");
+      await failsWith(qvxCall("mine.write", { name: "nosuch", file: btoa("QVXL12345") }), "no such level");
+      await failsWith(qvxCall("mine.keepHistory", { name: "nosuch", file: btoa("h") }), "no such level");
+      if (String(renamed.physics) === "2") {
+        error = "";
+        try {
+          await qvxCall("mine.upgrade", { name: "check level" });
+        } catch (e) {
+          error = e.message;
+        }
+        expect(error !== "", "upgrading a current-format level is refused");
+      }
+      await qvxCall("mine.keepHistory", { name: "check level", file: btoa("history bytes") });
+      expect(atob(await qvxCall("mine.history", { name: "check level" })) === "history bytes", "history kept");
+      // The pages: the list, the level's page, rename and trash.
+      click("go-mine");
+      await until(function () {
+        return shown("mine") && $("mine-list").textContent.toLowerCase().includes("check level");
+      }, "my levels list");
+      $("mine-list").querySelector("button").click();
+      await until(function () {
+        return shown("mine-level") && $("ml-name").textContent.toLowerCase() === "check level";
+      }, "the level's page");
+      expect($("ml-publish").disabled, "publishing needs a test");
+      click("ml-rename");
+      await until(function () {
+        return shown("ask-text");
+      }, "the rename question");
+      $("at-input").value = "Checked";
+      click("at-ok");
+      await until(function () {
+        return shown("mine-level") && $("ml-name").textContent === "Checked";
+      }, "renamed");
+      click("ml-trash");
+      await until(function () {
+        return shown("ask-text");
+      }, "the trash question");
+      click("at-ok");
+      await until(function () {
+        return shown("mine") && !$("mine-list").textContent.includes("Checked");
+      }, "trashed");
+      expect(!(await qvxCall("mine.exists", { name: "Checked" })), "the file is gone");
+      click("mine-back");
+    },
+
+    async opened() {
+      await until(function () {
+        return shown("opened");
+      }, "the import dialog");
+      expect($("op-name").textContent === "Check Import", "the opened level's name");
+      expect($("op-check").textContent.includes("not a level file"), "check code 2 explained");
+      expect($("op-take").hidden, "no import of an unreadable file");
+      click("op-cancel");
+      await until(function () {
+        return shown("title");
+      }, "back to the title");
+      expect((await qvxCall("opened.next")) === null, "the queue is empty");
+    },
+
+    // A readable level file on the command line: imported on request.
+    async import() {
+      await until(function () {
+        return shown("opened");
+      }, "the import dialog");
+      expect($("op-name").textContent === "Tiny Room" && $("op-check").textContent === "", "an importable file");
+      click("op-take");
+      await until(function () {
+        return Array.from(document.querySelectorAll(".toast")).some(function (t) {
+          return t.textContent === "Level imported into My levels.";
+        });
+      }, "the import's toast");
+      const rows = await qvxCall("mine.list");
+      const row = rows.find(function (r) {
+        return r.name === "Tiny Room";
+      });
+      expect(row && String(row.physics) === "2", "the level is among the player's levels");
+      expect((await qvxCall("opened.next")) === null, "nothing else waits");
+    },
+
+    async account() {
+      click("go-account");
+      await until(function () {
+        return shown("account");
+      }, "the account page");
+      $("acc-name").value = "checker";
+      $("acc-password").value = "wrong";
+      click("acc-in");
+      await until(function () {
+        return $("acc-note").textContent.includes("401");
+      }, "a wrong password is refused");
+      $("acc-password").value = start.checkPassword || "fixture-secret";
+      click("acc-in");
+      await until(function () {
+        return $("acc-note").textContent === "Signed in.";
+      }, "signed in");
+      expect($("acc-password").value === "", "the password field is emptied");
+      const session = await qvxCall("session.get");
+      expect(session.token.length > 0 && session.name === "checker", "the token read back");
+      click("acc-out");
+      await until(function () {
+        return $("acc-note").textContent === "Signed out.";
+      }, "signed out");
+      const after = await qvxCall("session.get");
+      expect(after.token === "" && after.name === "", "signing out empties both");
+      click("acc-back");
+    },
+
+    async community() {
+      click("go-community");
+      await until(function () {
+        return shown("community") && $("com-list").querySelectorAll("button").length >= 2;
+      }, "the listing");
+      const text = $("com-list").textContent;
+      expect(text.includes("<img src=x onerror=qvxSend('log',{text:'pwned'})>"), "a name with markup shows literally");
+      expect(text.includes('"><script>qvxSend(\'log\',{text:\'pwned\'})</script>'), "an author with markup shows literally");
+      expect(!$("com-list").querySelector("img, script"), "no markup from the service");
+      const rows = window.qvxCommunityShown;
+      const entry = rows.find(function (r) {
+        return r.id === 7;
+      });
+      expect(!!entry, "level 7 listed");
+      await window.qvxOpenCommunity(entry);
+      expect(shown("community-level") && $("cl-name").textContent === entry.name, "the level's page");
+      expect($("cl-times").children.length === 2, "two best times");
+      expect($("cl-runs").children.length === 1, "one run");
+      const mark = events.length;
+      await window.qvxPlayCommunity();
+      await eventAfter("playing", mark);
+      await state(2);
+      await qvxCall("quit");
+      await state(0);
+      menu.show("community-level");
+      const watchMark = events.length;
+      const started = await window.qvxWatchRun("run-1");
+      if (started) {
+        await until(function () {
+          return events.slice(watchMark).find(function (e) {
+            return e.ev === "left" || e.ev === "watchFailed";
+          });
+        }, "the run ends", 60);
+        await until(function () {
+          return shown("community-level");
+        }, "the level's page comes back");
+      }
+      await qvxCall("leave");
+      click("cl-back");
+      await until(function () {
+        return shown("community");
+      }, "the listing again");
+      click("com-back");
+    },
+
+    // Publishing records: the status poll and the withdrawal go to the
+    // service signed in, and their answers reach the level's record.
+    async publish() {
+      await window.qvxApi.signIn("checker", start.checkPassword || "fixture-secret");
+      await qvxCall("mine.create", { name: "Pub Check" });
+      let info = await qvxCall("mine.sent", { name: "Pub Check", id: 1001 });
+      expect(info.uploadID === 1001 && info.uploadStatus === "pending", "sent for publishing");
+      await window.qvxOpenMine("Pub Check");
+      expect(!$("ml-poll").hidden && !$("ml-withdraw").hidden, "status and withdraw offered");
+      expect($("ml-publish").disabled, "no publishing without a test win");
+      click("ml-poll");
+      await until(function () {
+        return $("ml-note").textContent.startsWith("Status:");
+      }, "the status heard");
+      click("ml-withdraw");
+      await until(function () {
+        return $("ml-note").textContent === "Withdrawn.";
+      }, "withdrawn");
+      info = await qvxCall("mine.info", { name: "Pub Check" });
+      expect(info.uploadID === -1, "the upload is withdrawn");
+      await qvxCall("mine.trash", { name: "Pub Check" });
+      await window.qvxApi.signOut();
+      menu.toTitle();
+    },
+
+    async settings() {
+      const before = await qvxCall("settings.get");
+      click("go-settings");
+      await until(function () {
+        return shown("settings") && $("set-tags").children.length === 14;
+      }, "the settings page");
+      $("set-tags").querySelector('[data-tag="hard"]').click();
+      await until(function () {
+        return true;
+      }, "");
+      const slider = $("set-music");
+      slider.value = "0.25";
+      slider.dispatchEvent(new Event("input"));
+      await sleep(200);
+      const after = await qvxCall("settings.get");
+      expect(after.tagFilter.split(",").includes("hard") !== before.tagFilter.split(",").includes("hard"), "a tag toggled");
+      expect(Math.abs(after.music - 0.25) < 0.001, "the music volume set");
+      await qvxCall("settings.set", { tagFilter: before.tagFilter, music: String(before.music) });
+      click("set-back");
+    },
+
+    async issue() {
+      click("go-issue");
+      await until(function () {
+        return shown("issue") && $("is-info").textContent && $("is-log").textContent && $("is-screen").getAttribute("data-loaded");
+      }, "the report's parts", 30);
+      $("is-text").value = "check report";
+      click("is-send");
+      await until(function () {
+        return $("is-note").textContent.startsWith("Thank you");
+      }, "the report sent");
+      expect(!JSON.stringify(window.qvxIssueReport()).includes(start.checkPassword || "fixture-secret"), "no password in the report");
+      click("is-back");
+    },
+
+    async toast() {
+      window.qvxEvent({ ev: "tell", text: "Check toast" });
+      await until(function () {
+        return Array.from(document.querySelectorAll(".toast")).some(function (t) {
+          return t.textContent === "Check toast";
+        });
+      }, "the toast");
+      await until(function () {
+        return window.qvxToastsWaiting() === 0;
+      }, "the toast goes");
+    },
+
+    async editor() {
+      const codec = window.qvxCodec;
+      let info = await qvxCall("mine.create", { name: "Edit Check" });
+      if (String(info.physics) === "1") info = await qvxCall("mine.upgrade", { name: "Edit Check" });
+      expect(String(info.physics) === "2", "the level is in the current format: " + JSON.stringify(info));
+      // Refusals, with the game reader's texts.
+      const refusals = [
+        [[0x51, 0x56, 0x58], "not a .quorlet file"],
+        [[0x51, 0x56, 0x58, 0x4c, 2, 0x0a, 0], "the file's encoding is unknown"],
+        [[0x51, 0x56, 0x58, 0x4c, 0, 0x0a, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x01], "the file is damaged"],
+        [[0x51, 0x56, 0x58, 0x4c, 0, 0x0a, 0x05, 1, 2], "the file is damaged"],
+      ];
+      const files = await qvxCall("mine.read", { name: "Edit Check" });
+      const original = window.qvxUnbase64(files.file);
+      const packed = await codec.writeLevelFile(await codec.readLevelFile(original));
+      if (packed[4] === 1) {
+        refusals.push([Array.from(packed).concat([0]), "the file's compressed data is damaged"]);
+        refusals.push([Array.from(packed.subarray(0, packed.length - 3)), "the file's compressed data is damaged"]);
+      }
+      for (const [bytes, text] of refusals) {
+        let got = "";
+        try {
+          await codec.readLevelFile(Uint8Array.from(bytes));
+        } catch (error) {
+          got = error.message;
+        }
+        expect(got === text, "refusal '" + got + "' instead of '" + text + "'");
+      }
+      const t0 = performance.now();
+      const world = await window.qvxEditor.open("Edit Check");
+      const t1 = performance.now();
+      expect(shown("editor"), "the editor shows");
+      expect(world.robot && world.goal, "robot and goal read");
+      const parts = window.qvxEditor.parts();
+      const before = codec.encodeWorld(world);
+      expect(before === parts.world || codec.contentHash(before) === codec.contentHash(parts.world), "unedited world unchanged");
+      const again = await codec.readLevelFile(await codec.writeLevelFile(parts));
+      expect(codec.contentHash(again.world) === codec.contentHash(parts.world) && again.name === parts.name, "container round trip");
+      const t2 = performance.now();
+      log("check editor opened in " + Math.round(t1 - t0) + " ms, wrote in " + Math.round(t2 - t1) + " ms");
+      // 50 seeded edits, undone and redone.
+      let seed = 12345;
+      function next(n) {
+        seed = (Math.imul(seed, 1103515245) + 12345) >>> 0;
+        return (seed >>> 8) % n;
+      }
+      const hashBefore = codec.contentHash(codec.encodeWorld(world));
+      const tools = ["tile", "paint", "key", "erase", "robot"];
+      for (let i = 0; i < 50; i += 1) {
+        $("ed-tile").value = next(5);
+        $("ed-paint").value = next(3);
+        $("ed-key").value = 1 + next(255);
+        window.qvxEditorApply(tools[next(tools.length)], next(world.grid.width), next(world.grid.height));
+      }
+      const edited = codec.encodeWorld(window.qvxEditor.world());
+      for (let i = 0; i < 50; i += 1) expect(window.qvxEditorEdits.undo(), "undo " + i);
+      expect(codec.contentHash(codec.encodeWorld(window.qvxEditor.world())) === hashBefore, "undone gives the original");
+      for (let i = 0; i < 50; i += 1) expect(window.qvxEditorEdits.redo(), "redo " + i);
+      const redone = codec.encodeWorld(window.qvxEditor.world());
+      expect(redone.length === edited.length && codec.contentHash(redone) === codec.contentHash(edited), "redone gives the edits");
+      // The history comes back after a reopen.
+      await sleep(300);
+      await window.qvxEditor.open("Edit Check");
+      expect(window.qvxEditor.dirty(), "the unsaved edits came back");
+      expect(window.qvxEditorEdits.undo(), "the history came back");
+      for (let i = 0; i < 49; i += 1) window.qvxEditorEdits.undo();
+      expect(codec.contentHash(codec.encodeWorld(window.qvxEditor.world())) === hashBefore, "the kept history undoes to the original");
+      // A level changed outside the editor loses its history.
+      const outside = await codec.readLevelFile(window.qvxUnbase64((await qvxCall("mine.read", { name: "Edit Check" })).file));
+      const changed = codec.decodeWorld(outside.world);
+      changed.grid.tiles[0] = changed.grid.tiles[0] === 2 ? 3 : 2;
+      changed.edited = true;
+      outside.world = codec.encodeWorld(changed);
+      await qvxCall("mine.write", { name: "Edit Check", file: window.qvxBase64(await codec.writeLevelFile(outside)) });
+      await window.qvxEditor.open("Edit Check");
+      expect(!window.qvxEditor.dirty() && !window.qvxEditorEdits.undo(), "a history of another level is dropped");
+      // The keyboard edits too: arrows move the cell, Enter applies.
+      window.qvxEditorApply("tile", 0, 0);
+      $("ed-tile").value = 7;
+      $("ed-canvas").focus();
+      menu.key("ArrowRight");
+      menu.key("ArrowDown");
+      menu.key("Enter");
+      const kw = window.qvxEditor.world().grid;
+      expect(kw.tiles[kw.width + 1] === 7, "a tile set from the keyboard");
+      expect(menu.key("ArrowUp") && menu.key("ArrowUp") && document.activeElement !== $("ed-canvas"), "the top edge moves the focus on");
+      // A level built from an empty grid.
+      window.qvxEditorResize(12, 8);
+      const w = window.qvxEditor.world();
+      for (let i = 0; i < w.grid.tiles.length; i += 1) if (w.grid.tiles[i]) window.qvxEditorApply("erase", i % 12, Math.floor(i / 12));
+      $("ed-tile").value = 1;
+      for (let x = 0; x < 12; x += 1) window.qvxEditorApply("tile", x, 7);
+      window.qvxEditorApply("robot", 2, 6);
+      window.qvxEditorApply("goal", 9, 6);
+      $("ed-pickup").value = 0;
+      window.qvxEditorApply("pickup", 5, 6);
+      $("ed-key").value = 3;
+      window.qvxEditorApply("key", 4, 6);
+      window.qvxEditorEdits.addScript(3, null, 1);
+      window.qvxEditorEdits.setTag("tiny", true);
+      window.qvxEditorEdits.setTag("easy", true);
+      await window.qvxEditor.save();
+      info = await qvxCall("mine.info", { name: "Edit Check" });
+      expect(info.tags === "easy,tiny", "the tags saved: " + info.tags);
+      expect(info.tested === false, "an edit clears tested");
+      const saved = await codec.readLevelFile(window.qvxUnbase64((await qvxCall("mine.read", { name: "Edit Check" })).file));
+      const read = codec.decodeWorld(saved.world);
+      expect(read.grid.width === 12 && read.grid.height === 8 && read.grid.keys[6 * 12 + 4] === 3, "the grid saved");
+      expect(read.robot.position.x === 80 && read.robot.position.y === 240, "the robot saved");
+      expect(read.objectCount === 1 && read.scripts.length === 1, "the pickup and the script saved");
+      const mark = events.length;
+      click("ed-test");
+      await eventAfter("playing", mark);
+      await state(2);
+      const logText = new TextDecoder().decode(window.qvxUnbase64(await qvxCall("issue.log")));
+      expect(!logText.includes("Level refused"), "the game plays the saved level");
+      await qvxCall("quit");
+      await state(0);
+      await qvxCall("editor.open", { name: "" });
+      menu.toTitle();
+    },
+
+    // The built-in levels, put among the player's levels by the test and
+    // upgraded by the game: decoded and written again by the page's codec,
+    // each gives the game's world bytes exactly.
+    async builtin() {
+      const codec = window.qvxCodec;
+      const names = window.qvxLevelFiles || [];
+      expect(names.length === 11, "eleven built-in levels");
+      let largest = null;
+      for (const name of names) {
+        const info = await qvxCall("mine.upgrade", { name: name });
+        expect(String(info.physics) === "2", name + " upgraded");
+        const bytes = window.qvxUnbase64((await qvxCall("mine.read", { name: name })).file);
+        const t0 = performance.now();
+        const parts = await codec.readLevelFile(bytes);
+        const world = codec.decodeWorld(parts.world);
+        const t1 = performance.now();
+        world.edited = true;
+        const again = codec.encodeWorld(world);
+        const file = await codec.writeLevelFile(parts);
+        const t2 = performance.now();
+        const same = again.length === parts.world.length && again.every(function (b, i) { return b === parts.world[i]; });
+        expect(same, name + ": the world written again differs");
+        const back = await codec.readLevelFile(file);
+        expect(codec.contentHash(back.world) === codec.contentHash(parts.world) && back.name === parts.name && back.tags.join() === parts.tags.join(), name + ": the parts written again differ");
+        if (!largest || parts.world.length > largest.size) largest = { size: parts.world.length, name: name, decode: t1 - t0, encode: t2 - t1 };
+      }
+      // 2,000 seeded mutations of a packed and a plain file: each is read
+      // or refused with one of the readers' texts, quickly.
+      const known = ["not a .quorlet file", "the file's compressed data is damaged", "the file's encoding is unknown", "the file is damaged", "the level is damaged", "the level has no grid"];
+      const small = window.qvxUnbase64((await qvxCall("mine.read", { name: "NOVICELEVEL" })).file);
+      const plainParts = await codec.readLevelFile(small);
+      const w = new codec.Writer();
+      w.message(1, plainParts.world);
+      const plainMessage = w.done();
+      const plain = new Uint8Array(5 + plainMessage.length);
+      plain.set([0x51, 0x56, 0x58, 0x4c, 0], 0);
+      plain.set(plainMessage, 5);
+      let seed = 2024;
+      function next(n) {
+        seed = (Math.imul(seed, 1103515245) + 12345) >>> 0;
+        return (seed >>> 8) % n;
+      }
+      let slowest = 0;
+      let slowestAt = "";
+      for (let i = 0; i < 2000; i += 1) {
+        const source = i % 2 ? small : plain;
+        let bytes = source.slice();
+        const how = next(4);
+        if (how === 0) bytes = bytes.subarray(0, next(bytes.length));
+        else if (how === 1) for (let k = 0; k < 1 + next(4); k += 1) bytes[next(bytes.length)] = next(256);
+        else if (how === 2) bytes[5 + next(Math.min(40, bytes.length - 5))] ^= 1 << next(8);
+        else {
+          const grown = new Uint8Array(bytes.length + 1 + next(8));
+          grown.set(bytes, 0);
+          for (let k = bytes.length; k < grown.length; k += 1) grown[k] = next(256);
+          bytes = grown;
+        }
+        const t = performance.now();
+        try {
+          const parts = await codec.readLevelFile(bytes);
+          codec.decodeWorld(parts.world);
+        } catch (error) {
+          if (!(error instanceof Error) || !(known.includes(error.message) || error.message.startsWith("the level is too large"))) {
+            expect(false, "mutation " + i + " threw " + String(error && error.message));
+          }
+        }
+        const took = performance.now() - t;
+        if (took > slowest) {
+          slowest = took;
+          slowestAt = i + " (" + how + ", " + bytes.length + " bytes)";
+        }
+      }
+      // Times are reported, not judged: the machine may be busy.
+      log("check mutations: slowest " + slowestAt + " " + Math.round(slowest) + " ms");
+      log("CHECK editor decode " + Math.round(largest.decode) + " ms, encode " + Math.round(largest.encode) + " ms (" + largest.name + ")");
+    },
+
+    async fail() {
+      expect(false, "on purpose");
+    },
+  };
+  const kAll = ["protocol", "settings", "toast", "account", "issue", "mine", "publish", "editor", "builtin", "community", "levels"];
+
+  async function check() {
+    const asked = start.checkSuite || "all";
+    const names = asked === "all" ? kAll : [asked];
+    for (const name of names) {
+      if (!suites[name]) {
+        log("CHECK FAILED " + name + ": no such suite");
+        return;
+      }
+      try {
+        await suites[name]();
+      } catch (error) {
+        log("CHECK FAILED " + name + ": " + error.message);
+        return;
+      }
+      log("check " + name + " passed");
+    }
+    const unexpected = events.concat(replies).filter(function (e) {
+      return JSON.stringify(e).includes("pwned");
+    });
+    if (unexpected.length) return log("CHECK FAILED security: a service text ran");
+    log("CHECK PASSED " + steps + " steps");
+  }
+
+  // ---- the tour ----
+  const kSamplePaused = { ev: "paused", timer: 4321, halted: false, goldKeys: 1, apps: [{ id: 4, count: 1 }, { id: 57, count: 3, coins: 3, maxCoins: 12 }, { id: 42, count: 1 }] };
+  const kSampleWon = { ev: "won", level: -1, timer: 9876, died: true, deaths: 2, apps: { jump: 1, bitcoins: 5, hearts: 2 }, highscore: "Your time is the 3rd best!" };
+  // The focus shows on every picture: the screen's first choice takes it
+  // unless something there has it already.
+  async function shot(name) {
+    if (start.tourScreen && start.tourScreen !== name) return;
+    const screen = menu.current() !== "playing" && $(menu.current());
+    if (screen && !screen.contains(document.activeElement)) {
+      const first = screen.querySelector("button.primary:not([disabled])") || screen.querySelector("button:not([disabled])");
+      if (first) first.focus();
+    }
+    await sleep(600);
+    await qvxCall("tour.shot", { name: name });
+  }
+  async function tour() {
+    menu.toTitle();
+    await sleep(800);
+    await shot("title");
+    const first = document.querySelector("#levels button");
+    if (first) first.focus();
+    await shot("levels");
+    window.qvxEvent(kSamplePaused);
+    await shot("pause");
+    window.qvxEvent(kSampleWon);
+    await shot("win");
+    click("go-settings");
+    await sleep(300);
+    await shot("settings");
+    click("go-account");
+    await shot("account");
+    click("go-community");
+    for (let i = 0; i < 200 && !(window.qvxCommunityShown && window.qvxCommunityShown.length); i += 1) await sleep(50);
+    await shot("community");
+    if (window.qvxCommunityShown && window.qvxCommunityShown.length) {
+      await window.qvxOpenCommunity(window.qvxCommunityShown[0]).catch(function () {});
+      await shot("community-level");
+    }
+    await qvxCall("mine.create", { name: "Tour Level" }).catch(function () {});
+    await qvxCall("mine.upgrade", { name: "Tour Level" }).catch(function () {});
+    await window.qvxShowMine();
+    await shot("my-levels");
+    await window.qvxEditor.open("Tour Level").catch(function () {});
+    if (menu.current() === "editor") {
+      await shot("editor");
+      click("ed-more");
+      await shot("editor-objects");
+      await qvxCall("editor.open", { name: "" });
+    }
+    menu.toTitle();
+    window.qvxShowOpened({ file: "/home/pia/Downloads/Garden Run.quorlet", name: "Garden Run", existing: "Garden Run", check: 0 });
+    await shot("opened");
+    click("go-issue");
+    for (let i = 0; i < 60 && !$("is-screen").getAttribute("data-loaded"); i += 1) await sleep(50);
+    await sleep(300);
+    await shot("issue");
+    menu.toTitle();
+    window.qvxToast("Welcome back! 2 runs were sent.");
+    await shot("toast");
+    log("TOUR DONE");
+  }
+
+  window.qvxEventTap = function (event) {
+    events.push(event);
+  };
+  window.qvxReplyTap = function (reply) {
+    replies.push(reply);
+  };
+  document.addEventListener("qvx-ready", function () {
+    setTimeout(start.tour ? tour : check, 500);
+  });
+})();

@@ -1,0 +1,225 @@
+// The community levels: listings filtered by the tag filter, a level's page
+// with its best times and runs, Play (the downloaded file through "play"),
+// Watch (the run through "watch") and the runs that wait to be sent.
+"use strict";
+
+(function () {
+  const menu = window.qvxMenu;
+  let page = 0;
+  let tags = "";
+  let chosen = null;
+  let watching = false;
+
+  function $(id) {
+    return document.getElementById(id);
+  }
+  function note(id, text, good) {
+    window.qvxNote(id, text, good);
+  }
+  function api() {
+    return window.qvxApi;
+  }
+
+  function tagRow(box, names) {
+    box.textContent = "";
+    names.forEach(function (name) {
+      const tag = document.createElement("span");
+      tag.className = "tag";
+      tag.textContent = name;
+      box.append(tag);
+    });
+  }
+
+  function fillList() {
+    const list = $("com-list");
+    list.textContent = "";
+    $("com-filter").textContent = tags ? "Tags: " + tags.split(",").join(", ") : "All tags";
+    $("com-prev").disabled = page === 0;
+    $("com-next").disabled = true;
+    if (!api().configured()) {
+      note("com-note", "No level-sharing service is configured: set QVX_WEBMENU_API to its address.");
+      return Promise.resolve();
+    }
+    note("com-note", "Loading...");
+    return api()
+      .listLevels(tags, page)
+      .then(function (answer) {
+        note("com-note", answer.levels.length ? "" : "No levels here.");
+        $("com-next").disabled = !answer.more;
+        answer.levels.forEach(function (entry) {
+          const item = document.createElement("li");
+          const button = document.createElement("button");
+          button.className = "item level-row";
+          const name = document.createElement("span");
+          name.className = "name";
+          name.textContent = entry.name;
+          const by = document.createElement("span");
+          by.className = "by";
+          by.textContent = entry.author;
+          button.append(name, by);
+          button.addEventListener("click", function () {
+            openLevel(entry);
+          });
+          item.append(button);
+          list.append(item);
+        });
+        const first = list.querySelector("button");
+        if (first && !window.qvxStart.still) first.focus();
+        window.qvxCommunityShown = answer.levels;
+      })
+      .catch(function (error) {
+        note("com-note", error.message);
+      });
+  }
+
+  function showList() {
+    menu.show("community");
+    return window.qvxTagFilter().then(function (filter) {
+      tags = filter;
+      return fillList();
+    });
+  }
+  window.qvxShowCommunity = showList;
+
+  function openLevel(entry) {
+    chosen = entry;
+    $("cl-name").textContent = entry.name;
+    $("cl-author").textContent = entry.author;
+    tagRow($("cl-tags"), entry.tags);
+    $("cl-times").textContent = "";
+    $("cl-runs").textContent = "";
+    note("cl-note", "");
+    menu.show("community-level");
+    return Promise.all([
+      api().highscores(entry.id).then(function (rows) {
+        rows.forEach(function (row) {
+          const item = document.createElement("li");
+          const time = document.createElement("b");
+          time.textContent = menu.clock(row.ticks);
+          item.append(time, " " + row.player + (row.deaths ? " (" + row.deaths + " deaths)" : ""));
+          $("cl-times").append(item);
+        });
+      }),
+      api().runs(entry.id).then(function (rows) {
+        rows.forEach(function (row) {
+          const item = document.createElement("li");
+          const watch = document.createElement("button");
+          watch.className = "item";
+          watch.textContent = "Watch";
+          watch.addEventListener("click", function () {
+            watchRun(row.id);
+          });
+          item.append(watch, " " + row.player + " " + menu.clock(row.ticks));
+          $("cl-runs").append(item);
+        });
+      }),
+    ]).catch(function (error) {
+      note("cl-note", error.message);
+    });
+  }
+  window.qvxOpenCommunity = openLevel;
+
+  function play() {
+    const entry = chosen;
+    note("cl-note", "Downloading...");
+    return api()
+      .levelFile(entry.id)
+      .then(function (bytes) {
+        return qvxCall("resume.exists", { id: entry.id }).then(function (resume) {
+          note("cl-note", "");
+          return qvxCall("play", {
+            kind: "community",
+            id: entry.id,
+            name: entry.name,
+            author: entry.author,
+            plazaroID: entry.plazaroID,
+            oneUp: entry.oneUp,
+            file: window.qvxBase64(bytes),
+            resume: resume === true,
+          });
+        });
+      })
+      .catch(function (error) {
+        note("cl-note", error.message);
+      });
+  }
+  window.qvxPlayCommunity = play;
+
+  function keep() {
+    const entry = chosen;
+    api()
+      .levelFile(entry.id)
+      .then(function (bytes) {
+        return qvxCall("mine.import", { name: entry.name, file: window.qvxBase64(bytes), id: entry.id, reset: true });
+      })
+      .then(function () {
+        note("cl-note", "Copied to My levels.", true);
+      })
+      .catch(function (error) {
+        note("cl-note", error.message);
+      });
+  }
+
+  function watchRun(run) {
+    return qvxCall("watch", { run: run }).then(function (started) {
+      watching = started === true;
+      if (!watching) note("cl-note", "The run cannot be watched now.");
+      return watching;
+    });
+  }
+  window.qvxWatchRun = watchRun;
+
+  function waitingRuns() {
+    qvxCall("runs.waiting").then(function (count) {
+      if (!count) return window.qvxToast("No runs wait to be sent.");
+      window.qvxAskText("Waiting runs", count + " won runs wait to be sent. Give them up?", null, function () {
+        qvxCall("runs.drop").then(function () {
+          window.qvxToast("The waiting runs were dropped.");
+          showList();
+        });
+      });
+    });
+  }
+
+  qvxOn("watchFailed", function (event) {
+    watching = false;
+    menu.show(chosen ? "community-level" : "community");
+    note(chosen ? "cl-note" : "com-note", "The run could not be shown" + (typeof event.reason === "string" ? ": " + event.reason : "."));
+  });
+  const previous = menu.onLeft;
+  menu.onLeft = function () {
+    if (previous && previous()) return true;
+    if (watching || (chosen && menu.current() === "playing")) {
+      watching = false;
+      menu.show(chosen ? "community-level" : "community");
+      return true;
+    }
+    return false;
+  };
+  qvxOn("won", function (event) {
+    if (chosen && typeof event.highscore === "string" && event.highscore) window.qvxToast(event.highscore);
+  });
+
+  document.addEventListener("DOMContentLoaded", function () {
+    $("go-community").addEventListener("click", showList);
+    $("com-back").addEventListener("click", function () {
+      chosen = null;
+      menu.toTitle();
+    });
+    $("com-prev").addEventListener("click", function () {
+      if (page > 0) page -= 1;
+      fillList();
+    });
+    $("com-next").addEventListener("click", function () {
+      page += 1;
+      fillList();
+    });
+    $("com-runs").addEventListener("click", waitingRuns);
+    $("cl-back").addEventListener("click", function () {
+      chosen = null;
+      showList();
+    });
+    $("cl-play").addEventListener("click", play);
+    $("cl-keep").addEventListener("click", keep);
+  });
+})();

@@ -1,0 +1,476 @@
+// The level editor: the grid of one of the player's levels drawn on a canvas,
+// tools for tile codes, paint, keyed cells, pickups, the robot's start and
+// the goal, the three songs, scripts and tags; grid resize, undo and redo
+// kept with the level across restarts, save ("mine.write") and test.
+"use strict";
+
+(function () {
+  const menu = window.qvxMenu;
+  const codec = window.qvxCodec;
+  const kHistoryMax = 8 * 1024 * 1024;
+  const kPx = 16;
+  let name = "";
+  let parts = null;
+  let world = null;
+  let tool = "tile";
+  let undo = [];
+  let redo = [];
+  let baseHash = 0;
+  let dirty = false;
+
+  function $(id) {
+    return document.getElementById(id);
+  }
+  function note(text, good) {
+    window.qvxNote("ed-note", text, good);
+  }
+
+  // ---- the state an edit changes, as one plain value ----
+  function snapshot() {
+    const g = world.grid;
+    return {
+      width: g.width,
+      height: g.height,
+      tiles: Array.from(g.tiles),
+      paint: Array.from(g.paint),
+      keys: Array.from(g.keys),
+      robot: world.robot ? [world.robot.position.x, world.robot.position.y] : null,
+      goal: world.goal ? [world.goal.position.x, world.goal.position.y] : null,
+      songs: world.songs.slice(),
+      scripts: world.scripts.map(function (s) {
+        return { key: s.key, song: s.song, source: s.source, kept: s.kept ? window.qvxBase64(s.kept) : null };
+      }),
+      tags: parts.tags.slice(),
+      objects: (world.addedObjects || []).map(window.qvxBase64),
+      edited: world.edited,
+    };
+  }
+  function restore(s) {
+    const g = world.grid;
+    g.width = s.width;
+    g.height = s.height;
+    g.tiles = Uint8Array.from(s.tiles);
+    g.paint = Uint32Array.from(s.paint);
+    g.keys = Uint8Array.from(s.keys);
+    if (s.robot) world.robot.position = { x: s.robot[0], y: s.robot[1] };
+    if (s.goal) world.goal.position = { x: s.goal[0], y: s.goal[1] };
+    world.songs = s.songs.slice();
+    world.scripts = s.scripts.map(function (e) {
+      return { key: e.key, song: e.song, source: e.source, kept: e.kept ? window.qvxUnbase64(e.kept) : null };
+    });
+    parts.tags = s.tags.slice();
+    world.addedObjects = s.objects.map(window.qvxUnbase64);
+    world.edited = s.edited;
+  }
+  // One edit: the state before goes on the undo stack.
+  function edit(change) {
+    const before = snapshot();
+    change();
+    world.edited = true;
+    undo.push(before);
+    redo = [];
+    dirty = true;
+    keepHistory();
+    draw();
+    facts();
+  }
+  function stepBack() {
+    if (!undo.length) return false;
+    redo.push(snapshot());
+    restore(undo.pop());
+    dirty = true;
+    keepHistory();
+    draw();
+    facts();
+    return true;
+  }
+  function stepForward() {
+    if (!redo.length) return false;
+    undo.push(snapshot());
+    restore(redo.pop());
+    dirty = true;
+    keepHistory();
+    draw();
+    facts();
+    return true;
+  }
+
+  // The history goes with the level: its steps, the redo steps and the
+  // hash of the world they start from. Over 8 MiB the oldest steps go.
+  function historyText() {
+    let text;
+    for (;;) {
+      text = JSON.stringify({ hash: baseHash, current: snapshot(), undo: undo, redo: redo });
+      if (text.length <= kHistoryMax || !undo.length) break;
+      undo.shift();
+    }
+    return text;
+  }
+  function keepHistory() {
+    const bytes = new TextEncoder().encode(historyText());
+    return qvxCall("mine.keepHistory", { name: name, file: window.qvxBase64(bytes) });
+  }
+
+  // ---- drawing ----
+  const kInks = ["--ink-night-dark", "--ink-stone", "--ink-steel", "--ink-earth", "--ink-moss", "--ink-cyan-dark", "--ink-violet", "--ink-red-dark", "--ink-orange-dark", "--ink-goo-dark", "--ink-blue-dark", "--ink-slate"];
+  function ink(name) {
+    return getComputedStyle(document.documentElement).getPropertyValue(name).trim() || "#000";
+  }
+  function draw() {
+    const g = world.grid;
+    const canvas = $("ed-canvas");
+    canvas.width = Math.max(1, g.width) * kPx;
+    canvas.height = Math.max(1, g.height) * kPx;
+    const c = canvas.getContext("2d");
+    const inks = kInks.map(ink);
+    c.font = "10px monospace";
+    c.textAlign = "center";
+    c.textBaseline = "middle";
+    for (let y = 0; y < g.height; y += 1)
+      for (let x = 0; x < g.width; x += 1) drawCell(c, inks, x, y);
+    const mark = function (pos, color, letter) {
+      if (!pos) return;
+      const x = Math.floor(pos.x / codec.kCell);
+      const y = Math.floor(pos.y / codec.kCell);
+      c.fillStyle = color;
+      c.fillRect(x * kPx + 2, y * kPx + 2, kPx - 4, kPx - 4);
+      c.fillStyle = ink("--ink-outline");
+      c.fillText(letter, x * kPx + kPx / 2, y * kPx + kPx / 2);
+    };
+    mark(world.robot && world.robot.position, ink("--ink-cyan-light"), "R");
+    mark(world.goal && world.goal.position, ink("--ink-gold-light"), "G");
+    if (document.activeElement === canvas) {
+      c.strokeStyle = ink("--ink-gold");
+      c.lineWidth = 2;
+      c.strokeRect(cursor[0] * kPx + 1, cursor[1] * kPx + 1, kPx - 2, kPx - 2);
+      c.lineWidth = 1;
+    }
+  }
+  // The keyboard's and the pad's cell: arrows move it, Enter applies the tool.
+  let cursor = [0, 0];
+  window.qvxEditorKey = function (name) {
+    const g = world.grid;
+    const step = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] }[name];
+    if (step) {
+      const next = [Math.min(g.width - 1, Math.max(0, cursor[0] + step[0])), Math.min(g.height - 1, Math.max(0, cursor[1] + step[1]))];
+      // At the grid's edge the focus moves on instead.
+      if (next[0] === cursor[0] && next[1] === cursor[1]) return false;
+      cursor = next;
+      draw();
+      return true;
+    }
+    if (name === "Enter") {
+      apply(cursor[0], cursor[1]);
+      return true;
+    }
+    return false;
+  };
+  function drawCell(c, inks, x, y) {
+    const g = world.grid;
+    const i = y * g.width + x;
+    const tile = g.tiles[i];
+    c.fillStyle = tile === 0 ? inks[0] : inks[1 + (tile % (inks.length - 1))];
+    c.fillRect(x * kPx, y * kPx, kPx, kPx);
+    if (g.paint[i]) {
+      c.fillStyle = ink("--ink-gold-dark");
+      c.fillRect(x * kPx, y * kPx + kPx - 3, kPx, 3);
+    }
+    if (tile > 1) {
+      c.fillStyle = ink("--ink-white");
+      c.fillText(String.fromCharCode(tile > 32 && tile < 127 ? tile : 0x2a), x * kPx + kPx / 2, y * kPx + kPx / 2);
+    }
+    if (g.keys[i]) {
+      c.strokeStyle = ink("--ink-gold-light");
+      c.strokeRect(x * kPx + 1.5, y * kPx + 1.5, kPx - 3, kPx - 3);
+    }
+  }
+  function facts() {
+    const g = world.grid;
+    $("ed-facts").textContent = g.width + " x " + g.height + (dirty ? " (not saved)" : "") + ", " + undo.length + " steps to undo";
+    $("ed-undo").disabled = !undo.length;
+    $("ed-redo").disabled = !redo.length;
+    $("ed-width").value = g.width;
+    $("ed-height").value = g.height;
+  }
+
+  // ---- tools ----
+  const kTools = [
+    ["tile", "Tiles"],
+    ["paint", "Paint"],
+    ["key", "Key"],
+    ["pickup", "Pickup"],
+    ["robot", "Robot"],
+    ["goal", "Goal"],
+    ["erase", "Erase"],
+  ];
+  function number(id, low, high) {
+    const v = Math.trunc(Number($(id).value));
+    return Math.min(high, Math.max(low, isFinite(v) ? v : low));
+  }
+  function apply(x, y) {
+    const g = world.grid;
+    if (x < 0 || y < 0 || x >= g.width || y >= g.height) return;
+    const i = y * g.width + x;
+    const center = { x: x * codec.kCell, y: y * codec.kCell };
+    edit(function () {
+      if (tool === "tile") g.tiles[i] = number("ed-tile", 0, 127);
+      else if (tool === "paint") g.paint[i] = number("ed-paint", 0, 512);
+      else if (tool === "key") g.keys[i] = number("ed-key", 1, 255);
+      else if (tool === "erase") {
+        g.tiles[i] = 0;
+        g.paint[i] = 0;
+        g.keys[i] = 0;
+      } else if (tool === "robot" && world.robot) world.robot.position = center;
+      else if (tool === "goal" && world.goal) world.goal.position = center;
+      else if (tool === "pickup") {
+        world.addedObjects = (world.addedObjects || []).concat([codec.pickupMessage(number("ed-pickup", 0, 35), center.x, center.y)]);
+      }
+    });
+  }
+  window.qvxEditorApply = function (chosen, x, y) {
+    tool = chosen;
+    apply(x, y);
+  };
+
+  function resize(width, height) {
+    const g = world.grid;
+    if (width < 1 || height < 1 || width * height > codec.kMaxCells) {
+      note("A grid holds 1 to 1,048,576 cells.");
+      return;
+    }
+    edit(function () {
+      const tiles = new Uint8Array(width * height);
+      const paint = new Uint32Array(width * height);
+      const keys = new Uint8Array(width * height);
+      for (let y = 0; y < Math.min(height, g.height); y += 1)
+        for (let x = 0; x < Math.min(width, g.width); x += 1) {
+          tiles[y * width + x] = g.tiles[y * g.width + x];
+          paint[y * width + x] = g.paint[y * g.width + x];
+          keys[y * width + x] = g.keys[y * g.width + x];
+        }
+      g.width = width;
+      g.height = height;
+      g.tiles = tiles;
+      g.paint = paint;
+      g.keys = keys;
+    });
+  }
+  window.qvxEditorResize = resize;
+
+  function fillExtra() {
+    [1, 2, 3].forEach(function (n) {
+      $("ed-song" + n).value = world.songs[n - 1];
+    });
+    const list = $("ed-scripts");
+    list.textContent = "";
+    world.scripts.forEach(function (entry, index) {
+      const item = document.createElement("li");
+      const drop = document.createElement("button");
+      drop.className = "item";
+      drop.textContent = "Drop";
+      drop.addEventListener("click", function () {
+        edit(function () {
+          world.scripts.splice(index, 1);
+        });
+        fillExtra();
+      });
+      item.append(drop, " key " + entry.key + ": " + (entry.kept ? "(kept)" : entry.source !== null ? entry.source.slice(0, 40) : "song " + entry.song));
+      list.append(item);
+    });
+    const box = $("ed-tags");
+    box.textContent = "";
+    window.qvxTags.forEach(function (tag) {
+      const button = document.createElement("button");
+      button.className = "tag";
+      button.textContent = tag;
+      button.setAttribute("aria-pressed", String(parts.tags.includes(tag)));
+      button.addEventListener("click", function () {
+        setTag(tag, !parts.tags.includes(tag));
+        fillExtra();
+      });
+      box.append(button);
+    });
+  }
+  // Tags are kept in the table's order.
+  function setTag(tag, on) {
+    edit(function () {
+      const kept = parts.tags.filter(function (t) {
+        return !window.qvxTags.includes(t);
+      });
+      const known = window.qvxTags.filter(function (t) {
+        return t === tag ? on : parts.tags.includes(t);
+      });
+      parts.tags = known.concat(kept);
+    });
+  }
+  function setSong(n, text) {
+    edit(function () {
+      world.songs[n - 1] = text;
+    });
+  }
+  function addScript(key, source, song) {
+    edit(function () {
+      world.scripts.push({ key: key & 0xff, song: song || 0, source: song ? null : source, kept: null });
+    });
+  }
+  window.qvxEditorEdits = { setTag: setTag, setSong: setSong, addScript: addScript, undo: stepBack, redo: stepForward };
+
+  // ---- open, save, test ----
+  async function open(levelName) {
+    name = levelName;
+    note("");
+    const files = await qvxCall("mine.read", { name: name });
+    const bytes = window.qvxUnbase64(files.file);
+    parts = await codec.readLevelFile(bytes);
+    world = codec.decodeWorld(parts.world);
+    world.addedObjects = [];
+    baseHash = codec.contentHash(parts.world);
+    undo = [];
+    redo = [];
+    dirty = false;
+    // The history comes back when it starts from this very world.
+    const kept = await qvxCall("mine.history", { name: name });
+    if (kept) {
+      try {
+        const history = JSON.parse(new TextDecoder().decode(window.qvxUnbase64(kept)));
+        if (history && history.hash === baseHash && Array.isArray(history.undo) && Array.isArray(history.redo)) {
+          undo = history.undo;
+          redo = history.redo;
+          if (history.current && history.current.edited) {
+            restore(history.current);
+            dirty = true;
+          }
+        }
+      } catch (error) {
+        undo = [];
+        redo = [];
+      }
+    }
+    await qvxCall("editor.open", { name: name });
+    $("ed-name").textContent = name;
+    $("ed-extra").hidden = true;
+    $("ed-body").hidden = false;
+    draw();
+    facts();
+    menu.show("editor");
+    return world;
+  }
+
+  async function save() {
+    parts.world = codec.encodeWorld(world);
+    const bytes = await codec.writeLevelFile(parts);
+    await qvxCall("mine.write", { name: name, file: window.qvxBase64(bytes) });
+    // The saved world is the new start of the history.
+    world = codec.decodeWorld(parts.world);
+    world.addedObjects = [];
+    baseHash = codec.contentHash(parts.world);
+    undo = [];
+    redo = [];
+    dirty = false;
+    await keepHistory();
+    facts();
+    note("Saved.", true);
+    return bytes;
+  }
+
+  async function close() {
+    await qvxCall("editor.open", { name: "" });
+    if (window.qvxOpenMine) window.qvxOpenMine(name);
+    else menu.toTitle();
+  }
+
+  window.qvxEditor = {
+    open: function (levelName) {
+      return open(levelName).catch(function (error) {
+        window.qvxNote("ml-note", error.message);
+        throw error;
+      });
+    },
+    save: save,
+    close: close,
+    world: function () {
+      return world;
+    },
+    parts: function () {
+      return parts;
+    },
+    dirty: function () {
+      return dirty;
+    },
+  };
+
+  document.addEventListener("DOMContentLoaded", function () {
+    const box = $("ed-tools");
+    kTools.forEach(function (row) {
+      const button = document.createElement("button");
+      button.className = "tag";
+      button.textContent = row[1];
+      button.setAttribute("aria-pressed", String(row[0] === tool));
+      button.addEventListener("click", function () {
+        tool = row[0];
+        box.querySelectorAll("button").forEach(function (b) {
+          b.setAttribute("aria-pressed", String(b === button));
+        });
+      });
+      box.append(button);
+    });
+    let painting = false;
+    function cellAt(event) {
+      const rect = $("ed-canvas").getBoundingClientRect();
+      return [Math.floor((event.clientX - rect.left) / kPx), Math.floor((event.clientY - rect.top) / kPx)];
+    }
+    $("ed-canvas").tabIndex = 0;
+    $("ed-canvas").addEventListener("focus", draw);
+    $("ed-canvas").addEventListener("blur", draw);
+    $("ed-canvas").addEventListener("mousedown", function (event) {
+      painting = tool === "tile" || tool === "paint" || tool === "erase";
+      const cell = cellAt(event);
+      apply(cell[0], cell[1]);
+    });
+    $("ed-canvas").addEventListener("mousemove", function (event) {
+      if (!painting) return;
+      const cell = cellAt(event);
+      const g = world.grid;
+      const i = cell[1] * g.width + cell[0];
+      if (tool === "tile" && g.tiles[i] === number("ed-tile", 0, 127)) return;
+      apply(cell[0], cell[1]);
+    });
+    document.addEventListener("mouseup", function () {
+      painting = false;
+    });
+    $("ed-resize").addEventListener("click", function () {
+      resize(number("ed-width", 1, 1048576), number("ed-height", 1, 1048576));
+    });
+    $("ed-undo").addEventListener("click", stepBack);
+    $("ed-redo").addEventListener("click", stepForward);
+    $("ed-more").addEventListener("click", function () {
+      $("ed-extra").hidden = !$("ed-extra").hidden;
+      $("ed-body").hidden = !$("ed-extra").hidden;
+      if (!$("ed-extra").hidden) fillExtra();
+    });
+    [1, 2, 3].forEach(function (n) {
+      $("ed-song" + n).addEventListener("change", function () {
+        setSong(n, $("ed-song" + n).value);
+      });
+    });
+    $("ed-script-add").addEventListener("click", function () {
+      addScript(number("ed-script-key", 0, 255), $("ed-script-source").value, 0);
+      fillExtra();
+    });
+    $("ed-save").addEventListener("click", function () {
+      save().catch(function (error) {
+        note(error.message);
+      });
+    });
+    $("ed-test").addEventListener("click", function () {
+      (dirty ? save() : Promise.resolve())
+        .then(function () {
+          return qvxCall("editor.test", { name: name });
+        })
+        .catch(function (error) {
+          note(error.message);
+        });
+    });
+    $("ed-back").addEventListener("click", close);
+  });
+})();

@@ -1,0 +1,267 @@
+// The player's own levels: the list with each level's state, and one
+// level's page with test, edit, rename, upgrade, publish, withdraw, the
+// publishing status, re-downloading a published level and the trash.
+"use strict";
+
+(function () {
+  const menu = window.qvxMenu;
+  let level = null;
+
+  function $(id) {
+    return document.getElementById(id);
+  }
+  function note(id, text, good) {
+    window.qvxNote(id, text, good);
+  }
+  function api() {
+    return window.qvxApi;
+  }
+
+  const kStates = ["Not tested yet", "Tested: ready to publish", "Sent for publishing", "Published"];
+  function stateText(info) {
+    let text = kStates[info.state] || "";
+    if (info.state < 2 && info.uploadStatus === "pending") text = "Sent for publishing (an older version)";
+    if (info.liveStatus === "withdrawn") text += "; withdrawn";
+    if (info.reason) text += "; " + info.reason;
+    return text;
+  }
+
+  function row(info) {
+    const item = document.createElement("li");
+    const button = document.createElement("button");
+    button.className = "item level-row";
+    const name = document.createElement("span");
+    name.className = "name";
+    name.textContent = info.name;
+    const meta = document.createElement("span");
+    meta.className = "meta" + (info.tested ? " tested" : "");
+    meta.textContent = (String(info.physics) === "1" ? "old format, " : "") + (info.tested ? "tested" : "not tested") + (info.state === 3 ? ", published" : "");
+    button.append(name, meta);
+    button.addEventListener("click", function () {
+      openLevel(info.name);
+    });
+    item.append(button);
+    return item;
+  }
+
+  function fillList() {
+    return qvxCall("mine.list").then(function (rows) {
+      const list = $("mine-list");
+      list.textContent = "";
+      if (!Array.isArray(rows) || !rows.length) {
+        const empty = document.createElement("li");
+        empty.className = "empty";
+        empty.textContent = "No levels yet: make a new one.";
+        list.append(empty);
+      } else rows.forEach(function (info) {
+        list.append(row(info));
+      });
+    });
+  }
+
+  function showList() {
+    note("mine-note", "");
+    return fillList().then(function () {
+      menu.show("mine");
+    });
+  }
+  window.qvxShowMine = showList;
+
+  function fillLevel(info) {
+    level = info;
+    $("ml-name").textContent = info.name;
+    $("ml-state").textContent = stateText(info);
+    $("ml-physics").textContent = String(info.physics) === "2" ? "Current physics" : "Old physics: upgrade it to edit and publish it (the physics change)";
+    $("ml-tags").textContent = "Tags: " + (info.tags ? info.tags.split(",").join(", ") : "none");
+    $("ml-upgrade").hidden = String(info.physics) !== "1";
+    $("ml-edit").hidden = String(info.physics) !== "2";
+    const publishable = info.tested && info.winUpdate >= info.minWin && String(info.physics) === "2";
+    $("ml-publish").disabled = !publishable || !api().configured();
+    $("ml-withdraw").hidden = !(info.uploadID > 0 || (info.liveID > 0 && info.liveStatus !== "withdrawn"));
+    $("ml-poll").hidden = !(info.uploadID > 0 || info.liveID > 0) || !api().configured();
+    $("ml-fetch").hidden = !(info.id > 0) || !api().configured();
+  }
+
+  function openLevel(name) {
+    return qvxCall("mine.info", { name: name }).then(function (info) {
+      note("ml-note", "");
+      fillLevel(info);
+      menu.show("mine-level");
+    });
+  }
+  window.qvxOpenMine = openLevel;
+
+  function refresh() {
+    if (!level) return Promise.resolve();
+    return qvxCall("mine.info", { name: level.name }).then(fillLevel);
+  }
+
+  function base64(bytes) {
+    let text = "";
+    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(text);
+  }
+  function unbase64(text) {
+    return Uint8Array.from(atob(text || ""), function (c) {
+      return c.charCodeAt(0);
+    });
+  }
+  window.qvxBase64 = base64;
+  window.qvxUnbase64 = unbase64;
+
+  function fail(id) {
+    return function (error) {
+      note(id, error.message);
+    };
+  }
+
+  function create() {
+    window.qvxAskText("New level", "Name of the new level:", "", function (name) {
+      qvxCall("mine.create", { name: name })
+        .then(function (info) {
+          fillLevel(info);
+          menu.show("mine-level");
+          note("ml-note", "Level made.", true);
+        })
+        .catch(fail("at-note"));
+    });
+  }
+
+  function rename() {
+    const old = level.name;
+    window.qvxAskText("Rename", "New name of " + old + ":", old, function (name) {
+      qvxCall("mine.rename", { name: old, newName: name })
+        .then(function (info) {
+          fillLevel(info);
+          menu.show("mine-level");
+        })
+        .catch(fail("at-note"));
+    });
+  }
+
+  function trash() {
+    const name = level.name;
+    window.qvxAskText("Trash " + name + "?", "The level and its publishing records are deleted.", null, function () {
+      qvxCall("mine.trash", { name: name }).then(showList);
+    });
+  }
+
+  function upgrade() {
+    const name = level.name;
+    window.qvxAskText("Upgrade " + name + "?", "The level moves to the current physics: it may play differently, so test it again.", null, function () {
+      qvxCall("mine.upgrade", { name: name })
+        .then(function (info) {
+          fillLevel(info);
+          menu.show("mine-level");
+          note("ml-note", "Upgraded.", true);
+        })
+        .catch(function (error) {
+          menu.show("mine-level");
+          note("ml-note", error.message);
+        });
+    });
+  }
+
+  function publish() {
+    const name = level.name;
+    note("ml-note", "Publishing...");
+    qvxCall("mine.read", { name: name })
+      .then(function (files) {
+        if (!files.file || !files.recording) throw new Error("test the level to the goal first");
+        return api().publish(unbase64(files.file), unbase64(files.recording), name, level.tags);
+      })
+      .then(function (id) {
+        return qvxCall("mine.sent", { name: name, id: id });
+      })
+      .then(function (info) {
+        fillLevel(info);
+        note("ml-note", "Sent: the level is published once it is checked.", true);
+      })
+      .catch(fail("ml-note"));
+  }
+
+  function withdraw() {
+    const name = level.name;
+    const id = level.uploadID > 0 ? level.uploadID : level.liveID;
+    api()
+      .withdraw(id)
+      .then(function () {
+        return qvxCall("mine.withdrawn", { name: name, id: id });
+      })
+      .then(function (info) {
+        fillLevel(info);
+        note("ml-note", "Withdrawn.", true);
+      })
+      .catch(fail("ml-note"));
+  }
+
+  function poll() {
+    const name = level.name;
+    const id = level.uploadID > 0 ? level.uploadID : level.liveID;
+    api()
+      .status(id)
+      .then(function (heard) {
+        return qvxCall("mine.heard", { name: name, id: heard.id, status: heard.status, reason: heard.reason });
+      })
+      .then(function (info) {
+        fillLevel(info);
+        note("ml-note", "Status: " + stateText(info), true);
+      })
+      .catch(fail("ml-note"));
+  }
+
+  function fetchMine() {
+    const name = level.name;
+    const id = level.id;
+    api()
+      .levelFile(id)
+      .then(function (bytes) {
+        return qvxCall("mine.import", { name: name, file: base64(bytes), id: id, reset: false });
+      })
+      .then(refresh)
+      .then(function () {
+        note("ml-note", "Your published version is back in this level.", true);
+      })
+      .catch(fail("ml-note"));
+  }
+
+  qvxOn("editorTest", function () {
+    if (level) refresh();
+  });
+  qvxOn("tested", function () {
+    if (level) refresh();
+    window.qvxToast("Test won: the level can be published.");
+  });
+
+  document.addEventListener("DOMContentLoaded", function () {
+    $("go-mine").addEventListener("click", showList);
+    $("mine-back").addEventListener("click", menu.toTitle);
+    $("mine-new").addEventListener("click", create);
+    $("ml-back").addEventListener("click", showList);
+    $("ml-rename").addEventListener("click", rename);
+    $("ml-trash").addEventListener("click", trash);
+    $("ml-upgrade").addEventListener("click", upgrade);
+    $("ml-publish").addEventListener("click", publish);
+    $("ml-withdraw").addEventListener("click", withdraw);
+    $("ml-poll").addEventListener("click", poll);
+    $("ml-fetch").addEventListener("click", fetchMine);
+    $("ml-test").addEventListener("click", function () {
+      qvxCall("editor.test", { name: level.name });
+    });
+    $("ml-edit").addEventListener("click", function () {
+      if (window.qvxEditor) window.qvxEditor.open(level.name);
+      else note("ml-note", "The level editor is not part of this build yet.");
+    });
+  });
+
+  // Back from a test play: the level's page again.
+  const previous = menu.onLeft;
+  menu.onLeft = function () {
+    if (previous && previous()) return true;
+    if (level && menu.current() === "playing") {
+      openLevel(level.name);
+      return true;
+    }
+    return false;
+  };
+})();

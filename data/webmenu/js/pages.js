@@ -1,0 +1,325 @@
+// The title's further pages: settings, account, the issue report, the
+// import dialog for level files opened from outside, a text question and the
+// toasts of "tell". Every text from outside is set as text, never as markup.
+"use strict";
+
+(function () {
+  const menu = window.qvxMenu;
+  const kTags = ["kids", "easy", "hard", "insane", "tricky", "silly", "arcade", "prank", "unfair", "evil", "rpg", "tiny", "huge", "glitchy"];
+  window.qvxTags = kTags;
+
+  function $(id) {
+    return document.getElementById(id);
+  }
+  function note(id, text, good) {
+    $(id).textContent = text || "";
+    $(id).classList.toggle("good", !!good);
+  }
+  window.qvxNote = note;
+
+  // ---- toasts: one at a time, each for a few seconds; those told while the
+  // view is hidden wait until it shows again ----
+  const toasts = [];
+  let toastShowing = false;
+  function pumpToasts() {
+    if (toastShowing || !toasts.length || menu.current() === "playing") return;
+    toastShowing = true;
+    const box = document.createElement("div");
+    box.className = "toast";
+    box.textContent = toasts.shift();
+    $("toasts").append(box);
+    setTimeout(function () {
+      box.remove();
+      toastShowing = false;
+      pumpToasts();
+    }, window.qvxStart.check ? 600 : 3500);
+  }
+  window.qvxToast = function (text) {
+    toasts.push(String(text).slice(0, 300));
+    pumpToasts();
+  };
+  window.qvxToastsWaiting = function () {
+    return toasts.length + (toastShowing ? 1 : 0);
+  };
+  qvxOn("tell", function (event) {
+    if (typeof event.text === "string") window.qvxToast(event.text);
+  });
+  document.addEventListener("qvx-screen", pumpToasts);
+
+  // ---- a question with a text answer ----
+  let askDone = null;
+  let askFrom = "title";
+  window.qvxAskText = function (title, text, value, done) {
+    askFrom = menu.current();
+    askDone = done;
+    $("at-title").textContent = title;
+    $("at-text").textContent = text;
+    $("at-input").value = value || "";
+    $("at-input").hidden = value === null;
+    note("at-note", "");
+    menu.show("ask-text");
+    if (value !== null) $("at-input").focus();
+  };
+  function askBack() {
+    menu.show(askFrom);
+  }
+  window.qvxAskBack = askBack;
+
+  // ---- settings ----
+  let filter = [];
+  let lastSample = 0;
+  function fillSettings() {
+    return qvxCall("settings.get").then(function (s) {
+      $("set-sound").value = s.sound;
+      $("set-music").value = s.music;
+      $("set-sound-value").textContent = Math.round(s.sound * 100) + "%";
+      $("set-music-value").textContent = Math.round(s.music * 100) + "%";
+      $("set-flashes").setAttribute("aria-pressed", String(!!s.noFlashes));
+      $("set-restart").setAttribute("aria-pressed", String(!!s.restartConfirm));
+      $("set-fullscreen").setAttribute("aria-pressed", String(!!s.fullscreen));
+      filter = String(s.tagFilter || "")
+        .split(",")
+        .filter(function (t) { return kTags.includes(t); });
+      const box = $("set-tags");
+      box.textContent = "";
+      kTags.forEach(function (tag) {
+        const button = document.createElement("button");
+        button.className = "tag";
+        button.textContent = tag;
+        button.dataset.tag = tag;
+        button.setAttribute("aria-pressed", String(filter.includes(tag)));
+        button.addEventListener("click", function () {
+          const on = !filter.includes(tag);
+          filter = kTags.filter(function (t) { return t === tag ? on : filter.includes(t); });
+          button.setAttribute("aria-pressed", String(on));
+          qvxCall("settings.set", { tagFilter: filter.join(",") });
+        });
+        box.append(button);
+      });
+    });
+  }
+  window.qvxTagFilter = function () {
+    return qvxCall("settings.get").then(function (s) {
+      return String(s.tagFilter || "");
+    });
+  };
+  function slider(id, member) {
+    $(id).addEventListener("input", function () {
+      const value = Number($(id).value);
+      $(id + "-value").textContent = Math.round(value * 100) + "%";
+      const args = {};
+      args[member] = value.toFixed(2);
+      qvxCall("settings.set", args);
+      const now = Date.now();
+      if (member === "sound" && now - lastSample > 150) {
+        lastSample = now;
+        qvxSend("sound", { name: "click" });
+      }
+    });
+  }
+  function toggle(id, member) {
+    $(id).addEventListener("click", function () {
+      const on = $(id).getAttribute("aria-pressed") !== "true";
+      $(id).setAttribute("aria-pressed", String(on));
+      const args = {};
+      args[member] = on;
+      qvxCall("settings.set", args);
+    });
+  }
+
+  // ---- account ----
+  function fillAccount() {
+    note("acc-note", "");
+    $("acc-password").value = "";
+    const api = window.qvxApi;
+    const on = api.signedIn();
+    $("acc-form").hidden = on || !api.configured();
+    $("acc-in").hidden = on || !api.configured();
+    $("acc-out").hidden = !on;
+    if (!api.configured()) $("acc-state").textContent = "No level-sharing service is configured: set QVX_WEBMENU_API to its address.";
+    else $("acc-state").textContent = on ? "Signed in as " + api.user() + "." : "Sign in to publish levels and send runs.";
+  }
+
+  // ---- issue report ----
+  let report = null;
+  function fillIssue() {
+    report = { text: "", info: null, log: "", screen: "" };
+    note("is-note", api().configured() ? "" : "No level-sharing service is configured: copy the report instead.");
+    $("is-send").hidden = !api().configured();
+    $("is-text").value = "";
+    $("is-log").textContent = "";
+    $("is-screen").removeAttribute("data-loaded");
+    const canvas = $("is-level");
+    canvas.getContext("2d").clearRect(0, 0, canvas.width, canvas.height);
+    const steps = [
+      qvxCall("info").then(function (info) {
+        report.info = info;
+        $("is-info").textContent = "Linux " + info.version + ", game " + info.release;
+      }),
+      qvxCall("issue.level").then(function (shot) {
+        if (!shot || typeof shot.pixels !== "string") return;
+        const bytes = Uint8Array.from(atob(shot.pixels), function (c) { return c.charCodeAt(0); });
+        if (bytes.length !== shot.width * shot.height * 4) return;
+        canvas.width = shot.width;
+        canvas.height = shot.height;
+        canvas.getContext("2d").putImageData(new ImageData(new Uint8ClampedArray(bytes.buffer), shot.width, shot.height), 0, 0);
+        report.level = true;
+      }),
+      qvxCall("issue.log").then(function (log) {
+        if (typeof log !== "string") return;
+        const text = new TextDecoder().decode(Uint8Array.from(atob(log), function (c) { return c.charCodeAt(0); }));
+        report.log = text;
+        $("is-log").textContent = text.slice(-1200);
+      }),
+      qvxCall("issue.screen").then(function (png) {
+        if (typeof png !== "string") return;
+        report.screen = png;
+        // Decoded here: the pages' policy loads no picture from data.
+        const bytes = Uint8Array.from(atob(png), function (c) { return c.charCodeAt(0); });
+        return createImageBitmap(new Blob([bytes], { type: "image/png" })).then(function (bitmap) {
+          const screen = $("is-screen");
+          screen.width = bitmap.width;
+          screen.height = bitmap.height;
+          screen.getContext("2d").drawImage(bitmap, 0, 0);
+          screen.setAttribute("data-loaded", "true");
+        });
+      }),
+    ];
+    return Promise.all(steps).catch(function (error) {
+      note("is-note", error.message);
+    });
+  }
+  function reportText() {
+    const info = report.info || {};
+    return "Report: " + $("is-text").value + "\nSystem: " + info.platform + " " + info.version + "\nGame: " + info.release + "\n\n" + report.log;
+  }
+  window.qvxIssueReport = function () {
+    return report;
+  };
+
+  function api() {
+    return window.qvxApi;
+  }
+
+  // ---- the import dialog ----
+  const kCheck = {
+    1: "The file's name cannot be a level name.",
+    2: "This is not a level file the game can read.",
+    3: "This level comes from another version of the game and cannot be imported.",
+    4: "This level is open in the editor: close the editor first.",
+  };
+  let opening = false;
+  function nudgeOpened() {
+    if (opening) return;
+    qvxCall("opened.next").then(function (next) {
+      if (!next) return;
+      opening = true;
+      showOpened(next);
+    });
+  }
+  function showOpened(next) {
+    {
+      $("op-file").textContent = next.file;
+      $("op-name").textContent = next.name;
+      $("op-existing").textContent = next.existing ? "It replaces your level " + next.existing + "." : "";
+      $("op-check").textContent = kCheck[next.check] || "";
+      $("op-take").hidden = next.check !== 0;
+      menu.show("opened");
+    }
+  }
+  window.qvxShowOpened = showOpened;
+  function takeOpened(add) {
+    qvxCall("opened.take", { add: add }).then(function (code) {
+      opening = false;
+      if (add && code === 0) window.qvxToast("Level imported into My levels.");
+      else if (add) window.qvxToast(kCheck[code] || "The level was not imported.");
+      menu.toTitle();
+      nudgeOpened();
+    });
+  }
+  qvxOn("opened", nudgeOpened);
+  window.qvxNudgeOpened = nudgeOpened;
+
+  document.addEventListener("DOMContentLoaded", function () {
+    $("go-settings").addEventListener("click", function () {
+      fillSettings().then(function () {
+        menu.show("settings");
+      });
+    });
+    $("go-account").addEventListener("click", function () {
+      fillAccount();
+      menu.show("account");
+    });
+    $("go-issue").addEventListener("click", function () {
+      menu.show("issue");
+      fillIssue();
+    });
+    ["set-back", "acc-back", "is-back"].forEach(function (id) {
+      $(id).addEventListener("click", menu.toTitle);
+    });
+    slider("set-sound", "sound");
+    slider("set-music", "music");
+    toggle("set-flashes", "noFlashes");
+    toggle("set-restart", "restartConfirm");
+    toggle("set-fullscreen", "fullscreen");
+    $("set-controls").addEventListener("click", function () {
+      qvxCall("controls");
+    });
+    $("acc-in").addEventListener("click", function () {
+      const name = $("acc-name").value.trim();
+      const password = $("acc-password").value;
+      if (!name || !password) return note("acc-note", "Enter your name and password.");
+      note("acc-note", "Signing in...");
+      api()
+        .signIn(name, password)
+        .then(function () {
+          fillAccount();
+          note("acc-note", "Signed in.", true);
+        })
+        .catch(function (error) {
+          note("acc-note", error.message);
+        });
+      $("acc-password").value = "";
+    });
+    $("acc-out").addEventListener("click", function () {
+      api().signOut().then(function () {
+        fillAccount();
+        note("acc-note", "Signed out.", true);
+      });
+    });
+    $("is-send").addEventListener("click", function () {
+      note("is-note", "Sending...");
+      api()
+        .report({ text: $("is-text").value.slice(0, 4000), info: report.info, log: report.log, screen: report.screen })
+        .then(function () {
+          note("is-note", "Thank you: the report was sent.", true);
+        })
+        .catch(function (error) {
+          note("is-note", error.message);
+        });
+    });
+    $("is-copy").addEventListener("click", function () {
+      const area = document.createElement("textarea");
+      area.value = reportText();
+      document.body.append(area);
+      area.select();
+      const copied = document.execCommand("copy");
+      area.remove();
+      note("is-note", copied ? "The report is on the clipboard." : "The report could not be copied.", copied);
+    });
+    $("at-cancel").addEventListener("click", askBack);
+    $("at-ok").addEventListener("click", function () {
+      if (askDone) askDone($("at-input").value);
+    });
+    $("op-take").addEventListener("click", function () {
+      takeOpened(true);
+    });
+    $("op-cancel").addEventListener("click", function () {
+      takeOpened(false);
+    });
+    qvxCall("session.get").then(function (session) {
+      api().restore(session);
+    });
+  });
+  document.addEventListener("qvx-ready", nudgeOpened);
+})();

@@ -1,0 +1,237 @@
+// The pages' self-test ("QVX_WEBMENU_CHECK") and tour ("QVX_WEBMENU_TOUR")
+// in the real game: a fresh home, the mixer on SDL's dummy driver, the
+// fixture service on 127.0.0.1 with an account and a listing whose texts
+// carry markup. The page drives itself and ends the game with its verdict.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/backend_fixture.h"
+#include "tests/support/game_child.h"
+
+namespace {
+
+constexpr const char* kPassword = "fixture-secret";
+
+std::string LastLine(const std::string& text) {
+    std::string trimmed = text;
+    while (!trimmed.empty() && trimmed.back() == '\n') trimmed.pop_back();
+    const size_t cut = trimmed.rfind('\n');
+    return cut == std::string::npos ? trimmed : trimmed.substr(cut + 1);
+}
+
+// Every regular file under folder whose bytes hold text.
+std::vector<std::string> FilesHolding(const std::string& folder, const std::string& text) {
+    std::vector<std::string> found;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        if (error) break;
+        if (!it->is_regular_file(error)) continue;
+        if (game_child::ReadFile(it->path().string()).find(text) != std::string::npos)
+            found.push_back(it->path().string());
+    }
+    return found;
+}
+
+class MenuCheckRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under Xvfb";
+        home = game_child::MakeHome("ztp-menu-check");
+        ASSERT_FALSE(home.empty());
+        service = std::make_unique<backend_fixture::BackendFixture>(
+            home + "-service", std::vector<std::string>{"--account", "checker", kPassword});
+        ASSERT_TRUE(service->Ready());
+        const std::string evil = "<img src=x onerror=qvxSend('log',{text:'pwned'})>";
+        const std::string author = "\"><script>qvxSend('log',{text:'pwned'})</script>";
+        service->Put("listing.json",
+                     R"([{"id":7,"name":"Garden Run","author":"pia","tags":["easy","tiny"],"plazaroID":"p7"},)"
+                     R"({"id":8,"name":")" +
+                         Escape(evil) + R"(","author":")" + Escape(author) + R"(","tags":["hard"],"plazaroID":"p8"}])");
+        service->Put("levels/7.level", game_child::ReadFile(std::string(ZTP_BIN_ROOT) + "/data/NOVICELEVEL.nubbo"));
+        service->Put("levels/7.json", R"({"highscores":[{"player":"pia","ticks":2500,"deaths":0,"run":"run-1"},)"
+                                      R"({"player":"ole","ticks":3100,"deaths":2,"run":""}]})");
+        service->Put("levels/7.runs.json", R"({"runs":[{"id":"run-1","player":"pia","ticks":2500}]})");
+        std::filesystem::create_directories(Sandbox() + "/EXTRALEVELS64");
+        // The built-in levels among the player's levels: the page upgrades
+        // them and checks its codec against the game's bytes.
+        for (const char* name : {"NOVICELEVEL", "EXPERTLEVEL", "SHORTBOSSY", "ELECTRICMAYHEM", "MASTERLEVEL",
+                                 "FLASHLEVEL", "DISARMED", "GIRDERLAND", "LOVENROCKETS", "TELEFORT", "SOCLOSE"})
+            std::filesystem::copy_file(std::string(ZTP_BIN_ROOT) + "/data/" + name + ".nubbo",
+                                       Sandbox() + "/EXTRALEVELS64/" + name + ".nubbo");
+        std::ofstream(Sandbox() + "/settings.txt") << "Controls.Pick=false\n";
+        api = service->Base();
+    }
+    void TearDown() override {
+        if (service) service->Stop();
+        if (!HasFailure() && !home.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(home, ignored);
+            std::filesystem::remove_all(home + "-service", ignored);
+        }
+    }
+    static std::string Escape(const std::string& text) {
+        std::string out;
+        for (char c : text) {
+            if (c == '"' || c == '\\') out += '\\';
+            out += c;
+        }
+        return out;
+    }
+    std::string Sandbox() const { return home + "/data/QuorletVantorium/_sandbox"; }
+
+    game_child::ChildRun Run(std::map<std::string, const char*> vars, const std::vector<std::string>& args = {}) {
+        vars["ZTP_HIDDEN"] = nullptr;
+        vars["ZTP_NOAUDIO"] = nullptr;
+        vars["SDL_AUDIODRIVER"] = "dummy";
+        vars["QVX_WEBMENU_API"] = api.c_str();
+        return game_child::Run(std::string(ZTP_BIN_ROOT) + "/ztp", home, vars, 200, args);
+    }
+
+    std::string home, api;
+    std::unique_ptr<backend_fixture::BackendFixture> service;
+};
+
+TEST_F(MenuCheckRun, AllSuitesPassAndThePasswordStaysOut) {
+    const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", "all"}});
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 0) << run.err.substr(run.err.size() > 4000 ? run.err.size() - 4000 : 0);
+    const std::string last = LastLine(run.err);
+    EXPECT_EQ(last.rfind("WEBMENU CHECK PASSED ", 0), 0u) << last;
+    EXPECT_NE(last.find(" steps"), std::string::npos) << last;
+    // The password went to the service only, and only in the sign-in body.
+    EXPECT_EQ(run.err.find(kPassword), std::string::npos);
+    EXPECT_EQ(run.out.find(kPassword), std::string::npos);
+    EXPECT_TRUE(FilesHolding(home, kPassword).empty());
+    EXPECT_EQ(game_child::ReadFile(Sandbox() + "/settings.txt").find("tok-"), std::string::npos);
+    // The pages' requests: a sign-in, the listing, the level's file, an issue
+    // report; nothing ran from the listing's texts.
+    std::string requests;
+    for (const std::string& line : service->Requests()) requests += line + "\n";
+    EXPECT_NE(requests.find("\"path\": \"/api/v1/session\""), std::string::npos) << requests;
+    EXPECT_NE(requests.find("/api/v1/levels/7/file"), std::string::npos) << requests;
+    EXPECT_NE(requests.find("/api/v1/issues"), std::string::npos) << requests;
+    EXPECT_EQ(run.err.find("pwned"), std::string::npos);
+    // The token goes only in the Authorization header, only where the
+    // service wants the player (the status poll and the withdrawal).
+    for (const std::string& line : service->Requests()) {
+        const size_t at = line.find("\"path\": \"");
+        ASSERT_NE(at, std::string::npos) << line;
+        const std::string path = line.substr(at + 9, line.find('"', at + 9) - (at + 9));
+        EXPECT_EQ(path.find("tok-"), std::string::npos) << line;
+        if (line.find("\"method\": \"OPTIONS\"") != std::string::npos) continue;
+        const bool signedIn = line.find("\"authorization\": \"Bearer tok-") != std::string::npos;
+        const bool needs = path.size() > 7 && (path.rfind("/status") == path.size() - 7 ||
+                                               (path.size() > 9 && path.rfind("/withdraw") == path.size() - 9));
+        EXPECT_EQ(signedIn, needs) << line;
+    }
+    EXPECT_NE(requests.find("/api/v1/levels/1001/status"), std::string::npos) << requests;
+    EXPECT_NE(requests.find("/api/v1/levels/1001/withdraw"), std::string::npos) << requests;
+    EXPECT_NE(run.err.find("WEBMENU CHECK editor decode "), std::string::npos);
+    // The level the editor built from an empty grid plays in the game: no
+    // refusal, the robot in the column the page chose (cell 2 of 40 pixels),
+    // robot, goal and the pickup as its objects.
+    const std::string level = Sandbox() + "/EXTRALEVELS64/Edit Check.quorlet";
+    ASSERT_FALSE(game_child::ReadFile(level).empty());
+    const std::string runOut = home + "/level_run.txt";
+    const std::string command =
+        std::string(ZTP_TOOLS_DIR) + "/level_run '" + level + "' --ticks 1 > '" + runOut + "' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    const std::string ran = game_child::ReadFile(runOut);
+    EXPECT_EQ(ran.find("Level refused"), std::string::npos) << ran;
+    const size_t state = ran.find("state ");
+    ASSERT_NE(state, std::string::npos) << ran;
+    std::istringstream words(ran.substr(state + 6));
+    std::string zoom, x, y, generator, sum;
+    int objects = 0;
+    words >> zoom >> x >> y >> generator >> sum >> objects;
+    EXPECT_EQ(x, "80") << ran;
+    EXPECT_EQ(objects, 3) << ran;
+    const std::vector<std::string> issues = FilesHolding(home + "-service/issues", "check report");
+    ASSERT_EQ(issues.size(), 1u);
+    EXPECT_EQ(game_child::ReadFile(issues[0]).find(kPassword), std::string::npos);
+}
+
+TEST_F(MenuCheckRun, AFailingStepEndsWithItsSuiteAndStatusOne) {
+    const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", "fail"}});
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(LastLine(run.err), "WEBMENU CHECK FAILED fail: on purpose");
+}
+
+TEST_F(MenuCheckRun, AnUnknownSuiteFails) {
+    const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", "nosuch"}});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(LastLine(run.err), "WEBMENU CHECK FAILED nosuch: no such suite");
+}
+
+TEST_F(MenuCheckRun, ALevelFileOpenedFromOutsideAsksAndCancels) {
+    const std::string file = home + "/tmp/Check Import.quorlet";
+    std::ofstream(file) << "QVXL these are not level bytes";
+    const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", "opened"}}, {file});
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 0) << run.err.substr(run.err.size() > 3000 ? run.err.size() - 3000 : 0);
+    EXPECT_EQ(LastLine(run.err).rfind("WEBMENU CHECK PASSED ", 0), 0u) << LastLine(run.err);
+}
+
+TEST_F(MenuCheckRun, AReadableLevelFileOpenedFromOutsideIsImported) {
+    // A 5 x 4 room with the robot and the goal, in the current format.
+    const char* hex =
+        "5156584c000a4d08011002321a080510041a1401010101010100000001010000000101010101013a0c0a0a0d00002042150000a042"
+        "420c0a0a0d0000f042150000a0426801700192010a150000003f1d0000003f";
+    std::string bytes;
+    for (const char* p = hex; p[0] && p[1]; p += 2)
+        bytes += static_cast<char>(std::stoi(std::string(p, 2), nullptr, 16));
+    const std::string file = home + "/tmp/Tiny Room.quorlet";
+    std::ofstream(file, std::ios::binary) << bytes;
+    const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", "import"}}, {file});
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 0) << run.err.substr(run.err.size() > 3000 ? run.err.size() - 3000 : 0);
+    EXPECT_EQ(LastLine(run.err).rfind("WEBMENU CHECK PASSED ", 0), 0u) << LastLine(run.err);
+    EXPECT_EQ(game_child::ReadFile(Sandbox() + "/EXTRALEVELS64/Tiny Room.quorlet").rfind("QVXL", 0), 0u);
+}
+
+// PNG width and height from the header.
+bool PngSize(const std::string& bytes, int* width, int* height) {
+    if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0) return false;
+    auto be = [&](size_t at) {
+        return (static_cast<unsigned char>(bytes[at]) << 24) | (static_cast<unsigned char>(bytes[at + 1]) << 16) |
+               (static_cast<unsigned char>(bytes[at + 2]) << 8) | static_cast<unsigned char>(bytes[at + 3]);
+    };
+    *width = static_cast<int>(be(16));
+    *height = static_cast<int>(be(20));
+    return true;
+}
+
+TEST_F(MenuCheckRun, TheTourPhotographsEveryScreen) {
+    const std::string shots = home + "/tour";
+    std::filesystem::create_directories(shots);
+    const game_child::ChildRun run =
+        Run({{"QVX_WEBMENU_TOUR", "1"}, {"QVX_WEBMENU_STILL", "1"}, {"QVX_TOUR_DIR", shots.c_str()}});
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 0) << run.err.substr(run.err.size() > 3000 ? run.err.size() - 3000 : 0);
+    EXPECT_EQ(LastLine(run.err), "WEBMENU TOUR DONE");
+    int width = 0, height = 0;
+    for (const char* name : {"title", "levels", "pause", "win", "settings", "account", "community", "community-level",
+                             "opened", "my-levels", "editor", "editor-objects", "issue", "toast"}) {
+        int w = 0, h = 0;
+        ASSERT_TRUE(PngSize(game_child::ReadFile(shots + "/" + name + ".png"), &w, &h)) << name;
+        if (!width) {
+            width = w;
+            height = h;
+        }
+        EXPECT_EQ(w, width) << name;
+        EXPECT_EQ(h, height) << name;
+    }
+    EXPECT_GE(width, 480);
+    EXPECT_GE(height, 320);
+}
+
+}  // namespace
