@@ -8,12 +8,12 @@
 #include <cstdint>
 
 #include "engine/app/kesp_app.h"
-#include "game/music/beepbox_stream.h"
 #include "engine/audio/kesp_sound.h"
 #include "engine/foundation/kesp_string.h"
 #include "engine/math/kesp_point.h"
 #include "game/bundles/bundle_sheets.h"
 #include "game/bundles/bundle_sounds.h"
+#include "game/music/beepbox_stream.h"
 #include "game/online/highscore_list.h"
 
 class Font;
@@ -58,6 +58,11 @@ public:
     // StartRunning. A switch without a built-in level prints its line and
     // ends the program with exit status 2.
     void OpenFirstScreen();
+    // The developer console over everything, hidden until the backquote key
+    // shows it; the game log's lines reach it from Update.
+    void MakeDevConsole();
+    // Keeps a shown console and the showing popup the last children.
+    void KeepOverlaysOnTop();
     // Starts the built-in level of that row as the menu's play would.
     void StartBuiltinLevel(int row);
     // The text cut to width with "..." appended when it is wider.
