@@ -23,6 +23,7 @@
 #include "game/app/page_fit.h"
 #include "game/app/pick_controls.h"
 #include "game/levels/game.h"
+#include "game/ui/gc_popup.h"
 
 MyApp gApp;
 
@@ -189,6 +190,12 @@ void MyApp::KeepOverlaysOnTop() {
     // Runs before the children's walk: moving them here skips no sibling.
     if (!mChildren || mChildren->mCount == 0) return;
     CPU* last = mChildren->At(mChildren->mCount - 1);
+    if (gShowingPopup && gShowingPopup->mParent == this && !gShowingPopup->IsKilled() && last != gShowingPopup &&
+        !(last == gDevConsole && mChildren->mCount > 1 && mChildren->At(mChildren->mCount - 2) == gShowingPopup)) {
+        RemoveCPU(gShowingPopup);
+        AddCPU(gShowingPopup);
+        last = gShowingPopup;
+    }
     if (gDevConsole && gDevConsole->mParent == this && gDevConsole->IsFeature(kDrawn) && last != gDevConsole) {
         RemoveCPU(gDevConsole);
         AddCPU(gDevConsole);

@@ -20,6 +20,12 @@ class Font;
 class Game;
 class GameSettingsDialog;
 
+// While true no achievement is granted: a watched or replayed run, the
+// preview tool, the glitch and touch tests.
+bool AchievementsQuiet();
+// What the banner of an achievement says; an unknown id shows itself.
+String AchievementText(const String& id);
+
 class MyApp : public App {
 public:
     MyApp();
@@ -94,6 +100,8 @@ public:
     void WinLevelNoDying(int32_t level);
     void WinLevelGotEverything(int32_t level);
     void WinLevelKillEverything(int32_t level);
+    // Looks the achievement up; the first time it is earned in live play it
+    // is recorded and its banner shown. Always true.
     bool GetAchievement(String id);
     void SubmitHighScore(String board, String name, int32_t score);
 

@@ -38,4 +38,3 @@ void AppServices::HighscoreWon(World* world) {
 String AppServices::BackendPlazaroListing(int levelId, const char* key) {
     return ::BackendPlazaroListing(levelId, key);
 }
-

@@ -14,12 +14,15 @@
 #include <string>
 
 #include "engine/app/kesp_app.h"
+#include "engine/app/kesp_social.h"
 #include "engine/foundation/kesp_iobuffer.h"
 #include "engine/platform/os_core.h"
 #include "engine/ui/kesp_dev_console.h"
 #include "game/app/app_seams.h"
+#include "game/app/app_services.h"
 #include "game/app/game_log.h"
 #include "game/app/my_app.h"
+#include "game/ui/gc_popup.h"
 #include "tests/support/game_home.h"
 
 namespace {
@@ -138,6 +141,67 @@ TEST(GameConsoleRun, BackquoteShowsTheLogAndThePlaceSurvivesARestart) {
                        CHECK_OR_FAIL(gDevConsole != nullptr);
                        CHECK_OR_FAIL(gDevConsole->x == place.x && gDevConsole->y == place.y);
                        CHECK_OR_FAIL(gDevConsole->w == place.w && gDevConsole->h == place.h);
+                       return true;
+                   }),
+              0);
+}
+
+// Banners made since the count was zeroed: every GCPopup child, killed or not.
+int Popups() {
+    int n = 0;
+    for (int i = 0; i < gApp.mChildren->mCount; ++i) n += dynamic_cast<GCPopup*>(gApp.mChildren->At(i)) ? 1 : 0;
+    return n;
+}
+
+std::string AchievementFile() { return ResolvePath(String("social://_achievements.dat")).c(); }
+
+// A service table that watches a recording.
+class Watching : public AppServices {
+public:
+    bool ReplayViewing() override { return true; }
+};
+
+TEST(GameConsoleRun, AchievementsAreRecordedOnceWithABanner) {
+    char folder[] = "/tmp/ztp-achieve-run-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string home = folder;
+    for (const char* sub : {"/data", "/config", "/cache", "/tmp"}) ASSERT_EQ(mkdir((home + sub).c_str(), 0700), 0);
+
+    EXPECT_EQ(Fork(home, true,
+                   [&] {
+                       CHECK_OR_FAIL(Popups() == 0);
+                       for (int level = 0; level < 5; ++level) gApp.WinLevel(level);
+                       gApp.WinLevel(4);
+                       CHECK_OR_FAIL(Popups() == 0);
+                       gApp.WinLevel(5);
+                       CHECK_OR_FAIL(Popups() == 1);
+                       CHECK_OR_FAIL(gSocial.GetAchievement(String("CatLady")) == 1.0f);
+                       CHECK_OR_FAIL(access(AchievementFile().c_str(), F_OK) == 0);
+                       gApp.WinLevel(6);
+                       CHECK_OR_FAIL(Popups() == 1);
+                       // A boss's death, through the service table.
+                       AppLink::GetAchievement(String("DavidBotVsGoliathoid"));
+                       CHECK_OR_FAIL(Popups() == 2);
+                       CHECK_OR_FAIL(gSocial.GetAchievement(String("DavidBotVsGoliathoid")) == 1.0f);
+                       // The first banner shows first and stays on top.
+                       RunUpdates(5);
+                       CHECK_OR_FAIL(gShowingPopup != nullptr);
+                       CHECK_OR_FAIL(gShowingPopup->mText.c() == std::string("SIX LEVELS WON"));
+                       CHECK_OR_FAIL(gApp.mChildren->At(gApp.mChildren->mCount - 1) == gShowingPopup ||
+                                     gApp.mChildren->At(gApp.mChildren->mCount - 2) == gShowingPopup);
+                       return true;
+                   }),
+              0);
+    // While a recording is watched nothing is shown or recorded.
+    EXPECT_EQ(Fork(home, false,
+                   [&] {
+                       Watching watching;
+                       SetGameServices(&watching);
+                       AppLink::GetAchievement(String("Killbot"));
+                       const bool quiet = Popups() == 0 && gSocial.GetAchievement(String("Killbot")) == 0.0f;
+                       SetGameServices(&gAppServices);
+                       CHECK_OR_FAIL(quiet);
+                       CHECK_OR_FAIL(gSocial.GetAchievement(String("CatLady")) == 1.0f);
                        return true;
                    }),
               0);
