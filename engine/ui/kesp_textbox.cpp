@@ -126,8 +126,10 @@ void TextBox::Send(int code) {
 // ---- text ----
 
 void TextBox::ChangedText() {
+    // A paste keeps the cursor inside the text itself: no walk per character.
+    if (mBatch) return;
     mCursor = std::max(0, std::min(mCursor, Length()));
-    if (mBatch || !mMultiLine) return;
+    if (!mMultiLine) return;
     if (mFont)
         mWrapped = StringUTF8(mFont->Wrap(*mText, w - 2.0f * static_cast<float>(mTextInset)));
     else
@@ -142,6 +144,7 @@ void TextBox::PasteText(String text) {
 
 void TextBox::TypeText(String text) {
     const bool outer = !mBatch;
+    if (outer) ChangedText();
     mBatch = true;
     const char* bytes = text.c();
     for (int i = 0; i < text.mLength; ++i) {
@@ -205,7 +208,7 @@ void TextBox::Type(int c) {
     const bool lineFeed = c == 10 && mNewlines && !mSingleLine;
     if (c == 10 && !lineFeed) return;
     if (!lineFeed && !mFont->IsChar(c)) return;
-    mCursor = std::max(0, std::min(mCursor, Length()));
+    if (!mBatch) mCursor = std::max(0, std::min(mCursor, Length()));
     mModified = true;
     mText->InsertUTF8(c, mCursor);
     mLastTyped = mCursor;
