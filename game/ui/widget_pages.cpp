@@ -142,6 +142,8 @@ void TextPage(CPU* parent, DialogWidgetBundle* look) {
     multi->BindText(&gValues.notes);
     multi->mCursor = gValues.notes.LenUTF8();
     multi->ChangedText();
+    // Settled at once, so the page looks the same however many frames ran.
+    multi->GuaranteeCursorVisible(true);
     TextBox* spin = MakeBox(parent, look, 40.0f, 200.0f, 160.0f, 22.0f);
     auto* tc = new TextBox::TotalConversion();
     tc->mKind = TextBox::TotalConversion::kUpdates | TextBox::TotalConversion::kNotSetUp;

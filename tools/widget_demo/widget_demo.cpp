@@ -70,20 +70,19 @@ public:
     void Update() override {
         if (!mLoaded) return;
         ++mUpdates;
-        if (mWanted > 0 && mUpdates == mWanted - 1) mShotPending = true;
-        if (mWanted > 0 && mUpdates >= mWanted) Quit();
+        if (mWanted > 0 && mUpdates >= mWanted) {
+            // Drawn here, after the last update, so no frame timing reaches it.
+            if (!IsQuit()) Shot();
+            Quit();
+        }
     }
 
-    void Draw() override {
-        mGraphics.Clear(0.03f, 0.07f, 0.12f, 1.0f);
-        if (mShotPending) Shot();
-    }
+    void Draw() override { mGraphics.Clear(0.03f, 0.07f, 0.12f, 1.0f); }
 
-    // ZTP_WIDGET_SHOT=path.png: the page as drawn in the last update, the
+    // ZTP_WIDGET_SHOT=path.png: the page after the last update, the
     // update count and frame rate fixed so the picture does not depend on
     // timing.
     void Shot() {
-        mShotPending = false;
         const char* path = std::getenv("ZTP_WIDGET_SHOT");
         if (!path || !*path || !mChildren) return;
         int pw = 0, ph = 0;
@@ -93,6 +92,7 @@ public:
         const int32_t updates = mUpdateCount, fps = mFPS;
         mUpdateCount = 0;
         mFPS = 50;
+        mGraphics.BeginRender();
         RenderToSprite target;
         target.Go(w, h, true, true);
         target.GoLive(true);
@@ -108,6 +108,7 @@ public:
         mGraphics.RenderTo();
         mGraphics.mTranslation = kept;
         target.Stop();
+        mGraphics.EndRender();
         mUpdateCount = updates;
         mFPS = fps;
     }
@@ -116,7 +117,6 @@ public:
     int mWanted = 0;
     int mUpdates = 0;
     bool mBuilt = false;
-    bool mShotPending = false;
     bool mShotWritten = false;
     Bundle_Play mPlay;
     Bundle_FunDialog mLook;
