@@ -294,6 +294,17 @@ TEST_F(TextBoxClipboardTest, CopyAndPasteThroughTheRealClipboard) {
     box->SetText("");
     box->Core_KeyDown(65537);
     EXPECT_EQ(Text(), "pasted!");
+    // Focus switches SDL's text input on and gives the old setting back.
+    app.FocusKeyboard(nullptr);
+    SDL_StopTextInput();
+    Focus();
+    EXPECT_TRUE(SDL_IsTextInputActive());
+    app.FocusKeyboard(nullptr);
+    EXPECT_FALSE(SDL_IsTextInputActive());
+    SDL_StartTextInput();
+    Focus();
+    app.FocusKeyboard(nullptr);
+    EXPECT_TRUE(SDL_IsTextInputActive());
     // A password box never copies.
     SDL_SetClipboardText("before");
     box->mPassword = true;
