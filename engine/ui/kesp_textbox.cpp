@@ -596,8 +596,10 @@ void TextBox::ShowValue() {
     const int kind = tc->mKind & ~TotalConversion::kNotSetUp;
     if (kind == TotalConversion::kUpdates) {
         int32_t& v = *static_cast<int32_t*>(tc->mVariable);
-        const int32_t lo = static_cast<int32_t>(Saturate(tc->mRangeMin, -2147483648.0, 2147483647.0));
-        const int32_t hi = static_cast<int32_t>(Saturate(tc->mRangeMax, -2147483648.0, 2147483647.0));
+        const int32_t lo =
+            static_cast<int32_t>(Saturate(static_cast<double>(tc->mRangeMin), -2147483648.0, 2147483647.0));
+        const int32_t hi =
+            static_cast<int32_t>(Saturate(static_cast<double>(tc->mRangeMax), -2147483648.0, 2147483647.0));
         v = std::max(lo, std::min(v, hi));
         *mText = Sprintf(tc->mFormat.c(), static_cast<float>(v) / UpdateRate());
     } else if (kind == TotalConversion::kFloat) {
