@@ -14,6 +14,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
+#include <deque>
 #include <mutex>
 #include <string>
 
@@ -38,6 +39,10 @@ int32_t gLogSize = 0;
 // Set once the statics above are being destroyed at exit: later lines are
 // dropped instead of touching destroyed strings.
 std::atomic<bool> gLogGone{false};
+// The lines kept for the console while one exists (under gLogLock).
+constexpr size_t kConsoleLines = 150;
+bool gKeepForConsole = false;
+std::deque<std::string> gConsoleLines;
 
 void LogLine(const char* text);
 
@@ -115,6 +120,10 @@ void LogLine(const char* text) {
     if (gLogGone) return;
     std::lock_guard<std::mutex> hold(gLogLock);
     if (gLogGone) return;
+    if (gKeepForConsole) {
+        gConsoleLines.emplace_back(text ? text : "");
+        while (gConsoleLines.size() > kConsoleLines) gConsoleLines.pop_front();
+    }
     std::string line = Stamp();
     line += ' ';
     line += text ? text : "";
@@ -175,4 +184,20 @@ std::string GameLogTail(uint64_t count) {
     const size_t newline = tail.find('\n');
     if (newline == std::string::npos) return tail;
     return tail.substr(newline + 1);
+}
+
+void GameLogKeepForConsole(bool on) {
+    if (gLogGone) return;
+    std::lock_guard<std::mutex> hold(gLogLock);
+    gKeepForConsole = on;
+    if (!on) gConsoleLines.clear();
+}
+
+std::vector<std::string> TakeGameLogConsoleLines() {
+    std::vector<std::string> lines;
+    if (gLogGone) return lines;
+    std::lock_guard<std::mutex> hold(gLogLock);
+    lines.assign(gConsoleLines.begin(), gConsoleLines.end());
+    gConsoleLines.clear();
+    return lines;
 }

@@ -1,7 +1,12 @@
 // MyApp's level flow, music and reward operations over its own fields.
+#include <cstdlib>
+#include <cstring>
+
 #include "engine/app/kesp_social.h"
 #include "game/app/level_flow.h"
 #include "game/app/my_app.h"
+#include "game/levels/game_services.h"
+#include "game/ui/gc_popup.h"
 
 namespace {
 
@@ -43,8 +48,42 @@ void MyApp::WinLevelGotEverything(int32_t level) { Win(*this, WinKind::kGotEvery
 
 void MyApp::WinLevelKillEverything(int32_t level) { Win(*this, WinKind::kKillEverything, level); }
 
+bool AchievementsQuiet() {
+    if (ReplayViewing()) return true;
+    for (const char* name : {"QVX_PREVIEW_LEVEL", "QVX_PREVIEW_TICK", "ZTP_GLITCHTEST", "QVX_TOUCHTEST"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return true;
+    }
+    return false;
+}
+
+String AchievementText(const String& id) {
+    static const struct {
+        const char* id;
+        const char* text;
+    } kTexts[] = {
+        {"CatLady", "SIX LEVELS WON"},
+        {"UltraCatLady", "TEN LEVELS WON"},
+        {"SmartAlgorithm", "A LEVEL WON WITHOUT DYING"},
+        {"ArtificialIntelligence", "SIX LEVELS WON WITHOUT DYING"},
+        {"CloudBackup", "TEN LEVELS WON WITHOUT DYING"},
+        {"Gatherbot", "EVERYTHING GATHERED IN TEN LEVELS"},
+        {"Killbot", "EVERY ENEMY BEATEN IN A LEVEL"},
+        {"DeathzoneKillbot", "EVERY ENEMY BEATEN IN TEN LEVELS"},
+        {"DavidBotVsGoliathoid", "A BOSS BEATEN"},
+    };
+    for (const auto& entry : kTexts)
+        if (std::strcmp(entry.id, id.c()) == 0) return String(entry.text);
+    return id;
+}
+
 bool MyApp::GetAchievement(String id) {
-    gSocial.GetAchievement(id);
+    // Recorded on this machine the first time it is earned in live play;
+    // nothing the world reads changes, so recordings verify as before.
+    if (gSocial.GetAchievement(id) < 1.0f && !AchievementsQuiet()) {
+        gSocial.SubmitAchievement(id, 1.0f);
+        new GCPopup(String("ACHIEVEMENT"), AchievementText(id));
+    }
     return true;
 }
 

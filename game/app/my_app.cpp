@@ -13,6 +13,7 @@
 #include "engine/graphics/kesp_font.h"
 #include "engine/platform/input_core.h"
 #include "engine/platform/os_core.h"
+#include "engine/ui/kesp_dev_console.h"
 #include "game/app/app_entry.h"
 #include "game/app/app_seams.h"
 #include "game/app/app_services.h"
@@ -22,6 +23,7 @@
 #include "game/app/page_fit.h"
 #include "game/app/pick_controls.h"
 #include "game/levels/game.h"
+#include "game/ui/gc_popup.h"
 
 MyApp gApp;
 
@@ -113,6 +115,7 @@ void MyApp::LoadComplete() {
     LoadGameData();
     AppStep("FillMusicSlots");
     FillMusicSlots();
+    MakeDevConsole();
     AppStep("FirstScreen");
     if (mPickControls && !std::getenv("QVX_WEBMENU_TOUR")) {
         AppStep("PickControls");
@@ -174,9 +177,40 @@ void MyApp::StartRunning() {
         StartReplayViewer();
 }
 
+void MyApp::MakeDevConsole() {
+    if (gDevConsole) return;
+    auto* console = new DevConsole();
+    console->font = &mPlaySheet.mFont6;
+    console->Hide(true);
+    AddCPU(console);
+    GameLogKeepForConsole(true);
+}
+
+void MyApp::KeepOverlaysOnTop() {
+    // Runs before the children's walk: moving them here skips no sibling.
+    if (!mChildren || mChildren->mCount == 0) return;
+    CPU* last = mChildren->At(mChildren->mCount - 1);
+    if (gShowingPopup && gShowingPopup->mParent == this && !gShowingPopup->IsKilled() && last != gShowingPopup &&
+        !(last == gDevConsole && mChildren->mCount > 1 && mChildren->At(mChildren->mCount - 2) == gShowingPopup)) {
+        RemoveCPU(gShowingPopup);
+        AddCPU(gShowingPopup);
+        last = gShowingPopup;
+    }
+    if (gDevConsole && gDevConsole->mParent == this && gDevConsole->IsFeature(kDrawn) && last != gDevConsole) {
+        RemoveCPU(gDevConsole);
+        AddCPU(gDevConsole);
+    }
+}
+
 void MyApp::Update() {
     mHissLoop.Update();
     mThrobLoop.Update();
+    if (gDevConsole) {
+        for (const std::string& line : TakeGameLogConsoleLines()) DevConsole::Log(String(line.c_str()));
+    } else if (mLoaded) {
+        GameLogKeepForConsole(false);
+    }
+    KeepOverlaysOnTop();
 }
 
 void MyApp::Multitasking(bool foreground) {

@@ -8,17 +8,23 @@
 #include <cstdint>
 
 #include "engine/app/kesp_app.h"
-#include "game/music/beepbox_stream.h"
 #include "engine/audio/kesp_sound.h"
 #include "engine/foundation/kesp_string.h"
 #include "engine/math/kesp_point.h"
 #include "game/bundles/bundle_sheets.h"
 #include "game/bundles/bundle_sounds.h"
+#include "game/music/beepbox_stream.h"
 #include "game/online/highscore_list.h"
 
 class Font;
 class Game;
 class GameSettingsDialog;
+
+// While true no achievement is granted: a watched or replayed run, the
+// preview tool, the glitch and touch tests.
+bool AchievementsQuiet();
+// What the banner of an achievement says; an unknown id shows itself.
+String AchievementText(const String& id);
 
 class MyApp : public App {
 public:
@@ -58,6 +64,11 @@ public:
     // StartRunning. A switch without a built-in level prints its line and
     // ends the program with exit status 2.
     void OpenFirstScreen();
+    // The developer console over everything, hidden until the backquote key
+    // shows it; the game log's lines reach it from Update.
+    void MakeDevConsole();
+    // Keeps a shown console and the showing popup the last children.
+    void KeepOverlaysOnTop();
     // Starts the built-in level of that row as the menu's play would.
     void StartBuiltinLevel(int row);
     // The text cut to width with "..." appended when it is wider.
@@ -89,6 +100,8 @@ public:
     void WinLevelNoDying(int32_t level);
     void WinLevelGotEverything(int32_t level);
     void WinLevelKillEverything(int32_t level);
+    // Looks the achievement up; the first time it is earned in live play it
+    // is recorded and its banner shown. Always true.
     bool GetAchievement(String id);
     void SubmitHighScore(String board, String name, int32_t score);
 

@@ -19,6 +19,11 @@ class Font;
 // Object group ids of the row kinds.
 enum : int {
     kGroupDialogCheckbox = 100002,
+    kGroupDialogStatic = 100003,
+    kGroupDialogCheckboxInverted = 100004,
+    kGroupDialogTextbox = 100008,
+    kGroupDialogNumberbox = 100012,
+    kGroupDialogList = 100013,
     kGroupDialogButton = 100005,
     kGroupDialogGroupHeader = 100006,
     kGroupDialogNextPanel = 100007,

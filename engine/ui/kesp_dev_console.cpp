@@ -1,0 +1,212 @@
+#include "engine/ui/kesp_dev_console.h"
+
+#include <cmath>
+
+#include "engine/app/kesp_app.h"
+#include "engine/graphics/kesp_font.h"
+#include "engine/graphics/kesp_graphics.h"
+#include "engine/ui/kesp_input.h"
+
+DevConsole* gDevConsole = nullptr;
+
+namespace {
+
+constexpr float kHitBand = 5.0f;
+constexpr int kDragCursor = 6;
+constexpr int kEdge = 10;
+
+IPoint TouchNow() { return gAppPtr ? gAppPtr->mTouchPos : IPoint(); }
+
+}  // namespace
+
+DevConsole::DevConsole() { gDevConsole = this; }
+
+DevConsole::~DevConsole() {
+    if (gAppPtr) gAppPtr->mSettings.SetRect(kSettingName, KespRect(x, y, w, h));
+    if (gDevConsole == this) gDevConsole = nullptr;
+}
+
+KespRect DevConsole::SafePlace() {
+    if (!gAppPtr) return KespRect();
+    int pw = 0, ph = 0;
+    float mx = 0.0f, my = 0.0f;
+    gAppPtr->PageAndLetterbox(pw, ph, mx, my);
+    const float vw = static_cast<float>(pw - static_cast<int>(mx));
+    const float vh = static_cast<float>(ph - static_cast<int>(my));
+    return KespRect(kHitBand, kHitBand, vw - 2.0f * kHitBand, vh - 2.0f * kHitBand);
+}
+
+KespRect DevConsole::DefaultPlace() {
+    if (!gAppPtr) return KespRect(10.0f, 10.0f, 0.0f, 0.0f);
+    int pw = 0, ph = 0;
+    float mx = 0.0f, my = 0.0f;
+    gAppPtr->PageAndLetterbox(pw, ph, mx, my);
+    return KespRect(10.0f, 10.0f, (static_cast<float>(pw) - mx) * 0.5f, (static_cast<float>(ph) - my) * 0.5f);
+}
+
+void DevConsole::Initialize() {
+    if (gAppPtr && gAppPtr->mSettings.Exists(kSettingName)) {
+        const KespRect r = gAppPtr->mSettings.GetRect(kSettingName, KespRect(0.0f, 0.0f, 0.0f, 0.0f));
+        const KespRect safe = SafePlace();
+        // A damaged entry (NaN, an empty or inverted size) fails like one off the page.
+        const bool sized = std::isfinite(r.w) && std::isfinite(r.h) && r.w > 0.0f && r.h > 0.0f;
+        if (sized && safe.ContainsPoint(r.x, r.y) && safe.ContainsPoint(r.x + r.w, r.y) &&
+            safe.ContainsPoint(r.x, r.y + r.h) && safe.ContainsPoint(r.x + r.w, r.y + r.h)) {
+            Resize(r.x, r.y, r.w, r.h);
+            return;
+        }
+    }
+    const KespRect d = DefaultPlace();
+    Resize(d.x, d.y, d.w, d.h);
+}
+
+void DevConsole::Update() {
+    if (!gInputPtr || !gInputPtr->KeyPressed(kBackquote)) return;
+    // A backquote typed into a text box is the box's.
+    CPU* focus = CPUApp().GetKeyboardFocus();
+    if (focus != nullptr && focus != this) return;
+    Hide(IsFeature(kDrawn));
+}
+
+void DevConsole::Log(String line) {
+    DevConsole* c = gDevConsole;
+    if (!c) return;
+    c->lines[c->next] = line;
+    c->next = static_cast<int16_t>(c->next >= kLines - 1 ? 0 : c->next + 1);
+    c->BringToFront();
+}
+
+void DevConsole::BringToFront() {
+    if (!gAppPtr) return;
+    CPUManager* kids = gAppPtr->mChildren;
+    // Moving a child while the application walks its children would skip or
+    // repeat a sibling: then the move waits for the update list.
+    if (kids && kids->mWalking > 0) {
+        if (!mMovePending && Host().AddToUpdateList(new CallSoonObject(&DevConsole::MoveLater, nullptr)))
+            mMovePending = true;
+        return;
+    }
+    if (mParent == gAppPtr) gAppPtr->RemoveCPU(this);
+    gAppPtr->AddCPU(this);
+}
+
+void DevConsole::MoveLater(void*) {
+    DevConsole* c = gDevConsole;
+    if (!c) return;
+    c->mMovePending = false;
+    c->BringToFront();
+}
+
+void DevConsole::Clear() {
+    for (String& line : lines) line = String("");
+}
+
+void ClearLog() {
+    if (gDevConsole) gDevConsole->Clear();
+}
+
+void DevConsole::Draw() {
+    Graphics* g = G();
+    if (!g) return;
+    const float b = border;
+    g->SetColor(0.0f, 0.0f, 0.0f, 0.5f);
+    g->FillRect(0.0f, 0.0f, w, h);
+    g->SetColor(1.0f, 1.0f, 1.0f, 0.5f);
+    g->FillRect(-b, -b, w + b, b);
+    g->FillRect(-b, 0.0f, b, h);
+    g->FillRect(w, -b, b, h + b);
+    g->FillRect(-b, h, w + 2.0f * b, b);
+    if (!font) {
+        g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+        return;
+    }
+    if (!titleFont) titleFont = font;
+    const float L = titleFont->mLineHeight;
+    textArea = KespRect(0.0f, L + b + 3.0f, w, h - (L + b + 3.0f));
+    g->FillRect(0.0f, b + L, w, 1.0f);
+    if (footer.mLength != 0) g->FillRect(0.0f, h - 2.0f - (L + b), w, 1.0f);
+    g->SetColor(0.5f, 0.5f, 0.5f, 1.0f);
+    titleFont->Draw(StringUTF8(Sprintf("%d", gAppPtr ? gAppPtr->mFPS : 0)), 2.0f, L);
+    if (title.mLength != 0) {
+        const int32_t kept = titleFont->mJustify;
+        titleFont->mJustify = -1;
+        titleFont->Draw(StringUTF8(title), w - 2.0f, L);
+        titleFont->mJustify = kept;
+    }
+    if (footer.mLength != 0) {
+        titleFont->Draw(StringUTF8(footer), 2.0f, h - b);
+        textArea.h -= L + b + 2.0f;
+    }
+    g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+    g->PushClip();
+    g->Clip(textArea.x, textArea.y, textArea.w, textArea.h);
+    const float top = textArea.y;
+    float penY = textArea.y + textArea.h - 2.0f;
+    const float penX = textArea.x + 2.0f;
+    int slot = next;
+    if (penY >= top) {
+        for (int n = 0; n < kLines - 1; ++n) {
+            slot = slot == 0 ? kLines - 1 : slot - 1;
+            if (slot == next) break;
+            if (lines[slot].mLength != 0) font->Draw(StringUTF8(lines[slot]), penX, penY);
+            penY -= font->mLineHeight;
+            if (penY < top) break;
+        }
+    }
+    g->PopClip();
+}
+
+CPU* DevConsole::HitTest(float px, float py) {
+    if (!IsFeature(kHitTestable)) return nullptr;
+    const KespRect grown(x - kHitBand, y - kHitBand, w + 2.0f * kHitBand, h + 2.0f * kHitBand);
+    if (!grown.ContainsPoint(px, py)) return nullptr;
+    const KespRect inner(textArea.x + 2.0f, textArea.y + 2.0f, textArea.w - 4.0f, textArea.h - 4.0f);
+    if (inner.ContainsPoint(px - x, py - y)) return nullptr;
+    return this;
+}
+
+void DevConsole::TouchStart(int px, int py) {
+    dragging = true;
+    const IPoint t = TouchNow();
+    dragAnchor = KespPoint(static_cast<float>(t.x), static_cast<float>(t.y));
+    const int iw = static_cast<int>(w), ih = static_cast<int>(h);
+    if (px < kEdge && py < kEdge)
+        dragMode = 1;
+    else if (py < kEdge && px > iw - kEdge)
+        dragMode = 2;
+    else if (py < kEdge)
+        dragMode = 3;
+    else if (px < kEdge && py > ih - kEdge)
+        dragMode = 4;
+    else if (px < kEdge)
+        dragMode = 6;
+    else if (px > iw - kEdge && py > ih - kEdge)
+        dragMode = 5;
+    else if (px > iw - kEdge)
+        dragMode = 7;
+    else if (py > ih - kEdge)
+        dragMode = 8;
+    else
+        dragMode = 0;
+}
+
+void DevConsole::TouchMove(int, int) {
+    if (!dragging) return;
+    SetCursor(kDragCursor);
+    const IPoint t = TouchNow();
+    const float dx = static_cast<float>(t.x - static_cast<int>(dragAnchor.x));
+    const float dy = static_cast<float>(t.y - static_cast<int>(dragAnchor.y));
+    float left = x, top = y, right = x + w, bottom = y + h;
+    const bool moveLeft = dragMode == 0 || dragMode == 1 || dragMode == 4 || dragMode == 6;
+    const bool moveRight = dragMode == 0 || dragMode == 2 || dragMode == 5 || dragMode == 7;
+    const bool moveTop = dragMode == 0 || dragMode == 1 || dragMode == 2 || dragMode == 3;
+    const bool moveBottom = dragMode == 0 || dragMode == 4 || dragMode == 5 || dragMode == 8;
+    if (moveLeft) left += dx;
+    if (moveRight) right += dx;
+    if (moveTop) top += dy;
+    if (moveBottom) bottom += dy;
+    Resize(KespPoint(left, top), KespPoint(right, bottom));
+    dragAnchor = KespPoint(static_cast<float>(t.x), static_cast<float>(t.y));
+}
+
+void DevConsole::TouchEnd(int, int) { dragging = false; }

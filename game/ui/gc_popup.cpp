@@ -1,0 +1,116 @@
+#include "game/ui/gc_popup.h"
+
+#include <algorithm>
+
+#include "engine/app/kesp_app.h"
+#include "engine/graphics/kesp_font.h"
+#include "engine/graphics/kesp_graphics.h"
+#include "engine/math/crmath.h"
+#include "engine/math/kesp_math.h"
+#include "engine/sprites/kesp_sprite.h"
+#include "game/bundles/bundle_sheets.h"
+
+GCPopup* gShowingPopup = nullptr;
+
+namespace {
+
+const Color kLabelBlue(0.18f, 0.73f, 0.8f, 1.0f);
+
+void DrawCentred(Font& font, const String& text, float x, float y) {
+    const int32_t kept = font.mJustify;
+    font.mJustify = 0;
+    font.Draw(StringUTF8(text), x, y);
+    font.mJustify = kept;
+}
+
+}  // namespace
+
+GCPopup::GCPopup(String title, String text) : mTitle(title), mText(text) {
+    if (gBundle_Play) {
+        const float titleWidth = gBundle_Play->mFont3.Width(StringUTF8(mTitle));
+        const float textWidth = gBundle_Play->mFont5.Width(StringUTF8(mText));
+        mWidth = std::max(titleWidth, textWidth);
+    }
+    mWidth += 20.0f;
+    mFeatures &= static_cast<uint16_t>(~(kHitTestable | kHitsOutside));
+    FeaturesChanged();
+    if (gAppPtr) gAppPtr->AddCPU(this);
+}
+
+GCPopup::~GCPopup() {
+    // A popup destroyed before its slide-out ends must not block later ones.
+    if (gShowingPopup == this) gShowingPopup = nullptr;
+}
+
+void GCPopup::Update() {
+    if (!gShowingPopup) gShowingPopup = this;
+    if (gShowingPopup != this) return;
+    if (!mArrived) {
+        mY += 2.0f;
+        if (mY > 20.0f) {
+            mY = 20.0f;
+            mArrived = true;
+        }
+        return;
+    }
+    if (--mHold > 0) return;
+    mY -= 1.0f;
+    if (mY < -45.0f) {
+        Kill();
+        if (gShowingPopup == this) gShowingPopup = nullptr;
+    }
+}
+
+void GCPopup::Draw() {
+    if (gShowingPopup != this || !gAppPtr || !gBundle_Play) return;
+    Graphics* g = G();
+    if (!g) return;
+    int pw = 0, ph = 0;
+    float mx = 0.0f, my = 0.0f;
+    gAppPtr->PageAndLetterbox(pw, ph, mx, my);
+    const float cx = (static_cast<float>(pw) - mx) / 2.0f;
+    const float angle = static_cast<float>(gAppPtr->mUpdateCount) * 20.0f * gMath.mPi / 180.0f;
+    g->SetColor(1.0f, 1.0f, 1.0f, 0.75f + 0.25f * cr_sinf(angle));
+    gBundle_Play->mSprite145.DrawMagicBorder(cx - mWidth / 2.0f - 20.0f, mY - 3.0f - 20.0f, mWidth + 40.0f,
+                                             35.0f + 40.0f, true);
+    // Centred on the banner (the page's middle of the 480-unit frame).
+    g->SetColor(kLabelBlue);
+    DrawCentred(gBundle_Play->mFont7, mTitle, cx, mY - 15.0f);
+    DrawCentred(gBundle_Play->mFont8, mText, cx, mY - 3.0f);
+    g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+    DrawCentred(gBundle_Play->mFont3, mTitle, cx, mY - 15.0f);
+    DrawCentred(gBundle_Play->mFont5, mText, cx, mY - 3.0f);
+}
+
+void DrawProgress(ProgressPanel* panel) {
+    Graphics* g = CPU::G();
+    if (!g || !gAppPtr || !gBundle_Play || !panel) return;
+    int pw = 0, ph = 0;
+    float mx = 0.0f, my = 0.0f;
+    gAppPtr->PageAndLetterbox(pw, ph, mx, my);
+    g->SetColor(0.0f, 0.0f, 0.0f, 0.85f);
+    g->FillRect(0.0f, 0.0f, static_cast<float>(pw), static_cast<float>(ph));
+    g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+    const float x = static_cast<float>(pw - static_cast<int>(mx)) / 2.0f - 200.0f;
+    const float y = static_cast<float>(ph - static_cast<int>(my)) / 2.0f - 85.0f;
+    gBundle_Play->mSprite33.DrawMagicBorderEX_AllCorners(x, y + 5.0f, 400.0f, 170.0f, true);
+    gBundle_Play->mSprite33.DrawMagicBorderEX_AllCorners(x, y, 400.0f, 170.0f, true);
+    g->SetColor(kLabelBlue);
+    DrawCentred(gBundle_Play->mFont8, panel->mCaption, x + 200.0f, y + 50.0f);
+    g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+    DrawCentred(gBundle_Play->mFont5, panel->mCaption, x + 200.0f, y + 50.0f);
+    const float barX = x + 50.0f;
+    const float barY = static_cast<float>(ph - static_cast<int>(my)) / 2.0f;
+    g->PushClip();
+    g->Clip(barX, barY, 300.0f, 30.0f);
+    const float shift = static_cast<float>(gAppPtr->mUpdateCount % 25);
+    for (int s = 0; s < 325; s += 25) {
+        for (int twice = 0; twice < 2; ++twice)
+            g->FillRectGradientH(barX + static_cast<float>(s) - shift, barY, 25.0f, 30.0f,
+                                 Color(1.0f, 1.0f, 1.0f, 1.0f), Color(0.75f, 1.0f, 1.0f, 0.0f));
+    }
+    g->PopClip();
+    g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+    g->FillRect(barX, barY, 300.0f * panel->mProgress, 30.0f);
+    g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+}

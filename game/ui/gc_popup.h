@@ -1,0 +1,43 @@
+#pragma once
+// GCPopup: a banner with a title and a text that slides down from the top of
+// the page, stays 100 updates and slides back; popups made together show one
+// after the other. DrawProgress: a modal panel with a caption and a moving
+// progress bar. Both use the message-box look of the play sheet.
+//
+// Main thread only.
+
+#include <cstdint>
+
+#include "engine/app/kesp_cpu.h"
+#include "engine/foundation/kesp_string.h"
+
+class GCPopup : public CPU {
+public:
+    // Measures the banner and adds itself to the application.
+    GCPopup(String title, String text);
+    ~GCPopup() override;
+
+    void Update() override;
+    void Draw() override;
+
+    String mTitle;
+    String mText;
+    float mY = -45.0f;
+    int32_t mHold = 100;
+    float mWidth = 0.0f;
+    bool mArrived = false;
+};
+
+// The popup on screen; others wait until it is gone.
+extern GCPopup* gShowingPopup;
+
+// What DrawProgress shows: a caption and a progress from 0 to 1.
+class ProgressPanel : public CPU {
+public:
+    String mCaption;
+    float mProgress = 0.0f;
+};
+
+// Draws the progress panel over the whole page; the caller calls it from its
+// own drawing.
+void DrawProgress(ProgressPanel* panel);

@@ -1,0 +1,19 @@
+#pragma once
+// The pages of the widget demo: each fills the application with the widgets
+// of one kind over the game's play and dialog sheets (which must be loaded):
+// "buttons", "text", "rows", "minor", "popup", "console".
+
+#include <string>
+
+class CPU;
+class DialogWidgetBundle;
+
+// The page names, in order; null-terminated.
+extern const char* const kWidgetPages[];
+
+// True for a page name the demo knows.
+bool IsWidgetPage(const std::string& page);
+
+// Adds the page's widgets to parent (the application); false for an unknown
+// page. look serves the dialog rows; its number buttons are the caller's.
+bool BuildWidgetPage(const std::string& page, CPU* parent, DialogWidgetBundle* look);

@@ -1,0 +1,110 @@
+// The achievement banner and the progress panel on a headless application,
+// with the pixel font standing in for the play sheet's fonts.
+
+#include <memory>
+
+#include "game/bundles/bundle_sheets.h"
+#include "game/ui/gc_popup.h"
+#include "tests/game_dialog_rows/rows_support.h"
+#include "tests/support/quad_recorder.h"
+
+namespace {
+
+class GCPopupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app.mGraphics.SetBackend(&recorder);
+        app.mGraphics.mPageSize = {569, 320};
+        kept = gBundle_Play;
+        sheet = std::make_unique<Bundle_Play>();
+        for (Font* f : {&sheet->mFont3, &sheet->mFont5, &sheet->mFont7, &sheet->mFont8}) rows::LoadPixelFont(*f, 3);
+        gBundle_Play = sheet.get();
+        gShowingPopup = nullptr;
+    }
+    void TearDown() override {
+        app.KillChildren();
+        gShowingPopup = nullptr;
+        sheet.reset();
+        gBundle_Play = kept;
+        static GraphicsBackend nothing;
+        app.mGraphics.SetBackend(&nothing);
+    }
+    void Step() {
+        ++app.mUpdateCount;
+        app.mChildren->Update();
+    }
+
+    QuadRecorder recorder;
+    rows::HeadlessApp app;
+    std::unique_ptr<Bundle_Play> sheet;
+    Bundle_Play* kept = nullptr;
+};
+
+TEST_F(GCPopupTest, TwoPopupsShowOneAfterTheOther) {
+    auto* first = new GCPopup("ACHIEVEMENT", "ONE");
+    auto* second = new GCPopup("ACHIEVEMENT", "TWO");
+    EXPECT_FALSE(first->IsFeature(CPU::kHitTestable));
+    int arrivedAt = 0, firstGoneAt = 0, secondStartedAt = 0;
+    for (int u = 1; u <= 400; ++u) {
+        Step();
+        if (!arrivedAt && first->mArrived) arrivedAt = u;
+        if (!firstGoneAt && first->IsKilled()) firstGoneAt = u;
+        if (!secondStartedAt && second->mY > -45.0f) secondStartedAt = u;
+        if (!first->IsKilled()) EXPECT_EQ(second->mY, -45.0f) << u;
+        if (secondStartedAt) break;
+    }
+    // -45 to 20 in steps of 2: 33 updates.
+    EXPECT_EQ(arrivedAt, 33);
+    // Held 100 updates, then back up one unit an update below -45.
+    EXPECT_EQ(firstGoneAt, 33 + 99 + 66);
+    // The second, updated after the first, starts in the same update.
+    EXPECT_EQ(secondStartedAt, firstGoneAt);
+}
+
+TEST_F(GCPopupTest, WidthComesFromTheWiderLine) {
+    GCPopup shortText("ACHIEVEMENT", "AB");
+    EXPECT_EQ(shortText.mWidth, 11 * 6.0f + 20.0f);
+    GCPopup longText("HI", "A MUCH LONGER LINE OF TEXT");
+    EXPECT_EQ(longText.mWidth, 26 * 6.0f + 20.0f);
+    app.RemoveCPU(&shortText);
+    app.RemoveCPU(&longText);
+}
+
+TEST_F(GCPopupTest, DestroyedPopupLetsTheNextOneShow) {
+    auto* first = new GCPopup("A", "B");
+    Step();
+    EXPECT_EQ(gShowingPopup, first);
+    app.RemoveCPU(first);
+    delete first;
+    EXPECT_EQ(gShowingPopup, nullptr);
+    auto* second = new GCPopup("C", "D");
+    Step();
+    EXPECT_EQ(gShowingPopup, second);
+}
+
+TEST_F(GCPopupTest, ProgressBarCoversItsDonePart) {
+    ProgressPanel panel;
+    panel.mCaption = "SAVING";
+    // The white fill of the done part: the last rectangle drawn.
+    struct Case {
+        float progress;
+        float width;
+    } cases[] = {{0.0f, 0.0f}, {1.0f, 300.0f}, {0.5f, 150.0f}};
+    for (const Case& c : cases) {
+        panel.mProgress = c.progress;
+        recorder.kept.clear();
+        DrawProgress(&panel);
+        app.mGraphics.FlushDrawBuffer();
+        ASSERT_GE(recorder.kept.size(), 4u);
+        float minX = 1e9f, maxX = -1e9f;
+        const size_t n = recorder.kept.size();
+        const size_t per = (n % 6 == 0) ? 6 : 4;
+        for (size_t i = n - per; i < n; ++i) {
+            minX = std::min(minX, recorder.kept[i].x);
+            maxX = std::max(maxX, recorder.kept[i].x);
+        }
+        EXPECT_FLOAT_EQ(maxX - minX, c.width) << c.progress;
+    }
+}
+
+}  // namespace
