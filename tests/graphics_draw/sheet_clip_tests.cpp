@@ -29,6 +29,7 @@ public:
         drawnSheets.emplace_back(sheets, sheets + vertexCount);
         GraphicsBackend::DrawSheets(vertices, sheets, indices, vertexCount, triangleCount, stride);
     }
+    void Clear(float, float, float, float) override { calls.push_back("Clear"); }
     bool ScissorToPage(float* rect) override {
         for (int i = 0; i < 4; ++i) rect[i] = std::trunc(rect[i]);
         return true;
@@ -200,6 +201,21 @@ TEST_F(SheetClipBatchTest, TheClipFollowsAZoomAndARotationKeepsTheScissor) {
     g.FlushDrawBuffer();
     EXPECT_FLOAT_EQ(core.draws.back().vertices[0].x, 0.0f);
     EXPECT_FLOAT_EQ(core.draws.back().vertices[3].x, 100.0f);
+}
+
+TEST_F(SheetClipBatchTest, AClearObeysTheClipTheStateWants) {
+    // A clip cut on the CPU becomes the scissor for a clear...
+    g.Clip(10.0f, 10.0f, 50.0f, 50.0f);
+    g.FillRect(0.0f, 0.0f, 100.0f, 100.0f);
+    g.Clear(0.0f, 0.0f, 0.0f, 1.0f);
+    // ...and a removed clip leaves no scissor behind.
+    g.Clip();
+    g.Clear(0.0f, 0.0f, 0.0f, 1.0f);
+    std::vector<std::string> seen;
+    for (const std::string& c : core.calls)
+        if (c == "Clip" || c == "ClipOff" || c == "Clear" || c.rfind("draw:", 0) == 0) seen.push_back(c);
+    const std::vector<std::string> expected = {"draw:indexed", "Clip", "Clear", "ClipOff", "Clear"};
+    EXPECT_EQ(seen, expected);
 }
 
 }  // namespace
