@@ -11,6 +11,11 @@ class CountingBackend : public GraphicsBackend {
 public:
     void DrawIndexedShape(void*, short*, int, int, int) override { ++draws; }
     void DrawShape(void*, int, int) override { ++draws; }
+    // Batches like the OpenGL renderer: four sheets, clips cut on the CPU
+    // (the units are the pixels).
+    bool BatchesAcrossClipsAndSheets() override { return true; }
+    int SheetSlots() override { return 4; }
+    bool ScissorToPage(float*) override { return true; }
     int LoadTexture(int width, int height, void*, int) override {
         sizes[next] = {width, height};
         return next++;

@@ -7,6 +7,7 @@
 #include "engine/foundation/containers.h"
 #include "engine/math/graphics_types.h"
 #include "engine/platform/graphics_core.h"
+#include "engine/platform/render_gl.h"
 
 namespace {
 
@@ -14,6 +15,21 @@ const uint16_t* Indices(short* indices) { return reinterpret_cast<const uint16_t
 
 class ForwardingBackend : public GraphicsBackend {
 public:
+    explicit ForwardingBackend(bool batching) : mBatching(batching) {}
+
+    bool BatchesAcrossClipsAndSheets() override { return mBatching; }
+    int SheetSlots() override { return mBatching ? Render::kSheetUnits : 1; }
+    void SetSheet(int slot, int texture) override { Graphics_Core::SetSheet(slot, texture); }
+    void DrawSheets(void* vertices, const uint8_t* sheets, short* indices, int vertexCount, int triangleCount,
+                    int stride) override {
+        if (!mBatching) {
+            GraphicsBackend::DrawSheets(vertices, sheets, indices, vertexCount, triangleCount, stride);
+            return;
+        }
+        Graphics_Core::DrawSheets(vertices, sheets, Indices(indices), vertexCount, triangleCount, stride);
+    }
+    bool ScissorToPage(float* rect) override { return mBatching && Graphics_Core::ScissorToPage(rect); }
+
     void Initialize() override { Graphics_Core::Initialize(); }
     void BeginRender() override { Graphics_Core::BeginRender(); }
     void EndRender() override { Graphics_Core::EndRender(); }
@@ -162,12 +178,18 @@ public:
     }
 
 private:
+    bool mBatching;
     int mShader = -1;
 };
 
 }  // namespace
 
 GraphicsBackend& DefaultGraphicsBackend() {
-    static ForwardingBackend aBackend;
+    static ForwardingBackend aBackend(true);
+    return aBackend;
+}
+
+GraphicsBackend& ScissorGraphicsBackend() {
+    static ForwardingBackend aBackend(false);
     return aBackend;
 }

@@ -5,6 +5,8 @@
 // Graphics_Core function of the same name. Tests install their own backend to
 // record draws and state changes without a GL context (Graphics::SetBackend).
 
+#include <cstdint>
+
 template <class T>
 class Array;
 
@@ -104,7 +106,36 @@ public:
     virtual void DrawShaderShape(int shader, void* vertices, int count) {}
     virtual void DrawShaderIndexedShape(int shader, void* vertices, int count, short* indices, int indexCount) {}
     virtual int CreateShaderShape(int shader, void* vertices, int count, short* indices, int indexCount) { return -1; }
+
+    // ---- batching across clips and sheets ----
+    // False (the base): every clip change and every texture switch ends the
+    // batch, and clips are the renderer's scissor.
+    virtual bool BatchesAcrossClipsAndSheets() { return false; }
+    // How many textures (sheets) one batch may draw from, 1 to 4.
+    virtual int SheetSlots() { return 1; }
+    // Binds a texture (-1 none) for a sheet; sheet 0 is SetTexture.
+    virtual void SetSheet(int slot, int texture) {
+        if (slot == 0) SetTexture(texture, nullptr);
+    }
+    // A batch whose vertices each name their sheet (one byte a vertex, 255
+    // untextured); without indices a plain triangle list. The base draws it
+    // as an ordinary batch.
+    virtual void DrawSheets(void* vertices, const uint8_t* sheets, short* indices, int vertexCount, int triangleCount,
+                            int stride) {
+        if (indices)
+            DrawIndexedShape(vertices, indices, vertexCount, triangleCount, stride);
+        else
+            DrawShape(vertices, triangleCount, stride);
+    }
+    // The rectangle (x1, y1, x2, y2 in and out, in drawing units) whose inside
+    // holds exactly the pixels Clip(x1, y1, x2, y2) keeps; false when the
+    // clip must stay the renderer's scissor.
+    virtual bool ScissorToPage(float* rect) { return false; }
 };
 
 // The backend that forwards to Graphics_Core.
 GraphicsBackend& DefaultGraphicsBackend();
+// The same renderer batching as before sheets and clips on the CPU: every
+// clip is the scissor and every texture switch ends the batch (frames drawn
+// both ways are compared).
+GraphicsBackend& ScissorGraphicsBackend();

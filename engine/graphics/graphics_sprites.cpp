@@ -61,6 +61,7 @@ void GraphicsSprites::FillRect(float x, float y, float w, float h) { mGraphics.F
 
 bool GraphicsSprites::BeginShape(int mode, int reserve, int vertices) {
     Graphics& g = mGraphics;
+    g.ScissorForShape();
     if (g.mBatchMode != mode) g.FlushDrawBuffer();
     g.FreshenRenderMode();
     if (g.mVertexCount + reserve >= g.mMaxVertices) g.FlushDrawBuffer();
@@ -80,6 +81,7 @@ void GraphicsSprites::PutVertex(KespPoint position, KespPoint uv, const uint32_t
     out->y = position.y + g.mTranslation.y;
     out->z = g.mDrawZ;
     out->color = packed ? *packed : g.mPackedColor;
+    g.mVertexSheets.mData[g.mVertexCount] = g.mSheet;
     out->u = g.mFillUVActive ? g.mFillUV.x : uv.x;
     out->v = g.mFillUVActive ? g.mFillUV.y : uv.y;
     ++g.mVertexCount;

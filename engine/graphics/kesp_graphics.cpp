@@ -33,6 +33,7 @@ void Graphics::BeginRender() {
 
     FlushDrawBuffer();
     Core().SetTexture(-1, nullptr);
+    ForgetSheets(-1);
     mFillUV = KespPoint(0.0f, 0.0f);
     for (int unit = 1; unit <= 4; ++unit) {
         FlushDrawBuffer();
@@ -64,6 +65,9 @@ void Graphics::BeginRender() {
 
     mClipRect = mClipFrozen ? mFrozenClipRect : KespRect(0.0f, 0.0f, -1.0f, -1.0f);
     Core().Clip();
+    mClipWanted = false;
+    mCpuClip = false;
+    mScissorOn = false;
     mClipFrozen = false;
     mFrozenClipRect = mClipRect;
 
@@ -82,6 +86,7 @@ void Graphics::EndRender() {
     FlushDrawBuffer();
     mFillUVActive = false;
     Core().SetTexture(-1, nullptr);
+    ForgetSheets(-1);
     mFillUV = KespPoint(0.0f, 0.0f);
     mTexture = -1;
     FlushDrawBuffer();

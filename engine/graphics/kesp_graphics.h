@@ -100,6 +100,12 @@ public:
     Array<short> mIndices;
     int mIndexCount = 0;
     int mShapeBase = 0;
+    // The sheet of each batched vertex, and the sheet new vertices take
+    // (kNoSheet: untextured).
+    static constexpr uint8_t kNoSheet = 255;
+    static constexpr int kMaxSheets = 4;
+    Array<uint8_t> mVertexSheets;
+    uint8_t mSheet = kNoSheet;
     int mTexture = 0;
     int mMultiTexture[5] = {0, 0, 0, 0, 0};
     int mMaxTextureSize = 1024;
@@ -238,6 +244,9 @@ public:
     void Clip(float x, float y, float w, float h);
     void Clip(const KespRect& r) { Clip(r.x, r.y, r.w, r.h); }
     void Clip();
+    // Before a shape that the batch cannot cut on the CPU: the scissor
+    // follows the clip (ending the batch when it changes).
+    void ScissorForShape() { SettleScissor(mClipWanted); }
     void ClipInto(float x, float y, float w, float h);
     void ClipInto(const KespRect& r) { ClipInto(r.x, r.y, r.w, r.h); }
     void SetClip(float x, float y, float w, float h);
@@ -372,8 +381,35 @@ private:
     void FlushIfNeeded() {
         if (mVertexCount > 0) FlushDrawBuffer();
     }
-    // Steps 3 to 6 of appending a primitive that adds vertices of a reserve.
-    void BeginShape(int reserve);
+    // Steps 3 to 6 of appending a primitive that adds vertices of a reserve;
+    // a quad settles its clip when it is finished (FinishQuad).
+    void BeginShape(int reserve, bool quad = false);
+    // The indices of the quad just written, cut to a CPU clip (or dropped
+    // when wholly outside it).
+    void FinishQuad();
+    // Cuts the four corners at mVertexCursor - 4 to the CPU clip box: 0
+    // wholly outside, 1 kept (cut or not), -1 not cut exactly here.
+    int ClipQuad(Vertex2D* v);
+    // The scissor on (the wanted clip) or off, ending the batch when it changes.
+    void SettleScissor(bool on);
+    // The shape just written moves into a batch of its own under that scissor.
+    void SettleShape(bool scissor);
+    // Records the clip the state wants (post-view corners) and whether quads
+    // are cut to it on the CPU; otherwise the scissor takes it at once.
+    void WantClip(bool on, float x1, float y1, float x2, float y2);
+    // The CPU clip box in vertex units through the world and view matrices;
+    // false when they are not a plain scale and offset.
+    bool RefreshClipBox();
+    // Before the camera or target changes: a CPU clip becomes the scissor.
+    void PinClipToScissor();
+    // Picks (binding when needed) a sheet for a texture.
+    void SelectSheet(int texture, bool force);
+    // Forgets the sheet bindings (after a direct unit-0 bind).
+    void ForgetSheets(int unit0);
+    // Before a draw outside the batch: scissor as wanted, unit 0 bound to the
+    // current texture.
+    void PrepareImmediate();
+    bool Batching() { return mBackend->BatchesAcrossClipsAndSheets(); }
     // Writes one batched 2D vertex at the cursor.
     void PutVertex(float x, float y, float z, uint32_t color, float u, float v);
     void PutQuadIndices();
@@ -394,6 +430,24 @@ private:
     int UploadLocked(int width, int height, void* rgba, int format);
 
     GraphicsBackend* mBackend = &DefaultGraphicsBackend();
+    // Texture of each sheet of the batch (-2 unknown, -1 none).
+    int mSheetTexture[kMaxSheets] = {-2, -2, -2, -2};
+    int mNextSheet = 0;
+    int mShapeIndexBase = 0;
+    // The clip the state wants (corners after the view matrix), whether quads
+    // are cut to it on the CPU, its box in those units (snapped to the pixels
+    // the scissor keeps) and in vertex units; and the scissor applied.
+    bool mClipWanted = false;
+    float mClipWantedRect[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    bool mCpuClip = false;
+    float mCpuClipPage[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    float mCpuClipBox[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    bool mScissorOn = false;
+    float mScissorRect[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    // A shape moved out of the batch to start the next one.
+    Array<Vertex2D> mShapeVertices;
+    Array<uint8_t> mShapeSheets;
+    Array<short> mShapeIndices;
 };
 
 // Packs a colour as R | G << 8 | B << 16 | A << 24, each channel the low 8

@@ -44,6 +44,7 @@ void Graphics::SetViewMatrix(Matrix& m) {
     Core().SetMatrix(1, Floats(mViewMatrix));
     mStaleMask |= 0x70;
     MarkShader(0x272);
+    if (mCpuClip && !RefreshClipBox()) PinClipToScissor();
 }
 
 void Graphics::SetViewMatrix() {
@@ -58,6 +59,7 @@ void Graphics::SetWorldMatrix(Matrix& m) {
     Core().SetMatrix(0, Floats(mWorldMatrix));
     mStaleMask |= 0x70;
     MarkShader(0x171);
+    if (mCpuClip && !RefreshClipBox()) PinClipToScissor();
 }
 
 void Graphics::SetWorldMatrix() {
@@ -224,6 +226,7 @@ Viewport Graphics::GetViewport() {
 // ---- 2D and 3D set-ups ----
 
 void Graphics::Go3D(Vector eye, Vector target, Vector up, float angle) {
+    PinClipToScissor();
     m3D = true;
     mLookAt = target;
     Core().SetMatrix(0, Floats(mWorldMatrix));

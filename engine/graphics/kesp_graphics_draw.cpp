@@ -12,12 +12,12 @@ uint32_t Graphics::TintColor(const Color& c) const {
 
 void Graphics::FillRectCorners(float x, float y, float w, float h, uint32_t c0, uint32_t c1, uint32_t c2, uint32_t c3) {
     SetTexture(-1, false);
-    BeginShape(6);
+    BeginShape(6, true);
     PutVertex(x, y, mDrawZ, c0, 0.0f, 0.0f);
     PutVertex(x + w, y, mDrawZ, c1, 0.0f, 0.0f);
     PutVertex(x, y + h, mDrawZ, c2, 0.0f, 0.0f);
     PutVertex(x + w, y + h, mDrawZ, c3, 0.0f, 0.0f);
-    PutQuadIndices();
+    FinishQuad();
 }
 
 void Graphics::FillRect(float x, float y, float w, float h) {
@@ -52,63 +52,63 @@ void Graphics::FillRectGradientBurst(float x, float y, float w, float h, Color i
 void Graphics::FillQuad(QuadT<KespPoint>& q) {
     SetTexture(-1, false);
     uint32_t c = mPackedColor;
-    BeginShape(6);
+    BeginShape(6, true);
     for (int i = 0; i < 4; ++i) PutVertex(q[i].x, q[i].y, mDrawZ, c, 0.0f, 0.0f);
-    PutQuadIndices();
+    FinishQuad();
 }
 
 void Graphics::FillQuad(QuadT<Vector>& q) {
     SetTexture(-1, false);
     uint32_t c = mPackedColor;
-    BeginShape(6);
+    BeginShape(6, true);
     for (int i = 0; i < 4; ++i) PutVertex(q[i].x, q[i].y, q[i].z, c, 0.0f, 0.0f);
-    PutQuadIndices();
+    FinishQuad();
 }
 
 void Graphics::FillQuad(QuadT<KespPoint>& q, Color c0, Color c1, Color c2, Color c3) {
     SetTexture(-1, false);
     uint32_t c[4] = {TintColor(c0), TintColor(c1), TintColor(c2), TintColor(c3)};
-    BeginShape(6);
+    BeginShape(6, true);
     for (int i = 0; i < 4; ++i) PutVertex(q[i].x, q[i].y, mDrawZ, c[i], 0.0f, 0.0f);
-    PutQuadIndices();
+    FinishQuad();
 }
 
 void Graphics::DrawTexturedQuad(QuadT<KespPoint>& q, QuadT<KespPoint>& uv) {
     uint32_t c = mPackedColor;
-    BeginShape(6);
+    BeginShape(6, true);
     for (int i = 0; i < 4; ++i) PutVertex(q[i].x, q[i].y, mDrawZ, c, uv[i].x, uv[i].y);
-    PutQuadIndices();
+    FinishQuad();
 }
 
 void Graphics::DrawTexturedQuad(QuadT<Vector>& q, QuadT<KespPoint>& uv) {
     uint32_t c = mPackedColor;
-    BeginShape(6);
+    BeginShape(6, true);
     for (int i = 0; i < 4; ++i) PutVertex(q[i].x, q[i].y, q[i].z, c, uv[i].x, uv[i].y);
-    PutQuadIndices();
+    FinishQuad();
 }
 
 void Graphics::DrawTexturedQuadGradient(QuadT<KespPoint>& q, QuadT<KespPoint>& uv, int c0, int c1, int c2, int c3) {
     uint32_t c[4] = {static_cast<uint32_t>(c0), static_cast<uint32_t>(c1), static_cast<uint32_t>(c2),
                      static_cast<uint32_t>(c3)};
-    BeginShape(6);
+    BeginShape(6, true);
     for (int i = 0; i < 4; ++i) PutVertex(q[i].x, q[i].y, mDrawZ, c[i], uv[i].x, uv[i].y);
-    PutQuadIndices();
+    FinishQuad();
 }
 
 void Graphics::DrawTexturedQuadGradientV(QuadT<KespPoint>& q, QuadT<KespPoint>& uv, Color top, Color bottom) {
     uint32_t ct = TintColor(top), cb = TintColor(bottom);
     uint32_t c[4] = {ct, ct, cb, cb};
-    BeginShape(6);
+    BeginShape(6, true);
     for (int i = 0; i < 4; ++i) PutVertex(q[i].x, q[i].y, mDrawZ, c[i], uv[i].x, uv[i].y);
-    PutQuadIndices();
+    FinishQuad();
 }
 
 void Graphics::DrawTexturedQuadGradientH(QuadT<KespPoint>& q, QuadT<KespPoint>& uv, Color left, Color right) {
     uint32_t cl = TintColor(left), cr = TintColor(right);
     uint32_t c[4] = {cl, cr, cl, cr};
-    BeginShape(6);
+    BeginShape(6, true);
     for (int i = 0; i < 4; ++i) PutVertex(q[i].x, q[i].y, mDrawZ, c[i], uv[i].x, uv[i].y);
-    PutQuadIndices();
+    FinishQuad();
 }
 
 namespace {
@@ -128,9 +128,9 @@ void Graphics::AddThickLine(KespPoint a, KespPoint b, float thickness, uint32_t 
     KespPoint o = LineOffset(a, b, thickness);
     KespPoint p[4] = {a - o, a + o, b - o, b + o};
     uint32_t c[4] = {ca, ca, cb, cb};
-    BeginShape(6);
+    BeginShape(6, true);
     for (int i = 0; i < 4; ++i) PutVertex(p[i].x, p[i].y, mDrawZ, c[i], uv ? (*uv)[i].x : 0.0f, uv ? (*uv)[i].y : 0.0f);
-    PutQuadIndices();
+    FinishQuad();
 }
 
 void Graphics::DrawLine(KespPoint a, KespPoint b, float thickness) {
@@ -158,9 +158,9 @@ void Graphics::DrawLine(Vector a, Vector b, Vector side, float thickness) {
     Vector o = length > 0.0f ? side / length : Vector();
     o = o * (thickness * 0.5f);
     Vector p[4] = {a - o, a + o, b - o, b + o};
-    BeginShape(6);
+    BeginShape(6, true);
     for (int i = 0; i < 4; ++i) PutVertex(p[i].x, p[i].y, p[i].z, c, 0.0f, 0.0f);
-    PutQuadIndices();
+    FinishQuad();
 }
 
 void Graphics::DrawLine(Vector a, Vector b) {
@@ -184,6 +184,7 @@ void Graphics::DrawStaticQuad(Vertex2D* vertices) {
     if (aIndices.mSize == 0)
         for (int i = 0; i < 6; ++i) aIndices[i] = Index4Array()[i];
     FlushIfNeeded();
+    PrepareImmediate();
     FreshenRenderMode();
     Core().DrawIndexedShape(vertices, aIndices.mData, 4, 2, 24);
 }

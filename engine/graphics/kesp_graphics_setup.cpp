@@ -194,12 +194,15 @@ void Graphics::Show() {
 
 void Graphics::Clear(float r, float g, float b, float a) {
     FlushDrawBuffer();
+    // A clear obeys the scissor: the clip as the state wants it.
+    SettleScissor(mClipWanted);
     Core().Clear(r, g, b, a);
 }
 
 void Graphics::ClearZ(float z) {
     FlushDrawBuffer();
     EndRender();
+    SettleScissor(mClipWanted);
     Core().ClearZ(z);
     BeginRender();
 }

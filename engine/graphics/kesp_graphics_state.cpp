@@ -51,15 +51,65 @@ void Graphics::SetClipColor(float r, float g, float b, float a) {
 void Graphics::ClipCorners(KespRect r) {
     KespPoint corners[2] = {KespPoint(r.x, r.y), KespPoint(r.x + r.w, r.y + r.h)};
     mViewMatrix.ProcessPoints(corners, 2);
-    Core().Clip(corners[0].x, corners[0].y, corners[1].x, corners[1].y);
+    WantClip(true, corners[0].x, corners[0].y, corners[1].x, corners[1].y);
     mClipRect = KespRect(corners[0].x, corners[0].y, corners[1].x - corners[0].x, corners[1].y - corners[0].y);
 }
 
-void Graphics::Clip(float x, float y, float w, float h) {
+void Graphics::WantClip(bool on, float x1, float y1, float x2, float y2) {
+    mClipWanted = on;
+    mClipWantedRect[0] = x1;
+    mClipWantedRect[1] = y1;
+    mClipWantedRect[2] = x2;
+    mClipWantedRect[3] = y2;
+    mCpuClip = false;
+    if (on && Batching() && !m3D && !mShader) {
+        for (int i = 0; i < 4; ++i) mCpuClipPage[i] = mClipWantedRect[i];
+        mCpuClip = Core().ScissorToPage(mCpuClipPage) && RefreshClipBox();
+    }
+    if (mCpuClip) return;
+    if (Batching()) {
+        // Off, or a scissor: applied before the next primitive needs it.
+        if (on) SettleScissor(true);
+        return;
+    }
     FlushIfNeeded();
+    if (on)
+        Core().Clip(x1, y1, x2, y2);
+    else
+        Core().Clip();
+    mScissorOn = on;
+    for (int i = 0; i < 4; ++i) mScissorRect[i] = mClipWantedRect[i];
+}
+
+bool Graphics::RefreshClipBox() {
+    const Matrix identity;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            if (mWorldMatrix.mData.m[r][c] != identity.mData.m[r][c]) return false;
+    const auto& m = mViewMatrix.mData.m;
+    if (m[0][1] != 0.0f || m[1][0] != 0.0f || m[2][0] != 0.0f || m[2][1] != 0.0f || m[0][3] != 0.0f ||
+        m[1][3] != 0.0f || m[2][3] != 0.0f || m[3][3] != 1.0f || m[0][0] == 0.0f || m[1][1] == 0.0f)
+        return false;
+    float x1 = (mCpuClipPage[0] - m[3][0]) / m[0][0], x2 = (mCpuClipPage[2] - m[3][0]) / m[0][0];
+    float y1 = (mCpuClipPage[1] - m[3][1]) / m[1][1], y2 = (mCpuClipPage[3] - m[3][1]) / m[1][1];
+    mCpuClipBox[0] = x1 < x2 ? x1 : x2;
+    mCpuClipBox[2] = x1 < x2 ? x2 : x1;
+    mCpuClipBox[1] = y1 < y2 ? y1 : y2;
+    mCpuClipBox[3] = y1 < y2 ? y2 : y1;
+    return true;
+}
+
+void Graphics::PinClipToScissor() {
+    if (!mCpuClip) return;
+    mCpuClip = false;
+    SettleScissor(true);
+}
+
+void Graphics::Clip(float x, float y, float w, float h) {
+    if (!Batching()) FlushIfNeeded();
     if (w < 0.0f || h < 0.0f) {
         mClipRect = mClipFrozen ? mFrozenClipRect : kNoClip;
-        Core().Clip();
+        WantClip(false, 0.0f, 0.0f, 0.0f, 0.0f);
         return;
     }
     KespRect r(x + mTranslation.x, y + mTranslation.y, w, h);
@@ -76,7 +126,7 @@ void Graphics::ClipInto(float x, float y, float w, float h) {
             bound.y += mLetterbox.y * 0.5f;
         }
     }
-    FlushIfNeeded();
+    if (!Batching()) FlushIfNeeded();
     if (w <= 0.0f || h <= 0.0f) return;
     KespRect r = KespRect(x + mTranslation.x, y + mTranslation.y, w, h).GetClipInto(bound);
     if (mClipFrozen) r = r.GetClipInto(mFrozenClipRect);
@@ -84,15 +134,15 @@ void Graphics::ClipInto(float x, float y, float w, float h) {
 }
 
 void Graphics::SetClip(float x, float y, float w, float h) {
-    FlushIfNeeded();
+    if (!Batching()) FlushIfNeeded();
     if (w <= 0.0f || h <= 0.0f) return;
     ClipCorners(KespRect(x, y, w, h));
 }
 
 void Graphics::Clip() {
-    FlushIfNeeded();
+    if (!Batching()) FlushIfNeeded();
     mClipRect = mClipFrozen ? mFrozenClipRect : kNoClip;
-    Core().Clip();
+    WantClip(false, 0.0f, 0.0f, 0.0f, 0.0f);
 }
 
 void Graphics::PopClip() {
@@ -160,6 +210,7 @@ void Graphics::RenderTo(RenderToSprite& target) {
     mLetterbox = KespPoint();
     mRenderToSprite = &target;
     EndRender();
+    PinClipToScissor();
     int texture = RenderTargetTexture(target);
     Core().SetRenderTarget(texture);
     int w = 0, h = 0;
@@ -176,6 +227,7 @@ void Graphics::RenderTo(RenderToSprite& target) {
 void Graphics::RenderTo() {
     mRenderToSprite = nullptr;
     EndRender();
+    PinClipToScissor();
     mLetterbox = mLetterboxStack.Pop();
     Core().SetRenderTarget(-1);
     Core().Set2DCamera(mPageSize.width, mPageSize.height);
@@ -187,6 +239,7 @@ void Graphics::RenderTo() {
 
 void Graphics::SetRenderToCamera(int w, int h, int resolutionW, int resolutionH) {
     EndRender();
+    PinClipToScissor();
     Core().Set2DRenderToCamera(w, h, resolutionW, resolutionH);
     mTranslation = mBaseTranslation + mLetterbox * 0.5f;
     Core().BeginRender();

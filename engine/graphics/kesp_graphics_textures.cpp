@@ -82,17 +82,23 @@ int Graphics::CreateRenderer(int width, int height, bool rgba, bool readable) {
 void Graphics::UnloadTexture(int id) {
     if (id < 0) return;
     bool bound = id == mTexture;
+    bool sheet = false;
+    for (int i = 0; i < kMaxSheets; ++i) sheet = sheet || mSheetTexture[i] == id;
     // Quads of this texture still waiting in the batch go out while it exists.
-    if (bound) FlushIfNeeded();
+    if (bound || sheet) FlushIfNeeded();
     Core().ThreadLock();
     Core().UnloadTexture(id);
     Core().ThreadUnlock();
+    // A later texture may take the same handle: no sheet keeps it.
+    for (int i = 0; i < kMaxSheets; ++i)
+        if (mSheetTexture[i] == id) mSheetTexture[i] = -2;
     if (id < mFillRectSprites.mSize) mFillRectSprites.mData[id] = nullptr;
     if (bound) {
         mTexture = -2;
         mFillUVActive = false;
         FlushIfNeeded();
         Core().SetTexture(-1, nullptr);
+        ForgetSheets(-1);
         mFillUV = KespPoint();
         mTexture = -2;
     }

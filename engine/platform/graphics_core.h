@@ -25,6 +25,10 @@ namespace Graphics_Core {
 extern int gResolutionWidth, gResolutionHeight;
 extern int gPageWidth, gPageHeight;
 extern float gPageWidthMultiplier, gPageHeightMultiplier;
+// The units of the last 2D camera: true with the size given to
+// Set2DRenderToCamera, false after Set2DCamera.
+extern bool gRenderToCamera;
+extern int gRenderToCameraWidth, gRenderToCameraHeight;
 extern float gTouchWidthMultiplier, gTouchHeightMultiplier;
 // The primary display's desktop mode; -1 until first read.
 extern int gDesktopWidth, gDesktopHeight;
@@ -151,6 +155,9 @@ bool UpdateTextureBGRA(int handle, int x, int y, int width, int height, const vo
 void GetTextureDimensions(int handle, int* width, int* height);
 void SetTexture(int handle, const char* unused = nullptr);
 void SetMultiTexture(int unused, int handle, const char* unusedName = nullptr);
+// Binds a texture handle (-1 none) for a sheet of the per-vertex sheet draws;
+// sheet 0 is SetTexture.
+void SetSheet(int slot, int handle);
 void Filter(bool linear);
 void Clamp();
 void Wrap();
@@ -182,6 +189,10 @@ void DrawShapeMT(const void* vertices, int triangleCount, int stride);
 void DrawIndexedShapeN(const void* vertices, const uint16_t* indices, int vertexCount, int triangleCount, int stride);
 void DrawIndexedShapeMT(const void* vertices, const uint16_t* indices, int vertexCount, int triangleCount, int stride);
 void DrawLine(float x1, float y1, float x2, float y2);
+// Indexed (or, without indices, plain) triangles of the plain layout whose
+// vertices each name their sheet.
+void DrawSheets(const void* vertices, const uint8_t* sheets, const uint16_t* indices, int vertexCount,
+                int triangleCount, int stride);
 
 // ---------------------------------------------------------------- images, locks, queries
 // Decode an image file (PNG, JPEG, GIF, ...) into new[] RGBA pixels, rows top
@@ -259,6 +270,11 @@ void CullCW();
 // Scissor off, or on over the page rectangle (x1, y1)-(x2, y2).
 void Clip();
 void Clip(float x1, float y1, float x2, float y2);
+// The rectangle, in the 2D camera's units, whose inside holds exactly the
+// pixels that Clip(x1, y1, x2, y2) keeps; rect is x1, y1, x2, y2 in and out.
+// False when that cannot be said (no display, an empty or inverted
+// rectangle).
+bool ScissorToPage(float* rect);
 
 void EnableZBuffer();
 void DisableZBuffer();

@@ -183,7 +183,11 @@ void Screenshot() {}
 
 void* ScreenshotToMemory(int* width, int* height) { return nullptr; }
 
+bool gRenderToCamera = false;
+int gRenderToCameraWidth = 0, gRenderToCameraHeight = 0;
+
 void Set2DCamera(int width, int height) {
+    gRenderToCamera = false;
     gPageWidth = width;
     gPageHeight = height;
     UpdateMultipliers();
@@ -196,6 +200,9 @@ void Set2DCamera(int width, int height) {
 }
 
 void Set2DRenderToCamera(int width, int height, int resolutionWidth, int resolutionHeight) {
+    gRenderToCamera = true;
+    gRenderToCameraWidth = width;
+    gRenderToCameraHeight = height;
     if (gSDLScreen) {
         const float d = gZDepth > 1.0f ? gZDepth : 1.0f;
         const float w = static_cast<float>(width), h = static_cast<float>(height);

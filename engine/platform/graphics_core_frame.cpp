@@ -135,6 +135,40 @@ void Clip(float x1, float y1, float x2, float y2) {
     Render::SetClip(true, x, gResolutionHeight - bottom, width, height);
 }
 
+bool ScissorToPage(float* rect) {
+    int left, top, right, bottom;
+    float scaleX, scaleY;
+    if (!gSDLScreen || gIsRenderToTexture != gRenderToCamera) return false;
+    if (gIsRenderToTexture) {
+        // Target pixels, unscaled; the camera spreads its units over the viewport.
+        int width = 0, height = 0;
+        GetTextureDimensions(gRenderToTextureNumber, &width, &height);
+        if (width < 1 || height < 1 || gRenderToCameraWidth < 1 || gRenderToCameraHeight < 1) return false;
+        left = static_cast<int>(rect[0]);
+        top = static_cast<int>(rect[1]);
+        right = static_cast<int>(rect[2]);
+        bottom = static_cast<int>(rect[3]);
+        scaleX = static_cast<float>(gRenderToCameraWidth) / static_cast<float>(width);
+        scaleY = static_cast<float>(gRenderToCameraHeight) / static_cast<float>(height);
+    } else {
+        // Page units reach the window through the projection of Set2DCamera:
+        // pixel = unit x resolution / (page - 0.5).
+        if (gResolutionWidth < 1 || gResolutionHeight < 1 || gPageWidth < 1 || gPageHeight < 1) return false;
+        left = static_cast<int>(rect[0] * gPageWidthMultiplier);
+        right = static_cast<int>(rect[2] * gPageWidthMultiplier);
+        top = static_cast<int>(rect[1] * gPageHeightMultiplier);
+        bottom = static_cast<int>(rect[3] * gPageHeightMultiplier);
+        scaleX = (static_cast<float>(gPageWidth) - 0.5f) / static_cast<float>(gResolutionWidth);
+        scaleY = (static_cast<float>(gPageHeight) - 0.5f) / static_cast<float>(gResolutionHeight);
+    }
+    if (right < left || bottom < top) return false;
+    rect[0] = static_cast<float>(left) * scaleX;
+    rect[1] = static_cast<float>(top) * scaleY;
+    rect[2] = static_cast<float>(right) * scaleX;
+    rect[3] = static_cast<float>(bottom) * scaleY;
+    return true;
+}
+
 void EnableZBuffer() {
     if (gZDepth <= 0.0f) return;
     Render::SetDepthTest(true);

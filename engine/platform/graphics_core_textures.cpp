@@ -32,6 +32,8 @@ struct TableCleanup {
 } aTableCleanup;
 
 int aHoldViewport[4] = {0, 0, 0, 0};
+// Handle bound for each sheet above 0 (-1 none).
+int gSheetTexture[Render::kSheetUnits] = {-1, -1, -1, -1};
 
 // OpenGL objects of entries unloaded away from the context's thread, deleted
 // by the main thread at its next frame.
@@ -235,6 +237,11 @@ void UnloadTexture(int handle) {
         gCurrentTexture[unit] = -1;
         if (OnContextThread()) Render::BindTexture(unit, 0, gFilter);
     }
+    for (int slot = 1; slot < Render::kSheetUnits; ++slot) {
+        if (gSheetTexture[slot] != handle) continue;
+        gSheetTexture[slot] = -1;
+        if (OnContextThread()) Render::BindSheet(slot, 0, gFilter);
+    }
 }
 
 void DeleteQueuedObjects() {
@@ -259,12 +266,30 @@ void GetTextureDimensions(int handle, int* width, int* height) {
 
 void SetTexture(int handle, const char* unused) { BindUnit(0, handle); }
 
+void SetSheet(int slot, int handle) {
+    if (slot == 0) {
+        BindUnit(0, handle);
+        return;
+    }
+    if (slot < 0 || slot >= Render::kSheetUnits) return;
+    if (handle != -1 && !ValidTexture(handle)) return;
+    gSheetTexture[slot] = handle;
+    unsigned int name = 0;
+    if (handle != -1) {
+        TextureStruct& entry = gTextureList[handle];
+        if (entry.MakeLive() && entry.texture > 0) name = static_cast<unsigned int>(entry.texture);
+    }
+    Render::BindSheet(slot, name, gFilter);
+}
+
 void SetMultiTexture(int unused, int handle, const char* unusedName) { BindUnit(1, handle); }
 
 void Filter(bool linear) {
     gFilter = linear;
     for (int unit = 0; unit < 2; ++unit)
         if (gCurrentTexture[unit] >= 0) BindUnit(unit, gCurrentTexture[unit]);
+    for (int slot = 1; slot < Render::kSheetUnits; ++slot)
+        if (gSheetTexture[slot] >= 0) SetSheet(slot, gSheetTexture[slot]);
 }
 
 void Clamp() { Render::WrapTexture(false); }
@@ -387,6 +412,12 @@ void DrawShapeN(const void* vertices, int triangleCount, int stride) {
 void DrawShapeMT(const void* vertices, int triangleCount, int stride) {
     if (!vertices || triangleCount < 1) return;
     Render::Draw(Render::kVertexTwoUV, vertices, triangleCount * 3, stride, nullptr, 0);
+}
+
+void DrawSheets(const void* vertices, const uint8_t* sheets, const uint16_t* indices, int vertexCount,
+                int triangleCount, int stride) {
+    if (!vertices || !sheets || vertexCount < 1 || triangleCount < 1) return;
+    Render::DrawSheets(vertices, sheets, vertexCount, stride, indices, triangleCount * 3);
 }
 
 void DrawIndexedShapeN(const void*, const uint16_t*, int, int, int) {}

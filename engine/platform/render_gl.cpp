@@ -21,6 +21,9 @@ float gSaturation = 1.0f;
 unsigned int gVertexArray = 0;
 unsigned int gStreamVertices = 0, gStreamIndices = 0;
 unsigned int gBoundTexture[2] = {0, 0};
+unsigned int gStreamSheets = 0;
+unsigned int gBoundSheet[kSheetUnits] = {0, 0, 0, 0};
+int gUHasSheet[kSheetUnits] = {-1, -1, -1, -1};
 
 namespace {
 
@@ -31,6 +34,7 @@ in vec3 aPosition;
 in vec4 aColor;
 in vec2 aUV;
 in vec2 aUV2;
+in uint aSheet;
 uniform mat4 uProjection;
 uniform mat4 uModelView;
 uniform mat4 uTexture0;
@@ -38,11 +42,13 @@ uniform mat4 uTexture1;
 out vec4 vColor;
 out vec2 vUV;
 out vec2 vUV2;
+flat out uint vSheet;
 void main() {
     gl_Position = uProjection * uModelView * vec4(aPosition, 1.0);
     vColor = aColor;
     vUV = (uTexture0 * vec4(aUV, 0.0, 1.0)).xy;
     vUV2 = (uTexture1 * vec4(aUV2, 0.0, 1.0)).xy;
+    vSheet = aSheet;
 }
 )";
 
@@ -50,9 +56,16 @@ const char* const kFragmentSource = R"(#version 150
 in vec4 vColor;
 in vec2 vUV;
 in vec2 vUV2;
+flat in uint vSheet;
 uniform sampler2D uSampler0;
 uniform sampler2D uSampler1;
+uniform sampler2D uSheet1;
+uniform sampler2D uSheet2;
+uniform sampler2D uSheet3;
 uniform bool uHasTexture0;
+uniform bool uHasSheet1;
+uniform bool uHasSheet2;
+uniform bool uHasSheet3;
 uniform bool uHasTexture1;
 uniform bool uWhite;
 uniform vec4 uWhiteColor;
@@ -60,8 +73,24 @@ uniform float uSaturation;
 out vec4 oColor;
 void main() {
     vec4 c = vColor;
-    if (uHasTexture0) {
-        vec4 t = texture(uSampler0, vUV);
+    // The quad's sheet: 0 is unit 0, 1 to 3 the extra sheet units, any
+    // other value untextured.
+    bool textured = false;
+    vec4 t = vec4(1.0);
+    if (vSheet == 0u) {
+        textured = uHasTexture0;
+        if (textured) t = texture(uSampler0, vUV);
+    } else if (vSheet == 1u) {
+        textured = uHasSheet1;
+        if (textured) t = texture(uSheet1, vUV);
+    } else if (vSheet == 2u) {
+        textured = uHasSheet2;
+        if (textured) t = texture(uSheet2, vUV);
+    } else if (vSheet == 3u) {
+        textured = uHasSheet3;
+        if (textured) t = texture(uSheet3, vUV);
+    }
+    if (textured) {
         if (uWhite) {
             c = vec4(c.rgb + (uWhiteColor.rgb - c.rgb) * t.rgb, c.a * t.a);
         } else {
@@ -129,6 +158,7 @@ void Startup() {
     glBindAttribLocation(gProgram, 1, "aColor");
     glBindAttribLocation(gProgram, 2, "aUV");
     glBindAttribLocation(gProgram, 3, "aUV2");
+    glBindAttribLocation(gProgram, 4, "aSheet");
     glLinkProgram(gProgram);
     GLint linked = GL_FALSE;
     glGetProgramiv(gProgram, GL_LINK_STATUS, &linked);
@@ -150,6 +180,13 @@ void Startup() {
     gUSaturation = glGetUniformLocation(gProgram, "uSaturation");
     glUniform1i(glGetUniformLocation(gProgram, "uSampler0"), 0);
     glUniform1i(glGetUniformLocation(gProgram, "uSampler1"), 1);
+    for (int slot = 1; slot < kSheetUnits; ++slot) {
+        const char* samplers[] = {"", "uSheet1", "uSheet2", "uSheet3"};
+        const char* flags[] = {"", "uHasSheet1", "uHasSheet2", "uHasSheet3"};
+        glUniform1i(glGetUniformLocation(gProgram, samplers[slot]), SheetUnit(slot));
+        gUHasSheet[slot] = glGetUniformLocation(gProgram, flags[slot]);
+        glUniform1i(gUHasSheet[slot], 0);
+    }
 
     glUniformMatrix4fv(gUProjection, 1, GL_FALSE, gProjection);
     glUniformMatrix4fv(gUModelView, 1, GL_FALSE, gModelView);
@@ -165,7 +202,10 @@ void Startup() {
     glBindVertexArray(gVertexArray);
     glGenBuffers(1, &gStreamVertices);
     glGenBuffers(1, &gStreamIndices);
+    glGenBuffers(1, &gStreamSheets);
     glEnableVertexAttribArray(0);
+    // Without a sheet array every vertex reads sheet 0, texture unit 0.
+    glVertexAttribI4ui(4, 0, 0, 0, 0);
 
     glEnable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
@@ -318,6 +358,11 @@ void DeleteTexture(unsigned int texture) {
     // call binds the dead name again.
     for (unsigned int& bound : gBoundTexture)
         if (bound == texture) bound = 0;
+    for (int slot = 1; slot < kSheetUnits; ++slot) {
+        if (gBoundSheet[slot] != texture) continue;
+        gBoundSheet[slot] = 0;
+        glUniform1i(gUHasSheet[slot], 0);
+    }
     GLuint name = texture;
     glDeleteTextures(1, &name);
 }
@@ -333,6 +378,25 @@ void BindTexture(int unit, unsigned int texture, bool linear) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     }
     glUniform1i(index == 0 ? gUHasTexture0 : gUHasTexture1, texture != 0 ? 1 : 0);
+    glActiveTexture(GL_TEXTURE0);
+}
+
+int SheetUnit(int slot) { return slot == 0 ? 0 : slot + 1; }
+
+void BindSheet(int slot, unsigned int texture, bool linear) {
+    if (slot <= 0 || slot >= kSheetUnits) {
+        if (slot == 0) BindTexture(0, texture, linear);
+        return;
+    }
+    gBoundSheet[slot] = texture;
+    glActiveTexture(GL_TEXTURE0 + SheetUnit(slot));
+    glBindTexture(GL_TEXTURE_2D, texture);
+    if (texture != 0) {
+        const GLint filter = linear ? GL_LINEAR : GL_NEAREST;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    }
+    glUniform1i(gUHasSheet[slot], texture != 0 ? 1 : 0);
     glActiveTexture(GL_TEXTURE0);
 }
 
@@ -411,6 +475,25 @@ void Draw(int format, const void* vertices, int vertexCount, int stride, const u
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gStreamIndices);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexCount) * 2, indices, GL_STREAM_DRAW);
     glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, nullptr);
+}
+
+void DrawSheets(const void* vertices, const uint8_t* sheets, int vertexCount, int stride, const uint16_t* indices,
+                int indexCount) {
+    glBindBuffer(GL_ARRAY_BUFFER, gStreamVertices);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCount) * stride, vertices, GL_STREAM_DRAW);
+    SetVertexLayout(kVertexPlain, stride);
+    glBindBuffer(GL_ARRAY_BUFFER, gStreamSheets);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCount), sheets, GL_STREAM_DRAW);
+    glEnableVertexAttribArray(4);
+    glVertexAttribIPointer(4, 1, GL_UNSIGNED_BYTE, 1, nullptr);
+    if (!indices) {
+        glDrawArrays(GL_TRIANGLES, 0, vertexCount);
+    } else {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gStreamIndices);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexCount) * 2, indices, GL_STREAM_DRAW);
+        glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, nullptr);
+    }
+    glDisableVertexAttribArray(4);
 }
 
 void CreateShape(const void* vertices, int vertexBytes, const void* indices, int indexBytes, unsigned int* vertexBuffer,

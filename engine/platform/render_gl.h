@@ -40,6 +40,11 @@ extern float gSaturation;
 extern unsigned int gVertexArray;
 extern unsigned int gStreamVertices, gStreamIndices;
 extern unsigned int gBoundTexture[2];
+// Sheets: texture units a streamed draw picks per vertex. Sheet 0 is unit 0;
+// sheets 1 to 3 live on units 2 to 4 (unit 1 is the second texture set).
+constexpr int kSheetUnits = 4;
+extern unsigned int gStreamSheets;
+extern unsigned int gBoundSheet[kSheetUnits];
 
 // Builds the program, the vertex array and the stream buffers once.
 void Startup();
@@ -72,6 +77,11 @@ void DeleteTexture(unsigned int texture);
 // bytes; stride is the source's bytes per row.
 void UpdateTextureBGRA(unsigned int texture, int x, int y, int width, int height, const void* pixels, int stride);
 void BindTexture(int unit, unsigned int texture, bool linear);
+// The texture unit of a sheet.
+int SheetUnit(int slot);
+// Binds a texture for a sheet (slot 0 is BindTexture on unit 0); 0 leaves the
+// sheet untextured.
+void BindSheet(int slot, unsigned int texture, bool linear);
 void WrapTexture(bool repeat);
 unsigned int CreateFramebuffer(unsigned int texture);
 void DeleteFramebuffer(unsigned int framebuffer);
@@ -80,6 +90,10 @@ void BindFramebuffer(unsigned int framebuffer);
 void ReadPixels(int width, int height, int format, void* out);
 
 void Draw(int format, const void* vertices, int vertexCount, int stride, const uint16_t* indices, int indexCount);
+// A plain-layout streamed draw whose vertices each name their sheet (one
+// byte each): 0 to 3 sample that sheet, any other value is untextured.
+void DrawSheets(const void* vertices, const uint8_t* sheets, int vertexCount, int stride, const uint16_t* indices,
+                int indexCount);
 void SetVertexLayout(int format, int stride);
 void CreateShape(const void* vertices, int vertexBytes, const void* indices, int indexBytes, unsigned int* vertexBuffer,
                  unsigned int* indexBuffer);
