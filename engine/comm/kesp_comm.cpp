@@ -69,14 +69,19 @@ void FinishQuery(QueryRef query) {
     GiveUpChain(q);
 }
 
-// The completion of a network transfer: buffer is the reply buffer of a
-// download or the body of an upload, and holds the query.
-void TransferDone(void* buffer) {
-    if (!IOBuffer::IsDownloadOK(buffer)) return;
-    QueryBuffer* through = static_cast<QueryBuffer*>(static_cast<IOBuffer*>(buffer));
-    QueryRef query = std::move(through->mQuery);
-    through->mQuery.Release();
-    FinishQuery(query);
+// The completion of a network transfer. buffer is the reply buffer of a
+// download or the body of an upload and holds the query; the completion
+// keeps a reference of its own, so the buffer is alive here even when the
+// transfer was disowned. A disowned transfer (application quitting, buffer
+// reset or reloaded) leaves the query unfinished, but its hold is dropped,
+// so a query and its buffer never keep each other alive.
+TransferDone Completion(QueryRef query) {
+    return [query](void* buffer) {
+        bool ok = IOBuffer::IsDownloadOK(buffer);
+        QueryBuffer* through = static_cast<QueryBuffer*>(static_cast<IOBuffer*>(buffer));
+        QueryRef held = std::move(through->mQuery);
+        if (ok) FinishQuery(held);
+    };
 }
 
 // The first n characters of url equal base (n = base's length), ignoring
@@ -156,10 +161,10 @@ void KCCompatibleSend(QueryRef query) {
     if (!BeginsWithBase(q->mURL, base)) q->mURL.Insert(base, 0);
     if (q->mPost.mData && q->mPost.mSize > 0) {
         q->mPost.mQuery = query;
-        q->mPost.UploadA(q->mURL, &q->mResult, q->ProgressSlot(), TransferDone);
+        q->mPost.UploadA(q->mURL, &q->mResult, q->ProgressSlot(), Completion(query));
     } else {
         q->mResult.mQuery = query;
-        q->mResult.DownloadA(q->mURL, q->ProgressSlot(), TransferDone);
+        q->mResult.DownloadA(q->mURL, q->ProgressSlot(), Completion(query));
     }
 }
 
