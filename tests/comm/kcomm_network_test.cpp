@@ -183,6 +183,48 @@ TEST_F(KCommNetwork, AFailedTransferFinishesWithWhateverArrived) {
     }
 }
 
+// Restores the transfer caps and limits it lowered.
+class KCommLimits : public KCommNetwork {
+protected:
+    void TearDown() override {
+        Network_Core::gMaxReplyBytes = 64u << 20;
+        Network_Core::gDownloadTotalSeconds = 120;
+        KCommNetwork::TearDown();
+    }
+};
+
+TEST_F(KCommLimits, AReplyOverTheCapFinishesEmptyWithTheErrorFlag) {
+    Network_Core::gMaxReplyBytes = 1000;
+    Page("fits.jsp", std::string(1000, 'f'));
+    mFixture->Faults(R"({"/big.jsp": {"oversize": 5000}, "/bigup.jsp": {"oversize": 5000}})");
+    struct Case {
+        const char* page;
+        const char* body;
+        size_t want;
+    } cases[] = {{"fits.jsp", "", 1000}, {"big.jsp", "", 0}, {"bigup.jsp", "BODY", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        QueryRef q = Query(mBase + c.page, c.body);
+        KComm::KCCompatibleSend(q);
+        ASSERT_TRUE(WaitDone(q));
+        EXPECT_EQ(Reply(q).size(), c.want);
+        EXPECT_FLOAT_EQ(q->mProgress.load(), 1.0f);
+        if (c.want == 0) {
+            EXPECT_TRUE(q->mResult.mError);
+        }
+    }
+}
+
+TEST_F(KCommLimits, AHangingServerIsGivenUpAfterTheTimeLimit) {
+    Network_Core::gDownloadTotalSeconds = 1;
+    mFixture->Faults(R"({"/hang.jsp": {"hang": true}})");
+    QueryRef q = Query(mBase + "hang.jsp");
+    KComm::KCCompatibleSend(q);
+    ASSERT_TRUE(WaitDone(q, 15));
+    EXPECT_EQ(Reply(q), "");
+    EXPECT_TRUE(q->mResult.mError);
+}
+
 TEST_F(KCommNetwork, AReplyResetDuringTheTransferLeavesTheQueryUnfinished) {
     Page("slow.jsp", "late");
     mFixture->Faults(R"({"/slow.jsp": {"delay": 1}})");
