@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -151,6 +153,30 @@ TEST_F(KCommNetwork, ABodyArrivesAsAMultipartFormUpload) {
         EXPECT_EQ(parts[i + 1]["value"].text, fields[i].value);
         EXPECT_EQ(parts[i + 1]["filename"].type, JsonNull);
     }
+}
+
+// The fixture parses the client's form as it parses curl's own -F upload.
+TEST_F(KCommNetwork, TheFormMatchesCurlsOwnUpload) {
+    if (std::system("curl --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no curl command";
+    Page("form.jsp", "ok");
+    const std::string body = "form body bytes";
+    QueryRef q = Query(mBase + "form.jsp?id=7&name=lev", body);
+    KComm::KCCompatibleSend(q);
+    ASSERT_TRUE(WaitDone(q));
+    std::string file = mRoot + "/file.dat";
+    std::ofstream(file, std::ios::binary) << body;
+    std::string command = "curl -s -o /dev/null --noproxy '*' -F 'upload_file=@" + file +
+                          ";type=application/octet-stream' -F id=7 -F name=lev '" + mBase + "form.jsp?id=7&name=lev'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_TRUE(mFixture->WaitRequests(2));
+    std::vector<std::string> lines = mFixture->Requests();
+    Json ours = Parsed(lines[0]), theirs = Parsed(lines[1]);
+    ASSERT_EQ(ours["parts"].items.size(), theirs["parts"].items.size());
+    for (size_t i = 0; i < ours["parts"].items.size(); ++i) {
+        for (const char* key : {"name", "filename", "size", "sha256", "value"})
+            EXPECT_EQ(ours["parts"][i][key].text, theirs["parts"][i][key].text) << i << " " << key;
+    }
+    EXPECT_EQ(ours["parts"][size_t(0)]["type"].text, theirs["parts"][size_t(0)]["type"].text);
 }
 
 TEST_F(KCommNetwork, AFailedTransferFinishesWithWhateverArrived) {
