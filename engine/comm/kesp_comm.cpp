@@ -80,7 +80,7 @@ TransferDone Completion(QueryRef query) {
         bool ok = IOBuffer::IsDownloadOK(buffer);
         QueryBuffer* through = static_cast<QueryBuffer*>(static_cast<IOBuffer*>(buffer));
         QueryRef held = std::move(through->mQuery);
-        if (ok) FinishQuery(held);
+        if (ok) FinishQuery(query);
     };
 }
 
