@@ -5,6 +5,7 @@
 
 #include "engine/comm/kesp_comm.h"
 
+#include <cstdlib>
 #include <mutex>
 #include <utility>
 
@@ -99,7 +100,12 @@ bool BeginsWithBase(const String& url, const String& base) {
 // Lock, base address, hooks
 
 void KCThreadLock() {
-    std::call_once(gKCThreadLockOnce, [] { gKCThreadLock = CreateThreadLock(); });
+    // Made once, by whichever thread comes first; released at exit, before
+    // the platform's lock table goes.
+    std::call_once(gKCThreadLockOnce, [] {
+        gKCThreadLock = CreateThreadLock();
+        std::atexit([] { KillThreadLock(gKCThreadLock); });
+    });
     ThreadLock(gKCThreadLock);
 }
 

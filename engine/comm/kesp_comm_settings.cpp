@@ -1,6 +1,7 @@
 // The KComm settings, the execute queue and the connection stubs, which
 // answer fixed values.
 
+#include <cstdlib>
 #include <mutex>
 
 #include "engine/app/kesp_app.h"
@@ -57,7 +58,12 @@ String GetExtraParams() { return String(gExtraParams.c()); }
 String CreatePZURL(String, String) { return String(); }
 
 void EXEThreadLock() {
-    std::call_once(gEXEThreadLockOnce, [] { gEXEThreadLock = CreateThreadLock(); });
+    // Made once, by whichever thread comes first; released at exit, before
+    // the platform's lock table goes.
+    std::call_once(gEXEThreadLockOnce, [] {
+        gEXEThreadLock = CreateThreadLock();
+        std::atexit([] { KillThreadLock(gEXEThreadLock); });
+    });
     ThreadLock(gEXEThreadLock);
 }
 
