@@ -205,7 +205,7 @@ float AssetLoader::GetLoadComplete() {
     f = std::clamp(f, 0.0f, 1.0f);
     float progress = 1.0f - f;
     for (int i = 0; i < mQueries.mCount; ++i)
-        if (mQueries[i]) progress = std::min(progress, mQueries[i]->mProgress);
+        if (mQueries[i]) progress = std::min(progress, mQueries[i]->mProgress.load());
     OS_Core::ThreadUnlock(mShared->mLock);
     return progress;
 }

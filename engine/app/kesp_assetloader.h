@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/app/kesp_cpu.h"
+#include "engine/comm/kesp_comm_query.h"
 #include "engine/foundation/containers.h"
 #include "engine/foundation/kesp_string.h"
 
@@ -25,15 +26,6 @@ class SpriteBundle;
 class Sound;
 class SoundStream;
 class SoundLoop;
-
-namespace KComm {
-// What the loader reads of a server query: its progress, 0 to 1.
-class MarrowickQuery {
-public:
-    virtual ~MarrowickQuery() = default;
-    float mProgress = 0.0f;
-};
-}  // namespace KComm
 
 class AssetLoader : public CPU {
 public:

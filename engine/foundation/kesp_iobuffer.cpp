@@ -114,10 +114,13 @@ bool IOBuffer::HandOver(IOBuffer* buffer, uint64_t ticket, char* bytes, int coun
     }
     if (count < 0 || !bytes) count = 0;
     if (isReply) {
-        if (target)
+        if (target) {
             target->SetMemoryPointerSource(bytes, count, true);
-        else
+            // As after a download: no data leaves the error flag set.
+            if (count == 0) target->mError = true;
+        } else {
             delete[] bytes;
+        }
     } else {
         // The owner may have written meanwhile; what the transfer brings wins.
         buffer->ReleaseStorage();

@@ -19,6 +19,9 @@ std::atomic<bool> gCancel{false};
 std::atomic<int> gProcessCount{0};
 const char gAgent[] = "Mozilla/5.0";
 int gTimeOut = 600;
+std::atomic<long> gDownloadConnectSeconds{30};
+std::atomic<long> gDownloadTotalSeconds{120};
+std::atomic<size_t> gMaxReplyBytes{64u << 20};
 char gUploadFormParam[272];
 char gUploadFormValue[272];
 
@@ -43,6 +46,9 @@ struct Receiver {
     char* data = nullptr;
     size_t size = 0;
     size_t capacity = 0;
+    // The most bytes kept (0: no cap), and whether more came.
+    size_t cap = gMaxReplyBytes.load();
+    bool overCap = false;
 
     bool Start() {
         data = static_cast<char*>(std::malloc(1));
@@ -71,6 +77,10 @@ size_t WriteReceived(char* bytes, size_t unit, size_t count, void* user) {
     size_t n = unit * count;
     if (gCancel) return n + 1;
     Receiver* r = static_cast<Receiver*>(user);
+    if (r->cap && n > r->cap - r->size) {
+        r->overCap = true;
+        return 0;
+    }
     size_t need = r->size + n + 1;
     if (need > r->capacity) {
         size_t grown = r->capacity * 2 > need ? r->capacity * 2 : need;
@@ -284,7 +294,9 @@ bool Download(const char* url, char** data, int* size, float* progress) {
     if (curl) {
         ok = CommonOptions(curl, url) && curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteReceived) == CURLE_OK &&
              curl_easy_setopt(curl, CURLOPT_WRITEDATA, &received) == CURLE_OK &&
-             curl_easy_setopt(curl, CURLOPT_USERAGENT, gAgent) == CURLE_OK;
+             curl_easy_setopt(curl, CURLOPT_USERAGENT, gAgent) == CURLE_OK &&
+             curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, gDownloadConnectSeconds.load()) == CURLE_OK &&
+             curl_easy_setopt(curl, CURLOPT_TIMEOUT, gDownloadTotalSeconds.load()) == CURLE_OK;
         if (ok && progress) {
             *progress = 0.0f;
             ok = curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
@@ -379,7 +391,7 @@ bool Upload(const char* url, char** data, int* size, float* progress, char** rep
         if (progress) *progress = 0.0f;
         ok = curl_easy_perform(curl) == CURLE_OK && !gCancel;
     }
-    if (!gCancel && received.data) {
+    if (!gCancel && received.data && !received.overCap) {
         if (progress) *progress = 1.0f;
         if (reply) {
             *reply = received.Take(replySize);

@@ -8,6 +8,7 @@
 // credentials.
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,6 +23,12 @@ extern std::atomic<int> gProcessCount;
 extern const char gAgent[];
 // Connect and total time limit of uploads, in seconds.
 extern int gTimeOut;
+// Connect and total time limits of downloads, in seconds (30 and 120).
+extern std::atomic<long> gDownloadConnectSeconds;
+extern std::atomic<long> gDownloadTotalSeconds;
+// The most bytes a download or an upload's reply may bring (64 MiB; 0: no
+// cap). A transfer past it ends as failed and hands over no data.
+extern std::atomic<size_t> gMaxReplyBytes;
 // Form name and file name of the uploaded file part (at most 271 characters).
 extern char gUploadFormParam[272];
 extern char gUploadFormValue[272];

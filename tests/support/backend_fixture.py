@@ -16,6 +16,14 @@ line and serves under /api/v1 from DIR:
                                      "recording"; the file goes to
                                      DIR/uploads/N-K.qvxrec, the answer is
                                      {"stored":true}
+    GET or POST of any path outside /api/v1 (the catch-all, for the pages
+    of the older query client): the bytes of DIR/pages/NAME, NAME the
+    path's last segment, as application/octet-stream; an empty 404 when
+    there is no such file
+
+Every request's log line holds its method, path, query pairs (split with
+urllib.parse), some headers and, for a multipart POST, every part's name,
+file name, type, size, digest and (up to 4096 bytes) its value.
 
 and, for the menu pages (with CORS for the origin qvx://app):
 
@@ -35,7 +43,9 @@ and, for the menu pages (with CORS for the origin qvx://app):
 Every request adds one JSON line to DIR/requests.log. DIR/faults.json, read
 again for every request, maps a path to a rule:
     {"status": 500, "body": "text", "hang": true, "close": true,
-     "cut": true, "oversize": BYTES, "location": "URL", "times": N}
+     "cut": true, "oversize": BYTES, "location": "URL", "delay": SECONDS,
+     "times": N}
+("delay" alone answers as usual after that many seconds.)
 ("times" limits how often the rule applies; its count is kept in memory).
 """
 import argparse
@@ -64,7 +74,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         pass
 
     def record(self, entry):
+        query = urllib.parse.urlsplit(self.path).query
         entry.update({"method": self.command, "path": self.path,
+                      "query": urllib.parse.parse_qsl(query, keep_blank_values=True),
+                      "user_agent": self.headers.get("User-Agent", ""),
                       "authorization": self.headers.get("Authorization", ""),
                       "content_type": self.headers.get("Content-Type", ""),
                       "accept": self.headers.get("Accept", ""),
@@ -100,6 +113,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header(k, v)
         self.end_headers()
         self.wfile.write(body)
+        return True
+
+    def faulted(self):
+        """Applies the path's rule; False when the request goes on as usual
+        (no rule, or only a delay)."""
+        rule = self.fault()
+        if rule is None:
+            return False
+        if "delay" in rule:
+            time.sleep(float(rule["delay"]))
+            if not set(rule) - {"delay", "times"}:
+                return False
+        self.apply_fault(rule)
         return True
 
     def apply_fault(self, rule):
@@ -226,11 +252,24 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.send(200, json.dumps({"id": 1000 + k}).encode())
         return None
 
+    def outside_api(self):
+        return not self.path.split("?")[0].startswith("/api/v1/")
+
+    def catch_all(self):
+        name = os.path.basename(urllib.parse.urlsplit(self.path).path)
+        path = os.path.join(self.server.folder, "pages", name)
+        if not name or not os.path.isfile(path):
+            return self.send(404, b"", "application/octet-stream")
+        with open(path, "rb") as f:
+            body = f.read()
+        self.send(200, body, "application/octet-stream")
+
     def do_GET(self):
         self.record({})
-        rule = self.fault()
-        if rule is not None:
-            return self.apply_fault(rule)
+        if self.faulted():
+            return
+        if self.outside_api():
+            return self.catch_all()
         split = urllib.parse.urlsplit(self.path)
         route = split.path.split("/")
         if route[:3] == ["", "api", "v1"] and self.page_get(route[3:], urllib.parse.parse_qs(split.query)) is not None:
@@ -267,16 +306,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 files.append({"name": part.get_param("name", header="content-disposition"),
                               "filename": part.get_filename(),
                               "type": part.get_content_type(),
-                              "sha256": hashlib.sha256(data).hexdigest(), "size": len(data)})
+                              "sha256": hashlib.sha256(data).hexdigest(), "size": len(data),
+                              "value": data.decode("latin-1") if len(data) <= 4096 else None})
                 if part.get_param("name", header="content-disposition") == "recording":
                     entry["file"] = data
                 named[part.get_param("name", header="content-disposition")] = data
         entry["parts"] = files
         data = entry.pop("file", None)
         self.record(entry)
-        rule = self.fault()
-        if rule is not None:
-            return self.apply_fault(rule)
+        if self.faulted():
+            return
+        if self.outside_api():
+            return self.catch_all()
         route = self.path.split("?")[0].split("/")
         if route[:3] == ["", "api", "v1"] and route[3:4] != ["levels"] or route[3:] == ["levels"] or \
                 route[5:] == ["withdraw"]:
