@@ -58,27 +58,6 @@ std::string SavePath(int n) { return "sandbox://" + SaveName(n); }
 
 void SetMute(bool on) { gApp.mAudio.mMute = on; }
 
-// A local recording read whole in blocks of 64 KiB; empty when unreadable
-// or larger than a recording may be (refused unread).
-std::string ReadRecordingFile(const std::string& path) {
-    std::string bytes;
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxRecordingBytes) return bytes;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return bytes;
-    char block[65536];
-    size_t got;
-    while ((got = std::fread(block, 1, sizeof block, f)) > 0) {
-        if (static_cast<int64_t>(bytes.size() + got) > kMaxRecordingBytes) {
-            bytes.clear();
-            break;
-        }
-        bytes.append(block, got);
-    }
-    std::fclose(f);
-    return bytes;
-}
-
 bool LocalRecordingPath(const std::string& id) {
     if (id.size() < 8 || id.compare(id.size() - 7, 7, ".qvxrec") != 0) return false;
     struct stat info;
@@ -175,7 +154,7 @@ ReplayViewer::ReplayViewer(const std::string& id) : mRunId(id), mDownload(std::m
     gViewerDriver = this;
     const bool local = SelfTest() || (!IsBackendPlazaro() && LocalRecordingPath(id));
     if (local) {
-        mDownload->recording = ReadRecordingFile(id);
+        ReadBoundedFile(id, &mDownload->recording);
         if (mDownload->recording.empty()) mDownload->error = "NO RECORDING";
         mDownload->player = SelfTest() ? "Tester" : "";
         mDownload->done.store(1);

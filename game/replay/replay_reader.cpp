@@ -1,6 +1,7 @@
 // The recording readers: text recordings (format 2) and protobuf recordings
 // (formats 3 and 4), expanded into one list of replay records.
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
@@ -604,6 +605,28 @@ bool ReadTextRecording(const std::string& path) {
 
 }  // namespace
 
+bool ReadBoundedFile(const std::string& path, std::string* bytes) {
+    bytes->clear();
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxRecordingBytes) return false;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    char block[65536];
+    size_t got;
+    bool ok = true;
+    while ((got = std::fread(block, 1, sizeof block, f)) > 0) {
+        if (static_cast<int64_t>(bytes->size() + got) > kMaxRecordingBytes) {
+            ok = false;
+            break;
+        }
+        bytes->append(block, got);
+    }
+    if (std::ferror(f)) ok = false;
+    std::fclose(f);
+    if (!ok) bytes->clear();
+    return ok;
+}
+
 bool ReplayOpen(const std::string& path) {
     gReplayPath = path;
     const size_t slash = path.rfind('/');
@@ -613,31 +636,8 @@ bool ReplayOpen(const std::string& path) {
     if (!binary) {
         if (!ReadTextRecording(path)) return false;
     } else {
-        std::FILE* f = std::fopen(path.c_str(), "rb");
-        if (!f) {
-            Refuse("REPLAY cannot open %s", path.c_str());
-            return false;
-        }
-        // A file above the bound is refused unread.
-        if (std::fseek(f, 0, SEEK_END) != 0 || std::ftell(f) < 0 || std::ftell(f) > kMaxRecordingBytes ||
-            std::fseek(f, 0, SEEK_SET) != 0) {
-            std::fclose(f);
-            Refuse("REPLAY cannot open %s", path.c_str());
-            return false;
-        }
         std::string bytes;
-        char block[65536];
-        size_t got;
-        bool tooBig = false;
-        while ((got = std::fread(block, 1, sizeof block, f)) > 0) {
-            if (static_cast<int64_t>(bytes.size() + got) > kMaxRecordingBytes) {
-                tooBig = true;
-                break;
-            }
-            bytes.append(block, got);
-        }
-        std::fclose(f);
-        if (tooBig) {
+        if (!ReadBoundedFile(path, &bytes)) {
             Refuse("REPLAY cannot open %s", path.c_str());
             return false;
         }

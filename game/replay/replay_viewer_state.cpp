@@ -21,25 +21,6 @@ struct Segment {
 
 constexpr uint64_t kLastStep = ~uint64_t{0};
 
-// A local file read in blocks of 64 KiB; empty when it cannot be opened or
-// is larger than a recording may be.
-std::string ReadLocalFile(const std::string& path) {
-    std::string bytes;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return bytes;
-    char block[65536];
-    size_t got;
-    while ((got = std::fread(block, 1, sizeof block, f)) > 0) {
-        if (static_cast<int64_t>(bytes.size() + got) > kMaxRecordingBytes) {
-            bytes.clear();
-            break;
-        }
-        bytes.append(block, got);
-    }
-    std::fclose(f);
-    return bytes;
-}
-
 // The header's "level_file" when it is a built-in or per-user level path
 // whose content hash is the recorded one; empty otherwise.
 std::string RecordedLevelFile() {
@@ -149,7 +130,7 @@ bool ReplayOpenViewer(const std::string& id, const std::string& player, const st
     if (!PlanViewerSteps()) return refuse();
     gViewerLength = CountViewerLength();
     if (gViewerLevel.empty()) {
-        gViewerLevel = ReadLocalFile(LevelCopyPath());
+        ReadBoundedFile(LevelCopyPath(), &gViewerLevel);
         if (gViewerLevel.empty()) gViewerLevel = RecordedLevelFile();
         if (gViewerLevel.empty()) {
             std::printf("REPLAY %s: no level copy\n", id.c_str());
