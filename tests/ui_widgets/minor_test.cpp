@@ -75,17 +75,32 @@ TEST_F(MinorWidgetsTest, CloserClosesOnTouchAndFollowsItsTarget) {
     EXPECT_TRUE(closer->IsKilled());
     EXPECT_TRUE(popup->IsKilled());
 
-    // A target killed elsewhere takes its closer along; once destroyed it
-    // reads as none.
+    // A target killed elsewhere takes its closer along.
+    struct WatchedCloser : Closer {
+        bool* gone = nullptr;
+        ~WatchedCloser() override { *gone = true; }
+    };
+    bool secondGone = false;
     auto* other = new CPU();
-    auto* second = new Closer();
+    auto* second = new WatchedCloser();
+    second->gone = &secondGone;
     second->SetTarget(other);
     app.AddCPU(second);
     app.AddCPU(other);
     Step();
     other->Kill();
     Steps(4);
-    EXPECT_EQ(second->target, nullptr);
+    EXPECT_TRUE(secondGone);
+
+    // Once destroyed, a target reads as none in a closer that outlives it.
+    Closer watcher;
+    auto* third = new CPU();
+    watcher.SetTarget(third);
+    app.AddCPU(third);
+    Step();
+    third->Kill();
+    Steps(4);
+    EXPECT_EQ(watcher.target, nullptr);
 }
 
 TEST_F(MinorWidgetsTest, DelayedTouchTapsInItsUpdate) {
