@@ -303,7 +303,12 @@ void Startup() {
         SDL_SetHint("SDL_MAC_BACKGROUND_APP", "1");
         SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     }
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) Error("Failed to start SDL");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        // SDL's reason (no display, a refused connection) goes to the error
+        // stream; the fatal line itself stays as it is.
+        std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
+        Error("Failed to start SDL");
+    }
 
     Graphics_Core::PreStartup();
 
