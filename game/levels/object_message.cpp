@@ -57,6 +57,8 @@ int32_t FieldInt(pbf_reader& r) { return static_cast<int32_t>(FieldUInt(r)); }
 
 bool FieldBool(pbf_reader& r) {
     if (r.wire_type() != pbf_wire_type::varint) throw WireTypeMismatch();
+    // protozero's get_bool reads the first byte before checking the end.
+    if (r.length() == 0) throw protozero::end_of_buffer_exception{};
     return r.get_bool();
 }
 

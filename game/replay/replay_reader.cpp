@@ -70,6 +70,13 @@ void Expect(const protozero::pbf_reader& r, protozero::pbf_wire_type type) {
 
 using WT = protozero::pbf_wire_type;
 
+// protozero's get_bool reads the value's first byte before it checks for the
+// end of the message: a bool field cut off at the very end is refused here.
+bool GetBool(protozero::pbf_reader& r) {
+    if (r.length() == 0) throw protozero::end_of_buffer_exception{};
+    return r.get_bool();
+}
+
 void ReadKeyframeMessage(protozero::pbf_reader r, uint32_t& update, ReadKeyframe& k) {
     update = 0;
     k = ReadKeyframe{true, 0, 0};
@@ -180,7 +187,7 @@ void ReadSegmentMessage(protozero::pbf_reader r, ReadSegment& s) {
                             break;
                         case 4:
                             Expect(e, WT::varint);
-                            ev.between = e.get_bool();
+                            ev.between = GetBool(e);
                             break;
                         case 5:
                             Expect(e, WT::fixed32);
@@ -380,7 +387,7 @@ void ReadHeader(protozero::pbf_reader r, uint32_t& cameraWidth, uint32_t& pageHe
                 break;
             case 10:
                 Expect(r, WT::varint);
-                if (r.get_bool()) gHeader["level_version"] = "old";
+                if (GetBool(r)) gHeader["level_version"] = "old";
                 break;
             case 11:
                 Expect(r, WT::varint);
@@ -400,7 +407,7 @@ void ReadHeader(protozero::pbf_reader r, uint32_t& cameraWidth, uint32_t& pageHe
                 break;
             case 15:
                 Expect(r, WT::varint);
-                gHeader["touch_controls"] = r.get_bool() ? "1" : "0";
+                gHeader["touch_controls"] = GetBool(r) ? "1" : "0";
                 break;
             case 18: {
                 Expect(r, WT::varint);

@@ -429,3 +429,14 @@ TEST(ReplayPathSplit, CurrentFolder) {
 }
 
 }  // namespace
+
+// A header whose last field is a bool tag with no value byte after it: the
+// reader refuses it without reading past the end of the message.
+TEST_F(RecordingReader, ABoolFieldCutOffAtTheEndIsRefused) {
+    for (const char tag : {'\x50', '\x78'}) {  // level_version (10), touch_controls (15)
+        SCOPED_TRACE(static_cast<int>(tag));
+        const std::string bytes = std::string("\x08\x04\x12\x01", 4) + tag;
+        EXPECT_FALSE(Load(bytes));
+        EXPECT_NE(output.find("REPLAY"), std::string::npos) << output;
+    }
+}
