@@ -27,20 +27,6 @@ const Column kColumns[5] = {{"wall", Script::kBaseBlock, 1},
                             {"red guys", Script::kBaseBlock, 21},
                             {"pickups", Script::kBaseBlock, 4}};
 
-Script::Program OneCommand(int type, int value, int w, int h) {
-    Script::Program program;
-    program.ok = true;
-    Script::Command command;
-    command.type = type;
-    command.a = value;
-    command.x2 = w - 1;
-    command.y2 = h - 1;
-    command.single = false;
-    command.line = 0;
-    program.commands.push_back(command);
-    return program;
-}
-
 void BM_ScriptRegion(benchmark::State& state) {
     const Column& column = kColumns[state.range(0)];
     GameServices quiet;
@@ -51,9 +37,9 @@ void BM_ScriptRegion(benchmark::State& state) {
     const int size = kSizes[state.range(1)];
     const int w = std::min(world->gridWidth, size);
     const int h = std::max(1, std::min(world->gridHeight, size / std::max(w, 1)));
-    const Script::Program program = OneCommand(column.type, column.value, w, h);
-    const Script::Program wall = OneCommand(Script::kBaseBlock, 1, w, h);
-    const Script::Program erase = OneCommand(Script::kErase, 0, w, h);
+    const Script::Program program = Script::RegionProgram(column.type, column.value, w, h);
+    const Script::Program wall = Script::RegionProgram(Script::kBaseBlock, 1, w, h);
+    const Script::Program erase = Script::RegionProgram(Script::kErase, 0, w, h);
     const bool objects = column.value == 21 || column.value == 4;
     for (auto _ : state) {
         // Paint and erase work on the walls the wall program leaves.

@@ -15,24 +15,6 @@ namespace {
 constexpr int kSizes[5] = {1, 10, 100, 1000, 10000};
 constexpr int kPasses = 20;
 
-// One command over (0, 0)..(w - 1, h - 1), built without the compiler so
-// that it may cover more cells than a compiled script can.
-Script::Program OneCommand(int type, int value, int w, int h) {
-    Script::Program program;
-    program.ok = true;
-    Script::Command command;
-    command.type = type;
-    command.a = value;
-    command.x1 = 0;
-    command.y1 = 0;
-    command.x2 = w - 1;
-    command.y2 = h - 1;
-    command.single = false;
-    command.line = 0;
-    program.commands.push_back(command);
-    return program;
-}
-
 // Runs the program and promotes its blocks; the microseconds it took.
 double Timed(const Script::Program& program) {
     const auto start = std::chrono::steady_clock::now();
@@ -74,11 +56,11 @@ private:
             const int h = std::max(1, std::min(world->gridHeight, size / std::max(w, 1)));
             double worst[5] = {0.0, 0.0, 0.0, 0.0, 0.0};
             for (int pass = 0; pass < kPasses; ++pass) {
-                const Script::Program wall = OneCommand(Script::kBaseBlock, 1, w, h);
-                const Script::Program paint = OneCommand(Script::kPaint, 1, w, h);
-                const Script::Program erase = OneCommand(Script::kErase, 0, w, h);
-                const Script::Program guys = OneCommand(Script::kBaseBlock, 21, w, h);
-                const Script::Program pickups = OneCommand(Script::kBaseBlock, 4, w, h);
+                const Script::Program wall = Script::RegionProgram(Script::kBaseBlock, 1, w, h);
+                const Script::Program paint = Script::RegionProgram(Script::kPaint, 1, w, h);
+                const Script::Program erase = Script::RegionProgram(Script::kErase, 0, w, h);
+                const Script::Program guys = Script::RegionProgram(Script::kBaseBlock, 21, w, h);
+                const Script::Program pickups = Script::RegionProgram(Script::kBaseBlock, 4, w, h);
                 worst[0] = std::max(worst[0], Timed(wall));
                 world->RunScript(wall);
                 worst[1] = std::max(worst[1], Timed(paint));

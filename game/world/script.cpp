@@ -323,6 +323,20 @@ std::vector<Token> Lex(const std::string& source) {
     return tokens;
 }
 
+Program RegionProgram(int type, int value, int w, int h) {
+    Program program;
+    program.ok = true;
+    Command command;
+    command.type = type;
+    command.a = value;
+    command.x2 = w - 1;
+    command.y2 = h - 1;
+    command.single = false;
+    command.line = 0;
+    program.commands.push_back(command);
+    return program;
+}
+
 Program Compile(const std::string& source) {
     Program program;
     try {

@@ -110,6 +110,10 @@ struct Fail {
 const std::vector<CommandDef>& Commands();
 
 Program Compile(const std::string& source);
+// One command of that type and first argument over (0, 0)..(w - 1, h - 1),
+// built without the compiler so that it may cover more cells than a compiled
+// script can (the script benchmarks).
+Program RegionProgram(int type, int value, int w, int h);
 
 // "error N" for a failed program; otherwise one line per command, the
 // command's name and its fields, each after one blank, lines joined by "\n"
