@@ -639,9 +639,7 @@ void TextBox::Draw() {
     DrawSingle();
 }
 
-void TextBox::DrawSingle() {
-    Graphics* g = G();
-    if (!g) return;
+void TextBox::BeginDraw(Graphics* g, KespPoint fillMargin) {
     if (mPixelSnap) {
         g->PushTranslate();
         g->mTranslation = KespPoint(std::floor(g->mTranslation.x), std::floor(g->mTranslation.y));
@@ -654,7 +652,20 @@ void TextBox::DrawSingle() {
     else if (mBackBorderSprite)
         mBackBorderSprite->DrawMagicBorderH(0.0f, 0.0f, w);
     else if (mBackColor.a != 0.0f)
-        g->FillRect(-mBackMargin.x, -mBackMargin.y, w + 2.0f * mBackMargin.x, h + 2.0f * mBackMargin.y);
+        g->FillRect(-fillMargin.x, -fillMargin.y, w + 2.0f * fillMargin.x, h + 2.0f * fillMargin.y);
+}
+
+void TextBox::EndDraw(Graphics* g) {
+    if (mPixelSnap) {
+        g->PopTranslate();
+        g->Filter(true);
+    }
+}
+
+void TextBox::DrawSingle() {
+    Graphics* g = G();
+    if (!g) return;
+    BeginDraw(g, mBackMargin);
     if (mFont) {
         g->PushClip();
         const KespRect area = TextArea();
@@ -684,10 +695,7 @@ void TextBox::DrawSingle() {
         }
         g->PopClip();
     }
-    if (mPixelSnap) {
-        g->PopTranslate();
-        g->Filter(true);
-    }
+    EndDraw(g);
     if (mShowClearButton) {
         if (mClearSprite) {
             g->SetColor(mTextColor.r, mTextColor.g, mTextColor.b, 0.5f);
@@ -710,19 +718,7 @@ void TextBox::DrawMulti() {
     Graphics* g = G();
     if (!g) return;
     GuaranteeCursorVisible(false);
-    if (mPixelSnap) {
-        g->PushTranslate();
-        g->mTranslation = KespPoint(std::floor(g->mTranslation.x), std::floor(g->mTranslation.y));
-        g->Filter(false);
-    }
-    g->PushColor();
-    g->SetColor(mBackColor);
-    if (mBackSprite)
-        mBackSprite->DrawTelescoped(0.0f, 0.0f, w, h, false);
-    else if (mBackBorderSprite)
-        mBackBorderSprite->DrawMagicBorderH(0.0f, 0.0f, w);
-    else if (mBackColor.a != 0.0f)
-        g->FillRect(0.0f, 0.0f, w, h);
+    BeginDraw(g, KespPoint(0.0f, 0.0f));
     if (mFont) {
         g->PushTranslate();
         g->PushClip();
@@ -747,10 +743,7 @@ void TextBox::DrawMulti() {
         g->PopClip();
         g->PopTranslate();
     }
-    if (mPixelSnap) {
-        g->PopTranslate();
-        g->Filter(true);
-    }
+    EndDraw(g);
     g->PopColor();
 }
 

@@ -171,6 +171,10 @@ private:
     KespRect TextArea();
     void SpinChild(CPU* child);
     void DrawArrows();
+    // The pixel snap, a pushed colour and the background (a fill widened by
+    // the margin); EndDraw undoes the snap.
+    void BeginDraw(Graphics* g, KespPoint fillMargin);
+    void EndDraw(Graphics* g);
     void DrawSingle();
     void DrawMulti();
     // Whether SDL text input was on before this box took the focus.
