@@ -37,6 +37,7 @@ function(ztp_test name)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
     target_precompile_headers(${name} REUSE_FROM ztp_test_pch)
     target_compile_definitions(${name} PRIVATE _REENTRANT)
+    _ztp_test_optimisation(${name})
     _ztp_test_program_support(${name})
     _ztp_discover_tests(${name} ${ARG_LABEL} "${ARG_TIMEOUT}" ${CMAKE_CURRENT_BINARY_DIR})
     return()
@@ -54,6 +55,7 @@ function(ztp_test name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} GTest::gtest)
   target_precompile_headers(${name} REUSE_FROM ztp_test_pch)
   target_compile_definitions(${name} PRIVATE _REENTRANT)
+  _ztp_test_optimisation(${name})
   get_property(labels GLOBAL PROPERTY ZTP_TEST_LABELS)
   if(NOT ARG_LABEL IN_LIST labels)
     set_property(GLOBAL APPEND PROPERTY ZTP_TEST_LABELS ${ARG_LABEL})
@@ -97,6 +99,17 @@ function(_ztp_test_pch)
   # would be refused for those, so every test source defines it.
   target_compile_definitions(ztp_test_pch PRIVATE _REENTRANT)
   target_precompile_headers(ztp_test_pch PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/test_pch.h)
+  _ztp_test_optimisation(ztp_test_pch)
+endfunction()
+
+# Test sources compile at -O1 in the optimised builds: about a quarter less
+# compile time, and the code under test is in the libraries, still at -O2.
+# The float flags that every target gets keep each result the same. The
+# sanitized builds are at -O1 already.
+function(_ztp_test_optimisation target)
+  if(NOT ZTP_SANITIZE AND NOT ZTP_TSAN)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+  endif()
 endfunction()
 
 # Discovers a program's cases, named with the label first

@@ -134,26 +134,16 @@ protected:
     std::string mDir;
 };
 
-// The 61 files written once for the suite (music takes a second a track).
+// The 61 files the build's asset generator wrote through the same writer
+// (music takes a second a track, so no case writes them all again but the
+// one that compares a second run with them).
 class WrittenSounds : public SoundFiles {
 protected:
-    static void SetUpTestSuite() {
-        sDir = MakeTempDir();
-        for (const char* name : kNames) {
-            std::string error;
-            sWritten.push_back(sfx::WriteSound(name, (fs::path(sDir) / name).string(), &error));
-            sErrors.push_back(error);
-        }
-    }
-    static void TearDownTestSuite() { fs::remove_all(sDir); }
     static std::vector<unsigned char> Written(size_t index) {
-        EXPECT_TRUE(sWritten[index]) << kNames[index] << ": " << sErrors[index];
-        EXPECT_TRUE(sErrors[index].empty()) << sErrors[index];
-        return ReadBytes((fs::path(sDir) / kNames[index]).string());
+        const std::string path = (fs::path(ZTP_BUILT_SOUNDS) / kNames[index]).string();
+        EXPECT_TRUE(fs::is_regular_file(path)) << kNames[index] << ": not written by the build";
+        return ReadBytes(path);
     }
-    static inline std::string sDir;
-    static inline std::vector<bool> sWritten;
-    static inline std::vector<std::string> sErrors;
 };
 
 TEST_F(WrittenSounds, EveryNameWritesAFileTheEngineDecodes) {

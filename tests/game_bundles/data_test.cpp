@@ -376,24 +376,28 @@ TEST_F(PaintSets, JoinedCellsMeetWithoutASeam) {
     EXPECT_EQ(checked, 10 * 2 * 1024 * 40);
 }
 
+// The build's own run of the generator is the first; this is the second.
 TEST(Generator, TwoRunsWriteTheSameBytes) {
-    const std::string root = std::string(ZTP_BUNDLE_TEMP) + "/twice";
+    const std::string root = std::string(ZTP_BUNDLE_TEMP) + "/again";
     std::filesystem::remove_all(root);
-    for (const char* run : {"a", "b"}) {
-        const std::string command =
-            std::string(ZTP_ASSETGEN) + " --code " + root + "/" + run + "/code --data " + root + "/" + run + "/data";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    }
+    const std::string command = std::string(ZTP_ASSETGEN) + " --code " + root + "/code --data " + root + "/data";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
     int files = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root + "/a")) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
         if (!entry.is_regular_file()) continue;
-        const std::string relative = std::filesystem::relative(entry.path(), root + "/a").string();
-        EXPECT_EQ(ReadBytes(entry.path().string()), ReadBytes(root + "/b/" + relative)) << relative;
+        const std::filesystem::path relative = std::filesystem::relative(entry.path(), root);
+        const std::filesystem::path inside = std::filesystem::relative(relative, *relative.begin());
+        const std::string built =
+            (std::filesystem::path(*relative.begin() == "code" ? ZTP_BUILT_CODE : ZTP_BIN_ROOT) / inside).string();
+        const std::string bytes = ReadBytes(entry.path().string());
+        EXPECT_FALSE(bytes.empty()) << relative;
+        EXPECT_EQ(bytes, ReadBytes(built)) << relative << " differs from the build's " << built;
         ++files;
     }
     // 4 class files, 5 pages and 5 record files, 61 sounds (the two rendered
     // songs come from the song renderer).
     EXPECT_EQ(files, 4 + 10 + 61);
+    std::filesystem::remove_all(root);
 }
 
 TEST(Generator, MisuseIsRefused) {
