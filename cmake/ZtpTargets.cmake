@@ -108,7 +108,11 @@ endfunction()
 # sanitized builds are at -O1 already.
 function(_ztp_test_optimisation target)
   if(NOT ZTP_SANITIZE AND NOT ZTP_TSAN)
-    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+    # GCC 12 at -O1 takes the moves inside std::string's operator+ for
+    # copies past the end (known false -Warray-bounds and
+    # -Wstringop-overflow reports).
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>
+      $<$<AND:$<CONFIG:RelWithDebInfo,Release>,$<CXX_COMPILER_ID:GNU>>:-Wno-array-bounds -Wno-stringop-overflow>)
   endif()
 endfunction()
 

@@ -199,12 +199,14 @@ TEST_F(SoundVoices, ThePlayFamilyTable) {
                 const float later = delayed ? volume * factor[m.place] : volume;
                 std::vector<float> heard = StepAndListen(3);
                 EXPECT_EQ(heard[delayed ? 2 : 0], 0.25f * later);
-                if (delayed) EXPECT_EQ(heard[1], 0.0f);
+                if (delayed) {
+                    EXPECT_EQ(heard[1], 0.0f);
+                }
             } else {
                 ASSERT_EQ(sound.mVoices.mCount, 1);
                 EXPECT_EQ(MixOne(), 0.25f * volume);
                 Mix(99);
-                EXPECT_EQ(sound.mVoices[0]->GetPosition(), static_cast<float>(100.0 * pitch / 48000.0));
+                EXPECT_EQ(sound.mVoices[0]->GetPosition(), static_cast<float>(100.0 * static_cast<double>(pitch) / 48000.0));
             }
             audio->mUpdateList.Free();
         }
