@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +23,7 @@
 #include "engine/foundation/kesp_files.h"
 #include "engine/foundation/kesp_iobuffer.h"
 #include "engine/platform/os_core.h"
+#include "engine/platform/sound_core.h"
 #include "engine/webmenu/webmenu.h"
 #include "game/app/app_seams.h"
 #include "game/app/app_services.h"
@@ -33,6 +36,7 @@
 #include "game/world/world.h"
 #include "tests/support/backend_fixture.h"
 #include "tests/support/game_home.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/screen_golden.h"
 
 namespace {
@@ -499,6 +503,58 @@ TEST_F(ViewerRun, BarAndBannerPictures) {
         EXPECT_EQ(static_cast<size_t>(theirs) <= limit, pair.same)
             << theirs << " pixels differ for ImageMagick: " << pair.a << " " << pair.b;
     }
+}
+
+// The sound effects through the real mixer, started without a device and
+// mixed by the test, the music at volume 0: the stored run is heard from
+// update 306 on; a seek over that stretch is silent, and where it lands the
+// sound effects are heard again.
+TEST_F(ViewerRun, SeekIsSilentInTheMixer) {
+    ScopedEnv env;
+    env.Set("ZTP_NOAUDIO", nullptr);
+    Sound_Core::Shutdown();
+    ASSERT_TRUE(Sound_Core::StartupOffline(48000, 1));
+    Start("ztp run=" + kFixtures + "NOVICELEVEL.qvxrec");
+    ASSERT_TRUE(RunUntil([] { return Playing(); }));
+    gApp.mAudio.SetMusicVolume(0.0f);
+    ReplayViewer* viewer = gViewerDriver;
+    viewer->mPaused = true;
+    // The loudest sample of the output since the last look (a fiftieth of a
+    // second at a time).
+    std::vector<float> out(960);
+    auto peak = [&out] {
+        float loudest = 0.0f;
+        for (int pass = 0; pass < 10; ++pass) {
+            Sound_Core::MixFrames(out.data(), static_cast<unsigned>(out.size()));
+            for (float v : out) loudest = std::max(loudest, std::fabs(v));
+        }
+        return loudest;
+    };
+    ASSERT_EQ(Sound_Core::GetChannels(), 1u);
+    const int from = ReplayViewerPosition();
+    ASSERT_LT(from, 300);
+    EXPECT_EQ(peak(), 0.0f);
+    viewer->JumpTo(380);
+    ASSERT_EQ(viewer->mSeekTarget, 380);
+    float loudest = 0.0f;
+    bool muted = true;
+    ASSERT_TRUE(RunUntil([&] {
+        loudest = std::max(loudest, peak());
+        if (viewer->mSeekTarget >= 0) muted = muted && gApp.mAudio.mMute;
+        return viewer->mSeekTarget < 0;
+    }));
+    EXPECT_TRUE(muted);
+    EXPECT_EQ(loudest, 0.0f) << "the seek from " << from << " to 380 was heard";
+    EXPECT_EQ(viewer->mJumpLanding, 380);
+    EXPECT_FALSE(gApp.mAudio.mMute);
+    // Played on from there, the run is heard before update 400.
+    viewer->mPaused = false;
+    loudest = 0.0f;
+    ASSERT_TRUE(RunUntil([&] {
+        loudest = std::max(loudest, peak());
+        return loudest > 0.0f || ReplayViewerPosition() >= 400;
+    }));
+    EXPECT_GT(loudest, 0.0f) << "nothing heard from 380 to " << ReplayViewerPosition();
 }
 
 TEST_F(ViewerRun, EmptyRunIdStartsNothing) {
