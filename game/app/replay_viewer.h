@@ -54,6 +54,8 @@ public:
     float BarAlpha();
     void BarDraw();
     // A touch at the application's touch position; true when the bar takes it.
+    using CPU::TouchEnd;
+    using CPU::TouchMove;
     using CPU::TouchStart;
     bool TouchStart();
     bool TouchMove();
