@@ -1,19 +1,32 @@
 // The replay viewer's seeking: the watched World run tick after tick in
 // viewer mode over the stored NOVICELEVEL run (ticks per second; a
-// 10-minute jump is 30,000 ticks), and the planning of a run's path.
+// 10-minute jump is 30,000 ticks), the planning of a run's path, and the
+// play bar with the win banner drawn once a frame through a renderer that
+// only counts (draws and heap allocations per frame once warm).
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 
+#include "bench/support/bench_host.h"
+#include "bench/support/counting_backend.h"
+#include "engine/graphics/graphics_sprites.h"
+#include "engine/graphics/kesp_graphics.h"
+#include "engine/math/kesp_math.h"
 #include "engine/platform/platform_host.h"
+#include "game/app/my_app.h"
+#include "game/app/replay_viewer.h"
 #include "game/replay/replay.h"
 #include "game/world/world.h"
+
+std::atomic<long> gViewerBenchAllocations{0};
 
 namespace {
 
@@ -122,4 +135,96 @@ void BM_ViewerPlan(benchmark::State& state) {
 }
 BENCHMARK(BM_ViewerPlan)->Unit(benchmark::kMillisecond);
 
+// The bar and the win banner over a run longer than an hour, the shown
+// position moving 37 ticks a frame, so that the time text changes in every
+// frame and passes from minutes to hours.
+void BM_BarDraw(benchmark::State& state) {
+    unsetenv("QVX_API_URL");
+    unsetenv("QVX_VIEWER_CHECK");
+    Graphics& g = gApp.mGraphics;
+    CountingBackend core;
+    g.SetBackend(&core);
+    g.mPageSize = Graphics::IntSize{569, 320};
+    BenchHost host{ZTP_BIN_ROOT};
+    ScopedHost hostScope(&host);
+    GraphicsSprites sprites(g);
+    ScopedSpriteGraphics spritesScope(&sprites);
+    gMath.Go();
+    Bundle_Play& play = gApp.mPlaySheet;
+    play.Load();
+    if (!play.mLoaded) {
+        state.SkipWithError("the generated sheets were not found under the bin folder");
+        g.SetBackend(nullptr);
+        return;
+    }
+    {
+        const std::string path = std::string(ZTP_SOURCE_DIR) + "/tests/fixtures/recordings/NOVICELEVEL.qvxrec";
+        auto viewer = std::make_unique<ReplayViewer>(path);
+        auto world = std::make_unique<World>();
+        gWorld = world.get();
+        viewer->mStarted = true;
+        viewer->mPaused = true;
+        gViewerLength = 180000 + 25000;
+        gViewerDone = true;
+        gReplayUpdatesMatched = 170000;
+        auto frame = [&] {
+            ++host.updates;
+            gReplayUpdatesMatched += 37;
+            if (gReplayUpdatesMatched > gViewerLength) gReplayUpdatesMatched = 170000;
+            g.BeginRender();
+            viewer->BarDraw();
+            g.FlushDrawBuffer();
+            g.EndRender();
+        };
+        for (int i = 0; i < 3; ++i) frame();
+        long allocations = 0, frames = 0;
+        core.draws = 0;
+        for (auto _ : state) {
+            const long before = gViewerBenchAllocations.load(std::memory_order_relaxed);
+            frame();
+            allocations += gViewerBenchAllocations.load(std::memory_order_relaxed) - before;
+            ++frames;
+        }
+        state.counters["allocations_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
+        state.counters["draws_per_frame"] = static_cast<double>(core.draws) / static_cast<double>(frames);
+        gWorld = nullptr;
+        gViewerDone = false;
+        gViewerLength = 0;
+        gReplayUpdatesMatched = 0;
+    }
+    play.Unload(true);
+    g.SetBackend(nullptr);
+}
+BENCHMARK(BM_BarDraw)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
+
+// Heap allocations are counted at malloc, beneath operator new. Not under
+// the sanitizers, which own malloc.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+#define ZTP_VIEWER_BENCH_NO_COUNT 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define ZTP_VIEWER_BENCH_NO_COUNT 1
+#endif
+#if !defined(ZTP_VIEWER_BENCH_NO_COUNT) && defined(__GLIBC__)
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* p, size_t size);
+void* malloc(size_t size) noexcept {
+    gViewerBenchAllocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(size);
+}
+void* calloc(size_t count, size_t size) noexcept {
+    gViewerBenchAllocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(count, size);
+}
+void* realloc(void* p, size_t size) noexcept {
+    gViewerBenchAllocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(p, size);
+}
+}
+#endif

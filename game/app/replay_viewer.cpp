@@ -127,7 +127,8 @@ int ViewerPositionAt(float x, float barX, float barWidth, int length) {
     return static_cast<int>(static_cast<float>(length) * f + 0.5f);
 }
 
-std::string ViewerTimeText(int position, int length, bool seeking) {
+void ViewerTimeText(int position, int length, bool seeking, char* out, size_t size) {
+    if (size == 0) return;
     const int p = position < 0 ? 0 : position;
     const int rest = length - p;
     const int r = rest < -48 ? 0 : rest + 49;
@@ -135,8 +136,12 @@ std::string ViewerTimeText(int position, int length, bool seeking) {
     char remaining[32];
     AppendClock(elapsed, sizeof elapsed, p);
     AppendClock(remaining, sizeof remaining, r);
-    std::string text = std::string(elapsed) + " / -" + remaining;
-    if (seeking) text += "  ...";
+    std::snprintf(out, size, "%s / -%s%s", elapsed, remaining, seeking ? "  ..." : "");
+}
+
+std::string ViewerTimeText(int position, int length, bool seeking) {
+    char text[kViewerTimeTextBytes];
+    ViewerTimeText(position, length, seeking, text, sizeof text);
     return text;
 }
 
@@ -577,17 +582,15 @@ void ReplayViewer::BarDraw() {
     static const StringUTF8 speeds[4] = {StringUTF8("0.5X"), StringUTF8("1X"), StringUTF8("2X"), StringUTF8("4X")};
     DrawTwice(play.mFont8, play.mFont5, back, 27.0f, 38.0f, 0, true);
     DrawTwice(play.mFont8, play.mFont5, forward, 109.0f, 38.0f, 0, true);
-    // The time text is made again only when it changes.
+    // The time text is written into its own buffer, made once, only when
+    // what it shows changes: no allocation while playing or seeking.
     const bool seeking = mSeekTarget >= 0;
-    if (shown != mTimeShown || length != mTimeLength || seeking != mTimeSeeking || mTimeText.c()[0] == '\0') {
+    if (mTimeText.IsNull()) mTimeText = StringUTF8(std::string(kViewerTimeTextBytes - 1, ' ').c_str());
+    if (shown != mTimeShown || length != mTimeLength || seeking != mTimeSeeking) {
         mTimeShown = shown;
         mTimeLength = length;
         mTimeSeeking = seeking;
-        const std::string text = ViewerTimeText(shown, length, seeking);
-        if (text != mTimeString) {
-            mTimeString = text;
-            mTimeText = StringUTF8(text.c_str());
-        }
+        ViewerTimeText(shown, length, seeking, mTimeText.c(), kViewerTimeTextBytes);
     }
     DrawTwice(play.mFont8, play.mFont5, mTimeText, 146.0f, 38.0f, 0, false);
     DrawTwice(play.mFont8, play.mFont5, speeds[mSpeedIndex], bar.w - 14.0f, 38.0f, -1, true);

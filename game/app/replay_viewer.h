@@ -5,6 +5,7 @@
 // set it is a scripted self-test on a local recording.
 
 #include <atomic>
+#include <cstddef>
 #include <memory>
 #include <set>
 #include <string>
@@ -53,6 +54,8 @@ public:
     float BarAlpha();
     void BarDraw();
     // A touch at the application's touch position; true when the bar takes it.
+    using CPU::TouchEnd;
+    using CPU::TouchMove;
     using CPU::TouchStart;
     bool TouchStart();
     bool TouchMove();
@@ -92,7 +95,7 @@ private:
     int mTimeShown = -1;
     int mTimeLength = -1;
     bool mTimeSeeking = false;
-    std::string mTimeString;
+    // kViewerTimeTextBytes bytes of its own, never shared while written.
     StringUTF8 mTimeText;
     // The position the bar shows: scrubbed, sought or played.
     int ShownPosition();
@@ -129,6 +132,10 @@ std::string ViewerRunId(const char* commandLine, const char* env);
 int ViewerPositionAt(float x, float barX, float barWidth, int length);
 // "elapsed / -remaining" at 50 ticks a second, "  ..." while seeking.
 std::string ViewerTimeText(int position, int length, bool seeking);
+// The same into out (size bytes, the text cut to fit); the longest text fits
+// in kViewerTimeTextBytes.
+inline constexpr size_t kViewerTimeTextBytes = 64;
+void ViewerTimeText(int position, int length, bool seeking, char* out, size_t size);
 // The bar's fade: 1 until shownUntil, then linearly to 0 over 300 ms.
 float ViewerFade(uint32_t now, uint32_t shownUntil);
 // The play triangle's width of row i (0 to 14).

@@ -5,19 +5,25 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/app/kesp_app.h"
 #include "engine/foundation/kesp_files.h"
 #include "engine/foundation/kesp_iobuffer.h"
 #include "engine/platform/os_core.h"
+#include "engine/platform/sound_core.h"
 #include "engine/webmenu/webmenu.h"
 #include "game/app/app_seams.h"
 #include "game/app/app_services.h"
@@ -30,6 +36,7 @@
 #include "game/world/world.h"
 #include "tests/support/backend_fixture.h"
 #include "tests/support/game_home.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/screen_golden.h"
 
 namespace {
@@ -88,6 +95,36 @@ public:
     bool mDone = false;
     std::vector<unsigned char> mPixels;
 };
+
+// A w x h PNG file's RGBA pixels; empty when it cannot be read or has
+// another size.
+std::vector<unsigned char> Picture(const std::string& path, int w, int h) {
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    if (!Graphics_Core::LoadImage_PNG(path.c_str(), &pixels, &width, &height)) return {};
+    std::vector<unsigned char> out;
+    if (width == w && height == h) out.assign(pixels, pixels + static_cast<size_t>(w) * h * 4);
+    delete[] pixels;
+    return out;
+}
+
+// ImageMagick's count of pixels more than 3% apart in two pictures, or -1
+// when compare does not answer with a count.
+long MagickDifferingPixels(const std::string& a, const std::string& b) {
+    const std::string command = "compare -metric AE -fuzz 3% '" + a + "' '" + b + "' null: 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return -1;
+    char text[256] = {};
+    const size_t n = std::fread(text, 1, sizeof text - 1, pipe);
+    const int status = pclose(pipe);
+    text[n] = '\0';
+    // Exit code 0: alike, 1: different; anything else is an error.
+    if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) return -1;
+    char* end = nullptr;
+    const double count = std::strtod(text, &end);
+    if (end == text) return -1;
+    return static_cast<long>(count);
+}
 
 class ViewerRun : public ::testing::Test {
 protected:
@@ -406,7 +443,8 @@ TEST_F(ViewerRun, LocalRecordingPlaysWithoutABackend) {
 
 // The bar paused mid-run, and the win banner over the bar at the end,
 // against their stored pictures (ZTP_UPDATE_GOLDEN=1 replaces them; every
-// run writes the frames into the build folder for a look).
+// run writes the frames into the build folder for a look), also through
+// ImageMagick's compare.
 TEST_F(ViewerRun, BarAndBannerPictures) {
     Start("ztp run=" + kFixtures + "NOVICELEVEL.qvxrec");
     ASSERT_TRUE(RunUntil([] { return Playing(); }));
@@ -436,6 +474,87 @@ TEST_F(ViewerRun, BarAndBannerPictures) {
     viewer->JumpTo(ReplayViewerLength());
     ASSERT_TRUE(RunUntil([&] { return ReplayViewerDone() && viewer->mSeekTarget < 0; }));
     capture("viewer_win_banner.png");
+
+    // ImageMagick's count of differing pixels (compare -metric AE -fuzz 3%)
+    // agrees with the comparison above: both take each frame for its stored
+    // picture, and neither takes the paused bar for the banner.
+    const size_t limit = static_cast<size_t>(width) * height * 4 / 500;
+    const std::string stored = ZTP_GOLDEN_DIR;
+    const std::string shot = ZTP_GOLDEN_OUT;
+    struct Pair {
+        std::string a;
+        std::string b;
+        bool same;
+    };
+    const Pair pairs[] = {
+        {stored + "/viewer_bar_paused.png", shot + "/viewer_bar_paused.png", true},
+        {stored + "/viewer_win_banner.png", shot + "/viewer_win_banner.png", true},
+        {stored + "/viewer_bar_paused.png", stored + "/viewer_win_banner.png", false},
+    };
+    for (const Pair& pair : pairs) {
+        const std::vector<unsigned char> a = Picture(pair.a, width, height);
+        const std::vector<unsigned char> b = Picture(pair.b, width, height);
+        ASSERT_FALSE(a.empty()) << pair.a;
+        ASSERT_FALSE(b.empty()) << pair.b;
+        const size_t ours = CountDifferingChannels(a, b, 8);
+        const long theirs = MagickDifferingPixels(pair.a, pair.b);
+        ASSERT_GE(theirs, 0) << pair.a << " " << pair.b;
+        EXPECT_EQ(ours <= limit, pair.same) << ours << " channel values differ: " << pair.a << " " << pair.b;
+        EXPECT_EQ(static_cast<size_t>(theirs) <= limit, pair.same)
+            << theirs << " pixels differ for ImageMagick: " << pair.a << " " << pair.b;
+    }
+}
+
+// The sound effects through the real mixer, started without a device and
+// mixed by the test, the music at volume 0: the stored run is heard from
+// update 306 on; a seek over that stretch is silent, and where it lands the
+// sound effects are heard again.
+TEST_F(ViewerRun, SeekIsSilentInTheMixer) {
+    ScopedEnv env;
+    env.Set("ZTP_NOAUDIO", nullptr);
+    Sound_Core::Shutdown();
+    ASSERT_TRUE(Sound_Core::StartupOffline(48000, 1));
+    Start("ztp run=" + kFixtures + "NOVICELEVEL.qvxrec");
+    ASSERT_TRUE(RunUntil([] { return Playing(); }));
+    gApp.mAudio.SetMusicVolume(0.0f);
+    ReplayViewer* viewer = gViewerDriver;
+    viewer->mPaused = true;
+    // The loudest sample of the output since the last look (a fiftieth of a
+    // second at a time).
+    std::vector<float> out(960);
+    auto peak = [&out] {
+        float loudest = 0.0f;
+        for (int pass = 0; pass < 10; ++pass) {
+            Sound_Core::MixFrames(out.data(), static_cast<unsigned>(out.size()));
+            for (float v : out) loudest = std::max(loudest, std::fabs(v));
+        }
+        return loudest;
+    };
+    ASSERT_EQ(Sound_Core::GetChannels(), 1u);
+    const int from = ReplayViewerPosition();
+    ASSERT_LT(from, 300);
+    EXPECT_EQ(peak(), 0.0f);
+    viewer->JumpTo(380);
+    ASSERT_EQ(viewer->mSeekTarget, 380);
+    float loudest = 0.0f;
+    bool muted = true;
+    ASSERT_TRUE(RunUntil([&] {
+        loudest = std::max(loudest, peak());
+        if (viewer->mSeekTarget >= 0) muted = muted && gApp.mAudio.mMute;
+        return viewer->mSeekTarget < 0;
+    }));
+    EXPECT_TRUE(muted);
+    EXPECT_EQ(loudest, 0.0f) << "the seek from " << from << " to 380 was heard";
+    EXPECT_EQ(viewer->mJumpLanding, 380);
+    EXPECT_FALSE(gApp.mAudio.mMute);
+    // Played on from there, the run is heard before update 400.
+    viewer->mPaused = false;
+    loudest = 0.0f;
+    ASSERT_TRUE(RunUntil([&] {
+        loudest = std::max(loudest, peak());
+        return loudest > 0.0f || ReplayViewerPosition() >= 400;
+    }));
+    EXPECT_GT(loudest, 0.0f) << "nothing heard from 380 to " << ReplayViewerPosition();
 }
 
 TEST_F(ViewerRun, EmptyRunIdStartsNothing) {

@@ -80,6 +80,22 @@ struct GoldenTolerance {
     size_t maxDiffering = 0;
 };
 
+// The channel values of two frames of one size more than perChannel apart;
+// the largest difference goes to *worst when given.
+inline size_t CountDifferingChannels(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b,
+                                     int perChannel, int* worst = nullptr) {
+    size_t differing = 0;
+    int largest = 0;
+    const size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (size_t i = 0; i < n; ++i) {
+        const int d = std::abs(static_cast<int>(a[i]) - static_cast<int>(b[i]));
+        if (d > largest) largest = d;
+        if (d > perChannel) ++differing;
+    }
+    if (worst) *worst = largest;
+    return differing;
+}
+
 // When the frame is written into outDir for a look: only with
 // ZTP_WRITE_GOLDEN=1, or on every run.
 enum class GoldenLook { kOnRequest, kAlways };
@@ -107,12 +123,7 @@ inline void CompareWithStoredPicture(const std::vector<unsigned char>& frame, in
     ASSERT_EQ(storedWidth, w);
     ASSERT_EQ(storedHeight, h);
     int worst = 0;
-    size_t differing = 0;
-    for (size_t i = 0; i < frame.size(); ++i) {
-        const int d = std::abs(static_cast<int>(frame[i]) - static_cast<int>(expected[i]));
-        if (d > worst) worst = d;
-        if (d > tolerance.perChannel) ++differing;
-    }
+    const size_t differing = CountDifferingChannels(frame, expected, tolerance.perChannel, &worst);
     EXPECT_LE(differing, tolerance.maxDiffering)
         << "channel values more than " << tolerance.perChannel << " apart; worst " << worst << "; see " << lookPath;
 }
