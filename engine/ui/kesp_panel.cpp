@@ -237,9 +237,11 @@ void CPanel::Core_Draw() {
             draw.Translate(x, y);
         SetCurrentCPU(this);
         mDrawTarget->Draw();
+        if (mDrawHook) mDrawHook(this);
         if (mChildren) mChildren->Draw();
         SetCurrentCPU(this);
         mDrawTarget->DrawOverlay();
+        if (mOverlayHook) mOverlayHook(this);
 
         // Titles are cut at the panel's left and right edges only.
         Graphics::FreezeClipState frozen;

@@ -75,6 +75,88 @@ TEST_F(TweakDemoPageTest, DoneAppliesTheEditedValues) {
               "music off volume 0.25 effects 0.60 name \"ROBBY\" jump key 44 speed 2 timer off difficulty hard");
 }
 
+// What a person does on the page, through the application's dispatch: the
+// widgets are where the look draws them.
+TEST_F(TweakDemoPageTest, APersonWorksThePage) {
+    Build(false);
+    auto frame = [this]() { panel->Core_Draw(); };
+    auto slide = [&]() {
+        Steps(21);
+        frame();
+    };
+    auto centre = [](CPU* cpu) {
+        const KespRect r = cpu->ConvertRectToScreen();
+        return IPoint(static_cast<int>(r.x + r.w / 2.0f), static_cast<int>(r.y + r.h / 2.0f));
+    };
+    auto click = [&](CPU* cpu) {
+        const IPoint at = centre(cpu);
+        Click(at.x, at.y);
+    };
+    frame();
+    auto* music = static_cast<CPanelControl_Checkbox*>(panel->FindControl("MUSIC", '|'));
+    click(&music->mCheckBox);
+    EXPECT_FALSE(panel->GetControlValue("MUSIC").mBool);
+
+    // The volume knob dragged 40 units to the left.
+    auto* volume = static_cast<CPanelControl_Slider*>(panel->FindControl("VOLUME", '|'));
+    const IPoint knob = centre(&volume->mSlider.mKnob);
+    Down(knob.x, knob.y);
+    Move(knob.x - 20, knob.y);
+    Move(knob.x - 40, knob.y);
+    Up(knob.x - 40, knob.y);
+    const float dragged = panel->GetControlValue("VOLUME").mFloat;
+    EXPECT_LT(dragged, 0.8f);
+    EXPECT_GT(dragged, 0.0f);
+
+    // A key for jumping.
+    auto* jump = static_cast<CPanelControl_Keygrabber*>(panel->FindControl("JUMP KEY", '|'));
+    click(&jump->mKeyButton);
+    EXPECT_TRUE(jump->mGrabbing);
+    Step();
+    Step({7});
+    EXPECT_EQ(panel->GetControlValue("JUMP KEY").mInt, 7);
+    Steps(3);
+
+    // The fastest speed from the choices that slide in.
+    auto* speed = static_cast<CPanelControl_Listbox*>(panel->FindControl("SPEED", '|'));
+    click(&speed->mRowButton);
+    slide();
+    EXPECT_EQ(panel->mCurrentRollout, speed->mTargetRollout);
+    click(speed->mItems.mItems[2]->mButton);
+    slide();
+    EXPECT_EQ(panel->mCurrentRollout, panel->mMainRollout);
+    EXPECT_STREQ(speed->mText.c(), "FAST");
+
+    // The second page: hard, then back.
+    auto* advanced = static_cast<CPanelControl_Rollout*>(panel->FindControl("TWEAKS|ADVANCED", '|'));
+    ASSERT_NE(advanced, nullptr);
+    click(&advanced->mRowButton);
+    slide();
+    auto* hard = static_cast<CPanelControl_Radiobutton*>(panel->FindControl("ADVANCED|HARD", '|'));
+    click(&hard->mCheckBox);
+    EXPECT_FALSE(panel->GetControlValue("ADVANCED|NORMAL").mBool);
+    click(&panel->mDoneButton);
+    slide();
+    EXPECT_EQ(panel->mRolloutStack.mTop, 1);
+
+    // The sound group folds away.
+    CPanelGroup* sound = panel->mMainRollout->FindGroup("SOUND");
+    click(&sound->mHeaderButton);
+    Step();
+    EXPECT_FALSE(sound->mExpanded);
+    EXPECT_EQ(music->mParent, nullptr);
+    frame();
+
+    click(&panel->mDoneButton);
+    EXPECT_EQ(dones, 1);
+    EXPECT_FALSE(values.music);
+    EXPECT_EQ(values.volume, dragged);
+    EXPECT_EQ(values.jumpKey, 7);
+    EXPECT_EQ(values.speed, 2);
+    EXPECT_TRUE(values.hard);
+    EXPECT_FALSE(values.normal);
+}
+
 TEST_F(TweakDemoPageTest, ResetRestoresTheDefaults) {
     values.music = false;
     values.speed = 0;
