@@ -148,6 +148,20 @@ TEST_F(TweakControlsTest, KeyGrabberTakesTheNextKey) {
     Steps(3);
 }
 
+TEST_F(TweakControlsTest, AClickEndsAGrabWithMinusOne) {
+    CPanelGroup* group = Group();
+    CPanelControl_Keygrabber* grab = group->AddKeyGrabber("Jump", 44);
+    Place(grab->mKeyButton);
+    ClickOn(&grab->mKeyButton);
+    Step();
+    // The left button's touch cancels the grab; the control keeps its -1.
+    Click(5, 5);
+    EXPECT_FALSE(grab->mGrabbing);
+    EXPECT_EQ(grab->GetValue().mInt, -1);
+    EXPECT_EQ(Take(), (Calls{"ControlChanged Jump", "mOnControlChanged Jump"}));
+    Steps(3);
+}
+
 TEST_F(TweakControlsTest, AGrabOutlivingItsPanelNeverCallsBack) {
     CPanelGroup* group = Group();
     CPanelControl_Keygrabber* grab = group->AddKeyGrabber("Jump", 44);
