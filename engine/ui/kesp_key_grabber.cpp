@@ -53,6 +53,21 @@ int GrabberTouchResult() {
     return -1;
 }
 
+void AttachGrabber(CPU* grabber, CPU** slot, void* owner) {
+    grabber->mUserData[0] = owner;
+    grabber->HookTo(slot);
+}
+
+void DetachGrabber(CPU*& grabber) {
+    if (!grabber) return;
+    CPU* gone = grabber;
+    grabber = nullptr;
+    if (gone->mUserData.mSize > 0) gone->mUserData.mData[0] = nullptr;
+    gone->mOnThrottleDone = nullptr;
+    gone->mHook = nullptr;
+    gone->Kill();
+}
+
 // ---- KeyGrabber ----
 
 KeyGrabber::KeyGrabber() = default;

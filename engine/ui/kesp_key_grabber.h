@@ -45,3 +45,10 @@ public:
 
 // The result of a touch on a grabber for the application's current touch id.
 int GrabberTouchResult();
+
+// Starts a grabber for its owner: slot 0 of the grabber's user data names the
+// owner and the grabber is hooked to the owner's grabber pointer.
+void AttachGrabber(CPU* grabber, CPU** slot, void* owner);
+// Detaches a running grabber from its owner: no call back, killed. Nothing
+// for null.
+void DetachGrabber(CPU*& grabber);

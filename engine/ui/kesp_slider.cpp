@@ -67,7 +67,8 @@ void Slider::Changed() {
 }
 
 void Slider::SetValue(float value) {
-    mInternalValue = (value - mMin) / (mMax - mMin);
+    // An empty range puts the knob at its start instead of at NaN.
+    mInternalValue = mMax == mMin ? 0.0f : (value - mMin) / (mMax - mMin);
     StoreAndPlace();
 }
 

@@ -41,8 +41,8 @@ public:
     void TouchMove(int x, int y) override;
     void TouchEnd(int x, int y) override;
 
-    // Internal value from the value, not clamped; stored and placed. Nothing
-    // is notified.
+    // Internal value from the value, not clamped (0 for an empty range);
+    // stored and placed. Nothing is notified.
     void SetValue(float value);
     // Stores and places from the current internal value.
     void SetValue();

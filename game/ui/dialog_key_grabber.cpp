@@ -60,21 +60,6 @@ void DrawGrabberRow(DialogWidget& row, bool grabbing, const char* prompt, const 
     g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
 }
 
-void AttachGrabber(CPU* grabber, CPU** slot, DialogWidget* row) {
-    grabber->mUserData[0] = row;
-    grabber->HookTo(slot);
-}
-
-void DetachGrabber(CPU*& grabber) {
-    if (!grabber) return;
-    CPU* gone = grabber;
-    grabber = nullptr;
-    if (gone->mUserData.mSize > 0) gone->mUserData.mData[0] = nullptr;
-    gone->mOnThrottleDone = nullptr;
-    gone->mHook = nullptr;
-    gone->Kill();
-}
-
 DialogKeyGrabber::DialogKeyGrabber(const String& label, int* value) : DialogWidget(label), mBoundValue(value) {
     mID = kGroupDialogKeyGrabber;
 }

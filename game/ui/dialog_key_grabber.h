@@ -4,6 +4,7 @@
 // bound key's name; a click starts a KeyGrabber and the box blinks "PRESS KEY"
 // until a key or a click ends the grab.
 
+#include "engine/ui/kesp_key_grabber.h"
 #include "game/ui/dialog_widget.h"
 
 class CPU;
@@ -36,8 +37,5 @@ bool GrabberPromptVisible(int updateCount);
 // Draws a key or pad row: the label, the key box over the right third and
 // the value text (the prompt while grabbing, when visible) centred in it.
 void DrawGrabberRow(DialogWidget& row, bool grabbing, const char* prompt, const String& value);
-// Starts a grabber for the row: slot 0 of its user data names the row, it is
-// hooked to the row's grabber pointer and started with the completion.
-void AttachGrabber(CPU* grabber, CPU** slot, DialogWidget* row);
-// Detaches a running grabber from its row: no call back, killed.
-void DetachGrabber(CPU*& grabber);
+// AttachGrabber and DetachGrabber (engine/ui/kesp_key_grabber.h) tie a
+// grabber to its row.

@@ -1,5 +1,5 @@
-// The widget demo's text, rows, popup and console pages, drawn by the tool
-// itself (the same page builders) under a display and compared with the
+// The widget demo's text, rows, popup, console and tweak pages, drawn by the
+// tool itself (the same page builders) under a display and compared with the
 // stored pictures. ZTP_UPDATE_GOLDEN=1 replaces them; ZTP_WRITE_GOLDEN=1
 // keeps the frames in the build folder for a look.
 
@@ -38,6 +38,7 @@ TEST_P(WidgetPagesScreenGolden, PageMatchesItsPicture) {
     CompareWithStoredPicture(frame, w, h, ZTP_GOLDEN_DIR, ZTP_GOLDEN_OUT, (page + ".png").c_str(), tolerance);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, WidgetPagesScreenGolden, ::testing::Values("text", "rows", "popup", "console"));
+INSTANTIATE_TEST_SUITE_P(Pages, WidgetPagesScreenGolden,
+                         ::testing::Values("text", "rows", "popup", "console", "tweak", "tweak-list"));
 
 }  // namespace

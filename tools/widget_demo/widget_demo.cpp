@@ -1,6 +1,8 @@
 // widget_demo PAGE [updates=N]: one page of widgets at the game's 50 updates
 // per second over the game's play and dialog sheets: buttons, text, rows,
-// minor, popup or console. With updates=N it quits after N updates (exit 0).
+// minor, popup, console, tweak (a tweak panel; Done prints the values it
+// applied and quits) or tweak-list (the same with the speed list's choices
+// open). With updates=N it quits after N updates (exit 0).
 // An unknown page or argument prints the usage and the pages (exit 2).
 
 #include <cstdio>
@@ -16,8 +18,14 @@
 #include "engine/sprites/kesp_sprite.h"
 #include "game/bundles/bundle_sheets.h"
 #include "game/ui/widget_pages.h"
+#include "tools/widget_demo/tweak_page.h"
 
 namespace {
+
+// The pages this tool adds to the game's.
+const char* const kTweakPages[] = {"tweak", "tweak-list", nullptr};
+
+bool IsTweakPage(const std::string& page) { return page == kTweakPages[0] || page == kTweakPages[1]; }
 
 // The number row's two frames, drawn by the demo: the game's own look has
 // none.
@@ -63,6 +71,17 @@ public:
         mLook.mNumberButtons.GuaranteeSize(2, false);
         mLook.mNumberButtons[0] = mPlus;
         mLook.mNumberButtons[1] = mMinus;
+        if (IsTweakPage(mPage)) {
+            TweakDemoPanel* panel = BuildTweakPage(this, 569.0f, 320.0f, &mPlay.mFont5, &mPlay.mFont8, &mPlay.mFont6,
+                                                   &mTweakValues, mPage == "tweak-list");
+            panel->mOnDone = [this](CPanel* p, CPanelControl*) {
+                std::printf("widget_demo: applied %s\n", static_cast<TweakDemoPanel*>(p)->mApplied.c_str());
+                std::fflush(stdout);
+                Quit();
+            };
+            mBuilt = true;
+            return;
+        }
         mBuilt = BuildWidgetPage(mPage, this, &mLook);
         if (!mBuilt) Quit();
     }
@@ -122,6 +141,7 @@ public:
     Bundle_FunDialog mLook;
     RenderToSprite mPlus;
     RenderToSprite mMinus;
+    TweakDemoValues mTweakValues;
 };
 
 WidgetDemo gDemo;
@@ -129,6 +149,7 @@ WidgetDemo gDemo;
 int Usage() {
     std::fprintf(stderr, "usage: widget_demo PAGE [updates=N]; pages:");
     for (int i = 0; kWidgetPages[i]; ++i) std::fprintf(stderr, " %s", kWidgetPages[i]);
+    for (int i = 0; kTweakPages[i]; ++i) std::fprintf(stderr, " %s", kTweakPages[i]);
     std::fprintf(stderr, "\n");
     return 2;
 }
@@ -136,7 +157,7 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3 || !IsWidgetPage(argv[1])) return Usage();
+    if (argc < 2 || argc > 3 || !(IsWidgetPage(argv[1]) || IsTweakPage(argv[1]))) return Usage();
     gDemo.mPage = argv[1];
     if (argc == 3) {
         if (std::strncmp(argv[2], "updates=", 8) != 0) return Usage();
