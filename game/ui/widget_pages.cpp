@@ -235,6 +235,21 @@ bool IsWidgetPage(const std::string& page) {
     return false;
 }
 
+void DrawNumberFrame(Graphics& g, RenderToSprite& target, bool plus) {
+    target.Go(18, 18, true, false);
+    target.GoLive(true);
+    g.SetTexture(-1, false);
+    g.RenderTo(target);
+    g.Clear(0.0f, 0.0f, 0.0f, 0.0f);
+    g.SetColor(0.18f, 0.73f, 0.8f, 1.0f);
+    g.FillRect(1.0f, 1.0f, 16.0f, 16.0f);
+    g.SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+    g.FillRect(4.0f, 8.0f, 10.0f, 2.0f);
+    if (plus) g.FillRect(8.0f, 4.0f, 2.0f, 10.0f);
+    g.FlushDrawBuffer();
+    g.RenderTo();
+}
+
 bool BuildWidgetPage(const std::string& page, CPU* parent, DialogWidgetBundle* look) {
     if (!parent || !look || !gBundle_Play) return false;
     if (page == "buttons")
