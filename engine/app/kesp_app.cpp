@@ -174,6 +174,10 @@ AppDrawLink& TheDrawLink() {
 
 String TextOf(const char* text) { return String(text ? text : ""); }
 
+// The application owning the graphics draws its top layer.
+void DrawAppAboveOverlay(Graphics& graphics) {
+    if (gAppPtr && &gAppPtr->mGraphics == &graphics) gAppPtr->DrawAboveOverlay();
+}
 }  // namespace
 
 AppPlatform& GetAppPlatform() { return gPlatform ? *gPlatform : DefaultPlatform(); }
@@ -190,6 +194,7 @@ App::App() {
     SetCPUAppLink(&TheAppLink());
     SetCPUDrawLink(&TheDrawLink());
     SetGraphicsSettings(&mSettings);
+    Graphics::gAboveOverlay = DrawAppAboveOverlay;
     gObjectUID = static_cast<int>(Tick());
     mAppName = "Unnamed App";
     mPublisher = "";

@@ -93,6 +93,9 @@ public:
     virtual void PreRender();
     virtual void Render();
     virtual void PostRender();
+    // Draws the kAboveOverlay children over the finished frame (after the
+    // graphics overlay), in child order.
+    void DrawAboveOverlay();
     virtual void Quit();
     virtual bool IsQuit();
     virtual void ThrottleShutdown();

@@ -20,6 +20,27 @@ void App::DrawFrame() {
     mGraphics.ThreadLock(false);
 }
 
+void App::DrawAboveOverlay() {
+    if (!mChildren || (mIsolated && !mIsolateKeepOthers)) return;
+    bool any = false;
+    for (int i = 0; i < mChildren->mCount && !any; ++i) {
+        CPU* child = mChildren->At(i);
+        any = child && !child->IsKilled() && child->IsFeature(kAboveOverlay) && child->IsFeature(kDrawn);
+    }
+    if (!any) return;
+    mGraphics.BeginRender();
+    TranslateForVisibility();
+    gDrawingAboveOverlay = true;
+    for (int i = 0; i < mChildren->mCount; ++i) {
+        CPU* child = mChildren->At(i);
+        if (!child || child->IsKilled() || !child->IsFeature(kAboveOverlay)) continue;
+        if (child->IsInitialized() || !child->IsFeature(kUpdated)) child->Core_Draw();
+    }
+    gDrawingAboveOverlay = false;
+    UnTranslateForVisibility();
+    mGraphics.EndRender();
+}
+
 void App::PreRender() {
     mGraphics.BeginRender();
     TranslateForVisibility();

@@ -410,8 +410,11 @@ void CPU::Core_Update() {
     }
 }
 
+bool gDrawingAboveOverlay = false;
+
 void CPU::Core_Draw() {
     if (IsQuit() || !(mFeatures & kDrawn)) return;
+    if ((mFeatures & kAboveOverlay) && !gDrawingAboveOverlay) return;
     CPUDrawLink& draw = CPUDraw();
     bool clipped = (mFeatures & kClipped) != 0;
     if (clipped) {

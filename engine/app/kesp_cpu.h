@@ -159,6 +159,9 @@ public:
         kCentered = 0x10,
         kHitsOutside = 0x20,
         kDragDetection = 0x40,
+        // A child of the application drawn after the graphics overlay (the
+        // web menus' page), so it shows over everything in the frame.
+        kAboveOverlay = 0x80,
     };
 
     struct TimerStruct {
@@ -336,6 +339,8 @@ private:
 
 // The CPU whose handler is running.
 extern CPU* gCurrentCPU;
+// True while the application draws its kAboveOverlay children.
+extern bool gDrawingAboveOverlay;
 // The CPU that received the last touch start or took a touch with KidnapTouch.
 extern CPU* gCurrentUserFocus;
 

@@ -163,6 +163,9 @@ public:
     // Drawn over the whole finished frame, margins included, just before it
     // is presented (the web menus install theirs); null for none.
     static void (*gOverlay)(Graphics& graphics);
+    // Drawn after the overlay, before the frame is presented (the
+    // application's kAboveOverlay children); null for none.
+    static void (*gAboveOverlay)(Graphics& graphics);
     void Clear(float r, float g, float b, float a);
     void ClearZ(float z);
     // The application's update count (0 without one).

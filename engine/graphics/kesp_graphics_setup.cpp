@@ -164,10 +164,12 @@ void Graphics::SystemNotify(String notice) {
 void Graphics::Multitasking(bool inForeground) { Graphics_Core::Multitasking(inForeground); }
 
 void (*Graphics::gOverlay)(Graphics& graphics) = nullptr;
+void (*Graphics::gAboveOverlay)(Graphics& graphics) = nullptr;
 
 void Graphics::Show() {
     if (mLetterbox.x == 0.0f && mLetterbox.y == 0.0f) {
         if (gOverlay) gOverlay(*this);
+        if (gAboveOverlay) gAboveOverlay(*this);
         Core().Show();
         return;
     }
@@ -189,6 +191,7 @@ void Graphics::Show() {
     mTranslation.y = mBaseTranslation.y + mLetterbox.y * 0.5f;
     EndRender();
     if (gOverlay) gOverlay(*this);
+    if (gAboveOverlay) gAboveOverlay(*this);
     Core().Show();
 }
 

@@ -126,15 +126,19 @@ void DevConsole::Draw() {
     g->FillRect(0.0f, b + L, w, 1.0f);
     if (footer.mLength != 0) g->FillRect(0.0f, h - 2.0f - (L + b), w, 1.0f);
     g->SetColor(0.5f, 0.5f, 0.5f, 1.0f);
-    titleFont->Draw(StringUTF8(Sprintf("%d", gAppPtr ? gAppPtr->mFPS : 0)), 2.0f, L);
+    const String fps = Sprintf("%d", gAppPtr ? gAppPtr->mFPS : 0);
+    titleFont->Draw(StringUTF8(fps), 2.0f, L);
+    // The title and the footer are cut short to stay inside the frame.
+    const String more("...");
     if (title.mLength != 0) {
+        const float room = w - 4.0f - titleFont->Width(StringUTF8(fps)) - 6.0f;
         const int32_t kept = titleFont->mJustify;
         titleFont->mJustify = -1;
-        titleFont->Draw(StringUTF8(title), w - 2.0f, L);
+        if (room > 0.0f) titleFont->Draw(StringUTF8(titleFont->Truncate(StringUTF8(title), room, more)), w - 2.0f, L);
         titleFont->mJustify = kept;
     }
     if (footer.mLength != 0) {
-        titleFont->Draw(StringUTF8(footer), 2.0f, h - b);
+        titleFont->Draw(StringUTF8(titleFont->Truncate(StringUTF8(footer), w - 4.0f, more)), 2.0f, h - b);
         textArea.h -= L + b + 2.0f;
     }
     g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);

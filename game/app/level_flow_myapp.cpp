@@ -82,7 +82,9 @@ bool MyApp::GetAchievement(String id) {
     // nothing the world reads changes, so recordings verify as before.
     if (gSocial.GetAchievement(id) < 1.0f && !AchievementsQuiet()) {
         gSocial.SubmitAchievement(id, 1.0f);
-        new GCPopup(String("ACHIEVEMENT"), AchievementText(id));
+        // Over the web menus' page too.
+        auto* popup = new GCPopup(String("ACHIEVEMENT"), AchievementText(id));
+        popup->mFeatures |= kAboveOverlay;
     }
     return true;
 }

@@ -182,6 +182,8 @@ void MyApp::MakeDevConsole() {
     auto* console = new DevConsole();
     console->font = &mPlaySheet.mFont6;
     console->Hide(true);
+    // Over the web menus' page too.
+    console->mFeatures |= kAboveOverlay;
     AddCPU(console);
     GameLogKeepForConsole(true);
 }

@@ -25,6 +25,16 @@ void DrawCentred(Font& font, const String& text, float x, float y) {
 
 }  // namespace
 
+void PopupBaselines(float bannerY, float& titleY, float& textY) {
+    // The inside of the border: 35 units from bannerY - 3.
+    const float top = bannerY - 3.0f, inside = 35.0f, gap = 3.0f;
+    const float titleHeight = gBundle_Play ? gBundle_Play->mFont3.mCharHeight : 12.0f;
+    const float textHeight = gBundle_Play ? gBundle_Play->mFont5.mCharHeight : 12.0f;
+    const float pad = std::max(0.0f, (inside - titleHeight - gap - textHeight) / 2.0f);
+    titleY = top + pad + titleHeight;
+    textY = titleY + gap + textHeight;
+}
+
 GCPopup::GCPopup(String title, String text) : mTitle(title), mText(text) {
     if (gBundle_Play) {
         const float titleWidth = gBundle_Play->mFont3.Width(StringUTF8(mTitle));
@@ -73,13 +83,16 @@ void GCPopup::Draw() {
     g->SetColor(1.0f, 1.0f, 1.0f, 0.75f + 0.25f * cr_sinf(angle));
     gBundle_Play->mSprite145.DrawMagicBorder(cx - mWidth / 2.0f - 20.0f, mY - 3.0f - 20.0f, mWidth + 40.0f,
                                              35.0f + 40.0f, true);
-    // Centred on the banner (the page's middle of the 480-unit frame).
+    // Centred on the banner (the page's middle of the 480-unit frame); the
+    // two lines stacked by their fonts' heights in the border's inside.
+    float titleY = 0.0f, textY = 0.0f;
+    PopupBaselines(mY, titleY, textY);
     g->SetColor(kLabelBlue);
-    DrawCentred(gBundle_Play->mFont7, mTitle, cx, mY - 15.0f);
-    DrawCentred(gBundle_Play->mFont8, mText, cx, mY - 3.0f);
+    DrawCentred(gBundle_Play->mFont7, mTitle, cx, titleY);
+    DrawCentred(gBundle_Play->mFont8, mText, cx, textY);
     g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
-    DrawCentred(gBundle_Play->mFont3, mTitle, cx, mY - 15.0f);
-    DrawCentred(gBundle_Play->mFont5, mText, cx, mY - 3.0f);
+    DrawCentred(gBundle_Play->mFont3, mTitle, cx, titleY);
+    DrawCentred(gBundle_Play->mFont5, mText, cx, textY);
 }
 
 void DrawProgress(ProgressPanel* panel) {

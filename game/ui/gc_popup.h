@@ -28,6 +28,10 @@ public:
     bool mArrived = false;
 };
 
+// The baselines of a banner's title and text for its top bannerY (mY): the
+// two lines centred, one under the other, in the 35 units inside the border.
+void PopupBaselines(float bannerY, float& titleY, float& textY);
+
 // The popup on screen; others wait until it is gone.
 extern GCPopup* gShowingPopup;
 

@@ -139,6 +139,9 @@ void TextPage(CPU* parent, DialogWidgetBundle* look) {
     multi->mMultiLine = true;
     multi->mNewlines = true;
     multi->mShowClearButton = false;
+    // The first line's baseline a line below the top, with a small margin
+    // (the single-line boxes' offset would lift it out of the box).
+    multi->mTextOffset = KespPoint(0.0f, 3.0f);
     multi->BindText(&gValues.notes);
     multi->mCursor = gValues.notes.LenUTF8();
     multi->ChangedText();
@@ -167,6 +170,10 @@ void RowsPage(CPU* parent, DialogWidgetBundle* look) {
     dialog->Resize(vw / 2.0f - 200.0f, 10.0f, 400.0f, vh - 20.0f);
     parent->AddCPU(dialog);
     dialog->SetBundle(look);
+    // The demo page is only 320 units high: a lower title band leaves the
+    // panel room for every row, the list row last.
+    dialog->mPanelArea.y -= 50.0f;
+    dialog->mPanelArea.h += 50.0f;
     dialog->mName = "ROWS";
     gCurrentDialog = dialog;
     DialogPanel* panel = dialog->MakeNewPanel(String("MORE ROWS"), true);
@@ -215,7 +222,7 @@ void ConsolePage(CPU* parent, DialogWidgetBundle*) {
     auto* console = new DevConsole();
     console->font = &gBundle_Play->mFont6;
     console->title = "GAME LOG";
-    console->footer = "BACKQUOTE SHOWS AND HIDES";
+    console->footer = "BACKQUOTE HIDES IT";
     parent->AddCPU(console);
     for (int i = 1; i <= 40; ++i) DevConsole::Log(Sprintf("LINE %d OF THE LOG", i));
 }
@@ -226,6 +233,21 @@ bool IsWidgetPage(const std::string& page) {
     for (int i = 0; kWidgetPages[i]; ++i)
         if (page == kWidgetPages[i]) return true;
     return false;
+}
+
+void DrawNumberFrame(Graphics& g, RenderToSprite& target, bool plus) {
+    target.Go(18, 18, true, false);
+    target.GoLive(true);
+    g.SetTexture(-1, false);
+    g.RenderTo(target);
+    g.Clear(0.0f, 0.0f, 0.0f, 0.0f);
+    g.SetColor(0.18f, 0.73f, 0.8f, 1.0f);
+    g.FillRect(1.0f, 1.0f, 16.0f, 16.0f);
+    g.SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+    g.FillRect(4.0f, 8.0f, 10.0f, 2.0f);
+    if (plus) g.FillRect(8.0f, 4.0f, 2.0f, 10.0f);
+    g.FlushDrawBuffer();
+    g.RenderTo();
 }
 
 bool BuildWidgetPage(const std::string& page, CPU* parent, DialogWidgetBundle* look) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "engine/platform/os_core_threads.h"
 #include "tests/app_core/app_test_support.h"
 
@@ -227,6 +230,37 @@ TEST_F(AppLoop, IsolatedCPUsAloneAreUpdatedUntilTheyLeave) {
     mPlatform.mNow += 20;
     mApp->Throttle();
     EXPECT_EQ(a->count, 1);
+}
+
+// Children marked kAboveOverlay are drawn once a frame, after the graphics
+// overlay (the web menus' page); the others in the frame's walk before it.
+std::vector<std::string> gDrawOrder;
+void RecordOverlay(Graphics&) { gDrawOrder.push_back("overlay"); }
+
+TEST_F(AppLoop, AboveOverlayChildrenDrawAfterTheOverlay) {
+    struct Named : CPU {
+        explicit Named(const char* n) : name(n) {}
+        void Draw() override { gDrawOrder.push_back(name); }
+        std::string name;
+    };
+    auto* below = new Named("below");
+    auto* top = new Named("top");
+    auto* last = new Named("last");
+    auto* hidden = new Named("hidden");
+    top->mFeatures |= CPU::kAboveOverlay;
+    hidden->mFeatures |= CPU::kAboveOverlay;
+    for (CPU* c :
+         {static_cast<CPU*>(below), static_cast<CPU*>(top), static_cast<CPU*>(last), static_cast<CPU*>(hidden)})
+        mApp->AddCPU(c);
+    hidden->Hide(true);
+    void (*kept)(Graphics&) = Graphics::gOverlay;
+    Graphics::gOverlay = RecordOverlay;
+    gDrawOrder.clear();
+    mPlatform.mNow += 20;
+    mApp->Throttle();
+    Graphics::gOverlay = kept;
+    ASSERT_EQ(mApp->mDrawCount, 1);
+    EXPECT_EQ(gDrawOrder, (std::vector<std::string>{"below", "last", "overlay", "top"}));
 }
 
 TEST_F(AppLoop, EveryPassTakesTheSameThrottleLock) {

@@ -70,6 +70,30 @@ TEST_F(GCPopupTest, WidthComesFromTheWiderLine) {
     app.RemoveCPU(&longText);
 }
 
+TEST_F(GCPopupTest, TitleAndTextStackByTheirFontsInsideTheBorder) {
+    // The border's inside is 35 units from mY - 3.
+    const struct {
+        float title, text;
+        bool fits;
+    } cases[] = {{7.0f, 7.0f, true}, {14.0f, 12.0f, true}, {16.0f, 16.0f, true}, {20.0f, 18.0f, false}};
+    for (const auto& c : cases) {
+        sheet->mFont3.mCharHeight = c.title;
+        sheet->mFont5.mCharHeight = c.text;
+        for (float banner : {-45.0f, 20.0f}) {
+            float titleY = 0.0f, textY = 0.0f;
+            PopupBaselines(banner, titleY, textY);
+            const float top = banner - 3.0f, bottom = top + 35.0f;
+            EXPECT_GE(titleY - c.title, top) << c.title;
+            // The text's letters start below the title's baseline.
+            EXPECT_GT(textY - c.text, titleY) << c.title << " " << c.text;
+            if (c.fits) {
+                EXPECT_LE(textY, bottom) << c.title << " " << c.text;
+                EXPECT_FLOAT_EQ(titleY - c.title - top, bottom - textY) << c.title << " " << c.text;
+            }
+        }
+    }
+}
+
 TEST_F(GCPopupTest, DestroyedPopupLetsTheNextOneShow) {
     auto* first = new GCPopup("A", "B");
     Step();

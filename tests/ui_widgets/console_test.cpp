@@ -2,6 +2,7 @@
 // from the settings, its hit band and drags, the backquote toggle and a log
 // written from a sibling's update.
 
+#include <algorithm>
 #include <map>
 
 #include "engine/ui/kesp_dev_console.h"
@@ -63,6 +64,50 @@ TEST_F(DevConsoleTest, RingKeepsTheNewest149Lines) {
     ClearLog();
     EXPECT_EQ(c->lines[0].mLength, 0);
     EXPECT_EQ(c->next, 1);
+}
+
+TEST_F(DevConsoleTest, TitleAndFooterStayInsideTheFrame) {
+    const struct {
+        const char* title;
+        const char* footer;
+        const char* footerDrawn;  // null: cut short with "..."
+    } cases[] = {{"LOG", "HI", "HI"},
+                 {"A TITLE FAR TOO LONG FOR THIS CONSOLE", "BACKQUOTE SHOWS AND HIDES THE CONSOLE", nullptr}};
+    for (const auto& k : cases) {
+        DevConsole* c = Make(KespRect(10.0f, 10.0f, 120.0f, 80.0f));
+        c->font = &font;
+        c->titleFont = &font;
+        c->title = k.title;
+        c->footer = k.footer;
+        // The glyphs' places are their centres: the header above the middle.
+        std::string header, footer;
+        font.mDrawHook = [&](int ch, KespPoint at, Font::Character*) {
+            (at.y < c->h / 2.0f ? header : footer) += static_cast<char>(ch);
+            return true;
+        };
+        c->Core_Draw();
+        font.mDrawHook = nullptr;
+        const std::string fps = "60";
+        ASSERT_EQ(header.substr(0, 2), fps) << k.title;
+        const std::string title = header.substr(2);
+        // Two units in from each side, the title six past the frame rate.
+        EXPECT_LE(font.Width(StringUTF8(footer.c_str())), c->w - 4.0f) << footer;
+        EXPECT_LE(font.Width(StringUTF8(fps.c_str())) + 6.0f + font.Width(StringUTF8(title.c_str())), c->w - 4.0f)
+            << title;
+        if (k.footerDrawn) {
+            EXPECT_EQ(footer, k.footerDrawn);
+            EXPECT_EQ(title, k.title);
+        } else {
+            for (const std::string* cut : {static_cast<const std::string*>(&footer), &title}) {
+                ASSERT_GT(cut->size(), 3u);
+                EXPECT_EQ(cut->substr(cut->size() - 3), "...");
+            }
+            EXPECT_EQ(std::string(k.footer).find(footer.substr(0, footer.size() - 3)), 0u) << footer;
+            EXPECT_EQ(std::string(k.title).find(title.substr(0, title.size() - 3)), 0u) << title;
+        }
+        app.RemoveCPU(c);
+        delete c;
+    }
 }
 
 TEST_F(DevConsoleTest, WithoutFontOnlyBackgroundAndFrame) {

@@ -27,23 +27,6 @@ const char* const kTweakPages[] = {"tweak", "tweak-list", nullptr};
 
 bool IsTweakPage(const std::string& page) { return page == kTweakPages[0] || page == kTweakPages[1]; }
 
-// The number row's two frames, drawn by the demo: the game's own look has
-// none.
-void DrawNumberFrame(Graphics& g, RenderToSprite& target, bool plus) {
-    target.Go(18, 18, true, false);
-    target.GoLive(true);
-    g.SetTexture(-1, false);
-    g.RenderTo(target);
-    g.Clear(0.0f, 0.0f, 0.0f, 0.0f);
-    g.SetColor(0.18f, 0.73f, 0.8f, 1.0f);
-    g.FillRect(1.0f, 1.0f, 16.0f, 16.0f);
-    g.SetColor(1.0f, 1.0f, 1.0f, 1.0f);
-    g.FillRect(4.0f, 8.0f, 10.0f, 2.0f);
-    if (plus) g.FillRect(8.0f, 4.0f, 2.0f, 10.0f);
-    g.FlushDrawBuffer();
-    g.RenderTo();
-}
-
 class WidgetDemo : public App {
 public:
     WidgetDemo() {

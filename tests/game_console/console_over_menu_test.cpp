@@ -1,0 +1,216 @@
+// The developer console and the achievement banner over the HTML menus: the
+// game started in-process with its menus on, under a display (Xvfb when there
+// is none); the frame is read back just before it is presented, after the
+// menu page has been composited over it.
+#include <GL/glew.h>
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/app/kesp_app.h"
+#include "engine/foundation/kesp_iobuffer.h"
+#include "engine/graphics/kesp_graphics.h"
+#include "engine/platform/graphics_core.h"
+#include "engine/platform/os_core.h"
+#include "engine/ui/kesp_dev_console.h"
+#include "engine/webmenu/webmenu.h"
+#include "game/app/app_seams.h"
+#include "game/app/app_services.h"
+#include "game/app/game_log.h"
+#include "game/app/my_app.h"
+#include "game/ui/gc_popup.h"
+#include "game/webmenu/webmenu_services.h"
+
+namespace {
+
+// The frame after everything the application draws, before it is shown.
+void (*gAppLayer)(Graphics&) = nullptr;
+bool gWantFrame = false;
+std::vector<unsigned char> gFrame;
+int gFrameWidth = 0, gFrameHeight = 0;
+void CaptureAfterEverything(Graphics& graphics) {
+    if (gAppLayer) gAppLayer(graphics);
+    if (!gWantFrame || !OS_Core::gWindow) return;
+    gWantFrame = false;
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(OS_Core::gWindow, &w, &h);
+    if (w <= 0 || h <= 0) return;
+    std::vector<unsigned char> rows(static_cast<size_t>(w) * h * 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    gFrame.resize(rows.size());
+    for (int y = 0; y < h; ++y)
+        std::memcpy(&gFrame[static_cast<size_t>(y) * w * 4], &rows[static_cast<size_t>(h - 1 - y) * w * 4],
+                    static_cast<size_t>(w) * 4);
+    gFrameWidth = w;
+    gFrameHeight = h;
+}
+
+bool RunUntil(const std::function<bool()>& done, int seconds) {
+    const uint32_t start = OS_Core::Tick();
+    while (!done()) {
+        if (static_cast<uint32_t>(OS_Core::Tick() - start) > static_cast<uint32_t>(seconds) * 1000u) return false;
+        gApp.Throttle();
+    }
+    return true;
+}
+
+void RunUpdates(int n) {
+    const int32_t until = gApp.mUpdateCount + n;
+    RunUntil([&] { return gApp.mUpdateCount >= until; }, 30);
+}
+
+std::vector<unsigned char> Frame(const std::string& png) {
+    gFrame.clear();
+    gWantFrame = true;
+    RunUntil([] { return !gWantFrame; }, 10);
+    if (!gFrame.empty()) Graphics_Core::SaveImage_PNG(png.c_str(), gFrame.data(), gFrameWidth, gFrameHeight);
+    return gFrame;
+}
+
+// A page rectangle in the frame's pixels.
+struct PixelRect {
+    int x0, y0, x1, y1;
+};
+PixelRect ToPixels(float x, float y, float w, float h) {
+    const Graphics& g = gApp.mGraphics;
+    const float sx = static_cast<float>(gFrameWidth) / static_cast<float>(g.mPageSize.width);
+    const float sy = static_cast<float>(gFrameHeight) / static_cast<float>(g.mPageSize.height);
+    const float ox = g.mLetterbox.x * 0.5f, oy = g.mLetterbox.y * 0.5f;
+    PixelRect r{static_cast<int>((x + ox) * sx), static_cast<int>((y + oy) * sy), static_cast<int>((x + w + ox) * sx),
+                static_cast<int>((y + h + oy) * sy)};
+    if (r.x0 < 0) r.x0 = 0;
+    if (r.y0 < 0) r.y0 = 0;
+    if (r.x1 > gFrameWidth) r.x1 = gFrameWidth;
+    if (r.y1 > gFrameHeight) r.y1 = gFrameHeight;
+    return r;
+}
+
+const unsigned char* At(const std::vector<unsigned char>& frame, int x, int y) {
+    return &frame[(static_cast<size_t>(y) * gFrameWidth + x) * 4];
+}
+
+#define CHECK_OR_FAIL(cond)                                                  \
+    do {                                                                     \
+        if (!(cond)) {                                                       \
+            std::fprintf(stderr, "failed: %s (line %d)\n", #cond, __LINE__); \
+            return false;                                                    \
+        }                                                                    \
+    } while (0)
+
+bool ConsoleAndBannerOverTheMenu(const std::string& home) {
+    CHECK_OR_FAIL(RunUntil([] { return GameLogTail(1 << 20).find("Web menus: ready") != std::string::npos; }, 60));
+    CHECK_OR_FAIL(gWebMenuState == kWebMenuShown);
+    CHECK_OR_FAIL(gDevConsole != nullptr);
+    RunUntil([] { return false; }, 1);
+    gAppLayer = Graphics::gAboveOverlay;
+    Graphics::gAboveOverlay = CaptureAfterEverything;
+    const int before = WebMenu_CompositeCount();
+    const std::vector<unsigned char> plain = Frame(home + "/plain.png");
+    CHECK_OR_FAIL(!plain.empty());
+    CHECK_OR_FAIL(WebMenu_CompositeCount() > before);
+
+    // The console over the page's lower left, a banner arriving at the top.
+    gDevConsole->Hide(false);
+    gDevConsole->Resize(30.0f, 150.0f, 220.0f, 120.0f);
+    gApp.GetAchievement(String("CatLady"));
+    RunUpdates(40);
+    CHECK_OR_FAIL(gShowingPopup != nullptr && gShowingPopup->mArrived);
+    const std::vector<unsigned char> shown = Frame(home + "/shown.png");
+    CHECK_OR_FAIL(shown.size() == plain.size());
+    CHECK_OR_FAIL(WebMenu_CompositeCount() > before + 1);
+
+    // The console's half-black ground darkens the page inside its frame
+    // (its text lines aside).
+    const PixelRect inside = ToPixels(30.0f + 12.0f, 150.0f + 20.0f, 220.0f - 24.0f, 120.0f - 30.0f);
+    int halved = 0, lit = 0, total = 0;
+    for (int y = inside.y0; y < inside.y1; ++y)
+        for (int x = inside.x0; x < inside.x1; ++x) {
+            const unsigned char* p = At(plain, x, y);
+            const unsigned char* s = At(shown, x, y);
+            ++total;
+            lit += p[0] + p[1] + p[2] >= 24;
+            bool half = true;
+            for (int c = 0; c < 3; ++c) half = half && std::abs(s[c] - p[c] / 2) <= 3;
+            halved += half;
+        }
+    std::fprintf(stderr, "console: %d of %d pixels halved, %d lit\n", halved, total, lit);
+
+    // The banner's white title and text over the top of the page.
+    int pw = 0, ph = 0;
+    float mx = 0.0f, my = 0.0f;
+    gApp.PageAndLetterbox(pw, ph, mx, my);
+    const float cx = (static_cast<float>(pw) - mx) / 2.0f;
+    const float half = gShowingPopup->mWidth / 2.0f;
+    const PixelRect banner = ToPixels(cx - half, gShowingPopup->mY - 22.0f, 2.0f * half, 30.0f);
+    int whiteBefore = 0, whiteAfter = 0;
+    for (int y = banner.y0; y < banner.y1; ++y)
+        for (int x = banner.x0; x < banner.x1; ++x) {
+            const unsigned char* p = At(plain, x, y);
+            const unsigned char* s = At(shown, x, y);
+            whiteBefore += p[0] >= 0xF0 && p[1] >= 0xF0 && p[2] >= 0xF0;
+            whiteAfter += s[0] >= 0xF0 && s[1] >= 0xF0 && s[2] >= 0xF0;
+        }
+    std::fprintf(stderr, "banner: %d white pixels before, %d after\n", whiteBefore, whiteAfter);
+    Graphics::gAboveOverlay = gAppLayer;
+    CHECK_OR_FAIL(total > 1000);
+    // The page really lies under the console: halving must show.
+    CHECK_OR_FAIL(lit * 10 >= total * 9);
+    CHECK_OR_FAIL(halved * 2 >= total);
+    CHECK_OR_FAIL(whiteAfter >= whiteBefore + 100);
+    return true;
+}
+
+int RunChild(const std::string& home) {
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
+    setenv("TMPDIR", (home + "/tmp").c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    for (const char* name :
+         {"ZTP_HIDDEN", "ZTP_FAST", "QVX_NOTCH", "QVX_WEBMENU_TOUR", "ZTP_REPLAY", "QVX_RUN", "QVX_WEBMENU_STILL"})
+        unsetenv(name);
+    setenv("ZTP_NOAUDIO", "1", 1);
+    OS_Core::Startup();
+    std::snprintf(OS_Core::gBundlePath, sizeof(OS_Core::gBundlePath), "%s/", ZTP_BIN_ROOT);
+    OS_Core::SetCommandLine("ztp");
+    OS_Core::SetAppName(gApp.mAppName.c());
+    OS_Core::SetPublisher(gApp.mPublisher.c());
+    IOBuffer buffer;
+    buffer.WriteLine("Controls.Pick=false");
+    if (!buffer.CommitFile("sandbox://settings.txt")) return 3;
+    gApp.Go(false);
+    const bool passed = ConsoleAndBannerOverTheMenu(home);
+    gApp.Quit();
+    gApp.Stop();
+    OS_Core::Shutdown();
+    return passed ? 0 : 1;
+}
+
+TEST(GameConsoleOverMenu, ConsoleAndBannerDrawOverTheCompositedPage) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under Xvfb";
+    char folder[] = "/tmp/ztp-console-menu-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string home = folder;
+    for (const char* sub : {"/data", "/config", "/cache", "/tmp"}) ASSERT_EQ(mkdir((home + sub).c_str(), 0700), 0);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) _exit(RunChild(home));
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "status " << status << "; frames in " << home << " (plain.png, shown.png)";
+}
+
+}  // namespace
