@@ -135,14 +135,17 @@ TEST_F(MenuCheckRun, AllSuitesPassAndThePasswordStaysOut) {
     EXPECT_NE(requests.find("/api/v1/levels/1001/status"), std::string::npos) << requests;
     EXPECT_NE(requests.find("/api/v1/levels/1001/withdraw"), std::string::npos) << requests;
     EXPECT_NE(run.err.find("WEBMENU CHECK editor decode "), std::string::npos);
-    // The level the editor built from an empty grid plays in the game: no
-    // refusal, the robot in the column the page chose (cell 2 of 40 pixels),
-    // robot, goal and the pickup as its objects.
+    // The level the editor built from an empty grid plays in the game (in
+    // the current physics, as the game plays a player's level): no
+    // refusal, the robot in the centre of the column the page chose (cell 2
+    // of 40 pixels), robot, goal, the pickup and one object of each of the
+    // other 26 kinds but the waiting acid burner, and the radio that took
+    // the lever's place, as its objects as loaded, before a tick adds any.
     const std::string level = Sandbox() + "/EXTRALEVELS64/Edit Check.quorlet";
     ASSERT_FALSE(game_child::ReadFile(level).empty());
     const std::string runOut = home + "/level_run.txt";
     const std::string command =
-        std::string(ZTP_TOOLS_DIR) + "/level_run '" + level + "' --ticks 1 > '" + runOut + "' 2>&1";
+        std::string(ZTP_TOOLS_DIR) + "/level_run '" + level + "' --ticks 0 --physics 2 > '" + runOut + "' 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0);
     const std::string ran = game_child::ReadFile(runOut);
     EXPECT_EQ(ran.find("Level refused"), std::string::npos) << ran;
@@ -152,8 +155,8 @@ TEST_F(MenuCheckRun, AllSuitesPassAndThePasswordStaysOut) {
     std::string zoom, x, y, generator, sum;
     int objects = 0;
     words >> zoom >> x >> y >> generator >> sum >> objects;
-    EXPECT_EQ(x, "80") << ran;
-    EXPECT_EQ(objects, 3) << ran;
+    EXPECT_EQ(x, "100") << ran;
+    EXPECT_EQ(objects, 30) << ran;
     const std::vector<std::string> issues = FilesHolding(home + "-service/issues", "check report");
     ASSERT_EQ(issues.size(), 1u);
     EXPECT_EQ(game_child::ReadFile(issues[0]).find(kPassword), std::string::npos);

@@ -414,6 +414,18 @@
       const world = await window.qvxEditor.open("Edit Check");
       const t1 = performance.now();
       expect(shown("editor"), "the editor shows");
+      // The grid is drawn with the game's pictures: one for every tile code,
+      // paint index, pickup type and object kind, the robot and the goal.
+      await until(function () {
+        return window.qvxEditorPictures();
+      }, "the editor's pictures");
+      const atlas = window.qvxEditorPictures();
+      const whole = function (p) {
+        return Array.isArray(p) && p.length === 6 && p[2] > 0 && p[3] > 0 && p[0] + p[2] <= atlas.width && p[1] + p[3] <= atlas.height;
+      };
+      expect(atlas.tiles.length === 74 && atlas.paint.length === 470 && atlas.pickups.length === 36, "the atlas holds every tile, paint and pickup");
+      expect(atlas.tiles.concat(atlas.paint, atlas.pickups, [atlas.robot, atlas.goal, atlas.backdrop]).every(whole), "every picture lies in the atlas");
+      expect(Object.keys(codec.kKinds).every(function (k) { return whole(atlas.kinds[k]); }), "every object kind has its picture");
       expect(world.robot && world.goal, "robot and goal read");
       const parts = window.qvxEditor.parts();
       const before = codec.encodeWorld(world);
@@ -478,6 +490,37 @@
       window.qvxEditorApply("goal", 9, 6);
       $("ed-pickup").value = 0;
       window.qvxEditorApply("pickup", 5, 6);
+      // Every other kind of object, one to a cell in rows 1 to 3; a coin
+      // placed and erased again, and a lever replaced by a radio.
+      const kinds = Object.keys(codec.kKinds)
+        .map(Number)
+        .filter(function (k) {
+          return k !== 20 && k !== 45;
+        });
+      $("ed-okey").value = 0;
+      kinds.forEach(function (kind, n) {
+        $("ed-kind").value = String(kind);
+        expect($("ed-kind").value === String(kind), "the kind " + kind + " can be chosen");
+        if (kind === 27) $("ed-okey").value = 5;
+        if (kind === 40) $("ed-otext").value = "Hello from the editor";
+        window.qvxEditorApply("object", 1 + (n % 10), 1 + Math.floor(n / 10));
+        $("ed-okey").value = 0;
+        $("ed-otext").value = "";
+      });
+      $("ed-kind").value = "38";
+      window.qvxEditorApply("object", 1, 5);
+      expect(window.qvxEditor.world().objects.length === kinds.length + 2, "the coin placed");
+      window.qvxEditorApply("erase", 1, 5);
+      $("ed-kind").value = "39";
+      window.qvxEditorApply("object", 10, 5);
+      $("ed-kind").value = "40";
+      window.qvxEditorApply("object", 10, 5);
+      const placed = window.qvxEditor.world().objects.map(function (o) {
+        return o.kind;
+      });
+      expect(placed.join() === [20].concat(kinds, [40]).join(), "one object to a cell: " + placed.join());
+      const gun = kinds.indexOf(35);
+      expect(window.qvxEditor.world().grid.tiles[(1 + Math.floor(gun / 10)) * 12 + 1 + (gun % 10)] === 0x30, "a gun target stands on its block");
       $("ed-key").value = 3;
       window.qvxEditorApply("key", 4, 6);
       window.qvxEditorEdits.addScript(3, null, 1);
@@ -490,8 +533,20 @@
       const saved = await codec.readLevelFile(window.qvxUnbase64((await qvxCall("mine.read", { name: "Edit Check" })).file));
       const read = codec.decodeWorld(saved.world);
       expect(read.grid.width === 12 && read.grid.height === 8 && read.grid.keys[6 * 12 + 4] === 3, "the grid saved");
-      expect(read.robot.position.x === 80 && read.robot.position.y === 240, "the robot saved");
-      expect(read.objectCount === 1 && read.scripts.length === 1, "the pickup and the script saved");
+      expect(read.robot.position.x === 100 && read.robot.position.y === 260, "the robot saved in its cell's centre");
+      expect(read.objects.length === kinds.length + 2 && read.scripts.length === 1, "the objects and the script saved");
+      read.objects.forEach(function (o, i) {
+        const want = i === 0 ? [5, 6] : i <= kinds.length ? [1 + ((i - 1) % 10), 1 + Math.floor((i - 1) / 10)] : [10, 5];
+        const cell = codec.cellOf(o.position);
+        expect(o.kind === placed[i] && cell.x === want[0] && cell.y === want[1], "object " + i + " read back: " + JSON.stringify(o.position));
+        if (o.kind === 27) expect(o.key === 5, "the computer's key read back");
+        if (o.kind === 20) expect(o.type === 0, "the pickup's type read back");
+      });
+      expect(read.objects[kinds.indexOf(40) + 1].text === "Hello from the editor", "the radio's text read back");
+      // Written again unedited, the world keeps its bytes.
+      read.edited = true;
+      const rewritten = codec.encodeWorld(read);
+      expect(rewritten.length === saved.world.length && rewritten.every(function (b, i) { return b === saved.world[i]; }), "the saved objects write back unchanged");
       const mark = events.length;
       click("ed-test");
       await eventAfter("playing", mark);
@@ -654,6 +709,21 @@
     await shot("my-levels");
     await window.qvxEditor.open("Tour Level").catch(function () {});
     if (menu.current() === "editor") {
+      // A few pieces of every sort, so the picture shows the editor's looks.
+      const place = function (tool, x, y) {
+        window.qvxEditorApply(tool, x, y);
+      };
+      $("ed-paint").value = 95;
+      for (let x = 6; x < 10; x += 1) place("paint", x, 7);
+      [[21, 5, 9], [23, 8, 6], [38, 12, 9], [38, 13, 9], [39, 15, 9], [40, 17, 9], [46, 10, 9], [35, 14, 4], [30, 18, 3], [41, 9, 3]].forEach(function (o) {
+        $("ed-kind").value = String(o[0]);
+        place("object", o[1], o[2]);
+      });
+      $("ed-pickup").value = 4;
+      place("pickup", 7, 6);
+      $("ed-key").value = 3;
+      place("key", 14, 4);
+      $("ed-kind").value = "20";
       await shot("editor");
       click("ed-more");
       await shot("editor-objects");
