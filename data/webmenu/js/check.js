@@ -410,6 +410,61 @@
         }
         expect(got === text, "refusal '" + got + "' instead of '" + text + "'");
       }
+      // Removing an object keeps the references by place pointing at their
+      // objects: the phages' order, an acid drop's drip, the pushed crate.
+      {
+        const W = codec.Writer;
+        const msg = function (build) {
+          const w = new W();
+          build(w);
+          return w.done();
+        };
+        const obj = function (kind, inner) {
+          return msg(function (w) {
+            w.message(kind, inner || new Uint8Array(0));
+          });
+        };
+        const world = msg(function (w) {
+          w.uint(1, 1);
+          w.uint(2, 2);
+          w.message(6, msg(function (g) {
+            g.uint(1, 4);
+            g.uint(2, 4);
+          }));
+          w.message(7, msg(function (r) {
+            r.uint(33, 4);
+          }));
+          w.message(9, obj(24));
+          w.message(9, obj(41));
+          w.message(9, obj(25, msg(function (k) {
+            k.uint(2, 1);
+          })));
+          w.message(9, obj(46));
+          w.message(9, obj(41));
+          w.message(10, msg(function (l) {
+            l.varint(4);
+            l.varint(1);
+          }));
+        });
+        const read = codec.decodeWorld(world);
+        read.edited = true;
+        const same = codec.encodeWorld(read);
+        expect(same.length === world.length && same.every(function (b, i) { return b === world[i]; }), "objects written back in place");
+        read.objects.splice(0, 1);
+        const again = codec.decodeWorld(codec.encodeWorld(read));
+        expect(again.objects.map(function (o) { return o.kind; }).join() === "41,25,46,41", "the drip removed");
+        const order = codec.fields(codec.encodeWorld(read)).filter(function (f) { return f.num === 10; });
+        expect(order.length === 1 && Array.from(order[0].value).join() === "3,0", "the phages' order follows: " + (order[0] && Array.from(order[0].value)));
+        const acid = codec.fields(again.objects[1].bytes).filter(function (f) { return f.num === 25; })[0];
+        expect(acid && acid.value.length === 0, "the acid drop loses its removed drip");
+        const pushed = again.robot.fields.filter(function (f) { return f.num === 33; })[0];
+        expect(pushed && Number(pushed.value) === 3, "the pushed crate keeps its object");
+        again.objects.splice(0, 1);
+        again.objects.splice(2, 1);
+        again.edited = true;
+        const left = codec.fields(codec.encodeWorld(again));
+        expect(!left.some(function (f) { return f.num === 10; }), "an order of removed phages goes");
+      }
       const t0 = performance.now();
       const world = await window.qvxEditor.open("Edit Check");
       const t1 = performance.now();
