@@ -739,9 +739,18 @@
     menu.toTitle();
     await sleep(800);
     await shot("title");
-    const first = document.querySelector("#levels button");
-    if (first) first.focus();
+    // The levels as a player who has played a while sees them: won marks
+    // and best times (in this page only), the focus down the list.
+    const files = window.qvxLevelFiles || [];
+    const sample = {};
+    [[0, 2140], [1, 5310], [2, 3975], [4, 8020], [5, 2890]].forEach(function (w) {
+      if (files[w[0]]) sample[files[w[0]]] = { won: true, best: w[1] };
+    });
+    await window.qvxSampleWins(sample);
+    const rows = document.querySelectorAll("#levels button");
+    if (rows.length) rows[Math.min(4, rows.length - 1)].focus();
     await shot("levels");
+    await window.qvxSampleWins(null);
     window.qvxEvent(kSamplePaused);
     await shot("pause");
     window.qvxEvent(kSampleWon);

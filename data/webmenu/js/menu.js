@@ -54,11 +54,18 @@
   }
 
   // ---- the title and its levels ----
+  // The tour's sample wins, shown over the stored ones and never stored.
+  let sampleWins = null;
   function loadWins() {
     return qvxCall("wins.get").then(function (text) {
       wins = text && typeof text === "object" ? text : {};
+      if (sampleWins) wins = Object.assign({}, wins, sampleWins);
     });
   }
+  window.qvxSampleWins = function (sample) {
+    sampleWins = sample;
+    return fillLevels();
+  };
 
   // Stored wins are keyed by the level's file name.
   function winOf(index) {
