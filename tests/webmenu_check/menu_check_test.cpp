@@ -26,6 +26,14 @@ std::string LastLine(const std::string& text) {
     return cut == std::string::npos ? trimmed : trimmed.substr(cut + 1);
 }
 
+// The text after prefix on the line of the log that holds it; "" when none.
+std::string AfterOnLine(const std::string& text, const std::string& prefix) {
+    const size_t at = text.find(prefix);
+    if (at == std::string::npos) return "";
+    const size_t from = at + prefix.size();
+    return text.substr(from, text.find('\n', from) - from);
+}
+
 // Every regular file under folder whose bytes hold text.
 std::vector<std::string> FilesHolding(const std::string& folder, const std::string& text) {
     std::vector<std::string> found;
@@ -160,6 +168,16 @@ TEST_F(MenuCheckRun, AllSuitesPassAndThePasswordStaysOut) {
     const std::vector<std::string> issues = FilesHolding(home + "-service/issues", "check report");
     ASSERT_EQ(issues.size(), 1u);
     EXPECT_EQ(game_child::ReadFile(issues[0]).find(kPassword), std::string::npos);
+    // The editor's history outlives a real restart: the run's last suite
+    // left a level edited and unsaved; a second start of the game with the
+    // same home finds the edits and their steps.
+    const std::string kept = AfterOnLine(run.err, "WEBMENU check history kept ");
+    ASSERT_FALSE(kept.empty()) << run.err;
+    const game_child::ChildRun second = Run({{"QVX_WEBMENU_CHECK", "restarted"}});
+    ASSERT_FALSE(second.timedOut);
+    EXPECT_EQ(second.status, 0) << second.err.substr(second.err.size() > 3000 ? second.err.size() - 3000 : 0);
+    EXPECT_EQ(LastLine(second.err).rfind("WEBMENU CHECK PASSED ", 0), 0u) << LastLine(second.err);
+    EXPECT_EQ(AfterOnLine(second.err, "WEBMENU check history back "), kept) << second.err;
 }
 
 TEST_F(MenuCheckRun, AFailingStepEndsWithItsSuiteAndStatusOne) {

@@ -691,11 +691,54 @@
       log("CHECK editor decode " + Math.round(largest.decode) + " ms, encode " + Math.round(largest.encode) + " ms (" + largest.name + ")");
     },
 
+    // The history across a real restart, in two starts of the game with
+    // one home: "history" edits a level without saving and logs the edited
+    // world's hash; "restarted" opens it again, finds the edits and their
+    // steps, undoes them to the file's world and redoes them to that hash.
+    async history() {
+      const codec = window.qvxCodec;
+      let info = await qvxCall("mine.create", { name: "History Check" });
+      if (String(info.physics) === "1") info = await qvxCall("mine.upgrade", { name: "History Check" });
+      const world = await window.qvxEditor.open("History Check");
+      expect(!window.qvxEditor.dirty() && window.qvxEditor.steps() === 0, "a fresh level has no history");
+      let seed = 777;
+      function next(n) {
+        seed = (Math.imul(seed, 1103515245) + 12345) >>> 0;
+        return (seed >>> 8) % n;
+      }
+      const tools = ["tile", "paint", "key", "erase", "object", "robot"];
+      for (let i = 0; i < 20; i += 1) {
+        $("ed-tile").value = 1 + next(3);
+        $("ed-paint").value = 1 + next(470);
+        $("ed-key").value = 1 + next(255);
+        $("ed-kind").value = String([21, 38, 39, 46][next(4)]);
+        window.qvxEditorApply(tools[next(tools.length)], 1 + next(world.grid.width - 2), 1 + next(world.grid.height - 3));
+      }
+      await window.qvxEditor.keep();
+      log("check history kept " + codec.contentHash(codec.encodeWorld(window.qvxEditor.world())).toString(16));
+    },
+    async restarted() {
+      const codec = window.qvxCodec;
+      const file = await codec.readLevelFile(window.qvxUnbase64((await qvxCall("mine.read", { name: "History Check" })).file));
+      const world = await window.qvxEditor.open("History Check");
+      expect(window.qvxEditor.dirty(), "the unsaved edits came back");
+      expect(window.qvxEditor.steps() === 20, "the 20 steps came back: " + window.qvxEditor.steps());
+      const edited = codec.contentHash(codec.encodeWorld(world));
+      for (let i = 0; i < 20; i += 1) expect(window.qvxEditorEdits.undo(), "undo " + i);
+      expect(!window.qvxEditorEdits.undo(), "no more steps");
+      expect(codec.contentHash(codec.encodeWorld(window.qvxEditor.world())) === codec.contentHash(file.world), "undone gives the file's world");
+      for (let i = 0; i < 20; i += 1) expect(window.qvxEditorEdits.redo(), "redo " + i);
+      expect(codec.contentHash(codec.encodeWorld(window.qvxEditor.world())) === edited, "redone gives the edits again");
+      log("check history back " + edited.toString(16));
+      await qvxCall("editor.open", { name: "" });
+    },
+
     async fail() {
       expect(false, "on purpose");
     },
   };
-  const kAll = ["protocol", "settings", "toast", "account", "issue", "mine", "publish", "editor", "builtin", "community", "levels"];
+  // "history" goes last: the test starts the game again for "restarted".
+  const kAll = ["protocol", "settings", "toast", "account", "issue", "mine", "publish", "editor", "builtin", "community", "levels", "history"];
 
   async function check() {
     const asked = start.checkSuite || "all";

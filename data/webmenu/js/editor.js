@@ -471,6 +471,13 @@
     },
     save: save,
     close: close,
+    // Writes the history now; resolves once the game has it.
+    keep: function () {
+      return keepHistory();
+    },
+    steps: function () {
+      return undo.length;
+    },
     world: function () {
       return world;
     },
