@@ -535,6 +535,21 @@
       const kw = window.qvxEditor.world().grid;
       expect(kw.tiles[kw.width + 1] === 7, "a tile set from the keyboard");
       expect(menu.key("ArrowUp") && menu.key("ArrowUp") && document.activeElement !== $("ed-canvas"), "the top edge moves the focus on");
+      // Edits redraw only the cells around them, to the same picture.
+      $("ed-kind").value = "37";
+      window.qvxEditorApply("object", 3, 2);
+      $("ed-paint").value = 50;
+      window.qvxEditorApply("paint", 4, 2);
+      window.qvxEditorApply("goal", 5, 3);
+      window.qvxEditorApply("erase", 3, 2);
+      const pixels = function () {
+        const canvas = $("ed-canvas");
+        return canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+      };
+      const partial = pixels();
+      window.qvxEditorRedraw();
+      const full = pixels();
+      expect(partial.length === full.length && partial.every(function (v, i) { return v === full[i]; }), "the cells redrawn match the whole grid drawn");
       // A level built from an empty grid.
       window.qvxEditorResize(12, 8);
       const w = window.qvxEditor.world();

@@ -73,8 +73,9 @@
     });
     world.edited = s.edited;
   }
-  // One edit: the state before goes on the undo stack.
-  function edit(change) {
+  // One edit: the state before goes on the undo stack. around: the cells it
+  // changes, when it changes only cells.
+  function edit(change, around) {
     const before = snapshot();
     change();
     world.edited = true;
@@ -82,7 +83,7 @@
     redo = [];
     dirty = true;
     keepHistory();
-    draw();
+    draw(around);
     facts();
   }
   function stepBack() {
@@ -137,31 +138,61 @@
     if (o.kind === 20 && o.type >= 0 && o.type < atlas.pickups.length) return atlas.pickups[o.type];
     return atlas.kinds[String(o.kind)] || null;
   }
-  function draw() {
+  // Draws the whole grid, or only the cells around the given ones: an edit
+  // redraws the cells it changed and their neighbours, which pictures of
+  // objects may reach into.
+  function draw(around) {
     const g = world.grid;
     const canvas = $("ed-canvas");
-    canvas.width = Math.max(1, g.width) * kPx;
-    canvas.height = Math.max(1, g.height) * kPx;
+    const width = Math.max(1, g.width) * kPx;
+    const height = Math.max(1, g.height) * kPx;
+    if (!around || canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
+      drawArea(canvas, 0, 0, g.width, g.height);
+      return;
+    }
+    around.forEach(function (p) {
+      const x0 = Math.max(0, p[0] - 1);
+      const y0 = Math.max(0, p[1] - 1);
+      const x1 = Math.min(g.width, p[0] + 2);
+      const y1 = Math.min(g.height, p[1] + 2);
+      if (x0 < x1 && y0 < y1) drawArea(canvas, x0, y0, x1, y1);
+    });
+  }
+  function drawArea(canvas, x0, y0, x1, y1) {
     const c = canvas.getContext("2d");
+    c.save();
+    c.beginPath();
+    c.rect(x0 * kPx, y0 * kPx, (x1 - x0) * kPx, (y1 - y0) * kPx);
+    c.clip();
     c.imageSmoothingEnabled = true;
     c.font = "9px monospace";
     c.textAlign = "center";
     c.textBaseline = "middle";
     const pictures = atlas && atlasImage && atlasImage.complete && atlasImage.naturalWidth > 0;
     if (pictures) {
-      // The backdrop behind the whole grid, at the editor's scale.
+      // The backdrop behind the grid, at the editor's scale.
       const b = atlas.backdrop;
       const k = kPx / atlas.cell;
-      for (let y = 0; y < canvas.height; y += b[3] * k)
-        for (let x = 0; x < canvas.width; x += b[2] * k) c.drawImage(atlasImage, b[0], b[1], b[2], b[3], x, y, b[2] * k, b[3] * k);
+      const bw = b[2] * k;
+      const bh = b[3] * k;
+      for (let y = Math.floor((y0 * kPx) / bh) * bh; y < y1 * kPx; y += bh)
+        for (let x = Math.floor((x0 * kPx) / bw) * bw; x < x1 * kPx; x += bw) c.drawImage(atlasImage, b[0], b[1], b[2], b[3], x, y, bw, bh);
     } else {
       c.fillStyle = ink("--ink-night-dark");
-      c.fillRect(0, 0, canvas.width, canvas.height);
+      c.fillRect(x0 * kPx, y0 * kPx, (x1 - x0) * kPx, (y1 - y0) * kPx);
     }
-    for (let y = 0; y < g.height; y += 1)
-      for (let x = 0; x < g.width; x += 1) drawCell(c, pictures, x, y);
+    for (let y = y0; y < y1; y += 1)
+      for (let x = x0; x < x1; x += 1) drawCell(c, pictures, x, y);
     const s = kPx / codec.kCell;
+    // Objects whose pictures may reach into the drawn cells.
+    const near = function (pos) {
+      const cell = codec.cellOf(pos);
+      return cell.x >= x0 - 2 && cell.x < x1 + 2 && cell.y >= y0 - 2 && cell.y < y1 + 2;
+    };
     world.objects.forEach(function (o) {
+      if (!near(o.position)) return;
       const place = pictures && objectPlace(o);
       if (place) stamp(c, place, o.position.x * s, o.position.y * s);
       else mark(c, o.position, ink("--ink-violet"), "O");
@@ -172,11 +203,11 @@
     });
     const robot = world.robot && world.robot.position;
     const goal = world.goal && world.goal.position;
-    if (robot) {
+    if (robot && near(robot)) {
       if (pictures) stamp(c, atlas.robot, robot.x * s, robot.y * s);
       else mark(c, robot, ink("--ink-cyan-light"), "R");
     }
-    if (goal) {
+    if (goal && near(goal)) {
       if (pictures) stamp(c, atlas.goal, goal.x * s, goal.y * s);
       else mark(c, goal, ink("--ink-gold-light"), "G");
     }
@@ -186,6 +217,7 @@
       c.strokeRect(cursor[0] * kPx + 1, cursor[1] * kPx + 1, kPx - 2, kPx - 2);
       c.lineWidth = 1;
     }
+    c.restore();
   }
   // Without the pictures: a square and a letter.
   function mark(c, pos, color, letter) {
@@ -205,8 +237,9 @@
       const next = [Math.min(g.width - 1, Math.max(0, cursor[0] + step[0])), Math.min(g.height - 1, Math.max(0, cursor[1] + step[1]))];
       // At the grid's edge the focus moves on instead.
       if (next[0] === cursor[0] && next[1] === cursor[1]) return false;
+      const was = cursor;
       cursor = next;
-      draw();
+      draw([was, cursor]);
       return true;
     }
     if (name === "Enter") {
@@ -273,6 +306,14 @@
     const i = y * g.width + x;
     // Objects stand in their cell's centre, as the game places them.
     const center = { x: x * codec.kCell + codec.kCell / 2, y: y * codec.kCell + codec.kCell / 2 };
+    // The cell, and where the robot or the goal stood before a move.
+    const around = [[x, y]];
+    [tool === "robot" && world.robot, tool === "goal" && world.goal].forEach(function (piece) {
+      if (piece) {
+        const at = codec.cellOf(piece.position);
+        around.push([Math.min(g.width - 1, Math.max(0, at.x)), Math.min(g.height - 1, Math.max(0, at.y))]);
+      }
+    });
     const inCell = function (o) {
       const at = codec.cellOf(o.position);
       return at.x === x && at.y === y;
@@ -310,7 +351,7 @@
           g.paint[i] = 0;
         }
       }
-    });
+    }, around);
   }
   window.qvxEditorApply = function (chosen, x, y) {
     tool = chosen;
@@ -506,6 +547,10 @@
       })
       .catch(function () {});
   }
+  // Draws the whole grid again.
+  window.qvxEditorRedraw = function () {
+    draw();
+  };
   // The atlas's index once its picture has loaded, else null.
   window.qvxEditorPictures = function () {
     return atlas && atlasImage ? atlas : null;
@@ -541,8 +586,12 @@
       return [Math.floor((event.clientX - rect.left) / kPx), Math.floor((event.clientY - rect.top) / kPx)];
     }
     $("ed-canvas").tabIndex = 0;
-    $("ed-canvas").addEventListener("focus", draw);
-    $("ed-canvas").addEventListener("blur", draw);
+    $("ed-canvas").addEventListener("focus", function () {
+      draw();
+    });
+    $("ed-canvas").addEventListener("blur", function () {
+      draw();
+    });
     $("ed-canvas").addEventListener("mousedown", function (event) {
       painting = tool === "tile" || tool === "paint" || tool === "erase";
       const cell = cellAt(event);
