@@ -847,8 +847,18 @@
       place("key", 14, 4);
       $("ed-kind").value = "20";
       await shot("editor");
-      click("ed-more");
+      // The object tool with its kind chosen, the cursor on the grid.
+      const objectTool = Array.from(document.querySelectorAll("#ed-tools button")).find(function (b) {
+        return b.textContent === "Object";
+      });
+      if (objectTool) objectTool.click();
+      $("ed-kind").value = "30";
+      $("ed-okey").value = 4;
+      $("ed-kind").scrollIntoView({ block: "center" });
+      $("ed-kind").focus();
       await shot("editor-objects");
+      click("ed-more");
+      await shot("editor-extra");
       await qvxCall("editor.open", { name: "" });
     }
     menu.toTitle();
