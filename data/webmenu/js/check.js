@@ -520,11 +520,36 @@
       const outside = await codec.readLevelFile(window.qvxUnbase64((await qvxCall("mine.read", { name: "Edit Check" })).file));
       const changed = codec.decodeWorld(outside.world);
       changed.grid.tiles[0] = changed.grid.tiles[0] === 2 ? 3 : 2;
+      changed.objects.push(codec.objectMessage(38, 2, 2));
       changed.edited = true;
       outside.world = codec.encodeWorld(changed);
       await qvxCall("mine.write", { name: "Edit Check", file: window.qvxBase64(await codec.writeLevelFile(outside)) });
       await window.qvxEditor.open("Edit Check");
       expect(!window.qvxEditor.dirty() && !window.qvxEditorEdits.undo(), "a history of another level is dropped");
+      // A history of the first layout, which kept only the placed objects,
+      // comes back with the file's own objects in front.
+      {
+        const fw = window.qvxEditor.world();
+        const g = fw.grid;
+        const step = function (objects) {
+          return {
+            width: g.width, height: g.height, tiles: Array.from(g.tiles), paint: Array.from(g.paint), keys: Array.from(g.keys),
+            robot: [fw.robot.position.x, fw.robot.position.y], goal: [fw.goal.position.x, fw.goal.position.y],
+            songs: fw.songs.slice(), scripts: [], tags: window.qvxEditor.parts().tags.slice(), objects: objects, edited: objects.length > 0,
+          };
+        };
+        const own = fw.objects.length;
+        const pickup = window.qvxBase64(codec.pickupMessage(3, 1, 1).bytes);
+        const old = { hash: codec.contentHash(outside.world), current: step([pickup]), undo: [step([])], redo: [] };
+        await qvxCall("mine.keepHistory", { name: "Edit Check", file: window.qvxBase64(new TextEncoder().encode(JSON.stringify(old))) });
+        const back = await window.qvxEditor.open("Edit Check");
+        expect(window.qvxEditor.dirty() && back.objects.length === own + 1 && back.objects[own].kind === 20 && back.objects[own].type === 3, "the placed pickup came back after the file's objects");
+        expect(own === 1 && back.objects[0].kind === 38, "the file's coin read");
+        expect(window.qvxEditorEdits.undo() && window.qvxEditor.world().objects.length === own, "its step undoes to the file's objects");
+        window.qvxEditorEdits.redo();
+        window.qvxEditorApply("erase", 2, 2);
+        window.qvxEditorApply("erase", 1, 1);
+      }
       // The keyboard edits too: arrows move the cell, Enter applies.
       window.qvxEditorApply("tile", 0, 0);
       $("ed-tile").value = 7;

@@ -118,6 +118,22 @@
     }
     return text;
   }
+  // A history of the first layout kept only the objects placed in the
+  // editor, the file's own standing before them: each step gets the file's
+  // objects back in front, so no unsaved edit is lost.
+  function upgradeHistory(history) {
+    const file = world.objects.map(function (o) {
+      return [o.origin, window.qvxBase64(o.bytes)];
+    });
+    const steps = [history.current].concat(history.undo || [], history.redo || []);
+    if (!steps.every(function (step) { return step && Array.isArray(step.objects) && step.objects.every(function (o) { return typeof o === "string"; }); })) return;
+    steps.forEach(function (step) {
+      step.objects = file.concat(step.objects.map(function (o) {
+        return [null, o];
+      }));
+    });
+    history.form = kHistoryForm;
+  }
   function keepHistory() {
     const bytes = new TextEncoder().encode(historyText());
     return qvxCall("mine.keepHistory", { name: name, file: window.qvxBase64(bytes) });
@@ -458,6 +474,7 @@
     if (kept) {
       try {
         const history = JSON.parse(new TextDecoder().decode(window.qvxUnbase64(kept)));
+        if (history && history.form === undefined) upgradeHistory(history);
         if (history && history.form === kHistoryForm && history.hash === baseHash && Array.isArray(history.undo) && Array.isArray(history.redo)) {
           undo = history.undo;
           redo = history.redo;
