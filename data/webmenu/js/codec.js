@@ -556,7 +556,10 @@
     let songsDone = false;
     const map = placesOf(world);
     world.top.forEach(function (f) {
-      if (f.num === 6 || f.num === 7 || f.num === 8 || f.num === 9 || f.num === 11 || f.num === 12) return;
+      if (f.num === 6 || f.num === 7 || f.num === 8 || f.num === 11 || f.num === 12) return;
+      // The objects are written from the list below; a field 9 of another
+      // wire type is no object and passes through.
+      if (f.num === 9 && f.wire === 2) return;
       if (f.num === 10 && map) {
         // The phages' order follows its objects; a removed one leaves it.
         const list = [];
