@@ -256,6 +256,14 @@
       const was = cursor;
       cursor = next;
       draw([was, cursor]);
+      // The view follows the cursor through a grid larger than it.
+      const view = $("ed-view");
+      const left = cursor[0] * kPx;
+      const top = cursor[1] * kPx;
+      if (left < view.scrollLeft) view.scrollLeft = left;
+      else if (left + kPx > view.scrollLeft + view.clientWidth) view.scrollLeft = left + kPx - view.clientWidth;
+      if (top < view.scrollTop) view.scrollTop = top;
+      else if (top + kPx > view.scrollTop + view.clientHeight) view.scrollTop = top + kPx - view.clientHeight;
       return true;
     }
     if (name === "Enter") {
