@@ -26,6 +26,14 @@ std::string LastLine(const std::string& text) {
     return cut == std::string::npos ? trimmed : trimmed.substr(cut + 1);
 }
 
+// The text after prefix on the line of the log that holds it; "" when none.
+std::string AfterOnLine(const std::string& text, const std::string& prefix) {
+    const size_t at = text.find(prefix);
+    if (at == std::string::npos) return "";
+    const size_t from = at + prefix.size();
+    return text.substr(from, text.find('\n', from) - from);
+}
+
 // Every regular file under folder whose bytes hold text.
 std::vector<std::string> FilesHolding(const std::string& folder, const std::string& text) {
     std::vector<std::string> found;
@@ -135,14 +143,17 @@ TEST_F(MenuCheckRun, AllSuitesPassAndThePasswordStaysOut) {
     EXPECT_NE(requests.find("/api/v1/levels/1001/status"), std::string::npos) << requests;
     EXPECT_NE(requests.find("/api/v1/levels/1001/withdraw"), std::string::npos) << requests;
     EXPECT_NE(run.err.find("WEBMENU CHECK editor decode "), std::string::npos);
-    // The level the editor built from an empty grid plays in the game: no
-    // refusal, the robot in the column the page chose (cell 2 of 40 pixels),
-    // robot, goal and the pickup as its objects.
+    // The level the editor built from an empty grid plays in the game (in
+    // the current physics, as the game plays a player's level): no
+    // refusal, the robot in the centre of the column the page chose (cell 2
+    // of 40 pixels), robot, goal, the pickup and one object of each of the
+    // other 26 kinds but the waiting acid burner, and the radio that took
+    // the lever's place, as its objects as loaded, before a tick adds any.
     const std::string level = Sandbox() + "/EXTRALEVELS64/Edit Check.quorlet";
     ASSERT_FALSE(game_child::ReadFile(level).empty());
     const std::string runOut = home + "/level_run.txt";
     const std::string command =
-        std::string(ZTP_TOOLS_DIR) + "/level_run '" + level + "' --ticks 1 > '" + runOut + "' 2>&1";
+        std::string(ZTP_TOOLS_DIR) + "/level_run '" + level + "' --ticks 0 --physics 2 > '" + runOut + "' 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0);
     const std::string ran = game_child::ReadFile(runOut);
     EXPECT_EQ(ran.find("Level refused"), std::string::npos) << ran;
@@ -152,11 +163,21 @@ TEST_F(MenuCheckRun, AllSuitesPassAndThePasswordStaysOut) {
     std::string zoom, x, y, generator, sum;
     int objects = 0;
     words >> zoom >> x >> y >> generator >> sum >> objects;
-    EXPECT_EQ(x, "80") << ran;
-    EXPECT_EQ(objects, 3) << ran;
+    EXPECT_EQ(x, "100") << ran;
+    EXPECT_EQ(objects, 30) << ran;
     const std::vector<std::string> issues = FilesHolding(home + "-service/issues", "check report");
     ASSERT_EQ(issues.size(), 1u);
     EXPECT_EQ(game_child::ReadFile(issues[0]).find(kPassword), std::string::npos);
+    // The editor's history outlives a real restart: the run's last suite
+    // left a level edited and unsaved; a second start of the game with the
+    // same home finds the edits and their steps.
+    const std::string kept = AfterOnLine(run.err, "WEBMENU check history kept ");
+    ASSERT_FALSE(kept.empty()) << run.err;
+    const game_child::ChildRun second = Run({{"QVX_WEBMENU_CHECK", "restarted"}});
+    ASSERT_FALSE(second.timedOut);
+    EXPECT_EQ(second.status, 0) << second.err.substr(second.err.size() > 3000 ? second.err.size() - 3000 : 0);
+    EXPECT_EQ(LastLine(second.err).rfind("WEBMENU CHECK PASSED ", 0), 0u) << LastLine(second.err);
+    EXPECT_EQ(AfterOnLine(second.err, "WEBMENU check history back "), kept) << second.err;
 }
 
 TEST_F(MenuCheckRun, AFailingStepEndsWithItsSuiteAndStatusOne) {
@@ -220,7 +241,7 @@ TEST_F(MenuCheckRun, TheTourPhotographsEveryScreen) {
     EXPECT_EQ(LastLine(run.err), "WEBMENU TOUR DONE");
     int width = 0, height = 0;
     for (const char* name : {"title", "levels", "pause", "win", "settings", "account", "community", "community-level",
-                             "opened", "my-levels", "editor", "editor-objects", "issue", "toast"}) {
+                             "opened", "my-levels", "editor", "editor-objects", "editor-extra", "issue", "toast"}) {
         int w = 0, h = 0;
         ASSERT_TRUE(PngSize(game_child::ReadFile(shots + "/" + name + ".png"), &w, &h)) << name;
         if (!width) {

@@ -4,11 +4,14 @@
 // under DIR/sounds, and a contact sheet per sheet into the --contact folder.
 // With --seeds DIR (after --data) it also writes one fuzzing seed per sheet:
 // the sheet's number (0 Play .. 4 FunDialog) and the start of its records.
-// With --apps DIR it writes the menu pages' pictures of the held items.
+// With --apps DIR it writes the menu pages' pictures of the held items, and
+// with --editor DIR the level editor's atlas of tile, paint, pickup and
+// object pictures with its index.
 // Exit 0 when everything was written; 1 naming the sheet and member at fault.
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -415,8 +418,165 @@ void WriteApps(const std::string& folder) {
     for (const auto& [name, a] : apps) write(name, a);
 }
 
+// Sprites drawn together as one picture, each at (dx, dy) from the drawing
+// point, later ones over earlier ones; the offset keeps them in place.
+struct Layer {
+    art::SpriteArt art;
+    float dx, dy;
+};
+static art::SpriteArt Compose(const std::vector<Layer>& layers) {
+    int left = 1 << 20, top = 1 << 20, right = -(1 << 20), bottom = -(1 << 20);
+    auto corner = [](const Layer& l, int* x, int* y) {
+        *x = static_cast<int>(std::lround(l.dx + l.art.offsetX - l.art.picture.width / 2.0f));
+        *y = static_cast<int>(std::lround(l.dy + l.art.offsetY - l.art.picture.height / 2.0f));
+    };
+    for (const Layer& l : layers) {
+        int x, y;
+        corner(l, &x, &y);
+        left = std::min(left, x);
+        top = std::min(top, y);
+        right = std::max(right, x + l.art.picture.width);
+        bottom = std::max(bottom, y + l.art.picture.height);
+    }
+    art::SpriteArt out;
+    out.picture.width = right - left;
+    out.picture.height = bottom - top;
+    out.picture.pixels.assign(static_cast<size_t>(out.picture.width) * out.picture.height * 4, 0);
+    for (const Layer& l : layers) {
+        int x0, y0;
+        corner(l, &x0, &y0);
+        const art::Picture& p = l.art.picture;
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x) {
+                const uint8_t* from = &p.pixels[(static_cast<size_t>(y) * p.width + x) * 4];
+                if (from[3] == 0) continue;
+                std::copy(
+                    from, from + 4,
+                    &out.picture.pixels[(static_cast<size_t>(y0 - top + y) * out.picture.width + (x0 - left + x)) * 4]);
+            }
+    }
+    out.offsetX = (left + right) / 2.0f;
+    out.offsetY = (top + bottom) / 2.0f;
+    return out;
+}
+
+// The level editor's pictures, as the game draws them, in one atlas:
+// DIR/atlas.png and DIR/atlas.json. The index names each picture's place as
+// [x, y, width, height, offsetX, offsetY] (the offsets from the drawing
+// point to the picture's centre): "backdrop"; "tiles", one per tile code
+// 0..73; "paint", one per paint index 0..469; "pickups", one per pickup type
+// 0..35; "kinds", by kind-message field number, the picture of each object
+// kind; "robot" and "goal".
+static void WriteEditorAtlas(const std::string& folder) {
+    if (!MakeFolder(folder)) throw Fail{"cannot make " + folder};
+    struct Entry {
+        std::string group;
+        std::string key;
+        art::SpriteArt art;
+        int x = 0, y = 0;
+    };
+    std::vector<Entry> entries;
+    entries.push_back({"backdrop", "", art::TilesArt(9, 0)});
+    for (int code = 0; code < 74; ++code) entries.push_back({"tiles", "", art::TilesArt(10, code)});
+    for (int paint = 0; paint < 470; ++paint) entries.push_back({"paint", "", art::TilesArt(11, paint)});
+    for (int type = 0; type < 36; ++type) entries.push_back({"pickups", "", art::PickupArt(type)});
+    // Kinds with a marker tile show the marker's picture; the others their
+    // sprites in the play sheet, as the objects draw them.
+    const art::SpriteArt burner = Compose({{art::PlaySprite(3), 0, 0}, {art::PlaySprite(5), 0, 0}});
+    const std::pair<int, art::SpriteArt> kinds[] = {
+        {20, art::PickupArt(0)},
+        {21, art::TilesArt(10, 20)},
+        {22, art::TilesArt(10, 21)},
+        {23, art::TilesArt(10, 22)},
+        {24, art::TilesArt(10, 23)},
+        {25, art::PlaySprite(5)},
+        {26, art::TilesArt(10, 24)},
+        {27, art::TilesArt(10, 31)},
+        {28, art::TilesArt(10, 36)},
+        {29, art::PlayFrame(37, 7)},
+        {30, art::TilesArt(10, 38)},
+        {31, art::TilesArt(10, 39)},
+        {32, art::TilesArt(10, 40)},
+        {33, art::TilesArt(10, 41)},
+        {34, burner},
+        {35, art::TilesArt(10, 48)},
+        {36, art::TilesArt(10, 53)},
+        {37, art::TilesArt(10, 56)},
+        {38, art::TilesArt(10, 57)},
+        {39, art::TilesArt(10, 62)},
+        {40, art::TilesArt(10, 70)},
+        {41, art::TilesArt(10, 71)},
+        {42, art::TilesArt(10, 73)},
+        {43, art::PlaySprite(8)},
+        {44, art::PlaySprite(64)},
+        {45, burner},
+        {46, art::PlaySprite(30)},
+        {47, art::PlayFrame(19, 0)},
+    };
+    for (const auto& [field, a] : kinds) entries.push_back({"kinds", std::to_string(field), a});
+    // The robot standing: tracks, body, head and arm; the goal's body and tail.
+    entries.push_back({"robot", "",
+                       Compose({{art::PlaySprite(121), 0, 12},
+                                {art::PlaySprite(123), 0, -6},
+                                {art::PlaySprite(124), 0, -18},
+                                {art::PlaySprite(125), 0, -4}})});
+    entries.push_back({"goal", "", Compose({{art::PlaySprite(60), 0, 0}, {art::PlayFrame(31, 0), 0, 0}})});
+    // Shelves 1024 wide, a pixel apart.
+    constexpr int kWidth = 1024;
+    int x = 0, y = 0, shelf = 0;
+    for (Entry& e : entries) {
+        const art::Picture& p = e.art.picture;
+        if (p.width > kWidth) throw Fail{"editor picture " + e.group + " is too wide"};
+        if (x + p.width > kWidth) {
+            x = 0;
+            y += shelf + 1;
+            shelf = 0;
+        }
+        e.x = x;
+        e.y = y;
+        x += p.width + 1;
+        shelf = std::max(shelf, p.height);
+    }
+    const int height = y + shelf;
+    std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * height * 4, 0);
+    for (const Entry& e : entries) {
+        const art::Picture& p = e.art.picture;
+        for (int row = 0; row < p.height; ++row)
+            std::copy(&p.pixels[static_cast<size_t>(row) * p.width * 4],
+                      &p.pixels[static_cast<size_t>(row + 1) * p.width * 4],
+                      &pixels[(static_cast<size_t>(e.y + row) * kWidth + e.x) * 4]);
+    }
+    std::string why;
+    if (!sheetpack::WritePng(folder + "/atlas.png", pixels, kWidth, height, &why)) throw Fail{"editor atlas: " + why};
+    auto place = [](const Entry& e) {
+        char text[160];
+        std::snprintf(text, sizeof text, "[%d,%d,%d,%d,%g,%g]", e.x, e.y, e.art.picture.width, e.art.picture.height,
+                      static_cast<double>(e.art.offsetX), static_cast<double>(e.art.offsetY));
+        return std::string(text);
+    };
+    std::string json = "{\"cell\":40,\"width\":" + std::to_string(kWidth) + ",\"height\":" + std::to_string(height);
+    std::string group;
+    for (const Entry& e : entries) {
+        if (e.group != group) {
+            if (group == "tiles" || group == "paint" || group == "pickups") json += "]";
+            if (group == "kinds") json += "}";
+            json += ",\n\"" + e.group + "\":";
+            if (e.group == "tiles" || e.group == "paint" || e.group == "pickups") json += "[";
+            if (e.group == "kinds") json += "{";
+            group = e.group;
+        } else {
+            json += ",";
+        }
+        if (e.group == "kinds") json += "\"" + e.key + "\":";
+        json += place(e);
+    }
+    json += "}\n";
+    std::vector<uint8_t> bytes(json.begin(), json.end());
+    if (!sheetpack::WriteBytes(folder + "/atlas.json", bytes)) throw Fail{"cannot write the editor atlas index"};
+}
+
 int main(int argc, char** argv) {
-    std::string code, data, contact, seeds, apps;
+    std::string code, data, contact, seeds, apps, editor;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
         if (flag == "--code")
@@ -429,11 +589,13 @@ int main(int argc, char** argv) {
             seeds = argv[i + 1];
         else if (flag == "--apps")
             apps = argv[i + 1];
+        else if (flag == "--editor")
+            editor = argv[i + 1];
         else
-            code.clear(), data.clear(), apps.clear(), i = argc;
+            code.clear(), data.clear(), apps.clear(), editor.clear(), i = argc;
     }
-    if (argc % 2 == 0 || (code.empty() && data.empty() && apps.empty())) {
-        std::fprintf(stderr, "usage: assetgen --code DIR [--data DIR] [--contact DIR] [--apps DIR]\n");
+    if (argc % 2 == 0 || (code.empty() && data.empty() && apps.empty() && editor.empty())) {
+        std::fprintf(stderr, "usage: assetgen --code DIR [--data DIR] [--contact DIR] [--apps DIR] [--editor DIR]\n");
         return 2;
     }
     std::string error;
@@ -459,6 +621,7 @@ int main(int argc, char** argv) {
             if (!seeds.empty()) WriteSeeds(images, seeds);
         }
         if (!apps.empty()) WriteApps(apps);
+        if (!editor.empty()) WriteEditorAtlas(editor);
     } catch (const Fail& fail) {
         std::fprintf(stderr, "assetgen: %s\n", fail.text.c_str());
         return 1;

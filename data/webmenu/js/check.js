@@ -410,10 +410,77 @@
         }
         expect(got === text, "refusal '" + got + "' instead of '" + text + "'");
       }
+      // Removing an object keeps the references by place pointing at their
+      // objects: the phages' order, an acid drop's drip, the pushed crate.
+      {
+        const W = codec.Writer;
+        const msg = function (build) {
+          const w = new W();
+          build(w);
+          return w.done();
+        };
+        const obj = function (kind, inner) {
+          return msg(function (w) {
+            w.message(kind, inner || new Uint8Array(0));
+          });
+        };
+        const world = msg(function (w) {
+          w.uint(1, 1);
+          w.uint(2, 2);
+          w.message(6, msg(function (g) {
+            g.uint(1, 4);
+            g.uint(2, 4);
+          }));
+          w.message(7, msg(function (r) {
+            r.uint(33, 4);
+          }));
+          w.message(9, obj(24));
+          w.message(9, obj(41));
+          w.message(9, obj(25, msg(function (k) {
+            k.uint(2, 1);
+          })));
+          w.message(9, obj(46));
+          w.message(9, obj(41));
+          w.message(10, msg(function (l) {
+            l.varint(4);
+            l.varint(1);
+          }));
+        });
+        const read = codec.decodeWorld(world);
+        read.edited = true;
+        const same = codec.encodeWorld(read);
+        expect(same.length === world.length && same.every(function (b, i) { return b === world[i]; }), "objects written back in place");
+        read.objects.splice(0, 1);
+        const again = codec.decodeWorld(codec.encodeWorld(read));
+        expect(again.objects.map(function (o) { return o.kind; }).join() === "41,25,46,41", "the drip removed");
+        const order = codec.fields(codec.encodeWorld(read)).filter(function (f) { return f.num === 10; });
+        expect(order.length === 1 && Array.from(order[0].value).join() === "3,0", "the phages' order follows: " + (order[0] && Array.from(order[0].value)));
+        const acid = codec.fields(again.objects[1].bytes).filter(function (f) { return f.num === 25; })[0];
+        expect(acid && acid.value.length === 0, "the acid drop loses its removed drip");
+        const pushed = again.robot.fields.filter(function (f) { return f.num === 33; })[0];
+        expect(pushed && Number(pushed.value) === 3, "the pushed crate keeps its object");
+        again.objects.splice(0, 1);
+        again.objects.splice(2, 1);
+        again.edited = true;
+        const left = codec.fields(codec.encodeWorld(again));
+        expect(!left.some(function (f) { return f.num === 10; }), "an order of removed phages goes");
+      }
       const t0 = performance.now();
       const world = await window.qvxEditor.open("Edit Check");
       const t1 = performance.now();
       expect(shown("editor"), "the editor shows");
+      // The grid is drawn with the game's pictures: one for every tile code,
+      // paint index, pickup type and object kind, the robot and the goal.
+      await until(function () {
+        return window.qvxEditorPictures();
+      }, "the editor's pictures");
+      const atlas = window.qvxEditorPictures();
+      const whole = function (p) {
+        return Array.isArray(p) && p.length === 6 && p[2] > 0 && p[3] > 0 && p[0] + p[2] <= atlas.width && p[1] + p[3] <= atlas.height;
+      };
+      expect(atlas.tiles.length === 74 && atlas.paint.length === 470 && atlas.pickups.length === 36, "the atlas holds every tile, paint and pickup");
+      expect(atlas.tiles.concat(atlas.paint, atlas.pickups, [atlas.robot, atlas.goal, atlas.backdrop]).every(whole), "every picture lies in the atlas");
+      expect(Object.keys(codec.kKinds).every(function (k) { return whole(atlas.kinds[k]); }), "every object kind has its picture");
       expect(world.robot && world.goal, "robot and goal read");
       const parts = window.qvxEditor.parts();
       const before = codec.encodeWorld(world);
@@ -453,11 +520,36 @@
       const outside = await codec.readLevelFile(window.qvxUnbase64((await qvxCall("mine.read", { name: "Edit Check" })).file));
       const changed = codec.decodeWorld(outside.world);
       changed.grid.tiles[0] = changed.grid.tiles[0] === 2 ? 3 : 2;
+      changed.objects.push(codec.objectMessage(38, 2, 2));
       changed.edited = true;
       outside.world = codec.encodeWorld(changed);
       await qvxCall("mine.write", { name: "Edit Check", file: window.qvxBase64(await codec.writeLevelFile(outside)) });
       await window.qvxEditor.open("Edit Check");
       expect(!window.qvxEditor.dirty() && !window.qvxEditorEdits.undo(), "a history of another level is dropped");
+      // A history of the first layout, which kept only the placed objects,
+      // comes back with the file's own objects in front.
+      {
+        const fw = window.qvxEditor.world();
+        const g = fw.grid;
+        const step = function (objects) {
+          return {
+            width: g.width, height: g.height, tiles: Array.from(g.tiles), paint: Array.from(g.paint), keys: Array.from(g.keys),
+            robot: [fw.robot.position.x, fw.robot.position.y], goal: [fw.goal.position.x, fw.goal.position.y],
+            songs: fw.songs.slice(), scripts: [], tags: window.qvxEditor.parts().tags.slice(), objects: objects, edited: objects.length > 0,
+          };
+        };
+        const own = fw.objects.length;
+        const pickup = window.qvxBase64(codec.pickupMessage(3, 1, 1).bytes);
+        const old = { hash: codec.contentHash(outside.world), current: step([pickup]), undo: [step([])], redo: [] };
+        await qvxCall("mine.keepHistory", { name: "Edit Check", file: window.qvxBase64(new TextEncoder().encode(JSON.stringify(old))) });
+        const back = await window.qvxEditor.open("Edit Check");
+        expect(window.qvxEditor.dirty() && back.objects.length === own + 1 && back.objects[own].kind === 20 && back.objects[own].type === 3, "the placed pickup came back after the file's objects");
+        expect(own === 1 && back.objects[0].kind === 38, "the file's coin read");
+        expect(window.qvxEditorEdits.undo() && window.qvxEditor.world().objects.length === own, "its step undoes to the file's objects");
+        window.qvxEditorEdits.redo();
+        window.qvxEditorApply("erase", 2, 2);
+        window.qvxEditorApply("erase", 1, 1);
+      }
       // The keyboard edits too: arrows move the cell, Enter applies.
       window.qvxEditorApply("tile", 0, 0);
       $("ed-tile").value = 7;
@@ -468,6 +560,21 @@
       const kw = window.qvxEditor.world().grid;
       expect(kw.tiles[kw.width + 1] === 7, "a tile set from the keyboard");
       expect(menu.key("ArrowUp") && menu.key("ArrowUp") && document.activeElement !== $("ed-canvas"), "the top edge moves the focus on");
+      // Edits redraw only the cells around them, to the same picture.
+      $("ed-kind").value = "37";
+      window.qvxEditorApply("object", 3, 2);
+      $("ed-paint").value = 50;
+      window.qvxEditorApply("paint", 4, 2);
+      window.qvxEditorApply("goal", 5, 3);
+      window.qvxEditorApply("erase", 3, 2);
+      const pixels = function () {
+        const canvas = $("ed-canvas");
+        return canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+      };
+      const partial = pixels();
+      window.qvxEditorRedraw();
+      const full = pixels();
+      expect(partial.length === full.length && partial.every(function (v, i) { return v === full[i]; }), "the cells redrawn match the whole grid drawn");
       // A level built from an empty grid.
       window.qvxEditorResize(12, 8);
       const w = window.qvxEditor.world();
@@ -478,6 +585,37 @@
       window.qvxEditorApply("goal", 9, 6);
       $("ed-pickup").value = 0;
       window.qvxEditorApply("pickup", 5, 6);
+      // Every other kind of object, one to a cell in rows 1 to 3; a coin
+      // placed and erased again, and a lever replaced by a radio.
+      const kinds = Object.keys(codec.kKinds)
+        .map(Number)
+        .filter(function (k) {
+          return k !== 20 && k !== 45;
+        });
+      $("ed-okey").value = 0;
+      kinds.forEach(function (kind, n) {
+        $("ed-kind").value = String(kind);
+        expect($("ed-kind").value === String(kind), "the kind " + kind + " can be chosen");
+        if (kind === 27) $("ed-okey").value = 5;
+        if (kind === 40) $("ed-otext").value = "Hello from the editor";
+        window.qvxEditorApply("object", 1 + (n % 10), 1 + Math.floor(n / 10));
+        $("ed-okey").value = 0;
+        $("ed-otext").value = "";
+      });
+      $("ed-kind").value = "38";
+      window.qvxEditorApply("object", 1, 5);
+      expect(window.qvxEditor.world().objects.length === kinds.length + 2, "the coin placed");
+      window.qvxEditorApply("erase", 1, 5);
+      $("ed-kind").value = "39";
+      window.qvxEditorApply("object", 10, 5);
+      $("ed-kind").value = "40";
+      window.qvxEditorApply("object", 10, 5);
+      const placed = window.qvxEditor.world().objects.map(function (o) {
+        return o.kind;
+      });
+      expect(placed.join() === [20].concat(kinds, [40]).join(), "one object to a cell: " + placed.join());
+      const gun = kinds.indexOf(35);
+      expect(window.qvxEditor.world().grid.tiles[(1 + Math.floor(gun / 10)) * 12 + 1 + (gun % 10)] === 0x30, "a gun target stands on its block");
       $("ed-key").value = 3;
       window.qvxEditorApply("key", 4, 6);
       window.qvxEditorEdits.addScript(3, null, 1);
@@ -490,8 +628,20 @@
       const saved = await codec.readLevelFile(window.qvxUnbase64((await qvxCall("mine.read", { name: "Edit Check" })).file));
       const read = codec.decodeWorld(saved.world);
       expect(read.grid.width === 12 && read.grid.height === 8 && read.grid.keys[6 * 12 + 4] === 3, "the grid saved");
-      expect(read.robot.position.x === 80 && read.robot.position.y === 240, "the robot saved");
-      expect(read.objectCount === 1 && read.scripts.length === 1, "the pickup and the script saved");
+      expect(read.robot.position.x === 100 && read.robot.position.y === 260, "the robot saved in its cell's centre");
+      expect(read.objects.length === kinds.length + 2 && read.scripts.length === 1, "the objects and the script saved");
+      read.objects.forEach(function (o, i) {
+        const want = i === 0 ? [5, 6] : i <= kinds.length ? [1 + ((i - 1) % 10), 1 + Math.floor((i - 1) / 10)] : [10, 5];
+        const cell = codec.cellOf(o.position);
+        expect(o.kind === placed[i] && cell.x === want[0] && cell.y === want[1], "object " + i + " read back: " + JSON.stringify(o.position));
+        if (o.kind === 27) expect(o.key === 5, "the computer's key read back");
+        if (o.kind === 20) expect(o.type === 0, "the pickup's type read back");
+      });
+      expect(read.objects[kinds.indexOf(40) + 1].text === "Hello from the editor", "the radio's text read back");
+      // Written again unedited, the world keeps its bytes.
+      read.edited = true;
+      const rewritten = codec.encodeWorld(read);
+      expect(rewritten.length === saved.world.length && rewritten.every(function (b, i) { return b === saved.world[i]; }), "the saved objects write back unchanged");
       const mark = events.length;
       click("ed-test");
       await eventAfter("playing", mark);
@@ -581,11 +731,54 @@
       log("CHECK editor decode " + Math.round(largest.decode) + " ms, encode " + Math.round(largest.encode) + " ms (" + largest.name + ")");
     },
 
+    // The history across a real restart, in two starts of the game with
+    // one home: "history" edits a level without saving and logs the edited
+    // world's hash; "restarted" opens it again, finds the edits and their
+    // steps, undoes them to the file's world and redoes them to that hash.
+    async history() {
+      const codec = window.qvxCodec;
+      let info = await qvxCall("mine.create", { name: "History Check" });
+      if (String(info.physics) === "1") info = await qvxCall("mine.upgrade", { name: "History Check" });
+      const world = await window.qvxEditor.open("History Check");
+      expect(!window.qvxEditor.dirty() && window.qvxEditor.steps() === 0, "a fresh level has no history");
+      let seed = 777;
+      function next(n) {
+        seed = (Math.imul(seed, 1103515245) + 12345) >>> 0;
+        return (seed >>> 8) % n;
+      }
+      const tools = ["tile", "paint", "key", "erase", "object", "robot"];
+      for (let i = 0; i < 20; i += 1) {
+        $("ed-tile").value = 1 + next(3);
+        $("ed-paint").value = 1 + next(470);
+        $("ed-key").value = 1 + next(255);
+        $("ed-kind").value = String([21, 38, 39, 46][next(4)]);
+        window.qvxEditorApply(tools[next(tools.length)], 1 + next(world.grid.width - 2), 1 + next(world.grid.height - 3));
+      }
+      await window.qvxEditor.keep();
+      log("check history kept " + codec.contentHash(codec.encodeWorld(window.qvxEditor.world())).toString(16));
+    },
+    async restarted() {
+      const codec = window.qvxCodec;
+      const file = await codec.readLevelFile(window.qvxUnbase64((await qvxCall("mine.read", { name: "History Check" })).file));
+      const world = await window.qvxEditor.open("History Check");
+      expect(window.qvxEditor.dirty(), "the unsaved edits came back");
+      expect(window.qvxEditor.steps() === 20, "the 20 steps came back: " + window.qvxEditor.steps());
+      const edited = codec.contentHash(codec.encodeWorld(world));
+      for (let i = 0; i < 20; i += 1) expect(window.qvxEditorEdits.undo(), "undo " + i);
+      expect(!window.qvxEditorEdits.undo(), "no more steps");
+      expect(codec.contentHash(codec.encodeWorld(window.qvxEditor.world())) === codec.contentHash(file.world), "undone gives the file's world");
+      for (let i = 0; i < 20; i += 1) expect(window.qvxEditorEdits.redo(), "redo " + i);
+      expect(codec.contentHash(codec.encodeWorld(window.qvxEditor.world())) === edited, "redone gives the edits again");
+      log("check history back " + edited.toString(16));
+      await qvxCall("editor.open", { name: "" });
+    },
+
     async fail() {
       expect(false, "on purpose");
     },
   };
-  const kAll = ["protocol", "settings", "toast", "account", "issue", "mine", "publish", "editor", "builtin", "community", "levels"];
+  // "history" goes last: the test starts the game again for "restarted".
+  const kAll = ["protocol", "settings", "toast", "account", "issue", "mine", "publish", "editor", "builtin", "community", "levels", "history"];
 
   async function check() {
     const asked = start.checkSuite || "all";
@@ -629,9 +822,18 @@
     menu.toTitle();
     await sleep(800);
     await shot("title");
-    const first = document.querySelector("#levels button");
-    if (first) first.focus();
+    // The levels as a player who has played a while sees them: won marks
+    // and best times (in this page only), the focus down the list.
+    const files = window.qvxLevelFiles || [];
+    const sample = {};
+    [[0, 2140], [1, 5310], [2, 3975], [4, 8020], [5, 2890]].forEach(function (w) {
+      if (files[w[0]]) sample[files[w[0]]] = { won: true, best: w[1] };
+    });
+    await window.qvxSampleWins(sample);
+    const rows = document.querySelectorAll("#levels button");
+    if (rows.length) rows[Math.min(4, rows.length - 1)].focus();
     await shot("levels");
+    await window.qvxSampleWins(null);
     window.qvxEvent(kSamplePaused);
     await shot("pause");
     window.qvxEvent(kSampleWon);
@@ -654,9 +856,34 @@
     await shot("my-levels");
     await window.qvxEditor.open("Tour Level").catch(function () {});
     if (menu.current() === "editor") {
+      // A few pieces of every sort, so the picture shows the editor's looks.
+      const place = function (tool, x, y) {
+        window.qvxEditorApply(tool, x, y);
+      };
+      $("ed-paint").value = 95;
+      for (let x = 6; x < 10; x += 1) place("paint", x, 7);
+      [[21, 5, 9], [23, 8, 6], [38, 12, 9], [38, 13, 9], [39, 15, 9], [40, 17, 9], [46, 10, 9], [35, 14, 4], [30, 18, 3], [41, 9, 3]].forEach(function (o) {
+        $("ed-kind").value = String(o[0]);
+        place("object", o[1], o[2]);
+      });
+      $("ed-pickup").value = 4;
+      place("pickup", 7, 6);
+      $("ed-key").value = 3;
+      place("key", 14, 4);
+      $("ed-kind").value = "20";
       await shot("editor");
-      click("ed-more");
+      // The object tool with its kind chosen, the cursor on the grid.
+      const objectTool = Array.from(document.querySelectorAll("#ed-tools button")).find(function (b) {
+        return b.textContent === "Object";
+      });
+      if (objectTool) objectTool.click();
+      $("ed-kind").value = "30";
+      $("ed-okey").value = 4;
+      $("ed-kind").scrollIntoView({ block: "center" });
+      $("ed-kind").focus();
       await shot("editor-objects");
+      click("ed-more");
+      await shot("editor-extra");
       await qvxCall("editor.open", { name: "" });
     }
     menu.toTitle();

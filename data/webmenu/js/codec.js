@@ -342,8 +342,107 @@
     top.filter(function (f) { return f.num === 11 && f.wire === 2; }).forEach(function (f) {
       world.scripts.push(scriptOf(f.value));
     });
-    world.objectCount = top.filter(function (f) { return f.num === 9; }).length;
+    world.objects = top
+      .filter(function (f) { return f.num === 9 && f.wire === 2; })
+      .map(function (f, i) {
+        return objectOf(f.value, i);
+      });
+    world.objectCount = world.objects.length;
     return world;
+  }
+
+  // ---- objects ----
+  // The kinds by their kind-message field: the class and, for the kinds
+  // that own a block, the tile code placed under them.
+  const kKinds = {
+    20: { name: "Pickup" }, 21: { name: "Computron" }, 22: { name: "Red guy" }, 23: { name: "Blue guy" },
+    24: { name: "Drip" }, 25: { name: "Acid drop" }, 26: { name: "Boss" }, 27: { name: "Computer" },
+    28: { name: "Red boss" }, 29: { name: "Red baby" }, 30: { name: "Teleporter hub", block: 0x26 },
+    31: { name: "Crystal slot", block: 0x27 }, 32: { name: "Telepad" }, 33: { name: "Drip boss" },
+    34: { name: "Acid burner" }, 35: { name: "Gun target", block: 0x30 }, 36: { name: "Greenguy" },
+    37: { name: "Buzzoid" }, 38: { name: "Coin" }, 39: { name: "Lever" }, 40: { name: "Radio" },
+    41: { name: "Phage" }, 42: { name: "Monster energy", block: 0x49 }, 43: { name: "Energy bolt" },
+    44: { name: "Lazor" }, 45: { name: "Waiting acid burner" }, 46: { name: "Crate" }, 47: { name: "Crate button" },
+  };
+  // What the editor shows of one object message; its bytes stay as read.
+  // origin: its place in the file's list, null for an object placed here.
+  function objectOf(bytes, origin) {
+    const o = { bytes: bytes, origin: origin, kind: 0, position: { x: 0, y: 0 }, key: 0, type: -1, text: "" };
+    let kindBytes = null;
+    fields(bytes).forEach(function (f) {
+      if (f.num === 1 && f.wire === 2) o.position = readPoint(f.value);
+      else if (f.num === 4 && f.wire === 0) o.key = uint32(f.value) & 0xff;
+      else if (f.num >= 20 && f.num <= 47) {
+        o.kind = f.num;
+        kindBytes = f.wire === 2 ? f.value : null;
+      }
+    });
+    if (kindBytes && (o.kind === 20 || o.kind === 40))
+      fields(kindBytes).forEach(function (f) {
+        if (o.kind === 20 && f.num === 1 && f.wire === 0) o.type = uint32(f.value) - 1;
+        if (o.kind === 40 && f.num === 1 && f.wire === 2) o.text = new TextDecoder().decode(f.value);
+      });
+    return o;
+  }
+  function cellOf(position) {
+    return { x: Math.floor(position.x / 40), y: Math.floor(position.y / 40) };
+  }
+  // A new object standing in a cell's centre: its kind message holds the
+  // pickup type, the radio text, or nothing (the class's own start). The
+  // health is left to the class; the kinds that own a block carry their cell.
+  function objectMessage(kind, x, y, options) {
+    const opts = options || {};
+    const w = new Writer();
+    const p = point(x * 40 + 20, y * 40 + 20);
+    if (p.length) w.message(1, p);
+    if (opts.key) w.uint(4, opts.key & 0xff);
+    if (kKinds[kind] && kKinds[kind].block !== undefined) w.message(7, gridPoint(x, y));
+    const inner = new Writer();
+    if (kind === 20) inner.uint(1, (opts.type | 0) + 1);
+    if (kind === 40 && opts.text) inner.message(1, new TextEncoder().encode(opts.text));
+    w.message(kind, inner.done());
+    return objectOf(w.done(), null);
+  }
+  // A pickup object of a type (0..35) standing in a cell.
+  function pickupMessage(type, x, y) {
+    return objectMessage(20, x, y, { type: type });
+  }
+
+  // Places in the written list of the file's objects: null when nothing
+  // moved, else old place -> new place (-1 for a removed object).
+  function placesOf(world) {
+    const count = world.objectCount || 0;
+    let same = true;
+    const map = new Array(count).fill(-1);
+    world.objects.forEach(function (o, i) {
+      if (o.origin === null) return;
+      map[o.origin] = i;
+      if (o.origin !== i) same = false;
+    });
+    if (map.some(function (v) { return v < 0; })) same = false;
+    return same ? null : map;
+  }
+  // A 1-based place reference moved with its object; 0 when it is gone.
+  function movedRef(ref, map) {
+    if (!ref || ref > map.length) return ref;
+    return map[ref - 1] < 0 ? 0 : map[ref - 1] + 1;
+  }
+  // The message with one varint field of a nested message replaced.
+  function withRef(bytes, outer, num, map) {
+    const w = new Writer();
+    fields(bytes).forEach(function (f) {
+      if (outer === null ? f.num !== num || f.wire !== 0 : f.num !== outer || f.wire !== 2) {
+        w.bytes(f.raw);
+        return;
+      }
+      if (outer === null) {
+        const ref = movedRef(uint32(f.value), map);
+        if (ref) w.uint(num, ref);
+        return;
+      }
+      w.message(outer, withRef(f.value, null, num, map));
+    });
+    return w.done();
   }
 
   function positionOf(bytes) {
@@ -455,12 +554,47 @@
     if (!world.edited) return world.original;
     const out = [];
     let songsDone = false;
+    const map = placesOf(world);
     world.top.forEach(function (f) {
       if (f.num === 6 || f.num === 7 || f.num === 8 || f.num === 11 || f.num === 12) return;
+      // The objects are written from the list below; a field 9 of another
+      // wire type is no object and passes through.
+      if (f.num === 9 && f.wire === 2) return;
+      if (f.num === 10 && map) {
+        // The phages' order follows its objects; a removed one leaves it.
+        const list = [];
+        if (f.wire === 2) {
+          const v = f.value;
+          let at = 0;
+          while (at < v.length) {
+            let value = 0;
+            let shift = 0;
+            for (;;) {
+              const b = v[at++];
+              value += (b & 0x7f) * Math.pow(2, shift);
+              shift += 7;
+              if (!(b & 0x80) || at >= v.length) break;
+            }
+            list.push(value >>> 0);
+          }
+        } else list.push(uint32(f.value));
+        const inner = new Writer();
+        list.forEach(function (place) {
+          const moved = place < map.length ? map[place] : place;
+          if (moved >= 0) inner.varint(moved);
+        });
+        const bytes = inner.done();
+        if (bytes.length) out.push({ num: 10, raw: field(10, bytes) });
+        return;
+      }
       out.push({ num: f.num, raw: f.raw });
     });
     out.push({ num: 6, raw: field(6, encodeGrid(world.grid)) });
-    if (world.robot) out.push({ num: 7, raw: field(7, withPosition(world.robot.fields, world.robot.position.x, world.robot.position.y)) });
+    if (world.robot) {
+      let robot = withPosition(world.robot.fields, world.robot.position.x, world.robot.position.y);
+      if (map) robot = withRef(robot, null, 33, map);
+      out.push({ num: 7, raw: field(7, robot) });
+    }
     if (world.goal) out.push({ num: 8, raw: field(8, withPosition(world.goal.fields, world.goal.position.x, world.goal.position.y)) });
     if (world.songs.some(function (s) { return s !== ""; })) {
       songsDone = true;
@@ -471,7 +605,9 @@
     world.scripts.forEach(function (entry) {
       out.push({ num: 11, raw: field(11, encodeScript(entry)) });
     });
-    (world.addedObjects || []).forEach(function (bytes) {
+    world.objects.forEach(function (o) {
+      // An acid drop names its drip by place.
+      const bytes = map && o.kind === 25 ? withRef(o.bytes, 25, 2, map) : o.bytes;
       out.push({ num: 9, raw: field(9, bytes) });
     });
     void songsDone;
@@ -491,18 +627,6 @@
     return w.done();
   }
 
-  // A pickup object of a type (0..35) standing in a cell.
-  function pickupMessage(type, x, y) {
-    const w = new Writer();
-    const p = point(x, y);
-    if (p.length) w.message(1, p);
-    w.int(2, 0);
-    const kind = new Writer();
-    kind.uint(1, type + 1);
-    w.message(20, kind.done());
-    return w.done();
-  }
-
   window.qvxCodec = {
     fields: fields,
     Writer: Writer,
@@ -512,6 +636,10 @@
     decodeWorld: decodeWorld,
     encodeWorld: encodeWorld,
     pickupMessage: pickupMessage,
+    objectMessage: objectMessage,
+    objectOf: objectOf,
+    cellOf: cellOf,
+    kKinds: kKinds,
     kCell: 40,
     kMaxCells: kMaxCells,
   };

@@ -1,14 +1,21 @@
-// The level editor: the grid of one of the player's levels drawn on a canvas,
-// tools for tile codes, paint, keyed cells, pickups, the robot's start and
-// the goal, the three songs, scripts and tags; grid resize, undo and redo
-// kept with the level across restarts, save ("mine.write") and test.
+// The level editor: the grid of one of the player's levels drawn on a canvas
+// with the game's own tile and object pictures, tools for tile codes, paint,
+// keyed cells, objects of every kind, the robot's start and the goal, the
+// three songs, scripts and tags; grid resize, undo and redo kept with the
+// level across restarts, save ("mine.write") and test.
 "use strict";
 
 (function () {
   const menu = window.qvxMenu;
   const codec = window.qvxCodec;
   const kHistoryMax = 8 * 1024 * 1024;
-  const kPx = 16;
+  // Histories of another layout are dropped, never misread.
+  const kHistoryForm = 2;
+  const kPx = 20;
+  // The pictures: img/editor/atlas.png and its index, made by the build
+  // from the game's sheet sources.
+  let atlas = null;
+  let atlasImage = null;
   let name = "";
   let parts = null;
   let world = null;
@@ -41,7 +48,9 @@
         return { key: s.key, song: s.song, source: s.source, kept: s.kept ? window.qvxBase64(s.kept) : null };
       }),
       tags: parts.tags.slice(),
-      objects: (world.addedObjects || []).map(window.qvxBase64),
+      objects: world.objects.map(function (o) {
+        return [o.origin, window.qvxBase64(o.bytes)];
+      }),
       edited: world.edited,
     };
   }
@@ -59,11 +68,14 @@
       return { key: e.key, song: e.song, source: e.source, kept: e.kept ? window.qvxUnbase64(e.kept) : null };
     });
     parts.tags = s.tags.slice();
-    world.addedObjects = s.objects.map(window.qvxUnbase64);
+    world.objects = s.objects.map(function (e) {
+      return codec.objectOf(window.qvxUnbase64(e[1]), e[0]);
+    });
     world.edited = s.edited;
   }
-  // One edit: the state before goes on the undo stack.
-  function edit(change) {
+  // One edit: the state before goes on the undo stack. around: the cells it
+  // changes, when it changes only cells.
+  function edit(change, around) {
     const before = snapshot();
     change();
     world.edited = true;
@@ -71,7 +83,7 @@
     redo = [];
     dirty = true;
     keepHistory();
-    draw();
+    draw(around);
     facts();
   }
   function stepBack() {
@@ -100,11 +112,27 @@
   function historyText() {
     let text;
     for (;;) {
-      text = JSON.stringify({ hash: baseHash, current: snapshot(), undo: undo, redo: redo });
+      text = JSON.stringify({ form: kHistoryForm, hash: baseHash, current: snapshot(), undo: undo, redo: redo });
       if (text.length <= kHistoryMax || !undo.length) break;
       undo.shift();
     }
     return text;
+  }
+  // A history of the first layout kept only the objects placed in the
+  // editor, the file's own standing before them: each step gets the file's
+  // objects back in front, so no unsaved edit is lost.
+  function upgradeHistory(history) {
+    const file = world.objects.map(function (o) {
+      return [o.origin, window.qvxBase64(o.bytes)];
+    });
+    const steps = [history.current].concat(history.undo || [], history.redo || []);
+    if (!steps.every(function (step) { return step && Array.isArray(step.objects) && step.objects.every(function (o) { return typeof o === "string"; }); })) return;
+    steps.forEach(function (step) {
+      step.objects = file.concat(step.objects.map(function (o) {
+        return [null, o];
+      }));
+    });
+    history.form = kHistoryForm;
   }
   function keepHistory() {
     const bytes = new TextEncoder().encode(historyText());
@@ -112,39 +140,109 @@
   }
 
   // ---- drawing ----
-  const kInks = ["--ink-night-dark", "--ink-stone", "--ink-steel", "--ink-earth", "--ink-moss", "--ink-cyan-dark", "--ink-violet", "--ink-red-dark", "--ink-orange-dark", "--ink-goo-dark", "--ink-blue-dark", "--ink-slate"];
   function ink(name) {
     return getComputedStyle(document.documentElement).getPropertyValue(name).trim() || "#000";
   }
-  function draw() {
+  // One atlas picture with its centre at (x, y) in the canvas's pixels.
+  function stamp(c, place, x, y) {
+    const k = kPx / atlas.cell;
+    const w = place[2] * k;
+    const h = place[3] * k;
+    c.drawImage(atlasImage, place[0], place[1], place[2], place[3], x + place[4] * k - w / 2, y + place[5] * k - h / 2, w, h);
+  }
+  function objectPlace(o) {
+    if (o.kind === 20 && o.type >= 0 && o.type < atlas.pickups.length) return atlas.pickups[o.type];
+    return atlas.kinds[String(o.kind)] || null;
+  }
+  // Draws the whole grid, or only the cells around the given ones: an edit
+  // redraws the cells it changed and their neighbours, which pictures of
+  // objects may reach into.
+  function draw(around) {
     const g = world.grid;
     const canvas = $("ed-canvas");
-    canvas.width = Math.max(1, g.width) * kPx;
-    canvas.height = Math.max(1, g.height) * kPx;
+    const width = Math.max(1, g.width) * kPx;
+    const height = Math.max(1, g.height) * kPx;
+    if (!around || canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
+      drawArea(canvas, 0, 0, g.width, g.height);
+      return;
+    }
+    around.forEach(function (p) {
+      const x0 = Math.max(0, p[0] - 1);
+      const y0 = Math.max(0, p[1] - 1);
+      const x1 = Math.min(g.width, p[0] + 2);
+      const y1 = Math.min(g.height, p[1] + 2);
+      if (x0 < x1 && y0 < y1) drawArea(canvas, x0, y0, x1, y1);
+    });
+  }
+  function drawArea(canvas, x0, y0, x1, y1) {
     const c = canvas.getContext("2d");
-    const inks = kInks.map(ink);
-    c.font = "10px monospace";
+    c.save();
+    c.beginPath();
+    c.rect(x0 * kPx, y0 * kPx, (x1 - x0) * kPx, (y1 - y0) * kPx);
+    c.clip();
+    c.imageSmoothingEnabled = true;
+    c.font = "9px monospace";
     c.textAlign = "center";
     c.textBaseline = "middle";
-    for (let y = 0; y < g.height; y += 1)
-      for (let x = 0; x < g.width; x += 1) drawCell(c, inks, x, y);
-    const mark = function (pos, color, letter) {
-      if (!pos) return;
-      const x = Math.floor(pos.x / codec.kCell);
-      const y = Math.floor(pos.y / codec.kCell);
-      c.fillStyle = color;
-      c.fillRect(x * kPx + 2, y * kPx + 2, kPx - 4, kPx - 4);
-      c.fillStyle = ink("--ink-outline");
-      c.fillText(letter, x * kPx + kPx / 2, y * kPx + kPx / 2);
+    const pictures = atlas && atlasImage && atlasImage.complete && atlasImage.naturalWidth > 0;
+    if (pictures) {
+      // The backdrop behind the grid, at the editor's scale.
+      const b = atlas.backdrop;
+      const k = kPx / atlas.cell;
+      const bw = b[2] * k;
+      const bh = b[3] * k;
+      for (let y = Math.floor((y0 * kPx) / bh) * bh; y < y1 * kPx; y += bh)
+        for (let x = Math.floor((x0 * kPx) / bw) * bw; x < x1 * kPx; x += bw) c.drawImage(atlasImage, b[0], b[1], b[2], b[3], x, y, bw, bh);
+    } else {
+      c.fillStyle = ink("--ink-night-dark");
+      c.fillRect(x0 * kPx, y0 * kPx, (x1 - x0) * kPx, (y1 - y0) * kPx);
+    }
+    for (let y = y0; y < y1; y += 1)
+      for (let x = x0; x < x1; x += 1) drawCell(c, pictures, x, y);
+    const s = kPx / codec.kCell;
+    // Objects whose pictures may reach into the drawn cells.
+    const near = function (pos) {
+      const cell = codec.cellOf(pos);
+      return cell.x >= x0 - 2 && cell.x < x1 + 2 && cell.y >= y0 - 2 && cell.y < y1 + 2;
     };
-    mark(world.robot && world.robot.position, ink("--ink-cyan-light"), "R");
-    mark(world.goal && world.goal.position, ink("--ink-gold-light"), "G");
+    world.objects.forEach(function (o) {
+      if (!near(o.position)) return;
+      const place = pictures && objectPlace(o);
+      if (place) stamp(c, place, o.position.x * s, o.position.y * s);
+      else mark(c, o.position, ink("--ink-violet"), "O");
+      if (o.key) {
+        c.fillStyle = ink("--ink-gold-light");
+        c.fillText(String(o.key), o.position.x * s + kPx / 2 - 3, o.position.y * s - kPx / 2 + 4);
+      }
+    });
+    const robot = world.robot && world.robot.position;
+    const goal = world.goal && world.goal.position;
+    if (robot && near(robot)) {
+      if (pictures) stamp(c, atlas.robot, robot.x * s, robot.y * s);
+      else mark(c, robot, ink("--ink-cyan-light"), "R");
+    }
+    if (goal && near(goal)) {
+      if (pictures) stamp(c, atlas.goal, goal.x * s, goal.y * s);
+      else mark(c, goal, ink("--ink-gold-light"), "G");
+    }
     if (document.activeElement === canvas) {
       c.strokeStyle = ink("--ink-gold");
       c.lineWidth = 2;
       c.strokeRect(cursor[0] * kPx + 1, cursor[1] * kPx + 1, kPx - 2, kPx - 2);
       c.lineWidth = 1;
     }
+    c.restore();
+  }
+  // Without the pictures: a square and a letter.
+  function mark(c, pos, color, letter) {
+    const x = Math.floor(pos.x / codec.kCell);
+    const y = Math.floor(pos.y / codec.kCell);
+    c.fillStyle = color;
+    c.fillRect(x * kPx + 2, y * kPx + 2, kPx - 4, kPx - 4);
+    c.fillStyle = ink("--ink-outline");
+    c.fillText(letter, x * kPx + kPx / 2, y * kPx + kPx / 2);
   }
   // The keyboard's and the pad's cell: arrows move it, Enter applies the tool.
   let cursor = [0, 0];
@@ -155,8 +253,17 @@
       const next = [Math.min(g.width - 1, Math.max(0, cursor[0] + step[0])), Math.min(g.height - 1, Math.max(0, cursor[1] + step[1]))];
       // At the grid's edge the focus moves on instead.
       if (next[0] === cursor[0] && next[1] === cursor[1]) return false;
+      const was = cursor;
       cursor = next;
-      draw();
+      draw([was, cursor]);
+      // The view follows the cursor through a grid larger than it.
+      const view = $("ed-view");
+      const left = cursor[0] * kPx;
+      const top = cursor[1] * kPx;
+      if (left < view.scrollLeft) view.scrollLeft = left;
+      else if (left + kPx > view.scrollLeft + view.clientWidth) view.scrollLeft = left + kPx - view.clientWidth;
+      if (top < view.scrollTop) view.scrollTop = top;
+      else if (top + kPx > view.scrollTop + view.clientHeight) view.scrollTop = top + kPx - view.clientHeight;
       return true;
     }
     if (name === "Enter") {
@@ -165,23 +272,33 @@
     }
     return false;
   };
-  function drawCell(c, inks, x, y) {
+  // A cell as the game draws it: its paint, else its tile code's picture;
+  // a keyed cell gets a frame and its key.
+  function drawCell(c, pictures, x, y) {
     const g = world.grid;
     const i = y * g.width + x;
     const tile = g.tiles[i];
-    c.fillStyle = tile === 0 ? inks[0] : inks[1 + (tile % (inks.length - 1))];
-    c.fillRect(x * kPx, y * kPx, kPx, kPx);
-    if (g.paint[i]) {
-      c.fillStyle = ink("--ink-gold-dark");
-      c.fillRect(x * kPx, y * kPx + kPx - 3, kPx, 3);
-    }
-    if (tile > 1) {
-      c.fillStyle = ink("--ink-white");
-      c.fillText(String.fromCharCode(tile > 32 && tile < 127 ? tile : 0x2a), x * kPx + kPx / 2, y * kPx + kPx / 2);
+    const paint = g.paint[i];
+    const cx = x * kPx + kPx / 2;
+    const cy = y * kPx + kPx / 2;
+    if (pictures) {
+      if (paint) {
+        if (paint - 1 < atlas.paint.length) stamp(c, atlas.paint[paint - 1], cx, cy);
+      } else if (tile && tile < atlas.tiles.length) stamp(c, atlas.tiles[tile], cx, cy);
+      else if (tile) {
+        // A code the game has no picture for: its number.
+        c.fillStyle = ink("--ink-white");
+        c.fillText(String(tile), cx, cy);
+      }
+    } else if (tile || paint) {
+      c.fillStyle = ink(paint ? "--ink-moss" : "--ink-stone");
+      c.fillRect(x * kPx, y * kPx, kPx, kPx);
     }
     if (g.keys[i]) {
       c.strokeStyle = ink("--ink-gold-light");
       c.strokeRect(x * kPx + 1.5, y * kPx + 1.5, kPx - 3, kPx - 3);
+      c.fillStyle = ink("--ink-gold-light");
+      c.fillText(String(g.keys[i]), cx, y * kPx + kPx - 5);
     }
   }
   function facts() {
@@ -198,7 +315,7 @@
     ["tile", "Tiles"],
     ["paint", "Paint"],
     ["key", "Key"],
-    ["pickup", "Pickup"],
+    ["object", "Object"],
     ["robot", "Robot"],
     ["goal", "Goal"],
     ["erase", "Erase"],
@@ -211,7 +328,20 @@
     const g = world.grid;
     if (x < 0 || y < 0 || x >= g.width || y >= g.height) return;
     const i = y * g.width + x;
-    const center = { x: x * codec.kCell, y: y * codec.kCell };
+    // Objects stand in their cell's centre, as the game places them.
+    const center = { x: x * codec.kCell + codec.kCell / 2, y: y * codec.kCell + codec.kCell / 2 };
+    // The cell, and where the robot or the goal stood before a move.
+    const around = [[x, y]];
+    [tool === "robot" && world.robot, tool === "goal" && world.goal].forEach(function (piece) {
+      if (piece) {
+        const at = codec.cellOf(piece.position);
+        around.push([Math.min(g.width - 1, Math.max(0, at.x)), Math.min(g.height - 1, Math.max(0, at.y))]);
+      }
+    });
+    const inCell = function (o) {
+      const at = codec.cellOf(o.position);
+      return at.x === x && at.y === y;
+    };
     edit(function () {
       if (tool === "tile") g.tiles[i] = number("ed-tile", 0, 127);
       else if (tool === "paint") g.paint[i] = number("ed-paint", 0, 512);
@@ -220,12 +350,32 @@
         g.tiles[i] = 0;
         g.paint[i] = 0;
         g.keys[i] = 0;
+        world.objects = world.objects.filter(function (o) {
+          return !inCell(o);
+        });
       } else if (tool === "robot" && world.robot) world.robot.position = center;
       else if (tool === "goal" && world.goal) world.goal.position = center;
-      else if (tool === "pickup") {
-        world.addedObjects = (world.addedObjects || []).concat([codec.pickupMessage(number("ed-pickup", 0, 35), center.x, center.y)]);
+      else if (tool === "object" || tool === "pickup") {
+        // One object to a cell: the new one takes the place of the old.
+        const kind = tool === "pickup" ? 20 : Number($("ed-kind").value);
+        const placed = codec.objectMessage(kind, x, y, {
+          type: number("ed-pickup", 0, 35),
+          key: number("ed-okey", 0, 255),
+          text: $("ed-otext").value,
+        });
+        world.objects = world.objects
+          .filter(function (o) {
+            return !inCell(o);
+          })
+          .concat([placed]);
+        // A kind that owns a block stands on it.
+        const block = codec.kKinds[kind].block;
+        if (block !== undefined) {
+          g.tiles[i] = block;
+          g.paint[i] = 0;
+        }
       }
-    });
+    }, around);
   }
   window.qvxEditorApply = function (chosen, x, y) {
     tool = chosen;
@@ -323,7 +473,6 @@
     const bytes = window.qvxUnbase64(files.file);
     parts = await codec.readLevelFile(bytes);
     world = codec.decodeWorld(parts.world);
-    world.addedObjects = [];
     baseHash = codec.contentHash(parts.world);
     undo = [];
     redo = [];
@@ -333,7 +482,8 @@
     if (kept) {
       try {
         const history = JSON.parse(new TextDecoder().decode(window.qvxUnbase64(kept)));
-        if (history && history.hash === baseHash && Array.isArray(history.undo) && Array.isArray(history.redo)) {
+        if (history && history.form === undefined) upgradeHistory(history);
+        if (history && history.form === kHistoryForm && history.hash === baseHash && Array.isArray(history.undo) && Array.isArray(history.redo)) {
           undo = history.undo;
           redo = history.redo;
           if (history.current && history.current.edited) {
@@ -362,7 +512,6 @@
     await qvxCall("mine.write", { name: name, file: window.qvxBase64(bytes) });
     // The saved world is the new start of the history.
     world = codec.decodeWorld(parts.world);
-    world.addedObjects = [];
     baseHash = codec.contentHash(parts.world);
     undo = [];
     redo = [];
@@ -388,6 +537,13 @@
     },
     save: save,
     close: close,
+    // Writes the history now; resolves once the game has it.
+    keep: function () {
+      return keepHistory();
+    },
+    steps: function () {
+      return undo.length;
+    },
     world: function () {
       return world;
     },
@@ -399,7 +555,42 @@
     },
   };
 
+  function loadPictures() {
+    fetch("img/editor/atlas.json")
+      .then(function (answer) {
+        if (!answer.ok) throw new Error("no editor pictures");
+        return answer.json();
+      })
+      .then(function (index) {
+        const image = new Image();
+        image.addEventListener("load", function () {
+          atlas = index;
+          atlasImage = image;
+          if (world) draw();
+        });
+        image.src = "img/editor/atlas.png";
+      })
+      .catch(function () {});
+  }
+  // Draws the whole grid again.
+  window.qvxEditorRedraw = function () {
+    draw();
+  };
+  // The atlas's index once its picture has loaded, else null.
+  window.qvxEditorPictures = function () {
+    return atlas && atlasImage ? atlas : null;
+  };
+
   document.addEventListener("DOMContentLoaded", function () {
+    loadPictures();
+    const kinds = $("ed-kind");
+    Object.keys(codec.kKinds).forEach(function (field) {
+      if (field === "45") return;
+      const option = document.createElement("option");
+      option.value = field;
+      option.textContent = codec.kKinds[field].name;
+      kinds.append(option);
+    });
     const box = $("ed-tools");
     kTools.forEach(function (row) {
       const button = document.createElement("button");
@@ -420,8 +611,12 @@
       return [Math.floor((event.clientX - rect.left) / kPx), Math.floor((event.clientY - rect.top) / kPx)];
     }
     $("ed-canvas").tabIndex = 0;
-    $("ed-canvas").addEventListener("focus", draw);
-    $("ed-canvas").addEventListener("blur", draw);
+    $("ed-canvas").addEventListener("focus", function () {
+      draw();
+    });
+    $("ed-canvas").addEventListener("blur", function () {
+      draw();
+    });
     $("ed-canvas").addEventListener("mousedown", function (event) {
       painting = tool === "tile" || tool === "paint" || tool === "erase";
       const cell = cellAt(event);
@@ -432,6 +627,7 @@
       const cell = cellAt(event);
       const g = world.grid;
       const i = cell[1] * g.width + cell[0];
+      if (cell[0] < 0 || cell[1] < 0 || cell[0] >= g.width || cell[1] >= g.height) return;
       if (tool === "tile" && g.tiles[i] === number("ed-tile", 0, 127)) return;
       apply(cell[0], cell[1]);
     });

@@ -54,11 +54,18 @@
   }
 
   // ---- the title and its levels ----
+  // The tour's sample wins, shown over the stored ones and never stored.
+  let sampleWins = null;
   function loadWins() {
     return qvxCall("wins.get").then(function (text) {
       wins = text && typeof text === "object" ? text : {};
+      if (sampleWins) wins = Object.assign({}, wins, sampleWins);
     });
   }
+  window.qvxSampleWins = function (sample) {
+    sampleWins = sample;
+    return fillLevels();
+  };
 
   // Stored wins are keyed by the level's file name.
   function winOf(index) {
@@ -221,7 +228,7 @@
   // ---- focus ----
   function visibleButtons() {
     if (current === "playing") return [];
-    return Array.from($(current).querySelectorAll("button, input, textarea, canvas[tabindex]")).filter(function (element) {
+    return Array.from($(current).querySelectorAll("button, input, select, textarea, canvas[tabindex]")).filter(function (element) {
       return !element.disabled && element.offsetParent !== null;
     });
   }
@@ -278,6 +285,13 @@
       if (name === "ArrowLeft") active.stepDown();
       else active.stepUp();
       active.dispatchEvent(new Event("input"));
+      active.dispatchEvent(new Event("change"));
+      return true;
+    }
+    // A choice list steps through its choices with left and right.
+    if (active && active.tagName === "SELECT" && (name === "ArrowLeft" || name === "ArrowRight")) {
+      const count = active.options.length;
+      if (count) active.selectedIndex = (active.selectedIndex + (name === "ArrowLeft" ? count - 1 : 1)) % count;
       active.dispatchEvent(new Event("change"));
       return true;
     }
