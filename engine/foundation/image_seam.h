@@ -99,6 +99,13 @@ public:
     // extension).
     void ExportRAW(String name);
 
+    // ---- web images (kesp_web_image.cpp) ----
+    // From the web cache, or downloaded while the caller waits and cached;
+    // a rejected answer or a refused stamp leaves the image as it was.
+    void LoadFromWeb(String address, String stamp);
+    // True on a cache hit, after loading from the cache; false otherwise.
+    bool LoadFromWebCache(String address, String stamp);
+
     // ---- thumbs and palettes (kesp_image_palette.cpp) ----
     // Reduces the picture to the palette (Floyd-Steinberg error diffusion,
     // errors clamped to 0..255); every pixel ends opaque. An empty palette
