@@ -170,7 +170,7 @@ public:
     KespPoint mTexelSize;
     KespPoint mHalfTexel;
 
-private:
+protected:
     // Draw size, bounds and centre from the draw quad.
     void MeasureQuad();
 };
@@ -191,10 +191,11 @@ public:
     bool GoLive(bool force) override;
     // Insets the UV quad by half a texel of the target.
     void MakeTile();
-    // Nothing on this platform: the image stays as it is.
+    // Copies the target's pixels into the image (a target made readable;
+    // otherwise the image stays as it is).
     void Export(Image& image, bool flag);
     void ExportPNG(String path, bool flag);
-    // The JPEG and GIF writers are not part of the engine yet.
+    // The target's picture as JPEG (quality 90) and as a one-frame GIF.
     void ExportJPG(String path, bool flag);
     void ExportGIF(String path, bool flag);
     // Draws a picture into the live target over transparent black.
