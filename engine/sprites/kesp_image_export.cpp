@@ -26,13 +26,13 @@ void JPGOut(uint8_t byte) {
         sink->mOverflow = true;
         return;
     }
-    if (static_cast<size_t>(sink->mCount) >= sink->mBytes.size()) {
+    if (sink->mBytes.size() == sink->mBytes.capacity()) {
         // Grow by half, within the 2^31 - 1 byte limit of a buffer.
-        size_t grown = sink->mBytes.size() + sink->mBytes.size() / 2 + 4096;
+        size_t grown = sink->mBytes.capacity() + sink->mBytes.capacity() / 2 + 4096;
         if (grown > 0x7FFFFFFFu) grown = 0x7FFFFFFFu;
-        sink->mBytes.resize(grown);
+        sink->mBytes.reserve(grown);
     }
-    sink->mBytes[static_cast<size_t>(sink->mCount)] = byte;
+    sink->mBytes.push_back(byte);
     ++sink->mCount;
 }
 
@@ -163,7 +163,7 @@ void Image::ExportJPG(String name, uint8_t quality) {
         JPGSink sink;
         // Room for w x h x 10 bytes, bounded; the sink grows past it.
         const int64_t want = static_cast<int64_t>(w) * h * 10;
-        sink.mBytes.resize(static_cast<size_t>(want < (int64_t{1} << 24) ? want : (int64_t{1} << 24)));
+        sink.mBytes.reserve(static_cast<size_t>(want < (int64_t{1} << 24) ? want : (int64_t{1} << 24)));
         gJPGStruct = &sink;
         bool ok = true;
         if (w > 0 && h > 0) ok = EncodeJPEG(rgb.data(), w, h, q);
@@ -171,7 +171,6 @@ void Image::ExportJPG(String name, uint8_t quality) {
         if (!ok || sink.mOverflow) {
             ConsoleOut("JPEG export of %s failed", name.c());
         } else {
-            sink.mBytes.resize(static_cast<size_t>(sink.mCount));
             file.swap(sink.mBytes);
         }
     }

@@ -6,7 +6,7 @@
 #include <vector>
 
 struct JPGSink {
-    std::vector<uint8_t> mBytes;  // reserved room, grown as needed
+    std::vector<uint8_t> mBytes;  // the bytes written, in reserved room
     int32_t mCount = 0;           // bytes written
     bool mOverflow = false;       // the output passed 2^31 - 1 bytes
 };
