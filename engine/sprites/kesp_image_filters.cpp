@@ -229,24 +229,33 @@ void Image::GuassianBlur(int radius, bool flag) {
     const int W = mWidth;
     const int H = mHeight;
     const uint8_t* nullBytes = Bytes(&gNullPixel);
-    // One pass along rows (dx 1) or columns (dx 0) from src into dst.
+    // One pass along rows or columns from src into dst: each line is copied
+    // between radius null pixels on either side, so the taps need no tests.
     auto pass = [&](const ImagePixel* src, ImagePixel* dst, bool alongRows) {
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x) {
+        const int length = alongRows ? W : H;
+        const int lines = alongRows ? H : W;
+        std::vector<uint8_t> line((static_cast<size_t>(length) + 2 * static_cast<size_t>(radius)) * 4);
+        for (size_t i = 0; i < line.size(); i += 4) std::memcpy(&line[i], nullBytes, 4);
+        const float* k0 = kernel.data();
+        for (int l = 0; l < lines; ++l) {
+            for (int i = 0; i < length; ++i) {
+                const ImagePixel* s =
+                    alongRows ? src + static_cast<size_t>(l) * W + i : src + static_cast<size_t>(i) * W + l;
+                std::memcpy(&line[(static_cast<size_t>(i) + radius) * 4], s, 4);
+            }
+            for (int i = 0; i < length; ++i) {
                 uint8_t value[4] = {0, 0, 0, 0};
-                for (int t = -radius; t <= radius; ++t) {
-                    const int sx = alongRows ? x + t : x;
-                    const int sy = alongRows ? y : y + t;
-                    const uint8_t* s = sx < 0 || sy < 0 || sx >= W || sy >= H
-                                           ? nullBytes
-                                           : reinterpret_cast<const uint8_t*>(src + static_cast<size_t>(sy) * W + sx);
-                    const float kv = kernel[static_cast<size_t>(t + radius)];
+                const uint8_t* tap = &line[static_cast<size_t>(i) * 4];
+                for (int t = 0; t < taps; ++t, tap += 4) {
+                    const float kv = k0[t];
                     for (int k = 0; k < 4; ++k)
                         value[k] = static_cast<uint8_t>(
-                            static_cast<int>(static_cast<float>(value[k]) + kv * static_cast<float>(s[k])));
+                            static_cast<int>(static_cast<float>(value[k]) + kv * static_cast<float>(tap[k])));
                 }
-                std::memcpy(static_cast<void*>(dst + static_cast<size_t>(y) * W + x), value, 4);
+                ImagePixel* d = alongRows ? dst + static_cast<size_t>(l) * W + i : dst + static_cast<size_t>(i) * W + l;
+                std::memcpy(static_cast<void*>(d), value, 4);
             }
+        }
     };
     pass(mPixels, scratch, true);
     pass(scratch, mPixels, false);
