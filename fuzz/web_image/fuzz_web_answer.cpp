@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -46,6 +47,14 @@ public:
         MakeDirectory("cache://");
     }
     void ConsoleLine(const char*) override {}
+    // Plain writes: the run checks readers, not the disk's durability.
+    bool WriteFile(const char* path, const char* bytes, int count) override {
+        FILE* f = std::fopen(FixPath(path).c_str(), "wb");
+        if (!f) return false;
+        const bool ok =
+            count <= 0 || std::fwrite(bytes, 1, static_cast<size_t>(count), f) == static_cast<size_t>(count);
+        return std::fclose(f) == 0 && ok;
+    }
 };
 
 const char* const kExtensions[] = {"png", "jpg", "gif", "thumb"};

@@ -255,3 +255,30 @@ TEST_F(WebImage, NoDataUnsafeNamesAndLongAddresses) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WebImage, TheToolFetchesThroughTheCache) {
+    answers["/tool.png"] = PictureBytes("png");
+    const std::string out = files.FixPath("scratch://fetched.png");
+    const std::string command = "TMPDIR=" + files.FixPath("scratch://") + " " + ZTP_IMAGE_TOOL + " fetch " +
+                                server.Url("/tool.png") + " s1 " + out + " 2>&1; echo $?";
+    std::string result;
+    for (int i = 0; i < 2; ++i) {
+        result.clear();
+        if (FILE* pipe = popen(command.c_str(), "r")) {
+            char chunk[512];
+            size_t n;
+            while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) result.append(chunk, n);
+            pclose(pipe);
+        }
+        EXPECT_EQ(result, "0\n");
+    }
+    // The second run answered from its cache.
+    EXPECT_EQ(Requests("/tool.png"), 1);
+    Image fetched;
+    ASSERT_TRUE(fetched.Load(String("scratch://fetched.png")));
+    EXPECT_EQ(fetched.mWidth, 3);
+}
+
+}  // namespace

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -54,8 +55,12 @@ public:
     ToolHost() {
         const char* tmp = std::getenv("TMPDIR");
         mRoot = std::string(tmp && *tmp ? tmp : "/tmp") + "/image_tool";
-        MakeDirectory("cache://");
+        std::error_code ignored;
+        std::filesystem::create_directories(mRoot + "/cache", ignored);
     }
+    // Transfers hand their data over only while an application runs.
+    bool HasApp() override { return true; }
+    bool AppIsQuit() override { return false; }
     bool Download(const char* url, char** bytes, int* count, float* progress) override {
         return Network_Core::Download(url, bytes, count, progress);
     }
