@@ -27,6 +27,8 @@ public:
     ~ListHost() override {
         for (Object* o : mList) delete o;
     }
+    // Asked from many workers at once: nothing is recorded.
+    bool DoesFileExist(const char* path) override { return HostServices::DoesFileExist(path); }
     bool HasApp() override { return mApp; }
     bool AppIsQuit() override { return false; }
     bool AddToUpdateList(Object* object) override {
@@ -56,6 +58,10 @@ public:
 // on a latch to see how many loads run at once.
 class CountingGraphics : public PlatformImages {
 public:
+    // Decodes run on many workers at once: nothing is recorded.
+    bool LoadImagePNG(const char* path, unsigned char** pixels, int* width, int* height) override {
+        return Graphics_Core::LoadImage_PNG(path, pixels, width, height);
+    }
     int LoadTexture(Image& image, int format) override {
         std::unique_lock<std::mutex> lock(mMutex);
         ++mRunning;
