@@ -18,6 +18,7 @@
 #include "engine/foundation/host.h"
 #include "engine/foundation/kesp_files.h"
 #include "engine/foundation/kesp_iobuffer.h"
+#include "engine/platform/gif_decode.h"
 #include "engine/platform/graphics_core.h"
 #include "engine/sprites/kesp_web_image.h"
 #include "engine/sprites/sprite_graphics.h"
@@ -57,7 +58,11 @@ public:
     }
 };
 
-const char* const kExtensions[] = {"png", "jpg", "gif", "thumb"};
+// The kinds whose decoders are the engine's own: thumbs through
+// Image::Load, GIFs through the project's GIF decoder. PNG and JPEG go
+// through the platform's libraries (fuzz_images); a damaged PNG chunk
+// length makes libpng's file path checksum up to 2 GiB, too slow here.
+const char* const kExtensions[] = {"gif", "thumb"};
 
 }  // namespace
 
@@ -69,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     // The first byte picks the kind, the next up to 40 bytes are the
     // address's tail and stamp, the rest is the answer.
-    const char* extension = kExtensions[data[0] % 4];
+    const char* extension = kExtensions[data[0] % 2];
     const size_t nameBytes = data[1] % 41 < size - 2 ? data[1] % 41 : size - 2;
     std::string tail(reinterpret_cast<const char*>(data) + 2, nameBytes);
     for (char& c : tail)
@@ -99,9 +104,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     marker.WriteString(stamp.c_str());
     marker.SeekBeginning();
     if (std::string(marker.ReadString().c()) != stamp) abort();
-    Image image;
-    image.Load(base);
-    if (image.mPixels && !Image::IsValidSize(image.mWidth, image.mHeight)) abort();
+    if (std::strcmp(extension, "thumb") == 0) {
+        Image image;
+        image.Load(base);
+        if (image.mPixels && !Image::IsValidSize(image.mWidth, image.mHeight)) abort();
+    } else {
+        unsigned char* pixels = nullptr;
+        int width = 0, height = 0;
+        if (Graphics_Core::DecodeGif(reinterpret_cast<const unsigned char*>(answer.mData),
+                                     static_cast<size_t>(answer.mSize), &pixels, &width, &height)) {
+            if (width <= 0 || height <= 0) abort();
+            delete[] pixels;
+        }
+    }
     RemoveFile(file);
     return 0;
 }
