@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/foundation/kesp_iobuffer.h"
+#include "engine/sprites/kesp_dynamic_sprite.h"
 #include "engine/sprites/kesp_image.h"
 #include "engine/sprites/kesp_sprite.h"
 
@@ -27,6 +28,11 @@ void ReadEveryMember(SpriteBundle& sheet, int size) {
         if (!at) abort();
         Sprite sprite;
         sprite.ManualLoad(0, *at);
+        // The same member as a dynamic sprite record (never fetched here).
+        at = sheet.PointAtDyna(entry.mName.c());
+        DynamicSprite dynamic;
+        dynamic.ManualLoad(*at);
+        if (dynamic.mPoints.mSize * 8 > size) abort();
         IOBuffer block;
         if (sheet.GetDynaFile(entry.mName.c(), block) && block.mSize > size) abort();
     }
