@@ -114,9 +114,13 @@ void Image::LoadFromWeb(String address, String stamp) {
         return;
     }
     answer.CommitFile(names.mDataFile.c());
-    IOBuffer marker;
-    marker.WriteRaw(stamp.c(), static_cast<int>(std::strlen(stamp.c())));
-    marker.CommitFile(names.mStampFile.c());
+    // A stamp equal to the extension names the data file itself, whose
+    // presence then records the fetch: writing the stamp would replace it.
+    if (std::strcmp(names.mStampFile.c(), names.mDataFile.c()) != 0) {
+        IOBuffer marker;
+        marker.WriteRaw(stamp.c(), static_cast<int>(std::strlen(stamp.c())));
+        marker.CommitFile(names.mStampFile.c());
+    }
     Load(names.mBase);
 }
 
@@ -160,9 +164,12 @@ void ImageDownloader::Update() {
             if (image) LoadUncached(*image, mBuffer, String(mDataFile.GetTail('.').c()));
         } else {
             mBuffer.CommitFile(mDataFile.c());
-            IOBuffer marker;
-            marker.WriteString(mStamp);
-            marker.CommitFile(mStampFile.c());
+            // As in LoadFromWeb: never write the stamp over the data file.
+            if (std::strcmp(mStampFile.c(), mDataFile.c()) != 0) {
+                IOBuffer marker;
+                marker.WriteString(mStamp);
+                marker.CommitFile(mStampFile.c());
+            }
             if (image) image->Load(mBaseName);
         }
     }

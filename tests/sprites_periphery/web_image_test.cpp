@@ -282,3 +282,27 @@ TEST_F(WebImage, TheToolFetchesThroughTheCache) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stamp equal to the address's extension names the data file itself: the
+// picture must survive its own stamp.
+TEST_F(WebImage, AStampThatNamesTheDataFileKeepsThePicture) {
+    answers["/same.png"] = PictureBytes("png");
+    const String url(server.Url("/same.png").c_str());
+    Image blocking;
+    blocking.LoadFromWeb(url, String("png"));
+    EXPECT_EQ(blocking.mWidth, 3);
+    EXPECT_EQ(files.Read(Cache("/same.png", ".png").c_str()), answers["/same.png"]);
+    RemoveFile(String(Cache("/same.png", ".png").c_str()));
+    SmartPointer<Image> background = DownloadImage(url, String("png"), nullptr, nullptr, nullptr);
+    ASSERT_TRUE(files.Drain());
+    EXPECT_EQ(background->mWidth, 3);
+    // Cached now: a second request loads without a transfer.
+    Image cached;
+    EXPECT_TRUE(cached.LoadFromWebCache(url, String("png")));
+    EXPECT_EQ(cached.mWidth, 3);
+    EXPECT_EQ(Requests("/same.png"), 2);
+}
+
+}  // namespace
