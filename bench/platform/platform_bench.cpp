@@ -11,7 +11,7 @@
 #include "engine/platform/network_core.h"
 #include "engine/platform/os_core_files.h"
 #include "engine/platform/os_core.h"
-#include "tests/platform_services/loopback_server.h"
+#include "tests/support/loopback_server.h"
 
 namespace {
 

@@ -18,6 +18,21 @@ class String;
 class IOBuffer;
 struct Color;
 struct KespRect;
+template <class T>
+class Array;
+
+// Three int32 colour channels: palette entries and the work cells of the
+// error diffusion. The palette operations fill c[0], c[1], c[2] with blue,
+// green, red (the first, second and third pixel byte); a work cell may leave
+// 0..255 while errors accumulate.
+struct IntRGBA {
+    int32_t c[3] = {0, 0, 0};
+};
+
+// Index of the palette entry nearest to the colour (sum of the absolute
+// channel differences; of equal distances the lowest index); 0 for an empty
+// palette or when no entry is nearer than 9999999.
+int FindClosestPaletteColor(IntRGBA colour, Array<IntRGBA>& palette);
 
 // The four bytes of one pixel, first to fourth: red, green, blue, alpha as
 // decoded (blue, green, red, alpha to the colour operations).
@@ -83,6 +98,60 @@ public:
     // Writes the pixel bytes unchanged to NAME_W_H.raw (name without its
     // extension).
     void ExportRAW(String name);
+
+    // ---- web images (kesp_web_image.cpp) ----
+    // From the web cache, or downloaded while the caller waits and cached;
+    // a rejected answer or a refused stamp leaves the image as it was.
+    void LoadFromWeb(String address, String stamp);
+    // True on a cache hit, after loading from the cache; false otherwise.
+    bool LoadFromWebCache(String address, String stamp);
+
+    // ---- thumbs and palettes (kesp_image_palette.cpp) ----
+    // Reduces the picture to the palette (Floyd-Steinberg error diffusion,
+    // errors clamped to 0..255); every pixel ends opaque. An empty palette
+    // changes nothing.
+    void Paletteize(Array<Color>& palette);
+    // Paletteize, then one ".thumb" version 1 record: int32 1, width, height
+    // and a block of the colour plane (blue, green, red under "KludgeRGBA")
+    // and the alpha plane. The name form writes the path unchanged. An empty
+    // palette writes nothing.
+    void ExportThumb(IOBuffer& buffer, Array<Color>& palette);
+    void ExportThumb(String name, Array<Color>& palette);
+    // One palettised thumb: int32 1, width, height, then one palette index
+    // (low 8 bits) per pixel; the picture then takes the indexed colours.
+    void ExportPThumb(IOBuffer& buffer, Array<Color>& palette);
+    void ExportPThumb(String name, Array<Color>& palette);
+
+    // ---- JPEG and GIF (kesp_image_export.cpp) ----
+    // Baseline JFIF at quality 1..100 (values outside are clamped), written
+    // to the name unchanged. An image without pixels, or a side above 65535,
+    // gives an empty file.
+    void ExportJPG(String name, uint8_t quality);
+    // A one-frame GIF89a, written to the name unchanged.
+    void ExportGIF(String name);
+    // An animated GIF89a of the frames in order, each shown for delay (or
+    // delays[i], missing ones 0) hundredths of a second, looping forever.
+    // Frames without pixels or of another size than the first are left out;
+    // no frame gives an empty file.
+    static void ExportGIF(String name, Array<Image*>& frames, int delay);
+    static void ExportGIF(String name, Array<Image*>& frames, Array<int>& delays);
+
+    // ---- resampling and filters (kesp_image_filters.cpp) ----
+    // A null target is this image; another target receives the result and
+    // this image stays unchanged. A negative size, a result of 2^31 bytes or
+    // more or an empty source leaves both unchanged; a w or h of 0 gives an
+    // empty image of that size.
+    void Resize(int w, int h, Image* target);
+    void Resize_Lancoz(int w, int h, Image* target);
+    // Separable Gaussian blur, truncating the running value at every tap; a
+    // radius of 0 or less clears every byte, one above 16384 changes nothing.
+    void GuassianBlur(int radius, bool flag);
+    // Fully transparent pixels get the mean colour of their visible
+    // neighbours within the radius and the alpha argument.
+    void Bleed(int radius, char alpha);
+    // out: 255, 255, 255 and a ramp of the distance from the visible area's
+    // edge for pixels above the threshold; 0, 0, 0, 255 elsewhere.
+    void MakeEdgeMask(Image& out, float distance, float threshold);
 
     // ---- copies (kesp_image_ops.cpp) ----
     void CopyFrom(Image& source);

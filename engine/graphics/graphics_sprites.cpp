@@ -1,11 +1,14 @@
 // Sprites, glyphs and images on the Graphics object and the platform.
 
+#include <cstring>
+
 #include "engine/graphics/graphics_sprites.h"
 
 #include "engine/app/kesp_app.h"
 #include "engine/foundation/image_seam.h"
 #include "engine/graphics/kesp_graphics.h"
 #include "engine/platform/graphics_core.h"
+#include "engine/sprites/kesp_sprite.h"
 
 // ---- drawing ----
 
@@ -137,6 +140,36 @@ void GraphicsSprites::RecoverTime() {
 }
 
 bool GraphicsSprites::IsRetinaDevice() { return gAppPtr && gAppPtr->IsRetinaDevice(); }
+
+bool GraphicsSprites::ReadRenderTarget(RenderToSprite& target, Image& image) {
+    if (!target.IsLoaded() || target.mWidth <= 0 || target.mHeight <= 0) return false;
+    // Read while the target is bound, then bind what was bound before.
+    RenderToSprite* previous = mGraphics.mRenderToSprite;
+    if (previous != &target) mGraphics.RenderTo(target);
+    const unsigned char* pixels = static_cast<const unsigned char*>(mGraphics.GetRenderToPixels());
+    bool read = false;
+    if (pixels) {
+        image.MakeBlank(target.mWidth, target.mHeight);
+        if (image.mPixels) {
+            std::memcpy(static_cast<void*>(image.mPixels), pixels,
+                        static_cast<size_t>(target.mWidth) * static_cast<size_t>(target.mHeight) * 4);
+            read = true;
+        }
+    }
+    if (previous != &target) {
+        if (previous)
+            mGraphics.RenderTo(*previous);
+        else
+            mGraphics.RenderTo();
+    }
+    return read;
+}
+
+int GraphicsSprites::GetTextureWrap() { return mGraphics.mTextureWrap; }
+
+void GraphicsSprites::SetTextureWrap(int mode) { mGraphics.mTextureWrap = static_cast<uint8_t>(mode); }
+
+void GraphicsSprites::ClampTextures() { mGraphics.ClampTextures(); }
 
 // ---- image files ----
 

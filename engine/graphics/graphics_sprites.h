@@ -56,6 +56,10 @@ public:
     void Clear(float r, float g, float b, float a) override;
     void RecoverTime() override;
     bool IsRetinaDevice() override;
+    bool ReadRenderTarget(RenderToSprite& target, Image& image) override;
+    int GetTextureWrap() override;
+    void SetTextureWrap(int mode) override;
+    void ClampTextures() override;
 
     // ---- image files ----
     bool LoadImagePNG(const char* path, unsigned char** pixels, int* width, int* height) override;

@@ -49,12 +49,24 @@ void RenderToSprite::MakeTile() {
     mTextureQuad.corner[3] = KespPoint(mTextureQuad.corner[3].x - cx, mTextureQuad.corner[3].y - cy);
 }
 
-void RenderToSprite::Export(Image& image, bool flag) {}
+void RenderToSprite::Export(Image& image, bool flag) { GetSpriteGraphics().ReadRenderTarget(*this, image); }
 
 void RenderToSprite::ExportPNG(String path, bool flag) {
     Image image;
     Export(image, flag);
     image.ExportPNG(path);
+}
+
+void RenderToSprite::ExportJPG(String path, bool flag) {
+    Image image;
+    Export(image, flag);
+    image.ExportJPG(path, 90);
+}
+
+void RenderToSprite::ExportGIF(String path, bool flag) {
+    Image image;
+    Export(image, flag);
+    image.ExportGIF(path);
 }
 
 void RenderToSprite::Import(String path) {

@@ -170,7 +170,7 @@ public:
     KespPoint mTexelSize;
     KespPoint mHalfTexel;
 
-private:
+protected:
     // Draw size, bounds and centre from the draw quad.
     void MeasureQuad();
 };
@@ -191,10 +191,11 @@ public:
     bool GoLive(bool force) override;
     // Insets the UV quad by half a texel of the target.
     void MakeTile();
-    // Nothing on this platform: the image stays as it is.
+    // Copies the target's pixels into the image (a target made readable;
+    // otherwise the image stays as it is).
     void Export(Image& image, bool flag);
     void ExportPNG(String path, bool flag);
-    // The JPEG and GIF writers are not part of the engine yet.
+    // The target's picture as JPEG (quality 90) and as a one-frame GIF.
     void ExportJPG(String path, bool flag);
     void ExportGIF(String path, bool flag);
     // Draws a picture into the live target over transparent black.
@@ -246,6 +247,31 @@ public:
     // Loads the sheet on a detached thread of its own.
     void LoadThreaded();
 
+    // ---- ".dyna" archives (kesp_sprite_dyna.cpp) ----
+    // An archive: members one after another, each an int32-counted name
+    // (the count holds the NUL), an int32 absolute offset of the next member
+    // and the payload. The sheet's one page is the archive's name without
+    // ".dyna". Counts like Load; true when the archive file exists; the
+    // loaded flag is set with markLoaded even when it does not.
+    bool LoadDyna(String name, bool markLoaded);
+    // The same from an archive and a page in memory; true when the source
+    // holds any bytes.
+    bool LoadDyna(IOBuffer& source, Image& page, bool markLoaded);
+    // Opens an archive's directory without a page and without counting;
+    // false while the sheet is loaded or when the file is missing.
+    bool LoadDynaDataOnly(String name);
+    // Closes what LoadDynaDataOnly opened; nothing while the sheet is loaded.
+    void UnloadDynaDataOnly();
+    // The open stream at the first member of that name (ignoring ASCII
+    // case), or at its end; null when no archive is open.
+    IOBuffer* PointAtDyna(const char* name);
+    // The member's int32-counted block into out; false (out untouched) when
+    // there is no such member.
+    bool GetDynaFile(const char* name, IOBuffer& out);
+    bool DoesDynaExist(const char* name);
+    // One console line "Dyna: [NAME]" per member, in order.
+    void DumpDyna();
+
     PointerList<SmartPointer<DynaData> > mDynaDirectory;
     PointerList<SmartPointer<NameToSprite> > mNames;
     int32_t mLoadCount = 0;
@@ -263,4 +289,6 @@ private:
     void WaitForLoadingThread();
     // Clears the archive directory and deletes the stream.
     void DropData();
+    // Reads the archive directory from the stream's cursor.
+    void ReadDynaDirectory();
 };

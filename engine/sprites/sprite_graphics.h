@@ -100,6 +100,13 @@ public:
     virtual void RecoverTime() {}
     // Whether the display wants the double-resolution sprite sheets.
     virtual bool IsRetinaDevice() { return false; }
+    // Copies the live target's pixels (RGBA, rows as the target reads them)
+    // into the image; false when nothing could be read.
+    virtual bool ReadRenderTarget(RenderToSprite& target, Image& image) { return false; }
+    // The texture addressing mode (0 clamped, 1 wrapped) and clamping.
+    virtual int GetTextureWrap() { return mTextureWrap; }
+    virtual void SetTextureWrap(int mode) { mTextureWrap = mode; }
+    virtual void ClampTextures() { mTextureWrap = 0; }
 
     // ---- image files ----
     // Decodes an image file into new[] storage of w x h RGBA pixels.
@@ -126,6 +133,7 @@ protected:
     Color mColor;
     Stack<Color> mColorStack;
     bool mFilter = true;
+    int mTextureWrap = 0;
 };
 
 // The implementation in force; never null.

@@ -14,7 +14,7 @@
 #include "engine/comm/kesp_comm.h"
 #include "game/online/json.h"
 #include "tests/comm/kcomm_support.h"
-#include "tests/platform_services/loopback_server.h"
+#include "tests/support/loopback_server.h"
 #include "tests/support/backend_fixture.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <random>
 
 #include "engine/platform/network_core.h"
-#include "tests/platform_services/loopback_server.h"
+#include "tests/support/loopback_server.h"
 #include "tests/platform_services/platform_test_support.h"
 
 using namespace platformtest;

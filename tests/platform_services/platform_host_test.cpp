@@ -7,7 +7,7 @@
 #include "engine/foundation/kesp_iobuffer.h"
 #include "engine/platform/network_core.h"
 #include "engine/platform/platform_host.h"
-#include "tests/platform_services/loopback_server.h"
+#include "tests/support/loopback_server.h"
 #include "tests/platform_services/platform_test_support.h"
 
 using namespace platformtest;

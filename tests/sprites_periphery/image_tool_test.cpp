@@ -1,0 +1,77 @@
+// tools/image_tool: each command writes what ImageMagick reads back; bad
+// input exits 1 with one line.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "image_support.h"
+
+namespace {
+
+std::string Shell(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char chunk[4096];
+        size_t n;
+        while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+class ImageToolCommands : public ::testing::Test {
+protected:
+    std::string Path(const char* name) { return files.FixPath((std::string("scratch://") + name).c_str()); }
+    std::string Tool(const std::string& args) {
+        return Shell(std::string(ZTP_IMAGE_TOOL) + " " + args + " 2>&1; echo $?");
+    }
+    FolderHost files;
+    ScopedHost host{&files};
+    PlatformImages images;
+    ScopedSpriteGraphics graphics{&images};
+};
+
+TEST_F(ImageToolCommands, WritesEveryFormat) {
+    Image picture(12, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 12; ++x) SetBytes(picture, x, y, Px{x * 20, y * 30, 90, 255});
+    picture.ExportPNG(String("scratch://in"));
+    const std::string in = Path("in.png");
+    struct Case {
+        std::string args;
+        std::string out;
+        std::string identify;
+    };
+    const Case cases[] = {
+        {"jpg " + in + " " + Path("o.jpg") + " 70", Path("o.jpg"), "JPEG 12 8 70 "},
+        {"gif " + Path("o.gif") + " 25 " + in + " " + in, Path("o.gif"), "GIF 12 8 25 GIF 12 8 25 "},
+        {"resize " + in + " " + Path("r.png") + " 5 3", Path("r.png"), "PNG 5 3 "},
+        {"lancoz " + in + " " + Path("l.png") + " 24 16", Path("l.png"), "PNG 24 16 "},
+        {"blur " + in + " " + Path("b.png") + " 2", Path("b.png"), "PNG 12 8 "},
+        {"bleed " + in + " " + Path("d.png") + " 1 0", Path("d.png"), "PNG 12 8 "},
+        {"edgemask " + in + " " + Path("e.png") + " 4 0.5", Path("e.png"), "PNG 12 8 "},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Tool(c.args), "0\n") << c.args;
+        const bool jpeg = c.args.rfind("jpg", 0) == 0;
+        const bool gif = c.args.rfind("gif", 0) == 0;
+        const std::string format = jpeg ? "%m %w %h %Q " : (gif ? "%m %w %h %T " : "%m %w %h ");
+        EXPECT_EQ(Shell("identify -format '" + format + "' " + c.out), c.identify) << c.args;
+    }
+    EXPECT_EQ(Tool("thumb " + in + " " + Path("t.thumb") + " ff0000,00ff00,0000ff"), "0\n");
+    EXPECT_EQ(files.Read("scratch://t.thumb").size(), 16u + 12u * 8u * 4u);
+    EXPECT_EQ(Tool("pthumb " + in + " " + Path("p.thumb") + " ff0000,00ff00"), "0\n");
+    EXPECT_EQ(files.Read("scratch://p.thumb").size(), 12u + 12u * 8u);
+
+    EXPECT_EQ(Tool("blur " + Path("missing.png") + " " + Path("x.png") + " 2"),
+              "image_tool: cannot read " + Path("missing.png") + "\n1\n");
+    EXPECT_EQ(Tool("thumb " + in + " " + Path("x.thumb") + " red"),
+              "image_tool: palette must be RRGGBB,RRGGBB,...\n1\n");
+    EXPECT_EQ(Tool("resize " + in + " " + Path("x.png") + " -1 4"),
+              "image_tool: width and height must be positive and below 2^31 bytes\n1\n");
+    EXPECT_EQ(Tool("spin"), "image_tool: unknown command or missing arguments: spin\n1\n");
+}
+
+}  // namespace
