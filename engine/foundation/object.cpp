@@ -82,9 +82,12 @@ int ObjectManager::Parity() {
 
 bool ObjectManager::Remove(Object* object) {
     bool found = PointerList<Object*>::Remove(object);
+    // The kill lists hold no null item (a slot of one goes null only while
+    // DestroyListOfObjects walks it).
+    if (!object) return found;
     for (PointerList<void*>& kill : mKillList) {
         int index;
-        while ((index = kill.Find(object)) != -1) {
+        while (kill.Contains(object) && (index = kill.Find(object)) != -1) {
             kill.Remove(index);
             found = true;
         }
@@ -97,14 +100,20 @@ void ObjectManager::DestroyObject(Object* object) {
 }
 
 void ObjectManager::DestroyListOfObjects(PointerList<void*>& list) {
-    // Each item leaves the list before it is destroyed, so a destructor that
-    // removes a later item from this manager keeps that item alive, and one
-    // that kills more objects cannot make the walk skip or repeat any.
-    while (list.mCount > 0) {
-        void* item = list.mItems[0];
-        list.Remove(0);
+    // Each item leaves the list before it is destroyed (its slot goes null,
+    // which no search matches), so a destructor that removes a later item
+    // from this manager keeps that item alive, and one that kills more
+    // objects cannot make the walk skip or repeat any. Emptying the slot in
+    // place rather than closing the gap keeps the walk linear in the list.
+    const bool allowNull = list.mAllowNull;
+    list.mAllowNull = true;
+    for (int i = 0; i < list.mCount; ++i) {
+        void* item = list.mItems[i];
+        if (!item) continue;
+        list.Set(nullptr, i);
         DestroyObject(static_cast<Object*>(item));
     }
+    list.mAllowNull = allowNull;
     list.Clear();
 }
 
