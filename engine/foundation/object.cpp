@@ -61,6 +61,37 @@ void Object::operator delete(void* block, std::align_val_t align) noexcept {
 // ---------------------------------------------------------------------------
 // ObjectManager
 
+namespace {
+
+// MoveObjectToKillList of the killed Object at first and of every killed
+// Object right after it, with one pass over the rest of the list.
+void MoveKilledRun(ObjectManager& manager, int first) {
+    int end = first + 1;
+    while (end < manager.mCount && manager.mItems[end] && manager.mItems[end]->IsKilled()) ++end;
+    const int run = end - first;
+    if (run == 1) {
+        manager.MoveObjectToKillList(manager.mItems[first]);
+        return;
+    }
+    // As for each in turn: out of both kill lists, onto the end of the
+    // current one, in list order.
+    PointerList<void*>& kill = manager.mKillList[ObjectManager::Parity()];
+    for (int k = first; k < end; ++k) {
+        Object* object = manager.mItems[k];
+        for (PointerList<void*>& list : manager.mKillList) {
+            int index;
+            while (list.Contains(object) && (index = list.Find(object)) != -1) list.Remove(index);
+        }
+        kill.Add(object);
+    }
+    // Out of the list: the later Objects move down once for the whole run
+    // (the run's own slots end up last and are dropped from the end).
+    for (int m = end; m < manager.mCount; ++m) manager.Swap(m - run, m);
+    for (int k = 0; k < run; ++k) manager.PointerList<Object*>::Remove(manager.mCount - 1);
+}
+
+}  // namespace
+
 ObjectManager::ObjectManager() {
     mUnique = true;
     mAllowNull = false;
@@ -149,7 +180,7 @@ void ObjectManager::Walk(bool conditional) {
         }
         if (object->IsKilled()) {
             // The next Object moves into position i.
-            MoveToKillList(object);
+            MoveKilledRun(*this, i);
             continue;
         }
         if (!conditional || object->CanUpdate()) {

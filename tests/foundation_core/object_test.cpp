@@ -228,6 +228,37 @@ const Case kObjectCases[] = {
          EXPECT_FALSE(manager.mKillList[0].mAllowNull);
          delete spared;
      }},
+    {"RunsOfKilledObjectsLeaveInOrder",
+     [] {
+         Log log;
+         std::deque<Probe> probes;
+         for (int i = 0; i < 40; ++i) probes.emplace_back("p" + std::to_string(i), &log);
+         ObjectManager manager;
+         for (Probe& p : probes) manager.Add(&p);
+         std::vector<std::string> alive;
+         std::vector<void*> killed;
+         for (int i = 0; i < 40; ++i) {
+             Probe& p = probes[static_cast<size_t>(i)];
+             if ((i >= 5 && i < 15) || i == 20 || i >= 30) {
+                 p.Kill();
+                 killed.push_back(&p);
+             } else {
+                 alive.push_back(p.name);
+             }
+         }
+         manager.mKillList[1].Add(&probes[7]);  // taken out of the other list too
+         manager.Update();
+         EXPECT_EQ(Names(manager), alive);
+         std::vector<void*> listed(manager.mKillList[0].mItems,
+                                   manager.mKillList[0].mItems + manager.mKillList[0].mCount);
+         EXPECT_EQ(listed, killed);
+         EXPECT_EQ(manager.mKillList[1].mCount, 0);
+         for (Probe& p : probes) manager.Add(&p);  // only the killed ones come back, at the end
+         std::vector<std::string> back = alive;
+         for (void* k : killed) back.push_back(static_cast<Probe*>(k)->name);
+         EXPECT_EQ(Names(manager), back);
+         while (manager.mCount) manager.Remove(0);
+     }},
     {"KilledInUpdate10DestroyedAtStartOfUpdate12",
      [] {
          FakeApp app;
