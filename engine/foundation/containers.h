@@ -275,6 +275,9 @@ struct Items;
 
 template <class U>
 struct Items<U*> {
+    // A slot's identity never changes while it sits in the list, so a count
+    // per pointer can answer Find's "is it there" question.
+    static constexpr bool kCountable = true;
     static bool IsNull(U* item) { return item == nullptr; }
     static bool Matches(U* slot, U* item) { return slot == item; }
     static const void* ObjectOf(U* slot) { return slot; }
@@ -282,12 +285,24 @@ struct Items<U*> {
 
 template <class U>
 struct Items<SmartPointer<U>> {
+    // A block's object can go null behind the list's back: never counted.
+    static constexpr bool kCountable = false;
     static bool IsNull(const SmartPointer<U>& item) { return item.IsNull(); }
     static bool Matches(const SmartPointer<U>& slot, const SmartPointer<U>& item) {
         return slot.HasBlock() && slot.Get() == item.Get();
     }
     static const void* ObjectOf(const SmartPointer<U>& slot) { return slot.Get(); }
 };
+
+// How many times each pointer sits in a list; only ever looked up, never
+// walked, so the list's own order stays the only order. Defined out of line
+// to keep the hash table out of this header.
+class Membership;
+Membership* NewMembership();
+void DeleteMembership(Membership* counts);
+void MembershipAdd(Membership* counts, const void* item, int n);
+void MembershipDrop(Membership* counts, const void* item);
+bool MembershipHas(const Membership* counts, const void* item);
 
 }  // namespace pointer_list_detail
 
@@ -314,13 +329,16 @@ public:
         AddList(other);
         return *this;
     }
-    virtual ~PointerList() { delete[] mItems; }
+    virtual ~PointerList() {
+        delete[] mItems;
+        pointer_list_detail::DeleteMembership(mMembership);
+    }
 
     virtual void Add(T item) { Insert(std::move(item), mCount); }
 
     virtual void Insert(T item, int pos) {
         if (!mAllowNull && ItemRules::IsNull(item)) return;
-        if (mUnique && Find(item) != -1) return;
+        if (mUnique && Contains(item)) return;
         if (mCount >= mCapacity) {
             if (!mAutoGrow) return;
             Reallocate(ClampCapacity(static_cast<int64_t>(mCount) + mCapacity / 2 + 1));
@@ -330,19 +348,23 @@ public:
         for (int i = mCount; i > pos; --i) mItems[i] = std::move(mItems[i - 1]);
         mItems[pos] = std::move(item);
         ++mCount;
+        Counted(mItems[pos], 1);
     }
 
     virtual void Set(T item, int index) {
         if (!mAllowNull && ItemRules::IsNull(item)) return;
-        if (mUnique && Find(item) != -1) return;
+        if (mUnique && Contains(item)) return;
         if (index < 0) return;
         if (index >= mCapacity) {
             if (!mAutoGrow || index == INT_MAX) return;
             SetSize(index + 1);
         }
         // Slots between the count and index read as null.
+        if (index > mCount) Counted(T(), index - mCount);
         for (int i = mCount; i < index; ++i) mItems[i] = T();
+        if (index < mCount) Uncounted(mItems[index]);
         mItems[index] = std::move(item);
+        Counted(mItems[index], 1);
         if (index + 1 > mCount) mCount = index + 1;
     }
 
@@ -367,6 +389,7 @@ public:
         if (index < 0 || index >= mCount) return false;
         // The released item goes last, after the list is consistent again.
         [[maybe_unused]] T gone = std::move(mItems[index]);
+        Uncounted(gone);
         for (int i = index; i < mCount - 1; ++i) mItems[i] = std::move(mItems[i + 1]);
         mItems[mCount - 1] = T();
         int oldCount = mCount--;
@@ -397,9 +420,25 @@ public:
 
     bool Exists(T item) const { return Find(std::move(item)) != -1; }
 
+    // Whether Find would find the item. A list of raw pointers counts its
+    // items once it holds kCountFrom of them: one lookup from then on.
+    bool Contains(const T& item) {
+        if constexpr (ItemRules::kCountable) {
+            if (!mMembership && mCount >= kCountFrom) {
+                mMembership = pointer_list_detail::NewMembership();
+                for (int i = 0; i < mCount; ++i)
+                    pointer_list_detail::MembershipAdd(mMembership, ItemRules::ObjectOf(mItems[i]), 1);
+            }
+            if (mMembership) return pointer_list_detail::MembershipHas(mMembership, ItemRules::ObjectOf(item));
+        }
+        return Find(item) != -1;
+    }
+
     // With the shrink flag: release every slot and free the storage. Without
     // it: only the count goes to 0 (slots keep their items until overwritten).
     void Clear() {
+        pointer_list_detail::DeleteMembership(mMembership);
+        mMembership = nullptr;
         if (mShrink) {
             T* old = mItems;
             mItems = nullptr;
@@ -461,6 +500,22 @@ public:
     T* mItems = nullptr;
 
 private:
+    // Below this many items a unique list searches; from there on it counts
+    // its items, once and for all until the next Clear.
+    static constexpr int kCountFrom = 16;
+
+    // Keep the counts (when there are any) in step with n slots holding item.
+    void Counted(const T& item, int n) {
+        if constexpr (ItemRules::kCountable)
+            if (mMembership) pointer_list_detail::MembershipAdd(mMembership, ItemRules::ObjectOf(item), n);
+    }
+    void Uncounted(const T& item) {
+        if constexpr (ItemRules::kCountable)
+            if (mMembership) pointer_list_detail::MembershipDrop(mMembership, ItemRules::ObjectOf(item));
+    }
+
+    pointer_list_detail::Membership* mMembership = nullptr;
+
     static int ClampCapacity(int64_t n) { return n > INT_MAX ? INT_MAX : static_cast<int>(n); }
     // New storage of capacity slots holding the first items.
     void Reallocate(int capacity) {

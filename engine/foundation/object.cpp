@@ -61,6 +61,37 @@ void Object::operator delete(void* block, std::align_val_t align) noexcept {
 // ---------------------------------------------------------------------------
 // ObjectManager
 
+namespace {
+
+// MoveObjectToKillList of the killed Object at first and of every killed
+// Object right after it, with one pass over the rest of the list.
+void MoveKilledRun(ObjectManager& manager, int first) {
+    int end = first + 1;
+    while (end < manager.mCount && manager.mItems[end] && manager.mItems[end]->IsKilled()) ++end;
+    const int run = end - first;
+    if (run == 1) {
+        manager.MoveObjectToKillList(manager.mItems[first]);
+        return;
+    }
+    // As for each in turn: out of both kill lists, onto the end of the
+    // current one, in list order.
+    PointerList<void*>& kill = manager.mKillList[ObjectManager::Parity()];
+    for (int k = first; k < end; ++k) {
+        Object* object = manager.mItems[k];
+        for (PointerList<void*>& list : manager.mKillList) {
+            int index;
+            while (list.Contains(object) && (index = list.Find(object)) != -1) list.Remove(index);
+        }
+        kill.Add(object);
+    }
+    // Out of the list: the later Objects move down once for the whole run
+    // (the run's own slots end up last and are dropped from the end).
+    for (int m = end; m < manager.mCount; ++m) manager.Swap(m - run, m);
+    for (int k = 0; k < run; ++k) manager.PointerList<Object*>::Remove(manager.mCount - 1);
+}
+
+}  // namespace
+
 ObjectManager::ObjectManager() {
     mUnique = true;
     mAllowNull = false;
@@ -82,9 +113,12 @@ int ObjectManager::Parity() {
 
 bool ObjectManager::Remove(Object* object) {
     bool found = PointerList<Object*>::Remove(object);
+    // The kill lists hold no null item (a slot of one goes null only while
+    // DestroyListOfObjects walks it).
+    if (!object) return found;
     for (PointerList<void*>& kill : mKillList) {
         int index;
-        while ((index = kill.Find(object)) != -1) {
+        while (kill.Contains(object) && (index = kill.Find(object)) != -1) {
             kill.Remove(index);
             found = true;
         }
@@ -97,14 +131,20 @@ void ObjectManager::DestroyObject(Object* object) {
 }
 
 void ObjectManager::DestroyListOfObjects(PointerList<void*>& list) {
-    // Each item leaves the list before it is destroyed, so a destructor that
-    // removes a later item from this manager keeps that item alive, and one
-    // that kills more objects cannot make the walk skip or repeat any.
-    while (list.mCount > 0) {
-        void* item = list.mItems[0];
-        list.Remove(0);
+    // Each item leaves the list before it is destroyed (its slot goes null,
+    // which no search matches), so a destructor that removes a later item
+    // from this manager keeps that item alive, and one that kills more
+    // objects cannot make the walk skip or repeat any. Emptying the slot in
+    // place rather than closing the gap keeps the walk linear in the list.
+    const bool allowNull = list.mAllowNull;
+    list.mAllowNull = true;
+    for (int i = 0; i < list.mCount; ++i) {
+        void* item = list.mItems[i];
+        if (!item) continue;
+        list.Set(nullptr, i);
         DestroyObject(static_cast<Object*>(item));
     }
+    list.mAllowNull = allowNull;
     list.Clear();
 }
 
@@ -140,7 +180,7 @@ void ObjectManager::Walk(bool conditional) {
         }
         if (object->IsKilled()) {
             // The next Object moves into position i.
-            MoveToKillList(object);
+            MoveKilledRun(*this, i);
             continue;
         }
         if (!conditional || object->CanUpdate()) {

@@ -160,7 +160,12 @@ public:
         });
         Add("gun control cancelled", 35, [] {
             Robot* r = TheRobot();
-            Check(r->lazorPower == 1 && Listed(20), "lazor level 1, still listed (%d)", r->lazorPower);
+            // A downgrade takes every gun control entry off the list, however
+            // many upgrades added one; the robot still keeps the app.
+            const int type = Pickup::PowerupID(20);
+            const bool entry = std::find(r->appOrder.begin(), r->appOrder.end(), type) != r->appOrder.end();
+            Check(r->lazorPower == 1 && !entry && r->KeepsPowerup(type), "lazor level 1, no longer listed (%d)",
+                  r->lazorPower);
         });
         Add("gun control cancelled again", 35, [] {
             Robot* r = TheRobot();

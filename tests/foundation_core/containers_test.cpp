@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -654,6 +655,142 @@ const Case kPointerListCases[] = {
 class PointerListEdgeCases : public ::testing::TestWithParam<Case> {};
 TEST_P(PointerListEdgeCases, Hold) { GetParam().run(); }
 INSTANTIATE_TEST_SUITE_P(PointerList, PointerListEdgeCases, ::testing::ValuesIn(kPointerListCases), CaseName);
+
+// A unique list long enough to count its items keeps every rule a short
+// one has: each path that takes an item out lets it back in, at the place
+// the adding operation names, and nothing that is in gets in twice.
+TEST(PointerList, LongUniqueListKeepsItsRules) {
+    PointerList<int*> list;
+    list.mUnique = true;
+    std::vector<int> order;
+    for (int i = 0; i < 40; ++i) {
+        list.Add(&gSlots[i]);
+        order.push_back(i);
+    }
+    for (int i = 0; i < 40; ++i) {
+        list.Add(&gSlots[i]);
+        list += &gSlots[i];
+        list.Insert(&gSlots[i], 0);
+        list.Set(&gSlots[i], (i + 1) % 40);
+        list.Set(&gSlots[i], 45);
+    }
+    ASSERT_EQ(Ints(list, gSlots), order);
+
+    ASSERT_TRUE(list.Remove(5));  // by index: back in at the end
+    list.Add(&gSlots[5]);
+    ASSERT_TRUE(list.Remove(&gSlots[7]));  // by item: back in at the front
+    list.Insert(&gSlots[7], 0);
+    order.erase(order.begin() + 5);
+    order.push_back(5);
+    order.erase(order.begin() + 6);
+    order.insert(order.begin(), 7);
+    const int overwritten = order[10];
+    list.Set(&gSlots[60], 10);  // overwriting: the old item may come back
+    list.Add(&gSlots[60]);
+    list.Add(&gSlots[overwritten]);
+    std::vector<int> expected = order;
+    expected[10] = 60;
+    expected.push_back(overwritten);
+    ASSERT_EQ(Ints(list, gSlots), expected);
+
+    // Clear, with and without freeing the storage, and the assignments.
+    for (bool shrink : {true, false}) {
+        list.mShrink = shrink;
+        list.Clear();
+        for (int i = 39; i >= 0; --i) list.Add(&gSlots[i]);
+        list.Add(&gSlots[0]);
+        std::vector<int> reversed;
+        for (int i = 39; i >= 0; --i) reversed.push_back(i);
+        EXPECT_EQ(Ints(list, gSlots), reversed) << shrink;
+    }
+    list = &gSlots[3];
+    for (int i = 0; i < 40; ++i) list.Add(&gSlots[i]);
+    EXPECT_EQ(list.mCount, 40);
+    EXPECT_EQ(list[0], &gSlots[3]);
+    PointerList<int*> dups;
+    for (int i = 0; i < 80; ++i) dups.Add(&gSlots[i % 20]);
+    list = dups;
+    std::vector<int> first20;
+    for (int i = 0; i < 20; ++i) first20.push_back(i);
+    EXPECT_EQ(Ints(list, gSlots), first20);
+    PointerList<int*> copy(list);  // a clone is just as strict
+    for (int i = 0; i < 20; ++i) copy.Add(&gSlots[i]);
+    EXPECT_EQ(Ints(copy, gSlots), first20);
+}
+
+// Random operations on a unique list against a plain model that searches
+// every time: the same items in the same order after each step, with null
+// items allowed and not, and with uniqueness switched off and on again (so
+// that copies made meanwhile are counted one by one).
+TEST(PointerList, UniqueListMatchesSearchingModel) {
+    uint32_t state = 12345;
+    auto next = [&state](int n) {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<int>((state >> 8) % static_cast<uint32_t>(n));
+    };
+    for (bool allowNull : {false, true}) {
+        PointerList<int*> list;
+        list.mUnique = true;
+        list.mAllowNull = allowNull;
+        std::vector<int*> model;
+        bool unique = true;
+        auto listed = [&model](int* p) { return std::find(model.begin(), model.end(), p) != model.end(); };
+        for (int step = 0; step < 6000; ++step) {
+            int* item = next(30) == 0 ? nullptr : &gSlots[next(70)];
+            bool refused = (!allowNull && item == nullptr) || (unique && listed(item));
+            int count = static_cast<int>(model.size());
+            switch (next(9)) {
+                case 0:
+                case 1:
+                case 2:
+                    list.Add(item);
+                    if (!refused) model.push_back(item);
+                    break;
+                case 3: {
+                    int pos = next(count + 3) - 1;
+                    list.Insert(item, pos);
+                    if (!refused) model.insert(model.begin() + std::clamp(pos, 0, count), item);
+                    break;
+                }
+                case 4: {
+                    int index = next(count + 3);
+                    list.Set(item, index);
+                    if (!refused) {
+                        if (index >= count) model.resize(static_cast<size_t>(index) + 1, nullptr);
+                        model[static_cast<size_t>(index)] = item;
+                    }
+                    break;
+                }
+                case 5:
+                case 6: {
+                    int index = next(count + 1);
+                    EXPECT_EQ(list.Remove(index), index < count);
+                    if (index < count) model.erase(model.begin() + index);
+                    break;
+                }
+                case 7: {
+                    auto at = std::find(model.begin(), model.end(), item);
+                    bool present = (allowNull || item) && at != model.end();
+                    EXPECT_EQ(list.Remove(item), present);
+                    if (present) model.erase(at);
+                    break;
+                }
+                case 8:
+                    if (next(40) == 0) {
+                        list.mShrink = next(2) == 0;
+                        list.Clear();
+                        model.clear();
+                    } else if (next(10) == 0) {
+                        unique = !unique;
+                        list.mUnique = unique;
+                    }
+                    break;
+            }
+            ASSERT_EQ(list.mCount, static_cast<int>(model.size())) << step;
+            for (int i = 0; i < list.mCount; ++i) ASSERT_EQ(list[i], model[static_cast<size_t>(i)]) << step;
+        }
+    }
+}
 
 TEST(PointerList, GrowsAndShrinksThroughLongRuns) {
     // Add 1000 then remove them from the front; the invariants hold at each step.

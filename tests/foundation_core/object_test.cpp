@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <ostream>
 #include <set>
@@ -147,6 +148,116 @@ const Case kObjectCases[] = {
          manager.Add(nullptr);
          EXPECT_EQ(manager.mCount, 1);
          manager.Remove(&a);
+     }},
+    {"LongListTakesBackWhatLeftAndNothingTwice",
+     [] {
+         Log log;
+         std::deque<Probe> probes;
+         for (int i = 0; i < 40; ++i) probes.emplace_back("p" + std::to_string(i), &log);
+         ObjectManager manager;
+         std::vector<std::string> order;
+         for (Probe& p : probes) {
+             manager.Add(&p);
+             order.push_back(p.name);
+         }
+         for (Probe& p : probes) manager.Add(&p);
+         EXPECT_EQ(Names(manager), order);
+
+         EXPECT_TRUE(manager.Remove(&probes[3]));
+         manager.Add(&probes[3]);
+         probes[5].Kill();
+         manager.Cleanup();  // to the kill list
+         EXPECT_EQ(manager.mCount, 39);
+         manager.Insert(&probes[5], 0);
+         manager.Insert(&probes[5], 0);
+         order.erase(order.begin() + 5);
+         order.erase(order.begin() + 3);
+         order.push_back("p3");
+         order.insert(order.begin(), "p5");
+         EXPECT_EQ(Names(manager), order);
+         EXPECT_TRUE(manager.Remove(&probes[5]));  // out of both lists
+         EXPECT_EQ(manager.mKillList[0].mCount + manager.mKillList[1].mCount, 0);
+         order.erase(order.begin());
+
+         for (int i = 0; i < 40; ++i) probes[static_cast<size_t>(i)].mSortKey = 40 - i;
+         manager.Sort();
+         for (Probe& p : probes) manager.Add(&p);
+         std::vector<std::string> sorted;
+         for (int i = 39; i >= 0; --i)
+             if (i != 5) sorted.push_back("p" + std::to_string(i));
+         sorted.push_back("p5");
+         EXPECT_EQ(Names(manager), sorted);
+
+         manager.Free();
+         for (int i = 39; i >= 0; --i) manager.Add(&probes[static_cast<size_t>(i)]);
+         for (Probe& p : probes) manager.Add(&p);
+         std::vector<std::string> reversed;
+         for (int i = 39; i >= 0; --i) reversed.push_back("p" + std::to_string(i));
+         EXPECT_EQ(Names(manager), reversed);
+         while (manager.mCount) manager.Remove(0);
+     }},
+    {"LongKillListDestroysInOrderAndSparesWhatLeftIt",
+     [] {
+         struct Hooked : Probe {
+             using Probe::Probe;
+             std::function<void()> onDestroy;
+             ~Hooked() override {
+                 if (onDestroy) onDestroy();
+             }
+         };
+         Log log;
+         ObjectManager manager;
+         std::vector<Hooked*> made;
+         for (int i = 0; i < 40; ++i) {
+             made.push_back(new Hooked("h" + std::to_string(i), &log));
+             manager.MoveObjectToKillList(made.back());
+         }
+         Hooked* spared = made[10];
+         Hooked* late = new Hooked("late", &log);
+         made[3]->onDestroy = [&manager, spared] { manager.Remove(spared); };
+         made[5]->onDestroy = [&manager, late] { manager.MoveObjectToKillList(late); };
+         made[7]->onDestroy = [&manager] { manager.Remove(static_cast<Object*>(nullptr)); };
+         ASSERT_EQ(manager.mKillList[0].mCount, 40);
+         manager.DestroyListOfObjects(manager.mKillList[0]);
+         Log expected;
+         for (int i = 0; i < 40; ++i)
+             if (i != 10) expected.push_back("h" + std::to_string(i) + ".dtor");
+         expected.push_back("late.dtor");
+         EXPECT_EQ(log, expected);
+         EXPECT_EQ(manager.mKillList[0].mCount, 0);
+         EXPECT_FALSE(manager.mKillList[0].mAllowNull);
+         delete spared;
+     }},
+    {"RunsOfKilledObjectsLeaveInOrder",
+     [] {
+         Log log;
+         std::deque<Probe> probes;
+         for (int i = 0; i < 40; ++i) probes.emplace_back("p" + std::to_string(i), &log);
+         ObjectManager manager;
+         for (Probe& p : probes) manager.Add(&p);
+         std::vector<std::string> alive;
+         std::vector<void*> killed;
+         for (int i = 0; i < 40; ++i) {
+             Probe& p = probes[static_cast<size_t>(i)];
+             if ((i >= 5 && i < 15) || i == 20 || i >= 30) {
+                 p.Kill();
+                 killed.push_back(&p);
+             } else {
+                 alive.push_back(p.name);
+             }
+         }
+         manager.mKillList[1].Add(&probes[7]);  // taken out of the other list too
+         manager.Update();
+         EXPECT_EQ(Names(manager), alive);
+         std::vector<void*> listed(manager.mKillList[0].mItems,
+                                   manager.mKillList[0].mItems + manager.mKillList[0].mCount);
+         EXPECT_EQ(listed, killed);
+         EXPECT_EQ(manager.mKillList[1].mCount, 0);
+         for (Probe& p : probes) manager.Add(&p);  // only the killed ones come back, at the end
+         std::vector<std::string> back = alive;
+         for (void* k : killed) back.push_back(static_cast<Probe*>(k)->name);
+         EXPECT_EQ(Names(manager), back);
+         while (manager.mCount) manager.Remove(0);
      }},
     {"KilledInUpdate10DestroyedAtStartOfUpdate12",
      [] {

@@ -20,10 +20,6 @@ struct GlitchCase {
     const char* physics;
     // Physics 2 tests answer Physics 1 with their "needs" line.
     bool needsPhysics2;
-    // Checks known to fail: "cancels" expects gun control to stay listed
-    // after one downgrade, but a downgrade removes every gun control entry
-    // from the robot's app list.
-    int knownFails = 0;
 };
 
 const GlitchCase kGlitchCases[] = {
@@ -34,7 +30,7 @@ const GlitchCase kGlitchCases[] = {
     {"leftedge", "1", false}, {"leftedge", "2", false}, {"map", "1", false},          {"map", "2", false},
     {"keys", "1", true},      {"keys", "2", true},      {"goosense", "1", false},     {"goosense", "2", false},
     {"redbelts", "1", false}, {"redbelts", "2", false}, {"teleoff", "1", false},      {"teleoff", "2", false},
-    {"scripts", "1", true},   {"scripts", "2", true},   {"cancels", "1", true},       {"cancels", "2", true, 1},
+    {"scripts", "1", true},   {"scripts", "2", true},   {"cancels", "1", true},       {"cancels", "2", true},
 };
 
 void PrintTo(const GlitchCase& c, std::ostream* os) { *os << c.name << " physics " << c.physics; }
@@ -85,9 +81,9 @@ TEST_P(GlitchTable, VerdictExitAndTranscriptAgree) {
         EXPECT_EQ(run.status, 2);
         return;
     }
-    EXPECT_EQ(lines.back(), std::string("GLITCHTEST ") + c.name + (c.knownFails == 0 ? " PASSED" : " FAILED"));
-    EXPECT_EQ(fails, c.knownFails);
-    EXPECT_EQ(run.status, c.knownFails == 0 ? 0 : 1);
+    EXPECT_EQ(lines.back(), std::string("GLITCHTEST ") + c.name + " PASSED");
+    EXPECT_EQ(fails, 0);
+    EXPECT_EQ(run.status, 0);
     std::string printed;
     for (const std::string& line : lines) printed += line + "\n";
     const std::string stored =
