@@ -50,7 +50,9 @@ TEST_F(GCPopupTest, TwoPopupsShowOneAfterTheOther) {
         if (!arrivedAt && first->mArrived) arrivedAt = u;
         if (!firstGoneAt && first->IsKilled()) firstGoneAt = u;
         if (!secondStartedAt && second->mY > -45.0f) secondStartedAt = u;
-        if (!first->IsKilled()) EXPECT_EQ(second->mY, -45.0f) << u;
+        if (!first->IsKilled()) {
+            EXPECT_EQ(second->mY, -45.0f) << u;
+        }
         if (secondStartedAt) break;
     }
     // -45 to 20 in steps of 2: 33 updates.

@@ -90,8 +90,9 @@ TEST_P(GlitchTable, VerdictExitAndTranscriptAgree) {
         game_child::ReadFile(std::string(ZTP_GLITCH_TRANSCRIPTS) + "/" + c.name + "_physics" + c.physics + ".txt");
     EXPECT_EQ(printed, stored);
     // A script's check holds its whole text, line breaks included.
-    if (std::string(c.name) == "scripts")
+    if (std::string(c.name) == "scripts") {
         EXPECT_NE(run.out.find("GLITCHTEST   ok   compiles: activate(9)\nactivate(9)\n"), std::string::npos);
+    }
     // 37 titles and 35 checks: the opening one, 32 from the steps and two
     // after the restore.
     if (std::string(c.name) == "cancels") {

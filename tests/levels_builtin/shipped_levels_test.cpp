@@ -99,7 +99,9 @@ TEST_F(ShippedLevels, StoredSongsAreTheirSourcesTexts) {
         SCOPED_TRACE(name);
         const level_source::Level source = SourceOf(name);
         auto world = builtin::Load(name, 1);
-        if (!IsTemplate(name)) EXPECT_FALSE(source.songFiles[0].empty());
+        if (!IsTemplate(name)) {
+            EXPECT_FALSE(source.songFiles[0].empty());
+        }
         for (int n = 0; n < 3; ++n) {
             const String& stored = world->songTexts[n];
             if (source.songFiles[n].empty()) {

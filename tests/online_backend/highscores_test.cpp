@@ -58,7 +58,9 @@ TEST_F(HighscoresTest, WinsThatAreNotSentSayWhy) {
     };
     for (const Case& c : cases) {
         ResetBackendForTests();
-        if (c.backend) UseBackend("http://127.0.0.1:9/api/v1");
+        if (c.backend) {
+            UseBackend("http://127.0.0.1:9/api/v1");
+        }
         mFolder = c.folder ? mHost.mRoot + "/sandbox/recordings" : "";
         mOpen = c.open ? "a.qvxrec" : "";
         mLog.clear();
@@ -127,9 +129,10 @@ TEST_F(HighscoresTest, KnownBestTimesRefuseOnlySlowRunsWithDeathsOrTheOneUpTag) 
         mLog.clear();
         Won(3, c.ticks, c.died);
         EXPECT_EQ(WinsForTests().count(3), c.sent ? 1u : 0u) << c.ticks << " " << c.tags;
-        if (!c.sent)
+        if (!c.sent) {
             EXPECT_EQ(mLog, std::vector<std::string>{"Highscores: the win of level 3 isn't sent: too slow for "
                                                      "the best times"});
+        }
     }
     // Fewer than five entries: every run qualifies.
     ResetHighscoresForTests();
@@ -216,14 +219,23 @@ TEST_F(HighscoresTest, AnswersSetTheStateTellThePageAndRetry) {
                       c.outcome);
         EXPECT_TRUE(Logged(line)) << line;
         EXPECT_EQ(mTold, *c.told ? std::vector<std::string>{c.told} : std::vector<std::string>{}) << c.status;
-        if (c.state == 0) EXPECT_EQ(Record(12).retryTime, 4000);
-        if (c.state == 4)
+        if (c.state == 0) {
+            EXPECT_EQ(Record(12).retryTime, 4000);
+        }
+        if (c.state == 4) {
             EXPECT_EQ(std::string(Record(12).reason.c()), *c.reason ? c.reason : "error " + std::to_string(c.status));
+        }
         EXPECT_EQ(std::filesystem::exists(Sandbox("highscores.pending")), c.state == 0) << c.status;
         const std::string message = HighscoreMessage(12).c();
-        if (c.state == 4) EXPECT_EQ(message, "THE LEVEL SERVER DIDN'T TAKE YOUR TIME");
-        if (c.state == 3) EXPECT_EQ(message, "");
-        if (c.state == 2) EXPECT_EQ(message, "YOUR TIME WILL APPEAR IN THE BEST TIMES ONCE IT HAS BEEN CHECKED");
+        if (c.state == 4) {
+            EXPECT_EQ(message, "THE LEVEL SERVER DIDN'T TAKE YOUR TIME");
+        }
+        if (c.state == 3) {
+            EXPECT_EQ(message, "");
+        }
+        if (c.state == 2) {
+            EXPECT_EQ(message, "YOUR TIME WILL APPEAR IN THE BEST TIMES ONCE IT HAS BEEN CHECKED");
+        }
     }
 }
 

@@ -63,7 +63,9 @@ TEST_F(OrphanedWrites, NamesOfTheWritersTemporaryFiles) {
     for (const Case& c : cases) {
         long pid = 0;
         EXPECT_EQ(OS_Core::IsWriteTemporaryName(c.name, &pid), c.temporary) << c.name;
-        if (c.temporary) EXPECT_EQ(pid, c.pid) << c.name;
+        if (c.temporary) {
+            EXPECT_EQ(pid, c.pid) << c.name;
+        }
     }
 }
 

@@ -136,7 +136,9 @@ TEST_F(ReplayDriverRun, IdleAtFrameThirtyAndTheRecordedLevelAtNinety) {
         ++gApp.mUpdateCount;
         driver.Update();
         ASSERT_EQ(gReplayDriverFrame, frame);
-        if (frame < 30) ASSERT_EQ(gGame, startup) << frame;
+        if (frame < 30) {
+            ASSERT_EQ(gGame, startup) << frame;
+        }
         if (frame >= 30 && frame < 90) {
             ASSERT_EQ(gGame, nullptr) << frame;
             ASSERT_EQ(gWorld, nullptr) << frame;

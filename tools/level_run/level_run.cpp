@@ -77,7 +77,8 @@ public:
     void RecorderEndTick(World* world) override {
         RecorderServices::RecorderEndTick(world);
         if (gTrace && world && world->robot)
-            std::printf("at %d %.1f %.1f\n", world->tick, world->robot->position.x, world->robot->position.y);
+            std::printf("at %d %.1f %.1f\n", world->tick, static_cast<double>(world->robot->position.x),
+                        static_cast<double>(world->robot->position.y));
     }
 };
 
