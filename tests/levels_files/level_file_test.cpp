@@ -9,6 +9,7 @@
 #include "engine/foundation/kesp_iobuffer.h"
 #include "game/levels/savegame.h"
 #include "levels_support.h"
+#include "tests/support/command_output.h"
 
 namespace {
 
@@ -44,19 +45,9 @@ std::string ReadError(const std::string& file, LevelFileParts* parts = nullptr) 
 }
 
 // What a command prints on standard output.
-std::string Run(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char chunk[4096];
-        size_t n;
-        while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, n);
-        pclose(pipe);
-    }
-    return out;
-}
-
 std::string Model(const char* what, const std::string& path) {
-    return Run(std::string(ZTP_PYTHON) + " " + ZTP_SOURCE_DIR + "/tools/levels_model.py " + what + " '" + path + "'");
+    return CommandOutput(std::string(ZTP_PYTHON) + " " + ZTP_SOURCE_DIR + "/tools/levels_model.py " + what + " '" +
+                         path + "'");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "game/replay/replay.h"
+#include "tests/support/command_output.h"
 
 namespace {
 
@@ -49,17 +50,6 @@ TEST(RecordingFixtureLevels, EachLevelCopyIsTheBuiltLevel) {
 
 namespace {
 
-std::string RunCommand(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char chunk[4096];
-        size_t n;
-        while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, n);
-        pclose(pipe);
-    }
-    return out;
-}
-
 // The records as tools/recording_model.py prints them.
 std::string Describe() {
     std::string out;
@@ -89,8 +79,8 @@ TEST(RecordingModelCrossCheck, TheReaderAgreesWithThePythonModel) {
         ::testing::internal::CaptureStdout();
         ASSERT_TRUE(LoadRecording3(bytes.data(), bytes.size()));
         ::testing::internal::GetCapturedStdout();
-        const std::string model = RunCommand(std::string(ZTP_PYTHON) + " " + ZTP_SOURCE_DIR +
-                                             "/tools/recording_model.py records '" + entry.path().string() + "'");
+        const std::string model = CommandOutput(std::string(ZTP_PYTHON) + " " + ZTP_SOURCE_DIR +
+                                                "/tools/recording_model.py records '" + entry.path().string() + "'");
         ASSERT_FALSE(model.empty()) << entry.path();
         EXPECT_EQ(Describe(), model) << entry.path();
         ++checked;

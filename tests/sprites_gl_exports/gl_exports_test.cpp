@@ -22,6 +22,7 @@
 #include "engine/sprites/kesp_dynamic_sprite.h"
 #include "engine/sprites/kesp_image.h"
 #include "engine/sprites/kesp_sprite.h"
+#include "tests/support/command_output.h"
 
 namespace {
 
@@ -44,17 +45,6 @@ public:
     bool HasApp() override { return true; }
     bool AppIsQuit() override { return false; }
 };
-
-std::string Shell(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char chunk[4096];
-        size_t n;
-        while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, n);
-        pclose(pipe);
-    }
-    return out;
-}
 
 // A picture of one colour written as PNG.
 void WritePNG(HostServices& host, const char* path, int w, int h, const unsigned char rgba[4]) {
@@ -118,8 +108,8 @@ TEST_F(GLExports, ARenderTargetWritesItsPictureThreeWays) {
     target.Stop();
     for (const char* name : {"scratch://t.png", "scratch://t.jpg", "scratch://t.gif"}) {
         const std::string path = host.FixPath(name);
-        EXPECT_EQ(Shell("identify -format '%w %h' " + path), "64 48") << name;
-        const std::string rgba = Shell("convert '" + path + "' -depth 8 rgba:- 2>/dev/null");
+        EXPECT_EQ(CommandOutput("identify -format '%w %h' " + path), "64 48") << name;
+        const std::string rgba = CommandOutput("convert '" + path + "' -depth 8 rgba:- 2>/dev/null");
         ASSERT_EQ(rgba.size(), frame.size()) << name;
         const int tolerance = std::strstr(name, "jpg") ? 24 : 0;
         int wrong = 0;
@@ -137,8 +127,8 @@ TEST_F(GLExports, ADynaMemberCoversExactlyItsRecord) {
     const unsigned char blue[4] = {10, 20, 240, 255};
     WritePNG(host, "scratch://red.png", 5, 3, red);
     WritePNG(host, "scratch://blue.png", 4, 6, blue);
-    ASSERT_EQ(Shell(std::string(ZTP_MAKE_DYNA) + " " + host.FixPath("images://Pair.dyna") + " " +
-                    host.FixPath("scratch://red.png") + " " + host.FixPath("scratch://blue.png") + "; echo $?"),
+    ASSERT_EQ(CommandOutput(std::string(ZTP_MAKE_DYNA) + " " + host.FixPath("images://Pair.dyna") + " " +
+                            host.FixPath("scratch://red.png") + " " + host.FixPath("scratch://blue.png") + "; echo $?"),
               "0\n");
     SpriteBundle sheet;
     ASSERT_TRUE(sheet.LoadDyna(String("images://Pair"), true));

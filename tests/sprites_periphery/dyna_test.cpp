@@ -10,6 +10,7 @@
 #include "engine/foundation/kesp_iobuffer.h"
 #include "engine/sprites/kesp_sprite.h"
 #include "image_support.h"
+#include "tests/support/command_output.h"
 
 namespace {
 
@@ -75,17 +76,6 @@ std::string Directory(SpriteBundle& sheet) {
         text += std::string(sheet.mDynaDirectory[i]->mName.c()) + "@" +
                 std::to_string(sheet.mDynaDirectory[i]->mPosition) + " ";
     return text;
-}
-
-std::string Shell(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char chunk[4096];
-        size_t n;
-        while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, n);
-        pclose(pipe);
-    }
-    return out;
 }
 
 class DynaArchive : public ::testing::Test {
@@ -245,8 +235,8 @@ TEST_F(DynaArchive, MakeDynaFilesReadByStructAndByTheSheet) {
     Fill(blue, Px{0, 0, 255, 255});
     blue.ExportPNG(String("scratch://blue"));
     const std::string out = files.FixPath("images://Pair.dyna");
-    ASSERT_EQ(Shell(std::string(ZTP_MAKE_DYNA) + " " + out + " " + files.FixPath("scratch://red.png") + " " +
-                    files.FixPath("scratch://blue.png") + " 2>&1; echo $?"),
+    ASSERT_EQ(CommandOutput(std::string(ZTP_MAKE_DYNA) + " " + out + " " + files.FixPath("scratch://red.png") + " " +
+                            files.FixPath("scratch://blue.png") + " 2>&1; echo $?"),
               "0\n");
     // An independent reader of the layout: names, data positions and the
     // whole picture sizes of each record.
@@ -259,7 +249,8 @@ TEST_F(DynaArchive, MakeDynaFilesReadByStructAndByTheSheet) {
         " w,h=struct.unpack_from('<ii',b,i+16)\n"
         " print('%s@%d:%dx%d'%(name,i,w,h),end=' ');i=nxt\n";
     ASSERT_TRUE(files.Write("scratch://reader.py", script));
-    const std::string python = Shell(std::string(ZTP_PYTHON) + " " + files.FixPath("scratch://reader.py") + " " + out);
+    const std::string python =
+        CommandOutput(std::string(ZTP_PYTHON) + " " + files.FixPath("scratch://reader.py") + " " + out);
     SpriteBundle sheet;
     ASSERT_TRUE(sheet.LoadDyna(String("images://Pair"), true));
     std::string ours;

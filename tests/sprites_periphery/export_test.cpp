@@ -12,19 +12,9 @@
 #include "engine/platform/gif_decode.h"
 #include "engine/sprites/kesp_image_export.h"
 #include "image_support.h"
+#include "tests/support/command_output.h"
 
 namespace {
-
-std::string Shell(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char chunk[4096];
-        size_t n;
-        while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, n);
-        pclose(pipe);
-    }
-    return out;
-}
 
 // The example tables of the JPEG standard (Annex K), in natural order.
 const int kLuminance[64] = {16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
@@ -104,7 +94,7 @@ TEST_F(ImageJPEGExport, PureRedAtNinety) {
             EXPECT_LE(p.b1, 3);
             EXPECT_LE(p.b2, 3);
         }
-    EXPECT_EQ(Shell("identify -format '%m %w %h %Q %[jpeg:sampling-factor]' " + Real("sandbox://red.jpg")),
+    EXPECT_EQ(CommandOutput("identify -format '%m %w %h %Q %[jpeg:sampling-factor]' " + Real("sandbox://red.jpg")),
               "JPEG 16 16 90 1x1,1x1,1x1");
 }
 
@@ -201,7 +191,7 @@ TEST_F(ImageJPEGExport, QualityClampAndSizes) {
     one.MakeBlank(1, 1);
     Fill(one, Px{10, 200, 30, 255});
     one.ExportJPG(String("sandbox://one.dat"), 90);
-    EXPECT_EQ(Shell("identify -format '%m %w %h' " + Real("sandbox://one.dat")), "JPEG 1 1");
+    EXPECT_EQ(CommandOutput("identify -format '%m %w %h' " + Real("sandbox://one.dat")), "JPEG 1 1");
 
     Image empty;
     empty.ExportJPG(String("sandbox://empty"), 90);
@@ -223,7 +213,7 @@ TEST_F(ImageJPEGExport, TwoThreadsBothWriteValidFiles) {
     });
     first.join();
     second.join();
-    EXPECT_EQ(Shell("identify -format '%w %h ' " + Real("sandbox://ta.jpg") + " " + Real("sandbox://tb.jpg")),
+    EXPECT_EQ(CommandOutput("identify -format '%w %h ' " + Real("sandbox://ta.jpg") + " " + Real("sandbox://tb.jpg")),
               "40 30 30 40 ");
 }
 
@@ -277,9 +267,10 @@ TEST_F(ImageGIFExport, FramesDelaysAndColours) {
     delays.Add(30);
     Image::ExportGIF(String("sandbox://anim.gif"), frames, delays);
     const std::string real = Real("sandbox://anim.gif");
-    EXPECT_EQ(Shell("identify -format '%T ' " + real), "10 20 30 ");
+    EXPECT_EQ(CommandOutput("identify -format '%T ' " + real), "10 20 30 ");
     for (int n = 0; n < 3; ++n) {
-        const std::string rgba = Shell("convert '" + real + "[" + std::to_string(n) + "]' -depth 8 rgba:- 2>/dev/null");
+        const std::string rgba =
+            CommandOutput("convert '" + real + "[" + std::to_string(n) + "]' -depth 8 rgba:- 2>/dev/null");
         ASSERT_EQ(rgba.size(), 96u * 80u * 4u);
         EXPECT_EQ(rgba, std::string(reinterpret_cast<const char*>(owned[static_cast<size_t>(n)]->mPixels), rgba.size()))
             << "frame " << n;
@@ -294,11 +285,11 @@ TEST_F(ImageGIFExport, FramesDelaysAndColours) {
 
     // One delay for all frames; fewer delays than frames count the rest as 0.
     Image::ExportGIF(String("sandbox://same.gif"), frames, 7);
-    EXPECT_EQ(Shell("identify -format '%T ' " + Real("sandbox://same.gif")), "7 7 7 ");
+    EXPECT_EQ(CommandOutput("identify -format '%T ' " + Real("sandbox://same.gif")), "7 7 7 ");
     Array<int> short_;
     short_.Add(5);
     Image::ExportGIF(String("sandbox://short.gif"), frames, short_);
-    EXPECT_EQ(Shell("identify -format '%T ' " + Real("sandbox://short.gif")), "5 0 0 ");
+    EXPECT_EQ(CommandOutput("identify -format '%T ' " + Real("sandbox://short.gif")), "5 0 0 ");
     for (Image* image : owned) delete image;
 }
 
@@ -308,7 +299,7 @@ TEST_F(ImageGIFExport, ManyColoursAndBadFrames) {
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 40; ++x) SetBytes(rich, x, y, Px{x * 6, y * 6, (x + y) * 3, 255});
     rich.ExportGIF(String("sandbox://rich"));
-    const std::string rgba = Shell("convert 'gif:" + Real("sandbox://rich") + "' -depth 8 rgba:- 2>/dev/null");
+    const std::string rgba = CommandOutput("convert 'gif:" + Real("sandbox://rich") + "' -depth 8 rgba:- 2>/dev/null");
     ASSERT_EQ(rgba.size(), 40u * 40u * 4u);
     const uint8_t* want = reinterpret_cast<const uint8_t*>(rich.mPixels);
     for (size_t i = 0; i < rgba.size(); ++i)
@@ -326,7 +317,7 @@ TEST_F(ImageGIFExport, ManyColoursAndBadFrames) {
     frames.Add(nullptr);
     frames.Add(&rich);
     Image::ExportGIF(String("sandbox://mixed.gif"), frames, 4);
-    EXPECT_EQ(Shell("identify -format '%w %T ' " + Real("sandbox://mixed.gif")), "40 4 40 4 ");
+    EXPECT_EQ(CommandOutput("identify -format '%w %T ' " + Real("sandbox://mixed.gif")), "40 4 40 4 ");
     Array<Image*> empty;
     Image::ExportGIF(String("sandbox://empty.gif"), empty, 4);
     EXPECT_TRUE(files.Exists("sandbox://empty.gif"));

@@ -7,25 +7,15 @@
 #include <string>
 
 #include "image_support.h"
+#include "tests/support/command_output.h"
 
 namespace {
-
-std::string Shell(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char chunk[4096];
-        size_t n;
-        while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, n);
-        pclose(pipe);
-    }
-    return out;
-}
 
 class ImageToolCommands : public ::testing::Test {
 protected:
     std::string Path(const char* name) { return files.FixPath((std::string("scratch://") + name).c_str()); }
     std::string Tool(const std::string& args) {
-        return Shell(std::string(ZTP_IMAGE_TOOL) + " " + args + " 2>&1; echo $?");
+        return CommandOutput(std::string(ZTP_IMAGE_TOOL) + " " + args + " 2>&1; echo $?");
     }
     FolderHost files;
     ScopedHost host{&files};
@@ -58,7 +48,7 @@ TEST_F(ImageToolCommands, WritesEveryFormat) {
         const bool jpeg = c.args.rfind("jpg", 0) == 0;
         const bool gif = c.args.rfind("gif", 0) == 0;
         const std::string format = jpeg ? "%m %w %h %Q " : (gif ? "%m %w %h %T " : "%m %w %h ");
-        EXPECT_EQ(Shell("identify -format '" + format + "' " + c.out), c.identify) << c.args;
+        EXPECT_EQ(CommandOutput("identify -format '" + format + "' " + c.out), c.identify) << c.args;
     }
     EXPECT_EQ(Tool("thumb " + in + " " + Path("t.thumb") + " ff0000,00ff00,0000ff"), "0\n");
     EXPECT_EQ(files.Read("scratch://t.thumb").size(), 16u + 12u * 8u * 4u);

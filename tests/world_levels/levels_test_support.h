@@ -13,6 +13,7 @@
 
 #include "engine/foundation/kesp_iobuffer.h"
 #include "game/levels/savegame.h"
+#include "tests/support/command_output.h"
 #include "tests/support/level_fixtures.h"
 #include "tests/support/world_text.h"
 
@@ -123,15 +124,7 @@ public:
 
 // The output of tools/levels_model.py with these arguments ("" when it cannot run).
 inline std::string RunLevelsModel(const std::string& args) {
-    std::string command = "python3 " + std::string(ZTP_SOURCE_DIR) + "/tools/levels_model.py " + args;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return "";
-    std::string out;
-    char block[4096];
-    size_t n;
-    while ((n = fread(block, 1, sizeof block, pipe)) > 0) out.append(block, n);
-    pclose(pipe);
-    return out;
+    return CommandOutput("python3 " + std::string(ZTP_SOURCE_DIR) + "/tools/levels_model.py " + args);
 }
 
 inline std::string Hex(const IOBuffer& data) {
