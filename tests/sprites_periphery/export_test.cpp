@@ -184,7 +184,9 @@ TEST_F(ImageJPEGExport, QualityClampAndSizes) {
         for (const Segment& s : Walk(files.Read(path)))
             if (s.marker == 0xDB)
                 for (size_t k = 0; k < s.body.size(); ++k)
-                    if (k % 65 != 0) EXPECT_EQ(static_cast<uint8_t>(s.body[k]), value) << path;
+                    if (k % 65 != 0) {
+                        EXPECT_EQ(static_cast<uint8_t>(s.body[k]), value) << path;
+                    }
     }
 
     Image one;
@@ -303,7 +305,9 @@ TEST_F(ImageGIFExport, ManyColoursAndBadFrames) {
     ASSERT_EQ(rgba.size(), 40u * 40u * 4u);
     const uint8_t* want = reinterpret_cast<const uint8_t*>(rich.mPixels);
     for (size_t i = 0; i < rgba.size(); ++i)
-        if (i % 4 != 3) EXPECT_LE(std::abs(static_cast<uint8_t>(rgba[i]) - want[i]), 43) << i;
+        if (i % 4 != 3) {
+            EXPECT_LE(std::abs(static_cast<uint8_t>(rgba[i]) - want[i]), 43) << i;
+        }
 
     // A frame without pixels and one of another size are left out; no usable
     // frame (or none at all) gives an empty file.
