@@ -29,6 +29,7 @@
 #include "game/app/my_app.h"
 #include "game/ui/gc_popup.h"
 #include "game/webmenu/webmenu_services.h"
+#include "tests/support/window_readback.h"
 
 namespace {
 
@@ -41,19 +42,7 @@ void CaptureAfterEverything(Graphics& graphics) {
     if (gAppLayer) gAppLayer(graphics);
     if (!gWantFrame || !OS_Core::gWindow) return;
     gWantFrame = false;
-    int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(OS_Core::gWindow, &w, &h);
-    if (w <= 0 || h <= 0) return;
-    std::vector<unsigned char> rows(static_cast<size_t>(w) * h * 4);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-    gFrame.resize(rows.size());
-    for (int y = 0; y < h; ++y)
-        std::memcpy(&gFrame[static_cast<size_t>(y) * w * 4], &rows[static_cast<size_t>(h - 1 - y) * w * 4],
-                    static_cast<size_t>(w) * 4);
-    gFrameWidth = w;
-    gFrameHeight = h;
+    ReadWindowBackBuffer(gFrame, gFrameWidth, gFrameHeight);
 }
 
 bool RunUntil(const std::function<bool()>& done, int seconds) {

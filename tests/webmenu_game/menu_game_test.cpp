@@ -41,6 +41,7 @@
 #include "game/webmenu/webmenu_services.h"
 #include "game/world/world.h"
 #include "tests/support/virtual_pad.h"
+#include "tests/support/window_readback.h"
 
 namespace {
 
@@ -86,19 +87,7 @@ void CaptureOverlay(Graphics& graphics) {
     if (gHostOverlay) gHostOverlay(graphics);
     if (!gWantCapture || !OS_Core::gWindow) return;
     gWantCapture = false;
-    int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(OS_Core::gWindow, &w, &h);
-    if (w <= 0 || h <= 0) return;
-    std::vector<unsigned char> rows(static_cast<size_t>(w) * h * 4);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-    gCapture.resize(rows.size());
-    for (int y = 0; y < h; ++y)
-        std::memcpy(&gCapture[static_cast<size_t>(y) * w * 4], &rows[static_cast<size_t>(h - 1 - y) * w * 4],
-                    static_cast<size_t>(w) * 4);
-    gCaptureWidth = w;
-    gCaptureHeight = h;
+    ReadWindowBackBuffer(gCapture, gCaptureWidth, gCaptureHeight);
 }
 
 class MenuGameRun : public ::testing::Test {
