@@ -14,6 +14,7 @@
 
 #include "bench/support/bench_host.h"
 #include "bench/support/counting_backend.h"
+#include "bench/support/malloc_count.h"
 #include "engine/app/kesp_app.h"
 #include "engine/foundation/host.h"
 #include "engine/graphics/graphics_sprites.h"
@@ -27,8 +28,6 @@
 #include "game/world/world.h"
 
 namespace {
-
-std::atomic<long> gMapBenchAllocations{0};
 
 std::string BinRoot() {
     if (const char* root = std::getenv("ZTP_BIN_ROOT"); root && *root) return root;
@@ -110,11 +109,11 @@ void BM_DrawMap(benchmark::State& state, int size) {
         gPhysicsVersionOverride = 2;
         auto world = std::make_unique<World>();
         gPhysicsVersionOverride = savedPhysics;
-        const long beforeFill = gMapBenchAllocations.load(std::memory_order_relaxed);
+        const long beforeFill = gBenchMallocs.load(std::memory_order_relaxed);
         Fill(*world, size);
         // The counter at work: making the level allocates.
         state.counters["allocations_making_level"] =
-            static_cast<double>(gMapBenchAllocations.load(std::memory_order_relaxed) - beforeFill);
+            static_cast<double>(gBenchMallocs.load(std::memory_order_relaxed) - beforeFill);
         {
             InGameMenu menu;
             menu.x = 0.0f;
@@ -133,9 +132,9 @@ void BM_DrawMap(benchmark::State& state, int size) {
             long allocations = 0, frames = 0;
             core.draws = 0;
             for (auto _ : state) {
-                const long before = gMapBenchAllocations.load(std::memory_order_relaxed);
+                const long before = gBenchMallocs.load(std::memory_order_relaxed);
                 frame();
-                allocations += gMapBenchAllocations.load(std::memory_order_relaxed) - before;
+                allocations += gBenchMallocs.load(std::memory_order_relaxed) - before;
                 ++frames;
             }
             if (frames > 0) {
@@ -155,34 +154,3 @@ void BM_DrawMap(benchmark::State& state, int size) {
 BENCHMARK_CAPTURE(BM_DrawMap, 200x200, 200)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-// Heap allocations are counted at malloc, beneath operator new, so that this
-// program's other benchmarks may count theirs their own way. Not under the
-// sanitizers, which own malloc.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
-#define ZTP_MAP_BENCH_NO_COUNT 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define ZTP_MAP_BENCH_NO_COUNT 1
-#endif
-#if !defined(ZTP_MAP_BENCH_NO_COUNT) && defined(__GLIBC__)
-extern "C" {
-void* __libc_malloc(size_t size);
-void* __libc_calloc(size_t count, size_t size);
-void* __libc_realloc(void* p, size_t size);
-void* malloc(size_t size) noexcept {
-    gMapBenchAllocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_malloc(size);
-}
-void* calloc(size_t count, size_t size) noexcept {
-    gMapBenchAllocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_calloc(count, size);
-}
-void* realloc(void* p, size_t size) noexcept {
-    gMapBenchAllocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_realloc(p, size);
-}
-}
-#endif

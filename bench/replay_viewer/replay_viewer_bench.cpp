@@ -17,6 +17,7 @@
 
 #include "bench/support/bench_host.h"
 #include "bench/support/counting_backend.h"
+#include "bench/support/malloc_count.h"
 #include "engine/graphics/graphics_sprites.h"
 #include "engine/graphics/kesp_graphics.h"
 #include "engine/math/kesp_math.h"
@@ -25,8 +26,6 @@
 #include "game/app/replay_viewer.h"
 #include "game/replay/replay.h"
 #include "game/world/world.h"
-
-std::atomic<long> gViewerBenchAllocations{0};
 
 namespace {
 
@@ -180,9 +179,9 @@ void BM_BarDraw(benchmark::State& state) {
         long allocations = 0, frames = 0;
         core.draws = 0;
         for (auto _ : state) {
-            const long before = gViewerBenchAllocations.load(std::memory_order_relaxed);
+            const long before = gBenchMallocs.load(std::memory_order_relaxed);
             frame();
-            allocations += gViewerBenchAllocations.load(std::memory_order_relaxed) - before;
+            allocations += gBenchMallocs.load(std::memory_order_relaxed) - before;
             ++frames;
         }
         state.counters["allocations_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
@@ -198,33 +197,3 @@ void BM_BarDraw(benchmark::State& state) {
 BENCHMARK(BM_BarDraw)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-// Heap allocations are counted at malloc, beneath operator new. Not under
-// the sanitizers, which own malloc.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
-#define ZTP_VIEWER_BENCH_NO_COUNT 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define ZTP_VIEWER_BENCH_NO_COUNT 1
-#endif
-#if !defined(ZTP_VIEWER_BENCH_NO_COUNT) && defined(__GLIBC__)
-extern "C" {
-void* __libc_malloc(size_t size);
-void* __libc_calloc(size_t count, size_t size);
-void* __libc_realloc(void* p, size_t size);
-void* malloc(size_t size) noexcept {
-    gViewerBenchAllocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_malloc(size);
-}
-void* calloc(size_t count, size_t size) noexcept {
-    gViewerBenchAllocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_calloc(count, size);
-}
-void* realloc(void* p, size_t size) noexcept {
-    gViewerBenchAllocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_realloc(p, size);
-}
-}
-#endif
