@@ -12,18 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "engine/sprites/image_trunc.h"
 #include "engine/sprites/kesp_image.h"
 
 namespace {
-
-// trunc(v) as an int; NaN gives 0 and values beyond the int range the
-// nearest end of it.
-int TruncInt(float v) {
-    if (v != v) return 0;
-    if (v >= 2147483648.0f) return INT_MAX;
-    if (v < -2147483648.0f) return INT_MIN;
-    return static_cast<int>(v);
-}
 
 // The low 8 bits of trunc(v * 255).
 uint8_t LowByte(float v) { return static_cast<uint8_t>(static_cast<unsigned>(TruncInt(v * 255.0f)) & 0xFFu); }

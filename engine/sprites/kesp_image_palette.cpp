@@ -8,18 +8,11 @@
 #include <vector>
 
 #include "engine/foundation/containers.h"
+#include "engine/sprites/image_trunc.h"
 #include "engine/sprites/kesp_image.h"
 #include "engine/sprites/sprite_graphics.h"
 
 namespace {
-
-// trunc(v) as an int; NaN gives 0, values beyond the int range its ends.
-int TruncInt(float v) {
-    if (v != v) return 0;
-    if (v >= 2147483648.0f) return INT_MAX;
-    if (v < -2147483648.0f) return INT_MIN;
-    return static_cast<int>(v);
-}
 
 uint8_t ClampByte(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
