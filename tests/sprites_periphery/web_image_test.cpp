@@ -13,6 +13,7 @@
 
 #include "engine/foundation/kesp_files.h"
 #include "engine/platform/network_core.h"
+#include "engine/platform/platform_host.h"
 #include "engine/sprites/kesp_web_image.h"
 #include "image_support.h"
 #include "tests/support/loopback_server.h"
@@ -33,7 +34,8 @@ public:
     bool HasApp() override { return true; }
     bool AppIsQuit() override { return false; }
     bool Download(const char* url, char** bytes, int* count, float* progress) override {
-        return Network_Core::Download(url, bytes, count, progress);
+        // The platform's own transfer: the foundation takes new[] storage.
+        return GetPlatformHost().Download(url, bytes, count, progress);
     }
     bool AddToUpdateList(Object* object) override {
         mList.push_back(object);

@@ -27,6 +27,7 @@
 #include "engine/foundation/host.h"
 #include "engine/platform/graphics_core.h"
 #include "engine/platform/network_core.h"
+#include "engine/platform/platform_host.h"
 #include "engine/sprites/kesp_image.h"
 #include "engine/sprites/kesp_web_image.h"
 #include "engine/sprites/sprite_graphics.h"
@@ -62,7 +63,8 @@ public:
     bool HasApp() override { return true; }
     bool AppIsQuit() override { return false; }
     bool Download(const char* url, char** bytes, int* count, float* progress) override {
-        return Network_Core::Download(url, bytes, count, progress);
+        // The platform's own transfer: the foundation takes new[] storage.
+        return GetPlatformHost().Download(url, bytes, count, progress);
     }
     void ConsoleLine(const char* text) override { std::fprintf(stderr, "%s\n", text ? text : ""); }
 };
