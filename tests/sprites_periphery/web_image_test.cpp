@@ -141,7 +141,9 @@ TEST_F(WebImage, AnswersTheCacheTakesAndRejects) {
         // A rejected answer leaves the image as it was; a cached one that
         // does not decode leaves it empty.
         EXPECT_EQ(image.mPixels != nullptr, !c.cached) << c.target;
-        if (c.cached) EXPECT_EQ(files.Read(Cache(c.target, ".v1").c_str()), "v1");
+        if (c.cached) {
+            EXPECT_EQ(files.Read(Cache(c.target, ".v1").c_str()), "v1");
+        }
 
         SmartPointer<Image> background =
             DownloadImage(String(server.Url(c.target).c_str()), String("v2"), nullptr, nullptr, nullptr);
