@@ -1,7 +1,8 @@
-// The web menus' host on WebKitGTK: an offscreen GTK window holds the view,
-// whose damage brings fresh renderings of the visible page that are drawn
-// over the game's frame; the view's callbacks run on the main thread inside
-// the platform pump.
+// The web menus' view on WebKitGTK, built as a module of its own (see
+// webmenu_view.h): an offscreen GTK window holds the view, whose damage
+// brings fresh renderings of the visible page that are drawn over the game's
+// frame; the view's callbacks run on the main thread inside the platform
+// pump.
 
 #include <SDL.h>
 #include <fcntl.h>
@@ -21,20 +22,21 @@
 #include "engine/graphics/kesp_graphics.h"
 #include "engine/math/graphics_types.h"
 #include "engine/platform/graphics_core.h"
-#include "engine/platform/os_core.h"
-#include "engine/platform/os_core_files.h"
-#include "engine/webmenu/webmenu.h"
+#include "engine/webmenu/webmenu_view.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// What the program gave the module.
+WebMenuViewImports gIn = {};
+
+SDL_Window* GameWindow() { return *gIn.window; }
+
 // ---- host state (main thread only) ----
 bool gOpened = false;
 bool gStarted = false;
 std::string gStartError;
-std::string gFolder;
-bool gFolderSet = false;
 bool gFolderLogged = false;
 GtkWidget* gWindow = nullptr;
 WebKitWebView* gView = nullptr;
@@ -73,18 +75,18 @@ void Fail(const std::string& reason) {
     gStartError = reason;
     const std::string text = "The game's menus couldn't start: " + reason;
     Log(text);
-    if (OS_Core::gWindow && !std::getenv("ZTP_HIDDEN"))
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Quorlet Vantorium", text.c_str(), OS_Core::gWindow);
+    if (GameWindow() && !std::getenv("ZTP_HIDDEN"))
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Quorlet Vantorium", text.c_str(), GameWindow());
 }
 
 // The game window's size in pixels; 800 x 600 without a window.
 void WindowPixels(int* width, int* height) {
     *width = 800;
     *height = 600;
-    if (!OS_Core::gWindow) return;
+    if (!GameWindow()) return;
     int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(OS_Core::gWindow, &w, &h);
-    if (w < 1 || h < 1) SDL_GetWindowSize(OS_Core::gWindow, &w, &h);
+    SDL_GL_GetDrawableSize(GameWindow(), &w, &h);
+    if (w < 1 || h < 1) SDL_GetWindowSize(GameWindow(), &w, &h);
     if (w > 0 && h > 0) {
         *width = w;
         *height = h;
@@ -104,7 +106,7 @@ void Unite(GdkRectangle& into, int x, int y, int w, int h) {
 // ---- serving the private scheme ----
 void Serve(WebKitURISchemeRequest* request, gpointer) {
     const char* uri = webkit_uri_scheme_request_get_uri(request);
-    const std::string folder = WebMenu_Folder();
+    const std::string folder = gIn.folder();
     if (!gFolderLogged) {
         struct stat info;
         if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
@@ -171,7 +173,7 @@ void ApplyShow(bool show) {
     const bool was = gShown;
     gShown = show;
     // Typed text reaches the view through SDL text input, so it stays on.
-    WebMenu_SDLTextInput(true);
+    gIn.textInput(true);
     if (!gView) return;
     if (show && !was) {
         // Nothing is drawn until a frame made after the show arrives.
@@ -443,7 +445,7 @@ GdkWindow* ViewWindow() {
 // SDL's window coordinates to view pixels.
 void ToPixels(int x, int y, double* px, double* py) {
     int ww = 0, wh = 0;
-    if (OS_Core::gWindow) SDL_GetWindowSize(OS_Core::gWindow, &ww, &wh);
+    if (GameWindow()) SDL_GetWindowSize(GameWindow(), &ww, &wh);
     *px = ww > 0 ? static_cast<double>(x) * gWidth / ww : x;
     *py = wh > 0 ? static_cast<double>(y) * gHeight / wh : y;
 }
@@ -625,7 +627,55 @@ void Upload(GraphicsBackend& core) {
                            data + static_cast<size_t>(area.y) * stride + static_cast<size_t>(area.x) * 4, stride);
 }
 
-void Overlay(Graphics& graphics) { WebMenu_Composite(graphics); }
+void DrawOverFrame(Graphics& graphics) {
+    if (!gView) return;
+    Resize();
+    GraphicsBackend& core = graphics.Core();
+    EnsureTexture(core);
+    if (!gShown || gAwaitPaint) return;
+    Upload(core);
+    if (gTexture < 0) return;
+    // One quad over the whole window in pixels; the camera's half-pixel
+    // shrink is taken out so that texels land on pixel centres.
+    const float w = static_cast<float>(gWidth) - 0.5f, h = static_cast<float>(gHeight) - 0.5f;
+    const uint32_t white = 0xFFFFFFFFu;
+    Vertex2D quad[6];
+    const float corners[6][4] = {{0, 0, 0, 0}, {w, 0, 1, 0}, {0, h, 0, 1}, {0, h, 0, 1}, {w, 0, 1, 0}, {w, h, 1, 1}};
+    for (int i = 0; i < 6; ++i) {
+        quad[i].x = corners[i][0];
+        quad[i].y = corners[i][1];
+        quad[i].z = 0.0f;
+        quad[i].color = white;
+        quad[i].u = corners[i][2];
+        quad[i].v = corners[i][3];
+    }
+    const int pageWidth = graphics.mPageSize.width, pageHeight = graphics.mPageSize.height;
+    float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    float world[16], view[16], texture[16];
+    std::memcpy(world, identity, sizeof world);
+    std::memcpy(view, identity, sizeof view);
+    std::memcpy(texture, identity, sizeof texture);
+    core.GetMatrix(0, world);
+    core.GetMatrix(1, view);
+    core.GetMatrix(3, texture);
+    core.SetMatrix(0, identity);
+    core.SetMatrix(1, identity);
+    core.SetMatrix(3, identity);
+    core.Clip();
+    core.Set2DCamera(gWidth, gHeight);
+    core.SetTexture(gTexture, nullptr);
+    core.RenderPremultiplied();
+    core.DrawShape(quad, 2, static_cast<int>(sizeof(Vertex2D)));
+    core.RenderNormal();
+    core.SetTexture(-1, nullptr);
+    core.Set2DCamera(pageWidth, pageHeight);
+    core.SetMatrix(0, world);
+    core.SetMatrix(1, view);
+    core.SetMatrix(3, texture);
+    ++gCompositeCount;
+}
+
+void Overlay(Graphics& graphics) { DrawOverFrame(graphics); }
 
 // ---- start ----
 void Start() {
@@ -639,8 +689,8 @@ void Start() {
         Fail("no display for the menu view");
         return;
     }
-    const std::string base = OS_Core::EnvironmentFolder("LOCALAPPDATA") + "/" +
-                             (OS_Core::gAppName[0] ? OS_Core::gAppName : "QuorletVantorium") + "/webkit";
+    const std::string base =
+        gIn.environmentFolder("LOCALAPPDATA") + "/" + (gIn.appName[0] ? gIn.appName : "QuorletVantorium") + "/webkit";
     const std::string data = base + "/data", cache = base + "/cache";
     WebKitWebsiteDataManager* manager = webkit_website_data_manager_new("base-data-directory", data.c_str(),
                                                                         "base-cache-directory", cache.c_str(), nullptr);
@@ -690,9 +740,9 @@ void Start() {
     gtk_widget_show_all(gWindow);
     gStarted = true;
 
-    OS_Core::gIdleHook = OnIdle;
-    OS_Core::gEventHook = OnEvent;
-    Graphics::gOverlay = Overlay;
+    *gIn.idleHook = OnIdle;
+    *gIn.eventHook = OnEvent;
+    *gIn.overlay = Overlay;
 
     const bool shown = gShown;
     gShown = !shown;
@@ -700,7 +750,7 @@ void Start() {
     webkit_web_view_load_uri(gView, PageURL().c_str());
 }
 
-class GtkHost : public WebMenuHost {
+class GtkView : public WebMenuView {
 public:
     void Open() override {
         if (gOpened) return;
@@ -710,7 +760,7 @@ public:
     void Show(bool show) override { ApplyShow(show); }
     void Call(const std::string& fn, const std::string& arg, bool show) override {
         if (!gView || !gLoaded) {
-            gWhenReady.push_back([fn, arg, show] { WebMenu_Call(fn, arg, show); });
+            gWhenReady.push_back([fn, arg, show] { gIn.call(fn, arg, show); });
             return;
         }
         RunCall(fn, arg, show);
@@ -751,112 +801,48 @@ public:
             },
             held);
     }
+    bool IsShown() override { return gShown; }
+    bool IsStarted() override { return gStarted; }
+    bool DeveloperExtras() override {
+        return gView && webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(gView));
+    }
+    std::string StartError() override { return gStartError; }
+    int LoadCount() override { return gLoadCount; }
+    int CompositeCount() override { return gCompositeCount; }
+    int Texture() override { return gTexture; }
+    void ViewSize(int* width, int* height) override {
+        *width = gWidth;
+        *height = gHeight;
+    }
+    void PumpOnce() override {
+        if (gStarted) OnIdle();
+    }
+    void PumpFor(int ms) override {
+        if (!gStarted) {
+            gIn.sleep(ms);
+            return;
+        }
+        const Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms);
+        while (Clock::now() < end)
+            if (!g_main_context_iteration(nullptr, FALSE)) gIn.sleep(1);
+    }
+    void TerminateWebProcess() override {
+        if (gView) webkit_web_view_terminate_web_process(gView);
+    }
+    std::string CurrentAddress() override {
+        const char* uri = gView ? webkit_web_view_get_uri(gView) : nullptr;
+        return uri ? uri : "";
+    }
+    void Composite(Graphics& graphics) override { DrawOverFrame(graphics); }
+    void FolderChanged() override { gFolderLogged = false; }
 };
 
-GtkHost gGtkHost;
-WebMenuHost* gHost = &gGtkHost;
+GtkView gGtkView;
 
 }  // namespace
 
-void WebMenu_SetHost(WebMenuHost* host) { gHost = host ? host : &gGtkHost; }
-WebMenuHost& WebMenu_GetHost() { return *gHost; }
-
-void WebMenu_Open() { gHost->Open(); }
-void WebMenu_Show(bool show) { gHost->Show(show); }
-void WebMenu_Call(const std::string& fn, const std::string& arg, bool show) { gHost->Call(fn, arg, show); }
-bool WebMenu_Poll(std::string* out) { return gHost->Poll(out); }
-void WebMenu_Snapshot(std::function<void(const std::string&)> done) { gHost->Snapshot(std::move(done)); }
-
-void WebMenu_SetFolder(const std::string& folder) {
-    gFolder = folder;
-    if (!gFolder.empty() && gFolder.back() != '/') gFolder += '/';
-    gFolderSet = true;
-    gFolderLogged = false;
-}
-
-std::string WebMenu_Folder() {
-    if (gFolderSet) return gFolder;
-    return std::string(OS_Core::gBundlePath) + "WebMenu/";
-}
-
-bool WebMenu_IsShown() { return gShown; }
-bool WebMenu_IsStarted() { return gStarted; }
-bool WebMenu_DeveloperExtras() {
-    return gView && webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(gView));
-}
-std::string WebMenu_StartError() { return gStartError; }
-int WebMenu_LoadCount() { return gLoadCount; }
-int WebMenu_CompositeCount() { return gCompositeCount; }
-int WebMenu_Texture() { return gTexture; }
-void WebMenu_ViewSize(int* width, int* height) {
-    *width = gWidth;
-    *height = gHeight;
-}
-void WebMenu_PumpOnce() {
-    if (gStarted) OnIdle();
-}
-void WebMenu_PumpFor(int ms) {
-    if (!gStarted) {
-        OS_Core::Sleep(ms);
-        return;
-    }
-    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms);
-    while (Clock::now() < end)
-        if (!g_main_context_iteration(nullptr, FALSE)) OS_Core::Sleep(1);
-}
-
-void WebMenu_TerminateWebProcess() {
-    if (gView) webkit_web_view_terminate_web_process(gView);
-}
-std::string WebMenu_CurrentAddress() {
-    const char* uri = gView ? webkit_web_view_get_uri(gView) : nullptr;
-    return uri ? uri : "";
-}
-
-void WebMenu_Composite(Graphics& graphics) {
-    if (!gView) return;
-    Resize();
-    GraphicsBackend& core = graphics.Core();
-    EnsureTexture(core);
-    if (!gShown || gAwaitPaint) return;
-    Upload(core);
-    if (gTexture < 0) return;
-    // One quad over the whole window in pixels; the camera's half-pixel
-    // shrink is taken out so that texels land on pixel centres.
-    const float w = static_cast<float>(gWidth) - 0.5f, h = static_cast<float>(gHeight) - 0.5f;
-    const uint32_t white = 0xFFFFFFFFu;
-    Vertex2D quad[6];
-    const float corners[6][4] = {{0, 0, 0, 0}, {w, 0, 1, 0}, {0, h, 0, 1}, {0, h, 0, 1}, {w, 0, 1, 0}, {w, h, 1, 1}};
-    for (int i = 0; i < 6; ++i) {
-        quad[i].x = corners[i][0];
-        quad[i].y = corners[i][1];
-        quad[i].z = 0.0f;
-        quad[i].color = white;
-        quad[i].u = corners[i][2];
-        quad[i].v = corners[i][3];
-    }
-    const int pageWidth = graphics.mPageSize.width, pageHeight = graphics.mPageSize.height;
-    float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    float world[16], view[16], texture[16];
-    std::memcpy(world, identity, sizeof world);
-    std::memcpy(view, identity, sizeof view);
-    std::memcpy(texture, identity, sizeof texture);
-    core.GetMatrix(0, world);
-    core.GetMatrix(1, view);
-    core.GetMatrix(3, texture);
-    core.SetMatrix(0, identity);
-    core.SetMatrix(1, identity);
-    core.SetMatrix(3, identity);
-    core.Clip();
-    core.Set2DCamera(gWidth, gHeight);
-    core.SetTexture(gTexture, nullptr);
-    core.RenderPremultiplied();
-    core.DrawShape(quad, 2, static_cast<int>(sizeof(Vertex2D)));
-    core.RenderNormal();
-    core.SetTexture(-1, nullptr);
-    core.Set2DCamera(pageWidth, pageHeight);
-    core.SetMatrix(0, world);
-    core.SetMatrix(1, view);
-    core.SetMatrix(3, texture);
-    ++gCompositeCount;
+extern "C" __attribute__((visibility("default"))) WebMenuView* ztp_webmenu_view(const WebMenuViewImports* imports) {
+    if (!imports || imports->version != kWebMenuViewVersion) return nullptr;
+    gIn = *imports;
+    return &gGtkView;
 }
