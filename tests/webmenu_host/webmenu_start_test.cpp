@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,37 @@ TEST(WebMenuStart, AnInstalledHostTakesEveryCall) {
     // The WebKit host is back and was never started.
     EXPECT_FALSE(WebMenu_IsStarted());
     EXPECT_NE(&WebMenu_GetHost(), &host);
+}
+
+// Whether a shared library whose file name starts with name is mapped.
+bool Mapped(const std::string& name) {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.find("/" + name) != std::string::npos) return true;
+    return false;
+}
+
+TEST(WebMenuStart, TheWebEngineLoadsOnlyWhenTheMenusOpen) {
+    if (Mapped("libztp_webmenu_gtk")) GTEST_SKIP() << "an earlier case of this process loaded the view";
+    WebMenuSession session{ZTP_WEBMENU_PAGES};
+    WebMenu_Show(false);
+    std::string out = "untouched";
+    EXPECT_FALSE(WebMenu_Poll(&out));
+    EXPECT_EQ(out, "untouched");
+    WebMenu_PumpOnce();
+    EXPECT_FALSE(WebMenu_IsShown());
+    EXPECT_FALSE(WebMenu_IsStarted());
+    EXPECT_EQ(WebMenu_Texture(), -1);
+    EXPECT_EQ(WebMenu_CurrentAddress(), "");
+    EXPECT_FALSE(Mapped("libztp_webmenu_gtk"));
+    EXPECT_FALSE(Mapped("libwebkit2gtk"));
+    WebMenu_Open();
+    EXPECT_TRUE(Mapped("libztp_webmenu_gtk"));
+    EXPECT_TRUE(Mapped("libwebkit2gtk"));
+    ASSERT_TRUE(WebMenu_IsStarted()) << WebMenu_StartError();
+    // The hide asked before the view existed holds.
+    EXPECT_FALSE(WebMenu_IsShown());
 }
 
 TEST(WebMenuStart, AMissingFolderIsNamedOnceAndServesNothing) {
