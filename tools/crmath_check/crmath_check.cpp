@@ -11,6 +11,7 @@
 // Prints the first mismatches in detail and "N mismatches"; exits with 0 when
 // there is none, 1 otherwise (2 on bad usage).
 
+#include <gmp.h>
 #include <mpfr.h>
 
 #include <algorithm>
@@ -34,6 +35,74 @@ namespace {
 
 uint32_t Bits(float f) { return std::bit_cast<uint32_t>(f); }
 float Float(uint32_t u) { return std::bit_cast<float>(u); }
+
+// GMP's (and so MPFR's) scratch memory, recycled per thread. Every reference
+// value allocates and frees a few small blocks; under the sanitizers each
+// malloc and free is far dearer than the arithmetic, so freed blocks of up
+// to kPooledMax bytes wait on a list per size (in 16-byte steps) and are
+// taken again. The lists are plain thread-locals, valid until the thread
+// ends; a guard object empties them as it goes.
+constexpr size_t kPooledMax = 1024;
+constexpr size_t kPoolLists = kPooledMax / 16 + 1;
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+thread_local FreeBlock* tPool[kPoolLists];
+thread_local bool tPoolClosed = false;
+
+struct PoolGuard {
+    ~PoolGuard() {
+        tPoolClosed = true;
+        for (FreeBlock*& head : tPool)
+            while (head) {
+                FreeBlock* block = head;
+                head = block->next;
+                std::free(block);
+            }
+    }
+};
+thread_local PoolGuard tPoolGuard;
+
+size_t PoolList(size_t size) { return size <= kPooledMax ? (size + 15) / 16 : 0; }
+
+void* PoolAllocate(size_t size) {
+    const size_t list = PoolList(size);
+    if (list != 0 && !tPoolClosed) {
+        (void)&tPoolGuard;  // constructs this thread's guard
+        if (FreeBlock* block = tPool[list]) {
+            tPool[list] = block->next;
+            return block;
+        }
+        size = list * 16;
+    }
+    void* block = std::malloc(size);
+    if (!block) {
+        std::fprintf(stderr, "crmath_check: out of memory\n");
+        std::abort();
+    }
+    return block;
+}
+
+void PoolFree(void* block, size_t size) {
+    const size_t list = PoolList(size);
+    if (list == 0 || tPoolClosed) {
+        std::free(block);
+        return;
+    }
+    FreeBlock* freed = static_cast<FreeBlock*>(block);
+    freed->next = tPool[list];
+    tPool[list] = freed;
+}
+
+void* PoolReallocate(void* block, size_t oldSize, size_t newSize) {
+    if (!tPoolClosed && PoolList(oldSize) == PoolList(newSize) && PoolList(newSize) != 0) return block;
+    void* moved = PoolAllocate(newSize);
+    std::memcpy(moved, block, std::min(oldSize, newSize));
+    PoolFree(block, oldSize);
+    return moved;
+}
 
 // MPFR state of one thread. The exponent range is thread-local in MPFR, so
 // every worker sets it.
@@ -347,6 +416,7 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    mp_set_memory_functions(PoolAllocate, PoolReallocate, PoolFree);
     std::string mode, function;
     uint64_t count = 0, seed = 0;
     bool haveCount = false, haveSeed = false;
