@@ -1,6 +1,10 @@
 #include "engine/platform/network_core.h"
 
+// libcurl is loaded at the first transfer (below): only its declarations are
+// used here, called through pointers, so the type-checking macros are off.
+#define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <openssl/crypto.h>
 
 #include <climits>
@@ -28,6 +32,69 @@ char gUploadFormValue[272];
 namespace {
 
 const char kProtocols[] = "http,https";
+
+// ---- libcurl, loaded when first needed ----------------------------------------------
+// Most runs of the game's programs transfer nothing, and the library brings
+// two dozen others (TLS, Kerberos, LDAP, SSH) that every start would load.
+struct CurlLibrary {
+    CURLcode (*global_init)(long flags);
+    void (*global_cleanup)();
+    CURL* (*easy_init)();
+    CURLcode (*easy_setopt)(CURL* curl, CURLoption option, ...);
+    CURLcode (*easy_perform)(CURL* curl);
+    CURLcode (*easy_getinfo)(CURL* curl, CURLINFO info, ...);
+    void (*easy_cleanup)(CURL* curl);
+    curl_slist* (*slist_append)(curl_slist* list, const char* text);
+    void (*slist_free_all)(curl_slist* list);
+    curl_mime* (*mime_init)(CURL* curl);
+    void (*mime_free)(curl_mime* mime);
+    curl_mimepart* (*mime_addpart)(curl_mime* mime);
+    CURLcode (*mime_name)(curl_mimepart* part, const char* name);
+    CURLcode (*mime_filename)(curl_mimepart* part, const char* name);
+    CURLcode (*mime_type)(curl_mimepart* part, const char* type);
+    CURLcode (*mime_data)(curl_mimepart* part, const char* data, size_t size);
+    CURLcode (*mime_data_cb)(curl_mimepart* part, curl_off_t size, curl_read_callback read, curl_seek_callback seek,
+                             curl_free_callback free, void* arg);
+};
+
+CurlLibrary gCurl;
+std::mutex gCurlLock;
+bool gCurlTried = false, gCurlLoaded = false, gCurlInitialised = false;
+
+template <typename F>
+bool Bind(void* library, const char* name, F& to) {
+    to = reinterpret_cast<F>(dlsym(library, name));
+    return to != nullptr;
+}
+
+// True once libcurl is loaded and initialised; the first failure is logged
+// and every transfer after it fails as one whose handle could not be made.
+bool CurlReady() {
+    std::lock_guard<std::mutex> guard(gCurlLock);
+    if (!gCurlTried) {
+        gCurlTried = true;
+        void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        CurlLibrary c{};
+        gCurlLoaded =
+            library && Bind(library, "curl_global_init", c.global_init) &&
+            Bind(library, "curl_global_cleanup", c.global_cleanup) && Bind(library, "curl_easy_init", c.easy_init) &&
+            Bind(library, "curl_easy_setopt", c.easy_setopt) && Bind(library, "curl_easy_perform", c.easy_perform) &&
+            Bind(library, "curl_easy_getinfo", c.easy_getinfo) && Bind(library, "curl_easy_cleanup", c.easy_cleanup) &&
+            Bind(library, "curl_slist_append", c.slist_append) &&
+            Bind(library, "curl_slist_free_all", c.slist_free_all) && Bind(library, "curl_mime_init", c.mime_init) &&
+            Bind(library, "curl_mime_free", c.mime_free) && Bind(library, "curl_mime_addpart", c.mime_addpart) &&
+            Bind(library, "curl_mime_name", c.mime_name) && Bind(library, "curl_mime_filename", c.mime_filename) &&
+            Bind(library, "curl_mime_type", c.mime_type) && Bind(library, "curl_mime_data", c.mime_data) &&
+            Bind(library, "curl_mime_data_cb", c.mime_data_cb);
+        if (gCurlLoaded)
+            gCurl = c;
+        else
+            OS_Core::Printf("NETWORK: libcurl.so.4 could not be loaded (%s)\n",
+                            library ? "a function is missing" : dlerror());
+    }
+    if (gCurlLoaded && !gCurlInitialised) gCurlInitialised = gCurl.global_init(CURL_GLOBAL_ALL) == CURLE_OK;
+    return gCurlInitialised;
+}
 
 std::mutex& FormLock() {
     static std::mutex lock;
@@ -109,10 +176,10 @@ int DownloadProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, c
 
 // The options every transfer has; false when one cannot be set.
 bool CommonOptions(CURL* curl, const char* url) {
-    return curl_easy_setopt(curl, CURLOPT_URL, url) == CURLE_OK &&
-           curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, kProtocols) == CURLE_OK &&
-           curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, kProtocols) == CURLE_OK &&
-           curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
+    return gCurl.easy_setopt(curl, CURLOPT_URL, url) == CURLE_OK &&
+           gCurl.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, kProtocols) == CURLE_OK &&
+           gCurl.easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, kProtocols) == CURLE_OK &&
+           gCurl.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
 }
 
 // ---- threaded forms --------------------------------------------------------------
@@ -167,9 +234,10 @@ void RunRequest(void* job) {
     std::unique_ptr<RequestJob> j(static_cast<RequestJob*>(job));
     ++gProcessCount;
     curl_slist* headers = nullptr;
-    bool ok = true;
+    bool ok = CurlReady();
     for (const std::string& line : j->headers) {
-        curl_slist* more = curl_slist_append(headers, line.c_str());
+        if (!ok) break;
+        curl_slist* more = gCurl.slist_append(headers, line.c_str());
         if (!more) {
             ok = false;
             break;
@@ -179,24 +247,24 @@ void RunRequest(void* job) {
     ReplySink reply;
     reply.cap = j->limits.maxReplyBytes;
     long status = 0;
-    CURL* curl = ok ? curl_easy_init() : nullptr;
+    CURL* curl = ok ? gCurl.easy_init() : nullptr;
     if (curl) {
         ok = CommonOptions(curl, j->url.c_str()) &&
-             curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, j->method.c_str()) == CURLE_OK;
+             gCurl.easy_setopt(curl, CURLOPT_CUSTOMREQUEST, j->method.c_str()) == CURLE_OK;
         if (ok && j->method != "GET")
-            ok = curl_easy_setopt(curl, CURLOPT_POSTFIELDS, j->body.data()) == CURLE_OK &&
-                 curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(j->body.size())) ==
+            ok = gCurl.easy_setopt(curl, CURLOPT_POSTFIELDS, j->body.data()) == CURLE_OK &&
+                 gCurl.easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(j->body.size())) ==
                      CURLE_OK;
-        ok = ok && curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers) == CURLE_OK &&
-             curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendReply) == CURLE_OK &&
-             curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply) == CURLE_OK &&
-             curl_easy_setopt(curl, CURLOPT_USERAGENT, gAgent) == CURLE_OK &&
-             curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, j->limits.connectSeconds) == CURLE_OK &&
-             curl_easy_setopt(curl, CURLOPT_TIMEOUT, j->limits.totalSeconds) == CURLE_OK;
-        if (ok && curl_easy_perform(curl) == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        ok = ok && gCurl.easy_setopt(curl, CURLOPT_HTTPHEADER, headers) == CURLE_OK &&
+             gCurl.easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendReply) == CURLE_OK &&
+             gCurl.easy_setopt(curl, CURLOPT_WRITEDATA, &reply) == CURLE_OK &&
+             gCurl.easy_setopt(curl, CURLOPT_USERAGENT, gAgent) == CURLE_OK &&
+             gCurl.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, j->limits.connectSeconds) == CURLE_OK &&
+             gCurl.easy_setopt(curl, CURLOPT_TIMEOUT, j->limits.totalSeconds) == CURLE_OK;
+        if (ok && gCurl.easy_perform(curl) == CURLE_OK) gCurl.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     }
-    curl_slist_free_all(headers);
-    if (curl) curl_easy_cleanup(curl);
+    if (headers) gCurl.slist_free_all(headers);
+    if (curl) gCurl.easy_cleanup(curl);
     --gProcessCount;
     EndWorker();
     if (j->limitedDone)
@@ -273,14 +341,17 @@ void RunUpload(void* job) {
 
 void Startup() {
     if (gIsStarted) return;
-    curl_global_init(CURL_GLOBAL_ALL);
     SetUploadForms("upload_file", "file.dat");
     gIsStarted = true;
 }
 
 void Shutdown() {
     if (!gIsStarted) return;
-    curl_global_cleanup();
+    {
+        std::lock_guard<std::mutex> guard(gCurlLock);
+        if (gCurlInitialised) gCurl.global_cleanup();
+        gCurlInitialised = false;
+    }
     gIsStarted = false;
 }
 
@@ -289,21 +360,21 @@ bool Download(const char* url, char** data, int* size, float* progress) {
     gCancel = false;
     ++gProcessCount;
     Receiver received;
-    CURL* curl = received.Start() && url ? curl_easy_init() : nullptr;
+    CURL* curl = received.Start() && url && CurlReady() ? gCurl.easy_init() : nullptr;
     bool ok = false;
     if (curl) {
-        ok = CommonOptions(curl, url) && curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteReceived) == CURLE_OK &&
-             curl_easy_setopt(curl, CURLOPT_WRITEDATA, &received) == CURLE_OK &&
-             curl_easy_setopt(curl, CURLOPT_USERAGENT, gAgent) == CURLE_OK &&
-             curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, gDownloadConnectSeconds.load()) == CURLE_OK &&
-             curl_easy_setopt(curl, CURLOPT_TIMEOUT, gDownloadTotalSeconds.load()) == CURLE_OK;
+        ok = CommonOptions(curl, url) && gCurl.easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteReceived) == CURLE_OK &&
+             gCurl.easy_setopt(curl, CURLOPT_WRITEDATA, &received) == CURLE_OK &&
+             gCurl.easy_setopt(curl, CURLOPT_USERAGENT, gAgent) == CURLE_OK &&
+             gCurl.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, gDownloadConnectSeconds.load()) == CURLE_OK &&
+             gCurl.easy_setopt(curl, CURLOPT_TIMEOUT, gDownloadTotalSeconds.load()) == CURLE_OK;
         if (ok && progress) {
             *progress = 0.0f;
-            ok = curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
-                 curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, DownloadProgress) == CURLE_OK &&
-                 curl_easy_setopt(curl, CURLOPT_XFERINFODATA, progress) == CURLE_OK;
+            ok = gCurl.easy_setopt(curl, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
+                 gCurl.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, DownloadProgress) == CURLE_OK &&
+                 gCurl.easy_setopt(curl, CURLOPT_XFERINFODATA, progress) == CURLE_OK;
         }
-        ok = ok && curl_easy_perform(curl) == CURLE_OK && !gCancel;
+        ok = ok && gCurl.easy_perform(curl) == CURLE_OK && !gCancel;
     }
     if (ok) {
         if (progress) *progress = 1.0f;
@@ -320,7 +391,7 @@ bool Download(const char* url, char** data, int* size, float* progress) {
         if (data) *data = nullptr;
         if (size) *size = 0;
     }
-    if (curl) curl_easy_cleanup(curl);
+    if (curl) gCurl.easy_cleanup(curl);
     --gProcessCount;
     return ok;
 }
@@ -364,32 +435,32 @@ bool Upload(const char* url, char** data, int* size, float* progress, char** rep
     }
 
     Receiver received;
-    CURL* curl = received.Start() && url ? curl_easy_init() : nullptr;
-    curl_mime* form = curl ? curl_mime_init(curl) : nullptr;
+    CURL* curl = received.Start() && url && CurlReady() ? gCurl.easy_init() : nullptr;
+    curl_mime* form = curl ? gCurl.mime_init(curl) : nullptr;
     bool built = form != nullptr;
     if (built) {
-        curl_mimepart* file = curl_mime_addpart(form);
-        built = file && curl_mime_name(file, formName.c_str()) == CURLE_OK &&
-                curl_mime_filename(file, fileName.c_str()) == CURLE_OK &&
-                curl_mime_type(file, "application/octet-stream") == CURLE_OK &&
-                curl_mime_data_cb(file, static_cast<curl_off_t>(count), ReadUpload, SeekUpload, nullptr, &source) ==
+        curl_mimepart* file = gCurl.mime_addpart(form);
+        built = file && gCurl.mime_name(file, formName.c_str()) == CURLE_OK &&
+                gCurl.mime_filename(file, fileName.c_str()) == CURLE_OK &&
+                gCurl.mime_type(file, "application/octet-stream") == CURLE_OK &&
+                gCurl.mime_data_cb(file, static_cast<curl_off_t>(count), ReadUpload, SeekUpload, nullptr, &source) ==
                     CURLE_OK;
         for (const auto& [name, value] : QueryPairs(url)) {
-            curl_mimepart* field = built ? curl_mime_addpart(form) : nullptr;
-            built = field && curl_mime_name(field, name.c_str()) == CURLE_OK &&
-                    curl_mime_data(field, value.c_str(), value.size()) == CURLE_OK &&
-                    curl_mime_type(field, "application/x-www-form-urlencoded") == CURLE_OK;
+            curl_mimepart* field = built ? gCurl.mime_addpart(form) : nullptr;
+            built = field && gCurl.mime_name(field, name.c_str()) == CURLE_OK &&
+                    gCurl.mime_data(field, value.c_str(), value.size()) == CURLE_OK &&
+                    gCurl.mime_type(field, "application/x-www-form-urlencoded") == CURLE_OK;
         }
-        built = built && curl_easy_setopt(curl, CURLOPT_MIMEPOST, form) == CURLE_OK && CommonOptions(curl, url) &&
-                curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteReceived) == CURLE_OK &&
-                curl_easy_setopt(curl, CURLOPT_WRITEDATA, &received) == CURLE_OK &&
-                curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(gTimeOut)) == CURLE_OK &&
-                curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(gTimeOut)) == CURLE_OK;
+        built = built && gCurl.easy_setopt(curl, CURLOPT_MIMEPOST, form) == CURLE_OK && CommonOptions(curl, url) &&
+                gCurl.easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteReceived) == CURLE_OK &&
+                gCurl.easy_setopt(curl, CURLOPT_WRITEDATA, &received) == CURLE_OK &&
+                gCurl.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(gTimeOut)) == CURLE_OK &&
+                gCurl.easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(gTimeOut)) == CURLE_OK;
     }
     bool ok = false;
     if (built) {
         if (progress) *progress = 0.0f;
-        ok = curl_easy_perform(curl) == CURLE_OK && !gCancel;
+        ok = gCurl.easy_perform(curl) == CURLE_OK && !gCancel;
     }
     if (!gCancel && received.data && !received.overCap) {
         if (progress) *progress = 1.0f;
@@ -404,8 +475,8 @@ bool Upload(const char* url, char** data, int* size, float* progress, char** rep
         if (reply) *reply = nullptr;
         if (replySize) *replySize = 0;
     }
-    curl_mime_free(form);
-    if (curl) curl_easy_cleanup(curl);
+    if (form) gCurl.mime_free(form);
+    if (curl) gCurl.easy_cleanup(curl);
     --gProcessCount;
     return ok;
 }

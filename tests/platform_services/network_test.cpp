@@ -8,8 +8,9 @@
 #include <random>
 
 #include "engine/platform/network_core.h"
-#include "tests/support/loopback_server.h"
 #include "tests/platform_services/platform_test_support.h"
+#include "tests/support/loopback_server.h"
+#include "tests/support/mapped_library.h"
 
 using namespace platformtest;
 
@@ -99,6 +100,18 @@ TEST_F(PlatformHttp, DownloadsIntoANulTerminatedBlock) {
         std::free(data);
     }
     EXPECT_EQ(server.Requests()[0].Header("User-Agent"), "Mozilla/5.0");
+}
+
+TEST_F(PlatformHttp, LibcurlLoadsAtTheFirstTransfer) {
+    if (LibraryMapped("libcurl")) GTEST_SKIP() << "an earlier case of this process made a transfer";
+    LoopbackServer server([](const HttpRequest&) { return Answer(200, "first"); });
+    EXPECT_FALSE(LibraryMapped("libcurl"));
+    char* data = nullptr;
+    int size = 0;
+    ASSERT_TRUE(Network_Core::Download(server.Url("/first").c_str(), &data, &size, nullptr));
+    EXPECT_EQ(std::string(data, static_cast<size_t>(size)), "first");
+    std::free(data);
+    EXPECT_TRUE(LibraryMapped("libcurl"));
 }
 
 TEST_F(PlatformHttp, AnEmptyBodyIsSuccessWithoutData) {

@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "engine/webmenu/webmenu.h"
+#include "tests/support/mapped_library.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/webmenu_session.h"
 
@@ -78,17 +78,8 @@ TEST(WebMenuStart, AnInstalledHostTakesEveryCall) {
     EXPECT_NE(&WebMenu_GetHost(), &host);
 }
 
-// Whether a shared library whose file name starts with name is mapped.
-bool Mapped(const std::string& name) {
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line))
-        if (line.find("/" + name) != std::string::npos) return true;
-    return false;
-}
-
 TEST(WebMenuStart, TheWebEngineLoadsOnlyWhenTheMenusOpen) {
-    if (Mapped("libztp_webmenu_gtk")) GTEST_SKIP() << "an earlier case of this process loaded the view";
+    if (LibraryMapped("libztp_webmenu_gtk")) GTEST_SKIP() << "an earlier case of this process loaded the view";
     WebMenuSession session{ZTP_WEBMENU_PAGES};
     WebMenu_Show(false);
     std::string out = "untouched";
@@ -99,11 +90,11 @@ TEST(WebMenuStart, TheWebEngineLoadsOnlyWhenTheMenusOpen) {
     EXPECT_FALSE(WebMenu_IsStarted());
     EXPECT_EQ(WebMenu_Texture(), -1);
     EXPECT_EQ(WebMenu_CurrentAddress(), "");
-    EXPECT_FALSE(Mapped("libztp_webmenu_gtk"));
-    EXPECT_FALSE(Mapped("libwebkit2gtk"));
+    EXPECT_FALSE(LibraryMapped("libztp_webmenu_gtk"));
+    EXPECT_FALSE(LibraryMapped("libwebkit2gtk"));
     WebMenu_Open();
-    EXPECT_TRUE(Mapped("libztp_webmenu_gtk"));
-    EXPECT_TRUE(Mapped("libwebkit2gtk"));
+    EXPECT_TRUE(LibraryMapped("libztp_webmenu_gtk"));
+    EXPECT_TRUE(LibraryMapped("libwebkit2gtk"));
     ASSERT_TRUE(WebMenu_IsStarted()) << WebMenu_StartError();
     // The hide asked before the view existed holds.
     EXPECT_FALSE(WebMenu_IsShown());
