@@ -134,9 +134,19 @@
     });
     history.form = kHistoryForm;
   }
+  // Edits in one burst (a drag, a run of undos) write the history once, at
+  // the end of the burst; the promise resolves once the game has it.
+  let historyWaiting = null;
   function keepHistory() {
-    const bytes = new TextEncoder().encode(historyText());
-    return qvxCall("mine.keepHistory", { name: name, file: window.qvxBase64(bytes) });
+    if (!historyWaiting)
+      historyWaiting = new Promise(function (resolve) {
+        setTimeout(resolve, 0);
+      }).then(function () {
+        historyWaiting = null;
+        const bytes = new TextEncoder().encode(historyText());
+        return qvxCall("mine.keepHistory", { name: name, file: window.qvxBase64(bytes) });
+      });
+    return historyWaiting;
   }
 
   // ---- drawing ----
@@ -467,6 +477,8 @@
 
   // ---- open, save, test ----
   async function open(levelName) {
+    // The last level's history is written before another opens.
+    if (historyWaiting) await historyWaiting;
     name = levelName;
     note("");
     const files = await qvxCall("mine.read", { name: name });
