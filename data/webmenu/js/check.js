@@ -654,6 +654,12 @@
           input.dispatchEvent(new Event("change"));
         }
       };
+      // New objects start at their class's values, as the game writes them.
+      expect(Object.keys(window.qvxKindStarts || {}).length === 27, "every kind's starting values");
+      setKind(22);
+      expect($("ed-f-4").value === "6" && $("ed-f-1").value === "1" && $("ed-f-6").value === "20", "a new red guy's walk rate, facing and death timer");
+      setKind(34);
+      expect($("ed-f-9").value === "1" && $("ed-f-waiting").textContent === "no", "a new acid burner's stage");
       setKind(20);
       setField("ed-f-1", 0);
       window.qvxEditorApply("pickup", 5, 6);
@@ -705,7 +711,7 @@
         [24, [["ed-f-6-add", true], ["ed-f-6-0-tick", "5"], ["ed-f-1", "12"]]],
         [29, [["ed-f-1-x", "1.25"], ["ed-f-1-y", "-2"], ["ed-f-3", "2"]]],
         [30, [["ed-f-1", "2"], ["ed-f-4-x", "3"], ["ed-f-4-y", "4"]]],
-        [32, [["ed-f-3", true], ["ed-f-3-x", "10"], ["ed-f-3-y", "1"]]],
+        [32, [["ed-f-3", true], ["ed-f-3-x", "10"], ["ed-f-3-y", "1"], ["ed-f-6", true]]],
         [34, [["ed-f-9", "2"], ["ed-f-5", "0.5"]]],
         [41, [["ed-f-9", "-3"], ["ed-f-3", "-0"], ["ed-f-7", "0.75"]]],
         [44, [["ed-f-key", "9"], ["ed-f-5", "-2147483648"]]],

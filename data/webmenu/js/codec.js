@@ -495,15 +495,19 @@
   // The values of an object's kind message by field number, each field's
   // blank where it is absent; a repeated field takes its last value.
   function kindValues(o) {
+    const f = kindFieldOf(fields(o.bytes));
+    return kindMessageValues(o.kind, f && f.wire === 2 ? f.value : new Uint8Array(0));
+  }
+  // The same of a kind message's bytes.
+  function kindMessageValues(kind, bytes) {
     const values = {};
-    (kKindFields[o.kind] || []).forEach(function (spec) {
+    (kKindFields[kind] || []).forEach(function (spec) {
       values[spec[0]] = blank(spec[1]);
     });
-    if (o.kind === 34 || o.kind === 45) values.waiting = o.kind === 45;
-    const f = kindFieldOf(fields(o.bytes));
-    if (!f || f.wire !== 2 || o.kind === 45) return values;
-    fields(f.value).forEach(function (g) {
-      const spec = specOf(o.kind, g.num);
+    if (kind === 34 || kind === 45) values.waiting = kind === 45;
+    if (kind === 45) return values;
+    fields(bytes).forEach(function (g) {
+      const spec = specOf(kind, g.num);
       if (spec) values[g.num] = readKindField(spec[1], g, values[g.num]);
     });
     return values;
@@ -857,6 +861,7 @@
     kKinds: kKinds,
     kKindFields: kKindFields,
     kindValues: kindValues,
+    kindMessageValues: kindMessageValues,
     kindMessage: kindMessage,
     withKindValue: withKindValue,
     withKey: withKey,

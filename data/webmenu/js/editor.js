@@ -408,15 +408,19 @@
   };
 
   // ---- the fields of an object's kind ----
-  // The values new objects of each kind get, by kind field.
+  // The values new objects of each kind get, by kind field: the class's
+  // starting values as the game writes them (js/kinds.js, made by the
+  // build), else what an empty kind message reads as.
   const templates = {};
   // The selected object: its place in the list and its cell.
   let selected = null;
   function template(kind) {
     if (!templates[kind]) {
-      templates[kind] = codec.kindValues(codec.objectMessage(kind, 0, 0));
+      const starts = window.qvxKindStarts || {};
+      const start = typeof starts[kind] === "string" ? window.qvxUnbase64(starts[kind]) : new Uint8Array(0);
+      templates[kind] = codec.kindMessageValues(kind, start);
       // A new pickup is of a type; -1 is only for pickups read so.
-      if (kind === 20) templates[kind][1] = 0;
+      if (kind === 20 && templates[kind][1] < 0) templates[kind][1] = 0;
     }
     return templates[kind];
   }
