@@ -517,6 +517,8 @@
         expect(codec.kindValues(burner)[9] === -1 && codec.kindValues(burner)[3] === 7, "an int8 read back");
         const waiting = codec.objectOf(codec.withKindValue(burner.bytes, "waiting", true), null);
         expect(waiting.kind === 45 && codec.kindValues(waiting).waiting === true, "a waiting acid burner is kind 45");
+        const woken = codec.objectOf(codec.withKindValue(waiting.bytes, "waiting", false, { 9: 1, 5: 1 }), null);
+        expect(woken.kind === 34 && codec.kindValues(woken)[9] === 1 && codec.kindValues(woken)[5] === 1, "a woken acid burner takes the values given");
         const drip = codec.objectMessage(24, 1, 1, { values: { 6: [{ tick: 3, energy: 0 }, { tick: 0, energy: 0 }, { tick: -2, energy: 9 }] } });
         expect(JSON.stringify(codec.kindValues(drip)[6]) === '[{"tick":3,"energy":0},{"tick":-2,"energy":9}]', "drops of 0 and 0 are left out");
       }
@@ -752,6 +754,16 @@
       window.qvxEditorApply("object", 7, 3);
       setField("ed-f-waiting", true);
       placed.push(45);
+      // Woken through its form it takes a new burner's values; it waits again.
+      window.qvxEditorApply("select", 7, 3);
+      const burnerAt = function () {
+        return window.qvxEditor.world().objects[window.qvxEditorSelected().index];
+      };
+      expect(burnerAt().kind === 45 && $("ed-f-waiting").textContent === "yes", "the waiting burner selected");
+      setField("ed-f-waiting", true);
+      expect(burnerAt().kind === 34 && codec.kindValues(burnerAt())[9] === 1 && $("ed-f-9").value === "1", "the burner woken");
+      setField("ed-f-waiting", true);
+      expect(burnerAt().kind === 45 && !$("ed-f-9"), "the burner waits again");
       $("ed-key").value = 3;
       window.qvxEditorApply("key", 4, 6);
       window.qvxEditorEdits.addScript(3, null, 1);

@@ -525,16 +525,19 @@
   }
   // The object message with one kind field set: every other field keeps its
   // bytes, the new one goes where the writer's order puts it. "waiting"
-  // turns an acid burner into the other of its two kind fields, empty.
-  function withKindValue(bytes, num, value) {
+  // turns an acid burner into the other of its two kind fields: the waiting
+  // one empty, the other with the values given as awake (none: empty).
+  function withKindValue(bytes, num, value, awake) {
     const list = fields(bytes);
     const kf = kindFieldOf(list);
     if (!kf) return bytes;
     let kind = kf.num;
     let inner;
     if (num === "waiting") {
+      if (kind !== 34 && kind !== 45) return bytes;
+      if (value === (kind === 45)) return bytes;
       kind = value ? 45 : 34;
-      inner = new Uint8Array(0);
+      inner = value ? new Uint8Array(0) : kindMessage(34, awake);
     } else {
       const specs = kKindFields[kind] || [];
       const at = specs.findIndex(function (s) { return s[0] === num; });

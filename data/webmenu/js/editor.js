@@ -495,7 +495,8 @@
       if (num === "waiting") fillForm();
       return;
     }
-    const bytes = num === "key" ? codec.withKey(o.bytes, value) : codec.withKindValue(o.bytes, num, value);
+    // A waiting acid burner woken takes the values of new burners.
+    const bytes = num === "key" ? codec.withKey(o.bytes, value) : codec.withKindValue(o.bytes, num, value, template(34));
     if (bytes.length === o.bytes.length && bytes.every(function (b, i) { return b === o.bytes[i]; })) return;
     const index = selected.index;
     edit(function () {
