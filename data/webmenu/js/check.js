@@ -728,6 +728,13 @@
           formSteps += 1;
         });
       });
+      // An edit leaves the form and its focus in place, the value as read.
+      pick(37);
+      const speed = $("ed-f-2");
+      speed.focus();
+      setField("ed-f-2", "2.50");
+      formSteps += 1;
+      expect($("ed-f-2") === speed && speed.value === "2.5" && document.activeElement === speed, "an edit keeps the form and its focus");
       [[44, "ed-f-5", "4294967295", "Damage: a whole number from -2147483648 to 2147483647 is needed."],
         [44, "ed-f-key", "256", "Key: a whole number from 0 to 255 is needed."],
         [41, "ed-f-9", "300", "Beat: a whole number from -128 to 127 is needed."],

@@ -488,11 +488,13 @@
     return Number(t) === 0 ? 0 : Number(t);
   }
   // Writes one field of the selected object, or of the kind's new objects.
-  function setValue(kind, num, value) {
+  // rebuild: the form changes shape (the burner's kind, the drops, the hub
+  // set or not); other edits leave the form, and the focus, as they are.
+  function setValue(kind, num, value, rebuild) {
     const o = selectedObject();
     if (!o) {
       template(kind)[num] = value;
-      if (num === "waiting") fillForm();
+      if (rebuild) fillForm();
       return;
     }
     // A waiting acid burner woken takes the values of new burners.
@@ -502,7 +504,7 @@
     edit(function () {
       world.objects[index] = codec.objectOf(bytes, o.origin);
     }, [[selected.x, selected.y]]);
-    fillForm();
+    if (rebuild) fillForm();
   }
   function control(kind, spec, value, id) {
     const num = spec[0];
@@ -513,12 +515,14 @@
     const name = document.createElement("span");
     name.textContent = label;
     row.append(name);
-    const commit = function (v) {
-      setValue(kind, num, v);
+    const commit = function (v, rebuild) {
+      setValue(kind, num, v, rebuild || type === "waiting" || type === "drops");
     };
     // A text box whose value is checked when it changes; a refused value
     // is named in the note and the box shows the field's value again.
-    const box = function (boxId, text, read) {
+    // display gives the text of the value taken.
+    const box = function (boxId, text, read, display) {
+      let shown = text;
       const input = document.createElement("input");
       input.id = boxId;
       const range = kRanges[type];
@@ -539,9 +543,11 @@
           const v = read(input.value);
           note("");
           commit(v);
+          shown = display(v);
+          input.value = shown;
         } catch (error) {
           note(error.message);
-          input.value = text;
+          input.value = shown;
         }
       });
       return input;
@@ -565,14 +571,21 @@
       const show = function (v) {
         return kindOf === "float" ? floatText(v) : String(v);
       };
-      const at = value || { x: 0, y: 0 };
+      // The pair as the field holds it now: an edit of x, then of y, keeps
+      // both.
+      const at = value ? { x: value.x, y: value.y } : { x: 0, y: 0 };
       const pair = function (which) {
-        return box(id + "-" + which, show(at[which]), function (text) {
-          const v = parseValue(kindOf === "float" ? "float" : type, label + " " + which, text);
-          const next = { x: at.x, y: at.y };
-          next[which] = v;
-          return next;
-        });
+        return box(
+          id + "-" + which,
+          show(at[which]),
+          function (text) {
+            at[which] = parseValue(kindOf === "float" ? "float" : type, label + " " + which, text);
+            return { x: at.x, y: at.y };
+          },
+          function () {
+            return show(at[which]);
+          }
+        );
       };
       const x = pair("x");
       const y = pair("y");
@@ -585,7 +598,7 @@
         on.setAttribute("aria-pressed", String(!!value));
         on.addEventListener("click", function (event) {
           event.preventDefault();
-          commit(value ? null : { x: 0, y: 0 });
+          commit(value ? null : { x: 0, y: 0 }, true);
         });
         row.append(on);
         const cells = document.createElement("label");
@@ -637,13 +650,19 @@
         const line = document.createElement("label");
         line.className = "field small";
         const change = function (which) {
-          const input = box(id + "-" + i + "-" + which, String(drop[which]), function (text) {
-            const v = parseValue("int", label + " " + which, text);
-            return value.map(function (d, k) {
-              return k === i ? Object.assign({}, d, which === "tick" ? { tick: v } : { energy: v }) : d;
-            });
-          });
-          return input;
+          return box(
+            id + "-" + i + "-" + which,
+            String(drop[which]),
+            function (text) {
+              const v = parseValue("int", label + " " + which, text);
+              return value.map(function (d, k) {
+                return k === i ? Object.assign({}, d, which === "tick" ? { tick: v } : { energy: v }) : d;
+              });
+            },
+            function (drops) {
+              return String(drops[i][which]);
+            }
+          );
         };
         const remove = document.createElement("button");
         remove.className = "tag";
@@ -672,9 +691,16 @@
       return rows;
     } else {
       row.append(
-        box(id, type === "float" ? floatText(value) : String(value), function (text) {
-          return parseValue(type, label, text);
-        })
+        box(
+          id,
+          type === "float" ? floatText(value) : String(value),
+          function (text) {
+            return parseValue(type, label, text);
+          },
+          function (v) {
+            return type === "float" ? floatText(v) : String(v);
+          }
+        )
       );
     }
     return [row];
