@@ -632,12 +632,20 @@
           choices.push([o.origin + 1, "drip at " + at.x + ", " + at.y]);
         });
       if (!choices.some(function (c) { return c[0] === value; })) choices.push([value, "place " + value]);
+      const unsaved = type === "owner" && world.objects.some(function (o) { return o.kind === 24 && o.origin === null; });
       choices.forEach(function (c) {
         const option = document.createElement("option");
         option.value = String(c[0]);
         option.textContent = c[1];
         list.append(option);
       });
+      if (unsaved) {
+        // A drip placed since the last save has no place in the file yet.
+        const later = document.createElement("option");
+        later.disabled = true;
+        later.textContent = "new drips: save first";
+        list.append(later);
+      }
       list.value = String(value);
       list.addEventListener("change", function () {
         commit(Number(list.value));
