@@ -10,8 +10,15 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include <protozero/pbf_reader.hpp>
+
+#include "game/levels/game_services.h"
+#include "game/levels/level_file.h"
+#include "game/levels/world_format.h"
+#include "game/world/world.h"
 #include "tests/support/backend_fixture.h"
 #include "tests/support/game_child.h"
 
@@ -46,6 +53,47 @@ std::vector<std::string> FilesHolding(const std::string& folder, const std::stri
             found.push_back(it->path().string());
     }
     return found;
+}
+
+// The kind message of each object message, keyed by its kind field and the
+// cell it stands in.
+using KindKey = std::tuple<uint32_t, int, int>;
+std::map<KindKey, std::string> KindMessages(const std::vector<std::string>& objects) {
+    std::map<KindKey, std::string> out;
+    for (const std::string& bytes : objects) {
+        protozero::pbf_reader r(bytes);
+        KespPoint at;
+        uint32_t kind = 0;
+        std::string message;
+        while (r.next()) {
+            if (r.tag() == 1) {
+                at = GetPoint(r.get_view());
+            } else if (r.tag() >= 20 && r.tag() <= 47) {
+                kind = r.tag();
+                const protozero::data_view v = r.get_view();
+                message.assign(v.data(), v.size());
+            } else {
+                r.skip();
+            }
+        }
+        out[{kind, static_cast<int>(at.x) / 40, static_cast<int>(at.y) / 40}] = message;
+    }
+    return out;
+}
+
+// The world message's object messages (field 9).
+std::vector<std::string> ObjectMessages(const std::string& world) {
+    std::vector<std::string> out;
+    protozero::pbf_reader r(world);
+    while (r.next()) {
+        if (r.tag() == 9 && r.wire_type() == protozero::pbf_wire_type::length_delimited) {
+            const protozero::data_view v = r.get_view();
+            out.emplace_back(v.data(), v.size());
+        } else {
+            r.skip();
+        }
+    }
+    return out;
 }
 
 class MenuCheckRun : public ::testing::Test {
@@ -164,7 +212,45 @@ TEST_F(MenuCheckRun, AllSuitesPassAndThePasswordStaysOut) {
     int objects = 0;
     words >> zoom >> x >> y >> generator >> sum >> objects;
     EXPECT_EQ(x, "100") << ran;
-    EXPECT_EQ(objects, 30) << ran;
+    EXPECT_EQ(objects, 31) << ran;
+    // The kind fields the page's form wrote (every type: ints, int8s, uints,
+    // floats with -0.0, bools, points, cells, the pad's hub cell, the drip's
+    // drops, the crate's belt, the acid drop's drip, the waiting acid
+    // burner) are what the game reads: read in-process and written again,
+    // every object's kind message is the page's, byte for byte.
+    {
+        LevelFileParts parts;
+        std::string error;
+        ASSERT_TRUE(ReadLevelFile(game_child::ReadFile(level), parts, &error)) << error;
+        GameServices services;
+        ScopedGameServices scoped(&services);
+        World world;
+        std::string reason;
+        ASSERT_TRUE(world.ReadWorld(parts.world, &reason)) << reason;
+        std::vector<std::string> written;
+        world.WriteWorld(0, &written);
+        const std::map<KindKey, std::string> page = KindMessages(ObjectMessages(parts.world));
+        const std::map<KindKey, std::string> game = KindMessages(written);
+        EXPECT_EQ(page.size(), 29u);
+        EXPECT_EQ(game.size(), page.size());
+        for (const auto& [key, message] : page) {
+            const auto it = game.find(key);
+            EXPECT_TRUE(it != game.end() && it->second == message) << "kind " << std::get<0>(key);
+        }
+        const auto kindAt = [&](uint32_t kind, int x, int y) {
+            const auto it = page.find({kind, x, y});
+            return it == page.end() ? std::string("absent") : it->second;
+        };
+        // The edits are there to be read: the red guy's walk rate 1.5 and
+        // death timer -7 (a ten-byte varint), the waiting burner.
+        const std::string red = kindAt(22, 2, 1);
+        EXPECT_NE(red.find(std::string("\x25\x00\x00\xc0\x3f", 5)), std::string::npos);
+        EXPECT_NE(red.find(std::string("\x30\xf9\xff\xff\xff\xff\xff\xff\xff\xff\x01", 11)), std::string::npos);
+        EXPECT_EQ(kindAt(45, 7, 3), "");
+        EXPECT_EQ(kindAt(46, 5, 3), std::string("\x30\x3c", 2));
+        // The acid drop names its drip by its 1-based place: the fifth.
+        EXPECT_NE(kindAt(25, 5, 1).find(std::string("\x10\x05", 2)), std::string::npos);
+    }
     const std::vector<std::string> issues = FilesHolding(home + "-service/issues", "check report");
     ASSERT_EQ(issues.size(), 1u);
     EXPECT_EQ(game_child::ReadFile(issues[0]).find(kPassword), std::string::npos);

@@ -465,6 +465,63 @@
         const left = codec.fields(codec.encodeWorld(again));
         expect(!left.some(function (f) { return f.num === 10; }), "an order of removed phages goes");
       }
+      // Setting one kind field: the other fields, known or not, keep their
+      // bytes and places; int32 negatives take ten bytes, -0.0 is written,
+      // +0.0 and false are left out.
+      {
+        const W = codec.Writer;
+        const msg = function (build) {
+          const w = new W();
+          build(w);
+          return w.done();
+        };
+        const same = function (a, b) {
+          return a.length === b.length && a.every(function (v, i) { return v === b[i]; });
+        };
+        const guy = function (inner) {
+          return msg(function (w) {
+            w.message(1, msg(function (p) { p.float(1, 60); }));
+            w.int(2, 3);
+            w.message(22, inner);
+            w.uint(60, 5);
+          });
+        };
+        const start = guy(msg(function (k) {
+          k.float(1, 0.5);
+          k.uint(99, 7);
+          k.int(6, 4);
+          k.float(10, 2);
+        }));
+        let bytes = codec.withKindValue(start, 6, -7);
+        expect(same(bytes, guy(msg(function (k) {
+          k.float(1, 0.5);
+          k.uint(99, 7);
+          k.int(6, -7);
+          k.float(10, 2);
+        }))), "a negative int set in its place");
+        const seven = codec.fields(codec.fields(bytes).filter(function (f) { return f.num === 22; })[0].value).filter(function (f) { return f.num === 6; })[0];
+        expect(seven.raw.length === 11, "a negative int32 takes ten bytes");
+        bytes = codec.withKindValue(codec.withKindValue(codec.withKindValue(bytes, 4, -0), 1, 0), 13, true);
+        expect(same(bytes, guy(msg(function (k) {
+          k.uint(99, 7);
+          k.float(4, -0);
+          k.int(6, -7);
+          k.float(10, 2);
+          k.key(13, 0);
+          k.varint(1);
+        }))), "-0.0 written, +0.0 left out, a bool written when true");
+        expect(same(codec.withKindValue(bytes, 10, 2), bytes), "a value set to itself keeps the bytes");
+        const values = codec.kindValues(codec.objectOf(bytes, 0));
+        expect(Object.is(values[4], -0) && values[1] === 0 && values[6] === -7 && values[13] === true && values[10] === 2, "the values read back: " + JSON.stringify(values));
+        const burner = codec.objectMessage(34, 2, 2, { values: { 9: -1, 3: 7 } });
+        expect(codec.kindValues(burner)[9] === -1 && codec.kindValues(burner)[3] === 7, "an int8 read back");
+        const waiting = codec.objectOf(codec.withKindValue(burner.bytes, "waiting", true), null);
+        expect(waiting.kind === 45 && codec.kindValues(waiting).waiting === true, "a waiting acid burner is kind 45");
+        const woken = codec.objectOf(codec.withKindValue(waiting.bytes, "waiting", false, { 9: 1, 5: 1 }), null);
+        expect(woken.kind === 34 && codec.kindValues(woken)[9] === 1 && codec.kindValues(woken)[5] === 1, "a woken acid burner takes the values given");
+        const drip = codec.objectMessage(24, 1, 1, { values: { 6: [{ tick: 3, energy: 0 }, { tick: 0, energy: 0 }, { tick: -2, energy: 9 }] } });
+        expect(JSON.stringify(codec.kindValues(drip)[6]) === '[{"tick":3,"energy":0},{"tick":-2,"energy":9}]', "drops of 0 and 0 are left out");
+      }
       const t0 = performance.now();
       const world = await window.qvxEditor.open("Edit Check");
       const t1 = performance.now();
@@ -583,7 +640,30 @@
       for (let x = 0; x < 12; x += 1) window.qvxEditorApply("tile", x, 7);
       window.qvxEditorApply("robot", 2, 6);
       window.qvxEditorApply("goal", 9, 6);
-      $("ed-pickup").value = 0;
+      // The form's values go to the objects placed: the pickup's type, the
+      // radio's text.
+      const setKind = function (kind) {
+        $("ed-kind").value = String(kind);
+        $("ed-kind").dispatchEvent(new Event("change"));
+      };
+      const setField = function (id, value) {
+        const input = $(id);
+        expect(input, "the form shows " + id);
+        if (!input) return;
+        if (input.tagName === "BUTTON") input.click();
+        else {
+          input.value = String(value);
+          input.dispatchEvent(new Event("change"));
+        }
+      };
+      // New objects start at their class's values, as the game writes them.
+      expect(Object.keys(window.qvxKindStarts || {}).length === 27, "every kind's starting values");
+      setKind(22);
+      expect($("ed-f-4").value === "6" && $("ed-f-1").value === "1" && $("ed-f-6").value === "20", "a new red guy's walk rate, facing and death timer");
+      setKind(34);
+      expect($("ed-f-9").value === "1" && $("ed-f-waiting").textContent === "no", "a new acid burner's stage");
+      setKind(20);
+      setField("ed-f-1", 0);
       window.qvxEditorApply("pickup", 5, 6);
       // Every other kind of object, one to a cell in rows 1 to 3; a coin
       // placed and erased again, and a lever replaced by a radio.
@@ -594,13 +674,12 @@
         });
       $("ed-okey").value = 0;
       kinds.forEach(function (kind, n) {
-        $("ed-kind").value = String(kind);
+        setKind(kind);
         expect($("ed-kind").value === String(kind), "the kind " + kind + " can be chosen");
         if (kind === 27) $("ed-okey").value = 5;
-        if (kind === 40) $("ed-otext").value = "Hello from the editor";
+        if (kind === 40) setField("ed-f-1", "Hello from the editor");
         window.qvxEditorApply("object", 1 + (n % 10), 1 + Math.floor(n / 10));
         $("ed-okey").value = 0;
-        $("ed-otext").value = "";
       });
       $("ed-kind").value = "38";
       window.qvxEditorApply("object", 1, 5);
@@ -616,6 +695,82 @@
       expect(placed.join() === [20].concat(kinds, [40]).join(), "one object to a cell: " + placed.join());
       const gun = kinds.indexOf(35);
       expect(window.qvxEditor.world().grid.tiles[(1 + Math.floor(gun / 10)) * 12 + 1 + (gun % 10)] === 0x30, "a gun target stands on its block");
+      // The kind fields of placed objects, through the Select tool's form:
+      // ints (a negative one), int8s, uints, floats (-0.0), bools, a point,
+      // cells, the pad's hub cell, the drip's drops, the crate's belt and a
+      // key. Refused values make no step; undo and redo cover the edits.
+      const pick = function (kind) {
+        const at = kinds.indexOf(kind);
+        window.qvxEditorApply("select", 1 + (at % 10), 1 + Math.floor(at / 10));
+        const chosen = window.qvxEditorSelected();
+        expect(chosen && window.qvxEditor.world().objects[chosen.index].kind === kind, "the " + kind + " selected");
+      };
+      const formBefore = codec.encodeWorld(window.qvxEditor.world());
+      const stepsBefore = window.qvxEditor.steps();
+      const formEdits = [
+        [22, [["ed-f-4", "1.5"], ["ed-f-6", "-7"], ["ed-f-7", true], ["ed-f-12", "3"]]],
+        [28, [["ed-f-14", "40"], ["ed-f-1", "-0.25"]]],
+        [24, [["ed-f-6-add", true], ["ed-f-6-0-tick", "5"], ["ed-f-1", "12"]]],
+        [29, [["ed-f-1-x", "1.25"], ["ed-f-1-y", "-2"], ["ed-f-3", "2"]]],
+        [30, [["ed-f-1", "2"], ["ed-f-4-x", "3"], ["ed-f-4-y", "4"]]],
+        [32, [["ed-f-3", true], ["ed-f-3-x", "10"], ["ed-f-3-y", "1"], ["ed-f-6", true]]],
+        [34, [["ed-f-9", "2"], ["ed-f-5", "0.5"]]],
+        [41, [["ed-f-9", "-3"], ["ed-f-3", "-0"], ["ed-f-7", "0.75"]]],
+        [44, [["ed-f-key", "9"], ["ed-f-5", "-2147483648"]]],
+        [46, [["ed-f-6", "60"]]],
+        [21, [["ed-f-1", true]]],
+      ];
+      let formSteps = 0;
+      formEdits.forEach(function (row) {
+        pick(row[0]);
+        row[1].forEach(function (e) {
+          setField(e[0], e[1]);
+          formSteps += 1;
+        });
+      });
+      // An edit leaves the form and its focus in place, the value as read.
+      pick(37);
+      const speed = $("ed-f-2");
+      speed.focus();
+      setField("ed-f-2", "2.50");
+      formSteps += 1;
+      expect($("ed-f-2") === speed && speed.value === "2.5" && document.activeElement === speed, "an edit keeps the form and its focus");
+      [[44, "ed-f-5", "4294967295", "Damage: a whole number from -2147483648 to 2147483647 is needed."],
+        [44, "ed-f-key", "256", "Key: a whole number from 0 to 255 is needed."],
+        [41, "ed-f-9", "300", "Beat: a whole number from -128 to 127 is needed."],
+        [41, "ed-f-5", "1.5", "Chasing: a whole number from -2147483648 to 2147483647 is needed."],
+        [41, "ed-f-7", "abc", "Size: a number is needed (at most 3.4e38 either way)."],
+        [41, "ed-f-7", "1e39", "Size: a number is needed (at most 3.4e38 either way)."]].forEach(function (e) {
+        pick(e[0]);
+        const steps = window.qvxEditor.steps();
+        setField(e[1], e[2]);
+        expect(window.qvxEditor.steps() === steps && $("ed-note").textContent === e[3], "refused: " + e[1] + " " + e[2] + ": " + $("ed-note").textContent);
+      });
+      expect($("ed-f-7").value === "0.75" && $("ed-f-9").value === "-3" && $("ed-f-3").value === "-0", "the form shows the phage's values");
+      expect(window.qvxEditor.steps() - stepsBefore === formSteps, "one step an edit: " + (window.qvxEditor.steps() - stepsBefore) + " of " + formSteps);
+      const formAfter = codec.encodeWorld(window.qvxEditor.world());
+      for (let i = 0; i < formSteps; i += 1) window.qvxEditorEdits.undo();
+      const undone = codec.encodeWorld(window.qvxEditor.world());
+      expect(undone.length === formBefore.length && undone.every(function (b, i) { return b === formBefore[i]; }), "the form's edits undone");
+      for (let i = 0; i < formSteps; i += 1) window.qvxEditorEdits.redo();
+      const redoneForm = codec.encodeWorld(window.qvxEditor.world());
+      expect(redoneForm.length === formAfter.length && redoneForm.every(function (b, i) { return b === formAfter[i]; }), "the form's edits redone");
+      // A waiting acid burner from the Object tool's form.
+      setKind(34);
+      setField("ed-f-waiting", true);
+      window.qvxEditorApply("object", 7, 3);
+      setField("ed-f-waiting", true);
+      placed.push(45);
+      // Woken through its form it takes a new burner's values; it waits again.
+      window.qvxEditorApply("select", 7, 3);
+      const burnerAt = function () {
+        return window.qvxEditor.world().objects[window.qvxEditorSelected().index];
+      };
+      expect(burnerAt().kind === 45 && $("ed-f-waiting").textContent === "yes", "the waiting burner selected");
+      setField("ed-f-waiting", true);
+      expect(burnerAt().kind === 34 && codec.kindValues(burnerAt())[9] === 1 && $("ed-f-9").value === "1", "the burner woken");
+      setField("ed-f-waiting", true);
+      expect(burnerAt().kind === 45 && !$("ed-f-9"), "the burner waits again");
       $("ed-key").value = 3;
       window.qvxEditorApply("key", 4, 6);
       window.qvxEditorEdits.addScript(3, null, 1);
@@ -629,19 +784,38 @@
       const read = codec.decodeWorld(saved.world);
       expect(read.grid.width === 12 && read.grid.height === 8 && read.grid.keys[6 * 12 + 4] === 3, "the grid saved");
       expect(read.robot.position.x === 100 && read.robot.position.y === 260, "the robot saved in its cell's centre");
-      expect(read.objects.length === kinds.length + 2 && read.scripts.length === 1, "the objects and the script saved");
+      expect(read.objects.length === kinds.length + 3 && read.scripts.length === 1, "the objects and the script saved");
       read.objects.forEach(function (o, i) {
-        const want = i === 0 ? [5, 6] : i <= kinds.length ? [1 + ((i - 1) % 10), 1 + Math.floor((i - 1) / 10)] : [10, 5];
+        const want = i === 0 ? [5, 6] : i <= kinds.length ? [1 + ((i - 1) % 10), 1 + Math.floor((i - 1) / 10)] : i === kinds.length + 1 ? [10, 5] : [7, 3];
         const cell = codec.cellOf(o.position);
         expect(o.kind === placed[i] && cell.x === want[0] && cell.y === want[1], "object " + i + " read back: " + JSON.stringify(o.position));
         if (o.kind === 27) expect(o.key === 5, "the computer's key read back");
         if (o.kind === 20) expect(o.type === 0, "the pickup's type read back");
       });
       expect(read.objects[kinds.indexOf(40) + 1].text === "Hello from the editor", "the radio's text read back");
+      const valuesOf = function (kind) {
+        return codec.kindValues(read.objects[kinds.indexOf(kind) + 1]);
+      };
+      const red = valuesOf(22);
+      expect(red[4] === 1.5 && red[6] === -7 && red[7] === true && red[12] === 3, "the red guy's fields read back: " + JSON.stringify(red));
+      expect(JSON.stringify(valuesOf(24)[6]) === '[{"tick":5,"energy":1}]', "the drip's drops read back");
+      const phage = valuesOf(41);
+      expect(phage[9] === -3 && Object.is(phage[3], -0) && phage[7] === 0.75, "the phage's fields read back");
+      expect(JSON.stringify(valuesOf(32)[3]) === '{"x":10,"y":1}' && valuesOf(46)[6] === 60, "the pad's hub and the crate's belt read back");
+      expect(read.objects[kinds.indexOf(44) + 1].key === 9 && valuesOf(44)[5] === -2147483648, "the lazor's key and damage read back");
+      expect(read.objects[kinds.length + 2].kind === 45, "the waiting acid burner read back");
       // Written again unedited, the world keeps its bytes.
       read.edited = true;
       const rewritten = codec.encodeWorld(read);
       expect(rewritten.length === saved.world.length && rewritten.every(function (b, i) { return b === saved.world[i]; }), "the saved objects write back unchanged");
+      // Once saved, the drip has a place in the file that the acid drop's
+      // form offers; the test below saves the tie and plays it.
+      pick(25);
+      const dripPlace = kinds.indexOf(24) + 2;
+      expect(Array.from($("ed-f-2").options).some(function (o) { return o.value === String(dripPlace) && o.textContent === "drip at 4, 1"; }), "the saved drip is offered");
+      setField("ed-f-2", dripPlace);
+      const tied = window.qvxEditor.world().objects[window.qvxEditorSelected().index];
+      expect(tied.kind === 25 && codec.kindValues(tied)[2] === dripPlace && $("ed-f-2").value === String(dripPlace), "the acid drop tied to its drip");
       const mark = events.length;
       click("ed-test");
       await eventAfter("playing", mark);
@@ -866,7 +1040,13 @@
         $("ed-kind").value = String(o[0]);
         place("object", o[1], o[2]);
       });
-      $("ed-pickup").value = 4;
+      $("ed-kind").value = "20";
+      $("ed-kind").dispatchEvent(new Event("change"));
+      const type = $("ed-f-1");
+      if (type) {
+        type.value = "4";
+        type.dispatchEvent(new Event("change"));
+      }
       place("pickup", 7, 6);
       $("ed-key").value = 3;
       place("key", 14, 4);
@@ -878,9 +1058,17 @@
       });
       if (objectTool) objectTool.click();
       $("ed-kind").value = "30";
+      $("ed-kind").dispatchEvent(new Event("change"));
+      const needed = $("ed-f-1");
+      if (needed) {
+        needed.value = "2";
+        needed.dispatchEvent(new Event("change"));
+      }
       $("ed-okey").value = 4;
-      $("ed-kind").scrollIntoView({ block: "center" });
-      $("ed-kind").focus();
+      // The form of the kind's fields in view, its first field focused.
+      $("ed-kind").scrollIntoView({ block: "start" });
+      if (needed) needed.focus();
+      else $("ed-kind").focus();
       await shot("editor-objects");
       click("ed-more");
       await shot("editor-extra");

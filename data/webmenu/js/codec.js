@@ -364,6 +364,225 @@
     41: { name: "Phage" }, 42: { name: "Monster energy", block: 0x49 }, 43: { name: "Energy bolt" },
     44: { name: "Lazor" }, 45: { name: "Waiting acid burner" }, 46: { name: "Crate" }, 47: { name: "Crate button" },
   };
+  // The fields of each kind message in the writer's order: [number, type,
+  // label]. Types: int (int32), int8 (an int32 of a signed byte), uint,
+  // float, bool, point (two floats), cell (grid point, left out at 0,0),
+  // hub (grid point written even at 0,0; null when absent), text, drops
+  // (repeated {tick, energy}), pickup (type + 1, -1 for none), owner (an
+  // acid drop's 1-based drip place), belt (0, 59 or 60) and waiting (the
+  // acid burner's second kind field).
+  const kRedGuy = [
+    [1, "float", "Facing"], [2, "float", "Stride phase"], [3, "float", "Walk phase"], [4, "float", "Walk rate"],
+    [5, "bool", "Doomed"], [6, "int", "Death timer"], [7, "bool", "Hatched"], [8, "int", "Reserved"],
+    [9, "bool", "Falling"], [10, "float", "Fall speed"], [11, "int", "Step counter"], [12, "int", "Family"],
+    [13, "bool", "Killed with family"],
+  ];
+  const kKindFields = {
+    20: [[1, "pickup", "Type"]],
+    21: [[1, "bool", "Active"], [2, "bool", "Robot inside"]],
+    22: kRedGuy,
+    23: [[1, "float", "Vertical speed"], [2, "bool", "Doomed"], [3, "int", "Death timer"]],
+    24: [[1, "int", "Drop countdown"], [2, "int", "Drop animation"], [3, "bool", "Doomed"], [4, "int", "Death timer"], [5, "int", "Tick counter"], [6, "drops", "Drops"]],
+    25: [[1, "float", "Speed"], [2, "owner", "Drip"], [3, "bool", "Hit robot"]],
+    26: [[1, "float", "Direction"], [2, "float", "Pace"], [3, "int", "Calm countdown"], [4, "bool", "Doomed"], [5, "int", "Death countdown"], [6, "int", "Shot countdown"], [7, "bool", "Falling"], [8, "float", "Fall speed"]],
+    27: [[1, "bool", "Hacked"], [2, "int", "Fire countdown"]],
+    28: kRedGuy.concat([[14, "int", "Lay countdown"], [15, "int", "Lay cooldown"]]),
+    29: [[1, "point", "Velocity"], [2, "float", "Fall acceleration"], [3, "int", "Bounces"], [4, "int", "Family"]],
+    30: [[1, "int", "Crystals needed"], [2, "int", "Crystals held"], [3, "bool", "Active"], [4, "cell", "Last departure"]],
+    31: [[1, "bool", "Filled"], [2, "cell", "Hub cell"], [3, "bool", "Robot near"]],
+    32: [[1, "int", "Facing"], [2, "bool", "Enabled"], [3, "hub", "Hub cell"], [4, "float", "Charge"], [5, "int", "Arrival cooldown"], [6, "bool", "Not its hub's"]],
+    33: [[1, "point", "Direction"], [2, "float", "Speed"], [3, "float", "Speed decay"], [4, "point", "Axis factors"], [5, "point", "Spare point"], [6, "int", "Stuck count"], [7, "int", "Acid countdown"], [8, "int", "Acid period"], [9, "bool", "Doomed"], [10, "int", "Death countdown"]],
+    34: [["waiting", "waiting", "Waiting"], [1, "cell", "Start cell"], [2, "bool", "Dropping"], [3, "int", "Countdown"], [4, "int", "State"], [5, "float", "Fall speed"], [6, "int", "Blocks left"], [7, "int", "End countdown"], [8, "float", "Fade"], [9, "int8", "Stage"]],
+    35: [[1, "bool", "Armed"], [2, "int", "Fire countdown"]],
+    36: [[1, "float", "Reach"], [2, "float", "Target reach"], [3, "int", "Hold ticks"], [4, "bool", "Doomed"], [5, "int8", "Tick cycle"]],
+    37: [[1, "float", "Direction"], [2, "float", "Speed"], [3, "int", "Turn ticks"], [4, "bool", "First update"], [5, "bool", "Doomed"], [6, "int", "Die ticks"]],
+    38: [],
+    39: [[1, "bool", "On"], [2, "bool", "Touched"]],
+    40: [[1, "text", "Text"]],
+    41: [[1, "float", "Heading"], [2, "float", "Speed"], [3, "float", "Top speed"], [4, "float", "Turn rate"], [5, "int", "Chasing"], [6, "int", "Awake ticks"], [7, "float", "Size"], [8, "int", "Frame"], [9, "int8", "Beat"], [10, "float", "Squash"]],
+    42: [],
+    43: [[1, "point", "Velocity"]],
+    44: [[1, "float", "Direction"], [2, "float", "Speed factor"], [3, "int", "Hit countdown"], [4, "bool", "Deadly"], [5, "int", "Damage"], [6, "bool", "Doomed"]],
+    // A waiting acid burner keeps nothing else of its own.
+    45: [["waiting", "waiting", "Waiting"]],
+    46: [[1, "float", "Push speed"], [3, "bool", "Falling"], [4, "float", "Fall speed"], [5, "float", "Sink depth"], [6, "belt", "Belt"], [7, "float", "Fall distance"]],
+    47: [[1, "bool", "Pressed"]],
+  };
+  function specOf(kind, num) {
+    return (kKindFields[kind] || []).find(function (s) { return s[0] === num; }) || null;
+  }
+  // What a kind message holds when a field is absent.
+  function blank(type) {
+    if (type === "bool" || type === "waiting") return false;
+    if (type === "point" || type === "cell") return { x: 0, y: 0 };
+    if (type === "hub") return null;
+    if (type === "text") return "";
+    if (type === "drops") return [];
+    if (type === "pickup") return -1;
+    return 0;
+  }
+  function readKindField(type, f, old) {
+    const varint = f.wire === 0;
+    if (type === "int") return varint ? int32(f.value) : old;
+    if (type === "int8") return varint ? (int32(f.value) << 24) >> 24 : old;
+    if (type === "uint" || type === "owner" || type === "belt") return varint ? uint32(f.value) : old;
+    if (type === "pickup") return varint ? uint32(f.value) - 1 : old;
+    if (type === "bool") return varint ? f.value !== 0n : old;
+    if (type === "float") return f.wire === 5 ? floatOf(f.value) : old;
+    if (f.wire !== 2) return old;
+    if (type === "point") return readPoint(f.value);
+    if (type === "cell" || type === "hub") return readGridPoint(f.value);
+    if (type === "text") {
+      const end = f.value.indexOf(0);
+      return new TextDecoder().decode(end < 0 ? f.value : f.value.subarray(0, end));
+    }
+    if (type === "drops") {
+      const drop = { tick: 0, energy: 0 };
+      fields(f.value).forEach(function (g) {
+        if (g.wire !== 0) return;
+        if (g.num === 1) drop.tick = int32(g.value);
+        if (g.num === 2) drop.energy = int32(g.value);
+      });
+      return old.concat([drop]);
+    }
+    return old;
+  }
+  // One field of a kind message, left out as the game's writer leaves it.
+  function putKindField(w, spec, value) {
+    const num = spec[0];
+    const type = spec[1];
+    if (type === "int" || type === "int8") {
+      if (value) w.int(num, value);
+    } else if (type === "uint" || type === "owner" || type === "belt") {
+      if (value) w.uint(num, value);
+    } else if (type === "pickup") {
+      if (value >= 0) w.uint(num, value + 1);
+    } else if (type === "bool") {
+      if (value) {
+        w.key(num, 0);
+        w.varint(1);
+      }
+    } else if (type === "float") {
+      if (!isPlusZero(value)) w.float(num, value);
+    } else if (type === "point") {
+      const p = point(value.x, value.y);
+      if (p.length) w.message(num, p);
+    } else if (type === "cell") {
+      const p = gridPoint(value.x, value.y);
+      if (p.length) w.message(num, p);
+    } else if (type === "hub") {
+      if (value) w.message(num, gridPoint(value.x, value.y));
+    } else if (type === "text") {
+      if (value) w.message(num, new TextEncoder().encode(value));
+    } else if (type === "drops") {
+      value.forEach(function (drop) {
+        const d = new Writer();
+        if (drop.tick) d.int(1, drop.tick);
+        if (drop.energy) d.int(2, drop.energy);
+        const bytes = d.done();
+        if (bytes.length) w.message(num, bytes);
+      });
+    }
+  }
+  // The object message's kind field: the last one in 20..47.
+  function kindFieldOf(list) {
+    let found = null;
+    list.forEach(function (f) {
+      if (f.num >= 20 && f.num <= 47) found = f;
+    });
+    return found;
+  }
+  // The values of an object's kind message by field number, each field's
+  // blank where it is absent; a repeated field takes its last value.
+  function kindValues(o) {
+    const f = kindFieldOf(fields(o.bytes));
+    return kindMessageValues(o.kind, f && f.wire === 2 ? f.value : new Uint8Array(0));
+  }
+  // The same of a kind message's bytes.
+  function kindMessageValues(kind, bytes) {
+    const values = {};
+    (kKindFields[kind] || []).forEach(function (spec) {
+      values[spec[0]] = blank(spec[1]);
+    });
+    if (kind === 34 || kind === 45) values.waiting = kind === 45;
+    if (kind === 45) return values;
+    fields(bytes).forEach(function (g) {
+      const spec = specOf(kind, g.num);
+      if (spec) values[g.num] = readKindField(spec[1], g, values[g.num]);
+    });
+    return values;
+  }
+  // A kind message from values by field number, in the writer's order.
+  function kindMessage(kind, values) {
+    const w = new Writer();
+    if (kind === 45) return w.done();
+    (kKindFields[kind] || []).forEach(function (spec) {
+      if (spec[1] === "waiting") return;
+      const value = values && values[spec[0]] !== undefined ? values[spec[0]] : blank(spec[1]);
+      putKindField(w, spec, value);
+    });
+    return w.done();
+  }
+  // The object message with one kind field set: every other field keeps its
+  // bytes, the new one goes where the writer's order puts it. "waiting"
+  // turns an acid burner into the other of its two kind fields: the waiting
+  // one empty, the other with the values given as awake (none: empty).
+  function withKindValue(bytes, num, value, awake) {
+    const list = fields(bytes);
+    const kf = kindFieldOf(list);
+    if (!kf) return bytes;
+    let kind = kf.num;
+    let inner;
+    if (num === "waiting") {
+      if (kind !== 34 && kind !== 45) return bytes;
+      if (value === (kind === 45)) return bytes;
+      kind = value ? 45 : 34;
+      inner = value ? new Uint8Array(0) : kindMessage(34, awake);
+    } else {
+      const specs = kKindFields[kind] || [];
+      const at = specs.findIndex(function (s) { return s[0] === num; });
+      if (at < 0) return bytes;
+      const one = new Writer();
+      putKindField(one, specs[at], value);
+      const put = one.done();
+      const w = new Writer();
+      let placed = false;
+      (kf.wire === 2 ? fields(kf.value) : []).forEach(function (g) {
+        if (g.num === num) return;
+        const rank = specs.findIndex(function (s) { return s[0] === g.num; });
+        // Fields of no known number keep their places.
+        if (!placed && rank > at) {
+          w.bytes(put);
+          placed = true;
+        }
+        w.bytes(g.raw);
+      });
+      if (!placed) w.bytes(put);
+      inner = w.done();
+    }
+    const out = new Writer();
+    list.forEach(function (f) {
+      if (f === kf) out.message(kind, inner);
+      else out.bytes(f.raw);
+    });
+    return out.done();
+  }
+  // The object message with its key (field 4) set, 0 for none.
+  function withKey(bytes, key) {
+    const out = new Writer();
+    let placed = false;
+    fields(bytes).forEach(function (f) {
+      if (f.num === 4) return;
+      if (!placed && f.num > 4) {
+        if (key) out.uint(4, key);
+        placed = true;
+      }
+      out.bytes(f.raw);
+    });
+    if (!placed && key) out.uint(4, key);
+    return out.done();
+  }
+
   // What the editor shows of one object message; its bytes stay as read.
   // origin: its place in the file's list, null for an object placed here.
   function objectOf(bytes, origin) {
@@ -388,19 +607,22 @@
     return { x: Math.floor(position.x / 40), y: Math.floor(position.y / 40) };
   }
   // A new object standing in a cell's centre: its kind message holds the
-  // pickup type, the radio text, or nothing (the class's own start). The
-  // health is left to the class; the kinds that own a block carry their cell.
+  // values given by field number (options.values), a field left out where
+  // none is given; options.type and options.text are a pickup's type and a
+  // radio's text. The health is left to the class; the kinds that own a
+  // block carry their cell.
   function objectMessage(kind, x, y, options) {
     const opts = options || {};
+    const values = Object.assign({}, opts.values || {});
+    if (kind === 20 && opts.type !== undefined) values[1] = opts.type | 0;
+    if (kind === 40 && opts.text !== undefined) values[1] = opts.text;
+    if (kind === 34 && values.waiting) kind = 45;
     const w = new Writer();
     const p = point(x * 40 + 20, y * 40 + 20);
     if (p.length) w.message(1, p);
     if (opts.key) w.uint(4, opts.key & 0xff);
     if (kKinds[kind] && kKinds[kind].block !== undefined) w.message(7, gridPoint(x, y));
-    const inner = new Writer();
-    if (kind === 20) inner.uint(1, (opts.type | 0) + 1);
-    if (kind === 40 && opts.text) inner.message(1, new TextEncoder().encode(opts.text));
-    w.message(kind, inner.done());
+    w.message(kind, kindMessage(kind, values));
     return objectOf(w.done(), null);
   }
   // A pickup object of a type (0..35) standing in a cell.
@@ -640,6 +862,12 @@
     objectOf: objectOf,
     cellOf: cellOf,
     kKinds: kKinds,
+    kKindFields: kKindFields,
+    kindValues: kindValues,
+    kindMessageValues: kindMessageValues,
+    kindMessage: kindMessage,
+    withKindValue: withKindValue,
+    withKey: withKey,
     kCell: 40,
     kMaxCells: kMaxCells,
   };

@@ -94,6 +94,7 @@
     keepHistory();
     draw();
     facts();
+    reselect();
     return true;
   }
   function stepForward() {
@@ -104,6 +105,7 @@
     keepHistory();
     draw();
     facts();
+    reselect();
     return true;
   }
 
@@ -134,9 +136,19 @@
     });
     history.form = kHistoryForm;
   }
+  // Edits in one burst (a drag, a run of undos) write the history once, at
+  // the end of the burst; the promise resolves once the game has it.
+  let historyWaiting = null;
   function keepHistory() {
-    const bytes = new TextEncoder().encode(historyText());
-    return qvxCall("mine.keepHistory", { name: name, file: window.qvxBase64(bytes) });
+    if (!historyWaiting)
+      historyWaiting = new Promise(function (resolve) {
+        setTimeout(resolve, 0);
+      }).then(function () {
+        historyWaiting = null;
+        const bytes = new TextEncoder().encode(historyText());
+        return qvxCall("mine.keepHistory", { name: name, file: window.qvxBase64(bytes) });
+      });
+    return historyWaiting;
   }
 
   // ---- drawing ----
@@ -217,6 +229,14 @@
         c.fillText(String(o.key), o.position.x * s + kPx / 2 - 3, o.position.y * s - kPx / 2 + 4);
       }
     });
+    // The selected object's cell gets a frame.
+    const chosen = selectedObject();
+    if (chosen && selected.x >= x0 && selected.x < x1 && selected.y >= y0 && selected.y < y1) {
+      c.strokeStyle = ink("--ink-cyan-light");
+      c.setLineDash([3, 2]);
+      c.strokeRect(selected.x * kPx + 0.5, selected.y * kPx + 0.5, kPx - 1, kPx - 1);
+      c.setLineDash([]);
+    }
     const robot = world.robot && world.robot.position;
     const goal = world.goal && world.goal.position;
     if (robot && near(robot)) {
@@ -316,6 +336,7 @@
     ["paint", "Paint"],
     ["key", "Key"],
     ["object", "Object"],
+    ["select", "Select"],
     ["robot", "Robot"],
     ["goal", "Goal"],
     ["erase", "Erase"],
@@ -342,6 +363,10 @@
       const at = codec.cellOf(o.position);
       return at.x === x && at.y === y;
     };
+    if (tool === "select") {
+      select(x, y);
+      return;
+    }
     edit(function () {
       if (tool === "tile") g.tiles[i] = number("ed-tile", 0, 127);
       else if (tool === "paint") g.paint[i] = number("ed-paint", 0, 512);
@@ -359,9 +384,8 @@
         // One object to a cell: the new one takes the place of the old.
         const kind = tool === "pickup" ? 20 : Number($("ed-kind").value);
         const placed = codec.objectMessage(kind, x, y, {
-          type: number("ed-pickup", 0, 35),
+          values: template(kind),
           key: number("ed-okey", 0, 255),
-          text: $("ed-otext").value,
         });
         world.objects = world.objects
           .filter(function (o) {
@@ -376,10 +400,354 @@
         }
       }
     }, around);
+    if (selected !== null) reselect();
   }
   window.qvxEditorApply = function (chosen, x, y) {
     tool = chosen;
     apply(x, y);
+  };
+
+  // ---- the fields of an object's kind ----
+  // The values new objects of each kind get, by kind field: the class's
+  // starting values as the game writes them (js/kinds.js, made by the
+  // build), else what an empty kind message reads as.
+  const templates = {};
+  // The selected object: its place in the list and its cell.
+  let selected = null;
+  function template(kind) {
+    if (!templates[kind]) {
+      const starts = window.qvxKindStarts || {};
+      const start = typeof starts[kind] === "string" ? window.qvxUnbase64(starts[kind]) : new Uint8Array(0);
+      templates[kind] = codec.kindMessageValues(kind, start);
+      // A new pickup is of a type; -1 is only for pickups read so.
+      if (kind === 20 && templates[kind][1] < 0) templates[kind][1] = 0;
+    }
+    return templates[kind];
+  }
+  function selectedObject() {
+    return selected !== null ? world.objects[selected.index] : null;
+  }
+  function objectsIn(x, y) {
+    const found = [];
+    world.objects.forEach(function (o, i) {
+      const at = codec.cellOf(o.position);
+      if (at.x === x && at.y === y) found.push(i);
+    });
+    return found;
+  }
+  // Selects the object in a cell; again in the same cell, the next one
+  // standing there.
+  function select(x, y) {
+    const was = selected;
+    const here = objectsIn(x, y);
+    if (!here.length) selected = null;
+    else {
+      const after = was && was.x === x && was.y === y ? here.indexOf(was.index) + 1 : 0;
+      selected = { index: here[after % here.length], x: x, y: y };
+    }
+    draw(was ? [[was.x, was.y], [x, y]] : [[x, y]]);
+    fillForm();
+  }
+  // After an edit, undo or redo: the selection stays on an object in its
+  // cell, else it goes.
+  function reselect() {
+    if (selected === null) return;
+    const here = objectsIn(selected.x, selected.y);
+    if (!here.length) {
+      // The frame goes with the selection.
+      const was = selected;
+      selected = null;
+      draw([[was.x, was.y]]);
+    } else if (!here.includes(selected.index)) selected.index = here[here.length - 1];
+    fillForm();
+  }
+  const kInt32 = [-2147483648, 2147483647];
+  const kRanges = { int: kInt32, int8: [-128, 127], uint: [0, 4294967295], pickup: [-1, 35], key: [0, 255], cell: kInt32, hub: kInt32 };
+  // The shortest text that reads back as the same float.
+  function floatText(value) {
+    if (Object.is(value, -0)) return "-0";
+    if (!isFinite(value)) return String(value);
+    for (let p = 1; p < 10; p += 1) {
+      const text = String(Number(value.toPrecision(p)));
+      if (Math.fround(Number(text)) === value) return text;
+    }
+    return String(value);
+  }
+  // A typed value checked against its field's type and range; an Error
+  // names what is wrong.
+  function parseValue(type, label, text) {
+    const t = text.trim();
+    if (type === "float") {
+      const v = t === "" ? NaN : Number(t);
+      if (!isFinite(v) || !isFinite(Math.fround(v))) throw new Error(label + ": a number is needed (at most 3.4e38 either way).");
+      return Math.fround(v);
+    }
+    const range = kRanges[type] || kInt32;
+    if (!/^-?[0-9]+$/.test(t) || Number(t) < range[0] || Number(t) > range[1])
+      throw new Error(label + ": a whole number from " + range[0] + " to " + range[1] + " is needed.");
+    return Number(t) === 0 ? 0 : Number(t);
+  }
+  // Writes one field of the selected object, or of the kind's new objects.
+  // rebuild: the form changes shape (the burner's kind, the drops, the hub
+  // set or not); other edits leave the form, and the focus, as they are.
+  function setValue(kind, num, value, rebuild) {
+    const o = selectedObject();
+    if (!o) {
+      template(kind)[num] = value;
+      if (rebuild) fillForm();
+      return;
+    }
+    // A waiting acid burner woken takes the values of new burners.
+    const bytes = num === "key" ? codec.withKey(o.bytes, value) : codec.withKindValue(o.bytes, num, value, template(34));
+    if (bytes.length === o.bytes.length && bytes.every(function (b, i) { return b === o.bytes[i]; })) return;
+    const index = selected.index;
+    edit(function () {
+      world.objects[index] = codec.objectOf(bytes, o.origin);
+    }, [[selected.x, selected.y]]);
+    if (rebuild) fillForm();
+  }
+  function control(kind, spec, value, id) {
+    const num = spec[0];
+    const type = spec[1];
+    const label = spec[2];
+    const row = document.createElement("label");
+    row.className = "field small";
+    const name = document.createElement("span");
+    name.textContent = label;
+    row.append(name);
+    const commit = function (v, rebuild) {
+      setValue(kind, num, v, rebuild || type === "waiting" || type === "drops");
+    };
+    // A text box whose value is checked when it changes; a refused value
+    // is named in the note and the box shows the field's value again.
+    // display gives the text of the value taken.
+    const box = function (boxId, text, read, display) {
+      let shown = text;
+      const input = document.createElement("input");
+      input.id = boxId;
+      const range = kRanges[type];
+      if (type === "float" || type === "point") {
+        input.type = "text";
+        input.inputMode = "decimal";
+      } else {
+        input.type = "number";
+        input.step = "1";
+        if (range) {
+          input.min = String(range[0]);
+          input.max = String(range[1]);
+        }
+      }
+      input.value = text;
+      input.addEventListener("change", function () {
+        try {
+          const v = read(input.value);
+          note("");
+          commit(v);
+          shown = display(v);
+          input.value = shown;
+        } catch (error) {
+          note(error.message);
+          input.value = shown;
+        }
+      });
+      return input;
+    };
+    if (type === "bool" || type === "waiting") {
+      const button = document.createElement("button");
+      button.className = "tag";
+      button.id = id;
+      button.textContent = value ? "yes" : "no";
+      button.setAttribute("aria-pressed", String(!!value));
+      button.addEventListener("click", function (event) {
+        event.preventDefault();
+        const on = button.getAttribute("aria-pressed") !== "true";
+        button.setAttribute("aria-pressed", String(on));
+        button.textContent = on ? "yes" : "no";
+        commit(on);
+      });
+      row.append(button);
+    } else if (type === "point" || type === "cell" || type === "hub") {
+      const kindOf = type === "point" ? "float" : "int";
+      const show = function (v) {
+        return kindOf === "float" ? floatText(v) : String(v);
+      };
+      // The pair as the field holds it now: an edit of x, then of y, keeps
+      // both.
+      const at = value ? { x: value.x, y: value.y } : { x: 0, y: 0 };
+      const pair = function (which) {
+        return box(
+          id + "-" + which,
+          show(at[which]),
+          function (text) {
+            at[which] = parseValue(kindOf === "float" ? "float" : type, label + " " + which, text);
+            return { x: at.x, y: at.y };
+          },
+          function () {
+            return show(at[which]);
+          }
+        );
+      };
+      const x = pair("x");
+      const y = pair("y");
+      if (type === "hub") {
+        // Present or not: a pad that no hub lists has none.
+        const on = document.createElement("button");
+        on.className = "tag";
+        on.id = id;
+        on.textContent = value ? "set" : "none";
+        on.setAttribute("aria-pressed", String(!!value));
+        on.addEventListener("click", function (event) {
+          event.preventDefault();
+          commit(value ? null : { x: 0, y: 0 }, true);
+        });
+        row.append(on);
+        const cells = document.createElement("label");
+        cells.className = "field small";
+        cells.append(document.createElement("span"), x, y);
+        x.disabled = y.disabled = !value;
+        return [row, cells];
+      }
+      row.append(x, y);
+    } else if (type === "text") {
+      const input = document.createElement("input");
+      input.type = "text";
+      input.id = id;
+      input.maxLength = 200;
+      input.value = value;
+      input.addEventListener("change", function () {
+        // The game's reader stops at a zero byte.
+        commit(input.value.replace(/\0/g, ""));
+      });
+      row.append(input);
+    } else if (type === "owner" || type === "belt") {
+      const list = document.createElement("select");
+      list.id = id;
+      const choices = [[0, "none"]];
+      if (type === "belt") choices.push([59, "belt 59"], [60, "belt 60"]);
+      else
+        world.objects.forEach(function (o) {
+          // Only a drip read from the file has a place the drop can name.
+          if (o.kind !== 24 || o.origin === null) return;
+          const at = codec.cellOf(o.position);
+          choices.push([o.origin + 1, "drip at " + at.x + ", " + at.y]);
+        });
+      if (!choices.some(function (c) { return c[0] === value; })) choices.push([value, "place " + value]);
+      const unsaved = type === "owner" && world.objects.some(function (o) { return o.kind === 24 && o.origin === null; });
+      choices.forEach(function (c) {
+        const option = document.createElement("option");
+        option.value = String(c[0]);
+        option.textContent = c[1];
+        list.append(option);
+      });
+      if (unsaved) {
+        // A drip placed since the last save has no place in the file yet.
+        const later = document.createElement("option");
+        later.disabled = true;
+        later.textContent = "new drips: save first";
+        list.append(later);
+      }
+      list.value = String(value);
+      list.addEventListener("change", function () {
+        commit(Number(list.value));
+      });
+      row.append(list);
+    } else if (type === "drops") {
+      // One row a drop: its tick and energy; a drop of 0 and 0 is not kept.
+      const rows = [row];
+      value.forEach(function (drop, i) {
+        const line = document.createElement("label");
+        line.className = "field small";
+        const change = function (which) {
+          return box(
+            id + "-" + i + "-" + which,
+            String(drop[which]),
+            function (text) {
+              const v = parseValue("int", label + " " + which, text);
+              return value.map(function (d, k) {
+                return k === i ? Object.assign({}, d, which === "tick" ? { tick: v } : { energy: v }) : d;
+              });
+            },
+            function (drops) {
+              return String(drops[i][which]);
+            }
+          );
+        };
+        const remove = document.createElement("button");
+        remove.className = "tag";
+        remove.id = id + "-" + i + "-remove";
+        remove.textContent = "x";
+        remove.title = "Remove this drop";
+        remove.addEventListener("click", function (event) {
+          event.preventDefault();
+          commit(value.filter(function (d, k) { return k !== i; }));
+        });
+        const name = document.createElement("span");
+        name.textContent = "#" + (i + 1);
+        name.append(" ", remove);
+        line.append(name, change("tick"), change("energy"));
+        rows.push(line);
+      });
+      const add = document.createElement("button");
+      add.className = "tag";
+      add.id = id + "-add";
+      add.textContent = "Add drop";
+      add.addEventListener("click", function (event) {
+        event.preventDefault();
+        commit(value.concat([{ tick: 0, energy: 1 }]));
+      });
+      row.append(add);
+      return rows;
+    } else {
+      row.append(
+        box(
+          id,
+          type === "float" ? floatText(value) : String(value),
+          function (text) {
+            return parseValue(type, label, text);
+          },
+          function (v) {
+            return type === "float" ? floatText(v) : String(v);
+          }
+        )
+      );
+    }
+    return [row];
+  }
+  // The form of the selected object's kind fields, else of the chosen
+  // kind's new objects.
+  function fillForm() {
+    const form = $("ed-form");
+    if (!form || !world) return;
+    form.textContent = "";
+    const o = selectedObject();
+    const own = o ? o.kind : Number($("ed-kind").value);
+    const values = o ? codec.kindValues(o) : template(own);
+    // A new acid burner set waiting shows the waiting kind's fields.
+    const kind = !o && own === 34 && values.waiting ? 45 : own;
+    const head = document.createElement("p");
+    head.className = "facts";
+    head.id = "ed-form-head";
+    head.textContent = o ? "Selected: " + codec.kKinds[kind].name + " in " + selected.x + ", " + selected.y : "New " + codec.kKinds[kind].name.toLowerCase();
+    form.append(head);
+    const specs = (codec.kKindFields[kind] || []).slice();
+    if (o) {
+      specs.unshift(["key", "key", "Key"]);
+      values.key = o.key;
+    }
+    if (!specs.length) {
+      const none = document.createElement("p");
+      none.className = "facts";
+      none.textContent = "No fields of its own.";
+      form.append(none);
+    }
+    specs.forEach(function (spec) {
+      control(own, spec, values[spec[0]], "ed-f-" + spec[0]).forEach(function (node) {
+        form.append(node);
+      });
+    });
+  }
+  window.qvxEditorSelected = function () {
+    return selected ? { index: selected.index, x: selected.x, y: selected.y } : null;
   };
 
   function resize(width, height) {
@@ -467,6 +835,8 @@
 
   // ---- open, save, test ----
   async function open(levelName) {
+    // The last level's history is written before another opens.
+    if (historyWaiting) await historyWaiting;
     name = levelName;
     note("");
     const files = await qvxCall("mine.read", { name: name });
@@ -500,8 +870,10 @@
     $("ed-name").textContent = name;
     $("ed-extra").hidden = true;
     $("ed-body").hidden = false;
+    selected = null;
     draw();
     facts();
+    fillForm();
     menu.show("editor");
     return world;
   }
@@ -518,6 +890,7 @@
     dirty = false;
     await keepHistory();
     facts();
+    reselect();
     note("Saved.", true);
     return bytes;
   }
@@ -584,6 +957,14 @@
   document.addEventListener("DOMContentLoaded", function () {
     loadPictures();
     const kinds = $("ed-kind");
+    kinds.addEventListener("change", function () {
+      if (selected !== null) {
+        const was = selected;
+        selected = null;
+        draw([[was.x, was.y]]);
+      }
+      fillForm();
+    });
     Object.keys(codec.kKinds).forEach(function (field) {
       if (field === "45") return;
       const option = document.createElement("option");
@@ -602,6 +983,13 @@
         box.querySelectorAll("button").forEach(function (b) {
           b.setAttribute("aria-pressed", String(b === button));
         });
+        // Other tools than Select leave the selection.
+        if (tool !== "select" && selected !== null) {
+          const was = selected;
+          selected = null;
+          draw([[was.x, was.y]]);
+          fillForm();
+        }
       });
       box.append(button);
     });
