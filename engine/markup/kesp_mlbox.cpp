@@ -9,6 +9,7 @@
 
 #include "engine/app/kesp_app.h"
 #include "engine/app/kesp_console.h"
+#include "engine/foundation/host.h"
 #include "engine/foundation/kesp_files.h"
 #include "engine/foundation/kesp_iobuffer.h"
 #include "engine/foundation/kesp_sprintf.h"
@@ -298,7 +299,7 @@ void MLBox::Notify(void* sender) {
             if (!ClickWebLink(target)) {
                 // Only web addresses leave the program.
                 if (target.CompareI("http://", 7) == 0 || target.CompareI("https://", 8) == 0)
-                    OS_Core::Execute(target.c());
+                    Host().Execute(target.c());
             }
             if (gAppPtr) gAppPtr->Minimize();
         } else {
