@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 #include "engine/app/kesp_app.h"
 #include "engine/app/kesp_console.h"
@@ -23,7 +24,12 @@
 #include "engine/sprites/kesp_image.h"
 
 PointerList<MLBox*> gMLBoxList;
-int gMLBoxListLock = -1;
+
+std::mutex& MLBoxListLock() {
+    // Never destroyed: a load thread may still ask for it at exit.
+    static std::mutex* lock = new std::mutex();
+    return *lock;
+}
 SmartPointer<MLBox::Preloader> gPreloader;
 
 namespace {
@@ -120,17 +126,16 @@ MLBox::WebImageStruct::~WebImageStruct() {
 // The box
 
 MLBox::MLBox() {
-    if (gMLBoxListLock < 0) gMLBoxListLock = OS_Core::CreateThreadLock();
     boxLock = OS_Core::CreateThreadLock();
-    OS_Core::ThreadLock(gMLBoxListLock);
+    std::lock_guard<std::mutex> guard(MLBoxListLock());
     gMLBoxList.Add(this);
-    OS_Core::ThreadUnlock(gMLBoxListLock);
 }
 
 MLBox::~MLBox() {
-    OS_Core::ThreadLock(gMLBoxListLock);
-    gMLBoxList.Remove(this);
-    OS_Core::ThreadUnlock(gMLBoxListLock);
+    {
+        std::lock_guard<std::mutex> guard(MLBoxListLock());
+        gMLBoxList.Remove(this);
+    }
     dying = true;
     while (loading) OS_Core::Sleep(5);
     OS_Core::ReleaseThreadLock(boxLock);
@@ -208,8 +213,8 @@ void MLBox::LoadFromString(String text) {
 SmartPointer<MLBox::Preloader> MLBox::Preload(String text) {
     Preloader* preloader = new Preloader();
     preloader->text = text;
+    // No handle to itself: that cycle would never be released.
     SmartPointer<Preloader> handle(preloader);
-    preloader->self = handle;
     gPreloader = handle;
     Format(text);
     gPreloader.Release();
@@ -220,21 +225,21 @@ void MLBox::LoadStub(void* data) {
     MLBox* box = static_cast<MLBox*>(data);
     tOnLoadThread = true;
     if (Graphics* g = CPU::G()) g->Threading();
-    OS_Core::ThreadLock(gMLBoxListLock);
+    MLBoxListLock().lock();
     if (!InBoxList(box)) {
-        OS_Core::ThreadUnlock(gMLBoxListLock);
+        MLBoxListLock().unlock();
         return;
     }
     if (!box->pageText.IsNull() && box->pageText.TerminatedLength() > 0) {
         box->loading = true;
         String text = box->pageText;
-        OS_Core::ThreadUnlock(gMLBoxListLock);
+        MLBoxListLock().unlock();
         if (!box->dying) box->Format(text);
         box->loading = false;
         return;
     }
     String name = box->pageName;
-    OS_Core::ThreadUnlock(gMLBoxListLock);
+    MLBoxListLock().unlock();
 
     IOBuffer buffer;
     if (IsWebAddress(name))
@@ -244,13 +249,13 @@ void MLBox::LoadStub(void* data) {
     // A page beyond the platform's cap is an empty page.
     if (buffer.mSize < 0 || static_cast<size_t>(buffer.mSize) > PageCap()) buffer.Reset(true);
 
-    OS_Core::ThreadLock(gMLBoxListLock);
+    MLBoxListLock().lock();
     if (!InBoxList(box)) {
-        OS_Core::ThreadUnlock(gMLBoxListLock);
+        MLBoxListLock().unlock();
         return;
     }
     box->loading = true;
-    OS_Core::ThreadUnlock(gMLBoxListLock);
+    MLBoxListLock().unlock();
     if (!box->dying) box->Format(buffer.ToString(-1));
     box->loading = false;
 }

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "engine/foundation/containers.h"
 #include "engine/foundation/kesp_string.h"
@@ -249,11 +250,10 @@ public:
         virtual ~WebImageStruct();
         Sprite* sprite = nullptr;
     };
-    // A page text handed to Preload, kept alive by a handle to itself.
+    // A page text handed to Preload; lives while a handle to it does.
     struct Preloader {
         virtual ~Preloader() = default;
         String text;
-        SmartPointer<Preloader> self;
     };
 
     MLBox();
@@ -364,9 +364,9 @@ private:
     float LineHeight() const;
 };
 
-// Every MLBox alive, guarded by gMLBoxListLock (created by the first box).
+// Every MLBox alive, guarded by MLBoxListLock().
 extern PointerList<MLBox*> gMLBoxList;
-extern int gMLBoxListLock;
+std::mutex& MLBoxListLock();
 extern SmartPointer<MLBox::Preloader> gPreloader;
 
 // Values read from a page: NaN and infinities become 0, the rest is held

@@ -119,23 +119,34 @@ void MLBox::Format(String text) {
                 while (i < n && !IsSeparator(static_cast<unsigned char>(p[i]))) ++i;
                 const bool followed = i < n;
                 int length = i - start;
-                if (followed && currentFont) {
-                    String word;
-                    word.SetBytes(p + start, length);
-                    while (length > 1 && currentFont->Width(StringUTF8(word)) > available) {
-                        // The longest beginning that fits, at least one byte;
-                        // each beginning is measured once.
-                        int piece = 1;
+                String whole;
+                if (followed && currentFont) whole.SetBytes(p + start, length);
+                if (followed && currentFont && currentFont->Width(StringUTF8(whole)) > available) {
+                    // While the word is wider than the line: the longest
+                    // beginning that fits (at least one byte) becomes a piece.
+                    // Beginnings are measured up to the first that is too
+                    // wide; the whole rest only when every shorter one fits.
+                    while (length > 1) {
+                        int piece = 0;
+                        bool cut = false;
+                        String head;
                         for (int k = 1; k < length; ++k) {
-                            String head;
                             head.SetBytes(p + start, k);
-                            if (currentFont->Width(StringUTF8(head)) > available) break;
+                            if (currentFont->Width(StringUTF8(head)) > available) {
+                                cut = true;
+                                break;
+                            }
                             piece = k;
                         }
+                        if (!cut) {
+                            head.SetBytes(p + start, length);
+                            if (!(currentFont->Width(StringUTF8(head)) > available)) break;
+                            piece = length - 1;
+                        }
+                        if (piece < 1) piece = 1;
                         AddWord(p + start, piece, result);
                         start += piece;
                         length -= piece;
-                        word.SetBytes(p + start, length);
                     }
                 }
                 AddWord(p + start, length, result);

@@ -3,6 +3,9 @@
 // and record commands carried out; link buttons and widgets placed; the
 // command objects dropped and the content size handed to the swipe box.
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/graphics/kesp_font.h"
 #include "engine/markup/kesp_mlbox.h"
 
@@ -18,7 +21,14 @@ MLObject* NewMarker(bool end) {
 }  // namespace
 
 void MLBox::Layout() {
-    PointerList<SmartPointer<MLObject>>& list = objects;
+    // The laid-out list is built as the page is walked: inserting a line
+    // break marker before the current object appends it, so long pages cost
+    // no shifting.
+    std::vector<SmartPointer<MLObject>> out;
+    out.reserve(static_cast<size_t>(objects.mCount) * 2 + 2);
+    std::vector<SmartPointer<MLObject>> input;
+    input.reserve(static_cast<size_t>(objects.mCount) + 1);
+    for (int k = 0; k < objects.mCount; ++k) input.push_back(objects.mItems[k]);
     KespRect column(setup.padLeft, setup.padTop, w - setup.padLeft - setup.padRight, 999999.0f);
     KespPoint cursor(column.x, column.y);
     Stack<KespRect> columnStack;
@@ -30,17 +40,20 @@ void MLBox::Layout() {
     KespRect content(0.0f, 0.0f, w, 0.0f);
     recordStack = Stack<SmartPointer<RecordStruct>>();
 
-    list.Insert(SmartPointer<MLObject>(NewMarker(true)), 0);
-    list.Add(SmartPointer<MLObject>(NewMarker(true)));
+    out.push_back(SmartPointer<MLObject>(NewMarker(true)));
+    input.push_back(SmartPointer<MLObject>(NewMarker(true)));
 
     auto lineHeight = [&]() { return currentFont ? currentFont->mLineHeight : 0.0f; };
     auto insertMarker = [&](int& i) {
-        list.Insert(SmartPointer<MLObject>(NewMarker(false)), i);
+        out.push_back(SmartPointer<MLObject>(NewMarker(false)));
         ++i;
     };
 
-    for (int i = 1; i < list.mCount && !dying; ++i) {
-        MLObject* o = list.mItems[i].Get();
+    size_t next = 0;
+    for (; next < input.size() && !dying; ++next) {
+        SmartPointer<MLObject> current = input[next];
+        MLObject* o = current.Get();
+        int i = static_cast<int>(out.size());
         switch (o->kind) {
             case kMLText: {
                 MLText* t = static_cast<MLText*>(o);
@@ -75,8 +88,8 @@ void MLBox::Layout() {
                 float amountX = m->point.x;
                 if (m->flags & kMLToEnd) {
                     float x0 = 0.0f, y0 = 0.0f;
-                    for (int k = 0; k < list.mCount; ++k) {
-                        MLObject* other = list.mItems[k].Get();
+                    for (size_t k = 0; k < out.size() + input.size() - next; ++k) {
+                        MLObject* other = k < out.size() ? out[k].Get() : input[next + k - out.size()].Get();
                         if (other->y >= y0) {
                             x0 = std::max(x0, other->x + other->w);
                             y0 = other->y;
@@ -172,7 +185,7 @@ void MLBox::Layout() {
                 float stop = column.x + m->point.x;
                 if (m->flags & kMLPercentX) stop = column.x + m->point.x / 100.0f * column.w;
                 const float shift = stop - cursor.x;
-                for (int k = i - 1; k >= 0 && list.mItems[k]->kind != kMLBreak; --k) list.mItems[k]->x += shift;
+                for (int k = i - 1; k >= 0 && out[k]->kind != kMLBreak; --k) out[k]->x += shift;
                 cursor.x = stop;
                 break;
             }
@@ -184,24 +197,24 @@ void MLBox::Layout() {
         // (unless the line holds nothing yet) and at every line break marker.
         const bool fits = !(o->w + cursor.x > column.x + column.w);
         const bool marker = o->kind == kMLBreak;
-        const bool emptyLine = list.mItems[i - 1]->kind == kMLBreak && cursor.x <= column.x;
+        const bool emptyLine = out[i - 1]->kind == kMLBreak && cursor.x <= column.x;
         if (!(fits || (!marker && emptyLine)) || marker) {
             cursor.y += lineHeight();
             const int last = i - 1;
             int m = last;
-            while (m > 0 && list.mItems[m]->kind != kMLBreak) --m;
+            while (m > 0 && out[m]->kind != kMLBreak) --m;
             for (int k = last; k > m; --k) {
-                MLObject* other = list.mItems[k].Get();
+                MLObject* other = out[k].Get();
                 if (other->y + other->h > cursor.y) cursor.y = other->y + other->h;
             }
             for (int k = m; k <= last; ++k) {
-                MLObject* other = list.mItems[k].Get();
+                MLObject* other = out[k].Get();
                 if (other->kind != kMLFillLine) other->y = cursor.y - other->h;
             }
             if (alignment != -1 && last >= m) {
                 float least = 99999.0f, greatest = -99999.0f;
                 for (int k = m; k <= last; ++k) {
-                    MLObject* other = list.mItems[k].Get();
+                    MLObject* other = out[k].Get();
                     if ((other->flags & kMLPlaced) && other->w >= 0.0f && !(other->flags & kMLAlwaysDrawn)) {
                         least = std::min(least, other->x);
                         greatest = std::max(greatest, other->x + other->w);
@@ -215,7 +228,7 @@ void MLBox::Layout() {
                 else
                     shift = column.x + column.w - width - least;
                 if (greatest >= least)
-                    for (int k = m; k <= last; ++k) list.mItems[k]->x += shift;
+                    for (int k = m; k <= last; ++k) out[k]->x += shift;
             }
             cursor.x = column.x;
             if (!marker) insertMarker(i);
@@ -224,16 +237,22 @@ void MLBox::Layout() {
         o->x = cursor.x;
         o->y = cursor.y;
         for (int k = 0; k < recordStack.mTop; ++k)
-            if (recordStack[k]) recordStack[k]->objects.Add(list.mItems[i]);
+            if (recordStack[k]) recordStack[k]->objects.Add(current);
         o->flags |= kMLPlaced;
         if (!(o->flags & kMLAlwaysDrawn)) previous = o;
         lowest = std::max(lowest, o->y + o->h);
         cursor.x += std::max(0.0f, o->w);
+        out.push_back(current);
     }
+    // Stopped early: the rest stays unplaced.
+    for (; next < input.size(); ++next) out.push_back(input[next]);
+    input.clear();
+    objects.Clear();
 
     // Finishing pass.
-    for (int i = 0; i < list.mCount && !dying; ++i) {
-        SmartPointer<MLObject> handle = list.mItems[i];
+    size_t done = 0;
+    for (; done < out.size() && !dying; ++done) {
+        SmartPointer<MLObject> handle = out[done];
         MLObject* o = handle.Get();
         if (o->link) {
             PendingButton* pending = new PendingButton();
@@ -254,8 +273,6 @@ void MLBox::Layout() {
             case kMLEndConfine:
             case kMLRecord:
             case kMLTab:
-                list.Remove(i);
-                --i;
                 continue;
             default:
                 break;
@@ -272,7 +289,10 @@ void MLBox::Layout() {
             AddCPU(widget);
             childWidgets.Add(widget);
         }
+        objects.Add(handle);
     }
+    for (; done < out.size(); ++done) objects.Add(out[done]);
+    out.clear();
 
     for (int r = 0; r < records.mCount; ++r) {
         RecordStruct* record = records.mItems[r].Get();
@@ -289,7 +309,7 @@ void MLBox::Layout() {
 
     float contentH = content.h;
     if (contentH > h) contentH += setup.padBottom;
-    const float sizeW = MLSane(content.w), sizeH = MLSane(contentH);
+    const float sizeW = std::max(0.0f, MLSane(content.w)), sizeH = std::max(0.0f, MLSane(contentH));
     if (sizeW != mSwipeAreaSize[0] || sizeH != mSwipeAreaSize[1]) {
         mSwipeAreaSize[0] = sizeW;
         mSwipeAreaSize[1] = sizeH;
