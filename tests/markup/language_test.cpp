@@ -139,6 +139,10 @@ TEST_F(MarkupLanguage, PagesGiveTheirWords) {
         EXPECT_EQ(Page(row.page), row.objects) << row.page;
     }
     EXPECT_TRUE(Said("??? Tag: unclose -> "));
+    // A 4,096-byte word in a 1-pixel box: 4,096 one-byte pieces.
+    box->Resize(0.0f, 0.0f, 1.0f, 300.0f);
+    box->Preload(String((std::string(4096, 'w') + " b").c_str()));
+    EXPECT_EQ(box->objects.mCount, 4097);
 }
 
 TEST_F(MarkupLanguage, PageStateAndLookups) {

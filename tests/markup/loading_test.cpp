@@ -209,6 +209,27 @@ TEST_F(MarkupLoading, ABoxDestroyedWhileItsPageDownloads) {
     EXPECT_GE(gMLBoxList.FindPtr(&other), 0);
 }
 
+TEST_F(MarkupLoading, PagesReloadWhileTheBoxUpdatesAndDraws) {
+    // The load thread replaces objects, buttons and widgets under the box's
+    // lock while this thread updates and draws the box and its children.
+    watched->Core_Initialize();
+    const char* pages[2] = {"<LINK CMD=a>one two</LINK> <TEXTBOX ID=t WIDTH=50> words <BR>more",
+                            "<RECORD r>x</RECORD><LINKFROMRECORD r CMD=b> <LINK CMD=c>three</LINK>"};
+    for (int round = 0; round < 20; ++round) {
+        watched->LoadFromString(pages[round % 2]);
+        int passes = 0;
+        while (!(watched->ready && !watched->loading) && passes < 100000) {
+            watched->Core_Update();
+            watched->Core_Draw();
+            ++passes;
+        }
+        watched->Core_Update();
+        watched->Core_Draw();
+        ASSERT_TRUE(watched->ready);
+        EXPECT_EQ(watched->linkButtons.mCount, 2) << round;
+    }
+}
+
 TEST_F(MarkupLoading, LinksReachTheirHandlers) {
     NoOpenHost host;
     ScopedHost scoped(&host);
