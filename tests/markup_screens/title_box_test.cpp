@@ -6,6 +6,7 @@
 
 #include <set>
 
+#include "engine/foundation/kesp_random.h"
 #include "engine/ui/kesp_input.h"
 #include "game/app/browser.h"
 #include "game/app/my_app.h"
@@ -24,6 +25,9 @@ void HoldKeys(unsigned char* keys) {
 class TitleCard : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The Transition shuffles its tiles with the engine's generator,
+        // which the application seeds at start-up.
+        gRand.Seed(7);
         gApp.mInput.injectHook = HoldKeys;
         gApp.mKeyBindings[6] = 13;  // jump: J
         Held().clear();
