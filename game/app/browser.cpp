@@ -224,6 +224,9 @@ Browser::Browser() {
 
 Browser::~Browser() {
     if (gBundle_FunDialog) gBundle_FunDialog->Unload(false);
+    // Members, not heap children: off the child list before they go.
+    RemoveCPU(&closeButton);
+    RemoveCPU(&box);
 }
 
 void Browser::Initialize() {
