@@ -120,6 +120,21 @@ TEST_F(MarkupScreens, ScreensMatchTheStoredPictures) {
         EXPECT_GE(card.text.Find('\n'), 0);
         Compare(card, "title_box.png");
     }
+    // A very tall page: a 16-pixel thumb at the top of the scroll bar.
+    {
+        Browser tall;
+        tall.initialMarkup = "a<MOVECURSOR 0,100000>b";
+        Start(tall);
+        ASSERT_GT(tall.box.mSwipeAreaSize[1], 100000.0f);
+        const std::vector<unsigned char> frame = CaptureFrame(
+            g, kWidth, kHeight, [&] { tall.Core_Draw(); }, Color(0.0f, 0.0f, 0.0f, 1.0f));
+        ASSERT_EQ(frame.size(), static_cast<size_t>(kWidth) * kHeight * 4);
+        const int column = static_cast<int>(tall.box.x + tall.box.w - 5.0f);
+        int bright = 0;
+        for (int row = static_cast<int>(tall.box.y); row < static_cast<int>(tall.box.y + tall.box.h); ++row)
+            if (frame[(static_cast<size_t>(row) * kWidth + column) * 4] > 150) ++bright;
+        EXPECT_EQ(bright, 16);
+    }
     // A custom item that no row names writes its console line when drawn.
     {
         Browser odd;
