@@ -55,6 +55,7 @@ protected:
         gLines = nullptr;
         gApp.mPlaySheet.Unload(true);
         gApp.mTileSheet.Unload(true);
+        gApp.mDialogSheet.Unload(true);
         g.EndRender();
     }
     // Sized to the page, initialised, one update.

@@ -88,6 +88,8 @@ TEST_F(TitleCard, ReleasedByKeysCountdownAndTouch) {
     Transition* swap = new Transition(nullptr, new CPU());
     for (int i = 0; i < 40 && !touched->IsKilled(); ++i) swap->Update();
     EXPECT_TRUE(touched->IsKilled());
+    gApp.RemoveCPU(swap);
+    delete swap;
 
     // An empty title releases at its first update.
     calls = 0;
