@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "engine/app/app_host.h"
 #include "engine/app/kesp_assetloader.h"
@@ -33,6 +34,12 @@ void AppPlatform::RequestShutdown() { OS_Core::RequestShutdown(); }
 
 namespace {
 
+// The thread that made the application: the main thread.
+std::thread::id& AppThread() {
+    static std::thread::id id;
+    return id;
+}
+
 AppPlatform& DefaultPlatform() {
     static AppPlatform platform;
     return platform;
@@ -49,7 +56,9 @@ public:
     }
     CPUManager* TimeSliceList() override { return gAppPtr ? &gAppPtr->mTimeSliceList : nullptr; }
     void RefreshCursor() override {
-        if (gAppPtr) gAppPtr->RefreshCursor();
+        // A CPU built on a worker thread (a markup page's widgets) leaves
+        // the platform cursor to the main thread.
+        if (gAppPtr && std::this_thread::get_id() == AppThread()) gAppPtr->RefreshCursor();
     }
     void RefreshTouches() override {
         if (gAppPtr) gAppPtr->RefreshTouches();
@@ -189,6 +198,7 @@ void SetAppPlatform(AppPlatform* platform) { gPlatform = platform; }
 
 App::App() {
     gAppPtr = this;
+    AppThread() = std::this_thread::get_id();
     mPreviousHost = &Host();
     InstallAppHost();
     SetCPUAppLink(&TheAppLink());

@@ -5,6 +5,7 @@
 #include "engine/math/crmath.h"
 #include "engine/math/kesp_math.h"
 #include "engine/sprites/kesp_sprite.h"
+#include "game/app/browser.h"
 #include "game/app/my_app.h"
 
 Transition::Transition(CPU* from, CPU* to) : mFrom(from), mTo(to) {
@@ -58,6 +59,7 @@ void Transition::Update() {
 
     if (Math::CrossTheshold(p, mProgress, 1.0f)) {
         if (mFrom) mFrom->Kill();
+        if (gTitleBox) gTitleBox->Kill();
         gApp.AddCPU(mTo);
         gApp.RemoveCPU(this);
         gApp.AddCPU(this);

@@ -1,0 +1,1 @@
+one two <br/> three <MOVECURSOR +10,50%> four <PUSHCURSOR><MOVECURSOR end><POPCURSOR> five<LF><CR>six <SPACE 4*2> seven <MOVECURSOR bottom>

@@ -1,0 +1,1 @@
+<LINK CMD="a b" ID=x><NULL></LINK><WEBLINK www.example.org>web</WEBLINK><EXE run now><RECORD r><RECORD s>x</RECORD></RECORD><CUSTOMFROMRECORD r expand=3><IMG http://127.0.0.1:1/p.png><IMG ::pic><bundle sheet http://127.0.0.1:1/s.png><IMG sheet:coin><unclosed
