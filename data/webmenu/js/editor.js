@@ -552,20 +552,28 @@
       });
       return input;
     };
-    if (type === "bool" || type === "waiting") {
+    // A pressed-or-not button showing yes/no (or set/none); click gives the
+    // new state.
+    const toggle = function (on, words, click) {
       const button = document.createElement("button");
       button.className = "tag";
       button.id = id;
-      button.textContent = value ? "yes" : "no";
-      button.setAttribute("aria-pressed", String(!!value));
+      button.textContent = on ? words[0] : words[1];
+      button.setAttribute("aria-pressed", String(on));
       button.addEventListener("click", function (event) {
         event.preventDefault();
-        const on = button.getAttribute("aria-pressed") !== "true";
-        button.setAttribute("aria-pressed", String(on));
-        button.textContent = on ? "yes" : "no";
-        commit(on);
+        click(button.getAttribute("aria-pressed") !== "true", button);
       });
-      row.append(button);
+      return button;
+    };
+    if (type === "bool" || type === "waiting") {
+      row.append(
+        toggle(!!value, ["yes", "no"], function (on, button) {
+          button.setAttribute("aria-pressed", String(on));
+          button.textContent = on ? "yes" : "no";
+          commit(on);
+        })
+      );
     } else if (type === "point" || type === "cell" || type === "hub") {
       const kindOf = type === "point" ? "float" : "int";
       const show = function (v) {
@@ -591,16 +599,11 @@
       const y = pair("y");
       if (type === "hub") {
         // Present or not: a pad that no hub lists has none.
-        const on = document.createElement("button");
-        on.className = "tag";
-        on.id = id;
-        on.textContent = value ? "set" : "none";
-        on.setAttribute("aria-pressed", String(!!value));
-        on.addEventListener("click", function (event) {
-          event.preventDefault();
-          commit(value ? null : { x: 0, y: 0 }, true);
-        });
-        row.append(on);
+        row.append(
+          toggle(!!value, ["set", "none"], function () {
+            commit(value ? null : { x: 0, y: 0 }, true);
+          })
+        );
         const cells = document.createElement("label");
         cells.className = "field small";
         cells.append(document.createElement("span"), x, y);
