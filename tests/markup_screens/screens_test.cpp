@@ -67,7 +67,7 @@ protected:
     void Compare(CPU& screen, const char* name) {
         const std::vector<unsigned char> frame = CaptureFrame(
             g, kWidth, kHeight, [&] { screen.Core_Draw(); }, Color(0.0f, 0.0f, 0.0f, 1.0f));
-        CompareWithStoredPicture(frame, kWidth, kHeight, ZTP_GOLDEN_DIR, ZTP_GOLDEN_OUT, name);
+        CompareWithStoredPicture(frame, kWidth, kHeight, ZTP_GOLDEN_DIR, ZTP_GOLDEN_OUT, name, {}, GoldenLook::kAlways);
     }
 
     Graphics& g = gApp.mGraphics;
@@ -121,6 +121,13 @@ TEST_F(MarkupScreens, ScreensMatchTheStoredPictures) {
         EXPECT_GE(card.text.Find('\n'), 0);
         Compare(card, "title_box.png");
     }
+    // ImageMagick agrees: each frame is its stored picture, and the page
+    // scrolled is not the page at the top.
+    const std::string stored = ZTP_GOLDEN_DIR, shot = ZTP_GOLDEN_OUT;
+    for (const char* name :
+         {"browser_top.png", "browser_scrolled.png", "browser_pending.png", "msg_browser.png", "title_box.png"})
+        EXPECT_EQ(MagickDifferingPixels(stored + "/" + name, shot + "/" + name), 0) << name;
+    EXPECT_GT(MagickDifferingPixels(stored + "/browser_top.png", stored + "/browser_scrolled.png"), 1000);
     // A very tall page: a 16-pixel thumb at the top of the scroll bar.
     {
         Browser tall;

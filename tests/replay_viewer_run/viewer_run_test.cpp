@@ -108,24 +108,6 @@ std::vector<unsigned char> Picture(const std::string& path, int w, int h) {
     return out;
 }
 
-// ImageMagick's count of pixels more than 3% apart in two pictures, or -1
-// when compare does not answer with a count.
-long MagickDifferingPixels(const std::string& a, const std::string& b) {
-    const std::string command = "compare -metric AE -fuzz 3% '" + a + "' '" + b + "' null: 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return -1;
-    char text[256] = {};
-    const size_t n = std::fread(text, 1, sizeof text - 1, pipe);
-    const int status = pclose(pipe);
-    text[n] = '\0';
-    // Exit code 0: alike, 1: different; anything else is an error.
-    if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) return -1;
-    char* end = nullptr;
-    const double count = std::strtod(text, &end);
-    if (end == text) return -1;
-    return static_cast<long>(count);
-}
-
 class ViewerRun : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -126,4 +129,22 @@ inline void CompareWithStoredPicture(const std::vector<unsigned char>& frame, in
     const size_t differing = CountDifferingChannels(frame, expected, tolerance.perChannel, &worst);
     EXPECT_LE(differing, tolerance.maxDiffering)
         << "channel values more than " << tolerance.perChannel << " apart; worst " << worst << "; see " << lookPath;
+}
+
+// ImageMagick's count of pixels more than 3% apart in two picture files, or
+// -1 when compare does not answer with a count.
+inline long MagickDifferingPixels(const std::string& a, const std::string& b) {
+    const std::string command = "compare -metric AE -fuzz 3% '" + a + "' '" + b + "' null: 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return -1;
+    char text[256] = {};
+    const size_t n = std::fread(text, 1, sizeof text - 1, pipe);
+    const int status = pclose(pipe);
+    text[n] = '\0';
+    // Exit code 0: alike, 1: different; anything else is an error.
+    if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) return -1;
+    char* end = nullptr;
+    const double count = std::strtod(text, &end);
+    if (end == text) return -1;
+    return static_cast<long>(count);
 }
