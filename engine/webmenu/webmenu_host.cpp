@@ -73,10 +73,7 @@ void Log(const std::string& text) { std::fprintf(stderr, "WebMenu: %s\n", text.c
 
 void Fail(const std::string& reason) {
     gStartError = reason;
-    const std::string text = "The game's menus couldn't start: " + reason;
-    Log(text);
-    if (GameWindow() && !std::getenv("ZTP_HIDDEN"))
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Quorlet Vantorium", text.c_str(), GameWindow());
+    gIn.fail(reason);
 }
 
 // The game window's size in pixels; 800 x 600 without a window.

@@ -45,12 +45,17 @@ std::string ProgramFolder() {
     return slash == std::string::npos ? "" : exe.substr(0, slash + 1);
 }
 
-void LoadFailed(const std::string& reason) {
-    gLoadError = reason;
+// Said on standard error and, with a window, in a message box.
+void Tell(const std::string& reason) {
     const std::string text = "The game's menus couldn't start: " + reason;
     std::fprintf(stderr, "WebMenu: %s\n", text.c_str());
     if (OS_Core::gWindow && !std::getenv("ZTP_HIDDEN"))
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Quorlet Vantorium", text.c_str(), OS_Core::gWindow);
+}
+
+void LoadFailed(const std::string& reason) {
+    gLoadError = reason;
+    Tell(reason);
 }
 
 // The module beside the program (the game as shipped), else the one this
@@ -76,7 +81,7 @@ WebMenuView* View() {
     static const WebMenuViewImports imports = {
         kWebMenuViewVersion, &OS_Core::gWindow,    OS_Core::gAppName,    OS_Core::EnvironmentFolder,
         OS_Core::Sleep,      WebMenu_SDLTextInput, &OS_Core::gEventHook, &OS_Core::gIdleHook,
-        &Graphics::gOverlay, WebMenu_Folder,       CallThroughHost};
+        &Graphics::gOverlay, WebMenu_Folder,       CallThroughHost,      Tell};
     WebMenuView* view = entry ? entry(&imports) : nullptr;
     if (!view) {
         LoadFailed("the menu view's module (" + std::string(kModuleName) + ") belongs to another build");

@@ -14,7 +14,7 @@ struct SDL_Window;
 union SDL_Event;
 
 // Raised whenever the two sides change shape.
-constexpr int kWebMenuViewVersion = 1;
+constexpr int kWebMenuViewVersion = 2;
 
 struct WebMenuViewImports {
     int version;
@@ -30,6 +30,8 @@ struct WebMenuViewImports {
     std::string (*folder)();
     // WebMenu_Call through the installed host.
     void (*call)(const std::string& fn, const std::string& arg, bool show);
+    // Tells the player the menus couldn't start, and why.
+    void (*fail)(const std::string& reason);
 };
 
 class WebMenuView : public WebMenuHost {
