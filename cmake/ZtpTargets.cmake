@@ -38,6 +38,7 @@ function(ztp_test name)
     target_precompile_headers(${name} REUSE_FROM ztp_test_pch)
     target_compile_definitions(${name} PRIVATE _REENTRANT)
     _ztp_test_optimisation(${name})
+    _ztp_test_unity(${name})
     _ztp_test_program_support(${name})
     _ztp_discover_tests(${name} ${ARG_LABEL} "${ARG_TIMEOUT}" ${CMAKE_CURRENT_BINARY_DIR})
     return()
@@ -56,6 +57,7 @@ function(ztp_test name)
   target_precompile_headers(${name} REUSE_FROM ztp_test_pch)
   target_compile_definitions(${name} PRIVATE _REENTRANT)
   _ztp_test_optimisation(${name})
+  _ztp_test_unity(${name})
   get_property(labels GLOBAL PROPERTY ZTP_TEST_LABELS)
   if(NOT ARG_LABEL IN_LIST labels)
     set_property(GLOBAL APPEND PROPERTY ZTP_TEST_LABELS ${ARG_LABEL})
@@ -113,6 +115,24 @@ function(_ztp_test_optimisation target)
     # -Wstringop-overflow reports).
     target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>
       $<$<AND:$<CONFIG:RelWithDebInfo,Release>,$<CXX_COMPILER_ID:GNU>>:-Wno-array-bounds -Wno-stringop-overflow>)
+  endif()
+endfunction()
+
+# A folder's test sources compile as one source (up to eight at a time): the
+# templates they share (GoogleTest's checks, the containers) are made once,
+# not once per file. ZTP_UNITY_TESTS=OFF compiles them one by one.
+option(ZTP_UNITY_TESTS "Compile each test folder's sources together" ON)
+function(_ztp_test_unity target)
+  if(ZTP_UNITY_TESTS)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE 8)
+    # Library and tool sources a test compiles itself stay on their own.
+    get_target_property(sources ${target} SOURCES)
+    foreach(source ${sources})
+      get_filename_component(source ${source} ABSOLUTE)
+      if(NOT source MATCHES "^${PROJECT_SOURCE_DIR}/tests/")
+        set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
   endif()
 endfunction()
 

@@ -65,13 +65,13 @@ int IndexOf(const Log& log, const std::string& entry) {
     return it == log.end() ? -1 : static_cast<int>(it - log.begin());
 }
 
-struct Case {
+struct ObjectCase {
     const char* name;
     void (*run)();
 };
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ObjectCase& c, std::ostream* os) { *os << c.name; }
 
-const Case kObjectCases[] = {
+const ObjectCase kObjectCases[] = {
     {"NewGivesFlags5EmbeddedAndStackGive1",
      [] {
          struct Outer : Object {
@@ -696,10 +696,10 @@ const Case kObjectCases[] = {
      }},
 };
 
-class ObjectEdgeCases : public ::testing::TestWithParam<Case> {};
+class ObjectEdgeCases : public ::testing::TestWithParam<ObjectCase> {};
 TEST_P(ObjectEdgeCases, Hold) { GetParam().run(); }
 INSTANTIATE_TEST_SUITE_P(Object, ObjectEdgeCases, ::testing::ValuesIn(kObjectCases),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<ObjectCase>& info) { return std::string(info.param.name); });
 
 TEST(Object, HeapMarkIsPerThread) {
     Log log;

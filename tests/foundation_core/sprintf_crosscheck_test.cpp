@@ -10,10 +10,9 @@
 #include <string>
 
 #include "engine/foundation/kesp_sprintf.h"
+#include "tests/support/text_support.h"
 
-namespace {
-std::string Bytes(const String& s) { return s.mData ? std::string(s.mData, s.mLength) : std::string(); }
-}  // namespace
+namespace {}  // namespace
 
 TEST(SprintfCrossCheck, IntegersAgainstPythonPercentOperator) {
     struct Row {

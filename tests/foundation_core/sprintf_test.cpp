@@ -16,10 +16,9 @@
 #include "engine/foundation/kesp_sprintf.h"
 #include "engine/foundation/kesp_string.h"
 #include "tests/support/comma_locale.h"
+#include "tests/support/text_support.h"
 
 namespace {
-
-std::string Bytes(const String& s) { return s.mData ? std::string(s.mData, s.mLength) : std::string(); }
 
 template <class... A>
 std::vector<FormatArg> Pack(const A&... a) {

@@ -12,10 +12,9 @@
 #include <vector>
 
 #include "engine/foundation/kesp_string.h"
+#include "tests/support/text_support.h"
 
 namespace {
-
-std::string Bytes(const String& s) { return s.mData ? std::string(s.mData, s.mLength) : std::string(); }
 
 String Made(const char* how) {
     std::string h = how;

@@ -159,8 +159,8 @@ struct FakeNet : AppHost {
     int started = 0;
 };
 
-struct Buf : IOBuffer {
-    explicit Buf(const std::string& bytes) { SetMemorySource(bytes.data(), static_cast<int>(bytes.size())); }
+struct DownloadBuf : IOBuffer {
+    explicit DownloadBuf(const std::string& bytes) { SetMemorySource(bytes.data(), static_cast<int>(bytes.size())); }
 };
 
 bool Listed(const IOBuffer& b) { return DownloadingBuffers::Contains(&b); }
@@ -209,7 +209,7 @@ TEST(Downloads, BlockingDownloadFillsOrFailsCleanly) {
     ScopedHost scoped(&net);
     net.pages["http://host/page"] = std::string("ab\0cd", 5);
 
-    Buf b("old");
+    DownloadBuf b("old");
     float progress = -1;
     b.Download(String("host/page"), &progress);
     EXPECT_EQ(Bytes(b), std::string("ab\0cd", 5));
@@ -245,7 +245,7 @@ TEST(Uploads, BlockingUploadReplacesTheReplyOrItself) {
     FakeNet net(root);
     ScopedHost scoped(&net);
 
-    Buf body("form");
+    DownloadBuf body("form");
     IOBuffer reply;
     body.Upload(String("http://h/up"), &reply, nullptr);
     EXPECT_EQ(net.uploaded, "form");
@@ -277,7 +277,7 @@ TEST(BackgroundDownloads, EmptyUrlFinishesBeforeReturning) {
     TempRoot root;
     FakeNet net(root);
     ScopedHost scoped(&net);
-    Buf b("keep");
+    DownloadBuf b("keep");
     b.mError = true;
     float progress = 0;
     b.DownloadA(String(), &progress);
@@ -447,7 +447,7 @@ TEST(BackgroundUploads, ReplyIsFilledAndTheBodyMayBeReleased) {
     FakeNet net(root);
     ScopedHost scoped(&net);
 
-    Buf body("score=5");
+    DownloadBuf body("score=5");
     IOBuffer reply;
     body.UploadA(String("srv/runs"), &reply, nullptr);
     ASSERT_TRUE(net.WaitFinished(1));
@@ -462,7 +462,7 @@ TEST(BackgroundUploads, ReplyIsFilledAndTheBodyMayBeReleased) {
     // The body is sent from a copy: releasing it mid-upload is safe, and the
     // reply is left alone once the body no longer waits.
     auto gate = net.GateFor("http://srv/slow");
-    auto* sender = new Buf("big body");
+    auto* sender = new DownloadBuf("big body");
     IOBuffer untouched;
     sender->UploadA(String("srv/slow"), &untouched, nullptr);
     delete sender;
@@ -507,7 +507,7 @@ TEST(CloudStore, LoadSaveAndList) {
     AppHost host(root);
     ScopedHost scoped(&host);
 
-    Buf b("settings");
+    DownloadBuf b("settings");
     EXPECT_TRUE(b.CloudSave(String("/later"), false));
     EXPECT_EQ(host.queued["/later"], "settings");
     EXPECT_TRUE(b.CloudSave(String("/now"), true));
@@ -531,7 +531,7 @@ TEST(CloudStore, LoadSaveAndList) {
         bool HasCloud() override { return false; }
     } none(root);
     ScopedHost without(&none);
-    Buf kept("kept");
+    DownloadBuf kept("kept");
     EXPECT_FALSE(kept.CloudLoad(String("/now")));
     EXPECT_EQ(Bytes(kept), "kept");
     EXPECT_FALSE(kept.CloudSave(String("/now"), true));

@@ -15,8 +15,8 @@ using iotest::Text;
 
 namespace {
 
-struct Buf : IOBuffer {
-    explicit Buf(const std::string& bytes) { SetMemorySource(bytes.data(), static_cast<int>(bytes.size())); }
+struct LinesBuf : IOBuffer {
+    explicit LinesBuf(const std::string& bytes) { SetMemorySource(bytes.data(), static_cast<int>(bytes.size())); }
 };
 
 // Every line a reader yields until the cursor reaches the size (bounded, so
@@ -74,7 +74,7 @@ TEST(IOBufferLines, ReadLineTable) {
         {"NUL inside a line kept", std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
     };
     for (const Row& row : rows) {
-        Buf b(row.bytes);
+        LinesBuf b(row.bytes);
         EXPECT_EQ(AllLines(b, ReadLineOf), row.lines) << row.what;
         EXPECT_EQ(b.mCursor, b.mSize) << row.what;
         EXPECT_FALSE(b.mError) << row.what;
@@ -82,14 +82,14 @@ TEST(IOBufferLines, ReadLineTable) {
 }
 
 TEST(IOBufferLines, EmptyResultAtTheEndAndOneByteEmptyLines) {
-    Buf b("ab");
+    LinesBuf b("ab");
     EXPECT_EQ(Text(b.ReadLine()), "ab");
     EXPECT_EQ(b.mCursor, 2);
     String after = b.ReadLine();
     EXPECT_TRUE(after.IsNull());
     EXPECT_EQ(b.mCursor, 2);
 
-    Buf blank("a\n\nb");
+    LinesBuf blank("a\n\nb");
     blank.ReadLine();
     String empty = blank.ReadLine();
     EXPECT_FALSE(empty.IsNull());
@@ -126,18 +126,18 @@ TEST(IOBufferLines, EveryReaderGivesNothingWithoutMovingWhenItCannotRead) {
         IOBuffer none;
         EXPECT_TRUE(read(none).IsNull()) << "reader " << i;
 
-        Buf flagged("text;\n");
+        LinesBuf flagged("text;\n");
         flagged.mError = true;
         EXPECT_TRUE(read(flagged).IsNull()) << "reader " << i;
         EXPECT_EQ(flagged.mCursor, 0) << "reader " << i;
 
-        Buf past("text;\n");
+        LinesBuf past("text;\n");
         past.Seek(50);
         EXPECT_TRUE(read(past).IsNull()) << "reader " << i;
         EXPECT_EQ(past.mCursor, 50) << "reader " << i;
         EXPECT_FALSE(past.mError) << "reader " << i << ": readers never set error";
 
-        Buf before("text;\n");
+        LinesBuf before("text;\n");
         before.Seek(-2);
         EXPECT_TRUE(read(before).IsNull()) << "reader " << i;
         EXPECT_EQ(before.mCursor, -2) << "reader " << i;
@@ -146,7 +146,7 @@ TEST(IOBufferLines, EveryReaderGivesNothingWithoutMovingWhenItCannotRead) {
 }
 
 TEST(IOBufferLines, ReadLineIntoAnArrayHonoursItsCapacity) {
-    Buf b("abcdef\ngh\n");
+    LinesBuf b("abcdef\ngh\n");
     char dest[8];
     std::memset(dest, '#', sizeof dest);
     EXPECT_EQ(b.ReadLine(dest, 4), 4);
@@ -154,7 +154,7 @@ TEST(IOBufferLines, ReadLineIntoAnArrayHonoursItsCapacity) {
     // The whole line was consumed.
     EXPECT_EQ(b.ReadLine(dest, 8), 2);
     EXPECT_EQ(std::string(dest, 2), "gh");
-    Buf c("xyz");
+    LinesBuf c("xyz");
     EXPECT_EQ(c.ReadLine(nullptr, 0), 0);
     EXPECT_EQ(c.mCursor, 3);
 }
@@ -170,7 +170,7 @@ TEST(IOBufferLines, ReadRawLineDropsNothing) {
         {"\r\nz", {"", "z"}},
     };
     for (const Row& row : rows) {
-        Buf b(row.bytes);
+        LinesBuf b(row.bytes);
         EXPECT_EQ(AllLines(b, [](IOBuffer& x) { return x.ReadRawLine(); }), row.lines) << iotest::Hex(row.bytes);
     }
 }
@@ -189,7 +189,7 @@ TEST(IOBufferLines, ReadINILineRunsOnWhileBracketsAreOpen) {
         {"no brackets: like ReadLine", "p\n\nq", {"p", "", "q"}},
     };
     for (const Row& row : rows) {
-        Buf b(row.bytes);
+        LinesBuf b(row.bytes);
         EXPECT_EQ(AllLines(b, [](IOBuffer& x) { return x.ReadINILine('{', '}'); }), row.lines) << row.what;
     }
 }
@@ -219,7 +219,7 @@ TEST(IOBufferLines, ReadCLineTable) {
         {"several delimiters", "a,b;c", ",;", false, {"a", "b", "c"}},
     };
     for (const Row& row : rows) {
-        Buf b(row.bytes);
+        LinesBuf b(row.bytes);
         String delimiters(row.delimiters);
         Lines got = AllLines(b, [&](IOBuffer& x) { return x.ReadCLine(delimiters, row.keep); });
         EXPECT_EQ(got, row.statements) << row.what;
@@ -229,11 +229,11 @@ TEST(IOBufferLines, ReadCLineTable) {
 
 TEST(IOBufferLines, ReadCLineHasNoFixedLengthAndNoSharedState) {
     std::string longStatement(5000, 'x');
-    Buf b(longStatement + ";tail;");
+    LinesBuf b(longStatement + ";tail;");
     EXPECT_EQ(Text(b.ReadCLine(String(";"), false)), longStatement);
     // Two buffers read alternately keep their own results.
-    Buf one("first;");
-    Buf two("second;");
+    LinesBuf one("first;");
+    LinesBuf two("second;");
     String a = one.ReadCLine(String(";"), false);
     String c = two.ReadCLine(String(";"), false);
     EXPECT_EQ(Text(a), "first");

@@ -9,7 +9,7 @@
 
 namespace {
 
-std::vector<std::string> Texts(Array<String>& array) {
+std::vector<std::string> MarkupTexts(Array<String>& array) {
     std::vector<std::string> out;
     for (int i = 0; i < array.mSize; ++i) out.push_back(Text(array[i]));
     return out;
@@ -168,7 +168,7 @@ TEST_F(MarkupTest, ParseKespMLGathersAttributesOnlyIntoAGivenArray) {
     attributes.Add(String("stale"));
     EXPECT_TRUE(s.ParseKespML(name, content, &attributes));
     EXPECT_EQ(Text(name), "img");
-    EXPECT_EQ(Texts(attributes), (std::vector<std::string>{"src='a b.png'", "w=3"}));
+    EXPECT_EQ(MarkupTexts(attributes), (std::vector<std::string>{"src='a b.png'", "w=3"}));
 
     s.mMarkupPos = 0;
     EXPECT_TRUE(s.ParseKespML(name, content));
@@ -222,7 +222,7 @@ TEST(MarkupTag, ParseXMLTagSplitsNameAndAttributes) {
         Array<String> attributes;
         EXPECT_EQ(tag.ParseXMLTag(name, &attributes), c.closes) << c.text;
         EXPECT_EQ(Text(name), c.name) << c.text;
-        EXPECT_EQ(Texts(attributes), c.attributes) << c.text;
+        EXPECT_EQ(MarkupTexts(attributes), c.attributes) << c.text;
         String again(c.text);
         EXPECT_EQ(again.ParseKespMLTag(name), c.closes) << c.text;
         EXPECT_EQ(Text(name), c.name) << c.text;

@@ -12,12 +12,9 @@
 #include "engine/foundation/containers.h"
 #include "engine/foundation/kesp_string.h"
 #include "tests/support/comma_locale.h"
+#include "tests/support/text_support.h"
 
-namespace {
-
-std::string Bytes(const String& s) { return s.mData ? std::string(s.mData, static_cast<std::size_t>(s.mLength)) : ""; }
-
-}  // namespace
+namespace {}  // namespace
 
 // ---------------------------------------------------------------------------
 // Searching

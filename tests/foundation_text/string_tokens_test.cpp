@@ -11,10 +11,9 @@
 #include "engine/foundation/kesp_string.h"
 #include "engine/math/kesp_point.h"
 #include "engine/math/kesp_rect.h"
+#include "tests/support/text_support.h"
 
 namespace {
-
-std::string Bytes(const String& s) { return s.mData ? std::string(s.mData, static_cast<std::size_t>(s.mLength)) : ""; }
 
 long long CursorAt(const String& s) {
     return s.mCursor ? static_cast<long long>(reinterpret_cast<std::uintptr_t>(s.mCursor) -

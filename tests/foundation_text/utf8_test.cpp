@@ -8,10 +8,9 @@
 
 #include "engine/foundation/containers.h"
 #include "engine/foundation/string_utf8.h"
+#include "tests/support/text_support.h"
 
 namespace {
-
-std::string Bytes(const String& s) { return s.mData ? std::string(s.mData, static_cast<std::size_t>(s.mLength)) : ""; }
 
 int CursorAt(StringUTF8& s) { return static_cast<int>(*s.HelpUTF8() - s.mData); }
 

@@ -21,7 +21,6 @@
 
 namespace {
 
-
 template <class T>
 std::vector<T> Items(Array<T>& a) {
     return std::vector<T>(a.mData, a.mData + a.mSize);
@@ -34,7 +33,7 @@ std::vector<std::string> Texts(Array<String>& a) {
 }
 
 // Captures written files and supplies the update count.
-struct FakeHost : HostServices {
+struct UtilsHost : HostServices {
     bool WriteFile(const char* path, const char* bytes, int count) override {
         files[path] = std::string(bytes ? bytes : "", static_cast<std::size_t>(count));
         return true;
@@ -445,7 +444,7 @@ TEST_F(UtilsPulse, Flicker) {
 }
 
 TEST_F(UtilsPulse, FlickerNowReadsTheUpdateCount) {
-    FakeHost host;
+    UtilsHost host;
     ScopedHost scope(&host);
     host.updates = 15;
     EXPECT_EQ(Utils::GetFlicker(10, 10), 1.0f);
@@ -483,7 +482,7 @@ TEST(ImageSeam, PixelsAndTheNullPixel) {
 }
 
 TEST(ImageMask, WritesTransparentPixelsColumnByColumn) {
-    FakeHost host;
+    UtilsHost host;
     ScopedHost scope(&host);
 
     Image image(2, 2);

@@ -61,8 +61,8 @@ std::map<std::string, std::string> Records(const std::string& wad) {
     return out;
 }
 
-struct Buf : IOBuffer {
-    explicit Buf(const std::string& bytes) { SetMemorySource(bytes.data(), static_cast<int>(bytes.size())); }
+struct WadBuf : IOBuffer {
+    explicit WadBuf(const std::string& bytes) { SetMemorySource(bytes.data(), static_cast<int>(bytes.size())); }
 };
 
 // Every regular file below dir, relative, with its content.
@@ -140,9 +140,9 @@ TEST_F(WadTest, AnEmptyFolderPacksToTheMarkerAloneWhichIsNoWad) {
     EXPECT_EQ(written.mSize, 0);
     EXPECT_FALSE(fs::exists(Sandbox("out")));
 
-    Buf one(kMarker + "x");
+    WadBuf one(kMarker + "x");
     EXPECT_TRUE(IsWAD(one));
-    Buf other("::WadFile_Starts_HerX" + Record("/a", "b"));
+    WadBuf other("::WadFile_Starts_HerX" + Record("/a", "b"));
     EXPECT_FALSE(IsWAD(other));
 }
 
@@ -180,7 +180,7 @@ TEST_F(WadTest, HostileNamesAreRefusedAndTheOtherRecordsStillExtract) {
     };
     for (const char* name : hostile) {
         std::string wad = kMarker + Record(name, "bad") + Record("/good.txt", "ok");
-        Buf b(wad);
+        WadBuf b(wad);
         Array<String> written;
         EXPECT_FALSE(ExtractWAD(b, "sandbox://x/out", &written)) << name;
         EXPECT_FALSE(b.mError) << name;
@@ -194,7 +194,7 @@ TEST_F(WadTest, HostileNamesAreRefusedAndTheOtherRecordsStillExtract) {
 
 TEST_F(WadTest, NamesWithDotsThatAreNotParentStepsAreFine) {
     std::string wad = kMarker + Record("/a..b.txt", "1") + Record("\\sub\\.hidden", "2") + Record("/x/.../y", "3");
-    Buf b(wad);
+    WadBuf b(wad);
     EXPECT_TRUE(ExtractWAD(b, "sandbox://out"));
     EXPECT_EQ(Tree(Sandbox("out")),
               (std::map<std::string, std::string>{{"a..b.txt", "1"}, {"sub/.hidden", "2"}, {"x/.../y", "3"}}));
@@ -213,7 +213,7 @@ TEST_F(WadTest, DamagedRecordsStopTheUnpackingWithFalse) {
         {"name length cut off", std::string("\x05\x00", 2)},
     };
     for (const Row& row : rows) {
-        Buf b(kMarker + good + row.tail);
+        WadBuf b(kMarker + good + row.tail);
         Array<String> written;
         EXPECT_FALSE(ExtractWAD(b, "sandbox://out", &written)) << row.what;
         EXPECT_TRUE(b.mError) << row.what;
@@ -224,7 +224,7 @@ TEST_F(WadTest, DamagedRecordsStopTheUnpackingWithFalse) {
 }
 
 TEST_F(WadTest, ARecordEndingRightAfterItsNameIsAnEmptyFile) {
-    Buf b(kMarker + Le32(7) + std::string("/e.txt\0", 7));
+    WadBuf b(kMarker + Le32(7) + std::string("/e.txt\0", 7));
     EXPECT_TRUE(ExtractWAD(b, "sandbox://out"));
     EXPECT_EQ(Tree(Sandbox("out")), (std::map<std::string, std::string>{{"e.txt", ""}}));
 }

@@ -29,9 +29,9 @@ std::ostream& operator<<(std::ostream& out, const Pixel& p) {
 constexpr int kSize = 32;
 
 // Answers the test's Graphics as the application's.
-class GraphicsLink : public CPUAppLink {
+class PixelGraphicsLink : public CPUAppLink {
 public:
-    explicit GraphicsLink(Graphics* graphics) : mGraphics(graphics) {}
+    explicit PixelGraphicsLink(Graphics* graphics) : mGraphics(graphics) {}
     Graphics* GetGraphics() override { return mGraphics; }
     Graphics* mGraphics;
 };
@@ -41,7 +41,7 @@ TEST(GXPixels, PrimitivesLandAtTheirPagePositions) {
     OS_Core::Startup();
     Graphics_Core::Startup();
     Graphics g;
-    GraphicsLink link(&g);
+    PixelGraphicsLink link(&g);
     ScopedCPULinks links(&link, nullptr);
     g.mPageSize = Graphics::IntSize{800, 600};
     g.BeginRender();

@@ -14,16 +14,16 @@
 
 namespace {
 
-std::string S(const String& s) { return std::string(s.c(), static_cast<size_t>(s.TerminatedLength())); }
+std::string Str(const String& s) { return std::string(s.c(), static_cast<size_t>(s.TerminatedLength())); }
 
 std::string Glsl(Shader& shader, int stage, const char* text) {
     shader.mStage = static_cast<int8_t>(stage);
-    return S(shader.MakeGLSL(text));
+    return Str(shader.MakeGLSL(text));
 }
 
 std::string Hlsl(Shader& shader, int stage, const char* text) {
     shader.mStage = static_cast<int8_t>(stage);
-    return S(shader.MakeHLSL(text));
+    return Str(shader.MakeHLSL(text));
 }
 
 const char* const kExample =
@@ -45,12 +45,12 @@ TEST(ShaderGlsl, WorkedExampleLineForLine) {
     EXPECT_EQ(shader.mStages[0].mMask, 0x10u);
     EXPECT_EQ(shader.mStages[0].mSlot[6], -1);
     ASSERT_EQ(shader.mPending.mSize, 1);
-    EXPECT_EQ(S(shader.mPending[0].mName), "M");
+    EXPECT_EQ(Str(shader.mPending[0].mName), "M");
     EXPECT_EQ(shader.mPending[0].mTarget, &shader.mStages[0].mSlot[6]);
     ASSERT_EQ(shader.mVertexFormats.mSize, 1);
     EXPECT_STREQ(shader.mVertexFormats[0], "xyz");
     ASSERT_EQ(shader.mVariables.mCount, 1);
-    EXPECT_EQ(S(shader.mVariables[0]->mName), "M");
+    EXPECT_EQ(Str(shader.mVariables[0]->mName), "M");
     EXPECT_EQ(shader.mVariables[0]->mReference, -1);
 }
 
@@ -91,7 +91,7 @@ TEST(ShaderGlsl, DeclarationEdgeCases) {
     // global and the sampler get no reference of their own.
     EXPECT_EQ(shader.mStages[0].mMask, 0x1u | 0x80u);
     std::vector<std::string> names;
-    for (int i = 0; i < shader.mPending.mSize; ++i) names.push_back(S(shader.mPending[i].mName));
+    for (int i = 0; i < shader.mPending.mSize; ++i) names.push_back(Str(shader.mPending[i].mName));
     EXPECT_EQ(names, (std::vector<std::string>{"W = x", "plain", "S0", "S1"}));
     ASSERT_EQ(shader.mSamplers.mSize, 2);
     EXPECT_EQ(shader.mPending[2].mTarget, &shader.mSamplers[0]);
@@ -189,7 +189,7 @@ TEST(ShaderHlsl, VertexStageWithoutVaryingsAndPixelMain) {
               "pixel = lerp(a, b, t);\nreturn pixel;\n}\n");
 }
 
-std::string ReadFile(const std::string& path) {
+std::string ReadOrMissing(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::string("<missing ") + path + ">";
     std::stringstream s;
@@ -198,7 +198,7 @@ std::string ReadFile(const std::string& path) {
 }
 
 void ExpectGolden(const std::string& name, const std::string& actual) {
-    const std::string expected = ReadFile(std::string(ZTP_SHADER_GOLDEN) + "/" + name);
+    const std::string expected = ReadOrMissing(std::string(ZTP_SHADER_GOLDEN) + "/" + name);
     if (expected != actual) {
         std::ofstream(std::string(ZTP_SHADER_OUT) + "/" + name, std::ios::binary) << actual;
         ADD_FAILURE() << name << " differs; the output is in " << ZTP_SHADER_OUT;
@@ -209,10 +209,10 @@ TEST(ShaderGolden, CombinedSourcesTranslateToTheGoldenFiles) {
     for (const char* name :
          {"sprite", "array_int", "rgba0", "registers", "novarying", "uint_varying", "flags", "xy_position"}) {
         SCOPED_TRACE(name);
-        const std::string source = ReadFile(std::string(ZTP_SHADER_GOLDEN) + "/" + name + ".klsl");
+        const std::string source = ReadOrMissing(std::string(ZTP_SHADER_GOLDEN) + "/" + name + ".klsl");
         String vertex, pixel;
         Shader::BuildStageTexts(source.c_str(), vertex, pixel);
-        ASSERT_EQ(S(vertex).substr(0, 5), "#KLSL");
+        ASSERT_EQ(Str(vertex).substr(0, 5), "#KLSL");
         vertex.Delete(0, 5);
         pixel.Delete(0, 5);
         Shader glsl;
@@ -225,7 +225,7 @@ TEST(ShaderGolden, CombinedSourcesTranslateToTheGoldenFiles) {
 }
 
 TEST(ShaderGolden, PixelStageTextTranslatesToTheGoldenFiles) {
-    const std::string source = ReadFile(std::string(ZTP_SHADER_GOLDEN) + "/stage_pixel.klsl");
+    const std::string source = ReadOrMissing(std::string(ZTP_SHADER_GOLDEN) + "/stage_pixel.klsl");
     Shader glsl, hlsl;
     ExpectGolden("stage_pixel.frag", Glsl(glsl, 1, source.c_str()));
     ExpectGolden("stage_pixel.ps.hlsl", Hlsl(hlsl, 1, source.c_str()));

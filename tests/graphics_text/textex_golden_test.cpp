@@ -22,10 +22,10 @@
 
 namespace {
 
-constexpr int kWidth = 160;
-constexpr int kHeight = 80;
+constexpr int kTexExWidth = 160;
+constexpr int kTexExHeight = 80;
 
-void DrawScene(Graphics& g, Font& font) {
+void DrawTexExScene(Graphics& g, Font& font) {
     g.Clear(0.08f, 0.09f, 0.14f, 1.0f);
     g.SetColor(Color(0.95f, 0.92f, 0.85f, 1.0f));
     font.DrawEX("_bBold_b and _iitalic_i text", 4, 12);
@@ -43,7 +43,7 @@ protected:
 
 TEST_F(GoldenTextEX, FormattedTextMatchesTheStoredPicture) {
     Graphics g;
-    g.SetPageSize(kWidth, kHeight);
+    g.SetPageSize(kTexExWidth, kTexExHeight);
     g.BeginRender();
     GraphicsSprites sprites(g);
     ScopedSpriteGraphics scope(&sprites);
@@ -59,24 +59,24 @@ TEST_F(GoldenTextEX, FormattedTextMatchesTheStoredPicture) {
     font.ManualLoad(texture, stream);
 
     RenderToSprite target;
-    target.Go(kWidth, kHeight, true, true);
+    target.Go(kTexExWidth, kTexExHeight, true, true);
     ASSERT_TRUE(target.IsLoaded());
     // A target is made live by its first binding.
     Graphics_Core::SetTexture(target.mTexture);
     Graphics_Core::SetTexture(-1);
     g.RenderTo(target);
     g.Filter(false);
-    DrawScene(g, font);
+    DrawTexExScene(g, font);
     EXPECT_FALSE(g.mFilter);
     const unsigned char* pixels = static_cast<const unsigned char*>(g.GetRenderToPixels());
     ASSERT_NE(pixels, nullptr);
-    const std::vector<unsigned char> frame(pixels, pixels + kWidth * kHeight * 4);
+    const std::vector<unsigned char> frame(pixels, pixels + kTexExWidth * kTexExHeight * 4);
     g.RenderTo();
     g.EndRender();
     target.Stop();
     g.UnloadTexture(texture);
 
-    ExpectMatchesGolden(frame, kWidth, kHeight, ZTP_GOLDEN_TEXTEX, "textex.png");
+    ExpectMatchesGolden(frame, kTexExWidth, kTexExHeight, ZTP_GOLDEN_TEXTEX, "textex.png");
 }
 
 }  // namespace

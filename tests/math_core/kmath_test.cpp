@@ -11,11 +11,10 @@
 #include "engine/foundation/host.h"
 #include "engine/foundation/kesp_random.h"
 #include "engine/math/kesp_math.h"
+#include "tests/support/float_bits.h"
 
 namespace {
 
-uint32_t Bits(float v) { return std::bit_cast<uint32_t>(v); }
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const float kInf = std::numeric_limits<float>::infinity();
 
 class MathTest : public ::testing::Test {

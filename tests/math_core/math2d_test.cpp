@@ -4,10 +4,9 @@
 #include <limits>
 
 #include "engine/math/kesp_math.h"
+#include "tests/support/float_bits.h"
 
 namespace {
-
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 class Math2D : public ::testing::Test {
 protected:

@@ -14,14 +14,9 @@
 #include "engine/foundation/host.h"
 #include "engine/math/kesp_math.h"
 #include "engine/math/kesp_matrix.h"
+#include "tests/support/float_bits.h"
 
 namespace {
-
-uint32_t Bits(float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, sizeof u);
-    return u;
-}
 
 std::vector<uint32_t> MatrixBits(const Matrix& m) {
     std::vector<uint32_t> out;

@@ -12,13 +12,7 @@
 #include "engine/foundation/kesp_random.h"
 #include "engine/math/graphics_types.h"
 #include "engine/math/kesp_point.h"
-
-namespace {
-
-uint32_t Bits(float v) { return std::bit_cast<uint32_t>(v); }
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
-
-}  // namespace
+#include "tests/support/float_bits.h"
 
 // ---------------------------------------------------------------------------
 // Layouts: arrays of points and vectors are read as consecutive floats.

@@ -7,11 +7,10 @@
 
 #include "engine/foundation/host.h"
 #include "engine/math/kesp_rect.h"
+#include "tests/support/float_bits.h"
 
 namespace {
 
-uint32_t Bits(float v) { return std::bit_cast<uint32_t>(v); }
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const float kPointWidth = std::bit_cast<float>(0x33D6BF95u);  // 1e-7
 
 void ExpectRectBits(const KespRect& r, uint32_t x, uint32_t y, uint32_t w, uint32_t h) {

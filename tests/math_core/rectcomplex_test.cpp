@@ -12,14 +12,9 @@
 
 #include "engine/foundation/host.h"
 #include "engine/math/kesp_math.h"
+#include "tests/support/float_bits.h"
 
 namespace {
-
-uint32_t Bits(float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, sizeof u);
-    return u;
-}
 
 std::vector<KespRect> Rects(const RectComplex& area) {
     std::vector<KespRect> out;
@@ -46,7 +41,7 @@ std::string Describe(const std::vector<KespRect>& rects) {
     return ::testing::AssertionFailure() << "got " << Describe(got) << "expected " << Describe(expected);
 }
 
-class CaptureHost : public HostServices {
+class RectCaptureHost : public HostServices {
 public:
     void ConsoleLine(const char* text) override { mLines.emplace_back(text); }
     std::vector<std::string> mLines;
@@ -221,7 +216,7 @@ RectComplex CellRow(int count) {
 }
 
 TEST_F(RectComplexTest, SubtractStopsAfter5000StepsAndLeavesTheAreaAsItWas) {
-    CaptureHost host;
+    RectCaptureHost host;
     ScopedHost scope(&host);
 
     // 5000 positions examined: allowed.
@@ -268,7 +263,7 @@ TEST_F(RectComplexTest, SubtractStopsAfter5000StepsAndLeavesTheAreaAsItWas) {
 TEST_F(RectComplexTest, AddThatRunsOutOfStepsAddsNothing) {
     // The new rectangle is cut by 1700 cells; its pieces pass 5000 before the
     // last cut.
-    CaptureHost host;
+    RectCaptureHost host;
     ScopedHost scope(&host);
     RectComplex area = CellRow(1700);
     EXPECT_FALSE(area.Add(0, -1, 3400, 3));

@@ -28,7 +28,7 @@ DVector Widen(const Vector& v) {
     return DVector(static_cast<double>(v.x), static_cast<double>(v.y), static_cast<double>(v.z));
 }
 
-void ExpectNear(const Vector& a, const Vector& b, float tolerance = 1e-5f) {
+void ExpectNearVector(const Vector& a, const Vector& b, float tolerance = 1e-5f) {
     EXPECT_NEAR(a.x, b.x, tolerance);
     EXPECT_NEAR(a.y, b.y, tolerance);
     EXPECT_NEAR(a.z, b.z, tolerance);
@@ -89,9 +89,9 @@ TEST_F(PlaneTest, PlanifyGivesTheHeightAboveATiltedPlane) {
         Vector local = p.Planify(v);
         float height = p.normal.Dot(v) + p.d;
         EXPECT_NEAR(local.z, height, 1e-4f) << n.ToString(2);
-        ExpectNear(p.UnPlanify(local), v, 1e-4f);
-        ExpectNear(p.PlanifyN(p.normal), Vector(0, 0, 1));
-        ExpectNear(p.UnPlanifyN(Vector(0, 0, 1)), p.normal);
+        ExpectNearVector(p.UnPlanify(local), v, 1e-4f);
+        ExpectNearVector(p.PlanifyN(p.normal), Vector(0, 0, 1));
+        ExpectNearVector(p.UnPlanifyN(Vector(0, 0, 1)), p.normal);
         // A point on the plane lands at height 0 and keeps its distance
         // from the plane's point.
         Vector onPlane = p.UnPlanify(Vector(2, 1, 0));
@@ -173,7 +173,7 @@ TEST_F(PlaneTest, ProjectOntoDropsTheNormalComponent) {
     EXPECT_EQ(p.ProjectOnto(Vector(3, 4, 5)), Vector(3, 4, 0));
     const Plane tilted = MakePlane(Vector(0, 0, 0), Vector(1, 1, 0));
     Vector v = tilted.ProjectOnto(Vector(2, 0, 7));
-    ExpectNear(v, Vector(1, -1, 7));
+    ExpectNearVector(v, Vector(1, -1, 7));
 }
 
 TEST_F(PlaneTest, SurfaceVectors) {
@@ -189,7 +189,7 @@ TEST_F(PlaneTest, SurfaceVectors) {
         const Plane p = MakePlane(Vector(4, 5, 6), c.normal);
         Vector u(9, 9, 9), v(9, 9, 9);
         EXPECT_TRUE(p.GetSurfaceVectors(u, v));
-        ExpectNear(u, c.u);
+        ExpectNearVector(u, c.u);
         EXPECT_NEAR(v.Length(), 1.0f, 1e-5f);
         EXPECT_NEAR(v.Dot(u), 0.0f, 1e-5f);
         EXPECT_NEAR(v.Dot(p.normal), 0.0f, 1e-5f);
@@ -299,7 +299,7 @@ TEST_F(PlaneTest, MatrixPlanify) {
     Vector w(5, 1, -2);
     Vector local = tilted.Planify(w);
     t.ProcessPoints(&w, 1);
-    ExpectNear(w, Vector(local.x * 3, local.y * 3, 0), 1e-4f);
+    ExpectNearVector(w, Vector(local.x * 3, local.y * 3, 0), 1e-4f);
 }
 
 // ---------------------------------------------------------------------------

@@ -103,7 +103,7 @@ public:
     }
 };
 
-uint32_t BotMask(World* world) {
+uint32_t ModelBotMask(World* world) {
     // Runs, turns, jumps, shoots and rockets at changing rhythms.
     const int t = world->tick;
     uint32_t mask = (t / 130) % 3 == 1 ? World::kActLeft : World::kActRight;
@@ -112,16 +112,16 @@ uint32_t BotMask(World* world) {
     if (t % 211 > 200) mask |= World::kActRocket;
     return mask;
 }
-void BotWin(World*) {}
+void ModelBotWin(World*) {}
 
-const std::vector<std::string> kRows = {
+const std::vector<std::string> kModelRows = {
     "#..................#",
     "#.R................#",
     "#.........#........#",
     "####################",
 };
 
-std::string ReadFile(const std::string& path) {
+std::string ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -148,7 +148,7 @@ protected:
         env.Set("TZ", "UTC");
         ReplayReset();
         Rec3Reset();
-        RecorderSetBot(BotMask, BotWin);
+        RecorderSetBot(ModelBotMask, ModelBotWin);
         gReplayCameraWidth = 569.0f;
     }
     void TearDown() override {
@@ -163,7 +163,7 @@ protected:
     }
     void NewWorld(int physics) {
         gPhysicsRand.Seed(-4242);
-        world = test_world::MakeWorld(kRows, physics);
+        world = test_world::MakeWorld(kModelRows, physics);
         gWorld = world.get();
         if (Robot* robot = world->robot) {
             robot->live = false;
@@ -197,7 +197,7 @@ protected:
         const std::string command = std::string(ZTP_PYTHON) + " " + ZTP_SOURCE_DIR +
                                     "/tools/recording_model.py write '" + playPath + "' '" + outPath + "'";
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
-        return ReadFile(outPath);
+        return ReadBytes(outPath);
     }
 
     NotingRecorder services;
@@ -253,7 +253,7 @@ TEST_F(RecordingWriterModel, TwoSegmentsByteForByte) {
         Ticks(30);
         Services().RecorderLevelEnded(world.get());
 
-        const std::string recorded = ReadFile(folder + "/" + name);
+        const std::string recorded = ReadBytes(folder + "/" + name);
         ASSERT_GT(recorded.size(), 100u);
         const std::string model = ModelBytes(recorded);
         const size_t at = FirstDifference(recorded, model);

@@ -7,7 +7,7 @@
 
 namespace {
 
-BundleSpriteEntry Sprite(int page, KespRect rect) {
+BundleSpriteEntry Entry(int page, KespRect rect) {
     BundleSpriteEntry e;
     e.page = page;
     e.rect = rect;
@@ -25,7 +25,7 @@ BundleFontEntry OneGlyphFont(int page) {
     font.kerning = {{'A', 'V', -1}};
     BundleGlyphEntry glyph;
     glyph.code = 'A';
-    glyph.sprite = Sprite(page, KespRect(0, 0, 6, 8));
+    glyph.sprite = Entry(page, KespRect(0, 0, 6, 8));
     font.glyphs = {glyph};
     return font;
 }
@@ -56,8 +56,8 @@ TEST(BundleMembers, ListsParseAndBadLinesAreNamed) {
 
 TEST(BundleCheck, SoundStreamsAreCounted) {
     BundleWriter w;
-    w.WriteSprite(Sprite(0, KespRect(2, 2, 60, 60)));
-    BundleSpriteEntry pointed = Sprite(1, KespRect(0, 0, 32, 16));
+    w.WriteSprite(Entry(0, KespRect(2, 2, 60, 60)));
+    BundleSpriteEntry pointed = Entry(1, KespRect(0, 0, 32, 16));
     pointed.points = {KespPoint(1, 2)};
     w.WriteSprite(pointed);
     w.WriteFont(OneGlyphFont(1));
@@ -79,7 +79,7 @@ TEST(BundleCheck, TheFirstFaultAndItsOffset) {
         for (const auto& e : list) w.WriteSprite(e);
         return w.Bytes();
     };
-    std::vector<uint8_t> good = sprites({Sprite(0, KespRect(0, 0, 8, 8))});
+    std::vector<uint8_t> good = sprites({Entry(0, KespRect(0, 0, 8, 8))});
     std::vector<uint8_t> cut(good.begin(), good.end() - 1);
     std::vector<uint8_t> extra = good;
     extra.push_back(0);
@@ -99,19 +99,19 @@ TEST(BundleCheck, TheFirstFaultAndItsOffset) {
 
     const Case cases[] = {
         {"page beyond",
-         sprites({Sprite(2, KespRect(0, 0, 8, 8))}),
+         sprites({Entry(2, KespRect(0, 0, 8, 8))}),
          {{false, 1}},
          "FAULT at byte 0: sprite 1: page index 2 but 2 page(s) present"},
         {"page negative",
-         sprites({Sprite(-1, KespRect(0, 0, 8, 8))}),
+         sprites({Entry(-1, KespRect(0, 0, 8, 8))}),
          {{false, 1}},
          "FAULT at byte 0: sprite 1: page index -1 but 2 page(s) present"},
         {"outside",
-         sprites({Sprite(0, KespRect(0, 0, 8, 8)), Sprite(1, KespRect(30, 0, 4, 4))}),
+         sprites({Entry(0, KespRect(0, 0, 8, 8)), Entry(1, KespRect(30, 0, 4, 4))}),
          {{false, 2}},
          "FAULT at byte 47: sprite 2: rectangle outside page 1 of 32x16"},
         {"negative corner",
-         sprites({Sprite(0, KespRect(-1, 0, 8, 8))}),
+         sprites({Entry(0, KespRect(-1, 0, 8, 8))}),
          {{false, 1}},
          "FAULT at byte 1: sprite 1: rectangle outside page 0 of 64x64"},
         {"short", cut, {{false, 1}}, "FAULT at byte 0: sprite 1 runs past the end of the stream"},

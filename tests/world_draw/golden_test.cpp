@@ -26,8 +26,8 @@
 
 namespace {
 
-constexpr int kWidth = 480;
-constexpr int kHeight = 320;
+constexpr int kPageWidth = 480;
+constexpr int kPageHeight = 320;
 
 // Wider than the view, so that culling leaves cells out.
 const std::vector<std::string> kLevel = {
@@ -61,7 +61,7 @@ protected:
     void SetUp() override {
         // The display's start installs the platform's files; the sheets come
         // from the build.
-        BeginGoldenRender(g, host, kWidth, kHeight);
+        BeginGoldenRender(g, host, kPageWidth, kPageHeight);
         tiles.Load();
         play.Load();
         ASSERT_TRUE(tiles.mLoaded);
@@ -79,8 +79,8 @@ protected:
         auto w = test_world::MakeWorld(kLevel, 2);
         w->x = 0.0f;
         w->y = 0.0f;
-        w->w = static_cast<float>(kWidth);
-        w->h = static_cast<float>(kHeight);
+        w->w = static_cast<float>(kPageWidth);
+        w->h = static_cast<float>(kPageHeight);
         w->camera = KespPoint(320.0f, 200.0f);
         w->beltPhase = 5.0f;
         // A tube down column 10, left along row 5 and up column 3 (value v
@@ -126,11 +126,11 @@ protected:
     std::vector<unsigned char> DrawFrame(int updates) {
         host.updates = updates;
         return CaptureFrame(
-            g, kWidth, kHeight, [&] { world->Draw(); }, Color(0.0f, 0.0f, 0.0f, 1.0f));
+            g, kPageWidth, kPageHeight, [&] { world->Draw(); }, Color(0.0f, 0.0f, 0.0f, 1.0f));
     }
 
     void Compare(const std::vector<unsigned char>& frame, const char* name) {
-        CompareWithStoredPicture(frame, kWidth, kHeight, ZTP_GOLDEN_DIR, ZTP_GOLDEN_OUT, name);
+        CompareWithStoredPicture(frame, kPageWidth, kPageHeight, ZTP_GOLDEN_DIR, ZTP_GOLDEN_OUT, name);
     }
 
     App app;
@@ -139,7 +139,7 @@ protected:
     ScopedHost hostScope{&host};
     GraphicsSprites sprites{g};
     ScopedSpriteGraphics spritesScope{&sprites};
-    test_world::PageServices services{kWidth, kHeight};
+    test_world::PageServices services{kPageWidth, kPageHeight};
     ScopedGameServices servicesScope{&services};
     Bundle_Tiles tiles;
     Bundle_Play play;

@@ -14,7 +14,7 @@ using test_world::MakeWorld;
 
 namespace {
 
-constexpr uint32_t kPaintedBit = 0x800000u;
+constexpr uint32_t kKeyPaintedBit = 0x800000u;
 
 TEST_F(KeysTest, OnlyKeysOneTo255Act) {
     struct Case {
@@ -146,7 +146,7 @@ TEST_F(KeysTest, KeyedDoorHalvesSlideAndKeepTheirPaint) {
         SetKeys(*world, {".91"});
         Paint(*world, 1, 0, 5);
         world->Activate(9, IPoint(0, 0));
-        EXPECT_EQ(*world->GetGridPtr(1, 0), (5u << 7) | kPaintedBit) << c.code;
+        EXPECT_EQ(*world->GetGridPtr(1, 0), (5u << 7) | kKeyPaintedBit) << c.code;
         EXPECT_EQ(world->GetGrid(2, 0), c.code);
         auto pieces = Pieces(world->effectsBehindTiles);
         ASSERT_EQ(pieces.size(), 1u) << c.code;

@@ -26,7 +26,9 @@ protected:
 
 bool SameGenerator(const KespRandom& a, const KespRandom& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-KespPoint Centre(int x, int y) { return KespPoint(static_cast<float>(x * 40 + 20), static_cast<float>(y * 40 + 20)); }
+KespPoint BlockCentre(int x, int y) {
+    return KespPoint(static_cast<float>(x * 40 + 20), static_cast<float>(y * 40 + 20));
+}
 
 std::vector<World::Exploder> Exploders(World& w) {
     std::vector<World::Exploder> out;
@@ -70,7 +72,7 @@ TEST_F(BlocksTest, AnUnsetFuseDrawsTenToFourteenFromThePhysicsGenerator) {
 
 TEST_F(BlocksTest, AFuseOfOneGoesOffAtTheNextTick) {
     auto w = MakeWorld({"...", ".*.", "..."});
-    w->camera = Centre(1, 1);
+    w->camera = BlockCentre(1, 1);
     KespRandom cosmetic = gRandom;
     float r = cosmetic.GetFraction();
     w->Explode(1, 1, 1);
@@ -87,7 +89,7 @@ TEST_F(BlocksTest, AFuseOfOneGoesOffAtTheNextTick) {
 
 TEST_F(BlocksTest, TheExplosionIsQuieterFarFromTheCamera) {
     auto w = MakeWorld({"*........................"});
-    w->camera = Centre(24, 0);  // 960 units away
+    w->camera = BlockCentre(24, 0);  // 960 units away
     w->Explode(0, 0, 1);
     w->UpdateExploders();
     ASSERT_FALSE(fake.log.empty());
@@ -186,7 +188,7 @@ TEST_F(BlocksTest, ARowOfExplosiveBlocksGoesOffNineToThirteenTicksApart) {
 
 TEST_F(BlocksTest, CrackTwiceShowsTwoPicturesAndTheThirdSmashes) {
     auto w = MakeWorld({"%#"});
-    KespPoint p = Centre(0, 0);
+    KespPoint p = BlockCentre(0, 0);
     w->Crack(p);
     ASSERT_EQ(w->cracks.mCount, 1);
     EXPECT_EQ(w->cracks[0]->hits, 0);
@@ -204,8 +206,8 @@ TEST_F(BlocksTest, CrackTwiceShowsTwoPicturesAndTheThirdSmashes) {
 TEST_F(BlocksTest, CrackAndSmashIgnoreOtherCodesAndOutsideTheGrid) {
     auto w = MakeWorld({"#*m."});
     for (int x = -1; x <= 4; ++x) {
-        w->Crack(Centre(x, 0));
-        w->Smash(Centre(x, 0));
+        w->Crack(BlockCentre(x, 0));
+        w->Smash(BlockCentre(x, 0));
     }
     w->Crack(KespPoint(20.0f, -5.0f));
     EXPECT_EQ(w->cracks.mCount, 0);
@@ -218,8 +220,8 @@ TEST_F(BlocksTest, CrackAndSmashIgnoreOtherCodesAndOutsideTheGrid) {
 
 TEST_F(BlocksTest, ABrickBesideAnExplosionIsSmashedWithItsCracks) {
     auto w = MakeWorld({"*%%"});
-    w->Crack(Centre(1, 0));
-    w->Crack(Centre(2, 0));
+    w->Crack(BlockCentre(1, 0));
+    w->Crack(BlockCentre(2, 0));
     w->Explode(0, 0, 1);
     w->UpdateExploders();
     EXPECT_EQ(w->GetGrid(1, 0), 0);
@@ -241,7 +243,7 @@ TEST_F(BlocksTest, SmashClearsTheCodeAndMapsTheCellByPhysics) {
         *w->GetGridPtr(0, 0) |= 0x00832380u;  // paint, active, pad mark, painted
         *w->GetMapPtr(0, 0) = 7;
         gNoFixing = c.noFixing;
-        w->Smash(Centre(0, 0));
+        w->Smash(BlockCentre(0, 0));
         gNoFixing = false;
         EXPECT_EQ(*w->GetGridPtr(0, 0), 0x00832380u);
         EXPECT_EQ(*w->GetMapPtr(0, 0), c.map);
@@ -252,7 +254,7 @@ TEST_F(BlocksTest, EffectsDrawOnlyFromTheCosmeticGenerator) {
     auto w = MakeWorld({"%.*"});
     KespRandom physics = gPhysicsRand;
     KespRandom cosmetic = gRandom;
-    w->Smash(Centre(0, 0));
+    w->Smash(BlockCentre(0, 0));
     EXPECT_EQ(w->effectsFront.mCount, 20);  // two flashes, 18 pieces
     w->Explode(2, 0, 1);
     w->UpdateExploders();
