@@ -125,6 +125,9 @@ option(ZTP_UNITY_TESTS "Compile each test folder's sources together" ON)
 function(_ztp_test_unity target)
   if(ZTP_UNITY_TESTS)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE 8)
+    # GCC takes the included sources for headers and would warn of every
+    # fixture in an anonymous namespace.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
     # Library and tool sources a test compiles itself stay on their own.
     get_target_property(sources ${target} SOURCES)
     foreach(source ${sources})

@@ -146,8 +146,12 @@ TEST_F(ReplayVerifier, ComparingATick) {
             EXPECT_EQ(out.rfind(c.code == 0 ? "REPLAY PASSED run.qvxrec\n" : "REPLAY FAILED run.qvxrec\n", 0), 0u)
                 << c.name;
         }
-        if (c.message[0]) EXPECT_NE(out.find(c.message), std::string::npos) << c.name << "\n" << out;
-        if (c.code < 0) EXPECT_EQ(gReplayUpdatesMatched, 1) << c.name;
+        if (c.message[0]) {
+            EXPECT_NE(out.find(c.message), std::string::npos) << c.name << "\n" << out;
+        }
+        if (c.code < 0) {
+            EXPECT_EQ(gReplayUpdatesMatched, 1) << c.name;
+        }
     }
 }
 

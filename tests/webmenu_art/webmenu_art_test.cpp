@@ -44,7 +44,9 @@ std::map<std::string, Table> Tables(const std::vector<uint8_t>& font) {
         for (size_t k = 0; k < t.length; k += 4)
             for (size_t j = 0; j < 4; ++j)
                 sum += uint32_t{k + j < t.length ? font[t.offset + k + j] : uint8_t{0}} << (24 - 8 * j);
-        if (tag != "head") EXPECT_EQ(sum, U32(font, at + 4)) << tag;
+        if (tag != "head") {
+            EXPECT_EQ(sum, U32(font, at + 4)) << tag;
+        }
         out[tag] = t;
     }
     return out;

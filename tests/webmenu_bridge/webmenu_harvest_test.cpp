@@ -55,7 +55,9 @@ TEST_F(MenuTestWinHarvest, TriedEachUpdateUntilTakenThenTestedOnce) {
     EXPECT_EQ(services.harvests, 3);
     EXPECT_EQ(Tested(), 1);
     for (const menu_bridge_fakes::CallRecord& c : host.calls)
-        if (c.arg == "{ev:'tested'}") EXPECT_FALSE(c.show);
+        if (c.arg == "{ev:'tested'}") {
+            EXPECT_FALSE(c.show);
+        }
     bridge.Update();
     EXPECT_EQ(services.harvests, 3);
     EXPECT_EQ(Tested(), 1);

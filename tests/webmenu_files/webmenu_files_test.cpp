@@ -220,7 +220,9 @@ TEST_F(WebMenuFolder, NoAddressReachesAFileOutsideTheFolder) {
         SCOPED_TRACE(testing::PrintToString(attack.address.substr(0, 80)));
         const WebMenuAnswer answer = Answer(attack.address);
         for (const std::string& canary : canaries)
-            if (!canary.empty()) EXPECT_NE(answer.file, canary);
+            if (!canary.empty()) {
+                EXPECT_NE(answer.file, canary);
+            }
         if (attack.index) {
             EXPECT_EQ(answer.status, 200);
             EXPECT_EQ(answer.file, index);
