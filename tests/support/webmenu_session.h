@@ -22,9 +22,10 @@ class WebMenuSession {
 public:
     // The hidden display, a fresh cache folder and the pages of `folder`.
     explicit WebMenuSession(const std::string& folder) {
-        // The view's own processes may use the folder until the process
-        // exits, so it goes only then.
+        // The view's own processes may write to the folder until they end,
+        // after the process: it goes then.
         const std::string cache = MakeTempFolder("webmenu_cache_");
+        RemoveAtExitAndAfterChildren(cache);
         if (!cache.empty()) setenv("XDG_CACHE_HOME", cache.c_str(), 1);
         StartHiddenDisplayOnce();
         WebMenu_SetFolder(folder);

@@ -127,8 +127,8 @@ protected:
             std::error_code ignored;
             std::filesystem::remove_all(home, ignored);
             // The page engine's own processes may write into the cache
-            // folder until the process exits.
-            RemoveAtExit(home);
+            // folder until they end, after the process.
+            RemoveAtExitAndAfterChildren(home);
         }
     }
 
