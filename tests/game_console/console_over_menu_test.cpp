@@ -201,8 +201,9 @@ TEST(GameConsoleOverMenu, ConsoleAndBannerDrawOverTheCompositedPage) {
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << "status " << status << "; frames in " << home << " (plain.png, shown.png)";
-    // The frames stay for a look when the case failed.
-    if (!HasFailure()) RemoveAtExit(home);
+    // The frames stay for a look when the case failed. The child's page
+    // engine helpers may still write to its cache for a moment.
+    if (!HasFailure()) RemoveAtExitAndAfterChildren(home);
 }
 
 }  // namespace
