@@ -16,14 +16,14 @@
 #include "engine/audio/kesp_sound.h"
 #include "engine/foundation/host.h"
 #include "engine/platform/sound_core.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 
 // A one-second 16-bit mono WAV of a constant; its path without extension.
 std::string WriteLongSound() {
-    char pattern[] = "/tmp/ztp-audio-manager-bench-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    const std::string stem = std::string(made ? made : "/tmp") + "/long";
+    const std::string folder = MakeTempFolder("ztp-audio-manager-bench-");
+    const std::string stem = (folder.empty() ? std::string("/tmp") : folder) + "/long";
     std::ofstream out(stem + ".wav", std::ios::binary);
     auto put = [&](uint32_t v, int bytes) {
         for (int i = 0; i < bytes; ++i) out.put(static_cast<char>(v >> (8 * i)));

@@ -33,7 +33,7 @@ public:
     }
     ~TempHost() override {
         std::error_code ignored;
-        std::filesystem::remove_all(mRoot, ignored);
+        if (mRoot != "/tmp") std::filesystem::remove_all(mRoot, ignored);  // never the fallback
     }
 };
 

@@ -8,14 +8,14 @@
 #include <string>
 
 #include "engine/foundation/host.h"
+#include "tests/support/temp_files.h"
 
 namespace levels_mine_fuzz {
 
 struct SandboxHost : HostServices {
     explicit SandboxHost(const char* tag) {
-        std::string pattern = std::string("/tmp/") + tag + "_XXXXXX";
-        const char* made = mkdtemp(pattern.data());
-        mRoot = made ? made : "/tmp";
+        mRoot = MakeTempFolder(std::string(tag) + "_");
+        if (mRoot.empty()) mRoot = "/tmp";
         Clear();
     }
     std::string FixPath(const char* path) override {

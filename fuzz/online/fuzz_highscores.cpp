@@ -14,6 +14,7 @@
 
 #include "engine/foundation/host.h"
 #include "game/online/highscore_list.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 
@@ -21,9 +22,8 @@ namespace {
 // folder of this process.
 struct FuzzHost : HostServices {
     FuzzHost() {
-        char pattern[] = "/tmp/fuzz_highscores_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        mRoot = made ? made : "/tmp";
+        mRoot = MakeTempFolder("fuzz_highscores_");
+        if (mRoot.empty()) mRoot = "/tmp";
         std::error_code ignored;
         std::filesystem::create_directories(mRoot + "/sandbox", ignored);
     }

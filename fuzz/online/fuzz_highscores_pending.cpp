@@ -15,14 +15,14 @@
 #include "engine/app/kesp_console.h"
 #include "engine/foundation/host.h"
 #include "game/online/highscores.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 
 struct FuzzHost : HostServices {
     FuzzHost() {
-        char pattern[] = "/tmp/fuzz_pending_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        mRoot = made ? made : "/tmp";
+        mRoot = MakeTempFolder("fuzz_pending_");
+        if (mRoot.empty()) mRoot = "/tmp";
         std::error_code ignored;
         std::filesystem::create_directories(mRoot + "/sandbox/recordings", ignored);
     }

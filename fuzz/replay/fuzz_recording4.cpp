@@ -10,6 +10,7 @@
 
 #include "game/replay/replay.h"
 #include "game/world/world.h"
+#include "tests/support/temp_files.h"
 #include "tests/support/world_text.h"
 
 namespace {
@@ -32,12 +33,9 @@ void BotWin(World*) {}
 std::string Folder() {
     static std::string folder;
     if (folder.empty()) {
-        char pattern[] = "/dev/shm/ztp-fuzzrec-XXXXXX";
-        if (!mkdtemp(pattern)) {
-            std::snprintf(pattern, sizeof pattern, "/tmp/ztp-fuzzrec-XXXXXX");
-            if (!mkdtemp(pattern)) std::abort();
-        }
-        folder = pattern;
+        folder = MakeTempFolder("ztp-fuzzrec-", "/dev/shm");
+        if (folder.empty()) folder = MakeTempFolder("ztp-fuzzrec-");
+        if (folder.empty()) std::abort();
         setenv("QVX_RECORDINGS", folder.c_str(), 1);
     }
     return folder;

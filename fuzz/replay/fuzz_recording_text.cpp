@@ -1,27 +1,20 @@
 // The text recording reader (format 2) on any file.
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "game/replay/replay.h"
+#include "tests/support/temp_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static std::string path;
     if (path.empty()) {
         // Memory-backed when there is /dev/shm.
-        char pattern[] = "/dev/shm/ztp-fuzztext-XXXXXX";
-        int fd = mkstemp(pattern);
-        if (fd < 0) {
-            std::snprintf(pattern, sizeof pattern, "/tmp/ztp-fuzztext-XXXXXX");
-            fd = mkstemp(pattern);
-        }
-        if (fd < 0) std::abort();
-        close(fd);
-        path = pattern;
+        path = MakeTempFile("ztp-fuzztext-", "", "/dev/shm");
+        if (path.empty()) path = MakeTempFile("ztp-fuzztext-");
+        if (path.empty()) std::abort();
     }
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) std::abort();

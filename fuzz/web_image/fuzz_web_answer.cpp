@@ -22,6 +22,7 @@
 #include "engine/platform/graphics_core.h"
 #include "engine/sprites/kesp_web_image.h"
 #include "engine/sprites/sprite_graphics.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 
@@ -42,9 +43,8 @@ public:
 class Sandbox : public HostServices {
 public:
     Sandbox() {
-        char pattern[] = "/tmp/fuzz_web_answer_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        mRoot = made ? made : "/tmp";
+        mRoot = MakeTempFolder("fuzz_web_answer_");
+        if (mRoot.empty()) mRoot = "/tmp";
         MakeDirectory("cache://");
     }
     void ConsoleLine(const char*) override {}

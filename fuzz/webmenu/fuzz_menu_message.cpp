@@ -15,14 +15,14 @@
 #include "engine/foundation/host.h"
 #include "game/online/json.h"
 #include "tests/support/menu_bridge_fakes.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 
 struct FuzzHost : HostServices {
     FuzzHost() {
-        char pattern[] = "/tmp/fuzz_menu_message_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        mRoot = made ? made : "/tmp";
+        mRoot = MakeTempFolder("fuzz_menu_message_");
+        if (mRoot.empty()) mRoot = "/tmp";
         std::error_code ignored;
         std::filesystem::create_directories(mRoot + "/sandbox", ignored);
     }

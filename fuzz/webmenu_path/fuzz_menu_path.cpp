@@ -15,15 +15,15 @@
 #include <string>
 
 #include "engine/webmenu/webmenu_files.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 
 struct Folder {
     std::string menu, root;
     Folder() {
-        char pattern[] = "/tmp/fuzz_menu_path_XXXXXX";
-        if (!mkdtemp(pattern)) std::abort();
-        const std::string base = pattern;
+        const std::string base = MakeTempFolder("fuzz_menu_path_");
+        if (base.empty()) std::abort();
         const std::string dir = base + "/menu";
         mkdir(dir.c_str(), 0700);
         mkdir((dir + "/css").c_str(), 0700);

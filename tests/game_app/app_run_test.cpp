@@ -29,6 +29,7 @@
 #include "game/world/world.h"
 #include "tests/support/game_home.h"
 #include "tests/support/game_setting_names.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ protected:
         started = true;
         char folder[] = "/tmp/ztp-app-run-XXXXXX";
         ASSERT_NE(mkdtemp(folder), nullptr);
+        RemoveAtExit(folder);
         home = folder;
         for (const char* sub : {"/data", "/config", "/cache", "/tmp"}) ASSERT_EQ(mkdir((home + sub).c_str(), 0700), 0);
         UseGameHome(home);

@@ -29,6 +29,7 @@
 #include "game/app/my_app.h"
 #include "game/ui/gc_popup.h"
 #include "game/webmenu/webmenu_services.h"
+#include "tests/support/temp_files.h"
 #include "tests/support/window_readback.h"
 
 namespace {
@@ -200,6 +201,9 @@ TEST(GameConsoleOverMenu, ConsoleAndBannerDrawOverTheCompositedPage) {
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << "status " << status << "; frames in " << home << " (plain.png, shown.png)";
+    // The frames stay for a look when the case failed. The child's page
+    // engine helpers may still write to its cache for a moment.
+    if (!HasFailure()) RemoveAtExitAndAfterChildren(home);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "game/app/my_app.h"
 #include "game/ui/gc_popup.h"
 #include "tests/support/game_home.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 
@@ -103,6 +104,7 @@ int Fork(const std::string& home, bool seed, const std::function<bool()>& check)
 TEST(GameConsoleRun, BackquoteShowsTheLogAndThePlaceSurvivesARestart) {
     char folder[] = "/tmp/ztp-console-run-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
+    RemoveAtExit(folder);
     const std::string home = folder;
     for (const char* sub : {"/data", "/config", "/cache", "/tmp"}) ASSERT_EQ(mkdir((home + sub).c_str(), 0700), 0);
 
@@ -164,6 +166,7 @@ public:
 TEST(GameConsoleRun, AchievementsAreRecordedOnceWithABanner) {
     char folder[] = "/tmp/ztp-achieve-run-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
+    RemoveAtExit(folder);
     const std::string home = folder;
     for (const char* sub : {"/data", "/config", "/cache", "/tmp"}) ASSERT_EQ(mkdir((home + sub).c_str(), 0700), 0);
 

@@ -27,6 +27,7 @@
 #include "game/world/world.h"
 #include "tests/support/game_home.h"
 #include "tests/support/screen_golden.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 
@@ -76,6 +77,7 @@ bool RunUntil(const std::function<bool()>& done, int seconds = 60) {
 TEST(MsgBoxScreenGolden, RestartQuestionOverTheFirstLevel) {
     char folder[] = "/tmp/ztp-msgbox-golden-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
+    RemoveAtExit(folder);
     const std::string home = folder;
     for (const char* sub : {"/data", "/config", "/cache", "/tmp"}) ASSERT_EQ(mkdir((home + sub).c_str(), 0700), 0);
     UseGameHome(home);

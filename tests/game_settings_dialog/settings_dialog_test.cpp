@@ -27,6 +27,7 @@
 #include "game/ui/dialog_slider.h"
 #include "game/ui/dialog_widget.h"
 #include "tests/support/game_home.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ protected:
         if (gHome.empty()) {
             char pattern[] = "/tmp/ztp-settings-dialog-XXXXXX";
             ASSERT_NE(mkdtemp(pattern), nullptr);
+            RemoveAtExit(pattern);
             gHome = pattern;
             UseGameHome(gHome);
             OS_Core::ResetFolderCache();
@@ -106,8 +108,8 @@ TEST_F(SettingsDialogTest, TheSetupPanelComesFirstWithItsSixRows) {
     ASSERT_NE(setup, nullptr);
     EXPECT_EQ(setup->mTitle, "SETUP");
     EXPECT_NE(setup, dialog->mControlsPanel);
-    const std::vector<std::string> expected = {"SOUND VOLUME", "MUSIC VOLUME", "", "CONTROLS", "NO FLASHES OR SHAKING",
-                                               "ENABLE RESTART CONFIRM"};
+    const std::vector<std::string> expected = {"SOUND VOLUME", "MUSIC VOLUME",          "",
+                                               "CONTROLS",     "NO FLASHES OR SHAKING", "ENABLE RESTART CONFIRM"};
     EXPECT_EQ(Labels(setup), expected);
     // The controls row opens the controls panel; the switches edit the
     // application's fields.
@@ -138,10 +140,9 @@ TEST_F(SettingsDialogTest, TheControlsPanelHoldsEveryBindingWithTouchControlsOff
         const char* label;
         int slot;
         bool pad;
-    } rows[] = {{0, "LEFT", 2, false},     {3, "DOWN", 5, false},      {5, "JUMP", 6, false},
-                {10, "ZOOM IN", 0, false}, {12, "SHOW MAP", 11, false}, {14, "MENU", 10, false},
-                {18, "JUMP", 0, true},     {25, "SHOW MAP", 6, true},  {26, "LOOK AROUND", 7, true},
-                {27, "MENU", 8, true}};
+    } rows[] = {{0, "LEFT", 2, false},        {3, "DOWN", 5, false},   {5, "JUMP", 6, false}, {10, "ZOOM IN", 0, false},
+                {12, "SHOW MAP", 11, false},  {14, "MENU", 10, false}, {18, "JUMP", 0, true}, {25, "SHOW MAP", 6, true},
+                {26, "LOOK AROUND", 7, true}, {27, "MENU", 8, true}};
     for (const auto& r : rows) {
         DialogWidget* w = controls->mWidgets.mItems[r.row];
         EXPECT_EQ(std::string(w->mLabel.c()), r.label) << r.row;

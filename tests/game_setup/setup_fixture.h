@@ -19,6 +19,7 @@
 #include "game/app/my_app.h"
 #include "game/levels/game_services.h"
 #include "tests/support/game_home.h"
+#include "tests/support/temp_files.h"
 
 namespace setup_test {
 
@@ -63,9 +64,9 @@ inline void UseTestHome() {
     static bool done = false;
     if (done) return;
     done = true;
-    char pattern[] = "/tmp/ztp-setup-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    UseGameHome(pattern);
+    const std::string home = MakeTempFolder("ztp-setup-");
+    ASSERT_FALSE(home.empty());
+    UseGameHome(home);
     OS_Core::ResetFolderCache();
 }
 

@@ -19,6 +19,7 @@ refused() {
 }
 
 log=$(mktemp)
+trap 'rm -f "$log"' EXIT
 status=0
 count=0
 for file in "$dir"/*.vert "$dir"/*.frag; do
@@ -41,12 +42,11 @@ for file in "$dir"/*.vert "$dir"/*.frag; do
             echo "ok   $name (refused, as listed)"
         else
             echo "FAIL $name:"
-            cat /tmp/validate_golden.$$
+            cat "$log"
             status=1
         fi
     fi
 done
-rm -f /tmp/validate_golden.$$
 if [ "$count" -eq 0 ]; then
     echo "FAIL no golden GLSL files in $dir"
     status=1

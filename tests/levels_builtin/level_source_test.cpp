@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/levels_builtin/builtin_support.h"
+#include "tests/support/temp_files.h"
 #include "tools/make_level/level_source.h"
 
 namespace {
@@ -185,6 +186,7 @@ TEST(MakeLevel, ABadSourceWritesNothing) {
     std::string source = levels_test::TempFile("bad_level.txt", kHead + Room("#R?N#"));
     // The name TempFile gives "bad_level.nubbo" below.
     std::string output = ::testing::TempDir() + "/" + std::to_string(getpid()) + "_bad_level.nubbo";
+    RemoveAtExit(output);
     std::remove(output.c_str());
     builtin::Run run = builtin::MakeLevel(source, output);
     EXPECT_EQ(run.status, 1);

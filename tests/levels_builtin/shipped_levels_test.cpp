@@ -12,6 +12,7 @@
 #include "game/music/beepbox_song.h"
 #include "game/world/script_paint.h"
 #include "tests/levels_builtin/builtin_support.h"
+#include "tests/support/temp_files.h"
 #include "tools/make_level/level_source.h"
 #include "tools/song_source/song_source.h"
 
@@ -44,6 +45,8 @@ TEST_F(ShippedLevels, BuildingTwiceGivesTheSameBytes) {
         const std::string stem = ::testing::TempDir() + "/" + std::to_string(getpid()) + "_";
         std::string first = stem + "first_" + name + ".nubbo";
         std::string second = stem + "second_" + name + ".nubbo";
+        RemoveAtExit(first);
+        RemoveAtExit(second);
         ASSERT_EQ(builtin::MakeLevel(SourcePath(name), first).status, 0) << name;
         ASSERT_EQ(builtin::MakeLevel(SourcePath(name), second).status, 0) << name;
         std::string bytes = ReadBytes(first);

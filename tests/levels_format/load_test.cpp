@@ -10,6 +10,7 @@
 
 #include "game/levels/level_file.h"
 #include "tests/levels_format/format_test_support.h"
+#include "tests/support/temp_files.h"
 
 using namespace format_test;
 
@@ -18,6 +19,7 @@ namespace {
 std::string TempFile(const std::string& name, const std::string& bytes) {
     // Test cases run as processes of their own, at the same time.
     std::string path = ::testing::TempDir() + "/" + std::to_string(::getpid()) + "_" + name;
+    RemoveAtExit(path);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return path;

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "tests/levels_format/format_test_support.h"
+#include "tests/support/temp_files.h"
 
 using namespace format_test;
 
@@ -35,6 +36,8 @@ std::string Protoc(const std::string& args, const std::string& input) {
     // Test cases run as processes of their own, at the same time.
     const std::string stem = dir + "/protoc_" + std::to_string(::getpid());
     const std::string in = stem + "_in.bin", out = stem + "_out.txt";
+    RemoveAtExit(in);
+    RemoveAtExit(out);
     Spit(in, input);
     std::string command = "protoc --proto_path='" ZTP_FORMAT_PROTO_DIR "' " + args + " < '" + in + "' > '" + out + "'";
     if (std::system(command.c_str()) != 0) return "";

@@ -15,6 +15,7 @@
 #include "game/levels/level_file.h"
 #include "game/levels/world_format.h"
 #include "game/replay/rec3_state.h"
+#include "tests/support/temp_files.h"
 #include "tests/support/world_text.h"
 
 namespace {
@@ -24,6 +25,7 @@ class TempHost : public HostServices {
 public:
     TempHost() {
         mRoot = ::testing::TempDir() + "/levels_game_" + std::to_string(::getpid());
+        RemoveAtExit(mRoot);
         std::filesystem::create_directories(mRoot + "/sandbox");
     }
     bool WriteFile(const char* path, const char* bytes, int count) override {

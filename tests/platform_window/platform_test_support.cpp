@@ -9,6 +9,7 @@
 
 #include "engine/platform/input_core.h"
 #include "tests/platform_window/platform_test_support.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 
@@ -23,6 +24,8 @@ public:
         const char* made = mkdtemp(pattern);
         ASSERT_NE(made, nullptr);
         gFolder = made;
+        // Also at exit: a case may end the process before this tear-down.
+        RemoveAtExit(gFolder);
         for (const char* sub : {"home", "data", "cache", "tmp"}) std::filesystem::create_directory(gFolder + "/" + sub);
         setenv("HOME", (gFolder + "/home").c_str(), 1);
         setenv("XDG_DATA_HOME", (gFolder + "/data").c_str(), 1);

@@ -40,7 +40,7 @@ public:
     }
     ~TempHost() override {
         std::error_code ignored;
-        std::filesystem::remove_all(mRoot, ignored);
+        if (mRoot != "/tmp") std::filesystem::remove_all(mRoot, ignored);  // never the fallback
     }
     bool HasApp() override { return true; }
     bool AppIsQuit() override { return false; }

@@ -28,7 +28,7 @@ public:
     }
     ~FolderHost() override {
         std::error_code ignored;
-        std::filesystem::remove_all(mRoot, ignored);
+        if (mRoot != "/tmp") std::filesystem::remove_all(mRoot, ignored);  // never the fallback
     }
     bool DoesFileExist(const char* path) override {
         mAsked.push_back(path);

@@ -15,7 +15,9 @@ class ImageToolCommands : public ::testing::Test {
 protected:
     std::string Path(const char* name) { return files.FixPath((std::string("scratch://") + name).c_str()); }
     std::string Tool(const std::string& args) {
-        return CommandOutput(std::string(ZTP_IMAGE_TOOL) + " " + args + " 2>&1; echo $?");
+        // The tool keeps its cache under $TMPDIR: here, in the test's folder.
+        return CommandOutput("TMPDIR='" + files.FixPath("scratch://") + "' " + ZTP_IMAGE_TOOL + " " + args +
+                             " 2>&1; echo $?");
     }
     FolderHost files;
     ScopedHost host{&files};

@@ -16,13 +16,17 @@
 #include "engine/platform/os_core.h"
 #include "engine/webmenu/webmenu.h"
 #include "tests/support/screen_golden.h"
+#include "tests/support/temp_files.h"
 
 class WebMenuSession {
 public:
     // The hidden display, a fresh cache folder and the pages of `folder`.
     explicit WebMenuSession(const std::string& folder) {
-        char pattern[] = "/tmp/webmenu_cache_XXXXXX";
-        if (mkdtemp(pattern)) setenv("XDG_CACHE_HOME", pattern, 1);
+        // The view's own processes may write to the folder until they end,
+        // after the process: it goes then.
+        const std::string cache = MakeTempFolder("webmenu_cache_");
+        RemoveAtExitAndAfterChildren(cache);
+        if (!cache.empty()) setenv("XDG_CACHE_HOME", cache.c_str(), 1);
         StartHiddenDisplayOnce();
         WebMenu_SetFolder(folder);
     }

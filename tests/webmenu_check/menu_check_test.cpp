@@ -21,6 +21,7 @@
 #include "game/world/world.h"
 #include "tests/support/backend_fixture.h"
 #include "tests/support/game_child.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 
@@ -131,6 +132,8 @@ protected:
             std::error_code ignored;
             std::filesystem::remove_all(home, ignored);
             std::filesystem::remove_all(home + "-service", ignored);
+            // The game's page engine helpers may still write to its cache.
+            RemoveAtExitAndAfterChildren(home);
         }
     }
     static std::string Escape(const std::string& text) {

@@ -40,6 +40,7 @@
 #include "game/webmenu/webmenu_bridge.h"
 #include "game/webmenu/webmenu_services.h"
 #include "game/world/world.h"
+#include "tests/support/temp_files.h"
 #include "tests/support/virtual_pad.h"
 #include "tests/support/window_readback.h"
 
@@ -125,6 +126,9 @@ protected:
         if (!HasFailure() && !std::getenv("ZTP_KEEP_FRAMES")) {
             std::error_code ignored;
             std::filesystem::remove_all(home, ignored);
+            // The page engine's own processes may write into the cache
+            // folder until they end, after the process.
+            RemoveAtExitAndAfterChildren(home);
         }
     }
 

@@ -14,6 +14,7 @@
 
 #include "engine/webmenu/webmenu.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/temp_files.h"
 #include "tests/support/webmenu_session.h"
 
 namespace {
@@ -37,6 +38,7 @@ protected:
     void SetUp() override {
         char pattern[] = "/tmp/webmenu_open_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
+        RemoveAtExit(pattern);
         folder = pattern;
         log = folder + "/opened.txt";
         const std::string script = folder + "/xdg-open";

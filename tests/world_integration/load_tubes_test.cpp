@@ -14,6 +14,7 @@
 #include "game/entities/telematic_slot.h"
 #include "game/entities/telepad.h"
 #include "tests/support/level_fixtures.h"
+#include "tests/support/temp_files.h"
 #include "tests/support/world_text.h"
 
 namespace {
@@ -72,6 +73,7 @@ std::string WriteHubLevel(const std::vector<std::string>& rows = HubRows()) {
     std::string bytes = level_fixtures::Bytes(save);
     // Named by process: the cases of this program run side by side under ctest.
     std::string path = ::testing::TempDir() + "/integration_hub_" + std::to_string(getpid()) + ".nubbo";
+    RemoveAtExit(path);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return path;

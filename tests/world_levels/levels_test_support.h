@@ -15,6 +15,7 @@
 #include "game/levels/savegame.h"
 #include "tests/support/command_output.h"
 #include "tests/support/level_fixtures.h"
+#include "tests/support/temp_files.h"
 #include "tests/support/world_text.h"
 
 namespace levels_test {
@@ -30,6 +31,7 @@ inline std::string ReadBytes(const std::string& path) {
 // too: test cases run side by side under ctest.
 inline std::string TempFile(const std::string& name, const std::string& bytes) {
     std::string path = ::testing::TempDir() + "/" + std::to_string(getpid()) + "_" + name;
+    RemoveAtExit(path);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return path;
