@@ -25,6 +25,10 @@ endif()
 if(ZTP_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # Programs at a fixed address: an instrumented position-independent program
+  # spends about a fifth of its start relocating itself, and the tests start
+  # thousands of them.
+  string(APPEND CMAKE_EXE_LINKER_FLAGS " -no-pie")
 elseif(ZTP_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
