@@ -106,10 +106,25 @@ endfunction()
 
 # Test sources compile at -O1 in the optimised builds: about a quarter less
 # compile time, and the code under test is in the libraries, still at -O2.
-# The float flags that every target gets keep each result the same. The
-# sanitized builds are at -O1 already.
+# Under AddressSanitizer they compile at -O0, in half the time of -O1 (the
+# optimiser's work on the instrumented code), with every check kept; the
+# libraries, and the library and tool sources a test compiles itself, stay
+# at -O1. The float flags that every target gets keep each result the same.
 function(_ztp_test_optimisation target)
-  if(NOT ZTP_SANITIZE AND NOT ZTP_TSAN)
+  if(ZTP_SANITIZE)
+    target_compile_options(${target} PRIVATE -O0)
+    if(NOT target STREQUAL "ztp_test_pch")
+      get_target_property(sources ${target} SOURCES)
+      foreach(source ${sources})
+        get_filename_component(source ${source} ABSOLUTE)
+        if(NOT source MATCHES "^${PROJECT_SOURCE_DIR}/tests/")
+          # The shared header is built at -O0, so these go without it.
+          set_property(SOURCE ${source} APPEND PROPERTY COMPILE_OPTIONS -O1)
+          set_property(SOURCE ${source} PROPERTY SKIP_PRECOMPILE_HEADERS ON)
+        endif()
+      endforeach()
+    endif()
+  elseif(NOT ZTP_TSAN)
     # GCC 12 at -O1 takes the moves inside std::string's operator+ for
     # copies past the end (known false -Warray-bounds and
     # -Wstringop-overflow reports).

@@ -208,7 +208,6 @@ std::vector<std::string> Hole() {
 TEST_F(DripWorld, BoxedInItHoldsStillAfterTwentyTicksInPhysicsTwo) {
     Make(Hole(), 2);
     DripBoss* boss = AddDripBoss(KespPoint(240.5f, 238.5f), KespPoint(1.0f, 1.0f));
-    KespPoint held;
     for (int t = 1; t <= 60; ++t) {
         KespRandom copy = gPhysicsRand;
         copy.Get(10);
