@@ -6,6 +6,9 @@
 //                                            N random pairs plus the hard cases
 //   crmath_check --quick                     2^24 strided arguments of sinf and
 //                                            cosf, the hard cases and 4M atan2f pairs
+//   --every N                                with --quick: every Nth strided
+//                                            argument and 1/N of the pairs (the
+//                                            hard cases all), for slow builds
 //   --threads T                              worker threads (default: all cores)
 //
 // Prints the first mismatches in detail and "N mismatches"; exits with 0 when
@@ -409,7 +412,7 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: crmath_check --exhaustive sinf|cosf [--threads T]\n"
                  "       crmath_check --random atan2f --count N --seed S [--threads T]\n"
-                 "       crmath_check --quick [--threads T]\n");
+                 "       crmath_check --quick [--every N] [--threads T]\n");
     return 2;
 }
 
@@ -418,8 +421,8 @@ int Usage() {
 int main(int argc, char** argv) {
     mp_set_memory_functions(PoolAllocate, PoolReallocate, PoolFree);
     std::string mode, function;
-    uint64_t count = 0, seed = 0;
-    bool haveCount = false, haveSeed = false;
+    uint64_t count = 0, seed = 0, every = 1;
+    bool haveCount = false, haveSeed = false, haveEvery = false;
     unsigned threads = std::max(1u, std::thread::hardware_concurrency());
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
@@ -444,6 +447,9 @@ int main(int argc, char** argv) {
         } else if (a == "--seed") {
             if (!number(seed)) return Usage();
             haveSeed = true;
+        } else if (a == "--every") {
+            if (!number(every) || every == 0 || every > (1u << 22)) return Usage();
+            haveEvery = true;
         } else if (a == "--threads") {
             uint64_t t;
             if (!number(t) || t == 0 || t > 1024) return Usage();
@@ -453,6 +459,7 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (haveEvery && mode != "--quick") return Usage();
     Tally tally;
     if (mode == "--exhaustive") {
         if (function != "sinf" && function != "cosf") return Usage();
@@ -473,18 +480,19 @@ int main(int argc, char** argv) {
     }
     if (mode == "--quick") {
         std::vector<uint32_t> strided;
-        strided.reserve(1 << 24);
-        for (uint32_t i = 0; i < (1u << 24); i++) strided.push_back((i << 8) | ((i * 0x9Du) & 0xFF));
+        strided.reserve((1 << 24) / every + 1);
+        for (uint32_t i = 0; i < (1u << 24); i += uint32_t(every)) strided.push_back((i << 8) | ((i * 0x9Du) & 0xFF));
         std::vector<uint32_t> hard = UnaryHardCases();
         strided.insert(strided.end(), hard.begin(), hard.end());
-        std::printf(
-            "quick: sinf and cosf on %zu arguments, atan2f on hard cases and 4194304 random pairs, %u threads\n",
-            strided.size(), threads);
+        const uint64_t pairs = (uint64_t(1) << 22) / every;
+        std::printf("quick: sinf and cosf on %zu arguments, atan2f on hard cases and %" PRIu64
+                    " random pairs, %u threads\n",
+                    strided.size(), pairs, threads);
         std::fflush(stdout);
         CheckUnary("sinf", strided, threads, tally);
         CheckUnary("cosf", strided, threads, tally);
         CheckPairs(Atan2HardCases(), threads, tally);
-        RandomAtan2(uint64_t(1) << 22, 2, threads, false, tally);
+        RandomAtan2(pairs, 2, threads, false, tally);
         return Finish(tally, "quick");
     }
     return Usage();
