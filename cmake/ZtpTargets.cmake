@@ -104,32 +104,32 @@ function(_ztp_test_pch)
   _ztp_test_optimisation(ztp_test_pch)
 endfunction()
 
-# Test sources compile at -O1 in the optimised builds: about a quarter less
-# compile time, and the code under test is in the libraries, still at -O2.
-# Under AddressSanitizer they compile at -O0, in half the time of -O1 (the
-# optimiser's work on the instrumented code), with every check kept; the
-# libraries, and the library and tool sources a test compiles itself, stay
-# at -O1. The float flags that every target gets keep each result the same.
+# Test sources compile at -O0 in the optimised builds: a third less compile
+# time with GCC, half with clang's sanitizers (the optimiser's work on the
+# instrumented code), and every check kept. The code under test is in the
+# libraries, at the build's level (-O2, or -O1 under the sanitizers); the
+# library and tool sources a test compiles itself stay at -O1. The float flags
+# that every target gets keep each result the same.
 function(_ztp_test_optimisation target)
-  if(ZTP_SANITIZE)
-    target_compile_options(${target} PRIVATE -O0)
-    if(NOT target STREQUAL "ztp_test_pch")
-      get_target_property(sources ${target} SOURCES)
-      foreach(source ${sources})
-        get_filename_component(source ${source} ABSOLUTE)
-        if(NOT source MATCHES "^${PROJECT_SOURCE_DIR}/tests/")
-          # The shared header is built at -O0, so these go without it.
-          set_property(SOURCE ${source} APPEND PROPERTY COMPILE_OPTIONS -O1)
-          set_property(SOURCE ${source} PROPERTY SKIP_PRECOMPILE_HEADERS ON)
-        endif()
-      endforeach()
-    endif()
-  elseif(NOT ZTP_TSAN)
-    # GCC 12 at -O1 takes the moves inside std::string's operator+ for
-    # copies past the end (known false -Warray-bounds and
-    # -Wstringop-overflow reports).
-    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>
-      $<$<AND:$<CONFIG:RelWithDebInfo,Release>,$<CXX_COMPILER_ID:GNU>>:-Wno-array-bounds -Wno-stringop-overflow>)
+  if(ZTP_TSAN)
+    return()
+  endif()
+  set(optimised $<CONFIG:RelWithDebInfo,Release>)
+  # GCC 12 at -O1 (the sources below) takes the moves inside std::string's
+  # operator+ for copies past the end (known false -Warray-bounds and
+  # -Wstringop-overflow reports).
+  target_compile_options(${target} PRIVATE $<${optimised}:-O0>
+    $<$<AND:${optimised},$<CXX_COMPILER_ID:GNU>>:-Wno-array-bounds -Wno-stringop-overflow>)
+  if(NOT target STREQUAL "ztp_test_pch")
+    get_target_property(sources ${target} SOURCES)
+    foreach(source ${sources})
+      get_filename_component(source ${source} ABSOLUTE)
+      if(NOT source MATCHES "^${PROJECT_SOURCE_DIR}/tests/")
+        # The shared header is built at -O0, so these go without it.
+        set_property(SOURCE ${source} APPEND PROPERTY COMPILE_OPTIONS $<${optimised}:-O1>)
+        set_property(SOURCE ${source} PROPERTY SKIP_PRECOMPILE_HEADERS ON)
+      endif()
+    endforeach()
   endif()
 endfunction()
 
