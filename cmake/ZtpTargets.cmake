@@ -121,16 +121,25 @@ function(_ztp_test_optimisation target)
   target_compile_options(${target} PRIVATE $<${optimised}:-O0>
     $<$<AND:${optimised},$<CXX_COMPILER_ID:GNU>>:-Wno-array-bounds -Wno-stringop-overflow>)
   if(NOT target STREQUAL "ztp_test_pch")
-    get_target_property(sources ${target} SOURCES)
-    foreach(source ${sources})
-      get_filename_component(source ${source} ABSOLUTE)
-      if(NOT source MATCHES "^${PROJECT_SOURCE_DIR}/tests/")
-        # The shared header is built at -O0, so these go without it.
-        set_property(SOURCE ${source} APPEND PROPERTY COMPILE_OPTIONS $<${optimised}:-O1>)
-        set_property(SOURCE ${source} PROPERTY SKIP_PRECOMPILE_HEADERS ON)
-      endif()
-    endforeach()
+    _ztp_sources_outside_tests(${target} sources)
+    # The shared header is built at -O0, so these go without it.
+    set_property(SOURCE ${sources} APPEND PROPERTY COMPILE_OPTIONS $<${optimised}:-O1>)
+    set_property(SOURCE ${sources} PROPERTY SKIP_PRECOMPILE_HEADERS ON)
   endif()
+endfunction()
+
+# The library and tool sources a test target compiles itself (those outside
+# tests/), as absolute paths.
+function(_ztp_sources_outside_tests target out)
+  get_target_property(sources ${target} SOURCES)
+  set(outside)
+  foreach(source ${sources})
+    get_filename_component(source ${source} ABSOLUTE)
+    if(NOT source MATCHES "^${PROJECT_SOURCE_DIR}/tests/")
+      list(APPEND outside ${source})
+    endif()
+  endforeach()
+  set(${out} ${outside} PARENT_SCOPE)
 endfunction()
 
 # A folder's test sources compile as one source (up to eight at a time): the
@@ -144,13 +153,8 @@ function(_ztp_test_unity target)
     # fixture in an anonymous namespace.
     target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
     # Library and tool sources a test compiles itself stay on their own.
-    get_target_property(sources ${target} SOURCES)
-    foreach(source ${sources})
-      get_filename_component(source ${source} ABSOLUTE)
-      if(NOT source MATCHES "^${PROJECT_SOURCE_DIR}/tests/")
-        set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-      endif()
-    endforeach()
+    _ztp_sources_outside_tests(${target} sources)
+    set_property(SOURCE ${sources} PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
   endif()
 endfunction()
 
