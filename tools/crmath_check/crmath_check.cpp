@@ -481,7 +481,10 @@ int main(int argc, char** argv) {
     if (mode == "--quick") {
         std::vector<uint32_t> strided;
         strided.reserve((1 << 24) / every + 1);
-        for (uint32_t i = 0; i < (1u << 24); i += uint32_t(every)) strided.push_back((i << 8) | ((i * 0x9Du) & 0xFF));
+        // The low byte follows the sample's number, so a thinned table still
+        // varies every mantissa bit.
+        for (uint32_t k = 0, i = 0; i < (1u << 24); k++, i += uint32_t(every))
+            strided.push_back((i << 8) | ((k * 0x9Du) & 0xFF));
         std::vector<uint32_t> hard = UnaryHardCases();
         strided.insert(strided.end(), hard.begin(), hard.end());
         const uint64_t pairs = (uint64_t(1) << 22) / every;
