@@ -13,12 +13,41 @@ function(ztp_library name)
   endif()
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  if(CMAKE_CURRENT_SOURCE_DIR MATCHES "^${PROJECT_SOURCE_DIR}/game/")
+    _ztp_game_library_pch(${name})
+  endif()
   if(ARG_DEPS)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS})
   endif()
   if(ARG_PUBLIC_DEPS)
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS})
   endif()
+endfunction()
+
+# The precompiled standard headers (cmake/library_pch.h) that the game's
+# libraries share: their sources include the world's headers and most of the
+# standard library, and parsing it was a third of their compile time with GCC.
+# Loading the header costs about half a second a source, so the engine's
+# smaller sources go without. SDL's flags define _REENTRANT for most of them;
+# a header built without it would be refused for those, so every such source
+# defines it. GCC 12 reports std::string's inlined copies from a precompiled
+# header as past the end (known false -Warray-bounds and -Wstringop-overflow,
+# as the tests see at -O1); clang's checks stay on.
+function(_ztp_game_library_pch target)
+  set(gcc_quiet $<$<CXX_COMPILER_ID:GNU>:-Wno-array-bounds -Wno-stringop-overflow>)
+  if(NOT TARGET ztp_library_pch)
+    set(source ${CMAKE_BINARY_DIR}/library_pch.cpp)
+    if(NOT EXISTS ${source})
+      file(WRITE ${source} "// Builds the libraries' shared precompiled header.\n")
+    endif()
+    add_library(ztp_library_pch OBJECT ${source})
+    target_compile_definitions(ztp_library_pch PRIVATE _REENTRANT)
+    target_compile_options(ztp_library_pch PRIVATE ${gcc_quiet})
+    target_precompile_headers(ztp_library_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/library_pch.h)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ztp_library_pch)
+  target_compile_definitions(${target} PRIVATE _REENTRANT)
+  target_compile_options(${target} PRIVATE ${gcc_quiet})
 endfunction()
 
 # ztp_test(name LABEL label [TIMEOUT seconds] [STANDALONE] SOURCES ... [DEPS ...])
