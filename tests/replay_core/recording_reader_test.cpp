@@ -2,6 +2,7 @@
 // records, the text format, and every refusal line.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -317,16 +318,22 @@ protected:
     void SetUp() override { ReplayReset(); }
     void TearDown() override {
         ReplayReset();
-        std::remove(mPath.c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(mDir, ignored);
     }
+    // Cases run as processes of their own, at the same time: each writes in
+    // a folder of its own, under the file name the reader reports.
     bool Open(const std::string& text, const std::string& name = "run.txt") {
-        mPath = ::testing::TempDir() + name;
+        mDir = ::testing::TempDir() + "recording_reader_" + std::to_string(::getpid());
+        std::filesystem::create_directories(mDir);
+        mPath = mDir + "/" + name;
         std::ofstream(mPath, std::ios::binary) << text;
         ::testing::internal::CaptureStdout();
         const bool ok = ReplayOpen(mPath);
         output = ::testing::internal::GetCapturedStdout();
         return ok;
     }
+    std::string mDir;
     std::string mPath;
     std::string output;
 };
