@@ -149,6 +149,11 @@ function(_ztp_test_optimisation target)
   # -Wstringop-overflow reports).
   target_compile_options(${target} PRIVATE $<${optimised}:-O0>
     $<$<AND:${optimised},$<CXX_COMPILER_ID:GNU>>:-Wno-array-bounds -Wno-stringop-overflow>)
+  if(ZTP_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    # The libraries carry the fuzzers' coverage; no fuzzer runs a test's own
+    # code, so it goes without (a fifth less compile time per test source).
+    target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link)
+  endif()
   if(NOT target STREQUAL "ztp_test_pch")
     _ztp_sources_outside_tests(${target} sources)
     # The shared header is built at -O0, so these go without it.
