@@ -7,6 +7,7 @@
 //
 // A secret is found by two attributes: the application's name and a key.
 
+#include <memory>
 #include <string>
 
 // Where secrets are kept; tests install their own.
@@ -29,5 +30,8 @@ namespace Secret_Core {
 SecretBackend& Backend();
 // Installs a backend (null restores the system's). The caller keeps it.
 void SetBackend(SecretBackend* backend);
+// A backend of its own over the system's Secret Service, which it looks for
+// when first asked.
+std::unique_ptr<SecretBackend> NewSystemBackend();
 
 }  // namespace Secret_Core
