@@ -24,30 +24,38 @@ function(ztp_library name)
   endif()
 endfunction()
 
+# GCC 12 reports std::string's inlined copies past the end when they come
+# from a precompiled header or are compiled at -O1 (known false
+# -Warray-bounds and -Wstringop-overflow); clang's checks stay on.
+set(ZTP_GCC_STRING_QUIET $<$<CXX_COMPILER_ID:GNU>:-Wno-array-bounds -Wno-stringop-overflow>)
+
+# _ztp_pch_target(target header): the object library that builds a shared
+# precompiled header for others to reuse. SDL's flags define _REENTRANT for
+# most sources; a header built without it would be refused for those, so
+# every source that reuses one defines it.
+function(_ztp_pch_target target header)
+  set(source ${CMAKE_BINARY_DIR}/${target}.cpp)
+  if(NOT EXISTS ${source})
+    file(WRITE ${source} "// Builds a shared precompiled header.\n")
+  endif()
+  add_library(${target} OBJECT ${source})
+  target_compile_definitions(${target} PRIVATE _REENTRANT)
+  target_precompile_headers(${target} PRIVATE ${header})
+endfunction()
+
 # The precompiled standard headers (cmake/library_pch.h) that the game's
 # libraries share: their sources include the world's headers and most of the
 # standard library, and parsing it was a third of their compile time with GCC.
 # Loading the header costs about half a second a source, so the engine's
-# smaller sources go without. SDL's flags define _REENTRANT for most of them;
-# a header built without it would be refused for those, so every such source
-# defines it. GCC 12 reports std::string's inlined copies from a precompiled
-# header as past the end (known false -Warray-bounds and -Wstringop-overflow,
-# as the tests see at -O1); clang's checks stay on.
+# smaller sources go without.
 function(_ztp_game_library_pch target)
-  set(gcc_quiet $<$<CXX_COMPILER_ID:GNU>:-Wno-array-bounds -Wno-stringop-overflow>)
   if(NOT TARGET ztp_library_pch)
-    set(source ${CMAKE_BINARY_DIR}/library_pch.cpp)
-    if(NOT EXISTS ${source})
-      file(WRITE ${source} "// Builds the libraries' shared precompiled header.\n")
-    endif()
-    add_library(ztp_library_pch OBJECT ${source})
-    target_compile_definitions(ztp_library_pch PRIVATE _REENTRANT)
-    target_compile_options(ztp_library_pch PRIVATE ${gcc_quiet})
-    target_precompile_headers(ztp_library_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/library_pch.h)
+    _ztp_pch_target(ztp_library_pch ${PROJECT_SOURCE_DIR}/cmake/library_pch.h)
+    target_compile_options(ztp_library_pch PRIVATE ${ZTP_GCC_STRING_QUIET})
   endif()
   target_precompile_headers(${target} REUSE_FROM ztp_library_pch)
   target_compile_definitions(${target} PRIVATE _REENTRANT)
-  target_compile_options(${target} PRIVATE ${gcc_quiet})
+  target_compile_options(${target} PRIVATE ${ZTP_GCC_STRING_QUIET})
 endfunction()
 
 # ztp_test(name LABEL label [TIMEOUT seconds] [STANDALONE] SOURCES ... [DEPS ...])
@@ -120,16 +128,8 @@ function(_ztp_test_pch)
   if(TARGET ztp_test_pch)
     return()
   endif()
-  set(source ${CMAKE_BINARY_DIR}/tests/test_pch.cpp)
-  if(NOT EXISTS ${source})
-    file(WRITE ${source} "// Builds the shared precompiled header.\n")
-  endif()
-  add_library(ztp_test_pch OBJECT ${source})
+  _ztp_pch_target(ztp_test_pch ${PROJECT_SOURCE_DIR}/tests/support/test_pch.h)
   target_link_libraries(ztp_test_pch PUBLIC GTest::gtest)
-  # SDL's flags define _REENTRANT for most tests; a header built without it
-  # would be refused for those, so every test source defines it.
-  target_compile_definitions(ztp_test_pch PRIVATE _REENTRANT)
-  target_precompile_headers(ztp_test_pch PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/test_pch.h)
   _ztp_test_optimisation(ztp_test_pch)
 endfunction()
 
@@ -144,11 +144,8 @@ function(_ztp_test_optimisation target)
     return()
   endif()
   set(optimised $<CONFIG:RelWithDebInfo,Release>)
-  # GCC 12 at -O1 (the sources below) takes the moves inside std::string's
-  # operator+ for copies past the end (known false -Warray-bounds and
-  # -Wstringop-overflow reports).
-  target_compile_options(${target} PRIVATE $<${optimised}:-O0>
-    $<$<AND:${optimised},$<CXX_COMPILER_ID:GNU>>:-Wno-array-bounds -Wno-stringop-overflow>)
+  # The -O1 sources below need GCC's string warnings quieted.
+  target_compile_options(${target} PRIVATE $<${optimised}:-O0 ${ZTP_GCC_STRING_QUIET}>)
   if(ZTP_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     # The libraries carry the fuzzers' coverage; no fuzzer runs a test's own
     # code, so it goes without (a fifth less compile time per test source).
