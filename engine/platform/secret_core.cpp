@@ -56,7 +56,7 @@ bool Bind(void* library, const char* name, F& to) {
 
 // Loads libsecret once; null (and a line on the log) when it cannot be.
 const SecretLibrary* Library() {
-    static const SecretLibrary* loaded = [] () -> const SecretLibrary* {
+    static const SecretLibrary* loaded = []() -> const SecretLibrary* {
         static SecretLibrary l{};
         void* library = dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_LOCAL);
         const bool bound =
@@ -174,8 +174,8 @@ public:
         SecretValue* secret = g.value_new(value.data(), static_cast<gssize>(value.size()), "text/plain");
         const std::string label = application + " " + key;
         GError* error = nullptr;
-        gboolean stored = g.service_store_sync(mService, Schema(), attributes, SECRET_COLLECTION_DEFAULT,
-                                                    label.c_str(), secret, nullptr, &error);
+        gboolean stored = g.service_store_sync(mService, Schema(), attributes, SECRET_COLLECTION_DEFAULT, label.c_str(),
+                                               secret, nullptr, &error);
         g.value_unref(secret);
         g.hash_table_unref(attributes);
         if (error) g.error_free(error);
@@ -217,8 +217,8 @@ private:
             if (error) g.error_free(error);
             return nullptr;
         }
-        SecretCollection* collection = g.collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT,
-                                                                        SECRET_COLLECTION_NONE, nullptr, &error);
+        SecretCollection* collection =
+            g.collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
         if (error) g.error_free(error);
         const bool usable = collection && !g.collection_get_locked(collection);
         if (collection) g.object_unref(collection);
