@@ -13,8 +13,8 @@ function(ztp_library name)
   endif()
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-  if(CMAKE_CURRENT_SOURCE_DIR MATCHES "^${PROJECT_SOURCE_DIR}/game/")
-    _ztp_game_library_pch(${name})
+  if(CMAKE_CURRENT_SOURCE_DIR MATCHES "^${PROJECT_SOURCE_DIR}/game/" OR CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    _ztp_library_pch(${name})
   endif()
   if(ARG_DEPS)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS})
@@ -43,12 +43,13 @@ function(_ztp_pch_target target header)
   target_precompile_headers(${target} PRIVATE ${header})
 endfunction()
 
-# The precompiled standard headers (cmake/library_pch.h) that the game's
-# libraries share: their sources include the world's headers and most of the
-# standard library, and parsing it was a third of their compile time with GCC.
-# Loading the header costs about half a second a source, so the engine's
-# smaller sources go without.
-function(_ztp_game_library_pch target)
+# The precompiled standard headers (cmake/library_pch.h) that the libraries
+# and fuzz targets share: the game's sources include the world's headers and
+# most of the standard library, and parsing it was a third of their compile
+# time with GCC. GCC takes about half a second a source to load the header,
+# so under GCC only the game's libraries use it; clang reads only what a
+# source uses, and every library's sources gain (the engine's about 28%).
+function(_ztp_library_pch target)
   if(NOT TARGET ztp_library_pch)
     _ztp_pch_target(ztp_library_pch ${PROJECT_SOURCE_DIR}/cmake/library_pch.h)
     target_compile_options(ztp_library_pch PRIVATE ${ZTP_GCC_STRING_QUIET})
@@ -246,6 +247,7 @@ function(ztp_fuzzer name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  _ztp_library_pch(${name})
 endfunction()
 
 # ztp_add_subdirs([BINARY_SUFFIX suffix])
