@@ -2,7 +2,6 @@
 // records, the text format, and every refusal line.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -14,6 +13,7 @@
 
 #include "game/replay/recording_wire.h"
 #include "game/replay/replay.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 
@@ -316,16 +316,11 @@ TEST_F(RecordingReader, TooManyUpdates) {
 class RecordingTextReader : public ::testing::Test {
 protected:
     void SetUp() override { ReplayReset(); }
-    void TearDown() override {
-        ReplayReset();
-        std::error_code ignored;
-        std::filesystem::remove_all(mDir, ignored);
-    }
+    void TearDown() override { ReplayReset(); }
     // Cases run as processes of their own, at the same time: each writes in
     // a folder of its own, under the file name the reader reports.
     bool Open(const std::string& text, const std::string& name = "run.txt") {
-        mDir = ::testing::TempDir() + "recording_reader_" + std::to_string(::getpid());
-        std::filesystem::create_directories(mDir);
+        if (mDir.empty()) mDir = MakeTempFolder("recording_reader_");
         mPath = mDir + "/" + name;
         std::ofstream(mPath, std::ios::binary) << text;
         ::testing::internal::CaptureStdout();
