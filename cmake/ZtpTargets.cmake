@@ -48,7 +48,8 @@ endfunction()
 # most of the standard library, and parsing it was a third of their compile
 # time with GCC. GCC takes about half a second a source to load the header,
 # so under GCC only the game's libraries use it; clang reads only what a
-# source uses, and every library's sources gain (the engine's about 28%).
+# source uses (the engine's sources: about a quarter less on eight cores, no
+# loss on two; the fuzz targets' about a third less).
 function(_ztp_library_pch target)
   if(NOT TARGET ztp_library_pch)
     _ztp_pch_target(ztp_library_pch ${PROJECT_SOURCE_DIR}/cmake/library_pch.h)
