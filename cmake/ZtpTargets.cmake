@@ -114,10 +114,12 @@ function(ztp_test name)
 endfunction()
 
 # What every test program links besides its cases: a stack print on a crash,
-# or under the sanitizers the libraries they must keep.
+# or under the sanitizers the libraries they must keep and the early mapping
+# of the data the leak check reads.
 function(_ztp_test_program_support program)
   if(ZTP_SANITIZE OR ZTP_FUZZ)
-    target_sources(${program} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/sanitize_keep_libraries.cpp)
+    target_sources(${program} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/sanitize_keep_libraries.cpp
+      ${PROJECT_SOURCE_DIR}/tests/support/sanitize_prefault.cpp)
   else()
     target_sources(${program} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/crash_trace.cpp)
     target_link_libraries(${program} PRIVATE ${CMAKE_DL_LIBS})

@@ -28,7 +28,11 @@
 namespace {
 
 const char kAppName[] = "GameLogTest";
-const std::regex kStamped(R"(^\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} )");
+// Built on first use: the program's other cases start without compiling it.
+const std::regex& Stamped() {
+    static const std::regex stamped(R"(^\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} )");
+    return stamped;
+}
 
 std::string Read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -150,7 +154,7 @@ TEST_F(GameLogTest, EarlyLinesFollowTheStartLineAndEveryLineIsStamped) {
             EXPECT_EQ(line, expected) << i;
             continue;
         }
-        EXPECT_TRUE(std::regex_search(line, kStamped)) << line;
+        EXPECT_TRUE(std::regex_search(line, Stamped())) << line;
         ASSERT_GE(line.size(), 19u);
         EXPECT_EQ(line.substr(19), expected) << i;
         EXPECT_EQ(line.substr(0, 5), today) << line;
@@ -248,7 +252,7 @@ TEST_F(GameLogTest, BeforeTheFileOpensTheTailIsTheEarlyLinesExactly) {
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0].substr(19), std::string(2047, 'y'));
     for (int n = 0; n < 3; ++n) {
-        EXPECT_TRUE(std::regex_search(lines[n + 1], kStamped)) << lines[n + 1];
+        EXPECT_TRUE(std::regex_search(lines[n + 1], Stamped())) << lines[n + 1];
         EXPECT_EQ(lines[n + 1].substr(19), "early line " + std::to_string(n));
     }
     EXPECT_EQ(Read(out + "10"), all.substr(all.size() - 10));
@@ -270,7 +274,7 @@ TEST_F(GameLogTest, EarlyLinesAreTrimmedToALineStartBeyondTheirLimit) {
     const std::vector<std::string> lines = Lines(kept);
     ASSERT_FALSE(lines.empty());
     for (size_t i = 0; i < lines.size(); ++i) {
-        EXPECT_TRUE(std::regex_search(lines[i], kStamped)) << i;
+        EXPECT_TRUE(std::regex_search(lines[i], Stamped())) << i;
         EXPECT_EQ(lines[i].substr(19), Numbered(kLines - int(lines.size()) + 1 + int(i)));
     }
 }
