@@ -299,9 +299,10 @@ TEST(UtilsQuicksort, SharedObjectListsSortBothWays) {
 
 TEST(UtilsQuicksort, DescendingInputSortsOnASmallStack) {
     // With the first item as pivot, descending input puts everything on one
-    // side at every step; a depth that follows the count would overflow a
-    // 64 KiB stack long before 20000 items.
-    const int n = 20000;
+    // side at every step; a depth that follows the count would need 5000
+    // frames, past a 64 KiB stack at any frame size over 13 bytes (the work
+    // is quadratic, so the count stays small).
+    const int n = 5000;
     std::vector<Keyed> objects;
     objects.reserve(n);
     PointerList<void*> list;
