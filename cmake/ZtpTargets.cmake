@@ -118,8 +118,12 @@ endfunction()
 # of the data the leak check reads.
 function(_ztp_test_program_support program)
   if(ZTP_SANITIZE OR ZTP_FUZZ)
-    target_sources(${program} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/sanitize_keep_libraries.cpp
+    set(support ${PROJECT_SOURCE_DIR}/tests/support/sanitize_keep_libraries.cpp
       ${PROJECT_SOURCE_DIR}/tests/support/sanitize_prefault.cpp)
+    target_sources(${program} PRIVATE ${support})
+    # Each its own object: the one replaces a C library function that the
+    # other's headers declare.
+    set_source_files_properties(${support} TARGET_DIRECTORY ${program} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   else()
     target_sources(${program} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/crash_trace.cpp)
     target_link_libraries(${program} PRIVATE ${CMAKE_DL_LIBS})
