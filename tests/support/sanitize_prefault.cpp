@@ -3,8 +3,8 @@
 // LeakSanitizer's check at exit reads the writable data of every loaded
 // module, most of it zero-filled and never touched before (the sanitizer
 // runtime's own tables alone are about 10 MB). Read page by page, that is
-// a page fault for each 4 KiB, a third of a short test process's faults.
-// Mapping those pages at start, one call per segment, costs far less; a
+// a page fault for each 4 KiB: a third to a half of the faults of a short
+// test process. Mapping those pages at start, one call per segment, costs far less; a
 // kernel without MADV_POPULATE_READ (before 5.14) refuses the call and
 // nothing changes.
 #include <link.h>
@@ -30,8 +30,8 @@ int PrefaultWritableSegments(dl_phdr_info* info, size_t, void*) {
     return 0;
 }
 
-// Before the program's own constructors fill any of it: a page mapped here
-// takes no fault when they write it.
+// Before the program's own constructors: where the kernel maps a fresh page
+// for a read (no shared zero page), their writes to it take no fault.
 __attribute__((constructor(101))) void PrefaultModuleData() { dl_iterate_phdr(PrefaultWritableSegments, nullptr); }
 
 }  // namespace
