@@ -113,6 +113,7 @@ void App::System_ProcessMessage(int type, int id, int x, int y, int z, void* dat
             mTouchID = id;
             mTouchButton = z;
             mMouseButtons = static_cast<uint16_t>(mMouseButtons | ButtonBit(z));
+            mInput.NoteMouseButton(ButtonBit(z), true);
             mPrevTouchPos = mTouchStartPos = mTouchPos = IPoint(x, y);
             int slot = 0;
             while (slot < gCurrentTouchIDs.mSize && gCurrentTouchIDs.mData[slot] != kFreeTouchSlot) ++slot;
@@ -133,6 +134,7 @@ void App::System_ProcessMessage(int type, int id, int x, int y, int z, void* dat
             for (int i = 0; i < gCurrentTouchIDs.mSize; ++i)
                 if (gCurrentTouchIDs.mData[i] == id) gCurrentTouchIDs.mData[i] = kFreeTouchSlot;
             mMouseButtons = static_cast<uint16_t>(mMouseButtons & ~ButtonBit(z));
+            mInput.NoteMouseButton(ButtonBit(z), false);
             mPrevTouchPos = mTouchPos;
             mTouchPos = IPoint(x, y);
             System_TouchEnd(x, y);

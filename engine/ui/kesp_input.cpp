@@ -37,9 +37,26 @@ void Input::Update() {
         Input_Core::PollKeyboard(now);
         if (!OS_Core::IsTouchDevice()) {
             const int bits = Host().AppMouseButtons();
-            now[kMouseLeft] = (bits & 0x1) ? 1 : 0;
-            now[kMouseRight] = (bits & 0x2) ? 1 : 0;
-            now[kMouseMiddle] = (bits & 0x4) ? 1 : 0;
+            static constexpr int kSlots[3] = {kMouseLeft, kMouseRight, kMouseMiddle};
+            for (int i = 0; i < 3; ++i) {
+                // A click inside one update leaves the bits as they were: its
+                // press counts in this update, its release in the next.
+                MouseEvents& e = mMouseEvents[i];
+                bool down = (bits & (1 << i)) != 0;
+                if (e.polled && e.up) {
+                    down = false;
+                    e.down = e.downAfterUp;
+                } else {
+                    down = down || e.down;
+                    e.down = false;
+                }
+                e.up = false;
+                e.downAfterUp = false;
+                e.polled = down;
+                now[kSlots[i]] = down ? 1 : 0;
+            }
+        } else {
+            for (MouseEvents& e : mMouseEvents) e = MouseEvents();
         }
         if (injectHook) injectHook(now);
     }
@@ -70,6 +87,18 @@ bool Input::KeyPressed(int key) {
 }
 
 void Input::ResetKeyboard() { std::memset(keys, 0, sizeof keys); }
+
+void Input::NoteMouseButton(int bit, bool down) {
+    const int i = bit == 0x1 ? 0 : bit == 0x2 ? 1 : bit == 0x4 ? 2 : -1;
+    if (i < 0) return;
+    MouseEvents& e = mMouseEvents[i];
+    if (down) {
+        e.down = true;
+        if (e.up) e.downAfterUp = true;
+    } else {
+        e.up = true;
+    }
+}
 
 namespace {
 

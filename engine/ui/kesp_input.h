@@ -55,9 +55,14 @@ public:
 
     // Flips the arrays; with the keyboard on, polls it, sets the mouse-button
     // keys from the application's bits (0x1 left, 0x2 right, 0x4 middle;
-    // never on a touch device) and runs the inject hook; then the gamepad
-    // log's heartbeat.
+    // never on a touch device) and the clicks noted since the last update,
+    // and runs the inject hook; then the gamepad log's heartbeat.
     void Update() override;
+
+    // Notes a press or a release of an application mouse button (bit 0x1,
+    // 0x2 or 0x4) for the next update: a click pressed and released between
+    // two updates reads down in the first and up in the next, as key taps do.
+    void NoteMouseButton(int bit, bool down);
 
     // Down in this update's array. A key outside 0 to 511 prints its line and
     // reads as up.
@@ -147,6 +152,18 @@ public:
     InjectHook injectHook = nullptr;
     // One record per pad index.
     Array<JoystickData> pads;
+
+private:
+    // Per mouse button (left, right, middle), since the last update: a press
+    // seen, a release seen, a press seen after the first release; and what
+    // the last update read.
+    struct MouseEvents {
+        bool down = false;
+        bool up = false;
+        bool downAfterUp = false;
+        bool polled = false;
+    };
+    MouseEvents mMouseEvents[3];
 };
 
 // Down on the pad in this update: the pad polls, the logical button maps to

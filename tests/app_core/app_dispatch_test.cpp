@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "engine/platform/graphics_core.h"
 #include "engine/platform/os_core.h"
@@ -115,6 +116,49 @@ TEST_F(AppDispatch, MouseButtonsAreBookedByButton) {
         Post(OS_Core::kMsgTouchEnd, 0, 5, 5, c.z);
         Drain();
         EXPECT_EQ(mApp->mMouseButtons, 0) << c.z;
+    }
+}
+
+TEST_F(AppDispatch, MouseClicksBetweenTwoUpdatesReachTheInputKeys) {
+    // One update: the button messages drained before it ("d" press, "u"
+    // release), and whether Input then reads the button down.
+    struct Step {
+        const char* events;
+        bool expected;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"click inside one update", {{"du", true}, {"", false}, {"", false}}},
+        {"two clicks in two updates", {{"du", true}, {"", false}, {"du", true}, {"", false}}},
+        {"hold and release", {{"d", true}, {"", true}, {"u", false}, {"", false}}},
+        {"release and press again while held", {{"d", true}, {"ud", false}, {"", true}, {"u", false}}},
+        {"second click while held", {{"d", true}, {"udu", false}, {"", true}, {"", false}}},
+    };
+    struct Button {
+        int z;
+        int key;
+    };
+    for (const Button b :
+         {Button{-1, Input::kMouseLeft}, Button{1, Input::kMouseRight}, Button{0, Input::kMouseMiddle}}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.name << ", button " << b.z);
+            for (int i = 0; i < 3; ++i) mApp->mInput.Update();
+            ASSERT_EQ(mApp->mInput.CurrentKeys()[b.key], 0);
+            for (size_t i = 0; i < c.steps.size(); ++i) {
+                for (const char* e = c.steps[i].events; *e; ++e)
+                    Post(*e == 'd' ? OS_Core::kMsgTouchStart : OS_Core::kMsgTouchEnd, 0, 5, 5, b.z);
+                Drain();
+                mApp->mInput.Update();
+                const unsigned char* keys = mApp->mInput.CurrentKeys();
+                EXPECT_EQ(keys[b.key] != 0, c.steps[i].expected) << "update " << i;
+                // The other buttons stay up.
+                for (int other : {Input::kMouseLeft, Input::kMouseRight, Input::kMouseMiddle})
+                    if (other != b.key) EXPECT_EQ(keys[other], 0) << other;
+            }
+        }
     }
 }
 
