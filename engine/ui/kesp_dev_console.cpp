@@ -1,6 +1,7 @@
 #include "engine/ui/kesp_dev_console.h"
 
 #include <cmath>
+#include <string>
 
 #include "engine/app/kesp_app.h"
 #include "engine/graphics/kesp_font.h"
@@ -49,7 +50,8 @@ void DevConsole::Initialize() {
         const KespRect r = gAppPtr->mSettings.GetRect(kSettingName, KespRect(0.0f, 0.0f, 0.0f, 0.0f));
         const KespRect safe = SafePlace();
         // A damaged entry (NaN, an empty or inverted size) fails like one off the page.
-        const bool sized = std::isfinite(r.w) && std::isfinite(r.h) && r.w > 0.0f && r.h > 0.0f;
+        // So does one smaller than a drag may leave.
+        const bool sized = std::isfinite(r.w) && std::isfinite(r.h) && r.w >= kLeastWidth && r.h >= kLeastHeight;
         if (sized && safe.ContainsPoint(r.x, r.y) && safe.ContainsPoint(r.x + r.w, r.y) &&
             safe.ContainsPoint(r.x, r.y + r.h) && safe.ContainsPoint(r.x + r.w, r.y + r.h)) {
             Resize(r.x, r.y, r.w, r.h);
@@ -148,13 +150,27 @@ void DevConsole::Draw() {
     float penY = textArea.y + textArea.h - 2.0f;
     const float penX = textArea.x + 2.0f;
     int slot = next;
+    // A line wider than the area wraps onto the rows above its end.
+    const float room = textArea.w - 4.0f;
     if (penY >= top) {
-        for (int n = 0; n < kLines - 1; ++n) {
+        for (int n = 0; n < kLines - 1 && penY >= top; ++n) {
             slot = slot == 0 ? kLines - 1 : slot - 1;
             if (slot == next) break;
-            if (lines[slot].mLength != 0) font->Draw(StringUTF8(lines[slot]), penX, penY);
-            penY -= font->mLineHeight;
-            if (penY < top) break;
+            if (lines[slot].mLength == 0) {
+                penY -= font->mLineHeight;
+                continue;
+            }
+            const String wrapped = font->Wrap(StringUTF8(lines[slot]), room);
+            const std::string text(wrapped.c());
+            size_t end = text.size();
+            for (;;) {
+                const size_t start = text.rfind('\n', end == 0 ? 0 : end - 1);
+                const size_t from = start == std::string::npos || start >= end ? 0 : start + 1;
+                font->Draw(StringUTF8(String(text.substr(from, end - from).c_str())), penX, penY);
+                penY -= font->mLineHeight;
+                if (from == 0 || penY < top) break;
+                end = from - 1;
+            }
         }
     }
     g->PopClip();
@@ -174,11 +190,13 @@ void DevConsole::TouchStart(int px, int py) {
     const IPoint t = TouchNow();
     dragAnchor = KespPoint(static_cast<float>(t.x), static_cast<float>(t.y));
     const int iw = static_cast<int>(w), ih = static_cast<int>(h);
+    // The title bar lies within the top edge's band: only the rim above the
+    // panel pulls the top edge; the bar between the corners moves the panel.
     if (px < kEdge && py < kEdge)
         dragMode = 1;
     else if (py < kEdge && px > iw - kEdge)
         dragMode = 2;
-    else if (py < kEdge)
+    else if (py < 0)
         dragMode = 3;
     else if (px < kEdge && py > ih - kEdge)
         dragMode = 4;
@@ -209,6 +227,19 @@ void DevConsole::TouchMove(int, int) {
     if (moveRight) right += dx;
     if (moveTop) top += dy;
     if (moveBottom) bottom += dy;
+    // An edge stops where the console would get smaller than its least size.
+    if (moveLeft != moveRight && right - left < kLeastWidth) {
+        if (moveLeft)
+            left = right - kLeastWidth;
+        else
+            right = left + kLeastWidth;
+    }
+    if (moveTop != moveBottom && bottom - top < kLeastHeight) {
+        if (moveTop)
+            top = bottom - kLeastHeight;
+        else
+            bottom = top + kLeastHeight;
+    }
     Resize(KespPoint(left, top), KespPoint(right, bottom));
     dragAnchor = KespPoint(static_cast<float>(t.x), static_cast<float>(t.y));
 }

@@ -2,7 +2,8 @@
 // DevConsole: the on-screen log window. A translucent panel over the
 // application (one of its children) that shows the newest logged lines at
 // the bottom, the frame rate in its title bar, an optional title and footer.
-// Dragged by its title, footer and rim; its edges and corners resize it. The
+// Dragged by its title bar, footer and rim; its edges and corners resize it,
+// down to a least size (a saved place below it is not taken back). The
 // backquote key shows and hides it; its rectangle is kept in the settings
 // under "DevConsole::Size".
 //
@@ -44,6 +45,8 @@ public:
     static KespRect DefaultPlace();
     // The visible page less 5 units on every side.
     static KespRect SafePlace();
+    static constexpr float kLeastWidth = 120.0f;
+    static constexpr float kLeastHeight = 60.0f;
 
     Font* font = nullptr;
     Font* titleFont = nullptr;

@@ -180,7 +180,7 @@ void MyApp::StartRunning() {
 void MyApp::MakeDevConsole() {
     if (gDevConsole) return;
     auto* console = new DevConsole();
-    console->font = &mPlaySheet.mFont6;
+    console->font = &mPlaySheet.mConsoleFont;
     console->Hide(true);
     // Over the web menus' page too.
     console->mFeatures |= kAboveOverlay;

@@ -220,7 +220,7 @@ void PopupPage(CPU* parent, DialogWidgetBundle*) {
 
 void ConsolePage(CPU* parent, DialogWidgetBundle*) {
     auto* console = new DevConsole();
-    console->font = &gBundle_Play->mFont6;
+    console->font = &gBundle_Play->mConsoleFont;
     console->title = "GAME LOG";
     console->footer = "BACKQUOTE HIDES IT";
     parent->AddCPU(console);

@@ -414,7 +414,7 @@ TEST(Manifest, CountsAndNames) {
         fonts += manifest::FontRecords(s);
     }
     EXPECT_EQ(sprites, 1279);
-    EXPECT_EQ(fonts, 13);
+    EXPECT_EQ(fonts, 14);
     EXPECT_EQ(manifest::SoundFileName("PhageNibble"), "PhageNibble.wav");
     EXPECT_EQ(manifest::SoundFileName("music_title__STREAM"), "music_title__STREAM.ogg");
     EXPECT_EQ(manifest::SoundFileName("hiss__LOOP"), "hiss__LOOP.wav");

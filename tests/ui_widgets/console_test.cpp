@@ -131,6 +131,9 @@ TEST_F(DevConsoleTest, SavedPlaceIsKeptOnlyWhollyInside) {
         {"negative size", KespRect(300.0f, 300.0f, -100.0f, -100.0f), false},
         {"not a number", KespRect(NAN, 30.0f, 200.0f, 100.0f), false},
         {"huge", KespRect(20.0f, 30.0f, 1e30f, 100.0f), false},
+        {"a strip 9 units high", KespRect(20.0f, 30.0f, 200.0f, 9.0f), false},
+        {"narrower than the least size", KespRect(20.0f, 30.0f, DevConsole::kLeastWidth - 1.0f, 100.0f), false},
+        {"the least size", KespRect(20.0f, 30.0f, DevConsole::kLeastWidth, DevConsole::kLeastHeight), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -156,13 +159,15 @@ TEST_F(DevConsoleTest, SavedPlaceIsKeptOnlyWhollyInside) {
 
 TEST_F(DevConsoleTest, DragsChooseTheirEdges) {
     struct Case {
-        int x, y;  // local point of the touch: the rim, the band or the title bar
+        int x, y;  // local point of the touch: the rim, the band above or the title bar
         int mode;
         KespRect after;  // after a move of (+7, +5)
     } cases[] = {
         {1, 1, 1, KespRect(107.0f, 105.0f, 293.0f, 195.0f)},
         {299, 1, 2, KespRect(100.0f, 105.0f, 307.0f, 195.0f)},
-        {150, 1, 3, KespRect(100.0f, 105.0f, 300.0f, 195.0f)},
+        {150, -3, 3, KespRect(100.0f, 105.0f, 300.0f, 195.0f)},
+        {150, 1, 0, KespRect(107.0f, 105.0f, 300.0f, 200.0f)},
+        {20, 8, 0, KespRect(107.0f, 105.0f, 300.0f, 200.0f)},
         {1, 199, 4, KespRect(107.0f, 100.0f, 293.0f, 205.0f)},
         {-3, 100, 6, KespRect(107.0f, 100.0f, 293.0f, 200.0f)},
         {299, 199, 5, KespRect(100.0f, 100.0f, 307.0f, 205.0f)},
@@ -187,6 +192,68 @@ TEST_F(DevConsoleTest, DragsChooseTheirEdges) {
         Up(107 + k.x, 105 + k.y);
         EXPECT_FALSE(c->dragging);
     }
+}
+
+TEST_F(DevConsoleTest, DragsStopAtTheLeastSize) {
+    const float lw = DevConsole::kLeastWidth, lh = DevConsole::kLeastHeight;
+    struct Case {
+        int x, y;    // local point of the touch
+        int dx, dy;  // the drag
+        KespRect after;
+    } cases[] = {
+        {299, 199, -400, -400, KespRect(100.0f, 100.0f, lw, lh)},
+        {1, 1, 400, 400, KespRect(400.0f - lw, 300.0f - lh, lw, lh)},
+        {150, -3, 0, 400, KespRect(100.0f, 300.0f - lh, 300.0f, lh)},
+        {-3, 100, 400, 0, KespRect(400.0f - lw, 100.0f, lw, 200.0f)},
+        {150, 199, 0, -191, KespRect(100.0f, 100.0f, 300.0f, lh)},
+        // A move keeps the size.
+        {150, 5, -50, -50, KespRect(50.0f, 50.0f, 300.0f, 200.0f)},
+    };
+    DevConsole* c = Make();
+    c->font = &font;
+    c->Core_Draw();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(::testing::Message() << k.x << "," << k.y);
+        c->Resize(100.0f, 100.0f, 300.0f, 200.0f);
+        Down(100 + k.x, 100 + k.y);
+        Move(100 + k.x + k.dx, 100 + k.y + k.dy);
+        EXPECT_EQ(c->x, k.after.x);
+        EXPECT_EQ(c->y, k.after.y);
+        EXPECT_EQ(c->w, k.after.w);
+        EXPECT_EQ(c->h, k.after.h);
+        Up(100 + k.x + k.dx, 100 + k.y + k.dy);
+    }
+}
+
+TEST_F(DevConsoleTest, LongLinesWrapInsideThePanel) {
+    DevConsole* c = Make(KespRect(10.0f, 10.0f, 150.0f, 300.0f));
+    c->font = &font;
+    const std::string longLine = "LEVEL NOVICELEVEL LOADED FROM THE BUILT IN LIST";
+    DevConsole::Log("FIRST");
+    DevConsole::Log(longLine.c_str());
+    DevConsole::Log("LAST");
+    std::map<float, std::string> rows;
+    float right = 0.0f;
+    font.mDrawHook = [&](int ch, KespPoint at, Font::Character*) {
+        rows[at.y] += static_cast<char>(ch);
+        if (at.y > c->textArea.y) right = std::max(right, at.x);
+        return true;
+    };
+    c->Core_Draw();
+    font.mDrawHook = nullptr;
+    std::vector<std::string> drawn;
+    for (auto& r : rows) drawn.push_back(r.second);
+    // The frame rate, the first line, the long one over several rows, the last.
+    ASSERT_GE(drawn.size(), 5u);
+    EXPECT_EQ(drawn[1], "FIRST");
+    EXPECT_EQ(drawn.back(), "LAST");
+    std::string joined;
+    for (size_t i = 2; i + 1 < drawn.size(); ++i) joined += drawn[i];
+    // Every letter once, in order (the rows break at spaces).
+    std::string letters = longLine;
+    for (std::string* t : {&joined, &letters}) t->erase(std::remove(t->begin(), t->end(), ' '), t->end());
+    EXPECT_EQ(joined, letters);
+    EXPECT_LT(right, c->textArea.w - 2.0f);
 }
 
 TEST_F(DevConsoleTest, LogLinesPassTouchesThroughAndHiddenTakesNone) {

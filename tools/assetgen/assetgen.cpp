@@ -52,9 +52,10 @@ struct FontPiece {
 
 art::FontArt FontFor(const Sheet& s, const Member& m) {
     if (s.name == "Play") {
-        // Scales of fonts 1..9; 7, 8 and 9 are the dilated partners of 3, 5 and 6.
-        static const int kScale[9] = {4, 2, 2, 3, 2, 2, 2, 2, 2};
-        return art::MakeFont(kScale[m.number - 1], m.number >= 7);
+        // Scales of fonts 1..10; 7, 8 and 9 are the dilated partners of 3, 5
+        // and 6; 10 is the developer console's small one.
+        static const int kScale[10] = {4, 2, 2, 3, 2, 2, 2, 2, 2, 1};
+        return art::MakeFont(kScale[m.number - 1], m.number >= 7 && m.number <= 9);
     }
     if (s.name == "FunDialog") {
         // The dialog look takes 5 off the space and 3 off every advance:

@@ -53,8 +53,8 @@ constexpr Role kPlayAnimationRoles[] = {
 };
 
 constexpr Role kPlayFontRoles[] = {
-    {3, "mScoreFont"},        {5, "mCaptionFont"},        {6, "mMessageFont"},
-    {7, "mScoreOutlineFont"}, {8, "mCaptionOutlineFont"}, {9, "mMessageOutlineFont"},
+    {3, "mScoreFont"},          {5, "mCaptionFont"},        {6, "mMessageFont"},  {7, "mScoreOutlineFont"},
+    {8, "mCaptionOutlineFont"}, {9, "mMessageOutlineFont"}, {10, "mConsoleFont"},
 };
 
 template <size_t N>
@@ -81,7 +81,7 @@ Sheet PlaySheet() {
     for (int n = 1; n <= 50; ++n)
         s.members.push_back(Make(Kind::kAnimation, "mAnim" + std::to_string(n), kPlayAnimationCounts[n - 1],
                                  RoleOf(kPlayAnimationRoles, n), n));
-    for (int n = 1; n <= 9; ++n)
+    for (int n = 1; n <= 10; ++n)
         s.members.push_back(Make(Kind::kFont, "mFont" + std::to_string(n), 1, RoleOf(kPlayFontRoles, n), n));
     return s;
 }
@@ -294,7 +294,7 @@ bool Validate(std::string* error) {
         int fonts;
     };
     const Expect expected[] = {
-        {"Play", 678, 9}, {"Tiles", 575, 0}, {"Loader", 4, 1}, {"Controls", 3, 0}, {"FunDialog", 19, 3}};
+        {"Play", 678, 10}, {"Tiles", 575, 0}, {"Loader", 4, 1}, {"Controls", 3, 0}, {"FunDialog", 19, 3}};
     for (const Expect& e : expected) {
         const Sheet* s = FindSheet(e.sheet);
         if (!s) {
