@@ -169,12 +169,18 @@ TEST_F(TweakDemoPageTest, ResetRestoresTheDefaults) {
 }
 
 TEST_F(TweakDemoPageTest, TheListPageOpensAtOnce) {
+    // A font as wide as the dialog look's: the back button still holds its label.
+    font.mExtraSpacing = 10.0f;
     Build(true);
     Step();
     ASSERT_NE(panel->mCurrentRollout, nullptr);
     EXPECT_STREQ(panel->mCurrentRollout->mName.c(), "SPEED");
     EXPECT_EQ(panel->mCurrentRollout->x, 0.0f);
     EXPECT_EQ(panel->mRolloutStack.mTop, 2);
+    const Button& back = panel->mDoneButton;
+    EXPECT_GE(back.w, font.Width(StringUTF8("< BACK")) + 8.0f);
+    EXPECT_GE(back.x, 0.0f);
+    font.mExtraSpacing = 0.0f;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "tools/widget_demo/tweak_page.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "engine/app/kesp_app.h"
@@ -156,7 +158,9 @@ void TweakDemoPanel::ApplyChanges() {
 }
 
 void TweakDemoPanel::RepositionButton(Button* button, int back) {
-    const float bw = 64.0f, bh = 20.0f;
+    // As wide as its label and a margin on each side, at least 64.
+    const float label = mTextFont ? mTextFont->Width(StringUTF8(String(back ? "< BACK" : "DONE"))) : 0.0f;
+    const float bw = std::max(64.0f, std::ceil(label) + 12.0f), bh = 20.0f;
     button->Resize(back ? 8.0f : w - bw - 8.0f, (kTitleBand - bh) * 0.5f, bw, bh);
 }
 
