@@ -31,6 +31,7 @@
 #include "game/online/highscores.h"
 #include "game/online/json.h"
 #include "game/online/level_order.h"
+#include "game/ui/gc_popup.h"
 #include "game/webmenu/webmenu_bridge.h"
 #include "game/webmenu/webmenu_mine.h"
 #include "game/webmenu/webmenu_services.h"
@@ -305,6 +306,8 @@ void AppServices::WebMenuPause() {
 }
 
 void AppServices::WebMenuLevelWon(World* world) {
+    // The page's heading is read before an achievement's banner covers it.
+    HoldPopupsUntil(gApp.mUpdateCount + kPopupHeadingUpdates);
     gWebMenuState = kWebMenuWonPending;
     if (gWebMenuBridge) gWebMenuBridge->updateCount = 0;
     TakeLevelShot();

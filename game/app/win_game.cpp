@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "engine/foundation/host.h"
 #include "engine/graphics/kesp_graphics.h"
 #include "game/app/level_flow.h"
 #include "game/bundles/bundle_sheets.h"
 #include "game/levels/game.h"
 #include "game/levels/game_services.h"
+#include "game/ui/gc_popup.h"
 #include "game/world/world.h"
 
 namespace {
@@ -23,6 +25,7 @@ constexpr int kTitleMusicSlot = 0;
 WinGame::WinGame() {
     Size();
     gWin = this;
+    HoldPopupsUntil(Host().AppUpdateCount() + kPopupHeadingUpdates);
 }
 
 WinGame::~WinGame() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/app/kesp_app.h"
+#include "engine/foundation/host.h"
 #include "engine/graphics/kesp_font.h"
 #include "engine/graphics/kesp_graphics.h"
 #include "engine/math/crmath.h"
@@ -13,6 +14,8 @@
 GCPopup* gShowingPopup = nullptr;
 
 namespace {
+
+int32_t aPopupsHeldUntil = 0;
 
 const Color kLabelBlue(0.18f, 0.73f, 0.8f, 1.0f);
 
@@ -52,7 +55,12 @@ GCPopup::~GCPopup() {
     if (gShowingPopup == this) gShowingPopup = nullptr;
 }
 
+void HoldPopupsUntil(int32_t count) { aPopupsHeldUntil = count; }
+
 void GCPopup::Update() {
+    // One already sliding or shown carries on.
+    const bool started = gShowingPopup == this && (mArrived || mY > -45.0f);
+    if (!started && Host().AppUpdateCount() < aPopupsHeldUntil) return;
     if (!gShowingPopup) gShowingPopup = this;
     if (gShowingPopup != this) return;
     if (!mArrived) {

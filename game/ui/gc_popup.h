@@ -35,6 +35,12 @@ void PopupBaselines(float bannerY, float& titleY, float& textY);
 // The popup on screen; others wait until it is gone.
 extern GCPopup* gShowingPopup;
 
+// Popups not yet on screen wait until the application's update count reaches
+// `count`: a win screen's heading is read first, not covered.
+void HoldPopupsUntil(int32_t count);
+// Updates a win screen's heading stays uncovered (three seconds at 50 a second).
+constexpr int32_t kPopupHeadingUpdates = 150;
+
 // What DrawProgress shows: a caption and a progress from 0 to 1.
 class ProgressPanel : public CPU {
 public:

@@ -24,6 +24,7 @@ protected:
     void TearDown() override {
         app.KillChildren();
         gShowingPopup = nullptr;
+        HoldPopupsUntil(0);
         sheet.reset();
         gBundle_Play = kept;
         static GraphicsBackend nothing;
@@ -61,6 +62,23 @@ TEST_F(GCPopupTest, TwoPopupsShowOneAfterTheOther) {
     EXPECT_EQ(firstGoneAt, 33 + 99 + 66);
     // The second, updated after the first, starts in the same update.
     EXPECT_EQ(secondStartedAt, firstGoneAt);
+}
+
+TEST_F(GCPopupTest, HeldPopupsStartWhenTheHoldEnds) {
+    HoldPopupsUntil(app.mUpdateCount + 50);
+    auto* banner = new GCPopup("ACHIEVEMENT", "ONE");
+    int startedAt = 0;
+    for (int u = 1; u <= 120 && !banner->mArrived; ++u) {
+        Step();
+        if (!startedAt && banner->mY > -45.0f) startedAt = u;
+    }
+    EXPECT_EQ(startedAt, 50);
+    EXPECT_TRUE(banner->mArrived);
+    // A banner already on screen carries on through a new hold.
+    HoldPopupsUntil(app.mUpdateCount + 500);
+    const float before = banner->mY;
+    for (int u = 0; u < 200; ++u) Step();
+    EXPECT_NE(banner->mY, before);
 }
 
 TEST_F(GCPopupTest, WidthComesFromTheWiderLine) {

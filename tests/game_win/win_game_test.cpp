@@ -14,6 +14,7 @@
 #include "game/app/level_flow.h"
 #include "game/app/win_game.h"
 #include "game/levels/game.h"
+#include "game/ui/gc_popup.h"
 #include "tests/game_win/win_services.h"
 #include "tests/support/world_text.h"
 
@@ -61,6 +62,7 @@ protected:
     void TearDown() override {
         gPlazaro = nullptr;
         gWin = nullptr;
+        HoldPopupsUntil(0);
     }
     // Runs updates until the screen has had `count` of them.
     void RunTo(WinGame& screen, int count) {
@@ -105,6 +107,21 @@ TEST_F(WinGameTest, StartsHiddenAndFollowsTheTimeline) {
             EXPECT_EQ(screen.mScale, 1.0f) << update;
         }
     }
+}
+
+TEST_F(WinGameTest, AnAchievementBannerWaitsWhileTheHeadingIsRead) {
+    gShowingPopup = nullptr;
+    // Made by the level's win in the same update as the screen.
+    WinGame screen;
+    GCPopup banner(String("ACHIEVEMENT"), String("SIX LEVELS WON"));
+    for (int update = 1; update <= 60; ++update) {
+        screen.Update();
+        banner.Update();
+    }
+    // Still above the page: it covers nothing while the heading is fresh.
+    EXPECT_EQ(banner.mY, -45.0f);
+    EXPECT_FALSE(banner.mArrived);
+    gShowingPopup = nullptr;
 }
 
 TEST_F(WinGameTest, PopPlaysTheJingleAndRemovesTheLevelLeavingTheMusicAlone) {
