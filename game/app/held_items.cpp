@@ -18,6 +18,14 @@ constexpr Color kBlack(0.0f, 0.0f, 0.0f, 1.0f);
 constexpr Color kWhite(1.0f, 1.0f, 1.0f, 1.0f);
 constexpr Color kGold(1.0f, 0.85f, 0.0f, 1.0f);
 
+// The coin fraction: its left edge clear of the coin's disc, the collected
+// number's baseline on the bar, the total's glyphs (14 high, one more for the
+// outline) wholly under it.
+constexpr float kCoinClear = 13.0f;
+constexpr float kCollectedBaseline = 22.0f;
+constexpr float kBarTop = 23.0f;
+constexpr float kTotalBaseline = 42.0f;
+
 HeldItem* At(const PointerList<void*>& list, int i) { return static_cast<HeldItem*>(list.mItems[i]); }
 
 bool HasId(const PointerList<void*>& list, int id) {
@@ -62,7 +70,7 @@ void FillHeldItems(PointerList<void*>& list, World* world, const HeldTextWidth& 
     if (robot.apps[kAppBlueKey]) Append(list, kHeldBlueKey, 0, 20.0f);
     if (world->coins > 0) {
         const float w = CoinWidth(Sprintf("%d", world->coins), Sprintf("%d", world->coinsTotal), width);
-        float step = w + 28.0f;
+        float step = w + 38.0f;
         if (step < 40.0f) step = 40.0f;
         Append(list, kHeldCoins, 0, step);
     }
@@ -104,14 +112,14 @@ void DrawHeldItems(const PointerList<void*>& list, float startX, const World* wo
             const String collected = Sprintf("%d", world ? world->coins : 0);
             const String total = Sprintf("%d", world ? world->coinsTotal : 0);
             const float w = CoinWidth(collected, total, [&painter](const String& text) { return painter.Width(text); });
-            const float half = (w + 4.0f) / 2.0f;
-            const float xc = x + half;
-            painter.Text(8, collected, xc, 23.0f, kBlack);
-            painter.Text(8, total, xc, 40.0f, kBlack);
-            painter.Bar(x - 1.0f, 23.0f, w + 6.0f, 4.0f, kBlack);
-            painter.Text(5, collected, xc, 23.0f, kGold);
-            painter.Text(5, total, xc, 40.0f, kGold);
-            painter.Bar(x, 24.0f, w + 4.0f, 2.0f, kGold);
+            const float left = x + kCoinClear;
+            const float xc = left + (w + 4.0f) / 2.0f;
+            painter.Text(8, collected, xc, kCollectedBaseline, kBlack);
+            painter.Text(8, total, xc, kTotalBaseline, kBlack);
+            painter.Bar(left - 1.0f, kBarTop, w + 6.0f, 4.0f, kBlack);
+            painter.Text(5, collected, xc, kCollectedBaseline, kGold);
+            painter.Text(5, total, xc, kTotalBaseline, kGold);
+            painter.Bar(left, kBarTop + 1.0f, w + 4.0f, 2.0f, kGold);
         } else {
             if (shown == 72) Twice(painter, Sprintf("+%d", robot ? robot->lazorPower : 0), x, 47.0f, kWhite);
             if (item.count >= 2) {

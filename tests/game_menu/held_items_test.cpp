@@ -90,7 +90,7 @@ TEST_F(HeldItemsTest, EntriesComeInOrderWithTheirCountsAndSteps) {
     Fill();
     ASSERT_EQ(Ids(), (std::vector<int>{4, 7, kHeldHearts, kHeldCrystals, kHeldRedKey, kHeldBlueKey, kHeldCoins}));
     const int counts[] = {1, 1, 2, 2, 0, 0, 0};
-    const float steps[] = {40.0f, 40.0f, 40.0f, 35.0f, 20.0f, 20.0f, 58.0f};  // "120" is 30 wide
+    const float steps[] = {40.0f, 40.0f, 40.0f, 35.0f, 20.0f, 20.0f, 68.0f};  // "120" is 30 wide
     for (int i = 0; i < list.mCount; ++i) {
         EXPECT_EQ(Item(i).count, counts[i]) << i;
         EXPECT_EQ(Item(i).step, steps[i]) << i;
@@ -141,10 +141,10 @@ TEST_F(HeldItemsTest, CoinsNeedOneCollectedAndTakeTheWiderNumber) {
         float step;
     } const cases[] = {
         {0, 5, -1.0f},    // no entry
-        {3, 12, 48.0f},   // 20 + 28
-        {3, 9, 40.0f},    // 10 + 28 is below 40
-        {100, 5, 58.0f},  // the collected number is the wider
-        {12, 34, 48.0f},  // equally wide
+        {3, 12, 58.0f},   // 20 + 38
+        {3, 1, 48.0f},    // 10 + 38
+        {100, 5, 68.0f},  // the collected number is the wider
+        {12, 34, 58.0f},  // equally wide
     };
     for (const Case& c : cases) {
         FreeHeldItems(list);
@@ -158,7 +158,10 @@ TEST_F(HeldItemsTest, CoinsNeedOneCollectedAndTakeTheWiderNumber) {
         ASSERT_EQ(Ids(), std::vector<int>{kHeldCoins}) << c.coins;
         EXPECT_EQ(Item(0).step, c.step) << c.coins << "/" << c.total;
     }
-    // Drawn as collected over total beside the coin, with the bar between.
+    // Drawn as collected over total beside the coin, with the bar between:
+    // nothing over the coin's disc (radius 12 at most), the collected
+    // number's glyphs (14 high) above the bar, the total's and their
+    // outline below it.
     FreeHeldItems(list);
     world->coins = 3;
     world->coinsTotal = 12;
@@ -166,23 +169,25 @@ TEST_F(HeldItemsTest, CoinsNeedOneCollectedAndTakeTheWiderNumber) {
     Draw(50.0f);
     const std::vector<Piece> bars = painter.Of("bar");
     ASSERT_EQ(bars.size(), 2u);
-    EXPECT_EQ(bars[0].x, 49.0f);
-    EXPECT_EQ(bars[0].y, 23.0f);
-    EXPECT_EQ(bars[0].w, 26.0f);
-    EXPECT_EQ(bars[0].h, 4.0f);
     EXPECT_TRUE(Same(bars[0].colour, kBlack));
-    EXPECT_EQ(bars[1].x, 50.0f);
-    EXPECT_EQ(bars[1].y, 24.0f);
-    EXPECT_EQ(bars[1].w, 24.0f);
-    EXPECT_EQ(bars[1].h, 2.0f);
     EXPECT_TRUE(Same(bars[1].colour, kGold));
+    EXPECT_EQ(bars[1].w, 24.0f);  // the wider number and 4
+    EXPECT_EQ(bars[0].w, bars[1].w + 2.0f);
+    EXPECT_GT(bars[0].x, 50.0f + 11.0f);
     const std::vector<Piece> outlines = painter.Of("text8");
+    const std::vector<Piece> faces = painter.Of("text5");
     ASSERT_EQ(outlines.size(), 2u);
+    ASSERT_EQ(faces.size(), 2u);
     EXPECT_EQ(outlines[0].text, "3");
-    EXPECT_EQ(outlines[0].x, 62.0f);  // x + (20 + 4) / 2
-    EXPECT_EQ(outlines[0].y, 23.0f);
     EXPECT_EQ(outlines[1].text, "12");
-    EXPECT_EQ(outlines[1].y, 40.0f);
+    for (const std::vector<Piece>* texts : {&outlines, &faces}) {
+        // Centred over the bar.
+        for (const Piece& p : *texts) EXPECT_EQ(p.x, bars[1].x + bars[1].w / 2.0f) << p.text;
+        EXPECT_LE((*texts)[0].y + 1.0f, bars[0].y + 1.0f);
+        EXPECT_GE((*texts)[1].y - 14.0f - 1.0f, bars[0].y + bars[0].h);
+    }
+    // The next entry starts past the fraction and a gap.
+    EXPECT_GE(Item(0).step, bars[0].x + bars[0].w - 50.0f + 8.0f + 12.0f);
     // Read again at every draw.
     world->coins = 7;
     Draw(50.0f);
