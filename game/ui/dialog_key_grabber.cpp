@@ -43,7 +43,8 @@ void DrawGrabberRow(DialogWidget& row, bool grabbing, const char* prompt, const 
     g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
     DialogWidgetBundle* look = CurrentBundle();
     if (!look) return;
-    look->mKeyBox.DrawTelescopedH(w - w / 3.0f, 0.0f, w / 3.0f);
+    // The box centred on the row, between the separators above and below.
+    look->mKeyBox.DrawTelescopedH(w - w / 3.0f, (h - static_cast<float>(look->mKeyBox.mHeight)) / 2.0f, w / 3.0f);
     g->SetColor(look->mValueTextColor);
     g->PushTranslate();
     g->Translate(look->mValueTextOffset);

@@ -62,7 +62,14 @@ art::FontArt FontFor(const Sheet& s, const Member& m) {
         // start every glyph 3 wider, so letters keep their one-column gap,
         // and the space 8 wider, so it stays as wide as a letter.
         art::FontArt font = art::MakeFont(m.name == "mTitleFont" ? 3 : 2, false);
-        for (art::GlyphArt& glyph : font.glyphs) glyph.advance += 3.0f;
+        // It also raises the glyphs (the widget font 3, the title font 1, the
+        // value font 2): start them that much lower, so they stay on their
+        // baselines inside the rows and boxes.
+        const float raised = m.name == "mWidgetFont" ? 3.0f : m.name == "mTitleFont" ? 1.0f : 2.0f;
+        for (art::GlyphArt& glyph : font.glyphs) {
+            glyph.advance += 3.0f;
+            glyph.offsetY += raised;
+        }
         font.spaceAdvance += 8.0f;
         // Row labels are one line: their height is the glyphs', without the
         // leading below, so the setup panel's rows fit its area unscrolled.
