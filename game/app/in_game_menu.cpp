@@ -20,6 +20,7 @@
 #include "game/app/settings_dialog.h"
 #include "game/app/transition.h"
 #include "game/bundles/bundle_sheets.h"
+#include "game/bundles/ink_colours.h"
 #include "game/levels/game.h"
 #include "game/levels/game_services.h"
 #include "game/ui/dialog.h"
@@ -40,13 +41,13 @@ void Select(float pitch) { PlaySound("sounds://select", pitch, 1.0f); }
 // cos(degrees) with degrees taken to radians through the engine's pi.
 float CosDegrees(float degrees) { return cr_cosf((kEnginePi * degrees) / 180.0f); }
 
-// Every label twice at one place: font 8 in the menu blue, then font 5 in
-// white, centred, each font's justification kept.
+// Every label twice at one place: font 8 in the outline ink, then font 5 in
+// white, centred, each font's justification kept (the menu pages' text).
 void DrawLabelLines(const char* const* lines, const KespPoint* at, int count) {
     if (!gBundle_Play) return;
     Graphics* g = CPU::G();
     Font* fonts[2] = {&gBundle_Play->mFont8, &gBundle_Play->mFont5};
-    const Color colours[2] = {Color(0.18f, 0.73f, 0.8f, 1.0f), Color(1.0f, 1.0f, 1.0f, 1.0f)};
+    const Color colours[2] = {InkColour(art::kOutline), InkColour(art::kWhite)};
     for (int pass = 0; pass < 2; ++pass) {
         Font& font = *fonts[pass];
         if (g) g->SetColor(colours[pass]);
@@ -328,7 +329,8 @@ void InGameMenu::DrawButton(int choice, Sprite& sprite, KespPoint centre, KespPo
 void InGameMenu::Draw() {
     Graphics* g = G();
     if (!g) return;
-    g->SetColor(0.0f, 0.0f, 0.0f, 0.75f * mFade);
+    // The pages' dark night behind their menus.
+    g->SetColor(InkColour(art::kNightDark, 0.75f * mFade));
     g->FillRect(0.0f, 0.0f, w, h);
     g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
     if (mShowSetup) {

@@ -3,6 +3,7 @@
 #include "engine/foundation/string_utf8.h"
 #include "engine/graphics/kesp_font.h"
 #include "game/app/my_app.h"
+#include "game/bundles/ink_colours.h"
 
 namespace {
 
@@ -17,19 +18,20 @@ void Bind(int action, int key) {
     gApp.mSettings.SetInt(String(kKeyNames[action]), key);
 }
 
-// A label twice at the same place: in the colour with the first font, then
-// in white with its partner, centred.
-void DrawLabel(const char* text, float x, float y, Font& colourFont, Font& whiteFont) {
+// A label twice at the same place: the outline font in the outline ink, then
+// its partner in the face colour, centred, as the menu pages draw headings.
+void DrawLabel(const char* text, float x, float y, Font& colourFont, Font& whiteFont, const Color& face) {
     Graphics& g = gApp.mGraphics;
     const int32_t savedColour = colourFont.mJustify;
     colourFont.mJustify = 0;
-    g.SetColor(0.18f, 0.73f, 0.8f, 1.0f);
+    g.SetColor(InkColour(art::kOutline));
     colourFont.Draw(StringUTF8(text), x, y);
     colourFont.mJustify = savedColour;
     const int32_t savedWhite = whiteFont.mJustify;
     whiteFont.mJustify = 0;
-    g.SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+    g.SetColor(face);
     whiteFont.Draw(StringUTF8(text), x, y);
+    g.SetColor(1.0f, 1.0f, 1.0f, 1.0f);
     whiteFont.mJustify = savedWhite;
 }
 
@@ -45,12 +47,14 @@ PickControls::PickControls() {
 PickControls::~PickControls() { mSheet.Unload(true); }
 
 void PickControls::Draw() {
-    gApp.mGraphics.Clear(0.0f, 0.0f, 0.32f, 1.0f);
+    const Color back = InkColour(art::kNightDark);
+    gApp.mGraphics.Clear(back.r, back.g, back.b, 1.0f);
     mSheet.mSprite1.Center(150.0f, h / 2.0f);
     mSheet.mSprite2.Center(w - 150.0f, h / 2.0f);
-    DrawLabel("CHOOSE YOUR CONTROLS!", w / 2.0f, 30.0f, gApp.mPlaySheet.mFont9, gApp.mPlaySheet.mFont6);
+    DrawLabel("CHOOSE YOUR CONTROLS!", w / 2.0f, 30.0f, gApp.mPlaySheet.mFont9, gApp.mPlaySheet.mFont6,
+              InkColour(art::kGoldLight));
     DrawLabel("(You can customize this in settings)", w / 2.0f, h - 15.0f, gApp.mPlaySheet.mFont8,
-              gApp.mPlaySheet.mFont5);
+              gApp.mPlaySheet.mFont5, InkColour(art::kSteelLight));
 }
 
 void PickControls::TouchStart(int x, int y) {

@@ -1,6 +1,7 @@
 #include "game/bundles/dialog_widget_bundle.h"
 
 #include "game/bundles/bundle_sounds.h"
+#include "game/bundles/ink_colours.h"
 
 DialogWidgetBundle::DialogWidgetBundle() = default;
 
@@ -10,19 +11,21 @@ AABBRect DialogWidgetBundle::PanelArea(float width, float height) const {
     return AABBRect(mPanelMargins.x1, mPanelMargins.y1, width + mPanelMargins.x2, height + mPanelMargins.y2);
 }
 
+// The menu pages' colours: white text, gold titles and values, cyan for
+// what can be clicked.
 void SetFunDialogLook(DialogWidgetBundle& look) {
     look.mTextBoxInset = KespPoint(8.0f, 5.0f);
     look.mTextBoxCursorOffset = KespPoint(0.0f, 0.0f);
     look.mTextBoxTextOffset = KespPoint(1.0f, 1.0f);
     look.mTextBoxCursorWidth = 3.0f;
-    look.mValueTextColor = Color(1.0f, 1.0f, 1.0f, 1.0f);
-    look.mTextBoxTextColor = Color(1.0f, 1.0f, 1.0f, 1.0f);
+    look.mValueTextColor = InkColour(art::kGoldLight);
+    look.mTextBoxTextColor = InkColour(art::kWhite);
     look.mValueTextOffset = KespPoint(0.0f, 1.0f);
     look.mPanelMargins = AABBRect(46.0f, 96.0f, -92.0f, -134.0f);
-    look.mFontColor = Color(1.0f, 1.0f, 1.0f, 1.0f);
-    look.mTitleColor = Color(1.0f, 1.0f, 1.0f, 1.0f);
-    look.mHeaderColor = Color(255.0f, 255.0f, 255.0f, 1.0f);
-    look.mClickableColor = Color(0.78431374f, 1.0f, 0.78431374f, 1.0f);
+    look.mFontColor = InkColour(art::kWhite);
+    look.mTitleColor = InkColour(art::kGoldLight);
+    look.mHeaderColor = InkColour(art::kSteelLight);
+    look.mClickableColor = InkColour(art::kCyanLight);
     look.mFrameAllCorners = true;
     look.mWidgetBorder = KespPoint(10.0f, 10.0f);
     look.mPanelMargin = 14.0f;

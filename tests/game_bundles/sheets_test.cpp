@@ -11,6 +11,7 @@
 #include "engine/sprites/bundle_format.h"
 #include "game/bundles/bundle_sheets.h"
 #include "game/bundles/bundle_sounds.h"
+#include "game/bundles/ink_colours.h"
 #include "game/bundles/loading_screen_bundle.h"
 
 using namespace bundles_test;
@@ -249,8 +250,8 @@ void ExpectLookValues(const DialogWidgetBundle& look) {
     EXPECT_EQ(look.mPanelMargins.y1, 96.0f);
     EXPECT_EQ(look.mPanelMargins.x2, -92.0f);
     EXPECT_EQ(look.mPanelMargins.y2, -134.0f);
-    EXPECT_EQ(look.mHeaderColor, Color(255.0f, 255.0f, 255.0f, 1.0f));
-    EXPECT_EQ(look.mClickableColor, Color(200.0f / 255.0f, 1.0f, 200.0f / 255.0f, 1.0f));
+    EXPECT_EQ(look.mHeaderColor, InkColour(art::kSteelLight));
+    EXPECT_EQ(look.mClickableColor, InkColour(art::kCyanLight));
     EXPECT_TRUE(look.mFrameAllCorners);
     EXPECT_EQ(look.mWidgetBorder.x, 10.0f);
     EXPECT_EQ(look.mPanelMargin, 14.0f);
@@ -308,6 +309,23 @@ TEST_F(SheetsTest, FunDialogSetsItsLookAndMovesTheGlyphsOnce) {
     EXPECT_EQ(dialog.mWidgetFont.GetCharacter('A')->mOffset.y, recorded.lineHeight - 3.0f);
     if (!dialog.mWidgetFont.mFallback.IsNull()) {
         EXPECT_EQ(dialog.mWidgetFont.mFallback->mOffset.y, fallbackY);
+    }
+
+    // Raised, every glyph of the three fonts still stands on its baseline
+    // (its last row of 7 x scale just above the pen), so no row or box clips
+    // the glyphs' tops.
+    const struct {
+        Font* font;
+        int scale;
+    } fonts[] = {{&dialog.mWidgetFont, 2}, {&dialog.mValueFont, 2}, {&dialog.mTitleFont, 3}};
+    for (const auto& f : fonts) {
+        for (int code : {'A', 'Q', '7', '~'}) {
+            SmartPointer<Font::Character> glyph = f.font->GetCharacter(code);
+            ASSERT_FALSE(glyph.IsNull()) << code;
+            const float height = static_cast<float>(glyph->mSprite.mHeight);
+            const float lastRow = glyph->mOffset.y - height / 2.0f + 7.0f * static_cast<float>(f.scale);
+            EXPECT_EQ(lastRow, -1.0f) << static_cast<char>(code) << " scale " << f.scale;
+        }
     }
 }
 

@@ -120,7 +120,8 @@ TEST_F(SettingsScreenGolden, SliderKnobSitsOnTheTrackAndTakesTheDragWithTheTrack
     const std::vector<unsigned char> frame = DrawFrame();
     ASSERT_EQ(frame.size(), static_cast<size_t>(kWidth * kHeight * 4));
     const unsigned char* p = &frame[(static_cast<size_t>(ky) * kWidth + static_cast<size_t>(kx)) * 4];
-    EXPECT_TRUE(p[0] < 120 && p[1] > 150 && p[2] > 150)
+    // The knob is gold, the track behind it night blue.
+    EXPECT_TRUE(p[0] > 200 && p[1] > 150 && p[2] < 120)
         << "(" << int(p[0]) << ", " << int(p[1]) << ", " << int(p[2]) << ") at " << kx << ", " << ky;
 
     auto touch = [&](int type, int x, int y) { gApp.System_ProcessMessage(type, 1, x, y, 1, nullptr); };

@@ -133,49 +133,51 @@ SpriteArt ControlsArt(int n) {
 }
 
 SpriteArt FunDialogArt(const std::string& member, int frame) {
-    if (member == "mDialogFrame") return Done(Frame(48, 48, 10, kSlate, kNight, kCyan));
-    if (member == "mFrameSprite") return Done(Frame(48, 48, 8, kSteel, kClear, kGold));
-    if (member == "mGroupFrame") return Done(FrameQuarter(24, 5, kSlateDark, kNightLight, kSlateLight));
+    // The menu pages' look: night panels edged in the outline ink, gold
+    // marks where the pages put their accent.
+    if (member == "mDialogFrame") return Done(Frame(48, 48, 10, kNightLight, kNightDark, kGold));
+    if (member == "mFrameSprite") return Done(Frame(48, 48, 8, kNightLight, kClear, kGold));
+    if (member == "mGroupFrame") return Done(FrameQuarter(24, 5, kNight, kNightLight, kSlate));
     if (member == "mHeaderSprite") {
         Canvas c(48, 24);
         c.Rect(0, 0, 48, 24, kOutline);
-        c.Rect(1, 1, 47, 23, kBlue);
-        c.Rect(1, 1, 47, 4, kBlueLight);
-        c.Rect(1, 20, 47, 23, kBlueDark);
-        c.Rect(2, 5, 6, 19, kCyan);
-        c.Rect(42, 5, 46, 19, kCyan);
+        c.Rect(1, 1, 47, 23, kNightDark);
+        c.Rect(1, 1, 47, 4, kNightLight);
+        c.Rect(1, 20, 47, 23, kNight);
+        c.Rect(2, 5, 6, 19, kGold);
+        c.Rect(42, 5, 46, 19, kGold);
         return Done(c);
     }
     if (member == "mGroupSeparator") {
         // The left end, drawn mirrored at the right and stretched from its
         // last column in between.
         Canvas c(24, 4);
-        c.Rect(0, 1, 24, 2, kSlateDark);
-        c.Rect(0, 2, 24, 3, kSlateLight);
-        c.Rect(0, 1, 2, 3, kCyan);
+        c.Rect(0, 1, 24, 2, kOutline);
+        c.Rect(0, 2, 24, 3, kNight);
+        c.Rect(0, 1, 2, 3, kGold);
         return Done(c);
     }
-    if (member == "mKeyBox") return Done(Frame(24, 24, 5, kSteelDark, kNight, kSteelLight));
+    if (member == "mKeyBox") return Done(Frame(24, 24, 5, kNightLight, kNightDark, kSlate));
     if (member == "mSliderTrack") {
         Canvas c(24, 10);
         c.Rect(0, 0, 24, 10, kOutline);
         c.Rect(1, 2, 23, 8, kNightLight);
-        c.Rect(1, 2, 3, 8, kCyan);
-        c.Rect(21, 2, 23, 8, kCyan);
+        c.Rect(1, 2, 3, 8, kGold);
+        c.Rect(21, 2, 23, 8, kGold);
         return Done(c);
     }
-    if (member == "mTextBoxFrame") return Done(Frame(24, 24, 4, kSlate, kNightDark, kSlateLight));
+    if (member == "mTextBoxFrame") return Done(Frame(24, 24, 4, kNightLight, kNightDark, kSlate));
     if (member == "mNextArrow" || member == "mButtonArrow") {
         Canvas c(16, 20);
-        const uint8_t ink = member == "mNextArrow" ? kCyan : kGold;
+        const uint8_t ink = member == "mNextArrow" ? kGoldLight : kGold;
         for (int k = 0; k < 8; ++k) c.Rect(3 + k, 2 + k, 4 + k, 18 - k, ink);
         c.Outline();
         return Done(c);
     }
     if (member == "mFillSprite") return Done(Canvas::FillArea(8));
-    if (member == "mBackButtonSprites") return Button(kBlue, frame == 1, "<");
+    if (member == "mBackButtonSprites") return Button(kBlueDark, frame == 1, "<");
     if (member == "mCloseButtonSprites") return Button(kRed, frame == 1, "X");
-    if (member == "mSliderKnobSprites") return Button(frame == 1 ? kCyanLight : kCyan, frame == 1, "");
+    if (member == "mSliderKnobSprites") return Button(frame == 1 ? kGoldLight : kGold, frame == 1, "");
     // Check box: unticked, ticked.
     Canvas c(24, 24);
     c.Rect(0, 0, 24, 24, kOutline);
