@@ -18,6 +18,7 @@
 
 #include "engine/app/kesp_app.h"
 #include "engine/foundation/kesp_iobuffer.h"
+#include "engine/platform/graphics_core.h"
 #include "engine/platform/os_core.h"
 #include "game/app/app_seams.h"
 #include "game/app/in_game_menu.h"
@@ -249,6 +250,35 @@ TEST_F(GameAppRun, KeyTapsShorterThanAnUpdateOpenAndCloseTheMapAndTheMenu) {
     ASSERT_TRUE(RunUntil([&] { return OpenMenu() && OpenMenu()->mFade >= 1.0f; }, 5));
     TapKey(menu);
     EXPECT_TRUE(RunUntil([&] { return OpenMenu() == nullptr; }, 5));
+}
+
+// A left press and its release pushed between two updates at a point of the
+// window, as a touchpad's tap-to-click arrives.
+void TapMouse(int windowX, int windowY) {
+    for (bool down : {true, false}) {
+        SDL_Event e;
+        SDL_zero(e);
+        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.windowID = Graphics_Core::gWindow ? SDL_GetWindowID(Graphics_Core::gWindow) : 0;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = 1;
+        e.button.x = windowX;
+        e.button.y = windowY;
+        SDL_PushEvent(&e);
+    }
+}
+
+TEST_F(GameAppRun, ClickShorterThanAnUpdatePicksOnTheChooser) {
+    Start("ztp", nullptr);
+    ASSERT_TRUE(RunUntil([&] { return Loaded() && Chooser() != nullptr; }));
+    int settle = gApp.mUpdateCount + 10;
+    ASSERT_TRUE(RunUntil([&] { return gApp.mUpdateCount >= settle; }));
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(Graphics_Core::gWindow, &ww, &wh);
+    TapMouse(ww * 3 / 4, wh / 2);
+    EXPECT_TRUE(RunUntil([&] { return Chooser() == nullptr; }, 5));
+    EXPECT_EQ(gApp.mKeyBindings[2], 4);
 }
 
 TEST_F(GameAppRun, UnknownLevelNameIsRefused) {
