@@ -112,7 +112,7 @@ TEST(GameConsoleRun, BackquoteShowsTheLogAndThePlaceSurvivesARestart) {
     EXPECT_EQ(Fork(home, true,
                    [&] {
                        CHECK_OR_FAIL(gDevConsole != nullptr);
-                       CHECK_OR_FAIL(gDevConsole->font == &gApp.mPlaySheet.mFont6);
+                       CHECK_OR_FAIL(gDevConsole->font == &gApp.mPlaySheet.mConsoleFont);
                        CHECK_OR_FAIL(!gDevConsole->IsFeature(CPU::kDrawn));
                        GameLog("console probe %d", 7);
                        gGameHook = gApp.mInput.injectHook;
