@@ -101,6 +101,7 @@ void ReplayDriver::StartLevel() {
     IOBuffer copy;
     copy.WriteRaw(level.data(), static_cast<int>(level.size()));
     copy.CommitFile(kReplayLevelCopy);
+    ReplayNoteWorkingFile(kReplayLevelCopy);
     ReplayLevelAtRecordedPlace(level);
     SetLevelTableCode();
     gApp.mInput.injectHook = ReplayKeys;
