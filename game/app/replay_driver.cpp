@@ -10,6 +10,7 @@
 #include "engine/foundation/kesp_iobuffer.h"
 #include "game/app/app_seams.h"
 #include "game/app/my_app.h"
+#include "game/app/page_fit.h"
 #include "game/levels/game.h"
 #include "game/replay/replay.h"
 #include "game/world/world.h"
@@ -36,7 +37,18 @@ void SetLevelTableCode() {
     if (gameType >= 0 && gameType <= 0x7FFFFFFF) gApp.mCurrentLevel = static_cast<int32_t>(gameType);
 }
 
+bool NonEmptyVariable(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
 }  // namespace
+
+bool ReplayCheckDrawsNothing() {
+    if (!NonEmptyVariable("ZTP_REPLAY") || !FastModeRequested(std::getenv("ZTP_FAST"))) return false;
+    // The preview pictures a replayed tick.
+    return !NonEmptyVariable("QVX_PREVIEW_TICK") && !NonEmptyVariable("QVX_PREVIEW_LEVEL");
+}
 
 bool ParseReplayResolution(const std::string& text, int* width, int* height) {
     int w = 0;
@@ -96,6 +108,7 @@ void ReplayDriver::Update() {
 }
 
 void ReplayDriver::StartLevel() {
+    ReplayNoteLevelStart();
     const std::string level = ReplayLevelCopy();
     if (level.empty()) return;
     IOBuffer copy;
