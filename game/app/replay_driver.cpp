@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/app/settings_hold.h"
 #include "engine/foundation/kesp_iobuffer.h"
 #include "game/app/app_seams.h"
 #include "game/app/my_app.h"
@@ -132,6 +133,8 @@ void StartReplay() {
     AppStep("StartReplay");
     const char* path = std::getenv("ZTP_REPLAY");
     if (!path || !*path) return;
+    // The check only reads the player's files.
+    HoldSettingsWrites(true);
     if (!ReplayOpen(path)) {
         std::fflush(stdout);
         std::_Exit(2);

@@ -9,7 +9,8 @@ game=$1 fixtures=$2
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 user="$home/data/QuorletVantorium/_sandbox"
-mkdir -p "$home/config" "$home/cache" "$home/recs/levels" "$user/EXTRALEVELS64" "$user/PUBLISHING64" \
+mkdir -p "$home/config" "$home/cache" "$home/recs/levels" "$home/data/QuorletVantorium/_cloud" "$user/cache" \
+  "$user/EXTRALEVELS64" "$user/PUBLISHING64" \
   "$user/_social" "$user/logs"
 cp "$fixtures"/levels/* "$home/recs/levels/"
 
