@@ -28,6 +28,7 @@ void App::ResetTiming() {
     mTimingReset = true;
     mUpdatesDue = 0.0f;
     mLastTimeSliceTick = -1;
+    aEventsRead = false;
 }
 
 uint32_t App::RecoverTime() {
