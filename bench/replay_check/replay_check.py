@@ -4,7 +4,7 @@
 Runs `ZTP_REPLAY=FILE ZTP_FAST=1 GAME` over every stored recording, each in a
 fresh home that holds only the settings, pinned to one core, and prints per
 recording its ticks, the CPU seconds (user + system) of the whole command and
-of its tick phase (from the recorded level's start to the report), and each
+of its tick phase (from the recorded level, loaded, to the report), and each
 as a multiple of real time (the ticks at 50 a second). The median of the
 runs is shown.
 

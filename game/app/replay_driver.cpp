@@ -109,7 +109,6 @@ void ReplayDriver::Update() {
 }
 
 void ReplayDriver::StartLevel() {
-    ReplayNoteLevelStart();
     const std::string level = ReplayLevelCopy();
     if (level.empty()) return;
     IOBuffer copy;
@@ -127,6 +126,7 @@ void ReplayDriver::StartLevel() {
     world->LoadLevel(String(kReplayLevelCopy), ReplayHeader("level_version", "") == "old");
     gApp.AddCPU(game);
     gReplayLastProgressFrame = gReplayDriverFrame;
+    ReplayNoteLevelStart();
 }
 
 void StartReplay() {
