@@ -14,6 +14,12 @@ namespace {
 uint32_t aLastDraw = 0;
 uint32_t aLastDrawTime = 0;
 
+// Update-only mode reads the platform's events once a frame (20 ms), not
+// before every update: nobody plays, and each read is a system call.
+constexpr uint32_t kUpdateOnlyEventMS = 20;
+uint32_t aLastEvents = 0;
+bool aEventsRead = false;
+
 }  // namespace
 
 void App::ResetTiming() {
@@ -22,6 +28,7 @@ void App::ResetTiming() {
     mTimingReset = true;
     mUpdatesDue = 0.0f;
     mLastTimeSliceTick = -1;
+    aEventsRead = false;
 }
 
 uint32_t App::RecoverTime() {
@@ -61,7 +68,13 @@ void App::FrameController() {
 
     // Update-only mode: one update per pass, nothing else.
     if (mLoaded && mUpdateOnly) {
-        LoopPump();
+        const uint32_t now = platform.Tick();
+        if (!aEventsRead || now - aLastEvents >= kUpdateOnlyEventMS) {
+            platform.Pump();
+            aLastEvents = now;
+            aEventsRead = true;
+        }
+        System_Process();
         if (!platform.WantShutdown()) LoopUpdate();
         return;
     }

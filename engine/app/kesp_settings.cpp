@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/app/kesp_console.h"
+#include "engine/app/settings_hold.h"
 #include "engine/foundation/host.h"
 #include "engine/foundation/kesp_sprintf.h"
 #include "engine/foundation/kesp_utils.h"
@@ -64,6 +65,15 @@ private:
 // ---------------------------------------------------------------------------
 // Lifecycle
 // ---------------------------------------------------------------------------
+
+namespace {
+
+bool aWritesHeld = false;
+
+}  // namespace
+
+void HoldSettingsWrites(bool held) { aWritesHeld = held; }
+bool SettingsWritesHeld() { return aWritesHeld; }
 
 Settings::Settings() { Resize(-1000.0f, -1000.0f, -1.0f, -1.0f); }
 
@@ -274,7 +284,7 @@ bool Settings::Save(IOBuffer& buffer) {
 
 bool Settings::Save(String path) {
     mChanged = false;
-    if (!Host().HasApp()) return false;
+    if (!Host().HasApp() || aWritesHeld) return false;
     Guard guard(*this);
     if (!IsEmpty(path)) mFileName = path;
     if (IsEmpty(mFileName)) return false;

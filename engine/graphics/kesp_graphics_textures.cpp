@@ -1,9 +1,13 @@
 // Graphics: texture uploads under the graphics lock, unloading, multitexture
 // units, filtering and shaders.
 
+#include <cstring>
+
+#include "engine/foundation/host.h"
 #include "engine/foundation/kesp_files.h"
 #include "engine/graphics/kesp_graphics.h"
 #include "engine/graphics/kesp_shader.h"
+#include "engine/platform/render_gl.h"
 #include "engine/sprites/kesp_image.h"
 
 namespace {
@@ -11,6 +15,27 @@ namespace {
 enum { kFormat8888 = 0, kFormat565 = 1, kFormat4444 = 2 };
 // Shader built-in bit of each shader-data slot.
 const uint32_t aSlotToFlag[3] = {0x4000, 0x20000, 0x40000};
+
+// Width and height from a PNG file's header; false when it has none.
+bool PngSize(const String& path, int* width, int* height) {
+    static const unsigned char kSignature[16] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n',
+                                                 0,    0,   0,   13,  'I',  'H',  'D',  'R'};
+    if (!DoesFileExist(path)) return false;
+    char* head = Host().ReadPartialFile(path.c(), 24);
+    if (!head) return false;
+    const auto* b = reinterpret_cast<const unsigned char*>(head);
+    const bool ok = std::memcmp(b, kSignature, sizeof kSignature) == 0;
+    const auto word = [&](int at) {
+        return (uint32_t{b[at]} << 24) | (uint32_t{b[at + 1]} << 16) | (uint32_t{b[at + 2]} << 8) | uint32_t{b[at + 3]};
+    };
+    const uint32_t w = ok ? word(16) : 0;
+    const uint32_t h = ok ? word(20) : 0;
+    delete[] head;
+    if (w == 0 || h == 0 || w > 16384 || h > 16384) return false;
+    *width = static_cast<int>(w);
+    *height = static_cast<int>(h);
+    return true;
+}
 }  // namespace
 
 int Graphics::UploadLocked(int width, int height, void* rgba, int format) {
@@ -21,6 +46,12 @@ int Graphics::UploadLocked(int width, int height, void* rgba, int format) {
 }
 
 int Graphics::LoadTexture(String name) {
+    // Nothing is ever drawn: a PNG's size is all its texture needs.
+    if (Render::gDrawless) {
+        int width = 0;
+        int height = 0;
+        if (PngSize(name + ".png", &width, &height)) return UploadLocked(width, height, nullptr, kFormat8888);
+    }
     if (mSaveVideoMemory || !DoesImageExist(name)) {
         // Pre-reduced files first: they win while saving video memory and
         // stand in for a missing full-colour image otherwise.

@@ -98,6 +98,10 @@ void Startup() {
     gWindow = reinterpret_cast<SDL_Window*>(OS_Core::Query("WINDOW"));
     gSDLScreen = gWindow;
     if (gWindow) SDL_SetWindowFullscreen(gWindow, gFullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (Render::gDrawless) {
+        SetRenderDefaults();
+        return;
+    }
     if (!gContext) {
         gContext = SDL_GL_CreateContext(gWindow);
         if (!gContext) OS_Core::Error("Could not create OpenGL Context: %s", SDL_GetError());
@@ -115,7 +119,7 @@ void Startup() {
 void Shutdown() {}
 
 void Show() {
-    if (gWindow) SDL_GL_SwapWindow(gWindow);
+    if (gWindow && !Render::gDrawless) SDL_GL_SwapWindow(gWindow);
 }
 
 void SetResolution(int width, int height, bool fullscreen) {

@@ -75,7 +75,8 @@ int NewTextureEntry(int width, int height, int format) {
     entry.height = height;
     entry.format = format;
     delete[] entry.pixels;
-    entry.pixels = new unsigned char[bytes]();
+    // Without a context no texture is ever made live: no pixels are kept.
+    entry.pixels = Render::gDrawless ? nullptr : new unsigned char[bytes]();
     return handle;
 }
 
@@ -155,8 +156,9 @@ int CreateTexture(int width, int height, int format) {
 }
 
 int LoadTexture(int width, int height, const void* pixels, int format) {
-    if (!SizeFits(width, height) || !pixels) return -1;
+    if (!SizeFits(width, height) || (!pixels && !Render::gDrawless)) return -1;
     const int handle = NewTextureEntry(width, height, format);
+    if (!gTextureList[handle].pixels) return handle;
     ConvertPixels(static_cast<const unsigned char*>(pixels), width, height, format, gTextureList[handle].pixels);
     return handle;
 }

@@ -223,6 +223,8 @@ struct KeyEvents {
     bool up[kScancodes];
     bool downAfterUp[kScancodes];
     unsigned char polled[kScancodes];
+    // An event noted, or a press carried over, since the last poll.
+    bool pending;
 };
 KeyEvents aKeyEvents;
 
@@ -230,6 +232,7 @@ KeyEvents aKeyEvents;
 
 void NoteKeyEvent(int scancode, bool down) {
     if (scancode < 0 || scancode >= kScancodes) return;
+    aKeyEvents.pending = true;
     if (down) {
         aKeyEvents.down[scancode] = true;
         if (aKeyEvents.up[scancode]) aKeyEvents.downAfterUp[scancode] = true;
@@ -251,6 +254,12 @@ void PollKeyboard(unsigned char* keys) {
     // A tap shorter than one poll leaves SDL's state as it was: its press
     // still counts in this poll, its release in the next.
     KeyEvents& e = aKeyEvents;
+    if (!e.pending) {
+        // Nothing happened between the polls: SDL's state stands as it is.
+        for (int k = 0; k < kScancodes; ++k) e.polled[k] = keys[k] ? 1 : 0;
+        return;
+    }
+    bool carried = false;
     for (int k = 0; k < kScancodes; ++k) {
         if (e.polled[k] && e.up[k]) {
             // Down last time and released since: up now, down again next
@@ -264,7 +273,9 @@ void PollKeyboard(unsigned char* keys) {
         e.up[k] = false;
         e.downAfterUp[k] = false;
         e.polled[k] = keys[k] ? 1 : 0;
+        carried = carried || e.down[k];
     }
+    e.pending = carried;
 }
 
 String GetKeyName(int code) {

@@ -14,6 +14,7 @@
 #include "engine/platform/input_core.h"
 #include "engine/platform/os_core_threads.h"
 #include "engine/platform/platform_host.h"
+#include "engine/platform/render_gl.h"
 
 namespace OS_Core {
 
@@ -312,7 +313,12 @@ void Startup() {
 
     Graphics_Core::PreStartup();
 
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    // A window that is never drawn needs no OpenGL (nor the driver's start-up).
+    if (Render::gDrawless)
+        flags |= SDL_WINDOW_HIDDEN;
+    else
+        flags |= SDL_WINDOW_OPENGL;
     if (hidden) flags |= SDL_WINDOW_HIDDEN;
     gWindow = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, gResolutionWidth,
                                gResolutionHeight, flags);

@@ -24,10 +24,15 @@ unsigned int gBoundTexture[2] = {0, 0};
 unsigned int gStreamSheets = 0;
 unsigned int gBoundSheet[kSheetUnits] = {0, 0, 0, 0};
 int gUHasSheet[kSheetUnits] = {-1, -1, -1, -1};
+bool gDrawless = false;
 
 namespace {
 
 const float aIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+// Without a context: the viewport last set, and the names handed out.
+int gViewport[4] = {0, 0, 0, 0};
+unsigned int gDrawlessNames = 0;
 
 const char* const kVertexSource = R"(#version 150
 in vec3 aPosition;
@@ -147,6 +152,7 @@ bool PixelFormat(int format, GLenum* pixelFormat, GLenum* type) {
 }  // namespace
 
 void Startup() {
+    if (gDrawless) return;
     if (gProgram != 0) return;
     GLint screen = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &screen);
@@ -217,24 +223,25 @@ void Startup() {
 
 void SetProjection(const float* matrix) {
     std::memcpy(gProjection, matrix, sizeof gProjection);
-    glUniformMatrix4fv(gUProjection, 1, GL_FALSE, gProjection);
+    if (!gDrawless) glUniformMatrix4fv(gUProjection, 1, GL_FALSE, gProjection);
 }
 
 void SetModelView(const float* matrix) {
     std::memcpy(gModelView, matrix, sizeof gModelView);
-    glUniformMatrix4fv(gUModelView, 1, GL_FALSE, gModelView);
+    if (!gDrawless) glUniformMatrix4fv(gUModelView, 1, GL_FALSE, gModelView);
 }
 
 void SetTextureMatrix(int unit, const float* matrix) {
     const int index = unit == 0 ? 0 : 1;
     std::memcpy(gTextureMatrix[index], matrix ? matrix : aIdentity, sizeof gTextureMatrix[index]);
-    glUniformMatrix4fv(index == 0 ? gUTexture0 : gUTexture1, 1, GL_FALSE, gTextureMatrix[index]);
+    if (!gDrawless) glUniformMatrix4fv(index == 0 ? gUTexture0 : gUTexture1, 1, GL_FALSE, gTextureMatrix[index]);
 }
 
 const float* GetProjection() { return gProjection; }
 const float* GetTextureMatrix(int unit) { return gTextureMatrix[unit == 0 ? 0 : 1]; }
 
 void SetBlend(int mode) {
+    if (gDrawless) return;
     switch (mode) {
         case kBlendNormal:
             glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -257,6 +264,7 @@ void SetBlend(int mode) {
 }
 
 void SetCull(int mode) {
+    if (gDrawless) return;
     if (mode == kCullOff) {
         glDisable(GL_CULL_FACE);
         return;
@@ -265,19 +273,22 @@ void SetCull(int mode) {
     glFrontFace(mode == kCullClockwiseFront ? GL_CW : GL_CCW);
 }
 
-void SetWhite(bool on) { glUniform1i(gUWhite, on ? 1 : 0); }
+void SetWhite(bool on) {
+    if (!gDrawless) glUniform1i(gUWhite, on ? 1 : 0);
+}
 
 void SetWhiteColor(const float* color) {
     std::memcpy(gWhiteColor, color, sizeof gWhiteColor);
-    glUniform4fv(gUWhiteColor, 1, gWhiteColor);
+    if (!gDrawless) glUniform4fv(gUWhiteColor, 1, gWhiteColor);
 }
 
 void SetSaturation(float saturation) {
     gSaturation = saturation;
-    glUniform1f(gUSaturation, gSaturation);
+    if (!gDrawless) glUniform1f(gUSaturation, gSaturation);
 }
 
 void SetClip(bool on, int x, int y, int w, int h) {
+    if (gDrawless) return;
     if (!on) {
         glDisable(GL_SCISSOR_TEST);
         return;
@@ -286,34 +297,54 @@ void SetClip(bool on, int x, int y, int w, int h) {
     glScissor(x, y, w, h);
 }
 
-void SetViewport(int x, int y, int w, int h) { glViewport(x, y, w, h); }
+void SetViewport(int x, int y, int w, int h) {
+    gViewport[0] = x;
+    gViewport[1] = y;
+    gViewport[2] = w;
+    gViewport[3] = h;
+    if (!gDrawless) glViewport(x, y, w, h);
+}
 
 void GetViewport(int* viewport, float* depthRange) {
+    if (gDrawless) {
+        std::memcpy(viewport, gViewport, sizeof gViewport);
+        if (depthRange) {
+            depthRange[0] = 0.0f;
+            depthRange[1] = 1.0f;
+        }
+        return;
+    }
     glGetIntegerv(GL_VIEWPORT, viewport);
     if (depthRange) glGetFloatv(GL_DEPTH_RANGE, depthRange);
 }
 
 void SetDepthTest(bool on) {
+    if (gDrawless) return;
     if (on)
         glEnable(GL_DEPTH_TEST);
     else
         glDisable(GL_DEPTH_TEST);
 }
 
-void SetDepthWrites(bool on) { glDepthMask(on ? GL_TRUE : GL_FALSE); }
+void SetDepthWrites(bool on) {
+    if (!gDrawless) glDepthMask(on ? GL_TRUE : GL_FALSE);
+}
 
 void SetDepthOrder(int order) {
+    if (gDrawless) return;
     static const GLenum kFunctions[] = {GL_LEQUAL, GL_GREATER, GL_EQUAL, GL_LESS, GL_GEQUAL};
     if (order < 0 || order > 4) return;
     glDepthFunc(kFunctions[order]);
 }
 
 void SetDepthBias(float bias) {
+    if (gDrawless) return;
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.0f, bias);
 }
 
 void Clear(float r, float g, float b, float a, bool depth) {
+    if (gDrawless) return;
     glClearColor(r, g, b, a);
     if (depth) {
         glClearDepth(1.0);
@@ -324,13 +355,17 @@ void Clear(float r, float g, float b, float a, bool depth) {
 }
 
 void ClearDepth(float value) {
+    if (gDrawless) return;
     glClearDepth(static_cast<double>(value));
     glClear(GL_DEPTH_BUFFER_BIT);
 }
 
-void Flush() { glFlush(); }
+void Flush() {
+    if (!gDrawless) glFlush();
+}
 
 unsigned int CreateTexture(int width, int height, int format, const void* pixels) {
+    if (gDrawless) return ++gDrawlessNames;
     GLuint texture = 0;
     glActiveTexture(GL_TEXTURE0);
     glGenTextures(1, &texture);
@@ -344,6 +379,7 @@ unsigned int CreateTexture(int width, int height, int format, const void* pixels
 }
 
 void UpdateTextureBGRA(unsigned int texture, int x, int y, int width, int height, const void* pixels, int stride) {
+    if (gDrawless) return;
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -361,15 +397,16 @@ void DeleteTexture(unsigned int texture) {
     for (int slot = 1; slot < kSheetUnits; ++slot) {
         if (gBoundSheet[slot] != texture) continue;
         gBoundSheet[slot] = 0;
-        glUniform1i(gUHasSheet[slot], 0);
+        if (!gDrawless) glUniform1i(gUHasSheet[slot], 0);
     }
     GLuint name = texture;
-    glDeleteTextures(1, &name);
+    if (!gDrawless) glDeleteTextures(1, &name);
 }
 
 void BindTexture(int unit, unsigned int texture, bool linear) {
     const int index = unit == 0 ? 0 : 1;
     gBoundTexture[index] = texture;
+    if (gDrawless) return;
     glActiveTexture(index == 0 ? GL_TEXTURE0 : GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, texture);
     if (texture != 0) {
@@ -389,6 +426,7 @@ void BindSheet(int slot, unsigned int texture, bool linear) {
         return;
     }
     gBoundSheet[slot] = texture;
+    if (gDrawless) return;
     glActiveTexture(GL_TEXTURE0 + SheetUnit(slot));
     glBindTexture(GL_TEXTURE_2D, texture);
     if (texture != 0) {
@@ -401,12 +439,14 @@ void BindSheet(int slot, unsigned int texture, bool linear) {
 }
 
 void WrapTexture(bool repeat) {
+    if (gDrawless) return;
     const GLint mode = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, mode);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, mode);
 }
 
 unsigned int CreateFramebuffer(unsigned int texture) {
+    if (gDrawless) return ++gDrawlessNames;
     GLint previous = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
     GLuint framebuffer = 0;
@@ -418,15 +458,22 @@ unsigned int CreateFramebuffer(unsigned int texture) {
 }
 
 void DeleteFramebuffer(unsigned int framebuffer) {
+    if (gDrawless) return;
     GLuint name = framebuffer;
     glDeleteFramebuffers(1, &name);
 }
 
 void BindFramebuffer(unsigned int framebuffer) {
+    if (gDrawless) return;
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer == 0 ? static_cast<GLuint>(gScreenFramebuffer) : framebuffer);
 }
 
 void ReadPixels(int width, int height, int format, void* out) {
+    if (gDrawless) {
+        const int bytes = format == 1 || format == 565 ? 2 : format == 0 || format == 8888 ? 4 : 0;
+        if (out && width > 0 && height > 0) std::memset(out, 0, static_cast<size_t>(width) * height * bytes);
+        return;
+    }
     switch (format) {
         case 0:
         case 8888:
@@ -442,6 +489,7 @@ void ReadPixels(int width, int height, int format, void* out) {
 }
 
 void SetVertexLayout(int format, int stride) {
+    if (gDrawless) return;
     const auto at = [](int offset) { return reinterpret_cast<const void*>(static_cast<intptr_t>(offset)); };
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, at(0));
     if (format == kVertexNormals) {
@@ -465,6 +513,7 @@ void SetVertexLayout(int format, int stride) {
 }
 
 void Draw(int format, const void* vertices, int vertexCount, int stride, const uint16_t* indices, int indexCount) {
+    if (gDrawless) return;
     glBindBuffer(GL_ARRAY_BUFFER, gStreamVertices);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCount) * stride, vertices, GL_STREAM_DRAW);
     SetVertexLayout(format, stride);
@@ -479,6 +528,7 @@ void Draw(int format, const void* vertices, int vertexCount, int stride, const u
 
 void DrawSheets(const void* vertices, const uint8_t* sheets, int vertexCount, int stride, const uint16_t* indices,
                 int indexCount) {
+    if (gDrawless) return;
     glBindBuffer(GL_ARRAY_BUFFER, gStreamVertices);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCount) * stride, vertices, GL_STREAM_DRAW);
     SetVertexLayout(kVertexPlain, stride);
@@ -498,6 +548,11 @@ void DrawSheets(const void* vertices, const uint8_t* sheets, int vertexCount, in
 
 void CreateShape(const void* vertices, int vertexBytes, const void* indices, int indexBytes, unsigned int* vertexBuffer,
                  unsigned int* indexBuffer) {
+    if (gDrawless) {
+        *vertexBuffer = ++gDrawlessNames;
+        *indexBuffer = ++gDrawlessNames;
+        return;
+    }
     GLuint buffers[2] = {0, 0};
     glGenBuffers(2, buffers);
     glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
@@ -509,11 +564,13 @@ void CreateShape(const void* vertices, int vertexBytes, const void* indices, int
 }
 
 void DeleteShape(unsigned int vertexBuffer, unsigned int indexBuffer) {
+    if (gDrawless) return;
     GLuint buffers[2] = {vertexBuffer, indexBuffer};
     glDeleteBuffers(2, buffers);
 }
 
 void DrawShape(unsigned int vertexBuffer, unsigned int indexBuffer, int stride, int indexCount) {
+    if (gDrawless) return;
     glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
     SetVertexLayout(kVertexPlain, stride);

@@ -46,6 +46,11 @@ constexpr int kSheetUnits = 4;
 extern unsigned int gStreamSheets;
 extern unsigned int gBoundSheet[kSheetUnits];
 
+// Set before the window opens when nothing will ever be drawn: no OpenGL
+// context is made, every call here only keeps its records, and textures,
+// framebuffers and shapes get names that stand for nothing.
+extern bool gDrawless;
+
 // Builds the program, the vertex array and the stream buffers once.
 void Startup();
 void SetProjection(const float* matrix);

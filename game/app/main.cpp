@@ -3,9 +3,11 @@
 
 #include "engine/foundation/kesp_sprintf.h"
 #include "engine/platform/os_core.h"
+#include "engine/platform/render_gl.h"
 #include "game/app/app_entry.h"
 #include "game/app/command_line.h"
 #include "game/app/my_app.h"
+#include "game/app/replay_driver.h"
 #include "game/app/version.h"
 
 namespace {
@@ -51,6 +53,7 @@ int main(int argc, char** argv) {
         std::_Exit(status);
     }
     const std::string line = JoinCommandLine(argc, argv);
+    Render::gDrawless = ReplayCheckDrawsNothing();
     OS_Core::Startup();
     OS_Core::SetCommandLine(line.c_str());
     // Portable folders must be in place before the settings are read.

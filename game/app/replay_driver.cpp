@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/app/settings_hold.h"
 #include "engine/foundation/kesp_iobuffer.h"
 #include "game/app/app_seams.h"
 #include "game/app/my_app.h"
+#include "game/app/page_fit.h"
 #include "game/levels/game.h"
 #include "game/replay/replay.h"
 #include "game/world/world.h"
@@ -36,7 +38,18 @@ void SetLevelTableCode() {
     if (gameType >= 0 && gameType <= 0x7FFFFFFF) gApp.mCurrentLevel = static_cast<int32_t>(gameType);
 }
 
+bool NonEmptyVariable(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
 }  // namespace
+
+bool ReplayCheckDrawsNothing() {
+    if (!NonEmptyVariable("ZTP_REPLAY") || !FastModeRequested(std::getenv("ZTP_FAST"))) return false;
+    // The preview pictures a replayed tick.
+    return !NonEmptyVariable("QVX_PREVIEW_TICK") && !NonEmptyVariable("QVX_PREVIEW_LEVEL");
+}
 
 bool ParseReplayResolution(const std::string& text, int* width, int* height) {
     int w = 0;
@@ -101,6 +114,7 @@ void ReplayDriver::StartLevel() {
     IOBuffer copy;
     copy.WriteRaw(level.data(), static_cast<int>(level.size()));
     copy.CommitFile(kReplayLevelCopy);
+    ReplayNoteWorkingFile(kReplayLevelCopy);
     ReplayLevelAtRecordedPlace(level);
     SetLevelTableCode();
     gApp.mInput.injectHook = ReplayKeys;
@@ -112,12 +126,15 @@ void ReplayDriver::StartLevel() {
     world->LoadLevel(String(kReplayLevelCopy), ReplayHeader("level_version", "") == "old");
     gApp.AddCPU(game);
     gReplayLastProgressFrame = gReplayDriverFrame;
+    ReplayNoteLevelStart();
 }
 
 void StartReplay() {
     AppStep("StartReplay");
     const char* path = std::getenv("ZTP_REPLAY");
     if (!path || !*path) return;
+    // The check only reads the player's files.
+    HoldSettingsWrites(true);
     if (!ReplayOpen(path)) {
         std::fflush(stdout);
         std::_Exit(2);

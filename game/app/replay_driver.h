@@ -27,3 +27,7 @@ public:
 // "%dx%d" with both numbers above 0 and at most 16384; false leaves the
 // outputs alone.
 bool ParseReplayResolution(const std::string& text, int* width, int* height);
+
+// The unpaced headless check ("ZTP_REPLAY" and "ZTP_FAST", no preview)
+// draws no frame: the game then starts without OpenGL.
+bool ReplayCheckDrawsNothing();

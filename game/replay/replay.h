@@ -129,7 +129,13 @@ void ReplayLevelAtRecordedPlace(const std::string& level);
 std::string ReplaySaveFileName(int n);
 std::string ReplayFileName();
 std::string ReplayHeader(const char* key, const char* fallback);
+// The headless check's report; before the process ends the check's working
+// files (those noted, its saves, the level it put at its recorded place) go.
 void ReplayFinish(bool passed, const char* format, ...);
+void ReplayNoteWorkingFile(const std::string& path);
+// The headless check's recorded level starts (with "ZTP_REPLAY_CPU" set the
+// report adds the process's CPU time then and at the end on standard error).
+void ReplayNoteLevelStart();
 // Words at single blanks (empty words dropped), and words from first joined.
 std::vector<std::string> ReplaySplit(const std::string& text);
 std::string ReplayJoin(const std::vector<std::string>& words, size_t first);

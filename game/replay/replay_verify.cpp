@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "engine/app/kesp_app.h"
+#include "engine/foundation/host.h"
 #include "engine/foundation/kesp_files.h"
 #include "engine/foundation/kesp_iobuffer.h"
 #include "engine/ui/kesp_input.h"
@@ -41,6 +43,33 @@ std::string gViewerLevel;
 namespace {
 
 bool gInTick = false;
+
+// Files the headless check wrote into the player's folder, and the folders
+// it made for them (outermost first), removed when the check ends.
+std::vector<std::string> gWorkingFiles;
+std::vector<std::string> gWorkingFolders;
+
+// Process CPU seconds when the recorded level started; -1 before.
+double gLevelStartCpu = -1.0;
+
+double ProcessCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+void RemoveWorkingFiles() {
+    for (const std::string& path : gWorkingFiles) RemoveFile(String(path.c_str()));
+    gWorkingFiles.clear();
+    for (int n = 1; n <= gReplaySaveNumber + 1; ++n) RemoveFile(String(("sandbox://" + ReplaySaveFileName(n)).c_str()));
+    // Made folders go only when nothing else came into them.
+    for (auto it = gWorkingFolders.rbegin(); it != gWorkingFolders.rend(); ++it) {
+        std::vector<std::string> names;
+        Host().EnumDirectory(it->c_str(), names, true);
+        if (names.empty()) Host().DeleteDirectory(it->c_str());
+    }
+    gWorkingFolders.clear();
+}
 
 void ExitProcess(int code) {
     std::fflush(stdout);
@@ -217,8 +246,16 @@ void ReplayFinish(bool passed, const char* format, ...) {
     if (gWorld) std::printf("REPLAY   physics: %d\n", gWorld->physics);
     if (message[0]) std::printf("REPLAY   %s\n", message);
     std::fflush(stdout);
+    // For benchmarks: the process's CPU time at the level start and now.
+    if (EnvSet("ZTP_REPLAY_CPU"))
+        std::fprintf(stderr, "REPLAY-CPU level %.6f end %.6f\n", gLevelStartCpu, ProcessCpuSeconds());
+    RemoveWorkingFiles();
     gReplayExit(passed ? 0 : 1);
 }
+
+void ReplayNoteWorkingFile(const std::string& path) { gWorkingFiles.push_back(path); }
+
+void ReplayNoteLevelStart() { gLevelStartCpu = ProcessCpuSeconds(); }
 
 void ReplayLevelStarted(World* world) {
     if (!gReplayOn || !gViewerStopped.empty()) return;
@@ -511,10 +548,16 @@ void ReplayLevelAtRecordedPlace(const std::string& level) {
     // An existing file with other bytes (a player's edited level) stays.
     if (DoesFileExist(String(path.c_str()))) return;
     const size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos && slash >= 11) MakeDirectory(String(path.substr(0, slash + 1).c_str()));
+    if (slash != std::string::npos && slash >= 11) {
+        for (size_t end = path.find('/', 11); end != std::string::npos && end <= slash; end = path.find('/', end + 1)) {
+            const std::string folder = path.substr(0, end + 1);
+            if (!IsDirectory(String(folder.c_str()))) gWorkingFolders.push_back(folder);
+        }
+        MakeDirectory(String(path.substr(0, slash + 1).c_str()));
+    }
     IOBuffer out;
     out.WriteRaw(level.data(), static_cast<int>(level.size()));
-    out.CommitFile(path.c_str());
+    if (out.CommitFile(path.c_str())) ReplayNoteWorkingFile(path);
 }
 
 void ReplayReset() {
@@ -549,4 +592,6 @@ void ReplayReset() {
     gViewerPlayer.clear();
     gViewerLength = 0;
     gInTick = false;
+    gWorkingFiles.clear();
+    gWorkingFolders.clear();
 }

@@ -47,8 +47,9 @@ void World::Win() {
     if (won) return;
     // 2.
     RecorderEvent(this, "win");
-    // 3. The replay viewer only settles the timer.
-    if (ReplayViewing()) {
+    // 3. A replayed recording, watched or checked, only settles the timer: it
+    // grants the player nothing.
+    if (ReplayViewing() || ReplayActive()) {
         won = true;
         flash = 1.0f;
         shownTime = std::max(shownTime, TimerTarget());

@@ -126,7 +126,18 @@ TEST_F(AppLoop, UpdateOnlyModeRunsOneUpdateAPassWithoutDrawingOrSleeping) {
     EXPECT_EQ(mApp->mUpdates, 1000);
     EXPECT_EQ(mApp->mDrawCount, 0);
     EXPECT_EQ(mPlatform.mSleeps, 0);
-    EXPECT_EQ(mPlatform.mPumps, 1000);
+    // The platform's events are read once a frame (20 ms), not per update.
+    EXPECT_EQ(mPlatform.mPumps, 1);
+    struct Step {
+        uint32_t ms;
+        int pumps;
+    };
+    for (const Step& step : {Step{19, 1}, Step{1, 2}, Step{0, 2}, Step{25, 3}, Step{20, 4}}) {
+        mPlatform.mNow += step.ms;
+        mApp->Throttle();
+        EXPECT_EQ(mPlatform.mPumps, step.pumps) << step.ms;
+    }
+    EXPECT_EQ(mApp->mUpdates, 1005);
     // Not before the assets are loaded.
     mApp->mLoaded = false;
     mApp->Throttle();

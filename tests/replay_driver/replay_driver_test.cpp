@@ -162,7 +162,11 @@ TEST_F(ReplayDriverRun, IdleAtFrameThirtyAndTheRecordedLevelAtNinety) {
 }
 
 TEST_F(ReplayDriverRun, ARecordedRestoreWaitsTwentyNineUpdatesAndPasses) {
-    RunToTheEnd(20000, [this] { return WatchRestores(); });
+    bool saveMade = false;
+    RunToTheEnd(20000, [&] {
+        saveMade = saveMade || std::filesystem::exists(sandbox + "/replay_1.sav");
+        return WatchRestores();
+    });
     EXPECT_EQ(gExitCode, 0) << output;
     EXPECT_EQ(output.rfind("REPLAY PASSED NOVICELEVEL_RESUMED.qvxrec\n", 0), 0u) << output;
     EXPECT_NE(output.find("in 2 segment(s)"), std::string::npos) << output;
@@ -173,8 +177,11 @@ TEST_F(ReplayDriverRun, ARecordedRestoreWaitsTwentyNineUpdatesAndPasses) {
     // loads the save.
     EXPECT_EQ(resumeFrames[0] - wantFrames[0], 29);
     EXPECT_EQ(gLastRestore, 1);
-    // The save redone between ticks is the one restored.
-    EXPECT_TRUE(std::filesystem::exists(sandbox + "/replay_1.sav"));
+    // The save redone between ticks is the one restored; it and the level
+    // copy go when the check ends.
+    EXPECT_TRUE(saveMade);
+    EXPECT_FALSE(std::filesystem::exists(sandbox + "/replay_1.sav"));
+    EXPECT_FALSE(std::filesystem::exists(sandbox + "/replay_level.nubbo"));
 }
 
 TEST_F(ReplayDriverRun, NothingIsFedOrLoadedDuringTheCountdown) {
