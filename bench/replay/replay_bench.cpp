@@ -19,6 +19,7 @@
 #include "game/replay/recording_wire.h"
 #include "game/replay/replay.h"
 #include "game/world/world.h"
+#include "tests/support/hostile_recordings.h"
 #include "tests/support/world_text.h"
 
 namespace {
@@ -83,6 +84,29 @@ void BM_LoadRecording3(benchmark::State& state) {
     ReplayReset();
 }
 BENCHMARK(BM_LoadRecording3)->Unit(benchmark::kMillisecond);
+
+// A hostile file of 128 KB: 16,000 events and two million updates claimed in
+// one segment. It must be answered in well under 50 ms.
+void BM_LoadHostileRecording(benchmark::State& state) {
+    const std::string bytes = hostile_recordings::Recording(2000000, 16000);
+    // The refusal lines go nowhere while the benchmark runs.
+    std::fflush(stdout);
+    const int saved = dup(1);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    for (auto _ : state) {
+        ReplayReset();
+        gReplayPath = "hostile.qvxrec";
+        benchmark::DoNotOptimize(LoadRecording3(bytes.data(), bytes.size()));
+    }
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    close(null);
+    state.counters["bytes"] = static_cast<double>(bytes.size());
+    ReplayReset();
+}
+BENCHMARK(BM_LoadHostileRecording)->Unit(benchmark::kMillisecond);
 
 // The writer's hooks of one tick, on a warm second segment.
 void BM_RecorderTick(benchmark::State& state) {

@@ -13,6 +13,7 @@
 #include <protozero/exception.hpp>
 #include <protozero/pbf_reader.hpp>
 
+#include "fuzz/replay/fuzz_time_limit.h"
 #include "game/replay/replay.h"
 
 namespace {
@@ -29,8 +30,12 @@ bool WholeTopLevelFields(const char* bytes, size_t size) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    AddRecordingTimeLimit(argc, argv);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    gRecordingUpdateCap = 4096;
     ReplayReset();
     gReplayPath = "fuzz.qvxrec";
     std::FILE* quiet = std::freopen("/dev/null", "w", stdout);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "fuzz/replay/fuzz_time_limit.h"
 #include "game/replay/replay.h"
 #include "game/world/world.h"
 #include "tests/support/temp_files.h"
@@ -74,8 +75,12 @@ void RoundTrip(const uint8_t* data, size_t size) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    AddRecordingTimeLimit(argc, argv);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    gRecordingUpdateCap = 4096;
     ReplayReset();
     gReplayPath = "fuzz.qvxrec";
     std::FILE* quiet = std::freopen("/dev/null", "w", stdout);

@@ -5,8 +5,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/replay/fuzz_time_limit.h"
 #include "game/replay/replay.h"
 #include "tests/support/temp_files.h"
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    AddRecordingTimeLimit(argc, argv);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static std::string path;

@@ -99,11 +99,19 @@ void ReplayDriver::Update() {
         if (mRestoreCountdown != 0) return;
         mRestoreCountdown = -1;
         SetLevelTableCode();
-        gTempSaveName = String(ReplaySaveFileName(gReplayWantRestore).c_str());
+        const int restore = gReplayWantRestore;
+        gTempSaveName = String(ReplaySaveFileName(restore).c_str());
         gReplayWantRestore = 0;
-        Game* game = gApp.GoNewGame(String(ReplayHeader("level_file", "").c_str()));
+        const std::string level = ReplayHeader("level_file", "");
+        Game* game = gApp.GoNewGame(String(level.c_str()));
         if (game) gApp.AddCPU(game);
         gReplayLastProgressFrame = gReplayDriverFrame;
+        // A restore that took place has taken its record; otherwise the game
+        // refused the save or its level and started something else.
+        if (gReplayNext < gReplayRecords.size() && gReplayRecords[static_cast<size_t>(gReplayNext)].kind == 'R') {
+            ReplayFinish(false, "RESTORE %d: the save or its level %s could not be loaded", restore, level.c_str());
+            return;
+        }
     }
     if (mRestoreCountdown < 0) ReplayCheckStall();
 }

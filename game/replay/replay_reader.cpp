@@ -205,13 +205,8 @@ void ReadSegmentMessage(protozero::pbf_reader r, ReadSegment& s) {
                 uint32_t update = 0;
                 ReadKeyframe k;
                 ReadKeyframeMessage(r.get_message(), update, k);
-                bool replaced = false;
-                for (auto& kf : s.keyframes)
-                    if (kf.first == update) {
-                        kf.second = k;
-                        replaced = true;
-                    }
-                if (!replaced) s.keyframes.emplace_back(update, k);
+                // Sorted, and the last of one update kept, once the segment is read.
+                s.keyframes.emplace_back(update, k);
                 break;
             }
             case 11: {
@@ -245,10 +240,37 @@ void ReadSegmentMessage(protozero::pbf_reader r, ReadSegment& s) {
     }
 }
 
-// Appends the records of one segment (its keyframes sorted by update).
-void EmitSegment(ReadSegment& s) {
+// Sorts the keyframes by update, keeping the last one read of each update.
+void SortKeyframes(ReadSegment& s) {
     std::stable_sort(s.keyframes.begin(), s.keyframes.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
+    size_t kept = 0;
+    for (size_t i = 0; i < s.keyframes.size(); ++i) {
+        if (kept > 0 && s.keyframes[kept - 1].first == s.keyframes[i].first)
+            s.keyframes[kept - 1] = s.keyframes[i];
+        else
+            s.keyframes[kept++] = s.keyframes[i];
+    }
+    s.keyframes.resize(kept);
+}
+
+// The writer keeps a keyframe at least every 500 updates of a segment (and
+// one at its end), so every update the reader expands is paid for by bytes
+// of the file. False when the count runs further past the keyframes.
+constexpr uint64_t kKeyframeSpacing = 500;
+bool KeyframesCoverUpdates(const ReadSegment& s) {
+    uint64_t covered = 0;
+    for (const auto& kf : s.keyframes) {
+        if (kf.first >= s.updates) break;
+        if (kf.first > covered + kKeyframeSpacing) return false;
+        covered = kf.first;
+    }
+    return s.updates <= covered + kKeyframeSpacing;
+}
+
+// Appends the records of one segment (its keyframes sorted), walking its
+// updates and its events once, in update order.
+void EmitSegment(ReadSegment& s) {
     size_t keyIndex = 0;
     ReplayRecord rec;
     if (s.restoredSave != 0) {
@@ -273,6 +295,15 @@ void EmitSegment(ReadSegment& s) {
         rec.keyHash = s.startKeyframe.hash;
     }
     gReplayRecords.push_back(rec);
+
+    // The events that make or mark records, in update order and, within an
+    // update, in file order.
+    std::vector<const ReadEvent*> events;
+    for (const ReadEvent& e : s.events)
+        if (e.update < s.updates && ((e.kind >= 1 && e.kind <= 4) || e.kind == 7)) events.push_back(&e);
+    std::stable_sort(events.begin(), events.end(),
+                     [](const ReadEvent* a, const ReadEvent* b) { return a->update < b->update; });
+    size_t eventIndex = 0;
 
     // Cursors into the cumulative input and clock lists (64-bit sums).
     size_t inputIndex = 0;
@@ -301,10 +332,14 @@ void EmitSegment(ReadSegment& s) {
         t.inputs = value;
         t.pressed = value & ~previous;
         t.line = "T " + std::to_string(tick);
-        for (const ReadEvent& e : s.events)
-            if (e.kind == 7 && e.update == i) {
+        // This update's events: [first, last).
+        const size_t first = eventIndex;
+        while (eventIndex < events.size() && events[eventIndex]->update == i) ++eventIndex;
+        const size_t last = eventIndex;
+        for (size_t k = first; k < last; ++k)
+            if (events[k]->kind == 7) {
                 t.hasZoom = true;
-                t.zoomBits = e.zoom;
+                t.zoomBits = events[k]->zoom;
             }
         while (keyIndex < s.keyframes.size() && s.keyframes[keyIndex].first < i + 1u) ++keyIndex;
         if (keyIndex < s.keyframes.size() && s.keyframes[keyIndex].first == i + 1u) {
@@ -313,8 +348,9 @@ void EmitSegment(ReadSegment& s) {
             t.keyHash = s.keyframes[keyIndex].second.hash;
         }
         auto emitEvents = [&](bool between) {
-            for (const ReadEvent& e : s.events) {
-                if (e.update != i || e.kind < 1 || e.kind > 4 || e.between != between) continue;
+            for (size_t k = first; k < last; ++k) {
+                const ReadEvent& e = *events[k];
+                if (e.kind < 1 || e.kind > 4 || e.between != between) continue;
                 static const char* const kNames[5] = {"", "hurt", "die", "win", "save"};
                 ReplayRecord ev;
                 ev.kind = 'E';
@@ -460,6 +496,12 @@ bool LoadRecording3(const char* bytes, size_t size) {
                     totalUpdates += segment.updates;
                     if (totalUpdates > gRecordingUpdateCap) {
                         Refuse("REPLAY %s: not a readable recording (%s)", gReplayPath.c_str(), "too many updates");
+                        return false;
+                    }
+                    SortKeyframes(segment);
+                    if (!KeyframesCoverUpdates(segment)) {
+                        Refuse("REPLAY %s: not a readable recording (%s)", gReplayPath.c_str(),
+                               "more updates than the keyframes cover");
                         return false;
                     }
                     EmitSegment(segment);

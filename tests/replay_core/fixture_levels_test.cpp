@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,6 +12,7 @@
 
 #include "game/replay/replay.h"
 #include "tests/support/command_output.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 
@@ -32,10 +34,22 @@ TEST(RecordingFixtureLevels, EachLevelCopyIsTheBuiltLevel) {
         const bool ok = LoadRecording3(bytes.data(), bytes.size());
         const std::string out = ::testing::internal::GetCapturedStdout();
         ASSERT_TRUE(ok) << out;
-        // The built level the recording played ("data://NAME.nubbo").
+        // The built level the recording played: "data://NAME.nubbo", or a
+        // test level NAME.nubbo made from sources/NAME.txt.
         const std::string levelFile = gHeader["level_file"];
-        ASSERT_EQ(levelFile.rfind("data://", 0), 0u) << name;
-        const std::string built = ReadAll(std::string(ZTP_BUILTIN_DATA) + "/" + levelFile.substr(7));
+        std::string built;
+        if (levelFile.rfind("data://", 0) == 0) {
+            built = ReadAll(std::string(ZTP_BUILTIN_DATA) + "/" + levelFile.substr(7));
+        } else {
+            ASSERT_EQ(levelFile, name + ".nubbo");
+            const std::string made = MakeTempFolder("fixture_level_") + "/" + levelFile;
+            ASSERT_EQ(std::system((std::string(ZTP_MAKE_LEVEL) + " '" +
+                                   (fixtures / "sources" / (name + ".txt")).string() + "' '" + made + "'")
+                                      .c_str()),
+                      0)
+                << name;
+            built = ReadAll(made);
+        }
         const std::string copy = ReadAll((fixtures / gHeader["level_copy"]).string());
         ASSERT_FALSE(built.empty()) << name;
         EXPECT_TRUE(copy == built) << name << ": the stored level copy " << gHeader["level_copy"]

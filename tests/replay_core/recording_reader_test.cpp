@@ -13,6 +13,7 @@
 
 #include "game/replay/recording_wire.h"
 #include "game/replay/replay.h"
+#include "tests/support/hostile_recordings.h"
 #include "tests/support/temp_files.h"
 
 namespace {
@@ -300,6 +301,7 @@ TEST_F(RecordingReader, TooManyUpdates) {
     gRecordingUpdateCap = 1000;
     Seg s;
     s.updates = 600;
+    s.keyframes = Keyframe(10, 500, 0, 1);
     EXPECT_TRUE(Load(File({s})));
     ReplayReset();
     gReplayPath = "run.qvxrec";
@@ -311,6 +313,49 @@ TEST_F(RecordingReader, TooManyUpdates) {
     s.updates = 0xFFFFFFFFu;
     EXPECT_FALSE(Load(File({s})));
     EXPECT_TRUE(gReplayRecords.empty());
+}
+
+// The writer keeps a keyframe at least every 500 updates of a segment: a
+// count that runs further past them is refused before anything is expanded.
+TEST_F(RecordingReader, UpdatesBeyondTheKeyframesAreRefused) {
+    const struct {
+        const char* name;
+        uint32_t updates;
+        std::vector<uint32_t> keyframes;
+        bool ok;
+    } cases[] = {
+        {"500, no keyframe", 500, {}, true},
+        {"501, no keyframe", 501, {}, false},
+        {"every 500 and the end", 1200, {500, 1000, 1200}, true},
+        {"one of them missing", 1200, {500, 1200}, false},
+        {"after deaths", 1100, {300, 800, 1100}, true},
+        {"read out of order", 1000, {1000, 500}, true},
+        {"the end alone", 600, {600}, false},
+        {"past the end only", 600, {1100}, false},
+    };
+    for (const auto& c : cases) {
+        ReplayReset();
+        gReplayPath = "run.qvxrec";
+        Seg s;
+        s.updates = c.updates;
+        for (uint32_t u : c.keyframes) s.keyframes += Keyframe(10, u, 0, u);
+        EXPECT_EQ(Load(File({s})), c.ok) << c.name << ": " << output;
+        if (!c.ok) {
+            EXPECT_EQ(output, "REPLAY run.qvxrec: not a readable recording (more updates than the keyframes cover)\n")
+                << c.name;
+            EXPECT_TRUE(gReplayRecords.empty()) << c.name;
+        } else {
+            EXPECT_EQ(gReplayRecords.size(), c.updates + 2u) << c.name;
+        }
+    }
+    // Two million updates claimed in a few bytes, with and without events.
+    for (uint32_t events : {0u, 300u}) {
+        ReplayReset();
+        gReplayPath = "run.qvxrec";
+        EXPECT_FALSE(Load(hostile_recordings::Recording(2000000, events))) << events;
+        EXPECT_EQ(output, "REPLAY run.qvxrec: not a readable recording (more updates than the keyframes cover)\n");
+        EXPECT_TRUE(gReplayRecords.empty());
+    }
 }
 
 class RecordingTextReader : public ::testing::Test {

@@ -249,7 +249,7 @@ TEST_F(ReplayDriverRun, TwoRestoresInARow) {
     EXPECT_EQ(wantFrames[1] - resumeFrames[0], 9);
 }
 
-TEST_F(ReplayDriverRun, AMissingSaveFailsOnTheNextTick) {
+TEST_F(ReplayDriverRun, AMissingSaveEndsTheCheckAtTheRestore) {
     bool removed = false;
     RunToTheEnd(20000, [&] {
         if (driver.mRestoreCountdown == 29 && !removed) removed = std::filesystem::remove(sandbox + "/replay_1.sav");
@@ -258,10 +258,11 @@ TEST_F(ReplayDriverRun, AMissingSaveFailsOnTheNextTick) {
     EXPECT_TRUE(removed);
     EXPECT_EQ(gExitCode, 1) << output;
     EXPECT_NE(output.find("REPLAY FAILED NOVICELEVEL_RESUMED.qvxrec\n"), std::string::npos) << output;
-    // The level started afresh; its first tick meets the restore record.
-    EXPECT_NE(output.find("REPLAY   the replay ran update 1, but the recording has \"RESTORE 1\" next\n"),
+    // The game started the level afresh instead: the restore took no record.
+    EXPECT_NE(output.find("REPLAY   RESTORE 1: the save or its level data://NOVICELEVEL.nubbo could not be loaded\n"),
               std::string::npos)
         << output;
+    EXPECT_EQ(output.find("the replay ran update"), std::string::npos) << output;
 }
 
 TEST_F(ReplayDriverRun, AMissingLevelCopyEndsTheCheckAtNinety) {

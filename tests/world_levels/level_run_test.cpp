@@ -3,12 +3,14 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "game/levels/level_file.h"
 #include "tests/world_levels/levels_test_support.h"
 
 #ifdef ZTP_LEVEL_RUN
@@ -80,6 +82,47 @@ TEST(LevelRun, TicksAndPhysicsTwo) {
     Result none = RunTool(level + " --physics 2");
     EXPECT_EQ(none.out.rfind("state ", 0), 0u);
     EXPECT_EQ(Lines(none.out).back(), "not won after 0 ticks");
+}
+
+// A current-format level of physics 2 with a crate, which physics 1 refuses.
+std::string CrateLevel() {
+    std::unique_ptr<World> world = test_world::MakeWorld({"#######", "#R.C.N#", "#######"}, 2);
+    LevelFileParts parts;
+    parts.world = world->WriteWorld(1, nullptr);
+    gWorld = nullptr;
+    return levels_test::TempFile("crates.quorlet", WriteLevelFile(parts));
+}
+
+// The level plays in the version it carries unless --physics says
+// otherwise; a recording must play in the level's own version.
+TEST(LevelRun, PlaysTheLevelsOwnPhysicsAndRecordsOnlyInIt) {
+    const std::string crates = CrateLevel();
+    const std::string old = levels_test::FixturePath("physics2_v16.nubbo");
+    const std::string folder = MakeTempFolder("level_run_record_");
+    const struct {
+        std::string args;
+        int code;
+        const char* last;  // the last line of standard output; "" for none
+    } cases[] = {
+        {crates + " --ticks 3", 0, "not won after 3 ticks"},
+        {crates + " --ticks 3 --physics 2", 0, "not won after 3 ticks"},
+        {crates + " --ticks 3 --physics 1", 1, "Level refused: crates in a level of the original physics"},
+        {crates + " --ticks 3 --physics 1 --record " + folder, 2, ""},
+        {old + " --ticks 3 --physics 2 --record " + folder, 2, ""},
+    };
+    for (const auto& c : cases) {
+        Result run = RunTool(c.args);
+        EXPECT_EQ(run.code, c.code) << c.args;
+        const std::vector<std::string> lines = Lines(run.out);
+        EXPECT_EQ(lines.empty() ? "" : lines.back(), c.last) << c.args;
+    }
+    // The refusal is one line, and nothing was recorded.
+    Result refused = RunTool(old + " --ticks 3 --physics 2 --record " + folder, true);
+    EXPECT_EQ(refused.out, "level_run: --record plays the level's own physics version 1, not --physics 2\n");
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    // An old-format file plays version 1 unless told otherwise.
+    EXPECT_EQ(RunTool(old + " --ticks 40").out, RunTool(old + " --ticks 40 --physics 1").out);
+    EXPECT_NE(RunTool(old + " --ticks 40").out, RunTool(old + " --ticks 40 --physics 2").out);
 }
 
 // A file the game refuses: its refusal line alone, no tick, exit code 1.

@@ -3,7 +3,7 @@
 // prints the state hash after every tick, the state line and a last line
 // "won at tick N" or "not won after N ticks".
 //
-//   level_run LEVEL [--masks FILE | --ticks N] [--physics 2]
+//   level_run LEVEL [--masks FILE | --ticks N] [--physics 1|2]
 //             [--record FOLDER --bundle DIR --game-type N [--save-at T] [--trace]]
 //
 // With --record the masks play as a bot through the real recorder, with
@@ -15,6 +15,11 @@
 // them). The update counter
 // advances one a tick, the camera is 569 wide and the page 320 high. A
 // level given as "data://NAME" is looked up in DIR/data.
+//
+// The level plays in the physics version it carries (a current-format file
+// names it, an old-format file plays version 1); --physics overrides it, but
+// not with --record: the game replays a recording in the version of its level
+// copy, so a different one is refused.
 //
 // A masks file holds lines "count mask" (decimal, or hexadecimal after 0x):
 // count ticks of that mask. --ticks N runs N ticks of mask 0 (the default is
@@ -33,12 +38,16 @@
 #include <string_view>
 #include <system_error>
 
+#include <protozero/exception.hpp>
+#include <protozero/pbf_reader.hpp>
+
 #include "engine/foundation/kesp_iobuffer.h"
 #include "engine/platform/os_core.h"
 #include "engine/platform/platform_host.h"
 #include "game/entities/robot.h"
 #include "game/levels/game.h"
 #include "game/levels/game_services.h"
+#include "game/levels/level_file.h"
 #include "game/replay/rec3_state.h"
 #include "game/replay/replay.h"
 #include "game/world/world.h"
@@ -97,7 +106,7 @@ void ToStandardError(const char* text) { std::fprintf(stderr, "%s\n", text); }
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "level_run: %s\n", message.c_str());
-    std::fprintf(stderr, "usage: level_run LEVEL [--masks FILE | --ticks N] [--physics 2]\n");
+    std::fprintf(stderr, "usage: level_run LEVEL [--masks FILE | --ticks N] [--physics 1|2]\n");
     return 2;
 }
 
@@ -114,6 +123,24 @@ bool ParseNumber(std::string_view text, uint64_t max, uint64_t& value) {
     if (error != std::errc() || end != text.data() + text.size() || parsed > max) return false;
     value = parsed;
     return true;
+}
+
+// The physics version the game plays the file in: the one a current-format
+// file names, 1 for an old-format file; 0 when the file can't be read.
+int FilePhysics(const IOBuffer& file) {
+    if (!file.mData || file.mSize <= 0) return 0;
+    if (!IsLevelFile(file.mData, file.mSize)) return 1;
+    LevelFileParts parts;
+    if (!ReadLevelFile(std::string(file.mData, static_cast<size_t>(file.mSize)), parts)) return 0;
+    try {
+        protozero::pbf_reader r(parts.world);
+        if (r.next(2, protozero::pbf_wire_type::varint)) {
+            const uint64_t physics = r.get_uint64();
+            return physics <= 2 ? static_cast<int>(physics) : 0;
+        }
+    } catch (const protozero::exception&) {
+    }
+    return 0;
 }
 
 // Longest run a masks file may ask for.
@@ -224,7 +251,7 @@ int main(int argc, char** argv) {
     bool haveMasks = false;
     bool haveTicks = false;
     uint64_t ticks = 0;
-    int physics = 1;
+    int physics = 0;  // the file's own
     std::string recordFolder;
     std::string bundle;
     uint64_t gameType = 0;
@@ -296,6 +323,16 @@ int main(int argc, char** argv) {
     // Built-in levels are version 1, the others 16.
     bool versionOne = file.mSize >= 4 && file.ReadInt() == 1;
 
+    if (!recordFolder.empty() && physics != 0) {
+        // A recording must replay in the version the game takes from the file.
+        const int own = FilePhysics(file);
+        if (own != 0 && own != physics) {
+            std::fprintf(stderr, "level_run: --record plays the level's own physics version %d, not --physics %d\n",
+                         own, physics);
+            return 2;
+        }
+        physics = 0;
+    }
     if (!recordFolder.empty())
         return Record(level, versionOne, physics, recordFolder, static_cast<int>(gameType), services.masks, saveAt);
     ScopedGameServices scoped(&services);
