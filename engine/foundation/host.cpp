@@ -173,8 +173,9 @@ char* HostServices::ReadPartialFile(const char* path, int count) {
 }
 
 bool HostServices::WriteFile(const char* path, const char* bytes, int count) {
-    MakeDirectory(path);
     std::string real = FixPath(path);
+    // Only the folders above the file: a bare name has none to make.
+    if (real.find('/') != std::string::npos) MakeDirectory(path);
     // Write a temporary file of its own beside the target, then rename it
     // over the target: an interrupted write never leaves a half-written file
     // where a good one was, and two writers of one file never share one.
