@@ -713,12 +713,11 @@ int RemoveOrphansIn(int folder, int depth) {
 
 }  // namespace
 
-int RemoveOrphanedWrites(const char* folder) {
+int RemoveOrphanedWrites(const char* folder, int depth) {
     if (!folder || !folder[0]) return 0;
     int fd = open(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return 0;
-    // Deep enough for every folder the game makes.
-    return RemoveOrphansIn(fd, 8);
+    return RemoveOrphansIn(fd, depth);
 }
 
 int DeleteFile(const char* path) {
