@@ -1,6 +1,7 @@
 #include "engine/foundation/host.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <ftw.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -173,18 +174,26 @@ char* HostServices::ReadPartialFile(const char* path, int count) {
 }
 
 bool HostServices::WriteFile(const char* path, const char* bytes, int count) {
-    MakeDirectory(path);
     std::string real = FixPath(path);
+    // Only the folders above the file: a bare name has none to make.
+    if (real.find('/') != std::string::npos) MakeDirectory(path);
     // Write a temporary file of its own beside the target, then rename it
     // over the target: an interrupted write never leaves a half-written file
-    // where a good one was, and two writers of one file never share one.
-    std::string tmp = real + ".tmp~XXXXXX";
-    int fd = mkstemp(tmp.data());
+    // where a good one was, and two writers of one file never share one. The
+    // name, "<target>.~<pid>.<serial>", is the one the start-up sweep knows.
+    static std::atomic<unsigned> serial{0};
+    std::string tmp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        tmp = real + ".~" + std::to_string(getpid()) + "." + std::to_string(serial.fetch_add(1));
+        fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) break;
+    }
     if (fd < 0) {
         std::printf("unable to open file %s\n", real.c_str());
         return false;
     }
-    // mkstemp makes the file private; a file system without modes keeps its own.
+    // Made private while written; a file system without modes keeps its own.
     fchmod(fd, NewFileMode());
     int error = 0;
     for (size_t done = 0, n = count > 0 ? static_cast<size_t>(count) : 0; error == 0 && done < n;) {

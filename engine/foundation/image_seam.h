@@ -113,28 +113,28 @@ public:
     void Paletteize(Array<Color>& palette);
     // Paletteize, then one ".thumb" version 1 record: int32 1, width, height
     // and a block of the colour plane (blue, green, red under "KludgeRGBA")
-    // and the alpha plane. The name form writes the path unchanged. An empty
-    // palette writes nothing.
+    // and the alpha plane. The name form writes the path unchanged and tells
+    // whether the file was written. An empty palette writes nothing.
     void ExportThumb(IOBuffer& buffer, Array<Color>& palette);
-    void ExportThumb(String name, Array<Color>& palette);
+    bool ExportThumb(String name, Array<Color>& palette);
     // One palettised thumb: int32 1, width, height, then one palette index
     // (low 8 bits) per pixel; the picture then takes the indexed colours.
     void ExportPThumb(IOBuffer& buffer, Array<Color>& palette);
-    void ExportPThumb(String name, Array<Color>& palette);
+    bool ExportPThumb(String name, Array<Color>& palette);
 
     // ---- JPEG and GIF (kesp_image_export.cpp) ----
     // Baseline JFIF at quality 1..100 (values outside are clamped), written
     // to the name unchanged. An image without pixels, or a side above 65535,
-    // gives an empty file.
-    void ExportJPG(String name, uint8_t quality);
+    // gives an empty file. True when the picture was written.
+    bool ExportJPG(String name, uint8_t quality);
     // A one-frame GIF89a, written to the name unchanged.
-    void ExportGIF(String name);
+    bool ExportGIF(String name);
     // An animated GIF89a of the frames in order, each shown for delay (or
     // delays[i], missing ones 0) hundredths of a second, looping forever.
     // Frames without pixels or of another size than the first are left out;
-    // no frame gives an empty file.
-    static void ExportGIF(String name, Array<Image*>& frames, int delay);
-    static void ExportGIF(String name, Array<Image*>& frames, Array<int>& delays);
+    // no frame gives an empty file. True when a picture was written.
+    static bool ExportGIF(String name, Array<Image*>& frames, int delay);
+    static bool ExportGIF(String name, Array<Image*>& frames, Array<int>& delays);
 
     // ---- resampling and filters (kesp_image_filters.cpp) ----
     // A null target is this image; another target receives the result and

@@ -17,6 +17,7 @@
 #include "engine/foundation/host.h"
 #include "engine/platform/gif_decode.h"
 #include "engine/platform/graphics_core.h"
+#include "engine/platform/jpeg_decode.h"
 #include "engine/platform/os_core.h"
 
 namespace Graphics_Core {
@@ -155,13 +156,15 @@ bool Decode(const unsigned char* bytes, size_t length, bool takeLock, unsigned c
     if (!type || length > static_cast<size_t>(INT32_MAX)) return false;
     // GIF is ours: SDL_image's GIF loader is not safe on hostile files.
     if (std::strcmp(type, "GIF") == 0) return DecodeGif(bytes, length, pixels, width, height);
+    // JPEG through libjpeg directly: SDL_image takes a file cut short.
+    if (std::strcmp(type, "JPG") == 0) return DecodeJpeg(bytes, length, pixels, width, height);
     GuardDecoderAllocations();
     SDL_RWops* memory = SDL_RWFromConstMem(bytes, static_cast<int>(length));
     if (!memory) return false;
     if (takeLock) ImageLoadThreadLock();
     // Exactly the loader of the checked type: SDL_image's typed loader would
     // still try every other format's detector and parser on these bytes.
-    SDL_Surface* decoded = std::strcmp(type, "PNG") == 0 ? IMG_LoadPNG_RW(memory) : IMG_LoadJPG_RW(memory);
+    SDL_Surface* decoded = IMG_LoadPNG_RW(memory);
     SDL_RWclose(memory);
     if (takeLock) ImageLoadThreadUnlock();
     return TakeSurface(decoded, pixels, width, height);

@@ -621,7 +621,8 @@ bool WriteFile(const char* path, const void* data, int length) {
         Printf("unable to open file %s", path ? path : "");
         return false;
     }
-    MakeDirectory(real.c_str());
+    // Only the folders above the file: a bare name has none to make.
+    if (real.find('/') != std::string::npos) MakeDirectory(real.c_str());
     // The bytes go into a temporary file beside the target that is renamed
     // over it, so an interrupted write never leaves a damaged file behind.
     static std::atomic<unsigned> serial{0};
@@ -712,12 +713,11 @@ int RemoveOrphansIn(int folder, int depth) {
 
 }  // namespace
 
-int RemoveOrphanedWrites(const char* folder) {
+int RemoveOrphanedWrites(const char* folder, int depth) {
     if (!folder || !folder[0]) return 0;
     int fd = open(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return 0;
-    // Deep enough for every folder the game makes.
-    return RemoveOrphansIn(fd, 8);
+    return RemoveOrphansIn(fd, depth);
 }
 
 int DeleteFile(const char* path) {

@@ -107,9 +107,9 @@ bool WriteFile(const char* path, const void* data, int length);
 bool IsWriteTemporaryName(const char* name, long* pid);
 // Removes the temporary files of WriteFile that a writer no longer running
 // left behind (killed during a write), in the real folder and its subfolders
-// (links are not followed). Files of running processes stay. Answers how
-// many were removed.
-int RemoveOrphanedWrites(const char* folder);
+// down to depth levels (links are not followed). Files of running processes
+// stay. Answers how many were removed.
+int RemoveOrphanedWrites(const char* folder, int depth = 8);
 // Removes the file; 0 on success.
 int DeleteFile(const char* path);
 bool RenameFile(const char* from, const char* to);

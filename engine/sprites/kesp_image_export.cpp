@@ -128,22 +128,22 @@ bool EncodeJPEG(const uint8_t* rgb, int w, int h, int quality) {
     return true;
 }
 
-void WriteFile(const String& name, const uint8_t* bytes, size_t count) {
+bool WriteFile(const String& name, const uint8_t* bytes, size_t count) {
     IOBuffer out;
     if (count > 0) out.WriteRaw(bytes, static_cast<int>(count));
-    out.CommitFile(name.c());
+    return out.CommitFile(name.c());
 }
 
 }  // namespace
 
-void Image::ExportJPG(String name, uint8_t quality) {
+bool Image::ExportJPG(String name, uint8_t quality) {
     const int q = quality < 1 ? 1 : (quality > 100 ? 100 : quality);
     const int w = mPixels ? mWidth : 0;
     const int h = mPixels ? mHeight : 0;
     if (w > 65535 || h > 65535) {
         ConsoleOut("JPEG export of %s refused: %dx%d is beyond the JPEG limit of 65535", name.c(), w, h);
         WriteFile(name, nullptr, 0);
-        return;
+        return false;
     }
     std::vector<uint8_t> rgb;
     if (w > 0 && h > 0) {
@@ -158,6 +158,7 @@ void Image::ExportJPG(String name, uint8_t quality) {
         }
     }
     std::vector<uint8_t> file;
+    bool encoded = false;
     {
         std::lock_guard<std::mutex> lock(gJPGLock);
         JPGSink sink;
@@ -172,9 +173,10 @@ void Image::ExportJPG(String name, uint8_t quality) {
             ConsoleOut("JPEG export of %s failed", name.c());
         } else {
             file.swap(sink.mBytes);
+            encoded = !file.empty();
         }
     }
-    WriteFile(name, file.data(), file.size());
+    return WriteFile(name, file.data(), file.size()) && encoded;
 }
 
 // ---------------------------------------------------------------------------
@@ -342,7 +344,7 @@ void PutFrame(std::vector<uint8_t>& out, const Image& frame, int width, int heig
     Compress(indices, bits < 2 ? 2 : bits, out);
 }
 
-void WriteGIF(const String& name, Array<Image*>& frames, Array<int>* delays, int delay) {
+bool WriteGIF(const String& name, Array<Image*>& frames, Array<int>* delays, int delay) {
     std::vector<uint8_t> out;
     int width = 0;
     int height = 0;
@@ -390,17 +392,19 @@ void WriteGIF(const String& name, Array<Image*>& frames, Array<int>* delays, int
     } else {
         out.push_back(0x3B);
     }
-    WriteFile(name, out.data(), out.size());
+    return WriteFile(name, out.data(), out.size()) && written > 0;
 }
 
 }  // namespace
 
-void Image::ExportGIF(String name) {
+bool Image::ExportGIF(String name) {
     Array<Image*> frames;
     frames.Add(this);
-    WriteGIF(name, frames, nullptr, 0);
+    return WriteGIF(name, frames, nullptr, 0);
 }
 
-void Image::ExportGIF(String name, Array<Image*>& frames, int delay) { WriteGIF(name, frames, nullptr, delay); }
+bool Image::ExportGIF(String name, Array<Image*>& frames, int delay) { return WriteGIF(name, frames, nullptr, delay); }
 
-void Image::ExportGIF(String name, Array<Image*>& frames, Array<int>& delays) { WriteGIF(name, frames, &delays, 0); }
+bool Image::ExportGIF(String name, Array<Image*>& frames, Array<int>& delays) {
+    return WriteGIF(name, frames, &delays, 0);
+}

@@ -129,11 +129,11 @@ void Image::ExportThumb(IOBuffer& buffer, Array<Color>& palette) {
     buffer.WriteBuffer(block);
 }
 
-void Image::ExportThumb(String name, Array<Color>& palette) {
-    if (palette.mSize == 0) return;
+bool Image::ExportThumb(String name, Array<Color>& palette) {
+    if (palette.mSize == 0) return false;
     IOBuffer buffer;
     ExportThumb(buffer, palette);
-    buffer.CommitFile(name.c());
+    return buffer.CommitFile(name.c());
 }
 
 void Image::ExportPThumb(IOBuffer& buffer, Array<Color>& palette) {
@@ -158,9 +158,9 @@ void Image::ExportPThumb(IOBuffer& buffer, Array<Color>& palette) {
     }
 }
 
-void Image::ExportPThumb(String name, Array<Color>& palette) {
-    if (palette.mSize == 0) return;
+bool Image::ExportPThumb(String name, Array<Color>& palette) {
+    if (palette.mSize == 0) return false;
     IOBuffer buffer;
     ExportPThumb(buffer, palette);
-    buffer.CommitFile(name.c());
+    return buffer.CommitFile(name.c());
 }

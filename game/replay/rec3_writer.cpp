@@ -8,8 +8,10 @@
 #include <cstring>
 #include <ctime>
 
+#include "engine/foundation/host.h"
 #include "engine/foundation/kesp_files.h"
 #include "engine/foundation/kesp_iobuffer.h"
+#include "engine/platform/os_core_files.h"
 #include "game/levels/level_file.h"
 #include "game/replay/rec3_state.h"
 #include "game/replay/recording_wire.h"
@@ -47,6 +49,7 @@ struct Segment {
 };
 
 std::string gFolder;
+std::string gSweptFolder;
 std::string gName;
 std::string gFile;
 std::string gLastFinished;
@@ -121,6 +124,15 @@ void BeginSegment(World* world, uint32_t restoredSave, const std::string& dirmod
     gSavedSinceTick = false;
     gKeyframeAfterTick = false;
     gRecWorld = world;
+}
+
+// The files a killed recorder left in the recordings folder (and its level
+// copies) go the first time the folder is used: the start-up sweep covers
+// only the per-user folders, and QVX_RECORDINGS may name any other.
+void SweepOrphans(const std::string& folder) {
+    if (folder == gSweptFolder) return;
+    gSweptFolder = folder;
+    OS_Core::RemoveOrphanedWrites(Host().FixPath(folder.c_str()).c_str(), 1);
 }
 
 bool WriteWhole(const std::string& path, const char* bytes, size_t size) {
@@ -244,6 +256,7 @@ void Rec3LevelStarted(World* world, const String& pathString, bool versionOne) {
     EndSegment(4);
     gFolder = Rec3FolderNow();
     if (gFolder.empty()) return;
+    SweepOrphans(gFolder);
     const std::string path = pathString.c();
     uint32_t source = 4;
     int64_t levelId = 0;
@@ -507,6 +520,7 @@ std::string Rec3OpenNameNow() { return gName; }
 
 void Rec3Reset() {
     gFolder.clear();
+    gSweptFolder.clear();
     gName.clear();
     gFile.clear();
     gLastFinished.clear();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/foundation/host.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 
@@ -105,6 +106,25 @@ TEST(HostDefaults, WriteFileReportsFailuresAndLeavesNoTemporaryFile) {
     for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"plain", "taken"}));
+}
+
+// Relative names write files, making only the folders above them.
+TEST(HostDefaults, WriteFileMakesOnlyTheFoldersAboveTheFile) {
+    const std::filesystem::path folder = MakeTempFolder("ztp-host-relative");
+    const std::filesystem::path saved = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    HostServices host;
+    ScopedHost scoped(&host);
+    const char* const paths[] = {"bare.txt", "sub/inner.txt", "./dot.txt"};
+    for (const char* path : paths) {
+        EXPECT_TRUE(Host().WriteFile(path, "abc", 3)) << path;
+        EXPECT_TRUE(std::filesystem::is_regular_file(folder / path)) << path;
+    }
+    std::filesystem::current_path(saved);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"bare.txt", "dot.txt", "sub"}));
 }
 
 TEST(HostDefaults, ConcurrentWritersOfOneFileNeverMixTheirBytes) {

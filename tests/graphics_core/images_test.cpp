@@ -101,6 +101,29 @@ TEST(Images, MissingDamagedAndOversizedFilesLeaveTheOutputsAlone) {
     EXPECT_FALSE(LoadImageMem_PNG(png.data(), 0, &pixels, &w, &h));
 }
 
+// A JPEG cut short anywhere in its picture data is damaged, as truncated PNG
+// and GIF files are: libjpeg would fill the missing part with grey.
+TEST(Images, JpegFilesCutShortAreRefused) {
+    const std::vector<unsigned char> whole = ReadBytes(Fixture("gradient64x48.jpg"));
+    ASSERT_GT(whole.size(), 400u);
+    Decoded good;
+    ASSERT_TRUE(
+        LoadImageMem_PNG(whole.data(), static_cast<int>(whole.size()), &good.pixels, &good.width, &good.height));
+    EXPECT_EQ(good.width, 64);
+    EXPECT_EQ(good.height, 48);
+    EXPECT_NEAR(good.At(0, 47, 2), 250, 6);
+    // Half way, three quarters in, and all but the end marker.
+    for (size_t keep : {whole.size() / 2, whole.size() * 3 / 4, whole.size() - 2}) {
+        unsigned char sentinel = 0;
+        unsigned char* pixels = &sentinel;
+        int w = -5, h = -6;
+        EXPECT_FALSE(LoadImageMem_PNG(whole.data(), static_cast<int>(keep), &pixels, &w, &h)) << keep;
+        EXPECT_EQ(pixels, &sentinel) << keep;
+        EXPECT_EQ(w, -5) << keep;
+        EXPECT_EQ(h, -6) << keep;
+    }
+}
+
 TEST(Images, SavedPngDecodesBackEqual) {
     const int width = 5, height = 3;
     std::vector<unsigned char> pixels(width * height * 4);

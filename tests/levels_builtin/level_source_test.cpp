@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -204,6 +206,43 @@ TEST(MakeLevel, ABadSourceWritesNothing) {
     std::string good = levels_test::TempFile("good_level.txt", kHead + Room());
     EXPECT_EQ(builtin::MakeLevel(good, output).status, 0);
     EXPECT_GT(levels_test::ReadBytes(output).size(), 12u);
+}
+
+// Output names relative to the working folder are files; an output that
+// cannot be written fails with one line.
+TEST(MakeLevel, RelativeAndUnwritableOutputs) {
+    const std::string folder = MakeTempFolder("make_level_out");
+    ASSERT_FALSE(folder.empty());
+    const std::string source = folder + "/good.txt";
+    FILE* f = std::fopen(source.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    const std::string text = kHead + Room();
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    char* saved = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    struct Case {
+        std::string output;
+        std::string file;  // where the level lands; "" for none
+        int status;
+    };
+    const Case cases[] = {
+        {"out.nubbo", folder + "/out.nubbo", 0},
+        {"sub/out.nubbo", folder + "/sub/out.nubbo", 0},
+        {"/proc/nope/out.nubbo", "", 1},
+    };
+    for (const Case& c : cases) {
+        builtin::Run run = builtin::MakeLevel(source, c.output);
+        EXPECT_EQ(run.status, c.status) << c.output << ": " << run.errors;
+        if (c.file.empty()) {
+            EXPECT_EQ(run.errors, "make_level: can't write " + c.output + "\n");
+        } else {
+            EXPECT_EQ(run.errors, "") << c.output;
+            EXPECT_GT(levels_test::ReadBytes(c.file).size(), 12u) << c.output;
+        }
+    }
+    EXPECT_EQ(chdir(saved), 0);
+    std::free(saved);
 }
 
 TEST(MakeLevel, MissingSourcesAndBadCommandLines) {

@@ -2,6 +2,7 @@
 // the target; the next start-up removes those whose writer is gone.
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "engine/app/app_host.h"
+#include "engine/foundation/host.h"
 #include "engine/platform/cloud_store.h"
 #include "tests/platform_services/platform_test_support.h"
 
@@ -121,6 +123,38 @@ TEST_F(OrphanedWrites, KillsDuringSavesLeaveNoOrphanAfterARestart) {
         ASSERT_EQ(bytes.size(), static_cast<size_t>(kSaveBytes)) << target;
         EXPECT_EQ(std::count(bytes.begin(), bytes.end(), bytes[0]), kSaveBytes) << target;
     }
+}
+
+// The foundation's own writer (used before a platform is installed) names
+// its temporary files as the platform's does, so a killed one is swept too.
+TEST_F(OrphanedWrites, AKilledFoundationWriterLeavesAnOrphanTheSweepKnows) {
+    const fs::path folder = Sandbox() + "plain";
+    fs::create_directories(folder);
+    const std::string target = (folder / "save.bin").string();
+    pid_t child = fork();
+    if (child == 0) {
+        // A file size limit ends the writer mid-write, as a kill would.
+        rlimit none{0, 0};
+        setrlimit(RLIMIT_CORE, &none);
+        rlimit small{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &small);
+        HostServices host;
+        const std::string bytes(65536, 'x');
+        host.WriteFile(target.c_str(), bytes.data(), static_cast<int>(bytes.size()));
+        _exit(0);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename());
+    ASSERT_EQ(left.size(), 1u);
+    long pid = 0;
+    EXPECT_TRUE(OS_Core::IsWriteTemporaryName(left[0].c_str(), &pid)) << left[0];
+    EXPECT_EQ(pid, static_cast<long>(child));
+    EXPECT_EQ(OS_Core::RemoveOrphanedWrites(folder.c_str()), 1);
+    EXPECT_TRUE(fs::is_empty(folder));
 }
 
 TEST_F(OrphanedWrites, LinksAreNotFollowed) {

@@ -320,6 +320,20 @@ TEST_F(PlatformVfs, WriteAndReadFilesByVirtualPath) {
     EXPECT_EQ(quiet.Stop(), "");
 }
 
+// Relative names write files, making only the folders above them.
+TEST_F(PlatformVfs, RelativeNamesWriteFilesNotFolders) {
+    fs::path saved = fs::current_path();
+    fs::current_path(root / "home");
+    const char* const paths[] = {"bare.txt", "sub/inner.txt", "./dot.txt"};
+    for (const char* path : paths) EXPECT_TRUE(OS_Core::WriteFile(path, "abc", 3)) << path;
+    fs::current_path(saved);
+    for (const char* path : paths) {
+        EXPECT_TRUE(fs::is_regular_file(root / "home" / path)) << path;
+        EXPECT_EQ(ReadReal(root / "home" / path), "abc") << path;
+    }
+    EXPECT_EQ(Sorted(Listing("home://", true)), (std::vector<std::string>{"::sub", "bare.txt", "dot.txt"}));
+}
+
 TEST_F(PlatformVfs, PartialReadsFillTheTailWithZeros) {
     WriteReal(Sandbox() + "abc.txt", "abc");
     char* data = OS_Core::ReadPartialFile("sandbox://abc.txt", 5);

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "image_support.h"
@@ -64,6 +66,53 @@ TEST_F(ImageToolCommands, WritesEveryFormat) {
     EXPECT_EQ(Tool("resize " + in + " " + Path("x.png") + " -1 4"),
               "image_tool: width and height must be positive and below 2^31 bytes\n1\n");
     EXPECT_EQ(Tool("spin"), "image_tool: unknown command or missing arguments: spin\n1\n");
+}
+
+// An output that cannot be written exits 1 with one line, and leaves neither
+// the file nor a folder of its name.
+TEST_F(ImageToolCommands, OutputsThatCannotBeWrittenFail) {
+    Image picture(6, 4);
+    picture.ExportPNG(String("scratch://small"));
+    const std::string in = Path("small.png");
+    const std::string nowhere = "/proc/nope/out";
+    const std::string cases[] = {
+        "jpg " + in + " " + nowhere + ".jpg",
+        "gif " + nowhere + ".gif 10 " + in,
+        "thumb " + in + " " + nowhere + ".thumb ff0000",
+        "pthumb " + in + " " + nowhere + ".thumb ff0000",
+        "blur " + in + " " + nowhere + ".png 1",
+        // The PNG writer refuses the width.
+        "resize " + in + " " + Path("wide.png") + " 20000 1",
+    };
+    for (const std::string& args : cases) {
+        // Standard error alone: the engine's own messages go to standard output.
+        const std::string got = CommandOutput("TMPDIR='" + files.FixPath("scratch://") + "' " + ZTP_IMAGE_TOOL + " " +
+                                              args + " 2>&1 >/dev/null; echo $?");
+        EXPECT_EQ(got.rfind("image_tool: cannot write ", 0), 0u) << args << ": " << got;
+        EXPECT_EQ(std::count(got.begin(), got.end(), '\n'), 2) << args << ": " << got;
+        EXPECT_EQ(got.substr(got.size() - 2), "1\n") << args << ": " << got;
+    }
+    EXPECT_FALSE(std::filesystem::exists(Path("wide.png")));
+}
+
+// A bare output name, relative to the working folder, is written as a file.
+TEST_F(ImageToolCommands, BareOutputNamesAreFiles) {
+    Image picture(6, 4);
+    picture.ExportPNG(String("scratch://small"));
+    const std::string in = Path("small.png");
+    const std::string folder = files.FixPath("scratch://");
+    struct Case {
+        const char* name;
+        std::string args;
+    };
+    const Case cases[] = {{"bare.jpg", "jpg " + in + " bare.jpg"}, {"bare.png", "blur " + in + " bare.png 1"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(CommandOutput("cd '" + folder + "' && TMPDIR='" + folder + "' " + ZTP_IMAGE_TOOL + " " + c.args +
+                                " 2>&1; echo $?"),
+                  "0\n")
+            << c.args;
+        EXPECT_TRUE(std::filesystem::is_regular_file(folder + c.name)) << c.args;
+    }
 }
 
 }  // namespace

@@ -46,8 +46,10 @@ public:
         return Graphics_Core::LoadImage_GIF(path, pixels, width, height);
     }
     void SaveImagePNG(const char* path, const unsigned char* pixels, int width, int height) override {
-        Graphics_Core::SaveImage_PNG(path, pixels, width, height);
+        mSaved = Graphics_Core::SaveImage_PNG(path, pixels, width, height);
     }
+    // Whether the last PNG was written.
+    bool mSaved = false;
 };
 
 // Plain paths as they are; "cache://" under the temporary folder.
@@ -108,10 +110,13 @@ bool ParsePalette(const char* text, Array<Color>& palette) {
 
 bool Read(const char* path, Image& image) { return image.Load(String(path)) && image.mPixels; }
 
-bool WritePNG(Image& image, const char* out) {
-    if (!image.mPixels) return false;
+int CannotWrite(const char* path) { return Fail(std::string("cannot write ") + path); }
+
+int WritePNG(ToolGraphics& graphics, Image& image, const char* out) {
+    if (!image.mPixels) return Fail("nothing to write");
+    graphics.mSaved = false;
     image.ExportPNG(String(out));
-    return true;
+    return graphics.mSaved ? 0 : CannotWrite(out);
 }
 
 }  // namespace
@@ -131,8 +136,7 @@ int main(int argc, char** argv) {
         if (argc > 4 && (!ParseInt(argv[4], quality) || quality < 0 || quality > 255))
             return Fail("quality must be 0 to 255");
         if (!Read(argv[2], image)) return Fail(std::string("cannot read ") + argv[2]);
-        image.ExportJPG(String(argv[3]), static_cast<uint8_t>(quality));
-        return 0;
+        return image.ExportJPG(String(argv[3]), static_cast<uint8_t>(quality)) ? 0 : CannotWrite(argv[3]);
     }
     if (command == "gif" && need(5)) {
         int delay = 0;
@@ -148,19 +152,17 @@ int main(int argc, char** argv) {
             }
             frames.Add(frame);
         }
-        Image::ExportGIF(String(argv[2]), frames, delay);
+        const bool written = Image::ExportGIF(String(argv[2]), frames, delay);
         for (Image* o : owned) delete o;
-        return 0;
+        return written ? 0 : CannotWrite(argv[2]);
     }
     if ((command == "thumb" || command == "pthumb") && need(5)) {
         Array<Color> palette;
         if (!ParsePalette(argv[4], palette)) return Fail("palette must be RRGGBB,RRGGBB,...");
         if (!Read(argv[2], image)) return Fail(std::string("cannot read ") + argv[2]);
-        if (command == "thumb")
-            image.ExportThumb(String(argv[3]), palette);
-        else
-            image.ExportPThumb(String(argv[3]), palette);
-        return 0;
+        const bool written = command == "thumb" ? image.ExportThumb(String(argv[3]), palette)
+                                                : image.ExportPThumb(String(argv[3]), palette);
+        return written ? 0 : CannotWrite(argv[3]);
     }
     if ((command == "resize" || command == "lancoz") && need(6)) {
         int w = 0, h = 0;
@@ -171,14 +173,14 @@ int main(int argc, char** argv) {
             image.Resize(w, h, nullptr);
         else
             image.Resize_Lancoz(w, h, nullptr);
-        return WritePNG(image, argv[3]) ? 0 : Fail("nothing to write");
+        return WritePNG(graphics, image, argv[3]);
     }
     if (command == "blur" && need(5)) {
         int radius = 0;
         if (!ParseInt(argv[4], radius)) return Fail("radius must be a whole number");
         if (!Read(argv[2], image)) return Fail(std::string("cannot read ") + argv[2]);
         image.GuassianBlur(radius, false);
-        return WritePNG(image, argv[3]) ? 0 : Fail("nothing to write");
+        return WritePNG(graphics, image, argv[3]);
     }
     if (command == "bleed" && need(6)) {
         int radius = 0, alpha = 0;
@@ -186,7 +188,7 @@ int main(int argc, char** argv) {
             return Fail("radius and alpha (0 to 255) must be whole numbers");
         if (!Read(argv[2], image)) return Fail(std::string("cannot read ") + argv[2]);
         image.Bleed(radius, static_cast<char>(alpha));
-        return WritePNG(image, argv[3]) ? 0 : Fail("nothing to write");
+        return WritePNG(graphics, image, argv[3]);
     }
     if (command == "edgemask" && need(6)) {
         float distance = 0.0f, threshold = 0.0f;
@@ -195,13 +197,13 @@ int main(int argc, char** argv) {
         if (!Read(argv[2], image)) return Fail(std::string("cannot read ") + argv[2]);
         Image mask;
         image.MakeEdgeMask(mask, distance, threshold);
-        return WritePNG(mask, argv[3]) ? 0 : Fail("nothing to write");
+        return WritePNG(graphics, mask, argv[3]);
     }
     if (command == "fetch" && need(5)) {
         Network_Core::Startup();
         image.LoadFromWeb(String(argv[2]), String(argv[3]));
         if (!image.mPixels) return Fail(std::string("no picture from ") + argv[2]);
-        return WritePNG(image, argv[4]) ? 0 : Fail("nothing to write");
+        return WritePNG(graphics, image, argv[4]);
     }
     return Fail("unknown command or missing arguments: " + command);
 }

@@ -6,20 +6,37 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
+#include "engine/foundation/kesp_iobuffer.h"
 #include "game/levels/level_file.h"
 #include "game/levels/savegame.h"
 
 namespace {
 
-void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
+// False, after a line on standard error, when the file was not written.
+bool WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (out) return true;
+    std::fprintf(stderr, "make_level_seeds: cannot write %s\n", path.c_str());
+    return false;
+}
+
+// SaveGame::Commit as it writes a file, with the answer kept.
+bool CommitSave(SaveGame& save, const std::filesystem::path& path) {
+    IOBuffer buffer;
+    buffer.WriteInt(save.mVersion);
+    save.Commit(buffer);
+    if (buffer.CommitFile(path.c_str())) return true;
+    std::fprintf(stderr, "make_level_seeds: cannot write %s\n", path.c_str());
+    return false;
 }
 
 // An old level: continuation flag, header chunk, level chunks, a nested
 // "World" save game with chunks of its own.
-void OldLevel(const std::filesystem::path& path, int version, int cells) {
+bool OldLevel(const std::filesystem::path& path, int version, int cells) {
     SaveGame save;
     save.mVersion = version;
     save.Saving(path.string().c_str());
@@ -55,7 +72,7 @@ void OldLevel(const std::filesystem::path& path, int version, int cells) {
     int v = 3;
     inner->Sync(&v);
     inner->EndChunk();
-    save.Commit();
+    return CommitSave(save, path);
 }
 
 }  // namespace
@@ -68,28 +85,33 @@ int main(int argc, char** argv) {
     const std::filesystem::path root = argv[1];
     const std::filesystem::path saves = root / "fuzz_savegame";
     const std::filesystem::path files = root / "fuzz_level_file";
-    std::filesystem::create_directories(saves);
-    std::filesystem::create_directories(files);
+    for (const std::filesystem::path& folder : {saves, files}) {
+        std::error_code made;
+        std::filesystem::create_directories(folder, made);
+        if (made) {
+            std::fprintf(stderr, "make_level_seeds: cannot make %s\n", folder.c_str());
+            return 1;
+        }
+    }
 
-    OldLevel(saves / "old_level_v16", 16, 3);
-    OldLevel(saves / "builtin_v1", 1, 1);
+    if (!OldLevel(saves / "old_level_v16", 16, 3) || !OldLevel(saves / "builtin_v1", 1, 1)) return 1;
     {
         SaveGame save;
         save.mVersion = 5;
         save.Saving((saves / "empty_v5").string().c_str());
-        save.Commit();
+        if (!CommitSave(save, saves / "empty_v5")) return 1;
     }
 
     LevelFileParts parts;
-    WriteBytes(files / "default", WriteLevelFile(parts));
+    if (!WriteBytes(files / "default", WriteLevelFile(parts))) return 1;
     parts.world = "cells and objects";
     parts.name = "Maze";
     parts.tags = {"hard", ""};
-    WriteBytes(files / "plain", WriteLevelFile(parts));
+    if (!WriteBytes(files / "plain", WriteLevelFile(parts))) return 1;
     parts.world = std::string(600, '\x01') + std::string(400, '\x3b');
     parts.session = "session";
     parts.hasSession = true;
     parts.hasExtra = true;
-    WriteBytes(files / "compressed", WriteLevelFile(parts));
+    if (!WriteBytes(files / "compressed", WriteLevelFile(parts))) return 1;
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 #include "engine/foundation/kesp_random.h"
 #include "game/music/beepbox_song.h"
@@ -14,9 +15,14 @@
 
 namespace {
 
-void WriteText(const std::filesystem::path& path, const std::string& text) {
+// False, after a line on standard error, when the file was not written.
+bool WriteText(const std::filesystem::path& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary);
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    if (out) return true;
+    std::fprintf(stderr, "make_song_seeds: cannot write %s\n", path.c_str());
+    return false;
 }
 
 // A song of the given layout with seeded random settings, bars and notes.
@@ -79,7 +85,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::filesystem::path folder = std::filesystem::path(argv[1]) / "fuzz_song_text";
-    std::filesystem::create_directories(folder);
+    std::error_code folderError;
+    std::filesystem::create_directories(folder, folderError);
+    if (folderError) {
+        std::fprintf(stderr, "make_song_seeds: cannot make %s\n", folder.c_str());
+        return 1;
+    }
     const char* edges[] = {"#5",
                            "#6",
                            "https://example.org/#5k5",
@@ -97,7 +108,8 @@ int main(int argc, char** argv) {
                            "#6n10i0j0p1116_______",
                            "#5T1A_F_B_V_Q____P____E____"};
     int n = 0;
-    for (const char* text : edges) WriteText(folder / ("edge_" + std::to_string(n++) + ".txt"), text);
+    for (const char* text : edges)
+        if (!WriteText(folder / ("edge_" + std::to_string(n++) + ".txt"), text)) return 1;
     struct Layout {
         const char* text;
         int version;
@@ -117,7 +129,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "make_song_seeds: song %d could not be written\n", i);
             return 1;
         }
-        WriteText(folder / ("song_" + std::to_string(i) + ".txt"), text);
+        if (!WriteText(folder / ("song_" + std::to_string(i) + ".txt"), text)) return 1;
         ++made;
     }
     std::printf("%d edge texts, %d songs\n", n, made);

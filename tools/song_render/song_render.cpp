@@ -87,6 +87,7 @@ int main(int argc, char** argv) {
     {
         std::ofstream out(temporary, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.close();
         if (!out) {
             std::fprintf(stderr, "song_render: cannot write %s\n", outPath.c_str());
             return 1;

@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
     {
         std::ofstream out(temporary, std::ios::binary);
         out << text << "\n";
+        out.close();
         if (!out) {
             std::fprintf(stderr, "song_compose: cannot write %s\n", argv[2]);
             return 1;

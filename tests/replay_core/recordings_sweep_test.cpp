@@ -1,0 +1,68 @@
+// The recordings folder named by QVX_RECORDINGS, wherever it is, loses the
+// files a killed recorder left there when the next recording starts in it.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "engine/platform/platform_host.h"
+#include "game/replay/replay.h"
+#include "game/world/world.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_files.h"
+#include "tests/support/world_text.h"
+
+namespace {
+
+namespace sweepfs = std::filesystem;
+
+class SweepRecorder : public RecorderServices {};
+
+// A process id that no process has: a child's after it was reaped.
+long SweepGoneProcess() {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+void SweepWrite(const sweepfs::path& path) {
+    sweepfs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << "half";
+}
+
+TEST(RecordingsFolderSweep, AKilledRecordersFilesGoWhenTheFolderIsNextUsed) {
+    InstallPlatformHost();
+    const sweepfs::path folder = MakeTempFolder("ztp-recsweep");
+    ASSERT_FALSE(folder.empty());
+    ScopedEnv env;
+    env.Set("QVX_RECORDINGS", folder.c_str());
+    ReplayReset();
+    Rec3Reset();
+    SweepRecorder services;
+    ScopedGameServices scoped{&services};
+
+    const std::string gone = std::to_string(SweepGoneProcess());
+    const std::string running = std::to_string(getpid());
+    const sweepfs::path orphans[] = {folder / ("20250101-000000-000_A.qvxrec.~" + gone + ".0"),
+                                     folder / "levels" / ("0badf00d.quorlet.~" + gone + ".3")};
+    const sweepfs::path kept[] = {folder / ("20250101-000000-000_B.qvxrec.~" + running + ".7"),
+                                  folder / "20250101-000000-000_C.qvxrec", folder / "notes.~draft"};
+    for (const sweepfs::path& p : orphans) SweepWrite(p);
+    for (const sweepfs::path& p : kept) SweepWrite(p);
+
+    std::unique_ptr<World> world = test_world::MakeWorld({"#....#", "#.R..#", "######"}, 2);
+    Services().RecorderLevelStarted(world.get(), String("data://TEST.nubbo"), false);
+    for (const sweepfs::path& p : orphans) EXPECT_FALSE(sweepfs::exists(p)) << p;
+    for (const sweepfs::path& p : kept) EXPECT_TRUE(sweepfs::exists(p)) << p;
+    Services().RecorderLevelEnded(world.get());
+    Rec3Reset();
+    ReplayReset();
+}
+
+}  // namespace
