@@ -476,11 +476,16 @@ public:
     // Random permutation drawn from gRand.
     void Shuffle() {
         if (mCount < 2) return;
+        // A generator never seeded draws 0 for ever, so no j would differ
+        // from i: seed it first.
+        if (gRand.IsBlank()) gRand.Seed(0);
+        // Draws for one item before giving up on the generator.
+        constexpr int kMostDraws = 1000;
         for (int i = 0; i < mCount; ++i) {
-            int j;
-            do {
-                j = gRand.Get(mCount);
-            } while (j == i);
+            int j = gRand.Get(mCount);
+            // Restored words can still leave a generator whose draws never
+            // change (all low bits clear): then the next item is taken.
+            for (int draws = 1; j == i; ++draws) j = draws < kMostDraws ? gRand.Get(mCount) : (i + 1) % mCount;
             Swap(i, j);
         }
     }

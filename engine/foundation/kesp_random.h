@@ -32,6 +32,13 @@ public:
     int Generate();
     // Get(mResolution + 1) / mResolution in single precision: 0 .. 1 inclusive.
     float GetFraction();
+    // Whether every table word is 0, as before the first Seed: every draw is
+    // then 0.
+    bool IsBlank() const {
+        for (int32_t word : mTable)
+            if (word != 0) return false;
+        return true;
+    }
 
     int32_t mSeed;
     int32_t mResolution;

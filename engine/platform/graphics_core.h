@@ -8,8 +8,9 @@
 //
 // Everything that calls OpenGL runs on the main thread with the context
 // current. Creating and unloading textures and shapes may also happen on
-// loader threads under the graphics lock: creation only fills a table entry,
-// and OpenGL objects are made (and deleted) on the main thread.
+// loader threads: creation only fills a table entry, and OpenGL objects are
+// made (and deleted) on the main thread. Every function that uses the tables
+// holds the graphics lock while it does.
 
 #include <cstdint>
 

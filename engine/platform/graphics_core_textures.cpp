@@ -46,6 +46,16 @@ bool OnContextThread() { return gHaveContextThread && std::this_thread::get_id()
 
 bool ValidTexture(int handle) { return handle >= 0 && handle < gTextureList.mSize; }
 
+// Holds the graphics lock for a scope. Loader threads add entries, which
+// may move a table, so every use of the tables takes it; it is recursive,
+// and the frame already holds it on the main thread.
+struct TableHold {
+    TableHold() { ThreadLock(); }
+    ~TableHold() { ThreadUnlock(); }
+    TableHold(const TableHold&) = delete;
+    TableHold& operator=(const TableHold&) = delete;
+};
+
 int FreeTextureEntry() {
     for (int i = 0; i < gTextureList.mSize; ++i)
         if (gTextureList[i].flags == 0) return i;
@@ -151,11 +161,13 @@ void ConvertPixels(const unsigned char* rgba, int width, int height, int format,
 }
 
 int CreateTexture(int width, int height, int format) {
+    const TableHold hold;
     if (!SizeFits(width, height)) return -1;
     return NewTextureEntry(width, height, format);
 }
 
 int LoadTexture(int width, int height, const void* pixels, int format) {
+    const TableHold hold;
     if (!SizeFits(width, height) || (!pixels && !Render::gDrawless)) return -1;
     const int handle = NewTextureEntry(width, height, format);
     if (!gTextureList[handle].pixels) return handle;
@@ -164,6 +176,7 @@ int LoadTexture(int width, int height, const void* pixels, int format) {
 }
 
 int CreateRenderer(int width, int height, bool rgba, bool readable) {
+    const TableHold hold;
     const int handle = CreateTexture(width, height, rgba ? 0 : 1);
     if (handle < 0) return -1;
     TextureStruct& entry = gTextureList[handle];
@@ -212,6 +225,7 @@ bool ShapeStruct::MakeLive() {
 }
 
 bool UpdateTextureBGRA(int handle, int x, int y, int width, int height, const void* pixels, int stride) {
+    const TableHold hold;
     if (!ValidTexture(handle) || !pixels || width < 1 || height < 1 || x < 0 || y < 0) return false;
     TextureStruct& entry = gTextureList[handle];
     if (entry.format != 0 && entry.format != 8888) return false;
@@ -222,6 +236,7 @@ bool UpdateTextureBGRA(int handle, int x, int y, int width, int height, const vo
 }
 
 void UnloadTexture(int handle) {
+    const TableHold hold;
     if (!ValidTexture(handle)) return;
     TextureStruct& entry = gTextureList[handle];
     ReleaseTextureNames(entry);
@@ -261,14 +276,19 @@ void DeleteQueuedObjects() {
 }
 
 void GetTextureDimensions(int handle, int* width, int* height) {
+    const TableHold hold;
     if (!ValidTexture(handle)) return;
     if (width) *width = gTextureList[handle].width;
     if (height) *height = gTextureList[handle].height;
 }
 
-void SetTexture(int handle, const char* unused) { BindUnit(0, handle); }
+void SetTexture(int handle, const char* unused) {
+    const TableHold hold;
+    BindUnit(0, handle);
+}
 
 void SetSheet(int slot, int handle) {
+    const TableHold hold;
     if (slot == 0) {
         BindUnit(0, handle);
         return;
@@ -284,9 +304,13 @@ void SetSheet(int slot, int handle) {
     Render::BindSheet(slot, name, gFilter);
 }
 
-void SetMultiTexture(int unused, int handle, const char* unusedName) { BindUnit(1, handle); }
+void SetMultiTexture(int unused, int handle, const char* unusedName) {
+    const TableHold hold;
+    BindUnit(1, handle);
+}
 
 void Filter(bool linear) {
+    const TableHold hold;
     gFilter = linear;
     for (int unit = 0; unit < 2; ++unit)
         if (gCurrentTexture[unit] >= 0) BindUnit(unit, gCurrentTexture[unit]);
@@ -299,6 +323,7 @@ void Clamp() { Render::WrapTexture(false); }
 void Wrap() { Render::WrapTexture(true); }
 
 void ReloadEverything() {
+    const TableHold hold;
     if (!gRecoverGL) return;
     Render::Flush();
     for (int i = 0; i < gTextureList.mSize; ++i) {
@@ -314,6 +339,7 @@ void ReloadEverything() {
 void Multitasking(bool inForeground) { ReloadEverything(); }
 
 void SetRenderTarget(int handle) {
+    const TableHold hold;
     if (handle == -1) {
         Render::BindFramebuffer(0);
         if (gIsRenderToTexture)
@@ -337,6 +363,7 @@ void SetRenderTarget(int handle) {
 }
 
 unsigned char* GetRenderTargetPixels() {
+    const TableHold hold;
     if (!gIsRenderToTexture || !ValidTexture(gRenderToTextureNumber)) return nullptr;
     TextureStruct& entry = gTextureList[gRenderToTextureNumber];
     if (!entry.readBack) return nullptr;
@@ -345,6 +372,7 @@ unsigned char* GetRenderTargetPixels() {
 }
 
 int CreateShape(const void* vertices, int vertexCount, const uint16_t* indices, int indexCount, int stride) {
+    const TableHold hold;
     if (!vertices || !indices || vertexCount < 1 || indexCount < 1 || stride < 1 || vertexCount > 65536 ||
         stride > 1024 || indexCount > (1 << 24))
         return -1;
@@ -364,6 +392,7 @@ int CreateShape(const void* vertices, int vertexCount, const uint16_t* indices, 
 }
 
 void DrawShape(int handle) {
+    const TableHold hold;
     if (handle < 0 || handle >= gShapeList.mSize) return;
     ShapeStruct& entry = gShapeList[handle];
     if (!entry.MakeLive()) return;
@@ -372,6 +401,7 @@ void DrawShape(int handle) {
 }
 
 void UnloadShape(int handle) {
+    const TableHold hold;
     if (handle < 0 || handle >= gShapeList.mSize) return;
     ShapeStruct& entry = gShapeList[handle];
     if ((entry.flags & kLive) && entry.vertexBuffer > 0) {

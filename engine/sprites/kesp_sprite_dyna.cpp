@@ -33,8 +33,9 @@ void SpriteBundle::ReadDynaDirectory() {
         String name = data.ReadString();
         const int next = data.ReadInt();
         if (data.mError) break;
-        // Each next must move forward and stay within the file.
-        if (next <= start || next > data.mSize) break;
+        // The next member starts after this one's header (its data may be
+        // empty) and within the file.
+        if (next < data.mCursor || next > data.mSize) break;
         SmartPointer<DynaData> entry(new DynaData);
         entry->mName = name;
         entry->mPosition = data.mCursor;

@@ -533,6 +533,33 @@ const Case kPointerListCases[] = {
          one.Shuffle();
          EXPECT_EQ(gRand.mJ, before.mJ);  // no draw
      }},
+    {"ShuffleEndsWhenTheGeneratorCannotMove",
+     [] {
+         // Never seeded, every draw would be 0: the list is shuffled as after
+         // Seed(0).
+         gRand = KespRandom();
+         PointerList<int*> blank = ListOf(5);
+         blank.Shuffle();
+         EXPECT_FALSE(gRand.IsBlank());
+         gRand.Seed(0);
+         PointerList<int*> zero = ListOf(5);
+         zero.Shuffle();
+         EXPECT_EQ(Ints(blank, gSlots), Ints(zero, gSlots));
+         EXPECT_NE(Ints(blank, gSlots), (std::vector<int>{0, 1, 2, 3, 4}));
+
+         // Restored words that are all multiples of 2^24 also draw only 0:
+         // item 0 then swaps with item 1, every later item with item 0.
+         KespRandom stuck;
+         stuck.mK = KespRandom::kLag;
+         for (int32_t& word : stuck.mTable) word = 1 << 24;
+         for (auto [count, expected] :
+              std::vector<std::pair<int, std::vector<int>>>{{2, {0, 1}}, {3, {2, 1, 0}}, {4, {3, 1, 0, 2}}}) {
+             gRand = stuck;
+             PointerList<int*> l = ListOf(count);
+             l.Shuffle();
+             EXPECT_EQ(Ints(l, gSlots), expected) << count;
+         }
+     }},
     {"CopyConstructionClones",
      [] {
          PointerList<int*> list = ListOf(3);

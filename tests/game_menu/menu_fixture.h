@@ -23,6 +23,7 @@
 #include "game/app/level_flow.h"
 #include "game/app/my_app.h"
 #include "tests/support/fake_pads.h"
+#include "tests/support/temp_files.h"
 #include "tests/support/world_text.h"
 
 namespace menu_test {
@@ -54,7 +55,7 @@ inline std::string SoundLine(const char* name, float pitch) {
 class FilesHost : public HostServices {
 public:
     FilesHost() {
-        mRoot = ::testing::TempDir() + "/game_menu_" + std::to_string(::getpid());
+        mRoot = ProcessTempFolder() + "/game_menu";
         std::filesystem::create_directories(mRoot + "/sandbox");
     }
     ~FilesHost() override {

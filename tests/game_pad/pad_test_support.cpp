@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "engine/platform/input_core.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new PadLogE
 
 }  // namespace
 
-std::string PadLogPath() { return ::testing::TempDir() + "game_pad_" + std::to_string(getpid()) + ".log"; }
+std::string PadLogPath() { return ProcessTempFolder() + "/game_pad.log"; }
 
 std::vector<std::string> PadLogMessages() {
     std::ifstream in(PadLogPath());

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/entities/player.h"
+#include "tests/support/temp_files.h"
 #include "tests/world_levels/levels_test_support.h"
 #include "tools/make_level/level_source.h"
 
@@ -69,8 +70,7 @@ struct Run {
 inline Run MakeLevel(const std::string& source, const std::string& output) {
     // One log per process and call: tests of this program run in parallel.
     static int calls = 0;
-    std::string log = ::testing::TempDir() + "/make_level_errors_" + std::to_string(getpid()) + "_" +
-                      std::to_string(++calls) + ".txt";
+    std::string log = ProcessTempFolder() + "/make_level_errors_" + std::to_string(++calls) + ".txt";
     std::string command = std::string("'") + ZTP_MAKE_LEVEL + "' '" + source + "' '" + output + "' 2>'" + log + "'";
     Run run;
     int status = std::system(command.c_str());

@@ -187,8 +187,7 @@ TEST(LevelSource, GridsAboveTheLimitAreRefused) {
 TEST(MakeLevel, ABadSourceWritesNothing) {
     std::string source = levels_test::TempFile("bad_level.txt", kHead + Room("#R?N#"));
     // The name TempFile gives "bad_level.nubbo" below.
-    std::string output = ::testing::TempDir() + "/" + std::to_string(getpid()) + "_bad_level.nubbo";
-    RemoveAtExit(output);
+    std::string output = ProcessTempFolder() + "/bad_level.nubbo";
     std::remove(output.c_str());
     builtin::Run run = builtin::MakeLevel(source, output);
     EXPECT_EQ(run.status, 1);

@@ -42,11 +42,9 @@ level_source::Level SourceOf(const std::string& name) {
 
 TEST_F(ShippedLevels, BuildingTwiceGivesTheSameBytes) {
     for (const std::string& name : Shipped()) {
-        const std::string stem = ::testing::TempDir() + "/" + std::to_string(getpid()) + "_";
+        const std::string stem = ProcessTempFolder() + "/";
         std::string first = stem + "first_" + name + ".nubbo";
         std::string second = stem + "second_" + name + ".nubbo";
-        RemoveAtExit(first);
-        RemoveAtExit(second);
         ASSERT_EQ(builtin::MakeLevel(SourcePath(name), first).status, 0) << name;
         ASSERT_EQ(builtin::MakeLevel(SourcePath(name), second).status, 0) << name;
         std::string bytes = ReadBytes(first);

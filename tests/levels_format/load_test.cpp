@@ -17,9 +17,7 @@ using namespace format_test;
 namespace {
 
 std::string TempFile(const std::string& name, const std::string& bytes) {
-    // Test cases run as processes of their own, at the same time.
-    std::string path = ::testing::TempDir() + "/" + std::to_string(::getpid()) + "_" + name;
-    RemoveAtExit(path);
+    std::string path = ProcessTempFolder() + "/" + name;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return path;

@@ -32,9 +32,7 @@ void Spit(const std::string& path, const std::string& bytes) {
 
 // Runs protoc with args on the input file; the output text, or "" on failure.
 std::string Protoc(const std::string& args, const std::string& input) {
-    const std::string dir = ::testing::TempDir();
-    // Test cases run as processes of their own, at the same time.
-    const std::string stem = dir + "/protoc_" + std::to_string(::getpid());
+    const std::string stem = ProcessTempFolder() + "/protoc";
     const std::string in = stem + "_in.bin", out = stem + "_out.txt";
     RemoveAtExit(in);
     RemoveAtExit(out);

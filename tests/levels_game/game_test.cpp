@@ -24,8 +24,7 @@ namespace {
 class TempHost : public HostServices {
 public:
     TempHost() {
-        mRoot = ::testing::TempDir() + "/levels_game_" + std::to_string(::getpid());
-        RemoveAtExit(mRoot);
+        mRoot = ProcessTempFolder() + "/levels_game";
         std::filesystem::create_directories(mRoot + "/sandbox");
     }
     bool WriteFile(const char* path, const char* bytes, int count) override {

@@ -15,6 +15,7 @@
 #include "engine/math/kesp_math.h"
 #include "engine/math/kesp_matrix.h"
 #include "tests/support/float_bits.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 
@@ -803,8 +804,7 @@ TEST_F(MatrixTest, TextForms) {
 }
 
 TEST_F(MatrixTest, DumpMakeCommandWritesSourceThatRebuildsTheMatrix) {
-    const std::filesystem::path root =
-        std::filesystem::temp_directory_path() / ("matrix_dump_" + std::to_string(::getpid()));
+    const std::filesystem::path root = std::filesystem::path(ProcessTempFolder()) / "matrix_dump";
     std::filesystem::remove_all(root);
     HostServices host;
     host.mRoot = root.string();

@@ -10,6 +10,7 @@
 
 #include "game/music/beepbox_song.h"
 #include "tests/support/music_support.h"
+#include "tests/support/temp_files.h"
 #include "tools/song_text/song_text.h"
 
 namespace {
@@ -35,9 +36,8 @@ DumpRun RunDump(const std::string& arguments) {
 class SongDumpTool : public ::testing::Test {
 protected:
     void SetUp() override {
-        mDir =
-            std::filesystem::temp_directory_path() / ("song_dump_test_" + std::to_string(::getpid()) + "_" +
-                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        mDir = std::filesystem::path(ProcessTempFolder()) /
+               (std::string("song_dump_test_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(mDir);
     }
     void TearDown() override { std::filesystem::remove_all(mDir); }

@@ -203,6 +203,16 @@ TEST_F(DynaArchive, DamagedDirectoriesEndWhereTheyBreak) {
     backwards += '\0';
     PutInt(backwards, 12);  // at its own start
     backwards += "zz";
+    // b's next points back inside its own header (at 12: length, name at 16,
+    // next at 18, data at 22).
+    auto intoHeader = [&](int32_t next) {
+        std::string bytes = good;
+        PutInt(bytes, 2);
+        bytes += "b";
+        bytes += '\0';
+        PutInt(bytes, next);
+        return bytes + "zz";
+    };
     std::string beyond = good;
     PutInt(beyond, 2);
     beyond += "b";
@@ -214,6 +224,9 @@ TEST_F(DynaArchive, DamagedDirectoriesEndWhereTheyBreak) {
     std::string cut = good + std::string("\2\0\0\0b\0\x30", 7);
     const Case cases[] = {
         {"next at its own start", backwards, "a@10 "},
+        {"next inside its length", intoHeader(13), "a@10 "},
+        {"next inside its name", intoHeader(16), "a@10 "},
+        {"next inside its next", intoHeader(19), "a@10 "},
         {"next beyond the file", beyond, "a@10 "},
         {"name longer than the bytes left", longName, "a@10 "},
         {"cut inside next", cut, "a@10 "},

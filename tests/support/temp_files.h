@@ -130,6 +130,13 @@ inline std::string MakeTempFolder(const std::string& prefix, const std::string& 
     return pattern;
 }
 
+// This process's private folder under /tmp, made on first use and removed at
+// exit: for files a test names itself ("" when it could not be made).
+inline const std::string& ProcessTempFolder() {
+    static const std::string folder = MakeTempFolder("ztp_test_");
+    return folder;
+}
+
 // A new empty private file PARENT/PREFIXxxxxxxSUFFIX, removed at exit; ""
 // when it could not be made.
 inline std::string MakeTempFile(const std::string& prefix, const std::string& suffix = "",

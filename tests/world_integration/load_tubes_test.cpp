@@ -71,9 +71,7 @@ std::string WriteHubLevel(const std::vector<std::string>& rows = HubRows()) {
     level_fixtures::WriteHeader(save, "Hub", 0);
     world->Sync(save);
     std::string bytes = level_fixtures::Bytes(save);
-    // Named by process: the cases of this program run side by side under ctest.
-    std::string path = ::testing::TempDir() + "/integration_hub_" + std::to_string(getpid()) + ".nubbo";
-    RemoveAtExit(path);
+    std::string path = ProcessTempFolder() + "/integration_hub.nubbo";
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return path;

@@ -27,11 +27,9 @@ inline std::string ReadBytes(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// A file in the test's temporary folder holding the bytes, named by process
-// too: test cases run side by side under ctest.
+// A file in the process's temporary folder holding the bytes.
 inline std::string TempFile(const std::string& name, const std::string& bytes) {
-    std::string path = ::testing::TempDir() + "/" + std::to_string(getpid()) + "_" + name;
-    RemoveAtExit(path);
+    std::string path = ProcessTempFolder() + "/" + name;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return path;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/platform/input_core.h"
+#include "tests/support/temp_files.h"
 #include "tests/support/world_text.h"
 
 using test_world::RecordingServices;
@@ -15,7 +16,7 @@ using test_world::RecordingServices;
 namespace {
 
 TEST(WorldPadLog, ControlLinesOnlyWhenTheyChange) {
-    std::string path = ::testing::TempDir() + "world_padlog_" + std::to_string(getpid()) + ".txt";
+    std::string path = ProcessTempFolder() + "/world_padlog.txt";
     setenv("ZTP_PADLOG", path.c_str(), 1);
     ASSERT_TRUE(PadLogEnabled());
 
