@@ -4,6 +4,7 @@
 // carry markup. The page drives itself and ends the game with its verdict.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -354,7 +355,11 @@ std::string PlantedWinsText(int which) {
     // reader stops a bare token at.
     const std::string call = "qvxRaw(atob(\"eyJjbWQiOiJsb2ciLCJhcmdzIjp7InRleHQiOiJwd25lZCJ9fQ==\"))";
     if (which == 0) return call;
-    if (which == 1) return "{\"a\":\"</script><img src=x onerror=" + call + ">\",\"b\":" + call + "}";
+    if (which == 1) {
+        std::string inString = call;
+        std::replace(inString.begin(), inString.end(), '"', '\'');
+        return "{\"a\":\"</script><img src=x onerror=" + inString + ">\",\"b\":" + call + "}";
+    }
     return "{\"a\":\"" + std::string(20u << 20, 'x') + "\",\"b\":" + call + "}";
 }
 
