@@ -1,10 +1,12 @@
 #include "engine/platform/os_core.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <strings.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -285,10 +287,42 @@ void FingerEvent(const SDL_TouchFingerEvent& finger, int type, int z) {
     PushOSMessage(type, id, x, y, z, nullptr);
 }
 
+// ---- display loss ----
+
+struct DisplayHandle;  // Xlib's Display
+using IOErrorHandler = int (*)(DisplayHandle*);
+
+std::atomic<void (*)()> gDisplayLost{nullptr};
+
+int OnDisplayLost(DisplayHandle*) {
+    static std::atomic<bool> ending{false};
+    // Another thread that loses the display meanwhile waits for the end.
+    if (ending.exchange(true))
+        for (;;) pause();
+    std::fflush(stdout);
+    std::fputs("Display lost: saving and ending\n", stderr);
+    if (void (*function)() = gDisplayLost.load()) function();
+    std::fflush(nullptr);
+    _exit(1);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // Start-up and shutdown
+
+void SetDisplayLostFunction(void (*function)()) { gDisplayLost.store(function); }
+
+void InstallDisplayLostHandler() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0) return;
+    // SDL loads Xlib itself; only a loaded one is asked.
+    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!xlib) return;
+    using Setter = IOErrorHandler (*)(IOErrorHandler);
+    if (auto set = reinterpret_cast<Setter>(dlsym(xlib, "XSetIOErrorHandler"))) set(OnDisplayLost);
+    dlclose(xlib);
+}
 
 void Startup() {
     // The foundation's files, clock and console go through the platform from here on.
@@ -311,6 +345,7 @@ void Startup() {
         Error("Failed to start SDL");
     }
 
+    InstallDisplayLostHandler();
     Graphics_Core::PreStartup();
 
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;

@@ -43,6 +43,17 @@ extern int gReserveTopScreen, gReserveBottomScreen;
 // ---- start-up and shutdown ----
 void Startup();
 void Shutdown();
+// When the connection to the X display breaks (the server ended, a
+// forwarded session dropped), Xlib's own handler would call exit() with the
+// program mid-frame, and the static destructors would run while the
+// application still uses what they destroy. Startup installs a handler
+// instead that prints a line, runs the display-lost function once (the
+// application's saving, with everything still alive) and ends the process
+// with status 1 without running any destructor. Install it again after a
+// library (GTK) has put its own in place; without an X display it does
+// nothing.
+void SetDisplayLostFunction(void (*function)());
+void InstallDisplayLostHandler();
 
 // ---- identity and command line ----
 void SetAppName(const char* text);

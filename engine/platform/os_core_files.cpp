@@ -29,9 +29,11 @@ struct AliasTable {
     std::unique_ptr<std::vector<Common::AliasStruct>> list;  // made on the first SetAlias
 };
 
+// Never destroyed: code that runs while the process exits (the static
+// destructors, handlers registered with atexit) still resolves paths.
 AliasTable& Aliases() {
-    static AliasTable table;
-    return table;
+    static AliasTable* table = new AliasTable;
+    return *table;
 }
 
 // ---- folders -------------------------------------------------------------------
@@ -68,9 +70,10 @@ struct KeptFolders {
     std::string sandbox, storage, cloud, home;
 };
 
+// Never destroyed, as the alias table.
 KeptFolders& Kept() {
-    static KeptFolders kept;
-    return kept;
+    static KeptFolders* kept = new KeptFolders;
+    return *kept;
 }
 
 std::string KeptFolder(bool KeptFolders::*done, std::string KeptFolders::*text, std::string (*make)()) {

@@ -96,7 +96,12 @@ WebMenuView* View() {
 class ViewHost : public WebMenuHost {
 public:
     void Open() override {
-        if (WebMenuView* view = View()) view->Open();
+        if (WebMenuView* view = View()) {
+            view->Open();
+            // GTK puts its own handler of a lost display in place, which
+            // ends the process without the application's saving.
+            OS_Core::InstallDisplayLostHandler();
+        }
     }
     void Show(bool show) override {
         if (gView) {

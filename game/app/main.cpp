@@ -55,6 +55,8 @@ int main(int argc, char** argv) {
     const std::string line = JoinCommandLine(argc, argv);
     Render::gDrawless = ReplayCheckDrawsNothing();
     OS_Core::Startup();
+    // A lost display ends the game at once, saved while everything is alive.
+    OS_Core::SetDisplayLostFunction([] { gApp.SaveUnstopped(); });
     OS_Core::SetCommandLine(line.c_str());
     // Portable folders must be in place before the settings are read.
     if (HasPortableSwitch(argc, argv)) gApp.SetPortableApp(true);

@@ -50,11 +50,14 @@ MyApp::MyApp() {
 MyApp::~MyApp() {
     // A stopped application saved everything while stopping; by now the
     // services the saving needs may already be gone.
-    if (!mStopped) {
-        if (gGame) gGame->Save();
-        SaveSettings();
-    }
+    SaveUnstopped();
     if (&Services() == &gAppServices) SetGameServices(nullptr);
+}
+
+void MyApp::SaveUnstopped() {
+    if (mStopped) return;
+    if (gGame) gGame->Save();
+    SaveSettings();
 }
 
 void MyApp::Initialize() {

@@ -30,6 +30,9 @@ class MyApp : public App {
 public:
     MyApp();
     ~MyApp() override;
+    // The saving of an application that ends without stopping: the running
+    // level's resume save and the settings.
+    void SaveUnstopped();
     MyApp(const MyApp&) = delete;
     MyApp& operator=(const MyApp&) = delete;
 

@@ -1,6 +1,7 @@
 // The touch test ("QVX_TOUCHTEST"): plays a level through the on-screen touch
 // controls with a fixed script of touches, ends it so that the recorder
-// finishes the run's recording, and prints where that recording is.
+// finishes the run's recording, and prints where that recording is. A level
+// that can't be loaded ends it with exit code 2.
 #include <cstdio>
 #include <cstdlib>
 
@@ -64,6 +65,12 @@ private:
         game->AddCPU(world);
         world->LoadLevel(game->mLevelPath, true);
         gApp.AddCPU(game);
+        // A refused level leaves no level copy beside its recording, so the
+        // run could never be replayed: the test ends here.
+        if (world->levelRefused) {
+            std::printf("TOUCHTEST level %s can't be loaded\n", game->mLevelPath.c());
+            GlitchExit(2);
+        }
     }
 
     [[noreturn]] static void Finish() {

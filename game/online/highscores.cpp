@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <mutex>
 
 #include "engine/app/kesp_app.h"
@@ -249,6 +250,16 @@ void HighscoreSender::Update() {
     for (auto& [level, win] : gWins) {
         if (win.state != 0 || win.retryTime > now) continue;
         if (OpenName() == win.recording && LastFinished() != win.recording) continue;
+        if (!BackendMaySendSecrets(gBackend.url)) {
+            // Kept in the pending file for a session with a safe address,
+            // but not tried again in this one.
+            win.retryTime = std::numeric_limits<int>::max();
+            Log(
+                Format("Highscores: the win of level %d is held back: the level server is plain http to another "
+                       "machine, and the account and token go only over https or to this machine",
+                       level));
+            continue;
+        }
         std::string bytes;
         bool readable = false;
         if (ValidRecordingName(win.recording) && !folder.empty()) {

@@ -55,6 +55,76 @@ std::string FloatText(float value) {
     return std::string(buffer, done.ec == std::errc() ? done.ptr : buffer);
 }
 
+// A stored wins file beyond this size is no wins file: the page writes a
+// few hundred bytes per level.
+constexpr size_t kWinsFileCap = 1u << 20;
+
+// A number token exactly as JSON writes one.
+bool IsJsonNumber(const std::string& t) {
+    size_t i = 0;
+    const auto digits = [&] {
+        const size_t from = i;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+        return i > from;
+    };
+    if (i < t.size() && t[i] == '-') ++i;
+    if (i < t.size() && t[i] == '0')
+        ++i;
+    else if (!digits())
+        return false;
+    if (i < t.size() && t[i] == '.') {
+        ++i;
+        if (!digits()) return false;
+    }
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+        if (!digits()) return false;
+    }
+    return i == t.size();
+}
+
+// The parsed tree written again as strict JSON, every string quoted: the
+// page receives data only. False when a bare token is no JSON literal.
+bool WriteStrictJson(const Json& value, std::string& out) {
+    switch (value.type) {
+        case JsonNull:
+            out += "null";
+            return true;
+        case JsonBool:
+            out += value.text;
+            return true;
+        case JsonNumber:
+            if (!IsJsonNumber(value.text)) return false;
+            out += value.text;
+            return true;
+        case JsonString:
+            out += JsonQuote(value.text);
+            return true;
+        default:
+            break;
+    }
+    const bool object = value.type == JsonObject;
+    out += object ? '{' : '[';
+    for (size_t i = 0; i < value.items.size(); ++i) {
+        if (i) out += ',';
+        if (object) out += JsonQuote(value.keys[i]) + ":";
+        if (!WriteStrictJson(value.items[i], out)) return false;
+    }
+    out += object ? '}' : ']';
+    return true;
+}
+
+// The stored wins as the page may take them: strict JSON or null.
+std::string StoredWins() {
+    const std::string text = ReadFile(std::string(kSandbox) + "wins.json");
+    if (text.empty() || text.size() > kWinsFileCap) return "null";
+    Json parsed;
+    std::string out;
+    if (!ParseJson(text, parsed) || !WriteStrictJson(parsed, out)) return "null";
+    return out;
+}
+
 std::string ResumeSavePath(const std::string& name) { return std::string(kSandbox) + "RESUME_" + name + ".sav"; }
 
 std::string KernelRelease() {
@@ -424,9 +494,7 @@ bool WebMenuBridge::Run(const std::string& cmd, const Json& args, const Json& id
     } else if (cmd == "runs.drop") {
         if (s) s->HighscoresDropWaiting();
     } else if (cmd == "wins.get") {
-        const std::string text = ReadFile(std::string(kSandbox) + "wins.json");
-        Json check;
-        result = !text.empty() && ParseJson(text, check) ? text : "null";
+        result = StoredWins();
     } else if (cmd == "wins.set") {
         WriteFile(std::string(kSandbox) + "wins.json", args["text"].text);
     } else if (cmd == "issue.screen") {

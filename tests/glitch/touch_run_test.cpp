@@ -140,26 +140,27 @@ TEST_F(TouchRun, AnUnwritableFolderNamesNoRecording) {
     EXPECT_EQ(run.status, 1);
 }
 
-// A damaged level file: the refusal level is played and recorded.
-TEST_F(TouchRun, ADamagedLevelPlaysTheRefusalLevel) {
-    const std::string level = home + "/DAMAGED.nubbo";
-    ASSERT_EQ(std::system(("printf 'not a level at all' > '" + level + "'").c_str()), 0);
-    const std::string folder = home + "/recordings";
-    const game_child::ChildRun run = game_child::Run(ZTP_BINARY, home,
-                                                     {{"ZTP_FAST", "1"},
-                                                      {"QVX_TOUCHTEST", ""},
-                                                      {"QVX_TOUCHTEST_LEVEL", level.c_str()},
-                                                      {"QVX_RECORDINGS", folder.c_str()}},
-                                                     55);
-    ASSERT_FALSE(run.timedOut);
-    EXPECT_FALSE(TouchSanitizerReport(run.err)) << run.err;
-    EXPECT_EQ(run.status, 0);
-    const std::string prefix = "TOUCHTEST recorded " + folder + "/";
-    ASSERT_EQ(run.LastLine().rfind(prefix, 0), 0u) << run.out;
-    const std::string name = run.LastLine().substr(prefix.size());
-    EXPECT_NE(name.find("DAMAGED"), std::string::npos) << name;
-    EXPECT_TRUE(FileExists(folder + "/" + name));
-    EXPECT_NE(run.out.find("Level refused"), std::string::npos) << run.out;
+// A level that can't be loaded (missing, damaged) is not played: no
+// recording could be replayed without its level copy. The test names the
+// level and ends with exit code 2.
+TEST_F(TouchRun, ALevelThatCantBeLoadedEndsWithTwo) {
+    const std::string damaged = home + "/DAMAGED.nubbo";
+    ASSERT_EQ(std::system(("printf 'not a level at all' > '" + damaged + "'").c_str()), 0);
+    for (const std::string& level : {std::string("data://NOSUCH.nubbo"), damaged}) {
+        const std::string folder = home + "/recordings";
+        const game_child::ChildRun run = game_child::Run(ZTP_BINARY, home,
+                                                         {{"ZTP_FAST", "1"},
+                                                          {"QVX_TOUCHTEST", ""},
+                                                          {"QVX_TOUCHTEST_LEVEL", level.c_str()},
+                                                          {"QVX_RECORDINGS", folder.c_str()}},
+                                                         55);
+        ASSERT_FALSE(run.timedOut) << level;
+        EXPECT_FALSE(TouchSanitizerReport(run.err)) << run.err;
+        EXPECT_EQ(run.status, 2) << level;
+        EXPECT_EQ(run.LastLine(), "TOUCHTEST level " + level + " can't be loaded") << run.out;
+        EXPECT_EQ(TouchLines(run.out, "TOUCHTEST").size(), 1u) << run.out;
+        EXPECT_NE(run.out.find("Level refused"), std::string::npos) << run.out;
+    }
 }
 
 }  // namespace

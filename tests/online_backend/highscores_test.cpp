@@ -303,6 +303,30 @@ TEST_F(HighscoresTest, SenderWaitsForTheTokenAndTheFinishedRecordingThenRetriesA
     ASSERT_EQ(fixture.Uploads().size(), 1u);
 }
 
+// Plain http to another machine never gets the token: the win is held
+// back with one line, kept in the pending file and not tried again.
+TEST_F(HighscoresTest, PlainHttpToAnotherMachineHoldsTheWinBackWithOneLine) {
+    Configure("http://192.0.2.1:9/api/v1");
+    Recording("run.qvxrec", std::string("QVX\0rec", 7));
+    mOpen = "run.qvxrec";
+    mFinished = "run.qvxrec";
+    mToken = "tok";
+    Won(12, 77);
+    mLog.clear();
+    for (int update = 10; update < 20000; update += 500) {
+        mHost.updates = update;
+        Update();
+        EXPECT_EQ(Record(12).state, 0);
+    }
+    const std::string line =
+        "Highscores: the win of level 12 is held back: the level server is plain http to another machine, and the "
+        "account and token go only over https or to this machine";
+    EXPECT_EQ(std::count(mLog.begin(), mLog.end(), line), 1) << testing::PrintToString(mLog);
+    EXPECT_EQ(mLog.size(), 1u) << testing::PrintToString(mLog);
+    EXPECT_EQ(HighscoresWaiting(), 1);
+    EXPECT_EQ(ReadSandbox("highscores.pending"), "12 77 run.qvxrec\n");
+}
+
 TEST_F(HighscoresTest, UnreadableOrStrangeRecordingsAreDropped) {
     Configure();
     mToken = "tok";

@@ -245,6 +245,34 @@ TEST_F(MenuBridgeReplies, WinsAreStoredWhole) {
     EXPECT_EQ(Read("sandbox://wins.json"), "{broken");
 }
 
+// The stored text reaches the page only as data: the tree written again as
+// strict JSON, or null when any bare token is no JSON literal.
+TEST_F(MenuBridgeReplies, StoredWinsGoToThePageOnlyAsData) {
+    const std::pair<std::string, std::string> cases[] = {
+        {R"(qvxSend(atob("bG9n")))", "null"},
+        {R"({"a":qvxSend(1)})", "null"},
+        {R"({"a":[1,alert]})", "null"},
+        {"{\"a\":function(){}}", "null"},
+        {R"({"a":0x10})", "null"},
+        {R"([NaN])", "null"},
+        {R"([Infinity])", "null"},
+        {R"([1.])", "null"},
+        {R"([01])", "null"},
+        {R"([-])", "null"},
+        {R"({"a":"</script><script>qvxSend('x')</script>"})", R"({"a":"</script><script>qvxSend('x')</script>"})"},
+        {R"({"<img src=x onerror=qvxSend(1)>":true})", R"({"<img src=x onerror=qvxSend(1)>":true})"},
+        {" { \"a\" : [ -0.5e+3 , 0 , 1E2, true, false, null ] , \"b\":\"\\u0041\\n\" } ",
+         R"({"a":[-0.5e+3,0,1E2,true,false,null],"b":"A\u000a"})"},
+    };
+    for (const auto& c : cases) {
+        Write("sandbox://wins.json", c.first);
+        EXPECT_EQ(Answer(R"({"cmd":"wins.get","id":1})"), "{id:1,result:" + c.second + "}") << c.first;
+    }
+    // A file far beyond any wins table is not sent, not even as valid JSON.
+    Write("sandbox://wins.json", "{\"a\":\"" + std::string(20u << 20, 'x') + "\"}");
+    EXPECT_EQ(Answer(R"({"cmd":"wins.get","id":2})"), "{id:2,result:null}");
+}
+
 TEST_F(MenuBridgeReplies, SoundsMusicAndInfo) {
     auto& s = fakes->services;
     Answer(R"({"cmd":"sound","id":1,"args":{"name":"click"}})");

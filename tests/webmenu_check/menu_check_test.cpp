@@ -4,6 +4,7 @@
 // carry markup. The page drives itself and ends the game with its verdict.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -343,5 +344,34 @@ TEST_F(MenuCheckRun, TheTourPhotographsEveryScreen) {
     EXPECT_GE(width, 480);
     EXPECT_GE(height, 320);
 }
+
+// Stored wins the page must never run: a call, a tag that calls, and a
+// 20 MB file. The page starts, passes its protocol suite and logs nothing
+// the planted text would.
+class PlantedWins : public MenuCheckRun, public ::testing::WithParamInterface<int> {};
+
+std::string PlantedWinsText(int which) {
+    // {"cmd":"log","args":{"text":"pwned"}} in base64: no byte the lenient
+    // reader stops a bare token at.
+    const std::string call = "qvxRaw(atob(\"eyJjbWQiOiJsb2ciLCJhcmdzIjp7InRleHQiOiJwd25lZCJ9fQ==\"))";
+    if (which == 0) return call;
+    if (which == 1) {
+        std::string inString = call;
+        std::replace(inString.begin(), inString.end(), '"', '\'');
+        return "{\"a\":\"</script><img src=x onerror=" + inString + ">\",\"b\":" + call + "}";
+    }
+    return "{\"a\":\"" + std::string(20u << 20, 'x') + "\",\"b\":" + call + "}";
+}
+
+TEST_P(PlantedWins, RunNothingAndThePageStarts) {
+    std::ofstream(Sandbox() + "/wins.json", std::ios::binary) << PlantedWinsText(GetParam());
+    const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", "protocol"}});
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 0) << run.err.substr(run.err.size() > 3000 ? run.err.size() - 3000 : 0);
+    EXPECT_EQ(LastLine(run.err).rfind("WEBMENU CHECK PASSED ", 0), 0u) << LastLine(run.err);
+    EXPECT_EQ(run.err.find("pwned"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(CallTagAndHuge, PlantedWins, ::testing::Values(0, 1, 2));
 
 }  // namespace

@@ -1,0 +1,109 @@
+#!/bin/sh
+# Starts the game on an X server of its own (Xvfb), in fresh per-user folders,
+# at the controls chooser, in the menus and in a level; kills the server
+# under it and checks each time that the game ended by itself with status 1,
+# said so, reported nothing from a sanitizer or the allocator, and left its
+# settings whole in their own place (and the level its resume save),
+# with nothing written beside it.
+# Usage: display_loss_run.sh GAME_EXECUTABLE WORK_FOLDER
+set -u
+game=$1
+work=$2
+. "$(dirname "$0")/game_run_lib.sh"
+if ! command -v Xvfb >/dev/null 2>&1; then
+  echo "display loss run: passed (no Xvfb: skipped)"
+  exit 0
+fi
+failed=0
+
+# wait_for CONDITION PID: until the shell CONDITION holds, PID ended, or
+# 120 s passed; true when the condition came to hold.
+wait_for() {
+  waited=0
+  while [ "$waited" -lt 1200 ]; do
+    eval "$1" && return 0
+    kill -0 "$2" 2>/dev/null || return 1
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  return 1
+}
+
+# run NAME SETTINGS MARK [ARGUMENTS...]: the game, started with ARGUMENTS and
+# SETTINGS, loses its display once the shell condition MARK holds.
+run() {
+  name=$1
+  settings=$2
+  mark=$3
+  shift 3
+  home="$work/$name"
+  fresh_home "$home" "$settings"
+  mkdir -p "$home/cwd"
+  Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$home/display.txt" 2>"$home/xvfb.txt" &
+  xvfb=$!
+  waited=0
+  while [ ! -s "$home/display.txt" ] && [ "$waited" -lt 300 ]; do
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  number=$(head -n 1 "$home/display.txt")
+  if [ -z "$number" ]; then
+    echo "$name: Xvfb did not start"
+    cat "$home/xvfb.txt"
+    kill "$xvfb" 2>/dev/null
+    failed=1
+    return
+  fi
+  # Freed memory filled (glibc; the sanitizers have their own): what runs on
+  # destroyed objects at exit then reads garbage in the normal build too.
+  # The menus show only in a window that shows.
+  (cd "$home/cwd" && { [ "$name" != menus ] || unset ZTP_HIDDEN; } && DISPLAY=":$number" ZTP_NOAUDIO=1 LP_NUM_THREADS=0 MALLOC_PERTURB_=165 exec timeout -s KILL 300 "$game" "$@") \
+    >"$home/out.txt" 2>&1 &
+  pid=$!
+  if ! wait_for "$mark" "$pid"; then
+    echo "$name: [$mark] never held"
+    failed=1
+  fi
+  # A moment of running on the display.
+  sleep 2
+  kill -TERM "$xvfb"
+  wait "$xvfb" 2>/dev/null
+  # What a server that did not end cleanly leaves, when it is ours.
+  if [ "$(tr -d ' ' 2>/dev/null <"/tmp/.X$number-lock")" = "$xvfb" ]; then
+    rm -f "/tmp/.X11-unix/X$number" "/tmp/.X$number-lock"
+  fi
+  wait "$pid"
+  status=$?
+  sandbox="$home/data/QuorletVantorium/_sandbox"
+  file="$sandbox/settings.txt"
+  echo "$name: status $status"
+  problem=""
+  [ "$status" -eq 1 ] || problem="status $status"
+  grep -q "^Display lost" "$home/out.txt" || problem="$problem; no display-lost line"
+  if grep -qE "Sanitizer|runtime error:|corrupted|double free|free\(\)|malloc\(\)" "$home/out.txt"; then
+    problem="$problem; a sanitizer or allocator report"
+  fi
+  grep -q "^Game.Startups=1" "$file" 2>/dev/null || problem="$problem; settings not whole"
+  [ "$name" != level ] || [ -s "$sandbox/RESUME_NOVICELEVEL.sav" ] || problem="$problem; the level not saved"
+  [ -z "$(ls -A "$home/cwd")" ] || problem="$problem; files written in the working folder"
+  others=$(find "$home" -name settings.txt ! -path "$file")
+  [ -z "$others" ] || problem="$problem; settings written elsewhere: $others"
+  if [ -n "$problem" ]; then
+    echo "$name: $problem"
+    cat "$home/out.txt" | tail -n 60
+    failed=1
+  fi
+}
+
+# The chooser shows on a first start, once loading has ended (the settings
+# then count the start); the menus once GTK has started and made the page
+# engine's folder; the level once it loaded.
+loaded='grep -q "^Game.Startups=1" "$home/data/QuorletVantorium/_sandbox/settings.txt" 2>/dev/null'
+run chooser '' "$loaded"
+run menus 'Controls.Pick=false\n' '[ -d "$home/cache/QuorletVantorium/webkit" ]'
+run level 'Controls.Pick=false\n' 'grep -q "^Load Level" "$home/out.txt"' --level NOVICELEVEL
+if [ "$failed" -ne 0 ]; then
+  echo "display loss run: failed"
+  exit 1
+fi
+echo "display loss run: passed"
