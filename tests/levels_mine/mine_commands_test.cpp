@@ -220,4 +220,46 @@ TEST_F(MineCommands, ImportOfADownloadedLevel) {
     EXPECT_EQ(Cmd(2, "mine.info", R"({"name":"Copy"})"), "{id:2,result:" + Info("Copy", live, "tiny", 2) + "}");
 }
 
+// Each write meets a folder where its file goes: the command answers the
+// failure, and the level, its name and the recent order stay as they were.
+TEST_F(MineCommands, WritesThatFailAnswerAnError) {
+    MakeDirectory(String("sandbox://EXTRALEVELS64/"));
+    OldLevel("sandbox://EXTRALEVELS64/Maze.nubbo", "Maze", -1, 0);
+    const std::string before = Read("sandbox://EXTRALEVELS64/Maze.nubbo");
+    mApp->mSettings.SetString(String("LEVELORDER"), String("Maze.nubbo,"));
+    gEditorLevel = "Maze";
+    const std::string edited = B64(CurrentLevel("Maze"));
+    const struct {
+        const char* inTheWay;
+        const char* cmd;
+        std::string args;
+        std::string answer;
+    } rows[] = {
+        {"sandbox://EXTRALEVELS64/Maze.quorlet", "mine.write", R"({"name":"Maze","file":")" + edited + "\"}",
+         "result:null,error:\"the level couldn't be saved\""},
+        {"sandbox://PUBLISHING64/Maze.undo", "mine.keepHistory", R"({"name":"Maze","file":")" + B64("steps") + "\"}",
+         "result:null,error:\"the undo history couldn't be saved\""},
+        {"sandbox://EXTRALEVELS64/Tower.nubbo", "mine.rename", R"({"name":"Maze","newName":"Tower"})",
+         "result:null,error:\"the level couldn't be renamed\""},
+        {"sandbox://EXTRALEVELS64/Copy.quorlet", "mine.import",
+         R"({"name":"Copy","file":")" + edited + R"(","id":"12","reset":false})",
+         "result:null,error:\"the level couldn't be imported\""},
+        {"sandbox://EXTRALEVELS64/Theirs.quorlet", "opened.take", R"({"add":true})", "result:5"},
+    };
+    int id = 0;
+    for (const auto& row : rows) {
+        ASSERT_TRUE(std::filesystem::create_directories(Real(row.inTheWay)));
+        gOpenedLevels.push_back({"Theirs.quorlet", "Theirs", CurrentLevel("Theirs")});
+        ++id;
+        EXPECT_EQ(Cmd(id, row.cmd, row.args), "{id:" + std::to_string(id) + "," + row.answer + "}") << row.cmd;
+        gOpenedLevels.clear();
+        EXPECT_EQ(Read("sandbox://EXTRALEVELS64/Maze.nubbo"), before) << row.cmd;
+        EXPECT_TRUE(std::filesystem::is_directory(Real(row.inTheWay))) << row.cmd;
+        EXPECT_EQ(LevelOrder(), "Maze.nubbo,") << row.cmd;
+        EXPECT_EQ(gEditorLevel, "Maze") << row.cmd;
+        EXPECT_FALSE(std::filesystem::exists(Real("sandbox://EXTRALEVELS64/Tower.quorlet"))) << row.cmd;
+    }
+    EXPECT_FALSE(std::filesystem::exists(Real("sandbox://PUBLISHING64/Tower.txt")));
+}
+
 }  // namespace
