@@ -216,6 +216,8 @@ LevelFingerprint ReadFingerprint(const String& path) {
 
 String CheckNewLevelName(const String& newName, const String& oldName) {
     if (newName.c()[0] == 0) return String("PLEASE ENTER A NAME FOR YOUR LEVEL!");
+    if (std::strlen(newName.c()) > static_cast<size_t>(kMaxLevelNameBytes))
+        return String("THAT NAME IS TOO LONG FOR A LEVEL.");
     if (!LevelNameCanBeFile(newName))
         return String("A LEVEL'S NAME CAN'T HAVE ANY OF THESE IN IT: / \\ ? % * : | \" < > . [ ]");
     if (!SameI(newName.c(), oldName.c()) && LevelNameIsSafe(newName) && DoesFileExist(MyLevelFile(newName))) {

@@ -112,6 +112,13 @@ struct LevelFingerprint {
 // Kept by the file's path, inode, size and modification time.
 LevelFingerprint MyLevelFingerprint(const String& name);
 
+// The longest level name, in bytes: room for the longest companion file
+// name ("MLTEST-" name ".sav") and the writer's temporary suffix within a
+// file name's 255 bytes.
+constexpr int kMaxLevelNameBytes = 200;
+
+// Not empty, no leading '.', none of / \ : * ? " < > |, at most
+// kMaxLevelNameBytes bytes.
 bool LevelNameCanBeFile(const String& name);
 // "" when the name may be used, else the refusal.
 String CheckNewLevelName(const String& newName, const String& oldName);

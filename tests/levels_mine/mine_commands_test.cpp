@@ -262,4 +262,33 @@ TEST_F(MineCommands, WritesThatFailAnswerAnError) {
     EXPECT_FALSE(std::filesystem::exists(Real("sandbox://PUBLISHING64/Tower.txt")));
 }
 
+// A name is at most 200 bytes, so that every file named after it fits a
+// file name; longer ones are refused before anything is written.
+TEST_F(MineCommands, NamesTooLongForAFileAreRefused) {
+    const std::string longest(200, 'n');
+    const std::string tooLong(201, 'n');
+    const std::string refused = "result:null,error:\"THAT NAME IS TOO LONG FOR A LEVEL.\"}";
+    EXPECT_EQ(Cmd(1, "mine.create", R"({"name":")" + tooLong + "\"}"), "{id:1," + refused);
+    EXPECT_EQ(Cmd(2, "mine.create", R"({"name":")" + longest + "\"}"),
+              "{id:2,result:" + Info(longest, kNothing, "", 2) + "}");
+    EXPECT_EQ(Cmd(3, "mine.keepHistory", R"({"name":")" + longest + R"(","file":")" + B64("steps") + "\"}"),
+              "{id:3,result:true}");
+    EXPECT_EQ(Cmd(4, "mine.rename", R"({"name":")" + longest + R"(","newName":")" + tooLong + "\"}"),
+              "{id:4," + refused);
+    EXPECT_EQ(Cmd(5, "mine.rename", R"({"name":")" + longest + R"(","newName":")" + std::string(199, 'm') + "\"}"),
+              "{id:5,result:" + Info(std::string(199, 'm'), kNothing, "", 2) + "}");
+    EXPECT_EQ(LevelFiles(), Names{std::string(199, 'm') + ".quorlet"});
+    EXPECT_EQ(CompanionFiles(), Names{std::string(199, 'm') + ".undo"});
+    // A file opened from outside whose name is too long: the check and the
+    // import say the name can't be used, and nothing is written.
+    for (const size_t length : {201u, 247u, 255u}) {
+        const std::string name(length, 'f');
+        gOpenedLevels.push_back({name + ".quorlet", name, CurrentLevel("Theirs")});
+        EXPECT_EQ(Cmd(6, "opened.next", "{}"),
+                  "{id:6,result:{file:\"" + name + ".quorlet\",name:\"" + name + "\",existing:\"\",check:1}}");
+        EXPECT_EQ(Cmd(7, "opened.take", R"({"add":true})"), "{id:7,result:1}") << length;
+        EXPECT_EQ(LevelFiles(), Names{std::string(199, 'm') + ".quorlet"});
+    }
+}
+
 }  // namespace
