@@ -1246,7 +1246,10 @@ void Robot::Sync(SaveGame& save) {
     save.Sync(&apps[kAppVelcro]);
     save.Sync(reinterpret_cast<char*>(&velcroSide));
     save.Sync(&lazorPower);
-    if (gWorld && gWorld->physics >= 2) {
+    // A file written by a physics 1 world ends the chunk here; a physics 2
+    // world converting it keeps the constructed values (lookDir 1).
+    const bool tail = save.mSaving || (save.mCurrent && save.mCurrent->mData.mCursor < save.mCurrent->mData.mSize);
+    if (gWorld && gWorld->physics >= 2 && tail) {
         save.Sync(&lookDir);
         save.Sync(&graceTicks);
         save.Sync(&burn);

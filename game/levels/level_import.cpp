@@ -175,7 +175,7 @@ int LevelImport(const std::string& bytes, const char* name) {
         written = CommitBytes(String((stem + ".nubbo").c_str()), out);
         otherExt = ".quorlet";
     }
-    if (!written) return kLevelImportOk;
+    if (!written) return kLevelImportNotWritten;
     const String other((stem + otherExt).c_str());
     if (DoesFileExist(other)) RemoveFile(other);
 

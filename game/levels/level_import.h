@@ -16,6 +16,7 @@ enum {
     kLevelImportUnreadable = 2,
     kLevelImportOtherVersion = 3,
     kLevelImportEditing = 4,
+    kLevelImportNotWritten = 5,  // the import only: the file couldn't be written
 };
 
 // Where an old level file's header chunk lies (byte offsets).

@@ -2,6 +2,7 @@
 // file reads and staged writes. Nothing here loads a level.
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -138,6 +139,7 @@ bool CommitBytes(const String& path, const std::string& bytes) {
 bool LevelNameCanBeFile(const String& name) {
     if (name.IsNull() || name.c()[0] == 0) return false;
     if (name.c()[0] == '.') return false;
+    if (std::strlen(name.c()) > static_cast<size_t>(kMaxLevelNameBytes)) return false;
     for (const char* bad : {"/", "\\", ":", "*", "?", "\"", "<", ">", "|"})
         if (name.FindI(bad) >= 0) return false;
     return true;

@@ -94,10 +94,10 @@ LevelFingerprint ReadFingerprint(const String& path);
 
 }  // namespace
 
-void KeepUndoHistory(const String& name, const std::string& bytes) {
-    if (!LevelNameIsSafe(name)) return;
+bool KeepUndoHistory(const String& name, const std::string& bytes) {
+    if (!LevelNameIsSafe(name)) return false;
     MakeDirectory(String(kPublishingFolder));
-    CommitBytes(UndoHistoryFile(name), bytes);
+    return CommitBytes(UndoHistoryFile(name), bytes);
 }
 
 bool CreateMyLevel(const String& name) {
@@ -140,12 +140,14 @@ String UpgradeMyLevel(const String& name) {
     return String("");
 }
 
-void WriteMyLevelFile(const String& name, const std::string& bytes) {
-    if (!LevelNameIsSafe(name)) return;
+bool WriteMyLevelFile(const String& name, const std::string& bytes) {
+    if (!LevelNameIsSafe(name)) return false;
     const bool current = IsLevelFile(bytes.data(), static_cast<int>(bytes.size()));
     const String target = current ? MyQuorletFile(name) : MyNubboFile(name);
     const String other = current ? MyNubboFile(name) : MyQuorletFile(name);
-    if (CommitBytes(target, bytes)) RemoveIfThere(other);
+    if (!CommitBytes(target, bytes)) return false;
+    RemoveIfThere(other);
+    return true;
 }
 
 bool WriteMyQuorlet(const String& name, const LevelFileParts& parts) {
@@ -214,6 +216,8 @@ LevelFingerprint ReadFingerprint(const String& path) {
 
 String CheckNewLevelName(const String& newName, const String& oldName) {
     if (newName.c()[0] == 0) return String("PLEASE ENTER A NAME FOR YOUR LEVEL!");
+    if (std::strlen(newName.c()) > static_cast<size_t>(kMaxLevelNameBytes))
+        return String("THAT NAME IS TOO LONG FOR A LEVEL.");
     if (!LevelNameCanBeFile(newName))
         return String("A LEVEL'S NAME CAN'T HAVE ANY OF THESE IN IT: / \\ ? % * : | \" < > . [ ]");
     if (!SameI(newName.c(), oldName.c()) && LevelNameIsSafe(newName) && DoesFileExist(MyLevelFile(newName))) {
@@ -226,8 +230,8 @@ String CheckNewLevelName(const String& newName, const String& oldName) {
     return String("");
 }
 
-void RenameMyLevelFile(const String& oldName, const String& newName) {
-    if (!LevelNameIsSafe(oldName) || !LevelNameIsSafe(newName)) return;
+bool RenameMyLevelFile(const String& oldName, const String& newName) {
+    if (!LevelNameIsSafe(oldName) || !LevelNameIsSafe(newName)) return false;
     const String oldQuorlet = MyQuorletFile(oldName);
     LevelFileParts parts;
     if (DoesFileExist(oldQuorlet) && LoadLevelFile(oldQuorlet, parts)) {
@@ -236,20 +240,21 @@ void RenameMyLevelFile(const String& oldName, const String& newName) {
         const String target = SameI(oldName.c(), newName.c())
                                   ? String((std::string(kMyLevelsFolder) + newName.c() + ".quorlet").c_str())
                                   : MyQuorletFile(newName);
-        if (CommitBytes(target, WriteLevelFile(parts)) && std::strcmp(target.c(), oldQuorlet.c()) != 0)
-            RemoveFile(oldQuorlet);
+        if (!CommitBytes(target, WriteLevelFile(parts))) return false;
+        if (std::strcmp(target.c(), oldQuorlet.c()) != 0) RemoveFile(oldQuorlet);
     } else {
         const String from = MyNubboFile(oldName);
         const String to = SameI(oldName.c(), newName.c())
                               ? String((std::string(kMyLevelsFolder) + newName.c() + ".nubbo").c_str())
                               : MyNubboFile(newName);
         bool written = false;
-        if (RewriteNubbo(from, to, newName, -2, &written) && written && std::strcmp(from.c(), to.c()) != 0)
-            RemoveFile(from);
+        if (!RewriteNubbo(from, to, newName, -2, &written) || !written) return false;
+        if (std::strcmp(from.c(), to.c()) != 0) RemoveFile(from);
     }
     PublishingRenamed(oldName, newName);
     if (gPlazaro) {
         gPlazaro->RemoveFromRecentLevels(oldName);
         gPlazaro->SetMostRecentLevel(newName);
     }
+    return true;
 }

@@ -87,15 +87,17 @@ std::string ReadWholeFile(const String& path);
 // one console line and answers false (the old file stays).
 bool CommitBytes(const String& path, const std::string& bytes);
 
-// Stores the editor's undo history, replacing any earlier one.
-void KeepUndoHistory(const String& name, const std::string& bytes);
+// Stores the editor's undo history, replacing any earlier one; whether it
+// was written.
+bool KeepUndoHistory(const String& name, const std::string& bytes);
 // A new current-format level from the template.
 bool CreateMyLevel(const String& name);
 // "" on success, else the refusal.
 String UpgradeMyLevel(const String& name);
 // Level bytes from the editor: ".quorlet" for current-format bytes, else
-// ".nubbo"; the other format's file goes once the write succeeded.
-void WriteMyLevelFile(const String& name, const std::string& bytes);
+// ".nubbo"; the other format's file goes once the write succeeded. Whether
+// the bytes were written (a failure leaves the level as it was).
+bool WriteMyLevelFile(const String& name, const std::string& bytes);
 // WriteLevelFile of the parts to the level's ".quorlet" path (the folder must
 // exist); whether it was written.
 bool WriteMyQuorlet(const String& name, const LevelFileParts& parts);
@@ -110,11 +112,20 @@ struct LevelFingerprint {
 // Kept by the file's path, inode, size and modification time.
 LevelFingerprint MyLevelFingerprint(const String& name);
 
+// The longest level name, in bytes: room for the longest companion file
+// name ("MLTEST-" name ".sav") and the writer's temporary suffix within a
+// file name's 255 bytes.
+constexpr int kMaxLevelNameBytes = 200;
+
+// Not empty, no leading '.', none of / \ : * ? " < > |, at most
+// kMaxLevelNameBytes bytes.
 bool LevelNameCanBeFile(const String& name);
 // "" when the name may be used, else the refusal.
 String CheckNewLevelName(const String& newName, const String& oldName);
-// Renames a level with its companions and its place in the recent levels.
-void RenameMyLevelFile(const String& oldName, const String& newName);
+// Renames a level with its companions and its place in the recent levels;
+// false when the level file couldn't be written under the new name (then
+// nothing changes).
+bool RenameMyLevelFile(const String& oldName, const String& newName);
 // The 14 tag names, lower case, bit order; a new list on every call.
 std::vector<std::string> TagListNames();
 // Equal but for the letter case of A-Z.

@@ -297,30 +297,30 @@ void PublishingCopiedToEdit(const String& name, int id) {
     record.Save();
 }
 
-void PublishingImport(const String& name, const std::string& bytes, int id, bool reset) {
-    if (!LevelNameIsSafe(name)) return;
+bool PublishingImport(const String& name, const std::string& bytes, int id, bool reset) {
+    if (!LevelNameIsSafe(name)) return false;
     if (IsLevelFile(bytes.data(), static_cast<int>(bytes.size()))) {
         LevelFileParts parts;
-        if (!ReadLevelFile(bytes, parts)) return;
+        if (!ReadLevelFile(bytes, parts)) return false;
         parts.name = name.c();
         parts.hasSession = false;
         parts.session.clear();
         parts.hasExtra = true;
         parts.extra.clear();
         MakeDirectory(String(kMyLevelsFolder));
-        if (!WriteMyQuorlet(name, parts)) return;
+        if (!WriteMyQuorlet(name, parts)) return false;
         RemoveIfThere(MyNubboFile(name));
     } else {
         // Bytes that are no old level leave everything as it was.
         LevelMetadata meta;
-        if (ParseLevel(bytes, meta) != 0) return;
+        if (ParseLevel(bytes, meta) != 0) return false;
         const String scratch("sandbox://editcopy.nubbo");
-        if (!CommitBytes(scratch, bytes)) return;
+        if (!CommitBytes(scratch, bytes)) return false;
         MakeDirectory(String(kMyLevelsFolder));
         bool written = false;
         RewriteNubbo(scratch, MyNubboFile(name), name, -1, &written);
         RemoveFile(scratch);
-        if (!written) return;
+        if (!written) return false;
         RemoveIfThere(MyQuorletFile(name));
     }
     if (reset) {
@@ -338,4 +338,5 @@ void PublishingImport(const String& name, const std::string& bytes, int id, bool
     } else {
         PublishingCopiedToEdit(name, id);
     }
+    return true;
 }

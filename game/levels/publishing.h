@@ -78,5 +78,5 @@ void PublishingTrashed(const String& name);
 // live state for id > 0.
 void PublishingCopiedToEdit(const String& name, int id);
 // Stores downloaded level bytes under the name; bytes that don't read as a
-// level change nothing.
-void PublishingImport(const String& name, const std::string& bytes, int id, bool reset);
+// level change nothing. Whether the level was stored.
+bool PublishingImport(const String& name, const std::string& bytes, int id, bool reset);

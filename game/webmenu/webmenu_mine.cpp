@@ -18,6 +18,11 @@
 namespace {
 
 const char kNoSuchLevel[] = "no such level";
+// Answers of writes that failed; the files stay as they were.
+const char kNotSaved[] = "the level couldn't be saved";
+const char kHistoryNotSaved[] = "the undo history couldn't be saved";
+const char kNotRenamed[] = "the level couldn't be renamed";
+const char kNotImported[] = "the level couldn't be imported";
 
 const char* Bool(bool b) { return b ? "true" : "false"; }
 
@@ -153,8 +158,8 @@ bool WebMenuLevelCommand(WebMenuBridge& bridge, const std::string& cmd, const Js
             error = kNoSuchLevel;
         else if (bytes.size() <= 4)
             error = "no level file";
-        else
-            WriteMyLevelFile(S(name), bytes);
+        else if (!WriteMyLevelFile(S(name), bytes))
+            error = kNotSaved;
     } else if (cmd == "mine.upgrade") {
         const String message = NameOk(name) ? UpgradeMyLevel(S(name)) : String("NO SUCH LEVEL.");
         if (message.c()[0])
@@ -166,8 +171,8 @@ bool WebMenuLevelCommand(WebMenuBridge& bridge, const std::string& cmd, const Js
     } else if (cmd == "mine.keepHistory") {
         if (!LevelExists(name))
             error = kNoSuchLevel;
-        else
-            KeepUndoHistory(S(name), WebMenu_Base64Decode(args["file"].text));
+        else if (!KeepUndoHistory(S(name), WebMenu_Base64Decode(args["file"].text)))
+            error = kHistoryNotSaved;
     } else if (cmd == "mine.rename") {
         const std::string newName = Trimmed(args["newName"].text);
         const String message = CheckNewLevelName(S(newName), S(name));
@@ -175,8 +180,9 @@ bool WebMenuLevelCommand(WebMenuBridge& bridge, const std::string& cmd, const Js
             error = message.c();
         } else if (!NameOk(name) || !NameOk(newName)) {
             error = kNoSuchLevel;
+        } else if (S(newName) != S(name) && !RenameMyLevelFile(S(name), S(newName))) {
+            error = kNotRenamed;
         } else {
-            if (S(newName) != S(name)) RenameMyLevelFile(S(name), S(newName));
             if (WebMenuEditingLevel(name)) gEditorLevel = newName;
             result = bridge.MineInfo(newName);
         }
@@ -192,9 +198,9 @@ bool WebMenuLevelCommand(WebMenuBridge& bridge, const std::string& cmd, const Js
     } else if (cmd == "mine.import") {
         if (!NameOk(name))
             error = kNoSuchLevel;
-        else
-            PublishingImport(S(name), WebMenu_Base64Decode(args["file"].text), RecordInt(args["id"].text),
-                             args["reset"].text == "true");
+        else if (!PublishingImport(S(name), WebMenu_Base64Decode(args["file"].text), RecordInt(args["id"].text),
+                                   args["reset"].text == "true"))
+            error = kNotImported;
     } else if (cmd == "mine.sent" || cmd == "mine.withdrawn" || cmd == "mine.heard") {
         if (!NameOk(name)) {
             error = kNoSuchLevel;

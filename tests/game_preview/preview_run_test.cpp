@@ -19,9 +19,11 @@
 #include <thread>
 #include <vector>
 
+#include "engine/foundation/host.h"
 #include "engine/platform/graphics_core.h"
 #include "engine/sprites/kesp_image.h"
 #include "game/app/preview.h"
+#include "game/levels/my_levels.h"
 #include "tests/support/game_child.h"
 
 namespace {
@@ -230,6 +232,41 @@ TEST_F(PreviewRun, QuorletFramingMakesThePictureOpaque) {
     const ChildRun plain = Preview(kFixtures + "/marker.nubbo", "m");
     ASSERT_EQ(plain.status, 0);
     EXPECT_LT(yellowNear(Load(home + "/m.png"), 240, 152), 20);
+}
+
+// A level made from the template by "mine.create" (current format) shows its
+// robot at its start, the middle of the picture, as the template does.
+TEST_F(PreviewRun, ANewLevelShowsItsRobot) {
+    const std::string kTemplate = std::string(ZTP_BIN_ROOT) + "/data/new_level.nubbo";
+    const std::string root = home + "/made";
+    ASSERT_EQ(std::system(("mkdir -p '" + root + "/data' && cp '" + kTemplate + "' '" + root + "/data/'").c_str()), 0);
+    HostServices files;
+    files.mRoot = root;
+    {
+        const ScopedHost scoped(&files);
+        ASSERT_TRUE(CreateMyLevel(String("Fresh")));
+    }
+    const std::string made = root + "/sandbox/EXTRALEVELS64/Fresh.quorlet";
+    ASSERT_TRUE(Exists(made));
+
+    const ChildRun shown = Preview(kTemplate, "template");
+    ASSERT_EQ(shown.status, 0) << shown.out;
+    const ChildRun run = Preview(made, "fresh");
+    ASSERT_EQ(run.status, 0) << run.out;
+    const Picture a = Load(home + "/template.png");
+    const Picture b = Load(home + "/fresh.png");
+    ASSERT_EQ(a.width, 480);
+    ASSERT_EQ(b.width, 480);
+    // Around the middle: the template's robot, and the same in the new level.
+    int differing = 0;
+    for (int y = 160 - 40; y < 160 + 40; ++y)
+        for (int x = 240 - 30; x < 240 + 30; ++x)
+            for (int k = 0; k < 4; ++k)
+                if (std::abs(a.At(x, y)[k] - b.At(x, y)[k]) > 7) {
+                    ++differing;
+                    break;
+                }
+    EXPECT_EQ(differing, 0);
 }
 
 // Without "QVX_PREVIEW_FORMAT" a built-in level is known by its header: the

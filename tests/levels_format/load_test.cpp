@@ -126,4 +126,44 @@ TEST_F(FormatTest, BuiltInLevelsConvertAndSurviveReadAndWrite) {
     EXPECT_GT(converted, 0);
 }
 
+// An old level converted to the current format and read back draws its robot
+// as the old file shows it: a file of a physics 1 world holds no lookDir, which
+// then stays as constructed instead of being read as 0 (which draws nothing).
+TEST_F(FormatTest, UpgradedLevelsKeepTheWayTheRobotLooks) {
+    World running;
+    const std::string fixtures = ZTP_LEVEL_FIXTURES "/";
+    const std::string built = ZTP_BUILT_LEVELS "/new_level.nubbo";
+    if (!std::filesystem::exists(built)) GTEST_SKIP() << "the built-in levels are not built";
+    for (const std::string& path :
+         {built, fixtures + "minimal_v1.nubbo", fixtures + "full_v16.nubbo", fixtures + "physics2_v16.nubbo"}) {
+        std::ifstream in(path, std::ios::binary);
+        int32_t version = 0;
+        in.read(reinterpret_cast<char*>(&version), sizeof version);
+        float oldLook = 0.0f, oldFacing = 0.0f;
+        {
+            auto old = std::make_unique<World>();
+            old->conversionOnly = true;
+            old->musicOn = false;
+            old->LoadLevel(String(path.c_str()), version == 1);
+            ASSERT_NE(old->robot, nullptr) << path;
+            oldLook = old->robot->lookDir;
+            oldFacing = old->robot->facing;
+        }
+        gWorld = &running;
+        EXPECT_TRUE(oldLook == 1.0f || oldLook == -1.0f) << path << ": " << oldLook;
+
+        std::string out, error;
+        ASSERT_TRUE(UpgradeNubboWorld(String(path.c_str()), out, &error)) << path << ": " << error;
+        ReadResult r = Read(out);
+        ASSERT_TRUE(r.ok) << path << ": " << r.reason;
+        EXPECT_EQ(r.world->robot->lookDir, oldLook) << path;
+        EXPECT_EQ(r.world->robot->facing, oldFacing) << path;
+        // Written again and read, the level keeps it.
+        ReadResult again = Read(r.world->WriteWorld(0, nullptr));
+        ASSERT_TRUE(again.ok) << path << ": " << again.reason;
+        EXPECT_EQ(again.world->robot->lookDir, oldLook) << path;
+        gWorld = &running;
+    }
+}
+
 }  // namespace

@@ -220,4 +220,75 @@ TEST_F(MineCommands, ImportOfADownloadedLevel) {
     EXPECT_EQ(Cmd(2, "mine.info", R"({"name":"Copy"})"), "{id:2,result:" + Info("Copy", live, "tiny", 2) + "}");
 }
 
+// Each write meets a folder where its file goes: the command answers the
+// failure, and the level, its name and the recent order stay as they were.
+TEST_F(MineCommands, WritesThatFailAnswerAnError) {
+    MakeDirectory(String("sandbox://EXTRALEVELS64/"));
+    OldLevel("sandbox://EXTRALEVELS64/Maze.nubbo", "Maze", -1, 0);
+    const std::string before = Read("sandbox://EXTRALEVELS64/Maze.nubbo");
+    mApp->mSettings.SetString(String("LEVELORDER"), String("Maze.nubbo,"));
+    gEditorLevel = "Maze";
+    const std::string edited = B64(CurrentLevel("Maze"));
+    const struct {
+        const char* inTheWay;
+        const char* cmd;
+        std::string args;
+        std::string answer;
+    } rows[] = {
+        {"sandbox://EXTRALEVELS64/Maze.quorlet", "mine.write", R"({"name":"Maze","file":")" + edited + "\"}",
+         "result:null,error:\"the level couldn't be saved\""},
+        {"sandbox://PUBLISHING64/Maze.undo", "mine.keepHistory", R"({"name":"Maze","file":")" + B64("steps") + "\"}",
+         "result:null,error:\"the undo history couldn't be saved\""},
+        {"sandbox://EXTRALEVELS64/Tower.nubbo", "mine.rename", R"({"name":"Maze","newName":"Tower"})",
+         "result:null,error:\"the level couldn't be renamed\""},
+        {"sandbox://EXTRALEVELS64/Copy.quorlet", "mine.import",
+         R"({"name":"Copy","file":")" + edited + R"(","id":"12","reset":false})",
+         "result:null,error:\"the level couldn't be imported\""},
+        {"sandbox://EXTRALEVELS64/Theirs.quorlet", "opened.take", R"({"add":true})", "result:5"},
+    };
+    int id = 0;
+    for (const auto& row : rows) {
+        ASSERT_TRUE(std::filesystem::create_directories(Real(row.inTheWay)));
+        gOpenedLevels.push_back({"Theirs.quorlet", "Theirs", CurrentLevel("Theirs")});
+        ++id;
+        EXPECT_EQ(Cmd(id, row.cmd, row.args), "{id:" + std::to_string(id) + "," + row.answer + "}") << row.cmd;
+        gOpenedLevels.clear();
+        EXPECT_EQ(Read("sandbox://EXTRALEVELS64/Maze.nubbo"), before) << row.cmd;
+        EXPECT_TRUE(std::filesystem::is_directory(Real(row.inTheWay))) << row.cmd;
+        EXPECT_EQ(LevelOrder(), "Maze.nubbo,") << row.cmd;
+        EXPECT_EQ(gEditorLevel, "Maze") << row.cmd;
+        EXPECT_FALSE(std::filesystem::exists(Real("sandbox://EXTRALEVELS64/Tower.quorlet"))) << row.cmd;
+    }
+    EXPECT_FALSE(std::filesystem::exists(Real("sandbox://PUBLISHING64/Tower.txt")));
+}
+
+// A name is at most 200 bytes, so that every file named after it fits a
+// file name; longer ones are refused before anything is written.
+TEST_F(MineCommands, NamesTooLongForAFileAreRefused) {
+    const std::string longest(200, 'n');
+    const std::string tooLong(201, 'n');
+    const std::string refused = "result:null,error:\"THAT NAME IS TOO LONG FOR A LEVEL.\"}";
+    EXPECT_EQ(Cmd(1, "mine.create", R"({"name":")" + tooLong + "\"}"), "{id:1," + refused);
+    EXPECT_EQ(Cmd(2, "mine.create", R"({"name":")" + longest + "\"}"),
+              "{id:2,result:" + Info(longest, kNothing, "", 2) + "}");
+    EXPECT_EQ(Cmd(3, "mine.keepHistory", R"({"name":")" + longest + R"(","file":")" + B64("steps") + "\"}"),
+              "{id:3,result:true}");
+    EXPECT_EQ(Cmd(4, "mine.rename", R"({"name":")" + longest + R"(","newName":")" + tooLong + "\"}"),
+              "{id:4," + refused);
+    EXPECT_EQ(Cmd(5, "mine.rename", R"({"name":")" + longest + R"(","newName":")" + std::string(199, 'm') + "\"}"),
+              "{id:5,result:" + Info(std::string(199, 'm'), kNothing, "", 2) + "}");
+    EXPECT_EQ(LevelFiles(), Names{std::string(199, 'm') + ".quorlet"});
+    EXPECT_EQ(CompanionFiles(), Names{std::string(199, 'm') + ".undo"});
+    // A file opened from outside whose name is too long: the check and the
+    // import say the name can't be used, and nothing is written.
+    for (const size_t length : {201u, 247u, 255u}) {
+        const std::string name(length, 'f');
+        gOpenedLevels.push_back({name + ".quorlet", name, CurrentLevel("Theirs")});
+        EXPECT_EQ(Cmd(6, "opened.next", "{}"),
+                  "{id:6,result:{file:\"" + name + ".quorlet\",name:\"" + name + "\",existing:\"\",check:1}}");
+        EXPECT_EQ(Cmd(7, "opened.take", R"({"add":true})"), "{id:7,result:1}") << length;
+        EXPECT_EQ(LevelFiles(), Names{std::string(199, 'm') + ".quorlet"});
+    }
+}
+
 }  // namespace
