@@ -49,7 +49,8 @@
   // ---- a question with a text answer ----
   let askDone = null;
   let askFrom = "title";
-  window.qvxAskText = function (title, text, value, done) {
+  // options.cancel: Cancel takes the focus, so Enter does nothing rash.
+  window.qvxAskText = function (title, text, value, done, options) {
     askFrom = menu.current();
     askDone = done;
     $("at-title").textContent = title;
@@ -59,6 +60,7 @@
     note("at-note", "");
     menu.show("ask-text");
     if (value !== null) $("at-input").focus();
+    else if (options && options.cancel) $("at-cancel").focus();
   };
   function askBack() {
     menu.show(askFrom);
@@ -231,7 +233,7 @@
   function takeOpened(add) {
     qvxCall("opened.take", { add: add }).then(function (code) {
       opening = false;
-      if (add && code === 0) window.qvxToast("Level imported into My levels.");
+      if (add && code === 0) window.qvxToast("Imported " + $("op-name").textContent + " into My levels.");
       else if (add) window.qvxToast(kCheck[code] || "The level was not imported.");
       menu.toTitle();
       nudgeOpened();
