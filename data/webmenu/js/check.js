@@ -1216,6 +1216,11 @@
       if (needed) needed.focus();
       else $("ed-kind").focus();
       await shot("editor-objects");
+      // The tiles to choose from, by their pictures.
+      $("ed-tile").value = 40;
+      window.qvxEditorPalette($("ed-tile-pick"));
+      await shot("editor-pictures");
+      window.qvxEditorPalette($("ed-tile-pick"));
       click("ed-more");
       await shot("editor-extra");
       await qvxCall("editor.open", { name: "" });
