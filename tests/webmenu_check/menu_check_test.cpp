@@ -97,6 +97,17 @@ std::vector<std::string> ObjectMessages(const std::string& world) {
     return out;
 }
 
+// A 5 x 4 room with the robot and the goal, in the current format.
+std::string TinyRoom() {
+    const char* hex =
+        "5156584c000a4d08011002321a080510041a1401010101010100000001010000000101010101013a0c0a0a0d00002042150000a042"
+        "420c0a0a0d0000f042150000a0426801700192010a150000003f1d0000003f";
+    std::string bytes;
+    for (const char* p = hex; p[0] && p[1]; p += 2)
+        bytes += static_cast<char>(std::stoi(std::string(p, 2), nullptr, 16));
+    return bytes;
+}
+
 class MenuCheckRun : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -292,20 +303,24 @@ TEST_F(MenuCheckRun, ALevelFileOpenedFromOutsideAsksAndCancels) {
 }
 
 TEST_F(MenuCheckRun, AReadableLevelFileOpenedFromOutsideIsImported) {
-    // A 5 x 4 room with the robot and the goal, in the current format.
-    const char* hex =
-        "5156584c000a4d08011002321a080510041a1401010101010100000001010000000101010101013a0c0a0a0d00002042150000a042"
-        "420c0a0a0d0000f042150000a0426801700192010a150000003f1d0000003f";
-    std::string bytes;
-    for (const char* p = hex; p[0] && p[1]; p += 2)
-        bytes += static_cast<char>(std::stoi(std::string(p, 2), nullptr, 16));
     const std::string file = home + "/tmp/Tiny Room.quorlet";
-    std::ofstream(file, std::ios::binary) << bytes;
+    std::ofstream(file, std::ios::binary) << TinyRoom();
     const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", "import"}}, {file});
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 0) << run.err.substr(run.err.size() > 3000 ? run.err.size() - 3000 : 0);
     EXPECT_EQ(LastLine(run.err).rfind("WEBMENU CHECK PASSED ", 0), 0u) << LastLine(run.err);
     EXPECT_EQ(game_child::ReadFile(Sandbox() + "/EXTRALEVELS64/Tiny Room.quorlet").rfind("QVXL", 0), 0u);
+}
+
+TEST_F(MenuCheckRun, ALevelFileThatCannotBeWrittenIsToldAsNotImported) {
+    const std::string file = home + "/tmp/Tiny Room.quorlet";
+    std::ofstream(file, std::ios::binary) << TinyRoom();
+    // A folder where the level's file would go.
+    std::filesystem::create_directories(Sandbox() + "/EXTRALEVELS64/Tiny Room.quorlet");
+    const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", "importRefused"}}, {file});
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 0) << run.err.substr(run.err.size() > 3000 ? run.err.size() - 3000 : 0);
+    EXPECT_EQ(LastLine(run.err).rfind("WEBMENU CHECK PASSED ", 0), 0u) << LastLine(run.err);
 }
 
 // PNG width and height from the header.

@@ -256,6 +256,24 @@
       expect((await qvxCall("opened.next")) === null, "nothing else waits");
     },
 
+    // A readable level file whose import the game cannot write: the page
+    // says it was not imported.
+    async importRefused() {
+      await until(function () {
+        return shown("opened");
+      }, "the import dialog");
+      click("op-take");
+      const told = await until(function () {
+        return Array.from(document.querySelectorAll(".toast")).find(function (t) {
+          return t.textContent.startsWith("The level was not imported") || t.textContent.startsWith("Imported");
+        });
+      }, "the import's toast");
+      expect(told.textContent.startsWith("The level was not imported"), "the refusal told: " + told.textContent);
+      await until(function () {
+        return shown("title");
+      }, "back to the title");
+    },
+
     async account() {
       click("go-account");
       await until(function () {

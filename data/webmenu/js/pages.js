@@ -230,14 +230,25 @@
     }
   }
   window.qvxShowOpened = showOpened;
+  // An import the game refuses, by its code or its error, is told as not
+  // imported.
   function takeOpened(add) {
-    qvxCall("opened.take", { add: add }).then(function (code) {
-      opening = false;
-      if (add && code === 0) window.qvxToast("Imported " + $("op-name").textContent + " into My levels.");
-      else if (add) window.qvxToast(kCheck[code] || "The level was not imported.");
-      menu.toTitle();
-      nudgeOpened();
-    });
+    const name = $("op-name").textContent;
+    qvxCall("opened.take", { add: add }).then(
+      function (code) {
+        opening = false;
+        if (add && code === 0) window.qvxToast("Imported " + name + " into My levels.");
+        else if (add) window.qvxToast("The level was not imported: " + (kCheck[code] || "the game could not take it."));
+        menu.toTitle();
+        nudgeOpened();
+      },
+      function (error) {
+        opening = false;
+        window.qvxToast("The level was not imported: " + error.message + ".");
+        menu.toTitle();
+        nudgeOpened();
+      }
+    );
   }
   qvxOn("opened", nudgeOpened);
   window.qvxNudgeOpened = nudgeOpened;
