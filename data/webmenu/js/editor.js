@@ -808,6 +808,7 @@
   function fillForm() {
     const form = $("ed-form");
     if (!form || !world) return;
+    closePalette(false);
     form.textContent = "";
     const o = selectedObject();
     const own = o ? o.kind : Number($("ed-kind").value);
@@ -1118,13 +1119,16 @@
   function showSwatches() {
     document.querySelectorAll(".swatch").forEach(showSwatch);
   }
-  function closePalette() {
+  // Closed, the pictures go back under the paint's row (a form that is
+  // rebuilt would take them with it); refocus: the swatch takes the focus.
+  function closePalette(refocus) {
     const palette = $("ed-palette");
     if (palette.hidden) return;
     palette.hidden = true;
     palette.textContent = "";
+    $("ed-paint").closest(".field").after(palette);
     const from = palette.from && $(palette.from);
-    if (from) from.focus();
+    if (from && refocus !== false) from.focus();
   }
   // Every picture of the kind, its number in a corner; one click takes it.
   function openPalette(button) {
