@@ -1192,6 +1192,8 @@
     await qvxCall("mine.upgrade", { name: "Tour Level" }).catch(function () {});
     await window.qvxShowMine();
     await shot("my-levels");
+    await window.qvxOpenMine("Tour Level").catch(function () {});
+    await shot("my-level");
     await window.qvxEditor.open("Tour Level").catch(function () {});
     if (menu.current() === "editor") {
       // A few pieces of every sort, so the picture shows the editor's looks.
