@@ -346,7 +346,7 @@ TEST_F(MenuCheckRun, TheTourPhotographsEveryScreen) {
     int width = 0, height = 0;
     for (const char* name :
          {"title", "levels", "pause", "win", "settings", "account", "community", "community-level", "opened",
-          "my-levels", "editor", "editor-objects", "editor-pictures", "editor-extra", "issue", "toast"}) {
+          "my-levels", "my-level", "editor", "editor-objects", "editor-pictures", "editor-extra", "issue", "toast"}) {
         int w = 0, h = 0;
         ASSERT_TRUE(PngSize(game_child::ReadFile(shots + "/" + name + ".png"), &w, &h)) << name;
         if (!width) {
