@@ -280,6 +280,16 @@ TEST_F(MenuCheckRun, AllSuitesPassAndThePasswordStaysOut) {
     EXPECT_EQ(AfterOnLine(second.err, "WEBMENU check history back "), kept) << second.err;
 }
 
+// The editor as a maker uses it: undo through saves (references by place
+// kept), Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z, one step a drag, and a save and a
+// history the game refuses told on the page with the edits kept.
+TEST_F(MenuCheckRun, TheMakersEditorRoundTrip) {
+    const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", "maker"}});
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 0) << run.err.substr(run.err.size() > 3000 ? run.err.size() - 3000 : 0);
+    EXPECT_EQ(LastLine(run.err).rfind("WEBMENU CHECK PASSED ", 0), 0u) << LastLine(run.err);
+}
+
 TEST_F(MenuCheckRun, AFailingStepEndsWithItsSuiteAndStatusOne) {
     const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", "fail"}});
     ASSERT_FALSE(run.timedOut);

@@ -1116,7 +1116,8 @@
     },
   };
   // "history" goes last: the test starts the game again for "restarted".
-  const kAll = ["protocol", "settings", "toast", "account", "issue", "mine", "publish", "editor", "maker", "builtin", "community", "levels", "history"];
+  // "maker" runs in a game of its own, within the check's time.
+  const kAll = ["protocol", "settings", "toast", "account", "issue", "mine", "publish", "editor", "builtin", "community", "levels", "history"];
 
   async function check() {
     const asked = start.checkSuite || "all";
