@@ -97,7 +97,7 @@ void NudgeOpened() {
 bool OpenedCanBeAsked() { return gWebMenuState == kWebMenuShown && gEditorLevel.empty(); }
 
 void WebMenuSendLevelsChanged() {
-    if (gWebMenuBridge) SendEvent("{ev:'tested'}", false);
+    if (gWebMenuBridge) SendEvent("{ev:'levels'}", false);
 }
 
 void WebMenuTell(const std::string& text) {

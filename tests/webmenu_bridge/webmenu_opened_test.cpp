@@ -91,7 +91,7 @@ TEST_F(MenuOpenedFiles, TellAndLevelChangesNeedTheBridge) {
     WebMenuTell("NO \"LUCK\"\n");
     WebMenuSendLevelsChanged();
     EXPECT_EQ(fakes->host.Args("qvxEvent"),
-              (std::vector<std::string>{"{ev:'tell',text:\"NO \\\"LUCK\\\"\\u000a\"}", "{ev:'tested'}"}));
+              (std::vector<std::string>{"{ev:'tell',text:\"NO \\\"LUCK\\\"\\u000a\"}", "{ev:'levels'}"}));
 }
 
 }  // namespace

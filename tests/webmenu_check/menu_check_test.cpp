@@ -98,6 +98,17 @@ std::vector<std::string> ObjectMessages(const std::string& world) {
     return out;
 }
 
+// A 5 x 4 room with the robot and the goal, in the current format.
+std::string TinyRoom() {
+    const char* hex =
+        "5156584c000a4d08011002321a080510041a1401010101010100000001010000000101010101013a0c0a0a0d00002042150000a042"
+        "420c0a0a0d0000f042150000a0426801700192010a150000003f1d0000003f";
+    std::string bytes;
+    for (const char* p = hex; p[0] && p[1]; p += 2)
+        bytes += static_cast<char>(std::stoi(std::string(p, 2), nullptr, 16));
+    return bytes;
+}
+
 class MenuCheckRun : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -270,6 +281,16 @@ TEST_F(MenuCheckRun, AllSuitesPassAndThePasswordStaysOut) {
     EXPECT_EQ(AfterOnLine(second.err, "WEBMENU check history back "), kept) << second.err;
 }
 
+// The editor as a maker uses it: undo through saves (references by place
+// kept), Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z, one step a drag, and a save and a
+// history the game refuses told on the page with the edits kept.
+TEST_F(MenuCheckRun, TheMakersEditorRoundTrip) {
+    const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", "maker"}});
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 0) << run.err.substr(run.err.size() > 3000 ? run.err.size() - 3000 : 0);
+    EXPECT_EQ(LastLine(run.err).rfind("WEBMENU CHECK PASSED ", 0), 0u) << LastLine(run.err);
+}
+
 TEST_F(MenuCheckRun, AFailingStepEndsWithItsSuiteAndStatusOne) {
     const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", "fail"}});
     ASSERT_FALSE(run.timedOut);
@@ -293,20 +314,24 @@ TEST_F(MenuCheckRun, ALevelFileOpenedFromOutsideAsksAndCancels) {
 }
 
 TEST_F(MenuCheckRun, AReadableLevelFileOpenedFromOutsideIsImported) {
-    // A 5 x 4 room with the robot and the goal, in the current format.
-    const char* hex =
-        "5156584c000a4d08011002321a080510041a1401010101010100000001010000000101010101013a0c0a0a0d00002042150000a042"
-        "420c0a0a0d0000f042150000a0426801700192010a150000003f1d0000003f";
-    std::string bytes;
-    for (const char* p = hex; p[0] && p[1]; p += 2)
-        bytes += static_cast<char>(std::stoi(std::string(p, 2), nullptr, 16));
     const std::string file = home + "/tmp/Tiny Room.quorlet";
-    std::ofstream(file, std::ios::binary) << bytes;
+    std::ofstream(file, std::ios::binary) << TinyRoom();
     const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", "import"}}, {file});
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 0) << run.err.substr(run.err.size() > 3000 ? run.err.size() - 3000 : 0);
     EXPECT_EQ(LastLine(run.err).rfind("WEBMENU CHECK PASSED ", 0), 0u) << LastLine(run.err);
     EXPECT_EQ(game_child::ReadFile(Sandbox() + "/EXTRALEVELS64/Tiny Room.quorlet").rfind("QVXL", 0), 0u);
+}
+
+TEST_F(MenuCheckRun, ALevelFileThatCannotBeWrittenIsToldAsNotImported) {
+    const std::string file = home + "/tmp/Tiny Room.quorlet";
+    std::ofstream(file, std::ios::binary) << TinyRoom();
+    // A folder where the level's file would go.
+    std::filesystem::create_directories(Sandbox() + "/EXTRALEVELS64/Tiny Room.quorlet");
+    const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", "importRefused"}}, {file});
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 0) << run.err.substr(run.err.size() > 3000 ? run.err.size() - 3000 : 0);
+    EXPECT_EQ(LastLine(run.err).rfind("WEBMENU CHECK PASSED ", 0), 0u) << LastLine(run.err);
 }
 
 // PNG width and height from the header.
@@ -330,8 +355,9 @@ TEST_F(MenuCheckRun, TheTourPhotographsEveryScreen) {
     EXPECT_EQ(run.status, 0) << run.err.substr(run.err.size() > 3000 ? run.err.size() - 3000 : 0);
     EXPECT_EQ(LastLine(run.err), "WEBMENU TOUR DONE");
     int width = 0, height = 0;
-    for (const char* name : {"title", "levels", "pause", "win", "settings", "account", "community", "community-level",
-                             "opened", "my-levels", "editor", "editor-objects", "editor-extra", "issue", "toast"}) {
+    for (const char* name :
+         {"title", "levels", "pause", "win", "settings", "account", "community", "community-level", "opened",
+          "my-levels", "my-level", "editor", "editor-objects", "editor-pictures", "editor-extra", "issue", "toast"}) {
         int w = 0, h = 0;
         ASSERT_TRUE(PngSize(game_child::ReadFile(shots + "/" + name + ".png"), &w, &h)) << name;
         if (!width) {

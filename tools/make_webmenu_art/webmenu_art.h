@@ -24,7 +24,7 @@ constexpr int kLastCode = 126;
 std::vector<uint8_t> PixelFont();
 
 // The icons by name: resume, restart, map, quit, back, star (won), edit,
-// globe, gear, user, bug, pad and save
+// globe, gear, user, bug, pad, trash and save
 // (a resume save waits).
 struct Icon {
     const char* name;

@@ -191,10 +191,24 @@
       await until(function () {
         return shown("mine-level") && $("ml-name").textContent === "Checked";
       }, "renamed");
+      const iconOf = function (id) {
+        return $(id).querySelector(".icon").className;
+      };
+      expect(iconOf("ml-trash") !== iconOf("go-issue") && getComputedStyle($("ml-trash").querySelector(".icon")).getPropertyValue("--mask").includes("trash.svg"), "the trash has its own icon: " + iconOf("ml-trash"));
       click("ml-trash");
       await until(function () {
         return shown("ask-text");
       }, "the trash question");
+      expect(document.activeElement === $("at-cancel"), "the trash question defaults to Cancel");
+      menu.key("Enter");
+      await until(function () {
+        return shown("mine-level");
+      }, "Enter cancels the trash");
+      expect(await qvxCall("mine.exists", { name: "Checked" }), "Enter kept the level");
+      click("ml-trash");
+      await until(function () {
+        return shown("ask-text");
+      }, "the trash question again");
       click("at-ok");
       await until(function () {
         return shown("mine") && !$("mine-list").textContent.includes("Checked");
@@ -226,15 +240,38 @@
       click("op-take");
       await until(function () {
         return Array.from(document.querySelectorAll(".toast")).some(function (t) {
-          return t.textContent === "Level imported into My levels.";
+          return t.textContent === "Imported Tiny Room into My levels.";
         });
       }, "the import's toast");
       const rows = await qvxCall("mine.list");
       const row = rows.find(function (r) {
         return r.name === "Tiny Room";
       });
-      expect(row && String(row.physics) === "2", "the level is among the player's levels");
+      expect(row && String(row.physics) === "2" && row.tested === false, "the level is among the player's levels, not tested");
+      await sleep(500);
+      const toasts = Array.from(document.querySelectorAll(".toast")).map(function (t) {
+        return t.textContent;
+      });
+      expect(!toasts.some(function (t) { return t.startsWith("Test won"); }), "no test was won: " + toasts.join(" | "));
       expect((await qvxCall("opened.next")) === null, "nothing else waits");
+    },
+
+    // A readable level file whose import the game cannot write: the page
+    // says it was not imported.
+    async importRefused() {
+      await until(function () {
+        return shown("opened");
+      }, "the import dialog");
+      click("op-take");
+      const told = await until(function () {
+        return Array.from(document.querySelectorAll(".toast")).find(function (t) {
+          return t.textContent.startsWith("The level was not imported") || t.textContent.startsWith("Imported");
+        });
+      }, "the import's toast");
+      expect(told.textContent.startsWith("The level was not imported"), "the refusal told: " + told.textContent);
+      await until(function () {
+        return shown("title");
+      }, "back to the title");
     },
 
     async account() {
@@ -816,14 +853,141 @@
       setField("ed-f-2", dripPlace);
       const tied = window.qvxEditor.world().objects[window.qvxEditorSelected().index];
       expect(tied.kind === 25 && codec.kindValues(tied)[2] === dripPlace && $("ed-f-2").value === String(dripPlace), "the acid drop tied to its drip");
-      const mark = events.length;
+      // The cursor on a cell of its own; the test play quit from its pause
+      // screen comes back to the editor, the level open, the cursor there.
+      $("ed-canvas").focus();
+      ["ArrowRight", "ArrowRight", "ArrowRight", "ArrowDown", "ArrowDown"].forEach(function (k) {
+        menu.key(k);
+      });
+      const cursorBefore = window.qvxEditorCursor().join();
+      let mark = events.length;
       click("ed-test");
       await eventAfter("playing", mark);
       await state(2);
       const logText = new TextDecoder().decode(window.qvxUnbase64(await qvxCall("issue.log")));
       expect(!logText.includes("Level refused"), "the game plays the saved level");
-      await qvxCall("quit");
+      mark = events.length;
+      await qvxCall("pause");
+      await eventAfter("paused", mark);
+      await until(function () {
+        return shown("pause");
+      }, "the test's pause screen");
+      click("pause-quit");
+      await until(function () {
+        return shown("editor");
+      }, "back in the editor after the test");
       await state(0);
+      expect($("ed-name").textContent === "Edit Check" && window.qvxEditorCursor().join() === cursorBefore, "the same level, the cursor on " + window.qvxEditorCursor().join());
+      expect(document.activeElement === $("ed-canvas"), "the grid has the focus again");
+      await qvxCall("editor.open", { name: "" });
+      menu.toTitle();
+    },
+
+    // The editor as a maker uses it: undo through a save, the shortcuts,
+    // one step a drag, and writes the game refuses.
+    async maker() {
+      const codec = window.qvxCodec;
+      let info = await qvxCall("mine.create", { name: "Maker Check" });
+      if (String(info.physics) === "1") info = await qvxCall("mine.upgrade", { name: "Maker Check" });
+      const hashOf = function () {
+        return codec.contentHash(codec.encodeWorld(window.qvxEditor.world()));
+      };
+      await window.qvxEditor.open("Maker Check");
+      const fresh = hashOf();
+      $("ed-tile").value = 2;
+      window.qvxEditorApply("tile", 1, 1);
+      const edited = hashOf();
+      await window.qvxEditor.save();
+      expect(window.qvxEditor.steps() === 1 && $("ed-facts").textContent.endsWith(", 1 steps to undo"), "the step stays after a save: " + $("ed-facts").textContent);
+      expect(!$("ed-undo").disabled && window.qvxEditorEdits.undo(), "undo after a save");
+      expect(hashOf() === fresh && window.qvxEditor.dirty(), "undone through the save to the fresh level");
+      expect(window.qvxEditorEdits.redo() && hashOf() === edited, "redone to the saved level");
+      // Objects saved, one removed and saved again: undone, the acid drop
+      // still names its own drip.
+      const setKind = function (kind) {
+        $("ed-kind").value = String(kind);
+        $("ed-kind").dispatchEvent(new Event("change"));
+      };
+      setKind(24);
+      window.qvxEditorApply("object", 2, 1);
+      window.qvxEditorApply("object", 3, 1);
+      await window.qvxEditor.save();
+      const dripAt = function (objects, x) {
+        return objects.findIndex(function (o) {
+          return o.kind === 24 && codec.cellOf(o.position).x === x;
+        });
+      };
+      let objects = window.qvxEditor.world().objects;
+      setKind(25);
+      const tie = $("ed-f-2");
+      tie.value = String(dripAt(objects, 3) + 1);
+      tie.dispatchEvent(new Event("change"));
+      window.qvxEditorApply("object", 4, 1);
+      await window.qvxEditor.save();
+      window.qvxEditorApply("erase", 2, 1);
+      await window.qvxEditor.save();
+      expect(window.qvxEditorEdits.undo(), "undo the removal");
+      await window.qvxEditor.save();
+      const saved = codec.decodeWorld((await codec.readLevelFile(window.qvxUnbase64((await qvxCall("mine.read", { name: "Maker Check" })).file))).world);
+      objects = saved.objects;
+      const drop = objects.find(function (o) {
+        return o.kind === 25;
+      });
+      expect(dripAt(objects, 2) >= 0 && drop && codec.kindValues(drop)[2] === dripAt(objects, 3) + 1, "the drop names its drip after the undo: " + (drop && codec.kindValues(drop)[2]));
+      // The kept history starts from the saved file: its steps come back.
+      const steps = window.qvxEditor.steps();
+      await window.qvxEditor.keep();
+      await window.qvxEditor.open("Maker Check");
+      expect(window.qvxEditor.steps() === steps && !window.qvxEditor.dirty(), "the steps come back with the saved level");
+      // Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo.
+      const press = function (key, shift) {
+        $("ed-canvas").dispatchEvent(new KeyboardEvent("keydown", { key: key, code: "Key" + key.toUpperCase(), ctrlKey: true, shiftKey: !!shift, bubbles: true, cancelable: true }));
+      };
+      const top = hashOf();
+      $("ed-canvas").focus();
+      press("z");
+      expect(window.qvxEditor.steps() === steps - 1 && hashOf() !== top, "Ctrl+Z undoes");
+      press("y");
+      expect(window.qvxEditor.steps() === steps && hashOf() === top, "Ctrl+Y redoes");
+      press("z");
+      press("Z", true);
+      expect(window.qvxEditor.steps() === steps && hashOf() === top, "Ctrl+Shift+Z redoes");
+      // One drag of the mouse over four cells: one step.
+      Array.from(document.querySelectorAll("#ed-tools button")).find(function (b) {
+        return b.textContent === "Tiles";
+      }).click();
+      $("ed-tile").value = 3;
+      const canvas = $("ed-canvas");
+      const mouse = function (type, target, x, y) {
+        const rect = canvas.getBoundingClientRect();
+        target.dispatchEvent(new MouseEvent(type, { clientX: rect.left + x * 20 + 10, clientY: rect.top + y * 20 + 10, bubbles: true }));
+      };
+      const before = hashOf();
+      mouse("mousedown", canvas, 1, 3);
+      [2, 3, 4].forEach(function (x) {
+        mouse("mousemove", canvas, x, 3);
+      });
+      mouse("mouseup", document, 4, 3);
+      const g = window.qvxEditor.world().grid;
+      expect([1, 2, 3, 4].every(function (x) { return g.tiles[3 * g.width + x] === 3; }), "the drag painted four cells");
+      expect(window.qvxEditor.steps() === steps + 1, "one step for the drag: " + (window.qvxEditor.steps() - steps));
+      window.qvxEditorEdits.undo();
+      expect(hashOf() === before, "one undo takes the whole drag back");
+      // A level gone behind the editor's back: the save and the history
+      // are refused, the editor says so and keeps the edits.
+      window.qvxEditorEdits.redo();
+      await window.qvxEditor.keep();
+      await qvxCall("mine.trash", { name: "Maker Check" });
+      window.qvxEditorApply("tile", 5, 3);
+      await window.qvxEditor.keep();
+      expect($("ed-note").textContent === "The undo steps were not kept: no such level.", "the history's refusal shown: " + $("ed-note").textContent);
+      click("ed-save");
+      await until(function () {
+        return $("ed-note").textContent.startsWith("The level was not saved");
+      }, "the save's refusal shown");
+      expect($("ed-note").textContent === "The level was not saved (no such level); your edits are kept.", "the refusal: " + $("ed-note").textContent);
+      expect(window.qvxEditor.dirty() && $("ed-facts").textContent.includes("(not saved)"), "the edits are kept, not saved");
+      expect(window.qvxEditor.world().grid.tiles[3 * g.width + 5] === 3, "the last edit is still there");
       await qvxCall("editor.open", { name: "" });
       menu.toTitle();
     },
@@ -952,6 +1116,7 @@
     },
   };
   // "history" goes last: the test starts the game again for "restarted".
+  // "maker" runs in a game of its own, within the check's time.
   const kAll = ["protocol", "settings", "toast", "account", "issue", "mine", "publish", "editor", "builtin", "community", "levels", "history"];
 
   async function check() {
@@ -1028,6 +1193,8 @@
     await qvxCall("mine.upgrade", { name: "Tour Level" }).catch(function () {});
     await window.qvxShowMine();
     await shot("my-levels");
+    await window.qvxOpenMine("Tour Level").catch(function () {});
+    await shot("my-level");
     await window.qvxEditor.open("Tour Level").catch(function () {});
     if (menu.current() === "editor") {
       // A few pieces of every sort, so the picture shows the editor's looks.
@@ -1070,6 +1237,11 @@
       if (needed) needed.focus();
       else $("ed-kind").focus();
       await shot("editor-objects");
+      // The tiles to choose from, by their pictures.
+      $("ed-tile").value = 40;
+      window.qvxEditorPalette($("ed-tile-pick"));
+      await shot("editor-pictures");
+      window.qvxEditorPalette($("ed-tile-pick"));
       click("ed-more");
       await shot("editor-extra");
       await qvxCall("editor.open", { name: "" });

@@ -667,6 +667,13 @@
     return w.done();
   }
 
+  // An object of an older file taken to a newer one: map gives each old
+  // place its new one (-1 when gone), and its references by place follow.
+  function movedObject(o, map) {
+    const origin = o.origin !== null && o.origin < map.length && map[o.origin] >= 0 ? map[o.origin] : null;
+    return objectOf(o.kind === 25 ? withRef(o.bytes, 25, 2, map) : o.bytes, origin);
+  }
+
   function positionOf(bytes) {
     const f = fields(bytes).filter(function (g) { return g.num === 1 && g.wire === 2; }).pop();
     return f ? readPoint(f.value) : { x: 0, y: 0 };
@@ -860,6 +867,7 @@
     pickupMessage: pickupMessage,
     objectMessage: objectMessage,
     objectOf: objectOf,
+    movedObject: movedObject,
     cellOf: cellOf,
     kKinds: kKinds,
     kKindFields: kKindFields,

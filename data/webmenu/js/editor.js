@@ -24,6 +24,12 @@
   let redo = [];
   let baseHash = 0;
   let dirty = false;
+  // One drag of the mouse is one step: the first cell it changes takes the
+  // step, the others join it.
+  let stroke = false;
+  let strokeTaken = false;
+  // A test play started here comes back here.
+  let testing = false;
 
   function $(id) {
     return document.getElementById(id);
@@ -76,10 +82,12 @@
   // One edit: the state before goes on the undo stack. around: the cells it
   // changes, when it changes only cells.
   function edit(change, around) {
-    const before = snapshot();
+    const joins = stroke && strokeTaken;
+    const before = joins ? null : snapshot();
     change();
     world.edited = true;
-    undo.push(before);
+    if (!joins) undo.push(before);
+    strokeTaken = stroke;
     redo = [];
     dirty = true;
     keepHistory();
@@ -146,7 +154,15 @@
       }).then(function () {
         historyWaiting = null;
         const bytes = new TextEncoder().encode(historyText());
-        return qvxCall("mine.keepHistory", { name: name, file: window.qvxBase64(bytes) });
+        return qvxCall("mine.keepHistory", { name: name, file: window.qvxBase64(bytes) }).then(
+          function () {
+            return true;
+          },
+          function (error) {
+            note("The undo steps were not kept: " + error.message + ".");
+            return false;
+          }
+        );
       });
     return historyWaiting;
   }
@@ -276,14 +292,7 @@
       const was = cursor;
       cursor = next;
       draw([was, cursor]);
-      // The view follows the cursor through a grid larger than it.
-      const view = $("ed-view");
-      const left = cursor[0] * kPx;
-      const top = cursor[1] * kPx;
-      if (left < view.scrollLeft) view.scrollLeft = left;
-      else if (left + kPx > view.scrollLeft + view.clientWidth) view.scrollLeft = left + kPx - view.clientWidth;
-      if (top < view.scrollTop) view.scrollTop = top;
-      else if (top + kPx > view.scrollTop + view.clientHeight) view.scrollTop = top + kPx - view.clientHeight;
+      showCursor();
       return true;
     }
     if (name === "Enter") {
@@ -291,6 +300,20 @@
       return true;
     }
     return false;
+  };
+  // The view follows the cursor through a grid larger than it.
+  function showCursor() {
+    const view = $("ed-view");
+    const left = cursor[0] * kPx;
+    const top = cursor[1] * kPx;
+    if (left < view.scrollLeft) view.scrollLeft = left;
+    else if (left + kPx > view.scrollLeft + view.clientWidth) view.scrollLeft = left + kPx - view.clientWidth;
+    if (top < view.scrollTop) view.scrollTop = top;
+    else if (top + kPx > view.scrollTop + view.clientHeight) view.scrollTop = top + kPx - view.clientHeight;
+  }
+  // The keyboard's cell, for the checks.
+  window.qvxEditorCursor = function () {
+    return cursor.slice();
   };
   // A cell as the game draws it: its paint, else its tile code's picture;
   // a keyed cell gets a frame and its key.
@@ -328,6 +351,7 @@
     $("ed-redo").disabled = !redo.length;
     $("ed-width").value = g.width;
     $("ed-height").value = g.height;
+    showSwatches();
   }
 
   // ---- tools ----
@@ -506,14 +530,64 @@
     }, [[selected.x, selected.y]]);
     if (rebuild) fillForm();
   }
+  // The fields' names in a level maker's words; the game's own names stay
+  // as the hint.
+  const kPlainWords = {
+    Type: "Pickup type",
+    "Stride phase": "Place in its stride",
+    "Walk phase": "Place in its walk",
+    "Walk rate": "Walking speed",
+    Doomed: "Dying",
+    Reserved: "Unused",
+    "Step counter": "Steps taken",
+    Family: "Family number",
+    "Killed with family": "Dies with its family",
+    "Lay countdown": "Ticks to laying",
+    "Lay cooldown": "Rest after laying",
+    "Drop countdown": "Ticks to next drop",
+    "Drop animation": "Drop frame",
+    "Tick counter": "Ticks counted",
+    "Calm countdown": "Ticks to calm",
+    "Death countdown": "Ticks to dying",
+    "Death timer": "Ticks to dying",
+    "Die ticks": "Ticks to dying",
+    "Shot countdown": "Ticks to next shot",
+    "Fire countdown": "Ticks to firing",
+    Hacked: "Hacked by the robot",
+    "Fall acceleration": "Gravity",
+    "Last departure": "Last left from",
+    "Hub cell": "Its hub's cell",
+    "Robot near": "Robot close",
+    "Arrival cooldown": "Rest after arriving",
+    "Not its hub's": "Not its hub's pad",
+    "Axis factors": "Speed by axis",
+    "Spare point": "Unused point",
+    "Stuck count": "Ticks stuck",
+    "Acid countdown": "Ticks to acid",
+    "Acid period": "Ticks between acid",
+    Waiting: "Waits to start",
+    Countdown: "Ticks to next step",
+    State: "Step it is at",
+    "End countdown": "Ticks to the end",
+    "Hold ticks": "Ticks it holds",
+    "Tick cycle": "Place in its cycle",
+    "Turn ticks": "Ticks between turns",
+    "First update": "Not moved yet",
+    "Awake ticks": "Ticks awake",
+    Frame: "Picture frame",
+    "Speed factor": "Speed times",
+    "Hit countdown": "Ticks to hitting",
+    "Target reach": "Reach it aims for",
+  };
   function control(kind, spec, value, id) {
     const num = spec[0];
     const type = spec[1];
-    const label = spec[2];
+    const label = kPlainWords[spec[2]] || spec[2];
     const row = document.createElement("label");
     row.className = "field small";
     const name = document.createElement("span");
     name.textContent = label;
+    if (label !== spec[2]) name.title = spec[2];
     row.append(name);
     const commit = function (v, rebuild) {
       setValue(kind, num, v, rebuild || type === "waiting" || type === "drops");
@@ -700,6 +774,19 @@
       });
       row.append(add);
       return rows;
+    } else if (type === "pickup") {
+      const input = box(id, String(value), function (text) {
+        return parseValue(type, label, text);
+      }, String);
+      const swatch = swatchFor("pickup", id, id + "-pick");
+      input.addEventListener("change", function () {
+        showSwatch(swatch);
+      });
+      row.classList.add("picked");
+      row.append(swatch, input);
+      setTimeout(function () {
+        showSwatch(swatch);
+      }, 0);
     } else {
       row.append(
         box(
@@ -721,6 +808,7 @@
   function fillForm() {
     const form = $("ed-form");
     if (!form || !world) return;
+    closePalette(false);
     form.textContent = "";
     const o = selectedObject();
     const own = o ? o.kind : Number($("ed-kind").value);
@@ -881,24 +969,79 @@
     return world;
   }
 
+  // Where each object of the file read last stands in the file a save of
+  // this world writes; null when the save keeps every place.
+  function savedPlaces() {
+    if (!world.edited) return null;
+    const map = new Array(world.objectCount || 0).fill(-1);
+    world.objects.forEach(function (o, i) {
+      if (o.origin !== null && o.origin < map.length) map[o.origin] = i;
+    });
+    return map.every(function (v, i) { return v === i; }) && world.objects.length === map.length ? null : map;
+  }
+  // A step of the history taken to the file just saved: its objects go to
+  // their places in that file, and it is always written as edited, since
+  // the saved file is no longer its original.
+  function rebased(step, map) {
+    const out = Object.assign({}, step, { edited: true });
+    if (map)
+      out.objects = step.objects.map(function (e) {
+        const o = codec.movedObject(codec.objectOf(window.qvxUnbase64(e[1]), e[0]), map);
+        return [o.origin, window.qvxBase64(o.bytes)];
+      });
+    return out;
+  }
+
   async function save() {
+    const was = parts.world;
     parts.world = codec.encodeWorld(world);
     const bytes = await codec.writeLevelFile(parts);
-    await qvxCall("mine.write", { name: name, file: window.qvxBase64(bytes) });
-    // The saved world is the new start of the history.
+    try {
+      await qvxCall("mine.write", { name: name, file: window.qvxBase64(bytes) });
+    } catch (error) {
+      parts.world = was;
+      throw new Error("The level was not saved (" + error.message + "); your edits are kept.");
+    }
+    // The saved world is the new start of the history; the steps stay.
+    const map = savedPlaces();
     world = codec.decodeWorld(parts.world);
     baseHash = codec.contentHash(parts.world);
-    undo = [];
-    redo = [];
+    undo = undo.map(function (step) {
+      return rebased(step, map);
+    });
+    redo = redo.map(function (step) {
+      return rebased(step, map);
+    });
     dirty = false;
-    await keepHistory();
+    const kept = await keepHistory();
     facts();
     reselect();
-    note("Saved.", true);
+    if (kept) note("Saved.", true);
+    else note("Saved, but the undo steps were not kept.");
     return bytes;
   }
 
+  // Back from a test play: the editor again, on the same level, the
+  // cursor on its cell.
+  function backFromTest() {
+    testing = false;
+    menu.show("editor");
+    draw();
+    facts();
+    if (!window.qvxStart.still) $("ed-canvas").focus();
+    showCursor();
+  }
+  const previousLeft = menu.onLeft;
+  menu.onLeft = function () {
+    if (testing && world) {
+      backFromTest();
+      return true;
+    }
+    return !!(previousLeft && previousLeft());
+  };
+
   async function close() {
+    testing = false;
     await qvxCall("editor.open", { name: "" });
     if (window.qvxOpenMine) window.qvxOpenMine(name);
     else menu.toTitle();
@@ -931,6 +1074,117 @@
     },
   };
 
+  // ---- tiles, paint and pickups chosen from their pictures ----
+  // which: "tile" (codes, 0 empty), "paint" (indexes, 0 none), "pickup"
+  // (types).
+  function pictureOf(which, value) {
+    if (!atlas) return null;
+    if (which === "tile") return value > 0 && value < atlas.tiles.length ? atlas.tiles[value] : null;
+    if (which === "paint") return value > 0 && value <= atlas.paint.length ? atlas.paint[value - 1] : null;
+    return value >= 0 && value < atlas.pickups.length ? atlas.pickups[value] : null;
+  }
+  function choicesOf(which) {
+    const count = which === "tile" ? atlas.tiles.length : which === "paint" ? atlas.paint.length + 1 : atlas.pickups.length;
+    return Array.from({ length: count }, function (v, i) {
+      return i;
+    });
+  }
+  const kWords = { tile: "Tile", paint: "Paint", pickup: "Pickup type" };
+  // A picture in a small canvas of its own, whole and centred.
+  function pictureCanvas(which, value) {
+    const size = 32;
+    const canvas = document.createElement("canvas");
+    canvas.width = size;
+    canvas.height = size;
+    const place = pictureOf(which, value);
+    if (place && atlasImage) {
+      const c = canvas.getContext("2d");
+      const k = Math.min(size / atlas.cell, size / place[2], size / place[3]);
+      const w = place[2] * k;
+      const h = place[3] * k;
+      c.imageSmoothingEnabled = false;
+      c.drawImage(atlasImage, place[0], place[1], place[2], place[3], (size - w) / 2, (size - h) / 2, w, h);
+    }
+    return canvas;
+  }
+  // The swatch shows the picture of its number box's value.
+  function showSwatch(button) {
+    const input = $(button.dataset.input);
+    if (!input) return;
+    const value = Math.trunc(Number(input.value));
+    button.textContent = "";
+    button.append(pictureCanvas(button.dataset.which, value));
+    button.title = kWords[button.dataset.which] + " " + value + ": choose from the pictures";
+  }
+  function showSwatches() {
+    document.querySelectorAll(".swatch").forEach(showSwatch);
+  }
+  // Closed, the pictures go back under the paint's row (a form that is
+  // rebuilt would take them with it); refocus: the swatch takes the focus.
+  function closePalette(refocus) {
+    const palette = $("ed-palette");
+    if (palette.hidden) return;
+    palette.hidden = true;
+    palette.textContent = "";
+    $("ed-paint").closest(".field").after(palette);
+    const from = palette.from && $(palette.from);
+    if (from && refocus !== false) from.focus();
+  }
+  // Every picture of the kind, its number in a corner; one click takes it.
+  function openPalette(button) {
+    const palette = $("ed-palette");
+    if (!palette.hidden && palette.from === button.id) {
+      closePalette();
+      return;
+    }
+    if (!atlas) return;
+    const which = button.dataset.which;
+    const input = $(button.dataset.input);
+    palette.textContent = "";
+    palette.from = button.id;
+    button.closest(".field").after(palette);
+    choicesOf(which).forEach(function (value) {
+      const choice = document.createElement("button");
+      choice.id = "ed-pal-" + value;
+      choice.title = kWords[which] + " " + value;
+      choice.setAttribute("aria-pressed", String(String(value) === String(Math.trunc(Number(input.value)))));
+      const number = document.createElement("span");
+      number.textContent = String(value);
+      choice.append(pictureCanvas(which, value), number);
+      choice.addEventListener("click", function (event) {
+        event.preventDefault();
+        input.value = String(value);
+        input.dispatchEvent(new Event("change"));
+        showSwatch(button);
+        closePalette();
+      });
+      palette.append(choice);
+    });
+    palette.hidden = false;
+    const chosen = palette.querySelector('[aria-pressed="true"]') || palette.firstChild;
+    if (chosen) {
+      chosen.focus();
+      chosen.scrollIntoView({ block: "nearest" });
+    }
+  }
+  // A swatch button for a number box: which kind of picture it chooses.
+  function swatchFor(which, inputId, buttonId) {
+    const button = buttonId && $(buttonId) ? $(buttonId) : document.createElement("button");
+    button.className = "swatch";
+    if (buttonId) button.id = buttonId;
+    button.dataset.which = which;
+    button.dataset.input = inputId;
+    if (!button.dataset.bound) {
+      button.dataset.bound = "1";
+      button.addEventListener("click", function (event) {
+        event.preventDefault();
+        openPalette(button);
+      });
+    }
+    return button;
+  }
+  window.qvxEditorPalette = openPalette;
+
   function loadPictures() {
     fetch("img/editor/atlas.json")
       .then(function (answer) {
@@ -942,6 +1196,7 @@
         image.addEventListener("load", function () {
           atlas = index;
           atlasImage = image;
+          showSwatches();
           if (world) draw();
         });
         image.src = "img/editor/atlas.png";
@@ -959,6 +1214,21 @@
 
   document.addEventListener("DOMContentLoaded", function () {
     loadPictures();
+    [["tile", "ed-tile"], ["paint", "ed-paint"]].forEach(function (row) {
+      const button = swatchFor(row[0], row[1], row[1] + "-pick");
+      $(row[1]).addEventListener("change", function () {
+        showSwatch(button);
+      });
+      showSwatch(button);
+    });
+    // Escape closes the pictures before it closes the editor.
+    $("ed-palette").addEventListener("keydown", function (event) {
+      if (event.key === "Escape") {
+        event.preventDefault();
+        event.stopPropagation();
+        closePalette();
+      }
+    });
     const kinds = $("ed-kind");
     kinds.addEventListener("change", function () {
       if (selected !== null) {
@@ -1010,6 +1280,8 @@
     });
     $("ed-canvas").addEventListener("mousedown", function (event) {
       painting = tool === "tile" || tool === "paint" || tool === "erase";
+      stroke = painting;
+      strokeTaken = false;
       const cell = cellAt(event);
       apply(cell[0], cell[1]);
     });
@@ -1024,6 +1296,23 @@
     });
     document.addEventListener("mouseup", function () {
       painting = false;
+      stroke = false;
+      strokeTaken = false;
+    });
+    // Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo; a text field keeps them
+    // for its own text.
+    document.addEventListener("keydown", function (event) {
+      if (menu.current() !== "editor" || !(event.ctrlKey || event.metaKey) || event.altKey) return;
+      const active = document.activeElement;
+      if (active && (active.tagName === "TEXTAREA" || (active.tagName === "INPUT" && active.type === "text"))) return;
+      const letter = (event.key || "").toLowerCase();
+      const code = event.code || "";
+      const z = letter === "z" || (letter.length !== 1 && code === "KeyZ");
+      const y = letter === "y" || (letter.length !== 1 && code === "KeyY");
+      if (!z && !y) return;
+      event.preventDefault();
+      if (z && !event.shiftKey) stepBack();
+      else stepForward();
     });
     $("ed-resize").addEventListener("click", function () {
       resize(number("ed-width", 1, 1048576), number("ed-height", 1, 1048576));
@@ -1052,9 +1341,11 @@
     $("ed-test").addEventListener("click", function () {
       (dirty ? save() : Promise.resolve())
         .then(function () {
+          testing = true;
           return qvxCall("editor.test", { name: name });
         })
         .catch(function (error) {
+          testing = false;
           note(error.message);
         });
     });

@@ -216,10 +216,13 @@
     show("won");
   });
 
-  qvxOn("left", function () {
+  // Out of a level: the page that started it may take the player back,
+  // else the title.
+  function leave() {
     if (window.qvxMenu.onLeft && window.qvxMenu.onLeft()) return;
     toTitle();
-  });
+  }
+  qvxOn("left", leave);
   qvxOn("pad", function (event) {
     const map = { up: "ArrowUp", down: "ArrowDown", left: "ArrowLeft", right: "ArrowRight", confirm: "Enter", back: "Escape" };
     key(map[event.button]);
@@ -366,11 +369,11 @@
     $("pause-quit").addEventListener("click", function () {
       qvxCall("quit").then(function () {
         qvxSend("music", { name: "title" });
-        toTitle();
+        leave();
       });
     });
     $("won-levels").addEventListener("click", function () {
-      qvxCall("quit").then(toTitle);
+      qvxCall("quit").then(leave);
     });
     $("won-again").addEventListener("click", function () {
       const index = lastLevel;

@@ -141,9 +141,15 @@
 
   function trash() {
     const name = level.name;
-    window.qvxAskText("Trash " + name + "?", "The level and its publishing records are deleted.", null, function () {
-      qvxCall("mine.trash", { name: name }).then(showList);
-    });
+    window.qvxAskText(
+      "Trash " + name + "?",
+      "The level and its publishing records are deleted.",
+      null,
+      function () {
+        qvxCall("mine.trash", { name: name }).then(showList);
+      },
+      { cancel: true }
+    );
   }
 
   function upgrade() {
@@ -228,9 +234,14 @@
   qvxOn("editorTest", function () {
     if (level) refresh();
   });
+  // A test play won; "levels": the player's levels changed (an import).
   qvxOn("tested", function () {
     if (level) refresh();
     window.qvxToast("Test won: the level can be published.");
+  });
+  qvxOn("levels", function () {
+    if (level) refresh().catch(function () {});
+    if (menu.current() === "mine") fillList();
   });
 
   document.addEventListener("DOMContentLoaded", function () {

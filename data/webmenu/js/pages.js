@@ -49,7 +49,8 @@
   // ---- a question with a text answer ----
   let askDone = null;
   let askFrom = "title";
-  window.qvxAskText = function (title, text, value, done) {
+  // options.cancel: Cancel takes the focus, so Enter does nothing rash.
+  window.qvxAskText = function (title, text, value, done, options) {
     askFrom = menu.current();
     askDone = done;
     $("at-title").textContent = title;
@@ -59,6 +60,7 @@
     note("at-note", "");
     menu.show("ask-text");
     if (value !== null) $("at-input").focus();
+    else if (options && options.cancel) $("at-cancel").focus();
   };
   function askBack() {
     menu.show(askFrom);
@@ -228,14 +230,25 @@
     }
   }
   window.qvxShowOpened = showOpened;
+  // An import the game refuses, by its code or its error, is told as not
+  // imported.
   function takeOpened(add) {
-    qvxCall("opened.take", { add: add }).then(function (code) {
-      opening = false;
-      if (add && code === 0) window.qvxToast("Level imported into My levels.");
-      else if (add) window.qvxToast(kCheck[code] || "The level was not imported.");
-      menu.toTitle();
-      nudgeOpened();
-    });
+    const name = $("op-name").textContent;
+    qvxCall("opened.take", { add: add }).then(
+      function (code) {
+        opening = false;
+        if (add && code === 0) window.qvxToast("Imported " + name + " into My levels.");
+        else if (add) window.qvxToast("The level was not imported: " + (kCheck[code] || "the game could not take it."));
+        menu.toTitle();
+        nudgeOpened();
+      },
+      function (error) {
+        opening = false;
+        window.qvxToast("The level was not imported: " + error.message + ".");
+        menu.toTitle();
+        nudgeOpened();
+      }
+    );
   }
   qvxOn("opened", nudgeOpened);
   window.qvxNudgeOpened = nudgeOpened;
