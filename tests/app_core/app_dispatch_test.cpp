@@ -155,8 +155,11 @@ TEST_F(AppDispatch, MouseClicksBetweenTwoUpdatesReachTheInputKeys) {
                 const unsigned char* keys = mApp->mInput.CurrentKeys();
                 EXPECT_EQ(keys[b.key] != 0, c.steps[i].expected) << "update " << i;
                 // The other buttons stay up.
-                for (int other : {Input::kMouseLeft, Input::kMouseRight, Input::kMouseMiddle})
-                    if (other != b.key) EXPECT_EQ(keys[other], 0) << other;
+                for (int other : {Input::kMouseLeft, Input::kMouseRight, Input::kMouseMiddle}) {
+                    if (other != b.key) {
+                        EXPECT_EQ(keys[other], 0) << other;
+                    }
+                }
             }
         }
     }
