@@ -42,6 +42,7 @@
 #include <protozero/pbf_reader.hpp>
 
 #include "engine/foundation/kesp_iobuffer.h"
+#include "engine/math/kesp_math.h"
 #include "engine/platform/os_core.h"
 #include "engine/platform/platform_host.h"
 #include "game/entities/robot.h"
@@ -303,6 +304,10 @@ int main(int argc, char** argv) {
     }
     InstallPlatformHost();
     SetConsoleLineWriter(ToStandardError);
+    // The math constants the application sets at its start (pi among them):
+    // the objects' motion reads them.
+    gMath.Go();
+    gMath3D.Go();
     if (!bundle.empty()) {
         if (bundle.back() != '/') bundle += '/';
         if (bundle.size() >= sizeof OS_Core::gBundlePath) return Fail("--bundle is too long");

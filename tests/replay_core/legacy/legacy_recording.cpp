@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "engine/foundation/kesp_iobuffer.h"
+#include "engine/math/kesp_math.h"
 #include "engine/platform/os_core.h"
 #include "engine/platform/platform_host.h"
 #include "game/levels/game.h"
@@ -142,6 +143,10 @@ int main(int argc, char** argv) {
     setenv("TZ", "UTC", 1);
     tzset();
     InstallPlatformHost();
+    // The math constants the application sets at its start (pi among them):
+    // the objects' motion reads them.
+    gMath.Go();
+    gMath3D.Go();
 
     IOBuffer file;
     file.SetFileSource(level.c_str());
