@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <utility>
 
 #include <protozero/exception.hpp>
 #include <protozero/pbf_reader.hpp>
@@ -249,6 +250,8 @@ void ReadSegmentMessage(protozero::pbf_reader r, ReadSegment& s) {
 void EmitSegment(ReadSegment& s) {
     std::stable_sort(s.keyframes.begin(), s.keyframes.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
+    // One record per update and a few more; the updates are capped before.
+    gReplayRecords.reserve(gReplayRecords.size() + s.updates + s.events.size() + 4);
     size_t keyIndex = 0;
     ReplayRecord rec;
     if (s.restoredSave != 0) {
@@ -326,11 +329,11 @@ void EmitSegment(ReadSegment& s) {
                     ev.place = between ? "between" : "inside";
                     ev.line += " " + std::to_string(e.value) + " " + ev.place;
                 }
-                gReplayRecords.push_back(ev);
+                gReplayRecords.push_back(std::move(ev));
             }
         };
         emitEvents(false);
-        gReplayRecords.push_back(t);
+        gReplayRecords.push_back(std::move(t));
         emitEvents(true);
         previous = value;
     }
