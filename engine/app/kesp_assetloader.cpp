@@ -1,6 +1,8 @@
 #include "engine/app/kesp_assetloader.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <vector>
 
 #include "engine/app/kesp_app.h"
 #include "engine/app/kesp_cloudqueue.h"
@@ -8,6 +10,7 @@
 #include "engine/platform/graphics_core.h"
 #include "engine/platform/os_core.h"
 #include "engine/platform/os_core_threads.h"
+#include "engine/platform/render_gl.h"
 
 CPU* gLoader = nullptr;
 
@@ -16,24 +19,27 @@ namespace {
 constexpr int kStagePollMS = 10;
 constexpr int kMailboxPollMS = 25;
 
-// One asset thread's references: the shared state and its asset.
+// One asset thread's references: the shared state and its assets, loaded in
+// queue order (their stages never go down).
 struct Worker {
     std::shared_ptr<AssetLoader::Shared> mShared;
-    std::shared_ptr<AssetLoader::Asset> mAsset;
+    std::vector<std::shared_ptr<AssetLoader::Asset>> mAssets;
 };
 
 void AssetThread(void* data) {
     std::unique_ptr<Worker> worker(static_cast<Worker*>(data));
     AssetLoader::Shared& shared = *worker->mShared;
-    AssetLoader::Asset& asset = *worker->mAsset;
-    while (!shared.mGone.load() && shared.mStage.load() < asset.mStage) OS_Core::Sleep(kStagePollMS);
-    if (shared.mGone.load()) return;
-    AssetLoader::LoadAsset(shared, worker->mAsset);
-    if (shared.mGone.load()) return;
-    OS_Core::ThreadLock(shared.mLock);
-    asset.mFlags |= AssetLoader::kDone;
-    --shared.mPending;
-    OS_Core::ThreadUnlock(shared.mLock);
+    for (const std::shared_ptr<AssetLoader::Asset>& held : worker->mAssets) {
+        AssetLoader::Asset& asset = *held;
+        while (!shared.mGone.load() && shared.mStage.load() < asset.mStage) OS_Core::Sleep(kStagePollMS);
+        if (shared.mGone.load()) return;
+        AssetLoader::LoadAsset(shared, held);
+        if (shared.mGone.load()) return;
+        OS_Core::ThreadLock(shared.mLock);
+        asset.mFlags |= AssetLoader::kDone;
+        --shared.mPending;
+        OS_Core::ThreadUnlock(shared.mLock);
+    }
 }
 
 }  // namespace
@@ -87,16 +93,28 @@ void AssetLoader::Initialize() {
     OS_Core::ThreadLock(mShared->mLock);
     mShared->mPending += count;
     OS_Core::ThreadUnlock(mShared->mLock);
-    for (const std::shared_ptr<Asset>& asset : mAssets) {
-        auto* worker = new Worker{mShared, asset};
-        if (OS_Core::Thread(AssetThread, worker) == 0) continue;
-        // No thread: the asset cannot load, but loading must still finish.
+    // Nothing is drawn: one thread loads them all, which saves a thread and
+    // a heap arena per asset where no loading screen shows the progress.
+    const bool oneThread = Render::gDrawless;
+    for (size_t i = 0; i < mAssets.size();) {
+        const size_t end = oneThread ? mAssets.size() : i + 1;
+        auto* worker = new Worker{
+            mShared,
+            {mAssets.begin() + static_cast<std::ptrdiff_t>(i), mAssets.begin() + static_cast<std::ptrdiff_t>(end)}};
+        if (OS_Core::Thread(AssetThread, worker) == 0) {
+            i = end;
+            continue;
+        }
+        // No thread: its assets cannot load, but loading must still finish.
         delete worker;
-        gConsole.Out("!AssetLoader: no thread for [%s]", asset->mFileName);
-        OS_Core::ThreadLock(mShared->mLock);
-        asset->mFlags |= kDone;
-        --mShared->mPending;
-        OS_Core::ThreadUnlock(mShared->mLock);
+        for (; i < end; ++i) {
+            const std::shared_ptr<Asset>& asset = mAssets[i];
+            gConsole.Out("!AssetLoader: no thread for [%s]", asset->mFileName);
+            OS_Core::ThreadLock(mShared->mLock);
+            asset->mFlags |= kDone;
+            --mShared->mPending;
+            OS_Core::ThreadUnlock(mShared->mLock);
+        }
     }
     mTotal = static_cast<float>(count);
 }

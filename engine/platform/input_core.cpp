@@ -12,6 +12,7 @@
 #include "engine/foundation/kesp_sprintf.h"
 #include "engine/platform/os_core.h"
 #include "engine/platform/os_core_files.h"
+#include "engine/platform/render_gl.h"
 
 // ---------------------------------------------------------------------------
 // Gamepad log
@@ -178,6 +179,9 @@ void Startup() {
     ResetKeyEvents();
     // Face buttons by position (south, east, west, north), whatever their labels.
     SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
+    // A run that draws nothing (the unpaced replay check) takes no player's
+    // input: no pads, no scan of the system's devices.
+    if (Render::gDrawless) return;
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     if (PadLogEnabled()) {
         SDL_version linked;

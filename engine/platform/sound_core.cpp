@@ -9,6 +9,7 @@
 
 #include "engine/platform/os_core.h"
 #include "engine/platform/os_core_files.h"
+#include "engine/platform/render_gl.h"
 #include "engine/platform/sound_core_internal.h"
 
 namespace Sound_Core {
@@ -28,7 +29,9 @@ namespace {
 // Serialises start-up and shutdown.
 std::mutex gLifeLock;
 
-bool NoAudio() { return std::getenv("ZTP_NOAUDIO") != nullptr; }
+// Nothing drawn (the unpaced replay check) is heard either: no device, no
+// decoding of the sounds.
+bool NoAudio() { return std::getenv("ZTP_NOAUDIO") != nullptr || Render::gDrawless; }
 
 void MarkStarted(unsigned rate, unsigned channels) {
     gRate.store(rate);

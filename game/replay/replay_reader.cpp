@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <utility>
 
 #include <protozero/exception.hpp>
 #include <protozero/pbf_reader.hpp>
@@ -271,6 +272,8 @@ bool KeyframesCoverUpdates(const ReadSegment& s) {
 // Appends the records of one segment (its keyframes sorted), walking its
 // updates and its events once, in update order.
 void EmitSegment(ReadSegment& s) {
+    // One record per update and a few more; the updates are capped before.
+    gReplayRecords.reserve(gReplayRecords.size() + s.updates + s.events.size() + 4);
     size_t keyIndex = 0;
     ReplayRecord rec;
     if (s.restoredSave != 0) {
@@ -362,11 +365,11 @@ void EmitSegment(ReadSegment& s) {
                     ev.place = between ? "between" : "inside";
                     ev.line += " " + std::to_string(e.value) + " " + ev.place;
                 }
-                gReplayRecords.push_back(ev);
+                gReplayRecords.push_back(std::move(ev));
             }
         };
         emitEvents(false);
-        gReplayRecords.push_back(t);
+        gReplayRecords.push_back(std::move(t));
         emitEvents(true);
         previous = value;
     }

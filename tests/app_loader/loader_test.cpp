@@ -15,6 +15,7 @@
 #include "engine/app/kesp_app.h"
 #include "engine/app/kesp_assetloader.h"
 #include "engine/audio/kesp_sound.h"
+#include "engine/platform/render_gl.h"
 #include "engine/platform/sound_core.h"
 #include "engine/sprites/kesp_image.h"
 #include "engine/sprites/kesp_sprite.h"
@@ -183,6 +184,30 @@ TEST_F(LoaderTest, BarrierHoldsTheSecondGroupBack) {
         ASSERT_NE(e, nullptr) << b;
         EXPECT_GT(e->at, firstGroupEnd) << b;
     }
+}
+
+TEST_F(LoaderTest, NothingDrawnLoadsEveryAssetOnOneThreadInQueueOrder) {
+    struct Drawless {
+        Drawless() { Render::gDrawless = true; }
+        ~Drawless() { Render::gDrawless = false; }
+    } drawless;
+    AssetLoader loader;
+    Custom(loader, "a1", true);
+    Custom(loader, "a2", true);
+    loader.AddNull();
+    Custom(loader, "b1", true);
+    Custom(loader, "b2", true);
+    Track(loader).Initialize();
+    ASSERT_TRUE(RunUntilLoaded(loader));
+    const std::vector<Event> events = app.Events();
+    const std::vector<std::string> order = {"start a1", "end a1", "start a2", "end a2",
+                                            "start b1", "end b1", "start b2", "end b2"};
+    ASSERT_EQ(events.size(), order.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        EXPECT_EQ(events[i].what, order[i]);
+        EXPECT_EQ(events[i].thread, events[0].thread) << order[i];
+    }
+    EXPECT_NE(events[0].thread, std::this_thread::get_id());
 }
 
 TEST_F(LoaderTest, MainThreadLoadsAreServedOneAfterTheOther) {

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/platform/render_gl.h"
 #include "tests/audio_mixer/audio_test_support.h"
 
 using namespace audiotest;
@@ -33,6 +34,24 @@ bool WaitFor(Fn done) {
 }
 
 class Device : public SoundTest {};
+
+TEST_F(Device, NothingDrawnOpensNoDeviceAndDecodesNothing) {
+    env.Set("SDL_AUDIODRIVER", "dummy");
+    Render::gDrawless = true;
+    testing::internal::CaptureStdout();
+    Startup();
+    const bool started = IsStarted();
+    const unsigned sound = LoadSound(Fixture("tone_u8.wav").c_str());
+    Shutdown();
+    Render::gDrawless = false;
+    EXPECT_FALSE(started);
+    EXPECT_EQ(sound, 0u);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    // The same driver opens when frames are drawn.
+    Startup();
+    EXPECT_TRUE(IsStarted());
+    Shutdown();
+}
 
 TEST_F(Device, WithZtpNoAudioNothingStartsAndEveryMakerAnswersZero) {
     env.Set("ZTP_NOAUDIO", "1");
