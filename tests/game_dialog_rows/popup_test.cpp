@@ -76,9 +76,11 @@ TEST_F(GCPopupTest, HeldPopupsStartWhenTheHoldEnds) {
     EXPECT_TRUE(banner->mArrived);
     // A banner already on screen carries on through a new hold.
     HoldPopupsUntil(app.mUpdateCount + 500);
+    // It is held 100 updates after arriving, then rises; it is gone 166
+    // updates after arriving, so look before that.
     const float before = banner->mY;
-    for (int u = 0; u < 200; ++u) Step();
-    EXPECT_NE(banner->mY, before);
+    for (int u = 0; u < 120; ++u) Step();
+    EXPECT_LT(banner->mY, before);
 }
 
 TEST_F(GCPopupTest, WidthComesFromTheWiderLine) {

@@ -121,6 +121,8 @@ TEST_F(WinGameTest, AnAchievementBannerWaitsWhileTheHeadingIsRead) {
     // Still above the page: it covers nothing while the heading is fresh.
     EXPECT_EQ(banner.mY, -45.0f);
     EXPECT_FALSE(banner.mArrived);
+    // The banner joined the program's app: it leaves before it goes.
+    if (gAppPtr) gAppPtr->RemoveCPU(&banner);
     gShowingPopup = nullptr;
 }
 
