@@ -5,6 +5,7 @@
 // pump.
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gio/gunixinputstream.h>
 #include <gtk/gtk.h>
@@ -675,6 +676,30 @@ void DrawOverFrame(Graphics& graphics) {
 void Overlay(Graphics& graphics) { DrawOverFrame(graphics); }
 
 // ---- start ----
+
+// Xlib's handler of a lost display, through the Xlib already loaded.
+struct XDisplay;
+using IOErrorHandler = int (*)(XDisplay*);
+using IOErrorSetter = IOErrorHandler (*)(IOErrorHandler);
+IOErrorSetter FindIOErrorSetter() { return reinterpret_cast<IOErrorSetter>(dlsym(RTLD_DEFAULT, "XSetIOErrorHandler")); }
+
+// GTK opening its display puts its own handler of a lost display in place,
+// which ends the process without the application's saving: the one the
+// application had is put back as soon as GTK has started.
+bool StartGtk() {
+    IOErrorSetter set = FindIOErrorSetter();
+    IOErrorHandler kept = nullptr;
+    if (set) {
+        kept = set(nullptr);
+        set(kept);
+    }
+    const bool started = gtk_init_check(nullptr, nullptr);
+    // The setter may come only with GTK's own Xlib.
+    if (!set) set = FindIOErrorSetter();
+    if (set && kept) set(kept);
+    return started;
+}
+
 void Start() {
     // Offscreen nothing needs the accessibility bridge, and the view's pixels
     // are read through cairo, so the DMA-BUF renderer only costs time.
@@ -682,7 +707,7 @@ void Start() {
     setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
     // GTK would switch the process to the user's locale.
     gtk_disable_setlocale();
-    if (!gtk_init_check(nullptr, nullptr)) {
+    if (!StartGtk()) {
         Fail("no display for the menu view");
         return;
     }
