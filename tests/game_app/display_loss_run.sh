@@ -29,13 +29,16 @@ wait_for() {
   return 1
 }
 
-# run NAME SETTINGS MARK [ARGUMENTS...]: the game, started with ARGUMENTS and
-# SETTINGS, loses its display once the shell condition MARK holds.
+# run NAME SETTINGS MARK DELAY KEPT [ARGUMENTS...]: the game, started with
+# ARGUMENTS and SETTINGS, loses its display DELAY seconds after the shell
+# condition MARK holds; its settings then hold the line KEPT.
 run() {
   name=$1
   settings=$2
   mark=$3
-  shift 3
+  delay=$4
+  kept=$5
+  shift 5
   home="$work/$name"
   fresh_home "$home" "$settings"
   mkdir -p "$home/cwd"
@@ -64,8 +67,7 @@ run() {
     echo "$name: [$mark] never held"
     failed=1
   fi
-  # A moment of running on the display.
-  sleep 2
+  sleep "$delay"
   kill -TERM "$xvfb"
   wait "$xvfb" 2>/dev/null
   # What a server that did not end cleanly leaves, when it is ours.
@@ -83,7 +85,11 @@ run() {
   if grep -qE "Sanitizer|runtime error:|corrupted|double free|free\(\)|malloc\(\)" "$home/out.txt"; then
     problem="$problem; a sanitizer or allocator report"
   fi
-  grep -q "^Game.Startups=1" "$file" 2>/dev/null || problem="$problem; settings not whole"
+  # Whole: the line expected, and nothing but KEY=VALUE lines (CR LF).
+  lines=$(tr -d '\r' <"$file" 2>/dev/null)
+  if ! printf '%s\n' "$lines" | grep -qx "$kept" || printf '%s\n' "$lines" | grep -qv '^[^=][^=]*='; then
+    problem="$problem; settings not whole"
+  fi
   [ "$name" != level ] || [ -s "$sandbox/RESUME_NOVICELEVEL.sav" ] || problem="$problem; the level not saved"
   [ -z "$(ls -A "$home/cwd")" ] || problem="$problem; files written in the working folder"
   others=$(find "$home" -name settings.txt ! -path "$file")
@@ -96,12 +102,15 @@ run() {
 }
 
 # The chooser shows on a first start, once loading has ended (the settings
-# then count the start); the menus once GTK has started and made the page
-# engine's folder; the level once it loaded.
-loaded='grep -q "^Game.Startups=1" "$home/data/QuorletVantorium/_sandbox/settings.txt" 2>/dev/null'
-run chooser '' "$loaded"
-run menus 'Controls.Pick=false\n' '[ -d "$home/cache/QuorletVantorium/webkit" ]'
-run level 'Controls.Pick=false\n' 'grep -q "^Load Level" "$home/out.txt"' --level NOVICELEVEL
+# then count the start), and is left after a moment on the display. The
+# menus lose it at once when GTK has started and made the page engine's
+# folder: while the view is still being made. The level once it started.
+sandbox_of='$home/data/QuorletVantorium/_sandbox'
+loaded="grep -q '^Game.Startups=1' \"$sandbox_of/settings.txt\" 2>/dev/null"
+started="grep -q ' Level: started ' \"$sandbox_of/logs/game.log\" 2>/dev/null"
+run chooser '' "$loaded" 2 'Game.Startups=1'
+run menus 'Controls.Pick=false\n' '[ -d "$home/cache/QuorletVantorium/webkit" ]' 0 'Controls.Pick=false'
+run level 'Controls.Pick=false\n' "$started" 2 'Controls.Pick=false' --level NOVICELEVEL
 if [ "$failed" -ne 0 ]; then
   echo "display loss run: failed"
   exit 1
