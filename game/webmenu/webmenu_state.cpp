@@ -85,6 +85,7 @@ bool WebMenuOpened(const std::string& path) {
     level.name = dot == std::string::npos ? level.fileName : level.fileName.substr(0, dot);
     std::string bytes = ReadFile(path);
     if (!bytes.empty() && bytes.size() <= kWebMenuMaxLevelBytes) level.bytes = std::move(bytes);
+    level.missing = bytes.empty() && !Host().DoesFileExist(path.c_str()) && !Host().IsDirectory(path.c_str());
     gOpenedLevels.push_back(std::move(level));
     NudgeOpened();
     return true;
@@ -102,4 +103,8 @@ void WebMenuSendLevelsChanged() {
 
 void WebMenuTell(const std::string& text) {
     if (gWebMenuBridge) SendEvent("{ev:'tell',text:" + JsonQuote(text) + "}", false);
+}
+
+void WebMenuNotice(const std::string& text) {
+    if (gWebMenuBridge) SendEvent("{ev:'notice',text:" + JsonQuote(text) + "}", false);
 }
