@@ -84,8 +84,8 @@ bool WebMenuOpened(const std::string& path) {
     const size_t dot = level.fileName.rfind('.');
     level.name = dot == std::string::npos ? level.fileName : level.fileName.substr(0, dot);
     std::string bytes = ReadFile(path);
-    if (!bytes.empty() && bytes.size() <= kWebMenuMaxLevelBytes) level.bytes = std::move(bytes);
     level.missing = bytes.empty() && !Host().DoesFileExist(path.c_str()) && !Host().IsDirectory(path.c_str());
+    if (!bytes.empty() && bytes.size() <= kWebMenuMaxLevelBytes) level.bytes = std::move(bytes);
     gOpenedLevels.push_back(std::move(level));
     NudgeOpened();
     return true;
