@@ -52,7 +52,11 @@ bool IsPrivatePath(const std::string& real) {
 }
 
 void SecurePrivateFolders() {
-    for (const std::string& root : {FolderText(OS_Core::GetSandboxFolder), FolderText(OS_Core::GetCloudFolder)}) {
+    // Before anything is written there: a folder that can't be written is
+    // told once, not at each write.
+    const std::string sandbox = FolderText(OS_Core::GetSandboxFolder);
+    if (!sandbox.empty()) OS_Core::CheckWritableFolder(sandbox);
+    for (const std::string& root : {sandbox, FolderText(OS_Core::GetCloudFolder)}) {
         if (root.empty()) continue;
         MakePrivateFolders(root);
         chmod(root.c_str(), 0700);

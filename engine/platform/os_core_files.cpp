@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -545,7 +546,70 @@ void GetAppStorageFolder(char* out) { AppendPath(AppStorageFolder(), out); }
 void GetCloudFolder(char* out) { AppendPath(CloudFolder(), out); }
 void GetHomeFolder(char* out) { AppendPath(HomeFolder(), out); }
 
+namespace {
+
+struct UnwritableState {
+    std::mutex lock;
+    std::string folder;  // with its trailing '/'
+};
+UnwritableState& Unwritable() {
+    static UnwritableState* state = new UnwritableState;
+    return *state;
+}
+
+// A failed write in the unwritable folder, or of a folder above it, was
+// told already.
+bool Told(const std::string& real) {
+    UnwritableState& u = Unwritable();
+    std::lock_guard<std::mutex> guard(u.lock);
+    if (u.folder.empty() || real.empty()) return false;
+    const std::string bare = u.folder.substr(0, u.folder.size() - 1);
+    return real.compare(0, u.folder.size(), u.folder) == 0 || bare.compare(0, real.size(), real) == 0;
+}
+
+}  // namespace
+
+bool CheckWritableFolder(const std::string& folder) {
+    if (folder.empty()) return false;
+    const std::string real = folder.back() == '/' ? folder : folder + "/";
+    for (size_t slash = real.find('/', 1); slash != std::string::npos; slash = real.find('/', slash + 1)) {
+        const std::string part = real.substr(0, slash);
+        if (!StatIs(part, true)) mkdir(part.c_str(), 0700);
+    }
+    const std::string probe = real + "write-check.~" + std::to_string(getpid()) + ".0";
+    const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        close(fd);
+        unlink(probe.c_str());
+        UnwritableState& u = Unwritable();
+        std::lock_guard<std::mutex> guard(u.lock);
+        if (u.folder == real) u.folder.clear();
+        return true;
+    }
+    const int error = errno;
+    {
+        UnwritableState& u = Unwritable();
+        std::lock_guard<std::mutex> guard(u.lock);
+        u.folder = real;
+    }
+    std::fprintf(stderr, "Progress can't be saved: the per-user folder %s can't be written (%s)\n", real.c_str(),
+                 std::strerror(error));
+    std::fflush(stderr);
+    return false;
+}
+
+std::string UnwritableFolder() {
+    UnwritableState& u = Unwritable();
+    std::lock_guard<std::mutex> guard(u.lock);
+    return u.folder;
+}
+
 void ResetFolderCache() {
+    {
+        UnwritableState& u = Unwritable();
+        std::lock_guard<std::mutex> guard(u.lock);
+        u.folder.clear();
+    }
     KeptFolders& k = Kept();
     std::lock_guard<std::mutex> guard(k.lock);
     k.sandboxDone = k.storageDone = k.cloudDone = k.homeDone = false;
@@ -565,7 +629,8 @@ int MakeDirectory(const char* path) {
     for (size_t slash = real.find('/'); slash != std::string::npos; slash = real.find('/', slash + 1)) {
         std::string part = real.substr(0, slash);
         if (part.empty() || StatIs(part, true)) continue;
-        if (mkdir(part.c_str(), 0755) != 0 && !StatIs(part, true)) Printf("failed to make dir %s", part.c_str());
+        if (mkdir(part.c_str(), 0755) != 0 && !StatIs(part, true) && !Told(part))
+            Printf("failed to make dir %s", part.c_str());
     }
     return 0;
 }
@@ -630,14 +695,16 @@ bool WriteFile(const char* path, const void* data, int length) {
     // over it, so an interrupted write never leaves a damaged file behind.
     static std::atomic<unsigned> serial{0};
     std::string temp = real + ".~" + std::to_string(getpid()) + "." + std::to_string(serial.fetch_add(1));
+    const bool told = Told(real);
     FILE* f = std::fopen(temp.c_str(), "w+");
-    if (!f)
-        Printf("unable to create file %s with error %d", real.c_str(), errno);
-    else
+    if (!f) {
+        if (!told) Printf("unable to create file %s with error %d", real.c_str(), errno);
+    } else {
         std::fclose(f);
+    }
     f = std::fopen(temp.c_str(), "w+b");
     if (!f) {
-        Printf("unable to open file %s", real.c_str());
+        if (!told) Printf("unable to open file %s", real.c_str());
         return false;
     }
     size_t count = data && length > 0 ? static_cast<size_t>(length) : 0;
@@ -646,7 +713,7 @@ bool WriteFile(const char* path, const void* data, int length) {
     ok = fsync(fileno(f)) == 0 && ok;
     ok = std::fclose(f) == 0 && ok;
     if (!ok || std::rename(temp.c_str(), real.c_str()) != 0) {
-        Printf("unable to create file %s with error %d", real.c_str(), errno);
+        if (!told) Printf("unable to create file %s with error %d", real.c_str(), errno);
         std::remove(temp.c_str());
         return false;
     }

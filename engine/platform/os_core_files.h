@@ -83,6 +83,14 @@ bool MakePrivateFolder(const char* path, std::string* why = nullptr);
 // staging folder, under the user's cache folder).
 bool PrepareStagingFolder(std::string* why = nullptr);
 
+// Whether a file can be made in the real folder (made first when missing),
+// tried with a file made and removed at once. A folder that can't be
+// written is told once on standard error with the reason, and the failed
+// writes in it (and in the folders above it) say nothing more.
+bool CheckWritableFolder(const std::string& folder);
+// The folder CheckWritableFolder refused last ("" when none).
+std::string UnwritableFolder();
+
 // Creates every missing folder before a '/' of the resolved path; a path
 // without '/' is created as one folder and the mkdir result returned.
 // Otherwise 0.

@@ -314,7 +314,7 @@ void ReplayViewer::Begin() {
             ViewerCheckEnd(false, "can't be watched");
             return;
         }
-        Tell(String(kViewerRefusedText));
+        Tell(String(ReplayViewerRefusal() == kViewerNoLevel ? kViewerNoLevelText : kViewerRefusedText));
         Kill();
         return;
     }

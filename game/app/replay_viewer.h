@@ -31,6 +31,7 @@ inline constexpr float kViewerSpeeds[4] = {0.5f, 1.0f, 2.0f, 4.0f};
 inline constexpr const char* kViewerLevelFile = "sandbox://replayview.nubbo";
 inline constexpr const char* kViewerStoppedText = "THE REPLAY WENT OUT OF STEP WITH ITS RECORDING, SO IT STOPS HERE.";
 inline constexpr const char* kViewerRefusedText = "THIS REPLAY CAN'T BE PLAYED IN THIS VERSION OF THE GAME.";
+inline constexpr const char* kViewerNoLevelText = "THIS REPLAY'S LEVEL CAN'T BE FOUND.";
 
 class ReplayViewer : public CPU {
 public:

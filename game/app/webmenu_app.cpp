@@ -11,6 +11,7 @@
 #include "engine/foundation/host.h"
 #include "engine/foundation/kesp_sprintf.h"
 #include "engine/platform/os_core.h"
+#include "engine/platform/os_core_files.h"
 #include "engine/webmenu/webmenu.h"
 #include "game/app/app_seams.h"
 #include "game/app/app_services.h"
@@ -214,6 +215,9 @@ void StartWebMenu() {
     WebMenuBridge* bridge = new WebMenuBridge();
     gWebMenuBridge = bridge;
     gApp.mUpdateList.Add(bridge);
+    const std::string unwritable = OS_Core::UnwritableFolder();
+    if (!unwritable.empty())
+        WebMenuNotice("Your progress can't be saved: the game can't write to its folder " + unwritable + ".");
     if (StartReplayViewer()) {
         PageShow(false);
         gWebMenuState = kWebMenuWatching;
@@ -244,9 +248,15 @@ void QueueOpenedFromCommandLine(const char* commandLine) {
             const size_t n = std::strlen(tail);
             return lower.size() > n && lower.compare(lower.size() - n, n, tail) == 0;
         };
+        if (!endsWith(".quorlet") && !endsWith(".nubbo")) continue;
+        // A path that isn't there is queued too, so the page says so; a
+        // switch ("-x", "run=") ending so is not a path.
         struct stat info;
-        if ((endsWith(".quorlet") || endsWith(".nubbo")) && stat(word.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+        if (stat(word.c_str(), &info) != 0) {
+            if (word[0] != '-' && lower.rfind("run=", 0) != 0) WebMenuOpened(word);
+        } else if (S_ISREG(info.st_mode)) {
             WebMenuOpened(word);
+        }
     }
 }
 

@@ -17,6 +17,7 @@ enum {
     kLevelImportOtherVersion = 3,
     kLevelImportEditing = 4,
     kLevelImportNotWritten = 5,  // the import only: the file couldn't be written
+    kLevelImportMissing = 6,     // a file opened from outside that isn't there
 };
 
 // Where an old level file's header chunk lies (byte offsets).

@@ -90,6 +90,16 @@ extern int gViewerLength;
 // level is read from the level copy beside id) for watching.
 bool ReplayOpenViewer(const std::string& id, const std::string& player, const std::string& recording,
                       const std::string& level);
+// Why the last ReplayOpenViewer refused its run (kViewerOpened when it
+// opened it).
+enum ViewerRefusal {
+    kViewerOpened = 0,
+    kViewerUnreadable = 1,  // not a recording, or its path can't be planned
+    kViewerNoLevel = 2,     // no level copy, built-in or per-user level of it
+    kViewerOtherPhysics = 3,
+    kViewerOldTouch = 4,  // touch controls before recordings held actions
+};
+ViewerRefusal ReplayViewerRefusal();
 // Plans gViewerPath over gReplayRecords: only the attempts that lead to the
 // end of the recording. False (with a line for an unknown restore) when it
 // cannot.

@@ -14,6 +14,8 @@ int gViewerLength = 0;
 
 namespace {
 
+ViewerRefusal gViewerRefusal = kViewerOpened;
+
 struct Segment {
     uint64_t start = 0;
     int restored = 0;
@@ -121,13 +123,15 @@ bool ReplayOpenViewer(const std::string& id, const std::string& player, const st
     gViewer = true;
     gViewerLevel = level;
     gViewerPlayer = player;
-    auto refuse = [] {
+    auto refuse = [](ViewerRefusal why) {
         gViewer = false;
         gViewerPath.clear();
+        gViewerRefusal = why;
         return false;
     };
-    if (!LoadRecording3(recording.data(), recording.size())) return refuse();
-    if (!PlanViewerSteps()) return refuse();
+    gViewerRefusal = kViewerOpened;
+    if (!LoadRecording3(recording.data(), recording.size())) return refuse(kViewerUnreadable);
+    if (!PlanViewerSteps()) return refuse(kViewerUnreadable);
     gViewerLength = CountViewerLength();
     if (gViewerLevel.empty()) {
         ReadBoundedFile(LevelCopyPath(), &gViewerLevel);
@@ -135,19 +139,19 @@ bool ReplayOpenViewer(const std::string& id, const std::string& player, const st
         if (gViewerLevel.empty()) {
             std::printf("REPLAY %s: no level copy\n", id.c_str());
             std::fflush(stdout);
-            return refuse();
+            return refuse(kViewerNoLevel);
         }
     }
     const std::string physics = ReplayHeader("physics_version", "1");
     if (physics != "1") {
         std::printf("REPLAY %s: physics version %s, this game has %d\n", id.c_str(), physics.c_str(), 1);
         std::fflush(stdout);
-        return refuse();
+        return refuse(kViewerOtherPhysics);
     }
     if (ReplayHeader("touch_controls", "") == "1" && ReplayHeader("format", "") != "4") {
         std::printf("REPLAY %s was played with touch controls before recordings held actions\n", id.c_str());
         std::fflush(stdout);
-        return refuse();
+        return refuse(kViewerOldTouch);
     }
     gReplayOn = true;
     ReplayViewerRewind();
@@ -178,6 +182,7 @@ void ReplayViewerClose() {
 }
 
 bool ReplayViewerOpen() { return gReplayOn && gViewer; }
+ViewerRefusal ReplayViewerRefusal() { return gViewerRefusal; }
 std::string ReplayViewerStopped() { return gViewerStopped; }
 bool ReplayViewerDone() { return gViewerDone; }
 int ReplayViewerLength() { return gViewerLength; }

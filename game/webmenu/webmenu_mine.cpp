@@ -129,9 +129,11 @@ bool WebMenuLevelCommand(WebMenuBridge& bridge, const std::string& cmd, const Js
             result = "null";
         } else {
             const OpenedLevel& opened = gOpenedLevels.front();
+            const int check =
+                opened.missing ? kLevelImportMissing : LevelImportCheck(opened.bytes, opened.name.c_str());
             result = "{file:" + JsonQuote(opened.fileName) + ",name:" + JsonQuote(opened.name) +
-                     ",existing:" + JsonQuote(LevelImportExisting(opened.name.c_str()).c()) +
-                     ",check:" + std::to_string(LevelImportCheck(opened.bytes, opened.name.c_str())) + "}";
+                     ",existing:" + JsonQuote(opened.missing ? "" : LevelImportExisting(opened.name.c_str()).c()) +
+                     ",check:" + std::to_string(check) + "}";
         }
     } else if (cmd == "opened.take") {
         if (gOpenedLevels.empty()) {
@@ -139,7 +141,9 @@ bool WebMenuLevelCommand(WebMenuBridge& bridge, const std::string& cmd, const Js
         } else {
             const OpenedLevel opened = gOpenedLevels.front();
             gOpenedLevels.pop_front();
-            const int code = args["add"].text == "true" ? LevelImport(opened.bytes, opened.name.c_str()) : 0;
+            int code = 0;
+            if (args["add"].text == "true")
+                code = opened.missing ? kLevelImportMissing : LevelImport(opened.bytes, opened.name.c_str());
             result = std::to_string(code);
         }
     } else if (cmd == "mine.export") {

@@ -137,6 +137,7 @@ struct OpenedLevel {
     std::string fileName;  // with its extension, without its folder
     std::string name;      // the file name before its last "."
     std::string bytes;     // empty when empty, unreadable or too large
+    bool missing = false;  // no file (nor folder) at the path
 };
 extern std::deque<OpenedLevel> gOpenedLevels;
 
@@ -150,6 +151,8 @@ bool OpenedCanBeAsked();
 // Events with show false, only while the bridge exists.
 void WebMenuSendLevelsChanged();
 void WebMenuTell(const std::string& text);
+// A lasting notice under the title (the last one stays).
+void WebMenuNotice(const std::string& text);
 
 // Whole files through the sandbox (empty when unreadable); writes commit
 // through a staged file. Whether the write succeeded.

@@ -84,6 +84,7 @@ bool WebMenuOpened(const std::string& path) {
     const size_t dot = level.fileName.rfind('.');
     level.name = dot == std::string::npos ? level.fileName : level.fileName.substr(0, dot);
     std::string bytes = ReadFile(path);
+    level.missing = bytes.empty() && !Host().DoesFileExist(path.c_str()) && !Host().IsDirectory(path.c_str());
     if (!bytes.empty() && bytes.size() <= kWebMenuMaxLevelBytes) level.bytes = std::move(bytes);
     gOpenedLevels.push_back(std::move(level));
     NudgeOpened();
@@ -102,4 +103,8 @@ void WebMenuSendLevelsChanged() {
 
 void WebMenuTell(const std::string& text) {
     if (gWebMenuBridge) SendEvent("{ev:'tell',text:" + JsonQuote(text) + "}", false);
+}
+
+void WebMenuNotice(const std::string& text) {
+    if (gWebMenuBridge) SendEvent("{ev:'notice',text:" + JsonQuote(text) + "}", false);
 }

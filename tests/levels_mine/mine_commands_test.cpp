@@ -209,6 +209,22 @@ TEST_F(MineCommands, OpenedFilesWaitForThePage) {
     EXPECT_EQ(LevelFiles(), Names{"MAZE.quorlet"});
 }
 
+// A file given to the game that isn't there: the page hears it is missing,
+// not that it is a level it can't read, and the import writes nothing, even
+// under the name of a level of the player's.
+TEST_F(MineCommands, AnOpenedFileThatIsNotThereIsToldAsMissing) {
+    Write("sandbox://EXTRALEVELS64/Gone.quorlet", CurrentLevel("Gone"));
+    OpenedLevel gone{"Gone.quorlet", "Gone", ""};
+    gone.missing = true;
+    gOpenedLevels.push_back(gone);
+    gOpenedLevels.push_back(gone);
+    EXPECT_EQ(Cmd(1, "opened.next", "{}"), "{id:1,result:{file:\"Gone.quorlet\",name:\"Gone\",existing:\"\",check:6}}");
+    EXPECT_EQ(Cmd(2, "opened.take", R"({"add":true})"), "{id:2,result:6}");
+    EXPECT_EQ(Cmd(3, "opened.take", R"({"add":false})"), "{id:3,result:0}");
+    EXPECT_TRUE(gOpenedLevels.empty());
+    EXPECT_EQ(Read("sandbox://EXTRALEVELS64/Gone.quorlet"), CurrentLevel("Gone"));
+}
+
 TEST_F(MineCommands, ImportOfADownloadedLevel) {
     EXPECT_EQ(
         Cmd(1, "mine.import",

@@ -232,14 +232,16 @@ TEST_F(ViewerBackEnd, RefusesRunsThisGameCannotPlay) {
         std::string recording;
         std::string level;
         std::string line;
+        ViewerRefusal why;
     };
     const std::vector<Case> cases = {
-        {"physics version 2", "a/run1", novice + physics2, "lvl",
-         "REPLAY a/run1: physics version 2, this game has 1\n"},
+        {"physics version 2", "a/run1", novice + physics2, "lvl", "REPLAY a/run1: physics version 2, this game has 1\n",
+         kViewerOtherPhysics},
         {"touch controls with keys", "run2", keys + touch, "lvl",
-         "REPLAY run2 was played with touch controls before recordings held actions\n"},
-        {"no level copy beside it", "/nonexistent/run3", novice, "", "REPLAY /nonexistent/run3: no level copy\n"},
-        {"not a recording", "run4", "garbage!", "lvl", ""},
+         "REPLAY run2 was played with touch controls before recordings held actions\n", kViewerOldTouch},
+        {"no level copy beside it", "/nonexistent/run3", novice, "", "REPLAY /nonexistent/run3: no level copy\n",
+         kViewerNoLevel},
+        {"not a recording", "run4", "garbage!", "lvl", "", kViewerUnreadable},
     };
     for (const Case& c : cases) {
         ReplayReset();
@@ -252,12 +254,15 @@ TEST_F(ViewerBackEnd, RefusesRunsThisGameCannotPlay) {
         }
         EXPECT_FALSE(gViewer) << c.what;
         EXPECT_TRUE(gReplayOn) << c.what;
+        EXPECT_EQ(ReplayViewerRefusal(), c.why) << c.what;
     }
-    // Touch controls in a recording of actions play.
+    // Touch controls in a recording of actions play; the last refusal is
+    // forgotten.
     ReplayReset();
     testing::internal::CaptureStdout();
     EXPECT_TRUE(ReplayOpenViewer("run5", "", novice + touch, "lvl"));
     testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ReplayViewerRefusal(), kViewerOpened);
 }
 
 }  // namespace

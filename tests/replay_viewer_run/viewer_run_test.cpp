@@ -395,6 +395,18 @@ TEST_F(ViewerRun, RunOfAnotherPhysicsIsRefused) {
     EXPECT_EQ(gGame, nullptr);
 }
 
+// A local run whose level is nowhere (another level hash, no copy beside
+// it) says so, not that the version can't play it.
+TEST_F(ViewerRun, RunWhoseLevelCannotBeFoundSaysSo) {
+    const std::string run = home + "/tmp/run.qvxrec";
+    std::ofstream(run, std::ios::binary) << ReadFile(kFixtures + "NOVICELEVEL.qvxrec") +
+                                                std::string("\x12\x05\x1d\xef\xbe\xad\xde", 7);
+    Start("ztp run=" + run);
+    ASSERT_TRUE(RunUntil([] { return !MessageShown().empty(); }));
+    EXPECT_EQ(MessageShown(), "THIS REPLAY'S LEVEL CAN'T BE FOUND.");
+    EXPECT_EQ(gGame, nullptr);
+}
+
 // With the menus in use the watcher is told through the page, and no
 // message box opens.
 TEST_F(ViewerRun, MenusHearWhyARunCannotBeWatched) {

@@ -77,6 +77,8 @@ TEST_F(MenuOpenedFiles, EmptyMissingAndHugeFilesCarryNoBytes) {
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(gOpenedLevels[static_cast<size_t>(i)].bytes.empty()) << i;
     EXPECT_EQ(gOpenedLevels[3].bytes.size(), 16777216u);
     EXPECT_EQ(gOpenedLevels[2].name, "missing");
+    // Only the file that isn't there is marked so, not the empty or huge one.
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(gOpenedLevels[static_cast<size_t>(i)].missing, i == 2) << i;
     mEnv.Set("ZTP_HIDDEN", "1");
     EXPECT_FALSE(WebMenuOpened(File("x.nubbo", "x")));
     EXPECT_EQ(gOpenedLevels.size(), 4u);

@@ -313,6 +313,32 @@ TEST_F(MenuCheckRun, ALevelFileOpenedFromOutsideAsksAndCancels) {
     EXPECT_EQ(LastLine(run.err).rfind("WEBMENU CHECK PASSED ", 0), 0u) << LastLine(run.err);
 }
 
+TEST_F(MenuCheckRun, ALevelFileThatIsNotThereIsToldInTheMenus) {
+    // Under the name of a level of the player's, which stays as it was.
+    const std::string mine = Sandbox() + "/EXTRALEVELS64/Gone Level.quorlet";
+    std::ofstream(mine, std::ios::binary) << TinyRoom();
+    const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", "openedMissing"}}, {home + "/tmp/Gone Level.quorlet"});
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 0) << run.err.substr(run.err.size() > 3000 ? run.err.size() - 3000 : 0);
+    EXPECT_EQ(LastLine(run.err).rfind("WEBMENU CHECK PASSED ", 0), 0u) << LastLine(run.err);
+    EXPECT_EQ(game_child::ReadFile(mine), TinyRoom());
+}
+
+// A recording given at start whose level is nowhere (its level hash is
+// another's): the menus say why it can't be shown.
+TEST_F(MenuCheckRun, ARunWhoseLevelCannotBeFoundIsToldInTheMenus) {
+    const std::string run = home + "/tmp/run.qvxrec";
+    // A second header message with another level hash.
+    std::ofstream(run, std::ios::binary) << game_child::ReadFile(std::string(ZTP_SOURCE_DIR) +
+                                                                 "/tests/fixtures/recordings/NOVICELEVEL.qvxrec") +
+                                                std::string("\x12\x05\x1d\xef\xbe\xad\xde", 7);
+    const game_child::ChildRun result = Run({{"QVX_WEBMENU_CHECK", "runRefused"}}, {"run=" + run});
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.status, 0) << result.err.substr(result.err.size() > 3000 ? result.err.size() - 3000 : 0);
+    EXPECT_EQ(LastLine(result.err).rfind("WEBMENU CHECK PASSED ", 0), 0u) << LastLine(result.err);
+    EXPECT_NE(result.out.find(": no level copy"), std::string::npos) << result.out;
+}
+
 TEST_F(MenuCheckRun, AReadableLevelFileOpenedFromOutsideIsImported) {
     const std::string file = home + "/tmp/Tiny Room.quorlet";
     std::ofstream(file, std::ios::binary) << TinyRoom();

@@ -35,6 +35,7 @@
 #include "game/app/game_log.h"
 #include "game/app/my_app.h"
 #include "game/app/pad_navigation.h"
+#include "game/app/pick_controls.h"
 #include "game/levels/game.h"
 #include "game/replay/replay.h"
 #include "game/webmenu/webmenu_bridge.h"
@@ -91,6 +92,49 @@ void CaptureOverlay(Graphics& graphics) {
     ReadWindowBackBuffer(gCapture, gCaptureWidth, gCaptureHeight);
 }
 
+// The standard output and error streams of the process go to a file while
+// it lives.
+class CapturedOutput {
+public:
+    explicit CapturedOutput(const std::string& file) : mFile(file) {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        mOut = dup(1);
+        mErr = dup(2);
+        FILE* f = std::fopen(file.c_str(), "w");
+        if (!f) return;
+        dup2(fileno(f), 1);
+        dup2(fileno(f), 2);
+        std::fclose(f);
+    }
+    ~CapturedOutput() { Restore(); }
+    CapturedOutput(const CapturedOutput&) = delete;
+    CapturedOutput& operator=(const CapturedOutput&) = delete;
+    // The streams back; what went to the file.
+    std::string Restore() {
+        if (mOut >= 0) {
+            std::fflush(stdout);
+            std::fflush(stderr);
+            dup2(mOut, 1);
+            dup2(mErr, 2);
+            close(mOut);
+            close(mErr);
+            mOut = mErr = -1;
+        }
+        std::ifstream in(mFile);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+private:
+    std::string mFile;
+    int mOut = -1, mErr = -1;
+};
+
+int gVerdict = -1;
+void KeepVerdict(int status) { gVerdict = status; }
+
 class MenuGameRun : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -132,7 +176,7 @@ protected:
         }
     }
 
-    void Start(const char* commandLine) {
+    void Start(const char* commandLine, bool withSettings = true) {
         // Cases running side by side share the display, so the window may
         // lack the focus that SDL wants before it passes pad presses on.
         SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
@@ -141,9 +185,11 @@ protected:
         OS_Core::SetCommandLine(commandLine);
         OS_Core::SetAppName(gApp.mAppName.c());
         OS_Core::SetPublisher(gApp.mPublisher.c());
-        IOBuffer buffer;
-        buffer.WriteLine("Controls.Pick=false");
-        ASSERT_TRUE(buffer.CommitFile("sandbox://settings.txt"));
+        if (withSettings) {
+            IOBuffer buffer;
+            buffer.WriteLine("Controls.Pick=false");
+            ASSERT_TRUE(buffer.CommitFile("sandbox://settings.txt"));
+        }
         running = true;
         gApp.Go(false);
     }
@@ -454,13 +500,55 @@ TEST_F(MenuGameRun, LevelSwitchPlaysUnderTheMenusAndQuitReturnsToTheTitle) {
 TEST_F(MenuGameRun, ALevelFileOnTheCommandLineIsQueued) {
     const std::string file = home + "/tmp/My Level.QUORLET";
     std::ofstream(file) << "QVXL level bytes";
-    std::string line = "ztp " + home + "/tmp/My{::SPACE::}Level.QUORLET " + home + "/tmp/missing.quorlet";
+    // A path that isn't there is queued to be told; a folder is not.
+    std::filesystem::create_directory(home + "/tmp/folder.nubbo");
+    std::string line = "ztp " + home + "/tmp/My{::SPACE::}Level.QUORLET " + home + "/tmp/missing.quorlet " + home +
+                       "/tmp/folder.nubbo";
     Start(line.c_str());
     ASSERT_TRUE(RunUntil([] { return gWebMenuBridge != nullptr; }, 60));
-    ASSERT_EQ(gOpenedLevels.size(), 1u);
+    ASSERT_EQ(gOpenedLevels.size(), 2u);
     EXPECT_EQ(gOpenedLevels[0].fileName, "My Level.QUORLET");
     EXPECT_EQ(gOpenedLevels[0].name, "My Level");
     EXPECT_EQ(gOpenedLevels[0].bytes, "QVXL level bytes");
+    EXPECT_FALSE(gOpenedLevels[0].missing);
+    EXPECT_EQ(gOpenedLevels[1].fileName, "missing.quorlet");
+    EXPECT_TRUE(gOpenedLevels[1].missing);
+}
+
+// A file where the per-user folder goes, so that no write there succeeds,
+// for root neither: one line says so, the title tells the player, and the
+// levels still play (the page's check suite plays one).
+TEST_F(MenuGameRun, AFolderThatCannotBeWrittenIsToldOnceAndTheLevelsPlay) {
+    const std::string folder = home + "/data/QuorletVantorium";
+    ASSERT_TRUE(std::filesystem::create_directories(folder));
+    std::ofstream(folder + "/_sandbox") << "in the way";
+    setenv("QVX_WEBMENU_CHECK", "notSaved", 1);
+    WebMenu_SetEnd(KeepVerdict);
+    CapturedOutput output(home + "/output.txt");
+    Start("ztp", false);
+    // A fresh home: the controls chooser first.
+    const bool ended = RunUntil(
+        [] {
+            PickArrowKeys();
+            return gVerdict >= 0;
+        },
+        150);
+    const std::string said = output.Restore();
+    unsetenv("QVX_WEBMENU_CHECK");
+    ASSERT_TRUE(ended) << said;
+    EXPECT_EQ(gVerdict, 0) << said;
+    std::vector<std::string> lines;
+    std::istringstream in(said);
+    for (std::string line; std::getline(in, line);)
+        if (line.find(folder) != std::string::npos) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 1u) << said;
+    EXPECT_EQ(
+        lines[0].rfind("Progress can't be saved: the per-user folder " + folder + "/_sandbox/ can't be written", 0), 0u)
+        << lines[0];
+    std::ifstream kept(folder + "/_sandbox");
+    std::string text;
+    std::getline(kept, text);
+    EXPECT_EQ(text, "in the way");
 }
 
 }  // namespace

@@ -231,6 +231,48 @@
       expect((await qvxCall("opened.next")) === null, "the queue is empty");
     },
 
+    // A level file on the command line that isn't there: the dialog says
+    // so and offers no import.
+    async openedMissing() {
+      await until(function () {
+        return shown("opened");
+      }, "the import dialog");
+      expect($("op-file").textContent === "Gone Level.quorlet", "the missing file's name");
+      expect($("op-check").textContent.startsWith("There is no such file"), "the file is told missing: " + $("op-check").textContent);
+      expect($("op-take").hidden && $("op-existing").textContent === "", "no import of a file that isn't there");
+      click("op-cancel");
+      await until(function () {
+        return shown("title");
+      }, "back to the title");
+      expect((await qvxCall("opened.next")) === null, "the queue is empty");
+    },
+
+    // A run given at start whose level can't be found: the title says why.
+    async runRefused() {
+      await until(function () {
+        return shown("title") && $("status").textContent.includes("level can't be found");
+      }, "the reason under the title: " + $("status").textContent, 60);
+      await state(0);
+    },
+
+    // A per-user folder the game can't write: the title says progress isn't
+    // saved, and the levels still play.
+    async notSaved() {
+      const notice = function () {
+        return $("status").textContent.startsWith("Your progress can't be saved");
+      };
+      await until(function () {
+        return shown("title") && notice();
+      }, "the notice under the title");
+      const started = events.length;
+      await qvxCall("play", { kind: "builtin", index: 0, resume: false });
+      await eventAfter("playing", started);
+      await state(2);
+      await qvxCall("quit");
+      await state(0);
+      expect(notice(), "the notice stays");
+    },
+
     // A readable level file on the command line: imported on request.
     async import() {
       await until(function () {

@@ -181,10 +181,23 @@
     });
   }
 
+  // The game's reasons are written for its own message box, in capitals.
+  function sentence(text) {
+    if (text !== text.toUpperCase()) return text;
+    const lower = text.toLowerCase();
+    return lower.charAt(0).toUpperCase() + lower.slice(1);
+  }
   qvxOn("watchFailed", function (event) {
+    const why = typeof event.text === "string" && event.text ? "The run could not be shown. " + sentence(event.text) : "The run could not be shown.";
+    if (!watching) {
+      // A run given at start: the title tells it.
+      if (menu.current() !== "title") menu.toTitle();
+      menu.status(why);
+      return;
+    }
     watching = false;
     menu.show(chosen ? "community-level" : "community");
-    note(chosen ? "cl-note" : "com-note", "The run could not be shown" + (typeof event.reason === "string" ? ": " + event.reason : "."));
+    note(chosen ? "cl-note" : "com-note", why);
   });
   const previous = menu.onLeft;
   menu.onLeft = function () {

@@ -223,6 +223,9 @@
     toTitle();
   }
   qvxOn("left", leave);
+  qvxOn("notice", function (event) {
+    if (typeof event.text === "string") status(event.text);
+  });
   qvxOn("pad", function (event) {
     const map = { up: "ArrowUp", down: "ArrowDown", left: "ArrowLeft", right: "ArrowRight", confirm: "Enter", back: "Escape" };
     key(map[event.button]);

@@ -209,6 +209,7 @@
     2: "This is not a level file the game can read.",
     3: "This level comes from another version of the game and cannot be imported.",
     4: "This level is open in the editor: close the editor first.",
+    6: "There is no such file: it may have been moved or deleted.",
   };
   let opening = false;
   function nudgeOpened() {
