@@ -362,22 +362,31 @@ TEST_F(RecordingWriter, LogLinesNameOnlyTheRecordingOfThePlay) {
         gLogged.clear();
         return lines;
     };
+    // A World logs its end again when it goes: gone before the next play.
+    const auto dropWorld = [&] {
+        gWorld = nullptr;
+        world.reset();
+        gLogged.clear();
+    };
     const std::string path = Record(3);
     const std::string name = Rec3LastFinishedName();
     ASSERT_FALSE(name.empty());
     EXPECT_EQ(levelLines(), (std::vector<std::string>{"Level: started data://TEST.nubbo, recording " + name,
                                                       "Level: ended, recording " + name + " finished"}));
     // No recordings folder: the bot's play is not recorded.
+    dropWorld();
     env.Set("QVX_RECORDINGS", nullptr);
     Record(3);
     EXPECT_EQ(levelLines(), (std::vector<std::string>{"Level: started data://TEST.nubbo", "Level: ended"}));
     // A resume from a save that names no recording, unrecorded.
+    dropWorld();
     Services().RecorderLoadedIdentity(String(""), 2);
     NewWorld();
     Services().RecorderLevelResumed(world.get());
     Services().RecorderLevelEnded(world.get());
     EXPECT_EQ(levelLines(), (std::vector<std::string>{"Level: resumed from save 2", "Level: ended"}));
     // A replay (as the viewer runs one) that nothing records.
+    dropWorld();
     ASSERT_TRUE(Load(path));
     Replay(2);
     Services().RecorderLevelEnded(world.get());
