@@ -455,6 +455,8 @@
       expect(shot && shot.height === 320, "the pause's level shot");
       await qvxCall("quit");
       await state(0);
+      // More log than the excerpt holds, in lines of words.
+      for (let i = 0; i < 24; i += 1) log("report line " + i + ": the robot walks right and finds the jump app by the ledge");
       menu.toTitle();
       click("go-issue");
       const report = await until(function () {
@@ -484,7 +486,7 @@
         ["", ""],
         ["one\n", "one"],
         ["aaaa\nbbbb\ncccc\n", "bbbb\ncccc"],
-        ["aaaa\nbbbb\n\n", "bbbb"],
+        ["aaaa\nbbbb\ncccc\n\n", "bbbb\ncccc"],
         ["aaaa\nbbbbbbbbbbbbbbbb\n", "bbbbbbbbbbbbbbbb"],
       ].forEach(function (c) {
         expect(window.qvxLogExcerpt(c[0], 10) === c[1], "excerpt of " + JSON.stringify(c[0]) + ": " + JSON.stringify(window.qvxLogExcerpt(c[0], 10)));
