@@ -517,6 +517,7 @@ void Rec3EndSegmentAs(const char* reason) {
 
 std::string Rec3LastFinishedName() { return gLastFinished; }
 std::string Rec3OpenNameNow() { return gName; }
+bool Rec3Recording(const World* world) { return world && world == gRecWorld; }
 
 void Rec3Reset() {
     gFolder.clear();

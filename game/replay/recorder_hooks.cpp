@@ -18,6 +18,18 @@ BotOnWin gBotOnWin = nullptr;
 std::string gPendingRecording;
 int gPendingSave = 0;
 
+// The World whose start or resume opened a recording; set at every start
+// and resume, so a level played unrecorded names no earlier recording.
+const World* gRecordedWorld = nullptr;
+
+// ", recording NAME" when world's play opened one, else nothing.
+std::string RecordingClause(const World* world) {
+    gRecordedWorld = Rec3Recording(world) ? world : nullptr;
+    const std::string name = Rec3OpenNameNow();
+    if (!gRecordedWorld || name.empty()) return std::string();
+    return ", recording " + name;
+}
+
 }  // namespace
 
 void RecorderLog(const char* format, ...) {
@@ -56,8 +68,8 @@ void RecorderServices::RecorderLevelStarted(World* world, const String& path, bo
     const bool replaying = ReplayActiveNow();
     if (replaying) ReplayLevelStarted(world);
     Rec3LevelStarted(world, path, versionOne);
-    RecorderLog("Level: started %s%s, recording %s", path.c(), replaying ? " (a replay)" : "",
-                Rec3OpenNameNow().c_str());
+    const std::string recording = RecordingClause(world);
+    RecorderLog("Level: started %s%s%s", path.c(), replaying ? " (a replay)" : "", recording.c_str());
 }
 
 void RecorderServices::RecorderLevelResumed(World* world) {
@@ -69,8 +81,9 @@ void RecorderServices::RecorderLevelResumed(World* world) {
     } else {
         Rec3LevelResumed(world, gPendingRecording, gPendingSave, std::string());
     }
-    RecorderLog("Level: resumed from save %d of %s, recording %s", gPendingSave, gPendingRecording.c_str(),
-                Rec3OpenNameNow().c_str());
+    const std::string of = gPendingRecording.empty() ? std::string() : " of " + gPendingRecording;
+    const std::string recording = RecordingClause(world);
+    RecorderLog("Level: resumed from save %d%s%s", gPendingSave, of.c_str(), recording.c_str());
     gPendingRecording.clear();
     gPendingSave = 0;
 }
@@ -126,8 +139,14 @@ void RecorderServices::RecorderLoadedIdentity(const String& name, int saveNumber
 }
 
 void RecorderServices::RecorderLevelEnded(World* world) {
+    const bool recorded = world && world == gRecordedWorld;
+    if (recorded) gRecordedWorld = nullptr;
     Rec3LevelEnded(world);
-    RecorderLog("Level: ended, recording %s finished", Rec3LastFinishedName().c_str());
+    const std::string name = recorded ? Rec3LastFinishedName() : std::string();
+    if (name.empty())
+        RecorderLog("Level: ended");
+    else
+        RecorderLog("Level: ended, recording %s finished", name.c_str());
 }
 
 bool RecorderServices::ReplayActive() { return ReplayActiveNow(); }

@@ -172,6 +172,8 @@ void Rec3LevelEnded(World* world);
 void Rec3EndSegmentAs(const char* reason);
 std::string Rec3LastFinishedName();
 std::string Rec3OpenNameNow();
+// Whether world's play is being written into a recording now.
+bool Rec3Recording(const World* world);
 // Forgets the open recording (tests).
 void Rec3Reset();
 // The bytes of the open recording written so far (tests, benchmarks).

@@ -348,6 +348,53 @@ TEST_F(RecordingWriter, AFailedWriteIsLogged) {
     EXPECT_EQ(ReadFile(blocked), "x");
 }
 
+// The play's log lines name the recording it writes, and only that one: a
+// play nothing records (no folder) names none, not even the one before it,
+// and a replay names none unless it is recorded again.
+TEST_F(RecordingWriter, LogLinesNameOnlyTheRecordingOfThePlay) {
+    gLogged.clear();
+    void (*previous)(const char*) = gConsoleSink;
+    gConsoleSink = KeepLine;
+    const auto levelLines = [] {
+        std::vector<std::string> lines;
+        for (const std::string& line : gLogged)
+            if (line.rfind("Level: ", 0) == 0) lines.push_back(line);
+        gLogged.clear();
+        return lines;
+    };
+    // A World logs its end again when it goes: gone before the next play.
+    const auto dropWorld = [&] {
+        gWorld = nullptr;
+        world.reset();
+        gLogged.clear();
+    };
+    const std::string path = Record(3);
+    const std::string name = Rec3LastFinishedName();
+    ASSERT_FALSE(name.empty());
+    EXPECT_EQ(levelLines(), (std::vector<std::string>{"Level: started data://TEST.nubbo, recording " + name,
+                                                      "Level: ended, recording " + name + " finished"}));
+    // No recordings folder: the bot's play is not recorded.
+    dropWorld();
+    env.Set("QVX_RECORDINGS", nullptr);
+    Record(3);
+    EXPECT_EQ(levelLines(), (std::vector<std::string>{"Level: started data://TEST.nubbo", "Level: ended"}));
+    // A resume from a save that names no recording, unrecorded.
+    dropWorld();
+    Services().RecorderLoadedIdentity(String(""), 2);
+    NewWorld();
+    Services().RecorderLevelResumed(world.get());
+    Services().RecorderLevelEnded(world.get());
+    EXPECT_EQ(levelLines(), (std::vector<std::string>{"Level: resumed from save 2", "Level: ended"}));
+    // A replay (as the viewer runs one) that nothing records.
+    dropWorld();
+    ASSERT_TRUE(Load(path));
+    Replay(2);
+    Services().RecorderLevelEnded(world.get());
+    EXPECT_EQ(levelLines(),
+              (std::vector<std::string>{"Level: started sandbox://replay_level.nubbo (a replay)", "Level: ended"}));
+    gConsoleSink = previous;
+}
+
 TEST_F(RecordingWriter, ReplayOfTheRecordingPasses) {
     const std::string path = Record(1100);
     ASSERT_TRUE(Load(path));

@@ -162,7 +162,7 @@ protected:
         vars["ZTP_HIDDEN"] = nullptr;
         vars["ZTP_NOAUDIO"] = nullptr;
         vars["SDL_AUDIODRIVER"] = "dummy";
-        vars["QVX_WEBMENU_API"] = api.c_str();
+        if (!vars.count("QVX_WEBMENU_API")) vars["QVX_WEBMENU_API"] = api.c_str();
         return game_child::Run(std::string(ZTP_BIN_ROOT) + "/ztp", home, vars, 200, args);
     }
 
@@ -291,6 +291,16 @@ TEST_F(MenuCheckRun, TheMakersEditorRoundTrip) {
     EXPECT_EQ(LastLine(run.err).rfind("WEBMENU CHECK PASSED ", 0), 0u) << LastLine(run.err);
 }
 
+// No service address: the Community, Account and Report pages tell the
+// player in a player's words, with no setting to set.
+TEST_F(MenuCheckRun, WithoutAServiceThePagesSaySoInAPlayersWords) {
+    const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", "offline"}, {"QVX_WEBMENU_API", nullptr}});
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 0) << run.err.substr(run.err.size() > 3000 ? run.err.size() - 3000 : 0);
+    EXPECT_EQ(LastLine(run.err).rfind("WEBMENU CHECK PASSED ", 0), 0u) << LastLine(run.err);
+    EXPECT_TRUE(service->Requests().empty());
+}
+
 TEST_F(MenuCheckRun, AFailingStepEndsWithItsSuiteAndStatusOne) {
     const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", "fail"}});
     ASSERT_FALSE(run.timedOut);
@@ -360,6 +370,25 @@ TEST_F(MenuCheckRun, ALevelFileThatCannotBeWrittenIsToldAsNotImported) {
     EXPECT_EQ(LastLine(run.err).rfind("WEBMENU CHECK PASSED ", 0), 0u) << LastLine(run.err);
 }
 
+// Standard base64 (whole groups of four).
+std::string Unbase64(const std::string& text) {
+    const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    uint32_t bits = 0;
+    int count = 0;
+    for (char c : text) {
+        const size_t value = digits.find(c);
+        if (value == std::string::npos) break;
+        bits = bits << 6 | static_cast<uint32_t>(value);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            out += static_cast<char>(bits >> count & 0xff);
+        }
+    }
+    return out;
+}
+
 // PNG width and height from the header.
 bool PngSize(const std::string& bytes, int* width, int* height) {
     if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0) return false;
@@ -370,6 +399,25 @@ bool PngSize(const std::string& bytes, int* width, int* height) {
     *width = static_cast<int>(be(16));
     *height = static_cast<int>(be(20));
     return true;
+}
+
+// The report attaches the game's last frame (the pause's level shot, 320
+// pixels high), not a capture of the page over the game window.
+TEST_F(MenuCheckRun, TheReportAttachesTheGamesFrameAndWholeLogLines) {
+    const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", "report"}});
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 0) << run.err.substr(run.err.size() > 3000 ? run.err.size() - 3000 : 0);
+    EXPECT_EQ(LastLine(run.err).rfind("WEBMENU CHECK PASSED ", 0), 0u) << LastLine(run.err);
+    const std::vector<std::string> issues = FilesHolding(home + "-service/issues", "frame report");
+    ASSERT_EQ(issues.size(), 1u);
+    const std::string stored = game_child::ReadFile(issues[0]);
+    const std::string screen = AfterOnLine(stored, "\"screen\":\"").substr(0, 64);
+    ASSERT_FALSE(screen.empty()) << stored.substr(0, 400);
+    const std::string head = Unbase64(screen);
+    int width = 0, height = 0;
+    ASSERT_TRUE(PngSize(head, &width, &height));
+    EXPECT_EQ(height, 320);
+    EXPECT_GE(width, 480);
 }
 
 TEST_F(MenuCheckRun, TheTourPhotographsEveryScreen) {

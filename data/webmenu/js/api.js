@@ -39,7 +39,7 @@
   }
 
   function request(method, path, options) {
-    if (!configured()) return failure("no level-sharing service is configured (QVX_WEBMENU_API)");
+    if (!configured()) return failure("no level-sharing service is set up for this game");
     options = options || {};
     const headers = {};
     if (options.auth) {
@@ -126,7 +126,7 @@
       user = session && typeof session.name === "string" ? session.name : "";
     },
     signIn: function (name, password) {
-      if (!configured()) return failure("no level-sharing service is configured (QVX_WEBMENU_API)");
+      if (!configured()) return failure("no level-sharing service is set up for this game");
       if (!passwordSafe()) return failure("the service's address is not https: the password is not sent");
       return request("POST", "/session", { json: { name: name, password: password } }).then(function (value) {
         if (typeof value.token !== "string" || !/^[\x21-\x7e]{1,512}$/.test(value.token)) throw new Error("the service's answer is not readable");

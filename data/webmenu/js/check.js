@@ -344,6 +344,35 @@
       click("acc-back");
     },
 
+    // Without a level-sharing service the pages say so in a player's words:
+    // no setting's name, nothing to set.
+    async offline() {
+      function plain(text) {
+        return text.startsWith("No level-sharing service is set up") && !/QVX|[A-Z]+_[A-Z]|\bset [A-Z]|configur/.test(text);
+      }
+      click("go-community");
+      await until(function () {
+        return shown("community") && $("com-note").textContent;
+      }, "the community page's note");
+      expect(plain($("com-note").textContent), "the community page says: " + $("com-note").textContent);
+      expect($("com-list").children.length === 0, "no listing");
+      click("com-back");
+      click("go-account");
+      await until(function () {
+        return shown("account") && $("acc-state").textContent;
+      }, "the account page's state");
+      expect(plain($("acc-state").textContent), "the account page says: " + $("acc-state").textContent);
+      expect($("acc-form").hidden && $("acc-in").hidden, "no sign-in form");
+      click("acc-back");
+      click("go-issue");
+      await until(function () {
+        return shown("issue") && $("is-note").textContent;
+      }, "the report page's note");
+      expect(plain($("is-note").textContent) && $("is-send").hidden, "the report page says: " + $("is-note").textContent);
+      click("is-back");
+      await failsWith(window.qvxApi.listLevels("", 0), "no level-sharing service is set up for this game");
+    },
+
     async community() {
       click("go-community");
       await until(function () {
@@ -438,7 +467,7 @@
     async issue() {
       click("go-issue");
       await until(function () {
-        return shown("issue") && $("is-info").textContent && $("is-log").textContent && $("is-screen").getAttribute("data-loaded");
+        return shown("issue") && $("is-info").textContent && $("is-log").textContent && $("issue").getAttribute("data-ready");
       }, "the report's parts", 30);
       $("is-text").value = "check report";
       click("is-send");
@@ -446,6 +475,69 @@
         return $("is-note").textContent.startsWith("Thank you");
       }, "the report sent");
       expect(!JSON.stringify(window.qvxIssueReport()).includes(start.checkPassword || "fixture-secret"), "no password in the report");
+      click("is-back");
+    },
+
+    // The report attaches the game's last frame (the level shot of the
+    // pause), not the page, and shows the log's last lines whole, the last
+    // one in view.
+    async report() {
+      let mark = events.length;
+      await qvxCall("play", { kind: "builtin", index: 0, resume: false });
+      await eventAfter("playing", mark);
+      await state(2);
+      mark = events.length;
+      await qvxCall("pause");
+      await eventAfter("paused", mark);
+      let shot = null;
+      for (let i = 0; i < 400 && !shot; i += 1) {
+        shot = await qvxCall("issue.level");
+        if (!shot) await sleep(50);
+      }
+      expect(shot && shot.height === 320, "the pause's level shot");
+      await qvxCall("quit");
+      await state(0);
+      // More log than the excerpt holds, in lines of words.
+      for (let i = 0; i < 24; i += 1) log("report line " + i + ": the robot walks right and finds the jump app by the ledge");
+      menu.toTitle();
+      click("go-issue");
+      const report = await until(function () {
+        const got = window.qvxIssueReport();
+        return shown("issue") && $("is-log").textContent && got && got.screen && got;
+      }, "the report's picture and log", 30);
+      const bitmap = await createImageBitmap(new Blob([window.qvxUnbase64(report.screen)], { type: "image/png" }));
+      expect(bitmap.width === shot.width && bitmap.height === shot.height, "the picture is the game's frame, not the page: " + bitmap.width + "x" + bitmap.height);
+      const canvas = document.createElement("canvas");
+      canvas.width = bitmap.width;
+      canvas.height = bitmap.height;
+      const context = canvas.getContext("2d");
+      context.drawImage(bitmap, 0, 0);
+      const got = context.getImageData(0, 0, canvas.width, canvas.height).data;
+      const want = window.qvxUnbase64(shot.pixels);
+      let differ = 0;
+      for (let i = 0; i < want.length; i += 1) if (Math.abs(got[i] - want[i]) > 1) differ += 1;
+      expect(differ === 0, differ + " bytes of the picture differ from the game's frame");
+      // The excerpt: the log's last lines, each whole.
+      const body = report.log.replace(/\n+$/, "");
+      const excerpt = $("is-log").textContent;
+      expect(body.length > 1200, "a log longer than its excerpt");
+      expect(body.endsWith(excerpt) && body[body.length - excerpt.length - 1] === "\n", "the excerpt starts at a line: " + JSON.stringify(excerpt.slice(0, 60)));
+      const pre = $("is-log");
+      expect(pre.scrollTop + pre.clientHeight >= pre.scrollHeight - 2, "the log's last line in view");
+      [
+        ["", ""],
+        ["one\n", "one"],
+        ["aaaa\nbbbb\ncccc\n", "bbbb\ncccc"],
+        ["aaaa\nbbbb\ncccc\n\n", "bbbb\ncccc"],
+        ["aaaa\nbbbbbbbbbbbbbbbb\n", "bbbbbbbbbbbbbbbb"],
+      ].forEach(function (c) {
+        expect(window.qvxLogExcerpt(c[0], 10) === c[1], "excerpt of " + JSON.stringify(c[0]) + ": " + JSON.stringify(window.qvxLogExcerpt(c[0], 10)));
+      });
+      $("is-text").value = "frame report";
+      click("is-send");
+      await until(function () {
+        return $("is-note").textContent.startsWith("Thank you");
+      }, "the report sent");
       click("is-back");
     },
 
@@ -1291,8 +1383,18 @@
     menu.toTitle();
     window.qvxShowOpened({ file: "/home/pia/Downloads/Garden Run.quorlet", name: "Garden Run", existing: "Garden Run", check: 0 });
     await shot("opened");
+    menu.toTitle();
+    // A level played and paused: the report shows its frame.
+    const before = events.length;
+    await qvxCall("play", { kind: "builtin", index: 0, resume: false });
+    for (let i = 0; i < 200 && !events.slice(before).some(function (e) { return e.ev === "playing"; }); i += 1) await sleep(50);
+    await sleep(1500);
+    await qvxCall("pause");
+    for (let i = 0; i < 200 && !(await qvxCall("issue.level")); i += 1) await sleep(50);
+    await qvxCall("quit");
+    menu.toTitle();
     click("go-issue");
-    for (let i = 0; i < 60 && !$("is-screen").getAttribute("data-loaded"); i += 1) await sleep(50);
+    for (let i = 0; i < 60 && !$("issue").getAttribute("data-ready"); i += 1) await sleep(50);
     await sleep(300);
     await shot("issue");
     menu.toTitle();

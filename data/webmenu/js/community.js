@@ -37,7 +37,7 @@
     $("com-prev").disabled = page === 0;
     $("com-next").disabled = true;
     if (!api().configured()) {
-      note("com-note", "No level-sharing service is configured: set QVX_WEBMENU_API to its address.");
+      note("com-note", "No level-sharing service is set up for this game, so there are no community levels to show. Your own levels and the built-in ones play as ever.");
       return Promise.resolve();
     }
     note("com-note", "Loading...");

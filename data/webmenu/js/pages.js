@@ -138,19 +138,30 @@
     $("acc-form").hidden = on || !api.configured();
     $("acc-in").hidden = on || !api.configured();
     $("acc-out").hidden = !on;
-    if (!api.configured()) $("acc-state").textContent = "No level-sharing service is configured: set QVX_WEBMENU_API to its address.";
+    if (!api.configured()) $("acc-state").textContent = "No level-sharing service is set up for this game, so there is no account to sign in to. Your progress is kept on this computer.";
     else $("acc-state").textContent = on ? "Signed in as " + api.user() + "." : "Sign in to publish levels and send runs.";
   }
 
   // ---- issue report ----
+  // The last whole lines of a log, at most limit characters (the last line
+  // whole even when longer), without the closing newline.
+  function logExcerpt(text, limit) {
+    const lines = text.replace(/\n+$/, "").split("\n");
+    let excerpt = lines.pop();
+    while (lines.length && excerpt.length + 1 + lines[lines.length - 1].length <= limit) excerpt = lines.pop() + "\n" + excerpt;
+    return excerpt;
+  }
+  window.qvxLogExcerpt = logExcerpt;
   let report = null;
+  // The picture attached is the game's own last frame (the level shot taken
+  // when a level paused or was won), never the page.
   function fillIssue() {
     report = { text: "", info: null, log: "", screen: "" };
-    note("is-note", api().configured() ? "" : "No level-sharing service is configured: copy the report instead.");
+    note("is-note", api().configured() ? "" : "No level-sharing service is set up to send the report to: copy it instead.");
     $("is-send").hidden = !api().configured();
     $("is-text").value = "";
     $("is-log").textContent = "";
-    $("is-screen").removeAttribute("data-loaded");
+    $("issue").removeAttribute("data-ready");
     const canvas = $("is-level");
     canvas.getContext("2d").clearRect(0, 0, canvas.width, canvas.height);
     const steps = [
@@ -160,36 +171,36 @@
       }),
       qvxCall("issue.level").then(function (shot) {
         if (!shot || typeof shot.pixels !== "string") return;
-        const bytes = Uint8Array.from(atob(shot.pixels), function (c) { return c.charCodeAt(0); });
+        const bytes = window.qvxUnbase64(shot.pixels);
         if (bytes.length !== shot.width * shot.height * 4) return;
         canvas.width = shot.width;
         canvas.height = shot.height;
         canvas.getContext("2d").putImageData(new ImageData(new Uint8ClampedArray(bytes.buffer), shot.width, shot.height), 0, 0);
-        report.level = true;
+        return new Promise(function (done) {
+          canvas.toBlob(done, "image/png");
+        }).then(function (blob) {
+          return blob ? blob.arrayBuffer() : null;
+        }).then(function (png) {
+          if (png) report.screen = window.qvxBase64(new Uint8Array(png));
+        });
       }),
       qvxCall("issue.log").then(function (log) {
         if (typeof log !== "string") return;
-        const text = new TextDecoder().decode(Uint8Array.from(atob(log), function (c) { return c.charCodeAt(0); }));
+        const text = new TextDecoder().decode(window.qvxUnbase64(log));
         report.log = text;
-        $("is-log").textContent = text.slice(-1200);
-      }),
-      qvxCall("issue.screen").then(function (png) {
-        if (typeof png !== "string") return;
-        report.screen = png;
-        // Decoded here: the pages' policy loads no picture from data.
-        const bytes = Uint8Array.from(atob(png), function (c) { return c.charCodeAt(0); });
-        return createImageBitmap(new Blob([bytes], { type: "image/png" })).then(function (bitmap) {
-          const screen = $("is-screen");
-          screen.width = bitmap.width;
-          screen.height = bitmap.height;
-          screen.getContext("2d").drawImage(bitmap, 0, 0);
-          screen.setAttribute("data-loaded", "true");
-        });
+        const shown = $("is-log");
+        shown.textContent = logExcerpt(text, 1200);
+        shown.scrollTop = shown.scrollHeight;
       }),
     ];
-    return Promise.all(steps).catch(function (error) {
-      note("is-note", error.message);
-    });
+    return Promise.all(steps)
+      .catch(function (error) {
+        note("is-note", error.message);
+      })
+      .then(function () {
+        $("is-log").scrollTop = $("is-log").scrollHeight;
+        $("issue").setAttribute("data-ready", "true");
+      });
   }
   function reportText() {
     const info = report.info || {};
