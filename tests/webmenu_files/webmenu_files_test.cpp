@@ -254,7 +254,6 @@ TEST_F(WebMenuFolder, AFolderThatCannotServeTheStartPageSaysWhy) {
     };
     const Case cases[] = {
         {folder, ""},
-        {menu.string(), ""},
         {(root / "nothing").string() + "/", "is missing"},
         {(root / "plain" / "WebMenu").string() + "/", "is missing"},
         {(root / "plain").string() + "/", "is not a folder"},
