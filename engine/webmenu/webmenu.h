@@ -40,6 +40,11 @@ void WebMenu_Snapshot(std::function<void(const std::string&)> done);
 void WebMenu_SetFolder(const std::string& folder);
 std::string WebMenu_Folder();
 
+// False, after telling the player why (standard error and a message box),
+// when the menu folder cannot serve the start page; the view is then never
+// loaded. True with another host installed: it serves its own pages.
+bool WebMenu_CheckFolder();
+
 // ---- the WebKitGTK host's own state, for the tool and the tests ----
 // Whether the view is wanted visible (starts true).
 bool WebMenu_IsShown();

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -139,6 +140,27 @@ WebMenuAnswer WebMenu_Answer(const std::string& folder, const std::string& addre
     answer.fd = fd;
     answer.file = file;
     return answer;
+}
+
+std::string WebMenu_FolderProblem(const std::string& folder) {
+    const WebMenuAnswer start = WebMenu_Answer(folder, "qvx://app/index.html");
+    if (start.fd >= 0) {
+        close(start.fd);
+        return "";
+    }
+    const std::string name = "the menu folder " + (folder.empty() ? std::string("(none)") : folder);
+    // Without its last "/", so that a file in the folder's place is seen.
+    std::string path = folder;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    struct stat info;
+    if (path.empty() || stat(path.c_str(), &info) != 0) {
+        // A path through a file answers ENOTDIR.
+        if (!path.empty() && errno != ENOENT && errno != ENOTDIR)
+            return name + " can't be read: " + std::strerror(errno);
+        return name + " is missing";
+    }
+    if (!S_ISDIR(info.st_mode)) return name + " is not a folder";
+    return name + " has no start page (index.html) that can be read";
 }
 
 std::string WebMenu_QueryEscape(const std::string& value) {

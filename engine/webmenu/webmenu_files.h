@@ -43,6 +43,9 @@ struct WebMenuAnswer {
 // Answers an address from the folder (ending in "/"): only a regular file
 // inside the folder's resolved path, opened read-only and non-blocking.
 WebMenuAnswer WebMenu_Answer(const std::string& folder, const std::string& address);
+// Why the folder (ending in "/") cannot serve the start page, in words a
+// player reads after "The game's menus couldn't start: "; "" when it can.
+std::string WebMenu_FolderProblem(const std::string& folder);
 // The content security policy of the pages: nothing framed, no plugins, no
 // inline script; fetches and images only from the game's scheme, and from
 // the origin of "QVX_WEBMENU_API" when it is a plain http(s) origin.

@@ -150,6 +150,16 @@ std::string WebMenu_Folder() {
     return std::string(OS_Core::gBundlePath) + "WebMenu/";
 }
 
+bool WebMenu_CheckFolder() {
+    if (gHost != &gViewHost || gView) return true;
+    if (gTried) return gLoadError.empty();
+    const std::string problem = WebMenu_FolderProblem(WebMenu_Folder());
+    if (problem.empty()) return true;
+    gTried = true;
+    LoadFailed(problem);
+    return false;
+}
+
 bool WebMenu_IsShown() { return gView ? gView->IsShown() : gShownWanted; }
 bool WebMenu_IsStarted() { return gView && gView->IsStarted(); }
 bool WebMenu_DeveloperExtras() { return gView && gView->DeveloperExtras(); }

@@ -14,6 +14,7 @@
 #include "engine/platform/input_core.h"
 #include "engine/platform/os_core.h"
 #include "engine/ui/kesp_dev_console.h"
+#include "engine/webmenu/webmenu.h"
 #include "game/app/app_entry.h"
 #include "game/app/app_seams.h"
 #include "game/app/app_services.h"
@@ -28,6 +29,16 @@
 MyApp gApp;
 
 namespace {
+
+bool RunsUnattended(const char* commandLine) {
+    const char* viewerCheck = std::getenv("QVX_VIEWER_CHECK");
+    if (std::getenv("QVX_WEBMENU_TOUR") || std::getenv("QVX_WEBMENU_CHECK") || (viewerCheck && *viewerCheck))
+        return true;
+    std::string name;
+    int row = -1;
+    const LevelSwitch level = ReadLevelSwitch(commandLine, &name, &row);
+    return level == LevelSwitch::kUnknown || level == LevelSwitch::kMissing;
+}
 
 void SetGlyphAdvance(Font& font, int c, float advance) {
     if (Font::Character* glyph = font.GetCharacterPtr(c, true)) glyph->mAdvance = advance;
@@ -120,7 +131,15 @@ void MyApp::LoadComplete() {
     FillMusicSlots();
     MakeDevConsole();
     AppStep("FirstScreen");
-    if (mPickControls && !std::getenv("QVX_WEBMENU_TOUR")) {
+    // Menus that cannot start end the game before anybody is asked anything.
+    if (WebMenuEnabled() && !WebMenu_CheckFolder()) {
+        mExitStatus = 1;
+        Quit();
+        return;
+    }
+    // Self-tests, the menus' tour and a misused switch run without a person;
+    // the chooser waits for the next start that has one.
+    if (mPickControls && !RunsUnattended(mCommandLine.c())) {
         AppStep("PickControls");
         // The chooser's end also runs its completion when the program closes
         // under it; a closing program opens nothing.

@@ -242,6 +242,35 @@ TEST_F(WebMenuFolder, AMissingFolderAnswersEverything404) {
     }
 }
 
+TEST_F(WebMenuFolder, AFolderThatCannotServeTheStartPageSaysWhy) {
+    WriteText(root / "plain", "a file where the folder should be");
+    fs::create_directories(root / "pageless" / "css");
+    fs::create_directories(root / "index-folder" / "index.html");
+    fs::create_directories(root / "linked");
+    fs::create_symlink(root / "secret.txt", root / "linked" / "index.html");
+    struct Case {
+        std::string folder;
+        std::string problem;  // after "the menu folder <folder> "; "" for none
+    };
+    const Case cases[] = {
+        {folder, ""},
+        {(root / "nothing").string() + "/", "is missing"},
+        {(root / "plain" / "WebMenu").string() + "/", "is missing"},
+        {(root / "plain").string() + "/", "is not a folder"},
+        {(root / "plain").string(), "is not a folder"},
+        {(root / "pageless").string() + "/", "has no start page (index.html) that can be read"},
+        {(root / "index-folder").string() + "/", "has no start page (index.html) that can be read"},
+        // The start page is served only as a file of its own.
+        {(root / "linked").string() + "/", "has no start page (index.html) that can be read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        EXPECT_EQ(WebMenu_FolderProblem(c.folder),
+                  c.problem.empty() ? "" : "the menu folder " + c.folder + " " + c.problem);
+    }
+    EXPECT_EQ(WebMenu_FolderProblem(""), "the menu folder (none) is missing");
+}
+
 TEST(WebMenuPaths, RequestPathCutsQueryAndFragment) {
     struct Case {
         const char* address;
