@@ -49,7 +49,11 @@
     const item = open.list.children[at];
     if (item) {
       open.button.setAttribute("aria-activedescendant", item.id);
-      item.scrollIntoView({ block: "nearest" });
+      // Scrolled within the list only: the page under it stays.
+      const list = open.list;
+      if (item.offsetTop < list.scrollTop) list.scrollTop = item.offsetTop;
+      else if (item.offsetTop + item.offsetHeight > list.scrollTop + list.clientHeight)
+        list.scrollTop = item.offsetTop + item.offsetHeight - list.clientHeight;
     }
   }
 
