@@ -104,6 +104,9 @@
     list.style.left = at.left + "px";
     list.style.minWidth = at.width + "px";
     document.body.append(list);
+    // Inside the window: moved left when it would run past the right edge.
+    const over = at.left + list.offsetWidth - window.innerWidth;
+    if (over > 0) list.style.left = Math.max(0, at.left - over) + "px";
     const below = window.innerHeight - at.bottom;
     if (list.offsetHeight > below && at.top > below) {
       list.style.maxHeight = at.top + "px";
