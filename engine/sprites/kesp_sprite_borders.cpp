@@ -2,6 +2,8 @@
 // it as the frame's upper-left corner, the EX draws as a whole miniature
 // frame.
 
+#include <algorithm>
+
 #include "engine/math/kesp_matrix.h"
 #include "engine/sprites/kesp_sprite.h"
 #include "engine/sprites/sprite_graphics.h"
@@ -114,7 +116,17 @@ void Sprite::DrawMagicBorderH(float x, float y, float w) {
         Move(g, -dx, -dy);
     }
     Mirrored(*this, -1.0f, 1.0f, x + w - width * 0.5f, y + height * 0.5f);
-    Piece(*this, Box(x + width, y, x + w - width, y + height), Cut(mTextureQuad, kEdge, 0.0f, 1.0f, 1.0f));
+    // The middle joins the ends where they are drawn: a trimmed sprite's
+    // picture lies within its size.
+    const QuadT<KespPoint>& q = mDrawQuad;
+    const float right =
+        std::max(std::max(q.corner[kUL].x, q.corner[kUR].x), std::max(q.corner[kLL].x, q.corner[kLR].x));
+    const float top = std::min(std::min(q.corner[kUL].y, q.corner[kUR].y), std::min(q.corner[kLL].y, q.corner[kLR].y));
+    const float bottom =
+        std::max(std::max(q.corner[kUL].y, q.corner[kUR].y), std::max(q.corner[kLL].y, q.corner[kLR].y));
+    const float midY = y + height * 0.5f;
+    Piece(*this, Box(x + width * 0.5f + right, midY + top, x + w - width * 0.5f - right, midY + bottom),
+          Cut(mTextureQuad, kEdge, 0.0f, 1.0f, 1.0f));
 }
 
 void Sprite::DrawMagicBorderV(float x, float y, float h) {

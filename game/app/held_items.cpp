@@ -8,15 +8,17 @@
 #include "engine/sprites/kesp_sprite.h"
 #include "game/app/in_game_menu.h"
 #include "game/bundles/bundle_sheets.h"
+#include "game/bundles/ink_colours.h"
 #include "game/entities/pickup.h"
 #include "game/entities/robot.h"
 #include "game/world/world.h"
 
 namespace {
 
-constexpr Color kBlack(0.0f, 0.0f, 0.0f, 1.0f);
-constexpr Color kWhite(1.0f, 1.0f, 1.0f, 1.0f);
-constexpr Color kGold(1.0f, 0.85f, 0.0f, 1.0f);
+// The menu pages' inks: text over the outline, the coins in gold.
+const Color kOutlineInk = InkColour(art::kOutline);
+const Color kWhite = InkColour(art::kWhite);
+const Color kGold = InkColour(art::kGold);
 
 // The coin fraction: its left edge clear of the coin's disc, the collected
 // number's baseline on the bar, the total's glyphs (14 high, one more for the
@@ -52,7 +54,7 @@ float CoinWidth(const String& collected, const String& total, const HeldTextWidt
 
 // Outline in font 8, then the face in font 5.
 void Twice(HeldItemsPainter& p, const String& text, float x, float y, const Color& face) {
-    p.Text(8, text, x, y, kBlack);
+    p.Text(8, text, x, y, kOutlineInk);
     p.Text(5, text, x, y, face);
 }
 
@@ -114,9 +116,9 @@ void DrawHeldItems(const PointerList<void*>& list, float startX, const World* wo
             const float w = CoinWidth(collected, total, [&painter](const String& text) { return painter.Width(text); });
             const float left = x + kCoinClear;
             const float xc = left + (w + 4.0f) / 2.0f;
-            painter.Text(8, collected, xc, kCollectedBaseline, kBlack);
-            painter.Text(8, total, xc, kTotalBaseline, kBlack);
-            painter.Bar(left - 1.0f, kBarTop, w + 6.0f, 4.0f, kBlack);
+            painter.Text(8, collected, xc, kCollectedBaseline, kOutlineInk);
+            painter.Text(8, total, xc, kTotalBaseline, kOutlineInk);
+            painter.Bar(left - 1.0f, kBarTop, w + 6.0f, 4.0f, kOutlineInk);
             painter.Text(5, collected, xc, kCollectedBaseline, kGold);
             painter.Text(5, total, xc, kTotalBaseline, kGold);
             painter.Bar(left, kBarTop + 1.0f, w + 4.0f, 2.0f, kGold);

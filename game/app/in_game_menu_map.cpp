@@ -18,6 +18,7 @@
 #include "game/app/in_game_menu.h"
 #include "game/app/pad_navigation.h"
 #include "game/bundles/bundle_sheets.h"
+#include "game/bundles/ink_colours.h"
 #include "game/entities/crate.h"
 #include "game/entities/pickup.h"
 #include "game/entities/player.h"
@@ -181,17 +182,14 @@ private:
     float mR = 0.0f, mGr = 0.0f, mB = 0.0f, mA = 0.0f;
 };
 
-// Both fonts at one place, centred: font 8 in the outline colour, then font
-// 5 in white; each font's justification is restored.
+// Both fonts at one place, centred: font 8 in the outline ink, then font 5 in
+// white, as the menu's labels; each font's justification is restored.
 void DrawHint(Graphics& g, const String& text, float x, float y) {
     const int roles[2] = {GameServices::kCaptionOutlineFont, GameServices::kCaptionFont};
     for (int i = 0; i < 2; ++i) {
         Font* font = Services().PlayFont(roles[i]);
         if (!font) continue;
-        if (i == 0)
-            g.SetColor(0.18f, 0.73f, 0.8f, 1.0f);
-        else
-            g.SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+        g.SetColor(InkColour(i == 0 ? art::kOutline : art::kWhite));
         const int32_t saved = font->mJustify;
         font->mJustify = 0;
         font->Draw(text, x, y);

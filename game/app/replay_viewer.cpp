@@ -25,6 +25,7 @@
 #include "game/app/my_app.h"
 #include "game/app/replay_driver.h"
 #include "game/app/transition.h"
+#include "game/bundles/ink_colours.h"
 #include "game/levels/game.h"
 #include "game/online/backend.h"
 #include "game/replay/replay.h"
@@ -73,9 +74,11 @@ KespPoint PageCentre() {
     return KespPoint((static_cast<float>(width) - marginX) / 2.0f, (static_cast<float>(height) - marginY) / 2.0f);
 }
 
-// The outline font in the bar colour, then the face font in white at the same
-// point (the Play sheet's fonts: 8 and 5 for the bar, 9 and 6 for the banner).
-void DrawTwice(Font& shadow, Font& face, const StringUTF8& text, float x, float y, int justify, bool setJustify) {
+// The outline font in the outline ink, then the face font in the face's ink
+// at the same point (the Play sheet's fonts: 8 and 5 for the bar, 9 and 6 for
+// the banner), as the menu pages write their text.
+void DrawTwice(Font& shadow, Font& face, const StringUTF8& text, float x, float y, int justify, bool setJustify,
+               art::Ink ink = art::kWhite) {
     Graphics* g = CPU::G();
     const int32_t savedShadow = shadow.mJustify;
     const int32_t savedFace = face.mJustify;
@@ -83,10 +86,11 @@ void DrawTwice(Font& shadow, Font& face, const StringUTF8& text, float x, float 
         shadow.mJustify = justify;
         face.mJustify = justify;
     }
-    if (g) g->SetColor(0.18f, 0.73f, 0.8f, 1.0f);
+    if (g) g->SetColor(InkColour(art::kOutline));
     shadow.Draw(text, x, y);
-    if (g) g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+    if (g) g->SetColor(InkColour(ink));
     face.Draw(text, x, y);
+    if (g) g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
     shadow.mJustify = savedShadow;
     face.mJustify = savedFace;
 }
@@ -557,7 +561,7 @@ void ReplayViewer::BarDraw() {
     if (ReplayViewerDone() && mSeekTarget < 0) {
         static const StringUTF8 banner("ROBOT GOT QUORLET!");
         DrawTwice(play.mFont9, play.mFont6, banner, (static_cast<float>(width) - marginX) / 2.0f,
-                  (static_cast<float>(height) - marginY) / 2.0f - 40.0f, 0, true);
+                  (static_cast<float>(height) - marginY) / 2.0f - 40.0f, 0, true, art::kGoldLight);
     }
     const float alpha = BarAlpha();
     if (alpha <= 0.0f) return;
@@ -565,17 +569,22 @@ void ReplayViewer::BarDraw() {
     g->PushTranslate();
     g->Translate(bar.x, bar.y);
     g->SetClipColor(1.0f, 1.0f, 1.0f, alpha);
-    g->SetColor(0.0f, 0.0f, 0.0f, 0.6f);
+    // The pages' overlay: night, a little see-through, an outline on top.
+    g->SetColor(InkColour(art::kNightDark, 0.82f));
     g->FillRect(-bar.x, 0.0f, 2.0f * bar.x + static_cast<float>(width) - marginX, kBarHeight);
+    g->SetColor(InkColour(art::kOutline));
+    g->FillRect(-bar.x, 0.0f, 2.0f * bar.x + static_cast<float>(width) - marginX, 2.0f);
     const float w = bar.w - 28.0f;
     const int length = ReplayViewerLength();
     const int shown = ShownPosition();
     const float k = length < 1 ? 14.0f : 14.0f + w * (static_cast<float>(shown) / static_cast<float>(length));
-    g->SetColor(1.0f, 1.0f, 1.0f, 0.25f);
+    g->SetColor(InkColour(art::kNightLight));
     g->FillRect(14.0f, 9.0f, w, 4.0f);
-    g->SetColor(0.18f, 0.73f, 0.8f, 1.0f);
+    g->SetColor(InkColour(art::kGold));
     g->FillRect(14.0f, 9.0f, k - 14.0f, 4.0f);
-    g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+    g->SetColor(InkColour(art::kOutline));
+    g->FillRect(k - 4.0f, 3.0f, 8.0f, 16.0f);
+    g->SetColor(InkColour(art::kGoldLight));
     g->FillRect(k - 3.0f, 4.0f, 6.0f, 14.0f);
     static const StringUTF8 back("-10");
     static const StringUTF8 forward("+10");
@@ -594,7 +603,7 @@ void ReplayViewer::BarDraw() {
     }
     DrawTwice(play.mFont8, play.mFont5, mTimeText, 146.0f, 38.0f, 0, false);
     DrawTwice(play.mFont8, play.mFont5, speeds[mSpeedIndex], bar.w - 14.0f, 38.0f, -1, true);
-    g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+    g->SetColor(InkColour(art::kWhite));
     if (mPaused || ReplayViewerDone()) {
         for (int i = 0; i < 15; ++i) g->FillRect(63.0f, 25.0f + static_cast<float>(i), ViewerTriangleRow(i), 1.0f);
     } else {

@@ -6,7 +6,9 @@
 //
 // Rows are as wide as the panel and one pixel apart; consecutive grouped rows
 // share one framed area (mGroupArea) and a row whose group goes on below it
-// gets mGroupContinues, which draws a separator under it.
+// gets mGroupContinues, which draws a separator under it. A panel whose rows
+// are taller than the dialog's panel area ends its view above the first row
+// that would be cut.
 
 #include <algorithm>
 
@@ -64,7 +66,22 @@ void DialogLayoutRehup(DialogPanel& panel, PointerList<Row*>& rows) {
         if (panel.mGroupArea.ContainsPoint(cx, bottom)) row->mGroupContinues = true;
     }
     const float height = panel.mLayoutCursor.y + margin;
-    if (height != panel.mSwipeAreaSize[1]) {
+    // A panel taller than its area ends its view between two rows: unscrolled,
+    // no row is cut at the bottom edge.
+    const float area = panel.mDialog && panel.mDialog->mPanelArea.w != -1.0f ? panel.mDialog->mPanelArea.h : panel.h;
+    float view = area;
+    if (height > area) {
+        for (int i = 0; i < rows.mCount; ++i) {
+            const Row* row = rows.mItems[i];
+            if (!row) continue;
+            const float top = row->y + panel.mScroll.y;
+            if (top < view && top + row->h > view) view = top;
+        }
+        // A row taller than half the area is cut rather than left out.
+        if (view < area / 2.0f) view = area;
+    }
+    if (height != panel.mSwipeAreaSize[1] || view != panel.h) {
+        panel.h = view;
         panel.mSwipeAreaSize[1] = height;
         panel.SwipeAreaResized();
     }
@@ -124,7 +141,8 @@ void DialogLayoutDrawSeparators(DialogPanel& panel, PointerList<Row*>& rows, Spr
     CPUDrawLink& draw = CPUDraw();
     draw.PushTranslate();
     draw.Translate(panel.mScroll.x, panel.mScroll.y);
-    const float half = static_cast<float>(separator.mHeight) / 2.0f;
+    // The separator's middle row on the pixel between the two rows.
+    const float half = static_cast<float>(separator.mHeight / 2);
     for (int i = 0; i < rows.mCount; ++i) {
         Row* row = rows.mItems[i];
         if (!row || !row->mGroupContinues) continue;

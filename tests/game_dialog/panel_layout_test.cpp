@@ -169,6 +169,37 @@ TEST_F(PanelLayoutTest, ATallPanelScrollsVerticallyOnly) {
     EXPECT_EQ(Separators(), 9);
 }
 
+// A panel taller than its area ends its view between rows: unscrolled, every
+// row above the edge shows whole; scrolled to the end, so does the last; a
+// panel that fits keeps the whole area.
+TEST_F(PanelLayoutTest, ThePanelsViewEndsBetweenRows) {
+    struct Case {
+        const char* rows;
+        float view;
+    } cases[] = {
+        {"GG", 266.0f},          // fits: the area (266 high)
+        {"GGGGGGGGGG", 218.0f},  // the fifth row (218 .. 268) would be cut
+        {"GGGGSGGGG", 229.0f},   // after a spacer the fifth grouped row starts at 229
+        {"HGGGGHGGGG", 260.0f},  // headers: the fifth grouped row starts at 260
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        Build(c.rows);
+        EXPECT_EQ(panel->h, c.view) << c.rows;
+        for (int i = 0; i < panel->rows.mCount; ++i) {
+            const TestRow* row = panel->rows.mItems[i];
+            if (row->y < panel->h) EXPECT_LE(row->y + row->h, panel->h) << c.rows << " row " << i;
+        }
+        panel->SetPos(0.0f, 10000.0f);
+        const TestRow* last = panel->rows.mItems[panel->rows.mCount - 1];
+        EXPECT_GE(last->y, 0.0f) << c.rows;
+        EXPECT_LE(last->y + last->h, panel->h) << c.rows;
+        // Laid out again while scrolled, the view stays.
+        panel->Rehup();
+        EXPECT_EQ(panel->h, c.view) << c.rows;
+    }
+}
+
 TEST_F(PanelLayoutTest, ResetKillsEveryRowAndEmptiesThePanel) {
     Build("GGHG");
     panel->ResetRows();

@@ -12,6 +12,7 @@
 #include "game/app/in_game_menu.h"
 #include "game/bundles/bundle_sheets.h"
 #include "tests/support/world_text.h"
+#include "tools/assetgen/art_kit.h"
 
 namespace {
 
@@ -49,9 +50,15 @@ public:
 };
 
 bool Same(const Color& a, const Color& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
-const Color kBlack(0.0f, 0.0f, 0.0f, 1.0f);
-const Color kWhite(1.0f, 1.0f, 1.0f, 1.0f);
-const Color kGold(1.0f, 0.85f, 0.0f, 1.0f);
+// The pages' palette: text over the outline ink, the coins in gold.
+Color PaletteInk(art::Ink ink) {
+    const art::Rgb& c = art::kPalette[ink];
+    return Color(static_cast<float>(c.r) / 255.0f, static_cast<float>(c.g) / 255.0f, static_cast<float>(c.b) / 255.0f,
+                 1.0f);
+}
+const Color kOutlineInk = PaletteInk(art::kOutline);
+const Color kWhite = PaletteInk(art::kWhite);
+const Color kGold = PaletteInk(art::kGold);
 
 class HeldItemsTest : public ::testing::Test {
 protected:
@@ -129,7 +136,7 @@ TEST_F(HeldItemsTest, HeartsShowANumberFromThreeOn) {
     EXPECT_EQ(outline.text, "2");
     EXPECT_EQ(outline.x, 112.0f);
     EXPECT_EQ(outline.y, 40.0f);
-    EXPECT_TRUE(Same(outline.colour, kBlack));
+    EXPECT_TRUE(Same(outline.colour, kOutlineInk));
     EXPECT_EQ(face.what, "text5");
     EXPECT_TRUE(Same(face.colour, kWhite));
     EXPECT_EQ(face.x, 112.0f);
@@ -169,7 +176,7 @@ TEST_F(HeldItemsTest, CoinsNeedOneCollectedAndTakeTheWiderNumber) {
     Draw(50.0f);
     const std::vector<Piece> bars = painter.Of("bar");
     ASSERT_EQ(bars.size(), 2u);
-    EXPECT_TRUE(Same(bars[0].colour, kBlack));
+    EXPECT_TRUE(Same(bars[0].colour, kOutlineInk));
     EXPECT_TRUE(Same(bars[1].colour, kGold));
     EXPECT_EQ(bars[1].w, 24.0f);  // the wider number and 4
     EXPECT_EQ(bars[0].w, bars[1].w + 2.0f);

@@ -22,6 +22,7 @@
 #include "game/ui/dialog_panel.h"
 #include "game/ui/dialog_slider.h"
 #include "tests/support/screen_golden.h"
+#include "tools/assetgen/art_kit.h"
 
 namespace {
 
@@ -162,6 +163,45 @@ TEST_F(SettingsScreenGolden, SetupPanelRowsFitTheirArea) {
         rows += " " + std::to_string(static_cast<int>(row->y)) + "+" + std::to_string(static_cast<int>(row->h));
     }
     EXPECT_LE(last->y + last->h, panel->h) << rows;
+}
+
+// Unscrolled, the controls panel shows whole rows only (the view ends above
+// the first row that would be cut), and each separator lies between its two
+// rows: the pixel between them one outline line across the frame, the rows'
+// own pixels on either side.
+TEST_F(SettingsScreenGolden, ControlsPanelShowsWholeRowsWithSeparatorsBetweenThem) {
+    dialog->NextPanel(dialog->mControlsPanel);
+    for (int i = 0; i < 40 && dialog->mSlide != 0; ++i) gApp.Core_Update();
+    ASSERT_EQ(dialog->mSlide, 0);
+    DialogPanel* panel = dialog->mCurrentPanel;
+    ASSERT_EQ(panel, dialog->mControlsPanel);
+    ASSERT_GT(panel->mSwipeAreaSize[1], panel->h);  // it scrolls
+    for (int i = 0; i < panel->mWidgets.mCount; ++i) {
+        const DialogWidget* row = panel->mWidgets.mItems[i];
+        if (row->y < panel->h) EXPECT_LE(row->y + row->h, panel->h) << row->mLabel.c();
+    }
+    const std::vector<unsigned char> frame = DrawFrame();
+    ASSERT_EQ(frame.size(), static_cast<size_t>(kWidth * kHeight * 4));
+    const auto ink = [&](int x, int y, art::Ink want) {
+        const unsigned char* p = &frame[(static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)) * 4];
+        const art::Rgb& c = art::kPalette[want];
+        return std::abs(p[0] - c.r) <= 1 && std::abs(p[1] - c.g) <= 1 && std::abs(p[2] - c.b) <= 1;
+    };
+    int separators = 0;
+    for (int i = 0; i < panel->mWidgets.mCount; ++i) {
+        DialogWidget* row = panel->mWidgets.mItems[i];
+        if (!row->mGroupContinues || row->y + row->h + 2.0f > panel->h) continue;
+        ++separators;
+        const KespPoint gap = row->ConvertLocalToScreen(KespPoint(0.0f, row->h));
+        const int left = static_cast<int>(gap.x);
+        const int right = static_cast<int>(gap.x + row->w);
+        const int y = static_cast<int>(gap.y);
+        int wrong = 0;
+        for (int x = left + 5; x < right - 5; ++x)
+            if (!ink(x, y, art::kOutline) || ink(x, y - 1, art::kOutline) || ink(x, y + 1, art::kOutline)) ++wrong;
+        EXPECT_EQ(wrong, 0) << "under " << row->mLabel.c() << " at y " << y << ", x " << left << " .. " << right;
+    }
+    EXPECT_GE(separators, 3);
 }
 
 }  // namespace

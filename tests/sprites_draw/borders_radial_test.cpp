@@ -97,6 +97,28 @@ TEST_F(BordersTest, StripsFromHalves) {
     }
 }
 
+// A strip whose picture was trimmed (its clear rows and columns cut off):
+// the stretched middle runs between the ends as they are drawn.
+TEST_F(BordersTest, StripMiddleJoinsTrimmedEnds) {
+    Sprite s = MakeSprite(24, 4);
+    // Two rows drawn, one clear row above; two clear columns at the right.
+    s.mDrawQuad = QuadT<KespPoint>(KespPoint(-12.0f, -1.0f), KespPoint(10.0f, -1.0f), KespPoint(-12.0f, 1.0f),
+                                   KespPoint(10.0f, 1.0f));
+    s.DrawMagicBorderH(0.0f, 10.0f, 100.0f);
+    ASSERT_EQ(layer.quads.size(), 3u);
+    const auto& end = layer.quads[0];
+    const auto& other = layer.quads[1];
+    const auto& middle = layer.quads[2];
+    EXPECT_FLOAT_EQ(end.Top(), 11.0f);
+    EXPECT_FLOAT_EQ(end.Bottom(), 13.0f);
+    EXPECT_FLOAT_EQ(middle.Top(), end.Top());
+    EXPECT_FLOAT_EQ(middle.Bottom(), end.Bottom());
+    EXPECT_FLOAT_EQ(middle.Left(), end.Right());
+    EXPECT_FLOAT_EQ(middle.Right(), other.Left());
+    EXPECT_FLOAT_EQ(end.Left(), 0.0f);
+    EXPECT_FLOAT_EQ(other.Right(), 100.0f);
+}
+
 TEST_F(BordersTest, VerticalStripPlacesByDrawSize) {
     Sprite s = MakeSprite(20, 10);
     // Trimmed: the draw quad lies off the origin.

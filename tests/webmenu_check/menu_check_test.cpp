@@ -301,6 +301,15 @@ TEST_F(MenuCheckRun, WithoutAServiceThePagesSaySoInAPlayersWords) {
     EXPECT_TRUE(service->Requests().empty());
 }
 
+// The pages' drop-downs open a list drawn in the page, in its pixel font,
+// and take the mouse, the keys and the pad.
+TEST_F(MenuCheckRun, TheDropDownsAreThePagesOwn) {
+    const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", "dropdown"}});
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 0) << run.err.substr(run.err.size() > 3000 ? run.err.size() - 3000 : 0);
+    EXPECT_EQ(LastLine(run.err).rfind("WEBMENU CHECK PASSED ", 0), 0u) << LastLine(run.err);
+}
+
 TEST_F(MenuCheckRun, AFailingStepEndsWithItsSuiteAndStatusOne) {
     const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", "fail"}});
     ASSERT_FALSE(run.timedOut);
@@ -429,9 +438,9 @@ TEST_F(MenuCheckRun, TheTourPhotographsEveryScreen) {
     EXPECT_EQ(run.status, 0) << run.err.substr(run.err.size() > 3000 ? run.err.size() - 3000 : 0);
     EXPECT_EQ(LastLine(run.err), "WEBMENU TOUR DONE");
     int width = 0, height = 0;
-    for (const char* name :
-         {"title", "levels", "pause", "win", "settings", "account", "community", "community-level", "opened",
-          "my-levels", "my-level", "editor", "editor-objects", "editor-pictures", "editor-extra", "issue", "toast"}) {
+    for (const char* name : {"title", "levels", "pause", "win", "settings", "account", "community", "community-level",
+                             "opened", "my-levels", "my-level", "editor", "editor-objects", "editor-drop",
+                             "editor-pictures", "editor-extra", "issue", "toast"}) {
         int w = 0, h = 0;
         ASSERT_TRUE(PngSize(game_child::ReadFile(shots + "/" + name + ".png"), &w, &h)) << name;
         if (!width) {

@@ -150,11 +150,12 @@ SpriteArt FunDialogArt(const std::string& member, int frame) {
     }
     if (member == "mGroupSeparator") {
         // The left end, drawn mirrored at the right and stretched from its
-        // last column in between.
-        Canvas c(24, 4);
-        c.Rect(0, 1, 24, 2, kOutline);
-        c.Rect(0, 2, 24, 3, kNight);
-        c.Rect(0, 1, 2, 3, kGold);
+        // last column in between: one outline row, laid on the pixel between
+        // two rows, joined to the group frame's side (its outline, three
+        // night columns and its inner outline). One row: nothing to blend.
+        Canvas c(24, 1);
+        c.Rect(0, 0, 24, 1, kOutline);
+        c.Rect(1, 0, 4, 1, kNight);
         return Done(c);
     }
     if (member == "mKeyBox") return Done(Frame(24, 24, 5, kNightLight, kNightDark, kSlate));

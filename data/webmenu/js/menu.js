@@ -294,13 +294,9 @@
       active.dispatchEvent(new Event("change"));
       return true;
     }
-    // A choice list steps through its choices with left and right.
-    if (active && active.tagName === "SELECT" && (name === "ArrowLeft" || name === "ArrowRight")) {
-      const count = active.options.length;
-      if (count) active.selectedIndex = (active.selectedIndex + (name === "ArrowLeft" ? count - 1 : 1)) % count;
-      active.dispatchEvent(new Event("change"));
-      return true;
-    }
+    // A drop-down's list takes the keys while open; closed, it steps through
+    // its choices with left and right.
+    if (window.qvxDrop && window.qvxDrop.key(name)) return true;
     if (active && (active.type === "text" || active.type === "password" || active.tagName === "TEXTAREA")) {
       if (name === "ArrowLeft" || name === "ArrowRight") return false;
       if (name === "ArrowUp" && active.tagName === "TEXTAREA") return false;
