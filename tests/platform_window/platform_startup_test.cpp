@@ -105,7 +105,18 @@ TEST(PlatformStartup, StartupEmptiesTheIdentityTexts) {
 // A start that draws nothing talks to no display server, unless the user
 // names a video driver; one that draws uses the display.
 TEST(PlatformStartup, NothingDrawnStartsOnTheDummyVideoDriver) {
-    const std::string named = getenv("SDL_VIDEODRIVER") ? getenv("SDL_VIDEODRIVER") : "";
+    // The driver variable and the drawing switch as they were, however the case ends.
+    struct Restore {
+        std::string named = getenv("SDL_VIDEODRIVER") ? getenv("SDL_VIDEODRIVER") : "";
+        ~Restore() {
+            Render::gDrawless = false;
+            if (OS_Core::gWindow) OS_Core::Shutdown();
+            if (named.empty())
+                unsetenv("SDL_VIDEODRIVER");
+            else
+                setenv("SDL_VIDEODRIVER", named.c_str(), 1);
+        }
+    } restore;
     setenv("ZTP_HIDDEN", "1", 1);
     struct Row {
         bool drawless;
@@ -126,11 +137,6 @@ TEST(PlatformStartup, NothingDrawnStartsOnTheDummyVideoDriver) {
         EXPECT_EQ((SDL_GetWindowFlags(OS_Core::gWindow) & SDL_WINDOW_OPENGL) != 0, !row.drawless);
         OS_Core::Shutdown();
     }
-    Render::gDrawless = false;
-    if (named.empty())
-        unsetenv("SDL_VIDEODRIVER");
-    else
-        setenv("SDL_VIDEODRIVER", named.c_str(), 1);
 }
 
 // Start-up failures print their message and end the process with status 1.
