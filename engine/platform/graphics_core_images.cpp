@@ -1,5 +1,6 @@
 #include <SDL.h>
 #include <SDL_image.h>
+#include <dlfcn.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,6 +29,30 @@ bool gFakeSmallScreen = false;
 int gFakeDeviceResolutionX = 0, gFakeDeviceResolutionY = 0;
 
 namespace {
+
+// SDL_image, loaded when a PNG is first decoded or saved: it brings a dozen
+// libraries (TIFF, WebP and theirs) that a start drawing nothing never uses.
+// Null when it cannot be loaded.
+struct ImageLibrary {
+    SDL_Surface* (*loadPng)(SDL_RWops* source);
+    int (*savePng)(SDL_Surface* surface, SDL_RWops* sink, int closeSink);
+};
+
+const ImageLibrary* Images() {
+    static const ImageLibrary* const loaded = []() -> const ImageLibrary* {
+        static ImageLibrary library{};
+        void* handle = dlopen("libSDL2_image-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (handle) {
+            library.loadPng = reinterpret_cast<SDL_Surface* (*)(SDL_RWops*)>(dlsym(handle, "IMG_LoadPNG_RW"));
+            library.savePng = reinterpret_cast<int (*)(SDL_Surface*, SDL_RWops*, int)>(dlsym(handle, "IMG_SavePNG_RW"));
+        }
+        if (library.loadPng && library.savePng) return &library;
+        OS_Core::Printf("GRAPHICS: libSDL2_image-2.0.so.0 could not be loaded (%s)\n",
+                        handle ? "a function is missing" : dlerror());
+        return nullptr;
+    }();
+    return loaded;
+}
 
 // The graphics lock and the image-decoding lock. Each is made on first use
 // and lives for the rest of the process.
@@ -158,13 +183,15 @@ bool Decode(const unsigned char* bytes, size_t length, bool takeLock, unsigned c
     if (std::strcmp(type, "GIF") == 0) return DecodeGif(bytes, length, pixels, width, height);
     // JPEG through libjpeg directly: SDL_image takes a file cut short.
     if (std::strcmp(type, "JPG") == 0) return DecodeJpeg(bytes, length, pixels, width, height);
+    const ImageLibrary* images = Images();
+    if (!images) return false;
     GuardDecoderAllocations();
     SDL_RWops* memory = SDL_RWFromConstMem(bytes, static_cast<int>(length));
     if (!memory) return false;
     if (takeLock) ImageLoadThreadLock();
     // Exactly the loader of the checked type: SDL_image's typed loader would
     // still try every other format's detector and parser on these bytes.
-    SDL_Surface* decoded = IMG_LoadPNG_RW(memory);
+    SDL_Surface* decoded = images->loadPng(memory);
     SDL_RWclose(memory);
     if (takeLock) ImageLoadThreadUnlock();
     return TakeSurface(decoded, pixels, width, height);
@@ -359,6 +386,8 @@ bool LoadImageMem_PNG(const void* bytes, int length, unsigned char** pixels, int
 bool SaveImage_PNG(const char* path, const void* pixels, int width, int height) {
     if (!path || !pixels || width < 1 || height < 1 || width > kMaxTextureSide || height > kMaxTextureSide)
         return false;
+    const ImageLibrary* images = Images();
+    if (!images) return false;
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ABGR8888);
     if (!surface) return false;
     SDL_LockSurface(surface);
@@ -371,7 +400,7 @@ bool SaveImage_PNG(const char* path, const void* pixels, int width, int height) 
     // beside the target renamed over it, so a failed save keeps the old one.
     std::vector<char> encoded;
     SDL_RWops* sink = GrowingSink(encoded);
-    const bool made = sink && IMG_SavePNG_RW(surface, sink, 1) == 0;
+    const bool made = sink && images->savePng(surface, sink, 1) == 0;
     SDL_FreeSurface(surface);
     if (!made) return false;
     return WriteBeside(Host().FixPath(path), encoded);

@@ -259,8 +259,9 @@ void PollKeyboard(unsigned char* keys) {
     // still counts in this poll, its release in the next.
     KeyEvents& e = aKeyEvents;
     if (!e.pending) {
-        // Nothing happened between the polls: SDL's state stands as it is.
-        for (int k = 0; k < kScancodes; ++k) e.polled[k] = keys[k] ? 1 : 0;
+        // Nothing happened between the polls: SDL's state (0 or 1 for each
+        // key) stands as it is.
+        std::memcpy(e.polled, keys, kScancodes);
         return;
     }
     bool carried = false;

@@ -338,6 +338,9 @@ void Startup() {
         SDL_SetHint("SDL_MAC_BACKGROUND_APP", "1");
         SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     }
+    // A start that draws nothing needs no display server: SDL's dummy video
+    // driver gives it the same window, unless SDL_VIDEODRIVER names another.
+    if (Render::gDrawless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         // SDL's reason (no display, a refused connection) goes to the error
         // stream; the fatal line itself stays as it is.
@@ -376,8 +379,9 @@ void Startup() {
     folder[n] = '/';
     folder[n + 1] = 0;
     CopyText(gBundlePath, folder);
-    // Only from our own data folder, only PNG, only through our decoder.
-    Graphics_Core::SetWindowIcon(gWindow);
+    // Only from our own data folder, only PNG, only through our decoder; a
+    // window never shown has none.
+    if (!Render::gDrawless) Graphics_Core::SetWindowIcon(gWindow);
 
     CreateCursors();
 }

@@ -3,6 +3,7 @@
 // file's own channel count and rate.
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <mpg123.h>
 #include <sys/types.h>
 // Only the callbacks given here; not the header's FILE-based tables.
@@ -15,10 +16,68 @@
 #include <cstring>
 #include <mutex>
 
+#include "engine/platform/os_core.h"
 #include "engine/platform/sound_core_internal.h"
 
 namespace Sound_Core {
 namespace {
+
+// ---- the decoders' libraries, loaded when a sound of theirs is first decoded ----
+// (a start that plays no Ogg or MP3 file maps neither, nor their own libraries)
+
+#define ZTP_NAME_TEXT(name) #name
+// The header's name of a function may be a macro for the exported one.
+#define ZTP_EXPORTED_NAME(name) ZTP_NAME_TEXT(name)
+#define ZTP_FUNCTION_MEMBER(name) decltype(&::name) name = nullptr;
+#define ZTP_BIND_FUNCTION(name) \
+    bound = bound && (name = reinterpret_cast<decltype(name)>(dlsym(handle, ZTP_EXPORTED_NAME(name))));
+
+#define ZTP_VORBISFILE_FUNCTIONS(F) F(ov_clear) F(ov_info) F(ov_open_callbacks) F(ov_pcm_seek) F(ov_read_float)
+#define ZTP_MPG123_FUNCTIONS(F)                                                                                \
+    F(mpg123_delete)                                                                                           \
+    F(mpg123_format)                                                                                           \
+    F(mpg123_format_none) F(mpg123_getformat) F(mpg123_getstate) F(mpg123_init) F(mpg123_length) F(mpg123_new) \
+        F(mpg123_open_handle) F(mpg123_param) F(mpg123_rates) F(mpg123_read) F(mpg123_replace_reader_handle)   \
+            F(mpg123_scan) F(mpg123_seek)
+
+struct VorbisfileLibrary {
+    ZTP_VORBISFILE_FUNCTIONS(ZTP_FUNCTION_MEMBER)
+    bool Bind(void* handle) {
+        bool bound = handle != nullptr;
+        ZTP_VORBISFILE_FUNCTIONS(ZTP_BIND_FUNCTION)
+        return bound;
+    }
+};
+
+struct Mpg123Library {
+    ZTP_MPG123_FUNCTIONS(ZTP_FUNCTION_MEMBER)
+    bool Bind(void* handle) {
+        bool bound = handle != nullptr;
+        ZTP_MPG123_FUNCTIONS(ZTP_BIND_FUNCTION)
+        if (bound) mpg123_init();
+        return bound;
+    }
+};
+
+// The library, or null (said once) when it or a function is missing.
+template <typename Library>
+const Library* OpenLibrary(const char* file) {
+    static Library library;
+    void* handle = dlopen(file, RTLD_NOW | RTLD_LOCAL);
+    if (library.Bind(handle)) return &library;
+    OS_Core::Printf("SOUND: %s could not be loaded (%s)\n", file, handle ? "a function is missing" : dlerror());
+    return nullptr;
+}
+
+const VorbisfileLibrary* Vorbisfile() {
+    static const VorbisfileLibrary* const loaded = OpenLibrary<VorbisfileLibrary>("libvorbisfile.so.3");
+    return loaded;
+}
+
+const Mpg123Library* Mpg123() {
+    static const Mpg123Library* const loaded = OpenLibrary<Mpg123Library>("libmpg123.so.0");
+    return loaded;
+}
 
 bool FormatFits(uint32_t channels, uint32_t rate) {
     return channels >= 1 && channels <= kMaxChannels && rate >= kMinRate && rate <= kMaxRate;
@@ -200,7 +259,7 @@ struct Vorbis {
     Vorbis(const Vorbis&) = delete;
     Vorbis& operator=(const Vorbis&) = delete;
     ~Vorbis() {
-        if (mOpen) ov_clear(&mFile);
+        if (mOpen) Vorbisfile()->ov_clear(&mFile);
     }
 
     // Up to frames interleaved frames into out; 0 at the end or on damage.
@@ -210,12 +269,12 @@ struct Vorbis {
             float** planes = nullptr;
             int section = 0;
             const long want = static_cast<long>(std::min<uint32_t>(frames - done, 4096));
-            const long got = ov_read_float(&mFile, &planes, static_cast<int>(want), &section);
+            const long got = Vorbisfile()->ov_read_float(&mFile, &planes, static_cast<int>(want), &section);
             // A hole in the data (OV_HOLE) is skipped; other errors end the sound.
             if (got == OV_HOLE) continue;
             if (got <= 0) break;
             // Every logical stream of a chained file must keep the first one's format.
-            const vorbis_info* info = ov_info(&mFile, section);
+            const vorbis_info* info = Vorbisfile()->ov_info(&mFile, section);
             if (!info || static_cast<uint32_t>(info->channels) != mChannels ||
                 static_cast<uint32_t>(info->rate) != mSampleRate)
                 break;
@@ -232,13 +291,15 @@ struct Vorbis {
 
 std::unique_ptr<Vorbis> OpenVorbis(const unsigned char* bytes, size_t count) {
     if (count > INT_MAX || !OggComplete(bytes, count) || !OggCommentsFit(bytes, count)) return nullptr;
+    const VorbisfileLibrary* library = Vorbisfile();
+    if (!library) return nullptr;
     auto vorbis = std::make_unique<Vorbis>();
     vorbis->mSource.mBytes = bytes;
     vorbis->mSource.mCount = count;
     const ov_callbacks callbacks = {OggSource::Read, OggSource::Seek, nullptr, OggSource::Tell};
-    if (ov_open_callbacks(&vorbis->mSource, &vorbis->mFile, nullptr, 0, callbacks) != 0) return nullptr;
+    if (library->ov_open_callbacks(&vorbis->mSource, &vorbis->mFile, nullptr, 0, callbacks) != 0) return nullptr;
     vorbis->mOpen = true;
-    const vorbis_info* info = ov_info(&vorbis->mFile, -1);
+    const vorbis_info* info = library->ov_info(&vorbis->mFile, -1);
     if (!info || info->channels < 1 || info->rate < 1 ||
         !FormatFits(static_cast<uint32_t>(info->channels), static_cast<uint32_t>(info->rate)))
         return nullptr;
@@ -272,7 +333,7 @@ public:
     uint32_t Read(float* out, uint32_t frames) override { return mVorbis->Read(out, frames); }
     bool Seek(uint64_t frame) override {
         if (frame > static_cast<uint64_t>(INT64_MAX)) return false;
-        return ov_pcm_seek(&mVorbis->mFile, static_cast<ogg_int64_t>(frame)) == 0;
+        return Vorbisfile()->ov_pcm_seek(&mVorbis->mFile, static_cast<ogg_int64_t>(frame)) == 0;
     }
 
 private:
@@ -314,27 +375,27 @@ off_t SeekMemory(void* handle, off_t offset, int whence) {
 // An open MP3 decoder over the reader with float output, gapless; null when
 // the bytes give no usable format.
 mpg123_handle* OpenMp3(MemoryReader* reader, uint32_t& channels, uint32_t& rate) {
-    static std::once_flag once;
-    std::call_once(once, [] { mpg123_init(); });
+    const Mpg123Library* library = Mpg123();
+    if (!library) return nullptr;
     int error = 0;
-    mpg123_handle* mh = mpg123_new(nullptr, &error);
+    mpg123_handle* mh = library->mpg123_new(nullptr, &error);
     if (!mh) return nullptr;
-    mpg123_param(mh, MPG123_FLAGS, MPG123_FORCE_FLOAT | MPG123_GAPLESS | MPG123_QUIET, 0.0);
-    mpg123_param(mh, MPG123_RESYNC_LIMIT, 2048, 0.0);
-    mpg123_format_none(mh);
+    library->mpg123_param(mh, MPG123_FLAGS, MPG123_FORCE_FLOAT | MPG123_GAPLESS | MPG123_QUIET, 0.0);
+    library->mpg123_param(mh, MPG123_RESYNC_LIMIT, 2048, 0.0);
+    library->mpg123_format_none(mh);
     const long* rates = nullptr;
     size_t rateCount = 0;
-    mpg123_rates(&rates, &rateCount);
+    library->mpg123_rates(&rates, &rateCount);
     for (size_t i = 0; i < rateCount; ++i)
-        mpg123_format(mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
+        library->mpg123_format(mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
     long r = 0;
     int ch = 0;
     int encoding = 0;
-    if (mpg123_replace_reader_handle(mh, ReadMemory, SeekMemory, nullptr) != MPG123_OK ||
-        mpg123_open_handle(mh, reader) != MPG123_OK || mpg123_getformat(mh, &r, &ch, &encoding) != MPG123_OK ||
-        encoding != MPG123_ENC_FLOAT_32 || ch < 1 || r <= 0 ||
-        !FormatFits(static_cast<uint32_t>(ch), static_cast<uint32_t>(r))) {
-        mpg123_delete(mh);
+    if (library->mpg123_replace_reader_handle(mh, ReadMemory, SeekMemory, nullptr) != MPG123_OK ||
+        library->mpg123_open_handle(mh, reader) != MPG123_OK ||
+        library->mpg123_getformat(mh, &r, &ch, &encoding) != MPG123_OK || encoding != MPG123_ENC_FLOAT_32 || ch < 1 ||
+        r <= 0 || !FormatFits(static_cast<uint32_t>(ch), static_cast<uint32_t>(r))) {
+        library->mpg123_delete(mh);
         return nullptr;
     }
     channels = static_cast<uint32_t>(ch);
@@ -350,7 +411,8 @@ uint32_t ReadMp3(mpg123_handle* mh, uint32_t channels, float* out, uint32_t fram
     const size_t want = frames * frameBytes;
     while (filled < want) {
         size_t done = 0;
-        const int result = mpg123_read(mh, reinterpret_cast<unsigned char*>(out) + filled, want - filled, &done);
+        const int result =
+            Mpg123()->mpg123_read(mh, reinterpret_cast<unsigned char*>(out) + filled, want - filled, &done);
         filled += done;
         if (result == MPG123_OK) continue;
         if (result != MPG123_DONE) failed = true;
@@ -366,8 +428,9 @@ bool DecodeMp3(const unsigned char* bytes, size_t count, DecodedSound& out, uint
     // With a gapless header the length is known: a shorter decode is a cut file.
     long accurate = 0;
     double unused = 0.0;
-    const off_t length = mpg123_length(mh);
-    const bool known = mpg123_getstate(mh, MPG123_ACCURATE, &accurate, &unused) == MPG123_OK && accurate && length > 0;
+    const off_t length = Mpg123()->mpg123_length(mh);
+    const bool known =
+        Mpg123()->mpg123_getstate(mh, MPG123_ACCURATE, &accurate, &unused) == MPG123_OK && accurate && length > 0;
     constexpr uint32_t kChunk = 4096;
     std::vector<float> chunk(kChunk * out.mChannels);
     bool failed = false;
@@ -377,7 +440,7 @@ bool DecodeMp3(const unsigned char* bytes, size_t count, DecodedSound& out, uint
         if (got < kChunk || failed) break;
     }
     if (known && static_cast<uint64_t>(length) > out.mFrameCount) failed = true;
-    mpg123_delete(mh);
+    Mpg123()->mpg123_delete(mh);
     return !failed && out.mFrameCount > 0;
 }
 
@@ -388,7 +451,7 @@ public:
         mHandle = OpenMp3(&mReader, mChannels, mSampleRate);
     }
     ~Mp3Stream() override {
-        if (mHandle) mpg123_delete(mHandle);
+        if (mHandle) Mpg123()->mpg123_delete(mHandle);
     }
     bool IsOpen() const { return mHandle != nullptr; }
     // Walks every frame header once (no decoding): a file cut short of the
@@ -396,19 +459,21 @@ public:
     bool Check() {
         long accurate = 0;
         double unused = 0.0;
-        const off_t claimed = mpg123_length(mHandle);
-        const bool known =
-            mpg123_getstate(mHandle, MPG123_ACCURATE, &accurate, &unused) == MPG123_OK && accurate && claimed > 0;
-        if (mpg123_scan(mHandle) != MPG123_OK) return false;
-        const off_t found = mpg123_length(mHandle);
+        const off_t claimed = Mpg123()->mpg123_length(mHandle);
+        const bool known = Mpg123()->mpg123_getstate(mHandle, MPG123_ACCURATE, &accurate, &unused) == MPG123_OK &&
+                           accurate && claimed > 0;
+        if (Mpg123()->mpg123_scan(mHandle) != MPG123_OK) return false;
+        const off_t found = Mpg123()->mpg123_length(mHandle);
         if (found <= 0 || (known && found < claimed)) return false;
-        return mpg123_seek(mHandle, 0, SEEK_SET) == 0;
+        return Mpg123()->mpg123_seek(mHandle, 0, SEEK_SET) == 0;
     }
     uint32_t Read(float* out, uint32_t frames) override {
         bool failed = false;
         return ReadMp3(mHandle, mChannels, out, frames, failed);
     }
-    bool Seek(uint64_t frame) override { return mpg123_seek(mHandle, static_cast<off_t>(frame), SEEK_SET) >= 0; }
+    bool Seek(uint64_t frame) override {
+        return Mpg123()->mpg123_seek(mHandle, static_cast<off_t>(frame), SEEK_SET) >= 0;
+    }
 
 private:
     std::vector<unsigned char> mBytes;

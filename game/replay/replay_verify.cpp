@@ -328,8 +328,10 @@ void ReplayKeys(unsigned char* keys) {
     if (input) previous = input->keys[1 - input->current];
     const int64_t next = NextTickRecord();
     const bool feed = gWorld && gReplayWantRestore == 0 && !gReplayActions && next >= 0;
+    // Found once a tick: the lookup costs more than the twelve keys.
+    RecorderServices* recorder = Recorder();
     for (int i = 0; i < 12; ++i) {
-        const int k = RecorderInputKey(i);
+        const int k = recorder ? recorder->InputKey(i) : -1;
         if (k < 0 || k >= 512) continue;
         unsigned char held = 0;
         unsigned char before = 0;

@@ -12,6 +12,7 @@
 #include "engine/platform/input_core.h"
 #include "engine/platform/os_core.h"
 #include "engine/platform/os_core_threads.h"
+#include "engine/platform/render_gl.h"
 #include "game/app/command_line.h"
 #include "tests/platform_window/platform_test_support.h"
 
@@ -99,6 +100,43 @@ TEST(PlatformStartup, StartupEmptiesTheIdentityTexts) {
     EXPECT_STREQ(OS_Core::gAppVersion, "");
     EXPECT_STREQ(OS_Core::gAppName, "");
     OS_Core::Shutdown();
+}
+
+// A start that draws nothing talks to no display server, unless the user
+// names a video driver; one that draws uses the display.
+TEST(PlatformStartup, NothingDrawnStartsOnTheDummyVideoDriver) {
+    // The driver variable and the drawing switch as they were, however the case ends.
+    struct Restore {
+        std::string named = getenv("SDL_VIDEODRIVER") ? getenv("SDL_VIDEODRIVER") : "";
+        ~Restore() {
+            Render::gDrawless = false;
+            if (OS_Core::gWindow) OS_Core::Shutdown();
+            if (named.empty())
+                unsetenv("SDL_VIDEODRIVER");
+            else
+                setenv("SDL_VIDEODRIVER", named.c_str(), 1);
+        }
+    } restore;
+    setenv("ZTP_HIDDEN", "1", 1);
+    struct Row {
+        bool drawless;
+        const char* variable;
+        const char* driver;
+    };
+    const Row rows[] = {{true, nullptr, "dummy"}, {true, "x11", "x11"}, {false, "x11", "x11"}};
+    for (const Row& row : rows) {
+        if (row.variable)
+            setenv("SDL_VIDEODRIVER", row.variable, 1);
+        else
+            unsetenv("SDL_VIDEODRIVER");
+        Render::gDrawless = row.drawless;
+        OS_Core::Startup();
+        ASSERT_NE(OS_Core::gWindow, nullptr);
+        ASSERT_NE(SDL_GetCurrentVideoDriver(), nullptr);
+        EXPECT_STREQ(SDL_GetCurrentVideoDriver(), row.driver) << row.drawless;
+        EXPECT_EQ((SDL_GetWindowFlags(OS_Core::gWindow) & SDL_WINDOW_OPENGL) != 0, !row.drawless);
+        OS_Core::Shutdown();
+    }
 }
 
 // Start-up failures print their message and end the process with status 1.
