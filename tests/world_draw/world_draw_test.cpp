@@ -434,12 +434,15 @@ TEST_F(OverlayTest, ABuiltInLevelOpensWithItsMessage) {
     ASSERT_FALSE(world->levelRefused);
     world->fade = 0.0f;
     ASSERT_GT(world->messageTime, 0.0f);
+    // Ten units a character: 41 fit in the 480 units less 70.
+    EXPECT_STREQ(world->messageText.c(), "Walk right. Find the jump app, hop the\npit and reach the Quorlet.");
     Frame(*world);
+    // The fonts record the characters they draw, without the line breaks.
     const std::vector<std::string> expected = {
         "message outline:NOVICE LEVEL",
         "message:NOVICE LEVEL",
-        "message outline:Walk right. Find the jump app, hop the\npit and reach the Quorlet.",
-        "message:Walk right. Find the jump app, hop the\npit and reach the Quorlet.",
+        "message outline:Walk right. Find the jump app, hop thepit and reach the Quorlet.",
+        "message:Walk right. Find the jump app, hop thepit and reach the Quorlet.",
     };
     ASSERT_GE(services.texts.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(services.texts.begin(), services.texts.begin() + 4), expected);
