@@ -423,6 +423,13 @@ TEST_F(OverlayTest, GoalDiedMessage) {
 // A built-in level opens with its own message drawn over the play area,
 // wrapped to the play area less its margins.
 TEST_F(OverlayTest, ABuiltInLevelOpensWithItsMessage) {
+    // Loading seeds the physics generator; the cases after this one start
+    // from the generator as it was.
+    const KespRandom random = gPhysicsRand;
+    struct Restore {
+        const KespRandom& random;
+        ~Restore() { gPhysicsRand = random; }
+    } restore{random};
     int saved = gPhysicsVersionOverride;
     gPhysicsVersionOverride = 1;
     auto world = std::make_unique<World>();
