@@ -311,6 +311,9 @@ void PreviewCapture::Draw() {
         world.fade = 0.0f;
         world.zoom = 0.9f;
         gApp.mUpdateCount = 0;
+        // A picture of the level, not of the message it opens with; a
+        // refused level keeps the one that says why.
+        if (!world.levelRefused) world.messageTime = 0.0f;
     }
     const char* quorlet = NonEmptyEnv("QVX_PREVIEW_QUORLET");
     if (quorlet && world.nubbo) {

@@ -279,6 +279,9 @@ public:
     // ---- messages and timer ----
     // A message in the middle of the play area for extra + 27 quarter ticks.
     void AddMessage(String body, String title, float extra);
+    // The level's own message, as loaded, shown for the given time: wrapped
+    // and filtered as the level's other texts are.
+    void ShowOpeningMessage(float time);
     // A prompt naming the touch button, pad button or key of an action.
     void AddActionMessage(String action, Sprite& icon, int key, int padButton, String text, String title);
     void DrawTimer();

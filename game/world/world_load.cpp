@@ -27,6 +27,9 @@ constexpr int64_t kMaxCells = 0x4000000;
 
 const char kDamaged[] = "the file is damaged";
 
+// Longest opening message a level file can ask for: 1000 ticks.
+constexpr float kMaxOpeningTime = 250.0f;
+
 // Bytes of the current chunk's values not yet read.
 int64_t BytesLeft(SaveGame& save) {
     SaveGame::Chunk* chunk = save.mCurrent;
@@ -132,7 +135,11 @@ void World::LoadLevel(String path, bool versionOne) {
         }
     }
 
+    // The file's message time shows the level's own message as it opens
+    // (at most 20 s: the time comes from the file).
+    const float opening = levelRefused ? 0.0f : std::min(messageTime, kMaxOpeningTime);
     StartOpeningZoom(*this);
+    if (opening > 0.0f && !conversionOnly) ShowOpeningMessage(opening);
     if (!conversionOnly && robot) robot->FixPosition(true);
     if (song >= 4) song = 0;
     if (!conversionOnly) {

@@ -5,6 +5,7 @@
 #include "engine/graphics/kesp_font.h"
 #include "engine/graphics/kesp_graphics.h"
 #include "engine/sprites/kesp_sprite.h"
+#include "game/levels/game_services.h"
 #include "game/world/world.h"
 
 float gMessageYMod = 0.0f;
@@ -98,6 +99,17 @@ void World::AddMessage(String body, String title, float extra) {
     messageTitle = WrapToWidth(font, title, width);
     messageTime = extra + kMessageBaseTime;
     if (body == "") gMessageYMod = -40.0f;
+}
+
+void World::ShowOpeningMessage(float time) {
+    // The filter does not depend on the font; a stand-in serves when the
+    // Play sheet is not loaded.
+    Font* font = PlayFont(GameServices::kMessageFont);
+    Font standIn;
+    String body = PFilter(font ? *font : standIn, messageText, false);
+    String title = PFilter(font ? *font : standIn, messageTitle, false);
+    AddMessage(body, title, 0.0f);
+    messageTime = time;
 }
 
 void World::AddActionMessage(String action, Sprite& icon, int key, int padButton, String text, String title) {

@@ -62,12 +62,14 @@ protected:
         world = std::make_unique<World>();
         gPhysicsVersionOverride = saved;
         world->musicOn = false;
-        world->LoadLevel(String((std::string(ZTP_BIN_ROOT) + "/data/TELEFORT.nubbo").c_str()), true);
-        ASSERT_NE(world->robot, nullptr);
+        // The page's size first, as in the game: the level's message is
+        // wrapped to it.
         world->x = 0.0f;
         world->y = 0.0f;
         world->w = static_cast<float>(kWidth);
         world->h = static_cast<float>(kHeight);
+        world->LoadLevel(String((std::string(ZTP_BIN_ROOT) + "/data/TELEFORT.nubbo").c_str()), true);
+        ASSERT_NE(world->robot, nullptr);
         Player* robot = world->robot;
         const KespPoint start = robot->position;
         for (int step = -6; step <= 1; ++step) {

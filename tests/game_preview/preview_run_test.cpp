@@ -127,6 +127,30 @@ TEST_F(PreviewRun, BuiltinLevelWritesTheFramePictureAndSavesNothing) {
     EXPECT_EQ(ReadFile(Sandbox() + "/preview_level.nubbo"), ReadFile(kBuiltin));
 }
 
+// The picture is of the level, not of the message it opens with: the same
+// as that of a copy that stores no time for its message.
+TEST_F(PreviewRun, TheLevelsOpeningMessageIsLeftOut) {
+    std::string bytes = ReadFile(kBuiltin);
+    const std::string title("NOVICE LEVEL");
+    const size_t at = bytes.find(title + '\0');
+    ASSERT_NE(at, std::string::npos);
+    const size_t time = at + title.size() + 1;
+    ASSERT_LE(time + 4, bytes.size());
+    float stored = 0.0f;
+    std::memcpy(&stored, bytes.data() + time, 4);
+    ASSERT_GT(stored, 0.0f) << "the level opens with its message";
+    std::memset(&bytes[time], 0, 4);
+    const std::string silent = home + "/silent.nubbo";
+    std::ofstream(silent, std::ios::binary) << bytes;
+
+    ASSERT_EQ(Preview(kBuiltin, "opening", {{"QVX_PREVIEW_FORMAT", "old"}}).status, 0);
+    ASSERT_EQ(Preview(silent, "silent", {{"QVX_PREVIEW_FORMAT", "old"}}).status, 0);
+    const Picture opening = Load(home + "/opening.png");
+    const Picture without = Load(home + "/silent.png");
+    ASSERT_EQ(opening.rgba.size(), static_cast<size_t>(480 * 320 * 4));
+    EXPECT_TRUE(opening.rgba == without.rgba);
+}
+
 TEST_F(PreviewRun, SizesCropAndScaleTheFrame) {
     const ChildRun full = Preview(kBuiltin, "full", {{"QVX_PREVIEW_FORMAT", "old"}});
     ASSERT_EQ(full.status, 0) << full.out;

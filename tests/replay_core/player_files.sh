@@ -41,7 +41,7 @@ open(folder + "/_achievements.dat", "wb").write(struct.pack("<i", 1) + text("Cat
 open(folder + "/_scores.0.dat", "wb").write(text("0") + struct.pack("<i", 1) + text("PLAYER") + struct.pack("<i", 900))
 PY
 printf 'a resume save\n' >"$user/RESUME_NOVICELEVEL.sav"
-cp "$fixtures/levels/1cb88005.nubbo" "$user/EXTRALEVELS64/MINE.nubbo"
+cp "$fixtures/levels/2c164df2.nubbo" "$user/EXTRALEVELS64/MINE.nubbo"
 printf 'title=MINE\n' >"$user/PUBLISHING64/MINE.txt"
 printf 'an earlier start\n' >"$user/logs/game.log"
 

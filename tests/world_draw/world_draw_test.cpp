@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -417,6 +418,41 @@ TEST_F(OverlayTest, GoalDiedMessage) {
         EXPECT_EQ(services.texts[1], "message:ROBOT IS SAD");
         EXPECT_EQ(services.texts[3], "message:NO MORE QUORLET");
     }
+}
+
+// A built-in level opens with its own message drawn over the play area,
+// wrapped to the play area less its margins.
+TEST_F(OverlayTest, ABuiltInLevelOpensWithItsMessage) {
+    // Loading seeds the physics generator; the cases after this one start
+    // from the generator as it was.
+    const KespRandom random = gPhysicsRand;
+    struct Restore {
+        const KespRandom& random;
+        ~Restore() { gPhysicsRand = random; }
+    } restore{random};
+    int saved = gPhysicsVersionOverride;
+    gPhysicsVersionOverride = 1;
+    auto world = std::make_unique<World>();
+    gPhysicsVersionOverride = saved;
+    world->w = 480.0f;
+    world->h = 320.0f;
+    world->musicOn = false;
+    world->LoadLevel(String(ZTP_BUILTIN_DATA "/NOVICELEVEL.nubbo"), true);
+    ASSERT_FALSE(world->levelRefused);
+    world->fade = 0.0f;
+    ASSERT_GT(world->messageTime, 0.0f);
+    // Ten units a character: 41 fit in the 480 units less 70.
+    EXPECT_STREQ(world->messageText.c(), "Walk right. Find the jump app, hop the\npit and reach the Quorlet.");
+    Frame(*world);
+    // The fonts record the characters they draw, without the line breaks.
+    const std::vector<std::string> expected = {
+        "message outline:NOVICE LEVEL",
+        "message:NOVICE LEVEL",
+        "message outline:Walk right. Find the jump app, hop thepit and reach the Quorlet.",
+        "message:Walk right. Find the jump app, hop thepit and reach the Quorlet.",
+    };
+    ASSERT_GE(services.texts.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(services.texts.begin(), services.texts.begin() + 4), expected);
 }
 
 TEST_F(OverlayTest, MessageIconFadesTextsStay) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -121,7 +123,9 @@ TEST_F(LoadTest, MinimalVersionOneLevel) {
     EXPECT_TRUE(world->zoomPlaying);
     EXPECT_EQ(world->zoom, 1.0f);
     EXPECT_EQ(world->zoomStep, 0.005f);
-    EXPECT_EQ(world->messageTime, 0.0f);
+    // The file's message time: its message shows as the level opens.
+    EXPECT_EQ(world->messageTime, 2.0f);
+    EXPECT_STREQ(world->messageTitle.c(), "MINIMAL");
     EXPECT_FALSE(world->levelRefused);
     EXPECT_EQ(world->levelHash, HashLevelContent(String(path.c_str())));
     KespRandom expected;
@@ -352,6 +356,41 @@ TEST_F(LoadTest, LaterCopiesWin) {
     loaded->LoadLevel(String(path.c_str()), false);
     EXPECT_EQ(loaded->respawnPoint.x, loaded->robot->position.x);
     EXPECT_EQ(loaded->respawnSong, 2);
+}
+
+// The message time a file stores opens the level with its message, at most
+// for 20 seconds; a time of 0 or less, or not a number, shows nothing.
+TEST_F(LoadTest, TheStoredMessageTimeOpensTheLevel) {
+    // The settings chunk's values: the body and the title, then the time.
+    constexpr int kSettingsMessageTime = (4 + 18) + (4 + 8);
+    struct Case {
+        float stored;
+        float shown;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {2.0f, 2.0f},  {62.0f, 62.0f},  {250.0f, 250.0f}, {0.0f, 0.0f},
+        {-5.0f, 0.0f}, {1e30f, 250.0f}, {inf, 250.0f},    {std::numeric_limits<float>::quiet_NaN(), 0.0f},
+    };
+    const std::string fixture = ReadBytes(FixturePath("minimal_v1.nubbo"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        const std::string bytes = PatchFloat(fixture, {kSettings}, kSettingsMessageTime, c.stored);
+        auto read = NewWorld(1);
+        ReadInto(*read, bytes);
+        ASSERT_STREQ(read->messageTitle.c(), "MINIMAL");
+        EXPECT_TRUE(read->messageTime == c.stored || std::isnan(c.stored)) << "the patch missed the time";
+        ReleaseLoose(*read);
+
+        auto world = NewWorld(1);
+        world->musicOn = false;
+        world->LoadLevel(String(TempFile("opening_time.nubbo", bytes).c_str()), true);
+        ASSERT_FALSE(world->levelRefused);
+        EXPECT_EQ(world->messageTime, c.shown);
+        EXPECT_STREQ(world->messageTitle.c(), "MINIMAL");
+        EXPECT_STREQ(world->messageText.c(), "Find the way out.");
+        EXPECT_EQ(gMessageYMod, 0.0f);
+    }
 }
 
 void ExpectRefused(World& world, const char* reason) {

@@ -62,6 +62,23 @@ bool ComposeSongs(const std::string& source, level_source::Level& level) {
     return true;
 }
 
+// How long the opening message shows, in the World's message time (0.25 a
+// tick, 50 ticks a second): the 2.16 s of any message and 0.2 s more for
+// each word of its title and text; none without a word.
+float OpeningMessageTime(const level_source::Level& level) {
+    int words = 0;
+    for (const std::string* text : {&level.title, &level.message}) {
+        bool inWord = false;
+        for (char c : *text) {
+            const bool blank = c == ' ' || c == '\t';
+            if (!blank && !inWord) ++words;
+            inWord = !blank;
+        }
+    }
+    if (words == 0) return 0.0f;
+    return 27.0f + 2.5f * static_cast<float>(words);
+}
+
 void ToStandardError(const char* text) { std::fprintf(stderr, "%s\n", text); }
 
 bool ReadSource(const std::string& path, std::string& text) {
@@ -103,6 +120,7 @@ std::unique_ptr<World> BuildWorld(const level_source::Level& level) {
     world->respawnPoint = world->robot->position;
     world->messageTitle = String(level.title.c_str());
     world->messageText = String(level.message.c_str());
+    world->messageTime = OpeningMessageTime(level);
     for (int i = 0; i < 3; ++i) world->songTexts[i] = String(level.songs[i].c_str());
     for (const level_source::Radio& radio : level.radios) {
         auto text = SmartPointer<World::RadioText>(new World::RadioText());
