@@ -5,6 +5,7 @@
 #define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
 #include <dlfcn.h>
+#include <openssl/crypto.h>
 
 #include <climits>
 #include <cstdlib>
@@ -54,9 +55,6 @@ struct CurlLibrary {
     CURLcode (*mime_data)(curl_mimepart* part, const char* data, size_t size);
     CURLcode (*mime_data_cb)(curl_mimepart* part, curl_off_t size, curl_read_callback read, curl_seek_callback seek,
                              curl_free_callback free, void* arg);
-    // The TLS library's, found among libcurl's own libraries (null when
-    // libcurl uses another TLS library).
-    void (*tls_thread_stop)();
 };
 
 CurlLibrary gCurl;
@@ -88,7 +86,6 @@ bool CurlReady() {
             Bind(library, "curl_mime_name", c.mime_name) && Bind(library, "curl_mime_filename", c.mime_filename) &&
             Bind(library, "curl_mime_type", c.mime_type) && Bind(library, "curl_mime_data", c.mime_data) &&
             Bind(library, "curl_mime_data_cb", c.mime_data_cb);
-        if (gCurlLoaded) Bind(library, "OPENSSL_thread_stop", c.tls_thread_stop);
         if (gCurlLoaded)
             gCurl = c;
         else
@@ -190,9 +187,7 @@ bool CommonOptions(CURL* curl, const char* url) {
 // The TLS library keeps per-thread state (its random generators, its error
 // queue) that it frees only when the thread ends. A worker frees it before it
 // reports completion, so nothing of a finished transfer outlives the report.
-void EndWorker() {
-    if (gCurl.tls_thread_stop) gCurl.tls_thread_stop();
-}
+void EndWorker() { OPENSSL_thread_stop(); }
 
 struct DownloadJob {
     std::string url;
