@@ -42,18 +42,8 @@ run() {
   home="$work/$name"
   fresh_home "$home" "$settings"
   mkdir -p "$home/cwd"
-  Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$home/display.txt" 2>"$home/xvfb.txt" &
-  xvfb=$!
-  waited=0
-  while [ ! -s "$home/display.txt" ] && [ "$waited" -lt 300 ]; do
-    sleep 0.1
-    waited=$((waited + 1))
-  done
-  number=$(head -n 1 "$home/display.txt")
-  if [ -z "$number" ]; then
-    echo "$name: Xvfb did not start"
-    cat "$home/xvfb.txt"
-    kill "$xvfb" 2>/dev/null
+  if ! own_xvfb "$home"; then
+    echo "$name: no X server"
     failed=1
     return
   fi

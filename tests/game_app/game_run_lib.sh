@@ -29,3 +29,21 @@ play_then_term() {
   wait "$pid"
   status=$?
 }
+
+# own_xvfb FOLDER: an X server of the caller's own, its files in FOLDER; sets
+# $xvfb (its process) and $number (its display), or says why not and fails.
+own_xvfb() {
+  Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$1/display.txt" 2>"$1/xvfb.txt" &
+  xvfb=$!
+  waited=0
+  while [ ! -s "$1/display.txt" ] && [ "$waited" -lt 300 ]; do
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  number=$(head -n 1 "$1/display.txt")
+  [ -n "$number" ] && return 0
+  echo "Xvfb did not start"
+  cat "$1/xvfb.txt"
+  kill "$xvfb" 2>/dev/null
+  return 1
+}

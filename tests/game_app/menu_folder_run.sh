@@ -21,18 +21,7 @@ if ! command -v Xvfb >/dev/null 2>&1; then
 fi
 rm -rf "$work"
 mkdir -p "$work"
-Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$work/display.txt" 2>"$work/xvfb.txt" &
-xvfb=$!
-waited=0
-while [ ! -s "$work/display.txt" ] && [ "$waited" -lt 300 ]; do
-  sleep 0.1
-  waited=$((waited + 1))
-done
-number=$(head -n 1 "$work/display.txt")
-if [ -z "$number" ]; then
-  echo "Xvfb did not start"
-  cat "$work/xvfb.txt"
-  kill "$xvfb" 2>/dev/null
+if ! own_xvfb "$work"; then
   echo "menu folder run: failed"
   exit 1
 fi
