@@ -5,9 +5,9 @@
 #define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
 #include <dlfcn.h>
-#include <openssl/crypto.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -58,6 +58,8 @@ struct CurlLibrary {
 };
 
 CurlLibrary gCurl;
+// libcurl's TLS library when it is OpenSSL's libcrypto (null otherwise).
+void (*gTlsThreadStop)() = nullptr;
 std::mutex gCurlLock;
 bool gCurlTried = false, gCurlLoaded = false, gCurlInitialised = false;
 
@@ -65,6 +67,24 @@ template <typename F>
 bool Bind(void* library, const char* name, F& to) {
     to = reinterpret_cast<F>(dlsym(library, name));
     return to != nullptr;
+}
+
+// OpenSSL, when libcurl brought it in, is started before libcurl starts it,
+// without its exit-time cleanup: that cleanup frees every thread's TLS state,
+// including a transfer thread's that is still ending and frees it again. A
+// process that ends needs no cleanup; each worker frees its own state
+// (EndWorker).
+void StartTls() {
+    void* crypto = dlopen("libcrypto.so.3", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    if (!crypto) return;
+    int (*init)(uint64_t options, const void* settings) = nullptr;
+    void (*threadStop)() = nullptr;
+    constexpr uint64_t kNoExitCleanup = 0x00080000;  // OPENSSL_INIT_NO_ATEXIT
+    if (Bind(crypto, "OPENSSL_init_crypto", init) && Bind(crypto, "OPENSSL_thread_stop", threadStop) &&
+        init(kNoExitCleanup, nullptr) == 1)
+        gTlsThreadStop = threadStop;
+    else
+        OS_Core::Printf("NETWORK: libcrypto.so.3 could not be started\n");
 }
 
 // True once libcurl is loaded and initialised; the first failure is logged
@@ -86,9 +106,10 @@ bool CurlReady() {
             Bind(library, "curl_mime_name", c.mime_name) && Bind(library, "curl_mime_filename", c.mime_filename) &&
             Bind(library, "curl_mime_type", c.mime_type) && Bind(library, "curl_mime_data", c.mime_data) &&
             Bind(library, "curl_mime_data_cb", c.mime_data_cb);
-        if (gCurlLoaded)
+        if (gCurlLoaded) {
             gCurl = c;
-        else
+            StartTls();
+        } else
             OS_Core::Printf("NETWORK: libcurl.so.4 could not be loaded (%s)\n",
                             library ? "a function is missing" : dlerror());
     }
@@ -187,7 +208,9 @@ bool CommonOptions(CURL* curl, const char* url) {
 // The TLS library keeps per-thread state (its random generators, its error
 // queue) that it frees only when the thread ends. A worker frees it before it
 // reports completion, so nothing of a finished transfer outlives the report.
-void EndWorker() { OPENSSL_thread_stop(); }
+void EndWorker() {
+    if (gTlsThreadStop) gTlsThreadStop();
+}
 
 struct DownloadJob {
     std::string url;

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <future>
 #include <random>
@@ -106,12 +110,41 @@ TEST_F(PlatformHttp, LibcurlLoadsAtTheFirstTransfer) {
     if (LibraryMapped("libcurl")) GTEST_SKIP() << "an earlier case of this process made a transfer";
     LoopbackServer server([](const HttpRequest&) { return Answer(200, "first"); });
     EXPECT_FALSE(LibraryMapped("libcurl"));
+    EXPECT_FALSE(LibraryMapped("libcrypto"));
     char* data = nullptr;
     int size = 0;
     ASSERT_TRUE(Network_Core::Download(server.Url("/first").c_str(), &data, &size, nullptr));
     EXPECT_EQ(std::string(data, static_cast<size_t>(size)), "first");
     std::free(data);
     EXPECT_TRUE(LibraryMapped("libcurl"));
+}
+
+// Whether OpenSSL still answers at exit, after every exit handler that was
+// registered later (its own cleanup among them) has run.
+void CheckTlsAtExit() {
+    void* crypto = dlopen("libcrypto.so.3", RTLD_NOW | RTLD_NOLOAD);
+    auto init =
+        crypto ? reinterpret_cast<int (*)(uint64_t, const void*)>(dlsym(crypto, "OPENSSL_init_crypto")) : nullptr;
+    _exit(!crypto ? 2 : init && init(0, nullptr) == 1 ? 0 : 3);
+}
+
+// OpenSSL's exit-time cleanup frees every thread's TLS state, a transfer
+// thread's that is still ending included: the process ends with it up.
+TEST_F(PlatformHttp, TheTlsLibraryIsNotTornDownAtExit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::atexit(CheckTlsAtExit);
+            {
+                LoopbackServer server([](const HttpRequest&) { return Answer(200, "x"); });
+                char* data = nullptr;
+                int size = 0;
+                if (!Network_Core::Download(server.Url("/x").c_str(), &data, &size, nullptr)) _exit(4);
+                std::free(data);
+            }
+            std::exit(1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(PlatformHttp, AnEmptyBodyIsSuccessWithoutData) {
