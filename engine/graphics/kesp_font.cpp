@@ -81,7 +81,11 @@ SmartPointer<Font::Character> Font::CreateCharacter(int c) {
     if (mHighChar == -1 || mHighChar < c) mHighChar = c;
     SmartPointer<Charset>& page = mCharset[c / kPageSize];
     if (page.IsNull()) page = SmartPointer<Charset>(new Charset);
-    SmartPointer<Character>& slot = page->mCharacter[c % kPageSize];
+    // Fonts are read in code order: the slots grow by doubling, not one by one.
+    Array<SmartPointer<Character>>& slots = page->mCharacter;
+    const int index = c % kPageSize;
+    if (index >= slots.mSize) slots.GuaranteeSize(std::min(kPageSize, std::max(index + 1, 2 * slots.mSize)), false);
+    SmartPointer<Character>& slot = slots.mData[index];
     if (slot.IsNull()) slot = SmartPointer<Character>(new Character);
     return slot;
 }
