@@ -109,8 +109,12 @@ void DefineLoad(std::ostringstream& c, const Sheet& s) {
               << ");\n";
         }
     if (s.name == "Tiles") {
+        c << "    int displayed = mDisplayTiles.mSize;\n";
+        c << "    for (int s = 0; s < mTileSets.mSize; ++s) displayed += mTileSets[s].mSize;\n";
+        c << "    int at = mDisplayTiles.mSize;\n";
+        c << "    mDisplayTiles.GuaranteeSize(displayed, false);\n";
         c << "    for (int s = 0; s < mTileSets.mSize; ++s)\n";
-        c << "        for (int k = 0; k < mTileSets[s].mSize; ++k) mDisplayTiles.Add(&mTileSets[s][k]);\n";
+        c << "        for (int k = 0; k < mTileSets[s].mSize; ++k) mDisplayTiles.mData[at++] = &mTileSets[s][k];\n";
     }
     c << "    RegisterSheetFill(&" << s.fillMember << ");\n";
     c << "    UnloadData();\n";
