@@ -178,7 +178,9 @@ TEST_F(SettingsScreenGolden, ControlsPanelShowsWholeRowsWithSeparatorsBetweenThe
     ASSERT_GT(panel->mSwipeAreaSize[1], panel->h);  // it scrolls
     for (int i = 0; i < panel->mWidgets.mCount; ++i) {
         const DialogWidget* row = panel->mWidgets.mItems[i];
-        if (row->y < panel->h) EXPECT_LE(row->y + row->h, panel->h) << row->mLabel.c();
+        if (row->y < panel->h) {
+            EXPECT_LE(row->y + row->h, panel->h) << row->mLabel.c();
+        }
     }
     const std::vector<unsigned char> frame = DrawFrame();
     ASSERT_EQ(frame.size(), static_cast<size_t>(kWidth * kHeight * 4));
