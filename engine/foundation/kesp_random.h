@@ -31,6 +31,9 @@ public:
     int Get(int n);
     // One step: the raw 24-bit draw.
     int Generate();
+    // Advances by count steps, leaving the words as count Generate calls
+    // would; nothing for count <= 0.
+    void Skip(int count);
     // Get(mResolution + 1) / mResolution in single precision: 0 .. 1 inclusive.
     float GetFraction();
     // Whether every table word is 0, as before the first Seed: every draw is

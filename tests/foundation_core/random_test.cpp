@@ -346,6 +346,33 @@ TEST(KespRandom, MaskMatchesItsDefinitionAtEveryEdge) {
     }
 }
 
+TEST(KespRandom, SkipLeavesTheWordsOfThatManySteps) {
+    struct Start {
+        const char* name;
+        int steps;  // taken after the seed
+        int j, k;   // then written, unless -2
+    };
+    const Start starts[] = {
+        {"Seeded", 0, -2, -2},  {"Stepped", 17, -2, -2}, {"BeforeWrap", 54, -2, -2},  {"SameIndex", 5, 3, 3},
+        {"KBelowJ", 5, 40, 10}, {"JAtEnd", 5, 54, 0},    {"OutOfRange", 5, -1, 1000}, {"IntMin", 5, INT_MIN, 7},
+    };
+    for (const Start& start : starts) {
+        for (int count : {0, -5, 1, 23, 24, 25, 30, 31, 32, 54, 55, 56, 110, 1001, 15360, 32768}) {
+            KespRandom r = Seeded(99);
+            for (int i = 0; i < start.steps; ++i) r.Generate();
+            if (start.j != -2) {
+                r.mJ = start.j;
+                r.mK = start.k;
+            }
+            KespRandom mirror = r;
+            for (int i = 0; i < count; ++i) mirror.Generate();
+            r.Skip(count);
+            ASSERT_EQ(std::memcmp(&r, &mirror, sizeof r), 0) << start.name << " count " << count;
+            EXPECT_EQ(r.Generate(), mirror.Generate()) << start.name << " count " << count;
+        }
+    }
+}
+
 TEST(KespRandom, AboveTwentyFourBitsResultIsTheDraw) {
     KespRandom r = Seeded(11);
     KespRandom mirror = r;
