@@ -7,6 +7,7 @@
 // the 55-word table). Saves, run messages and the recorder's state hash
 // address the words by position: do not add, remove or reorder fields.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -30,6 +31,9 @@ public:
     int Get(int n);
     // One step: the raw 24-bit draw.
     int Generate();
+    // Advances by count steps, leaving the words as count Generate calls
+    // would; nothing for count <= 0.
+    void Skip(int count);
     // Get(mResolution + 1) / mResolution in single precision: 0 .. 1 inclusive.
     float GetFraction();
     // Whether every table word is 0, as before the first Seed: every draw is
@@ -84,9 +88,7 @@ inline int KespRandom::Get(int n) {
     if (n == 0) return 0;
     // The least power of two not below n, at least 2; 64-bit so that n above
     // 2^30 cannot overflow it. Negative n keeps 2.
-    uint64_t p = 2;
-    if (n > 0)
-        while (p < static_cast<uint64_t>(n)) p <<= 1;
+    const uint64_t p = n > 2 ? std::bit_ceil(static_cast<uint64_t>(n)) : uint64_t{2};
     int masked = static_cast<int>(static_cast<uint64_t>(Step()) & (p - 1));
     // masked >= 0, so neither INT_MIN nor -1 as divisor can overflow.
     return masked % n;

@@ -58,11 +58,31 @@ Array<double> Wave(std::initializer_list<double> values) {
     return wave;
 }
 
-// One draw of the cosmetic generator as a fraction 0..1 (single precision).
-float DrawFraction() {
-    int resolution = gRand.mResolution;
-    int r = gRand.Get(resolution + 1);
+// The size a fraction of the generator's resolution draws with; 0 (no step)
+// for the resolution -1.
+int FractionSize(const KespRandom& random) { return static_cast<int>(static_cast<uint32_t>(random.mResolution) + 1u); }
+
+// One draw of the generator as a fraction 0..1 (single precision).
+float DrawFraction(KespRandom& random) {
+    int resolution = random.mResolution;
+    int r = random.Get(FractionSize(random));
     return static_cast<float>(r) / static_cast<float>(resolution);
+}
+
+// The bands of the band-noise drum's spectrum.
+struct NoiseBand {
+    int lowOctave, highOctave, lowPower, highPower;
+};
+constexpr NoiseBand kBandNoise[] = {{10, 11, 1, 1}, {11, 14, -2, -2}};
+
+// The fractions drum wave index draws: one a sample for white noise, one a
+// spectrum bin for band noise, none for the registers.
+int DrumWaveDraws(int index) {
+    if (index == 1) return BeepBoxConfig::kDrumWaveLength;
+    if (index != 4) return 0;
+    int draws = 0;
+    for (const NoiseBand& band : kBandNoise) draws += (1 << band.highOctave) - (1 << band.lowOctave);
+    return draws;
 }
 
 }  // namespace
@@ -209,8 +229,22 @@ const ReadOnlyArray<double>& BeepBoxConfig::GetDrumWave(int index) {
         static const ReadOnlyArray<double> kNoWave;
         return kNoWave;
     }
+    ReserveDrumWave(index);
+    return *ReservedDrumWave(index);
+}
+
+void BeepBoxConfig::ReserveDrumWave(int index) {
+    if (index < 0 || index >= kDrumWaveCount || drumWaveReserved[index]) return;
+    drumWaveRandom[index] = gRand;
+    if (FractionSize(gRand) != 0) gRand.Skip(DrumWaveDraws(index));
+    drumWaveReserved[index] = true;
+}
+
+const ReadOnlyArray<double>* BeepBoxConfig::ReservedDrumWave(int index) {
+    if (index < 0 || index >= kDrumWaveCount || !drumWaveReserved[index]) return nullptr;
     ReadOnlyArray<double>& wave = drumWaves[index];
-    if (wave.mSize > 0) return wave;
+    if (wave.mSize > 0) return &wave;
+    KespRandom& random = drumWaveRandom[index];
     wave.GuaranteeSize(kDrumWaveLength, false);
     double* samples = wave.mData;
     for (int i = 0; i < kDrumWaveLength; ++i) samples[i] = 0.0;
@@ -225,7 +259,8 @@ const ReadOnlyArray<double>& BeepBoxConfig::GetDrumWave(int index) {
             }
             break;
         case 1:
-            for (int i = 0; i < kDrumWaveLength; ++i) samples[i] = static_cast<double>(DrawFraction() * 2.0f - 1.0f);
+            for (int i = 0; i < kDrumWaveLength; ++i)
+                samples[i] = static_cast<double>(DrawFraction(random) * 2.0f - 1.0f);
             break;
         case 2:
             for (int i = 0; i < kDrumWaveLength; ++i) {
@@ -242,19 +277,19 @@ const ReadOnlyArray<double>& BeepBoxConfig::GetDrumWave(int index) {
             }
             break;
         default: {
-            DrawNoiseSpectrum(wave, 10, 11, 1, 1, 0);
-            DrawNoiseSpectrum(wave, 11, 14, -2, -2, 0);
+            for (const NoiseBand& band : kBandNoise)
+                DrawNoiseSpectrum(wave, band.lowOctave, band.highOctave, band.lowPower, band.highPower, 0, random);
             InverseRealFourierTransform(wave);
             float f = 1.0f / std::sqrt(static_cast<float>(kDrumWaveLength));
             ScaleElementsByFactor(wave, f);
             break;
         }
     }
-    return wave;
+    return &wave;
 }
 
 void BeepBoxConfig::DrawNoiseSpectrum(Array<double>& spectrum, int lowOctave, int highOctave, int lowPower,
-                                      int highPower, int overtoneExponent) {
+                                      int highPower, int overtoneExponent, KespRandom& random) {
     int first = static_cast<int>(std::pow(2.0, lowOctave));
     int end = static_cast<int>(std::pow(2.0, highOctave));
     if (first >= end) return;
@@ -266,7 +301,7 @@ void BeepBoxConfig::DrawNoiseSpectrum(Array<double>& spectrum, int lowOctave, in
         float amplitude = std::pow(2.0f, exponent);
         amplitude *= static_cast<float>(
             std::pow(static_cast<double>(static_cast<float>(i) / 2048.0f), static_cast<double>(overtoneExponent)));
-        float angle = (DrawFraction() * kBeepBoxPi) * 2.0f;
+        float angle = (DrawFraction(random) * kBeepBoxPi) * 2.0f;
         // The imaginary part sits at 32768 - i: the spectrum of one drum wave.
         int imaginary = kDrumWaveLength - i;
         if (i >= 0 && i < spectrum.mSize) spectrum.mData[i] = static_cast<double>(std::cos(angle) * amplitude);

@@ -7,9 +7,11 @@
 // The synthesizer uses the platform's single-precision math here (sinf,
 // cosf, logf, powf): music need not come out bit-identical across machines,
 // and nothing the simulation reads depends on it. The white and band-noise
-// drums draw from gRand, the cosmetic generator.
+// drums draw from gRand, the cosmetic generator, when they are reserved; their
+// samples come from a copy of it when they are first used.
 
 #include "engine/foundation/containers.h"
+#include "engine/foundation/kesp_random.h"
 
 // The single-precision pi of the music code: 0x40490FDA, one step below the
 // float nearest to pi (the value gMath holds once started; tools and tests
@@ -29,14 +31,23 @@ public:
     static Array<double> CenterWave(Array<double>& wave);
     // sineWaveLength + 1 samples of one sine period.
     Array<double> GenerateSineWave();
-    // The drum wave of index 0..4, generated on its first request. Any other
-    // index writes "BeepBox Error: Unrecognized Drum Index" and answers an
-    // empty wave.
+    // The drum wave of index 0..4, reserved (see ReserveDrumWave) and
+    // generated on its first request. Any other index writes "BeepBox Error:
+    // Unrecognized Drum Index" and answers an empty wave.
     const ReadOnlyArray<double>& GetDrumWave(int index);
+    // Takes the draws of drum wave index 0..4 without making its samples:
+    // keeps a copy of gRand and advances gRand past every step the wave's
+    // generation takes, leaving it where making the wave now would. Nothing
+    // for a wave already reserved, or for another index.
+    void ReserveDrumWave(int index);
+    // The samples of a reserved drum wave, generated from its copy of the
+    // generator on the first call (gRand is not touched); null for a wave not
+    // reserved.
+    const ReadOnlyArray<double>* ReservedDrumWave(int index);
     // Writes bins 2^lowOctave .. 2^highOctave - 1 of a 32768-sample
-    // half-complex spectrum with random phases.
+    // half-complex spectrum with phases drawn from random.
     static void DrawNoiseSpectrum(Array<double>& spectrum, int lowOctave, int highOctave, int lowPower, int highPower,
-                                  int overtoneExponent);
+                                  int overtoneExponent, KespRandom& random);
     // In place: half-complex spectrum in, unnormalised samples out.
     static void InverseRealFourierTransform(Array<double>& x);
     static void ReverseIndexBits(Array<double>& x);
@@ -74,6 +85,10 @@ public:
     ReadOnlyArray<ReadOnlyArray<ReadOnlyArray<int>>> feedbackSources;  // [type][operator] -> operators
     ReadOnlyArray<ReadOnlyArray<double>> chipWaves;
     ReadOnlyArray<double> drumWaves[kDrumWaveCount];
+    // Per drum wave: whether it is reserved, and the generator its samples
+    // draw from.
+    bool drumWaveReserved[kDrumWaveCount] = {};
+    KespRandom drumWaveRandom[kDrumWaveCount];
     int sineWaveLength = 0;
     ReadOnlyArray<double> sineWave;
 };

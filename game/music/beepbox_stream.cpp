@@ -262,7 +262,7 @@ void BeepBox::WarmUpSynthesizer(SmartPointer<BeepBoxSong> held) {
         for (int c = s->pitchChannelCount; c < n; ++c) {
             BeepBoxSong::Instrument* ins = InstrumentAt(s->channels[c].Get(), i);
             if (ins && ins->wave >= 0 && ins->wave < BeepBoxConfig::kDrumWaveCount)
-                gBeepboxConfig->GetDrumWave(ins->wave);
+                gBeepboxConfig->ReserveDrumWave(ins->wave);
         }
     }
 }
@@ -731,11 +731,12 @@ int BeepBox::SynthesizeCore(short* buffer, int length, int start, int spa) {
         } else if (ins && k < pitchChannels && type == 1) {
             kind = kFm;
         } else if (ins && k >= pitchChannels && type == 2) {
-            // A drum wave that the warm-up has not made gives silence here.
-            const int wave = ins->wave;
-            if (wave >= 0 && wave < BeepBoxConfig::kDrumWaveCount &&
-                cfg.drumWaves[wave].mSize == BeepBoxConfig::kDrumWaveLength) {
-                w.channelWave[k] = cfg.drumWaves[wave].mData;
+            // The warm-up reserved the wave; its samples are made on first use
+            // here, from the wave's own generator. A drum wave that the
+            // warm-up has not reserved gives silence.
+            const ReadOnlyArray<double>* wave = cfg.ReservedDrumWave(ins->wave);
+            if (wave && wave->mSize == BeepBoxConfig::kDrumWaveLength) {
+                w.channelWave[k] = wave->mData;
                 w.channelWaveLength[k] = BeepBoxConfig::kDrumWaveLength;
                 kind = kNoise;
             }

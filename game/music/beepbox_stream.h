@@ -54,7 +54,9 @@ public:
     void Stop() override;
     // The reset: every field but the song, the channels and the bar tables.
     void Construct();
-    // Builds the channel list and the per-bar tables; makes the drum waves.
+    // Builds the channel list and the per-bar tables; reserves the drum waves
+    // (their draws from gRand are taken now, their samples made when first
+    // synthesised).
     void WarmUpSynthesizer(SmartPointer<BeepBoxSong> song);
     // Fills frames samples: song clock, loop, end.
     void Synthesize(short* buffer, unsigned frames);

@@ -312,6 +312,67 @@ INSTANTIATE_TEST_SUITE_P(Sizes, KespRandomRange,
                                            LargeCase{"IntMin", INT_MIN}),
                          [](const ::testing::TestParamInfo<LargeCase>& info) { return std::string(info.param.name); });
 
+// The mask of Get(n) by its definition: the least power of two not below n,
+// at least 2, counted up one doubling at a time; 2 for negative n.
+long long DefinedMask(int n) {
+    long long p = 2;
+    while (n > 0 && p < n) p *= 2;
+    return p - 1;
+}
+
+TEST(KespRandom, MaskMatchesItsDefinitionAtEveryEdge) {
+    std::vector<int> sizes = {0, 1, 2, 3, 4, 5, -1, -2, -3, INT_MIN, INT_MIN + 1, INT_MAX, INT_MAX - 1, 100001};
+    for (int bit = 0; bit <= 30; ++bit) {
+        const int power = 1 << bit;
+        for (int n : {power - 1, power, power + 1}) sizes.push_back(n);
+    }
+    for (int n : sizes) {
+        KespRandom r = Seeded(n);
+        KespRandom mirror = r;
+        // Raw draws with every low bit set and clear, then ordinary ones.
+        for (int raw : {(1 << 24) - 1, 0, 1 << 23, 0x555555, 0xAAAAAA}) {
+            r.mTable[r.mJ] = raw << 6;
+            r.mTable[r.mK] = 0;
+            mirror = r;
+            const long long expected = n == 0 ? 0 : (mirror.Generate() & DefinedMask(n)) % n;
+            ASSERT_EQ(r.Get(n), expected) << "n " << n << " raw " << raw;
+            ASSERT_EQ(std::memcmp(&r, &mirror, sizeof r), 0) << "n " << n;
+        }
+        for (int i = 0; i < 64; ++i) {
+            const long long expected = n == 0 ? 0 : (mirror.Generate() & DefinedMask(n)) % n;
+            ASSERT_EQ(r.Get(n), expected) << "n " << n << " draw " << i;
+        }
+        EXPECT_EQ(std::memcmp(&r, &mirror, sizeof r), 0) << "n " << n;
+    }
+}
+
+TEST(KespRandom, SkipLeavesTheWordsOfThatManySteps) {
+    struct Start {
+        const char* name;
+        int steps;  // taken after the seed
+        int j, k;   // then written, unless -2
+    };
+    const Start starts[] = {
+        {"Seeded", 0, -2, -2},  {"Stepped", 17, -2, -2}, {"BeforeWrap", 54, -2, -2},  {"SameIndex", 5, 3, 3},
+        {"KBelowJ", 5, 40, 10}, {"JAtEnd", 5, 54, 0},    {"OutOfRange", 5, -1, 1000}, {"IntMin", 5, INT_MIN, 7},
+    };
+    for (const Start& start : starts) {
+        for (int count : {0, -5, 1, 23, 24, 25, 30, 31, 32, 54, 55, 56, 110, 1001, 15360, 32768}) {
+            KespRandom r = Seeded(99);
+            for (int i = 0; i < start.steps; ++i) r.Generate();
+            if (start.j != -2) {
+                r.mJ = start.j;
+                r.mK = start.k;
+            }
+            KespRandom mirror = r;
+            for (int i = 0; i < count; ++i) mirror.Generate();
+            r.Skip(count);
+            ASSERT_EQ(std::memcmp(&r, &mirror, sizeof r), 0) << start.name << " count " << count;
+            EXPECT_EQ(r.Generate(), mirror.Generate()) << start.name << " count " << count;
+        }
+    }
+}
+
 TEST(KespRandom, AboveTwentyFourBitsResultIsTheDraw) {
     KespRandom r = Seeded(11);
     KespRandom mirror = r;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <complex>
 #include <cstring>
@@ -307,6 +308,77 @@ TEST_F(BeepBoxDrumWaves, BandNoiseKeepsItsEnergyInItsBand) {
     const ReadOnlyArray<double>& again = config.GetDrumWave(4);
     EXPECT_EQ(&again, &wave);
     EXPECT_TRUE(SameState(copy, gRand));
+}
+
+TEST_F(BeepBoxDrumWaves, ReservedWavesTakeTheDrawsNowAndMakeTheSamplesLater) {
+    const KespRandom seeded = gRand;
+    for (int index = 0; index < BeepBoxConfig::kDrumWaveCount; ++index) {
+        gRand = seeded;
+        BeepBoxConfig eager;
+        const std::vector<double> expected = Values(eager.GetDrumWave(index));
+        const KespRandom afterEager = gRand;
+
+        gRand = seeded;
+        BeepBoxConfig deferred;
+        deferred.ReserveDrumWave(index);
+        EXPECT_TRUE(SameState(gRand, afterEager)) << "wave " << index;
+        EXPECT_EQ(deferred.drumWaves[index].mSize, 0) << "wave " << index;
+        deferred.ReserveDrumWave(index);
+        EXPECT_TRUE(SameState(gRand, afterEager)) << "a second reservation draws nothing: wave " << index;
+
+        // The samples come from the generator as it was at the reservation,
+        // whatever gRand does in between, and leave gRand alone.
+        gRand.Seed(5);
+        const KespRandom moved = gRand;
+        const ReadOnlyArray<double>* wave = deferred.ReservedDrumWave(index);
+        ASSERT_NE(wave, nullptr);
+        EXPECT_EQ(wave, &deferred.drumWaves[index]);
+        EXPECT_EQ(Values(*wave), expected) << "wave " << index;
+        EXPECT_TRUE(SameState(gRand, moved)) << "wave " << index;
+        EXPECT_EQ(&deferred.GetDrumWave(index), wave);
+        EXPECT_EQ(deferred.ReservedDrumWave(index), wave);
+        EXPECT_TRUE(SameState(gRand, moved)) << "wave " << index;
+    }
+}
+
+TEST_F(BeepBoxDrumWaves, OnlyReservedWavesAreMadeWithoutDrawing) {
+    const KespRandom before = gRand;
+    for (int index : {-1, 0, 1, 4, 5}) EXPECT_EQ(config.ReservedDrumWave(index), nullptr) << index;
+    config.ReserveDrumWave(5);
+    config.ReserveDrumWave(-1);
+    EXPECT_TRUE(SameState(gRand, before));
+    for (const auto& wave : config.drumWaves) EXPECT_EQ(wave.mSize, 0);
+}
+
+TEST_F(BeepBoxDrumWaves, ReservationFollowsTheResolution) {
+    // Get(resolution + 1) takes no step for the resolution -1, one otherwise.
+    struct Case {
+        int resolution;
+        int whiteSteps;
+        int bandSteps;
+    };
+    for (const Case& k : {Case{-1, 0, 0}, Case{0, 32768, 15360}, Case{7, 32768, 15360}, Case{INT_MAX, 32768, 15360}}) {
+        for (int index : {1, 4}) {
+            gRand.Seed(20261214);
+            gRand.mResolution = k.resolution;
+            KespRandom expected = gRand;
+            for (int i = 0; i < (index == 1 ? k.whiteSteps : k.bandSteps); ++i) expected.Generate();
+            BeepBoxConfig eager;
+            KespRandom start = gRand;
+            std::vector<double> eagerSamples = Values(eager.GetDrumWave(index));
+            EXPECT_TRUE(SameState(gRand, expected)) << k.resolution << " wave " << index;
+            gRand = start;
+            BeepBoxConfig deferred;
+            deferred.ReserveDrumWave(index);
+            EXPECT_TRUE(SameState(gRand, expected)) << k.resolution << " wave " << index;
+            const ReadOnlyArray<double>* wave = deferred.ReservedDrumWave(index);
+            ASSERT_NE(wave, nullptr);
+            // NaN samples (resolution 0) compare by their bits.
+            ASSERT_EQ(wave->mSize, static_cast<int>(eagerSamples.size()));
+            EXPECT_EQ(std::memcmp(wave->mData, eagerSamples.data(), eagerSamples.size() * sizeof(double)), 0)
+                << k.resolution << " wave " << index;
+        }
+    }
 }
 
 TEST_F(BeepBoxDrumWaves, AnUnknownIndexWritesItsLineAndChangesNothing) {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -524,6 +525,73 @@ TEST_F(BeepBoxStreamTest, NoiseDrumRepeatsEveryThirtyNineOverF) {
     };
     EXPECT_GT(corr(period), 0.9) << period;
     EXPECT_LT(corr(period / 2), 0.5);
+}
+
+// A fresh set of tables as gBeepboxConfig for the case, the process's own
+// put back after it.
+class ScopedFreshConfig {
+public:
+    ScopedFreshConfig() : mSaved(gBeepboxConfig) { gBeepboxConfig = &mConfig; }
+    ~ScopedFreshConfig() { gBeepboxConfig = mSaved; }
+    BeepBoxConfig& Get() { return mConfig; }
+
+private:
+    BeepBoxConfig* mSaved;
+    BeepBoxConfig mConfig;
+};
+
+bool SameWords(const KespRandom& a, const KespRandom& b) { return std::memcmp(&a, &b, sizeof(KespRandom)) == 0; }
+
+TEST_F(BeepBoxStreamTest, WarmUpTakesTheDrumDrawsAndSynthesisMakesTheSamples) {
+    BeepBoxSong s;
+    MakeEmptySong(s, 1, 2, 1, 4, 2);
+    s.beatsPerBar = 8;
+    Ins(s, 0).wave = 8;
+    AddNote(Pat(s, 0, 0), {12}, 0, 32);
+    AllBars(s, 0, 1);
+    // The patterns play instrument 0 of each noise channel (band noise, white
+    // noise); instrument 1 holds the register waves 0 and 3. The warm-up
+    // visits instrument 0 of every noise channel, then instrument 1.
+    const int channelWaves[2][2] = {{4, 0}, {1, 3}};
+    const int waves[] = {4, 1, 0, 3};
+    for (int c = 1; c <= 2; ++c) {
+        for (int i = 0; i < 2; ++i) Ins(s, c, i).wave = channelWaves[c - 1][i];
+        AddNote(Pat(s, c, 0), {static_cast<float>(2 * c)}, 4 * c, 32);
+        AllBars(s, c, 1);
+    }
+    const std::string text = SongText(s);
+    const KespRandom saved = gRand;
+
+    // Eager: every wave made before the song loads, in the warm-up's order.
+    std::vector<short> eager;
+    KespRandom eagerRand;
+    {
+        ScopedFreshConfig config;
+        gRand.Seed(31);
+        for (int wave : waves) ASSERT_EQ(config.Get().GetDrumWave(wave).mSize, 32768);
+        BeepBox stream;
+        ASSERT_TRUE(stream.Load(String(text.c_str())));
+        eagerRand = gRand;
+        eager = Render(stream, 30000);
+    }
+
+    {
+        ScopedFreshConfig config;
+        gRand.Seed(31);
+        BeepBox stream;
+        ASSERT_TRUE(stream.Load(String(text.c_str())));
+        EXPECT_TRUE(SameWords(gRand, eagerRand)) << "the warm-up takes every draw the waves make";
+        for (int wave = 0; wave < BeepBoxConfig::kDrumWaveCount; ++wave)
+            EXPECT_EQ(config.Get().drumWaves[wave].mSize, 0) << "no samples before synthesis: wave " << wave;
+        gRand.Generate();  // the main thread draws on; the samples must not follow it
+        const KespRandom moved = gRand;
+        const std::vector<short> deferred = Render(stream, 30000);
+        EXPECT_TRUE(SameWords(gRand, moved)) << "synthesis never draws from gRand";
+        EXPECT_EQ(deferred, eager);
+        for (int wave : {4, 1}) EXPECT_EQ(config.Get().drumWaves[wave].mSize, 32768) << "played: " << wave;
+        for (int wave : {0, 2, 3}) EXPECT_EQ(config.Get().drumWaves[wave].mSize, 0) << "not played: " << wave;
+    }
+    gRand = saved;
 }
 
 // A song of silent channels: the delay line is the only input.
