@@ -261,8 +261,12 @@ void BeepBox::WarmUpSynthesizer(SmartPointer<BeepBoxSong> held) {
     for (int i = 0; i < s->instrumentsPerChannel; ++i) {
         for (int c = s->pitchChannelCount; c < n; ++c) {
             BeepBoxSong::Instrument* ins = InstrumentAt(s->channels[c].Get(), i);
-            if (ins && ins->wave >= 0 && ins->wave < BeepBoxConfig::kDrumWaveCount)
+            if (ins && ins->wave >= 0 && ins->wave < BeepBoxConfig::kDrumWaveCount) {
                 gBeepboxConfig->ReserveDrumWave(ins->wave);
+                // With sound running the samples are made here, not in the
+                // audio thread's first callback of the song.
+                if (Sound_Core::IsStarted()) gBeepboxConfig->ReservedDrumWave(ins->wave);
+            }
         }
     }
 }

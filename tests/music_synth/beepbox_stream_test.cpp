@@ -591,6 +591,21 @@ TEST_F(BeepBoxStreamTest, WarmUpTakesTheDrumDrawsAndSynthesisMakesTheSamples) {
         for (int wave : {4, 1}) EXPECT_EQ(config.Get().drumWaves[wave].mSize, 32768) << "played: " << wave;
         for (int wave : {0, 2, 3}) EXPECT_EQ(config.Get().drumWaves[wave].mSize, 0) << "not played: " << wave;
     }
+
+    // With sound running, the warm-up makes the samples itself, off the
+    // audio thread, from the same draws.
+    {
+        env.Set("ZTP_NOAUDIO", nullptr);
+        ASSERT_TRUE(Sound_Core::StartupOffline(48000, 2));
+        ScopedFreshConfig config;
+        gRand.Seed(31);
+        BeepBox stream;
+        ASSERT_TRUE(stream.Load(String(text.c_str())));
+        EXPECT_TRUE(SameWords(gRand, eagerRand));
+        for (int wave : waves) EXPECT_EQ(config.Get().drumWaves[wave].mSize, 32768) << "made at warm-up: " << wave;
+        EXPECT_EQ(config.Get().drumWaves[2].mSize, 0);
+        Sound_Core::Shutdown();
+    }
     gRand = saved;
 }
 
