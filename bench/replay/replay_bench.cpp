@@ -223,6 +223,11 @@ BENCHMARK(BM_ReplayCheck)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
+// The replacements pair malloc with free; GCC cannot see that new and delete
+// here are the same pair.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void* operator new(std::size_t size) {
     gAllocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size ? size : 1)) return p;

@@ -188,7 +188,9 @@ TEST_F(PanelLayoutTest, ThePanelsViewEndsBetweenRows) {
         EXPECT_EQ(panel->h, c.view) << c.rows;
         for (int i = 0; i < panel->rows.mCount; ++i) {
             const TestRow* row = panel->rows.mItems[i];
-            if (row->y < panel->h) EXPECT_LE(row->y + row->h, panel->h) << c.rows << " row " << i;
+            if (row->y < panel->h) {
+                EXPECT_LE(row->y + row->h, panel->h) << c.rows << " row " << i;
+            }
         }
         panel->SetPos(0.0f, 10000.0f);
         const TestRow* last = panel->rows.mItems[panel->rows.mCount - 1];
