@@ -1,9 +1,10 @@
 // The OpenGL 1.1 and GLX functions the program and the static GLEW call by
 // name, defined here so that no program links libGL: each forwards to the
-// function of the GL library SDL loads for its window, looked up on first use
-// and kept once found. Until SDL has loaded one (a start that draws nothing
-// never does) a call does nothing and returns 0, as libGL's own entry points
-// do without a current context. The definitions are hidden: the program
+// function of the GL library SDL loads for its window (the GLX ones to the
+// GLX library it brings), looked up on first use and kept once found. Until
+// SDL has loaded one (a start that draws nothing never does) a call does
+// nothing and returns 0, as libGL's own entry points do without a current
+// context. The definitions are hidden: the program
 // exports none of them, so libraries loaded later still bind to the real ones.
 #include <GL/glew.h>
 #include <GL/glxew.h>
@@ -17,10 +18,38 @@
 
 namespace {
 
-// The function SDL's GL library gives for that name, or null. A failed look-up
-// leaves SDL's error text as it was: a no-op GL call reports nothing.
+using GetProcAddress = void (*(*)(const GLubyte*))(void);
+
+// glXGetProcAddressARB of the GLX library a loaded GL library brought
+// (glvnd's libGLX, or a libGL that is its own GLX), or null while none is
+// loaded. GLX names are looked up there: with an EGL context SDL's look-up
+// would answer a GL dispatch stub for any name beginning with "gl".
+GetProcAddress GlxGetProcAddress() {
+    static std::atomic<void*> slot{nullptr};
+    void* function = slot.load(std::memory_order_acquire);
+    if (function) return reinterpret_cast<GetProcAddress>(function);
+    for (const char* library : {"libGLX.so.0", "libGL.so.1"}) {
+        void* handle = dlopen(library, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+        if (!handle) continue;
+        function = dlsym(handle, "glXGetProcAddressARB");
+        dlclose(handle);
+        if (function) {
+            slot.store(function, std::memory_order_release);
+            return reinterpret_cast<GetProcAddress>(function);
+        }
+    }
+    return nullptr;
+}
+
+// The function the loaded GL library gives for that name, or null. A failed
+// look-up leaves SDL's error text as it was: a no-op GL call reports nothing.
 void* Lookup(const char* name) {
-    if (!name || SDL_WasInit(SDL_INIT_VIDEO) == 0) return nullptr;
+    if (!name) return nullptr;
+    if (std::strncmp(name, "glX", 3) == 0) {
+        const GetProcAddress glx = GlxGetProcAddress();
+        return glx ? reinterpret_cast<void*>(glx(reinterpret_cast<const GLubyte*>(name))) : nullptr;
+    }
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return nullptr;
     char saved[1024];
     std::strncpy(saved, SDL_GetError(), sizeof saved - 1);
     saved[sizeof saved - 1] = 0;
@@ -117,8 +146,8 @@ Result Nothing() {
 
 ZTP_GL_FUNCTIONS(ZTP_GL_DEFINE)
 
-// GLEW finds everything else through this; it is not kept, since GLEW looks
-// its functions up again at every start of a context.
+// GLEW finds everything else through this; nothing is kept here, since GLEW
+// looks its functions up again at every start of a context.
 ZTP_GL_ENTRY void (*glXGetProcAddressARB(const GLubyte* procName))(void) {
     return reinterpret_cast<void (*)(void)>(Lookup(reinterpret_cast<const char*>(procName)));
 }

@@ -56,9 +56,11 @@ const char* const kEntryNames[] = {"glBindTexture",
 
 void (*ProcAddress(const char* name))(void) { return glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)); }
 
-// The drawing switch and the window as they were, however a case ends.
+// The drawing switch, SDL's choice of GLX and the window as they were,
+// however a case ends.
 struct GLEntryRestore {
     ~GLEntryRestore() {
+        unsetenv("SDL_VIDEO_X11_FORCE_EGL");
         if (Graphics_Core::gContext) SDL_GL_DeleteContext(Graphics_Core::gContext);
         Graphics_Core::gContext = nullptr;
         if (OS_Core::gWindow) OS_Core::Shutdown();
@@ -98,50 +100,72 @@ TEST(GLEntry, CallsWithoutALoadedLibraryDoNothing) {
     }
 }
 
-// With a window's context the calls reach the driver, glXGetProcAddressARB
-// answers what SDL finds, and once video quits the kept functions stay safe.
+// With a window's context, GLX's or EGL's, the calls reach the driver,
+// glXGetProcAddressARB answers what SDL finds for GL names and the GLX
+// library's own functions for GLX names, and once video quits the kept
+// functions stay safe.
 TEST(GLEntry, AWindowsContextAnswersThroughTheLoadedLibrary) {
     GLEntryRestore restore;
     setenv("ZTP_HIDDEN", "1", 1);
     Render::gDrawless = false;
-    OS_Core::Startup();
-    Graphics_Core::Startup();
-    ASSERT_NE(Graphics_Core::gContext, nullptr);
+    const struct {
+        const char* context;
+        bool egl;
+    } rows[] = {{"GLX", false}, {"EGL", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.context);
+        if (row.egl)
+            setenv("SDL_VIDEO_X11_FORCE_EGL", "1", 1);
+        else
+            unsetenv("SDL_VIDEO_X11_FORCE_EGL");
+        OS_Core::Startup();
+        Graphics_Core::Startup();
+        ASSERT_NE(Graphics_Core::gContext, nullptr);
+        // A context made before, in a run of the whole program, leaves the
+        // renderer's start-up errors here.
+        while (glGetError() != GL_NO_ERROR) {
+        }
 
-    ASSERT_NE(ProcAddress("glClear"), nullptr);
-    EXPECT_EQ(reinterpret_cast<void*>(ProcAddress("glClear")), SDL_GL_GetProcAddress("glClear"));
-    EXPECT_EQ(reinterpret_cast<void*>(ProcAddress("glGenBuffers")), SDL_GL_GetProcAddress("glGenBuffers"));
-    const GLubyte* version = glGetString(GL_VERSION);
-    ASSERT_NE(version, nullptr);
-    EXPECT_GE(std::stoi(reinterpret_cast<const char*>(version)), 3);
+        ASSERT_NE(ProcAddress("glClear"), nullptr);
+        EXPECT_EQ(reinterpret_cast<void*>(ProcAddress("glClear")), SDL_GL_GetProcAddress("glClear"));
+        EXPECT_EQ(reinterpret_cast<void*>(ProcAddress("glGenBuffers")), SDL_GL_GetProcAddress("glGenBuffers"));
+        EXPECT_NE(glGenBuffers, nullptr);
+        using CurrentDisplay = void* (*)();
+        const auto currentDisplay = reinterpret_cast<CurrentDisplay>(ProcAddress("glXGetCurrentDisplay"));
+        ASSERT_NE(currentDisplay, nullptr);
+        EXPECT_EQ(currentDisplay() == nullptr, row.egl);
+        const GLubyte* version = glGetString(GL_VERSION);
+        ASSERT_NE(version, nullptr);
+        EXPECT_GE(std::stoi(reinterpret_cast<const char*>(version)), 3);
 
-    glViewport(1, 2, 40, 30);
-    GLint viewport[4] = {};
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    EXPECT_EQ(viewport[0], 1);
-    EXPECT_EQ(viewport[1], 2);
-    EXPECT_EQ(viewport[2], 40);
-    EXPECT_EQ(viewport[3], 30);
+        glViewport(1, 2, 40, 30);
+        GLint viewport[4] = {};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(viewport[0], 1);
+        EXPECT_EQ(viewport[1], 2);
+        EXPECT_EQ(viewport[2], 40);
+        EXPECT_EQ(viewport[3], 30);
 
-    glDisable(GL_SCISSOR_TEST);
-    glClearColor(0.2f, 0.4f, 0.6f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glReadBuffer(GL_BACK);
-    unsigned char pixel[4] = {};
-    glReadPixels(5, 5, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
-    EXPECT_NEAR(pixel[0], 51, 1);
-    EXPECT_NEAR(pixel[1], 102, 1);
-    EXPECT_NEAR(pixel[2], 153, 1);
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    glEnable(GL_GREATER);  // not a capability
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_ENUM));
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(0.2f, 0.4f, 0.6f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glReadBuffer(GL_BACK);
+        unsigned char pixel[4] = {};
+        glReadPixels(5, 5, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+        EXPECT_NEAR(pixel[0], 51, 1);
+        EXPECT_NEAR(pixel[1], 102, 1);
+        EXPECT_NEAR(pixel[2], 153, 1);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        glEnable(GL_GREATER);  // not a capability
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_ENUM));
 
-    SDL_GL_DeleteContext(Graphics_Core::gContext);
-    Graphics_Core::gContext = nullptr;
-    OS_Core::Shutdown();
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    glClear(GL_COLOR_BUFFER_BIT);
-    EXPECT_EQ(ProcAddress("glClear"), nullptr);
+        SDL_GL_DeleteContext(Graphics_Core::gContext);
+        Graphics_Core::gContext = nullptr;
+        OS_Core::Shutdown();
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        glClear(GL_COLOR_BUFFER_BIT);
+        EXPECT_EQ(ProcAddress("glClear"), nullptr);
+    }
 }
 
 }  // namespace
