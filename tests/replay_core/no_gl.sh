@@ -1,7 +1,8 @@
 #!/bin/sh
-# The unpaced headless check draws nothing, so it loads no OpenGL driver:
+# The unpaced headless check draws nothing, so it loads no OpenGL library:
 #   no_gl.sh GAME RECORDING
-# passes when the check passes and the dynamic loader opened no driver.
+# passes when the check passes and the dynamic loader opened neither a driver
+# nor libGL (with its libGLX and libGLdispatch), linked or loaded.
 game=$1 recording=$2
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
@@ -11,7 +12,7 @@ out=$(env HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config"
 code=$?
 printf '%s\n' "$out" | grep '^REPLAY '
 [ "$code" -eq 0 ] || { echo "no_gl: exit code $code"; echo "no_gl: failed"; exit 1; }
-drivers=$(cat "$home"/loader.* 2>/dev/null | grep -E 'file=[^ ]*(_dri\.so|libgallium|libLLVM|libGLX_mesa)' | sed 's/.*file=\([^ ]*\).*/\1/' | sort -u)
+drivers=$(cat "$home"/loader.* 2>/dev/null | grep -E 'file=[^ ]*(_dri\.so|libgallium|libLLVM|libGL[A-Za-z_]*\.so)' | sed 's/.*file=\([^ ]*\).*/\1/' | sort -u)
 if [ -n "$drivers" ]; then
   printf 'no_gl: loaded %s\n' $drivers
   echo "no_gl: failed"
