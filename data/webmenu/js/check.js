@@ -1164,7 +1164,8 @@
       window.qvxEditorApply("erase", 6, 1);
       await linkedSaved(false, "the crate and a phage erased");
       // A kept history that holds objects the file dropped is of the form
-      // an older reader drops.
+      // an older reader drops; one that does not fit its level is left out
+      // with a word, the level as saved.
       {
         const stepsKept = window.qvxEditor.steps();
         await window.qvxEditor.keep();
@@ -1172,6 +1173,34 @@
         const good = JSON.parse(text);
         const count = window.qvxEditor.world().objectCount;
         expect(good.form === 3 && good.places > count && good.undo.some(function (s) { return s.links; }), "the history keeps the dropped objects' places and links: form " + good.form + ", places " + good.places + " of " + count);
+        const fileHash = codec.contentHash(codec.encodeWorld(await fileWorld()));
+        const bad = [
+          ["places", function (h) { h.places = 1e12; }],
+          ["places", function (h) { h.places = 2.5; }],
+          ["places", function (h) { h.places = "9"; }],
+          ["origin", function (h) { h.undo[0].objects[0][0] = h.places; }],
+          ["origin", function (h) { h.undo[0].objects[0][0] = -1; }],
+          ["bytes", function (h) { h.undo[0].objects[0][1] = 7; }],
+          ["links", function (h) { h.undo[0].links = { pushed: -1, phages: [] }; }],
+          ["links", function (h) { h.undo[0].links = { pushed: 0, phages: ["0"] }; }],
+          ["links", function (h) { h.undo[0].links = null; }],
+          ["steps", function (h) { h.undo = {}; }],
+          ["cells", function (h) { h.undo[0].tiles.pop(); }],
+          ["current", function (h) { h.current.edited = true; h.current.objects = [[null, "////"]]; }],
+          ["text", null],
+        ];
+        for (const [what, change] of bad) {
+          let written = "{";
+          if (change) {
+            const h = JSON.parse(text);
+            change(h);
+            written = JSON.stringify(h);
+          }
+          await qvxCall("mine.keepHistory", { name: "Maker Check", file: window.qvxBase64(new TextEncoder().encode(written)) });
+          await window.qvxEditor.open("Maker Check");
+          expect(window.qvxEditor.steps() === 0 && !window.qvxEditor.dirty() && hashOf() === fileHash, "a history with bad " + what + " is left out, the level as saved");
+          expect($("ed-note").textContent === "The undo steps kept with this level could not be read; they were left out.", "a history with bad " + what + " is told: " + $("ed-note").textContent);
+        }
         await qvxCall("mine.keepHistory", { name: "Maker Check", file: window.qvxBase64(new TextEncoder().encode(text)) });
         await window.qvxEditor.open("Maker Check");
         expect(window.qvxEditor.steps() === stepsKept && $("ed-note").textContent === "", "the history that fits comes back: " + window.qvxEditor.steps() + " of " + stepsKept);

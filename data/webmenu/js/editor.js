@@ -65,23 +65,26 @@
     if (world.links) s.links = world.links;
     return s;
   }
+  // A step that cannot be read (its objects' bytes) changes nothing.
   function restore(s) {
+    const objects = s.objects.map(function (e) {
+      return codec.objectOf(window.qvxUnbase64(e[1]), e[0]);
+    });
+    const scripts = s.scripts.map(function (e) {
+      return { key: e.key, song: e.song, source: e.source, kept: e.kept ? window.qvxUnbase64(e.kept) : null };
+    });
     const g = world.grid;
     g.width = s.width;
     g.height = s.height;
     g.tiles = Uint8Array.from(s.tiles);
     g.paint = Uint32Array.from(s.paint);
     g.keys = Uint8Array.from(s.keys);
-    if (s.robot) world.robot.position = { x: s.robot[0], y: s.robot[1] };
-    if (s.goal) world.goal.position = { x: s.goal[0], y: s.goal[1] };
+    if (s.robot && world.robot) world.robot.position = { x: s.robot[0], y: s.robot[1] };
+    if (s.goal && world.goal) world.goal.position = { x: s.goal[0], y: s.goal[1] };
     world.songs = s.songs.slice();
-    world.scripts = s.scripts.map(function (e) {
-      return { key: e.key, song: e.song, source: e.source, kept: e.kept ? window.qvxUnbase64(e.kept) : null };
-    });
+    world.scripts = scripts;
     parts.tags = s.tags.slice();
-    world.objects = s.objects.map(function (e) {
-      return codec.objectOf(window.qvxUnbase64(e[1]), e[0]);
-    });
+    world.objects = objects;
     world.links = s.links || null;
     world.edited = s.edited;
   }
@@ -102,8 +105,10 @@
   }
   function stepBack() {
     if (!undo.length) return false;
-    redo.push(snapshot());
-    restore(undo.pop());
+    const now = snapshot();
+    restore(undo[undo.length - 1]);
+    undo.pop();
+    redo.push(now);
     dirty = true;
     keepHistory();
     draw();
@@ -113,8 +118,10 @@
   }
   function stepForward() {
     if (!redo.length) return false;
-    undo.push(snapshot());
-    restore(redo.pop());
+    const now = snapshot();
+    restore(redo[redo.length - 1]);
+    redo.pop();
+    undo.push(now);
     dirty = true;
     keepHistory();
     draw();
@@ -139,6 +146,41 @@
       undo.shift();
     }
     return text;
+  }
+  // Whether a history read back has the shape its steps are used in: every
+  // object's place within the history's places, links of whole numbers.
+  function historyFits(history, places) {
+    const whole = function (v, high) {
+      return Number.isInteger(v) && v >= 0 && v <= high;
+    };
+    const list = function (v) {
+      return Array.isArray(v);
+    };
+    const cells = function (s) {
+      return whole(s.width, codec.kMaxCells) && whole(s.height, codec.kMaxCells) && s.width * s.height <= codec.kMaxCells;
+    };
+    const fits = function (s) {
+      return (
+        s !== null && typeof s === "object" && cells(s) &&
+        [s.tiles, s.paint, s.keys].every(function (a) { return list(a) && a.length === s.width * s.height; }) &&
+        [s.robot, s.goal].every(function (p) { return p === null || p === undefined || (list(p) && p.length === 2); }) &&
+        list(s.songs) && list(s.tags) &&
+        list(s.scripts) && s.scripts.every(function (e) { return e !== null && typeof e === "object"; }) &&
+        list(s.objects) &&
+        s.objects.every(function (e) {
+          return list(e) && typeof e[1] === "string" && (e[0] === null || whole(e[0], places - 1));
+        }) &&
+        (s.links === undefined ||
+          (s.links !== null && typeof s.links === "object" && whole(s.links.pushed, 0xffffffff) && list(s.links.phages) &&
+            s.links.phages.every(function (p) { return whole(p, 0xffffffff); })))
+      );
+    };
+    return (
+      whole(places, world.objectCount + codec.kMaxCells) && places >= world.objectCount &&
+      list(history.undo) && list(history.redo) &&
+      (history.current === undefined || history.current === null || fits(history.current)) &&
+      history.undo.every(fits) && history.redo.every(fits)
+    );
   }
   // A history of the first layout kept only the objects placed in the
   // editor, the file's own standing before them: each step gets the file's
@@ -954,12 +996,13 @@
     // The history comes back when it starts from this very world.
     const kept = await qvxCall("mine.history", { name: name });
     if (kept) {
+      const file = world;
       try {
         const history = JSON.parse(new TextDecoder().decode(window.qvxUnbase64(kept)));
         if (history && history.form === undefined) upgradeHistory(history);
-        if (history && (history.form === kHistoryForm || history.form === kHistoryLinkedForm) && history.hash === baseHash && Array.isArray(history.undo) && Array.isArray(history.redo)) {
+        if (history && (history.form === kHistoryForm || history.form === kHistoryLinkedForm) && history.hash === baseHash) {
           const places = history.places === undefined ? world.objectCount : history.places;
-          if (!Number.isInteger(places) || places < world.objectCount || places > world.objectCount + codec.kMaxCells) throw new Error("a history of no places");
+          if (!historyFits(history, places)) throw new Error("a history that does not fit its level");
           world.places = places;
           undo = history.undo;
           redo = history.redo;
@@ -969,8 +1012,12 @@
           }
         }
       } catch (error) {
+        world = file;
+        world.places = world.objectCount;
         undo = [];
         redo = [];
+        dirty = false;
+        note("The undo steps kept with this level could not be read; they were left out.");
       }
     }
     await qvxCall("editor.open", { name: name });
