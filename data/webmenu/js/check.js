@@ -1068,6 +1068,156 @@
         return o.kind === 25;
       });
       expect(dripAt(objects, 2) >= 0 && drop && codec.kindValues(drop)[2] === dripAt(objects, 3) + 1, "the drop names its drip after the undo: " + (drop && codec.kindValues(drop)[2]));
+      // The named drip itself erased and saved: an undo brings it back with
+      // the drop's tie, saved or not; a redo takes both away again; the
+      // steps kept with the level do the same after it is opened again.
+      const fileWorld = async function () {
+        return codec.decodeWorld((await codec.readLevelFile(window.qvxUnbase64((await qvxCall("mine.read", { name: "Maker Check" })).file))).world);
+      };
+      const tieIn = function (list) {
+        const acid = list.find(function (o) {
+          return o.kind === 25;
+        });
+        return acid ? codec.kindValues(acid)[2] : -1;
+      };
+      const tiedSaved = async function (want, text) {
+        await window.qvxEditor.save();
+        const list = (await fileWorld()).objects;
+        const drip = dripAt(list, 3);
+        expect(want ? drip >= 0 && tieIn(list) === drip + 1 : drip < 0 && tieIn(list) === 0, text + ": the drop names " + tieIn(list) + ", the drip stands at " + drip);
+      };
+      window.qvxEditorApply("erase", 3, 1);
+      await tiedSaved(false, "the named drip erased");
+      expect(window.qvxEditorEdits.undo(), "undo the named drip's removal");
+      expect(tieIn(codec.decodeWorld(codec.encodeWorld(window.qvxEditor.world())).objects) === dripAt(window.qvxEditor.world().objects, 3) + 1, "undone, the drop names its drip before a save");
+      window.qvxEditorApply("select", 4, 1);
+      const tied = $("ed-f-2");
+      expect(tied && tied.options[tied.selectedIndex].textContent === "drip at 3, 1", "the drop's form shows its drip: " + (tied && tied.options[tied.selectedIndex].textContent));
+      await tiedSaved(true, "undone through a save");
+      expect(window.qvxEditorEdits.redo(), "redo the removal");
+      await tiedSaved(false, "redone");
+      expect(window.qvxEditorEdits.undo(), "undo it again");
+      await tiedSaved(true, "undone again");
+      await window.qvxEditor.keep();
+      await window.qvxEditor.open("Maker Check");
+      expect(window.qvxEditorEdits.redo() && window.qvxEditorEdits.undo(), "the kept steps redo and undo");
+      await tiedSaved(true, "undone after opening again");
+      // The robot's pushed crate and the phages' order name objects by place
+      // too: a crate and a phage erased and saved come back with them.
+      {
+        const W = codec.Writer;
+        const one = function (build) {
+          const w = new W();
+          build(w);
+          return codec.fields(w.done())[0];
+        };
+        const file = await codec.readLevelFile(window.qvxUnbase64((await qvxCall("mine.read", { name: "Maker Check" })).file));
+        const made = codec.decodeWorld(file.world);
+        const n = made.objects.length;
+        made.objects.push(codec.objectMessage(46, 5, 1), codec.objectMessage(41, 6, 1), codec.objectMessage(41, 7, 1));
+        made.robot.fields.push(one(function (w) {
+          w.uint(33, n + 1);
+        }));
+        made.top.push(one(function (w) {
+          const list = new W();
+          list.varint(n + 2);
+          list.varint(n + 1);
+          w.message(10, list.done());
+        }));
+        made.edited = true;
+        file.world = codec.encodeWorld(made);
+        await qvxCall("mine.write", { name: "Maker Check", file: window.qvxBase64(await codec.writeLevelFile(file)) });
+      }
+      const linkedSaved = async function (want, text) {
+        await window.qvxEditor.save();
+        const w = await fileWorld();
+        const at = function (kind, x) {
+          return w.objects.findIndex(function (o) {
+            return o.kind === kind && codec.cellOf(o.position).x === x;
+          });
+        };
+        const pushed = w.robot.fields
+          .filter(function (f) {
+            return f.num === 33;
+          })
+          .map(function (f) {
+            return Number(f.value);
+          })
+          .join();
+        const order = w.top
+          .filter(function (f) {
+            return f.num === 10;
+          })
+          .map(function (f) {
+            return Array.from(f.value).join();
+          })
+          .join(";");
+        const crate = at(46, 5);
+        const phages = [at(41, 7), at(41, 6)];
+        const good = want
+          ? crate >= 0 && phages[1] >= 0 && pushed === String(crate + 1) && order === phages.join()
+          : crate < 0 && phages[1] < 0 && pushed === "" && order === String(phages[0]);
+        expect(good, text + ": the robot pushes " + pushed + " (the crate at " + crate + "), the phages' order " + order + " (the phages at " + phages.join() + ")");
+      };
+      await window.qvxEditor.open("Maker Check");
+      window.qvxEditorApply("erase", 5, 1);
+      window.qvxEditorApply("erase", 6, 1);
+      await linkedSaved(false, "the crate and a phage erased");
+      // A kept history that holds objects the file dropped is of the form
+      // an older reader drops; one that does not fit its level is left out
+      // with a word, the level as saved.
+      {
+        const stepsKept = window.qvxEditor.steps();
+        await window.qvxEditor.keep();
+        const text = new TextDecoder().decode(window.qvxUnbase64(await qvxCall("mine.history", { name: "Maker Check" })));
+        const good = JSON.parse(text);
+        const count = window.qvxEditor.world().objectCount;
+        expect(good.form === 3 && good.places > count && good.undo.some(function (s) { return s.links; }), "the history keeps the dropped objects' places and links: form " + good.form + ", places " + good.places + " of " + count);
+        const fileHash = codec.contentHash(codec.encodeWorld(await fileWorld()));
+        const bad = [
+          ["places", function (h) { h.places = 1e12; }],
+          ["places", function (h) { h.places = 2.5; }],
+          ["places", function (h) { h.places = "9"; }],
+          ["origin", function (h) { h.undo[0].objects[0][0] = h.places; }],
+          ["origin", function (h) { h.undo[0].objects[0][0] = -1; }],
+          ["bytes", function (h) { h.undo[0].objects[0][1] = 7; }],
+          ["links", function (h) { h.undo[0].links = { pushed: -1, phages: [] }; }],
+          ["links", function (h) { h.undo[0].links = { pushed: 0, phages: ["0"] }; }],
+          ["links", function (h) { h.undo[0].links = null; }],
+          ["steps", function (h) { h.undo = {}; }],
+          ["cells", function (h) { h.undo[0].tiles.pop(); }],
+          ["current", function (h) { h.current.edited = true; h.current.objects = [[null, "////"]]; }],
+          ["text", null],
+        ];
+        for (const [what, change] of bad) {
+          let written = "{";
+          if (change) {
+            const h = JSON.parse(text);
+            change(h);
+            written = JSON.stringify(h);
+          }
+          await qvxCall("mine.keepHistory", { name: "Maker Check", file: window.qvxBase64(new TextEncoder().encode(written)) });
+          await window.qvxEditor.open("Maker Check");
+          expect(window.qvxEditor.steps() === 0 && !window.qvxEditor.dirty() && hashOf() === fileHash, "a history with bad " + what + " is left out, the level as saved");
+          expect($("ed-note").textContent === "The undo steps kept with this level could not be read; they were left out.", "a history with bad " + what + " is told: " + $("ed-note").textContent);
+        }
+        await qvxCall("mine.keepHistory", { name: "Maker Check", file: window.qvxBase64(new TextEncoder().encode(text)) });
+        await window.qvxEditor.open("Maker Check");
+        expect(window.qvxEditor.steps() === stepsKept && $("ed-note").textContent === "", "the history that fits comes back: " + window.qvxEditor.steps() + " of " + stepsKept);
+      }
+      expect(window.qvxEditorEdits.undo() && window.qvxEditorEdits.undo(), "undo both removals");
+      await linkedSaved(true, "undone through a save");
+      expect(window.qvxEditorEdits.redo() && window.qvxEditorEdits.redo(), "redo both removals");
+      await linkedSaved(false, "redone");
+      window.qvxEditorEdits.undo();
+      window.qvxEditorEdits.undo();
+      await window.qvxEditor.keep();
+      await window.qvxEditor.open("Maker Check");
+      await linkedSaved(true, "undone, kept and opened again");
+      // The crate's removal redone and saved: the steps below have one to
+      // undo.
+      expect(window.qvxEditorEdits.redo(), "redo the crate's removal");
+      await window.qvxEditor.save();
       // The kept history starts from the saved file: its steps come back.
       const steps = window.qvxEditor.steps();
       await window.qvxEditor.keep();

@@ -567,20 +567,25 @@
     });
     return out.done();
   }
-  // The object message with its key (field 4) set, 0 for none.
-  function withKey(bytes, key) {
+  // The message with one varint field set, in number order among the
+  // others; 0 leaves it out.
+  function withUint(bytes, num, value) {
     const out = new Writer();
     let placed = false;
     fields(bytes).forEach(function (f) {
-      if (f.num === 4) return;
-      if (!placed && f.num > 4) {
-        if (key) out.uint(4, key);
+      if (f.num === num) return;
+      if (!placed && f.num > num) {
+        if (value) out.uint(num, value);
         placed = true;
       }
       out.bytes(f.raw);
     });
-    if (!placed && key) out.uint(4, key);
+    if (!placed && value) out.uint(num, value);
     return out.done();
+  }
+  // The object message with its key (field 4) set, 0 for none.
+  function withKey(bytes, key) {
+    return withUint(bytes, 4, key);
   }
 
   // What the editor shows of one object message; its bytes stay as read.
@@ -631,18 +636,16 @@
   }
 
   // Places in the written list of the file's objects: null when nothing
-  // moved, else old place -> new place (-1 for a removed object).
+  // moved, else old place -> new place (-1 for a removed object). The
+  // places past the file's own (world.places) are objects of the editor's
+  // history that the file no longer holds: an undo may bring them back.
   function placesOf(world) {
-    const count = world.objectCount || 0;
-    let same = true;
-    const map = new Array(count).fill(-1);
+    const size = Math.max(world.objectCount || 0, world.places || 0);
+    const map = new Array(size).fill(-1);
     world.objects.forEach(function (o, i) {
-      if (o.origin === null) return;
-      map[o.origin] = i;
-      if (o.origin !== i) same = false;
+      if (o.origin !== null && o.origin < size) map[o.origin] = i;
     });
-    if (map.some(function (v) { return v < 0; })) same = false;
-    return same ? null : map;
+    return map.every(function (v, i) { return v === i; }) ? null : map;
   }
   // A 1-based place reference moved with its object; 0 when it is gone.
   function movedRef(ref, map) {
@@ -672,6 +675,58 @@
   function movedObject(o, map) {
     const origin = o.origin !== null && o.origin < map.length && map[o.origin] >= 0 ? map[o.origin] : null;
     return objectOf(o.kind === 25 ? withRef(o.bytes, 25, 2, map) : o.bytes, origin);
+  }
+
+  // The places of a phages' order field (0-based, packed or one varint);
+  // null for a field of another wire type, which is no order.
+  function placeList(f) {
+    if (f.wire === 0) return [uint32(f.value)];
+    if (f.wire !== 2) return null;
+    const list = [];
+    const v = f.value;
+    let at = 0;
+    while (at < v.length) {
+      let value = 0;
+      let shift = 0;
+      for (;;) {
+        const b = v[at++];
+        value += (b & 0x7f) * Math.pow(2, shift);
+        shift += 7;
+        if (!(b & 0x80) || at >= v.length) break;
+      }
+      list.push(value >>> 0);
+    }
+    return list;
+  }
+  // An order moved with its objects; a removed one leaves it.
+  function movedPlaces(list, map) {
+    const out = [];
+    list.forEach(function (place) {
+      const moved = place < map.length ? map[place] : place;
+      if (moved >= 0) out.push(moved);
+    });
+    return out;
+  }
+  // The links by place outside the objects: the robot's pushed crate
+  // (1-based, 0 none) and the phages' order, as the file has them.
+  function fileLinks(world) {
+    let pushed = 0;
+    if (world.robot)
+      world.robot.fields.forEach(function (f) {
+        if (f.num === 33 && f.wire === 0) pushed = uint32(f.value);
+      });
+    let phages = [];
+    world.top.forEach(function (f) {
+      const list = f.num === 10 ? placeList(f) : null;
+      if (list) phages = phages.concat(list);
+    });
+    return { pushed: pushed, phages: phages };
+  }
+  function movedLinks(links, map) {
+    return { pushed: movedRef(links.pushed, map), phages: movedPlaces(links.phages, map) };
+  }
+  function sameLinks(a, b) {
+    return a.pushed === b.pushed && a.phages.length === b.phages.length && a.phages.every(function (p, i) { return p === b.phages[i]; });
   }
 
   function positionOf(bytes) {
@@ -784,43 +839,33 @@
     const out = [];
     let songsDone = false;
     const map = placesOf(world);
+    const links = world.links || null;
+    // The phages' order follows its objects; a removed one leaves it.
+    const order = function (list) {
+      const inner = new Writer();
+      (map ? movedPlaces(list, map) : list).forEach(function (place) {
+        inner.varint(place);
+      });
+      const bytes = inner.done();
+      if (bytes.length) out.push({ num: 10, raw: field(10, bytes) });
+    };
     world.top.forEach(function (f) {
       if (f.num === 6 || f.num === 7 || f.num === 8 || f.num === 11 || f.num === 12) return;
       // The objects are written from the list below; a field 9 of another
       // wire type is no object and passes through.
       if (f.num === 9 && f.wire === 2) return;
-      if (f.num === 10 && map) {
-        // The phages' order follows its objects; a removed one leaves it.
-        const list = [];
-        if (f.wire === 2) {
-          const v = f.value;
-          let at = 0;
-          while (at < v.length) {
-            let value = 0;
-            let shift = 0;
-            for (;;) {
-              const b = v[at++];
-              value += (b & 0x7f) * Math.pow(2, shift);
-              shift += 7;
-              if (!(b & 0x80) || at >= v.length) break;
-            }
-            list.push(value >>> 0);
-          }
-        } else list.push(uint32(f.value));
-        const inner = new Writer();
-        list.forEach(function (place) {
-          const moved = place < map.length ? map[place] : place;
-          if (moved >= 0) inner.varint(moved);
-        });
-        const bytes = inner.done();
-        if (bytes.length) out.push({ num: 10, raw: field(10, bytes) });
+      const list = f.num === 10 && (map || links) ? placeList(f) : null;
+      if (list) {
+        if (!links) order(list);
         return;
       }
       out.push({ num: f.num, raw: f.raw });
     });
+    if (links) order(links.phages);
     out.push({ num: 6, raw: field(6, encodeGrid(world.grid)) });
     if (world.robot) {
       let robot = withPosition(world.robot.fields, world.robot.position.x, world.robot.position.y);
+      if (links) robot = withUint(robot, 33, links.pushed);
       if (map) robot = withRef(robot, null, 33, map);
       out.push({ num: 7, raw: field(7, robot) });
     }
@@ -868,6 +913,9 @@
     objectMessage: objectMessage,
     objectOf: objectOf,
     movedObject: movedObject,
+    fileLinks: fileLinks,
+    movedLinks: movedLinks,
+    sameLinks: sameLinks,
     cellOf: cellOf,
     kKinds: kKinds,
     kKindFields: kKindFields,

@@ -9,8 +9,11 @@
   const menu = window.qvxMenu;
   const codec = window.qvxCodec;
   const kHistoryMax = 8 * 1024 * 1024;
-  // Histories of another layout are dropped, never misread.
+  // Histories of another layout are dropped, never misread. A history that
+  // holds objects its level's file no longer has (places past the file's,
+  // and the links to them) is of the next form, which an older reader drops.
   const kHistoryForm = 2;
+  const kHistoryLinkedForm = 3;
   const kPx = 20;
   // The pictures: img/editor/atlas.png and its index, made by the build
   // from the game's sheet sources.
@@ -41,7 +44,7 @@
   // ---- the state an edit changes, as one plain value ----
   function snapshot() {
     const g = world.grid;
-    return {
+    const s = {
       width: g.width,
       height: g.height,
       tiles: Array.from(g.tiles),
@@ -59,24 +62,30 @@
       }),
       edited: world.edited,
     };
+    if (world.links) s.links = world.links;
+    return s;
   }
+  // A step that cannot be read (its objects' bytes) changes nothing.
   function restore(s) {
+    const objects = s.objects.map(function (e) {
+      return codec.objectOf(window.qvxUnbase64(e[1]), e[0]);
+    });
+    const scripts = s.scripts.map(function (e) {
+      return { key: e.key, song: e.song, source: e.source, kept: e.kept ? window.qvxUnbase64(e.kept) : null };
+    });
     const g = world.grid;
     g.width = s.width;
     g.height = s.height;
     g.tiles = Uint8Array.from(s.tiles);
     g.paint = Uint32Array.from(s.paint);
     g.keys = Uint8Array.from(s.keys);
-    if (s.robot) world.robot.position = { x: s.robot[0], y: s.robot[1] };
-    if (s.goal) world.goal.position = { x: s.goal[0], y: s.goal[1] };
+    if (s.robot && world.robot) world.robot.position = { x: s.robot[0], y: s.robot[1] };
+    if (s.goal && world.goal) world.goal.position = { x: s.goal[0], y: s.goal[1] };
     world.songs = s.songs.slice();
-    world.scripts = s.scripts.map(function (e) {
-      return { key: e.key, song: e.song, source: e.source, kept: e.kept ? window.qvxUnbase64(e.kept) : null };
-    });
+    world.scripts = scripts;
     parts.tags = s.tags.slice();
-    world.objects = s.objects.map(function (e) {
-      return codec.objectOf(window.qvxUnbase64(e[1]), e[0]);
-    });
+    world.objects = objects;
+    world.links = s.links || null;
     world.edited = s.edited;
   }
   // One edit: the state before goes on the undo stack. around: the cells it
@@ -96,8 +105,10 @@
   }
   function stepBack() {
     if (!undo.length) return false;
-    redo.push(snapshot());
-    restore(undo.pop());
+    const now = snapshot();
+    restore(undo[undo.length - 1]);
+    undo.pop();
+    redo.push(now);
     dirty = true;
     keepHistory();
     draw();
@@ -107,8 +118,10 @@
   }
   function stepForward() {
     if (!redo.length) return false;
-    undo.push(snapshot());
-    restore(redo.pop());
+    const now = snapshot();
+    restore(redo[redo.length - 1]);
+    redo.pop();
+    undo.push(now);
     dirty = true;
     keepHistory();
     draw();
@@ -122,11 +135,52 @@
   function historyText() {
     let text;
     for (;;) {
-      text = JSON.stringify({ form: kHistoryForm, hash: baseHash, current: snapshot(), undo: undo, redo: redo });
+      const current = snapshot();
+      const linked = world.places > world.objectCount || [current].concat(undo, redo).some(function (step) {
+        return step.links;
+      });
+      const history = { form: linked ? kHistoryLinkedForm : kHistoryForm, hash: baseHash, current: current, undo: undo, redo: redo };
+      if (linked) history.places = world.places;
+      text = JSON.stringify(history);
       if (text.length <= kHistoryMax || !undo.length) break;
       undo.shift();
     }
     return text;
+  }
+  // Whether a history read back has the shape its steps are used in: every
+  // object's place within the history's places, links of whole numbers.
+  function historyFits(history, places) {
+    const whole = function (v, high) {
+      return Number.isInteger(v) && v >= 0 && v <= high;
+    };
+    const list = function (v) {
+      return Array.isArray(v);
+    };
+    const cells = function (s) {
+      return whole(s.width, codec.kMaxCells) && whole(s.height, codec.kMaxCells) && s.width * s.height <= codec.kMaxCells;
+    };
+    const fits = function (s) {
+      return (
+        s !== null && typeof s === "object" && cells(s) &&
+        [s.tiles, s.paint, s.keys].every(function (a) { return list(a) && a.length === s.width * s.height; }) &&
+        [s.robot, s.goal].every(function (p) { return p === null || p === undefined || (list(p) && p.length === 2); }) &&
+        list(s.songs) && list(s.tags) &&
+        list(s.scripts) && s.scripts.every(function (e) { return e !== null && typeof e === "object"; }) &&
+        list(s.objects) &&
+        s.objects.every(function (e) {
+          return list(e) && typeof e[1] === "string" && (e[0] === null || whole(e[0], places - 1));
+        }) &&
+        (s.links === undefined ||
+          (s.links !== null && typeof s.links === "object" && whole(s.links.pushed, 0xffffffff) && list(s.links.phages) &&
+            s.links.phages.every(function (p) { return whole(p, 0xffffffff); })))
+      );
+    };
+    return (
+      whole(places, world.objectCount + codec.kMaxCells) && places >= world.objectCount &&
+      list(history.undo) && list(history.redo) &&
+      (history.current === undefined || history.current === null || fits(history.current)) &&
+      history.undo.every(fits) && history.redo.every(fits)
+    );
   }
   // A history of the first layout kept only the objects placed in the
   // editor, the file's own standing before them: each step gets the file's
@@ -934,6 +988,7 @@
     const bytes = window.qvxUnbase64(files.file);
     parts = await codec.readLevelFile(bytes);
     world = codec.decodeWorld(parts.world);
+    world.places = world.objectCount;
     baseHash = codec.contentHash(parts.world);
     undo = [];
     redo = [];
@@ -941,10 +996,14 @@
     // The history comes back when it starts from this very world.
     const kept = await qvxCall("mine.history", { name: name });
     if (kept) {
+      const file = world;
       try {
         const history = JSON.parse(new TextDecoder().decode(window.qvxUnbase64(kept)));
         if (history && history.form === undefined) upgradeHistory(history);
-        if (history && history.form === kHistoryForm && history.hash === baseHash && Array.isArray(history.undo) && Array.isArray(history.redo)) {
+        if (history && (history.form === kHistoryForm || history.form === kHistoryLinkedForm) && history.hash === baseHash) {
+          const places = history.places === undefined ? world.objectCount : history.places;
+          if (!historyFits(history, places)) throw new Error("a history that does not fit its level");
+          world.places = places;
           undo = history.undo;
           redo = history.redo;
           if (history.current && history.current.edited) {
@@ -953,8 +1012,12 @@
           }
         }
       } catch (error) {
+        world = file;
+        world.places = world.objectCount;
         undo = [];
         redo = [];
+        dirty = false;
+        note("The undo steps kept with this level could not be read; they were left out.");
       }
     }
     await qvxCall("editor.open", { name: name });
@@ -969,26 +1032,46 @@
     return world;
   }
 
-  // Where each object of the file read last stands in the file a save of
-  // this world writes; null when the save keeps every place.
+  // Where each place of the history goes once this world is saved: an
+  // object the file keeps takes its place in it; one the file drops that a
+  // step still holds goes past the file's own places, so that an undo
+  // brings it back with every link to it; any other is gone (-1). places:
+  // the count of places after the save.
   function savedPlaces() {
-    if (!world.edited) return null;
-    const map = new Array(world.objectCount || 0).fill(-1);
+    const size = Math.max(world.objectCount || 0, world.places || 0);
+    const map = new Array(size).fill(-1);
     world.objects.forEach(function (o, i) {
-      if (o.origin !== null && o.origin < map.length) map[o.origin] = i;
+      if (o.origin !== null && o.origin < size) map[o.origin] = i;
     });
-    return map.every(function (v, i) { return v === i; }) && world.objects.length === map.length ? null : map;
+    const held = new Array(size).fill(false);
+    undo.concat(redo).forEach(function (step) {
+      step.objects.forEach(function (e) {
+        if (e[0] !== null && e[0] < size) held[e[0]] = true;
+      });
+    });
+    let places = world.objects.length;
+    map.forEach(function (v, p) {
+      if (v < 0 && held[p]) map[p] = places++;
+    });
+    const same = places === size && map.every(function (v, i) { return v === i; });
+    return { map: map, places: places, same: same };
   }
   // A step of the history taken to the file just saved: its objects go to
-  // their places in that file, and it is always written as edited, since
-  // the saved file is no longer its original.
-  function rebased(step, map) {
+  // their places, its references by place follow them, and it keeps links
+  // of its own (the robot's crate, the phages' order) where they differ
+  // from the saved file's. It is always written as edited, since the saved
+  // file is no longer its original. before, after: the links of the files
+  // read and saved.
+  function rebased(step, moved, before, after) {
     const out = Object.assign({}, step, { edited: true });
-    if (map)
+    delete out.links;
+    if (!moved.same)
       out.objects = step.objects.map(function (e) {
-        const o = codec.movedObject(codec.objectOf(window.qvxUnbase64(e[1]), e[0]), map);
+        const o = codec.movedObject(codec.objectOf(window.qvxUnbase64(e[1]), e[0]), moved.map);
         return [o.origin, window.qvxBase64(o.bytes)];
       });
+    const links = codec.movedLinks(step.links || before, moved.map);
+    if (!codec.sameLinks(links, after)) out.links = links;
     return out;
   }
 
@@ -1003,14 +1086,17 @@
       throw new Error("The level was not saved (" + error.message + "); your edits are kept.");
     }
     // The saved world is the new start of the history; the steps stay.
-    const map = savedPlaces();
+    const moved = savedPlaces();
+    const before = codec.fileLinks(world);
     world = codec.decodeWorld(parts.world);
+    world.places = moved.places;
     baseHash = codec.contentHash(parts.world);
+    const after = codec.fileLinks(world);
     undo = undo.map(function (step) {
-      return rebased(step, map);
+      return rebased(step, moved, before, after);
     });
     redo = redo.map(function (step) {
-      return rebased(step, map);
+      return rebased(step, moved, before, after);
     });
     dirty = false;
     const kept = await keepHistory();
