@@ -112,6 +112,8 @@ void ReplayViewerClose();
 bool ReplayViewerOpen();
 std::string ReplayViewerStopped();
 bool ReplayViewerDone();
+// The watched run's win has been played (a run that was left ends without).
+bool ReplayViewerWon();
 int ReplayViewerLength();
 int ReplayViewerPosition();
 // The number of the next save event from gReplayNext on, before an 'X'

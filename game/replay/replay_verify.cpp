@@ -76,6 +76,11 @@ void ExitProcess(int code) {
     std::_Exit(code);
 }
 
+// A watched run that reached its end (its win, or the last record of a play
+// that was left) compares and feeds nothing more: the World may still be
+// updated, but the recording has no tick for it.
+bool ViewerAtEnd() { return gViewer && gViewerDone; }
+
 bool EnvSet(const char* name) {
     const char* v = std::getenv(name);
     return v && *v;
@@ -290,7 +295,7 @@ void ReplayLevelStarted(World* world) {
 }
 
 void ReplayWorldUpdateStart(World* world) {
-    if (world != gWorld || !world || !gViewerStopped.empty()) return;
+    if (world != gWorld || !world || !gViewerStopped.empty() || ViewerAtEnd()) return;
     gInTick = true;
     gTickEvents.clear();
     const int64_t next = NextTickRecord();
@@ -309,7 +314,7 @@ bool ReplayActions(World* world, uint32_t* mask) {
     if (gViewer) {
         const int64_t next = NextTickRecord();
         uint32_t m = 0;
-        if (gReplayWantRestore == 0 && gViewerStopped.empty() && next >= 0) {
+        if (gReplayWantRestore == 0 && gViewerStopped.empty() && !gViewerDone && next >= 0) {
             const ReplayRecord& rec = gReplayRecords[static_cast<size_t>(next)];
             m = gReplayActions ? rec.inputs : KeyBitsToActions(rec.inputs, rec.pressed);
         }
@@ -346,14 +351,14 @@ void ReplayKeys(unsigned char* keys) {
 }
 
 void ReplayEvent(World* world, const char* name) {
-    if (world != gWorld || !world || !gViewerStopped.empty() || !name) return;
+    if (world != gWorld || !world || !gViewerStopped.empty() || ViewerAtEnd() || !name) return;
     if (std::strcmp(name, "win") == 0) gWinTick = world->tick;
     if (std::strcmp(name, "die") == 0) ++gReplayDeaths;
     gTickEvents.push_back(name);
 }
 
 void ReplayEndTick(World* world) {
-    if (world != gWorld || !world || !gViewerStopped.empty()) return;
+    if (world != gWorld || !world || !gViewerStopped.empty() || ViewerAtEnd()) return;
     const int u = world->tick;
     gInTick = false;
     std::vector<std::string> recorded;

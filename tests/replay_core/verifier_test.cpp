@@ -244,6 +244,56 @@ TEST_F(ReplayVerifier, ActionsComeFromTheNextTickRecord) {
     EXPECT_EQ(mask, 0x1u | 0x8u | 0x40u);
 }
 
+// A watched play that was left ends at its last record: the updates the
+// World may still run after it feed no input, compare nothing and stop
+// nothing.
+TEST_F(ReplayVerifier, AWatchedRunEndsAtTheLastRecordOfAPlayLeft) {
+    struct Case {
+        const char* what;
+        std::vector<ReplayRecord> records;
+        bool saveBetween;
+    };
+    const std::vector<Case> cases = {
+        {"saved and left", {Rec('T', 5), Rec('E', 5, "save", "between", 1), Rec('X', 0, "saved")}, true},
+        {"left without a save", {Rec('T', 5), Rec('X', 0, "left")}, false},
+    };
+    for (const Case& c : cases) {
+        ReplayReset();
+        gReplayOn = true;
+        gReplayActions = true;
+        gReplayName = "run.qvxrec";
+        gViewer = true;
+        gViewerPath = {ViewerStep{0, ~uint64_t{0}}};
+        gCode = -1;
+        gReplayRecords = c.records;
+        gReplayRecords[0].inputs = 0x2;
+        Game game;
+        game.mSaveName = String("watched.sav");
+        uint32_t mask = 0;
+        EXPECT_TRUE(ReplayActions(world.get(), &mask));
+        EXPECT_EQ(mask, 0x2u) << c.what;
+        EndTick(5, {});
+        EXPECT_EQ(gReplayWantBetweenSave, c.saveBetween) << c.what;
+        if (gReplayWantBetweenSave) ReplayRedoBetweenSave();
+        EXPECT_TRUE(ReplayViewerDone()) << c.what;
+        // The World runs on past the recording's end.
+        for (int u = 6; u <= 8; ++u) {
+            ReplayWorldUpdateStart(world.get());
+            mask = 7;
+            EXPECT_TRUE(ReplayActions(world.get(), &mask));
+            EXPECT_EQ(mask, 0u) << c.what;
+            ReplayEvent(world.get(), "die");
+            const std::string out = EndTick(u, {});
+            EXPECT_EQ(ReplayViewerStopped(), "") << c.what << "\n" << out;
+            EXPECT_EQ(out, "") << c.what;
+        }
+        EXPECT_TRUE(ReplayViewerDone()) << c.what;
+        EXPECT_EQ(ReplayViewerPosition(), 1) << c.what;
+        EXPECT_EQ(gReplayDeaths, 0) << c.what;
+        EXPECT_EQ(gCode, -1) << c.what;
+    }
+}
+
 TEST_F(ReplayVerifier, KeysWrittenFromKeyBits) {
     gReplayActions = false;
     ReplayRecord t = Rec('T', 1);
