@@ -145,6 +145,9 @@ std::string ReplayHeader(const char* key, const char* fallback);
 // files (those noted, its saves, the level it put at its recorded place) go.
 void ReplayFinish(bool passed, const char* format, ...);
 void ReplayNoteWorkingFile(const std::string& path);
+// Removes the headless check's working files now, for a tool that ends the
+// process while the check runs (the preview); nothing without a check.
+void ReplayRemoveWorkingFiles();
 // The headless check's recorded level starts (with "ZTP_REPLAY_CPU" set the
 // report adds the process's CPU time then and at the end on standard error).
 void ReplayNoteLevelStart();

@@ -58,7 +58,7 @@ double ProcessCpuSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-void RemoveWorkingFiles() {
+void RemoveWorkingFilesNow() {
     for (const std::string& path : gWorkingFiles) RemoveFile(String(path.c_str()));
     gWorkingFiles.clear();
     for (int n = 1; n <= gReplaySaveNumber + 1; ++n) RemoveFile(String(("sandbox://" + ReplaySaveFileName(n)).c_str()));
@@ -254,11 +254,15 @@ void ReplayFinish(bool passed, const char* format, ...) {
     // For benchmarks: the process's CPU time at the level start and now.
     if (EnvSet("ZTP_REPLAY_CPU"))
         std::fprintf(stderr, "REPLAY-CPU level %.6f end %.6f\n", gLevelStartCpu, ProcessCpuSeconds());
-    RemoveWorkingFiles();
+    RemoveWorkingFilesNow();
     gReplayExit(passed ? 0 : 1);
 }
 
 void ReplayNoteWorkingFile(const std::string& path) { gWorkingFiles.push_back(path); }
+
+void ReplayRemoveWorkingFiles() {
+    if (gReplayOn && !gViewer) RemoveWorkingFilesNow();
+}
 
 void ReplayNoteLevelStart() { gLevelStartCpu = ProcessCpuSeconds(); }
 
