@@ -144,7 +144,9 @@ std::string ReplayHeader(const char* key, const char* fallback);
 // The headless check's report; before the process ends the check's working
 // files (those noted, its saves, the level it put at its recorded place) go.
 void ReplayFinish(bool passed, const char* format, ...);
-void ReplayNoteWorkingFile(const std::string& path);
+// A file the check wrote (a virtual path) with the bytes it wrote: removed
+// when the check ends only while it still holds them.
+void ReplayNoteWorkingFile(const std::string& path, const std::string& bytes);
 // Removes the headless check's working files now, for a tool that ends the
 // process while the check runs (the preview); nothing without a check.
 void ReplayRemoveWorkingFiles();

@@ -1,6 +1,8 @@
 // The replay verifier: feeds a recording's inputs back into the World and
 // compares every tick with what was recorded.
 
+#include <sys/stat.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -44,9 +46,14 @@ namespace {
 
 bool gInTick = false;
 
-// Files the headless check wrote into the player's folder, and the folders
-// it made for them (outermost first), removed when the check ends.
-std::vector<std::string> gWorkingFiles;
+// Files the headless check wrote into the player's folder with their bytes,
+// and the folders it made for them (outermost first), removed when the
+// check ends.
+struct WorkingFile {
+    std::string path;
+    std::string bytes;
+};
+std::vector<WorkingFile> gWorkingFiles;
 std::vector<std::string> gWorkingFolders;
 
 // Process CPU seconds when the recorded level started; -1 before.
@@ -58,8 +65,23 @@ double ProcessCpuSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+std::string ReadWhole(const std::string& path);
+
+// Whether the file at a virtual path holds exactly bytes.
+bool HoldsBytes(const std::string& path, const std::string& bytes) {
+    const std::string real = Host().FixPath(path.c_str());
+    struct stat info {};
+    if (real.empty() || stat(real.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<uint64_t>(info.st_size) != bytes.size())
+        return false;
+    return ReadWhole(real) == bytes;
+}
+
 void RemoveWorkingFilesNow() {
-    for (const std::string& path : gWorkingFiles) RemoveFile(String(path.c_str()));
+    // A file that holds other bytes now was written by someone else (the
+    // player's game, while a paced check ran): it stays.
+    for (const WorkingFile& file : gWorkingFiles)
+        if (HoldsBytes(file.path, file.bytes)) RemoveFile(String(file.path.c_str()));
     gWorkingFiles.clear();
     for (int n = 1; n <= gReplaySaveNumber + 1; ++n) RemoveFile(String(("sandbox://" + ReplaySaveFileName(n)).c_str()));
     // Made folders go only when nothing else came into them.
@@ -258,7 +280,9 @@ void ReplayFinish(bool passed, const char* format, ...) {
     gReplayExit(passed ? 0 : 1);
 }
 
-void ReplayNoteWorkingFile(const std::string& path) { gWorkingFiles.push_back(path); }
+void ReplayNoteWorkingFile(const std::string& path, const std::string& bytes) {
+    gWorkingFiles.push_back(WorkingFile{path, bytes});
+}
 
 void ReplayRemoveWorkingFiles() {
     if (gReplayOn && !gViewer) RemoveWorkingFilesNow();
@@ -568,7 +592,7 @@ void ReplayLevelAtRecordedPlace(const std::string& level) {
     }
     IOBuffer out;
     out.WriteRaw(level.data(), static_cast<int>(level.size()));
-    if (out.CommitFile(path.c_str())) ReplayNoteWorkingFile(path);
+    if (out.CommitFile(path.c_str())) ReplayNoteWorkingFile(path, level);
 }
 
 void ReplayReset() {
