@@ -36,7 +36,9 @@ const char* NonEmptyEnv(const char* name) {
     return value && value[0] ? value : nullptr;
 }
 
+// Tick mode runs the headless replay check, whose working files go too.
 [[noreturn]] void PreviewExit(int status) {
+    ReplayRemoveWorkingFiles();
     std::fflush(stdout);
     std::_Exit(status);
 }

@@ -122,7 +122,7 @@ void ReplayDriver::StartLevel() {
     IOBuffer copy;
     copy.WriteRaw(level.data(), static_cast<int>(level.size()));
     copy.CommitFile(kReplayLevelCopy);
-    ReplayNoteWorkingFile(kReplayLevelCopy);
+    ReplayNoteWorkingFile(kReplayLevelCopy, level);
     ReplayLevelAtRecordedPlace(level);
     SetLevelTableCode();
     gApp.mInput.injectHook = ReplayKeys;

@@ -255,18 +255,20 @@ void ReplayViewer::Update() {
         }
         if (SelfTestIs("seek")) SeekCheck();
         if (ReplayViewerDone() && gReplayWantRestore == 0) {
-            std::printf("VIEWER won at update %d, %d updates on the way\n", gWorld ? gWorld->tick : -1,
-                        ReplayViewerPosition());
+            // A play that was left ends at its recording's end, not at a win.
+            const char* end = ReplayViewerWon() ? "win" : "end";
+            std::printf("VIEWER %s at update %d, %d updates on the way\n", ReplayViewerWon() ? "won" : "ended",
+                        gWorld ? gWorld->tick : -1, ReplayViewerPosition());
             std::fflush(stdout);
             char text[160];
             if (ReplayViewerPosition() != ReplayViewerLength()) {
-                std::snprintf(text, sizeof text, "the play bar's length is %d updates, the win came after %d",
-                              ReplayViewerLength(), ReplayViewerPosition());
+                std::snprintf(text, sizeof text, "the play bar's length is %d updates, the %s came after %d",
+                              ReplayViewerLength(), end, ReplayViewerPosition());
                 ViewerCheckEnd(false, text);
                 return;
             }
             if (SelfTestIs("seek") && mCheckStage < 4) {
-                std::snprintf(text, sizeof text, "the win came before the jumps were done (stage %d)", mCheckStage);
+                std::snprintf(text, sizeof text, "the %s came before the jumps were done (stage %d)", end, mCheckStage);
                 ViewerCheckEnd(false, text);
                 return;
             }
@@ -491,6 +493,8 @@ void ReplayViewer::BarUpdate() {
     mBarShownUntil = gApp.Tick() + 3000;
 }
 
+bool ReplayViewer::BannerShown() { return ReplayViewerDone() && ReplayViewerWon() && mSeekTarget < 0; }
+
 float ReplayViewer::BarAlpha() {
     if (BarUnavailable()) return 0.0f;
     if (mPaused || mScrubbing || mSeekTarget >= 0 || ReplayViewerDone()) return 1.0f;
@@ -558,7 +562,7 @@ void ReplayViewer::BarDraw() {
     float marginX = 0.0f;
     float marginY = 0.0f;
     gApp.PageAndLetterbox(width, height, marginX, marginY);
-    if (ReplayViewerDone() && mSeekTarget < 0) {
+    if (BannerShown()) {
         static const StringUTF8 banner("ROBOT GOT QUORLET!");
         DrawTwice(play.mFont9, play.mFont6, banner, (static_cast<float>(width) - marginX) / 2.0f,
                   (static_cast<float>(height) - marginY) / 2.0f - 40.0f, 0, true, art::kGoldLight);
@@ -720,6 +724,9 @@ bool ReplayViewerBusy() { return gViewerDriver != nullptr; }
 bool ViewerHeld() {
     ReplayViewer* v = gViewerDriver;
     if (!v || !v->mStarted || v->mLeaving != 0) return false;
+    // A play that was left stops where its recording ends (a won World only
+    // runs its closing zoom).
+    if (ReplayViewerDone() && !ReplayViewerWon()) return true;
     if (v->mSeekTarget < 0) return v->mPaused || v->mScrubbing;
     return ReplayViewerPosition() >= v->mSeekTarget;
 }

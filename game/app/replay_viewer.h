@@ -53,6 +53,8 @@ public:
     void SeekCheck();
     void BarUpdate();
     float BarAlpha();
+    // The win banner: the run was won, played to its end, and no seek runs.
+    bool BannerShown();
     void BarDraw();
     // A touch at the application's touch position; true when the bar takes it.
     using CPU::TouchEnd;

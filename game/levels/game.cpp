@@ -255,11 +255,14 @@ bool Game::ResumeSaveExists(const String& path) {
     if (!DoesFileExist(path)) return false;
     LevelFileParts parts;
     const bool current = LoadLevelFile(path, parts) && parts.hasSession;
+    // The level the save names when it is there but no longer the one saved.
+    String changed;
     if (current) {
         LevelSession session;
-        if (ReadSessionIdentity(parts.session, session) && IsResumableLevelPath(session.levelPath) &&
-            static_cast<int>(session.contentHash & 0x3FFFFFFFu) == HashLevelContent(session.levelPath))
-            return true;
+        if (ReadSessionIdentity(parts.session, session) && IsResumableLevelPath(session.levelPath)) {
+            if (static_cast<int>(session.contentHash & 0x3FFFFFFFu) == HashLevelContent(session.levelPath)) return true;
+            changed = session.levelPath;
+        }
     } else {
         SaveGame save;
         save.mVersion = 5;
@@ -271,9 +274,13 @@ bool Game::ResumeSaveExists(const String& path) {
             save.Sync(&levelPath);
             save.Sync(&hash);
             save.EndChunk();
-            if (IsResumableLevelPath(levelPath) && hash == HashLevelContent(levelPath)) return true;
+            if (IsResumableLevelPath(levelPath)) {
+                if (hash == HashLevelContent(levelPath)) return true;
+                changed = levelPath;
+            }
         }
     }
+    if (changed.c()[0] != '\0') gConsole.Out("Resume save %s dropped: its level %s changed", path.c(), changed.c());
     RemoveFile(path);
     return false;
 }

@@ -112,6 +112,8 @@ void ReplayViewerClose();
 bool ReplayViewerOpen();
 std::string ReplayViewerStopped();
 bool ReplayViewerDone();
+// The watched run's win has been played (a run that was left ends without).
+bool ReplayViewerWon();
 int ReplayViewerLength();
 int ReplayViewerPosition();
 // The number of the next save event from gReplayNext on, before an 'X'
@@ -142,7 +144,12 @@ std::string ReplayHeader(const char* key, const char* fallback);
 // The headless check's report; before the process ends the check's working
 // files (those noted, its saves, the level it put at its recorded place) go.
 void ReplayFinish(bool passed, const char* format, ...);
-void ReplayNoteWorkingFile(const std::string& path);
+// A file the check wrote (a virtual path) with the bytes it wrote: removed
+// when the check ends only while it still holds them.
+void ReplayNoteWorkingFile(const std::string& path, const std::string& bytes);
+// Removes the headless check's working files now, for a tool that ends the
+// process while the check runs (the preview); nothing without a check.
+void ReplayRemoveWorkingFiles();
 // The headless check's recorded level starts (with "ZTP_REPLAY_CPU" set the
 // report adds the process's CPU time then and at the end on standard error).
 void ReplayNoteLevelStart();

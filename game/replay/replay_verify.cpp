@@ -1,6 +1,8 @@
 // The replay verifier: feeds a recording's inputs back into the World and
 // compares every tick with what was recorded.
 
+#include <sys/stat.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -44,9 +46,14 @@ namespace {
 
 bool gInTick = false;
 
-// Files the headless check wrote into the player's folder, and the folders
-// it made for them (outermost first), removed when the check ends.
-std::vector<std::string> gWorkingFiles;
+// Files the headless check wrote into the player's folder with their bytes,
+// and the folders it made for them (outermost first), removed when the
+// check ends.
+struct WorkingFile {
+    std::string path;
+    std::string bytes;
+};
+std::vector<WorkingFile> gWorkingFiles;
 std::vector<std::string> gWorkingFolders;
 
 // Process CPU seconds when the recorded level started; -1 before.
@@ -58,8 +65,23 @@ double ProcessCpuSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-void RemoveWorkingFiles() {
-    for (const std::string& path : gWorkingFiles) RemoveFile(String(path.c_str()));
+std::string ReadWhole(const std::string& path);
+
+// Whether the file at a virtual path holds exactly bytes.
+bool HoldsBytes(const std::string& path, const std::string& bytes) {
+    const std::string real = Host().FixPath(path.c_str());
+    struct stat info {};
+    if (real.empty() || stat(real.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<uint64_t>(info.st_size) != bytes.size())
+        return false;
+    return ReadWhole(real) == bytes;
+}
+
+void RemoveWorkingFilesNow() {
+    // A file that holds other bytes now was written by someone else (the
+    // player's game, while a paced check ran): it stays.
+    for (const WorkingFile& file : gWorkingFiles)
+        if (HoldsBytes(file.path, file.bytes)) RemoveFile(String(file.path.c_str()));
     gWorkingFiles.clear();
     for (int n = 1; n <= gReplaySaveNumber + 1; ++n) RemoveFile(String(("sandbox://" + ReplaySaveFileName(n)).c_str()));
     // Made folders go only when nothing else came into them.
@@ -75,6 +97,11 @@ void ExitProcess(int code) {
     std::fflush(stdout);
     std::_Exit(code);
 }
+
+// A watched run that reached its end (its win, or the last record of a play
+// that was left) compares and feeds nothing more: the World may still be
+// updated, but the recording has no tick for it.
+bool ViewerAtEnd() { return gViewer && gViewerDone; }
 
 bool EnvSet(const char* name) {
     const char* v = std::getenv(name);
@@ -249,11 +276,17 @@ void ReplayFinish(bool passed, const char* format, ...) {
     // For benchmarks: the process's CPU time at the level start and now.
     if (EnvSet("ZTP_REPLAY_CPU"))
         std::fprintf(stderr, "REPLAY-CPU level %.6f end %.6f\n", gLevelStartCpu, ProcessCpuSeconds());
-    RemoveWorkingFiles();
+    RemoveWorkingFilesNow();
     gReplayExit(passed ? 0 : 1);
 }
 
-void ReplayNoteWorkingFile(const std::string& path) { gWorkingFiles.push_back(path); }
+void ReplayNoteWorkingFile(const std::string& path, const std::string& bytes) {
+    gWorkingFiles.push_back(WorkingFile{path, bytes});
+}
+
+void ReplayRemoveWorkingFiles() {
+    if (gReplayOn && !gViewer) RemoveWorkingFilesNow();
+}
 
 void ReplayNoteLevelStart() { gLevelStartCpu = ProcessCpuSeconds(); }
 
@@ -290,7 +323,7 @@ void ReplayLevelStarted(World* world) {
 }
 
 void ReplayWorldUpdateStart(World* world) {
-    if (world != gWorld || !world || !gViewerStopped.empty()) return;
+    if (world != gWorld || !world || !gViewerStopped.empty() || ViewerAtEnd()) return;
     gInTick = true;
     gTickEvents.clear();
     const int64_t next = NextTickRecord();
@@ -309,7 +342,7 @@ bool ReplayActions(World* world, uint32_t* mask) {
     if (gViewer) {
         const int64_t next = NextTickRecord();
         uint32_t m = 0;
-        if (gReplayWantRestore == 0 && gViewerStopped.empty() && next >= 0) {
+        if (gReplayWantRestore == 0 && gViewerStopped.empty() && !gViewerDone && next >= 0) {
             const ReplayRecord& rec = gReplayRecords[static_cast<size_t>(next)];
             m = gReplayActions ? rec.inputs : KeyBitsToActions(rec.inputs, rec.pressed);
         }
@@ -346,14 +379,14 @@ void ReplayKeys(unsigned char* keys) {
 }
 
 void ReplayEvent(World* world, const char* name) {
-    if (world != gWorld || !world || !gViewerStopped.empty() || !name) return;
+    if (world != gWorld || !world || !gViewerStopped.empty() || ViewerAtEnd() || !name) return;
     if (std::strcmp(name, "win") == 0) gWinTick = world->tick;
     if (std::strcmp(name, "die") == 0) ++gReplayDeaths;
     gTickEvents.push_back(name);
 }
 
 void ReplayEndTick(World* world) {
-    if (world != gWorld || !world || !gViewerStopped.empty()) return;
+    if (world != gWorld || !world || !gViewerStopped.empty() || ViewerAtEnd()) return;
     const int u = world->tick;
     gInTick = false;
     std::vector<std::string> recorded;
@@ -559,7 +592,7 @@ void ReplayLevelAtRecordedPlace(const std::string& level) {
     }
     IOBuffer out;
     out.WriteRaw(level.data(), static_cast<int>(level.size()));
-    if (out.CommitFile(path.c_str())) ReplayNoteWorkingFile(path);
+    if (out.CommitFile(path.c_str())) ReplayNoteWorkingFile(path, level);
 }
 
 void ReplayReset() {

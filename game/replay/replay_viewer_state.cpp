@@ -185,6 +185,7 @@ bool ReplayViewerOpen() { return gReplayOn && gViewer; }
 ViewerRefusal ReplayViewerRefusal() { return gViewerRefusal; }
 std::string ReplayViewerStopped() { return gViewerStopped; }
 bool ReplayViewerDone() { return gViewerDone; }
+bool ReplayViewerWon() { return gWinTick >= 0; }
 int ReplayViewerLength() { return gViewerLength; }
 int ReplayViewerPosition() { return gReplayUpdatesMatched; }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -156,6 +157,43 @@ TEST_F(GameTest, StaleAndDamagedSavesAreDeleted) {
     WriteReal("sandbox://stale.sav", good.substr(0, good.size() / 2));
     EXPECT_FALSE(Game::ResumeSaveExists(save));
     EXPECT_FALSE(std::filesystem::exists(host.Real("sandbox://stale.sav")));
+}
+
+// A save dropped because its level changed says so in one log line, in
+// both layouts; a damaged save goes without that line.
+TEST_F(GameTest, ASaveDroppedForItsChangedLevelIsLogged) {
+    if (!BuiltInLevelsExist()) GTEST_SKIP() << "the built-in levels are not built";
+    const String save("sandbox://stale.sav");
+    const std::string dropped = "Resume save sandbox://stale.sav dropped: its level sandbox://level.quorlet changed";
+    auto droppedLines = [&] {
+        return std::count_if(lines.begin(), lines.end(),
+                             [](const std::string& line) { return line.find("dropped") != std::string::npos; });
+    };
+    for (int physics : {1, 2}) {
+        std::string level = PutLevel("DISARMED.nubbo");
+        Game* game = new Game();
+        game->mSaveName = String("stale.sav");
+        game->StartLevel(String(level.c_str()));
+        gWorld->physics = physics;
+        game->Save();
+        delete game;
+        const std::string good = ReadReal("sandbox://stale.sav");
+        // Unchanged: kept, nothing said.
+        lines.clear();
+        EXPECT_TRUE(Game::ResumeSaveExists(save)) << physics;
+        EXPECT_EQ(droppedLines(), 0) << physics;
+        // The level changed.
+        PutLevel("GIRDERLAND.nubbo");
+        EXPECT_FALSE(Game::ResumeSaveExists(save)) << physics;
+        EXPECT_EQ(droppedLines(), 1) << physics;
+        EXPECT_TRUE(Has(dropped)) << physics;
+        // Damaged: dropped without the line.
+        PutLevel("DISARMED.nubbo");
+        WriteReal("sandbox://stale.sav", good.substr(0, 12));
+        lines.clear();
+        EXPECT_FALSE(Game::ResumeSaveExists(save)) << physics;
+        EXPECT_EQ(droppedLines(), 0) << physics;
+    }
 }
 
 TEST_F(GameTest, RefusedSaveLeavesNoWorldAndKeepsTheFile) {

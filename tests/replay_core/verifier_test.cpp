@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -244,6 +245,56 @@ TEST_F(ReplayVerifier, ActionsComeFromTheNextTickRecord) {
     EXPECT_EQ(mask, 0x1u | 0x8u | 0x40u);
 }
 
+// A watched play that was left ends at its last record: the updates the
+// World may still run after it feed no input, compare nothing and stop
+// nothing.
+TEST_F(ReplayVerifier, AWatchedRunEndsAtTheLastRecordOfAPlayLeft) {
+    struct Case {
+        const char* what;
+        std::vector<ReplayRecord> records;
+        bool saveBetween;
+    };
+    const std::vector<Case> cases = {
+        {"saved and left", {Rec('T', 5), Rec('E', 5, "save", "between", 1), Rec('X', 0, "saved")}, true},
+        {"left without a save", {Rec('T', 5), Rec('X', 0, "left")}, false},
+    };
+    for (const Case& c : cases) {
+        ReplayReset();
+        gReplayOn = true;
+        gReplayActions = true;
+        gReplayName = "run.qvxrec";
+        gViewer = true;
+        gViewerPath = {ViewerStep{0, ~uint64_t{0}}};
+        gCode = -1;
+        gReplayRecords = c.records;
+        gReplayRecords[0].inputs = 0x2;
+        Game game;
+        game.mSaveName = String("watched.sav");
+        uint32_t mask = 0;
+        EXPECT_TRUE(ReplayActions(world.get(), &mask));
+        EXPECT_EQ(mask, 0x2u) << c.what;
+        EndTick(5, {});
+        EXPECT_EQ(gReplayWantBetweenSave, c.saveBetween) << c.what;
+        if (gReplayWantBetweenSave) ReplayRedoBetweenSave();
+        EXPECT_TRUE(ReplayViewerDone()) << c.what;
+        // The World runs on past the recording's end.
+        for (int u = 6; u <= 8; ++u) {
+            ReplayWorldUpdateStart(world.get());
+            mask = 7;
+            EXPECT_TRUE(ReplayActions(world.get(), &mask));
+            EXPECT_EQ(mask, 0u) << c.what;
+            ReplayEvent(world.get(), "die");
+            const std::string out = EndTick(u, {});
+            EXPECT_EQ(ReplayViewerStopped(), "") << c.what << "\n" << out;
+            EXPECT_EQ(out, "") << c.what;
+        }
+        EXPECT_TRUE(ReplayViewerDone()) << c.what;
+        EXPECT_EQ(ReplayViewerPosition(), 1) << c.what;
+        EXPECT_EQ(gReplayDeaths, 0) << c.what;
+        EXPECT_EQ(gCode, -1) << c.what;
+    }
+}
+
 TEST_F(ReplayVerifier, KeysWrittenFromKeyBits) {
     gReplayActions = false;
     ReplayRecord t = Rec('T', 1);
@@ -422,6 +473,59 @@ TEST_F(ReplayVerifier, LevelAtItsRecordedPlaceOnlyForSandboxLevelFiles) {
     EXPECT_EQ(text, "LEVEL");
     std::filesystem::remove_all(sandbox + "mine");
     std::filesystem::remove(sandbox + "other.NUBBO");
+}
+
+// The check's working levels go when it ends only while they hold what it
+// wrote there: a level the player's game wrote in their place meanwhile
+// stays, and so does the folder it is in.
+TEST_F(ReplayVerifier, TheCheckRemovesOnlyTheLevelsItWrote) {
+    const std::string sandbox = std::string(GetTruePath(String("sandbox://")).c()) + "/";
+    const std::string placed = sandbox + "mine/placed.quorlet";
+    const std::string copy = sandbox + "replay_level.nubbo";
+    struct Case {
+        const char* what;
+        const char* after;  // written over both after the check wrote them; null for nothing
+        bool kept;
+    };
+    const Case cases[] = {
+        {"untouched", nullptr, false},
+        {"another level written there", "EDITED", true},
+        {"a longer one", "LEVEL and more", true},
+        {"the same bytes written again", "LEVEL", false},
+    };
+    auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    for (const Case& c : cases) {
+        ReplayReset();
+        gReplayOn = true;
+        gReplayName = "run.qvxrec";
+        gCode = -1;
+        std::filesystem::remove_all(sandbox + "mine");
+        gHeader["level_file"] = "sandbox://mine/placed.quorlet";
+        ReplayLevelAtRecordedPlace("LEVEL");
+        ASSERT_EQ(read(placed), "LEVEL") << c.what;
+        std::ofstream(copy, std::ios::binary) << "LEVEL";
+        ReplayNoteWorkingFile("sandbox://replay_level.nubbo", "LEVEL");
+        if (c.after) {
+            std::ofstream(placed, std::ios::binary) << c.after;
+            std::ofstream(copy, std::ios::binary) << c.after;
+        }
+        ::testing::internal::CaptureStdout();
+        ReplayFinish(true, nullptr);
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(gCode, 0) << c.what;
+        EXPECT_EQ(std::filesystem::exists(placed), c.kept) << c.what;
+        EXPECT_EQ(std::filesystem::exists(sandbox + "mine"), c.kept) << c.what;
+        EXPECT_EQ(std::filesystem::exists(copy), c.kept) << c.what;
+        if (c.kept) {
+            EXPECT_EQ(read(placed), c.after) << c.what;
+            EXPECT_EQ(read(copy), c.after) << c.what;
+        }
+    }
+    std::filesystem::remove_all(sandbox + "mine");
+    std::filesystem::remove(copy);
 }
 
 TEST_F(ReplayVerifier, HooksWithoutARecording) {

@@ -435,6 +435,42 @@ TEST_F(ViewerRun, LocalRecordingPlaysWithoutABackend) {
     EXPECT_EQ(ReplayViewerLength(), 636);
 }
 
+// A play that was left (resumed once, saved and left at the end) plays to
+// its recording's end and stops there: no out-of-step message, no win
+// banner, the World held; play starts it again from the start.
+TEST_F(ViewerRun, ALeftRunStopsWhereItsRecordingEnds) {
+    Start("ztp run=" + kFixtures + "NOVICELEVEL_RESUMED_LEFT.qvxrec");
+    ASSERT_TRUE(RunUntil([] { return Playing(); }));
+    ReplayViewer* viewer = gViewerDriver;
+    const int length = ReplayViewerLength();
+    EXPECT_EQ(length, 550);
+    viewer->JumpTo(length);
+    ASSERT_TRUE(RunUntil([&] { return ReplayViewerDone() && viewer->mSeekTarget < 0; }));
+    EXPECT_EQ(ReplayViewerStopped(), "");
+    EXPECT_EQ(ReplayViewerPosition(), length);
+    EXPECT_FALSE(ReplayViewerWon());
+    EXPECT_FALSE(viewer->BannerShown());
+    EXPECT_FLOAT_EQ(viewer->BarAlpha(), 1.0f);
+    EXPECT_TRUE(gAppServices.ReplayViewerHeld());
+    ASSERT_NE(gWorld, nullptr);
+    const int endTick = gWorld->tick;
+    EXPECT_EQ(endTick, 550);
+    // The save the play was left with was made again.
+    EXPECT_TRUE(FileThere("sandbox://replayview_2.sav"));
+    ASSERT_FALSE(RunUntil([] { return !ReplayViewerStopped().empty() || !MessageShown().empty(); }, 1));
+    ASSERT_NE(gWorld, nullptr);
+    EXPECT_EQ(gWorld->tick, endTick);
+    viewer->TogglePlay();
+    EXPECT_FALSE(ReplayViewerDone());
+    EXPECT_FALSE(gAppServices.ReplayViewerHeld());
+    ASSERT_TRUE(RunUntil([] { return gWorld && gWorld->tick > 10; }));
+    EXPECT_EQ(ReplayViewerStopped(), "");
+    ReplayViewerLeave();
+    ASSERT_TRUE(RunUntil([] { return gViewerDriver == nullptr; }));
+    EXPECT_FALSE(FileThere("sandbox://replayview_1.sav"));
+    EXPECT_FALSE(FileThere("sandbox://replayview_2.sav"));
+}
+
 // The bar paused mid-run, and the win banner over the bar at the end,
 // against their stored pictures (ZTP_UPDATE_GOLDEN=1 replaces them; every
 // run writes the frames into the build folder for a look), also through

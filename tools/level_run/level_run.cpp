@@ -4,13 +4,17 @@
 // "won at tick N" or "not won after N ticks".
 //
 //   level_run LEVEL [--masks FILE | --ticks N] [--physics 1|2]
-//             [--record FOLDER --bundle DIR --game-type N [--save-at T] [--trace]]
+//             [--record FOLDER --bundle DIR --game-type N [--save-at T] [--leave-at T]
+//              [--trace]]
 //
 // With --record the masks play as a bot through the real recorder, with
 // QVX_RECORDINGS = FOLDER: the recording and the level copy go there, and
 // the recording's name is printed as "recorded NAME". --save-at T saves
 // between ticks T and T + 1, leaves the level and resumes it from that save:
-// a recording of two segments. --trace prints the game events and the
+// a recording of two segments. --leave-at T saves after tick T and leaves
+// the level there, as quitting it from the game does (after the resume when
+// --save-at is given too, with a later tick); a play won before T is refused
+// with exit code 1. --trace prints the game events and the
 // robot's position after every tick (the search for stored inputs reads
 // them). The update counter
 // advances one a tick, the camera is 569 wide and the page 320 high. A
@@ -185,9 +189,15 @@ bool ReadMasks(const std::string& path, std::deque<uint32_t>& masks, std::string
     return true;
 }
 
+int LeaveRefused(uint64_t leaveAt, int wonAt) {
+    std::fprintf(stderr, "level_run: --leave-at %llu: the level was won at tick %d\n",
+                 static_cast<unsigned long long>(leaveAt), wonAt);
+    return 1;
+}
+
 // Plays the masks as a bot of the real recorder into folder.
 int Record(const std::string& level, bool versionOne, int physics, const std::string& folder, int gameType,
-           std::deque<uint32_t>& masks, uint64_t saveAt) {
+           std::deque<uint32_t>& masks, uint64_t saveAt, uint64_t leaveAt) {
     setenv("QVX_RECORDINGS", folder.c_str(), 1);
     setenv("TZ", "UTC", 1);
     tzset();
@@ -206,6 +216,7 @@ int Record(const std::string& level, bool versionOne, int physics, const std::st
     auto world = std::make_unique<World>();
     gWorld = world.get();
     world->LoadLevel(String(level.c_str()), versionOne);
+    if (leaveAt != 0 && masks.size() > leaveAt) masks.resize(leaveAt);
     const size_t total = masks.size();
     size_t t = 1;
     for (; t <= total; ++t) {
@@ -232,10 +243,15 @@ int Record(const std::string& level, bool versionOne, int physics, const std::st
             gWorld->Update();
             if (gWorld->won) break;
         }
+        if (leaveAt != 0 && gWorld->won) return LeaveRefused(leaveAt, gWorld->tick);
         std::printf("state %s\n", RecorderStateString(gWorld).c_str());
+        if (leaveAt != 0) resumed.Save();
         if (gWorld) RecorderLevelEnded(gWorld);
     } else {
+        if (leaveAt != 0 && world->won) return LeaveRefused(leaveAt, world->tick);
         std::printf("state %s\n", RecorderStateString(world.get()).c_str());
+        // Quitting saves between ticks, then the level ends.
+        if (leaveAt != 0) game.Save();
         gWorld = nullptr;
         world.reset();
     }
@@ -257,15 +273,19 @@ int main(int argc, char** argv) {
     std::string bundle;
     uint64_t gameType = 0;
     uint64_t saveAt = 0;
+    uint64_t leaveAt = 0;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--masks" || arg == "--ticks" || arg == "--physics" || arg == "--record" || arg == "--bundle" ||
-            arg == "--game-type" || arg == "--save-at") {
+            arg == "--game-type" || arg == "--save-at" || arg == "--leave-at") {
             if (i + 1 >= argc) return Fail(arg + " needs a value");
             std::string value = argv[++i];
             if (arg == "--save-at") {
                 if (!ParseNumber(value, kMaxTicks, saveAt) || saveAt == 0)
                     return Fail("--save-at needs a tick above 0");
+            } else if (arg == "--leave-at") {
+                if (!ParseNumber(value, kMaxTicks, leaveAt) || leaveAt == 0)
+                    return Fail("--leave-at needs a tick above 0");
             } else if (arg == "--record") {
                 recordFolder = value;
             } else if (arg == "--bundle") {
@@ -295,6 +315,8 @@ int main(int argc, char** argv) {
         }
     }
     if (level.empty()) return Fail("no level given");
+    if (leaveAt != 0 && saveAt >= leaveAt) return Fail("--leave-at needs a tick after --save-at");
+    if (leaveAt != 0 && recordFolder.empty()) return Fail("--leave-at needs --record");
 
     if (!recordFolder.empty()) {
         // The Game's saves go to a home inside the folder.
@@ -339,7 +361,8 @@ int main(int argc, char** argv) {
         physics = 0;
     }
     if (!recordFolder.empty())
-        return Record(level, versionOne, physics, recordFolder, static_cast<int>(gameType), services.masks, saveAt);
+        return Record(level, versionOne, physics, recordFolder, static_cast<int>(gameType), services.masks, saveAt,
+                      leaveAt);
     ScopedGameServices scoped(&services);
     gPhysicsVersionOverride = physics;
     auto world = std::make_unique<World>();
