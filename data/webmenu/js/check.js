@@ -64,6 +64,28 @@
   function shown(id) {
     return !$(id).hidden && menu.current() === id;
   }
+  // Whether a box lies wholly inside the window.
+  function inWindow(rect) {
+    return rect.width > 0 && rect.left >= 0 && rect.top >= 0 && rect.right <= window.innerWidth && rect.bottom <= window.innerHeight;
+  }
+  // The box of an element's first or last character.
+  function charBox(element, last) {
+    const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
+    const texts = [];
+    while (walker.nextNode()) if (walker.currentNode.length) texts.push(walker.currentNode);
+    const node = last ? texts[texts.length - 1] : texts[0];
+    const range = document.createRange();
+    const at = last ? node.length - 1 : 0;
+    range.setStart(node, at);
+    range.setEnd(node, at + 1);
+    return range.getBoundingClientRect();
+  }
+  // Text typed into the focused field as the keyboard would.
+  function type(id, text) {
+    $(id).focus();
+    $(id).select();
+    document.execCommand("insertText", false, text);
+  }
   async function state(want) {
     const got = await qvxCall("state");
     expect(got.state === want, "state " + got.state + " instead of " + want);
@@ -253,6 +275,14 @@
         return shown("title") && $("status").textContent.includes("level can't be found");
       }, "the reason under the title: " + $("status").textContent, 60);
       await state(0);
+      // Once a level was played and left, the reason is old news.
+      const started = events.length;
+      await qvxCall("play", { kind: "builtin", index: 0, resume: false });
+      await eventAfter("playing", started);
+      await qvxCall("quit");
+      await state(0);
+      menu.toTitle();
+      expect(shown("title") && !$("status").textContent.includes("level can't be found"), "the reason went: " + $("status").textContent);
     },
 
     // A per-user folder the game can't write: the title says progress isn't
@@ -264,6 +294,9 @@
       await until(function () {
         return shown("title") && notice();
       }, "the notice under the title");
+      // All of it inside the window: the folder's path wraps.
+      const box = $("status");
+      expect(inWindow(box.getBoundingClientRect()) && box.scrollWidth <= box.clientWidth && inWindow(charBox(box, true)), "the notice fits the window: " + JSON.stringify(charBox(box, true)) + " in " + window.innerWidth + "x" + window.innerHeight);
       const started = events.length;
       await qvxCall("play", { kind: "builtin", index: 0, resume: false });
       await eventAfter("playing", started);

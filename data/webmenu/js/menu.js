@@ -16,8 +16,27 @@
     return document.getElementById(id);
   }
 
+  // The title's status: the game's notice holds for the whole run; a
+  // message tells what just failed and goes once a level starts.
+  let notice = "";
+  let message = "";
+  // A path may break after any of its slashes but the first.
+  function breakable(element, text) {
+    element.textContent = "";
+    text.split("/").forEach(function (piece, i, pieces) {
+      if (i > 0) element.append("/");
+      if (i > 0 && pieces[i - 1] !== "" && !/\s$/.test(pieces[i - 1])) element.append(document.createElement("wbr"));
+      element.append(piece);
+    });
+  }
+  function showStatus() {
+    breakable($("status-notice"), notice);
+    breakable($("status-message"), message);
+    $("title").classList.toggle("told", !!(notice || message));
+  }
   function status(text) {
-    $("status").textContent = text;
+    message = text || "";
+    showStatus();
   }
 
   function clock(updates) {
@@ -180,6 +199,7 @@
   });
 
   qvxOn("playing", function () {
+    status("");
     screens().forEach(function (screen) {
       screen.hidden = true;
     });
@@ -224,7 +244,9 @@
   }
   qvxOn("left", leave);
   qvxOn("notice", function (event) {
-    if (typeof event.text === "string") status(event.text);
+    if (typeof event.text !== "string") return;
+    notice = event.text;
+    showStatus();
   });
   qvxOn("pad", function (event) {
     const map = { up: "ArrowUp", down: "ArrowDown", left: "ArrowLeft", right: "ArrowRight", confirm: "Enter", back: "Escape" };
