@@ -246,7 +246,9 @@
       expect($("op-name").textContent === "Check Import", "the opened level's name");
       expect($("op-check").textContent.includes("not a level file"), "check code 2 explained");
       expect($("op-take").hidden, "no import of an unreadable file");
-      click("op-cancel");
+      expect($("op-title").textContent === "This file can't be imported", "the heading: " + $("op-title").textContent);
+      expect(document.activeElement === $("op-cancel"), "Cancel has the focus");
+      menu.key("Enter");
       await until(function () {
         return shown("title");
       }, "back to the title");
@@ -262,7 +264,9 @@
       expect($("op-file").textContent === "Gone Level.quorlet", "the missing file's name");
       expect($("op-check").textContent.startsWith("There is no such file"), "the file is told missing: " + $("op-check").textContent);
       expect($("op-take").hidden && $("op-existing").textContent === "", "no import of a file that isn't there");
-      click("op-cancel");
+      expect($("op-title").textContent === "This file can't be imported", "the heading: " + $("op-title").textContent);
+      expect(document.activeElement === $("op-cancel"), "Cancel has the focus");
+      menu.key("Enter");
       await until(function () {
         return shown("title");
       }, "back to the title");

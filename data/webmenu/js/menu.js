@@ -57,7 +57,13 @@
       screen.hidden = screen.id !== id;
     });
     current = id;
-    const first = $(id).querySelector(".primary") || $(id).querySelector("button");
+    // The screen's primary choice takes the focus; when it is hidden or
+    // off (an import that can't be made), the first choice there is.
+    const usable = function (button) {
+      return !button.disabled && button.offsetParent !== null;
+    };
+    const buttons = Array.from($(id).querySelectorAll("button"));
+    const first = buttons.find(function (b) { return b.classList.contains("primary") && usable(b); }) || buttons.find(usable);
     if (first && !window.qvxStart.still) first.focus();
     document.dispatchEvent(new CustomEvent("qvx-screen", { detail: id }));
   }

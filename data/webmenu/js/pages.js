@@ -236,6 +236,7 @@
       $("op-file").textContent = next.file;
       $("op-name").textContent = next.name;
       $("op-existing").textContent = next.existing ? "It replaces your level " + next.existing + "." : "";
+      $("op-title").textContent = next.check === 0 ? "Import a level?" : "This file can't be imported";
       $("op-check").textContent = kCheck[next.check] || "";
       $("op-take").hidden = next.check !== 0;
       menu.show("opened");
