@@ -166,6 +166,17 @@
       st = await state(0);
       expect(st.game === false, "the game ended");
       menu.toTitle();
+      // The level left midway waits to be continued: its row asks.
+      const row = await until(function () {
+        const rows = document.querySelectorAll("#levels button");
+        return rows.length && rows[0].querySelector(".saved") && rows[0];
+      }, "the resume mark");
+      row.click();
+      await until(function () {
+        return shown("ask");
+      }, "the resume question");
+      expect($("ask-title").textContent.endsWith(": continue where you left off?"), "the question: " + $("ask-title").textContent);
+      click("ask-back");
     },
 
     async mine() {

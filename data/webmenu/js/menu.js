@@ -143,7 +143,7 @@
     lastLevel = index;
     if (resume) {
       asking = index;
-      $("ask-title").textContent = (names[index] || "Level") + ": continue where you left?";
+      $("ask-title").textContent = (names[index] || "Level") + ": continue where you left off?";
       show("ask");
       return;
     }
