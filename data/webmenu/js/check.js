@@ -247,6 +247,46 @@
         return shown("mine") && !$("mine-list").textContent.includes("Checked");
       }, "trashed");
       expect(!(await qvxCall("mine.exists", { name: "Checked" })), "the file is gone");
+      // A name is taken whole or refused with the game's reason, never cut.
+      const tooLong = "n".repeat(201);
+      click("mine-new");
+      await until(function () {
+        return shown("ask-text");
+      }, "the new level question");
+      type("at-input", tooLong);
+      click("at-ok");
+      await until(function () {
+        return $("at-note").textContent;
+      }, "the long name's refusal");
+      expect(shown("ask-text") && $("at-note").textContent === "THAT NAME IS TOO LONG FOR A LEVEL.", "refused: " + $("at-note").textContent);
+      expect((await qvxCall("mine.list")).every(function (r) { return !r.name.startsWith("nnnn"); }), "no level of a cut name");
+      const long = "The_Long_Way_Round_Through_Every_Belt_And_Crate_And_Door_Of_The_Tower";
+      type("at-input", long);
+      click("at-ok");
+      await until(function () {
+        return shown("mine-level");
+      }, "the long-named level's page");
+      expect($("ml-name").textContent === long && (await qvxCall("mine.exists", { name: long })), "made under the whole name: " + $("ml-name").textContent);
+      // Its page and its questions keep their words and buttons in the
+      // window; the question's text holds the whole name.
+      const heading = $("ml-name").getBoundingClientRect();
+      expect(inWindow(heading) && $("ml-name").scrollHeight <= $("ml-name").clientHeight + 1, "the heading fits: " + JSON.stringify(heading));
+      ["ml-test", "ml-trash", "ml-back"].forEach(function (id) {
+        expect(inWindow($(id).getBoundingClientRect()), id + " in the window");
+      });
+      click("ml-trash");
+      await until(function () {
+        return shown("ask-text");
+      }, "the long name's trash question");
+      const question = $("at-title");
+      expect(question.textContent === "Trash " + long + "?", "the question: " + question.textContent);
+      expect(inWindow(charBox(question, false)) && inWindow(charBox(question, true)), "Trash and ? in view: " + JSON.stringify([charBox(question, false), charBox(question, true)]));
+      expect($("at-text").textContent.includes(long) && inWindow($("at-text").getBoundingClientRect()), "the whole name in the question's text");
+      expect(inWindow($("at-ok").getBoundingClientRect()) && inWindow($("at-cancel").getBoundingClientRect()), "the question's buttons in the window");
+      click("at-ok");
+      await until(function () {
+        return shown("mine");
+      }, "the long-named level trashed");
       click("mine-back");
     },
 

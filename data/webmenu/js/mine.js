@@ -142,8 +142,8 @@
   function trash() {
     const name = level.name;
     window.qvxAskText(
-      "Trash " + name + "?",
-      "The level and its publishing records are deleted.",
+      ["Trash ", name, "?"],
+      "The level " + name + " and its publishing records are deleted.",
       null,
       function () {
         qvxCall("mine.trash", { name: name }).then(showList);
@@ -154,7 +154,7 @@
 
   function upgrade() {
     const name = level.name;
-    window.qvxAskText("Upgrade " + name + "?", "The level moves to the current physics: it may play differently, so test it again.", null, function () {
+    window.qvxAskText(["Upgrade ", name, "?"], "The level moves to the current physics: it may play differently, so test it again.", null, function () {
       qvxCall("mine.upgrade", { name: name })
         .then(function (info) {
           fillLevel(info);
