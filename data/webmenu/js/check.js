@@ -1039,6 +1039,11 @@
       info = await qvxCall("mine.info", { name: "Edit Check" });
       expect(info.tags === "easy,tiny", "the tags saved: " + info.tags);
       expect(info.tested === false, "an edit clears tested");
+      // The save's note holds until the level changes again.
+      expect($("ed-note").textContent === "Saved.", "the save told: " + $("ed-note").textContent);
+      expect(window.qvxEditorEdits.undo() && $("ed-facts").textContent.includes("(not saved)"), "an undo after the save");
+      expect($("ed-note").textContent === "", "the save's note went with the undo: " + $("ed-note").textContent);
+      window.qvxEditorEdits.redo();
       const saved = await codec.readLevelFile(window.qvxUnbase64((await qvxCall("mine.read", { name: "Edit Check" })).file));
       const read = codec.decodeWorld(saved.world);
       expect(read.grid.width === 12 && read.grid.height === 8 && read.grid.keys[6 * 12 + 4] === 3, "the grid saved");
