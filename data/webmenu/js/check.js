@@ -459,6 +459,13 @@
       expect(plain($("is-note").textContent) && $("is-send").hidden, "the report page says: " + $("is-note").textContent);
       click("is-back");
       await failsWith(window.qvxApi.listLevels("", 0), "no level-sharing service is set up for this game");
+      // Publish says why it can't.
+      await qvxCall("mine.create", { name: "Offline Check" });
+      await window.qvxOpenMine("Offline Check");
+      click("ml-publish");
+      expect(plain($("ml-note").textContent), "Publish says: " + $("ml-note").textContent);
+      await qvxCall("mine.trash", { name: "Offline Check" });
+      menu.toTitle();
     },
 
     async community() {

@@ -76,7 +76,8 @@
     $("ml-upgrade").hidden = String(info.physics) !== "1";
     $("ml-edit").hidden = String(info.physics) !== "2";
     const publishable = info.tested && info.winUpdate >= info.minWin && String(info.physics) === "2";
-    $("ml-publish").disabled = !publishable || !api().configured();
+    // Without a service Publish stays to say why it can't.
+    $("ml-publish").disabled = !publishable && api().configured();
     $("ml-withdraw").hidden = !(info.uploadID > 0 || (info.liveID > 0 && info.liveStatus !== "withdrawn"));
     $("ml-poll").hidden = !(info.uploadID > 0 || info.liveID > 0) || !api().configured();
     $("ml-fetch").hidden = !(info.id > 0) || !api().configured();
@@ -170,6 +171,8 @@
 
   function publish() {
     const name = level.name;
+    if (!api().configured())
+      return note("ml-note", "No level-sharing service is set up for this game, so there is nowhere to publish levels to. Your levels are kept on this computer and play as ever.");
     note("ml-note", "Publishing...");
     qvxCall("mine.read", { name: name })
       .then(function (files) {
