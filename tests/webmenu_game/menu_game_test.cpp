@@ -67,14 +67,24 @@ public:
         if (fn == "qvxReply") replies.push_back(arg);
         mReal.Call(fn, arg, show);
     }
-    bool Poll(std::string* out) override { return mReal.Poll(out); }
+    bool Poll(std::string* out) override {
+        if (!mReal.Poll(out)) return false;
+        polled.push_back(*out);
+        return true;
+    }
     void Snapshot(std::function<void(const std::string&)> done) override { mReal.Snapshot(std::move(done)); }
     int Count(const std::string& event) const {
         int n = 0;
         for (const std::string& e : events) n += e == event;
         return n;
     }
-    std::vector<std::string> events, replies;
+    // Whether the page sent a command of this name.
+    bool Sent(const std::string& cmd) const {
+        for (const std::string& m : polled)
+            if (m.find("\"cmd\":\"" + cmd + "\"") != std::string::npos) return true;
+        return false;
+    }
+    std::vector<std::string> events, replies, polled;
 
 private:
     WebMenuHost& mReal;
@@ -479,6 +489,44 @@ TEST_F(MenuGameRun, EscapePausesResumeAndQuitThenThePadStartsTheNextRow) {
     EXPECT_FALSE(press(SDL_CONTROLLER_BUTTON_DPAD_DOWN, "{ev:'pad',button:'down'}"));
     WebMenuBridge_SetHost(&WebMenu_GetHost());
     SDL_JoystickClose(pad);
+}
+
+// A mouse click, forwarded by the game to the page, on the middle of a row
+// of My levels opens that level's page.
+TEST_F(MenuGameRun, AClickOnARowOfMyLevelsOpensTheLevel) {
+    Start("ztp");
+    WaitForTitle();
+    CountingHost counting(WebMenu_GetHost());
+    WebMenuBridge_SetHost(&counting);
+    gWebMenuBridge->Handle(R"({"cmd":"mine.create","args":{"name":"Row Click"},"id":999001})");
+    counting.Call("qvxShowMine", "", true);
+    // The page tells where the row is, once the list shows it.
+    const char* where =
+        "(function(){var b=document.querySelector('#mine-list button');"
+        "if(!b||qvxMenu.current()!=='mine')return;var r=b.getBoundingClientRect();"
+        "qvxSend('log',{text:'row at '+Math.round(r.left+r.width/2)+' '+Math.round(r.top+r.height/2)+' '+"
+        "innerWidth+' '+innerHeight});})";
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            counting.Call(where, "", false);
+            RunFor(300);
+            return PageSaid("row at ");
+        },
+        30))
+        << GameLogTail(4096);
+    const std::string log = GameLogTail(1 << 20);
+    std::istringstream said(log.substr(log.find("Web menus: row at ") + 18));
+    int x = 0, y = 0, pageWidth = 0, pageHeight = 0;
+    said >> x >> y >> pageWidth >> pageHeight;
+    ASSERT_GT(pageWidth, 0);
+    ASSERT_GT(pageHeight, 0);
+    int width = 0, height = 0;
+    SDL_GetWindowSize(OS_Core::gWindow, &width, &height);
+    RunFor(500);
+    Click(x * width / pageWidth, y * height / pageHeight);
+    EXPECT_TRUE(RunUntil([&] { return counting.Sent("mine.info"); }, 10))
+        << "the row at " << x << "," << y << " of " << pageWidth << "x" << pageHeight << " took no click";
+    WebMenuBridge_SetHost(&WebMenu_GetHost());
 }
 
 TEST_F(MenuGameRun, LevelSwitchPlaysUnderTheMenusAndQuitReturnsToTheTitle) {

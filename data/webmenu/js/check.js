@@ -64,6 +64,28 @@
   function shown(id) {
     return !$(id).hidden && menu.current() === id;
   }
+  // Whether a box lies wholly inside the window.
+  function inWindow(rect) {
+    return rect.width > 0 && rect.left >= 0 && rect.top >= 0 && rect.right <= window.innerWidth && rect.bottom <= window.innerHeight;
+  }
+  // The box of an element's first or last character.
+  function charBox(element, last) {
+    const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
+    const texts = [];
+    while (walker.nextNode()) if (walker.currentNode.length) texts.push(walker.currentNode);
+    const node = last ? texts[texts.length - 1] : texts[0];
+    const range = document.createRange();
+    const at = last ? node.length - 1 : 0;
+    range.setStart(node, at);
+    range.setEnd(node, at + 1);
+    return range.getBoundingClientRect();
+  }
+  // Text typed into the focused field as the keyboard would.
+  function type(id, text) {
+    $(id).focus();
+    $(id).select();
+    document.execCommand("insertText", false, text);
+  }
   async function state(want) {
     const got = await qvxCall("state");
     expect(got.state === want, "state " + got.state + " instead of " + want);
@@ -144,6 +166,17 @@
       st = await state(0);
       expect(st.game === false, "the game ended");
       menu.toTitle();
+      // The level left midway waits to be continued: its row asks.
+      const row = await until(function () {
+        const rows = document.querySelectorAll("#levels button");
+        return rows.length && rows[0].querySelector(".saved") && rows[0];
+      }, "the resume mark");
+      row.click();
+      await until(function () {
+        return shown("ask");
+      }, "the resume question");
+      expect($("ask-title").textContent.endsWith(": continue where you left off?"), "the question: " + $("ask-title").textContent);
+      click("ask-back");
     },
 
     async mine() {
@@ -214,6 +247,46 @@
         return shown("mine") && !$("mine-list").textContent.includes("Checked");
       }, "trashed");
       expect(!(await qvxCall("mine.exists", { name: "Checked" })), "the file is gone");
+      // A name is taken whole or refused with the game's reason, never cut.
+      const tooLong = "n".repeat(201);
+      click("mine-new");
+      await until(function () {
+        return shown("ask-text");
+      }, "the new level question");
+      type("at-input", tooLong);
+      click("at-ok");
+      await until(function () {
+        return $("at-note").textContent;
+      }, "the long name's refusal");
+      expect(shown("ask-text") && $("at-note").textContent === "THAT NAME IS TOO LONG FOR A LEVEL.", "refused: " + $("at-note").textContent);
+      expect((await qvxCall("mine.list")).every(function (r) { return !r.name.startsWith("nnnn"); }), "no level of a cut name");
+      const long = "The_Long_Way_Round_Through_Every_Belt_And_Crate_And_Door_Of_The_Tower";
+      type("at-input", long);
+      click("at-ok");
+      await until(function () {
+        return shown("mine-level");
+      }, "the long-named level's page");
+      expect($("ml-name").textContent === long && (await qvxCall("mine.exists", { name: long })), "made under the whole name: " + $("ml-name").textContent);
+      // Its page and its questions keep their words and buttons in the
+      // window; the question's text holds the whole name.
+      const heading = $("ml-name").getBoundingClientRect();
+      expect(inWindow(heading) && $("ml-name").scrollHeight <= $("ml-name").clientHeight + 1, "the heading fits: " + JSON.stringify(heading));
+      ["ml-test", "ml-trash", "ml-back"].forEach(function (id) {
+        expect(inWindow($(id).getBoundingClientRect()), id + " in the window");
+      });
+      click("ml-trash");
+      await until(function () {
+        return shown("ask-text");
+      }, "the long name's trash question");
+      const question = $("at-title");
+      expect(question.textContent === "Trash " + long + "?", "the question: " + question.textContent);
+      expect(inWindow(charBox(question, false)) && inWindow(charBox(question, true)), "Trash and ? in view: " + JSON.stringify([charBox(question, false), charBox(question, true)]));
+      expect($("at-text").textContent.includes(long) && inWindow($("at-text").getBoundingClientRect()), "the whole name in the question's text");
+      expect(inWindow($("at-ok").getBoundingClientRect()) && inWindow($("at-cancel").getBoundingClientRect()), "the question's buttons in the window");
+      click("at-ok");
+      await until(function () {
+        return shown("mine");
+      }, "the long-named level trashed");
       click("mine-back");
     },
 
@@ -224,7 +297,9 @@
       expect($("op-name").textContent === "Check Import", "the opened level's name");
       expect($("op-check").textContent.includes("not a level file"), "check code 2 explained");
       expect($("op-take").hidden, "no import of an unreadable file");
-      click("op-cancel");
+      expect($("op-title").textContent === "This file can't be imported", "the heading: " + $("op-title").textContent);
+      expect(document.activeElement === $("op-cancel"), "Cancel has the focus");
+      menu.key("Enter");
       await until(function () {
         return shown("title");
       }, "back to the title");
@@ -240,7 +315,9 @@
       expect($("op-file").textContent === "Gone Level.quorlet", "the missing file's name");
       expect($("op-check").textContent.startsWith("There is no such file"), "the file is told missing: " + $("op-check").textContent);
       expect($("op-take").hidden && $("op-existing").textContent === "", "no import of a file that isn't there");
-      click("op-cancel");
+      expect($("op-title").textContent === "This file can't be imported", "the heading: " + $("op-title").textContent);
+      expect(document.activeElement === $("op-cancel"), "Cancel has the focus");
+      menu.key("Enter");
       await until(function () {
         return shown("title");
       }, "back to the title");
@@ -253,6 +330,14 @@
         return shown("title") && $("status").textContent.includes("level can't be found");
       }, "the reason under the title: " + $("status").textContent, 60);
       await state(0);
+      // Once a level was played and left, the reason is old news.
+      const started = events.length;
+      await qvxCall("play", { kind: "builtin", index: 0, resume: false });
+      await eventAfter("playing", started);
+      await qvxCall("quit");
+      await state(0);
+      menu.toTitle();
+      expect(shown("title") && !$("status").textContent.includes("level can't be found"), "the reason went: " + $("status").textContent);
     },
 
     // A per-user folder the game can't write: the title says progress isn't
@@ -264,6 +349,9 @@
       await until(function () {
         return shown("title") && notice();
       }, "the notice under the title");
+      // All of it inside the window: the folder's path wraps.
+      const box = $("status");
+      expect(inWindow(box.getBoundingClientRect()) && box.scrollWidth <= box.clientWidth && inWindow(charBox(box, true)), "the notice fits the window: " + JSON.stringify(charBox(box, true)) + " in " + window.innerWidth + "x" + window.innerHeight);
       const started = events.length;
       await qvxCall("play", { kind: "builtin", index: 0, resume: false });
       await eventAfter("playing", started);
@@ -371,6 +459,13 @@
       expect(plain($("is-note").textContent) && $("is-send").hidden, "the report page says: " + $("is-note").textContent);
       click("is-back");
       await failsWith(window.qvxApi.listLevels("", 0), "no level-sharing service is set up for this game");
+      // Publish says why it can't.
+      await qvxCall("mine.create", { name: "Offline Check" });
+      await window.qvxOpenMine("Offline Check");
+      click("ml-publish");
+      expect(plain($("ml-note").textContent), "Publish says: " + $("ml-note").textContent);
+      await qvxCall("mine.trash", { name: "Offline Check" });
+      menu.toTitle();
     },
 
     async community() {
@@ -951,6 +1046,11 @@
       info = await qvxCall("mine.info", { name: "Edit Check" });
       expect(info.tags === "easy,tiny", "the tags saved: " + info.tags);
       expect(info.tested === false, "an edit clears tested");
+      // The save's note holds until the level changes again.
+      expect($("ed-note").textContent === "Saved.", "the save told: " + $("ed-note").textContent);
+      expect(window.qvxEditorEdits.undo() && $("ed-facts").textContent.includes("(not saved)"), "an undo after the save");
+      expect($("ed-note").textContent === "", "the save's note went with the undo: " + $("ed-note").textContent);
+      window.qvxEditorEdits.redo();
       const saved = await codec.readLevelFile(window.qvxUnbase64((await qvxCall("mine.read", { name: "Edit Check" })).file));
       const read = codec.decodeWorld(saved.world);
       expect(read.grid.width === 12 && read.grid.height === 8 && read.grid.keys[6 * 12 + 4] === 3, "the grid saved");

@@ -37,7 +37,10 @@
   function $(id) {
     return document.getElementById(id);
   }
-  function note(text, good) {
+  // ofSave: the note tells of a save, so the next change makes it untrue.
+  let noteOfSave = false;
+  function note(text, good, ofSave) {
+    noteOfSave = !!ofSave;
     window.qvxNote("ed-note", text, good);
   }
 
@@ -401,6 +404,7 @@
   function facts() {
     const g = world.grid;
     $("ed-facts").textContent = g.width + " x " + g.height + (dirty ? " (not saved)" : "") + ", " + undo.length + " steps to undo";
+    if (dirty && noteOfSave) note("");
     $("ed-undo").disabled = !undo.length;
     $("ed-redo").disabled = !redo.length;
     $("ed-width").value = g.width;
@@ -1102,8 +1106,8 @@
     const kept = await keepHistory();
     facts();
     reselect();
-    if (kept) note("Saved.", true);
-    else note("Saved, but the undo steps were not kept.");
+    if (kept) note("Saved.", true, true);
+    else note("Saved, but the undo steps were not kept.", false, true);
     return bytes;
   }
 

@@ -16,8 +16,27 @@
     return document.getElementById(id);
   }
 
+  // The title's status: the game's notice holds for the whole run; a
+  // message tells what just failed and goes once a level starts.
+  let notice = "";
+  let message = "";
+  // A path may break after any of its slashes but the first.
+  function breakable(element, text) {
+    element.textContent = "";
+    text.split("/").forEach(function (piece, i, pieces) {
+      if (i > 0) element.append("/");
+      if (i > 0 && pieces[i - 1] !== "" && !/\s$/.test(pieces[i - 1])) element.append(document.createElement("wbr"));
+      element.append(piece);
+    });
+  }
+  function showStatus() {
+    breakable($("status-notice"), notice);
+    breakable($("status-message"), message);
+    $("title").classList.toggle("told", !!(notice || message));
+  }
   function status(text) {
-    $("status").textContent = text;
+    message = text || "";
+    showStatus();
   }
 
   function clock(updates) {
@@ -38,7 +57,13 @@
       screen.hidden = screen.id !== id;
     });
     current = id;
-    const first = $(id).querySelector(".primary") || $(id).querySelector("button");
+    // The screen's primary choice takes the focus; when it is hidden or
+    // off (an import that can't be made), the first choice there is.
+    const usable = function (button) {
+      return !button.disabled && button.offsetParent !== null;
+    };
+    const buttons = Array.from($(id).querySelectorAll("button"));
+    const first = buttons.find(function (b) { return b.classList.contains("primary") && usable(b); }) || buttons.find(usable);
     if (first && !window.qvxStart.still) first.focus();
     document.dispatchEvent(new CustomEvent("qvx-screen", { detail: id }));
   }
@@ -118,7 +143,7 @@
     lastLevel = index;
     if (resume) {
       asking = index;
-      $("ask-title").textContent = (names[index] || "Level") + ": continue where you left?";
+      $("ask-title").textContent = (names[index] || "Level") + ": continue where you left off?";
       show("ask");
       return;
     }
@@ -180,6 +205,7 @@
   });
 
   qvxOn("playing", function () {
+    status("");
     screens().forEach(function (screen) {
       screen.hidden = true;
     });
@@ -224,7 +250,9 @@
   }
   qvxOn("left", leave);
   qvxOn("notice", function (event) {
-    if (typeof event.text === "string") status(event.text);
+    if (typeof event.text !== "string") return;
+    notice = event.text;
+    showStatus();
   });
   qvxOn("pad", function (event) {
     const map = { up: "ArrowUp", down: "ArrowDown", left: "ArrowLeft", right: "ArrowRight", confirm: "Enter", back: "Escape" };

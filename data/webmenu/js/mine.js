@@ -76,7 +76,8 @@
     $("ml-upgrade").hidden = String(info.physics) !== "1";
     $("ml-edit").hidden = String(info.physics) !== "2";
     const publishable = info.tested && info.winUpdate >= info.minWin && String(info.physics) === "2";
-    $("ml-publish").disabled = !publishable || !api().configured();
+    // Without a service Publish stays to say why it can't.
+    $("ml-publish").disabled = !publishable && api().configured();
     $("ml-withdraw").hidden = !(info.uploadID > 0 || (info.liveID > 0 && info.liveStatus !== "withdrawn"));
     $("ml-poll").hidden = !(info.uploadID > 0 || info.liveID > 0) || !api().configured();
     $("ml-fetch").hidden = !(info.id > 0) || !api().configured();
@@ -142,8 +143,8 @@
   function trash() {
     const name = level.name;
     window.qvxAskText(
-      "Trash " + name + "?",
-      "The level and its publishing records are deleted.",
+      ["Trash ", name, "?"],
+      "The level " + name + " and its publishing records are deleted.",
       null,
       function () {
         qvxCall("mine.trash", { name: name }).then(showList);
@@ -154,7 +155,7 @@
 
   function upgrade() {
     const name = level.name;
-    window.qvxAskText("Upgrade " + name + "?", "The level moves to the current physics: it may play differently, so test it again.", null, function () {
+    window.qvxAskText(["Upgrade ", name, "?"], "The level moves to the current physics: it may play differently, so test it again.", null, function () {
       qvxCall("mine.upgrade", { name: name })
         .then(function (info) {
           fillLevel(info);
@@ -170,6 +171,8 @@
 
   function publish() {
     const name = level.name;
+    if (!api().configured())
+      return note("ml-note", "No level-sharing service is set up for this game, so there is nowhere to publish levels to. Your levels are kept on this computer and play as ever.");
     note("ml-note", "Publishing...");
     qvxCall("mine.read", { name: name })
       .then(function (files) {

@@ -46,14 +46,32 @@
   });
   document.addEventListener("qvx-screen", pumpToasts);
 
+  // A heading around a level's name, [before, name, after]: the name alone
+  // gives way to an ellipsis when the line is too short.
+  function named(element, title) {
+    element.textContent = "";
+    element.classList.toggle("named", Array.isArray(title));
+    if (!Array.isArray(title)) {
+      element.textContent = title;
+      return;
+    }
+    title.forEach(function (text, i) {
+      const part = document.createElement("span");
+      part.textContent = text;
+      if (i === 1) part.className = "cut";
+      element.append(part);
+    });
+  }
+
   // ---- a question with a text answer ----
   let askDone = null;
   let askFrom = "title";
-  // options.cancel: Cancel takes the focus, so Enter does nothing rash.
+  // title: a text, or [before, level name, after]. options.cancel: Cancel
+  // takes the focus, so Enter does nothing rash.
   window.qvxAskText = function (title, text, value, done, options) {
     askFrom = menu.current();
     askDone = done;
-    $("at-title").textContent = title;
+    named($("at-title"), title);
     $("at-text").textContent = text;
     $("at-input").value = value || "";
     $("at-input").hidden = value === null;
@@ -236,6 +254,7 @@
       $("op-file").textContent = next.file;
       $("op-name").textContent = next.name;
       $("op-existing").textContent = next.existing ? "It replaces your level " + next.existing + "." : "";
+      $("op-title").textContent = next.check === 0 ? "Import a level?" : "This file can't be imported";
       $("op-check").textContent = kCheck[next.check] || "";
       $("op-take").hidden = next.check !== 0;
       menu.show("opened");
