@@ -2,7 +2,10 @@
 
 #include "engine/foundation/string_utf8.h"
 #include "engine/graphics/kesp_font.h"
+#include "engine/graphics/kesp_graphics.h"
+#include "engine/ui/kesp_input.h"
 #include "game/app/my_app.h"
+#include "game/app/pad_navigation.h"
 #include "game/bundles/ink_colours.h"
 
 namespace {
@@ -12,6 +15,14 @@ enum KeyAction { kZoomIn, kZoomOut, kLeft, kRight, kUp, kDown, kJump, kShoot, kR
 const char* const kKeyNames[12] = {"Controls.ZoomIn", "Controls.ZoomOut",  "Controls.Left", "Controls.Right",
                                    "Controls.Up",     "Controls.Down",     "Controls.Jump", "Controls.Shoot",
                                    "Controls.Rocket", "Controls.RocketUp", "Controls.Menu", "Controls.Map"};
+
+// The keys that pick, in the order they are looked at: the arrow keys,
+// Enter (and the keypad's), Space, then W, A, S and D.
+const int kPickKeys[] = {80, 79, 82, 81, 40, 88, 44, 26, 4, 22, 7};
+// The pad's confirm button.
+constexpr int kPadConfirm = 0;
+// The highlight frame stands this far outside a side's picture.
+constexpr float kFrameMargin = 6.0f;
 
 void Bind(int action, int key) {
     gApp.mKeyBindings[action] = key;
@@ -46,19 +57,77 @@ PickControls::PickControls() {
 
 PickControls::~PickControls() { mSheet.Unload(true); }
 
+PickLayout PickLayoutOfKey(int scancode) {
+    switch (scancode) {
+        case 80:  // Left
+        case 79:  // Right
+        case 82:  // Up
+        case 81:  // Down
+        case 40:  // Enter
+        case 88:  // the keypad's Enter
+        case 44:  // Space
+            return kPickArrows;
+        case 26:  // W
+        case 4:   // A
+        case 22:  // S
+        case 7:   // D
+            return kPickLetters;
+        default:
+            return kPickNone;
+    }
+}
+
+void PickControls::Update() {
+    if (IsKilled()) return;
+    PickLayout layout = kPickNone;
+    if (gInputPtr)
+        for (int key : kPickKeys)
+            if (gInputPtr->KeyPressed(key)) {
+                layout = PickLayoutOfKey(key);
+                break;
+            }
+    if (layout == kPickNone && PadUIPressed(kPadConfirm)) layout = kPickArrows;
+    if (layout != kPickNone) Pick(layout == kPickLetters);
+}
+
 void PickControls::Draw() {
     const Color back = InkColour(art::kNightDark);
     gApp.mGraphics.Clear(back.r, back.g, back.b, 1.0f);
-    mSheet.mSprite1.Center(150.0f, h / 2.0f);
-    mSheet.mSprite2.Center(w - 150.0f, h / 2.0f);
-    DrawLabel("CHOOSE YOUR CONTROLS!", w / 2.0f, 30.0f, gApp.mPlaySheet.mFont9, gApp.mPlaySheet.mFont6,
-              InkColour(art::kGoldLight));
-    DrawLabel("(You can customize this in settings)", w / 2.0f, h - 15.0f, gApp.mPlaySheet.mFont8,
-              gApp.mPlaySheet.mFont5, InkColour(art::kSteelLight));
+    const KespPoint left(150.0f, h / 2.0f);
+    const KespPoint right(w - 150.0f, h / 2.0f);
+    mSheet.mSprite1.Center(left.x, left.y);
+    mSheet.mSprite2.Center(right.x, right.y);
+    // The side a click would pick where the pointer is; before the pointer
+    // moved, the side Enter picks.
+    const bool pointerRight = mPointerX >= 0 && static_cast<float>(mPointerX) > w * 0.5f;
+    const Sprite& lit = pointerRight ? mSheet.mSprite2 : mSheet.mSprite1;
+    const KespPoint at = pointerRight ? right : left;
+    const float frameW = static_cast<float>(lit.mWidth) + 2.0f * kFrameMargin;
+    const float frameH = static_cast<float>(lit.mHeight) + 2.0f * kFrameMargin;
+    DrawPadFrame(KespRect(at.x - frameW / 2.0f, at.y - frameH / 2.0f, frameW, frameH));
+
+    Bundle_Play& play = gApp.mPlaySheet;
+    DrawLabel("CHOOSE YOUR CONTROLS!", w / 2.0f, 30.0f, play.mFont9, play.mFont6, InkColour(art::kGoldLight));
+    DrawLabel("Click a side or press its keys", w / 2.0f, 56.0f, play.mFont8, play.mFont5, InkColour(art::kWhite));
+    const float captionY = h / 2.0f + static_cast<float>(mSheet.mSprite1.mHeight) / 2.0f + kFrameMargin + 18.0f;
+    DrawLabel("ARROW KEYS OR ENTER", left.x, captionY, play.mFont8, play.mFont5, InkColour(art::kSteelLight));
+    DrawLabel("W, A, S OR D", right.x, captionY, play.mFont8, play.mFont5, InkColour(art::kSteelLight));
+    DrawLabel("(You can customize this in settings)", w / 2.0f, h - 15.0f, play.mFont8, play.mFont5,
+              InkColour(art::kSteelLight));
+}
+
+void PickControls::TouchMove(int x, int y) {
+    (void)y;
+    mPointerX = x;
 }
 
 void PickControls::TouchStart(int x, int y) {
     (void)y;
+    Pick(static_cast<float>(x) > w * 0.5f);
+}
+
+void PickControls::Pick(bool letters) {
+    if (IsKilled()) return;
     Bind(kZoomIn, 75);
     Bind(kZoomOut, 78);
     Bind(kJump, 44);
@@ -69,7 +138,7 @@ void PickControls::TouchStart(int x, int y) {
     Bind(kMap, 43);
     gApp.mPickControls = false;
     gApp.mSettings.SetBool(String("Controls.Pick"), false);
-    if (static_cast<float>(x) > w * 0.5f) {
+    if (letters) {
         Bind(kShoot, 13);
         Bind(kRocket, 15);
         Bind(kRocketUp, 12);

@@ -2,7 +2,9 @@
 // The controls chooser: the first screen of a fresh installation, a choice
 // between the arrow keys (left half) and W, A, S, D (right half). One touch
 // picks, stores the key bindings, turns "Controls.Pick" off, saves the
-// settings and ends the modal wait it was shown with.
+// settings and ends the modal wait it was shown with. A key picks too: an
+// arrow key, Enter or Space the arrow keys, W, A, S or D the letters, and so
+// does the pad's confirm button (the arrow keys).
 
 #include "engine/app/kesp_cpu.h"
 #include "game/bundles/bundle_sheets.h"
@@ -14,15 +16,29 @@ public:
     PickControls(const PickControls&) = delete;
     PickControls& operator=(const PickControls&) = delete;
 
+    // Picks on a key of a layout or the pad's confirm button.
+    void Update() override;
     void Draw() override;
     void TouchStart(int x, int y) override;
+    // Notes where the pointer is, for the highlight.
+    void TouchMove(int x, int y) override;
+
+    // Stores the layout's bindings and ends the chooser: the letters (W, A,
+    // S, D) or the arrow keys.
+    void Pick(bool letters);
 
     // Adds a chooser to the application and waits for it modally; the
     // completion runs when it is released or destroyed.
     static void Go(CPU::Callback completion);
 
     Bundle_Controls mSheet;
+    // The pointer's x on the chooser; -1 until it moved over it.
+    int mPointerX = -1;
 };
+
+// What a key (an SDL scancode) picks at the chooser.
+enum PickLayout : int { kPickNone = -1, kPickArrows = 0, kPickLetters = 1 };
+PickLayout PickLayoutOfKey(int scancode);
 
 // Picks the arrow keys on every live chooser of the application, as a touch
 // at (0, 0) would; nothing without one.

@@ -8,8 +8,10 @@
 #include "game/app/app_services.h"
 #include "game/app/app_settings.h"
 #include "game/app/control_gadget.h"
+#include "game/app/controller_hook.h"
 #include "game/app/msg_box.h"
 #include "game/app/my_app.h"
+#include "game/app/pad_navigation.h"
 #include "game/app/page_fit.h"
 #include "game/app/safe_area.h"
 #include "game/app/transition.h"
@@ -23,6 +25,22 @@
 namespace {
 
 void PlayMenuSound(const char* name, float pitch) { Services().PlaySound(name, pitch, 1.0f); }
+
+// Scancodes the dialog reads.
+enum : int {
+    kKeyReturn = 40,
+    kKeySpace = 44,
+    kKeyRight = 79,
+    kKeyLeft = 80,
+    kKeyDown = 81,
+    kKeyUp = 82,
+    kKeyPadEnter = 88
+};
+// The pad's confirm and back buttons.
+constexpr int kPadConfirm = 0;
+constexpr int kPadBack = 1;
+
+bool KeyPressed(int key) { return gInputPtr && gInputPtr->KeyPressed(key); }
 
 DialogGroupSpacer* Spacer() {
     DialogGroupSpacer* spacer = new DialogGroupSpacer();
@@ -58,9 +76,70 @@ void FunDialog::DrawOverlay() {
     }
     if (mBackButton.IsFeature(kDrawn)) mBackButton.Core_Draw();
     if (mCloseButton.IsFeature(kDrawn)) mCloseButton.Core_Draw();
+    DrawScrollMarks();
 }
 
-void FunDialog::Back() { Notify(&mCloseButton); }
+void FunDialog::Back() {
+    if (RowBusy()) return;
+    Notify(&mCloseButton);
+}
+
+bool FunDialog::IsNewestScreen() {
+    if (IsKilled()) return false;
+    const CPUManager* children = gApp.mChildren;
+    if (!children) return false;
+    for (int i = children->mCount - 1; i >= 0; --i) {
+        const CPU* child = children->At(i);
+        if (child && !child->IsKilled()) return child == this;
+    }
+    return false;
+}
+
+void FunDialog::Update() {
+    Dialog::Update();
+    if (!IsNewestScreen()) return;
+    // A pad's press also presses the keys bound to it: a key and the pad in
+    // one update count once.
+    int direction = kPadNone;
+    if (KeyPressed(kKeyUp))
+        direction = kPadUp;
+    else if (KeyPressed(kKeyDown))
+        direction = kPadDown;
+    else if (KeyPressed(kKeyLeft))
+        direction = kPadLeft;
+    else if (KeyPressed(kKeyRight))
+        direction = kPadRight;
+    const int32_t padDirection = PadUIDirectionRepeating();
+    if (direction == kPadNone) direction = padDirection;
+    const bool padConfirm = PadUIPressed(kPadConfirm);
+    const bool padBack = PadUIPressed(kPadBack);
+    const bool confirm = KeyPressed(kKeyReturn) || KeyPressed(kKeyPadEnter) || KeyPressed(kKeySpace) || padConfirm;
+
+    NavResult result = kNavIgnored;
+    switch (direction) {
+        case kPadUp:
+            result = Navigate(kNavUp);
+            break;
+        case kPadDown:
+            result = Navigate(kNavDown);
+            break;
+        case kPadLeft:
+            result = Navigate(kNavLeft);
+            break;
+        case kPadRight:
+            result = Navigate(kNavRight);
+            break;
+        default:
+            break;
+    }
+    if (result == kNavMoved) PlayMenuSound("sounds://click", 1.0f);
+    if (confirm)
+        Navigate(kNavActivate);
+    else if (padBack)
+        Navigate(kNavBack);
+}
+
+void FunDialog::DrawFocus(const KespRect& rect) { DrawPadFrame(rect); }
 
 // ---- GameSettingsDialog ----
 

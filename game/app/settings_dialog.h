@@ -3,7 +3,9 @@
 // header and close-button place; GameSettingsDialog holds the SETUP panel
 // (volumes, switches, the way to the controls) and the CONTROLS panel (key
 // and pad bindings, or the touch-control editor, and a reset to defaults).
-// MyApp::GoSettings builds one.
+// MyApp::GoSettings builds one. While it is the application's newest screen
+// the arrow keys and the pad move its focus, Enter, Space and the pad's
+// confirm button act on the focused row, and the pad's back button leaves.
 
 #include "engine/math/kesp_rect.h"
 #include "game/ui/dialog.h"
@@ -17,9 +19,19 @@ public:
     ~FunDialog() override;
 
     void Initialize() override;
+    // The keys and the pad, while the dialog is the newest screen.
+    void Update() override;
     void DrawOverlay() override;
+    // As the close button; nothing while a row waits for a key or a button
+    // (Escape is then the key to bind).
     void Back() override;
     void SetupButtons() override;
+    // The pads' pulsing focus frame.
+    void DrawFocus(const KespRect& rect) override;
+
+    // The application's newest live screen is this dialog: nothing (a key
+    // or button grab, a message box, a transition) lies over it.
+    bool IsNewestScreen();
 };
 
 class GameSettingsDialog : public FunDialog {

@@ -9,6 +9,7 @@
 #include "engine/sprites/kesp_sprite.h"
 #include "game/bundles/dialog_widget_bundle.h"
 #include "game/ui/dialog_panel.h"
+#include "game/ui/dialog_widget.h"
 
 Dialog* gCurrentDialog = nullptr;
 int gDialogDragMargin = 5;
@@ -25,6 +26,15 @@ constexpr float kCloseGap = 10.0f;
 constexpr float kBackGrow = 10.0f;
 // Height of the shading at the panel area's top and bottom edges.
 constexpr float kShadeHeight = 10.0f;
+// The scroll bar: this far right of the panel area, this wide; its thumb at
+// least this long.
+constexpr float kBarGap = 7.0f;
+constexpr float kBarWidth = 5.0f;
+constexpr float kThumbMinimum = 12.0f;
+// The mark under a panel with rows below its view: a triangle this many
+// units high (its rows 2 units narrower each), this far under the view.
+constexpr int kMarkRows = 6;
+constexpr float kMarkGap = 8.0f;
 
 bool IsQuit() { return Host().AppIsQuit(); }
 
@@ -327,6 +337,80 @@ void Dialog::DrawOverlay() {
     const Color clear(0.0f, 0.0f, 0.0f, 0.0f);
     g->FillRectGradientV(8.0f, area.y, w - 16.0f, kShadeHeight, shade, clear);
     g->FillRectGradientV(8.0f, area.y + area.h - kShadeHeight, w - 16.0f, kShadeHeight, clear, shade);
+    DrawScrollMarks();
+}
+
+void Dialog::DrawScrollMarks() {
+    Graphics* g = CPU::G();
+    DialogPanel* panel = mCurrentPanel;
+    if (!g || !panel || mSlide != 0) return;
+    const float content = panel->mSwipeAreaSize[1];
+    const float view = panel->h;
+    // Only the margins cut off: every row shows, nothing to tell.
+    if (!(content > view) || !(view > 0.0f) || !(panel->MoreAbove() || panel->MoreBelow())) return;
+    // The bar spans the view, beside the panel area.
+    const float barX = mPanelArea.x + mPanelArea.w + kBarGap;
+    Color track = mFontColor;
+    track.a *= 0.25f;
+    g->SetColor(track);
+    g->FillRect(barX, panel->y, kBarWidth, view);
+    const float thumb = std::max(kThumbMinimum, view * view / content);
+    const float travel = view - thumb;
+    const float share = std::clamp(panel->mScroll.y / (content - view), 0.0f, 1.0f);
+    g->SetColor(mTitleColor);
+    g->FillRect(barX, panel->y + travel * share, kBarWidth, thumb);
+    // Rows below: a triangle pointing down under the view, where it fits.
+    const float markTop = panel->y + view + kMarkGap;
+    if (panel->MoreBelow() && markTop + static_cast<float>(kMarkRows) <= mPanelArea.y + mPanelArea.h) {
+        const float centre = panel->x + panel->w / 2.0f;
+        for (int row = 0; row < kMarkRows; ++row) {
+            const float half = static_cast<float>(kMarkRows - row) * 2.0f - 1.0f;
+            g->FillRect(centre - half, markTop + static_cast<float>(row), 2.0f * half, 1.0f);
+        }
+    }
+    g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+void Dialog::DrawFocus(const KespRect&) {}
+
+// ---------------------------------------------------------------------------
+// Keys and pads
+
+bool Dialog::RowBusy() {
+    if (!mCurrentPanel) return false;
+    PointerList<DialogWidget*>& rows = mCurrentPanel->mWidgets;
+    for (int i = 0; i < rows.mCount; ++i)
+        if (rows.mItems[i] && rows.mItems[i]->IsBusy()) return true;
+    return false;
+}
+
+Dialog::NavResult Dialog::Navigate(Navigation input) {
+    if (mSlide != 0 || RowBusy()) return kNavIgnored;
+    if (input == kNavBack) {
+        Back();
+        return kNavActed;
+    }
+    DialogPanel* panel = mCurrentPanel;
+    if (!panel) return kNavIgnored;
+    DialogWidget* row = panel->FocusedRow();
+    switch (input) {
+        case kNavUp:
+        case kNavDown:
+            return panel->MoveFocus(input == kNavUp ? -1 : 1) ? kNavMoved : kNavIgnored;
+        case kNavLeft:
+        case kNavRight:
+            if (!row) return kNavIgnored;
+            panel->ScrollToFocus();
+            return row->Step(input == kNavLeft ? -1 : 1) ? kNavActed : kNavIgnored;
+        case kNavActivate:
+            if (!row) return kNavIgnored;
+            panel->ScrollToFocus();
+            gCurrentDialog = this;
+            row->Activate();
+            return kNavActed;
+        default:
+            return kNavIgnored;
+    }
 }
 
 void Dialog::DrawTitle() {

@@ -10,6 +10,12 @@
 // parent. The platform's back action slides back, or on the first panel acts
 // as the close button.
 //
+// Keys and pads reach it through Navigate: up and down move the current
+// panel's focus (scrolling to it), left and right step the focused row,
+// activating acts on it as a click does. While rows of the current panel lie
+// outside its view a scroll bar stands beside it, and while some lie below, a
+// mark under it.
+//
 // Main thread only.
 
 #include <cstdint>
@@ -49,7 +55,20 @@ public:
     virtual void ChangedControl(DialogWidget* widget) {}
     virtual void NextPanel(DialogPanel* panel);
     virtual void PreviousPanel();
+    // Draws the focus frame inside the rectangle, in the current panel's
+    // drawing frame: nothing here; a dialog that reads the keys draws one.
+    virtual void DrawFocus(const KespRect& rect);
 
+    enum Navigation : int { kNavUp, kNavDown, kNavLeft, kNavRight, kNavActivate, kNavBack };
+    enum NavResult : int { kNavIgnored, kNavMoved, kNavActed };
+    // What a key or pad input does: nothing while a panel slides or a row of
+    // the current panel waits for an answer of its own.
+    NavResult Navigate(Navigation input);
+    // A row of the current panel waits for an answer of its own.
+    bool RowBusy();
+    // The scroll bar right of the panel area and the mark under the panel,
+    // while the current panel's rows do not fit its view.
+    void DrawScrollMarks();
     // Loads the look and takes its panel area, fonts, colours and margins;
     // after the dialog has its size, before panels are made.
     void SetBundle(DialogWidgetBundle* bundle);

@@ -58,8 +58,19 @@ void DialogJoystickButtonGrabber::TouchStart(int px, int py) {
 
 void DialogJoystickButtonGrabber::TouchEnd(int px, int py) {
     DialogWidget::TouchEnd(px, py);
+    if (IsClick(px, py)) Grab();
+}
+
+void DialogJoystickButtonGrabber::Activate() {
+    if (mGrabbing) return;
+    MakePanelDialogCurrent();
+    PlayLookClick();
+    Grab();
+}
+
+void DialogJoystickButtonGrabber::Grab() {
     // A second grab of the same row would leave the first one dangling.
-    if (!IsClick(px, py) || mGrabbing) return;
+    if (mGrabbing) return;
     if (gCurrentDialog) gCurrentDialog->ClickControl(this);
     mGrabbing = true;
     ++gGrabbingCount;

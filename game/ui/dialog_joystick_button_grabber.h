@@ -21,6 +21,10 @@ public:
     void Draw() override;
     void TouchStart(int x, int y) override;
     void TouchEnd(int x, int y) override;
+    bool TakesFocus() override { return true; }
+    // The click sound, then the grab.
+    void Activate() override;
+    bool IsBusy() override { return mGrabbing; }
 
     // The number of pad rows waiting for a button (raised when a grab
     // starts, lowered, never below 0, when it ends).
@@ -31,4 +35,8 @@ public:
     bool mGrabbing = false;
     // The grabber while the grab runs; cleared when it is destroyed.
     CPU* mGrabber = nullptr;
+
+private:
+    // Starts a grab unless one runs.
+    void Grab();
 };

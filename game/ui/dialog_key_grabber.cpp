@@ -88,8 +88,19 @@ void DialogKeyGrabber::TouchStart(int px, int py) {
 
 void DialogKeyGrabber::TouchEnd(int px, int py) {
     DialogWidget::TouchEnd(px, py);
+    if (IsClick(px, py)) Grab();
+}
+
+void DialogKeyGrabber::Activate() {
+    if (mGrabbing) return;
+    MakePanelDialogCurrent();
+    PlayLookClick();
+    Grab();
+}
+
+void DialogKeyGrabber::Grab() {
     // A second grab of the same row would leave the first one dangling.
-    if (!IsClick(px, py) || mGrabbing) return;
+    if (mGrabbing) return;
     if (gCurrentDialog) gCurrentDialog->ClickControl(this);
     mGrabbing = true;
     KeyGrabber* grabber = new KeyGrabber;

@@ -21,12 +21,20 @@ public:
     void Draw() override;
     void TouchStart(int x, int y) override;
     void TouchEnd(int x, int y) override;
+    bool TakesFocus() override { return true; }
+    // The click sound, then the grab.
+    void Activate() override;
+    bool IsBusy() override { return mGrabbing; }
 
     // The bound key (an SDL3 scancode); not owned.
     int* mBoundValue;
     bool mGrabbing = false;
     // The grabber while the grab runs; cleared when it is destroyed.
     CPU* mGrabber = nullptr;
+
+private:
+    // Starts a grab unless one runs.
+    void Grab();
 };
 
 // ---- shared by the key and pad rows ----

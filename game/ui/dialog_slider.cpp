@@ -53,9 +53,17 @@ void DialogSlider::Draw() {
     if (g) g->SetColor(Color(1.0f, 1.0f, 1.0f, 1.0f));
 }
 
+bool DialogSlider::Step(int direction) {
+    if (direction == 0) return false;
+    mSlider.ChangeValue(direction < 0 ? -kKeyStep : kKeyStep);
+    return true;
+}
+
 void DialogSlider::Notify(void* sender) {
     if (sender != &mSlider) return;
     MakePanelDialogCurrent();
+    // A dragged slider takes the keys' focus.
+    if (mPanel) mPanel->FocusRow(this);
     float v = mSlider.mMin + (mSlider.mMax - mSlider.mMin) * mSlider.mInternalValue;
     if (!std::isnan(mSlider.mStep)) {
         const float q = v / mSlider.mStep;

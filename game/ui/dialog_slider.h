@@ -14,6 +14,12 @@ public:
     void Initialize() override;
     void Draw() override;
     void Notify(void* sender) override;
+    bool TakesFocus() override { return true; }
+    // Left or right moves the knob a tenth of its travel.
+    bool Step(int direction) override;
+
+    // The share of the travel one step moves.
+    static constexpr float kKeyStep = 0.1f;
 
     // The bound value; not owned.
     float* mBoundValue;

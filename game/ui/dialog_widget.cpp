@@ -70,7 +70,11 @@ bool DialogWidget::IsClick(int px, int py) const {
 
 CPU* DialogWidget::HitTest(float px, float py) { return CPU::HitTest(px, py); }
 
-void DialogWidget::TouchStart(int, int) { mTouchArmed = true; }
+void DialogWidget::TouchStart(int, int) {
+    mTouchArmed = true;
+    // A touched row takes the keys' focus.
+    if (mPanel && TakesFocus()) mPanel->FocusRow(this);
+}
 
 void DialogWidget::TouchEnd(int, int) { mTouchArmed = false; }
 
@@ -168,7 +172,10 @@ void DialogCheckbox::TouchStart(int px, int py) { DialogWidget::TouchStart(px, p
 
 void DialogCheckbox::TouchEnd(int px, int py) {
     DialogWidget::TouchEnd(px, py);
-    if (!IsClick(px, py)) return;
+    if (IsClick(px, py)) Activate();
+}
+
+void DialogCheckbox::Activate() {
     MakePanelDialogCurrent();
     PlayClick();
     if (mBoundValue) *mBoundValue = !*mBoundValue;
@@ -208,7 +215,16 @@ void DialogButton::TouchStart(int px, int py) {
 
 void DialogButton::TouchEnd(int px, int py) {
     DialogWidget::TouchEnd(px, py);
-    if (!IsClick(px, py)) return;
+    if (IsClick(px, py)) Click();
+}
+
+void DialogButton::Activate() {
+    MakePanelDialogCurrent();
+    PlayClick();
+    Click();
+}
+
+void DialogButton::Click() {
     if (mNotifyTarget) {
         mNotifyTarget->Notify(this);
         return;
@@ -283,6 +299,12 @@ void DialogNextPanel::TouchStart(int px, int py) {
 void DialogNextPanel::TouchEnd(int px, int py) {
     DialogWidget::TouchEnd(px, py);
     if (!IsClick(px, py)) return;
+    if (mPanel && mPanel->mDialog) mPanel->mDialog->NextPanel(mTarget);
+}
+
+void DialogNextPanel::Activate() {
+    MakePanelDialogCurrent();
+    PlayClick();
     if (mPanel && mPanel->mDialog) mPanel->mDialog->NextPanel(mTarget);
 }
 

@@ -46,6 +46,18 @@ public:
     // Grouped rows share a framed area with their neighbours.
     virtual bool IsGrouped() { return true; }
 
+    // The keys and the pad can focus the row: it does something when
+    // activated or stepped.
+    virtual bool TakesFocus() { return false; }
+    // Enter or the pad's confirm button on the focused row: what a click on
+    // it does.
+    virtual void Activate() {}
+    // Left (-1) or right (1) on the focused row; true when the row used it.
+    virtual bool Step(int direction) { return false; }
+    // Waiting for an answer of its own (a key or a pad button to bind): the
+    // keys and the pad are not the panel's meanwhile.
+    virtual bool IsBusy() { return false; }
+
     // Fills an unset font and colour from the current dialog.
     void FixAttributes();
 
@@ -84,6 +96,9 @@ public:
     void Draw() override;
     void TouchStart(int x, int y) override;
     void TouchEnd(int x, int y) override;
+    bool TakesFocus() override { return true; }
+    // Flips the value and reports the change.
+    void Activate() override;
 
     bool* mBoundValue;
 };
@@ -99,8 +114,15 @@ public:
     void Draw() override;
     void TouchStart(int x, int y) override;
     void TouchEnd(int x, int y) override;
+    bool TakesFocus() override { return true; }
+    // The click sound, then the click.
+    void Activate() override;
 
     bool mShowArrow;
+
+private:
+    // Notifies the target, or reports a click and a change to the dialog.
+    void Click();
 };
 
 // A header above a group; built untouchable it lets touches through.
@@ -124,6 +146,9 @@ public:
     void Draw() override;
     void TouchStart(int x, int y) override;
     void TouchEnd(int x, int y) override;
+    bool TakesFocus() override { return true; }
+    // The click sound, then the other panel.
+    void Activate() override;
 
     DialogPanel* mTarget;
     String mValueText;

@@ -28,6 +28,7 @@
 #include "game/entities/robot.h"
 #include "game/levels/game.h"
 #include "game/world/world.h"
+#include "tests/support/fake_pads.h"
 #include "tests/support/game_home.h"
 #include "tests/support/game_setting_names.h"
 #include "tests/support/temp_files.h"
@@ -385,6 +386,49 @@ TEST_F(GameAppRun, ChooserOnTheRightHalfWritesTheLetterKeysAtOnce) {
         EXPECT_TRUE(Holds(file, line)) << line << "\n" << file;
     const int32_t want[12] = {75, 78, 4, 7, 26, 22, 44, 13, 15, 12, 41, 43};
     for (int i = 0; i < 12; ++i) EXPECT_EQ(gApp.mKeyBindings[i], want[i]) << i;
+}
+
+// A key of a layout picks it without a touch, and the first screen follows;
+// the pad's confirm button picks the arrow keys.
+TEST_F(GameAppRun, AKeyAtTheChooserPicksItsLayout) {
+    Start("ztp", nullptr);
+    ASSERT_TRUE(RunUntil([&] { return Loaded(); }));
+    ASSERT_NE(Chooser(), nullptr);
+    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+        SDL_Event event;
+        SDL_zero(event);
+        event.type = type;
+        event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.sym = SDLK_d;
+        event.key.keysym.scancode = SDL_SCANCODE_D;
+        SDL_PushEvent(&event);
+    }
+    ASSERT_TRUE(RunUntil([&] { return Chooser() == nullptr; }, 10));
+    const int32_t want[12] = {75, 78, 4, 7, 26, 22, 44, 13, 15, 12, 41, 43};
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(gApp.mKeyBindings[i], want[i]) << i;
+    EXPECT_EQ(gSteps.back(), "StartReplayViewer");
+    const std::string file = SettingsFile();
+    EXPECT_TRUE(Holds(file, "Controls.Pick=false")) << file;
+    EXPECT_TRUE(Holds(file, "Controls.Left=4")) << file;
+}
+
+TEST_F(GameAppRun, ThePadsConfirmButtonAtTheChooserPicksTheArrowKeys) {
+    FakePads pads;
+    pads.pads.emplace_back();
+    Start("ztp", nullptr);
+    ASSERT_TRUE(RunUntil([&] { return Loaded(); }));
+    ASSERT_NE(Chooser(), nullptr);
+    // Up for a few updates, then down: a press.
+    const int up = gApp.mUpdateCount + 3;
+    ASSERT_TRUE(RunUntil([&] { return gApp.mUpdateCount >= up; }));
+    ASSERT_NE(Chooser(), nullptr);
+    pads.pads[0].Hold(0);
+    ASSERT_TRUE(RunUntil([&] { return Chooser() == nullptr; }, 10));
+    const int32_t want[12] = {75, 78, 80, 79, 82, 81, 44, 27, 6, 25, 41, 43};
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(gApp.mKeyBindings[i], want[i]) << i;
+    EXPECT_FALSE(gApp.mPickControls);
+    EXPECT_TRUE(Holds(SettingsFile(), "Controls.Pick=false")) << SettingsFile();
+    pads.pads[0].Hold(0, false);
 }
 
 TEST_F(GameAppRun, PickArrowKeysActsOnlyOnALiveChooser) {

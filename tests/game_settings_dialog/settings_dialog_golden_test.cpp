@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -16,11 +17,13 @@
 #include "engine/math/kesp_math.h"
 #include "engine/platform/os_core.h"
 #include "game/app/app_services.h"
+#include "game/app/app_settings.h"
 #include "game/app/my_app.h"
 #include "game/app/settings_dialog.h"
 #include "game/levels/game_services.h"
 #include "game/ui/dialog_panel.h"
 #include "game/ui/dialog_slider.h"
+#include "game/ui/dialog_widget.h"
 #include "tests/support/screen_golden.h"
 #include "tools/assetgen/art_kit.h"
 
@@ -84,6 +87,24 @@ TEST_F(SettingsScreenGolden, SettingsDialogControlsPanel) {
     ASSERT_EQ(dialog->mSlide, 0);
     ASSERT_EQ(dialog->mCurrentPanel, dialog->mControlsPanel);
     Compare(DrawFrame(), "settings_controls.png");
+}
+
+// Moved to its last row by the keys: the panel scrolled to its end, the
+// focus on the last row, the bar's thumb at the bottom and no mark below.
+TEST_F(SettingsScreenGolden, SettingsDialogControlsPanelAtItsEnd) {
+    dialog->NextPanel(dialog->mControlsPanel);
+    for (int i = 0; i < 40 && dialog->mSlide != 0; ++i) gApp.Core_Update();
+    ASSERT_EQ(dialog->mCurrentPanel, dialog->mControlsPanel);
+    while (dialog->Navigate(Dialog::kNavDown) == Dialog::kNavMoved) {
+    }
+    ASSERT_NE(dialog->mControlsPanel->FocusedRow(), nullptr);
+    EXPECT_EQ(dialog->mControlsPanel->FocusedRow()->mLabel, "RESET TO DEFAULTS");
+    EXPECT_FALSE(dialog->mControlsPanel->MoreBelow());
+    int32_t saved[9];
+    std::copy(gApp.mPadBindings, gApp.mPadBindings + 9, saved);
+    DefaultPadBindings(gApp.mPadBindings);
+    Compare(DrawFrame(), "settings_controls_end.png");
+    std::copy(saved, saved + 9, gApp.mPadBindings);
 }
 
 // The back button, shown on the second panel, is level with the close button

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,7 +14,9 @@
 #include "engine/app/kesp_app.h"
 #include "engine/foundation/kesp_random.h"
 #include "engine/graphics/graphics_backend.h"
+#include "engine/platform/input_core.h"
 #include "engine/platform/os_core_files.h"
+#include "engine/ui/kesp_input.h"
 #include "game/app/app_services.h"
 #include "game/app/in_game_menu.h"
 #include "game/app/level_flow.h"
@@ -279,6 +283,77 @@ TEST_F(SettingsDialogTest, TheMenusSetupChoiceOpensTheDialogAndReturnsToTheMenu)
     for (int u = 0; u < 3; ++u) gApp.Core_Update();
     EXPECT_EQ(gApp.mSettingsDialog, nullptr);
     EXPECT_EQ(gInGameMenu, nullptr);
+}
+
+// Puts the input the tests found back when the test's own input is gone.
+struct InputRestore {
+    Input* saved = gInputPtr;
+    ~InputRestore() { gInputPtr = saved; }
+};
+
+// An input of the test's own whose keys the test presses, one update each.
+class PressedKeys : private InputRestore {
+public:
+    // One update with the key down, then one with every key up.
+    void Press(int key) {
+        Next();
+        mInput.CurrentKeys()[key] = 1;
+        gApp.Core_Update();
+        Next();
+        gApp.Core_Update();
+    }
+
+private:
+    void Next() {
+        mInput.current = 1 - mInput.current;
+        std::memset(mInput.CurrentKeys(), 0, Input_Core::kKeyCount);
+    }
+    Input mInput;
+};
+
+// While the dialog is the newest screen the arrow keys move its focus and
+// Enter and Space act on the focused row; a screen over it has the keys.
+TEST_F(SettingsDialogTest, TheArrowKeysMoveTheFocusAndEnterOrSpaceActOnIt) {
+    gApp.mTouchControls = false;
+    PressedKeys keys;
+    Open();
+    gApp.AddCPU(dialog);
+    gApp.Core_Update();
+    const bool flashes = gApp.mNoFlashes;
+    // Down: music volume, controls, the flashes switch.
+    for (int i = 0; i < 3; ++i) keys.Press(81);
+    keys.Press(40);
+    EXPECT_EQ(gApp.mNoFlashes, !flashes);
+    keys.Press(44);
+    EXPECT_EQ(gApp.mNoFlashes, flashes);
+    EXPECT_EQ(std::count(log.sounds.begin(), log.sounds.end(), "sounds://click 1 1"), 3);
+
+    CPU over;
+    gApp.AddCPU(&over);
+    keys.Press(40);
+    keys.Press(82);
+    EXPECT_EQ(gApp.mNoFlashes, flashes);
+    gApp.RemoveCPU(&over);
+
+    // Up to the controls row, Enter: the controls panel slides in.
+    keys.Press(82);
+    keys.Press(40);
+    for (int i = 0; i < 40 && dialog->mSlide != 0; ++i) gApp.Core_Update();
+    ASSERT_EQ(dialog->mCurrentPanel, dialog->mControlsPanel);
+    gApp.mKeyBindings[2] = 80;
+    auto* left = dynamic_cast<DialogKeyGrabber*>(Row(dialog->mControlsPanel, "LEFT"));
+    ASSERT_NE(left, nullptr);
+    keys.Press(40);
+    ASSERT_TRUE(left->mGrabbing);
+    // Escape, the back action, is then the key to bind, not a way out.
+    gApp.System_Back();
+    EXPECT_FALSE(dialog->IsKilled());
+    keys.Press(41);
+    EXPECT_FALSE(left->mGrabbing);
+    EXPECT_EQ(gApp.mKeyBindings[2], 41);
+    gApp.KillChildren();
+    for (int i = 0; i < 3; ++i) gApp.Core_Update();
+    dialog = nullptr;
 }
 
 TEST_F(SettingsDialogTest, TheBackKeyActsAsTheCloseButton) {
