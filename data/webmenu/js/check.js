@@ -224,6 +224,22 @@
       await until(function () {
         return shown("mine-level") && $("ml-name").textContent === "Checked";
       }, "renamed");
+      // A test play quit from its pause screen comes back to the level's page.
+      let mark = events.length;
+      click("ml-test");
+      await eventAfter("playing", mark);
+      await state(2);
+      mark = events.length;
+      await qvxCall("pause");
+      await eventAfter("paused", mark);
+      await until(function () {
+        return shown("pause");
+      }, "the test play's pause screen");
+      click("pause-quit");
+      await until(function () {
+        return shown("mine-level") && $("ml-name").textContent === "Checked";
+      }, "back on the level's page after the test play");
+      await state(0);
       const iconOf = function (id) {
         return $(id).querySelector(".icon").className;
       };

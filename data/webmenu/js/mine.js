@@ -6,6 +6,8 @@
 (function () {
   const menu = window.qvxMenu;
   let level = null;
+  // A test play started from the level's page, until it is left.
+  let testing = false;
 
   function $(id) {
     return document.getElementById(id);
@@ -260,7 +262,11 @@
     $("ml-poll").addEventListener("click", poll);
     $("ml-fetch").addEventListener("click", fetchMine);
     $("ml-test").addEventListener("click", function () {
-      qvxCall("editor.test", { name: level.name });
+      testing = true;
+      qvxCall("editor.test", { name: level.name }).catch(function (error) {
+        testing = false;
+        note("ml-note", error.message);
+      });
     });
     $("ml-edit").addEventListener("click", function () {
       if (window.qvxEditor) window.qvxEditor.open(level.name);
@@ -268,11 +274,13 @@
     });
   });
 
-  // Back from a test play: the level's page again.
+  // Back from a test play, whether it was quit from the pause screen or
+  // left from the win screen: the level's page again.
   const previous = menu.onLeft;
   menu.onLeft = function () {
     if (previous && previous()) return true;
-    if (level && menu.current() === "playing") {
+    if (testing && level) {
+      testing = false;
       openLevel(level.name);
       return true;
     }
