@@ -133,5 +133,14 @@ private:
     HostServices* mPrevious;
 };
 
+// The lines of failed file operations: the default services and the
+// platform's files say each file or folder they could not read, make or write
+// in one line, on standard output. A program that says such a failure in its
+// own words takes the lines instead (null gives them back to standard output).
+using FileFailureSink = void (*)(const char* line);
+void SetFileFailureSink(FileFailureSink sink);
+// Formats one such line (without its line break) and hands it on. Any thread.
+void FileFailureLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // The translation hook.
 const char* _TT(const char* text);

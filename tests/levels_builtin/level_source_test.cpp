@@ -208,7 +208,7 @@ TEST(MakeLevel, ABadSourceWritesNothing) {
 }
 
 // Output names relative to the working folder are files; an output that
-// cannot be written fails with one line.
+// cannot be written fails with one line that says why, and nothing else.
 TEST(MakeLevel, RelativeAndUnwritableOutputs) {
     const std::string folder = MakeTempFolder("make_level_out");
     ASSERT_FALSE(folder.empty());
@@ -224,17 +224,20 @@ TEST(MakeLevel, RelativeAndUnwritableOutputs) {
         std::string output;
         std::string file;  // where the level lands; "" for none
         int status;
+        std::string why;  // the engine's line about the failure
     };
     const Case cases[] = {
-        {"out.nubbo", folder + "/out.nubbo", 0},
-        {"sub/out.nubbo", folder + "/sub/out.nubbo", 0},
-        {"/proc/nope/out.nubbo", "", 1},
+        {"out.nubbo", folder + "/out.nubbo", 0, ""},
+        {"sub/out.nubbo", folder + "/sub/out.nubbo", 0, ""},
+        {"/proc/nope/out.nubbo", "", 1, "failed to make dir /proc/nope"},
+        {"good.txt/out.nubbo", "", 1, "failed to make dir good.txt"},
     };
     for (const Case& c : cases) {
         builtin::Run run = builtin::MakeLevel(source, c.output);
         EXPECT_EQ(run.status, c.status) << c.output << ": " << run.errors;
+        EXPECT_EQ(run.printed, "") << c.output;
         if (c.file.empty()) {
-            EXPECT_EQ(run.errors, "make_level: can't write " + c.output + "\n");
+            EXPECT_EQ(run.errors, "make_level: can't write " + c.output + " (" + c.why + ")\n");
         } else {
             EXPECT_EQ(run.errors, "") << c.output;
             EXPECT_GT(levels_test::ReadBytes(c.file).size(), 12u) << c.output;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/foundation/host.h"
 #include "engine/foundation/kesp_iobuffer.h"
 #include "engine/platform/platform_host.h"
 #include "game/entities/nubbo.h"
@@ -80,6 +81,13 @@ float OpeningMessageTime(const level_source::Level& level) {
 }
 
 void ToStandardError(const char* text) { std::fprintf(stderr, "%s\n", text); }
+
+// The engine's line about the first file or folder it could not write, for
+// make_level's own line.
+std::string gFileFailure;
+void KeepFileFailure(const char* line) {
+    if (gFileFailure.empty()) gFileFailure = line;
+}
 
 bool ReadSource(const std::string& path, std::string& text) {
     std::ifstream in(path, std::ios::binary);
@@ -155,6 +163,7 @@ int main(int argc, char** argv) {
 
     InstallPlatformHost();
     SetConsoleLineWriter(ToStandardError);
+    SetFileFailureSink(KeepFileFailure);
     std::unique_ptr<World> world = BuildWorld(level);
     SaveGame save;
     save.mVersion = level.version;
@@ -166,7 +175,8 @@ int main(int argc, char** argv) {
     save.Commit(buffer);
     world.reset();
     if (!buffer.CommitFile(output.c_str())) {
-        std::fprintf(stderr, "make_level: can't write %s\n", output.c_str());
+        std::fprintf(stderr, "make_level: can't write %s%s\n", output.c_str(),
+                     gFileFailure.empty() ? "" : (" (" + gFileFailure + ")").c_str());
         return 1;
     }
     return 0;
