@@ -164,6 +164,12 @@ TEST(LevelSource, BadSourcesAreRefusedWithTheirPlace) {
              "B\n" +
              Room(),
          "t.txt:9:8: the text holds a character that is not printable ASCII"},
+        // Bytes of the source in a message are shown escaped: these would
+        // clear a terminal and set its title.
+        {"terminal controls in a key", "title\x1b[2J\x1b]0;TITLE\x07 A\n" + std::string(kHead) + Room(),
+         "t.txt:1:1: unknown key \"title\\x1B[2J\\x1B]0;TITLE\\x07\""},
+        {"a byte above 127 in a tag", std::string(kHead) + "tags easy \x9b" + "31m\n" + Room(),
+         "t.txt:9:11: unknown tag \"\\x9B31m\""},
     };
     for (const Case& c : cases) {
         level_source::Level level;
@@ -205,6 +211,17 @@ TEST(MakeLevel, ABadSourceWritesNothing) {
     std::string good = levels_test::TempFile("good_level.txt", kHead + Room());
     EXPECT_EQ(builtin::MakeLevel(good, output).status, 0);
     EXPECT_GT(levels_test::ReadBytes(output).size(), 12u);
+}
+
+// make_level's line about a bad source shows the source's control bytes
+// escaped, and nothing else is printed.
+TEST(MakeLevel, ControlBytesOfABadSourceAreShownEscaped) {
+    const std::string source =
+        levels_test::TempFile("controls_level.txt", "title\x1b[2J\x1b]0;TITLE\x07 A\n" + std::string(kHead) + Room());
+    builtin::Run run = builtin::MakeLevel(source, ProcessTempFolder() + "/controls_level.nubbo");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors, source + ":1:1: unknown key \"title\\x1B[2J\\x1B]0;TITLE\\x07\"\n");
+    EXPECT_EQ(run.printed, "");
 }
 
 // Output names relative to the working folder are files; an output that
