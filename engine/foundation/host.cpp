@@ -100,10 +100,33 @@ ScopedHost::ScopedHost(HostServices* services) : mPrevious(gHost.load()) { SetHo
 ScopedHost::~ScopedHost() { SetHost(mPrevious); }
 
 namespace {
-std::atomic<FileFailureSink> gFileFailureSink{nullptr};
+
+struct FileFailures {
+    std::mutex lock;
+    bool taken = false;
+    std::string first;
+};
+
+// Made on first use and never destroyed: files are still written while the
+// statics are destroyed at exit.
+FileFailures& TheFileFailures() {
+    static FileFailures* const failures = new FileFailures;
+    return *failures;
+}
+
 }  // namespace
 
-void SetFileFailureSink(FileFailureSink sink) { gFileFailureSink.store(sink); }
+void TakeFileFailureLines() {
+    FileFailures& failures = TheFileFailures();
+    std::lock_guard<std::mutex> guard(failures.lock);
+    failures.taken = true;
+}
+
+std::string FirstFileFailureLine() {
+    FileFailures& failures = TheFileFailures();
+    std::lock_guard<std::mutex> guard(failures.lock);
+    return failures.first;
+}
 
 void FileFailureLine(const char* format, ...) {
     char line[2048];
@@ -111,9 +134,13 @@ void FileFailureLine(const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
-    if (FileFailureSink sink = gFileFailureSink.load()) {
-        sink(line);
-        return;
+    FileFailures& failures = TheFileFailures();
+    {
+        std::lock_guard<std::mutex> guard(failures.lock);
+        if (failures.taken) {
+            if (failures.first.empty()) failures.first = line;
+            return;
+        }
     }
     std::printf("%s\n", line);
     std::fflush(stdout);

@@ -136,10 +136,12 @@ private:
 // The lines of failed file operations: the default services and the
 // platform's files say each file or folder they could not read, make or write
 // in one line, on standard output. A program that says such a failure in its
-// own words takes the lines instead (null gives them back to standard output).
-using FileFailureSink = void (*)(const char* line);
-void SetFileFailureSink(FileFailureSink sink);
-// Formats one such line (without its line break) and hands it on. Any thread.
+// own line takes them instead: from then on they are not printed, and the
+// first one is kept for that line. Any thread.
+void TakeFileFailureLines();
+// The first line taken; "" while none came (or none is taken).
+std::string FirstFileFailureLine();
+// Formats one such line (without its line break) and prints or keeps it.
 void FileFailureLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // The translation hook.

@@ -110,15 +110,9 @@ bool ParsePalette(const char* text, Array<Color>& palette) {
 
 bool Read(const char* path, Image& image) { return image.Load(String(path)) && image.mPixels; }
 
-// The engine's line about the first file or folder it could not write, for
-// the tool's own line.
-std::string gFileFailure;
-void KeepFileFailure(const char* line) {
-    if (gFileFailure.empty()) gFileFailure = line;
-}
-
 int CannotWrite(const char* path) {
-    return Fail(std::string("cannot write ") + path + (gFileFailure.empty() ? "" : " (" + gFileFailure + ")"));
+    const std::string why = FirstFileFailureLine();
+    return Fail(std::string("cannot write ") + path + (why.empty() ? "" : " (" + why + ")"));
 }
 
 int WritePNG(ToolGraphics& graphics, Image& image, const char* out) {
@@ -134,7 +128,7 @@ int main(int argc, char** argv) {
     ToolHost host;
     ScopedHost hostScope(&host);
     // Failed writes are said in the tool's own line.
-    SetFileFailureSink(KeepFileFailure);
+    TakeFileFailureLines();
     ToolGraphics graphics;
     ScopedSpriteGraphics graphicsScope(&graphics);
     if (argc < 2) return Fail("usage: image_tool jpg|gif|thumb|pthumb|resize|lancoz|blur|bleed|edgemask|fetch ...");

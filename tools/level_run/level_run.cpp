@@ -108,17 +108,10 @@ void BotWin(World*) {}
 // the hashes; the game console writes its own (a refusal) to standard output.
 void ToStandardError(const char* text) { std::fprintf(stderr, "%s\n", text); }
 
-// The engine's line about the first file or folder it could not write, for
-// level_run's own line.
-std::string gFileFailure;
-void KeepFileFailure(const char* line) {
-    if (gFileFailure.empty()) gFileFailure = line;
-}
-
 // One line on standard error: what could not be written, and the engine's why.
 int CannotWrite(const std::string& what) {
-    std::fprintf(stderr, "level_run: can't write %s%s\n", what.c_str(),
-                 gFileFailure.empty() ? "" : (" (" + gFileFailure + ")").c_str());
+    const std::string why = FirstFileFailureLine();
+    std::fprintf(stderr, "level_run: can't write %s%s\n", what.c_str(), why.empty() ? "" : (" (" + why + ")").c_str());
     return 1;
 }
 
@@ -369,7 +362,7 @@ int main(int argc, char** argv) {
     }
     if (!recordFolder.empty()) {
         // Failed writes are said in level_run's own line.
-        SetFileFailureSink(KeepFileFailure);
+        TakeFileFailureLines();
         if (!FolderWritable(recordFolder)) return CannotWrite("the recording folder " + recordFolder);
         return Record(level, versionOne, physics, recordFolder, static_cast<int>(gameType), services.masks, saveAt);
     }

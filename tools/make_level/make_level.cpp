@@ -82,13 +82,6 @@ float OpeningMessageTime(const level_source::Level& level) {
 
 void ToStandardError(const char* text) { std::fprintf(stderr, "%s\n", text); }
 
-// The engine's line about the first file or folder it could not write, for
-// make_level's own line.
-std::string gFileFailure;
-void KeepFileFailure(const char* line) {
-    if (gFileFailure.empty()) gFileFailure = line;
-}
-
 bool ReadSource(const std::string& path, std::string& text) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
@@ -163,7 +156,8 @@ int main(int argc, char** argv) {
 
     InstallPlatformHost();
     SetConsoleLineWriter(ToStandardError);
-    SetFileFailureSink(KeepFileFailure);
+    // A failed write is said in make_level's own line.
+    TakeFileFailureLines();
     std::unique_ptr<World> world = BuildWorld(level);
     SaveGame save;
     save.mVersion = level.version;
@@ -175,8 +169,9 @@ int main(int argc, char** argv) {
     save.Commit(buffer);
     world.reset();
     if (!buffer.CommitFile(output.c_str())) {
+        const std::string why = FirstFileFailureLine();
         std::fprintf(stderr, "make_level: can't write %s%s\n", output.c_str(),
-                     gFileFailure.empty() ? "" : (" (" + gFileFailure + ")").c_str());
+                     why.empty() ? "" : (" (" + why + ")").c_str());
         return 1;
     }
     return 0;
