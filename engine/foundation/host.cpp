@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -98,6 +99,53 @@ void SetHost(HostServices* services) { gHost.store(services, std::memory_order_r
 ScopedHost::ScopedHost(HostServices* services) : mPrevious(gHost.load()) { SetHost(services); }
 ScopedHost::~ScopedHost() { SetHost(mPrevious); }
 
+namespace {
+
+struct FileFailures {
+    std::mutex lock;
+    bool taken = false;
+    std::string first;
+};
+
+// Made on first use and never destroyed: files are still written while the
+// statics are destroyed at exit.
+FileFailures& TheFileFailures() {
+    static FileFailures* const failures = new FileFailures;
+    return *failures;
+}
+
+}  // namespace
+
+void TakeFileFailureLines() {
+    FileFailures& failures = TheFileFailures();
+    std::lock_guard<std::mutex> guard(failures.lock);
+    failures.taken = true;
+}
+
+std::string FirstFileFailureLine() {
+    FileFailures& failures = TheFileFailures();
+    std::lock_guard<std::mutex> guard(failures.lock);
+    return failures.first;
+}
+
+void FileFailureLine(const char* format, ...) {
+    char line[2048];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    FileFailures& failures = TheFileFailures();
+    {
+        std::lock_guard<std::mutex> guard(failures.lock);
+        if (failures.taken) {
+            if (failures.first.empty()) failures.first = line;
+            return;
+        }
+    }
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+}
+
 const char* _TT(const char* text) { return Host().Translate(text); }
 
 int HostServices::Tick() {
@@ -156,7 +204,7 @@ char* HostServices::ReadPartialFile(const char* path, int count) {
     std::string real = FixPath(path);
     FILE* f = std::fopen(real.c_str(), "rb");
     if (!f) {
-        std::printf("unable to read file %s\n", real.c_str());
+        FileFailureLine("unable to read file %s", real.c_str());
         return nullptr;
     }
     if (count < 0) count = 0;
@@ -166,7 +214,7 @@ char* HostServices::ReadPartialFile(const char* path, int count) {
     bool failed = std::ferror(f) != 0;
     std::fclose(f);
     if (failed) {
-        std::printf("unable to read file %s\n", real.c_str());
+        FileFailureLine("unable to read file %s", real.c_str());
         delete[] out;
         return nullptr;
     }
@@ -190,7 +238,7 @@ bool HostServices::WriteFile(const char* path, const char* bytes, int count) {
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) {
-        std::printf("unable to open file %s\n", real.c_str());
+        FileFailureLine("unable to open file %s", real.c_str());
         return false;
     }
     // Made private while written; a file system without modes keeps its own.
@@ -209,7 +257,7 @@ bool HostServices::WriteFile(const char* path, const char* bytes, int count) {
     if (close(fd) != 0 && error == 0) error = errno;
     if (error == 0 && std::rename(tmp.c_str(), real.c_str()) != 0) error = errno;
     if (error != 0) {
-        std::printf("unable to create file %s with error %d\n", real.c_str(), error);
+        FileFailureLine("unable to create file %s with error %d", real.c_str(), error);
         unlink(tmp.c_str());
         return false;
     }
@@ -238,7 +286,7 @@ bool HostServices::MakeDirectory(const char* path) {
     size_t slash = real.rfind('/');
     if (slash == std::string::npos) {
         if (!MakeOneFolder(real)) {
-            std::printf("failed to make dir %s\n", real.c_str());
+            FileFailureLine("failed to make dir %s", real.c_str());
             return false;
         }
         return true;
@@ -249,7 +297,7 @@ bool HostServices::MakeDirectory(const char* path) {
         std::string part = real.substr(0, i == slash ? slash : i);
         if (part.empty()) continue;
         if (!MakeOneFolder(part)) {
-            std::printf("failed to make dir %s\n", part.c_str());
+            FileFailureLine("failed to make dir %s", part.c_str());
             ok = false;
         }
     }

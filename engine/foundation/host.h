@@ -133,5 +133,16 @@ private:
     HostServices* mPrevious;
 };
 
+// The lines of failed file operations: the default services and the
+// platform's files say each file or folder they could not read, make or write
+// in one line, on standard output. A program that says such a failure in its
+// own line takes them instead: from then on they are not printed, and the
+// first one is kept for that line. Any thread.
+void TakeFileFailureLines();
+// The first line taken; "" while none came (or none is taken).
+std::string FirstFileFailureLine();
+// Formats one such line (without its line break) and prints or keeps it.
+void FileFailureLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // The translation hook.
 const char* _TT(const char* text);

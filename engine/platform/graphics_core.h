@@ -13,6 +13,7 @@
 // holds the graphics lock while it does.
 
 #include <cstdint>
+#include <string>
 
 #include "engine/foundation/containers.h"
 
@@ -210,6 +211,11 @@ bool SetWindowIcon(SDL_Window* window);
 // Writes w x h RGBA pixels as a PNG file, through a temporary file beside
 // it that is renamed over the target; true when written.
 bool SaveImage_PNG(const char* path, const void* pixels, int width, int height);
+// Loads the PNG library (SDL_image, loaded by name) unless tried already:
+// "" when it is there, else why not ("LIBRARY could not be loaded (WHY)").
+// Without it every PNG decode and save fails, which the first one says on
+// standard error; a start that draws asks here first.
+std::string PictureLibraryError();
 
 void EnableThreadGraphics();
 void ThreadLock();

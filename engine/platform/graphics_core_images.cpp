@@ -30,28 +30,46 @@ int gFakeDeviceResolutionX = 0, gFakeDeviceResolutionY = 0;
 
 namespace {
 
-// SDL_image, loaded when a PNG is first decoded or saved: it brings a dozen
-// libraries (TIFF, WebP and theirs) that a start drawing nothing never uses.
-// Null when it cannot be loaded.
+// SDL_image, loaded when a PNG is first decoded or saved (or a drawing start
+// asks for it): it brings a dozen libraries (TIFF, WebP and theirs) that a
+// start drawing nothing never uses.
 struct ImageLibrary {
     SDL_Surface* (*loadPng)(SDL_RWops* source);
     int (*savePng)(SDL_Surface* surface, SDL_RWops* sink, int closeSink);
 };
 
-const ImageLibrary* Images() {
-    static const ImageLibrary* const loaded = []() -> const ImageLibrary* {
-        static ImageLibrary library{};
-        void* handle = dlopen("libSDL2_image-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+constexpr char kImageLibraryName[] = "libSDL2_image-2.0.so.0";
+
+// The one try: the library's functions, or why they are not there.
+struct ImageLibraryLoad {
+    ImageLibrary library{};
+    std::string why;  // empty when loaded
+};
+
+const ImageLibraryLoad& LoadImageLibrary() {
+    static const ImageLibraryLoad loaded = [] {
+        ImageLibraryLoad load;
+        void* handle = dlopen(kImageLibraryName, RTLD_NOW | RTLD_LOCAL);
         if (handle) {
-            library.loadPng = reinterpret_cast<SDL_Surface* (*)(SDL_RWops*)>(dlsym(handle, "IMG_LoadPNG_RW"));
-            library.savePng = reinterpret_cast<int (*)(SDL_Surface*, SDL_RWops*, int)>(dlsym(handle, "IMG_SavePNG_RW"));
+            load.library.loadPng = reinterpret_cast<SDL_Surface* (*)(SDL_RWops*)>(dlsym(handle, "IMG_LoadPNG_RW"));
+            load.library.savePng =
+                reinterpret_cast<int (*)(SDL_Surface*, SDL_RWops*, int)>(dlsym(handle, "IMG_SavePNG_RW"));
         }
-        if (library.loadPng && library.savePng) return &library;
-        OS_Core::Printf("GRAPHICS: libSDL2_image-2.0.so.0 could not be loaded (%s)\n",
-                        handle ? "a function is missing" : dlerror());
-        return nullptr;
+        if (!load.library.loadPng || !load.library.savePng) load.why = OS_Core::LoadFailure(handle);
+        return load;
     }();
     return loaded;
+}
+
+// The library for a decode or a save; null without it, when PNG pictures are
+// off (said once).
+const ImageLibrary* Images() {
+    const ImageLibraryLoad& load = LoadImageLibrary();
+    if (load.why.empty()) return &load.library;
+    static std::once_flag said;
+    std::call_once(said,
+                   [&load] { OS_Core::LibraryMissing("PNG pictures are off", kImageLibraryName, load.why.c_str()); });
+    return nullptr;
 }
 
 // The graphics lock and the image-decoding lock. Each is made on first use
@@ -338,6 +356,11 @@ bool WriteBeside(const std::string& real, const std::vector<char>& bytes) {
 }
 
 }  // namespace
+
+std::string PictureLibraryError() {
+    const ImageLibraryLoad& load = LoadImageLibrary();
+    return load.why.empty() ? "" : std::string(kImageLibraryName) + " could not be loaded (" + load.why + ")";
+}
 
 bool LoadImage_PNG(const char* path, unsigned char** pixels, int* width, int* height) {
     if (!path || !pixels || !width || !height) return false;

@@ -110,8 +110,7 @@ bool CurlReady() {
             gCurl = c;
             StartTls();
         } else
-            OS_Core::Printf("NETWORK: libcurl.so.4 could not be loaded (%s)\n",
-                            library ? "a function is missing" : dlerror());
+            OS_Core::LibraryMissing("Downloads and uploads are off", "libcurl.so.4", OS_Core::LoadFailure(library));
     }
     if (gCurlLoaded && !gCurlInitialised) gCurlInitialised = gCurl.global_init(CURL_GLOBAL_ALL) == CURLE_OK;
     return gCurlInitialised;

@@ -473,6 +473,18 @@ void Error(const char* format, ...) {
     std::exit(1);
 }
 
+void LibraryMissing(const char* feature, const char* library, const char* why) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %s could not be loaded (%s)\n", feature, library, why ? why : "");
+    std::fflush(stderr);
+}
+
+const char* LoadFailure(void* handle) {
+    if (handle) return "a function is missing";
+    const char* why = dlerror();
+    return why ? why : "not found";
+}
+
 // ---------------------------------------------------------------------------
 // Window, shutdown and cursors
 

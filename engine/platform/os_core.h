@@ -80,6 +80,12 @@ bool Output(const char* text);
 void Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Writes the message and ends the process with exit status 1.
 [[noreturn]] void Error(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Says on standard error that a feature is off because the library it loads
+// by name could not be loaded: "FEATURE: LIBRARY could not be loaded (WHY)".
+// Each loader says it once, at its one try.
+void LibraryMissing(const char* feature, const char* library, const char* why);
+// Why dlopen gave handle, or why a function of it was not found.
+const char* LoadFailure(void* handle);
 
 // ---- window, shutdown and cursors ----
 bool WantShutdown();

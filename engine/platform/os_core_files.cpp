@@ -622,7 +622,7 @@ void ResetFolderCache() {
 int MakeDirectory(const char* path) {
     std::string real = Common::FixPath(path);
     if (real.empty()) {
-        Printf("failed to make dir %s", path ? path : "");
+        FileFailureLine("failed to make dir %s", path ? path : "");
         return -1;
     }
     if (real.find('/') == std::string::npos) return mkdir(real.c_str(), 0755);
@@ -630,7 +630,7 @@ int MakeDirectory(const char* path) {
         std::string part = real.substr(0, slash);
         if (part.empty() || StatIs(part, true)) continue;
         if (mkdir(part.c_str(), 0755) != 0 && !StatIs(part, true) && !Told(part))
-            Printf("failed to make dir %s", part.c_str());
+            FileFailureLine("failed to make dir %s", part.c_str());
     }
     return 0;
 }
@@ -672,7 +672,7 @@ char* ReadPartialFile(const char* path, int n) {
     std::string real = Common::FixPath(path);
     FILE* f = real.empty() ? nullptr : std::fopen(real.c_str(), "rb");
     if (!f) {
-        Printf("unable to read file %s", Shown(real, path));
+        FileFailureLine("unable to read file %s", Shown(real, path));
         return nullptr;
     }
     if (n < 0) n = 0;
@@ -686,7 +686,7 @@ char* ReadPartialFile(const char* path, int n) {
 bool WriteFile(const char* path, const void* data, int length) {
     std::string real = Common::FixPath(path);
     if (real.empty()) {
-        Printf("unable to open file %s", path ? path : "");
+        FileFailureLine("unable to open file %s", path ? path : "");
         return false;
     }
     // Only the folders above the file: a bare name has none to make.
@@ -698,13 +698,13 @@ bool WriteFile(const char* path, const void* data, int length) {
     const bool told = Told(real);
     FILE* f = std::fopen(temp.c_str(), "w+");
     if (!f) {
-        if (!told) Printf("unable to create file %s with error %d", real.c_str(), errno);
+        if (!told) FileFailureLine("unable to create file %s with error %d", real.c_str(), errno);
     } else {
         std::fclose(f);
     }
     f = std::fopen(temp.c_str(), "w+b");
     if (!f) {
-        if (!told) Printf("unable to open file %s", real.c_str());
+        if (!told) FileFailureLine("unable to open file %s", real.c_str());
         return false;
     }
     size_t count = data && length > 0 ? static_cast<size_t>(length) : 0;
@@ -713,7 +713,7 @@ bool WriteFile(const char* path, const void* data, int length) {
     ok = fsync(fileno(f)) == 0 && ok;
     ok = std::fclose(f) == 0 && ok;
     if (!ok || std::rename(temp.c_str(), real.c_str()) != 0) {
-        if (!told) Printf("unable to create file %s with error %d", real.c_str(), errno);
+        if (!told) FileFailureLine("unable to create file %s with error %d", real.c_str(), errno);
         std::remove(temp.c_str());
         return false;
     }

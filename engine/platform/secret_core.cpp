@@ -54,7 +54,7 @@ bool Bind(void* library, const char* name, F& to) {
     return to != nullptr;
 }
 
-// Loads libsecret once; null (and a line on the log) when it cannot be.
+// Loads libsecret once; null (said once) when it cannot be.
 const SecretLibrary* Library() {
     static const SecretLibrary* loaded = []() -> const SecretLibrary* {
         static SecretLibrary l{};
@@ -80,8 +80,7 @@ const SecretLibrary* Library() {
             Bind(library, "secret_value_new", l.value_new) && Bind(library, "secret_value_get", l.value_get) &&
             Bind(library, "secret_value_unref", l.value_unref);
         if (bound) return &l;
-        OS_Core::Printf("SECRETS: libsecret-1.so.0 could not be loaded (%s)\n",
-                        library ? "a function is missing" : dlerror());
+        OS_Core::LibraryMissing("The keyring is off", "libsecret-1.so.0", OS_Core::LoadFailure(library));
         return nullptr;
     }();
     return loaded;

@@ -36,9 +36,9 @@ namespace {
 #define ZTP_MPG123_FUNCTIONS(F)                                                                                \
     F(mpg123_delete)                                                                                           \
     F(mpg123_format)                                                                                           \
-    F(mpg123_format_none) F(mpg123_getformat) F(mpg123_getstate) F(mpg123_init) F(mpg123_length) F(mpg123_new) \
-        F(mpg123_open_handle) F(mpg123_param) F(mpg123_rates) F(mpg123_read) F(mpg123_replace_reader_handle)   \
-            F(mpg123_scan) F(mpg123_seek)
+    F(mpg123_format_none)                                                                                      \
+    F(mpg123_getformat) F(mpg123_getstate) F(mpg123_init) F(mpg123_length) F(mpg123_new) F(mpg123_open_handle) \
+        F(mpg123_param) F(mpg123_rates) F(mpg123_read) F(mpg123_replace_reader_handle) F(mpg123_scan) F(mpg123_seek)
 
 struct VorbisfileLibrary {
     ZTP_VORBISFILE_FUNCTIONS(ZTP_FUNCTION_MEMBER)
@@ -59,23 +59,25 @@ struct Mpg123Library {
     }
 };
 
-// The library, or null (said once) when it or a function is missing.
+// The library, or null when it or a function is missing: then the sounds it
+// decodes are off, which is said once.
 template <typename Library>
-const Library* OpenLibrary(const char* file) {
+const Library* OpenLibrary(const char* file, const char* feature) {
     static Library library;
     void* handle = dlopen(file, RTLD_NOW | RTLD_LOCAL);
     if (library.Bind(handle)) return &library;
-    OS_Core::Printf("SOUND: %s could not be loaded (%s)\n", file, handle ? "a function is missing" : dlerror());
+    OS_Core::LibraryMissing(feature, file, OS_Core::LoadFailure(handle));
     return nullptr;
 }
 
 const VorbisfileLibrary* Vorbisfile() {
-    static const VorbisfileLibrary* const loaded = OpenLibrary<VorbisfileLibrary>("libvorbisfile.so.3");
+    static const VorbisfileLibrary* const loaded =
+        OpenLibrary<VorbisfileLibrary>("libvorbisfile.so.3", "Ogg sounds are off");
     return loaded;
 }
 
 const Mpg123Library* Mpg123() {
-    static const Mpg123Library* const loaded = OpenLibrary<Mpg123Library>("libmpg123.so.0");
+    static const Mpg123Library* const loaded = OpenLibrary<Mpg123Library>("libmpg123.so.0", "MP3 sounds are off");
     return loaded;
 }
 

@@ -1,7 +1,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <SDL.h>
+
+#include <string>
+
 #include "engine/foundation/kesp_sprintf.h"
+#include "engine/platform/graphics_core.h"
 #include "engine/platform/os_core.h"
 #include "engine/platform/render_gl.h"
 #include "game/app/app_entry.h"
@@ -41,6 +46,17 @@ int WindowTest(int argc, char** argv, const char* value) {
     return 0;
 }
 
+// A start that cannot begin says why on standard error and, unless hidden, in
+// a message box (possible before SDL starts), and ends with status 1.
+int StartFailed(const std::string& reason) {
+    const std::string text = "The game couldn't start: " + reason;
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", text.c_str());
+    if (!std::getenv("ZTP_HIDDEN"))
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Quorlet Vantorium", text.c_str(), nullptr);
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -54,6 +70,12 @@ int main(int argc, char** argv) {
     }
     const std::string line = JoinCommandLine(argc, argv);
     Render::gDrawless = ReplayCheckDrawsNothing();
+    // Every picture the game draws is a PNG: without their decoder the levels
+    // would play blank.
+    if (!Render::gDrawless) {
+        const std::string missing = Graphics_Core::PictureLibraryError();
+        if (!missing.empty()) return StartFailed("the picture library " + missing);
+    }
     OS_Core::Startup();
     // A lost display ends the game at once, saved while everything is alive.
     OS_Core::SetDisplayLostFunction([] { gApp.SaveUnstopped(); });

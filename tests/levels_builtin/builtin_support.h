@@ -64,19 +64,24 @@ inline IPoint CellOf(World& world, const Player* p) { return world.WorldToGrid(p
 struct Run {
     int status = -1;
     std::string errors;
+    std::string printed;  // standard output
 };
 
-// Runs make_level; its standard error is caught in a file beside the output.
+// Runs make_level; its standard error and output are caught in files.
 inline Run MakeLevel(const std::string& source, const std::string& output) {
     // One log per process and call: tests of this program run in parallel.
     static int calls = 0;
-    std::string log = ProcessTempFolder() + "/make_level_errors_" + std::to_string(++calls) + ".txt";
-    std::string command = std::string("'") + ZTP_MAKE_LEVEL + "' '" + source + "' '" + output + "' 2>'" + log + "'";
+    const std::string base = ProcessTempFolder() + "/make_level_" + std::to_string(++calls);
+    const std::string log = base + "_errors.txt", printed = base + "_output.txt";
+    std::string command =
+        std::string("'") + ZTP_MAKE_LEVEL + "' '" + source + "' '" + output + "' 2>'" + log + "' >'" + printed + "'";
     Run run;
     int status = std::system(command.c_str());
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.errors = levels_test::ReadBytes(log);
+    run.printed = levels_test::ReadBytes(printed);
     std::remove(log.c_str());
+    std::remove(printed.c_str());
     return run;
 }
 

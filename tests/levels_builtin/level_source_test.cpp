@@ -164,6 +164,12 @@ TEST(LevelSource, BadSourcesAreRefusedWithTheirPlace) {
              "B\n" +
              Room(),
          "t.txt:9:8: the text holds a character that is not printable ASCII"},
+        // Bytes of the source in a message are shown escaped: these would
+        // clear a terminal and set its title.
+        {"terminal controls in a key", "title\x1b[2J\x1b]0;TITLE\x07 A\n" + std::string(kHead) + Room(),
+         "t.txt:1:1: unknown key \"title\\x1B[2J\\x1B]0;TITLE\\x07\""},
+        {"a byte above 127 in a tag", std::string(kHead) + "tags easy \x9b" + "31m\n" + Room(),
+         "t.txt:9:11: unknown tag \"\\x9B31m\""},
     };
     for (const Case& c : cases) {
         level_source::Level level;
@@ -207,8 +213,19 @@ TEST(MakeLevel, ABadSourceWritesNothing) {
     EXPECT_GT(levels_test::ReadBytes(output).size(), 12u);
 }
 
+// make_level's line about a bad source shows the source's control bytes
+// escaped, and nothing else is printed.
+TEST(MakeLevel, ControlBytesOfABadSourceAreShownEscaped) {
+    const std::string source =
+        levels_test::TempFile("controls_level.txt", "title\x1b[2J\x1b]0;TITLE\x07 A\n" + std::string(kHead) + Room());
+    builtin::Run run = builtin::MakeLevel(source, ProcessTempFolder() + "/controls_level.nubbo");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors, source + ":1:1: unknown key \"title\\x1B[2J\\x1B]0;TITLE\\x07\"\n");
+    EXPECT_EQ(run.printed, "");
+}
+
 // Output names relative to the working folder are files; an output that
-// cannot be written fails with one line.
+// cannot be written fails with one line that says why, and nothing else.
 TEST(MakeLevel, RelativeAndUnwritableOutputs) {
     const std::string folder = MakeTempFolder("make_level_out");
     ASSERT_FALSE(folder.empty());
@@ -224,17 +241,20 @@ TEST(MakeLevel, RelativeAndUnwritableOutputs) {
         std::string output;
         std::string file;  // where the level lands; "" for none
         int status;
+        std::string why;  // the engine's line about the failure
     };
     const Case cases[] = {
-        {"out.nubbo", folder + "/out.nubbo", 0},
-        {"sub/out.nubbo", folder + "/sub/out.nubbo", 0},
-        {"/proc/nope/out.nubbo", "", 1},
+        {"out.nubbo", folder + "/out.nubbo", 0, ""},
+        {"sub/out.nubbo", folder + "/sub/out.nubbo", 0, ""},
+        {"/proc/nope/out.nubbo", "", 1, "failed to make dir /proc/nope"},
+        {"good.txt/out.nubbo", "", 1, "failed to make dir good.txt"},
     };
     for (const Case& c : cases) {
         builtin::Run run = builtin::MakeLevel(source, c.output);
         EXPECT_EQ(run.status, c.status) << c.output << ": " << run.errors;
+        EXPECT_EQ(run.printed, "") << c.output;
         if (c.file.empty()) {
-            EXPECT_EQ(run.errors, "make_level: can't write " + c.output + "\n");
+            EXPECT_EQ(run.errors, "make_level: can't write " + c.output + " (" + c.why + ")\n");
         } else {
             EXPECT_EQ(run.errors, "") << c.output;
             EXPECT_GT(levels_test::ReadBytes(c.file).size(), 12u) << c.output;

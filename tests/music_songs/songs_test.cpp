@@ -251,11 +251,16 @@ TEST(GameSongs, SongSourceErrors) {
         {"bogus 1\n", "outside a channel"},
         {"channel pitch\nbogus 1\n", "unknown line"},
         {"channel pitch\npattern 1 C4+E4+G4+B4+D5/4\norder 1\n", "1 to 4 pitches"},
+        // Bytes of the source in a message are shown escaped: these would
+        // clear a terminal and set its title.
+        {"tempo\x1b[2J\x1b]0;TITLE\x07 2\n", "1: \"tempo\\x1B[2J\\x1B]0;TITLE\\x07\" outside a channel"},
+        {"channel pitch\npattern 1 \x1b[2J/4\norder 1\n", "\"\\x1B[2J\" is not a note name"},
     };
     for (const Case& c : cases) {
         std::string text, error;
         EXPECT_FALSE(SongSourceToText(c.source, text, &error)) << c.source;
         EXPECT_NE(error.find(c.error), std::string::npos) << c.source << " -> " << error;
+        for (const char b : error) EXPECT_TRUE(b >= 0x20 && b < 0x7f) << error;
     }
     std::string text, error;
     ASSERT_TRUE(

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -68,29 +67,32 @@ TEST_F(ImageToolCommands, WritesEveryFormat) {
     EXPECT_EQ(Tool("spin"), "image_tool: unknown command or missing arguments: spin\n1\n");
 }
 
-// An output that cannot be written exits 1 with one line, and leaves neither
-// the file nor a folder of its name.
+// An output that cannot be written exits 1 with one line, nothing more, and
+// leaves neither the file nor a folder of its name.
 TEST_F(ImageToolCommands, OutputsThatCannotBeWrittenFail) {
     Image picture(6, 4);
     picture.ExportPNG(String("scratch://small"));
     const std::string in = Path("small.png");
     const std::string nowhere = "/proc/nope/out";
-    const std::string cases[] = {
-        "jpg " + in + " " + nowhere + ".jpg",
-        "gif " + nowhere + ".gif 10 " + in,
-        "thumb " + in + " " + nowhere + ".thumb ff0000",
-        "pthumb " + in + " " + nowhere + ".thumb ff0000",
-        "blur " + in + " " + nowhere + ".png 1",
+    // The engine's line about the first failure, when it has one, says why.
+    const std::string why = " (failed to make dir /proc/nope)";
+    const struct {
+        std::string args;
+        std::string line;
+    } cases[] = {
+        {"jpg " + in + " " + nowhere + ".jpg", nowhere + ".jpg" + why},
+        {"gif " + nowhere + ".gif 10 " + in, nowhere + ".gif" + why},
+        {"thumb " + in + " " + nowhere + ".thumb ff0000", nowhere + ".thumb" + why},
+        {"pthumb " + in + " " + nowhere + ".thumb ff0000", nowhere + ".thumb" + why},
+        {"blur " + in + " " + nowhere + ".png 1", nowhere + ".png"},
         // The PNG writer refuses the width.
-        "resize " + in + " " + Path("wide.png") + " 20000 1",
+        {"resize " + in + " " + Path("wide.png") + " 20000 1", Path("wide.png")},
     };
-    for (const std::string& args : cases) {
-        // Standard error alone: the engine's own messages go to standard output.
-        const std::string got = CommandOutput("TMPDIR='" + files.FixPath("scratch://") + "' " + ZTP_IMAGE_TOOL + " " +
-                                              args + " 2>&1 >/dev/null; echo $?");
-        EXPECT_EQ(got.rfind("image_tool: cannot write ", 0), 0u) << args << ": " << got;
-        EXPECT_EQ(std::count(got.begin(), got.end(), '\n'), 2) << args << ": " << got;
-        EXPECT_EQ(got.substr(got.size() - 2), "1\n") << args << ": " << got;
+    for (const auto& c : cases) {
+        EXPECT_EQ(CommandOutput("TMPDIR='" + files.FixPath("scratch://") + "' " + ZTP_IMAGE_TOOL + " " + c.args +
+                                " 2>&1; echo $?"),
+                  "image_tool: cannot write " + c.line + "\n1\n")
+            << c.args;
     }
     EXPECT_FALSE(std::filesystem::exists(Path("wide.png")));
 }

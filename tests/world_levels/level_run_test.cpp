@@ -125,6 +125,25 @@ TEST(LevelRun, PlaysTheLevelsOwnPhysicsAndRecordsOnlyInIt) {
     EXPECT_NE(RunTool(old + " --ticks 40").out, RunTool(old + " --ticks 40 --physics 2").out);
 }
 
+// A recording folder that cannot be written: one line that says so and why,
+// exit code 1, before any tick.
+TEST(LevelRun, ARecordingFolderThatCannotBeWrittenIsOneLine) {
+    const std::string level = levels_test::FixturePath("physics2_v16.nubbo");
+    const std::string blocker = levels_test::TempFile("not_a_folder.txt", "x");
+    const struct {
+        std::string folder;
+        std::string why;  // the engine's line about the first failure
+    } cases[] = {
+        {"/proc/nope/recs", "failed to make dir /proc/nope"},
+        {blocker + "/recs", "failed to make dir " + blocker},
+    };
+    for (const auto& c : cases) {
+        Result run = RunTool(level + " --ticks 3 --record " + c.folder, true);
+        EXPECT_EQ(run.code, 1) << c.folder;
+        EXPECT_EQ(run.out, "level_run: can't write the recording folder " + c.folder + " (" + c.why + ")\n");
+    }
+}
+
 // A file the game refuses: its refusal line alone, no tick, exit code 1.
 TEST(LevelRun, RefusedLevelsExitWithOneAndRunNoTick) {
     std::string random;

@@ -110,7 +110,10 @@ bool ParsePalette(const char* text, Array<Color>& palette) {
 
 bool Read(const char* path, Image& image) { return image.Load(String(path)) && image.mPixels; }
 
-int CannotWrite(const char* path) { return Fail(std::string("cannot write ") + path); }
+int CannotWrite(const char* path) {
+    const std::string why = FirstFileFailureLine();
+    return Fail(std::string("cannot write ") + path + (why.empty() ? "" : " (" + why + ")"));
+}
 
 int WritePNG(ToolGraphics& graphics, Image& image, const char* out) {
     if (!image.mPixels) return Fail("nothing to write");
@@ -124,6 +127,8 @@ int WritePNG(ToolGraphics& graphics, Image& image, const char* out) {
 int main(int argc, char** argv) {
     ToolHost host;
     ScopedHost hostScope(&host);
+    // Failed writes are said in the tool's own line.
+    TakeFileFailureLines();
     ToolGraphics graphics;
     ScopedSpriteGraphics graphicsScope(&graphics);
     if (argc < 2) return Fail("usage: image_tool jpg|gif|thumb|pthumb|resize|lancoz|blur|bleed|edgemask|fetch ...");

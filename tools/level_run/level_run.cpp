@@ -29,7 +29,9 @@
 // count ticks of that mask. --ticks N runs N ticks of mask 0 (the default is
 // no tick). Bad command lines and masks files exit with code 2; a level the
 // game refuses exits with code 1 after the console's refusal line, running
-// no tick.
+// no tick. A recording folder that cannot be written, or a recording that
+// could not be, exits with code 1 after one line on standard error that says
+// what and why.
 
 #include <charconv>
 #include <cstdint>
@@ -45,6 +47,7 @@
 #include <protozero/exception.hpp>
 #include <protozero/pbf_reader.hpp>
 
+#include "engine/foundation/host.h"
 #include "engine/foundation/kesp_iobuffer.h"
 #include "engine/math/kesp_math.h"
 #include "engine/platform/os_core.h"
@@ -108,6 +111,23 @@ void BotWin(World*) {}
 // Lines the platform hands to its console go to standard error, away from
 // the hashes; the game console writes its own (a refusal) to standard output.
 void ToStandardError(const char* text) { std::fprintf(stderr, "%s\n", text); }
+
+// One line on standard error: what could not be written, and the engine's why.
+int CannotWrite(const std::string& what) {
+    const std::string why = FirstFileFailureLine();
+    std::fprintf(stderr, "level_run: can't write %s%s\n", what.c_str(), why.empty() ? "" : (" (" + why + ")").c_str());
+    return 1;
+}
+
+// The recorder writes the level copy and the recording into the folder (and
+// the Game its saves below it): a folder that cannot be written ends the run
+// before its first tick.
+bool FolderWritable(const std::string& folder) {
+    const std::string probe = folder + "/levels/level_run-write-check";
+    if (!Host().WriteFile(probe.c_str(), "", 0)) return false;
+    Host().DeleteFile(probe.c_str());
+    return true;
+}
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "level_run: %s\n", message.c_str());
@@ -255,9 +275,11 @@ int Record(const std::string& level, bool versionOne, int physics, const std::st
         gWorld = nullptr;
         world.reset();
     }
+    std::fflush(stdout);
+    if (Rec3LastFinishedName().empty()) return CannotWrite("the recording in " + folder);
     std::printf("recorded %s\n", Rec3LastFinishedName().c_str());
     std::fflush(stdout);
-    return Rec3LastFinishedName().empty() ? 1 : 0;
+    return 0;
 }
 
 }  // namespace
@@ -360,9 +382,13 @@ int main(int argc, char** argv) {
         }
         physics = 0;
     }
-    if (!recordFolder.empty())
+    if (!recordFolder.empty()) {
+        // Failed writes are said in level_run's own line.
+        TakeFileFailureLines();
+        if (!FolderWritable(recordFolder)) return CannotWrite("the recording folder " + recordFolder);
         return Record(level, versionOne, physics, recordFolder, static_cast<int>(gameType), services.masks, saveAt,
                       leaveAt);
+    }
     ScopedGameServices scoped(&services);
     gPhysicsVersionOverride = physics;
     auto world = std::make_unique<World>();

@@ -1,5 +1,6 @@
 #include "tools/make_level/level_source.h"
 
+#include "engine/foundation/shown_bytes.h"
 #include "game/world/script_paint.h"
 
 #include <charconv>
@@ -68,7 +69,9 @@ public:
 
 private:
     bool Fail(Where where, const std::string& what) {
-        mError = mFile + ":" + std::to_string(where.line) + ":" + std::to_string(where.column) + ": " + what;
+        // The source's bytes in the message are shown escaped.
+        mError =
+            mFile + ":" + std::to_string(where.line) + ":" + std::to_string(where.column) + ": " + ShownBytes(what);
         return false;
     }
     bool Line(std::string_view line);

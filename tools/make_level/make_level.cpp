@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/foundation/host.h"
 #include "engine/foundation/kesp_iobuffer.h"
 #include "engine/platform/platform_host.h"
 #include "game/entities/nubbo.h"
@@ -155,6 +156,8 @@ int main(int argc, char** argv) {
 
     InstallPlatformHost();
     SetConsoleLineWriter(ToStandardError);
+    // A failed write is said in make_level's own line.
+    TakeFileFailureLines();
     std::unique_ptr<World> world = BuildWorld(level);
     SaveGame save;
     save.mVersion = level.version;
@@ -166,7 +169,9 @@ int main(int argc, char** argv) {
     save.Commit(buffer);
     world.reset();
     if (!buffer.CommitFile(output.c_str())) {
-        std::fprintf(stderr, "make_level: can't write %s\n", output.c_str());
+        const std::string why = FirstFileFailureLine();
+        std::fprintf(stderr, "make_level: can't write %s%s\n", output.c_str(),
+                     why.empty() ? "" : (" (" + why + ")").c_str());
         return 1;
     }
     return 0;

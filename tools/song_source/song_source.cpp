@@ -6,6 +6,7 @@
 #include <sstream>
 #include <vector>
 
+#include "engine/foundation/shown_bytes.h"
 #include "tools/song_text/song_text.h"
 
 namespace {
@@ -40,7 +41,8 @@ public:
 
 private:
     bool Fail(const std::string& why) {
-        if (mError) *mError = std::to_string(mLine) + ": " + why;
+        // The source's bytes in the message are shown escaped.
+        if (mError) *mError = std::to_string(mLine) + ": " + ShownBytes(why);
         return false;
     }
     bool Int(const std::string& word, int lo, int hi, int& out, const char* what);
