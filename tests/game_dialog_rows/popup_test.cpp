@@ -83,6 +83,41 @@ TEST_F(GCPopupTest, HeldPopupsStartWhenTheHoldEnds) {
     EXPECT_LT(banner->mY, before);
 }
 
+// A screen on its way holds banners until it shows, then for the heading's
+// time; one that never shows holds them for a limited time only.
+TEST_F(GCPopupTest, BannersWaitForTheAwaitedScreenThenForItsHeading) {
+    const struct {
+        int shownAfter;  // updates until the screen shows; 0 never
+        int startsAfter;
+    } cases[] = {{1, 1 + kPopupHeadingUpdates},
+                 {120, 120 + kPopupHeadingUpdates},
+                 {0, kPopupScreenWaitUpdates + kPopupHeadingUpdates}};
+    for (const auto& c : cases) {
+        const int32_t from = app.mUpdateCount;
+        HoldPopupsForScreen(from);
+        auto* banner = new GCPopup("ACHIEVEMENT", "ONE");
+        int startedAt = 0;
+        for (int u = 1; u <= 1000 && startedAt == 0; ++u) {
+            Step();
+            if (u == c.shownAfter) PopupScreenShown(app.mUpdateCount);
+            if (banner->mY > -45.0f) startedAt = u;
+        }
+        EXPECT_EQ(startedAt, c.startsAfter) << c.shownAfter;
+        app.KillChildren();
+        gShowingPopup = nullptr;
+    }
+    // Without a screen awaited, a show changes no hold.
+    HoldPopupsUntil(app.mUpdateCount + 10);
+    PopupScreenShown(app.mUpdateCount);
+    auto* banner = new GCPopup("ACHIEVEMENT", "TWO");
+    int startedAt = 0;
+    for (int u = 1; u <= 200 && startedAt == 0; ++u) {
+        Step();
+        if (banner->mY > -45.0f) startedAt = u;
+    }
+    EXPECT_EQ(startedAt, 10);
+}
+
 TEST_F(GCPopupTest, WidthComesFromTheWiderLine) {
     GCPopup shortText("ACHIEVEMENT", "AB");
     EXPECT_EQ(shortText.mWidth, 11 * 6.0f + 20.0f);
