@@ -95,7 +95,9 @@ public:
     bool ReplayViewing() override { return gAppServices.ReplayViewing(); }
     int HighscoresWaiting() override { return ::HighscoresWaiting(); }
     void HighscoresDropWaiting() override { ::HighscoresDropWaiting(); }
-    int ActiveTouches() override { return gApp.mTouchesDown; }
+    // A touch held on an overlay above the page (the console) is not the
+    // page's to end.
+    int ActiveTouches() override { return OS_Core::PointerHeldByProgram() ? 0 : gApp.mTouchesDown; }
     void EndAllTouches() override { gApp.ForceTouchEnd(false); }
     bool PadUIActive() override { return ::PadUIActive(); }
     bool PadUIPressed(int button) override { return ::PadUIPressed(button); }
