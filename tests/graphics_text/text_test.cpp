@@ -272,7 +272,10 @@ TEST_F(TextTest, InkRectCoversTheQuadsOfTheSameDraw) {
         float x, y;
     } cases[] = {{"ABC", 1, 10, 20}, {"ABC", 0, 10.6f, 20}, {"AV W", -1, 100, 8}, {"AB\nABCD", 0, 50, 30}};
     int hooked = 0;
-    mFont.mDrawHook = [&hooked](int, KespPoint, Font::Character*) { return ++hooked, false; };
+    mFont.mDrawHook = [&hooked](int, KespPoint, Font::Character*) {
+        ++hooked;
+        return false;
+    };
     for (const Case& c : cases) {
         mFont.mJustify = c.justify;
         mGraphics.mDrawn.clear();
