@@ -187,6 +187,10 @@ String TextOf(const char* text) { return String(text ? text : ""); }
 void DrawAppAboveOverlay(Graphics& graphics) {
     if (gAppPtr && &gAppPtr->mGraphics == &graphics) gAppPtr->DrawAboveOverlay();
 }
+
+// The pointer over a child drawn above the platform's overlay is the
+// application's.
+bool ClaimPointer(int x, int y) { return gAppPtr && gAppPtr->OverlayAt(x, y) != nullptr; }
 }  // namespace
 
 AppPlatform& GetAppPlatform() { return gPlatform ? *gPlatform : DefaultPlatform(); }
@@ -205,6 +209,7 @@ App::App() {
     SetCPUDrawLink(&TheDrawLink());
     SetGraphicsSettings(&mSettings);
     Graphics::gAboveOverlay = DrawAppAboveOverlay;
+    OS_Core::gPointerClaim = ClaimPointer;
     gObjectUID = static_cast<int>(Tick());
     mAppName = "Unnamed App";
     mPublisher = "";
@@ -225,6 +230,7 @@ App::~App() {
     mUpdateList.Free();
     if (&GetSpriteGraphics() == &mSpriteGraphics) SetSpriteGraphics(nullptr);
     if (gAppPtr == this) {
+        if (OS_Core::gPointerClaim == ClaimPointer) OS_Core::gPointerClaim = nullptr;
         gAppPtr = nullptr;
         SetCPUAppLink(nullptr);
         SetCPUDrawLink(nullptr);

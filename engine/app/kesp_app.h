@@ -185,6 +185,10 @@ public:
     // ---- dispatch and focus ----
     void RefreshTouches();
     CPU* GetCPUAtPos(int x, int y);
+    // The topmost drawn child of the kAboveOverlay kind that a touch at the
+    // page point would hit; null when none. The pointer over one belongs to
+    // the application, also over the platform's overlay.
+    CPU* OverlayAt(int x, int y);
     void SetHoverCPU(CPU* cpu);
     void RefreshCursor();
     CPU* GetFocusTouches(int id);

@@ -307,6 +307,18 @@ void App::System_Accelerometer(int x, int y, int z) {
     if (mAccelerometerFocus) mAccelerometerFocus->Core_Accelerometer(x, y, z);
 }
 
+CPU* App::OverlayAt(int x, int y) {
+    if (!mChildren || (mIsolated && !mIsolateKeepOthers)) return nullptr;
+    for (int i = mChildren->mCount - 1; i >= 0; --i) {
+        CPU* child = mChildren->At(i);
+        if (!child || child->IsKilled() || !child->IsFeature(kAboveOverlay) || !child->IsFeature(kDrawn) ||
+            !child->IsFeature(kHitTestable))
+            continue;
+        if (child->HitTest(static_cast<float>(x), static_cast<float>(y))) return child;
+    }
+    return nullptr;
+}
+
 CPU* App::GetCPUAtPos(int x, int y) {
     CPUManager* list = mIsolated ? mIsolated : mChildren;
     CPU* hit = list ? list->Pick(static_cast<float>(x), static_cast<float>(y)) : nullptr;

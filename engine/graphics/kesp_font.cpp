@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "engine/foundation/kesp_iobuffer.h"
 #include "engine/math/rectcomplex.h"
@@ -491,6 +492,32 @@ KespRect Font::BoundingRange(const char* begin, const char* end, float x, float 
     r.h = y - r.y;
     r.x = x;
     return r;
+}
+
+KespRect Font::InkRect(StringUTF8 text, float x, float y) {
+    bool any = false;
+    float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
+    DrawHook kept = std::move(mDrawHook);
+    const KespPoint pen = gFontDrawPos;
+    mDrawHook = [&](int, KespPoint at, Character* glyph) {
+        for (const KespPoint& c : glyph->mSprite.mDrawQuad.corner) {
+            const float px = at.x + c.x, py = at.y + c.y;
+            if (!any) {
+                left = right = px;
+                top = bottom = py;
+                any = true;
+            }
+            left = std::min(left, px);
+            right = std::max(right, px);
+            top = std::min(top, py);
+            bottom = std::max(bottom, py);
+        }
+        return true;
+    };
+    Draw(text, x, y);
+    mDrawHook = std::move(kept);
+    gFontDrawPos = pen;
+    return any ? KespRect(left, top, right - left, bottom - top) : KespRect(x, y, 0.0f, 0.0f);
 }
 
 void Font::GetHotArea(StringUTF8 text, RectComplex& area, int from, int to, KespPoint pos) {

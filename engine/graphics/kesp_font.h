@@ -80,6 +80,10 @@ public:
     KespPoint Size(StringUTF8 text);
     KespPoint CharacterPos(StringUTF8 text, int n);
     KespRect GetBoundingRect(StringUTF8 text, float x, float y, int justify);
+    // The rectangle the glyph pictures of Draw(text, x, y) cover, with the
+    // font's justification; (x, y, 0, 0) when nothing would be drawn. Draws
+    // nothing and keeps the last draw position.
+    KespRect InkRect(StringUTF8 text, float x, float y);
     String Wrap(StringUTF8 text, float width);
     String Truncate(StringUTF8 text, float width, String suffix);
     void GetHotArea(StringUTF8 text, RectComplex& area, int from, int to, KespPoint pos);

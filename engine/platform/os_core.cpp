@@ -631,12 +631,71 @@ void QueryBytes(const char* text, void** data, int* length) {}
 
 bool (*gEventHook)(const SDL_Event& event) = nullptr;
 void (*gIdleHook)() = nullptr;
+bool (*gPointerClaim)(int x, int y) = nullptr;
+
+namespace {
+
+// Buttons held whose press went to the program, and to the hook.
+int aProgramButtons = 0;
+int aHookButtons = 0;
+
+bool ClaimedAt(int sx, int sy) {
+    int x = 0, y = 0;
+    MouseToPage(sx, sy, &x, &y);
+    return gPointerClaim(x, y);
+}
+
+// Whether the program takes this mouse event before the hook sees it.
+bool ProgramTakesPointer(const SDL_Event& event) {
+    if (!gPointerClaim) return false;
+    switch (event.type) {
+        case SDL_MOUSEMOTION:
+            if (event.motion.which == SDL_TOUCH_MOUSEID) return false;
+            // No button down: a release went astray, nobody holds the pointer.
+            if (event.motion.state == 0) aProgramButtons = aHookButtons = 0;
+            if (aProgramButtons > 0) return true;
+            if (aHookButtons > 0) return false;
+            return ClaimedAt(event.motion.x, event.motion.y);
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.which == SDL_TOUCH_MOUSEID) return false;
+            if (aProgramButtons > 0 || (aHookButtons == 0 && ClaimedAt(event.button.x, event.button.y))) {
+                ++aProgramButtons;
+                return true;
+            }
+            ++aHookButtons;
+            return false;
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.which == SDL_TOUCH_MOUSEID) return false;
+            if (aProgramButtons > 0) {
+                --aProgramButtons;
+                return true;
+            }
+            if (aHookButtons > 0) {
+                --aHookButtons;
+                return false;
+            }
+            return ClaimedAt(event.button.x, event.button.y);
+        case SDL_MOUSEWHEEL: {
+            if (aProgramButtons > 0) return true;
+            if (aHookButtons > 0) return false;
+            int mx = 0, my = 0;
+            SDL_GetMouseState(&mx, &my);
+            return ClaimedAt(mx, my);
+        }
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+bool PointerHeldByProgram() { return aProgramButtons > 0; }
 
 void Pump() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         Input_Core::LogEvent(event);
-        if (gEventHook && gEventHook(event)) continue;
+        if (gEventHook && !ProgramTakesPointer(event) && gEventHook(event)) continue;
         switch (event.type) {
             case SDL_QUIT:
                 gWantShutdown = true;

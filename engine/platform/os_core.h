@@ -168,6 +168,13 @@ extern unsigned char gXMouseButton[5];
 void Pump();
 extern bool (*gEventHook)(const SDL_Event& event);
 extern void (*gIdleHook)();
+// Asked, with a page point, whether the pointer there belongs to the
+// program's own overlays (drawn over what the event hook shows): their mouse
+// events then skip the hook. A press keeps the pointer with whichever side
+// took it until every button is up. Null: the hook sees every event.
+extern bool (*gPointerClaim)(int x, int y);
+// A press that went to the program past the hook is still held.
+bool PointerHeldByProgram();
 void PushOSMessage(int type, int id, int x, int y, int z, void* data);
 void PushOSMessageNoThread(int type, int id, int x, int y, int z, void* data);
 // A drain: GetFirstOSMessage, then GetNextOSMessage until false; reaching the

@@ -177,11 +177,11 @@ void DevConsole::Draw() {
 }
 
 CPU* DevConsole::HitTest(float px, float py) {
+    // The whole panel and the band around it: a touch on the log lines must
+    // not act on what lies under the panel.
     if (!IsFeature(kHitTestable)) return nullptr;
     const KespRect grown(x - kHitBand, y - kHitBand, w + 2.0f * kHitBand, h + 2.0f * kHitBand);
     if (!grown.ContainsPoint(px, py)) return nullptr;
-    const KespRect inner(textArea.x + 2.0f, textArea.y + 2.0f, textArea.w - 4.0f, textArea.h - 4.0f);
-    if (inner.ContainsPoint(px - x, py - y)) return nullptr;
     return this;
 }
 

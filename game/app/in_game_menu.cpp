@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 
 #include "engine/foundation/string_utf8.h"
@@ -59,7 +60,48 @@ void DrawLabelLines(const char* const* lines, const KespPoint* at, int count) {
     if (g) g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
 }
 
+// Room between a label and its button's picture, and between the two lines
+// of a side label.
+constexpr float kLabelGap = 3.0f;
+constexpr float kLineGap = 2.0f;
+
+// The ink of a label line centred at (x, baseline), in both of its fonts.
+KespRect LabelInk(const char* text, float x, float baseline) {
+    KespRect ink(x, baseline, 0.0f, 0.0f);
+    if (!gBundle_Play) return ink;
+    bool any = false;
+    for (Font* font : {&gBundle_Play->mFont8, &gBundle_Play->mFont5}) {
+        const int32_t saved = font->mJustify;
+        font->mJustify = 0;
+        const KespRect r = font->InkRect(StringUTF8(text), x, baseline);
+        font->mJustify = saved;
+        if (r.w <= 0.0f || r.h <= 0.0f) continue;
+        ink = any ? ink.Union(r) : r;
+        any = true;
+    }
+    return ink;
+}
+
+// The baseline that puts a label's ink just below `top`, or just above `bottom`.
+float BaselineBelow(const char* text, float top) { return std::ceil(top + kLabelGap - LabelInk(text, 0.0f, 0.0f).y); }
+float BaselineAbove(const char* text, float bottom) {
+    const KespRect ink = LabelInk(text, 0.0f, 0.0f);
+    return std::floor(bottom - kLabelGap - (ink.y + ink.h));
+}
+
 }  // namespace
+
+KespRect ButtonPicture(const Sprite& sprite, KespPoint centre) {
+    const QuadT<KespPoint>& q = sprite.mDrawQuad;
+    float left = q.corner[0].x, right = left, top = q.corner[0].y, bottom = top;
+    for (const KespPoint& c : q.corner) {
+        left = std::min(left, c.x);
+        right = std::max(right, c.x);
+        top = std::min(top, c.y);
+        bottom = std::max(bottom, c.y);
+    }
+    return KespRect(centre.x + left, centre.y + top, right - left, bottom - top);
+}
 
 float MenuLayoutWidth() {
     int width = 0;
@@ -301,17 +343,19 @@ void InGameMenu::TouchEnd(int tx, int ty) {
 
 InGameMenu::SideLabels InGameMenu::LabelsBeside(const char* first, const char* second, const Sprite& button,
                                                 KespPoint centre, bool left) {
-    // The wider of the two fonts the labels are drawn in (the outline one).
-    constexpr float kGap = 4.0f;
-    float widest = 0.0f;
-    if (gBundle_Play) {
-        for (const char* line : {first, second})
-            for (Font* font : {&gBundle_Play->mFont8, &gBundle_Play->mFont5})
-                widest = std::max(widest, font->GetBoundingRect(StringUTF8(line), 0.0f, 0.0f, 1).w);
-    }
-    const float half = static_cast<float>(button.mWidth) / 2.0f + kGap + widest / 2.0f;
-    const float x = left ? centre.x - half : centre.x + half;
-    SideLabels labels{{first, second}, {KespPoint(x, 162.0f), KespPoint(x, 176.0f)}};
+    // The two lines one above the other, the block level with the picture's
+    // middle and clear of it on the far side from the menu's centre.
+    const KespRect picture = ButtonPicture(button, centre);
+    const KespRect ink[2] = {LabelInk(first, 0.0f, 0.0f), LabelInk(second, 0.0f, 0.0f)};
+    const float height = ink[0].h + kLineGap + ink[1].h;
+    const float top = std::floor(picture.y + (picture.h - height) / 2.0f);
+    float x = 0.0f;
+    if (left)
+        x = std::floor(picture.x - kLabelGap - std::max(ink[0].x + ink[0].w, ink[1].x + ink[1].w));
+    else
+        x = std::ceil(picture.x + picture.w + kLabelGap - std::min(ink[0].x, ink[1].x));
+    SideLabels labels{{first, second},
+                      {KespPoint(x, top - ink[0].y), KespPoint(x, top + ink[0].h + kLineGap - ink[1].y)}};
     return labels;
 }
 
@@ -357,8 +401,11 @@ void InGameMenu::Draw() {
         const float side = 100.0f * c;
         const float upDown = 50.0f * c;
 
+        // Each single label just clear of its button, on the far side from
+        // the menu's centre.
         const char* const resume[] = {"RESUME GAME"};
-        const KespPoint resumeAt[] = {KespPoint(240.0f, 208.0f)};
+        const KespRect resumePicture = ButtonPicture(play.mSprite120, KespPoint(240.0f, 164.0f));
+        const KespPoint resumeAt[] = {KespPoint(240.0f, BaselineBelow(resume[0], resumePicture.y + resumePicture.h))};
         DrawButton(kResumeChoice, play.mSprite120, KespPoint(240.0f, 164.0f), KespPoint(0.0f, gAdOffset_Resume), resume,
                    resumeAt, 1);
 
@@ -371,11 +418,13 @@ void InGameMenu::Draw() {
                    2);
 
         const char* const map[] = {"MAP"};
-        const KespPoint mapAt[] = {KespPoint(240.0f, 66.0f)};
+        const KespPoint mapAt[] = {
+            KespPoint(240.0f, BaselineAbove(map[0], ButtonPicture(play.mSprite75, KespPoint(240.0f, 94.0f)).y))};
         DrawButton(kMapChoice, play.mSprite75, KespPoint(240.0f, 94.0f), KespPoint(0.0f, upDown), map, mapAt, 1);
 
         const char* const setup[] = {"SETUP"};
-        const KespPoint setupAt[] = {KespPoint(240.0f, 301.0f)};
+        const KespRect setupPicture = ButtonPicture(play.mSprite143, KespPoint(240.0f, 258.0f));
+        const KespPoint setupAt[] = {KespPoint(240.0f, BaselineBelow(setup[0], setupPicture.y + setupPicture.h))};
         DrawButton(kSetupChoice, play.mSprite143, KespPoint(240.0f, 258.0f), KespPoint(0.0f, -upDown), setup, setupAt,
                    1);
     }

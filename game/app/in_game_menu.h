@@ -10,6 +10,7 @@
 #include "engine/foundation/containers.h"
 #include "engine/foundation/kesp_string.h"
 #include "engine/math/kesp_point.h"
+#include "engine/math/kesp_rect.h"
 #include "game/app/setup_controller.h"
 
 class Sprite;
@@ -37,8 +38,9 @@ public:
     void TouchEnd(int x, int y) override;
 
     // The two-line labels beside the restart and quit buttons (frame
-    // coordinates, before the slide): each line centred at `at`, the block
-    // clear of the button's picture on the far side from the menu's centre.
+    // coordinates, before the slide): each line centred at `at`, the lines
+    // apart and the block level with the button's picture, clear of it on
+    // the far side from the menu's centre.
     struct SideLabels {
         const char* lines[2];
         KespPoint at[2];
@@ -87,6 +89,8 @@ private:
                     const KespPoint* at, int count);
 };
 
+// The rectangle a sprite's picture covers when drawn centred at `centre`.
+KespRect ButtonPicture(const Sprite& sprite, KespPoint centre);
 // The page width without the letterbox margin: the width the menu lays out in.
 float MenuLayoutWidth();
 // The touch layout's shift: ((page width - letterbox x) - 480) / 2 taken as a

@@ -95,7 +95,9 @@ public:
     bool ReplayViewing() override { return gAppServices.ReplayViewing(); }
     int HighscoresWaiting() override { return ::HighscoresWaiting(); }
     void HighscoresDropWaiting() override { ::HighscoresDropWaiting(); }
-    int ActiveTouches() override { return gApp.mTouchesDown; }
+    // A touch held on an overlay above the page (the console) is not the
+    // page's to end.
+    int ActiveTouches() override { return OS_Core::PointerHeldByProgram() ? 0 : gApp.mTouchesDown; }
     void EndAllTouches() override { gApp.ForceTouchEnd(false); }
     bool PadUIActive() override { return ::PadUIActive(); }
     bool PadUIPressed(int button) override { return ::PadUIPressed(button); }
@@ -103,6 +105,9 @@ public:
     void PauseWorld() override {
         if (gWorld) gWorld->Pause(true);
     }
+    int PageFrames() override { return WebMenu_CompositeCount(); }
+    // The three seconds before an achievement's banner count from here.
+    void WinPageShown() override { PopupScreenShown(gApp.mUpdateCount); }
     bool TestWinPending() override { return gPlazaro && gPlazaro->mPendingTestRecording.c()[0] != 0; }
     void HarvestTestWin() override { ::HarvestTestWin(); }
     std::string Release() override { return std::string("v") + ZTP_VERSION; }
@@ -316,8 +321,9 @@ void AppServices::WebMenuPause() {
 }
 
 void AppServices::WebMenuLevelWon(World* world) {
-    // The page's heading is read before an achievement's banner covers it.
-    HoldPopupsUntil(gApp.mUpdateCount + kPopupHeadingUpdates);
+    // The page's heading is read before an achievement's banner covers it:
+    // banners wait for the win page to show, then for its heading's time.
+    HoldPopupsForScreen(gApp.mUpdateCount);
     gWebMenuState = kWebMenuWonPending;
     if (gWebMenuBridge) gWebMenuBridge->updateCount = 0;
     TakeLevelShot();

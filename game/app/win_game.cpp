@@ -25,7 +25,9 @@ constexpr int kTitleMusicSlot = 0;
 WinGame::WinGame() {
     Size();
     gWin = this;
-    HoldPopupsUntil(Host().AppUpdateCount() + kPopupHeadingUpdates);
+    // Banners earned by the win wait for the screen to show, then for its
+    // heading's time.
+    HoldPopupsForScreen(Host().AppUpdateCount());
 }
 
 WinGame::~WinGame() {
@@ -47,6 +49,7 @@ void WinGame::Update() {
 
     const float before = mFade;
     mFade = std::min(1.0f, mFade + 0.1f);
+    if (before <= 0.0f && mFade > 0.0f) PopupScreenShown(Host().AppUpdateCount());
     if (before < 1.0f && mFade >= 1.0f) {
         // The pop: the jingle, the title music, and the level goes without
         // touching the music.

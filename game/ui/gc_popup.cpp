@@ -1,6 +1,7 @@
 #include "game/ui/gc_popup.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/app/kesp_app.h"
 #include "engine/foundation/host.h"
@@ -16,8 +17,26 @@ GCPopup* gShowingPopup = nullptr;
 namespace {
 
 int32_t aPopupsHeldUntil = 0;
+// A screen is awaited: its first showing sets the hold.
+bool aAwaitingScreen = false;
 
 const Color kLabelBlue(0.18f, 0.73f, 0.8f, 1.0f);
+
+// The ink of a line drawn centred at (x, baseline) in both of its fonts.
+KespRect LineInk(Font& outline, Font& plain, const String& text, float x, float baseline) {
+    KespRect ink(x, baseline, 0.0f, 0.0f);
+    bool any = false;
+    for (Font* font : {&outline, &plain}) {
+        const int32_t kept = font->mJustify;
+        font->mJustify = 0;
+        const KespRect r = font->InkRect(StringUTF8(text), x, baseline);
+        font->mJustify = kept;
+        if (r.w <= 0.0f || r.h <= 0.0f) continue;
+        ink = any ? ink.Union(r) : r;
+        any = true;
+    }
+    return ink;
+}
 
 void DrawCentred(Font& font, const String& text, float x, float y) {
     const int32_t kept = font.mJustify;
@@ -27,16 +46,6 @@ void DrawCentred(Font& font, const String& text, float x, float y) {
 }
 
 }  // namespace
-
-void PopupBaselines(float bannerY, float& titleY, float& textY) {
-    // The inside of the border: 35 units from bannerY - 3.
-    const float top = bannerY - 3.0f, inside = 35.0f, gap = 3.0f;
-    const float titleHeight = gBundle_Play ? gBundle_Play->mFont3.mCharHeight : 12.0f;
-    const float textHeight = gBundle_Play ? gBundle_Play->mFont5.mCharHeight : 12.0f;
-    const float pad = std::max(0.0f, (inside - titleHeight - gap - textHeight) / 2.0f);
-    titleY = top + pad + titleHeight;
-    textY = titleY + gap + textHeight;
-}
 
 GCPopup::GCPopup(String title, String text) : mTitle(title), mText(text) {
     if (gBundle_Play) {
@@ -55,7 +64,33 @@ GCPopup::~GCPopup() {
     if (gShowingPopup == this) gShowingPopup = nullptr;
 }
 
-void HoldPopupsUntil(int32_t count) { aPopupsHeldUntil = count; }
+void HoldPopupsUntil(int32_t count) {
+    aPopupsHeldUntil = count;
+    aAwaitingScreen = false;
+}
+
+void HoldPopupsForScreen(int32_t now) {
+    aPopupsHeldUntil = now + kPopupScreenWaitUpdates + kPopupHeadingUpdates;
+    aAwaitingScreen = true;
+}
+
+void PopupScreenShown(int32_t now) {
+    if (!aAwaitingScreen) return;
+    aAwaitingScreen = false;
+    aPopupsHeldUntil = now + kPopupHeadingUpdates;
+}
+
+void GCPopup::Baselines(float& titleY, float& textY) const {
+    const float top = mY - 3.0f, inside = 35.0f, gap = 3.0f;
+    KespRect title(0.0f, 0.0f, 0.0f, 0.0f), text(0.0f, 0.0f, 0.0f, 0.0f);
+    if (gBundle_Play) {
+        title = LineInk(gBundle_Play->mFont7, gBundle_Play->mFont3, mTitle, 0.0f, 0.0f);
+        text = LineInk(gBundle_Play->mFont8, gBundle_Play->mFont5, mText, 0.0f, 0.0f);
+    }
+    const float first = top + std::max(0.0f, std::floor((inside - title.h - gap - text.h) / 2.0f));
+    titleY = first - title.y;
+    textY = first + title.h + gap - text.y;
+}
 
 void GCPopup::Update() {
     // One already sliding or shown carries on.
@@ -92,9 +127,9 @@ void GCPopup::Draw() {
     gBundle_Play->mSprite145.DrawMagicBorder(cx - mWidth / 2.0f - 20.0f, mY - 3.0f - 20.0f, mWidth + 40.0f,
                                              35.0f + 40.0f, true);
     // Centred on the banner (the page's middle of the 480-unit frame); the
-    // two lines stacked by their fonts' heights in the border's inside.
+    // two lines stacked by their ink in the border's inside.
     float titleY = 0.0f, textY = 0.0f;
-    PopupBaselines(mY, titleY, textY);
+    Baselines(titleY, textY);
     g->SetColor(kLabelBlue);
     DrawCentred(gBundle_Play->mFont7, mTitle, cx, titleY);
     DrawCentred(gBundle_Play->mFont8, mText, cx, textY);

@@ -19,6 +19,10 @@ public:
 
     void Update() override;
     void Draw() override;
+    // The baselines of the title and the text: the two lines centred one
+    // under the other, 3 units apart by their drawn ink, in the 35 units
+    // inside the border below mY - 3.
+    void Baselines(float& titleY, float& textY) const;
 
     String mTitle;
     String mText;
@@ -28,10 +32,6 @@ public:
     bool mArrived = false;
 };
 
-// The baselines of a banner's title and text for its top bannerY (mY): the
-// two lines centred, one under the other, in the 35 units inside the border.
-void PopupBaselines(float bannerY, float& titleY, float& textY);
-
 // The popup on screen; others wait until it is gone.
 extern GCPopup* gShowingPopup;
 
@@ -40,6 +40,13 @@ extern GCPopup* gShowingPopup;
 void HoldPopupsUntil(int32_t count);
 // Updates a win screen's heading stays uncovered (three seconds at 50 a second).
 constexpr int32_t kPopupHeadingUpdates = 150;
+// A win screen is on its way (at update `now`): popups wait until it has
+// shown and its heading has stood kPopupHeadingUpdates, or at most
+// kPopupScreenWaitUpdates for a screen that never shows.
+void HoldPopupsForScreen(int32_t now);
+constexpr int32_t kPopupScreenWaitUpdates = 500;
+// The awaited screen showed first at update `now`; nothing when none is awaited.
+void PopupScreenShown(int32_t now);
 
 // What DrawProgress shows: a caption and a progress from 0 to 1.
 class ProgressPanel : public CPU {

@@ -268,6 +268,12 @@ void WebMenuBridge::Update() {
         gWebMenuState = kWebMenuOverWin;
         if (services) services->PlaySound("sounds://win", 1.0f, 1.0f);
         HostCall("qvxEvent", wonEvent, true);
+        winFramesAsked = services ? services->PageFrames() : -1;
+    }
+    // The win page's first frame over the game.
+    if (winFramesAsked >= 0 && services && services->PageFrames() > winFramesAsked) {
+        winFramesAsked = -1;
+        services->WinPageShown();
     }
     // 5. The menu has the focus.
     if (gWebMenuState == kWebMenuShown || gWebMenuState == kWebMenuPaused || gWebMenuState == kWebMenuOverWin) {

@@ -38,6 +38,9 @@ public:
 
     int updateCount = 0;
     std::string wonEvent;
+    // The win page was asked for when the page had drawn this many frames;
+    // -1 once its first frame was told (or none is awaited).
+    int winFramesAsked = -1;
     // When the bridge was made (steady clock, milliseconds): the check run's
     // watchdog counts from here.
     int64_t startedMs = 0;

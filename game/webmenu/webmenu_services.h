@@ -63,6 +63,11 @@ public:
     virtual int PadUIDirectionRepeating() = 0;
     // Pauses the running World, when one runs.
     virtual void PauseWorld() = 0;
+    // Frames that have drawn the page over the game so far: after a show the
+    // first one is the page as shown.
+    virtual int PageFrames() = 0;
+    // The win page's first frame was drawn: its heading is on screen.
+    virtual void WinPageShown() = 0;
     // The editor's pending test win: harvested when finished; whether one is
     // still pending afterwards, and whether one was pending at all.
     virtual bool TestWinPending() = 0;

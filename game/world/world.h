@@ -62,6 +62,9 @@ class World : public CPUPlus {
 public:
     static constexpr int kGroupID = 123456;
     static constexpr float kCellSize = 40.0f;
+    // The baseline of the texts along the page's top: the timer and the
+    // watched run's caption.
+    static constexpr float kTopTextBaseline = 23.0f;
 
     struct KeyedBelts {
         uint8_t key = 0;

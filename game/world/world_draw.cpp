@@ -237,7 +237,9 @@ void World::Draw() {
         }
         if (viewing) {
             const String& caption = ReplayCaption(services.ReplayViewerPlayer());
-            DrawOutlined(g, GameServices::kCaptionOutlineFont, GameServices::kCaptionFont, caption, W / 2.0f, 16.0f, 0);
+            // Level with the timer: nearer the top its letters meet the edge.
+            DrawOutlined(g, GameServices::kCaptionOutlineFont, GameServices::kCaptionFont, caption, W / 2.0f,
+                         kTopTextBaseline, 0);
             services.ReplayBarDraw();
         }
     }

@@ -167,9 +167,9 @@ void World::DrawTimer() {
         timerTextsMade = true;
     }
     DrawRightAligned(g, PlayFont(GameServices::kMessageOutlineFont), PlayFont(GameServices::kMessageFont), timerText,
-                     right - 44.0f, 23.0f);
+                     right - 44.0f, kTopTextBaseline);
     DrawRightAligned(g, PlayFont(GameServices::kCaptionOutlineFont), PlayFont(GameServices::kCaptionFont),
-                     timerHundredths, right, 23.0f);
+                     timerHundredths, right, kTopTextBaseline);
     if (timerCatchUp != 0 && g) g->SetClipColor(1.0f, 1.0f, 1.0f, 1.0f);
 }
 

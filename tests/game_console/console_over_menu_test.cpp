@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,7 @@
 #include "game/app/app_services.h"
 #include "game/app/game_log.h"
 #include "game/app/my_app.h"
+#include "game/levels/game.h"
 #include "game/ui/gc_popup.h"
 #include "game/webmenu/webmenu_services.h"
 #include "tests/support/temp_files.h"
@@ -161,7 +163,83 @@ bool ConsoleAndBannerOverTheMenu(const std::string& home) {
     return true;
 }
 
-int RunChild(const std::string& home) {
+// A page point as the window's pixel point SDL's mouse events carry.
+void PageToWindow(float x, float y, int* wx, int* wy) {
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(OS_Core::gWindow, &ww, &wh);
+    const Graphics& g = gApp.mGraphics;
+    *wx =
+        static_cast<int>((x + g.mLetterbox.x * 0.5f) * static_cast<float>(ww) / static_cast<float>(g.mPageSize.width));
+    *wy =
+        static_cast<int>((y + g.mLetterbox.y * 0.5f) * static_cast<float>(wh) / static_cast<float>(g.mPageSize.height));
+}
+
+// The left button pressed at one page point, moved in steps to another with
+// the button held, and released there, as SDL events a few updates apart.
+void Drag(float x0, float y0, float x1, float y1) {
+    const Uint32 window = SDL_GetWindowID(OS_Core::gWindow);
+    auto push = [&](Uint32 type, float x, float y) {
+        int wx = 0, wy = 0;
+        PageToWindow(x, y, &wx, &wy);
+        SDL_Event e;
+        SDL_zero(e);
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.windowID = window;
+            e.motion.x = wx;
+            e.motion.y = wy;
+            e.motion.state = SDL_BUTTON_LMASK;
+        } else {
+            e.button.windowID = window;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.button.clicks = 1;
+            e.button.x = wx;
+            e.button.y = wy;
+        }
+        SDL_PushEvent(&e);
+        RunUpdates(3);
+    };
+    push(SDL_MOUSEBUTTONDOWN, x0, y0);
+    for (int i = 1; i <= 4; ++i)
+        push(SDL_MOUSEMOTION, x0 + (x1 - x0) * static_cast<float>(i) / 4.0f,
+             y0 + (y1 - y0) * static_cast<float>(i) / 4.0f);
+    push(SDL_MOUSEBUTTONUP, x1, y1);
+}
+
+// The console shown over the title's level rows: a click on its log lines
+// starts no level under it, its title bar drags it and its right edge
+// resizes it, as in play.
+bool ConsoleTakesThePointerOverTheMenu() {
+    CHECK_OR_FAIL(RunUntil([] { return GameLogTail(1 << 20).find("Web menus: ready") != std::string::npos; }, 60));
+    CHECK_OR_FAIL(gWebMenuState == kWebMenuShown);
+    CHECK_OR_FAIL(gDevConsole != nullptr);
+    RunUntil([] { return false; }, 1);
+    gDevConsole->Hide(false);
+    gDevConsole->Resize(10.0f, 80.0f, 280.0f, 130.0f);
+    RunUpdates(5);
+    // The middle of its log lines, over the first column's rows.
+    Drag(150.0f, 160.0f, 150.0f, 160.0f);
+    RunUntil([] { return false; }, 2);
+    std::fprintf(stderr, "after the click: state %d, game %s\n", gWebMenuState, gGame ? "running" : "none");
+    CHECK_OR_FAIL(gWebMenuState == kWebMenuShown);
+    CHECK_OR_FAIL(gGame == nullptr);
+    // The title bar moves it; the right edge widens it.
+    Drag(150.0f, 84.0f, 190.0f, 114.0f);
+    std::fprintf(stderr, "after the move: %g,%g %gx%g\n", gDevConsole->x, gDevConsole->y, gDevConsole->w,
+                 gDevConsole->h);
+    CHECK_OR_FAIL(std::fabs(gDevConsole->x - 50.0f) <= 2.0f && std::fabs(gDevConsole->y - 110.0f) <= 2.0f);
+    CHECK_OR_FAIL(gDevConsole->w == 280.0f && gDevConsole->h == 130.0f);
+    const float right = gDevConsole->x + gDevConsole->w;
+    Drag(right - 3.0f, 170.0f, right + 37.0f, 170.0f);
+    std::fprintf(stderr, "after the resize: %g,%g %gx%g\n", gDevConsole->x, gDevConsole->y, gDevConsole->w,
+                 gDevConsole->h);
+    CHECK_OR_FAIL(std::fabs(gDevConsole->w - 320.0f) <= 2.0f);
+    CHECK_OR_FAIL(gWebMenuState == kWebMenuShown && gGame == nullptr);
+    return true;
+}
+
+int RunChild(const std::string& home, bool (*check)(const std::string&)) {
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
@@ -181,14 +259,16 @@ int RunChild(const std::string& home) {
     buffer.WriteLine("Controls.Pick=false");
     if (!buffer.CommitFile("sandbox://settings.txt")) return 3;
     gApp.Go(false);
-    const bool passed = ConsoleAndBannerOverTheMenu(home);
+    const bool passed = check(home);
     gApp.Quit();
     gApp.Stop();
     OS_Core::Shutdown();
     return passed ? 0 : 1;
 }
 
-TEST(GameConsoleOverMenu, ConsoleAndBannerDrawOverTheCompositedPage) {
+// Runs a check in a child that starts the game in a fresh home; the home
+// stays for a look when it fails.
+void RunInChild(bool (*check)(const std::string&)) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under Xvfb";
     char folder[] = "/tmp/ztp-console-menu-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
@@ -196,14 +276,20 @@ TEST(GameConsoleOverMenu, ConsoleAndBannerDrawOverTheCompositedPage) {
     for (const char* sub : {"/data", "/config", "/cache", "/tmp"}) ASSERT_EQ(mkdir((home + sub).c_str(), 0700), 0);
     std::fflush(nullptr);
     const pid_t child = fork();
-    if (child == 0) _exit(RunChild(home));
+    if (child == 0) _exit(RunChild(home, check));
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << "status " << status << "; frames in " << home << " (plain.png, shown.png)";
     // The frames stay for a look when the case failed. The child's page
     // engine helpers may still write to its cache for a moment.
-    if (!HasFailure()) RemoveAtExitAndAfterChildren(home);
+    if (!::testing::Test::HasFailure()) RemoveAtExitAndAfterChildren(home);
+}
+
+TEST(GameConsoleOverMenu, ConsoleAndBannerDrawOverTheCompositedPage) { RunInChild(ConsoleAndBannerOverTheMenu); }
+
+TEST(GameConsoleOverMenu, ConsoleTakesThePointerOverThePage) {
+    RunInChild([](const std::string&) { return ConsoleTakesThePointerOverTheMenu(); });
 }
 
 }  // namespace

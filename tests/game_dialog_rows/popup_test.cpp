@@ -83,6 +83,41 @@ TEST_F(GCPopupTest, HeldPopupsStartWhenTheHoldEnds) {
     EXPECT_LT(banner->mY, before);
 }
 
+// A screen on its way holds banners until it shows, then for the heading's
+// time; one that never shows holds them for a limited time only.
+TEST_F(GCPopupTest, BannersWaitForTheAwaitedScreenThenForItsHeading) {
+    const struct {
+        int shownAfter;  // updates until the screen shows; 0 never
+        int startsAfter;
+    } cases[] = {{1, 1 + kPopupHeadingUpdates},
+                 {120, 120 + kPopupHeadingUpdates},
+                 {0, kPopupScreenWaitUpdates + kPopupHeadingUpdates}};
+    for (const auto& c : cases) {
+        const int32_t from = app.mUpdateCount;
+        HoldPopupsForScreen(from);
+        auto* banner = new GCPopup("ACHIEVEMENT", "ONE");
+        int startedAt = 0;
+        for (int u = 1; u <= 1000 && startedAt == 0; ++u) {
+            Step();
+            if (u == c.shownAfter) PopupScreenShown(app.mUpdateCount);
+            if (banner->mY > -45.0f) startedAt = u;
+        }
+        EXPECT_EQ(startedAt, c.startsAfter) << c.shownAfter;
+        app.KillChildren();
+        gShowingPopup = nullptr;
+    }
+    // Without a screen awaited, a show changes no hold.
+    HoldPopupsUntil(app.mUpdateCount + 10);
+    PopupScreenShown(app.mUpdateCount);
+    auto* banner = new GCPopup("ACHIEVEMENT", "TWO");
+    int startedAt = 0;
+    for (int u = 1; u <= 200 && startedAt == 0; ++u) {
+        Step();
+        if (banner->mY > -45.0f) startedAt = u;
+    }
+    EXPECT_EQ(startedAt, 10);
+}
+
 TEST_F(GCPopupTest, WidthComesFromTheWiderLine) {
     GCPopup shortText("ACHIEVEMENT", "AB");
     EXPECT_EQ(shortText.mWidth, 11 * 6.0f + 20.0f);
@@ -92,25 +127,49 @@ TEST_F(GCPopupTest, WidthComesFromTheWiderLine) {
     app.RemoveCPU(&longText);
 }
 
-TEST_F(GCPopupTest, TitleAndTextStackByTheirFontsInsideTheBorder) {
-    // The border's inside is 35 units from mY - 3.
+// Capital letters `height` units tall standing on the baseline: pictures
+// 10 wide centred half their height above the pen.
+void LoadCapitals(Font& font, float height) {
+    for (int c = 'A'; c <= 'Z'; ++c) {
+        SmartPointer<Font::Character> glyph = font.CreateCharacter(c);
+        glyph->mAdvance = 12.0f;
+        glyph->mOffset = KespPoint(5.0f, -height / 2.0f);
+        const float h = height / 2.0f;
+        glyph->mSprite.mDrawQuad =
+            QuadT<KespPoint>(KespPoint(-5.0f, -h), KespPoint(5.0f, -h), KespPoint(-5.0f, h), KespPoint(5.0f, h));
+    }
+}
+
+TEST_F(GCPopupTest, TitleAndTextStackByTheirInkInsideTheBorder) {
+    // The border's inside is 35 units from mY - 3; the outline fonts (7 and
+    // 8) stand a unit taller than their partners.
     const struct {
         float title, text;
         bool fits;
-    } cases[] = {{7.0f, 7.0f, true}, {14.0f, 12.0f, true}, {16.0f, 16.0f, true}, {20.0f, 18.0f, false}};
+    } cases[] = {{7.0f, 7.0f, true}, {14.0f, 12.0f, true}, {15.0f, 15.0f, true}, {20.0f, 18.0f, false}};
     for (const auto& c : cases) {
-        sheet->mFont3.mCharHeight = c.title;
-        sheet->mFont5.mCharHeight = c.text;
-        for (float banner : {-45.0f, 20.0f}) {
+        Bundle_Play& play = *sheet;
+        LoadCapitals(play.mFont3, c.title);
+        LoadCapitals(play.mFont7, c.title + 1.0f);
+        LoadCapitals(play.mFont5, c.text);
+        LoadCapitals(play.mFont8, c.text + 1.0f);
+        GCPopup banner("ACHIEVEMENT", "SIX LEVELS WON");
+        app.RemoveCPU(&banner);
+        for (float y : {-45.0f, 20.0f}) {
+            banner.mY = y;
             float titleY = 0.0f, textY = 0.0f;
-            PopupBaselines(banner, titleY, textY);
-            const float top = banner - 3.0f, bottom = top + 35.0f;
-            EXPECT_GE(titleY - c.title, top) << c.title;
-            // The text's letters start below the title's baseline.
-            EXPECT_GT(textY - c.text, titleY) << c.title << " " << c.text;
+            banner.Baselines(titleY, textY);
+            const KespRect title = play.mFont7.InkRect(StringUTF8(banner.mTitle), 240.0f, titleY);
+            const KespRect text = play.mFont8.InkRect(StringUTF8(banner.mText), 240.0f, textY);
+            const float top = y - 3.0f, bottom = top + 35.0f;
+            EXPECT_GE(title.y, top) << c.title;
+            // The text's letters start 3 below the title's.
+            EXPECT_GE(text.y, title.y + title.h + 3.0f) << c.title << " " << c.text;
             if (c.fits) {
-                EXPECT_LE(textY, bottom) << c.title << " " << c.text;
-                EXPECT_FLOAT_EQ(titleY - c.title - top, bottom - textY) << c.title << " " << c.text;
+                EXPECT_LE(text.y + text.h, bottom) << c.title << " " << c.text;
+                EXPECT_NEAR(title.y - top, bottom - (text.y + text.h), 1.0f) << c.title << " " << c.text;
+            } else {
+                EXPECT_EQ(title.y, top) << c.title << " " << c.text;
             }
         }
     }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -24,6 +26,7 @@
 #include "game/entities/robot.h"
 #include "game/world/world.h"
 #include "tests/support/page_services.h"
+#include "tests/support/quad_log.h"
 #include "tests/support/screen_golden.h"
 #include "tests/support/world_text.h"
 
@@ -161,6 +164,127 @@ TEST_F(MenuScreenGolden, SideLabelsStandClearOfTheirButtons) {
             }
         EXPECT_EQ(labels.at[0].x, labels.at[1].x);
         EXPECT_LT(labels.at[0].y, labels.at[1].y);
+    }
+}
+
+// The menu's labels as drawn, measured from the glyph pictures the fonts put
+// down, against the buttons' pictures: at the page widths of the window
+// sizes the game opens at (569 for 736 x 414 up to every 16:9 window, wider
+// for wider windows), no label line overlaps another or a button, and every
+// label lies on the page.
+class MenuLabelLayout : public ::testing::Test {
+protected:
+    struct Line {
+        KespRect ink;
+        float baseline;
+    };
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under Xvfb";
+        BeginGoldenRender(g, host, 569, 320);
+        gApp.mPlaySheet.Load();
+        ASSERT_TRUE(gApp.mPlaySheet.mLoaded);
+        gBundle_Play = &gApp.mPlaySheet;
+        gApp.mTouchControls = false;
+        gApp.mUseController = false;
+    }
+    void TearDown() override {
+        for (Font* font : Fonts()) font->mDrawHook = nullptr;
+        gApp.mPlaySheet.Unload(true);
+        g.EndRender();
+        gInGameMenu = nullptr;
+    }
+    static std::vector<Font*> Fonts() {
+        Bundle_Play& play = gApp.mPlaySheet;
+        return {&play.mFont3, &play.mFont4, &play.mFont5, &play.mFont6, &play.mFont7, &play.mFont8, &play.mFont9};
+    }
+    // Draws the fully shown menu on a page `width` wide: the glyphs go to
+    // the label lines (not drawn), every other sprite to the quad log.
+    void DrawMenu(int width, std::vector<Line>& lines) {
+        struct Glyph {
+            Font* font;
+            KespRect ink;
+            float baseline;
+        };
+        std::vector<Glyph> glyphs;
+        for (Font* font : Fonts())
+            font->mDrawHook = [this, font, &glyphs](int, KespPoint at, Font::Character* glyph) {
+                const KespPoint t(std::trunc(g.mTranslation.x), std::trunc(g.mTranslation.y));
+                const QuadT<KespPoint>& q = glyph->mSprite.mDrawQuad;
+                const float left = std::min({q.corner[0].x, q.corner[1].x, q.corner[2].x, q.corner[3].x});
+                const float right = std::max({q.corner[0].x, q.corner[1].x, q.corner[2].x, q.corner[3].x});
+                const float top = std::min({q.corner[0].y, q.corner[1].y, q.corner[2].y, q.corner[3].y});
+                const float bottom = std::max({q.corner[0].y, q.corner[1].y, q.corner[2].y, q.corner[3].y});
+                glyphs.push_back({font, KespRect(t.x + at.x + left, t.y + at.y + top, right - left, bottom - top),
+                                  t.y + at.y - glyph->mOffset.y});
+                return true;
+            };
+        test_world::PageServices page(width, 320);
+        ScopedGameServices scope(&page);
+        InGameMenu menu;
+        menu.Resize(0.0f, 0.0f, static_cast<float>(width), 320.0f);
+        menu.mFade = 1.0f;
+        menu.mFadeStep = 0.0f;
+        log.quads.clear();
+        menu.Draw();
+        for (Font* font : Fonts()) font->mDrawHook = nullptr;
+        // One draw call: glyphs of one font on one baseline, left to right.
+        // The same line in its two fonts: one baseline, overlapping ink.
+        std::vector<Line> calls;
+        const Glyph* previous = nullptr;
+        for (const Glyph& glyph : glyphs) {
+            const bool next = previous && glyph.font == previous->font && glyph.baseline == previous->baseline &&
+                              glyph.ink.x > previous->ink.x;
+            if (next)
+                calls.back().ink = calls.back().ink.Union(glyph.ink);
+            else
+                calls.push_back({glyph.ink, glyph.baseline});
+            previous = &glyph;
+        }
+        for (const Line& call : calls) {
+            auto same = std::find_if(lines.begin(), lines.end(), [&](const Line& line) {
+                return line.baseline == call.baseline && line.ink.Intersects(call.ink);
+            });
+            if (same == lines.end())
+                lines.push_back(call);
+            else
+                same->ink = same->ink.Union(call.ink);
+        }
+    }
+
+    Graphics& g = gApp.mGraphics;
+    GoldenHost host{ZTP_BIN_ROOT};
+    ScopedHost hostScope{&host};
+    QuadLog log{g};
+    ScopedSpriteGraphics spritesScope{&log};
+};
+
+TEST_F(MenuLabelLayout, NoLabelOverlapsAnotherLabelOrAButton) {
+    for (int width : {569, 640, 758, 1138}) {
+        std::vector<Line> lines;
+        DrawMenu(width, lines);
+        // MAP, RESTART and LEVEL, RESUME GAME, QUIT and LEVEL, SETUP; five
+        // round buttons.
+        ASSERT_EQ(lines.size(), 7u) << width;
+        ASSERT_EQ(log.quads.size(), 5u) << width;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const KespRect& a = lines[i].ink;
+            EXPECT_GE(a.x, 0.0f) << width << " line " << i;
+            EXPECT_GE(a.y, 0.0f) << width << " line " << i;
+            EXPECT_LE(a.x + a.w, static_cast<float>(width)) << width << " line " << i;
+            EXPECT_LE(a.y + a.h, 320.0f) << width << " line " << i;
+            for (size_t j = i + 1; j < lines.size(); ++j)
+                EXPECT_FALSE(a.Intersects(lines[j].ink))
+                    << width << ": lines " << i << " and " << j << " at " << a.x << "," << a.y << " " << a.w << "x"
+                    << a.h << " and " << lines[j].ink.x << "," << lines[j].ink.y << " " << lines[j].ink.w << "x"
+                    << lines[j].ink.h;
+            for (const QuadLog::Quad& button : log.quads) {
+                const KespRect picture(button.centre.x - button.width / 2.0f, button.centre.y - button.height / 2.0f,
+                                       button.width, button.height);
+                EXPECT_FALSE(a.Intersects(picture))
+                    << width << ": line " << i << " at " << a.x << "," << a.y << " " << a.w << "x" << a.h
+                    << " and the button at " << picture.x << "," << picture.y << " " << picture.w << "x" << picture.h;
+            }
+        }
     }
 }
 

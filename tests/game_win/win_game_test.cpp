@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/app/kesp_cpu.h"
+#include "engine/foundation/host.h"
 #include "game/app/app_services.h"
 #include "game/app/level_flow.h"
 #include "game/app/win_game.h"
@@ -122,6 +123,32 @@ TEST_F(WinGameTest, AnAchievementBannerWaitsWhileTheHeadingIsRead) {
     EXPECT_EQ(banner.mY, -45.0f);
     EXPECT_FALSE(banner.mArrived);
     // The banner joined the program's app: it leaves before it goes.
+    if (gAppPtr) gAppPtr->RemoveCPU(&banner);
+    gShowingPopup = nullptr;
+}
+
+// The application's update count, set by the test.
+struct UpdateCountHost : HostServices {
+    int AppUpdateCount() override { return updates; }
+    int updates = 0;
+};
+
+// The three seconds count from the screen's first drawn update, not from the
+// win that made it.
+TEST_F(WinGameTest, AnAchievementBannerStartsThreeSecondsAfterTheScreenFirstShows) {
+    UpdateCountHost host;
+    ScopedHost hostScope(&host);
+    gShowingPopup = nullptr;
+    WinGame screen;
+    GCPopup banner(String("ACHIEVEMENT"), String("SIX LEVELS WON"));
+    int startedAt = 0;
+    for (int update = 1; update <= 400 && startedAt == 0; ++update) {
+        host.updates = update;
+        screen.Update();
+        banner.Update();
+        if (banner.mY > -45.0f) startedAt = update;
+    }
+    EXPECT_EQ(startedAt, DeriveTimeline().firstDrawn + kPopupHeadingUpdates);
     if (gAppPtr) gAppPtr->RemoveCPU(&banner);
     gShowingPopup = nullptr;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -259,6 +260,50 @@ TEST_F(TextTest, DrawHookCanTakeOverAGlyph) {
     EXPECT_EQ(seen, (std::vector<int>{'A', 'B', 'C'}));
     EXPECT_EQ(mGraphics.mDrawn.size(), 2u);
     EXPECT_FLOAT_EQ(Font::GetLastFontDrawPos().x, 18);
+}
+
+// The ink rectangle is the union of the quads the same Draw puts down, for
+// each justification and for text over two lines; measuring draws nothing
+// and leaves the last draw position and any hook of the caller alone.
+TEST_F(TextTest, InkRectCoversTheQuadsOfTheSameDraw) {
+    struct Case {
+        const char* text;
+        int justify;
+        float x, y;
+    } cases[] = {{"ABC", 1, 10, 20}, {"ABC", 0, 10.6f, 20}, {"AV W", -1, 100, 8}, {"AB\nABCD", 0, 50, 30}};
+    int hooked = 0;
+    mFont.mDrawHook = [&hooked](int, KespPoint, Font::Character*) {
+        ++hooked;
+        return false;
+    };
+    for (const Case& c : cases) {
+        mFont.mJustify = c.justify;
+        mGraphics.mDrawn.clear();
+        mFont.Draw(c.text, c.x, c.y);
+        ASSERT_FALSE(mGraphics.mDrawn.empty()) << c.text;
+        float left = 1e9f, top = 1e9f, right = -1e9f, bottom = -1e9f;
+        for (const auto& drawn : mGraphics.mDrawn)
+            for (const KespPoint& corner : drawn.quad.corner) {
+                left = std::min(left, drawn.translation.x + corner.x);
+                right = std::max(right, drawn.translation.x + corner.x);
+                top = std::min(top, drawn.translation.y + corner.y);
+                bottom = std::max(bottom, drawn.translation.y + corner.y);
+            }
+        const KespPoint pen = Font::GetLastFontDrawPos();
+        const size_t drawn = mGraphics.mDrawn.size();
+        const int hooks = hooked;
+        const KespRect ink = mFont.InkRect(c.text, c.x, c.y);
+        EXPECT_EQ(ink, KespRect(left, top, right - left, bottom - top)) << c.text << " " << c.justify;
+        EXPECT_EQ(mGraphics.mDrawn.size(), drawn) << c.text;
+        EXPECT_EQ(hooked, hooks) << c.text;
+        EXPECT_FLOAT_EQ(Font::GetLastFontDrawPos().x, pen.x) << c.text;
+        EXPECT_FLOAT_EQ(Font::GetLastFontDrawPos().y, pen.y) << c.text;
+    }
+    const int before = hooked;
+    mFont.mDrawHook(0, KespPoint(), nullptr);
+    EXPECT_EQ(hooked, before + 1) << "the caller's hook is kept";
+    // Nothing drawn: an empty rectangle at the point.
+    EXPECT_EQ(mFont.InkRect("", 3, 4), KespRect(3, 4, 0, 0));
 }
 
 TEST(TextUnloaded, AFontWithoutGlyphsMeasuresZeroAndDrawsNothing) {

@@ -395,3 +395,95 @@ TEST(PlatformMessages, KeyboardPopupOnlyOnAFakePhone) {
 }
 
 }  // namespace
+
+namespace {
+
+// The event hook and the program's claim on the pointer: the hook takes
+// every event it is shown (as a view over the window would) and keeps its
+// kinds; the program claims the page's left half.
+std::vector<Uint32> gHooked;
+bool TakeAll(const SDL_Event& event) {
+    gHooked.push_back(event.type);
+    return true;
+}
+bool LeftHalf(int x, int) { return x < 400; }
+
+SDL_Event HeldMotion(int x, int y) {
+    SDL_Event e = Motion(x, y);
+    e.motion.state = SDL_BUTTON_LMASK;
+    return e;
+}
+
+class PointerClaim : public PlatformPump {
+protected:
+    void SetUp() override {
+        PlatformPump::SetUp();
+        DropPendingMessages();
+        gHooked.clear();
+        OS_Core::gEventHook = TakeAll;
+        OS_Core::gPointerClaim = LeftHalf;
+    }
+    void TearDown() override {
+        OS_Core::gEventHook = nullptr;
+        OS_Core::gPointerClaim = nullptr;
+        PlatformPump::TearDown();
+    }
+    // Pumps the events one by one: 'p' for each that became the program's
+    // message, 'h' for each the hook took, and whether the program held the
+    // pointer after it.
+    std::string Route(const std::vector<SDL_Event>& events, std::string* held = nullptr) {
+        std::string route;
+        for (const SDL_Event& event : events) {
+            gHooked.clear();
+            PushAll({event});
+            OS_Core::Pump();
+            const size_t messages = DrainMessages().size();
+            route += gHooked.empty() ? (messages > 0 ? "p" : "-") : "h";
+            if (held) *held += OS_Core::PointerHeldByProgram() ? "1" : "0";
+        }
+        return route;
+    }
+};
+
+}  // namespace
+
+// A press on what the program claims keeps the pointer with the program until
+// the release, wherever it moves; a press elsewhere keeps it with the hook.
+TEST_F(PointerClaim, APressKeepsThePointerWithTheSideThatTookIt) {
+    const struct {
+        const char* name;
+        std::vector<SDL_Event> events;
+        const char* route;
+        const char* held;
+    } cases[] = {
+        {"moving over the claimed half and the other",
+         {Motion(100, 100), Motion(600, 100), Motion(399, 5)},
+         "php",
+         "000"},
+        {"a drag that starts on the claimed half",
+         {Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 100, 100), HeldMotion(700, 300),
+          Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 700, 300), Motion(700, 300)},
+         "ppph",
+         "1100"},
+        {"a drag that starts on the other half",
+         {Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 600, 100), HeldMotion(100, 300),
+          Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 100, 300), Motion(100, 300)},
+         "hhhp",
+         "0000"},
+        {"a release that went astray frees the pointer",
+         {Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 100, 100), Motion(600, 100)},
+         "ph",
+         "10"},
+        {"keys and text are the hook's", {Down(SDLK_RETURN), Text("a")}, "hh", "00"},
+    };
+    for (const auto& c : cases) {
+        std::string held;
+        EXPECT_EQ(Route(c.events, &held), c.route) << c.name;
+        EXPECT_EQ(held, c.held) << c.name;
+    }
+    // Without a claim the hook sees every pointer event.
+    OS_Core::gPointerClaim = nullptr;
+    EXPECT_EQ(Route({Motion(100, 100), Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 100, 100),
+                     Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 100, 100)}),
+              "hhh");
+}

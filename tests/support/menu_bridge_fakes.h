@@ -110,6 +110,8 @@ public:
         return d;
     }
     void PauseWorld() override { ++pauses; }
+    int PageFrames() override { return frames; }
+    void WinPageShown() override { ++winShown; }
     bool TestWinPending() override { return false; }
     void HarvestTestWin() override {}
     std::string Release() override { return "v9.9.9"; }
@@ -156,7 +158,7 @@ public:
     float soundVolume = 1.0f, musicVolume = 0.5f;
     bool noFlashes = false, restartConfirm = true, touch = false, fullscreen = false, controlsOpen = false;
     bool gameRunning = false, padActive = false, pressed[2] = {false, false};
-    int direction = 0, touches = 0, touchEnds = 0, saves = 0, pauses = 0;
+    int direction = 0, touches = 0, touchEnds = 0, saves = 0, pauses = 0, frames = 0, winShown = 0;
     std::vector<bool> fullscreenAsks;
     std::vector<std::pair<std::string, int>> rows;
     std::map<int, bool> won;

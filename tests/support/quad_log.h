@@ -7,8 +7,8 @@
 #include "engine/graphics/kesp_graphics.h"
 #include "engine/math/graphics_types.h"
 
-// Keeps each sprite quad with its texture, the drawing colour and its centre
-// and width on the page.
+// Keeps each sprite quad with its texture, the drawing colour and its centre,
+// width and height on the page.
 class QuadLog : public GraphicsSprites {
 public:
     struct Quad {
@@ -16,6 +16,7 @@ public:
         Color color;
         KespPoint centre;
         float width;
+        float height;
     };
     explicit QuadLog(Graphics& g) : GraphicsSprites(g), mG(g) {}
     void SetTexture(int texture, bool) override { mBound = texture; }
@@ -23,7 +24,7 @@ public:
         float x = 0.0f, y = 0.0f;
         for (const KespPoint& c : quad.corner) x += c.x, y += c.y;
         quads.push_back({mBound, mG.mColor, KespPoint(x * 0.25f + mG.mTranslation.x, y * 0.25f + mG.mTranslation.y),
-                         quad.corner[1].x - quad.corner[0].x});
+                         quad.corner[1].x - quad.corner[0].x, quad.corner[2].y - quad.corner[0].y});
     }
     // The quads of one texture, in drawing order.
     std::vector<Quad> Of(int texture) const {

@@ -256,20 +256,28 @@ TEST_F(DevConsoleTest, LongLinesWrapInsideThePanel) {
     EXPECT_LT(right, c->textArea.w - 2.0f);
 }
 
-TEST_F(DevConsoleTest, LogLinesPassTouchesThroughAndHiddenTakesNone) {
+// The pointer over the panel is the panel's, on its log lines too: a touch
+// there must not act on what lies under it. Drawn over the platform's overlay,
+// it is what the application claims the pointer for.
+TEST_F(DevConsoleTest, ThePanelTakesTouchesOnItsLinesAndHiddenTakesNone) {
     auto* under = new CPU();
     under->Resize(0.0f, 0.0f, 800.0f, 600.0f);
     app.AddCPU(under);
     DevConsole* c = Make();
     c->font = &font;
     c->Core_Draw();
-    EXPECT_EQ(app.GetCPUAtPos(250, 200), under);
+    EXPECT_EQ(app.GetCPUAtPos(250, 200), c);
     EXPECT_EQ(app.GetCPUAtPos(97, 200), c);
     EXPECT_EQ(app.GetCPUAtPos(94, 200), under);
+    EXPECT_EQ(app.OverlayAt(250, 200), nullptr);
+    c->mFeatures |= CPU::kAboveOverlay;
+    EXPECT_EQ(app.OverlayAt(250, 200), c);
+    EXPECT_EQ(app.OverlayAt(94, 200), nullptr);
     // Backquote twice: hidden, then shown again.
     Step({DevConsole::kBackquote});
     EXPECT_FALSE(c->IsFeature(CPU::kDrawn));
     EXPECT_EQ(app.GetCPUAtPos(97, 200), under);
+    EXPECT_EQ(app.OverlayAt(250, 200), nullptr);
     Step();
     Step({DevConsole::kBackquote});
     EXPECT_TRUE(c->IsFeature(CPU::kDrawn));

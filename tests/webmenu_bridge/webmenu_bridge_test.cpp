@@ -117,6 +117,25 @@ TEST_F(MenuBridgeReplies, WinScreenComesInTheTwentiethUpdate) {
     EXPECT_EQ(bridge->wonEvent, "{ev:'won',timer:1}");
 }
 
+// The win page's first frame over the game is told once: the frames drawn
+// before the page was asked for do not count.
+TEST_F(MenuBridgeReplies, TheWinPagesFirstFrameIsToldOnce) {
+    auto& s = fakes->services;
+    s.frames = 7;
+    gWebMenuState = kWebMenuWonPending;
+    bridge->updateCount = 0;
+    for (int i = 0; i < 20; ++i) bridge->Update();
+    ASSERT_EQ(gWebMenuState, kWebMenuOverWin);
+    for (int i = 0; i < 5; ++i) bridge->Update();
+    EXPECT_EQ(s.winShown, 0);
+    s.frames = 8;
+    bridge->Update();
+    EXPECT_EQ(s.winShown, 1);
+    s.frames = 30;
+    for (int i = 0; i < 5; ++i) bridge->Update();
+    EXPECT_EQ(s.winShown, 1);
+}
+
 TEST_F(MenuBridgeReplies, PadAndTouchesFollowTheFocus) {
     auto& s = fakes->services;
     s.padActive = true;

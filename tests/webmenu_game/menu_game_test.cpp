@@ -38,6 +38,7 @@
 #include "game/app/pick_controls.h"
 #include "game/levels/game.h"
 #include "game/replay/replay.h"
+#include "game/ui/gc_popup.h"
 #include "game/webmenu/webmenu_bridge.h"
 #include "game/webmenu/webmenu_services.h"
 #include "game/world/world.h"
@@ -186,7 +187,7 @@ protected:
         }
     }
 
-    void Start(const char* commandLine, bool withSettings = true) {
+    void Start(const char* commandLine, bool withSettings = true, const std::vector<std::string>& moreSettings = {}) {
         // Cases running side by side share the display, so the window may
         // lack the focus that SDL wants before it passes pad presses on.
         SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
@@ -198,6 +199,7 @@ protected:
         if (withSettings) {
             IOBuffer buffer;
             buffer.WriteLine("Controls.Pick=false");
+            for (const std::string& line : moreSettings) buffer.WriteLine(line.c_str());
             ASSERT_TRUE(buffer.CommitFile("sandbox://settings.txt"));
         }
         running = true;
@@ -403,6 +405,30 @@ TEST_F(MenuGameRun, TitleThenEnterPlaysAndStoredMovesWinNoviceLevel) {
     ASSERT_EQ(counting.replies.size(), 1u);
     EXPECT_EQ(counting.replies[0].rfind("{id:999999,result:[{won:true,resume:false,times:[", 0), 0u)
         << counting.replies[0];
+}
+
+// Winning NOVICELEVEL with five other built-in levels won earns "six levels
+// won": its banner waits for the win page and starts three seconds after the
+// page's first frame over the game, so the page's heading is read first.
+TEST_F(MenuGameRun, AWinsAchievementBannerWaitsThreeSecondsAfterTheWinPageShows) {
+    Start("ztp", true, {"WIN_1=true", "WIN_2=true", "WIN_3=true", "WIN_4=true", "WIN_5=true"});
+    WaitForTitle();
+    LoadMoves("NOVICELEVEL");
+    RecorderSetBot(MoveMask, MoveWin);
+    Key(SDLK_RETURN);
+    ASSERT_TRUE(RunUntil([] { return gWebMenuState == kWebMenuPlaying; }, 30)) << gWebMenuState;
+    ASSERT_TRUE(RunUntil([] { return gWebMenuState == kWebMenuOverWin; }, 120)) << gWebMenuState;
+    RecorderSetBot(nullptr, nullptr);
+    auto started = [] { return gShowingPopup != nullptr && gShowingPopup->mY > -45.0f; };
+    const int asked = WebMenu_CompositeCount();
+    ASSERT_TRUE(RunUntil([&] { return WebMenu_CompositeCount() > asked || started(); }, 30));
+    ASSERT_FALSE(started()) << "the banner came before the win page";
+    const int32_t shownAt = gApp.mUpdateCount;
+    ASSERT_TRUE(RunUntil(started, 30));
+    const int32_t startedAt = gApp.mUpdateCount;
+    EXPECT_GE(startedAt - shownAt, kPopupHeadingUpdates - 1);
+    EXPECT_LE(startedAt - shownAt, kPopupHeadingUpdates + 25);
+    EXPECT_TRUE(gApp.mWon[0]);
 }
 
 TEST_F(MenuGameRun, EscapePausesResumeAndQuitThenThePadStartsTheNextRow) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -171,6 +173,32 @@ TEST_F(LevelGolden, UnculledFrameMatchesTheCulledOne) {
     for (size_t i = 0; i < culled.size(); ++i)
         worst = std::max(worst, std::abs(static_cast<int>(culled[i]) - static_cast<int>(everything[i])));
     EXPECT_LE(worst, 8);
+}
+
+// While a run is watched the caption "REPLAY  NAME" stands at the top of the
+// page: its letters stay at least as far from the page's top edge as the
+// timer's digits, which are read whole.
+TEST_F(LevelGolden, ReplayCaptionStandsClearOfTheTopEdgeLikeTheTimer) {
+    world->paused = false;
+    world->messageTime = 0.0f;
+    services.replayViewing = true;
+    float letters = 1e9f, digits = 1e9f;
+    for (Font* font : {&play.mCaptionFont, &play.mCaptionOutlineFont, &play.mMessageFont, &play.mMessageOutlineFont})
+        font->mDrawHook = [&](int c, KespPoint at, Font::Character* glyph) {
+            const QuadT<KespPoint>& q = glyph->mSprite.mDrawQuad;
+            const float top = std::trunc(g.mTranslation.y) + at.y +
+                              std::min(std::min(q.corner[0].y, q.corner[1].y), std::min(q.corner[2].y, q.corner[3].y));
+            if (c >= 'A' && c <= 'Z') letters = std::min(letters, top);
+            if (c >= '0' && c <= '9') digits = std::min(digits, top);
+            return true;
+        };
+    DrawFrame(0);
+    for (Font* font : {&play.mCaptionFont, &play.mCaptionOutlineFont, &play.mMessageFont, &play.mMessageOutlineFont})
+        font->mDrawHook = nullptr;
+    ASSERT_LT(letters, 1e9f) << "no caption drawn";
+    ASSERT_LT(digits, 1e9f) << "no timer drawn";
+    EXPECT_GE(letters, digits);
+    EXPECT_GT(letters, 0.0f);
 }
 
 }  // namespace

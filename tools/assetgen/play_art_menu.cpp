@@ -23,6 +23,17 @@ Canvas Panel(int w, int h, uint8_t face, uint8_t trim) {
     return c;
 }
 
+// The upper-left quarter of a panel twice its size: the corner that a
+// stretched border mirrors into the other three, whose last column and row
+// carry on the edges and whose lower right is the panel's face.
+Canvas PanelCorner(int size, uint8_t face, uint8_t trim) {
+    const Canvas whole = Panel(size * 2, size * 2, face, trim);
+    Canvas c(size, size);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) c.Set(x, y, whole.Get(x, y));
+    return c;
+}
+
 Canvas Button(int w, int h, uint8_t hue, std::string_view label) {
     Canvas c(w, h);
     RoundRect(c, 0, 0, w, h, kOutline, 2);
@@ -94,8 +105,8 @@ SpriteArt MenuSprite(int n) {
     switch (n) {
         case 33:
             return Centered(Panel(24, 24, kNight, kSteel));
-        case 145:
-            return Centered(Panel(30, 30, kNightLight, kGold));
+        case 145:  // the achievement banner's border, stretched from its corner
+            return Centered(PanelCorner(30, kNightLight, kGold));
         case 44:
             return Centered(Button(52, 24, kRed, "NO"));
         case 45:
