@@ -78,7 +78,7 @@ void BM_LoadRecording3(benchmark::State& state) {
         ReplayReset();
         gReplayPath = "hour.qvxrec";
         if (!LoadRecording3(bytes.data(), bytes.size())) state.SkipWithError("refused");
-        benchmark::DoNotOptimize(gReplayRecords.data());
+        benchmark::DoNotOptimize(gReplayRecords.size());
     }
     state.counters["updates"] = 180000;
     ReplayReset();
