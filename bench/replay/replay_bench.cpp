@@ -78,35 +78,83 @@ void BM_LoadRecording3(benchmark::State& state) {
         ReplayReset();
         gReplayPath = "hour.qvxrec";
         if (!LoadRecording3(bytes.data(), bytes.size())) state.SkipWithError("refused");
-        benchmark::DoNotOptimize(gReplayRecords.data());
+        benchmark::DoNotOptimize(gReplayRecords.size());
     }
     state.counters["updates"] = 180000;
     ReplayReset();
 }
 BENCHMARK(BM_LoadRecording3)->Unit(benchmark::kMillisecond);
 
-// A hostile file of 128 KB: 16,000 events and two million updates claimed in
-// one segment. It must be answered in well under 50 ms.
-void BM_LoadHostileRecording(benchmark::State& state) {
-    const std::string bytes = hostile_recordings::Recording(2000000, 16000);
-    // The refusal lines go nowhere while the benchmark runs.
+// Hostile files that claim far more than they hold, each to be answered in
+// well under a second and 100 MB:
+//   0: 128 KB, 16,000 events and two million updates claimed in one segment
+//      without keyframes (refused);
+//   1: 54 KB, 4,194 segments of 500 updates (2,097,000 updates);
+//   2: 55 KB, one segment of 2,097,152 updates behind a keyframe every 500.
+std::string HostileFile(int64_t which) {
+    switch (which) {
+        case 0:
+            return hostile_recordings::Recording(2000000, 16000);
+        case 1:
+            return hostile_recordings::ManySegments(4194);
+        default:
+            return hostile_recordings::KeyframedSegment(2097152);
+    }
+}
+
+// Runs fn with standard output (the reader's refusal lines) going nowhere.
+template <class Fn>
+void Quietly(Fn fn) {
     std::fflush(stdout);
     const int saved = dup(1);
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
-    for (auto _ : state) {
-        ReplayReset();
-        gReplayPath = "hostile.qvxrec";
-        benchmark::DoNotOptimize(LoadRecording3(bytes.data(), bytes.size()));
-    }
+    fn();
     std::fflush(stdout);
     dup2(saved, 1);
     close(saved);
     close(null);
+}
+
+// Reading (what the headless check and the viewer both do first); counters:
+// the file's bytes, the records it reads as and the bytes the list holds.
+void BM_LoadHostileRecording(benchmark::State& state) {
+    const std::string bytes = HostileFile(state.range(0));
+    Quietly([&] {
+        for (auto _ : state) {
+            ReplayReset();
+            gReplayPath = "hostile.qvxrec";
+            benchmark::DoNotOptimize(LoadRecording3(bytes.data(), bytes.size()));
+        }
+    });
     state.counters["bytes"] = static_cast<double>(bytes.size());
+    state.counters["records"] = static_cast<double>(gReplayRecords.size());
+    state.counters["held_bytes"] = static_cast<double>(gReplayRecords.HeldBytes());
     ReplayReset();
 }
-BENCHMARK(BM_LoadHostileRecording)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadHostileRecording)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The viewer's work after reading: planning the path and counting its length.
+void BM_PlanHostileRecording(benchmark::State& state) {
+    const std::string bytes = HostileFile(state.range(0));
+    ReplayReset();
+    gReplayPath = "hostile.qvxrec";
+    bool loaded = false;
+    Quietly([&] { loaded = LoadRecording3(bytes.data(), bytes.size()); });
+    if (!loaded) {
+        state.SkipWithError("refused");
+        return;
+    }
+    int length = 0;
+    for (auto _ : state) {
+        if (!PlanViewerSteps()) state.SkipWithError("no path");
+        length = CountViewerLength();
+        benchmark::DoNotOptimize(length);
+    }
+    state.counters["length"] = length;
+    ReplayReset();
+}
+BENCHMARK(BM_PlanHostileRecording)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // The writer's hooks of one tick, on a warm second segment.
 void BM_RecorderTick(benchmark::State& state) {

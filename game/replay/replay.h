@@ -10,30 +10,12 @@
 
 #include "engine/foundation/kesp_string.h"
 #include "game/levels/game_services.h"
+#include "game/replay/replay_records.h"
 
 class World;
 
 // ---- records of a recording being replayed ----
-struct ReplayRecord {
-    char kind = 0;  // 'E' event, 'T' update, 'S' segment start, 'X' end, 'D' DIRMOD, 'R' restore
-    uint32_t tick = 0;
-    uint32_t frame = 0;
-    uint32_t inputs = 0;
-    uint32_t pressed = 0;
-    int32_t number = 0;
-    std::string state;
-    std::string name;
-    std::string extra;
-    std::string place;
-    std::string line;
-    bool hasKeyframe = false;
-    int32_t keyTimer = 0;
-    uint32_t keyHash = 0;
-    bool hasZoom = false;
-    uint32_t zoomBits = 0;
-};
-
-extern std::vector<ReplayRecord> gReplayRecords;
+extern ReplayRecordList gReplayRecords;
 extern std::map<std::string, std::string> gHeader;
 extern std::string gReplayPath;
 extern std::string gReplayDir;

@@ -15,7 +15,7 @@
 
 #include "game/replay/replay.h"
 
-std::vector<ReplayRecord> gReplayRecords;
+ReplayRecordList gReplayRecords;
 std::map<std::string, std::string> gHeader;
 std::string gReplayPath;
 std::string gReplayDir;
@@ -54,7 +54,7 @@ struct ReadSegment {
     std::vector<int32_t> clockSkips;
     std::vector<ReadEvent> events;
     std::vector<std::pair<uint32_t, ReadKeyframe>> keyframes;
-    std::string endReason;
+    const char* endReason = "unknown";
     uint32_t updates = 0;
     std::string dirmod;
 };
@@ -269,115 +269,76 @@ bool KeyframesCoverUpdates(const ReadSegment& s) {
     return s.updates <= covered + kKeyframeSpacing;
 }
 
-// Appends the records of one segment (its keyframes sorted), walking its
-// updates and its events once, in update order.
-void EmitSegment(ReadSegment& s) {
-    // One record per update and a few more; the updates are capped before.
-    gReplayRecords.reserve(gReplayRecords.size() + s.updates + s.events.size() + 4);
-    size_t keyIndex = 0;
-    ReplayRecord rec;
-    if (s.restoredSave != 0) {
-        rec = ReplayRecord{};
-        rec.kind = 'R';
-        rec.number = static_cast<int32_t>(s.restoredSave);
-        rec.line = "RESTORE " + std::to_string(rec.number);
-        gReplayRecords.push_back(rec);
-    }
-    if (!s.dirmod.empty()) {
-        rec = ReplayRecord{};
-        rec.kind = 'D';
-        rec.name = s.dirmod;
-        gReplayRecords.push_back(rec);
-    }
-    rec = ReplayRecord{};
-    rec.kind = 'S';
-    rec.line = "start of segment";
-    if (s.startKeyframe.present) {
-        rec.hasKeyframe = true;
-        rec.keyTimer = s.startKeyframe.timer;
-        rec.keyHash = s.startKeyframe.hash;
-    }
-    gReplayRecords.push_back(rec);
+// Appends one segment (its keyframes sorted) to the records in the compact
+// form they are made from: only what bears on its updates, each list sorted
+// by update. Its records are made when they are read, so a segment costs
+// what its file bytes hold, whatever update count it claims.
+void AppendSegment(const ReadSegment& s) {
+    static thread_local RecordedSegment out;
+    out.restoredSave = s.restoredSave;
+    out.dirmod = s.dirmod;
+    out.startTick = s.startTick;
+    out.startFrame = s.startFrame;
+    out.hasStartKeyframe = s.startKeyframe.present;
+    out.startKeyTimer = s.startKeyframe.timer;
+    out.startKeyHash = s.startKeyframe.hash;
+    out.updates = s.updates;
+    out.endReason = s.endReason;
 
-    // The events that make or mark records, in update order and, within an
-    // update, in file order.
-    std::vector<const ReadEvent*> events;
-    for (const ReadEvent& e : s.events)
-        if (e.update < s.updates && ((e.kind >= 1 && e.kind <= 4) || e.kind == 7)) events.push_back(&e);
-    std::stable_sort(events.begin(), events.end(),
-                     [](const ReadEvent* a, const ReadEvent* b) { return a->update < b->update; });
-    size_t eventIndex = 0;
+    // Events that make records: per update, those inside it before those
+    // made between it and the next, each in file order.
+    out.events.clear();
+    out.zooms.clear();
+    for (const ReadEvent& e : s.events) {
+        if (e.update >= s.updates) continue;
+        if (e.kind >= 1 && e.kind <= 4)
+            out.events.push_back(RecordedSegment::Event{e.update, e.value, static_cast<uint8_t>(e.kind), e.between});
+        else if (e.kind == 7)
+            out.zooms.push_back(RecordedSegment::Zoom{e.update, e.zoom});
+    }
+    std::stable_sort(out.events.begin(), out.events.end(),
+                     [](const RecordedSegment::Event& a, const RecordedSegment::Event& b) {
+                         return a.update != b.update ? a.update < b.update : (!a.between && b.between);
+                     });
+    // An update's zoom is the last one set in it.
+    std::stable_sort(
+        out.zooms.begin(), out.zooms.end(),
+        [](const RecordedSegment::Zoom& a, const RecordedSegment::Zoom& b) { return a.update < b.update; });
+    size_t kept = 0;
+    for (size_t i = 0; i < out.zooms.size(); ++i) {
+        if (kept > 0 && out.zooms[kept - 1].update == out.zooms[i].update)
+            out.zooms[kept - 1] = out.zooms[i];
+        else
+            out.zooms[kept++] = out.zooms[i];
+    }
+    out.zooms.resize(kept);
 
-    // Cursors into the cumulative input and clock lists (64-bit sums).
-    size_t inputIndex = 0;
-    uint64_t nextInput = s.inputGaps.empty() ? UINT64_MAX : s.inputGaps[0];
-    size_t clockIndex = 0;
-    uint64_t nextClock = s.clockGaps.empty() ? UINT64_MAX : s.clockGaps[0];
-    uint32_t value = 0;
-    uint32_t previous = 0;
+    // The input value and the clock's skip sum from each update they change
+    // at (the gaps add up as 64-bit sums; the last change at an update wins).
+    auto marks = [&](std::vector<RecordedSegment::Mark>& to, const std::vector<uint32_t>& gaps, auto valueAt) {
+        to.clear();
+        uint64_t at = 0;
+        for (size_t c = 0; c < gaps.size(); ++c) {
+            at += gaps[c];
+            if (at >= s.updates) break;
+            const uint32_t value = valueAt(c);
+            if (!to.empty() && to.back().at == at)
+                to.back().value = value;
+            else
+                to.push_back(RecordedSegment::Mark{static_cast<uint32_t>(at), value});
+        }
+    };
+    marks(out.inputs, s.inputGaps, [&](size_t c) { return s.inputValues[c]; });
     uint32_t skipSum = 0;
-    for (uint32_t i = 0; i < s.updates; ++i) {
-        while (inputIndex < s.inputGaps.size() && nextInput <= i) {
-            value = s.inputValues[inputIndex];
-            ++inputIndex;
-            if (inputIndex < s.inputGaps.size()) nextInput += s.inputGaps[inputIndex];
-        }
-        while (clockIndex < s.clockGaps.size() && nextClock <= i) {
-            skipSum += static_cast<uint32_t>(s.clockSkips[clockIndex]);
-            ++clockIndex;
-            if (clockIndex < s.clockGaps.size()) nextClock += s.clockGaps[clockIndex];
-        }
-        const uint32_t tick = static_cast<uint32_t>(s.startTick) + 1u + i;
-        ReplayRecord t;
-        t.kind = 'T';
-        t.tick = tick;
-        t.frame = static_cast<uint32_t>(s.startFrame) + (i + 1u) + skipSum;
-        t.inputs = value;
-        t.pressed = value & ~previous;
-        t.line = "T " + std::to_string(tick);
-        // This update's events: [first, last).
-        const size_t first = eventIndex;
-        while (eventIndex < events.size() && events[eventIndex]->update == i) ++eventIndex;
-        const size_t last = eventIndex;
-        for (size_t k = first; k < last; ++k)
-            if (events[k]->kind == 7) {
-                t.hasZoom = true;
-                t.zoomBits = events[k]->zoom;
-            }
-        while (keyIndex < s.keyframes.size() && s.keyframes[keyIndex].first < i + 1u) ++keyIndex;
-        if (keyIndex < s.keyframes.size() && s.keyframes[keyIndex].first == i + 1u) {
-            t.hasKeyframe = true;
-            t.keyTimer = s.keyframes[keyIndex].second.timer;
-            t.keyHash = s.keyframes[keyIndex].second.hash;
-        }
-        auto emitEvents = [&](bool between) {
-            for (size_t k = first; k < last; ++k) {
-                const ReadEvent& e = *events[k];
-                if (e.kind < 1 || e.kind > 4 || e.between != between) continue;
-                static const char* const kNames[5] = {"", "hurt", "die", "win", "save"};
-                ReplayRecord ev;
-                ev.kind = 'E';
-                ev.tick = tick;
-                ev.name = kNames[e.kind];
-                ev.line = "E " + std::to_string(tick) + " " + ev.name;
-                if (e.kind == 4) {
-                    ev.number = e.value;
-                    ev.place = between ? "between" : "inside";
-                    ev.line += " " + std::to_string(e.value) + " " + ev.place;
-                }
-                gReplayRecords.push_back(std::move(ev));
-            }
-        };
-        emitEvents(false);
-        gReplayRecords.push_back(std::move(t));
-        emitEvents(true);
-        previous = value;
-    }
-    rec = ReplayRecord{};
-    rec.kind = 'X';
-    rec.name = s.endReason;
-    rec.line = "END " + s.endReason;
-    gReplayRecords.push_back(rec);
+    marks(out.clock, s.clockGaps, [&](size_t c) { return skipSum += static_cast<uint32_t>(s.clockSkips[c]); });
+
+    // The keyframes after updates 1 to the update count.
+    out.keyframes.clear();
+    for (const auto& kf : s.keyframes)
+        if (kf.first >= 1 && kf.first <= s.updates)
+            out.keyframes.push_back(RecordedSegment::Keyframe{kf.first, kf.second.timer, kf.second.hash});
+
+    gReplayRecords.AppendSegment(out);
 }
 
 std::string Decimal(int64_t v) { return std::to_string(v); }
@@ -507,7 +468,7 @@ bool LoadRecording3(const char* bytes, size_t size) {
                                "more updates than the keyframes cover");
                         return false;
                     }
-                    EmitSegment(segment);
+                    AppendSegment(segment);
                     break;
                 }
                 default:

@@ -54,7 +54,22 @@ int StepTicks(const ViewerStep& step) {
     int ticks = 0;
     bool won = false;
     bool pastEnd = false;
-    for (uint64_t i = step.start + 1; i < count; ++i) {
+    for (uint64_t i = step.start + 1; i < count;) {
+        // A run of 'T' records, [i, updatesEnd), is counted at once.
+        const uint64_t updatesEnd = gReplayRecords.SkipUpdates(static_cast<size_t>(i));
+        if (updatesEnd > i) {
+            if (limited && i > step.end) return insideTick ? ticks + 1 : ticks;
+            if (won || pastEnd) return ticks + 1;
+            if (!limited || updatesEnd <= step.end + 1) {
+                ticks += static_cast<int>(updatesEnd - i);
+                i = updatesEnd;
+                continue;
+            }
+            // The run goes past the end save: the ticks up to it, and the
+            // tick the save was made in.
+            if (i <= step.end) ticks += static_cast<int>(step.end + 1 - i);
+            return insideTick ? ticks + 1 : ticks;
+        }
         const ReplayRecord& rec = gReplayRecords[static_cast<size_t>(i)];
         if (rec.kind == 'R' || rec.kind == 'X') break;
         if (limited && i > step.end) {
@@ -62,9 +77,7 @@ int StepTicks(const ViewerStep& step) {
             pastEnd = true;
         }
         if (rec.kind == 'E' && rec.name == "win") won = true;
-        if (rec.kind != 'T') continue;
-        ++ticks;
-        if (won || pastEnd) break;
+        ++i;
     }
     return ticks;
 }
@@ -75,7 +88,8 @@ bool PlanViewerSteps() {
     gViewerPath.clear();
     std::vector<Segment> segments;
     std::map<int, std::pair<size_t, uint64_t>> saves;
-    for (size_t i = 0; i < gReplayRecords.size(); ++i) {
+    // Update records play no part here: they are skipped, a segment's at once.
+    for (size_t i = gReplayRecords.SkipUpdates(0); i < gReplayRecords.size(); i = gReplayRecords.SkipUpdates(i + 1)) {
         const ReplayRecord& rec = gReplayRecords[i];
         if (rec.kind == 'S') {
             const char before = i > 0 ? gReplayRecords[i - 1].kind : 0;
@@ -190,7 +204,8 @@ int ReplayViewerLength() { return gViewerLength; }
 int ReplayViewerPosition() { return gReplayUpdatesMatched; }
 
 int ReplayViewerNextSave() {
-    for (uint64_t i = gReplayNext; i < gReplayRecords.size(); ++i) {
+    for (uint64_t i = gReplayRecords.SkipUpdates(gReplayNext); i < gReplayRecords.size();
+         i = gReplayRecords.SkipUpdates(i + 1)) {
         const ReplayRecord& rec = gReplayRecords[static_cast<size_t>(i)];
         if (rec.kind == 'X') return 0;
         if (rec.kind == 'E' && rec.name == "save") return rec.number;

@@ -95,8 +95,9 @@ TEST_F(TouchRun, RecordsNoviceLevelAndTheReplayCheckPassesIt) {
     // The inputs, read back: the first update holding right is phase 10;
     // from there every update's direction is the script's.
     ASSERT_TRUE(ReplayOpen(path));
+    const std::vector<ReplayRecord> records = gReplayRecords.Expanded();
     std::vector<const ReplayRecord*> updates;
-    for (const ReplayRecord& rec : gReplayRecords)
+    for (const ReplayRecord& rec : records)
         if (rec.kind == 'T') updates.push_back(&rec);
     ASSERT_GT(updates.size(), static_cast<size_t>(kTouchTestRightAgainTo));
     int first = -1;

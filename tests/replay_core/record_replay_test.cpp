@@ -185,8 +185,9 @@ TEST_F(RecordingWriter, TwoSegmentsOfOnePlay) {
 
     ASSERT_TRUE(Load(folder + "/" + name));
     std::string kinds;
+    const std::vector<ReplayRecord> records = gReplayRecords.Expanded();
     std::vector<const ReplayRecord*> keyed;
-    for (const ReplayRecord& r : gReplayRecords) {
+    for (const ReplayRecord& r : records) {
         if (r.kind != 'T') kinds += r.kind;
         if (r.kind == 'E') kinds += r.name;
         if (r.kind == 'T' && r.hasKeyframe && keyed.size() < 3) keyed.push_back(&r);
@@ -199,7 +200,7 @@ TEST_F(RecordingWriter, TwoSegmentsOfOnePlay) {
     EXPECT_EQ(keyed[2]->tick, 1200u);
     const ReplayRecord* save = nullptr;
     const ReplayRecord* end1 = nullptr;
-    for (const ReplayRecord& r : gReplayRecords) {
+    for (const ReplayRecord& r : records) {
         if (r.kind == 'E' && r.name == "save") save = &r;
         if (r.kind == 'X' && !end1) end1 = &r;
     }
@@ -408,8 +409,10 @@ TEST_F(RecordingWriter, ReplayOfTheRecordingPasses) {
 TEST_F(RecordingWriter, AChangedInputFailsAtTheNextKeyframe) {
     const std::string path = Record(700);
     ASSERT_TRUE(Load(path));
-    for (ReplayRecord& r : gReplayRecords)
+    std::vector<ReplayRecord> records = gReplayRecords.Expanded();
+    for (ReplayRecord& r : records)
         if (r.kind == 'T' && r.tick >= 490 && r.tick < 500) r.inputs = World::kActRight | World::kActJump;
+    gReplayRecords = records;
     const std::string report = Replay(5000);
     EXPECT_EQ(gExitCode, 1) << report;
     EXPECT_EQ(report.rfind("REPLAY FAILED ", 0), 0u) << report;

@@ -13,6 +13,7 @@
 
 #include "game/replay/recording_wire.h"
 #include "game/replay/replay.h"
+#include "tests/support/heap_in_use.h"
 #include "tests/support/hostile_recordings.h"
 #include "tests/support/temp_files.h"
 
@@ -263,6 +264,64 @@ TEST_F(RecordingReader, RestoreAndDirmodBeforeTheSegment) {
     EXPECT_EQ(gReplayRecords[7].name, "won");
 }
 
+// Every field of a record, to compare records made in different orders.
+std::string Fields(const ReplayRecord& r) {
+    return std::string(1, r.kind) + " " + std::to_string(r.tick) + " " + std::to_string(r.frame) + " " +
+           std::to_string(r.inputs) + " " + std::to_string(r.pressed) + " " + std::to_string(r.number) + " [" +
+           r.state + "][" + r.name + "][" + r.extra + "][" + r.place + "][" + r.line + "] " +
+           std::to_string(r.hasKeyframe) + " " + std::to_string(r.keyTimer) + " " + std::to_string(r.keyHash) + " " +
+           std::to_string(r.hasZoom) + " " + std::to_string(r.zoomBits);
+}
+
+// Records are made from a segment's lists when they are read (and kept while
+// records near them are read): read backwards or in jumps over more records
+// than are kept, they are the records read in order, and the first record
+// from an index on that is not an update is found without reading updates.
+TEST_F(RecordingReader, RecordsReadInAnyOrderAreTheSame) {
+    Seg a;
+    a.updates = 1500;
+    a.startTick = 100;
+    a.startFrame = 7;
+    a.inputGaps = {3, 0, 5, 40};
+    a.inputValues = {1, 2, 4, 8};
+    a.clockGaps = {2, 7};
+    a.clockSkips = {1, -1};
+    a.events = Event(4, 1) + Event(4, 4, 1, true) + Event(4, 4, 2) + Event(9, 7, 0, false, 0x40000000) + Event(10, 2) +
+               Event(39, 4, 3, true);
+    a.keyframes = Keyframe(10, 20, 5, 0x55) + Keyframe(10, 500, 6, 0x66) + Keyframe(10, 1000, 7, 0x77) +
+                  Keyframe(10, 1500, 8, 0x88);
+    a.reason = 3;
+    Seg b;
+    b.restored = 3;
+    b.dirmod = "xy";
+    b.updates = 30;
+    b.events = Event(0, 3) + Event(29, 1);
+    b.reason = 1;
+    ASSERT_TRUE(Load(File({a, b, a})));
+    const std::vector<ReplayRecord> inOrder = gReplayRecords.Expanded();
+    ASSERT_EQ(inOrder.size(), gReplayRecords.size());
+    const size_t n = inOrder.size();
+    ASSERT_GT(n, 2 * ReplayRecordList::kMadeKept);
+    for (size_t i = n; i-- > 0;) EXPECT_EQ(Fields(gReplayRecords[i]), Fields(inOrder[i])) << "backwards, " << i;
+    for (size_t k = 0; k < 3 * n; ++k) {
+        const size_t i = (k * 37 + k / 5) % n;
+        EXPECT_EQ(Fields(gReplayRecords[i]), Fields(inOrder[i])) << "in jumps, " << i;
+    }
+    for (size_t i = 0; i <= n; ++i) {
+        size_t next = i;
+        while (next < n && inOrder[next].kind == 'T') ++next;
+        EXPECT_EQ(gReplayRecords.SkipUpdates(i), next) << i;
+    }
+    // Records added whole: the same answers.
+    gReplayRecords = inOrder;
+    for (size_t i = 0; i <= n; i += 7) {
+        size_t next = i;
+        while (next < n && inOrder[next].kind == 'T') ++next;
+        EXPECT_EQ(gReplayRecords.SkipUpdates(i), next) << i;
+    }
+    EXPECT_EQ(Fields(gReplayRecords[n / 2]), Fields(inOrder[n / 2]));
+}
+
 struct Refusal {
     const char* name;
     std::string bytes;
@@ -355,6 +414,49 @@ TEST_F(RecordingReader, UpdatesBeyondTheKeyframesAreRefused) {
         EXPECT_FALSE(Load(hostile_recordings::Recording(2000000, events))) << events;
         EXPECT_EQ(output, "REPLAY run.qvxrec: not a readable recording (more updates than the keyframes cover)\n");
         EXPECT_TRUE(gReplayRecords.empty());
+    }
+}
+
+// A recording may claim two million updates in 55 KB, in thousands of short
+// segments or in one long one: what the reader keeps of it is bounded by the
+// bytes of the file, not by the updates they claim, and every record is still
+// there to be read.
+TEST_F(RecordingReader, KeepsNoMoreThanTheFileHolds) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        size_t segments;
+        size_t updates;  // a segment's
+    } cases[] = {
+        {"256 segments of 500 updates", hostile_recordings::ManySegments(256), 256, 500},
+        {"one segment of 2,097,152 updates", hostile_recordings::KeyframedSegment(2097152), 1, 2097152},
+        {"4,194 segments of 500 updates", hostile_recordings::ManySegments(4194), 4194, 500},
+    };
+    for (const auto& c : cases) {
+        ReplayReset();
+        gReplayPath = "run.qvxrec";
+        const size_t before = HeapInUse();
+        ASSERT_TRUE(Load(c.bytes)) << c.name << ": " << output;
+        const size_t after = HeapInUse();
+        const size_t kept = after > before ? after - before : 0;
+        EXPECT_LE(kept, 32 * c.bytes.size() + (size_t{256} << 10)) << c.name << ", a file of " << c.bytes.size();
+        const size_t perSegment = c.updates + 2;  // S, the updates, X
+        ASSERT_EQ(gReplayRecords.size(), c.segments * perSegment) << c.name;
+        const size_t last = c.segments - 1;
+        EXPECT_EQ(gReplayRecords[last * perSegment].kind, 'S') << c.name;
+        const ReplayRecord t = gReplayRecords[last * perSegment + c.updates];
+        EXPECT_EQ(t.kind, 'T') << c.name;
+        EXPECT_EQ(t.tick, c.updates) << c.name;
+        EXPECT_EQ(t.frame, c.updates) << c.name;
+        EXPECT_EQ(gReplayRecords[(last + 1) * perSegment - 1].line, "END left") << c.name;
+        // The record of update 1,000 (index 1,000 after the start) carries
+        // the keyframe after it when the segment has one there.
+        const ReplayRecord keyed = gReplayRecords[1000];
+        EXPECT_EQ(keyed.hasKeyframe, c.segments == 1) << c.name;
+        if (c.segments == 1) {
+            EXPECT_EQ(keyed.keyHash, 1000u * 2654435761u);
+            EXPECT_EQ(keyed.keyTimer, 2);
+        }
     }
 }
 

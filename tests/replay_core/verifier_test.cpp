@@ -239,8 +239,10 @@ TEST_F(ReplayVerifier, ActionsComeFromTheNextTickRecord) {
     EXPECT_EQ(mask, 7u);
     // The viewer translates key bits: jump and zoom from newly pressed bits.
     gViewer = true;
-    gReplayRecords[1].inputs = (1u << 0) | (1u << 4) | (1u << 5) | (1u << 8);
-    gReplayRecords[1].pressed = (1u << 8);
+    std::vector<ReplayRecord> records = gReplayRecords.Expanded();
+    records[1].inputs = (1u << 0) | (1u << 4) | (1u << 5) | (1u << 8);
+    records[1].pressed = (1u << 8);
+    gReplayRecords = records;
     EXPECT_TRUE(ReplayActions(world.get(), &mask));
     EXPECT_EQ(mask, 0x1u | 0x8u | 0x40u);
 }

@@ -226,14 +226,16 @@ TEST_F(ReplayDriverRun, TwoRestoresInARow) {
         if (gReplayRecords[cut].kind == 'T') ++ticks;
         ASSERT_NE(gReplayRecords[cut].kind, 'X');
     }
-    std::vector<ReplayRecord> again(gReplayRecords.begin() + static_cast<long>(restore),
-                                    gReplayRecords.begin() + static_cast<long>(cut) + 1);
+    std::vector<ReplayRecord> records = gReplayRecords.Expanded();
+    std::vector<ReplayRecord> again(records.begin() + static_cast<long>(restore),
+                                    records.begin() + static_cast<long>(cut) + 1);
     ReplayRecord end;
     end.kind = 'X';
     end.name = "restart";
     end.line = "END restart";
     again.push_back(end);
-    gReplayRecords.insert(gReplayRecords.begin() + static_cast<long>(restore), again.begin(), again.end());
+    records.insert(records.begin() + static_cast<long>(restore), again.begin(), again.end());
+    gReplayRecords = records;
 
     RunToTheEnd(20000, [this] { return WatchRestores(); });
     EXPECT_EQ(gExitCode, 0) << output;

@@ -1,8 +1,7 @@
 #pragma once
-// Small recordings that claim far more than they hold: one segment whose end
-// claims `updates` updates, with `events` events spread over them and no
-// keyframe past the start. Used by the reader's tests, its benchmark and the
-// seeds of the recording fuzz targets.
+// Small recordings that claim far more than they hold. Used by the reader's
+// tests, its benchmark and (written by fuzz/replay/make_hostile_seeds.py,
+// which builds the same bytes) the seeds of the recording fuzz targets.
 
 #include <cstdint>
 #include <string>
@@ -11,7 +10,8 @@
 
 namespace hostile_recordings {
 
-inline std::string Recording(uint32_t updates, uint32_t events) {
+// Format 4 with a header naming NOVICELEVEL, then the segments given.
+inline std::string File(const std::string& segments) {
     using namespace recwire;
     std::string header;
     Bytes(header, 1, std::string("10.0"));
@@ -19,6 +19,16 @@ inline std::string Recording(uint32_t updates, uint32_t events) {
     Fixed32(header, 3, 1);
     U64(header, 4, 1);
     Bytes(header, 9, std::string("data://NOVICELEVEL.nubbo"));
+    std::string file;
+    U64(file, 1, 4);
+    Bytes(file, 2, header);
+    return file + segments;
+}
+
+// One segment whose end claims `updates` updates, with `events` events
+// spread over them and no keyframe past the start.
+inline std::string Recording(uint32_t updates, uint32_t events) {
+    using namespace recwire;
     std::string seg;
     I64(seg, 2, 0);
     I64(seg, 3, 0);
@@ -35,11 +45,55 @@ inline std::string Recording(uint32_t updates, uint32_t events) {
     U64(end, 1, 2);
     U64(end, 2, updates);
     Bytes(seg, 11, end);
-    std::string file;
-    U64(file, 1, 4);
-    Bytes(file, 2, header);
-    Bytes(file, 3, seg);
-    return file;
+    std::string segment;
+    Bytes(segment, 3, seg);
+    return File(segment);
+}
+
+// `segments` segments of 500 updates each, a start keyframe and nothing else:
+// 13 bytes a segment (256 of them in 3.4 KB, 4,194 in 54 KB, which claim
+// 2,097,000 updates).
+inline std::string ManySegments(uint32_t segments) {
+    using namespace recwire;
+    std::string seg;
+    std::string key;
+    U64(key, 1, 0);
+    Bytes(seg, 4, key);
+    std::string end;
+    U64(end, 1, 2);
+    U64(end, 2, 500);
+    Bytes(seg, 11, end);
+    std::string one;
+    Bytes(one, 3, seg);
+    std::string all;
+    all.reserve(one.size() * segments);
+    for (uint32_t i = 0; i < segments; ++i) all += one;
+    return File(all);
+}
+
+// One segment claiming `updates` updates behind a keyframe every 500 (its
+// update, a one-byte timer and a hash: 13 bytes each): 2,097,152 updates in
+// 55 KB.
+inline std::string KeyframedSegment(uint32_t updates) {
+    using namespace recwire;
+    std::string seg;
+    std::string key;
+    U64(key, 1, 0);
+    Bytes(seg, 4, key);
+    for (uint32_t u = 500; u < updates + 500; u += 500) {
+        std::string k;
+        U64(k, 1, u);
+        I64(k, 2, static_cast<int64_t>((u / 500) & 0x7F));
+        Fixed32(k, 3, u * 2654435761u);
+        Bytes(seg, 10, k);
+    }
+    std::string end;
+    U64(end, 1, 2);
+    U64(end, 2, updates);
+    Bytes(seg, 11, end);
+    std::string segment;
+    Bytes(segment, 3, seg);
+    return File(segment);
 }
 
 }  // namespace hostile_recordings

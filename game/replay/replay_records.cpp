@@ -1,0 +1,326 @@
+// The list of replay records: whole records, and protobuf segments whose
+// records are made from their compact lists when asked for.
+
+#include "game/replay/replay_records.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+// The first index of [lo, hi) at which before(index) is false, where before
+// is true up to some index and false from there: looked for in steps that
+// double from lo, so an answer near lo costs a few tests.
+template <class Before>
+size_t Gallop(size_t lo, size_t hi, Before before) {
+    size_t step = 1;
+    while (lo < hi) {
+        const size_t probe = std::min(hi - 1, lo + step - 1);
+        if (!before(probe)) {
+            hi = probe;
+            break;
+        }
+        lo = probe + 1;
+        step *= 2;
+    }
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (before(mid))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+const char* const kEventNames[5] = {"", "hurt", "die", "win", "save"};
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZTP_RECORDS_FRESH 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define ZTP_RECORDS_FRESH 1
+#endif
+#if defined(ZTP_RECORDS_FRESH)
+constexpr bool kFreshRecords = true;
+#else
+constexpr bool kFreshRecords = false;
+#endif
+
+// A record emptied in place (its texts keep their memory).
+void Empty(ReplayRecord& r) {
+    r.kind = 0;
+    r.tick = r.frame = r.inputs = r.pressed = 0;
+    r.number = 0;
+    r.state.clear();
+    r.name.clear();
+    r.extra.clear();
+    r.place.clear();
+    r.line.clear();
+    r.hasKeyframe = false;
+    r.keyTimer = 0;
+    r.keyHash = 0;
+    r.hasZoom = false;
+    r.zoomBits = 0;
+}
+
+// line = prefix followed by v in decimal (made for every record: no
+// temporaries).
+void Numbered(std::string& line, const char* prefix, int64_t v) {
+    char text[48];
+    char* const end = text + sizeof text;
+    char* p = end;
+    uint64_t u = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+    do {
+        *--p = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    if (v < 0) *--p = '-';
+    const size_t n = std::strlen(prefix);
+    p -= n;
+    std::memcpy(p, prefix, n);
+    line.assign(p, static_cast<size_t>(end - p));
+}
+
+}  // namespace
+
+void ReplayRecordList::clear() {
+    ReplayRecordList empty;
+    std::swap(*this, empty);
+}
+
+ReplayRecordList& ReplayRecordList::operator=(const std::vector<ReplayRecord>& records) {
+    clear();
+    for (const ReplayRecord& r : records) push_back(r);
+    return *this;
+}
+
+ReplayRecordList& ReplayRecordList::operator=(std::initializer_list<ReplayRecord> records) {
+    clear();
+    for (const ReplayRecord& r : records) push_back(r);
+    return *this;
+}
+
+void ReplayRecordList::push_back(ReplayRecord record) {
+    if (mParts.empty() || !mParts.back().literal || mParts.back().first + mParts.back().count != mLiteral.size()) {
+        Part p;
+        p.base = mSize;
+        p.literal = true;
+        p.first = mLiteral.size();
+        mParts.push_back(p);
+    }
+    mLiteral.push_back(std::move(record));
+    ++mParts.back().count;
+    ++mSize;
+}
+
+void ReplayRecordList::AppendSegment(const RecordedSegment& s) {
+    Part p;
+    p.base = mSize;
+    p.restoredSave = s.restoredSave;
+    p.dirmodFirst = mTexts.size();
+    p.dirmodSize = s.dirmod.size();
+    mTexts += s.dirmod;
+    p.startTick = s.startTick;
+    p.startFrame = s.startFrame;
+    p.hasStartKeyframe = s.hasStartKeyframe;
+    p.startKeyTimer = s.startKeyTimer;
+    p.startKeyHash = s.startKeyHash;
+    p.updates = s.updates;
+    p.endReason = s.endReason;
+    auto append = [](auto& to, const auto& from, size_t& first, size_t& end) {
+        first = to.size();
+        to.insert(to.end(), from.begin(), from.end());
+        end = to.size();
+    };
+    append(mEvents, s.events, p.events, p.eventsEnd);
+    append(mInputs, s.inputs, p.inputs, p.inputsEnd);
+    append(mClock, s.clock, p.clock, p.clockEnd);
+    append(mKeyframes, s.keyframes, p.keyframes, p.keyframesEnd);
+    append(mZooms, s.zooms, p.zooms, p.zoomsEnd);
+    p.count = p.Head() + p.updates + (p.eventsEnd - p.events) + 1;
+    mParts.push_back(p);
+    mSize += p.count;
+}
+
+size_t ReplayRecordList::FindPart(size_t i) const {
+    if (mCursor.part < mParts.size()) {
+        const Part& p = mParts[mCursor.part];
+        if (i >= p.base && i - p.base < p.count) return mCursor.part;
+    }
+    auto after =
+        std::upper_bound(mParts.begin(), mParts.end(), i, [](size_t index, const Part& p) { return index < p.base; });
+    return static_cast<size_t>(after - mParts.begin()) - 1;
+}
+
+// A segment's updates and events, in record order: event k (of the part's
+// sorted events) comes after the k events before it, the update records of
+// its update and the earlier ones, and, made between updates, that update's
+// own record.
+size_t ReplayRecordList::EventOffset(const Part& p, size_t event) const {
+    const RecordedSegment::Event& e = mEvents[event];
+    return (event - p.events) + e.update + (e.between ? 1u : 0u);
+}
+
+void ReplayRecordList::Place(size_t part, size_t offset) const {
+    const Part& p = mParts[part];
+    Cursor& c = mCursor;
+    if (c.part == part && c.offset == offset) return;
+    if (c.part != part || offset < c.offset) {
+        c.part = part;
+        c.event = p.events;
+        c.input = p.inputs;
+        c.clock = p.clock;
+        c.keyframe = p.keyframes;
+        c.zoom = p.zooms;
+    }
+    c.offset = offset;
+    c.event = Gallop(c.event, p.eventsEnd, [&](size_t k) { return EventOffset(p, k) < offset; });
+    const bool isEvent = c.event < p.eventsEnd && EventOffset(p, c.event) == offset;
+    // Updates never go down as the offset goes up.
+    const uint32_t update = isEvent ? mEvents[c.event].update : static_cast<uint32_t>(offset - (c.event - p.events));
+    c.input = Gallop(c.input, p.inputsEnd, [&](size_t k) { return mInputs[k].at <= update; });
+    c.clock = Gallop(c.clock, p.clockEnd, [&](size_t k) { return mClock[k].at <= update; });
+    c.keyframe = Gallop(c.keyframe, p.keyframesEnd, [&](size_t k) { return mKeyframes[k].update <= update; });
+    c.zoom = Gallop(c.zoom, p.zoomsEnd, [&](size_t k) { return mZooms[k].update < update; });
+}
+
+void ReplayRecordList::Make(const Part& p, size_t i, ReplayRecord& rec) const {
+    size_t local = i - p.base;
+    if (p.restoredSave != 0) {
+        if (local == 0) {
+            rec.kind = 'R';
+            rec.number = static_cast<int32_t>(p.restoredSave);
+            Numbered(rec.line, "RESTORE ", rec.number);
+            return;
+        }
+        --local;
+    }
+    if (p.dirmodSize != 0) {
+        if (local == 0) {
+            rec.kind = 'D';
+            rec.name = mTexts.substr(p.dirmodFirst, p.dirmodSize);
+            return;
+        }
+        --local;
+    }
+    if (local == 0) {
+        rec.kind = 'S';
+        rec.line = "start of segment";
+        if (p.hasStartKeyframe) {
+            rec.hasKeyframe = true;
+            rec.keyTimer = p.startKeyTimer;
+            rec.keyHash = p.startKeyHash;
+        }
+        return;
+    }
+    const size_t offset = local - 1;
+    if (offset >= p.updates + (p.eventsEnd - p.events)) {
+        rec.kind = 'X';
+        rec.name = p.endReason;
+        rec.line = "END " + rec.name;
+        return;
+    }
+    Place(static_cast<size_t>(&p - mParts.data()), offset);
+    const Cursor& c = mCursor;
+    if (c.event < p.eventsEnd && EventOffset(p, c.event) == offset) {
+        const RecordedSegment::Event& e = mEvents[c.event];
+        const uint32_t tick = static_cast<uint32_t>(p.startTick) + 1u + e.update;
+        rec.kind = 'E';
+        rec.tick = tick;
+        rec.name = kEventNames[e.kind];
+        Numbered(rec.line, "E ", tick);
+        rec.line += ' ';
+        rec.line += rec.name;
+        if (e.kind == 4) {
+            rec.number = e.value;
+            rec.place = e.between ? "between" : "inside";
+            std::string number;
+            Numbered(number, " ", e.value);
+            rec.line += number;
+            rec.line += ' ';
+            rec.line += rec.place;
+        }
+        return;
+    }
+    const uint32_t update = static_cast<uint32_t>(offset - (c.event - p.events));
+    const uint32_t tick = static_cast<uint32_t>(p.startTick) + 1u + update;
+    rec.kind = 'T';
+    rec.tick = tick;
+    rec.inputs = c.input > p.inputs ? mInputs[c.input - 1].value : 0u;
+    // The value before this update: the same unless it changed at it.
+    size_t before = c.input;
+    if (before > p.inputs && mInputs[before - 1].at == update) --before;
+    const uint32_t previous = before > p.inputs ? mInputs[before - 1].value : 0u;
+    rec.pressed = rec.inputs & ~previous;
+    const uint32_t skips = c.clock > p.clock ? mClock[c.clock - 1].value : 0u;
+    rec.frame = static_cast<uint32_t>(p.startFrame) + (update + 1u) + skips;
+    Numbered(rec.line, "T ", tick);
+    if (c.zoom < p.zoomsEnd && mZooms[c.zoom].update == update) {
+        rec.hasZoom = true;
+        rec.zoomBits = mZooms[c.zoom].bits;
+    }
+    if (c.keyframe < p.keyframesEnd && mKeyframes[c.keyframe].update == update + 1u) {
+        rec.hasKeyframe = true;
+        rec.keyTimer = mKeyframes[c.keyframe].timer;
+        rec.keyHash = mKeyframes[c.keyframe].hash;
+    }
+}
+
+const ReplayRecord& ReplayRecordList::operator[](size_t i) const {
+    static const ReplayRecord kNone;
+    if (i >= mSize) return kNone;
+    const Part& p = mParts[FindPart(i)];
+    if (p.literal) return mLiteral[p.first + (i - p.base)];
+    if (mMade.slots.empty()) mMade.slots.resize(kMadeKept);
+    Made::Slot& slot = mMade.slots[i % kMadeKept];
+    if (slot.index != i) {
+        slot.index = i;
+        if (kFreshRecords) {
+            slot.fresh = std::make_unique<ReplayRecord>();
+            Make(p, i, *slot.fresh);
+        } else {
+            Empty(slot.record);
+            Make(p, i, slot.record);
+        }
+    }
+    return kFreshRecords ? *slot.fresh : slot.record;
+}
+
+size_t ReplayRecordList::SkipUpdates(size_t i) const {
+    while (i < mSize) {
+        const Part& p = mParts[FindPart(i)];
+        if (p.literal) {
+            for (; i < p.base + p.count; ++i)
+                if (mLiteral[p.first + (i - p.base)].kind != 'T') return i;
+            continue;
+        }
+        const size_t local = i - p.base;
+        const size_t head = p.Head();
+        if (local < head) return i;
+        const size_t offset = local - head;
+        const size_t section = p.updates + (p.eventsEnd - p.events);
+        if (offset >= section) return i;
+        const size_t k = Gallop(p.events, p.eventsEnd, [&](size_t e) { return EventOffset(p, e) < offset; });
+        return p.base + head + (k < p.eventsEnd ? EventOffset(p, k) : section);
+    }
+    return mSize;
+}
+
+std::vector<ReplayRecord> ReplayRecordList::Expanded() const {
+    std::vector<ReplayRecord> out;
+    out.reserve(mSize);
+    for (size_t i = 0; i < mSize; ++i) out.push_back((*this)[i]);
+    return out;
+}
+
+size_t ReplayRecordList::HeldBytes() const {
+    return mParts.capacity() * sizeof(Part) + mLiteral.capacity() * sizeof(ReplayRecord) +
+           mEvents.capacity() * sizeof(RecordedSegment::Event) +
+           (mInputs.capacity() + mClock.capacity()) * sizeof(RecordedSegment::Mark) +
+           mKeyframes.capacity() * sizeof(RecordedSegment::Keyframe) +
+           mZooms.capacity() * sizeof(RecordedSegment::Zoom) + mTexts.capacity();
+}
