@@ -268,8 +268,9 @@ TEST_F(ReplayVerifier, AWatchedRunEndsAtTheLastRecordOfAPlayLeft) {
         gViewer = true;
         gViewerPath = {ViewerStep{0, ~uint64_t{0}}};
         gCode = -1;
-        gReplayRecords = c.records;
-        gReplayRecords[0].inputs = 0x2;
+        std::vector<ReplayRecord> records = c.records;
+        records[0].inputs = 0x2;
+        gReplayRecords = records;
         Game game;
         game.mSaveName = String("watched.sav");
         uint32_t mask = 0;
