@@ -3,12 +3,15 @@
 # at the controls chooser, in the menus and in a level; kills the server
 # under it and checks each time that the game ended by itself with status 1,
 # said so, reported nothing from a sanitizer or the allocator, and left its
-# settings whole in their own place (and the level its resume save),
-# with nothing written beside it.
-# Usage: display_loss_run.sh GAME_EXECUTABLE WORK_FOLDER
+# settings whole in their own place (and the level its resume save and its
+# recording, which the headless check passes), with nothing written beside
+# it. The level is then started again: it resumes from its save, continues
+# the same recording in a second segment, and loses the display once more.
+# Usage: display_loss_run.sh GAME_EXECUTABLE WORK_FOLDER BUILT_LEVEL
 set -u
 game=$1
 work=$2
+level=$3
 . "$(dirname "$0")/game_run_lib.sh"
 if ! command -v Xvfb >/dev/null 2>&1; then
   echo "display loss run: passed (no Xvfb: skipped)"
@@ -29,9 +32,32 @@ wait_for() {
   return 1
 }
 
+# recording_problem SEGMENTS: says what is wrong with the level's
+# recording, unless it is the only one, of SEGMENTS segments, and passes the
+# headless check.
+recording_problem() {
+  names=$(ls "$sandbox/recordings" 2>/dev/null | grep '\.qvxrec$')
+  if [ "$(printf '%s\n' "$names" | grep -c .)" -ne 1 ]; then
+    echo "; recordings: ${names:-none}"
+    return
+  fi
+  check="$work/check"
+  rm -rf "$check"
+  mkdir -p "$check"
+  verdict=$(cd "$check" && HOME="$check" XDG_DATA_HOME="$check/data" XDG_CONFIG_HOME="$check/config" \
+    XDG_CACHE_HOME="$check/cache" ZTP_FAST=1 ZTP_NOAUDIO=1 ZTP_REPLAY="$sandbox/recordings/$names" \
+    ZTP_REPLAY_LEVEL="$level" "$game" 2>&1)
+  if ! printf '%s\n' "$verdict" | grep -qx "REPLAY PASSED $names" ||
+    ! printf '%s\n' "$verdict" | grep -q " in $1 segment(s)"; then
+    echo "; the recording's check: $(printf '%s\n' "$verdict" | grep '^REPLAY' | head -n 3 | tr '\n' ' ')"
+  fi
+}
+
 # run NAME SETTINGS MARK DELAY KEPT [ARGUMENTS...]: the game, started with
 # ARGUMENTS and SETTINGS, loses its display DELAY seconds after the shell
-# condition MARK holds; its settings then hold the line KEPT.
+# condition MARK holds; its settings then hold the line KEPT. A NAME with a
+# dash runs in the folders of the run named by its part before the dash, as
+# that run left them (SETTINGS is then not used).
 run() {
   name=$1
   settings=$2
@@ -39,8 +65,12 @@ run() {
   delay=$4
   kept=$5
   shift 5
-  home="$work/$name"
-  fresh_home "$home" "$settings"
+  home="$work/${name%%-*}"
+  if [ "$home" = "$work/$name" ]; then
+    fresh_home "$home" "$settings"
+  else
+    use_home "$home"
+  fi
   mkdir -p "$home/cwd"
   if ! own_xvfb "$home"; then
     echo "$name: no X server"
@@ -80,7 +110,16 @@ run() {
   if ! printf '%s\n' "$lines" | grep -qx "$kept" || printf '%s\n' "$lines" | grep -qv '^[^=][^=]*='; then
     problem="$problem; settings not whole"
   fi
-  [ "$name" != level ] || [ -s "$sandbox/RESUME_NOVICELEVEL.sav" ] || problem="$problem; the level not saved"
+  case $name in
+    level)
+      [ -s "$sandbox/RESUME_NOVICELEVEL.sav" ] || problem="$problem; the level not saved"
+      problem="$problem$(recording_problem 1)"
+      ;;
+    level-resumed)
+      [ -s "$sandbox/RESUME_NOVICELEVEL.sav" ] || problem="$problem; the level not saved"
+      problem="$problem$(recording_problem 2)"
+      ;;
+  esac
   [ -z "$(ls -A "$home/cwd")" ] || problem="$problem; files written in the working folder"
   others=$(find "$home" -name settings.txt ! -path "$file")
   [ -z "$others" ] || problem="$problem; settings written elsewhere: $others"
@@ -94,13 +133,16 @@ run() {
 # The chooser shows on a first start, once loading has ended (the settings
 # then count the start), and is left after a moment on the display. The
 # menus lose it at once when GTK has started and made the page engine's
-# folder: while the view is still being made. The level once it started.
+# folder: while the view is still being made. The level once it started,
+# and again once it resumed from its save.
 sandbox_of='$home/data/QuorletVantorium/_sandbox'
 loaded="grep -q '^Game.Startups=1' \"$sandbox_of/settings.txt\" 2>/dev/null"
 started="grep -q ' Level: started ' \"$sandbox_of/logs/game.log\" 2>/dev/null"
 run chooser '' "$loaded" 2 'Game.Startups=1'
 run menus 'Controls.Pick=false\n' '[ -d "$home/cache/QuorletVantorium/webkit" ]' 0 'Controls.Pick=false'
+resumed="grep -q ' Level: resumed from save 1 ' \"$sandbox_of/logs/game.log\" 2>/dev/null"
 run level 'Controls.Pick=false\n' "$started" 2 'Controls.Pick=false' --level NOVICELEVEL
+run level-resumed again "$resumed" 2 'Controls.Pick=false' --level NOVICELEVEL
 if [ "$failed" -ne 0 ]; then
   echo "display loss run: failed"
   exit 1
