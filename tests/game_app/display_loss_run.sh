@@ -7,6 +7,8 @@
 # recording, which the headless check passes), with nothing written beside
 # it. The level is then started again: it resumes from its save, continues
 # the same recording in a second segment, and loses the display once more.
+# Last another client destroys the window of a level under it, which Xlib
+# answers by calling exit(): the level is saved and recorded just the same.
 # Usage: display_loss_run.sh GAME_EXECUTABLE WORK_FOLDER BUILT_LEVEL
 set -u
 game=$1
@@ -30,6 +32,38 @@ wait_for() {
     waited=$((waited + 1))
   done
   return 1
+}
+
+# destroy_windows DISPLAY: destroys every window on DISPLAY below its root
+# (all of them the game's), as any other client of the server may.
+destroy_windows() {
+  python3 - "$1" <<'EOF'
+import ctypes
+import sys
+
+x = ctypes.CDLL("libX11.so.6")
+window = ctypes.c_ulong
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XDefaultRootWindow.restype = window
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x.XQueryTree.argtypes = [ctypes.c_void_p, window, ctypes.POINTER(window), ctypes.POINTER(window),
+                         ctypes.POINTER(ctypes.POINTER(window)), ctypes.POINTER(ctypes.c_uint)]
+x.XDestroyWindow.argtypes = [ctypes.c_void_p, window]
+x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+display = x.XOpenDisplay(sys.argv[1].encode())
+if not display:
+    sys.exit("cannot open the display " + sys.argv[1])
+root, parent = window(), window()
+children, count = ctypes.POINTER(window)(), ctypes.c_uint()
+x.XQueryTree(display, x.XDefaultRootWindow(display), ctypes.byref(root), ctypes.byref(parent),
+             ctypes.byref(children), ctypes.byref(count))
+for i in range(count.value):
+    x.XDestroyWindow(display, children[i])
+x.XSync(display, 0)
+x.XCloseDisplay(display)
+EOF
 }
 
 # recording_problem SEGMENTS: says what is wrong with the level's
@@ -88,6 +122,14 @@ run() {
     failed=1
   fi
   sleep "$delay"
+  line="Display lost"
+  if [ "$name" = window ]; then
+    # The game's next request on its window is a protocol error, which
+    # Xlib's own handler answers by calling exit().
+    destroy_windows ":$number"
+    line="X Error of failed request"
+    wait_for false "$pid"
+  fi
   kill -TERM "$xvfb"
   wait "$xvfb" 2>/dev/null
   # What a server that did not end cleanly leaves, when it is ours.
@@ -101,7 +143,7 @@ run() {
   echo "$name: status $status"
   problem=""
   [ "$status" -eq 1 ] || problem="status $status"
-  grep -q "^Display lost" "$home/out.txt" || problem="$problem; no display-lost line"
+  grep -q "^$line" "$home/out.txt" || problem="$problem; no line \"$line\""
   if grep -qE "Sanitizer|runtime error:|corrupted|double free|free\(\)|malloc\(\)" "$home/out.txt"; then
     problem="$problem; a sanitizer or allocator report"
   fi
@@ -111,7 +153,7 @@ run() {
     problem="$problem; settings not whole"
   fi
   case $name in
-    level)
+    level | window)
       [ -s "$sandbox/RESUME_NOVICELEVEL.sav" ] || problem="$problem; the level not saved"
       problem="$problem$(recording_problem 1)"
       ;;
@@ -134,7 +176,8 @@ run() {
 # then count the start), and is left after a moment on the display. The
 # menus lose it at once when GTK has started and made the page engine's
 # folder: while the view is still being made. The level once it started,
-# and again once it resumed from its save.
+# and again once it resumed from its save. Last the level's window is
+# destroyed under it by another client, which ends it through exit().
 sandbox_of='$home/data/QuorletVantorium/_sandbox'
 loaded="grep -q '^Game.Startups=1' \"$sandbox_of/settings.txt\" 2>/dev/null"
 started="grep -q ' Level: started ' \"$sandbox_of/logs/game.log\" 2>/dev/null"
@@ -143,6 +186,7 @@ run menus 'Controls.Pick=false\n' '[ -d "$home/cache/QuorletVantorium/webkit" ]'
 resumed="grep -q ' Level: resumed from save 1 ' \"$sandbox_of/logs/game.log\" 2>/dev/null"
 run level 'Controls.Pick=false\n' "$started" 2 'Controls.Pick=false' --level NOVICELEVEL
 run level-resumed again "$resumed" 2 'Controls.Pick=false' --level NOVICELEVEL
+run window 'Controls.Pick=false\n' "$started" 2 'Controls.Pick=false' --level NOVICELEVEL
 if [ "$failed" -ne 0 ]; then
   echo "display loss run: failed"
   exit 1
