@@ -1,7 +1,9 @@
 #!/bin/sh
 # Starts the game on an X server of its own (Xvfb), in fresh per-user folders,
 # at the controls chooser, in the menus and in a level; kills the server
-# under it and checks each time that the game ended by itself with status 1,
+# under it (or, while the game starts, has a stand-in display go away at one
+# request: while SDL opens it, and while the GL driver sets the window up)
+# and checks each time that the game ended by itself with status 1,
 # said so, reported nothing from a sanitizer or the allocator, and left its
 # settings whole in their own place (and the level its resume save and its
 # recording, which the headless check passes), with nothing written beside
@@ -14,7 +16,8 @@ set -u
 game=$1
 work=$2
 level=$3
-. "$(dirname "$0")/game_run_lib.sh"
+here=$(dirname "$0")
+. "$here/game_run_lib.sh"
 if ! command -v Xvfb >/dev/null 2>&1; then
   echo "display loss run: passed (no Xvfb: skipped)"
   exit 0
@@ -111,10 +114,25 @@ run() {
     failed=1
     return
   fi
+  # The starts that lose the display at a request see the server through a
+  # stand-in that goes away there: RANDR is asked while SDL opens the
+  # display, MIT-SHM by the GL driver while the window is made.
+  display=$number
+  cut=""
+  case $name in
+    opening) cut=RANDR ;;
+    making) cut=MIT-SHM ;;
+  esac
+  if [ -n "$cut" ]; then
+    python3 "$here/x_cut_proxy.py" "$number" "$cut" >"$home/proxy.txt" 2>&1 &
+    proxy=$!
+    wait_for '[ -s "$home/proxy.txt" ]' "$proxy"
+    display=$(head -n 1 "$home/proxy.txt")
+  fi
   # Freed memory filled (glibc; the sanitizers have their own): what runs on
   # destroyed objects at exit then reads garbage in the normal build too.
   # The menus show only in a window that shows.
-  (cd "$home/cwd" && { [ "$name" != menus ] || unset ZTP_HIDDEN; } && DISPLAY=":$number" ZTP_NOAUDIO=1 LP_NUM_THREADS=0 MALLOC_PERTURB_=165 exec timeout -s KILL 300 "$game" "$@") \
+  (cd "$home/cwd" && { [ "$name" != menus ] || unset ZTP_HIDDEN; } && DISPLAY=":$display" ZTP_NOAUDIO=1 LP_NUM_THREADS=0 MALLOC_PERTURB_=165 exec timeout -s KILL 300 "$game" "$@") \
     >"$home/out.txt" 2>&1 &
   pid=$!
   if ! wait_for "$mark" "$pid"; then
@@ -123,6 +141,13 @@ run() {
   fi
   sleep "$delay"
   line="Display lost"
+  went=yes
+  if [ -n "$cut" ]; then
+    wait_for false "$pid"
+    grep -qx cut "$home/proxy.txt" || went=no
+    kill "$proxy" 2>/dev/null
+    wait "$proxy" 2>/dev/null
+  fi
   if [ "$name" = window ]; then
     # The game's next request on its window is a protocol error, which
     # Xlib's own handler answers by calling exit().
@@ -143,6 +168,7 @@ run() {
   echo "$name: status $status"
   problem=""
   [ "$status" -eq 1 ] || problem="status $status"
+  [ "$went" = yes ] || problem="$problem; the display never went"
   grep -q "^$line" "$home/out.txt" || problem="$problem; no line \"$line\""
   if grep -qE "Sanitizer|runtime error:|corrupted|double free|free\(\)|malloc\(\)" "$home/out.txt"; then
     problem="$problem; a sanitizer or allocator report"
@@ -172,13 +198,16 @@ run() {
   fi
 }
 
-# The chooser shows on a first start, once loading has ended (the settings
-# then count the start), and is left after a moment on the display. The
+# The starts lose the display at once, through the stand-in. The chooser
+# shows on a first start, once loading has ended (the settings then count
+# the start), and is left after a moment on the display. The
 # menus lose it at once when GTK has started and made the page engine's
 # folder: while the view is still being made. The level once it started,
 # and again once it resumed from its save. Last the level's window is
 # destroyed under it by another client, which ends it through exit().
 sandbox_of='$home/data/QuorletVantorium/_sandbox'
+run opening 'Controls.Pick=false\n' true 0 'Controls.Pick=false' --level NOVICELEVEL
+run making 'Controls.Pick=false\n' true 0 'Controls.Pick=false' --level NOVICELEVEL
 loaded="grep -q '^Game.Startups=1' \"$sandbox_of/settings.txt\" 2>/dev/null"
 started="grep -q ' Level: started ' \"$sandbox_of/logs/game.log\" 2>/dev/null"
 run chooser '' "$loaded" 2 'Game.Startups=1'
