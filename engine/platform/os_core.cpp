@@ -417,11 +417,22 @@ void Startup() {
     // (SDL links Xlib), and again once SDL has loaded it.
     InstallDisplayLostHandler();
     const char* named = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    const bool offscreenNamed = named && strcasestr(named, "offscreen");
     if (!Render::gDrawless && (!named || strcasestr(named, "x11"))) WatchDisplay();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         // SDL's reason (no display, a refused connection) goes to the error
         // stream; the fatal line itself stays as it is.
         std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
+        Error("Failed to start SDL");
+    }
+    // Without a display server to answer (none named, or one gone before SDL
+    // reached it) SDL falls back to its offscreen driver, where nobody would
+    // see or close the game; used only when named.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && strcasecmp(driver, "offscreen") == 0 && !offscreenNamed) {
+        EndDisplayWatch();
+        SDL_Quit();
+        std::fputs("SDL: no display server answered\n", stderr);
         Error("Failed to start SDL");
     }
 
