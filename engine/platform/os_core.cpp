@@ -2,9 +2,14 @@
 
 #include <SDL.h>
 #include <dlfcn.h>
+#include <poll.h>
+#include <signal.h>
 #include <strings.h>
+#include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <atomic>
 #include <cstdarg>
@@ -306,6 +311,75 @@ int OnDisplayLost(DisplayHandle*) {
     _exit(1);
 }
 
+// Xlib as SDL loaded it (a handle to release), or null.
+void* LoadedXlib() { return dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD); }
+
+// While the window is made: the GL driver's set-up reads replies on a
+// connection that broke without checking them, and so faults before Xlib
+// notices the loss. A connection of the game's own, idle, tells whether the
+// server went away: then the fault is a lost display and ends as one.
+DisplayHandle* gWatch = nullptr;
+std::atomic<int> gWatchSocket{-1};
+struct sigaction gFaultBefore[2];
+
+bool WatchedDisplayGone(int socket) {
+    for (int look = 0; look < 2; ++look) {
+        char byte;
+        const ssize_t n = recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return true;
+        if (n > 0) return false;
+        // An ending server closes its connections one after another.
+        pollfd wait = {socket, POLLIN, 0};
+        poll(&wait, 1, 200);
+    }
+    return false;
+}
+
+void OnFaultWhileMakingWindow(int signal, siginfo_t*, void*) {
+    const int socket = gWatchSocket.load();
+    if (socket >= 0 && WatchedDisplayGone(socket)) {
+        // Nothing is saved yet, and only what a signal handler may call runs.
+        static const char kLine[] = "Display lost: saving and ending\n";
+        const ssize_t written = write(STDERR_FILENO, kLine, sizeof kLine - 1);
+        (void)written;
+        _exit(1);
+    }
+    // Any other fault repeats under the handling from before.
+    sigaction(signal, &gFaultBefore[signal == SIGBUS ? 1 : 0], nullptr);
+}
+
+void WatchDisplay() {
+    void* xlib = LoadedXlib();
+    if (!xlib) return;
+    using Open = DisplayHandle* (*)(const char*);
+    using Number = int (*)(DisplayHandle*);
+    auto openDisplay = reinterpret_cast<Open>(dlsym(xlib, "XOpenDisplay"));
+    auto socketOf = reinterpret_cast<Number>(dlsym(xlib, "XConnectionNumber"));
+    dlclose(xlib);
+    if (!openDisplay || !socketOf || !(gWatch = openDisplay(nullptr))) return;
+    gWatchSocket = socketOf(gWatch);
+    struct sigaction fault = {};
+    fault.sa_sigaction = OnFaultWhileMakingWindow;
+    fault.sa_flags = SA_SIGINFO;
+    sigemptyset(&fault.sa_mask);
+    sigaction(SIGSEGV, &fault, &gFaultBefore[0]);
+    sigaction(SIGBUS, &fault, &gFaultBefore[1]);
+}
+
+void EndDisplayWatch() {
+    if (!gWatch) return;
+    sigaction(SIGSEGV, &gFaultBefore[0], nullptr);
+    sigaction(SIGBUS, &gFaultBefore[1], nullptr);
+    gWatchSocket = -1;
+    void* xlib = LoadedXlib();
+    using Close = int (*)(DisplayHandle*);
+    // A display lost meanwhile ends the game here, through the handler.
+    if (auto closeDisplay = xlib ? reinterpret_cast<Close>(dlsym(xlib, "XCloseDisplay")) : nullptr)
+        closeDisplay(gWatch);
+    if (xlib) dlclose(xlib);
+    gWatch = nullptr;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -314,10 +388,8 @@ int OnDisplayLost(DisplayHandle*) {
 void SetDisplayLostFunction(void (*function)()) { gDisplayLost.store(function); }
 
 void InstallDisplayLostHandler() {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (!driver || std::strcmp(driver, "x11") != 0) return;
     // SDL loads Xlib itself; only a loaded one is asked.
-    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    void* xlib = LoadedXlib();
     if (!xlib) return;
     using Setter = IOErrorHandler (*)(IOErrorHandler);
     if (auto set = reinterpret_cast<Setter>(dlsym(xlib, "XSetIOErrorHandler"))) set(OnDisplayLost);
@@ -341,10 +413,26 @@ void Startup() {
     // A start that draws nothing needs no display server: SDL's dummy video
     // driver gives it the same window, unless SDL_VIDEODRIVER names another.
     if (Render::gDrawless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    // The display can go while SDL opens it: the handler is in place first
+    // (SDL links Xlib), and again once SDL has loaded it.
+    InstallDisplayLostHandler();
+    const char* named = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    const bool offscreenNamed = named && strcasestr(named, "offscreen");
+    if (!Render::gDrawless && (!named || strcasestr(named, "x11"))) WatchDisplay();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         // SDL's reason (no display, a refused connection) goes to the error
         // stream; the fatal line itself stays as it is.
         std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
+        Error("Failed to start SDL");
+    }
+    // Without a display server to answer (none named, or one gone before SDL
+    // reached it) SDL falls back to its offscreen driver, where nobody would
+    // see or close the game; used only when named.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && strcasecmp(driver, "offscreen") == 0 && !offscreenNamed) {
+        EndDisplayWatch();
+        SDL_Quit();
+        std::fputs("SDL: no display server answered\n", stderr);
         Error("Failed to start SDL");
     }
 
@@ -360,6 +448,7 @@ void Startup() {
     if (hidden) flags |= SDL_WINDOW_HIDDEN;
     gWindow = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, gResolutionWidth,
                                gResolutionHeight, flags);
+    EndDisplayWatch();
     if (!gWindow) Error("Error:SDL_CreateWindow -> %s", SDL_GetError());
 
     SDL_SetWindowMinimumSize(gWindow, 569, 320);

@@ -47,11 +47,13 @@ void Shutdown();
 // forwarded session dropped), Xlib's own handler would call exit() with the
 // program mid-frame, and the static destructors would run while the
 // application still uses what they destroy. Startup installs a handler
-// instead that prints a line, runs the display-lost function once (the
-// application's saving, with everything still alive) and ends the process
-// with status 1 without running any destructor. Install it again after a
-// library (GTK) has put its own in place; without an X display it does
-// nothing.
+// instead, before SDL opens the display, that prints a line, runs the
+// display-lost function once (the application's saving, with everything
+// still alive) and ends the process with status 1 without running any
+// destructor; a display lost while the GL driver sets the window up (which
+// faults instead of reporting it) ends with the same line and status.
+// Install it again after a library (GTK) has put its own in place; without
+// Xlib loaded it does nothing.
 void SetDisplayLostFunction(void (*function)());
 void InstallDisplayLostHandler();
 

@@ -25,6 +25,7 @@
 #include "game/app/pick_controls.h"
 #include "game/levels/game.h"
 #include "game/ui/gc_popup.h"
+#include "game/world/world.h"
 
 MyApp gApp;
 
@@ -66,8 +67,12 @@ MyApp::~MyApp() {
 }
 
 void MyApp::SaveUnstopped() {
-    if (mStopped) return;
+    if (mStopped || mSavedUnstopped) return;
+    mSavedUnstopped = true;
     if (gGame) gGame->Save();
+    // The World's destructor, which ends its recording, never runs: the play
+    // ends here, as saved, so that its resume continues the recording.
+    if (gWorld) RecorderLevelEnded(gWorld);
     SaveSettings();
 }
 

@@ -31,7 +31,8 @@ public:
     MyApp();
     ~MyApp() override;
     // The saving of an application that ends without stopping: the running
-    // level's resume save and the settings.
+    // level's resume save, the end of its recording and the settings; done
+    // once.
     void SaveUnstopped();
     MyApp(const MyApp&) = delete;
     MyApp& operator=(const MyApp&) = delete;
@@ -142,6 +143,8 @@ public:
     bool mUseController = true;
     bool mPadLastUsed = false;
     int32_t mPadBindings[9] = {};
+    // SaveUnstopped has run.
+    bool mSavedUnstopped = false;
 };
 
 // The application object (static storage; gAppPtr points to it).

@@ -1,13 +1,18 @@
 # Shared by the shell runs of the game; sourced, not run.
 
+# use_home WORK: the per-user folders under WORK for the game started next.
+use_home() {
+  export HOME="$1" XDG_DATA_HOME="$1/data" XDG_CONFIG_HOME="$1/config" XDG_CACHE_HOME="$1/cache"
+  export TMPDIR="$1/tmp" ZTP_HIDDEN=1
+}
+
 # fresh_home WORK SETTINGS: empty per-user folders under WORK, with SETTINGS
 # (lines, \n escapes read) as the game's settings file.
 fresh_home() {
   rm -rf "$1"
   mkdir -p "$1/data" "$1/config" "$1/cache" "$1/tmp"
   chmod 700 "$1" "$1/tmp"
-  export HOME="$1" XDG_DATA_HOME="$1/data" XDG_CONFIG_HOME="$1/config" XDG_CACHE_HOME="$1/cache"
-  export TMPDIR="$1/tmp" ZTP_HIDDEN=1
+  use_home "$1"
   mkdir -p "$1/data/QuorletVantorium/_sandbox"
   printf '%b' "$2" > "$1/data/QuorletVantorium/_sandbox/settings.txt"
 }
@@ -33,6 +38,8 @@ play_then_term() {
 # own_xvfb FOLDER: an X server of the caller's own, its files in FOLDER; sets
 # $xvfb (its process) and $number (its display), or says why not and fails.
 own_xvfb() {
+  # A number left by an earlier server would be read before this one writes.
+  rm -f "$1/display.txt"
   Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$1/display.txt" 2>"$1/xvfb.txt" &
   xvfb=$!
   waited=0

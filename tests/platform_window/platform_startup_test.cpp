@@ -151,6 +151,28 @@ TEST(PlatformStartupDeathTest, NoVideoGivesFailedToStartSDL) {
         ::testing::ExitedWithCode(1), "Failed to start SDL");
 }
 
+// With no display server to answer (none named, or one gone before SDL
+// reached it) SDL falls back to its offscreen driver, where nobody sees the
+// game: that start fails as one without video does. Named, the driver is
+// used.
+TEST(PlatformStartupDeathTest, NoDisplayServerGivesFailedToStartSDL) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto startWithoutDisplay = [](const char* driver) {
+        dup2(2, 1);
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        if (driver)
+            setenv("SDL_VIDEODRIVER", driver, 1);
+        else
+            unsetenv("SDL_VIDEODRIVER");
+        OS_Core::Startup();
+        std::fprintf(stderr, "started on %s\n", SDL_GetCurrentVideoDriver());
+        _exit(0);
+    };
+    EXPECT_EXIT(startWithoutDisplay(nullptr), ::testing::ExitedWithCode(1), "Failed to start SDL");
+    EXPECT_EXIT(startWithoutDisplay("offscreen"), ::testing::ExitedWithCode(0), "started on offscreen");
+}
+
 TEST(PlatformStartupDeathTest, WindowWithoutOpenGLGivesCreateWindowError) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
