@@ -131,7 +131,9 @@ bool IsNewestScreen(const CPU* screen) {
     if (!children) return false;
     for (int i = children->mCount - 1; i >= 0; --i) {
         const CPU* child = children->At(i);
-        if (child && !child->IsKilled()) return child == screen;
+        // The overlays drawn above every screen (the developer console, the
+        // achievement banner) are no screen.
+        if (child && !child->IsKilled() && !child->IsFeature(CPU::kAboveOverlay)) return child == screen;
     }
     return false;
 }

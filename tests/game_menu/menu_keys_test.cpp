@@ -164,6 +164,21 @@ TEST_F(MenuKeysTest, KeysDoNothingUnderAnotherScreenWithTouchControlsOrWhileFadi
     }
 }
 
+TEST_F(MenuKeysTest, AnOverlayAboveItLeavesItTheKeys) {
+    // The developer console and the achievement banner are drawn above
+    // every screen and kept last among the application's children.
+    gApp.mRestartWindow = false;
+    InGameMenu& m = OnTop();
+    CPU overlay;
+    overlay.mFeatures |= CPU::kAboveOverlay;
+    gApp.AddCPU(&overlay);
+    Press(kLeft);
+    EXPECT_EQ(m.mChoice, 4);
+    Press(kReturn);
+    EXPECT_FALSE(world->musicOn);
+    gApp.RemoveCPU(&overlay);
+}
+
 TEST_F(MenuKeysTest, APadPressAndTheKeysItPressesCountOnce) {
     UsePad();
     InGameMenu& m = OnTop();
