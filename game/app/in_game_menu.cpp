@@ -191,14 +191,25 @@ void InGameMenu::UpdatePad() {
     if ((!pad && !keys) || IsMsgBoxActive()) return;
     if (AppNewestChildIsDialog()) return;
     if (mMapMode) {
-        if (!pad) return;
-        if (PadUIPressed(0) || PadUIPressed(1) || PadUIPressed(AppLink::PadBinding(AppLink::kMap)) ||
-            AppLink::ActionPressed(AppLink::kMenu)) {
+        const bool padCloses =
+            pad && (PadUIPressed(0) || PadUIPressed(1) || PadUIPressed(AppLink::PadBinding(AppLink::kMap)) ||
+                    AppLink::ActionPressed(AppLink::kMenu));
+        if (padCloses || (keys && KeyUIConfirm())) {
             Select(1.0f);
             CloseWith(-1.0f, kResume);
             return;
         }
-        ScrollMapWithStick();
+        if (pad) {
+            ScrollMapWithStick();
+            return;
+        }
+        // The arrow keys scroll as the stick does; untouched, they leave a
+        // dragged map where the pointer put it.
+        const KespPoint stick = KeyUIStick();
+        if (stick.x != 0.0f || stick.y != 0.0f)
+            ScrollMapWith(stick);
+        else
+            mStickHeld = 0;
         return;
     }
     // A pad's press also presses the keys bound to it: a key and the pad in

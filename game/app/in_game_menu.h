@@ -64,6 +64,7 @@ public:
     // UpdatePad when no closing input came, and the touch drag and tap.
     void DrawMap();
     void ScrollMapWithStick();
+    void ScrollMapWith(KespPoint stick);
     void MapTouchStart(int x, int y);
     void MapTouchMove(int x, int y);
     void MapTouchEnd(int x, int y);

@@ -125,6 +125,11 @@ int32_t KeyUIDirection() {
 
 bool KeyUIConfirm() { return KeyPressed(kKeyReturn) || KeyPressed(kKeyPadEnter) || KeyPressed(kKeySpace); }
 
+KespPoint KeyUIStick() {
+    const auto held = [](int key) { return gInputPtr && gInputPtr->KeyState(key) ? 1.0f : 0.0f; };
+    return KespPoint(held(kKeyRight) - held(kKeyLeft), held(kKeyDown) - held(kKeyUp));
+}
+
 bool IsNewestScreen(const CPU* screen) {
     if (!screen || screen->IsKilled()) return false;
     const CPUManager* children = gApp.mChildren;

@@ -45,6 +45,8 @@ bool KeyUIActive();
 int32_t KeyUIDirection();
 // Enter, keypad Enter or Space went down in this update.
 bool KeyUIConfirm();
+// The arrow keys held down in this update as a stick: each axis -1, 0 or 1.
+KespPoint KeyUIStick();
 // The screen is the application's newest live child but for the overlays
 // drawn above everything (the developer console, the achievement banner):
 // nothing (a message box, a dialog, a transition) lies over it, so the keys

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -125,6 +126,51 @@ TEST_F(MenuKeysTest, EnterKeypadEnterAndSpaceTakeTheFocusedChoice) {
         gApp.RemoveCPU(&m);
         CloseSettings();
     }
+}
+
+// On the map the held arrow keys scroll as the stick does, a map dragged
+// past the stick's limits stays put until a key moves it, and Enter closes
+// the whole menu as a tap does.
+TEST_F(MenuKeysTest, OnTheMapTheArrowsScrollAndEnterResumes) {
+    // The robot in cell (1, 1) of 12 x 4: the offset may run x -121 .. 11,
+    // y -33 .. 11.
+    world = test_world::MakeWorld({"............", ".R..........", "............", "############"});
+    world->Pause(true);
+    InGameMenu& m = OnTop();
+    Press(kUp);
+    Press(kReturn);
+    ASSERT_TRUE(m.mMapMode);
+    // Held Right and Down: the map moves against them, faster each update.
+    float x = 0.0f;
+    for (int held = 1; held <= 5; ++held) {
+        ++host.updates;
+        input.current = 1 - input.current;
+        std::memset(input.CurrentKeys(), 0, Input_Core::kKeyCount);
+        input.CurrentKeys()[kRight] = 1;
+        input.CurrentKeys()[kDown] = 1;
+        m.Update();
+        x -= static_cast<float>(held) * 0.08f + 4.0f;
+        EXPECT_EQ(m.mStickHeld, held);
+        EXPECT_EQ(m.mMapOffset.x, x);
+        EXPECT_EQ(m.mMapOffset.y, std::max(-33.0f, x));
+    }
+    // Let go: the count restarts; a drag past the limits is left alone.
+    m.mMapOffset = KespPoint(400.0f, -300.0f);
+    KeyTick(-1);
+    EXPECT_EQ(m.mStickHeld, 0);
+    EXPECT_EQ(m.mMapOffset.x, 400.0f);
+    EXPECT_EQ(m.mMapOffset.y, -300.0f);
+    // The next key brings it back inside.
+    KeyTick(kLeft);
+    EXPECT_EQ(m.mMapOffset.x, 11.0f);
+    EXPECT_EQ(m.mMapOffset.y, -33.0f);
+    KeyTick(-1);
+    services.ClearLog();
+    KeyTick(kReturn);
+    EXPECT_EQ(services.Sounds(), std::vector<std::string>{SoundLine("sounds://select", 1.0f)});
+    EXPECT_EQ(m.mCloseAction, InGameMenu::kResume);
+    EXPECT_EQ(m.mFadeStep, -1.0f);
+    gApp.RemoveCPU(&m);
 }
 
 TEST_F(MenuKeysTest, KeysDoNothingUnderAnotherScreenWithTouchControlsOrWhileFadingIn) {
