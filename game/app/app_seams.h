@@ -29,7 +29,8 @@ void StartPreview();
 // A watched run was left: back to the menus (only while watching). Without
 // the menus the level ends and the program quits.
 void WebMenuLeftLevel();
-// Closes the open settings dialog and shows the menus again.
+// Closes the open settings dialog, hands the menus the settings as they are
+// now ("settings" event) and shows them again.
 void WebMenuControlsDone();
 // The won event's apps: name:count pairs of the robot's items and the coins.
 class World;

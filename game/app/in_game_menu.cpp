@@ -185,20 +185,40 @@ void InGameMenu::Update() {
 }
 
 void InGameMenu::UpdatePad() {
-    if (!PadUIActive() || IsMsgBoxActive()) return;
+    const bool pad = PadUIActive();
+    // The keys are the menu's only while nothing lies over it.
+    const bool keys = KeyUIActive() && IsNewestScreen(this);
+    if ((!pad && !keys) || IsMsgBoxActive()) return;
     if (AppNewestChildIsDialog()) return;
     if (mMapMode) {
-        if (PadUIPressed(0) || PadUIPressed(1) || PadUIPressed(AppLink::PadBinding(AppLink::kMap)) ||
-            AppLink::ActionPressed(AppLink::kMenu)) {
+        const bool padCloses =
+            pad && (PadUIPressed(0) || PadUIPressed(1) || PadUIPressed(AppLink::PadBinding(AppLink::kMap)) ||
+                    AppLink::ActionPressed(AppLink::kMenu));
+        if (padCloses || (keys && KeyUIConfirm())) {
             Select(1.0f);
             CloseWith(-1.0f, kResume);
             return;
         }
-        ScrollMapWithStick();
+        if (pad) {
+            ScrollMapWithStick();
+            return;
+        }
+        // The arrow keys scroll as the stick does; untouched, they leave a
+        // dragged map where the pointer put it.
+        const KespPoint stick = KeyUIStick();
+        if (stick.x != 0.0f || stick.y != 0.0f)
+            ScrollMapWith(stick);
+        else
+            mStickHeld = 0;
         return;
     }
+    // A pad's press also presses the keys bound to it: a key and the pad in
+    // one update count once.
+    int32_t direction = keys ? KeyUIDirection() : kPadNone;
+    const int32_t padDirection = pad ? PadUIDirection() : kPadNone;
+    if (direction == kPadNone) direction = padDirection;
     int32_t choice = mChoice;
-    switch (PadUIDirection()) {
+    switch (direction) {
         case kPadLeft:
             choice = mChoice == kQuitChoice ? kResumeChoice : kRestartChoice;
             break;
@@ -218,9 +238,11 @@ void InGameMenu::UpdatePad() {
         mChoice = choice;
         PlaySound("sounds://click", 1.0f, 1.0f);
     }
-    if (PadUIPressed(0)) {
+    const bool padConfirm = pad && PadUIPressed(0);
+    const bool keyConfirm = keys && KeyUIConfirm();
+    if (padConfirm || keyConfirm) {
         Choose(mChoice);
-    } else if (PadUIPressed(1) || AppLink::ActionPressed(AppLink::kMenu)) {
+    } else if (pad && (PadUIPressed(1) || AppLink::ActionPressed(AppLink::kMenu))) {
         Select(1.25f);
         CloseWith(-0.1f, kResume);
     }
@@ -365,7 +387,7 @@ void InGameMenu::DrawButton(int choice, Sprite& sprite, KespPoint centre, KespPo
     g->PushTranslate();
     g->Translate(slide.x, slide.y);
     sprite.Center(centre.x, centre.y);
-    if (mChoice == choice && PadUIActive()) DrawPadFocus(sprite, centre);
+    if (mChoice == choice && (PadUIActive() || KeyUIActive())) DrawPadFocus(sprite, centre);
     DrawLabelLines(labels, at, count);
     g->PopTranslate();
 }

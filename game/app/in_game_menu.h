@@ -48,6 +48,10 @@ public:
     static SideLabels LabelsBeside(const char* first, const char* second, const Sprite& button, KespPoint centre,
                                    bool left);
 
+    // The pad's and the keys' navigation: a direction moves the focus, the
+    // confirm button, Enter, keypad Enter or Space take the focused choice.
+    // The keys count only while touch controls are off and the menu is the
+    // application's newest screen; the map mode answers the pad only.
     void UpdatePad();
     void Choose(int choice);
     void CloseMap();
@@ -60,6 +64,7 @@ public:
     // UpdatePad when no closing input came, and the touch drag and tap.
     void DrawMap();
     void ScrollMapWithStick();
+    void ScrollMapWith(KespPoint stick);
     void MapTouchStart(int x, int y);
     void MapTouchMove(int x, int y);
     void MapTouchEnd(int x, int y);

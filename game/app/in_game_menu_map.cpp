@@ -205,8 +205,9 @@ int64_t Trunc(float v) {
 
 }  // namespace
 
-void InGameMenu::ScrollMapWithStick() {
-    const KespPoint stick = PadUIStick();
+void InGameMenu::ScrollMapWithStick() { ScrollMapWith(PadUIStick()); }
+
+void InGameMenu::ScrollMapWith(KespPoint stick) {
     if (stick.x * stick.x + stick.y * stick.y > 0.0f)
         mStickHeld = std::min(mStickHeld, 119) + 1;
     else

@@ -5,6 +5,7 @@
 #include "engine/graphics/kesp_font.h"
 #include "engine/graphics/kesp_graphics.h"
 #include "engine/sprites/kesp_sprite.h"
+#include "game/app/controller_hook.h"
 #include "game/app/my_app.h"
 #include "game/app/pad_navigation.h"
 
@@ -68,6 +69,7 @@ void MsgBox::GoNoThrottle(String text, KespPoint centre, bool twoButtons) {
 
 void MsgBox::Show(String text, KespPoint centre, bool twoButtons) {
     mTwoButtons = twoButtons;
+    mShownUpdate = gApp.mUpdateCount;
     gApp.mSoundTable.mMenu.Play(1.0f);
     Font& font = gApp.mPlaySheet.mFont5;
     mText = font.Wrap(StringUTF8(text), kWrapWidth);
@@ -97,20 +99,30 @@ void MsgBox::Click(String answer) {
 }
 
 void MsgBox::Update() {
-    if (!PadUIActive()) return;
-    const int32_t direction = PadUIDirection();
+    const bool pad = PadUIActive();
+    // A key that went down in the update that showed the box was meant for
+    // the screen that showed it.
+    const bool keys = KeyUIActive() && IsNewestScreen(this) && gApp.mUpdateCount != mShownUpdate;
+    if (!pad && !keys) return;
+    // A pad's press also presses the keys bound to it: a key and the pad in
+    // one update count once.
+    int32_t direction = keys ? KeyUIDirection() : kPadNone;
+    const int32_t padDirection = pad ? PadUIDirection() : kPadNone;
+    if (direction == kPadNone) direction = padDirection;
     if (mTwoButtons) {
-        if (direction == 2 && mPadOnFirst) {
+        if (direction == kPadRight && mPadOnFirst) {
             mPadOnFirst = false;
             gApp.mSoundTable.mClick.Play(1.0f);
-        } else if (direction == 1 && !mPadOnFirst) {
+        } else if (direction == kPadLeft && !mPadOnFirst) {
             mPadOnFirst = true;
             gApp.mSoundTable.mClick.Play(1.0f);
         }
     }
-    if (PadUIPressed(0)) {
+    const bool padConfirm = pad && PadUIPressed(0);
+    const bool keyConfirm = keys && KeyUIConfirm();
+    if (padConfirm || keyConfirm) {
         Notify((mPadOnFirst || !mTwoButtons) ? &mFirstButton : &mSecondButton);
-    } else if (PadUIPressed(1)) {
+    } else if (pad && PadUIPressed(1)) {
         Notify(&mSecondButton);
     }
 }
@@ -146,7 +158,7 @@ void MsgBox::DrawOverlay() {
         const float secondDrop = *mSecondButton.mDown ? 10.0f : 0.0f;
         sheet.mButtonYes.Center(first.x, first.y + firstDrop);
         sheet.mButtonNo.Center(second.x, second.y + secondDrop);
-        if (PadUIActive()) {
+        if (PadUIActive() || KeyUIActive()) {
             if (mPadOnFirst)
                 DrawPadFocus(sheet.mButtonYes, first);
             else
@@ -154,7 +166,7 @@ void MsgBox::DrawOverlay() {
         }
     } else {
         sheet.mButtonOk.Center(first.x, first.y + firstDrop);
-        if (PadUIActive()) DrawPadFocus(sheet.mButtonOk, first);
+        if (PadUIActive() || KeyUIActive()) DrawPadFocus(sheet.mButtonOk, first);
     }
     g->PopTranslate();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // MsgBox: the game's modal message box. A dimmed page with a framed box that
 // shows a wrapped text and one button or two side by side ("YES" left, "NO"
-// right), answered by touch, mouse, the gamepad or the back key. The answer
+// right), answered by touch, mouse, the gamepad, the keys (the arrows move
+// the focus, Enter, keypad Enter or Space press its button) or the back key. The answer
 // word goes to a callback; the box then kills itself.
 //
 // Main thread only.
@@ -60,6 +61,9 @@ public:
     Button mThirdButton;
     bool mTwoButtons = false;
     bool mPadOnFirst = false;
+    // The application's update count when the box was shown: keys count
+    // from the next update on.
+    int32_t mShownUpdate = -1;
     std::function<void(String)> mOnAnswer;
 
 private:

@@ -12,6 +12,19 @@ namespace {
 
 constexpr float kDegrees = 0.017453292f;
 
+// Scancodes of the keys that drive the menus.
+enum : int {
+    kKeyReturn = 40,
+    kKeySpace = 44,
+    kKeyRight = 79,
+    kKeyLeft = 80,
+    kKeyDown = 81,
+    kKeyUp = 82,
+    kKeyPadEnter = 88
+};
+
+bool KeyPressed(int key) { return gInputPtr && gInputPtr->KeyPressed(key); }
+
 float Clamp1(float v) { return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v); }
 
 int PadCount() { return gInputPtr ? gInputPtr->GetJoystickCount() : 0; }
@@ -98,4 +111,34 @@ void DrawPadFocus(const Sprite& sprite, KespPoint centre) {
     const float w = static_cast<float>(sprite.mWidth);
     const float h = static_cast<float>(sprite.mHeight);
     DrawPadFrame(KespRect(centre.x - w * 0.5f, centre.y - h * 0.5f, w, h));
+}
+
+bool KeyUIActive() { return !gApp.mTouchControls; }
+
+int32_t KeyUIDirection() {
+    if (KeyPressed(kKeyUp)) return kPadUp;
+    if (KeyPressed(kKeyDown)) return kPadDown;
+    if (KeyPressed(kKeyLeft)) return kPadLeft;
+    if (KeyPressed(kKeyRight)) return kPadRight;
+    return kPadNone;
+}
+
+bool KeyUIConfirm() { return KeyPressed(kKeyReturn) || KeyPressed(kKeyPadEnter) || KeyPressed(kKeySpace); }
+
+KespPoint KeyUIStick() {
+    const auto held = [](int key) { return gInputPtr && gInputPtr->KeyState(key) ? 1.0f : 0.0f; };
+    return KespPoint(held(kKeyRight) - held(kKeyLeft), held(kKeyDown) - held(kKeyUp));
+}
+
+bool IsNewestScreen(const CPU* screen) {
+    if (!screen || screen->IsKilled()) return false;
+    const CPUManager* children = gApp.mChildren;
+    if (!children) return false;
+    for (int i = children->mCount - 1; i >= 0; --i) {
+        const CPU* child = children->At(i);
+        // The overlays drawn above every screen (the developer console, the
+        // achievement banner) are no screen.
+        if (child && !child->IsKilled() && !child->IsFeature(CPU::kAboveOverlay)) return child == screen;
+    }
+    return false;
 }

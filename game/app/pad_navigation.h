@@ -2,7 +2,8 @@
 // The pad navigation functions menus use: whether the pad drives the menus,
 // the direction pushed, a button pressed (and swallowed so it presses no key
 // until released), and the pulsing focus frame. They read the state the
-// controller-to-key hook keeps, after it ran for the update.
+// controller-to-key hook keeps, after it ran for the update. Beside them the
+// keys that drive the same focus: the arrows, Enter, keypad Enter and Space.
 
 #include <cstdint>
 
@@ -10,6 +11,7 @@
 #include "engine/math/kesp_point.h"
 #include "engine/math/kesp_rect.h"
 
+class CPU;
 class Sprite;
 
 // Controllers on, touch controls off and at least one pad connected.
@@ -35,3 +37,18 @@ void PadFrameBars(const KespRect& rect, KespRect bars[4]);
 void DrawPadFrame(KespRect rect);
 // The frame of the sprite's size centred on the point.
 void DrawPadFocus(const Sprite& sprite, KespPoint centre);
+
+// Touch controls off: the keys move the native menus' focus and act on it.
+bool KeyUIActive();
+// The arrow key that went down in this update as a direction (kPadLeft to
+// kPadDown), kPadNone when none did.
+int32_t KeyUIDirection();
+// Enter, keypad Enter or Space went down in this update.
+bool KeyUIConfirm();
+// The arrow keys held down in this update as a stick: each axis -1, 0 or 1.
+KespPoint KeyUIStick();
+// The screen is the application's newest live child but for the overlays
+// drawn above everything (the developer console, the achievement banner):
+// nothing (a message box, a dialog, a transition) lies over it, so the keys
+// are its own.
+bool IsNewestScreen(const CPU* screen);

@@ -26,21 +26,9 @@ namespace {
 
 void PlayMenuSound(const char* name, float pitch) { Services().PlaySound(name, pitch, 1.0f); }
 
-// Scancodes the dialog reads.
-enum : int {
-    kKeyReturn = 40,
-    kKeySpace = 44,
-    kKeyRight = 79,
-    kKeyLeft = 80,
-    kKeyDown = 81,
-    kKeyUp = 82,
-    kKeyPadEnter = 88
-};
 // The pad's confirm and back buttons.
 constexpr int kPadConfirm = 0;
 constexpr int kPadBack = 1;
-
-bool KeyPressed(int key) { return gInputPtr && gInputPtr->KeyPressed(key); }
 
 DialogGroupSpacer* Spacer() {
     DialogGroupSpacer* spacer = new DialogGroupSpacer();
@@ -84,36 +72,19 @@ void FunDialog::Back() {
     Notify(&mCloseButton);
 }
 
-bool FunDialog::IsNewestScreen() {
-    if (IsKilled()) return false;
-    const CPUManager* children = gApp.mChildren;
-    if (!children) return false;
-    for (int i = children->mCount - 1; i >= 0; --i) {
-        const CPU* child = children->At(i);
-        if (child && !child->IsKilled()) return child == this;
-    }
-    return false;
-}
+bool FunDialog::IsNewestScreen() { return ::IsNewestScreen(this); }
 
 void FunDialog::Update() {
     Dialog::Update();
     if (!IsNewestScreen()) return;
     // A pad's press also presses the keys bound to it: a key and the pad in
     // one update count once.
-    int direction = kPadNone;
-    if (KeyPressed(kKeyUp))
-        direction = kPadUp;
-    else if (KeyPressed(kKeyDown))
-        direction = kPadDown;
-    else if (KeyPressed(kKeyLeft))
-        direction = kPadLeft;
-    else if (KeyPressed(kKeyRight))
-        direction = kPadRight;
+    int32_t direction = KeyUIDirection();
     const int32_t padDirection = PadUIDirectionRepeating();
     if (direction == kPadNone) direction = padDirection;
     const bool padConfirm = PadUIPressed(kPadConfirm);
     const bool padBack = PadUIPressed(kPadBack);
-    const bool confirm = KeyPressed(kKeyReturn) || KeyPressed(kKeyPadEnter) || KeyPressed(kKeySpace) || padConfirm;
+    const bool confirm = KeyUIConfirm() || padConfirm;
 
     NavResult result = kNavIgnored;
     switch (direction) {

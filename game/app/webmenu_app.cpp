@@ -287,7 +287,9 @@ void WebMenuWatchFailed(const String& text) {
 
 void WebMenuControlsDone() {
     if (gApp.mSettingsDialog) gApp.mSettingsDialog->Kill();
-    if (gWebMenuBridge) PageShow(true);
+    // The dialog may have changed what the pages' Settings show: the page
+    // hears the settings as they are now, then shows.
+    if (gWebMenuBridge) PageCall("qvxEvent", "{ev:'settings',settings:" + gWebMenuBridge->Settings() + "}", true);
 }
 
 bool AppServices::WebMenuPlaying() { return WebMenuStatePlaying(); }

@@ -9,8 +9,10 @@
 #include "game/app/controller_hook.h"
 #include "game/app/my_app.h"
 #include "game/levels/game_services.h"
-#include "game/world/world.h"
+#include "game/webmenu/webmenu_bridge.h"
 #include "game/webmenu/webmenu_services.h"
+#include "game/world/world.h"
+#include "tests/support/menu_bridge_fakes.h"
 
 namespace {
 
@@ -154,6 +156,30 @@ TEST(AppSeams, ControlsDoneClosesTheSettingsDialog) {
     EXPECT_TRUE(dialog.IsKilled());
     gApp.mSettingsDialog = nullptr;
     WebMenuControlsDone();
+}
+
+// The settings dialog opened from the pages' Settings may have changed what
+// that page shows: the page hears the settings as they are now, and shows
+// once it has.
+TEST(AppSeams, ControlsDoneHandsThePageTheSettingsAsTheyAreNow) {
+    menu_bridge_fakes::Installed fakes;
+    WebMenuBridge bridge;
+    WebMenuBridge* const saved = gWebMenuBridge;
+    gWebMenuBridge = &bridge;
+    fakes.host.calls.clear();
+    fakes.host.shows.clear();
+    fakes.services.musicVolume = 0.25f;
+    fakes.services.noFlashes = true;
+    WebMenuControlsDone();
+    gWebMenuBridge = saved;
+    ASSERT_EQ(fakes.host.calls.size(), 1u);
+    const menu_bridge_fakes::CallRecord& call = fakes.host.calls[0];
+    EXPECT_EQ(call.fn, "qvxEvent");
+    EXPECT_EQ(call.arg.rfind("{ev:'settings',settings:{", 0), 0u) << call.arg;
+    EXPECT_NE(call.arg.find("music:0.250000,"), std::string::npos) << call.arg;
+    EXPECT_NE(call.arg.find("noFlashes:true,"), std::string::npos) << call.arg;
+    EXPECT_TRUE(call.show);
+    EXPECT_TRUE(fakes.host.shows.empty() || fakes.host.shows.back());
 }
 
 // A platform that only records the quit request.

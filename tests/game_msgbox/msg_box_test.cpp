@@ -27,6 +27,16 @@
 namespace {
 
 enum Texture : int { kFrame = 33, kNo = 44, kOk = 45, kYes = 46 };
+// Scancodes.
+enum Key : int {
+    kKeyReturn = 40,
+    kKeySpace = 44,
+    kKeyRight = 79,
+    kKeyLeft = 80,
+    kKeyDown = 81,
+    kKeyUp = 82,
+    kKeyPadEnter = 88
+};
 
 // Every printable character 10 wide; lines 20 apart (21 with the gap), 16 high.
 void MakeTenWideFont(Font& font) {
@@ -96,6 +106,19 @@ protected:
     void Update() {
         unsigned char keys[Input_Core::kKeyCount] = {};
         InjectControllerKeys(keys);
+        gApp.Core_Update();
+    }
+    // One update with the key down (none for -1): fresh key arrays unless
+    // the key is held from the last one, the pads read first.
+    void KeyUpdate(int key, bool held = false) {
+        input.current = 1 - input.current;
+        unsigned char* keys = input.CurrentKeys();
+        if (held)
+            std::memcpy(keys, input.keys[1 - input.current], Input_Core::kKeyCount);
+        else
+            std::memset(keys, 0, Input_Core::kKeyCount);
+        InjectControllerKeys(keys);
+        if (key >= 0) keys[key] = 1;
         gApp.Core_Update();
     }
     // A click: the application picks the CPU under the point for both ends.
@@ -278,6 +301,84 @@ TEST_F(MsgBoxTest, PadSelectionStartsOnNoAndMovesSideways) {
     }
 }
 
+TEST_F(MsgBoxTest, ArrowsMoveTheFocusAndEnterKeypadEnterOrSpaceAnswer) {
+    struct Case {
+        const char* name;
+        bool two;
+        std::vector<int> moves;  // keys pressed before the answer
+        int key;
+        std::string answer;
+    } cases[] = {
+        {"Enter right away", true, {}, kKeyReturn, "NO"},
+        {"left, then Enter", true, {kKeyLeft}, kKeyReturn, "YES"},
+        {"left, right, then Space", true, {kKeyLeft, kKeyRight}, kKeySpace, "NO"},
+        {"left, then keypad Enter", true, {kKeyLeft}, kKeyPadEnter, "YES"},
+        {"up and down move nothing", true, {kKeyUp, kKeyDown}, kKeyReturn, "NO"},
+        {"Enter on a one-button box", false, {kKeyRight}, kKeyReturn, "YES"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        answers.clear();
+        MsgBox* box = Ask("AB CD", c.two);
+        KeyUpdate(-1);
+        for (int key : c.moves) {
+            KeyUpdate(key);
+            KeyUpdate(-1);
+            EXPECT_TRUE(answers.empty());
+        }
+        KeyUpdate(c.key);
+        EXPECT_EQ(answers, std::vector<std::string>{c.answer});
+        EXPECT_TRUE(box->IsKilled());
+        KeyUpdate(-1);
+        gApp.KillChildren();
+    }
+}
+
+// Shows a box in the update in which Enter went down, as a menu does.
+class AsksOnEnter : public CPU {
+public:
+    explicit AsksOnEnter(std::vector<std::string>* answers) : mAnswers(answers) {}
+    void Update() override {
+        if (mBox || !gInputPtr || !gInputPtr->KeyPressed(40)) return;
+        mBox = new MsgBox();
+        std::vector<std::string>* answers = mAnswers;
+        mBox->GoX(String("AB CD"), KespPoint(284.0f, 160.0f), true,
+                  [answers](String answer) { answers->push_back(answer.c()); });
+    }
+    std::vector<std::string>* mAnswers;
+    MsgBox* mBox = nullptr;
+};
+
+TEST_F(MsgBoxTest, KeysAreTheBoxsOnlyFromTheUpdateAfterItShowedAndWhileNothingCoversIt) {
+    auto* asker = new AsksOnEnter(&answers);
+    gApp.AddCPU(asker);
+    KeyUpdate(kKeyReturn);
+    ASSERT_NE(asker->mBox, nullptr);
+    MsgBox* box = asker->mBox;
+    // The box had its first update in the one whose Enter showed it: neither
+    // that Enter nor the same Enter held answers.
+    KeyUpdate(kKeyReturn, true);
+    EXPECT_TRUE(answers.empty());
+    EXPECT_FALSE(box->IsKilled());
+    KeyUpdate(-1);
+    // Covered by another screen, or with touch controls on, keys do nothing.
+    CPU cover;
+    gApp.AddCPU(&cover);
+    KeyUpdate(kKeyLeft);
+    KeyUpdate(kKeyReturn);
+    gApp.RemoveCPU(&cover);
+    gApp.mTouchControls = true;
+    KeyUpdate(kKeyLeft);
+    KeyUpdate(kKeyReturn);
+    gApp.mTouchControls = false;
+    EXPECT_TRUE(answers.empty());
+    EXPECT_FALSE(box->mPadOnFirst);
+    EXPECT_FALSE(box->IsKilled());
+    KeyUpdate(-1);
+    KeyUpdate(kKeyReturn);
+    EXPECT_EQ(answers, std::vector<std::string>{"NO"});
+}
+
 TEST_F(MsgBoxTest, ThePadDoesNothingWhileThePadInterfaceIsOff) {
     fake.pads.resize(1);
     gApp.mTouchControls = true;
@@ -397,22 +498,29 @@ TEST_F(MsgBoxTest, ThePageIsDimmedAndThePadFrameMarksTheSelectedButton) {
         gApp.mGraphics.FlushDrawBuffer();
         return fills.fills;
     };
-    // Without a pad: only the dimming, black at half alpha over the page.
+    // With touch controls on and no pad: only the dimming, black at half
+    // alpha over the page.
+    gApp.mTouchControls = true;
     std::vector<FillLog::Fill> plain = draw();
     ASSERT_EQ(plain.size(), 1u);
     EXPECT_EQ(plain[0].rect, KespRect(0.0f, 0.0f, 569.0f, 320.0f));
     EXPECT_EQ(plain[0].color & 0xFFFFFFu, 0u);
     EXPECT_NEAR(static_cast<double>(plain[0].color >> 24), 0.5 * 255, 1.0);
 
-    // With a pad: four bars inside the selected picture's rectangle, moved
-    // by (2, -9) as the pictures are.
-    fake.pads.resize(1);
+    // Where the keys drive it (touch controls off), and with a pad: four
+    // bars inside the selected picture's rectangle, moved by (2, -9) as the
+    // pictures are.
     auto frameOf = [](const std::vector<FillLog::Fill>& f) {
         KespRect all = f[1].rect;
         for (size_t i = 2; i < f.size(); ++i) all = all.Union(f[i].rect);
         return all;
     };
     const KespPoint right = Centre(box->mSecondButton), left = Centre(box->mFirstButton);
+    gApp.mTouchControls = false;
+    std::vector<FillLog::Fill> keysOnNo = draw();
+    ASSERT_EQ(keysOnNo.size(), 5u);
+    EXPECT_EQ(frameOf(keysOnNo), KespRect(right.x - 50.0f + 2.0f, right.y - 25.0f - 9.0f, 100.0f, 50.0f));
+    fake.pads.resize(1);
     std::vector<FillLog::Fill> onNo = draw();
     ASSERT_EQ(onNo.size(), 5u);
     EXPECT_EQ(frameOf(onNo), KespRect(right.x - 50.0f + 2.0f, right.y - 25.0f - 9.0f, 100.0f, 50.0f));

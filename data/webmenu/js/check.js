@@ -571,6 +571,12 @@
       const after = await qvxCall("settings.get");
       expect(after.tagFilter.split(",").includes("hard") !== before.tagFilter.split(",").includes("hard"), "a tag toggled");
       expect(Math.abs(after.music - 0.25) < 0.001, "the music volume set");
+      // The game's own settings screens ("Keys and pad") change the volume,
+      // then hand the page back with the settings as they are now.
+      await qvxCall("settings.set", { music: "0.75" });
+      window.qvxEvent({ ev: "settings", settings: await qvxCall("settings.get") });
+      expect(Number(slider.value) === 0.75 && $("set-music-value").textContent === "75%", "the music volume changed by the game's settings screens shown, not " + $("set-music-value").textContent);
+      expect($("set-tags").querySelector('[data-tag="hard"]').getAttribute("aria-pressed") === String(after.tagFilter.split(",").includes("hard")), "the tags kept");
       await qvxCall("settings.set", { tagFilter: before.tagFilter, music: String(before.music) });
       click("set-back");
     },

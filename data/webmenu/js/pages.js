@@ -88,26 +88,27 @@
   // ---- settings ----
   let filter = [];
   let lastSample = 0;
-  function fillSettings() {
-    return qvxCall("settings.get").then(function (s) {
-      $("set-sound").value = s.sound;
-      $("set-music").value = s.music;
-      $("set-sound-value").textContent = Math.round(s.sound * 100) + "%";
-      $("set-music-value").textContent = Math.round(s.music * 100) + "%";
-      $("set-flashes").setAttribute("aria-pressed", String(!!s.noFlashes));
-      $("set-restart").setAttribute("aria-pressed", String(!!s.restartConfirm));
-      $("set-fullscreen").setAttribute("aria-pressed", String(!!s.fullscreen));
-      filter = String(s.tagFilter || "")
-        .split(",")
-        .filter(function (t) { return kTags.includes(t); });
-      const box = $("set-tags");
+  // The settings page shows s: the volumes, the switches and the tags (the
+  // tag buttons are made once and keep the focus when shown again).
+  function showSettings(s) {
+    $("set-sound").value = s.sound;
+    $("set-music").value = s.music;
+    $("set-sound-value").textContent = Math.round(s.sound * 100) + "%";
+    $("set-music-value").textContent = Math.round(s.music * 100) + "%";
+    $("set-flashes").setAttribute("aria-pressed", String(!!s.noFlashes));
+    $("set-restart").setAttribute("aria-pressed", String(!!s.restartConfirm));
+    $("set-fullscreen").setAttribute("aria-pressed", String(!!s.fullscreen));
+    filter = String(s.tagFilter || "")
+      .split(",")
+      .filter(function (t) { return kTags.includes(t); });
+    const box = $("set-tags");
+    if (box.children.length !== kTags.length) {
       box.textContent = "";
       kTags.forEach(function (tag) {
         const button = document.createElement("button");
         button.className = "tag";
         button.textContent = tag;
         button.dataset.tag = tag;
-        button.setAttribute("aria-pressed", String(filter.includes(tag)));
         button.addEventListener("click", function () {
           const on = !filter.includes(tag);
           filter = kTags.filter(function (t) { return t === tag ? on : filter.includes(t); });
@@ -116,8 +117,19 @@
         });
         box.append(button);
       });
+    }
+    Array.from(box.children).forEach(function (button) {
+      button.setAttribute("aria-pressed", String(filter.includes(button.dataset.tag)));
     });
   }
+  function fillSettings() {
+    return qvxCall("settings.get").then(showSettings);
+  }
+  // The game's own settings screens ("Keys and pad") hand the page back with
+  // the settings as they are now.
+  qvxOn("settings", function (event) {
+    if (event.settings) showSettings(event.settings);
+  });
   window.qvxTagFilter = function () {
     return qvxCall("settings.get").then(function (s) {
       return String(s.tagFilter || "");
