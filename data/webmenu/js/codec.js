@@ -54,6 +54,25 @@
     return out;
   }
 
+  // The values of a packed repeated varint field, each cut to 32 bits; a
+  // last value cut short ends the list.
+  function packedVarints(v) {
+    const values = [];
+    let at = 0;
+    while (at < v.length) {
+      let value = 0;
+      let shift = 0;
+      for (;;) {
+        const b = v[at++];
+        value += (b & 0x7f) * Math.pow(2, shift);
+        shift += 7;
+        if (!(b & 0x80) || at >= v.length) break;
+      }
+      values.push(value >>> 0);
+    }
+    return values;
+  }
+
   // A growing byte buffer; small varints take the fast road.
   class Writer {
     constructor() {
@@ -303,20 +322,7 @@
         if (f.value.length === cells) grid.tiles.set(f.value);
         else rest.push(f);
       } else if (f.num === 4 && f.wire === 2) {
-        const values = [];
-        let at = 0;
-        const v = f.value;
-        while (at < v.length) {
-          let value = 0;
-          let shift = 0;
-          for (;;) {
-            const b = v[at++];
-            value += (b & 0x7f) * Math.pow(2, shift);
-            shift += 7;
-            if (!(b & 0x80) || at >= v.length) break;
-          }
-          values.push(value >>> 0);
-        }
+        const values = packedVarints(f.value);
         if (values.length === cells) grid.paint.set(values);
         else rest.push(f);
       } else if (f.num === 8 && f.wire === 2) {
@@ -682,21 +688,7 @@
   function placeList(f) {
     if (f.wire === 0) return [uint32(f.value)];
     if (f.wire !== 2) return null;
-    const list = [];
-    const v = f.value;
-    let at = 0;
-    while (at < v.length) {
-      let value = 0;
-      let shift = 0;
-      for (;;) {
-        const b = v[at++];
-        value += (b & 0x7f) * Math.pow(2, shift);
-        shift += 7;
-        if (!(b & 0x80) || at >= v.length) break;
-      }
-      list.push(value >>> 0);
-    }
-    return list;
+    return packedVarints(f.value);
   }
   // An order moved with its objects; a removed one leaves it.
   function movedPlaces(list, map) {
