@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "game/replay/recording_wire.h"
 
@@ -25,6 +26,27 @@ inline std::string File(const std::string& segments) {
     return file + segments;
 }
 
+// A segment's keyframe at update 0.
+inline void AddStartKeyframe(std::string& seg) {
+    using namespace recwire;
+    std::string key;
+    U64(key, 1, 0);
+    Bytes(seg, 4, key);
+}
+
+// The segment closed by an end mark claiming `updates` updates, as the
+// file's field that holds it.
+inline std::string Closed(std::string seg, uint32_t updates) {
+    using namespace recwire;
+    std::string end;
+    U64(end, 1, 2);
+    U64(end, 2, updates);
+    Bytes(seg, 11, end);
+    std::string segment;
+    Bytes(segment, 3, seg);
+    return segment;
+}
+
 // One segment whose end claims `updates` updates, with `events` events
 // spread over them and no keyframe past the start.
 inline std::string Recording(uint32_t updates, uint32_t events) {
@@ -32,22 +54,14 @@ inline std::string Recording(uint32_t updates, uint32_t events) {
     std::string seg;
     I64(seg, 2, 0);
     I64(seg, 3, 0);
-    std::string key;
-    U64(key, 1, 0);
-    Bytes(seg, 4, key);
+    AddStartKeyframe(seg);
     for (uint32_t i = 0; i < events; ++i) {
         std::string e;
         U64(e, 1, static_cast<uint64_t>(i) * 7919u % (updates == 0 ? 1u : updates));
         I64(e, 2, 1 + static_cast<int64_t>(i % 4));
         Bytes(seg, 9, e);
     }
-    std::string end;
-    U64(end, 1, 2);
-    U64(end, 2, updates);
-    Bytes(seg, 11, end);
-    std::string segment;
-    Bytes(segment, 3, seg);
-    return File(segment);
+    return File(Closed(std::move(seg), updates));
 }
 
 // `segments` segments of 500 updates each, a start keyframe and nothing else:
@@ -56,15 +70,8 @@ inline std::string Recording(uint32_t updates, uint32_t events) {
 inline std::string ManySegments(uint32_t segments) {
     using namespace recwire;
     std::string seg;
-    std::string key;
-    U64(key, 1, 0);
-    Bytes(seg, 4, key);
-    std::string end;
-    U64(end, 1, 2);
-    U64(end, 2, 500);
-    Bytes(seg, 11, end);
-    std::string one;
-    Bytes(one, 3, seg);
+    AddStartKeyframe(seg);
+    const std::string one = Closed(std::move(seg), 500);
     std::string all;
     all.reserve(one.size() * segments);
     for (uint32_t i = 0; i < segments; ++i) all += one;
@@ -77,9 +84,7 @@ inline std::string ManySegments(uint32_t segments) {
 inline std::string KeyframedSegment(uint32_t updates) {
     using namespace recwire;
     std::string seg;
-    std::string key;
-    U64(key, 1, 0);
-    Bytes(seg, 4, key);
+    AddStartKeyframe(seg);
     for (uint32_t u = 500; u < updates + 500; u += 500) {
         std::string k;
         U64(k, 1, u);
@@ -87,13 +92,7 @@ inline std::string KeyframedSegment(uint32_t updates) {
         Fixed32(k, 3, u * 2654435761u);
         Bytes(seg, 10, k);
     }
-    std::string end;
-    U64(end, 1, 2);
-    U64(end, 2, updates);
-    Bytes(seg, 11, end);
-    std::string segment;
-    Bytes(segment, 3, seg);
-    return File(segment);
+    return File(Closed(std::move(seg), updates));
 }
 
 }  // namespace hostile_recordings
