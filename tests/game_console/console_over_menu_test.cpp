@@ -174,6 +174,25 @@ void PageToWindow(float x, float y, int* wx, int* wy) {
         static_cast<int>((y + g.mLetterbox.y * 0.5f) * static_cast<float>(wh) / static_cast<float>(g.mPageSize.height));
 }
 
+// The mouse events this test pushes carry this device number. The tests of
+// one run share an X server, whose real pointer sends motion to a window
+// mapped or unmapped under it: such motion in the middle of a drag would
+// move the console by where the pointer happens to be.
+constexpr Uint32 kTestMouse = 0x5EED;
+int OnlyTheTestsMouse(void*, SDL_Event* e) {
+    switch (e->type) {
+        case SDL_MOUSEMOTION:
+            return e->motion.which == kTestMouse;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            return e->button.which == kTestMouse;
+        case SDL_MOUSEWHEEL:
+            return 0;
+        default:
+            return 1;
+    }
+}
+
 // The left button pressed at one page point, moved in steps to another with
 // the button held, and released there, as SDL events a few updates apart.
 void Drag(float x0, float y0, float x1, float y1) {
@@ -185,11 +204,13 @@ void Drag(float x0, float y0, float x1, float y1) {
         SDL_zero(e);
         e.type = type;
         if (type == SDL_MOUSEMOTION) {
+            e.motion.which = kTestMouse;
             e.motion.windowID = window;
             e.motion.x = wx;
             e.motion.y = wy;
             e.motion.state = SDL_BUTTON_LMASK;
         } else {
+            e.button.which = kTestMouse;
             e.button.windowID = window;
             e.button.button = SDL_BUTTON_LEFT;
             e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
@@ -214,6 +235,7 @@ bool ConsoleTakesThePointerOverTheMenu() {
     CHECK_OR_FAIL(RunUntil([] { return GameLogTail(1 << 20).find("Web menus: ready") != std::string::npos; }, 60));
     CHECK_OR_FAIL(gWebMenuState == kWebMenuShown);
     CHECK_OR_FAIL(gDevConsole != nullptr);
+    SDL_SetEventFilter(OnlyTheTestsMouse, nullptr);
     RunUntil([] { return false; }, 1);
     gDevConsole->Hide(false);
     gDevConsole->Resize(10.0f, 80.0f, 280.0f, 130.0f);
