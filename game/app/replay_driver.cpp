@@ -119,10 +119,10 @@ void ReplayDriver::Update() {
 void ReplayDriver::StartLevel() {
     const std::string level = ReplayLevelCopy();
     if (level.empty()) return;
+    ReplayNoteWorkingFile(kReplayLevelCopy, level);
     IOBuffer copy;
     copy.WriteRaw(level.data(), static_cast<int>(level.size()));
     copy.CommitFile(kReplayLevelCopy);
-    ReplayNoteWorkingFile(kReplayLevelCopy, level);
     ReplayLevelAtRecordedPlace(level);
     SetLevelTableCode();
     gApp.mInput.injectHook = ReplayKeys;
@@ -139,11 +139,13 @@ void ReplayDriver::StartLevel() {
 
 void StartReplay() {
     AppStep("StartReplay");
+    // What a replay that was killed left in the player's folder goes now.
+    ReplaySweepWorkingFiles();
     const char* path = std::getenv("ZTP_REPLAY");
     if (!path || !*path) return;
     // The check only reads the player's files.
     HoldSettingsWrites(true);
-    if (!ReplayOpen(path)) {
+    if (!ReplayOpen(path) || !ReplayPlanSaves()) {
         std::fflush(stdout);
         std::_Exit(2);
     }

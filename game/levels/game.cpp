@@ -117,6 +117,14 @@ void Game::Save() {
         RemoveFile(file);
         return;
     }
+    if (!RecorderWritesSave(file)) {
+        // A replay's save that nothing loads again: numbered and told, not
+        // made.
+        int saveNumber = 0;
+        RecorderSaveIdentity(&saveNumber);
+        RecorderSaved(file);
+        return;
+    }
     if (world->physics >= 2) {
         LevelFileParts parts;
         parts.world = world->WriteWorld(static_cast<uint32_t>(world->levelHash), nullptr);

@@ -56,6 +56,9 @@ public:
         return String("");
     }
     virtual void RecorderSaved(const String& path) {}
+    // Whether the save about to be made at path is written (a replay writes
+    // only the saves it loads again).
+    virtual bool RecorderWritesSave(const String& path) { return true; }
     virtual void RecorderLoadedIdentity(const String& name, int saveNumber) {}
     virtual void RecorderLevelResumed(World* world) {}
     virtual std::string Rec3Folder() { return std::string(); }
@@ -299,6 +302,7 @@ extern String gTempSaveName;
 inline void RecorderEvent(World* world, const char* name) { Services().RecorderEvent(world, name); }
 inline String RecorderSaveIdentity(int* saveNumber) { return Services().RecorderSaveIdentity(saveNumber); }
 inline void RecorderSaved(String path) { Services().RecorderSaved(path); }
+inline bool RecorderWritesSave(const String& path) { return Services().RecorderWritesSave(path); }
 inline void RecorderLoadedIdentity(String name, int saveNumber) { Services().RecorderLoadedIdentity(name, saveNumber); }
 inline void RecorderLevelResumed(World* world) { Services().RecorderLevelResumed(world); }
 inline std::string Rec3Folder() { return Services().Rec3Folder(); }

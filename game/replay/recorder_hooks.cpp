@@ -133,6 +133,10 @@ void RecorderServices::RecorderSaved(const String& path) {
     RecorderLog("Level: saved to %s", path.c());
 }
 
+bool RecorderServices::RecorderWritesSave(const String& path) {
+    return !ReplayActiveNow() || ReplayWritesSave(path.c());
+}
+
 void RecorderServices::RecorderLoadedIdentity(const String& name, int saveNumber) {
     gPendingRecording = name.c();
     gPendingSave = saveNumber;

@@ -279,6 +279,7 @@ const ReplayRecord& ReplayRecordList::operator[](size_t i) const {
     Made::Slot& slot = mMade.slots[i % kMadeKept];
     if (slot.index != i) {
         slot.index = i;
+        ++mMadeRecords;
         if (kFreshRecords) {
             slot.fresh = std::make_unique<ReplayRecord>();
             Make(p, i, *slot.fresh);
@@ -308,6 +309,18 @@ size_t ReplayRecordList::SkipUpdates(size_t i) const {
         return p.base + head + (k < p.eventsEnd ? EventOffset(p, k) : section);
     }
     return mSize;
+}
+
+size_t ReplayRecordList::Updates() const {
+    size_t n = 0;
+    for (const Part& p : mParts) {
+        if (!p.literal) {
+            n += p.updates;
+            continue;
+        }
+        for (size_t i = 0; i < p.count; ++i) n += mLiteral[p.first + i].kind == 'T' ? 1 : 0;
+    }
+    return n;
 }
 
 std::vector<ReplayRecord> ReplayRecordList::Expanded() const {

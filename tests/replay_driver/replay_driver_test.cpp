@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include "game/replay/replay.h"
 #include "game/world/world.h"
 #include "tests/support/game_home.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 
@@ -274,6 +276,72 @@ TEST_F(ReplayDriverRun, AMissingLevelCopyEndsTheCheckAtNinety) {
     EXPECT_EQ(gExitCode, 1);
     EXPECT_NE(output.find("REPLAY   level copy " + home + "/no_such.nubbo is missing\n"), std::string::npos) << output;
 }
+
+#ifdef ZTP_HOSTILE_RECORDINGS
+// Recordings of NOVICELEVEL made by tools/hostile_recordings, once per
+// process: "saves_N" redoes N saves after one update, "restores_N" makes N
+// restores, each followed by a save; each as protobuf and text.
+const std::string& HostileFolder() {
+    static const std::string folder = [] {
+        std::string made = MakeTempFolder("ztp-hostile-");
+        const std::string command =
+            std::string(ZTP_HOSTILE_RECORDINGS) + " " ZTP_BIN_ROOT " " + made + " saves:300 restores:6 >/dev/null";
+        if (std::system(command.c_str()) != 0) made.clear();
+        return made;
+    }();
+    return folder;
+}
+
+class HostileCheck : public ReplayDriverRun, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        ReplayDriverRun::SetUp();
+        ASSERT_FALSE(HostileFolder().empty());
+        ReplayReset();
+        testing::internal::CaptureStdout();
+        const bool opened = ReplayOpen(HostileFolder() + "/" + GetParam()) && ReplayPlanSaves();
+        output = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(opened) << output;
+    }
+    // The check's saves in the per-user folder now.
+    int SavesNow() {
+        int n = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(sandbox)) {
+            const std::string name = entry.path().filename().string();
+            if (name.compare(0, 7, "replay_") == 0 && name.size() > 4 && name.compare(name.size() - 4, 4, ".sav") == 0)
+                ++n;
+        }
+        return n;
+    }
+};
+
+// The check passes, and at no update does its per-user folder hold more
+// saves than a restore still to come loads: none for saves nothing loads,
+// one at a time for a chain of restores; none is left at the end.
+TEST_P(HostileCheck, KeepsOnlyTheSavesARestoreStillLoads) {
+    int most = 0;
+    RunToTheEnd(40000, [&] {
+        most = std::max(most, SavesNow());
+        return std::string();
+    });
+    EXPECT_EQ(gExitCode, 0) << output;
+    const bool restores = std::string(GetParam()).compare(0, 8, "restores") == 0;
+    EXPECT_NE(output.find(restores ? "in 7 segment(s)" : "in 1 segment(s)"), std::string::npos) << output;
+    EXPECT_EQ(most, restores ? 1 : 0);
+    EXPECT_EQ(SavesNow(), 0);
+    EXPECT_EQ(gReplaySaveNumber, restores ? 7 : 300);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, HostileCheck,
+                         ::testing::Values("saves_300.qvxrec", "saves_300.ztprec", "restores_6.qvxrec",
+                                           "restores_6.ztprec"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             for (char& c : name)
+                                 if (c == '.') c = '_';
+                             return name;
+                         });
+#endif
 
 TEST(ReplayResolution, TwoNumbersAboveZeroAndWithinTheBound) {
     struct Case {
