@@ -27,15 +27,18 @@ wait_for() {
     sleep 0.1
   done
 }
-noted() { ls "$user" | grep -q '^replay_working_'; }
-game_env() {
-  env HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
-    ZTP_HIDDEN=1 ZTP_NOAUDIO=1 TZ=UTC "$@"
-}
-# A paced check, in the background, until it has noted its working files.
-start_check() {
-  game_env ZTP_REPLAY="$home/recs/restores_400.qvxrec" "$game" >"$home/out" 2>/dev/null &
+noted() { [ -f "$user/replay_working_$pid.txt" ]; }
+# The game in the background, as $pid: started through python3, which gives
+# it back the SIGINT that sh takes from a command it runs in the background.
+start() {
+  python3 -c 'import os, signal, sys; signal.signal(signal.SIGINT, signal.SIG_DFL); os.execvp(sys.argv[1], sys.argv[1:])' \
+    env HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
+    ZTP_HIDDEN=1 ZTP_NOAUDIO=1 TZ=UTC "$@" "$game" >"$home/out" 2>/dev/null &
   pid=$!
+}
+# A paced check, until it has noted its working files.
+start_check() {
+  start ZTP_REPLAY="$home/recs/restores_400.qvxrec"
   wait_for noted || fail "$1: the check noted no working file"
 }
 
@@ -55,7 +58,8 @@ kill -KILL "$pid"
 wait "$pid" 2>/dev/null
 pid=
 [ -n "$(leftovers)" ] || fail "SIGKILL: nothing left to sweep"
-game_env ZTP_FAST=1 ZTP_REPLAY="$home/recs/cut.qvxrec" "$game" >"$home/out" 2>/dev/null
+env HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
+  ZTP_HIDDEN=1 ZTP_NOAUDIO=1 TZ=UTC ZTP_FAST=1 ZTP_REPLAY="$home/recs/cut.qvxrec" "$game" >"$home/out" 2>/dev/null
 code=$?
 [ "$code" -eq 2 ] || fail "the unreadable check: exit code $code, expected 2"
 [ -z "$(leftovers)" ] || fail "the next check left $(leftovers)"
@@ -65,8 +69,7 @@ kill -KILL "$pid"
 wait "$pid" 2>/dev/null
 pid=
 [ -n "$(leftovers)" ] || fail "SIGKILL: nothing left to sweep"
-game_env "$game" >/dev/null 2>&1 &
-pid=$!
+start
 wait_for '[ -z "$(leftovers)" ]' || fail "the next start left $(leftovers)"
 kill -TERM "$pid"
 wait "$pid"
