@@ -456,8 +456,9 @@ TEST_F(ViewerRun, ALeftRunStopsWhereItsRecordingEnds) {
     ASSERT_NE(gWorld, nullptr);
     const int endTick = gWorld->tick;
     EXPECT_EQ(endTick, 550);
-    // The save the play was left with was made again.
-    EXPECT_FALSE(FileThere("sandbox://replayview_2.sav"));  // loaded, so gone
+    // The save the play was left with is made again, but not written:
+    // nothing on the path loads it.
+    EXPECT_FALSE(FileThere("sandbox://replayview_2.sav"));
     ASSERT_FALSE(RunUntil([] { return !ReplayViewerStopped().empty() || !MessageShown().empty(); }, 1));
     ASSERT_NE(gWorld, nullptr);
     EXPECT_EQ(gWorld->tick, endTick);
