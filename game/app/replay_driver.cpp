@@ -76,7 +76,10 @@ bool ParseReplayResolution(const std::string& text, int* width, int* height) {
 }
 
 void ReplayDriver::Update() {
-    if (!gApp.mLoaded) return;
+    // A quit ends the check where it is (its report follows the stop): the
+    // update list that the stop runs on never saves, restores or starts a
+    // level for it.
+    if (!gApp.mLoaded || gApp.IsQuit()) return;
     ++mFrame;
     gReplayDriverFrame = mFrame;
     if (mFrame == 30) gApp.GoIdle();

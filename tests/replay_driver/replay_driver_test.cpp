@@ -269,6 +269,25 @@ TEST_F(ReplayDriverRun, AMissingSaveEndsTheCheckAtTheRestore) {
     EXPECT_EQ(output.find("the replay ran update"), std::string::npos) << output;
 }
 
+// A quit ends the check where it is: the game's stop then runs its update
+// list up to 99 times more, in which the driver neither counts on, nor
+// restores the save, nor starts a level.
+TEST_F(ReplayDriverRun, AQuitStopsTheCheckWhereItIs) {
+    testing::internal::CaptureStdout();
+    for (int n = 0; n < 20000 && gExitCode < 0 && driver.mRestoreCountdown != 29; ++n) Frame();
+    const int frame = driver.mFrame;
+    OS_Core::gWantShutdown = true;
+    for (int i = 0; i < 99; ++i) driver.Update();
+    OS_Core::gWantShutdown = false;
+    output += testing::internal::GetCapturedStdout();
+    ASSERT_EQ(gExitCode, -1) << output;
+    EXPECT_EQ(driver.mFrame, frame);
+    EXPECT_EQ(driver.mRestoreCountdown, 29);
+    EXPECT_EQ(gGame, nullptr);
+    EXPECT_EQ(gReplayWantRestore, 1);
+    EXPECT_TRUE(std::filesystem::exists(sandbox + "/replay_1.sav"));
+}
+
 TEST_F(ReplayDriverRun, AMissingLevelCopyEndsTheCheckAtNinety) {
     setenv("ZTP_REPLAY_LEVEL", (home + "/no_such.nubbo").c_str(), 1);
     const int ran = RunToTheEnd(200);
