@@ -134,15 +134,20 @@ void Game::Save() {
                                             static_cast<uint32_t>(HashLevelContent(mLevelPath)), recording, saveNumber);
         parts.hasSession = true;
         const std::string bytes = WriteLevelFile(parts);
-        IOBuffer buffer;
-        buffer.WriteRaw(bytes.data(), static_cast<int>(bytes.size()));
-        buffer.CommitFile(file.c());
+        if (!RecorderWritesWorkingSave(file, bytes.data(), static_cast<int>(bytes.size()))) {
+            IOBuffer buffer;
+            buffer.WriteRaw(bytes.data(), static_cast<int>(bytes.size()));
+            buffer.CommitFile(file.c());
+        }
     } else {
         SaveGame save;
         save.mVersion = 5;
         save.Saving(file);
         Sync(save);
-        save.Commit();
+        IOBuffer buffer;
+        buffer.WriteInt(save.mVersion);
+        save.Commit(buffer);
+        if (!RecorderWritesWorkingSave(file, buffer.mData, buffer.mSize)) buffer.CommitFile(file.c());
     }
     RecorderSaved(file);
 }

@@ -156,6 +156,10 @@ int ReplayWorkingSaves();
 bool ReplayWorkingFileNoted(const std::string& path);
 // Removes one working file now (a save no later restore loads).
 void ReplayDropWorkingFile(const std::string& path);
+// Writes a working file (a virtual path) in place, without waiting for the
+// disk: a file cut short by a crash is swept with the others. False, with a
+// line on standard error, when it cannot be written.
+bool ReplayWriteWorkingFile(const std::string& path, const char* bytes, size_t count);
 // Removes every working file of this process, then its note.
 void ReplayRemoveWorkingFiles();
 // Forgets them without removing anything (tests).
@@ -216,6 +220,7 @@ public:
     String RecorderSaveIdentity(int* saveNumber) override;
     void RecorderSaved(const String& path) override;
     bool RecorderWritesSave(const String& path) override;
+    bool RecorderWritesWorkingSave(const String& path, const char* bytes, int count) override;
     void RecorderLoadedIdentity(const String& name, int saveNumber) override;
     void RecorderLevelEnded(World* world) override;
     bool ReplayActive() override;

@@ -233,6 +233,46 @@ void ReplayDropWorkingFile(const std::string& path) {
     }
 }
 
+namespace {
+
+// Opens a working file for writing, its folders made when missing.
+int OpenWorkingFile(const std::string& path, const std::string& real) {
+    if (real.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    for (bool made = false;;) {
+        const int fd = open(real.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd >= 0) return fd;
+        if (errno == EINTR) continue;
+        if (errno != ENOENT || made) return -1;
+        made = true;
+        Host().MakeDirectory(path.c_str());
+    }
+}
+
+}  // namespace
+
+bool ReplayWriteWorkingFile(const std::string& path, const char* bytes, size_t count) {
+    const std::string real = Host().FixPath(path.c_str());
+    const int fd = OpenWorkingFile(path, real);
+    int error = fd < 0 ? errno : 0;
+    for (size_t done = 0; error == 0 && done < count;) {
+        const ssize_t wrote = write(fd, bytes + done, count - done);
+        if (wrote > 0)
+            done += static_cast<size_t>(wrote);
+        else if (wrote < 0 && errno != EINTR)
+            error = errno;
+        else if (wrote == 0)
+            error = EIO;
+    }
+    if (fd >= 0 && close(fd) != 0 && error == 0) error = errno;
+    if (error == 0) return true;
+    std::fprintf(stderr, "The replay couldn't write %s: %s\n", real.empty() ? path.c_str() : real.c_str(),
+                 std::strerror(error));
+    return false;
+}
+
 void ReplayRemoveWorkingFiles() {
     // A level that holds other bytes now was written by someone else (the
     // player's game, while a paced check ran): it stays.

@@ -582,6 +582,49 @@ TEST_F(ReplayVerifier, OnlySavesALaterRestoreLoadsAreWritten) {
     ReplayRemoveWorkingFiles();
 }
 
+// The host's writer of durable files (a temporary file, fsync, a rename),
+// counted.
+class CountingHost : public PlatformHost {
+public:
+    bool WriteFile(const char* path, const char* bytes, int count) override {
+        durable.emplace_back(path);
+        return PlatformHost::WriteFile(path, bytes, count);
+    }
+    std::vector<std::string> durable;
+};
+
+// A save the check loads again is a working file, written in place without
+// the durable writer; the player's saves, outside a replay, still take it.
+TEST_F(ReplayVerifier, TheChecksSavesAreWorkingFilesThePlayersAreDurable) {
+    const std::string sandbox = std::string(GetTruePath(String("sandbox://")).c()) + "/";
+    RecorderServices services;
+    ScopedGameServices scoped(&services);
+    CountingHost host;
+    ScopedHost hosted(&host);
+    gReplayRecords = {
+        Rec('S'), Rec('T', 1),        Rec('E', 1, "save", "between", 1), Rec('X', 0, "saved"), Rec('R', 0, "", "", 1),
+        Rec('S'), Rec('X', 0, "left")};
+    ASSERT_TRUE(ReplayPlanSaves());
+    for (const bool replaying : {true, false}) {
+        gReplayOn = replaying;
+        gReplayNext = 2;
+        gReplaySaveNumber = 0;
+        host.durable.clear();
+        std::filesystem::remove(sandbox + "replay_1.sav");
+        Game game;
+        game.mSaveName = String("replay_1.sav");
+        game.Save();
+        game.mSaveName = String("");
+        EXPECT_TRUE(std::filesystem::exists(sandbox + "replay_1.sav")) << replaying;
+        EXPECT_EQ(host.durable,
+                  replaying ? std::vector<std::string>{} : std::vector<std::string>{"sandbox://replay_1.sav"})
+            << replaying;
+    }
+    gReplayOn = true;
+    ReplayRemoveWorkingFiles();
+    std::filesystem::remove(sandbox + "replay_1.sav");
+}
+
 // More than kMaxKeptSaves saves that wait for a later restore at once make
 // the recording unreadable for the check; as many pass.
 TEST_F(ReplayVerifier, AtMostSixteenSavesWaitForTheirRestores) {
