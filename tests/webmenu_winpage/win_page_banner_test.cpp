@@ -80,19 +80,26 @@ protected:
             WebMenu_ViewSize(&w, &h);
             return w == width && h == height;
         }));
-        session.messages.clear();
-        WebMenu_Call("qvxEvent", event, false);
-        WebMenu_Call(kMeasure, "", false);
-        std::string answer;
-        EXPECT_TRUE(session.PumpUntil([&] {
-            for (const std::string& m : session.messages)
-                if (m.rfind("winpage ", 0) == 0) answer = m;
-            return !answer.empty();
-        }));
+        // The page's own viewport follows the view a little later: measured
+        // again until it has the window's size.
+        const std::string want = "winpage " + std::to_string(width) + " " + std::to_string(height);
+        std::string answer, head;
+        for (int attempt = 0; attempt < 100 && head != want; ++attempt) {
+            session.messages.clear();
+            answer.clear();
+            WebMenu_Call("qvxEvent", event, false);
+            WebMenu_Call(kMeasure, "", false);
+            EXPECT_TRUE(session.PumpUntil([&] {
+                for (const std::string& m : session.messages)
+                    if (m.rfind("winpage ", 0) == 0) answer = m;
+                return !answer.empty();
+            }));
+            head = answer.substr(0, answer.find('\n'));
+            if (head != want) session.PumpFor(0.05);
+        }
+        EXPECT_EQ(head, want);
         std::istringstream lines(answer);
-        std::string head;
         std::getline(lines, head);
-        EXPECT_EQ(head, "winpage " + std::to_string(width) + " " + std::to_string(height));
         std::vector<Shown> shown;
         for (std::string line; std::getline(lines, line);) {
             std::istringstream fields(line);
