@@ -339,7 +339,8 @@ void AppServices::WebMenuLevelWon(World* world) {
     const std::string event =
         "{ev:'won',timer:" + std::to_string(LevelTimer(world)) + ",died:" + (world->robotDied ? "true" : "false") +
         ",deaths:" + std::to_string(world->deathTicks / 1000) + ",apps:{" + WonApps(world) +
-        "},level:" + std::to_string(level) + ",highscore:" + JsonQuote(::HighscoreMessage(level).c()) + "}";
+        "},level:" + std::to_string(level) + ",highscore:" + JsonQuote(::HighscoreMessage(level).c()) +
+        ",bannerBand:" + std::to_string(PopupBandPerMille()) + "}";
     if (gWebMenuBridge) gWebMenuBridge->wonEvent = event;
 }
 

@@ -231,6 +231,11 @@
       });
     fillApps($("won-apps"), entries);
     $("won-highscore").textContent = event.highscore || "";
+    // An achievement's banner slides down over the page's top (the game
+    // draws it above the page, over this share of the window's height in
+    // thousandths): the screen keeps that band free.
+    $("won").classList.toggle("banner", event.bannerBand > 0);
+    $("won").style.setProperty("--banner-band", event.bannerBand > 0 ? event.bannerBand / 10 + "vh" : "0px");
     if (event.level < 0 && lastLevel >= 0) {
       const key = files[lastLevel] || "level" + lastLevel;
       const previous = wins[key] || {};
@@ -240,7 +245,27 @@
       qvxCall("wins.set", { text: JSON.stringify(wins) });
     }
     show("won");
+    fitWon();
   });
+
+  // The win screen's rows inside the window, below the band it keeps free:
+  // one column, else one packed closer, else its two parts side by side,
+  // else the choices side by side too.
+  function fitWon() {
+    const screen = $("won");
+    if (screen.hidden) return;
+    const fits = function () {
+      const top = screen.getBoundingClientRect().top + parseFloat(getComputedStyle(screen).paddingTop);
+      return Array.from(screen.children).every(function (part) {
+        const b = part.getBoundingClientRect();
+        return b.top >= top - 0.5 && b.bottom <= window.innerHeight + 0.5 && b.left >= -0.5 && b.right <= window.innerWidth + 0.5;
+      });
+    };
+    const steps = ["close", "two", "tight"];
+    screen.classList.remove.apply(screen.classList, steps);
+    for (let i = 0; i < steps.length && !fits(); i += 1) screen.classList.add(steps[i]);
+  }
+  window.addEventListener("resize", fitWon);
 
   // Out of a level: the page that started it may take the player back,
   // else the title.
@@ -421,8 +446,10 @@
             restartConfirm = settings.restartConfirm;
           });
           show("pause");
-        } else if (state.state === 4) show("won");
-        else current = "playing";
+        } else if (state.state === 4) {
+          show("won");
+          fitWon();
+        } else current = "playing";
         qvxSend("log", { text: "ready" });
         document.dispatchEvent(new Event("qvx-ready"));
       })
