@@ -100,6 +100,68 @@
     return replies.slice(from);
   }
 
+  // ---- the arrows ----
+  const kArrows = ["ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight"];
+  const kSamplePaused = { ev: "paused", timer: 4321, halted: false, goldKeys: 1, apps: [{ id: 4, count: 1 }, { id: 57, count: 3, coins: 3, maxCoins: 12 }, { id: 42, count: 1 }] };
+  const kSampleWon = { ev: "won", level: -1, timer: 9876, died: true, deaths: 2, apps: { jump: 1, bitcoins: 5, hearts: 2 }, highscore: "Your time is the 3rd best!" };
+  // A control as a failure names it: a level row by its place, else its id.
+  function nameOf(element) {
+    if (!element) return "nothing";
+    const rows = Array.from(document.querySelectorAll("#levels button"));
+    if (rows.includes(element)) return "L" + rows.indexOf(element);
+    return element.id || element.tagName.toLowerCase() + " '" + element.textContent.trim().slice(0, 24) + "'";
+  }
+  // The arrows a control keeps for itself: a slider's and a drop-down's
+  // left and right change their value.
+  function keeps(control, arrow) {
+    return (arrow === "ArrowLeft" || arrow === "ArrowRight") && (control.type === "range" || !!control.qvxDropOf);
+  }
+  // Where an arrow, pressed as the player presses it, takes the focus from
+  // a control; null when it stays. The grid's cursor passes the arrow on at
+  // the grid's edge.
+  function arrowFrom(control, arrow) {
+    control.focus();
+    for (let i = 0; i < 400 && document.activeElement === control; i += 1) {
+      menu.key(arrow);
+      if (control.id !== "ed-canvas") break;
+    }
+    return document.activeElement === control ? null : document.activeElement;
+  }
+  // Every control of the screen shown reaches every other by the arrows.
+  function walkAll(where) {
+    const controls = menu.controls();
+    expect(controls.length > 0, where + ": no controls");
+    const next = new Map();
+    controls.forEach(function (control) {
+      const to = [];
+      kArrows.forEach(function (arrow) {
+        if (keeps(control, arrow)) return;
+        const got = arrowFrom(control, arrow);
+        if (got && controls.includes(got)) to.push(got);
+      });
+      next.set(control, to);
+    });
+    controls.forEach(function (from) {
+      const seen = new Set([from]);
+      const queue = [from];
+      while (queue.length)
+        next.get(queue.shift()).forEach(function (to) {
+          if (seen.has(to)) return;
+          seen.add(to);
+          queue.push(to);
+        });
+      const missing = controls.filter(function (c) {
+        return !seen.has(c);
+      });
+      expect(!missing.length, where + ": from " + nameOf(from) + " the arrows never reach " + missing.map(nameOf).join(", "));
+    });
+  }
+  // The focus is on a control of the screen shown that the player sees.
+  function framed() {
+    const active = document.activeElement;
+    return !!active && menu.controls().includes(active) && inWindow(active.getBoundingClientRect());
+  }
+
   const suites = {
     async protocol() {
       const info = await qvxCall("info");
@@ -1603,13 +1665,119 @@
       await qvxCall("editor.open", { name: "" });
     },
 
+    // The arrows go to the nearest control in their direction and reach
+    // every control of every screen from every other.
+    async arrows() {
+      menu.toTitle();
+      const rows = await until(function () {
+        const found = Array.from(document.querySelectorAll("#levels button"));
+        return shown("title") && found.length === 11 && found;
+      }, "the title's levels");
+      const named = function (name) {
+        return /^L\d+$/.test(name) ? rows[Number(name.slice(1))] : $(name);
+      };
+      // Each title control with each arrow: up, down, left, right; "-" stays.
+      const kTitle = [
+        ["L0", "-", "L2", "-", "L1"],
+        ["L1", "-", "L3", "L0", "-"],
+        ["L2", "L0", "L4", "-", "L3"],
+        ["L3", "L1", "L5", "L2", "-"],
+        ["L4", "L2", "L6", "-", "L5"],
+        ["L5", "L3", "L7", "L4", "-"],
+        ["L6", "L4", "L8", "-", "L7"],
+        ["L7", "L5", "L9", "L6", "-"],
+        ["L8", "L6", "L10", "-", "L9"],
+        ["L9", "L7", "go-settings", "L8", "-"],
+        ["L10", "L8", "go-mine", "-", "L9"],
+        ["go-mine", "L10", "-", "-", "go-community"],
+        ["go-community", "L10", "-", "go-mine", "go-settings"],
+        ["go-settings", "L9", "-", "go-community", "go-account"],
+        ["go-account", "L9", "-", "go-settings", "go-issue"],
+        ["go-issue", "L9", "-", "go-account", "-"],
+      ];
+      expect(kTitle.length === menu.controls().length, "the table holds every title control: " + menu.controls().map(nameOf).join(", "));
+      kTitle.forEach(function (row) {
+        kArrows.forEach(function (arrow, i) {
+          const got = arrowFrom(named(row[0]), arrow);
+          const want = row[i + 1] === "-" ? null : named(row[i + 1]);
+          expect(got === want, row[0] + " " + arrow + ": " + nameOf(got) + " instead of " + nameOf(want));
+        });
+      });
+      walkAll("title");
+      menu.show("ask");
+      walkAll("ask");
+      window.qvxEvent(kSamplePaused);
+      walkAll("pause");
+      menu.show("confirm");
+      walkAll("confirm");
+      window.qvxEvent(kSampleWon);
+      walkAll("won");
+      menu.toTitle();
+      click("go-settings");
+      await until(function () {
+        return shown("settings") && $("set-tags").children.length === 14;
+      }, "the settings page");
+      walkAll("settings");
+      click("set-back");
+      click("go-account");
+      walkAll("account");
+      click("acc-back");
+      click("go-community");
+      await until(function () {
+        return shown("community") && window.qvxCommunityShown && window.qvxCommunityShown.length && $("com-list").querySelector("button");
+      }, "the listing");
+      walkAll("community");
+      await window.qvxOpenCommunity(window.qvxCommunityShown.find(function (r) { return r.id === 7; }));
+      await until(function () {
+        return $("cl-runs").querySelector("button");
+      }, "the level's runs");
+      walkAll("community-level");
+      click("cl-back");
+      await until(function () {
+        return shown("community");
+      }, "the listing again");
+      click("com-back");
+      for (const name of ["Arrow Check", "Arrow Check Two"]) {
+        const info = await qvxCall("mine.create", { name: name });
+        if (String(info.physics) === "1") await qvxCall("mine.upgrade", { name: name });
+      }
+      await window.qvxShowMine();
+      walkAll("mine");
+      await window.qvxOpenMine("Arrow Check");
+      walkAll("mine-level");
+      click("ml-rename");
+      walkAll("ask-text");
+      click("at-cancel");
+      window.qvxShowOpened({ file: "/tmp/Garden Run.quorlet", name: "Garden Run", existing: "", check: 0 });
+      walkAll("opened");
+      menu.toTitle();
+      click("go-issue");
+      await until(function () {
+        return shown("issue") && $("issue").getAttribute("data-ready");
+      }, "the report page");
+      walkAll("issue");
+      click("is-back");
+      await window.qvxEditor.open("Arrow Check");
+      walkAll("editor");
+      // Down from Save stays in the row of buttons; it never climbs into
+      // the tools beside the grid.
+      const fromSave = arrowFrom($("ed-save"), "ArrowDown");
+      const closeBeside = $("ed-back").getBoundingClientRect().top < $("ed-save").getBoundingClientRect().bottom;
+      expect(fromSave === (closeBeside ? null : $("ed-back")), "Down from Save: " + nameOf(fromSave));
+      click("ed-more");
+      walkAll("editor's songs, scripts and tags");
+      await qvxCall("editor.open", { name: "" });
+      for (const name of ["Arrow Check", "Arrow Check Two"]) await qvxCall("mine.trash", { name: name });
+      menu.toTitle();
+    },
+
     async fail() {
       expect(false, "on purpose");
     },
   };
   // "history" goes last: the test starts the game again for "restarted".
   // "maker" runs in a game of its own, within the check's time.
-  const kAll = ["protocol", "settings", "toast", "account", "issue", "mine", "publish", "editor", "builtin", "community", "levels", "history"];
+  const kAll = ["protocol", "arrows", "settings", "toast", "account", "issue", "mine", "publish", "editor", "builtin", "community", "levels", "history"];
 
   async function check() {
     const asked = start.checkSuite || "all";
@@ -1635,15 +1803,16 @@
   }
 
   // ---- the tour ----
-  const kSamplePaused = { ev: "paused", timer: 4321, halted: false, goldKeys: 1, apps: [{ id: 4, count: 1 }, { id: 57, count: 3, coins: 3, maxCoins: 12 }, { id: 42, count: 1 }] };
-  const kSampleWon = { ev: "won", level: -1, timer: 9876, died: true, deaths: 2, apps: { jump: 1, bitcoins: 5, hearts: 2 }, highscore: "Your time is the 3rd best!" };
   // The focus shows on every picture: the screen's first choice takes it
   // unless something there has it already.
   async function shot(name) {
     if (start.tourScreen && start.tourScreen !== name) return;
     const screen = menu.current() !== "playing" && $(menu.current());
     if (screen && !screen.contains(document.activeElement)) {
-      const first = screen.querySelector("button.primary:not([disabled])") || screen.querySelector("button:not([disabled])");
+      const buttons = menu.controls().filter(function (c) {
+        return c.tagName === "BUTTON";
+      });
+      const first = buttons.find(function (b) { return b.classList.contains("primary"); }) || buttons[0];
       if (first) first.focus();
     }
     await sleep(600);
