@@ -1704,6 +1704,12 @@
         });
       });
       walkAll("title");
+      rows[3].focus();
+      menu.key("Escape");
+      expect(shown("quit") && document.activeElement === $("quit-yes"), "Escape on the title asks to quit, Quit framed: " + nameOf(document.activeElement));
+      walkAll("quit");
+      menu.key("Escape");
+      expect(shown("title") && document.activeElement === rows[3], "Escape again stays on the title where it was: " + nameOf(document.activeElement));
       menu.show("ask");
       walkAll("ask");
       window.qvxEvent(kSamplePaused);
@@ -1771,6 +1777,35 @@
       menu.toTitle();
     },
 
+    // The title's way out: Escape or the pad's back asks, again stays, the
+    // question's buttons take clicks, and Enter quits the game as closing
+    // its window does: the game ends, and this page with it.
+    async quit() {
+      menu.toTitle();
+      const rows = await until(function () {
+        const found = Array.from(document.querySelectorAll("#levels button"));
+        return shown("title") && found.length === 11 && found;
+      }, "the title's levels");
+      rows[2].focus();
+      menu.key("Escape");
+      expect(shown("quit") && $("quit").querySelector("h2").textContent === "Quit the game?", "Escape asks");
+      expect(document.activeElement === $("quit-yes") && framed(), "Quit framed: " + nameOf(document.activeElement));
+      menu.key("Escape");
+      expect(shown("title") && document.activeElement === rows[2], "Escape again stays, where it was: " + nameOf(document.activeElement));
+      window.qvxEvent({ ev: "pad", button: "back" });
+      expect(shown("quit") && document.activeElement === $("quit-yes"), "the pad's back asks");
+      window.qvxEvent({ ev: "pad", button: "back" });
+      expect(shown("title"), "the pad's back again stays");
+      menu.key("Escape");
+      click("quit-no");
+      expect(shown("title") && (await qvxCall("state")).state === 0, "a click on Back stays");
+      await qvxCall("settings.set", { music: "0.35" });
+      menu.key("Escape");
+      log("check quit asked");
+      menu.key("Enter");
+      await new Promise(function () {});
+    },
+
     async fail() {
       expect(false, "on purpose");
     },
@@ -1822,6 +1857,9 @@
     menu.toTitle();
     await sleep(800);
     await shot("title");
+    menu.key("Escape");
+    await shot("quit");
+    menu.key("Escape");
     // The levels as a player who has played a while sees them: won marks
     // and best times (in this page only), the focus down the list.
     const files = window.qvxLevelFiles || [];

@@ -1,7 +1,8 @@
 // The main road of the menus: the title with the level list, the question
-// whether to continue a saved level, the pause overlay and the win screen.
-// Arrows and the pad move the focus, Enter or confirm activates, Escape or
-// back goes back.
+// whether to continue a saved level, the pause overlay, the win screen and
+// the question whether to quit the game. Arrows and the pad move the focus,
+// Enter or confirm activates, Escape or back goes back (on the title: asks
+// whether to quit).
 "use strict";
 
 (function () {
@@ -346,11 +347,24 @@
     }
   }
 
+  // The title's way out: Escape or back asks first.
+  let titleFocus = null;
+  function askQuit() {
+    titleFocus = $("title").contains(document.activeElement) ? document.activeElement : null;
+    show("quit");
+  }
+  function stay() {
+    show("title");
+    if (titleFocus && titleFocus.isConnected && !window.qvxStart.still) titleFocus.focus();
+  }
+
   function back() {
     if (current === "pause") $("pause-resume").click();
+    else if (current === "title") askQuit();
+    else if (current === "quit") $("quit-no").click();
     else if (current === "ask" || current === "confirm") $(current === "ask" ? "ask-back" : "confirm-no").click();
     else if (current === "won") $("won-levels").click();
-    else {
+    else if ($(current)) {
       const button = $(current).querySelector("button.back");
       if (button) button.click();
     }
@@ -444,6 +458,10 @@
       play(asking, false);
     });
     $("ask-back").addEventListener("click", toTitle);
+    $("quit-yes").addEventListener("click", function () {
+      qvxCall("app.quit");
+    });
+    $("quit-no").addEventListener("click", stay);
     $("pause-resume").addEventListener("click", function () {
       qvxCall("resume");
     });
