@@ -338,7 +338,16 @@
       }, "the long name's refusal");
       expect(shown("ask-text") && $("at-note").textContent === "THAT NAME IS TOO LONG FOR A LEVEL.", "refused: " + $("at-note").textContent);
       expect((await qvxCall("mine.list")).every(function (r) { return !r.name.startsWith("nnnn"); }), "no level of a cut name");
+      // Edited, the note says what is true of the name now.
       const long = "The_Long_Way_Round_Through_Every_Belt_And_Crate_And_Door_Of_The_Tower";
+      type("at-input", long);
+      await until(function () {
+        return $("at-note").textContent === "This name can be used.";
+      }, "the note follows the edit: " + $("at-note").textContent);
+      type("at-input", tooLong + "n");
+      await until(function () {
+        return $("at-note").textContent === "THAT NAME IS TOO LONG FOR A LEVEL.";
+      }, "too long again: " + $("at-note").textContent);
       type("at-input", long);
       click("at-ok");
       await until(function () {
