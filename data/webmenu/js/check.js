@@ -540,10 +540,12 @@
       expect($("acc-form").hidden && $("acc-in").hidden, "no sign-in form");
       click("acc-back");
       click("go-issue");
+      expect(framed(), "the report page opens with a control framed: " + nameOf(document.activeElement));
       await until(function () {
         return shown("issue") && $("is-note").textContent;
       }, "the report page's note");
       expect(plain($("is-note").textContent) && $("is-send").hidden, "the report page says: " + $("is-note").textContent);
+      expect(framed(), "the focus stays framed: " + nameOf(document.activeElement));
       click("is-back");
       await failsWith(window.qvxApi.listLevels("", 0), "no level-sharing service is set up for this game");
       // Publish says why it can't.
@@ -654,9 +656,13 @@
 
     async issue() {
       click("go-issue");
+      expect(framed(), "the report page opens with its first control framed: " + nameOf(document.activeElement));
       await until(function () {
         return shown("issue") && $("is-info").textContent && $("is-log").textContent && $("issue").getAttribute("data-ready");
       }, "the report's parts", 30);
+      // No level played yet: no level's frame, no empty box for one.
+      expect($("is-figure").hidden && $("is-level").offsetParent === null, "no level box without a level");
+      expect(framed(), "the focus stays framed: " + nameOf(document.activeElement));
       $("is-text").value = "check report";
       click("is-send");
       await until(function () {

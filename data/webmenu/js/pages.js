@@ -211,8 +211,10 @@
     $("is-text").value = "";
     $("is-log").textContent = "";
     $("issue").removeAttribute("data-ready");
+    // The game's frame shows only once there is one.
     const canvas = $("is-level");
     canvas.getContext("2d").clearRect(0, 0, canvas.width, canvas.height);
+    $("is-figure").hidden = true;
     const steps = [
       qvxCall("info").then(function (info) {
         report.info = info;
@@ -225,6 +227,7 @@
         canvas.width = shot.width;
         canvas.height = shot.height;
         canvas.getContext("2d").putImageData(new ImageData(new Uint8ClampedArray(bytes.buffer), shot.width, shot.height), 0, 0);
+        $("is-figure").hidden = false;
         return new Promise(function (done) {
           canvas.toBlob(done, "image/png");
         }).then(function (blob) {
@@ -325,9 +328,11 @@
       fillAccount();
       menu.show("account");
     });
+    // Shown once its buttons are set, so that the focus lands on one that
+    // stays.
     $("go-issue").addEventListener("click", function () {
-      menu.show("issue");
       fillIssue();
+      menu.show("issue");
     });
     ["set-back", "acc-back", "is-back"].forEach(function (id) {
       $(id).addEventListener("click", menu.toTitle);
