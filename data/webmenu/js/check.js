@@ -1213,6 +1213,22 @@
       expect($("ed-name").textContent === "Edit Check" && window.qvxEditorCursor().join() === cursorBefore, "the same level, the cursor on " + window.qvxEditorCursor().join());
       expect(document.activeElement === $("ed-canvas"), "the grid has the focus again");
       await qvxCall("editor.open", { name: "" });
+      // The heading cuts only a name wider than its line: with the facts
+      // of an edited level a short name stays whole, and a long one keeps
+      // the heading in the window.
+      for (const name of ["Keys only level", "The_Long_Way_Round_Through_Every_Belt_And_Crate_And_Door_Of_The_Tower"]) {
+        const made = await qvxCall("mine.create", { name: name });
+        if (String(made.physics) === "1") await qvxCall("mine.upgrade", { name: name });
+        await window.qvxEditor.open(name);
+        window.qvxEditorApply("tile", 1, 1);
+        const heading = $("ed-name");
+        expect($("ed-facts").textContent.includes("(not saved), 1 step to undo"), "the facts: " + $("ed-facts").textContent);
+        expect(inWindow(heading.getBoundingClientRect()) && inWindow($("ed-facts").getBoundingClientRect()), name + ": the heading and its facts in the window");
+        const whole = heading.scrollWidth <= heading.clientWidth;
+        expect(whole === (name.length < 30), name + (whole ? " whole" : " cut") + ": " + heading.scrollWidth + " of " + heading.clientWidth);
+        await qvxCall("editor.open", { name: "" });
+        await qvxCall("mine.trash", { name: name });
+      }
       menu.toTitle();
     },
 
@@ -1231,7 +1247,7 @@
       window.qvxEditorApply("tile", 1, 1);
       const edited = hashOf();
       await window.qvxEditor.save();
-      expect(window.qvxEditor.steps() === 1 && $("ed-facts").textContent.endsWith(", 1 steps to undo"), "the step stays after a save: " + $("ed-facts").textContent);
+      expect(window.qvxEditor.steps() === 1 && $("ed-facts").textContent.endsWith(", 1 step to undo"), "the step stays after a save: " + $("ed-facts").textContent);
       expect(!$("ed-undo").disabled && window.qvxEditorEdits.undo(), "undo after a save");
       expect(hashOf() === fresh && window.qvxEditor.dirty(), "undone through the save to the fresh level");
       expect(window.qvxEditorEdits.redo() && hashOf() === edited, "redone to the saved level");

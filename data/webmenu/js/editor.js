@@ -403,7 +403,7 @@
   }
   function facts() {
     const g = world.grid;
-    $("ed-facts").textContent = g.width + " x " + g.height + (dirty ? " (not saved)" : "") + ", " + undo.length + " steps to undo";
+    $("ed-facts").textContent = g.width + " x " + g.height + (dirty ? " (not saved)" : "") + ", " + undo.length + (undo.length === 1 ? " step" : " steps") + " to undo";
     if (dirty && noteOfSave) note("");
     $("ed-undo").disabled = !undo.length;
     $("ed-redo").disabled = !redo.length;
