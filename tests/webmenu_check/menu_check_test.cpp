@@ -291,10 +291,11 @@ TEST_F(MenuCheckRun, TheMakersEditorRoundTrip) {
     EXPECT_EQ(LastLine(run.err).rfind("WEBMENU CHECK PASSED ", 0), 0u) << LastLine(run.err);
 }
 
-// No service address: the Community, Account and Report pages tell the
-// player in a player's words, with no setting to set.
+// No service address: a run given at start, the Community, Account and
+// Report pages tell the player in a player's words, with no setting to set.
 TEST_F(MenuCheckRun, WithoutAServiceThePagesSaySoInAPlayersWords) {
-    const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", "offline"}, {"QVX_WEBMENU_API", nullptr}});
+    const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", "offline"}, {"QVX_WEBMENU_API", nullptr}},
+                                         {"run=0123abcd-4567-89ef-0123-456789abcdef"});
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 0) << run.err.substr(run.err.size() > 3000 ? run.err.size() - 3000 : 0);
     EXPECT_EQ(LastLine(run.err).rfind("WEBMENU CHECK PASSED ", 0), 0u) << LastLine(run.err);

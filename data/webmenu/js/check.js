@@ -525,6 +525,11 @@
       function plain(text) {
         return text.startsWith("No level-sharing service is set up") && !/QVX|[A-Z]+_[A-Z]|\bset [A-Z]|configur/.test(text);
       }
+      // The run given at start is refused in the same words.
+      const told = await until(function () {
+        return shown("title") && $("status-message").textContent;
+      }, "the refused run told under the title", 60);
+      expect(plain(told), "the title says: " + told);
       click("go-community");
       await until(function () {
         return shown("community") && $("com-note").textContent;
