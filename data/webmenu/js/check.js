@@ -311,6 +311,7 @@
         return shown("ask-text");
       }, "the trash question");
       expect(document.activeElement === $("at-cancel"), "the trash question defaults to Cancel");
+      expect($("at-text").textContent === "The level Checked and its publishing records will be deleted.", "the question says what will happen: " + $("at-text").textContent);
       menu.key("Enter");
       await until(function () {
         return shown("mine-level");

@@ -154,7 +154,7 @@
     const name = level.name;
     window.qvxAskText(
       ["Trash ", name, "?"],
-      "The level " + name + " and its publishing records are deleted.",
+      "The level " + name + " and its publishing records will be deleted.",
       null,
       function () {
         qvxCall("mine.trash", { name: name }).then(showList);
