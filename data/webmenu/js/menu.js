@@ -340,8 +340,13 @@
       buttons[0].focus();
       return;
     }
+    // The focus scrolls a control into view only later: the arrow goes
+    // from where the framed control shows, and the next one finds the
+    // control it chose in view.
+    if (scrolledAway(from)) from.scrollIntoView({ block: "nearest", inline: "nearest" });
     const best = target(from, direction, buttons);
     if (best) {
+      if (scrolledAway(best)) best.scrollIntoView({ block: "nearest", inline: "nearest" });
       best.focus();
       sound("click");
     }
