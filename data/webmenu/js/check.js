@@ -987,7 +987,11 @@
       menu.key("Enter");
       const kw = window.qvxEditor.world().grid;
       expect(kw.tiles[kw.width + 1] === 7, "a tile set from the keyboard");
-      expect(menu.key("ArrowUp") && menu.key("ArrowUp") && document.activeElement !== $("ed-canvas"), "the top edge moves the focus on");
+      // At the grid's edge an arrow moves the focus on to the nearest
+      // control that way: none lies above the grid, the tools lie right.
+      expect(menu.key("ArrowUp") && menu.key("ArrowUp") && document.activeElement === $("ed-canvas") && window.qvxEditorCursor()[1] === 0, "nothing above the grid: the focus stays on it");
+      for (let i = 0; i <= kw.width && document.activeElement === $("ed-canvas"); i += 1) menu.key("ArrowRight");
+      expect(window.qvxEditorCursor()[0] === kw.width - 1 && document.activeElement.closest(".editor-tools"), "the right edge moves the focus on to the tools: " + nameOf(document.activeElement));
       // Edits redraw only the cells around them, to the same picture.
       $("ed-kind").value = "37";
       window.qvxEditorApply("object", 3, 2);

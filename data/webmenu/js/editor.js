@@ -1029,6 +1029,11 @@
     $("ed-extra").hidden = true;
     $("ed-body").hidden = false;
     selected = null;
+    // A level opened starts with the keyboard's cell in its corner, never
+    // where another level left it.
+    cursor = [0, 0];
+    $("ed-view").scrollTop = 0;
+    $("ed-view").scrollLeft = 0;
     draw();
     facts();
     fillForm();
