@@ -1815,6 +1815,11 @@
       walkAll("editor's songs, scripts and tags");
       await qvxCall("editor.open", { name: "" });
       for (const name of ["Arrow Check", "Arrow Check Two"]) await qvxCall("mine.trash", { name: name });
+      // While a level plays the page shows no screen: Escape there does
+      // nothing, and throws nothing.
+      window.qvxEvent({ ev: "playing" });
+      menu.key("Escape");
+      expect(menu.current() === "playing", "Escape without a screen: " + menu.current());
       menu.toTitle();
     },
 
