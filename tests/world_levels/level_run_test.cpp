@@ -144,6 +144,21 @@ TEST(LevelRun, ARecordingFolderThatCannotBeWrittenIsOneLine) {
     }
 }
 
+// A recording that could not be written is told with the failure of its own
+// write, not with an earlier one of the run (the level copy's): with no file
+// size allowed, every write of bytes fails.
+TEST(LevelRun, ARecordingThatCannotBeWrittenIsToldWithItsOwnFailure) {
+    const std::string level = levels_test::FixturePath("physics2_v16.nubbo");
+    const std::string folder = MakeTempFolder("level_run_fsize_");
+    Result run = RunTool("-c \"trap '' XFSZ; ulimit -f 0; exec " + std::string(ZTP_LEVEL_RUN) + " " + level +
+                             " --ticks 3 --record " + folder + " 2>&1 >/dev/null\"",
+                         false, "sh");
+    EXPECT_EQ(run.code, 1);
+    const std::regex line("level_run: can't write the recording in " + folder + " \\(unable to create file " + folder +
+                          "/[^/]+\\.qvxrec with error 27\\)\n");
+    EXPECT_TRUE(std::regex_match(run.out, line)) << run.out;
+}
+
 // A file the game refuses: its refusal line alone, no tick, exit code 1.
 TEST(LevelRun, RefusedLevelsExitWithOneAndRunNoTick) {
     std::string random;

@@ -266,12 +266,15 @@ int Record(const std::string& level, bool versionOne, int physics, const std::st
         if (leaveAt != 0 && gWorld->won) return LeaveRefused(leaveAt, gWorld->tick);
         std::printf("state %s\n", RecorderStateString(gWorld).c_str());
         if (leaveAt != 0) resumed.Save();
+        // The recording is written as the level ends: its failure is told.
+        TakeFileFailureLines();
         if (gWorld) RecorderLevelEnded(gWorld);
     } else {
         if (leaveAt != 0 && world->won) return LeaveRefused(leaveAt, world->tick);
         std::printf("state %s\n", RecorderStateString(world.get()).c_str());
         // Quitting saves between ticks, then the level ends.
         if (leaveAt != 0) game.Save();
+        TakeFileFailureLines();
         gWorld = nullptr;
         world.reset();
     }

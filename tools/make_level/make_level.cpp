@@ -168,6 +168,7 @@ int main(int argc, char** argv) {
     buffer.WriteInt(save.mVersion);
     save.Commit(buffer);
     world.reset();
+    TakeFileFailureLines();
     if (!buffer.CommitFile(output.c_str())) {
         const std::string why = FirstFileFailureLine();
         std::fprintf(stderr, "make_level: can't write %s%s\n", output.c_str(),
