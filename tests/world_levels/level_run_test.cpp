@@ -159,6 +159,34 @@ TEST(LevelRun, ARecordingThatCannotBeWrittenIsToldWithItsOwnFailure) {
     EXPECT_TRUE(std::regex_match(run.out, line)) << run.out;
 }
 
+// A run that fails before it records leaves nothing behind: not the
+// recording folder, nor the folders the check that it can be written made.
+TEST(LevelRun, ARunThatFailsBeforeRecordingMakesNoFolder) {
+    const std::string root = MakeTempFolder("level_run_nothing_");
+    const std::string damaged = levels_test::TempFile("damaged_rec.quorlet", std::string("QVXL\0\x0a\xff\xff", 8));
+    const std::string old = levels_test::FixturePath("physics2_v16.nubbo");
+    const struct {
+        std::string args;
+        int code;
+        const char* line;
+    } cases[] = {
+        {damaged + " --ticks 3 --record " + root + "/a/recs", 1, "Level refused: the file is damaged\n"},
+        {damaged + " --ticks 3 --record " + root, 1, "Level refused: the file is damaged\n"},
+        {old + " --ticks 3 --physics 2 --record " + root + "/a/recs", 2,
+         "level_run: --record plays the level's own physics version 1, not --physics 2\n"},
+    };
+    for (const auto& c : cases) {
+        Result run = RunTool(c.args, true);
+        EXPECT_EQ(run.code, c.code) << c.args;
+        EXPECT_EQ(run.out, c.line) << c.args;
+        EXPECT_TRUE(std::filesystem::is_empty(root)) << c.args;
+    }
+    // A run that records makes the folder.
+    Result recorded = RunTool(old + " --ticks 3 --record " + root + "/a/recs");
+    EXPECT_EQ(recorded.code, 0);
+    EXPECT_TRUE(std::filesystem::is_directory(root + "/a/recs/levels"));
+}
+
 // A file the game refuses: its refusal line alone, no tick, exit code 1.
 TEST(LevelRun, RefusedLevelsExitWithOneAndRunNoTick) {
     std::string random;
