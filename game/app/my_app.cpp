@@ -76,6 +76,15 @@ void MyApp::SaveUnstopped() {
     SaveSettings();
 }
 
+void InstallEndOnExit() {
+    std::atexit([] {
+        if (gApp.mStopped) return;
+        gApp.SaveUnstopped();
+        std::fflush(nullptr);
+        std::_Exit(1);
+    });
+}
+
 void MyApp::Initialize() {
     SetGameServices(&gAppServices);
     AppStep("SetWindowName");

@@ -149,3 +149,8 @@ public:
 
 // The application object (static storage; gAppPtr points to it).
 extern MyApp gApp;
+
+// An exit() mid-run (Xlib's answer to a protocol error): saved before any
+// static object is destroyed, and ended before the static destructors run
+// into the frame that is still under way.
+void InstallEndOnExit();
