@@ -4,6 +4,9 @@
 #include "game/webmenu/webmenu_bridge.h"
 #include "game/webmenu/webmenu_services.h"
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -76,13 +79,18 @@ void MyApp::SaveUnstopped() {
     SaveSettings();
 }
 
+void MyApp::EndOnExit(int status) {
+    if (mStopped) return;
+    // The main thread's id is the process's; elsewhere the main thread may
+    // be in the middle of a frame.
+    const bool mainThread = static_cast<pid_t>(syscall(SYS_gettid)) == getpid();
+    if (mainThread && (gGame || gWorld)) SaveUnstopped();
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
 void InstallEndOnExit() {
-    std::atexit([] {
-        if (gApp.mStopped) return;
-        gApp.SaveUnstopped();
-        std::fflush(nullptr);
-        std::_Exit(1);
-    });
+    on_exit([](int status, void*) { gApp.EndOnExit(status); }, nullptr);
 }
 
 void MyApp::Initialize() {

@@ -34,6 +34,13 @@ public:
     // level's resume save, the end of its recording and the settings; done
     // once.
     void SaveUnstopped();
+    // exit() called during a run (Xlib's answer to a protocol error, or any
+    // library's): on the main thread with a level running, SaveUnstopped
+    // first; from any other thread, or with no level, nothing of the game is
+    // touched. Then the process ends at once with status, before the static
+    // destructors run into a frame still under way. Nothing after the
+    // application stopped.
+    void EndOnExit(int status);
     MyApp(const MyApp&) = delete;
     MyApp& operator=(const MyApp&) = delete;
 
@@ -150,7 +157,6 @@ public:
 // The application object (static storage; gAppPtr points to it).
 extern MyApp gApp;
 
-// An exit() mid-run (Xlib's answer to a protocol error): saved before any
-// static object is destroyed, and ended before the static destructors run
-// into the frame that is still under way.
+// An exit() mid-run (Xlib's answer to a protocol error) ends through
+// gApp.EndOnExit.
 void InstallEndOnExit();
