@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     }
     OS_Core::Startup();
     // A lost display ends the game at once, saved while everything is alive.
-    OS_Core::SetDisplayLostFunction([] { gApp.SaveUnstopped(); });
+    OS_Core::SetDisplayLostFunction([] { gApp.SaveUnstopped(); }, [] { return gApp.SomethingToSave(); });
     // So does an exit() mid-run (Xlib's answer to a protocol error).
     InstallEndOnExit();
     OS_Core::SetCommandLine(line.c_str());

@@ -79,6 +79,11 @@ void MyApp::SaveUnstopped() {
     SaveSettings();
 }
 
+bool MyApp::SomethingToSave() const {
+    if (mStopped || mSavedUnstopped) return false;
+    return gGame || gWorld || mSettings.mFileName.c()[0] != '\0';
+}
+
 void MyApp::EndOnExit(int status) {
     if (mStopped) return;
     // The main thread's id is the process's; elsewhere the main thread may

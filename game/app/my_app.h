@@ -34,6 +34,9 @@ public:
     // level's resume save, the end of its recording and the settings; done
     // once.
     void SaveUnstopped();
+    // Whether SaveUnstopped has anything to write: a level runs, or the
+    // settings were read (and so are written back).
+    bool SomethingToSave() const;
     // exit() called during a run (Xlib's answer to a protocol error, or any
     // library's): on the main thread with a level running, SaveUnstopped
     // first; from any other thread, or with no level, nothing of the game is
