@@ -72,9 +72,9 @@ MyApp::~MyApp() {
 void MyApp::SaveUnstopped() {
     if (mStopped || mSavedUnstopped) return;
     mSavedUnstopped = true;
-    if (gGame) gGame->Save();
     // The World's destructor, which ends its recording, never runs: the play
     // ends here, as saved, so that its resume continues the recording.
+    if (gGame) gGame->SaveAndEnd();
     if (gWorld) RecorderLevelEnded(gWorld);
     SaveSettings();
 }
@@ -267,10 +267,19 @@ void MyApp::Update() {
 void MyApp::Multitasking(bool foreground) {
     PadLog("APP multitasking foreground=%d", foreground ? 1 : 0);
     if (foreground) return;
-    if (gGame) gGame->Save();
+    // On the way out the play ends here, its recording written before the
+    // save.
+    if (gGame) {
+        if (mShuttingDown)
+            gGame->SaveAndEnd();
+        else
+            gGame->Save();
+    }
     SaveSettings();
     if (mPauseInBackground) ShowPauseOverlay();
 }
+
+void MyApp::Shutdown() { mShuttingDown = true; }
 
 void MyApp::Render() { App::Render(); }
 

@@ -31,8 +31,7 @@ public:
     MyApp();
     ~MyApp() override;
     // The saving of an application that ends without stopping: the running
-    // level's resume save, the end of its recording and the settings; done
-    // once.
+    // level's recording and resume save, and the settings; done once.
     void SaveUnstopped();
     // Whether SaveUnstopped has anything to write: a level runs, or the
     // settings were read (and so are written back).
@@ -52,6 +51,7 @@ public:
     void Update() override;
     void DrawOverlay() override;
     void Multitasking(bool background) override;
+    void Shutdown() override;
     void SystemNotify(String message) override;
     void ResetGlobals() override {}
     void Load() override;
@@ -155,6 +155,9 @@ public:
     int32_t mPadBindings[9] = {};
     // SaveUnstopped has run.
     bool mSavedUnstopped = false;
+    // The application is stopping: the running level's play ends with the
+    // save made on the way to the background.
+    bool mShuttingDown = false;
 };
 
 // The application object (static storage; gAppPtr points to it).

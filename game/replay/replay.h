@@ -185,6 +185,7 @@ public:
     void RecorderSaved(const String& path) override;
     void RecorderLoadedIdentity(const String& name, int saveNumber) override;
     void RecorderLevelEnded(World* world) override;
+    void RecorderFinishPlay(World* world) override;
     bool ReplayActive() override;
     std::string Rec3Folder() override;
     std::string Rec3OpenName() override;
