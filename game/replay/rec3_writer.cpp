@@ -279,9 +279,9 @@ std::string StemOfName(const std::string& name) {
     return stem;
 }
 
-// Whether the recording's bytes hold save number: a segment with that save
-// event among the updates it has, the one a check of the file makes again.
-bool HoldsSave(const std::string& bytes, int number) {
+}  // namespace
+
+bool Rec3HoldsSave(const std::string& bytes, int number) {
     using WT = protozero::pbf_wire_type;
     try {
         protozero::pbf_reader file(bytes);
@@ -326,8 +326,7 @@ bool HoldsSave(const std::string& bytes, int number) {
     return false;
 }
 
-// The header message of a recording's bytes; false when it has none.
-bool HeaderOf(const std::string& bytes, std::string& header) {
+bool Rec3HeaderOf(const std::string& bytes, std::string& header) {
     try {
         protozero::pbf_reader file(bytes);
         if (file.next(2, protozero::pbf_wire_type::length_delimited)) {
@@ -339,8 +338,6 @@ bool HeaderOf(const std::string& bytes, std::string& header) {
     }
     return false;
 }
-
-}  // namespace
 
 std::string Rec3FolderNow() {
     const char* env = std::getenv("QVX_RECORDINGS");
@@ -498,9 +495,9 @@ void Rec3LevelResumed(World* world, const std::string& name, int saveNumber, con
     // failed, or the game ended before it): a check of that file could not
     // restore the save, so the play goes into a new recording of the same
     // level, and the old one stays as it is.
-    if (!HoldsSave(bytes, saveNumber)) {
+    if (!Rec3HoldsSave(bytes, saveNumber)) {
         std::string header;
-        if (!HeaderOf(bytes, header)) {
+        if (!Rec3HeaderOf(bytes, header)) {
             RecorderLog("Level: recording %s doesn't hold save %d and can't be read; this play is not recorded",
                         name.c_str(), saveNumber);
             if (same) gFile.swap(bytes);
