@@ -72,7 +72,7 @@ Game::~Game() {
 
 void Game::Kill() {
     CPU::Kill();
-    if (gWorld) Save();
+    if (gWorld) SaveAndEnd();
 }
 
 void Game::StartLevel(String path) {
@@ -106,7 +106,11 @@ void Game::RestartLevel() {
     StartLevel(mLevelPath);
 }
 
-void Game::Save() {
+void Game::Save() { WriteSave(false); }
+
+void Game::SaveAndEnd() { WriteSave(true); }
+
+void Game::WriteSave(bool endPlay) {
     if (mSaveName.c()[0] == '\0') return;
     // Without a World there is nothing to save; an empty save would be
     // taken for a resumable one.
@@ -117,6 +121,14 @@ void Game::Save() {
         RemoveFile(file);
         return;
     }
+    // The save is recorded and, at the end of the play, the recording
+    // written before the save itself: a game ended between the two leaves a
+    // recording holding a save never written, which nothing restores, rather
+    // than a save that names a recording lacking it.
+    const auto recorded = [&] {
+        RecorderSaved(file);
+        if (endPlay) RecorderFinishPlay(world);
+    };
     if (world->physics >= 2) {
         LevelFileParts parts;
         parts.world = world->WriteWorld(static_cast<uint32_t>(world->levelHash), nullptr);
@@ -126,6 +138,7 @@ void Game::Save() {
                                             static_cast<uint32_t>(HashLevelContent(mLevelPath)), recording, saveNumber);
         parts.hasSession = true;
         const std::string bytes = WriteLevelFile(parts);
+        recorded();
         IOBuffer buffer;
         buffer.WriteRaw(bytes.data(), static_cast<int>(bytes.size()));
         buffer.CommitFile(file.c());
@@ -134,9 +147,9 @@ void Game::Save() {
         save.mVersion = 5;
         save.Saving(file);
         Sync(save);
+        recorded();
         save.Commit();
     }
-    RecorderSaved(file);
 }
 
 bool Game::Load() {

@@ -493,6 +493,13 @@ bool LoadRecording3(const char* bytes, size_t size) {
     gHeader["format"] = Decimal(format);
     if (cameraWidth != 0 && pageHeight != 0) gHeader["resolution"] = Decimal(cameraWidth) + "x" + Decimal(pageHeight);
     gHeader["resumed"] = "0";
+    // The game records a play resumed from a save that its recording lacks
+    // into a file of its own, which begins with that restore.
+    if (!gReplayRecords.empty() && gReplayRecords.front().kind == 'R') {
+        Refuse("REPLAY %s was recorded from a restored save it has no record of; it can't be replayed",
+               gReplayPath.c_str());
+        return false;
+    }
     if (gReplayRecords.empty() || gReplayRecords.front().kind != 'S') {
         Refuse("REPLAY %s has no recorded play", gReplayPath.c_str());
         return false;

@@ -342,10 +342,16 @@ TEST_F(RecordingReader, Refusals) {
     Bytes(bad, 1, std::string("xx"));
     std::string cut = File({Seg{}});
     cut.resize(cut.size() - 3);
+    // What the game records of a play resumed from a save that its recording
+    // lacks.
+    Seg resumed;
+    resumed.restored = 3;
     const std::vector<Refusal> cases = {
         {"unpaired", File({unpaired}), "REPLAY run.qvxrec: a segment's input or clock lists don't pair up\n"},
         {"format 5", File({Seg{}}, 5), "REPLAY run.qvxrec: format 5, which this game doesn't read (3 and 4)\n"},
         {"no segment", File({}), "REPLAY run.qvxrec has no recorded play\n"},
+        {"begins with a restore", File({resumed, Seg{}}),
+         "REPLAY run.qvxrec was recorded from a restored save it has no record of; it can't be replayed\n"},
         {"wrong wire type", bad + File({Seg{}}).substr(2),
          "REPLAY run.qvxrec: not a readable recording (wrong wire type for a known field)\n"},
         {"cut", cut, "REPLAY run.qvxrec: not a readable recording ("},
