@@ -120,6 +120,7 @@ void TakeFileFailureLines() {
     FileFailures& failures = TheFileFailures();
     std::lock_guard<std::mutex> guard(failures.lock);
     failures.taken = true;
+    failures.first.clear();
 }
 
 std::string FirstFileFailureLine() {

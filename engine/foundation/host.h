@@ -137,9 +137,12 @@ private:
 // platform's files say each file or folder they could not read, make or write
 // in one line, on standard output. A program that says such a failure in its
 // own line takes them instead: from then on they are not printed, and the
-// first one is kept for that line. Any thread.
+// first one after the latest call is kept for that line (a program calls it
+// again right before each operation whose failure it tells, so an earlier
+// failure is never given as that one's). Any thread.
 void TakeFileFailureLines();
-// The first line taken; "" while none came (or none is taken).
+// The first line taken since the latest TakeFileFailureLines; "" while none
+// came (or none is taken).
 std::string FirstFileFailureLine();
 // Formats one such line (without its line break) and prints or keeps it.
 void FileFailureLine(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -298,6 +298,9 @@ struct DisplayHandle;  // Xlib's Display
 using IOErrorHandler = int (*)(DisplayHandle*);
 
 std::atomic<void (*)()> gDisplayLost{nullptr};
+std::atomic<bool (*)()> gDisplayLostSaves{nullptr};
+
+const char kEndingLine[] = "Display lost: ending\n";
 
 int OnDisplayLost(DisplayHandle*) {
     static std::atomic<bool> ending{false};
@@ -305,8 +308,11 @@ int OnDisplayLost(DisplayHandle*) {
     if (ending.exchange(true))
         for (;;) pause();
     std::fflush(stdout);
-    std::fputs("Display lost: saving and ending\n", stderr);
-    if (void (*function)() = gDisplayLost.load()) function();
+    void (*save)() = gDisplayLost.load();
+    bool (*saves)() = gDisplayLostSaves.load();
+    const bool saving = save && (!saves || saves());
+    std::fputs(saving ? "Display lost: saving and ending\n" : kEndingLine, stderr);
+    if (saving) save();
     std::fflush(nullptr);
     _exit(1);
 }
@@ -339,8 +345,7 @@ void OnFaultWhileMakingWindow(int signal, siginfo_t*, void*) {
     const int socket = gWatchSocket.load();
     if (socket >= 0 && WatchedDisplayGone(socket)) {
         // Nothing is saved yet, and only what a signal handler may call runs.
-        static const char kLine[] = "Display lost: saving and ending\n";
-        const ssize_t written = write(STDERR_FILENO, kLine, sizeof kLine - 1);
+        const ssize_t written = write(STDERR_FILENO, kEndingLine, sizeof kEndingLine - 1);
         (void)written;
         _exit(1);
     }
@@ -385,7 +390,10 @@ void EndDisplayWatch() {
 // ---------------------------------------------------------------------------
 // Start-up and shutdown
 
-void SetDisplayLostFunction(void (*function)()) { gDisplayLost.store(function); }
+void SetDisplayLostFunction(void (*save)(), bool (*saves)()) {
+    gDisplayLostSaves.store(saves);
+    gDisplayLost.store(save);
+}
 
 void InstallDisplayLostHandler() {
     // SDL loads Xlib itself; only a loaded one is asked.

@@ -47,14 +47,17 @@ void Shutdown();
 // forwarded session dropped), Xlib's own handler would call exit() with the
 // program mid-frame, and the static destructors would run while the
 // application still uses what they destroy. Startup installs a handler
-// instead, before SDL opens the display, that prints a line, runs the
-// display-lost function once (the application's saving, with everything
-// still alive) and ends the process with status 1 without running any
-// destructor; a display lost while the GL driver sets the window up (which
-// faults instead of reporting it) ends with the same line and status.
+// instead, before SDL opens the display, that says on standard error what
+// it does, runs the display-lost function save once (the application's
+// saving, with everything still alive) when saves answers that there is
+// something to save (or is null), and ends the process with status 1
+// without running any destructor: "Display lost: saving and ending", or
+// "Display lost: ending" when nothing is saved. A display lost while the GL
+// driver sets the window up (which faults instead of reporting it), before
+// anything could be saved, ends with the second line and the same status.
 // Install it again after a library (GTK) has put its own in place; without
 // Xlib loaded it does nothing.
-void SetDisplayLostFunction(void (*function)());
+void SetDisplayLostFunction(void (*save)(), bool (*saves)());
 void InstallDisplayLostHandler();
 
 // ---- identity and command line ----

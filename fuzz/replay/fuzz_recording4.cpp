@@ -1,11 +1,14 @@
-// The protobuf recording reader on any bytes; then a short play recorded by
-// the writer with the first bytes as the inputs, read back and compared.
+// The protobuf recording reader on any bytes, and the writer's look at the
+// recording a resume save names, which must find the saves the reader
+// finds; then a short play recorded by the writer with the first bytes as
+// the inputs, read back and compared.
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "fuzz/replay/fuzz_time_limit.h"
@@ -85,7 +88,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gReplayPath = "fuzz.qvxrec";
     std::FILE* quiet = std::freopen("/dev/null", "w", stdout);
     (void)quiet;
-    LoadRecording3(reinterpret_cast<const char*>(data), size);
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    std::string header;
+    Rec3HeaderOf(bytes, header);
+    if (LoadRecording3(bytes.data(), bytes.size())) {
+        std::set<int32_t> saves;
+        for (size_t i = gReplayRecords.SkipUpdates(0); i < gReplayRecords.size();
+             i = gReplayRecords.SkipUpdates(i + 1)) {
+            const ReplayRecord& r = gReplayRecords[i];
+            if (r.kind == 'E' && r.name == "save") saves.insert(r.number);
+        }
+        for (int32_t number : saves)
+            if (!Rec3HoldsSave(bytes, number)) std::abort();
+        const int32_t other = size > 1 ? data[1] : 1;
+        if (!saves.count(other) && Rec3HoldsSave(bytes, other)) std::abort();
+    } else {
+        Rec3HoldsSave(bytes, size > 1 ? data[1] : 1);
+    }
     ReplayReset();
     // The round trip makes a World: one input in eight takes it.
     if (size > 0 && (data[0] & 7) == 0) RoundTrip(data + 1, size - 1);

@@ -1,4 +1,5 @@
-// The text recording reader (format 2) on any file.
+// The text recording reader (format 2) on any file, and every record it
+// reads.
 
 #include <cstdint>
 #include <cstdio>
@@ -31,6 +32,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::FILE* quiet = std::freopen("/dev/null", "w", stdout);
     (void)quiet;
     ReplayOpen(path);
+    // Every record is made from its line when it is read: read them all,
+    // and skip the updates from each.
+    uint64_t sum = 0;
+    for (size_t i = 0; i < gReplayRecords.size(); ++i) {
+        const ReplayRecord& r = gReplayRecords[i];
+        sum += r.kind + r.tick + r.frame + r.inputs + r.pressed + r.state.size() + r.name.size() + r.line.size();
+        if (i % 16 == 0) sum += gReplayRecords.SkipUpdates(i);
+    }
+    if (sum == 1) std::printf("%d\n", static_cast<int>(sum));
     ReplayReset();
     return 0;
 }

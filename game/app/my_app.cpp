@@ -4,6 +4,9 @@
 #include "game/webmenu/webmenu_bridge.h"
 #include "game/webmenu/webmenu_services.h"
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -69,11 +72,30 @@ MyApp::~MyApp() {
 void MyApp::SaveUnstopped() {
     if (mStopped || mSavedUnstopped) return;
     mSavedUnstopped = true;
-    if (gGame) gGame->Save();
     // The World's destructor, which ends its recording, never runs: the play
     // ends here, as saved, so that its resume continues the recording.
+    if (gGame) gGame->SaveAndEnd();
     if (gWorld) RecorderLevelEnded(gWorld);
     SaveSettings();
+}
+
+bool MyApp::SomethingToSave() const {
+    if (mStopped || mSavedUnstopped) return false;
+    return gGame || gWorld || mSettings.mFileName.c()[0] != '\0';
+}
+
+void MyApp::EndOnExit(int status) {
+    if (mStopped) return;
+    // The main thread's id is the process's; elsewhere the main thread may
+    // be in the middle of a frame.
+    const bool mainThread = static_cast<pid_t>(syscall(SYS_gettid)) == getpid();
+    if (mainThread && (gGame || gWorld)) SaveUnstopped();
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+void InstallEndOnExit() {
+    on_exit([](int status, void*) { gApp.EndOnExit(status); }, nullptr);
 }
 
 void MyApp::Initialize() {
@@ -245,10 +267,19 @@ void MyApp::Update() {
 void MyApp::Multitasking(bool foreground) {
     PadLog("APP multitasking foreground=%d", foreground ? 1 : 0);
     if (foreground) return;
-    if (gGame) gGame->Save();
+    // On the way out the play ends here, its recording written before the
+    // save.
+    if (gGame) {
+        if (mShuttingDown)
+            gGame->SaveAndEnd();
+        else
+            gGame->Save();
+    }
     SaveSettings();
     if (mPauseInBackground) ShowPauseOverlay();
 }
+
+void MyApp::Shutdown() { mShuttingDown = true; }
 
 void MyApp::Render() { App::Render(); }
 

@@ -31,9 +31,18 @@ public:
     MyApp();
     ~MyApp() override;
     // The saving of an application that ends without stopping: the running
-    // level's resume save, the end of its recording and the settings; done
-    // once.
+    // level's recording and resume save, and the settings; done once.
     void SaveUnstopped();
+    // Whether SaveUnstopped has anything to write: a level runs, or the
+    // settings were read (and so are written back).
+    bool SomethingToSave() const;
+    // exit() called during a run (Xlib's answer to a protocol error, or any
+    // library's): on the main thread with a level running, SaveUnstopped
+    // first; from any other thread, or with no level, nothing of the game is
+    // touched. Then the process ends at once with status, before the static
+    // destructors run into a frame still under way. Nothing after the
+    // application stopped.
+    void EndOnExit(int status);
     MyApp(const MyApp&) = delete;
     MyApp& operator=(const MyApp&) = delete;
 
@@ -42,6 +51,7 @@ public:
     void Update() override;
     void DrawOverlay() override;
     void Multitasking(bool background) override;
+    void Shutdown() override;
     void SystemNotify(String message) override;
     void ResetGlobals() override {}
     void Load() override;
@@ -145,7 +155,14 @@ public:
     int32_t mPadBindings[9] = {};
     // SaveUnstopped has run.
     bool mSavedUnstopped = false;
+    // The application is stopping: the running level's play ends with the
+    // save made on the way to the background.
+    bool mShuttingDown = false;
 };
 
 // The application object (static storage; gAppPtr points to it).
 extern MyApp gApp;
+
+// An exit() mid-run (Xlib's answer to a protocol error) ends through
+// gApp.EndOnExit.
+void InstallEndOnExit();

@@ -68,8 +68,10 @@ void FunDialog::DrawOverlay() {
 }
 
 void FunDialog::Back() {
-    if (RowBusy()) return;
-    Notify(&mCloseButton);
+    // Nothing while a row waits (Escape is then the key to bind) or a panel
+    // slides; else one screen back: to the panel before, or out.
+    if (RowBusy() || mSlide != 0) return;
+    Dialog::Back();
 }
 
 bool FunDialog::IsNewestScreen() { return ::IsNewestScreen(this); }

@@ -22,8 +22,9 @@ public:
     // The keys and the pad, while the dialog is the newest screen.
     void Update() override;
     void DrawOverlay() override;
-    // As the close button; nothing while a row waits for a key or a button
-    // (Escape is then the key to bind).
+    // One screen back: from a later panel to the one before it, from the
+    // first panel out as the close button; nothing while a row waits for a
+    // key or a button (Escape is then the key to bind) or a panel slides.
     void Back() override;
     void SetupButtons() override;
     // The pads' pulsing focus frame.

@@ -111,6 +111,7 @@ public:
     bool TestWinPending() override { return gPlazaro && gPlazaro->mPendingTestRecording.c()[0] != 0; }
     void HarvestTestWin() override { ::HarvestTestWin(); }
     std::string Release() override { return std::string("v") + ZTP_VERSION; }
+    void QuitGame() override { gApp.Quit(); }
     void SetCommunityLevel(int id) override {
         if (gPlazaro) gPlazaro->mCurrentLevelId = id;
     }
@@ -339,7 +340,8 @@ void AppServices::WebMenuLevelWon(World* world) {
     const std::string event =
         "{ev:'won',timer:" + std::to_string(LevelTimer(world)) + ",died:" + (world->robotDied ? "true" : "false") +
         ",deaths:" + std::to_string(world->deathTicks / 1000) + ",apps:{" + WonApps(world) +
-        "},level:" + std::to_string(level) + ",highscore:" + JsonQuote(::HighscoreMessage(level).c()) + "}";
+        "},level:" + std::to_string(level) + ",highscore:" + JsonQuote(::HighscoreMessage(level).c()) +
+        ",bannerBand:" + std::to_string(PopupBandPerMille()) + "}";
     if (gWebMenuBridge) gWebMenuBridge->wonEvent = event;
 }
 

@@ -72,7 +72,7 @@ Game::~Game() {
 
 void Game::Kill() {
     CPU::Kill();
-    if (gWorld) Save();
+    if (gWorld) SaveAndEnd();
 }
 
 void Game::StartLevel(String path) {
@@ -106,7 +106,11 @@ void Game::RestartLevel() {
     StartLevel(mLevelPath);
 }
 
-void Game::Save() {
+void Game::Save() { WriteSave(false); }
+
+void Game::SaveAndEnd() { WriteSave(true); }
+
+void Game::WriteSave(bool endPlay) {
     if (mSaveName.c()[0] == '\0') return;
     // Without a World there is nothing to save; an empty save would be
     // taken for a resumable one.
@@ -117,6 +121,7 @@ void Game::Save() {
         RemoveFile(file);
         return;
     }
+<<<<<<< HEAD
     if (!RecorderWritesSave(file)) {
         // A replay's save that nothing loads again: numbered and told, not
         // made.
@@ -125,6 +130,16 @@ void Game::Save() {
         RecorderSaved(file);
         return;
     }
+=======
+    // The save is recorded and, at the end of the play, the recording
+    // written before the save itself: a game ended between the two leaves a
+    // recording holding a save never written, which nothing restores, rather
+    // than a save that names a recording lacking it.
+    const auto recorded = [&] {
+        RecorderSaved(file);
+        if (endPlay) RecorderFinishPlay(world);
+    };
+>>>>>>> main
     if (world->physics >= 2) {
         LevelFileParts parts;
         parts.world = world->WriteWorld(static_cast<uint32_t>(world->levelHash), nullptr);
@@ -134,22 +149,33 @@ void Game::Save() {
                                             static_cast<uint32_t>(HashLevelContent(mLevelPath)), recording, saveNumber);
         parts.hasSession = true;
         const std::string bytes = WriteLevelFile(parts);
+<<<<<<< HEAD
         if (!RecorderWritesWorkingSave(file, bytes.data(), static_cast<int>(bytes.size()))) {
             IOBuffer buffer;
             buffer.WriteRaw(bytes.data(), static_cast<int>(bytes.size()));
             buffer.CommitFile(file.c());
         }
+=======
+        recorded();
+        IOBuffer buffer;
+        buffer.WriteRaw(bytes.data(), static_cast<int>(bytes.size()));
+        buffer.CommitFile(file.c());
+>>>>>>> main
     } else {
         SaveGame save;
         save.mVersion = 5;
         save.Saving(file);
         Sync(save);
+<<<<<<< HEAD
         IOBuffer buffer;
         buffer.WriteInt(save.mVersion);
         save.Commit(buffer);
         if (!RecorderWritesWorkingSave(file, buffer.mData, buffer.mSize)) buffer.CommitFile(file.c());
+=======
+        recorded();
+        save.Commit();
+>>>>>>> main
     }
-    RecorderSaved(file);
 }
 
 bool Game::Load() {

@@ -30,6 +30,9 @@ public:
     // Writes the resume save, or deletes it for a won level; nothing without
     // a save name or a World.
     virtual void Save();
+    // The same at the end of the play: the play's recording is finished and
+    // written before the save that names it.
+    void SaveAndEnd();
     // Resumes from the save named by gTempSaveName; whether a World now runs.
     bool Load();
     // The old resume-save layout (version 5), both directions.
@@ -47,6 +50,9 @@ public:
     String mLevelPath;
     // The resume save's name under "sandbox://"; empty: no resume save.
     String mSaveName;
+
+private:
+    void WriteSave(bool endPlay);
 };
 
 // The running Game; null while none runs.

@@ -117,6 +117,10 @@ public:
     virtual void RecorderActions(World* world, uint32_t mask) {}
     virtual void RecorderEndTick(World* world) {}
     virtual void RecorderLevelEnded(World* world) {}
+    // The play's recording is finished now, before the resume save that ends
+    // the play is written (the World's end is still told by
+    // RecorderLevelEnded).
+    virtual void RecorderFinishPlay(World* world) {}
     // Replays and the replay viewer.
     virtual bool ReplayActive() { return false; }
     virtual bool ReplayViewerHeld() { return false; }
@@ -281,6 +285,7 @@ inline bool RecorderReplayActions(World* world, uint32_t* mask) {
 inline void RecorderActions(World* world, uint32_t mask) { Services().RecorderActions(world, mask); }
 inline void RecorderEndTick(World* world) { Services().RecorderEndTick(world); }
 inline void RecorderLevelEnded(World* world) { Services().RecorderLevelEnded(world); }
+inline void RecorderFinishPlay(World* world) { Services().RecorderFinishPlay(world); }
 inline bool ReplayActive() { return Services().ReplayActive(); }
 inline bool ReplayViewing() { return Services().ReplayViewing(); }
 inline bool ReplayViewerHeld() { return Services().ReplayViewerHeld(); }

@@ -8,6 +8,9 @@
 #include <cstring>
 #include <ctime>
 
+#include <protozero/exception.hpp>
+#include <protozero/pbf_reader.hpp>
+
 #include "engine/foundation/host.h"
 #include "engine/foundation/kesp_files.h"
 #include "engine/foundation/kesp_iobuffer.h"
@@ -243,7 +246,98 @@ bool ParseStarted(const std::string& text, uint64_t& ms) {
     return true;
 }
 
+// "YYYYmmdd-HHMMSS-mmm_STEM.qvxrec" for the local time of micros (since 1970).
+std::string StampedName(int64_t micros, const std::string& stem) {
+    const std::time_t seconds = static_cast<std::time_t>(micros / 1000000);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    char name[256];
+    std::snprintf(name, sizeof name, "%s-%03d_%s.qvxrec", stamp, static_cast<int>((micros / 1000) % 1000),
+                  stem.c_str());
+    return name;
+}
+
+int64_t MicrosNow() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// The stem of a recording's name: without ".qvxrec" and without the time
+// stamp the writer puts before it.
+std::string StemOfName(const std::string& name) {
+    std::string stem = name.substr(0, name.size() - 7);
+    const auto digits = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            if (stem[i] < '0' || stem[i] > '9') return false;
+        return true;
+    };
+    if (stem.size() >= 20 && digits(0, 8) && stem[8] == '-' && digits(9, 15) && stem[15] == '-' && digits(16, 19) &&
+        stem[19] == '_')
+        stem.erase(0, 20);
+    return stem;
+}
+
 }  // namespace
+
+bool Rec3HoldsSave(const std::string& bytes, int number) {
+    using WT = protozero::pbf_wire_type;
+    try {
+        protozero::pbf_reader file(bytes);
+        while (file.next(3, WT::length_delimited)) {
+            protozero::pbf_reader segment = file.get_message();
+            uint32_t updates = 0;
+            std::vector<uint32_t> savedAt;
+            while (segment.next()) {
+                if (segment.tag() == 9 && segment.wire_type() == WT::length_delimited) {
+                    protozero::pbf_reader event = segment.get_message();
+                    uint32_t update = 0;
+                    int32_t kind = 0;
+                    int32_t value = 0;
+                    while (event.next()) {
+                        if (event.tag() == 1 && event.wire_type() == WT::varint)
+                            update = event.get_uint32();
+                        else if (event.tag() == 2 && event.wire_type() == WT::varint)
+                            kind = event.get_int32();
+                        else if (event.tag() == 3 && event.wire_type() == WT::varint)
+                            value = event.get_int32();
+                        else
+                            event.skip();
+                    }
+                    if (kind == 4 && value == number) savedAt.push_back(update);
+                } else if (segment.tag() == 11 && segment.wire_type() == WT::length_delimited) {
+                    protozero::pbf_reader end = segment.get_message();
+                    while (end.next()) {
+                        if (end.tag() == 2 && end.wire_type() == WT::varint)
+                            updates = end.get_uint32();
+                        else
+                            end.skip();
+                    }
+                } else {
+                    segment.skip();
+                }
+            }
+            for (uint32_t update : savedAt)
+                if (update < updates) return true;
+        }
+    } catch (const protozero::exception&) {
+    }
+    return false;
+}
+
+bool Rec3HeaderOf(const std::string& bytes, std::string& header) {
+    try {
+        protozero::pbf_reader file(bytes);
+        if (file.next(2, protozero::pbf_wire_type::length_delimited)) {
+            const protozero::data_view view = file.get_view();
+            header.assign(view.data(), view.size());
+            return true;
+        }
+    } catch (const protozero::exception&) {
+    }
+    return false;
+}
 
 std::string Rec3FolderNow() {
     const char* env = std::getenv("QVX_RECORDINGS");
@@ -317,19 +411,9 @@ void Rec3LevelStarted(World* world, const String& pathString, bool versionOne) {
     }
     if (title.empty()) title = stem;
 
-    const int64_t micros =
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count();
+    const int64_t micros = MicrosNow();
     startedMs = static_cast<uint64_t>(micros / 1000);
-    const std::time_t seconds = static_cast<std::time_t>(micros / 1000000);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    char name[256];
-    std::snprintf(name, sizeof name, "%s-%03d_%s.qvxrec", stamp, static_cast<int>((micros / 1000) % 1000),
-                  stem.c_str());
-    gName = name;
+    gName = StampedName(micros, stem);
     if (replaying) {
         std::string replayed = ReplayFileName();
         const size_t dot = replayed.rfind('.');
@@ -396,19 +480,45 @@ void Rec3LevelResumed(World* world, const std::string& name, int saveNumber, con
     }
     const bool same = name == gName && folder == gFolder;
     EndSegment(4);
+    std::string bytes;
     if (same) {
-        BeginSegment(world, static_cast<uint32_t>(saveNumber), dirmod);
-        return;
+        bytes.swap(gFile);
+    } else {
+        IOBuffer file;
+        const std::string path = folder + "/" + name;
+        if (!DoesFileExist(String(path.c_str()))) return;
+        file.SetFileSource(path.c_str());
+        if (file.mError || !file.mData || file.mSize <= 0) return;
+        bytes.assign(file.mData, static_cast<size_t>(file.mSize));
     }
-    IOBuffer file;
-    const std::string path = folder + "/" + name;
-    if (!DoesFileExist(String(path.c_str()))) return;
-    file.SetFileSource(path.c_str());
-    if (file.mError || !file.mData || file.mSize <= 0) return;
-    gFile.assign(file.mData, static_cast<size_t>(file.mSize));
+    // A save whose recording never got the segment that made it (its write
+    // failed, or the game ended before it): a check of that file could not
+    // restore the save, so the play goes into a new recording of the same
+    // level, and the old one stays as it is.
+    if (!Rec3HoldsSave(bytes, saveNumber)) {
+        std::string header;
+        if (!Rec3HeaderOf(bytes, header)) {
+            RecorderLog("Level: recording %s doesn't hold save %d and can't be read; this play is not recorded",
+                        name.c_str(), saveNumber);
+            if (same) gFile.swap(bytes);
+            return;
+        }
+        const std::string apart = StampedName(MicrosNow(), StemOfName(name));
+        RecorderLog(
+            "Level: recording %s doesn't hold save %d (a write of it failed or was cut short); this play "
+            "is recorded in %s",
+            name.c_str(), saveNumber, apart.c_str());
+        bytes.clear();
+        recwire::U64(bytes, 1, 4);
+        recwire::Bytes(bytes, 2, header);
+        gName = apart;
+        gSaveNumber = saveNumber;
+    } else if (!same) {
+        gName = name;
+        gSaveNumber = saveNumber;
+    }
+    gFile.swap(bytes);
     gFolder = folder;
-    gName = name;
-    gSaveNumber = saveNumber;
     BeginSegment(world, static_cast<uint32_t>(saveNumber), dirmod);
 }
 

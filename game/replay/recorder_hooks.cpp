@@ -159,6 +159,8 @@ void RecorderServices::RecorderLevelEnded(World* world) {
         RecorderLog("Level: ended, recording %s finished", name.c_str());
 }
 
+void RecorderServices::RecorderFinishPlay(World* world) { Rec3LevelEnded(world); }
+
 bool RecorderServices::ReplayActive() { return ReplayActiveNow(); }
 std::string RecorderServices::Rec3Folder() { return Rec3FolderNow(); }
 std::string RecorderServices::Rec3OpenName() { return Rec3OpenNameNow(); }

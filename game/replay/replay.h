@@ -203,6 +203,12 @@ bool Rec3Recording(const World* world);
 void Rec3Reset();
 // The bytes of the open recording written so far (tests, benchmarks).
 const std::string& Rec3FileBytes();
+// Whether a recording's bytes hold save number: a segment with that save
+// event among the updates it has, the one a check of the file makes again.
+// False for bytes that are no readable recording.
+bool Rec3HoldsSave(const std::string& bytes, int number);
+// The header message of a recording's bytes; false when it has none.
+bool Rec3HeaderOf(const std::string& bytes, std::string& header);
 
 // ---- the hooks ----
 // The recorder's answers to the World and the Game; the application's table
@@ -223,6 +229,7 @@ public:
     bool RecorderWritesWorkingSave(const String& path, const char* bytes, int count) override;
     void RecorderLoadedIdentity(const String& name, int saveNumber) override;
     void RecorderLevelEnded(World* world) override;
+    void RecorderFinishPlay(World* world) override;
     bool ReplayActive() override;
     std::string Rec3Folder() override;
     std::string Rec3OpenName() override;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <utility>
 
 #include <protozero/exception.hpp>
@@ -492,6 +493,13 @@ bool LoadRecording3(const char* bytes, size_t size) {
     gHeader["format"] = Decimal(format);
     if (cameraWidth != 0 && pageHeight != 0) gHeader["resolution"] = Decimal(cameraWidth) + "x" + Decimal(pageHeight);
     gHeader["resumed"] = "0";
+    // The game records a play resumed from a save that its recording lacks
+    // into a file of its own, which begins with that restore.
+    if (!gReplayRecords.empty() && gReplayRecords.front().kind == 'R') {
+        Refuse("REPLAY %s was recorded from a restored save it has no record of; it can't be replayed",
+               gReplayPath.c_str());
+        return false;
+    }
     if (gReplayRecords.empty() || gReplayRecords.front().kind != 'S') {
         Refuse("REPLAY %s has no recorded play", gReplayPath.c_str());
         return false;
@@ -501,38 +509,65 @@ bool LoadRecording3(const char* bytes, size_t size) {
 
 namespace {
 
-uint32_t ParseU32(const std::string& word, int base) {
-    // strtoul-like, locale-free, wrapping as u32.
-    uint32_t v = 0;
-    size_t i = 0;
-    bool negative = false;
-    if (i < word.size() && (word[i] == '-' || word[i] == '+')) negative = word[i++] == '-';
-    if (base == 16 && word.size() >= i + 2 && word[i] == '0' && (word[i + 1] == 'x' || word[i + 1] == 'X')) i += 2;
-    for (; i < word.size(); ++i) {
-        const char c = word[i];
-        int d;
-        if (c >= '0' && c <= '9')
-            d = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f')
-            d = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F')
-            d = c - 'A' + 10;
-        else
-            break;
-        v = v * static_cast<uint32_t>(base) + static_cast<uint32_t>(d);
-    }
-    return negative ? 0u - v : v;
-}
+// Longest line of a text recording, not counting its line end.
+constexpr size_t kMaxTextLine = 4095;
+// Most header keys a text recording may set.
+constexpr size_t kMaxTextHeaderKeys = 1024;
 
-// One line of at most 4095 bytes without its trailing CR and LF; false at
-// the end of the file.
-bool ReadLine(std::FILE* f, std::string& line) {
-    char buffer[4096];
-    if (!std::fgets(buffer, sizeof buffer, f)) return false;
-    line = buffer;
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    return true;
-}
+// The lines of a text file, read in blocks, up to kMaxRecordingBytes in all.
+// A line loses its line end (LF, and every CR before it) and whatever follows
+// a NUL byte in it.
+class TextLines {
+public:
+    enum Result { kLine, kEnd, kTooLong, kTooLarge, kFailed };
+    explicit TextLines(std::FILE* f) : mFile(f) {}
+    Result Next(std::string& line) {
+        line.clear();
+        bool any = false;
+        for (;;) {
+            if (mPos == mEnd) {
+                if (std::feof(mFile) || std::ferror(mFile)) break;
+                mEnd = std::fread(mBlock, 1, sizeof mBlock, mFile);
+                mPos = 0;
+                mRead += mEnd;
+                if (mRead > static_cast<uint64_t>(kMaxRecordingBytes)) return kTooLarge;
+                if (mEnd == 0) break;
+            }
+            any = true;
+            const char* from = mBlock + mPos;
+            const void* newline = std::memchr(from, '\n', mEnd - mPos);
+            const size_t n = newline ? static_cast<size_t>(static_cast<const char*>(newline) - from) : mEnd - mPos;
+            // Past the longest line only CRs may follow: they end the line.
+            const size_t room = kMaxTextLine - std::min(line.size(), kMaxTextLine);
+            line.append(from, std::min(n, room));
+            for (size_t i = room; i < n; ++i)
+                if (from[i] != '\r') return kTooLong;
+            mPos += n;
+            if (newline) {
+                ++mPos;
+                break;
+            }
+        }
+        if (std::ferror(mFile)) return kFailed;
+        if (!any) return kEnd;
+        const size_t nul = line.find('\0');
+        if (nul != std::string::npos) line.resize(nul);
+        while (!line.empty() && line.back() == '\r') line.pop_back();
+        return kLine;
+    }
+    uint64_t Number() const { return mNumber; }
+    void Count() { ++mNumber; }
+    // Bytes of the lines read so far.
+    uint64_t Consumed() const { return mRead - (mEnd - mPos); }
+
+private:
+    std::FILE* mFile;
+    char mBlock[65536];
+    size_t mPos = 0;
+    size_t mEnd = 0;
+    uint64_t mRead = 0;
+    uint64_t mNumber = 0;
+};
 
 bool ReadTextRecording(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -540,68 +575,85 @@ bool ReadTextRecording(const std::string& path) {
         Refuse("REPLAY cannot open %s", path.c_str());
         return false;
     }
+    const std::string tooLarge = "more than " + std::to_string(kMaxRecordingBytes) + " bytes";
+    // A file larger than the bound is refused unread.
+    struct stat info;
+    uint64_t size = 0;
+    if (fstat(fileno(f), &info) == 0 && S_ISREG(info.st_mode)) {
+        if (info.st_size > kMaxRecordingBytes) {
+            std::fclose(f);
+            Refuse("REPLAY %s: not a readable recording (%s)", path.c_str(), tooLarge.c_str());
+            return false;
+        }
+        size = static_cast<uint64_t>(info.st_size);
+    }
+    auto refuse = [&](const std::string& why) {
+        std::fclose(f);
+        Refuse("REPLAY %s: not a readable recording (%s)", path.c_str(), why.c_str());
+        return false;
+    };
+    const auto lines = std::make_unique<TextLines>(f);
     std::string line;
-    if (!ReadLine(f, line)) line.clear();
-    if (line != "ZTPREC 2") {
+    TextLines::Result got = lines->Next(line);
+    if (got == TextLines::kTooLarge) return refuse(tooLarge);
+    // An overlong first line is shown as far as the longest line goes.
+    if (got != TextLines::kLine && got != TextLines::kTooLong) line.clear();
+    if (got != TextLines::kLine || line != "ZTPREC 2") {
         std::printf("REPLAY %s: not a version 2 recording (\"%s\")\n", path.c_str(), line.c_str());
         std::fflush(stdout);
         std::fclose(f);
         return false;
     }
+    lines->Count();
     bool begun = false;
+    const size_t keysBefore = gHeader.size();
+    std::string key;
+    uint64_t updates = 0;
     uint64_t records = 0;
-    while (ReadLine(f, line)) {
+    const uint64_t recordCap = gRecordingUpdateCap * uint64_t{4};
+    while ((got = lines->Next(line)) == TextLines::kLine) {
+        lines->Count();
         if (!begun) {
             if (line == "BEGIN") {
                 begun = true;
+                // The lines kept are never more than the bytes after it, nor
+                // their count more than one in two bytes or the records allowed.
+                if (size > lines->Consumed()) {
+                    const uint64_t rest = size - lines->Consumed();
+                    gReplayRecords.ReserveLines(static_cast<size_t>(rest),
+                                                static_cast<size_t>(std::min(rest / 2 + 1, recordCap)));
+                }
                 continue;
             }
             const size_t eq = line.find('=');
-            if (eq != std::string::npos) gHeader[line.substr(0, eq)] = line.substr(eq + 1);
-            continue;
-        }
-        const std::vector<std::string> w = ReplaySplit(line);
-        if (w.empty()) continue;
-        ReplayRecord rec;
-        rec.line = line;
-        const std::string& first = w[0];
-        if (first == "E" && w.size() >= 3) {
-            rec.kind = 'E';
-            rec.tick = ParseU32(w[1], 10);
-            rec.name = w[2];
-            if (rec.name == "save" && w.size() >= 6) {
-                rec.number = static_cast<int32_t>(ParseU32(w[3], 10));
-                rec.extra = w[4];
-                rec.place = w[5];
+            if (eq == std::string::npos) continue;
+            key.assign(line, 0, eq);
+            auto at = gHeader.find(key);
+            if (at != gHeader.end()) {
+                at->second.assign(line, eq + 1);
+                continue;
             }
-        } else if (first == "T" && w.size() >= 5) {
-            rec.kind = 'T';
-            rec.tick = ParseU32(w[1], 10);
-            rec.frame = ParseU32(w[2], 10);
-            rec.inputs = ParseU32(w[3], 16);
-            rec.pressed = ParseU32(w[4], 16);
-            rec.state = ReplayJoin(w, 5);
-        } else if (first == "S") {
-            rec.kind = 'S';
-            rec.state = ReplayJoin(w, 1);
-        } else if (first == "END") {
-            rec.kind = 'X';
-            rec.name = ReplayJoin(w, 1);
-        } else if (first == "DIRMOD" && w.size() >= 2) {
-            rec.kind = 'D';
-            rec.name = w[1];
-        } else if (first == "RESTORE" && w.size() >= 2) {
-            rec.kind = 'R';
-            rec.number = static_cast<int32_t>(ParseU32(w[1], 10));
-        } else {
+            if (gHeader.size() - keysBefore >= kMaxTextHeaderKeys)
+                return refuse("more than " + std::to_string(kMaxTextHeaderKeys) + " header keys");
+            gHeader.emplace(key, line.substr(eq + 1));
             continue;
         }
-        if (++records > gRecordingUpdateCap * uint64_t{4}) {
-            std::fclose(f);
-            Refuse("REPLAY %s: not a readable recording (%s)", path.c_str(), "too many updates");
-            return false;
-        }
-        gReplayRecords.push_back(std::move(rec));
+        const char kind = TextLineKind(line);
+        if (kind == 0) continue;
+        // The bounds of a protobuf recording: its updates, and a few records
+        // for each.
+        if (kind == 'T' && ++updates > gRecordingUpdateCap) return refuse("too many updates");
+        if (++records > recordCap) return refuse("too many records");
+        gReplayRecords.AppendLine(line);
+    }
+    if (got == TextLines::kTooLong)
+        return refuse("line " + std::to_string(lines->Number() + 1) + " is longer than " +
+                      std::to_string(kMaxTextLine) + " bytes");
+    if (got == TextLines::kTooLarge) return refuse(tooLarge);
+    if (got == TextLines::kFailed) {
+        std::fclose(f);
+        Refuse("REPLAY cannot open %s", path.c_str());
+        return false;
     }
     std::fclose(f);
     auto resumed = gHeader.find("resumed");

@@ -85,7 +85,110 @@ void Numbered(std::string& line, const char* prefix, int64_t v) {
     line.assign(p, static_cast<size_t>(end - p));
 }
 
+// The line's words (parted by runs of blanks), at most `most` of them.
+size_t Words(std::string_view line, std::string_view* words, size_t most) {
+    size_t n = 0;
+    size_t i = 0;
+    while (n < most) {
+        while (i < line.size() && line[i] == ' ') ++i;
+        if (i >= line.size()) break;
+        const size_t start = i;
+        while (i < line.size() && line[i] != ' ') ++i;
+        words[n++] = line.substr(start, i - start);
+    }
+    return n;
+}
+
+// The words from the first one on, joined by single blanks.
+void Join(std::string& out, const std::vector<std::string_view>& words, size_t first) {
+    out.clear();
+    for (size_t i = first; i < words.size(); ++i) {
+        if (i > first) out += ' ';
+        out.append(words[i].data(), words[i].size());
+    }
+}
+
+// strtoul-like, locale-free, wrapping as u32.
+uint32_t ParseU32(std::string_view word, uint32_t base) {
+    uint32_t v = 0;
+    size_t i = 0;
+    bool negative = false;
+    if (i < word.size() && (word[i] == '-' || word[i] == '+')) negative = word[i++] == '-';
+    if (base == 16 && word.size() >= i + 2 && word[i] == '0' && (word[i + 1] == 'x' || word[i + 1] == 'X')) i += 2;
+    for (; i < word.size(); ++i) {
+        const char c = word[i];
+        uint32_t d;
+        if (c >= '0' && c <= '9')
+            d = static_cast<uint32_t>(c - '0');
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            d = static_cast<uint32_t>(c - 'a' + 10);
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            d = static_cast<uint32_t>(c - 'A' + 10);
+        else
+            break;
+        v = v * base + d;
+    }
+    return negative ? 0u - v : v;
+}
+
 }  // namespace
+
+char TextLineKind(std::string_view line) {
+    std::string_view w[5];
+    const size_t n = Words(line, w, 5);
+    if (n == 0) return 0;
+    if (w[0] == "E") return n >= 3 ? 'E' : 0;
+    if (w[0] == "T") return n >= 5 ? 'T' : 0;
+    if (w[0] == "S") return 'S';
+    if (w[0] == "END") return 'X';
+    if (w[0] == "DIRMOD") return n >= 2 ? 'D' : 0;
+    if (w[0] == "RESTORE") return n >= 2 ? 'R' : 0;
+    return 0;
+}
+
+void MakeTextRecord(std::string_view line, ReplayRecord& rec) {
+    rec.kind = TextLineKind(line);
+    if (rec.kind == 0) return;
+    rec.line.assign(line.data(), line.size());
+    static thread_local std::vector<std::string_view> w;
+    w.clear();
+    for (size_t i = 0; i < line.size();) {
+        while (i < line.size() && line[i] == ' ') ++i;
+        const size_t start = i;
+        while (i < line.size() && line[i] != ' ') ++i;
+        if (i > start) w.push_back(line.substr(start, i - start));
+    }
+    switch (rec.kind) {
+        case 'E':
+            rec.tick = ParseU32(w[1], 10);
+            rec.name.assign(w[2]);
+            if (rec.name == "save" && w.size() >= 6) {
+                rec.number = static_cast<int32_t>(ParseU32(w[3], 10));
+                rec.extra.assign(w[4]);
+                rec.place.assign(w[5]);
+            }
+            break;
+        case 'T':
+            rec.tick = ParseU32(w[1], 10);
+            rec.frame = ParseU32(w[2], 10);
+            rec.inputs = ParseU32(w[3], 16);
+            rec.pressed = ParseU32(w[4], 16);
+            Join(rec.state, w, 5);
+            break;
+        case 'S':
+            Join(rec.state, w, 1);
+            break;
+        case 'X':
+            Join(rec.name, w, 1);
+            break;
+        case 'D':
+            rec.name.assign(w[1]);
+            break;
+        default:
+            rec.number = static_cast<int32_t>(ParseU32(w[1], 10));
+            break;
+    }
+}
 
 void ReplayRecordList::clear() {
     ReplayRecordList empty;
@@ -115,6 +218,38 @@ void ReplayRecordList::push_back(ReplayRecord record) {
     mLiteral.push_back(std::move(record));
     ++mParts.back().count;
     ++mSize;
+}
+
+void ReplayRecordList::AppendLine(std::string_view line) {
+    if (mLines.size() + line.size() > UINT32_MAX) {
+        ReplayRecord record;
+        MakeTextRecord(line, record);
+        push_back(std::move(record));
+        return;
+    }
+    if (mParts.empty() || !mParts.back().lines) {
+        Part p;
+        p.base = mSize;
+        p.lines = true;
+        p.first = mLineStarts.size();
+        mParts.push_back(p);
+    }
+    mLineStarts.push_back(static_cast<uint32_t>(mLines.size()));
+    mLines.append(line.data(), line.size());
+    ++mParts.back().count;
+    ++mSize;
+}
+
+void ReplayRecordList::ReserveLines(size_t bytes, size_t lines) {
+    if (bytes > UINT32_MAX - mLines.size()) return;
+    mLines.reserve(mLines.size() + bytes);
+    mLineStarts.reserve(mLineStarts.size() + lines);
+}
+
+std::string_view ReplayRecordList::Line(size_t k) const {
+    const size_t start = mLineStarts[k];
+    const size_t end = k + 1 < mLineStarts.size() ? mLineStarts[k + 1] : mLines.size();
+    return std::string_view(mLines).substr(start, end - start);
 }
 
 void ReplayRecordList::AppendSegment(const RecordedSegment& s) {
@@ -280,13 +415,13 @@ const ReplayRecord& ReplayRecordList::operator[](size_t i) const {
     if (slot.index != i) {
         slot.index = i;
         ++mMadeRecords;
-        if (kFreshRecords) {
-            slot.fresh = std::make_unique<ReplayRecord>();
-            Make(p, i, *slot.fresh);
-        } else {
-            Empty(slot.record);
-            Make(p, i, slot.record);
-        }
+        if (kFreshRecords) slot.fresh = std::make_unique<ReplayRecord>();
+        ReplayRecord& rec = kFreshRecords ? *slot.fresh : slot.record;
+        if (!kFreshRecords) Empty(rec);
+        if (p.lines)
+            MakeTextRecord(Line(p.first + (i - p.base)), rec);
+        else
+            Make(p, i, rec);
     }
     return kFreshRecords ? *slot.fresh : slot.record;
 }
@@ -297,6 +432,11 @@ size_t ReplayRecordList::SkipUpdates(size_t i) const {
         if (p.literal) {
             for (; i < p.base + p.count; ++i)
                 if (mLiteral[p.first + (i - p.base)].kind != 'T') return i;
+            continue;
+        }
+        if (p.lines) {
+            for (; i < p.base + p.count; ++i)
+                if (TextLineKind(Line(p.first + (i - p.base))) != 'T') return i;
             continue;
         }
         const size_t local = i - p.base;
@@ -314,11 +454,13 @@ size_t ReplayRecordList::SkipUpdates(size_t i) const {
 size_t ReplayRecordList::Updates() const {
     size_t n = 0;
     for (const Part& p : mParts) {
-        if (!p.literal) {
+        if (p.lines) {
+            for (size_t i = 0; i < p.count; ++i) n += TextLineKind(Line(p.first + i)) == 'T' ? 1 : 0;
+        } else if (p.literal) {
+            for (size_t i = 0; i < p.count; ++i) n += mLiteral[p.first + i].kind == 'T' ? 1 : 0;
+        } else {
             n += p.updates;
-            continue;
         }
-        for (size_t i = 0; i < p.count; ++i) n += mLiteral[p.first + i].kind == 'T' ? 1 : 0;
     }
     return n;
 }
@@ -335,5 +477,6 @@ size_t ReplayRecordList::HeldBytes() const {
            mEvents.capacity() * sizeof(RecordedSegment::Event) +
            (mInputs.capacity() + mClock.capacity()) * sizeof(RecordedSegment::Mark) +
            mKeyframes.capacity() * sizeof(RecordedSegment::Keyframe) +
-           mZooms.capacity() * sizeof(RecordedSegment::Zoom) + mTexts.capacity();
+           mZooms.capacity() * sizeof(RecordedSegment::Zoom) + mTexts.capacity() + mLines.capacity() +
+           mLineStarts.capacity() * sizeof(uint32_t);
 }

@@ -1,15 +1,16 @@
 #pragma once
 // The records of a recording being replayed. A segment read from a protobuf
-// recording is kept as its compact lists (what the file holds) and its
-// records, one per update and one per event, are made when they are asked
-// for and kept while records near them are read; records added one by one
-// (text recordings, tests) are kept whole.
+// recording is kept as its compact lists (what the file holds) and the lines
+// of a text recording as their bytes; their records, one per update, event or
+// line, are made when they are asked for and kept while records near them
+// are read. Records added whole (tests) are kept whole.
 
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct ReplayRecord {
@@ -30,6 +31,14 @@ struct ReplayRecord {
     bool hasZoom = false;
     uint32_t zoomBits = 0;
 };
+
+// The kind of record a line of a text recording makes: its first word and
+// the words it needs ("E" 3, "T" 5, "S" 1, "END" 1, "DIRMOD" 2, "RESTORE" 2;
+// words are parted by blanks): 'E', 'T', 'S', 'X', 'D' or 'R'; 0 for a line
+// that makes none.
+char TextLineKind(std::string_view line);
+// The record such a line makes, every field from the line (rec starts empty).
+void MakeTextRecord(std::string_view line, ReplayRecord& rec);
 
 // One protobuf segment in the form the list keeps. Every list holds only
 // what matters to the segment's updates, sorted as described.
@@ -95,6 +104,12 @@ public:
 
     void push_back(ReplayRecord record);
     void AppendSegment(const RecordedSegment& segment);
+    // Appends the record of a text recording's line that makes one
+    // (TextLineKind not 0), keeping only the line's bytes.
+    void AppendLine(std::string_view line);
+    // Room for this many more lines of this many bytes in all, taken at once
+    // (memory that is not filled costs address space only).
+    void ReserveLines(size_t bytes, size_t lines);
     ReplayRecordList& operator=(const std::vector<ReplayRecord>& records);
     ReplayRecordList& operator=(std::initializer_list<ReplayRecord> records);
     // The update ('T') records, counted without making them.
@@ -126,12 +141,14 @@ public:
     Iterator end() const { return Iterator(this, mSize); }
 
 private:
-    // A run of whole records (literal) or one protobuf segment.
+    // A run of whole records (literal), a run of text lines, or one protobuf
+    // segment.
     struct Part {
         size_t base = 0;   // index of the part's first record
         size_t count = 0;  // records in the part
         bool literal = false;
-        size_t first = 0;  // literal: the first of mLiteral
+        bool lines = false;
+        size_t first = 0;  // literal: the first of mLiteral; lines: of mLineStarts
         // A segment: its values and its ranges of the shared lists.
         uint32_t restoredSave = 0;
         size_t dirmodFirst = 0, dirmodSize = 0;  // in mTexts
@@ -170,6 +187,11 @@ private:
     std::vector<RecordedSegment::Keyframe> mKeyframes;
     std::vector<RecordedSegment::Zoom> mZooms;
     std::string mTexts;
+    // The lines of text parts, one after the other, and where each starts
+    // (the list holds less than 4 GiB of them).
+    std::string mLines;
+    std::vector<uint32_t> mLineStarts;
+    std::string_view Line(size_t k) const;
     size_t mSize = 0;
     mutable Cursor mCursor;
     mutable size_t mMadeRecords = 0;

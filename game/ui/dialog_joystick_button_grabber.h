@@ -2,7 +2,8 @@
 // DialogJoystickButtonGrabber: the dialog row that rebinds a pad action to
 // the next pad button pressed. The row shows its label and, in a box over its
 // right third, the bound button's name; a click starts a JoyButtonGrabber and
-// the box blinks "PRESS BUTTON" until a button or a click ends the grab.
+// the box says "PRESS BUTTON", with "CLICK TO CANCEL" before it, until a
+// button or a click ends the grab.
 // While any such row waits for its button the controller-to-key hook injects
 // nothing, so the button pressed to remap does not also act in the game.
 

@@ -1,5 +1,7 @@
 #include "game/ui/dialog_key_grabber.h"
 
+#include <algorithm>
+
 #include "engine/app/kesp_app.h"
 #include "engine/audio/kesp_sound.h"
 #include "engine/graphics/kesp_font.h"
@@ -15,8 +17,8 @@ namespace {
 
 constexpr int kClickableCursor = 2;
 constexpr int kJustifyCentre = 0;
-// Updates per half period of the prompt's blinking.
-constexpr int kBlinkUpdates = 20;
+// The space between the cancel hint and the key box or the label.
+constexpr float kHintGap = 10.0f;
 
 void PlayLookClick() {
     DialogWidgetBundle* look = CurrentBundle();
@@ -31,15 +33,24 @@ DialogKeyGrabber* KeyRowOf(CPU* grabber) {
 
 }  // namespace
 
-bool GrabberPromptVisible(int updateCount) { return ((updateCount / kBlinkUpdates) & 1) != 0; }
-
 void DrawGrabberRow(DialogWidget& row, bool grabbing, const char* prompt, const String& value) {
     Graphics* g = CPU::G();
     if (!g) return;
     const float w = row.w;
     const float h = row.h;
+    Font* labelFont = CurrentDialogFont();
     g->SetColor(CurrentDialogFontColor());
-    if (gCurrentDialog && CurrentDialogFont()) gCurrentDialog->DrawText(CurrentDialogFont(), row.mLabel, KespPoint());
+    if (gCurrentDialog && labelFont) gCurrentDialog->DrawText(labelFont, row.mLabel, KespPoint());
+    if (grabbing && gCurrentDialog && labelFont) {
+        // Every key binds, Escape too: only a click ends the wait unbound.
+        // Right-aligned before the box, never over the label.
+        const String hint(kGrabberCancelHint);
+        const float labelRight = labelFont->Width(StringUTF8(row.mLabel));
+        const float hintX =
+            std::max(labelRight + kHintGap, w - w / 3.0f - kHintGap - labelFont->Width(StringUTF8(hint)));
+        g->SetColor(CurrentDialogClickableColor());
+        gCurrentDialog->DrawText(labelFont, hint, KespPoint(hintX, 0.0f));
+    }
     g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
     DialogWidgetBundle* look = CurrentBundle();
     if (!look) return;
@@ -48,15 +59,12 @@ void DrawGrabberRow(DialogWidget& row, bool grabbing, const char* prompt, const 
     g->SetColor(look->mValueTextColor);
     g->PushTranslate();
     g->Translate(look->mValueTextOffset);
-    const int updates = gAppPtr ? gAppPtr->mUpdateCount : 0;
-    const bool show = !grabbing || GrabberPromptVisible(updates);
-    if (show) {
-        Font& font = look->mValueFont;
-        const int32_t justify = font.mJustify;
-        font.mJustify = kJustifyCentre;
-        font.Draw(StringUTF8(grabbing ? String(prompt) : value), w - w / 6.0f, font.mLineHeight / 2.0f + h / 2.0f);
-        font.mJustify = justify;
-    }
+    // The prompt stands as long as the wait lasts.
+    Font& font = look->mValueFont;
+    const int32_t justify = font.mJustify;
+    font.mJustify = kJustifyCentre;
+    font.Draw(StringUTF8(grabbing ? String(prompt) : value), w - w / 6.0f, font.mLineHeight / 2.0f + h / 2.0f);
+    font.mJustify = justify;
     g->PopTranslate();
     g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
 }
@@ -77,7 +85,7 @@ void DialogKeyGrabber::Initialize() {
 
 void DialogKeyGrabber::Draw() {
     const String name = (mBoundValue && gInputPtr) ? gInputPtr->GetKeyName(*mBoundValue) : String();
-    DrawGrabberRow(*this, mGrabbing, "PRESS KEY", name);
+    DrawGrabberRow(*this, mGrabbing, "PRESS A KEY", name);
 }
 
 void DialogKeyGrabber::TouchStart(int px, int py) {

@@ -1,8 +1,9 @@
 #pragma once
 // DialogKeyGrabber: the dialog row that rebinds an action to the next key
 // pressed. The row shows its label and, in a box over its right third, the
-// bound key's name; a click starts a KeyGrabber and the box blinks "PRESS KEY"
-// until a key or a click ends the grab.
+// bound key's name; a click starts a KeyGrabber and the box says "PRESS A
+// KEY", with "CLICK TO CANCEL" before it, until a key or a click ends the
+// grab.
 
 #include "engine/ui/kesp_key_grabber.h"
 #include "game/ui/dialog_widget.h"
@@ -39,11 +40,12 @@ private:
 
 // ---- shared by the key and pad rows ----
 
-// The prompt shows while (update count / 20) is odd: it blinks every 40
-// updates.
-bool GrabberPromptVisible(int updateCount);
+// What a waiting key or pad row says besides its prompt: a click anywhere
+// ends the wait and keeps the binding (every key binds, Escape too).
+constexpr const char* kGrabberCancelHint = "CLICK TO CANCEL";
 // Draws a key or pad row: the label, the key box over the right third and
-// the value text (the prompt while grabbing, when visible) centred in it.
+// the value text centred in it; while grabbing, the prompt in the box and
+// the cancel hint before it.
 void DrawGrabberRow(DialogWidget& row, bool grabbing, const char* prompt, const String& value);
 // AttachGrabber and DetachGrabber (engine/ui/kesp_key_grabber.h) tie a
 // grabber to its row.

@@ -16,6 +16,9 @@ GCPopup* gShowingPopup = nullptr;
 
 namespace {
 
+int aLivePopups = 0;
+// The page is 320 units high, or taller in a letterboxed window.
+constexpr int kLeastPageHeight = 320;
 int32_t aPopupsHeldUntil = 0;
 // A screen is awaited: its first showing sets the hold.
 bool aAwaitingScreen = false;
@@ -54,14 +57,28 @@ GCPopup::GCPopup(String title, String text) : mTitle(title), mText(text) {
         mWidth = std::max(titleWidth, textWidth);
     }
     mWidth += 20.0f;
+    ++aLivePopups;
     mFeatures &= static_cast<uint16_t>(~(kHitTestable | kHitsOutside));
     FeaturesChanged();
     if (gAppPtr) gAppPtr->AddCPU(this);
 }
 
 GCPopup::~GCPopup() {
+    --aLivePopups;
     // A popup destroyed before its slide-out ends must not block later ones.
     if (gShowingPopup == this) gShowingPopup = nullptr;
+}
+
+int LivePopupCount() { return aLivePopups; }
+
+int PopupBandPerMille() {
+    if (aLivePopups <= 0) return 0;
+    const int bottom = static_cast<int>(std::ceil(kPopupBandBottom));
+    return (bottom * 1000 + kLeastPageHeight - 1) / kLeastPageHeight;
+}
+
+KespRect GCPopup::BannerRect(float centreX) const {
+    return KespRect(centreX - mWidth / 2.0f - 20.0f, mY - 3.0f - 20.0f, mWidth + 40.0f, 35.0f + 40.0f);
 }
 
 void HoldPopupsUntil(int32_t count) {
@@ -94,21 +111,21 @@ void GCPopup::Baselines(float& titleY, float& textY) const {
 
 void GCPopup::Update() {
     // One already sliding or shown carries on.
-    const bool started = gShowingPopup == this && (mArrived || mY > -45.0f);
+    const bool started = gShowingPopup == this && (mArrived || mY > kStartY);
     if (!started && Host().AppUpdateCount() < aPopupsHeldUntil) return;
     if (!gShowingPopup) gShowingPopup = this;
     if (gShowingPopup != this) return;
     if (!mArrived) {
         mY += 2.0f;
-        if (mY > 20.0f) {
-            mY = 20.0f;
+        if (mY > kArrivedY) {
+            mY = kArrivedY;
             mArrived = true;
         }
         return;
     }
     if (--mHold > 0) return;
     mY -= 1.0f;
-    if (mY < -45.0f) {
+    if (mY < kStartY) {
         Kill();
         if (gShowingPopup == this) gShowingPopup = nullptr;
     }
@@ -124,8 +141,8 @@ void GCPopup::Draw() {
     const float cx = (static_cast<float>(pw) - mx) / 2.0f;
     const float angle = static_cast<float>(gAppPtr->mUpdateCount) * 20.0f * gMath.mPi / 180.0f;
     g->SetColor(1.0f, 1.0f, 1.0f, 0.75f + 0.25f * cr_sinf(angle));
-    gBundle_Play->mSprite145.DrawMagicBorder(cx - mWidth / 2.0f - 20.0f, mY - 3.0f - 20.0f, mWidth + 40.0f,
-                                             35.0f + 40.0f, true);
+    const KespRect banner = BannerRect(cx);
+    gBundle_Play->mSprite145.DrawMagicBorder(banner.x, banner.y, banner.w, banner.h, true);
     // Centred on the banner (the page's middle of the 480-unit frame); the
     // two lines stacked by their ink in the border's inside.
     float titleY = 0.0f, textY = 0.0f;

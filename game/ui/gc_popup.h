@@ -10,9 +10,14 @@
 
 #include "engine/app/kesp_cpu.h"
 #include "engine/foundation/kesp_string.h"
+#include "engine/math/kesp_rect.h"
 
 class GCPopup : public CPU {
 public:
+    // The top of the text line before the slide and once slid in.
+    static constexpr float kStartY = -45.0f;
+    static constexpr float kArrivedY = 20.0f;
+
     // Measures the banner and adds itself to the application.
     GCPopup(String title, String text);
     ~GCPopup() override;
@@ -23,10 +28,13 @@ public:
     // under the other, 3 units apart by their drawn ink, in the 35 units
     // inside the border below mY - 3.
     void Baselines(float& titleY, float& textY) const;
+    // The banner's rectangle on the page at its present place, centred on
+    // x = centreX: everything it draws lies inside.
+    KespRect BannerRect(float centreX) const;
 
     String mTitle;
     String mText;
-    float mY = -45.0f;
+    float mY = kStartY;
     int32_t mHold = 100;
     float mWidth = 0.0f;
     bool mArrived = false;
@@ -34,6 +42,16 @@ public:
 
 // The popup on screen; others wait until it is gone.
 extern GCPopup* gShowingPopup;
+
+// The lowest page y any banner's rectangle reaches, slid in: the band from
+// the page's top down to it is all a banner ever covers.
+constexpr float kPopupBandBottom = GCPopup::kArrivedY - 3.0f - 20.0f + 35.0f + 40.0f;
+// Banners made and not yet destroyed (waiting, showing or sliding away).
+int LivePopupCount();
+// The thousandths of the window's height, from its top, that a banner may
+// cover on a page of any window (the page is never less than 320 units
+// high), rounded up; 0 while no banner lives.
+int PopupBandPerMille();
 
 // Popups not yet on screen wait until the application's update count reaches
 // `count`: a win screen's heading is read first, not covered.

@@ -566,6 +566,8 @@ bool WebMenuBridge::Run(const std::string& cmd, const Json& args, const Json& id
         }
     } else if (cmd == "leave") {
         if (s) s->ReplayViewerLeave();
+    } else if (cmd == "app.quit") {
+        if (s) s->QuitGame();
     } else if (cmd == "state") {
         result = std::string("{game:") + Bool(s && s->GameRunning()) + ",viewing:" + Bool(s && s->ReplayViewing()) +
                  ",state:" + std::to_string(gWebMenuState) + "}";

@@ -121,6 +121,10 @@ bool WebMenuLevelCommand(WebMenuBridge& bridge, const std::string& cmd, const Js
             if (gPlazaro) gPlazaro->SetMostRecentLevel(S(level));
             result = bridge.MineInfo(level);
         }
+    } else if (cmd == "mine.checkName") {
+        // What "mine.create" (no name) or "mine.rename" would say of the new
+        // name now: its refusal, or "" when it may be used.
+        result = JsonQuote(CheckNewLevelName(S(Trimmed(args["newName"].text)), S(name)).c());
     } else if (cmd == "editor.open") {
         gEditorLevel = name;
         NudgeOpened();

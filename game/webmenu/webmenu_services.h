@@ -74,6 +74,8 @@ public:
     virtual void HarvestTestWin() = 0;
     // "v" and the program's version.
     virtual std::string Release() = 0;
+    // Ends the game as closing its window does.
+    virtual void QuitGame() = 0;
 
     // ---- levels from the menu ----
     // The level-sharing state's current community level id (-1 none) and

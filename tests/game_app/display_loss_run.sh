@@ -4,11 +4,12 @@
 # under it (or, while the game starts, has a stand-in display go away at one
 # request: while SDL opens it, and while the GL driver sets the window up)
 # and checks each time that the game ended by itself with status 1,
-# said so, reported nothing from a sanitizer or the allocator, and left its
-# settings whole in their own place (and the level its resume save and its
-# recording, which the headless check passes), with nothing written beside
-# it. The level is then started again: it resumes from its save, continues
-# the same recording in a second segment, and loses the display once more.
+# said so (and that it saves, unless nothing could be saved yet), reported
+# nothing from a sanitizer or the allocator, and left its settings whole in
+# their own place (and the level its resume save and its recording, which
+# the headless check passes), with nothing written beside it. The level is
+# then started again: it resumes from its save, continues the same
+# recording in a second segment, and loses the display once more.
 # Last another client destroys the window of a level under it, which Xlib
 # answers by calling exit(): the level is saved and recorded just the same.
 # Usage: display_loss_run.sh GAME_EXECUTABLE WORK_FOLDER BUILT_LEVEL
@@ -140,7 +141,12 @@ run() {
     failed=1
   fi
   sleep "$delay"
-  line="Display lost"
+  # What it says: while SDL opens the display or the window is made there is
+  # nothing to save yet.
+  case $name in
+    opening | making) line="Display lost: ending" ;;
+    *) line="Display lost: saving and ending" ;;
+  esac
   went=yes
   if [ -n "$cut" ]; then
     wait_for false "$pid"

@@ -59,25 +59,31 @@ TEST_F(GrabberRowsTest, PadRowsNameTheirButton) {
     }
 }
 
-// While grabbing, the prompt blinks: shown while (update count / 20) is odd.
-TEST_F(GrabberRowsTest, ThePromptShowsOnEveryOtherTwentyUpdates) {
-    int key = 4, button = 3;
+// While grabbing, the box says what to do at every update, and the row says
+// how the wait ends without a binding: a click (a key, Escape too, binds).
+TEST_F(GrabberRowsTest, AWaitingRowSaysWhatToDoAndHowToCancelAtEveryUpdate) {
+    int key = Input::kMouseRight, button = 3;
     DialogKeyGrabber keyRow("JUMP", &key);
     DialogJoystickButtonGrabber padRow("JUMP", &button);
-    keyRow.mGrabbing = padRow.mGrabbing = true;
     const struct {
-        int updates;
-        bool shown;
-    } cases[] = {{0, false},  {19, false}, {20, true}, {39, true},  {40, false},
-                 {59, false}, {60, true},  {79, true}, {80, false}, {1020, true}};
-    for (const auto& c : cases) {
-        app.mUpdateCount = c.updates;
-        DrawRow(&keyRow);
-        EXPECT_EQ(valueText, c.shown ? "PRESS KEY" : "") << c.updates;
-        DrawRow(&padRow);
-        EXPECT_EQ(valueText, c.shown ? "PRESS BUTTON" : "") << c.updates;
-        // The box itself always shows.
-        EXPECT_GT(sprites.Count(kKeyBoxTexture), 0);
+        DialogWidget* row;
+        bool* grabbing;
+        const char* prompt;
+    } rowsUnderTest[] = {{&keyRow, &keyRow.mGrabbing, "PRESS A KEY"}, {&padRow, &padRow.mGrabbing, "PRESS BUTTON"}};
+    for (const auto& r : rowsUnderTest) {
+        for (int updates = 0; updates <= 80; ++updates) {
+            app.mUpdateCount = updates;
+            *r.grabbing = true;
+            DrawRow(r.row);
+            EXPECT_EQ(valueText, r.prompt) << updates;
+            EXPECT_EQ(dialog->labels, (std::vector<std::string>{"JUMP", "CLICK TO CANCEL"})) << updates;
+            // The box itself always shows.
+            EXPECT_GT(sprites.Count(kKeyBoxTexture), 0);
+            *r.grabbing = false;
+            DrawRow(r.row);
+            EXPECT_EQ(valueText.find("PRESS"), std::string::npos) << updates;
+            EXPECT_EQ(dialog->labels, std::vector<std::string>{"JUMP"}) << updates;
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // The achievement banner and the progress panel on a headless application,
 // with the pixel font standing in for the play sheet's fonts.
 
+#include <algorithm>
 #include <memory>
 
 #include "game/bundles/bundle_sheets.h"
@@ -116,6 +117,31 @@ TEST_F(GCPopupTest, BannersWaitForTheAwaitedScreenThenForItsHeading) {
         if (banner->mY > -45.0f) startedAt = u;
     }
     EXPECT_EQ(startedAt, 10);
+}
+
+// The band the win page keeps free: every place of a banner's slide lies in
+// it, the slid-in banner reaches its bottom, and it is told only while a
+// banner lives.
+TEST_F(GCPopupTest, EveryPlaceOfTheSlideLiesInTheBandTheWinPageKeepsFree) {
+    EXPECT_EQ(PopupBandPerMille(), 0);
+    auto* banner = new GCPopup("ACHIEVEMENT", "EVERY ENEMY BEATEN IN TEN LEVELS");
+    EXPECT_EQ(PopupBandPerMille(), 225);
+    float lowest = -1000.0f;
+    int updates = 0;
+    for (; updates < 1000 && !banner->IsKilled(); ++updates) {
+        const KespRect place = banner->BannerRect(284.5f);
+        lowest = std::max(lowest, place.y + place.h);
+        EXPECT_LE(place.y + place.h, kPopupBandBottom) << updates;
+        Step();
+    }
+    EXPECT_TRUE(banner->IsKilled());
+    EXPECT_EQ(lowest, kPopupBandBottom);
+    // The band in thousandths of a 320-unit page, rounded up.
+    EXPECT_GE(225.0f / 1000.0f * 320.0f, kPopupBandBottom);
+    EXPECT_LT(224.0f / 1000.0f * 320.0f, kPopupBandBottom);
+    for (int i = 0; i < 3; ++i) Step();  // the tree destroys it
+    EXPECT_EQ(LivePopupCount(), 0);
+    EXPECT_EQ(PopupBandPerMille(), 0);
 }
 
 TEST_F(GCPopupTest, WidthComesFromTheWiderLine) {

@@ -90,4 +90,25 @@ TEST_F(PadDialogTest, TheDpadMovesTheFocusTheConfirmButtonActsAndBackLeaves) {
     gApp.mNoFlashes = false;
 }
 
+// The back button goes back one screen: from CONTROLS to SETUP, then out.
+TEST_F(PadDialogTest, BackInTheControlsPanelGoesBackToSetup) {
+    GameSettingsDialog* dialog = gApp.GoSettings();
+    ASSERT_NE(dialog, nullptr);
+    gApp.AddCPU(dialog);
+    Step();
+    DialogPanel* setup = dialog->mCurrentPanel;
+    Press(Input::kDpadDown);
+    Press(Input::kDpadDown);
+    ASSERT_EQ(setup->FocusedRow()->mLabel, "CONTROLS");
+    Press(0);
+    for (int i = 0; i < 40 && dialog->mSlide != 0; ++i) Step();
+    ASSERT_EQ(dialog->mCurrentPanel, dialog->mControlsPanel);
+    Press(1);
+    for (int i = 0; i < 40 && dialog->mSlide != 0; ++i) Step();
+    EXPECT_FALSE(dialog->IsKilled());
+    EXPECT_EQ(dialog->mCurrentPanel, setup);
+    Press(1);
+    EXPECT_TRUE(dialog->IsKilled());
+}
+
 }  // namespace

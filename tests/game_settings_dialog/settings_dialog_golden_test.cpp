@@ -21,6 +21,8 @@
 #include "game/app/my_app.h"
 #include "game/app/settings_dialog.h"
 #include "game/levels/game_services.h"
+#include "game/ui/dialog_joystick_button_grabber.h"
+#include "game/ui/dialog_key_grabber.h"
 #include "game/ui/dialog_panel.h"
 #include "game/ui/dialog_slider.h"
 #include "game/ui/dialog_widget.h"
@@ -66,6 +68,18 @@ protected:
             Color(0.05f, 0.1f, 0.15f, 1.0f));
     }
 
+    // The prompt inside the key box over the right third of the row, and the
+    // cancel hint between the label and the box.
+    void ExpectPromptFitsTheBox(const DialogWidget& row, const char* prompt) {
+        const float w = row.w - 2.0f * dialog->mWidgetBorder.x;
+        // The box's two drawn edges, 4 units each.
+        const float edges = 8.0f;
+        EXPECT_LE(gApp.mDialogSheet.mValueFont.Width(StringUTF8(prompt)), w / 3.0f - edges) << prompt;
+        Font& label = *dialog->mFont;
+        EXPECT_LE(label.Width(StringUTF8(row.mLabel)) + label.Width(StringUTF8(kGrabberCancelHint)), w - w / 3.0f)
+            << row.mLabel.c();
+    }
+
     void Compare(const std::vector<unsigned char>& frame, const char* name) {
         CompareWithStoredPicture(frame, kWidth, kHeight, ZTP_GOLDEN_DIR, ZTP_GOLDEN_OUT, name, GoldenTolerance{},
                                  GoldenLook::kAlways);
@@ -105,6 +119,33 @@ TEST_F(SettingsScreenGolden, SettingsDialogControlsPanelAtItsEnd) {
     DefaultPadBindings(gApp.mPadBindings);
     Compare(DrawFrame(), "settings_controls_end.png");
     std::copy(saved, saved + 9, gApp.mPadBindings);
+}
+
+// A key row and a pad row waiting: the box says what to do and, before it,
+// how to cancel.
+TEST_F(SettingsScreenGolden, SettingsDialogControlsPanelWaitingForAKeyOrAButton) {
+    dialog->NextPanel(dialog->mControlsPanel);
+    for (int i = 0; i < 40 && dialog->mSlide != 0; ++i) gApp.Core_Update();
+    ASSERT_EQ(dialog->mCurrentPanel, dialog->mControlsPanel);
+    ASSERT_EQ(dialog->Navigate(Dialog::kNavActivate), Dialog::kNavActed);
+    auto* key = dynamic_cast<DialogKeyGrabber*>(dialog->mControlsPanel->FocusedRow());
+    ASSERT_NE(key, nullptr);
+    ASSERT_TRUE(key->mGrabbing);
+    Compare(DrawFrame(), "settings_controls_waiting.png");
+    ExpectPromptFitsTheBox(*key, "PRESS A KEY");
+    key->mGrabbing = false;
+
+    // Down to the pad's "ROCKET UP" row, the panel scrolled to it.
+    while (dialog->mControlsPanel->FocusedRow()->mID != kGroupDialogJoystickButtonGrabber ||
+           dialog->mControlsPanel->FocusedRow()->mLabel != "ROCKET UP")
+        ASSERT_EQ(dialog->Navigate(Dialog::kNavDown), Dialog::kNavMoved);
+    for (int i = 0; i < 40; ++i) gApp.Core_Update();
+    ASSERT_EQ(dialog->Navigate(Dialog::kNavActivate), Dialog::kNavActed);
+    auto* pad = dynamic_cast<DialogJoystickButtonGrabber*>(dialog->mControlsPanel->FocusedRow());
+    ASSERT_NE(pad, nullptr);
+    ASSERT_TRUE(pad->mGrabbing);
+    Compare(DrawFrame(), "settings_controls_waiting_pad.png");
+    ExpectPromptFitsTheBox(*pad, "PRESS BUTTON");
 }
 
 // The back button, shown on the second panel, is level with the close button

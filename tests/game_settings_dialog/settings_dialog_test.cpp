@@ -362,6 +362,44 @@ TEST_F(SettingsDialogTest, TheBackKeyActsAsTheCloseButton) {
     EXPECT_TRUE(dialog->IsKilled());
 }
 
+// Escape goes back one screen: from CONTROLS to SETUP, whether the dialog
+// came from the HTML menu or from the in-game menu; on SETUP it leaves.
+TEST_F(SettingsDialogTest, EscapeInTheControlsPanelGoesBackToSetupOnly) {
+    gApp.mTouchControls = false;
+    for (const bool fromMenu : {false, true}) {
+        gRand.Seed(3);
+        CPU menu;
+        Open();
+        gApp.AddCPU(dialog);
+        if (fromMenu) dialog->mReturnTo = &menu;
+        gApp.Core_Update();
+        DialogPanel* setup = dialog->mCurrentPanel;
+        dialog->NextPanel(dialog->mControlsPanel);
+        for (int i = 0; i < 40 && dialog->mSlide != 0; ++i) gApp.Core_Update();
+        ASSERT_EQ(dialog->mCurrentPanel, dialog->mControlsPanel);
+
+        gApp.System_Back();
+        for (int i = 0; i < 40 && dialog->mSlide != 0; ++i) gApp.Core_Update();
+        EXPECT_FALSE(dialog->IsKilled()) << fromMenu;
+        EXPECT_FALSE(dialog->mNoKillOnDone) << fromMenu;
+        EXPECT_EQ(dialog->mCurrentPanel, setup) << fromMenu;
+        EXPECT_EQ(gApp.mChildren->At(gApp.mChildren->mCount - 1), dialog) << fromMenu;  // no transition
+        EXPECT_EQ(gApp.mSettingsDialog, dialog) << fromMenu;
+
+        // On SETUP it leaves, as the close button does.
+        gApp.System_Back();
+        if (fromMenu) {
+            EXPECT_TRUE(dialog->mNoKillOnDone);
+            EXPECT_NE(dynamic_cast<Transition*>(gApp.mChildren->At(gApp.mChildren->mCount - 1)), nullptr);
+        } else {
+            EXPECT_TRUE(dialog->IsKilled());
+        }
+        gApp.KillChildren();
+        for (int i = 0; i < 3; ++i) gApp.Core_Update();
+        dialog = nullptr;
+    }
+}
+
 // A dialog that writes down the changes its rows report.
 class ChangeLog : public Dialog {
 public:

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -222,6 +223,44 @@ TEST(MakeLevel, ControlBytesOfABadSourceAreShownEscaped) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.errors, source + ":1:1: unknown key \"title\\x1B[2J\\x1B]0;TITLE\\x07\"\n");
     EXPECT_EQ(run.printed, "");
+}
+
+// The file names in make_level's lines are shown escaped too: a name is
+// outside data as much as the source's bytes are.
+TEST(MakeLevel, ControlBytesOfFileNamesAreShownEscaped) {
+    const std::string folder = ProcessTempFolder();
+    const std::string shown = "\\x1B[2J\\x1B]0;T\\x07";
+    const std::string bad = levels_test::TempFile("bad\x1b[2J\x1b]0;T\x07.txt", kHead + Room("#R?N#"));
+    const std::string songs = folder + "/songs\x1b[2J\x1b]0;T\x07/levels";
+    ASSERT_TRUE(std::filesystem::create_directories(songs));
+    const std::string withSong = songs + "/song.txt";
+    FILE* f = std::fopen(withSong.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    const std::string text = kHead + std::string("songfile 1 gone\n") + Room();
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    const std::string songsShown = folder + "/songs" + shown + "/levels";
+    const std::string out = folder + "/out.nubbo";
+    const std::string fine = levels_test::TempFile("fine.txt", kHead + Room());
+    const struct {
+        const char* name;
+        std::string source;
+        std::string output;
+        std::string line;
+    } cases[] = {
+        {"a bad source", bad, out, folder + "/bad" + shown + ".txt:11:3: \"?\" is not in the legend"},
+        {"a missing source", folder + "/gone\x1b[2J.txt", out, folder + "/gone\\x1B[2J.txt:1:1: can't read the source"},
+        {"a missing song source", withSong, out,
+         songsShown + "/song.txt:1:1: can't read the song source " + songsShown + "/../songs/gone.song"},
+        {"an output that can't be written", fine, "/proc/nope\x1b[2J/out.nubbo",
+         "make_level: can't write /proc/nope\\x1B[2J/out.nubbo (failed to make dir /proc/nope\\x1B[2J)"},
+    };
+    for (const auto& c : cases) {
+        builtin::Run run = builtin::MakeLevel(c.source, c.output);
+        EXPECT_EQ(run.status, 1) << c.name;
+        EXPECT_EQ(run.errors, c.line + "\n") << c.name;
+        EXPECT_EQ(run.printed, "") << c.name;
+    }
 }
 
 // Output names relative to the working folder are files; an output that

@@ -295,6 +295,30 @@ TEST_F(MineCommands, NamesTooLongForAFileAreRefused) {
               "{id:5,result:" + Info(std::string(199, 'm'), kNothing, "", 2) + "}");
     EXPECT_EQ(LevelFiles(), Names{std::string(199, 'm') + ".quorlet"});
     EXPECT_EQ(CompanionFiles(), Names{std::string(199, 'm') + ".undo"});
+    // The page asks after each edit what is true of the name now: the same
+    // answers as making or renaming, nothing written.
+    const std::string mine(199, 'm');
+    const struct {
+        std::string name, newName, answer;
+    } checks[] = {
+        {"", tooLong, "\"THAT NAME IS TOO LONG FOR A LEVEL.\""},
+        {"", longest, "\"\""},
+        {"", " \t" + longest + " ", "\"\""},
+        {"", "", "\"PLEASE ENTER A NAME FOR YOUR LEVEL!\""},
+        {"", "a/b", "\"A LEVEL'S NAME CAN'T HAVE ANY OF THESE IN IT: / \\\\ ? % * : | \\\" < > . [ ]\""},
+        {"", std::string(199, 'M'), "\"MY LEVELS ALREADY HAS A LEVEL NAMED " + std::string(199, 'M') + ".\""},
+        {mine, std::string(199, 'M'), "\"\""},
+        {mine, tooLong, "\"THAT NAME IS TOO LONG FOR A LEVEL.\""},
+    };
+    int id = 100;
+    for (const auto& c : checks) {
+        EXPECT_EQ(
+            Cmd(id, "mine.checkName", "{\"name\":" + JsonQuote(c.name) + ",\"newName\":" + JsonQuote(c.newName) + "}"),
+            "{id:" + std::to_string(id) + ",result:" + c.answer + "}")
+            << c.newName;
+        ++id;
+    }
+    EXPECT_EQ(LevelFiles(), Names{mine + ".quorlet"});
     // A file opened from outside whose name is too long: the check and the
     // import say the name can't be used, and nothing is written.
     for (const size_t length : {201u, 247u, 255u}) {

@@ -349,6 +349,124 @@ TEST_F(RecordingWriter, AFailedWriteIsLogged) {
     EXPECT_EQ(ReadFile(blocked), "x");
 }
 
+// Plain files, whose writes fail while `failing` is set.
+class RecordingWriteFault : public HostServices {
+public:
+    bool WriteFile(const char* path, const char* bytes, int count) override {
+        if (failing) return false;
+        return HostServices::WriteFile(path, bytes, count);
+    }
+    bool failing = false;
+};
+
+// A play resumed from a save that the recording on disk lacks goes into a
+// new recording of the same level; within one run the recording in memory
+// holds the save and goes on, whatever its last write did.
+TEST_F(RecordingWriter, AResumeFromASaveTheFileLacksGoesIntoANewFile) {
+    RecordingWriteFault fault;
+    ScopedHost scopedFault(&fault);
+    gLogged.clear();
+    void (*previous)(const char*) = gConsoleSink;
+    gConsoleSink = KeepLine;
+    const auto save = [&] {
+        int number = 0;
+        Services().RecorderSaveIdentity(&number);
+        Services().RecorderSaved(String("sandbox://RESUME_TEST.sav"));
+        return number;
+    };
+    const auto resume = [&](const std::string& name, int number) {
+        Services().RecorderLoadedIdentity(String(name.c_str()), number);
+        Services().RecorderLevelResumed(world.get());
+    };
+    const auto outline = [&](const std::string& name) {
+        const std::string bytes = ReadFile(folder + "/" + name);
+        ReplayReset();
+        gReplayPath = name;
+        ::testing::internal::CaptureStdout();
+        LoadRecording3(bytes.data(), bytes.size());
+        ::testing::internal::GetCapturedStdout();
+        std::string kinds;
+        for (const ReplayRecord& r : gReplayRecords.Expanded())
+            if (r.kind != 'T') kinds += r.kind == 'R' ? "R" + std::to_string(r.number) : std::string(1, r.kind);
+        ReplayReset();
+        return kinds;
+    };
+    const auto logged = [&](const std::string& text) {
+        return std::count_if(gLogged.begin(), gLogged.end(),
+                             [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+
+    NewWorld();
+    Services().RecorderLevelStarted(world.get(), String("data://TEST.nubbo"), false);
+    Ticks(5);
+    EXPECT_EQ(save(), 1);
+    Services().RecorderLevelEnded(world.get());
+    const std::string name = Rec3LastFinishedName();
+    const std::string whole = ReadFile(folder + "/" + name);
+    // Resumed in the same run; its recording can't be written when it ends.
+    resume(name, 1);
+    Ticks(5);
+    EXPECT_EQ(save(), 2);
+    fault.failing = true;
+    Services().RecorderLevelEnded(world.get());
+    fault.failing = false;
+    EXPECT_EQ(logged("Level: couldn't write "), 1);
+    EXPECT_EQ(ReadFile(folder + "/" + name), whole);
+    // Resumed in the same run again: the recording goes on, and its next
+    // write holds every segment.
+    resume(name, 2);
+    EXPECT_EQ(Rec3OpenNameNow(), name);
+    Ticks(3);
+    EXPECT_EQ(save(), 3);
+    Services().RecorderLevelEnded(world.get());
+    EXPECT_EQ(outline(name), "SEXR1SEXR2SEX");
+    const std::string three = ReadFile(folder + "/" + name);
+    // Resumed once more; the game ends before the segment does (killed
+    // between the save and the recording's write).
+    resume(name, 3);
+    Ticks(2);
+    EXPECT_EQ(save(), 4);
+    Rec3Reset();
+    EXPECT_EQ(logged("doesn't hold"), 0);
+
+    // Resumed from that save in the next run: a new recording.
+    resume(name, 4);
+    const std::string apart = Rec3OpenNameNow();
+    EXPECT_NE(apart, name);
+    EXPECT_EQ(apart.substr(19), "_TEST.qvxrec");
+    EXPECT_EQ(logged("Level: recording " + name +
+                     " doesn't hold save 4 (a write of it failed or was cut short); this "
+                     "play is recorded in " +
+                     apart),
+              1);
+    Ticks(2);
+    EXPECT_EQ(save(), 5);
+    Services().RecorderLevelEnded(world.get());
+    EXPECT_EQ(Rec3LastFinishedName(), apart);
+    EXPECT_EQ(ReadFile(folder + "/" + name), three);
+    EXPECT_EQ(outline(apart), "R4SEX");
+    // The old file's format and header, then the play.
+    size_t header = 3;
+    size_t length = 0;
+    for (int shift = 0; header < three.size(); shift += 7) {
+        const unsigned char byte = static_cast<unsigned char>(three[header++]);
+        length |= static_cast<size_t>(byte & 0x7F) << shift;
+        if (byte < 0x80) break;
+    }
+    header += length;
+    ASSERT_EQ(three.substr(0, 3), std::string("\x08\x04\x12", 3));
+    ASSERT_LT(header, three.size());
+    EXPECT_EQ(ReadFile(folder + "/" + apart).substr(0, header), three.substr(0, header));
+    // The check refuses it, saying why.
+    ReplayReset();
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(ReplayOpen(folder + "/" + apart));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "REPLAY " + folder + "/" + apart +
+                  " was recorded from a restored save it has no record of; it can't be replayed\n");
+    gConsoleSink = previous;
+}
+
 // The play's log lines name the recording it writes, and only that one: a
 // play nothing records (no folder) names none, not even the one before it,
 // and a replay names none unless it is recorded again.

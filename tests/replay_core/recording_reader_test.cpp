@@ -2,10 +2,15 @@
 // records, the text format, and every refusal line.
 
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -337,10 +342,16 @@ TEST_F(RecordingReader, Refusals) {
     Bytes(bad, 1, std::string("xx"));
     std::string cut = File({Seg{}});
     cut.resize(cut.size() - 3);
+    // What the game records of a play resumed from a save that its recording
+    // lacks.
+    Seg resumed;
+    resumed.restored = 3;
     const std::vector<Refusal> cases = {
         {"unpaired", File({unpaired}), "REPLAY run.qvxrec: a segment's input or clock lists don't pair up\n"},
         {"format 5", File({Seg{}}, 5), "REPLAY run.qvxrec: format 5, which this game doesn't read (3 and 4)\n"},
         {"no segment", File({}), "REPLAY run.qvxrec has no recorded play\n"},
+        {"begins with a restore", File({resumed, Seg{}}),
+         "REPLAY run.qvxrec was recorded from a restored save it has no record of; it can't be replayed\n"},
         {"wrong wire type", bad + File({Seg{}}).substr(2),
          "REPLAY run.qvxrec: not a readable recording (wrong wire type for a known field)\n"},
         {"cut", cut, "REPLAY run.qvxrec: not a readable recording ("},
@@ -463,22 +474,74 @@ TEST_F(RecordingReader, KeepsNoMoreThanTheFileHolds) {
 class RecordingTextReader : public ::testing::Test {
 protected:
     void SetUp() override { ReplayReset(); }
-    void TearDown() override { ReplayReset(); }
+    void TearDown() override {
+        ReplayReset();
+        gRecordingUpdateCap = 1u << 21;
+    }
     // Cases run as processes of their own, at the same time: each writes in
     // a folder of its own, under the file name the reader reports.
     bool Open(const std::string& text, const std::string& name = "run.txt") {
+        Write(text, name);
+        return OpenWritten();
+    }
+    void Write(const std::string& text, const std::string& name = "run.txt") {
         if (mDir.empty()) mDir = MakeTempFolder("recording_reader_");
         mPath = mDir + "/" + name;
         std::ofstream(mPath, std::ios::binary) << text;
+    }
+    bool OpenWritten() {
         ::testing::internal::CaptureStdout();
         const bool ok = ReplayOpen(mPath);
         output = ::testing::internal::GetCapturedStdout();
         return ok;
     }
+    // The one line of a refusal for being unreadable.
+    std::string Unreadable(const std::string& why) const {
+        return "REPLAY " + mPath + ": not a readable recording (" + why + ")\n";
+    }
     std::string mDir;
     std::string mPath;
     std::string output;
 };
+
+// A figure of this process's /proc status ("VmRSS:", "VmHWM:"), in bytes.
+size_t StatusBytes(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0) return static_cast<size_t>(std::atol(line.c_str() + std::strlen(field))) << 10;
+    return 0;
+}
+
+// How far the resident memory of a child process grows at its peak while
+// it opens the recording (with what it keeps, and what it holds on the way).
+size_t PeakWhileOpening(const std::string& path) {
+    int fds[2];
+    if (pipe(fds) != 0) return SIZE_MAX;
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        if (!std::freopen("/dev/null", "w", stdout)) _exit(3);
+        // Free memory the process holds goes back first: the reader's must
+        // come as new pages.
+        malloc_trim(0);
+        const size_t before = StatusBytes("VmRSS:");
+        // The peak starts from here.
+        std::ofstream("/proc/self/clear_refs") << "5";
+        ReplayOpen(path);
+        const size_t grown = StatusBytes("VmHWM:") - std::min(before, StatusBytes("VmHWM:"));
+        if (write(fds[1], &grown, sizeof grown) != static_cast<ssize_t>(sizeof grown)) _exit(3);
+        _exit(0);
+    }
+    close(fds[1]);
+    size_t grown = SIZE_MAX;
+    if (read(fds[0], &grown, sizeof grown) != static_cast<ssize_t>(sizeof grown)) grown = SIZE_MAX;
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return grown;
+}
 
 TEST_F(RecordingTextReader, LinesBecomeRecords) {
     ASSERT_TRUE(
@@ -508,6 +571,7 @@ TEST_F(RecordingTextReader, LinesBecomeRecords) {
     EXPECT_EQ(gReplayRecords[3].name, "left now");
     EXPECT_EQ(gReplayRecords[4].number, 2);
     EXPECT_EQ(gReplayRecords[5].name, "xy");
+    EXPECT_EQ(gReplayRecords.Updates(), 1u);
     EXPECT_FALSE(gReplayActions);
     EXPECT_TRUE(gReplayOn);
     EXPECT_EQ(gReplayName, "run.txt");
@@ -558,13 +622,156 @@ TEST_F(RecordingTextReader, ProtobufFilesAboveTheBoundAreNotRead) {
     std::filesystem::remove_all(folder);
 }
 
-TEST_F(RecordingTextReader, LongLinesAreSplit) {
-    std::string text = "ZTPREC 2\nBEGIN\nS\n";
-    text += "END " + std::string(5000, 'a') + "\n";
-    ASSERT_TRUE(Open(text));
-    // 4095 bytes, then the rest as a line of its own ("aaa..." adds nothing).
-    ASSERT_EQ(gReplayRecords.size(), 2u);
-    EXPECT_EQ(gReplayRecords[1].name.size(), 4095u - 4u);
+// A line is at most 4095 bytes, not counting its line end (LF, CR LF or
+// more CRs): a longer one is refused, so that its tail is never read as a
+// line of its own.
+TEST_F(RecordingTextReader, LinesLongerThanTheLimitAreRefused) {
+    const std::string value(4095 - 6, 'a');  // "title=" and this: 4095 bytes
+    const struct {
+        const char* name;
+        std::string text;
+        int refusedLine;  // 0: read
+    } cases[] = {
+        {"4095 bytes", "ZTPREC 2\ntitle=" + value + "\nBEGIN\nS\n", 0},
+        {"4095 bytes and CR LF", "ZTPREC 2\r\ntitle=" + value + "\r\nBEGIN\r\nS\r\n", 0},
+        {"4095 bytes and CRs", "ZTPREC 2\ntitle=" + value + "\r\r\r\nBEGIN\nS\n", 0},
+        {"a header value whose tail reads as a key", "ZTPREC 2\ntitle=" + value + "seed=99\nBEGIN\nS\n", 2},
+        {"a CR inside", "ZTPREC 2\ntitle=" + value + "\rx\nBEGIN\nS\n", 2},
+        {"a record", "ZTPREC 2\nBEGIN\nS\nEND " + std::string(5000, 'a') + "\nS\n", 4},
+        {"the last line, without its line end", "ZTPREC 2\nBEGIN\nS\n" + std::string(4096, 'b'), 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReplayReset();
+        const bool ok = Open(c.text);
+        if (c.refusedLine == 0) {
+            EXPECT_TRUE(ok) << output;
+            EXPECT_EQ(gHeader["title"], value);
+            EXPECT_EQ(gReplayRecords.size(), 1u);
+            continue;
+        }
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(output, Unreadable("line " + std::to_string(c.refusedLine) + " is longer than 4095 bytes"));
+        EXPECT_EQ(gHeader.count("seed"), 0u);
+    }
+}
+
+// Bytes after a NUL in a line and all its trailing CRs are not part of it.
+TEST_F(RecordingTextReader, LineEnds) {
+    using namespace std::string_literals;
+    ASSERT_TRUE(Open("ZTPREC 2\r\r\ntitle=ab\0cd\nBEGIN\nS\nDIRMOD xy\0 zz\r\nEND left\r\r\n"s)) << output;
+    EXPECT_EQ(gHeader["title"], "ab");
+    ASSERT_EQ(gReplayRecords.size(), 3u);
+    EXPECT_EQ(gReplayRecords[1].name, "xy");
+    EXPECT_EQ(gReplayRecords[2].name, "left");
+    EXPECT_EQ(gReplayRecords[2].line, "END left");
+}
+
+// Many short lines: the memory the reader takes for them (at its peak, in a
+// process of its own) is a small multiple of the file's bytes, not a whole
+// record each, and every record reads as its line says, in any order.
+TEST_F(RecordingTextReader, KeepsNoMoreThanTheFileHolds) {
+    const struct {
+        const char* name;
+        std::string head;
+        std::string line;
+        size_t lines;
+        size_t records;
+    } cases[] = {
+        {"one-word lines", "ZTPREC 2\nBEGIN\n", "S\n", size_t{1} << 18, size_t{1} << 18},
+        {"event lines", "ZTPREC 2\nBEGIN\nS\n", "E 7 hurt\n", 60000, 60001},
+        {"update lines", "ZTPREC 2\nBEGIN\nS\n", "T 5 6 1f 0a 1 2 3\n", 30000, 30001},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReplayReset();
+        std::string text = c.head;
+        text.reserve(c.head.size() + c.line.size() * c.lines);
+        for (size_t i = 0; i < c.lines; ++i) text += c.line;
+        Write(text);
+        const size_t bytes = text.size();
+        text = std::string();
+        EXPECT_LE(PeakWhileOpening(mPath), 3 * bytes + (size_t{4} << 20)) << "a file of " << bytes;
+        ASSERT_TRUE(OpenWritten()) << output;
+        const size_t n = gReplayRecords.size();
+        ASSERT_EQ(n, c.records);
+        for (size_t k = 0; k < 3 * ReplayRecordList::kMadeKept; ++k) {
+            const size_t i = k % 3 == 0 ? n - 1 - k : (k * 7919) % n;
+            const ReplayRecord& r = gReplayRecords[i];
+            if (i == 0) {
+                EXPECT_EQ(r.kind, 'S');
+                continue;
+            }
+            std::string line = c.line;
+            line.pop_back();
+            ASSERT_EQ(r.line, line) << i;
+            if (r.kind == 'E') {
+                EXPECT_EQ(r.tick, 7u);
+                EXPECT_EQ(r.name, "hurt");
+            } else if (r.kind == 'T') {
+                EXPECT_EQ(r.tick, 5u);
+                EXPECT_EQ(r.frame, 6u);
+                EXPECT_EQ(r.inputs, 0x1Fu);
+                EXPECT_EQ(r.pressed, 0x0Au);
+                EXPECT_EQ(r.state, "1 2 3");
+            } else {
+                EXPECT_EQ(r.kind, 'S') << i;
+            }
+        }
+        const size_t skipped = gReplayRecords.SkipUpdates(1);
+        EXPECT_EQ(skipped, c.line[0] == 'T' ? n : 1u);
+    }
+}
+
+// A header may hold 1024 keys (a later line of a key replaces its value);
+// one key more is refused at once, having taken little memory.
+TEST_F(RecordingTextReader, AHeaderOfTooManyKeysIsRefused) {
+    std::string text = "ZTPREC 2\n";
+    for (int i = 0; i < 1024; ++i) text += "k" + std::to_string(i) + "=v\n";
+    text += "k5=again\nBEGIN\nS\n";
+    ASSERT_TRUE(Open(text)) << output;
+    EXPECT_EQ(gHeader.size(), 1024u);
+    EXPECT_EQ(gHeader["k5"], "again");
+    ReplayReset();
+    EXPECT_FALSE(Open("ZTPREC 2\n" + text.substr(9, text.find("k5=again") - 9) + "k1024=v\nBEGIN\nS\n"));
+    EXPECT_EQ(output, Unreadable("more than 1024 header keys"));
+    // 200,000 keys in 2.3 MB.
+    ReplayReset();
+    text = "ZTPREC 2\n";
+    for (int i = 0; i < 200000; ++i) text += "key" + std::to_string(i) + "=\n";
+    text += "BEGIN\nS\n";
+    Write(text);
+    text = std::string();
+    EXPECT_LE(PeakWhileOpening(mPath), size_t{2} << 20);
+    EXPECT_FALSE(OpenWritten());
+    EXPECT_EQ(output, Unreadable("more than 1024 header keys"));
+}
+
+// As in a protobuf recording: at most the update cap of updates, and four
+// times as many records.
+TEST_F(RecordingTextReader, TooManyUpdatesOrRecords) {
+    gRecordingUpdateCap = 10;
+    const auto lines = [](const char* line, int n) {
+        std::string text;
+        for (int i = 0; i < n; ++i) text += line;
+        return text;
+    };
+    EXPECT_TRUE(Open("ZTPREC 2\nBEGIN\nS\n" + lines("T 1 1 0 0\n", 10) + lines("E 1 hurt\n", 29))) << output;
+    ReplayReset();
+    EXPECT_FALSE(Open("ZTPREC 2\nBEGIN\nS\n" + lines("T 1 1 0 0\n", 11)));
+    EXPECT_EQ(output, Unreadable("too many updates"));
+    ReplayReset();
+    EXPECT_FALSE(Open("ZTPREC 2\nBEGIN\nS\n" + lines("T 1 1 0 0\n", 10) + lines("E 1 hurt\n", 30)));
+    EXPECT_EQ(output, Unreadable("too many records"));
+}
+
+// A text recording larger than a protobuf one may be is refused unread.
+TEST_F(RecordingTextReader, FilesAboveTheBoundAreNotRead) {
+    Write("ZTPREC 2\nBEGIN\nS\n");
+    std::filesystem::resize_file(mPath, static_cast<uintmax_t>(kMaxRecordingBytes) + 1);
+    EXPECT_FALSE(OpenWritten());
+    EXPECT_EQ(output, Unreadable("more than " + std::to_string(kMaxRecordingBytes) + " bytes"));
+    EXPECT_TRUE(gReplayRecords.empty());
 }
 
 TEST(ReplayPathSplit, CurrentFolder) {

@@ -1,8 +1,12 @@
 #!/bin/sh
 # A play of NOVICELEVEL recorded by the game, ended by SIGTERM (which writes
 # the resume save), then resumed by a second start into a second segment of
-# the same recording; the game's headless check of that recording, with the
-# built level in place of a level copy, passes.
+# the same recording. A third start resumes it while the recording can't be
+# written: left, it writes its resume save all the same and the file stays
+# whole; the fourth start, resumed from that save, which the file lacks,
+# records its play in a new file and says why in the game log. The game's
+# headless check of the first recording, with the built level in place of a
+# level copy, passes with its two segments.
 # Usage: resumed_play.sh GAME PYTHON WORK_FOLDER BUILT_LEVEL
 set -u
 game=$1 python=$2 work=$3 level=$4
@@ -14,6 +18,8 @@ fail() {
   echo "resumed play: failed"
   exit 1
 }
+# A file a failed run left unwritable goes with the rest.
+[ -d "$work" ] && chattr -R -i "$work" 2>/dev/null
 fresh_home "$work" 'Controls.Pick=false\n'
 export ZTP_NOAUDIO=1 TZ=UTC
 unset QVX_RECORDINGS ZTP_REPLAY
@@ -65,8 +71,53 @@ segments=$(printf '%s\n' "$records" | grep -c '^S ')
 [ "$segments" -eq 2 ] || fail "$segments segments in the recording"
 printf '%s\n' "$records" | grep -q '^R 0 0 0 0 1 ' || fail "the second segment is not restored from save 1"
 
+# The recording made unwritable: immutable where the file system allows it,
+# else (not as root, who writes anyway) its folder made read-only.
+whole="$work/whole.qvxrec"
+cp "$recordings/$names" "$whole"
+blocked=""
+if chattr +i "$recordings/$names" 2>/dev/null; then
+  blocked=file
+elif [ "$(id -u)" -ne 0 ] && chmod a-w "$recordings"; then
+  blocked=folder
+fi
+unblock() {
+  case $blocked in
+    file) chattr -i "$recordings/$names" ;;
+    folder) chmod u+w "$recordings" ;;
+  esac
+  blocked=""
+}
+trap unblock EXIT
+if [ -n "$blocked" ]; then
+  save="$work/data/QuorletVantorium/_sandbox/RESUME_NOVICELEVEL.sav"
+  cp "$save" "$work/save.before"
+  play resumed
+  unblock
+  [ "$status" -eq 0 ] || fail "the third play ended with status $status"
+  grep -q "Level: couldn't write .*$names" "$log" || fail "no game log line of the failed write"
+  cmp -s "$work/save.before" "$save" && fail "no save after the failed write"
+  cmp -s "$whole" "$recordings/$names" || fail "the recording changed though it could not be written"
+
+  play resumed
+  [ "$status" -eq 0 ] || fail "the fourth play ended with status $status"
+  cmp -s "$whole" "$recordings/$names" || fail "the recording gained the play resumed from a save it lacks"
+  apart=$(ls "$recordings" | grep qvxrec | grep -vx "$names")
+  [ "$(printf '%s\n' "$apart" | grep -c .)" -eq 1 ] || fail "recordings after the fourth play: $(ls "$recordings")"
+  grep -q "Level: recording $names doesn't hold save 3 (a write of it failed or was cut short); this play is recorded in $apart" "$log" ||
+    fail "no game log line of the new recording"
+  [ "$(grep -c "doesn't hold" "$log")" -eq 1 ] || fail "more than one line of the new recording"
+  model="$python $here/../../tools/recording_model.py records"
+  [ "$($model "$whole" | grep '^H ')" = "$($model "$recordings/$apart" | grep '^H ')" ] ||
+    fail "the new recording's header differs"
+  $model "$recordings/$apart" | grep -v '^H ' | head -n 1 | grep -q '^R 0 0 0 0 3 ' ||
+    fail "the new recording does not begin with save 3"
+else
+  echo "resumed play: the recording can't be made unwritable here; the failed write is not tried"
+fi
+
 home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
+trap 'unblock; rm -rf "$home"' EXIT
 out=$(env HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
   ZTP_HIDDEN=1 ZTP_NOAUDIO=1 ZTP_FAST=1 ZTP_REPLAY="$recordings/$names" ZTP_REPLAY_LEVEL="$level" "$game" 2>/dev/null)
 code=$?

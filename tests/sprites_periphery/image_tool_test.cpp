@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/foundation/kesp_iobuffer.h"
 #include "image_support.h"
 #include "tests/support/command_output.h"
 
@@ -95,6 +96,34 @@ TEST_F(ImageToolCommands, OutputsThatCannotBeWrittenFail) {
             << c.args;
     }
     EXPECT_FALSE(std::filesystem::exists(Path("wide.png")));
+}
+
+// A write that fails is told with its own failure, not with an earlier one
+// of the same run: here the unpacking of a ".miximage" pack beside the input,
+// whose first file can't be written where a folder stands.
+TEST_F(ImageToolCommands, AFailedWriteIsToldWithItsOwnFailure) {
+    Image picture(6, 4);
+    picture.ExportPNG(String("scratch://small"));
+    // A pack: the alpha file's extension and bytes, then the colour file's.
+    IOBuffer pack;
+    pack.WriteString(String("png"));
+    pack.WriteBytes("abc", 3);
+    pack.WriteString(String("png"));
+    pack.WriteBytes("abc", 3);
+    ASSERT_TRUE(files.Write("scratch://small.miximage", std::string(pack.mData, static_cast<size_t>(pack.mSize))));
+    ASSERT_TRUE(files.Write("scratch://small_alpha.png/keep", "x"));
+    const std::string in = Path("small");
+    const struct {
+        std::string args;
+        std::string line;
+    } cases[] = {
+        {"jpg " + in + " /proc/nope/out.jpg", "/proc/nope/out.jpg (failed to make dir /proc/nope)"},
+        // The PNG writer says no why of its own.
+        {"blur " + in + " /proc/nope/out.png 1", "/proc/nope/out.png"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Tool(c.args), "image_tool: cannot write " + c.line + "\n1\n") << c.args;
+    // The pack was tried and kept.
+    EXPECT_TRUE(files.Exists("scratch://small.miximage"));
 }
 
 // A bare output name, relative to the working folder, is written as a file.

@@ -115,6 +115,7 @@ public:
     bool TestWinPending() override { return false; }
     void HarvestTestWin() override {}
     std::string Release() override { return "v9.9.9"; }
+    void QuitGame() override { ++quits; }
     void SetCommunityLevel(int id) override { communityLevel = id; }
     void SetTestLevel(const std::string& name) override { testLevel = name; }
     void SetCurrentBuiltin(int number, int index) override {
@@ -147,7 +148,7 @@ public:
     void ReplayViewerLeave() override { ++viewerLeaves; }
 
     int communityLevel = -1, builtinNumber = -1, builtinIndex = -1, leaves = 0, pausePresses = 0, unpauses = 0;
-    int refreshes = 0, restarts = 0, maps = 0, viewerLeaves = 0;
+    int refreshes = 0, restarts = 0, maps = 0, viewerLeaves = 0, quits = 0;
     bool worldRunning = false, viewerBusy = false;
     std::string testLevel;
     std::vector<std::string> started, watched;

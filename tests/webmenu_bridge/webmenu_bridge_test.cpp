@@ -254,6 +254,16 @@ TEST_F(MenuBridgeReplies, SessionAndState) {
     EXPECT_EQ(Answer(R"({"cmd":"state","id":5})"), "{id:5,result:{game:true,viewing:false,state:3}}");
 }
 
+// The title's Quit ends the game as closing its window does, once a
+// message, and answers true.
+TEST_F(MenuBridgeReplies, QuitTheGameEndsItAsTheWindowsCloseDoes) {
+    EXPECT_EQ(fakes->services.quits, 0);
+    EXPECT_EQ(Answer(R"({"cmd":"app.quit","id":1})"), "{id:1,result:true}");
+    EXPECT_EQ(fakes->services.quits, 1);
+    EXPECT_TRUE(Send(R"({"cmd":"app.quit"})").empty());
+    EXPECT_EQ(fakes->services.quits, 2);
+}
+
 TEST_F(MenuBridgeReplies, WinsAreStoredWhole) {
     EXPECT_EQ(Answer(R"({"cmd":"wins.get","id":1})"), "{id:1,result:null}");
     Answer(R"({"cmd":"wins.set","id":2,"args":{"text":"{\"NOVICELEVEL\":{\"best\":1234}}"}})");

@@ -291,10 +291,11 @@ TEST_F(MenuCheckRun, TheMakersEditorRoundTrip) {
     EXPECT_EQ(LastLine(run.err).rfind("WEBMENU CHECK PASSED ", 0), 0u) << LastLine(run.err);
 }
 
-// No service address: the Community, Account and Report pages tell the
-// player in a player's words, with no setting to set.
+// No service address: a run given at start, the Community, Account and
+// Report pages tell the player in a player's words, with no setting to set.
 TEST_F(MenuCheckRun, WithoutAServiceThePagesSaySoInAPlayersWords) {
-    const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", "offline"}, {"QVX_WEBMENU_API", nullptr}});
+    const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", "offline"}, {"QVX_WEBMENU_API", nullptr}},
+                                         {"run=0123abcd-4567-89ef-0123-456789abcdef"});
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 0) << run.err.substr(run.err.size() > 3000 ? run.err.size() - 3000 : 0);
     EXPECT_EQ(LastLine(run.err).rfind("WEBMENU CHECK PASSED ", 0), 0u) << LastLine(run.err);
@@ -308,6 +309,20 @@ TEST_F(MenuCheckRun, TheDropDownsAreThePagesOwn) {
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 0) << run.err.substr(run.err.size() > 3000 ? run.err.size() - 3000 : 0);
     EXPECT_EQ(LastLine(run.err).rfind("WEBMENU CHECK PASSED ", 0), 0u) << LastLine(run.err);
+}
+
+// Quit on the title ends the game as closing its window does: status 0,
+// the settings saved, among them what the game writes only as it stops
+// (the console's place).
+TEST_F(MenuCheckRun, QuitOnTheTitleEndsTheGameWithItsSettingsSaved) {
+    const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", "quit"}});
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 0) << run.err.substr(run.err.size() > 3000 ? run.err.size() - 3000 : 0);
+    EXPECT_NE(run.err.find("WEBMENU check quit asked\n"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("CHECK FAILED"), std::string::npos) << run.err;
+    const std::string settings = game_child::ReadFile(Sandbox() + "/settings.txt");
+    EXPECT_NE(settings.find("Audio.MusicVolume=0.350000\r\n"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("DevConsole::Size="), std::string::npos) << settings;
 }
 
 TEST_F(MenuCheckRun, AFailingStepEndsWithItsSuiteAndStatusOne) {
@@ -438,9 +453,9 @@ TEST_F(MenuCheckRun, TheTourPhotographsEveryScreen) {
     EXPECT_EQ(run.status, 0) << run.err.substr(run.err.size() > 3000 ? run.err.size() - 3000 : 0);
     EXPECT_EQ(LastLine(run.err), "WEBMENU TOUR DONE");
     int width = 0, height = 0;
-    for (const char* name : {"title", "levels", "pause", "win", "settings", "account", "community", "community-level",
-                             "opened", "my-levels", "my-level", "editor", "editor-objects", "editor-drop",
-                             "editor-pictures", "editor-extra", "issue", "toast"}) {
+    for (const char* name : {"title", "quit", "levels", "pause", "win", "settings", "account", "community",
+                             "community-level", "opened", "my-levels", "my-level", "editor", "editor-objects",
+                             "editor-drop", "editor-pictures", "editor-extra", "issue", "toast"}) {
         int w = 0, h = 0;
         ASSERT_TRUE(PngSize(game_child::ReadFile(shots + "/" + name + ".png"), &w, &h)) << name;
         if (!width) {

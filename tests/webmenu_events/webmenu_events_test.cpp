@@ -3,9 +3,11 @@
 #include <memory>
 #include <string>
 
+#include "engine/app/kesp_app.h"
 #include "game/app/app_seams.h"
 #include "game/app/app_services.h"
 #include "game/entities/robot.h"
+#include "game/ui/gc_popup.h"
 #include "game/webmenu/webmenu_bridge.h"
 #include "tests/support/menu_bridge_fakes.h"
 #include "tests/support/world_text.h"
@@ -63,8 +65,28 @@ TEST_F(MenuWonEvents, ACommunityWinStoresTheEventAndWaits) {
     gAppServices.WebMenuLevelWon(world.get());
     EXPECT_EQ(gWebMenuState, kWebMenuWonPending);
     EXPECT_EQ(bridge.updateCount, 0);
-    EXPECT_EQ(bridge.wonEvent, "{ev:'won',timer:3000,died:true,deaths:2,apps:{},level:-1,highscore:\"\"}");
+    EXPECT_EQ(bridge.wonEvent, "{ev:'won',timer:3000,died:true,deaths:2,apps:{},level:-1,highscore:\"\",bannerBand:0}");
     EXPECT_TRUE(fakes.host.calls.empty());
+}
+
+// An achievement's banner on its way: the event tells the page the band from
+// the window's top that the banner may cover, in thousandths of its height.
+TEST_F(MenuWonEvents, TheWonEventTellsTheBandABannerMayCover) {
+    robot().maxHealth = 0;
+    gWebMenuState = kWebMenuPlaying;
+    ASSERT_EQ(LivePopupCount(), 0);
+    {
+        GCPopup banner(String("ACHIEVEMENT"), String("SIX LEVELS WON"));
+        if (gAppPtr) gAppPtr->RemoveCPU(&banner);
+        gAppServices.WebMenuLevelWon(world.get());
+        // 72 of the page's least 320 units: 225 thousandths.
+        EXPECT_EQ(PopupBandPerMille(), 225);
+        EXPECT_NE(bridge.wonEvent.find(",bannerBand:225}"), std::string::npos) << bridge.wonEvent;
+    }
+    HoldPopupsUntil(0);
+    gWebMenuState = kWebMenuPlaying;
+    gAppServices.WebMenuLevelWon(world.get());
+    EXPECT_NE(bridge.wonEvent.find(",bannerBand:0}"), std::string::npos) << bridge.wonEvent;
 }
 
 }  // namespace

@@ -204,7 +204,9 @@ TEST_F(MenuBuiltinWin, MarksSavesAndDeletesBeforeTheEventComes) {
     bridge.Update();
     EXPECT_EQ(gWebMenuState, kWebMenuOverWin);
     ASSERT_EQ(Events().size(), 1u);
-    EXPECT_EQ(Events()[0], "{ev:'won',timer:777,died:false,deaths:0,apps:{jump:1,bitcoins:3},level:-1,highscore:\"\"}");
+    EXPECT_EQ(Events()[0],
+              "{ev:'won',timer:777,died:false,deaths:0,apps:{jump:1,bitcoins:3},level:-1,highscore:\"\","
+              "bannerBand:0}");
     EXPECT_EQ(fakes.services.pauses, 1);
     EXPECT_EQ(fakes.services.sounds, std::vector<std::string>{"sounds://win@1.000000@1.000000"});
     // The event stays in place; more updates send nothing more.

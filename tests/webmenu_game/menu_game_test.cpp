@@ -247,6 +247,17 @@ protected:
         }
     }
 
+    // Space as SDL gives it: the key, and the text it types.
+    void Space() {
+        SDL_Event text;
+        SDL_zero(text);
+        text.type = SDL_TEXTINPUT;
+        text.text.windowID = OS_Core::gWindow ? SDL_GetWindowID(OS_Core::gWindow) : 0;
+        text.text.text[0] = ' ';
+        SDL_PushEvent(&text);
+        Key(SDLK_SPACE);
+    }
+
     // A left click at a window point as SDL events.
     void Click(int x, int y) {
         const Uint32 window = OS_Core::gWindow ? SDL_GetWindowID(OS_Core::gWindow) : 0;
@@ -271,6 +282,43 @@ protected:
             SDL_PushEvent(&event);
             RunFor(100);
         }
+    }
+
+    // The pointer moved to a window point, no button pressed.
+    void PointAt(int x, int y) {
+        SDL_Event motion;
+        SDL_zero(motion);
+        motion.type = SDL_MOUSEMOTION;
+        motion.motion.windowID = OS_Core::gWindow ? SDL_GetWindowID(OS_Core::gWindow) : 0;
+        motion.motion.x = x;
+        motion.motion.y = y;
+        SDL_PushEvent(&motion);
+        RunFor(300);
+    }
+
+    // The value of a script expression in the page, as text, through the
+    // page's log; "(no answer)" when none comes.
+    std::string PageAnswer(const std::string& expression) {
+        static int asked = 0;
+        const std::string tag = "answer " + std::to_string(++asked) + ": ";
+        WebMenu_GetHost().Call("(function(){qvxSend('log',{text:'" + tag + "'+(" + expression + ")});})", "", false);
+        if (!RunUntil([&] { return PageSaid(tag); }, 20)) return "(no answer)";
+        const std::string log = GameLogTail(1 << 20);
+        const size_t from = log.rfind("Web menus: " + tag) + 11 + tag.size();
+        return log.substr(from, log.find('\n', from) - from);
+    }
+
+    // A control's centre in window pixels.
+    void ControlAt(const std::string& id, int* x, int* y) {
+        std::istringstream said(PageAnswer("(function(){var r=document.getElementById('" + id +
+                                           "').getBoundingClientRect();return Math.round(r.left+r.width/2)+' '+"
+                                           "Math.round(r.top+r.height/2)+' '+innerWidth+' '+innerHeight;})()"));
+        int px = 0, py = 0, pageWidth = 1, pageHeight = 1;
+        said >> px >> py >> pageWidth >> pageHeight;
+        int width = 0, height = 0;
+        SDL_GetWindowSize(OS_Core::gWindow, &width, &height);
+        *x = px * width / std::max(pageWidth, 1);
+        *y = py * height / std::max(pageHeight, 1);
     }
 
     // Waits for the title page: "ready" logged, then a moment to settle.
@@ -553,6 +601,35 @@ TEST_F(MenuGameRun, AClickOnARowOfMyLevelsOpensTheLevel) {
     EXPECT_TRUE(RunUntil([&] { return counting.Sent("mine.info"); }, 10))
         << "the row at " << x << "," << y << " of " << pageWidth << "x" << pageHeight << " took no click";
     WebMenuBridge_SetHost(&WebMenu_GetHost());
+}
+
+// One gold frame shows where Enter acts: the pointer lightens the control
+// it is over without framing it, and the arrows take the frame with them.
+// On the title Escape asks to quit, and Space on the framed Quit ends the
+// game as closing its window does.
+TEST_F(MenuGameRun, OneFrameShowsWhereEnterActsAndSpaceQuitsFromTheTitle) {
+    Start("ztp");
+    WaitForTitle();
+    // The controls drawn with the gold frame, by id.
+    const std::string framedControls =
+        "qvxMenu.controls().filter(function(e){var s=getComputedStyle(e);"
+        "return s.outlineStyle!=='none'&&parseFloat(s.outlineWidth)>0;}).map(function(e){return e.id;}).join()";
+    Key(SDLK_ESCAPE);
+    ASSERT_TRUE(RunUntil([&] { return PageAnswer("qvxMenu.current()") == "quit"; }, 10));
+    EXPECT_EQ(PageAnswer("document.activeElement.id"), "quit-yes");
+    int x = 0, y = 0;
+    ControlAt("quit-no", &x, &y);
+    PointAt(x, y);
+    EXPECT_EQ(PageAnswer("document.querySelector('#quit-no:hover')?'over':'not over'"), "over");
+    EXPECT_EQ(PageAnswer(framedControls), "quit-yes");
+    Key(SDLK_DOWN);
+    EXPECT_EQ(PageAnswer(framedControls), "quit-no");
+    Key(SDLK_UP);
+    EXPECT_EQ(PageAnswer(framedControls), "quit-yes");
+    EXPECT_FALSE(OS_Core::WantShutdown());
+    Space();
+    EXPECT_TRUE(RunUntil([] { return OS_Core::WantShutdown(); }, 10));
+    EXPECT_EQ(gWebMenuState, kWebMenuShown);
 }
 
 TEST_F(MenuGameRun, LevelSwitchPlaysUnderTheMenusAndQuitReturnsToTheTitle) {

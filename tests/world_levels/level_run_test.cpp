@@ -144,6 +144,49 @@ TEST(LevelRun, ARecordingFolderThatCannotBeWrittenIsOneLine) {
     }
 }
 
+// A recording that could not be written is told with the failure of its own
+// write, not with an earlier one of the run (the level copy's): with no file
+// size allowed, every write of bytes fails.
+TEST(LevelRun, ARecordingThatCannotBeWrittenIsToldWithItsOwnFailure) {
+    const std::string level = levels_test::FixturePath("physics2_v16.nubbo");
+    const std::string folder = MakeTempFolder("level_run_fsize_");
+    Result run = RunTool("-c \"trap '' XFSZ; ulimit -f 0; exec " + std::string(ZTP_LEVEL_RUN) + " " + level +
+                             " --ticks 3 --record " + folder + " 2>&1 >/dev/null\"",
+                         false, "sh");
+    EXPECT_EQ(run.code, 1);
+    const std::regex line("level_run: can't write the recording in " + folder + " \\(unable to create file " + folder +
+                          "/[^/]+\\.qvxrec with error 27\\)\n");
+    EXPECT_TRUE(std::regex_match(run.out, line)) << run.out;
+}
+
+// A run that fails before it records leaves nothing behind: not the
+// recording folder, nor the folders the check that it can be written made.
+TEST(LevelRun, ARunThatFailsBeforeRecordingMakesNoFolder) {
+    const std::string root = MakeTempFolder("level_run_nothing_");
+    const std::string damaged = levels_test::TempFile("damaged_rec.quorlet", std::string("QVXL\0\x0a\xff\xff", 8));
+    const std::string old = levels_test::FixturePath("physics2_v16.nubbo");
+    const struct {
+        std::string args;
+        int code;
+        const char* line;
+    } cases[] = {
+        {damaged + " --ticks 3 --record " + root + "/a/recs", 1, "Level refused: the file is damaged\n"},
+        {damaged + " --ticks 3 --record " + root, 1, "Level refused: the file is damaged\n"},
+        {old + " --ticks 3 --physics 2 --record " + root + "/a/recs", 2,
+         "level_run: --record plays the level's own physics version 1, not --physics 2\n"},
+    };
+    for (const auto& c : cases) {
+        Result run = RunTool(c.args, true);
+        EXPECT_EQ(run.code, c.code) << c.args;
+        EXPECT_EQ(run.out, c.line) << c.args;
+        EXPECT_TRUE(std::filesystem::is_empty(root)) << c.args;
+    }
+    // A run that records makes the folder.
+    Result recorded = RunTool(old + " --ticks 3 --record " + root + "/a/recs");
+    EXPECT_EQ(recorded.code, 0);
+    EXPECT_TRUE(std::filesystem::is_directory(root + "/a/recs/levels"));
+}
+
 // A file the game refuses: its refusal line alone, no tick, exit code 1.
 TEST(LevelRun, RefusedLevelsExitWithOneAndRunNoTick) {
     std::string random;

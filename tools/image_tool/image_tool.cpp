@@ -110,16 +110,23 @@ bool ParsePalette(const char* text, Array<Color>& palette) {
 
 bool Read(const char* path, Image& image) { return image.Load(String(path)) && image.mPixels; }
 
-int CannotWrite(const char* path) {
+// Runs write (true when it wrote path); a failure is told with the engine's
+// line about this write's own first failure, when it has one.
+template <class Write>
+int Written(const char* path, Write write) {
+    TakeFileFailureLines();
+    if (write()) return 0;
     const std::string why = FirstFileFailureLine();
     return Fail(std::string("cannot write ") + path + (why.empty() ? "" : " (" + why + ")"));
 }
 
 int WritePNG(ToolGraphics& graphics, Image& image, const char* out) {
     if (!image.mPixels) return Fail("nothing to write");
-    graphics.mSaved = false;
-    image.ExportPNG(String(out));
-    return graphics.mSaved ? 0 : CannotWrite(out);
+    return Written(out, [&] {
+        graphics.mSaved = false;
+        image.ExportPNG(String(out));
+        return graphics.mSaved;
+    });
 }
 
 }  // namespace
@@ -141,7 +148,7 @@ int main(int argc, char** argv) {
         if (argc > 4 && (!ParseInt(argv[4], quality) || quality < 0 || quality > 255))
             return Fail("quality must be 0 to 255");
         if (!Read(argv[2], image)) return Fail(std::string("cannot read ") + argv[2]);
-        return image.ExportJPG(String(argv[3]), static_cast<uint8_t>(quality)) ? 0 : CannotWrite(argv[3]);
+        return Written(argv[3], [&] { return image.ExportJPG(String(argv[3]), static_cast<uint8_t>(quality)); });
     }
     if (command == "gif" && need(5)) {
         int delay = 0;
@@ -157,17 +164,18 @@ int main(int argc, char** argv) {
             }
             frames.Add(frame);
         }
-        const bool written = Image::ExportGIF(String(argv[2]), frames, delay);
+        const int result = Written(argv[2], [&] { return Image::ExportGIF(String(argv[2]), frames, delay); });
         for (Image* o : owned) delete o;
-        return written ? 0 : CannotWrite(argv[2]);
+        return result;
     }
     if ((command == "thumb" || command == "pthumb") && need(5)) {
         Array<Color> palette;
         if (!ParsePalette(argv[4], palette)) return Fail("palette must be RRGGBB,RRGGBB,...");
         if (!Read(argv[2], image)) return Fail(std::string("cannot read ") + argv[2]);
-        const bool written = command == "thumb" ? image.ExportThumb(String(argv[3]), palette)
-                                                : image.ExportPThumb(String(argv[3]), palette);
-        return written ? 0 : CannotWrite(argv[3]);
+        return Written(argv[3], [&] {
+            return command == "thumb" ? image.ExportThumb(String(argv[3]), palette)
+                                      : image.ExportPThumb(String(argv[3]), palette);
+        });
     }
     if ((command == "resize" || command == "lancoz") && need(6)) {
         int w = 0, h = 0;

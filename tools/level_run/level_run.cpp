@@ -29,20 +29,24 @@
 // count ticks of that mask. --ticks N runs N ticks of mask 0 (the default is
 // no tick). Bad command lines and masks files exit with code 2; a level the
 // game refuses exits with code 1 after the console's refusal line, running
-// no tick. A recording folder that cannot be written, or a recording that
-// could not be, exits with code 1 after one line on standard error that says
-// what and why.
+// no tick (and, with --record, writes nothing). A recording folder that
+// cannot be written, or a recording that could not be, exits with code 1
+// after one line on standard error that says what and why.
 
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
+
+#include <unistd.h>
 
 #include <protozero/exception.hpp>
 #include <protozero/pbf_reader.hpp>
@@ -121,12 +125,40 @@ int CannotWrite(const std::string& what) {
 
 // The recorder writes the level copy and the recording into the folder (and
 // the Game its saves below it): a folder that cannot be written ends the run
-// before its first tick.
+// before its first tick. The check leaves no folder it made: the recorder
+// makes them as it writes.
 bool FolderWritable(const std::string& folder) {
+    // The folders from levels/ up that are not there yet, deepest first.
+    std::vector<std::string> missing;
+    for (std::string at = folder + "/levels";;) {
+        while (at.size() > 1 && at.back() == '/') at.pop_back();
+        std::error_code error;
+        if (at.empty() || std::filesystem::exists(std::filesystem::symlink_status(at, error))) break;
+        missing.push_back(at);
+        const size_t slash = at.rfind('/');
+        if (slash == std::string::npos) break;
+        at.resize(slash);
+    }
     const std::string probe = folder + "/levels/level_run-write-check";
-    if (!Host().WriteFile(probe.c_str(), "", 0)) return false;
-    Host().DeleteFile(probe.c_str());
-    return true;
+    const bool written = Host().WriteFile(probe.c_str(), "", 0);
+    if (written) Host().DeleteFile(probe.c_str());
+    // Only empty folders go.
+    for (const std::string& made : missing) rmdir(made.c_str());
+    return written;
+}
+
+// Whether the game refuses the level (it says why in its console line). A
+// refused level is not recorded: the run ends before anything is written.
+bool Refused(const std::string& level, bool versionOne, int physics) {
+    GameServices plain;
+    ScopedGameServices scoped(&plain);
+    gPhysicsVersionOverride = physics;
+    auto world = std::make_unique<World>();
+    world->LoadLevel(String(level.c_str()), versionOne);
+    const bool refused = world->levelRefused;
+    world.reset();
+    gWorld = nullptr;
+    return refused;
 }
 
 int Fail(const std::string& message) {
@@ -266,12 +298,15 @@ int Record(const std::string& level, bool versionOne, int physics, const std::st
         if (leaveAt != 0 && gWorld->won) return LeaveRefused(leaveAt, gWorld->tick);
         std::printf("state %s\n", RecorderStateString(gWorld).c_str());
         if (leaveAt != 0) resumed.Save();
+        // The recording is written as the level ends: its failure is told.
+        TakeFileFailureLines();
         if (gWorld) RecorderLevelEnded(gWorld);
     } else {
         if (leaveAt != 0 && world->won) return LeaveRefused(leaveAt, world->tick);
         std::printf("state %s\n", RecorderStateString(world.get()).c_str());
         // Quitting saves between ticks, then the level ends.
         if (leaveAt != 0) game.Save();
+        TakeFileFailureLines();
         gWorld = nullptr;
         world.reset();
     }
@@ -383,6 +418,7 @@ int main(int argc, char** argv) {
         physics = 0;
     }
     if (!recordFolder.empty()) {
+        if (Refused(level, versionOne, physics)) return 1;
         // Failed writes are said in level_run's own line.
         TakeFileFailureLines();
         if (!FolderWritable(recordFolder)) return CannotWrite("the recording folder " + recordFolder);

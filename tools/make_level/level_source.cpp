@@ -69,9 +69,10 @@ public:
 
 private:
     bool Fail(Where where, const std::string& what) {
-        // The source's bytes in the message are shown escaped.
-        mError =
-            mFile + ":" + std::to_string(where.line) + ":" + std::to_string(where.column) + ": " + ShownBytes(what);
+        // The file's name and the source's bytes in the message are shown
+        // escaped.
+        mError = ShownBytes(mFile) + ":" + std::to_string(where.line) + ":" + std::to_string(where.column) + ": " +
+                 ShownBytes(what);
         return false;
     }
     bool Line(std::string_view line);

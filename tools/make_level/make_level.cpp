@@ -16,6 +16,7 @@
 
 #include "engine/foundation/host.h"
 #include "engine/foundation/kesp_iobuffer.h"
+#include "engine/foundation/shown_bytes.h"
 #include "engine/platform/platform_host.h"
 #include "game/entities/nubbo.h"
 #include "game/entities/robot.h"
@@ -48,15 +49,17 @@ bool ComposeSongs(const std::string& source, level_source::Level& level) {
         const std::string path = SongsFolder(source) + "/" + level.songFiles[i] + ".song";
         std::string song, error;
         if (!ReadWholeFile(path, song)) {
-            std::fprintf(stderr, "%s:1:1: can't read the song source %s\n", source.c_str(), path.c_str());
+            std::fprintf(stderr, "%s:1:1: can't read the song source %s\n", ShownBytes(source).c_str(),
+                         ShownBytes(path).c_str());
             return false;
         }
         if (!SongSourceToText(song, level.songs[i], &error)) {
-            std::fprintf(stderr, "%s:%s\n", path.c_str(), error.c_str());
+            std::fprintf(stderr, "%s:%s\n", ShownBytes(path).c_str(), error.c_str());
             return false;
         }
         if (level.songs[i].size() > kMaxSongText) {
-            std::fprintf(stderr, "%s:1:1: the song text is longer than %zu bytes\n", path.c_str(), kMaxSongText);
+            std::fprintf(stderr, "%s:1:1: the song text is longer than %zu bytes\n", ShownBytes(path).c_str(),
+                         kMaxSongText);
             return false;
         }
     }
@@ -143,7 +146,7 @@ int main(int argc, char** argv) {
     const std::string output = argv[2];
     std::string text;
     if (!ReadSource(source, text)) {
-        std::fprintf(stderr, "%s:1:1: can't read the source\n", source.c_str());
+        std::fprintf(stderr, "%s:1:1: can't read the source\n", ShownBytes(source).c_str());
         return 1;
     }
     level_source::Level level;
@@ -168,10 +171,11 @@ int main(int argc, char** argv) {
     buffer.WriteInt(save.mVersion);
     save.Commit(buffer);
     world.reset();
+    TakeFileFailureLines();
     if (!buffer.CommitFile(output.c_str())) {
         const std::string why = FirstFileFailureLine();
-        std::fprintf(stderr, "make_level: can't write %s%s\n", output.c_str(),
-                     why.empty() ? "" : (" (" + why + ")").c_str());
+        std::fprintf(stderr, "make_level: can't write %s%s\n", ShownBytes(output).c_str(),
+                     why.empty() ? "" : (" (" + ShownBytes(why) + ")").c_str());
         return 1;
     }
     return 0;

@@ -100,6 +100,68 @@
     return replies.slice(from);
   }
 
+  // ---- the arrows ----
+  const kArrows = ["ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight"];
+  const kSamplePaused = { ev: "paused", timer: 4321, halted: false, goldKeys: 1, apps: [{ id: 4, count: 1 }, { id: 57, count: 3, coins: 3, maxCoins: 12 }, { id: 42, count: 1 }] };
+  const kSampleWon = { ev: "won", level: -1, timer: 9876, died: true, deaths: 2, apps: { jump: 1, bitcoins: 5, hearts: 2 }, highscore: "Your time is the 3rd best!" };
+  // A control as a failure names it: a level row by its place, else its id.
+  function nameOf(element) {
+    if (!element) return "nothing";
+    const rows = Array.from(document.querySelectorAll("#levels button"));
+    if (rows.includes(element)) return "L" + rows.indexOf(element);
+    return element.id || element.tagName.toLowerCase() + " '" + element.textContent.trim().slice(0, 24) + "'";
+  }
+  // The arrows a control keeps for itself: a slider's and a drop-down's
+  // left and right change their value.
+  function keeps(control, arrow) {
+    return (arrow === "ArrowLeft" || arrow === "ArrowRight") && (control.type === "range" || !!control.qvxDropOf);
+  }
+  // Where an arrow, pressed as the player presses it, takes the focus from
+  // a control; null when it stays. The grid's cursor passes the arrow on at
+  // the grid's edge.
+  function arrowFrom(control, arrow) {
+    control.focus();
+    for (let i = 0; i < 400 && document.activeElement === control; i += 1) {
+      menu.key(arrow);
+      if (control.id !== "ed-canvas") break;
+    }
+    return document.activeElement === control ? null : document.activeElement;
+  }
+  // Every control of the screen shown reaches every other by the arrows.
+  function walkAll(where) {
+    const controls = menu.controls();
+    expect(controls.length > 0, where + ": no controls");
+    const next = new Map();
+    controls.forEach(function (control) {
+      const to = [];
+      kArrows.forEach(function (arrow) {
+        if (keeps(control, arrow)) return;
+        const got = arrowFrom(control, arrow);
+        if (got && controls.includes(got)) to.push(got);
+      });
+      next.set(control, to);
+    });
+    controls.forEach(function (from) {
+      const seen = new Set([from]);
+      const queue = [from];
+      while (queue.length)
+        next.get(queue.shift()).forEach(function (to) {
+          if (seen.has(to)) return;
+          seen.add(to);
+          queue.push(to);
+        });
+      const missing = controls.filter(function (c) {
+        return !seen.has(c);
+      });
+      expect(!missing.length, where + ": from " + nameOf(from) + " the arrows never reach " + missing.map(nameOf).join(", "));
+    });
+  }
+  // The focus is on a control of the screen shown that the player sees.
+  function framed() {
+    const active = document.activeElement;
+    return !!active && menu.controls().includes(active) && inWindow(active.getBoundingClientRect());
+  }
+
   const suites = {
     async protocol() {
       const info = await qvxCall("info");
@@ -249,6 +311,7 @@
         return shown("ask-text");
       }, "the trash question");
       expect(document.activeElement === $("at-cancel"), "the trash question defaults to Cancel");
+      expect($("at-text").textContent === "The level Checked and its publishing records will be deleted.", "the question says what will happen: " + $("at-text").textContent);
       menu.key("Enter");
       await until(function () {
         return shown("mine-level");
@@ -276,7 +339,16 @@
       }, "the long name's refusal");
       expect(shown("ask-text") && $("at-note").textContent === "THAT NAME IS TOO LONG FOR A LEVEL.", "refused: " + $("at-note").textContent);
       expect((await qvxCall("mine.list")).every(function (r) { return !r.name.startsWith("nnnn"); }), "no level of a cut name");
+      // Edited, the note says what is true of the name now.
       const long = "The_Long_Way_Round_Through_Every_Belt_And_Crate_And_Door_Of_The_Tower";
+      type("at-input", long);
+      await until(function () {
+        return $("at-note").textContent === "This name can be used.";
+      }, "the note follows the edit: " + $("at-note").textContent);
+      type("at-input", tooLong + "n");
+      await until(function () {
+        return $("at-note").textContent === "THAT NAME IS TOO LONG FOR A LEVEL.";
+      }, "too long again: " + $("at-note").textContent);
       type("at-input", long);
       click("at-ok");
       await until(function () {
@@ -454,6 +526,11 @@
       function plain(text) {
         return text.startsWith("No level-sharing service is set up") && !/QVX|[A-Z]+_[A-Z]|\bset [A-Z]|configur/.test(text);
       }
+      // The run given at start is refused in the same words.
+      const told = await until(function () {
+        return shown("title") && $("status-message").textContent;
+      }, "the refused run told under the title", 60);
+      expect(plain(told), "the title says: " + told);
       click("go-community");
       await until(function () {
         return shown("community") && $("com-note").textContent;
@@ -469,10 +546,12 @@
       expect($("acc-form").hidden && $("acc-in").hidden, "no sign-in form");
       click("acc-back");
       click("go-issue");
+      expect(framed(), "the report page opens with a control framed: " + nameOf(document.activeElement));
       await until(function () {
         return shown("issue") && $("is-note").textContent;
       }, "the report page's note");
       expect(plain($("is-note").textContent) && $("is-send").hidden, "the report page says: " + $("is-note").textContent);
+      expect(framed(), "the focus stays framed: " + nameOf(document.activeElement));
       click("is-back");
       await failsWith(window.qvxApi.listLevels("", 0), "no level-sharing service is set up for this game");
       // Publish says why it can't.
@@ -583,9 +662,13 @@
 
     async issue() {
       click("go-issue");
+      expect(framed(), "the report page opens with its first control framed: " + nameOf(document.activeElement));
       await until(function () {
         return shown("issue") && $("is-info").textContent && $("is-log").textContent && $("issue").getAttribute("data-ready");
       }, "the report's parts", 30);
+      // No level played yet: no level's frame, no empty box for one.
+      expect($("is-figure").hidden && $("is-level").offsetParent === null, "no level box without a level");
+      expect(framed(), "the focus stays framed: " + nameOf(document.activeElement));
       $("is-text").value = "check report";
       click("is-send");
       await until(function () {
@@ -904,7 +987,11 @@
       menu.key("Enter");
       const kw = window.qvxEditor.world().grid;
       expect(kw.tiles[kw.width + 1] === 7, "a tile set from the keyboard");
-      expect(menu.key("ArrowUp") && menu.key("ArrowUp") && document.activeElement !== $("ed-canvas"), "the top edge moves the focus on");
+      // At the grid's edge an arrow moves the focus on to the nearest
+      // control that way: none lies above the grid, the tools lie right.
+      expect(menu.key("ArrowUp") && menu.key("ArrowUp") && document.activeElement === $("ed-canvas") && window.qvxEditorCursor()[1] === 0, "nothing above the grid: the focus stays on it");
+      for (let i = 0; i <= kw.width && document.activeElement === $("ed-canvas"); i += 1) menu.key("ArrowRight");
+      expect(window.qvxEditorCursor()[0] === kw.width - 1 && document.activeElement.closest(".editor-tools"), "the right edge moves the focus on to the tools: " + nameOf(document.activeElement));
       // Edits redraw only the cells around them, to the same picture.
       $("ed-kind").value = "37";
       window.qvxEditorApply("object", 3, 2);
@@ -1136,6 +1223,22 @@
       expect($("ed-name").textContent === "Edit Check" && window.qvxEditorCursor().join() === cursorBefore, "the same level, the cursor on " + window.qvxEditorCursor().join());
       expect(document.activeElement === $("ed-canvas"), "the grid has the focus again");
       await qvxCall("editor.open", { name: "" });
+      // The heading cuts only a name wider than its line: with the facts
+      // of an edited level a short name stays whole, and a long one keeps
+      // the heading in the window.
+      for (const name of ["Keys only level", "The_Long_Way_Round_Through_Every_Belt_And_Crate_And_Door_Of_The_Tower"]) {
+        const made = await qvxCall("mine.create", { name: name });
+        if (String(made.physics) === "1") await qvxCall("mine.upgrade", { name: name });
+        await window.qvxEditor.open(name);
+        window.qvxEditorApply("tile", 1, 1);
+        const heading = $("ed-name");
+        expect($("ed-facts").textContent.includes("(not saved), 1 step to undo"), "the facts: " + $("ed-facts").textContent);
+        expect(inWindow(heading.getBoundingClientRect()) && inWindow($("ed-facts").getBoundingClientRect()), name + ": the heading and its facts in the window");
+        const whole = heading.scrollWidth <= heading.clientWidth;
+        expect(whole === (name.length < 30), name + (whole ? " whole" : " cut") + ": " + heading.scrollWidth + " of " + heading.clientWidth);
+        await qvxCall("editor.open", { name: "" });
+        await qvxCall("mine.trash", { name: name });
+      }
       menu.toTitle();
     },
 
@@ -1154,7 +1257,7 @@
       window.qvxEditorApply("tile", 1, 1);
       const edited = hashOf();
       await window.qvxEditor.save();
-      expect(window.qvxEditor.steps() === 1 && $("ed-facts").textContent.endsWith(", 1 steps to undo"), "the step stays after a save: " + $("ed-facts").textContent);
+      expect(window.qvxEditor.steps() === 1 && $("ed-facts").textContent.endsWith(", 1 step to undo"), "the step stays after a save: " + $("ed-facts").textContent);
       expect(!$("ed-undo").disabled && window.qvxEditorEdits.undo(), "undo after a save");
       expect(hashOf() === fresh && window.qvxEditor.dirty(), "undone through the save to the fresh level");
       expect(window.qvxEditorEdits.redo() && hashOf() === edited, "redone to the saved level");
@@ -1603,13 +1706,159 @@
       await qvxCall("editor.open", { name: "" });
     },
 
+    // The arrows go to the nearest control in their direction and reach
+    // every control of every screen from every other.
+    async arrows() {
+      menu.toTitle();
+      const rows = await until(function () {
+        const found = Array.from(document.querySelectorAll("#levels button"));
+        return shown("title") && found.length === 11 && found;
+      }, "the title's levels");
+      const named = function (name) {
+        return /^L\d+$/.test(name) ? rows[Number(name.slice(1))] : $(name);
+      };
+      // Each title control with each arrow: up, down, left, right; "-" stays.
+      const kTitle = [
+        ["L0", "-", "L2", "-", "L1"],
+        ["L1", "-", "L3", "L0", "-"],
+        ["L2", "L0", "L4", "-", "L3"],
+        ["L3", "L1", "L5", "L2", "-"],
+        ["L4", "L2", "L6", "-", "L5"],
+        ["L5", "L3", "L7", "L4", "-"],
+        ["L6", "L4", "L8", "-", "L7"],
+        ["L7", "L5", "L9", "L6", "-"],
+        ["L8", "L6", "L10", "-", "L9"],
+        ["L9", "L7", "go-settings", "L8", "-"],
+        ["L10", "L8", "go-mine", "-", "L9"],
+        ["go-mine", "L10", "-", "-", "go-community"],
+        ["go-community", "L10", "-", "go-mine", "go-settings"],
+        ["go-settings", "L9", "-", "go-community", "go-account"],
+        ["go-account", "L9", "-", "go-settings", "go-issue"],
+        ["go-issue", "L9", "-", "go-account", "-"],
+      ];
+      expect(kTitle.length === menu.controls().length, "the table holds every title control: " + menu.controls().map(nameOf).join(", "));
+      kTitle.forEach(function (row) {
+        kArrows.forEach(function (arrow, i) {
+          const got = arrowFrom(named(row[0]), arrow);
+          const want = row[i + 1] === "-" ? null : named(row[i + 1]);
+          expect(got === want, row[0] + " " + arrow + ": " + nameOf(got) + " instead of " + nameOf(want));
+        });
+      });
+      walkAll("title");
+      rows[3].focus();
+      menu.key("Escape");
+      expect(shown("quit") && document.activeElement === $("quit-yes"), "Escape on the title asks to quit, Quit framed: " + nameOf(document.activeElement));
+      walkAll("quit");
+      menu.key("Escape");
+      expect(shown("title") && document.activeElement === rows[3], "Escape again stays on the title where it was: " + nameOf(document.activeElement));
+      menu.show("ask");
+      walkAll("ask");
+      window.qvxEvent(kSamplePaused);
+      walkAll("pause");
+      menu.show("confirm");
+      walkAll("confirm");
+      window.qvxEvent(kSampleWon);
+      walkAll("won");
+      menu.toTitle();
+      click("go-settings");
+      await until(function () {
+        return shown("settings") && $("set-tags").children.length === 14;
+      }, "the settings page");
+      walkAll("settings");
+      click("set-back");
+      click("go-account");
+      walkAll("account");
+      click("acc-back");
+      click("go-community");
+      await until(function () {
+        return shown("community") && window.qvxCommunityShown && window.qvxCommunityShown.length && $("com-list").querySelector("button");
+      }, "the listing");
+      walkAll("community");
+      await window.qvxOpenCommunity(window.qvxCommunityShown.find(function (r) { return r.id === 7; }));
+      await until(function () {
+        return $("cl-runs").querySelector("button");
+      }, "the level's runs");
+      walkAll("community-level");
+      click("cl-back");
+      await until(function () {
+        return shown("community");
+      }, "the listing again");
+      click("com-back");
+      for (const name of ["Arrow Check", "Arrow Check Two"]) {
+        const info = await qvxCall("mine.create", { name: name });
+        if (String(info.physics) === "1") await qvxCall("mine.upgrade", { name: name });
+      }
+      await window.qvxShowMine();
+      walkAll("mine");
+      await window.qvxOpenMine("Arrow Check");
+      walkAll("mine-level");
+      click("ml-rename");
+      walkAll("ask-text");
+      click("at-cancel");
+      window.qvxShowOpened({ file: "/tmp/Garden Run.quorlet", name: "Garden Run", existing: "", check: 0 });
+      walkAll("opened");
+      menu.toTitle();
+      click("go-issue");
+      await until(function () {
+        return shown("issue") && $("issue").getAttribute("data-ready");
+      }, "the report page");
+      walkAll("issue");
+      click("is-back");
+      await window.qvxEditor.open("Arrow Check");
+      walkAll("editor");
+      // Down from Save stays in the row of buttons; it never climbs into
+      // the tools beside the grid.
+      const fromSave = arrowFrom($("ed-save"), "ArrowDown");
+      const closeBeside = $("ed-back").getBoundingClientRect().top < $("ed-save").getBoundingClientRect().bottom;
+      expect(fromSave === (closeBeside ? null : $("ed-back")), "Down from Save: " + nameOf(fromSave));
+      click("ed-more");
+      walkAll("editor's songs, scripts and tags");
+      await qvxCall("editor.open", { name: "" });
+      for (const name of ["Arrow Check", "Arrow Check Two"]) await qvxCall("mine.trash", { name: name });
+      // While a level plays the page shows no screen: Escape there does
+      // nothing, and throws nothing.
+      window.qvxEvent({ ev: "playing" });
+      menu.key("Escape");
+      expect(menu.current() === "playing", "Escape without a screen: " + menu.current());
+      menu.toTitle();
+    },
+
+    // The title's way out: Escape or the pad's back asks, again stays, the
+    // question's buttons take clicks, and Enter quits the game as closing
+    // its window does: the game ends, and this page with it.
+    async quit() {
+      menu.toTitle();
+      const rows = await until(function () {
+        const found = Array.from(document.querySelectorAll("#levels button"));
+        return shown("title") && found.length === 11 && found;
+      }, "the title's levels");
+      rows[2].focus();
+      menu.key("Escape");
+      expect(shown("quit") && $("quit").querySelector("h2").textContent === "Quit the game?", "Escape asks");
+      expect(document.activeElement === $("quit-yes") && framed(), "Quit framed: " + nameOf(document.activeElement));
+      menu.key("Escape");
+      expect(shown("title") && document.activeElement === rows[2], "Escape again stays, where it was: " + nameOf(document.activeElement));
+      window.qvxEvent({ ev: "pad", button: "back" });
+      expect(shown("quit") && document.activeElement === $("quit-yes"), "the pad's back asks");
+      window.qvxEvent({ ev: "pad", button: "back" });
+      expect(shown("title"), "the pad's back again stays");
+      menu.key("Escape");
+      click("quit-no");
+      expect(shown("title") && (await qvxCall("state")).state === 0, "a click on Back stays");
+      await qvxCall("settings.set", { music: "0.35" });
+      menu.key("Escape");
+      log("check quit asked");
+      menu.key("Enter");
+      await new Promise(function () {});
+    },
+
     async fail() {
       expect(false, "on purpose");
     },
   };
   // "history" goes last: the test starts the game again for "restarted".
   // "maker" runs in a game of its own, within the check's time.
-  const kAll = ["protocol", "settings", "toast", "account", "issue", "mine", "publish", "editor", "builtin", "community", "levels", "history"];
+  const kAll = ["protocol", "arrows", "settings", "toast", "account", "issue", "mine", "publish", "editor", "builtin", "community", "levels", "history"];
 
   async function check() {
     const asked = start.checkSuite || "all";
@@ -1635,15 +1884,16 @@
   }
 
   // ---- the tour ----
-  const kSamplePaused = { ev: "paused", timer: 4321, halted: false, goldKeys: 1, apps: [{ id: 4, count: 1 }, { id: 57, count: 3, coins: 3, maxCoins: 12 }, { id: 42, count: 1 }] };
-  const kSampleWon = { ev: "won", level: -1, timer: 9876, died: true, deaths: 2, apps: { jump: 1, bitcoins: 5, hearts: 2 }, highscore: "Your time is the 3rd best!" };
   // The focus shows on every picture: the screen's first choice takes it
   // unless something there has it already.
   async function shot(name) {
     if (start.tourScreen && start.tourScreen !== name) return;
     const screen = menu.current() !== "playing" && $(menu.current());
     if (screen && !screen.contains(document.activeElement)) {
-      const first = screen.querySelector("button.primary:not([disabled])") || screen.querySelector("button:not([disabled])");
+      const buttons = menu.controls().filter(function (c) {
+        return c.tagName === "BUTTON";
+      });
+      const first = buttons.find(function (b) { return b.classList.contains("primary"); }) || buttons[0];
       if (first) first.focus();
     }
     await sleep(600);
@@ -1653,6 +1903,9 @@
     menu.toTitle();
     await sleep(800);
     await shot("title");
+    menu.key("Escape");
+    await shot("quit");
+    menu.key("Escape");
     // The levels as a player who has played a while sees them: won marks
     // and best times (in this page only), the focus down the list.
     const files = window.qvxLevelFiles || [];

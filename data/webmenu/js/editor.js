@@ -403,7 +403,7 @@
   }
   function facts() {
     const g = world.grid;
-    $("ed-facts").textContent = g.width + " x " + g.height + (dirty ? " (not saved)" : "") + ", " + undo.length + " steps to undo";
+    $("ed-facts").textContent = g.width + " x " + g.height + (dirty ? " (not saved)" : "") + ", " + undo.length + (undo.length === 1 ? " step" : " steps") + " to undo";
     if (dirty && noteOfSave) note("");
     $("ed-undo").disabled = !undo.length;
     $("ed-redo").disabled = !redo.length;
@@ -1029,6 +1029,11 @@
     $("ed-extra").hidden = true;
     $("ed-body").hidden = false;
     selected = null;
+    // A level opened starts with the keyboard's cell in its corner, never
+    // where another level left it.
+    cursor = [0, 0];
+    $("ed-view").scrollTop = 0;
+    $("ed-view").scrollLeft = 0;
     draw();
     facts();
     fillForm();

@@ -1,7 +1,8 @@
 // The main road of the menus: the title with the level list, the question
-// whether to continue a saved level, the pause overlay and the win screen.
-// Arrows and the pad move the focus, Enter or confirm activates, Escape or
-// back goes back.
+// whether to continue a saved level, the pause overlay, the win screen and
+// the question whether to quit the game. Arrows and the pad move the focus,
+// Enter or confirm activates, Escape or back goes back (on the title: asks
+// whether to quit).
 "use strict";
 
 (function () {
@@ -231,6 +232,11 @@
       });
     fillApps($("won-apps"), entries);
     $("won-highscore").textContent = event.highscore || "";
+    // An achievement's banner slides down over the page's top (the game
+    // draws it above the page, over this share of the window's height in
+    // thousandths): the screen keeps that band free.
+    $("won").classList.toggle("banner", event.bannerBand > 0);
+    $("won").style.setProperty("--banner-band", event.bannerBand > 0 ? event.bannerBand / 10 + "vh" : "0px");
     if (event.level < 0 && lastLevel >= 0) {
       const key = files[lastLevel] || "level" + lastLevel;
       const previous = wins[key] || {};
@@ -240,7 +246,27 @@
       qvxCall("wins.set", { text: JSON.stringify(wins) });
     }
     show("won");
+    fitWon();
   });
+
+  // The win screen's rows inside the window, below the band it keeps free:
+  // one column, else one packed closer, else its two parts side by side,
+  // else the choices side by side too.
+  function fitWon() {
+    const screen = $("won");
+    if (screen.hidden) return;
+    const fits = function () {
+      const top = screen.getBoundingClientRect().top + parseFloat(getComputedStyle(screen).paddingTop);
+      return Array.from(screen.children).every(function (part) {
+        const b = part.getBoundingClientRect();
+        return b.top >= top - 0.5 && b.bottom <= window.innerHeight + 0.5 && b.left >= -0.5 && b.right <= window.innerWidth + 0.5;
+      });
+    };
+    const steps = ["close", "two", "tight"];
+    screen.classList.remove.apply(screen.classList, steps);
+    for (let i = 0; i < steps.length && !fits(); i += 1) screen.classList.add(steps[i]);
+  }
+  window.addEventListener("resize", fitWon);
 
   // Out of a level: the page that started it may take the player back,
   // else the title.
@@ -256,15 +282,79 @@
   });
   qvxOn("pad", function (event) {
     const map = { up: "ArrowUp", down: "ArrowDown", left: "ArrowLeft", right: "ArrowRight", confirm: "Enter", back: "Escape" };
-    key(map[event.button]);
+    key(map[event.button], true);
   });
 
   // ---- focus ----
+  // The controls of the screen shown that the arrows may reach.
   function visibleButtons() {
     if (current === "playing") return [];
     return Array.from($(current).querySelectorAll("button, input, select, textarea, canvas[tabindex]")).filter(function (element) {
       return !element.disabled && element.offsetParent !== null;
     });
+  }
+
+  // The scrolling box that keeps a control wholly out of view, or null.
+  function scrolledAway(element) {
+    const r = element.getBoundingClientRect();
+    for (let box = element.parentElement; box && box !== document.body; box = box.parentElement) {
+      const style = getComputedStyle(box);
+      if (style.overflowX === "visible" && style.overflowY === "visible") continue;
+      const v = box.getBoundingClientRect();
+      if (r.bottom <= v.top || r.top >= v.bottom || r.right <= v.left || r.left >= v.right) return box;
+    }
+    return null;
+  }
+
+  // Whether key x ranks before key y; parts within half a pixel are equal.
+  function ahead(x, y) {
+    for (let i = 0; i < x.length; i += 1) if (Math.abs(x[i] - y[i]) > 0.5) return x[i] < y[i];
+    return false;
+  }
+
+  // Where an arrow goes from a control: to the nearest control wholly past
+  // its edge in that direction. Those in line with it come first: across
+  // the arrow they share at least half the smaller one's extent, as a row
+  // of buttons under a column of levels does. Equals go by how near their
+  // leading edges are (left for up and down, top for left and right), so
+  // that down from a wide row lands on the control under its start, then by
+  // their order on the page. A control scrolled out of its list is reached
+  // from inside the list only.
+  function target(from, direction, controls) {
+    const vertical = direction === "ArrowUp" || direction === "ArrowDown";
+    const sign = direction === "ArrowDown" || direction === "ArrowRight" ? 1 : -1;
+    // Positions along the arrow grow in its direction; across is the other axis.
+    const box = function (element) {
+      const r = element.getBoundingClientRect();
+      const along = vertical ? [r.top, r.bottom] : [r.left, r.right];
+      return {
+        near: sign > 0 ? along[0] : -along[1],
+        far: sign > 0 ? along[1] : -along[0],
+        lo: vertical ? r.left : r.top,
+        hi: vertical ? r.right : r.bottom,
+      };
+    };
+    const a = box(from);
+    const at = controls.indexOf(from);
+    let best = null;
+    let bestKey = null;
+    controls.forEach(function (control, index) {
+      if (control === from) return;
+      const away = scrolledAway(control);
+      if (away && !away.contains(from)) return;
+      const b = box(control);
+      const gap = b.near - a.far;
+      if (gap < -1) return;
+      const shared = Math.min(a.hi, b.hi) - Math.max(a.lo, b.lo);
+      const inLine = shared > 0 && shared >= Math.min(a.hi - a.lo, b.hi - b.lo) / 2;
+      const apart = Math.max(0, -shared);
+      const key = [inLine ? 0 : 1, Math.max(0, gap) + 2 * apart, Math.abs(b.lo - a.lo), Math.abs(index - at)];
+      if (!bestKey || ahead(key, bestKey)) {
+        best = control;
+        bestKey = key;
+      }
+    });
+    return best;
   }
 
   function move(direction) {
@@ -275,41 +365,61 @@
       buttons[0].focus();
       return;
     }
-    const a = from.getBoundingClientRect();
-    let best = null;
-    let bestScore = Infinity;
-    buttons.forEach(function (button) {
-      if (button === from) return;
-      const b = button.getBoundingClientRect();
-      const dx = b.left + b.width / 2 - (a.left + a.width / 2);
-      const dy = b.top + b.height / 2 - (a.top + a.height / 2);
-      const along = { ArrowUp: -dy, ArrowDown: dy, ArrowLeft: -dx, ArrowRight: dx }[direction];
-      if (along <= 0) return;
-      const across = direction === "ArrowUp" || direction === "ArrowDown" ? Math.abs(dx) : Math.abs(dy);
-      const score = along + across * 2;
-      if (score < bestScore) {
-        bestScore = score;
-        best = button;
-      }
-    });
+    // The focus scrolls a control into view only later: the arrow goes
+    // from where the framed control shows, and the next one finds the
+    // control it chose in view.
+    if (scrolledAway(from)) from.scrollIntoView({ block: "nearest", inline: "nearest" });
+    const best = target(from, direction, buttons);
     if (best) {
+      if (scrolledAway(best)) best.scrollIntoView({ block: "nearest", inline: "nearest" });
       best.focus();
       sound("click");
     }
   }
 
+  // The title's way out: Escape or back asks first.
+  let titleFocus = null;
+  function askQuit() {
+    titleFocus = $("title").contains(document.activeElement) ? document.activeElement : null;
+    show("quit");
+  }
+  function stay() {
+    show("title");
+    if (titleFocus && titleFocus.isConnected && !window.qvxStart.still) titleFocus.focus();
+  }
+
   function back() {
     if (current === "pause") $("pause-resume").click();
+    else if (current === "title") askQuit();
+    else if (current === "quit") $("quit-no").click();
     else if (current === "ask" || current === "confirm") $(current === "ask" ? "ask-back" : "confirm-no").click();
     else if (current === "won") $("won-levels").click();
-    else {
+    else if ($(current)) {
       const button = $(current).querySelector("button.back");
       if (button) button.click();
     }
   }
 
-  // A slider takes left and right; a text field keeps them for its cursor.
-  function key(name) {
+  // Whether a text field keeps an arrow for its caret: while the caret can
+  // move that way (left and right within the text, up and down between a
+  // box's lines). At the text's edge the arrow moves the focus on, as at
+  // the grid's edge.
+  function caretTakes(field, name) {
+    const start = field.selectionStart;
+    const end = field.selectionEnd;
+    const text = field.value;
+    if (start === null || end === null) return false;
+    if (name === "ArrowLeft") return start > 0 || start !== end;
+    if (name === "ArrowRight") return end < text.length || start !== end;
+    if (field.tagName !== "TEXTAREA") return false;
+    if (name === "ArrowUp") return start > 0 && text.lastIndexOf("\n", start - 1) >= 0;
+    if (name === "ArrowDown") return text.indexOf("\n", end) >= 0;
+    return false;
+  }
+
+  // A slider takes left and right; a text field the arrows its caret can
+  // follow. The pad moves no caret: its arrows always move the focus.
+  function key(name, fromPad) {
     const active = document.activeElement;
     if (active && active.id === "ed-canvas" && name !== "Escape" && window.qvxEditorKey) {
       // At the grid's edge an arrow moves the focus on.
@@ -326,8 +436,7 @@
     // its choices with left and right.
     if (window.qvxDrop && window.qvxDrop.key(name)) return true;
     if (active && (active.type === "text" || active.type === "password" || active.tagName === "TEXTAREA")) {
-      if (name === "ArrowLeft" || name === "ArrowRight") return false;
-      if (name === "ArrowUp" && active.tagName === "TEXTAREA") return false;
+      if (!fromPad && caretTakes(active, name)) return false;
       if (name === "Enter") {
         if (active.tagName === "TEXTAREA") return false;
         const primary = $(current).querySelector("button.primary");
@@ -363,6 +472,8 @@
     status: status,
     clock: clock,
     key: key,
+    // The controls the arrows may reach on the screen shown.
+    controls: visibleButtons,
     current: function () {
       return current;
     },
@@ -377,6 +488,10 @@
       play(asking, false);
     });
     $("ask-back").addEventListener("click", toTitle);
+    $("quit-yes").addEventListener("click", function () {
+      qvxCall("app.quit");
+    });
+    $("quit-no").addEventListener("click", stay);
     $("pause-resume").addEventListener("click", function () {
       qvxCall("resume");
     });
@@ -421,8 +536,10 @@
             restartConfirm = settings.restartConfirm;
           });
           show("pause");
-        } else if (state.state === 4) show("won");
-        else current = "playing";
+        } else if (state.state === 4) {
+          show("won");
+          fitWon();
+        } else current = "playing";
         qvxSend("log", { text: "ready" });
         document.dispatchEvent(new Event("qvx-ready"));
       })

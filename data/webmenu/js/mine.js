@@ -127,7 +127,15 @@
           note("ml-note", "Level made.", true);
         })
         .catch(fail("at-note"));
-    });
+    }, { check: nameCheck("") });
+  }
+
+  // What the game says of a new name for the level called old ("" for a
+  // new level).
+  function nameCheck(old) {
+    return function (name) {
+      return qvxCall("mine.checkName", { name: old, newName: name });
+    };
   }
 
   function rename() {
@@ -139,14 +147,14 @@
           menu.show("mine-level");
         })
         .catch(fail("at-note"));
-    });
+    }, { check: nameCheck(old) });
   }
 
   function trash() {
     const name = level.name;
     window.qvxAskText(
       ["Trash ", name, "?"],
-      "The level " + name + " and its publishing records are deleted.",
+      "The level " + name + " and its publishing records will be deleted.",
       null,
       function () {
         qvxCall("mine.trash", { name: name }).then(showList);

@@ -66,11 +66,17 @@
   // ---- a question with a text answer ----
   let askDone = null;
   let askFrom = "title";
+  let askCheck = null;
+  let checking = 0;
   // title: a text, or [before, level name, after]. options.cancel: Cancel
-  // takes the focus, so Enter does nothing rash.
+  // takes the focus, so Enter does nothing rash. options.check(answer): a
+  // promise of what the game says of the answer ("" when it may be used);
+  // once a note shows, it follows every edit of the answer.
   window.qvxAskText = function (title, text, value, done, options) {
     askFrom = menu.current();
     askDone = done;
+    askCheck = (options && options.check) || null;
+    checking += 1;
     named($("at-title"), title);
     $("at-text").textContent = text;
     $("at-input").value = value || "";
@@ -82,6 +88,19 @@
   };
   function askBack() {
     menu.show(askFrom);
+  }
+  // The note says what is true of the answer as it is now.
+  function recheck() {
+    if (!askCheck || !$("at-note").textContent) return;
+    const asked = (checking += 1);
+    askCheck($("at-input").value).then(
+      function (refusal) {
+        if (asked !== checking) return;
+        if (typeof refusal === "string" && refusal) note("at-note", refusal);
+        else note("at-note", "This name can be used.", true);
+      },
+      function () {}
+    );
   }
   window.qvxAskBack = askBack;
 
@@ -192,8 +211,10 @@
     $("is-text").value = "";
     $("is-log").textContent = "";
     $("issue").removeAttribute("data-ready");
+    // The game's frame shows only once there is one.
     const canvas = $("is-level");
     canvas.getContext("2d").clearRect(0, 0, canvas.width, canvas.height);
+    $("is-figure").hidden = true;
     const steps = [
       qvxCall("info").then(function (info) {
         report.info = info;
@@ -206,6 +227,7 @@
         canvas.width = shot.width;
         canvas.height = shot.height;
         canvas.getContext("2d").putImageData(new ImageData(new Uint8ClampedArray(bytes.buffer), shot.width, shot.height), 0, 0);
+        $("is-figure").hidden = false;
         return new Promise(function (done) {
           canvas.toBlob(done, "image/png");
         }).then(function (blob) {
@@ -306,9 +328,11 @@
       fillAccount();
       menu.show("account");
     });
+    // Shown once its buttons are set, so that the focus lands on one that
+    // stays.
     $("go-issue").addEventListener("click", function () {
-      menu.show("issue");
       fillIssue();
+      menu.show("issue");
     });
     ["set-back", "acc-back", "is-back"].forEach(function (id) {
       $(id).addEventListener("click", menu.toTitle);
@@ -364,6 +388,7 @@
       note("is-note", copied ? "The report is on the clipboard." : "The report could not be copied.", copied);
     });
     $("at-cancel").addEventListener("click", askBack);
+    $("at-input").addEventListener("input", recheck);
     $("at-ok").addEventListener("click", function () {
       if (askDone) askDone($("at-input").value);
     });

@@ -1,0 +1,225 @@
+// The chain of a recording and the resume saves that name it, through the
+// Game: leaving a level writes the recording before the save, and a save
+// whose recording never got it (a failed write) is resumed into a new
+// recording, the old one left as it was.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/app/kesp_console.h"
+#include "engine/foundation/host.h"
+#include "game/levels/game.h"
+#include "game/levels/game_services.h"
+#include "game/replay/replay.h"
+#include "game/world/world.h"
+#include "tests/support/scoped_env.h"
+
+namespace {
+
+const char kSave[] = "RESUME_NOVICELEVEL.sav";
+
+// Files under a temporary root; every write is listed, and writes to a
+// path holding `failing` fail.
+class ChainHost : public HostServices {
+public:
+    ChainHost() {
+        char pattern[] = "/tmp/ztp-chain-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        EXPECT_NE(made, nullptr);
+        mRoot = made ? made : "/tmp/ztp-chain-failed";
+        std::filesystem::create_directories(mRoot + "/sandbox");
+        std::filesystem::create_directories(mRoot + "/data");
+    }
+    ~ChainHost() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(mRoot, ignored);
+    }
+    bool WriteFile(const char* path, const char* bytes, int count) override {
+        const std::string name = std::filesystem::path(path).filename().string();
+        if (!failing.empty() && std::string(path).find(failing) != std::string::npos) {
+            writes.push_back("failed " + name);
+            return false;
+        }
+        writes.push_back(name);
+        return HostServices::WriteFile(path, bytes, count);
+    }
+    std::vector<std::string> writes;
+    std::string failing;
+};
+
+class ChainRecorder : public RecorderServices {
+public:
+    int32_t counter = 100;
+    int32_t UpdateCounter() override { return counter; }
+    void SetUpdateCounter(int32_t value) override { counter = value; }
+};
+
+std::vector<std::string>* gChainLines = nullptr;
+void KeepChainLine(const char* text) {
+    if (gChainLines) gChainLines->push_back(text);
+}
+
+std::string Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class SaveChain : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::error_code ignored;
+        std::filesystem::copy_file(ZTP_BUILTIN_DATA "/NOVICELEVEL.nubbo", host.FixPath("data://NOVICELEVEL.nubbo"),
+                                   ignored);
+        env.Set("QVX_RECORDINGS", nullptr);
+        ReplayReset();
+        Rec3Reset();
+        gChainLines = &lines;
+        savedSink = gConsoleSink;
+        gConsoleSink = KeepChainLine;
+    }
+    void TearDown() override {
+        gConsoleSink = savedSink;
+        gChainLines = nullptr;
+        gTempSaveName = String("");
+        ReplayReset();
+        Rec3Reset();
+    }
+    bool LevelBuilt() { return std::filesystem::exists(host.FixPath("data://NOVICELEVEL.nubbo")); }
+    std::string Recordings() { return host.FixPath("sandbox://recordings"); }
+    std::vector<std::string> RecordingNames() {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(Recordings()))
+            if (entry.path().extension() == ".qvxrec") names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // One start of the game: NOVICELEVEL played fresh (physics as given) or
+    // resumed from its save, 30 ticks, and left as the menus leave it; then
+    // the game ends (the recorder forgets what it held). The writes made.
+    std::vector<std::string> Play(bool resume, int physics) {
+        host.writes.clear();
+        gTempSaveName = String(resume ? kSave : "");
+        Game* game = new Game();
+        game->mSaveName = String(kSave);
+        if (resume) {
+            EXPECT_TRUE(game->Load());
+        } else {
+            game->StartLevel(String("data://NOVICELEVEL.nubbo"));
+            if (gWorld) gWorld->physics = physics;
+        }
+        EXPECT_NE(gWorld, nullptr);
+        for (int i = 0; i < 30 && gWorld; ++i) {
+            ++services.counter;
+            gWorld->Update();
+        }
+        game->Kill();
+        delete game;
+        Rec3Reset();
+        return host.writes;
+    }
+    // The recording's records other than updates, as letters ('R' with the
+    // restored save's number); the check's refusal of a file that begins
+    // with a restore does not matter here.
+    std::string Outline(const std::string& name) {
+        ReplayReset();
+        gReplayPath = name;
+        const std::string bytes = Bytes(Recordings() + "/" + name);
+        ::testing::internal::CaptureStdout();
+        LoadRecording3(bytes.data(), bytes.size());
+        ::testing::internal::GetCapturedStdout();
+        std::string outline;
+        for (const ReplayRecord& r : gReplayRecords.Expanded()) {
+            if (r.kind == 'T') continue;
+            outline += r.kind;
+            if (r.kind == 'R') outline += std::to_string(r.number);
+        }
+        ReplayReset();
+        return outline;
+    }
+    bool Logged(const std::string& text) {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    }
+
+    ChainHost host;
+    ScopedHost scopedHost{&host};
+    ChainRecorder services;
+    ScopedGameServices scopedServices{&services};
+    ScopedEnv env;
+    std::vector<std::string> lines;
+    void (*savedSink)(const char*) = nullptr;
+};
+
+TEST_F(SaveChain, AFailedRecordingWriteLeavesTheRecordingWholeAndTheNextPlayApart) {
+    if (!LevelBuilt()) GTEST_SKIP() << "the built-in levels are not built";
+    for (int physics : {1, 2}) {
+        SCOPED_TRACE(physics);
+        std::filesystem::remove_all(Recordings());
+        std::filesystem::remove(host.FixPath((std::string("sandbox://") + kSave).c_str()));
+        lines.clear();
+
+        // Leaving writes the recording, then the save that names it.
+        std::vector<std::string> writes = Play(false, physics);
+        const std::vector<std::string> first = RecordingNames();
+        ASSERT_EQ(first.size(), 1u);
+        const std::string name = first[0];
+        EXPECT_EQ(writes, (std::vector<std::string>{name, kSave}));
+        const std::string whole = Bytes(Recordings() + "/" + name);
+
+        // Resumed; the recording can't be written when it is left: the
+        // save is written all the same, and the file stays as it was.
+        host.failing = ".qvxrec";
+        writes = Play(true, physics);
+        host.failing.clear();
+        EXPECT_EQ(writes, (std::vector<std::string>{"failed " + name, kSave}));
+        EXPECT_TRUE(Logged("Level: couldn't write "));
+        EXPECT_EQ(Bytes(Recordings() + "/" + name), whole);
+
+        // Resumed from that save, which the file lacks: the play goes into
+        // a new recording of the same level, with one line saying why.
+        writes = Play(true, physics);
+        const std::vector<std::string> both = RecordingNames();
+        ASSERT_EQ(both.size(), 2u);
+        const std::string apart = both[0] == name ? both[1] : both[0];
+        EXPECT_EQ(writes, (std::vector<std::string>{apart, kSave}));
+        EXPECT_TRUE(Logged("Level: recording " + name +
+                           " doesn't hold save 2 (a write of it failed or was cut "
+                           "short); this play is recorded in " +
+                           apart));
+        EXPECT_EQ(apart.substr(19), "_NOVICELEVEL.qvxrec");
+        EXPECT_EQ(Bytes(Recordings() + "/" + name), whole);
+        EXPECT_EQ(Outline(name), "SEX");
+        EXPECT_EQ(Outline(apart), "R2SEX");
+        // The same header as the old file's.
+        const std::string apartBytes = Bytes(Recordings() + "/" + apart);
+        // Format (2 bytes), then the header's tag, length and bytes.
+        size_t header = 3;
+        size_t length = 0;
+        for (int shift = 0; header < whole.size(); shift += 7) {
+            const unsigned char byte = static_cast<unsigned char>(whole[header++]);
+            length |= static_cast<size_t>(byte & 0x7F) << shift;
+            if (byte < 0x80) break;
+        }
+        header += length;
+        ASSERT_EQ(whole.substr(0, 3), std::string("\x08\x04\x12", 3));
+        ASSERT_GT(whole.size(), header);
+        EXPECT_EQ(apartBytes.substr(0, header), whole.substr(0, header));
+
+        // Its own save resumes into it.
+        lines.clear();
+        writes = Play(true, physics);
+        EXPECT_EQ(RecordingNames().size(), 2u);
+        EXPECT_EQ(writes, (std::vector<std::string>{apart, kSave}));
+        EXPECT_FALSE(Logged("doesn't hold"));
+        EXPECT_EQ(Outline(apart), "R2SEXR3SEX");
+        EXPECT_EQ(Bytes(Recordings() + "/" + name), whole);
+    }
+}
+
+}  // namespace
