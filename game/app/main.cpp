@@ -79,23 +79,9 @@ int main(int argc, char** argv) {
     }
     OS_Core::Startup();
     // A lost display ends the game at once, saved while everything is alive.
-<<<<<<< HEAD
-    OS_Core::SetDisplayLostFunction([] { gApp.SaveUnstopped(); });
-    // So does an exit() mid-run (Xlib's answer to a protocol error): saved
-    // before any static object is destroyed, and ended before the static
-    // destructors run into the frame that is still under way.
-    std::atexit([] {
-        if (gApp.mStopped) return;
-        gApp.SaveUnstopped();
-        ReplayRemoveWorkingFiles();
-        std::fflush(nullptr);
-        std::_Exit(1);
-    });
-=======
     OS_Core::SetDisplayLostFunction([] { gApp.SaveUnstopped(); }, [] { return gApp.SomethingToSave(); });
     // So does an exit() mid-run (Xlib's answer to a protocol error).
     InstallEndOnExit();
->>>>>>> main
     OS_Core::SetCommandLine(line.c_str());
     // Portable folders must be in place before the settings are read.
     if (HasPortableSwitch(argc, argv)) gApp.SetPortableApp(true);

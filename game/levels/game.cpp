@@ -121,16 +121,6 @@ void Game::WriteSave(bool endPlay) {
         RemoveFile(file);
         return;
     }
-<<<<<<< HEAD
-    if (!RecorderWritesSave(file)) {
-        // A replay's save that nothing loads again: numbered and told, not
-        // made.
-        int saveNumber = 0;
-        RecorderSaveIdentity(&saveNumber);
-        RecorderSaved(file);
-        return;
-    }
-=======
     // The save is recorded and, at the end of the play, the recording
     // written before the save itself: a game ended between the two leaves a
     // recording holding a save never written, which nothing restores, rather
@@ -139,7 +129,14 @@ void Game::WriteSave(bool endPlay) {
         RecorderSaved(file);
         if (endPlay) RecorderFinishPlay(world);
     };
->>>>>>> main
+    if (!RecorderWritesSave(file)) {
+        // A replay's save that nothing loads again: numbered and told, not
+        // made.
+        int saveNumber = 0;
+        RecorderSaveIdentity(&saveNumber);
+        recorded();
+        return;
+    }
     if (world->physics >= 2) {
         LevelFileParts parts;
         parts.world = world->WriteWorld(static_cast<uint32_t>(world->levelHash), nullptr);
@@ -149,32 +146,22 @@ void Game::WriteSave(bool endPlay) {
                                             static_cast<uint32_t>(HashLevelContent(mLevelPath)), recording, saveNumber);
         parts.hasSession = true;
         const std::string bytes = WriteLevelFile(parts);
-<<<<<<< HEAD
+        recorded();
         if (!RecorderWritesWorkingSave(file, bytes.data(), static_cast<int>(bytes.size()))) {
             IOBuffer buffer;
             buffer.WriteRaw(bytes.data(), static_cast<int>(bytes.size()));
             buffer.CommitFile(file.c());
         }
-=======
-        recorded();
-        IOBuffer buffer;
-        buffer.WriteRaw(bytes.data(), static_cast<int>(bytes.size()));
-        buffer.CommitFile(file.c());
->>>>>>> main
     } else {
         SaveGame save;
         save.mVersion = 5;
         save.Saving(file);
         Sync(save);
-<<<<<<< HEAD
+        recorded();
         IOBuffer buffer;
         buffer.WriteInt(save.mVersion);
         save.Commit(buffer);
         if (!RecorderWritesWorkingSave(file, buffer.mData, buffer.mSize)) buffer.CommitFile(file.c());
-=======
-        recorded();
-        save.Commit();
->>>>>>> main
     }
 }
 
