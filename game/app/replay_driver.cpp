@@ -9,6 +9,7 @@
 
 #include "engine/app/settings_hold.h"
 #include "engine/foundation/kesp_iobuffer.h"
+#include "engine/platform/os_core.h"
 #include "game/app/app_seams.h"
 #include "game/app/my_app.h"
 #include "game/app/page_fit.h"
@@ -100,6 +101,12 @@ void ReplayDriver::Update() {
     if (mRestoreCountdown > 0) {
         --mRestoreCountdown;
         if (mRestoreCountdown != 0) return;
+        // Unpaced, many updates run between two pumps: a quit asked for
+        // meanwhile ends the check before it loads another save.
+        if (OS_Core::QuitWaiting()) {
+            mRestoreCountdown = 1;
+            return;
+        }
         mRestoreCountdown = -1;
         SetLevelTableCode();
         const int restore = gReplayWantRestore;

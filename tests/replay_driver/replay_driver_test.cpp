@@ -2,6 +2,7 @@
 // NOVICELEVEL played through the application's level flow, one driver update
 // and one Game update per application update.
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -286,6 +287,23 @@ TEST_F(ReplayDriverRun, AQuitStopsTheCheckWhereItIs) {
     EXPECT_EQ(gGame, nullptr);
     EXPECT_EQ(gReplayWantRestore, 1);
     EXPECT_TRUE(std::filesystem::exists(sandbox + "/replay_1.sav"));
+}
+
+// Unpaced, a signal's quit waits in the queue until the next pump, many
+// updates later: the restore that comes first is not made.
+TEST_F(ReplayDriverRun, AQuitAskedBeforeTheNextPumpStopsTheRestore) {
+    testing::internal::CaptureStdout();
+    for (int n = 0; n < 20000 && gExitCode < 0 && driver.mRestoreCountdown != 1; ++n) Frame();
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);
+    OS_Core::RequestShutdown();
+    for (int i = 0; i < 5; ++i) driver.Update();
+    output += testing::internal::GetCapturedStdout();
+    SDL_FlushEvent(SDL_QUIT);
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+    ASSERT_EQ(gExitCode, -1) << output;
+    EXPECT_EQ(gGame, nullptr);
+    EXPECT_EQ(gReplayWantRestore, 1);
+    EXPECT_EQ(driver.mRestoreCountdown, 1);
 }
 
 TEST_F(ReplayDriverRun, AMissingLevelCopyEndsTheCheckAtNinety) {
