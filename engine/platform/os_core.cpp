@@ -587,6 +587,14 @@ const char* LoadFailure(void* handle) {
 
 bool WantShutdown() { return gWantShutdown; }
 
+bool QuitWaiting() {
+    if (gWantShutdown) return true;
+    if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return false;
+    // A signal's quit reaches the queue only in a pump.
+    SDL_PumpEvents();
+    return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0;
+}
+
 void RequestShutdown() {
     SDL_Event quit;
     SDL_zero(quit);

@@ -94,6 +94,9 @@ const char* LoadFailure(void* handle);
 
 // ---- window, shutdown and cursors ----
 bool WantShutdown();
+// Whether a quit (SIGTERM, SIGINT, a closed window, RequestShutdown) is
+// asked for now, between pumps; it stays queued for the next pump.
+bool QuitWaiting();
 // Pushes an SDL quit event; the next pump sets gWantShutdown.
 void RequestShutdown();
 void SetResolution(int width, int height, bool fullscreen);

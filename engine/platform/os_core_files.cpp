@@ -643,24 +643,43 @@ char* ReadFile(const char* path, int* size) {
     if (size) *size = 0;
     std::string real = Common::FixPath(path);
     if (real.empty()) return nullptr;
-    FILE* f = std::fopen(real.c_str(), "rb");
-    if (!f) return nullptr;
+    // An open, an fstat and the reads: files are read often (a level and its
+    // save at every resume), and each call counts.
+    const int fd = open(real.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
     struct stat st;
-    if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode) || st.st_size > 0x7FFFFFFF) {
-        std::fclose(f);
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || st.st_size > 0x7FFFFFFF) {
+        close(fd);
         return nullptr;
     }
-    uint32_t length = _filelength(f);
-    if (length > 0x7FFFFFFFu) {
-        std::fclose(f);
+    // Anything but a regular file is as long as its end says (a pipe: 0).
+    off_t end = st.st_size;
+    if (!S_ISREG(st.st_mode)) {
+        end = lseek(fd, 0, SEEK_END);
+        if (end < 0 || lseek(fd, 0, SEEK_SET) != 0) end = 0;
+    }
+    if (end > 0x7FFFFFFF) {
+        close(fd);
         return nullptr;
     }
+    const size_t length = static_cast<size_t>(end);
     char* data = new char[length];
-    size_t got = std::fread(data, 1, length, f);
-    const bool failed = got != length || std::ferror(f) != 0;
-    std::fclose(f);
+    size_t got = 0;
+    bool failed = false;
+    while (got < length) {
+        const ssize_t n = read(fd, data + got, length - got);
+        if (n > 0) {
+            got += static_cast<size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            failed = n < 0;
+            break;
+        }
+    }
+    close(fd);
     // A short or failed read (a file that shrank, a read error) is no read.
-    if (failed) {
+    if (failed || got != length) {
         delete[] data;
         return nullptr;
     }

@@ -1,16 +1,22 @@
-// Bytes through the recording reader, then the viewer's path planning and
-// length count: the plan only walks the records and ends, every step starts
-// at the run's start or a restore, every step but the last ends at a save,
-// and the length counts no more ticks than the records hold.
+// Bytes through the recording reader (any number of updates: nothing here
+// makes the records of a segment's updates), then the viewer's path planning
+// and length count: the plan only walks the records and ends, every step
+// starts at the run's start or a restore, every step but the last ends at a
+// save, and the length counts no more ticks than the records hold.
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "fuzz/replay/fuzz_time_limit.h"
 #include "game/replay/replay.h"
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    AddRecordingTimeLimit(argc, argv);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    gRecordingUpdateCap = 4096;
     ReplayReset();
     gReplayPath = "fuzz.qvxrec";
     gReplayName = "fuzz.qvxrec";
@@ -34,8 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (!last && (step.end >= count || gReplayRecords[static_cast<size_t>(step.end)].name != "save"))
                 __builtin_trap();
         }
-        int64_t ticks = 0;
-        for (const ReplayRecord& r : gReplayRecords) ticks += r.kind == 'T' ? 1 : 0;
+        const int64_t ticks = static_cast<int64_t>(gReplayRecords.Updates());
         const int length = CountViewerLength();
         if (length < 0 || length > ticks) __builtin_trap();
         ReplayViewerRewind();

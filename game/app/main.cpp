@@ -14,6 +14,7 @@
 #include "game/app/my_app.h"
 #include "game/app/replay_driver.h"
 #include "game/app/version.h"
+#include "game/replay/replay.h"
 
 namespace {
 
@@ -85,6 +86,11 @@ int main(int argc, char** argv) {
     // Portable folders must be in place before the settings are read.
     if (HasPortableSwitch(argc, argv)) gApp.SetPortableApp(true);
     gApp.Go(true);
+    // A check ended by a quit (SIGTERM, SIGINT, a closed window) before its
+    // verdict has failed; it ends in its report, which removes its working
+    // files, and so does a viewer's quit here.
+    if (gReplayOn && !gViewer) ReplayFinish(false, "the check was ended before the recording's end");
+    ReplayRemoveWorkingFiles();
     OS_Core::Shutdown();
     return gApp.mExitStatus;
 }

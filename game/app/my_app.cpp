@@ -27,6 +27,7 @@
 #include "game/app/page_fit.h"
 #include "game/app/pick_controls.h"
 #include "game/levels/game.h"
+#include "game/replay/replay.h"
 #include "game/ui/gc_popup.h"
 #include "game/world/world.h"
 
@@ -90,6 +91,9 @@ void MyApp::EndOnExit(int status) {
     // be in the middle of a frame.
     const bool mainThread = static_cast<pid_t>(syscall(SYS_gettid)) == getpid();
     if (mainThread && (gGame || gWorld)) SaveUnstopped();
+    // A check's or viewer's working files; elsewhere the next start sweeps
+    // them from their note.
+    if (mainThread) ReplayRemoveWorkingFiles();
     std::fflush(nullptr);
     std::_Exit(status);
 }

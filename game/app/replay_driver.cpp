@@ -9,6 +9,7 @@
 
 #include "engine/app/settings_hold.h"
 #include "engine/foundation/kesp_iobuffer.h"
+#include "engine/platform/os_core.h"
 #include "game/app/app_seams.h"
 #include "game/app/my_app.h"
 #include "game/app/page_fit.h"
@@ -76,7 +77,10 @@ bool ParseReplayResolution(const std::string& text, int* width, int* height) {
 }
 
 void ReplayDriver::Update() {
-    if (!gApp.mLoaded) return;
+    // A quit ends the check where it is (its report follows the stop): the
+    // update list that the stop runs on never saves, restores or starts a
+    // level for it.
+    if (!gApp.mLoaded || gApp.IsQuit()) return;
     ++mFrame;
     gReplayDriverFrame = mFrame;
     if (mFrame == 30) gApp.GoIdle();
@@ -97,6 +101,12 @@ void ReplayDriver::Update() {
     if (mRestoreCountdown > 0) {
         --mRestoreCountdown;
         if (mRestoreCountdown != 0) return;
+        // Unpaced, many updates run between two pumps: a quit asked for
+        // meanwhile ends the check before it loads another save.
+        if (OS_Core::QuitWaiting()) {
+            mRestoreCountdown = 1;
+            return;
+        }
         mRestoreCountdown = -1;
         SetLevelTableCode();
         const int restore = gReplayWantRestore;
@@ -119,10 +129,10 @@ void ReplayDriver::Update() {
 void ReplayDriver::StartLevel() {
     const std::string level = ReplayLevelCopy();
     if (level.empty()) return;
+    ReplayNoteWorkingFile(kReplayLevelCopy, level);
     IOBuffer copy;
     copy.WriteRaw(level.data(), static_cast<int>(level.size()));
     copy.CommitFile(kReplayLevelCopy);
-    ReplayNoteWorkingFile(kReplayLevelCopy, level);
     ReplayLevelAtRecordedPlace(level);
     SetLevelTableCode();
     gApp.mInput.injectHook = ReplayKeys;
@@ -139,11 +149,13 @@ void ReplayDriver::StartLevel() {
 
 void StartReplay() {
     AppStep("StartReplay");
+    // What a replay that was killed left in the player's folder goes now.
+    ReplaySweepWorkingFiles();
     const char* path = std::getenv("ZTP_REPLAY");
     if (!path || !*path) return;
     // The check only reads the player's files.
     HoldSettingsWrites(true);
-    if (!ReplayOpen(path)) {
+    if (!ReplayOpen(path) || !ReplayPlanSaves()) {
         std::fflush(stdout);
         std::_Exit(2);
     }

@@ -336,6 +336,7 @@ void ReplayViewer::Begin() {
     const long type = std::strtol(gameType.c_str(), &end, 10);
     if (end && *end == '\0' && type >= 0 && type <= 0x7FFFFFFF) gApp.mCurrentLevel = static_cast<int32_t>(type);
     const std::string level = ReplayLevelCopy();
+    ReplayNoteWorkingFile(kViewerLevelFile, level);
     IOBuffer out;
     out.WriteRaw(level.data(), static_cast<int>(level.size()));
     out.CommitFile(kViewerLevelFile);
@@ -382,6 +383,8 @@ void ReplayViewer::Restore() {
         gTempSaveName = String(SaveName(n).c_str());
         if (gGame) gGame->Load();
         gTempSaveName = String("");
+        // Made again when the path is played again.
+        ReplayDropWorkingFile(SavePath(n));
         return;
     }
     ReplayFinish(false, "save %d, which the recording restores, wasn't made", n);
@@ -673,8 +676,7 @@ void ReplayViewer::Leaving() {
     if (before < 5 || gWorld) return;
     if (ReplayViewerOpen()) {
         ReplayViewerClose();
-        for (int n : mSavesNamed) Host().DeleteFile(SavePath(n).c_str());
-        Host().DeleteFile(kViewerLevelFile);
+        ReplayRemoveWorkingFiles();
     }
     if (!SelfTest()) {
         Kill();

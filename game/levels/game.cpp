@@ -129,6 +129,14 @@ void Game::WriteSave(bool endPlay) {
         RecorderSaved(file);
         if (endPlay) RecorderFinishPlay(world);
     };
+    if (!RecorderWritesSave(file)) {
+        // A replay's save that nothing loads again: numbered and told, not
+        // made.
+        int saveNumber = 0;
+        RecorderSaveIdentity(&saveNumber);
+        recorded();
+        return;
+    }
     if (world->physics >= 2) {
         LevelFileParts parts;
         parts.world = world->WriteWorld(static_cast<uint32_t>(world->levelHash), nullptr);
@@ -139,16 +147,21 @@ void Game::WriteSave(bool endPlay) {
         parts.hasSession = true;
         const std::string bytes = WriteLevelFile(parts);
         recorded();
-        IOBuffer buffer;
-        buffer.WriteRaw(bytes.data(), static_cast<int>(bytes.size()));
-        buffer.CommitFile(file.c());
+        if (!RecorderWritesWorkingSave(file, bytes.data(), static_cast<int>(bytes.size()))) {
+            IOBuffer buffer;
+            buffer.WriteRaw(bytes.data(), static_cast<int>(bytes.size()));
+            buffer.CommitFile(file.c());
+        }
     } else {
         SaveGame save;
         save.mVersion = 5;
         save.Saving(file);
         Sync(save);
         recorded();
-        save.Commit();
+        IOBuffer buffer;
+        buffer.WriteInt(save.mVersion);
+        save.Commit(buffer);
+        if (!RecorderWritesWorkingSave(file, buffer.mData, buffer.mSize)) buffer.CommitFile(file.c());
     }
 }
 

@@ -56,6 +56,13 @@ public:
         return String("");
     }
     virtual void RecorderSaved(const String& path) {}
+    // Whether the save about to be made at path is written (a replay writes
+    // only the saves it loads again).
+    virtual bool RecorderWritesSave(const String& path) { return true; }
+    // Writes a replay's save at path itself, as a working file (no wait for
+    // the disk: nothing outlives the replay); false when the save is the
+    // player's, to be written as usual.
+    virtual bool RecorderWritesWorkingSave(const String& path, const char* bytes, int count) { return false; }
     virtual void RecorderLoadedIdentity(const String& name, int saveNumber) {}
     virtual void RecorderLevelResumed(World* world) {}
     virtual std::string Rec3Folder() { return std::string(); }
@@ -304,6 +311,10 @@ extern String gTempSaveName;
 inline void RecorderEvent(World* world, const char* name) { Services().RecorderEvent(world, name); }
 inline String RecorderSaveIdentity(int* saveNumber) { return Services().RecorderSaveIdentity(saveNumber); }
 inline void RecorderSaved(String path) { Services().RecorderSaved(path); }
+inline bool RecorderWritesSave(const String& path) { return Services().RecorderWritesSave(path); }
+inline bool RecorderWritesWorkingSave(const String& path, const char* bytes, int count) {
+    return Services().RecorderWritesWorkingSave(path, bytes, count);
+}
 inline void RecorderLoadedIdentity(String name, int saveNumber) { Services().RecorderLoadedIdentity(name, saveNumber); }
 inline void RecorderLevelResumed(World* world) { Services().RecorderLevelResumed(world); }
 inline std::string Rec3Folder() { return Services().Rec3Folder(); }

@@ -153,6 +153,7 @@ BeepBox::~BeepBox() {
     Sound_Core::UnloadStreamSound(voice);
     LockSynthesizer();
     song = SmartPointer<BeepBoxSong>();
+    readSong = SmartPointer<BeepBoxSong>();
     channels.Clear();
     UnlockSynthesizer();
 }
@@ -189,9 +190,23 @@ bool BeepBox::Load(String text) {
     LockSynthesizer();
     SoundStream::Stop();
     Construct();
-    song = SmartPointer<BeepBoxSong>(new BeepBoxSong());
-    String copy = text;
-    if (!song->Load(copy) || !SongRuns(*song)) song = SmartPointer<BeepBoxSong>();
+    const int length = text.TerminatedLength();
+    const char* raw = text.c();
+    if (!readSong.IsNull() && length >= 0 && readText.size() == static_cast<size_t>(length) &&
+        std::memcmp(readText.data(), raw, readText.size()) == 0) {
+        song = readSong;
+    } else {
+        readSong = SmartPointer<BeepBoxSong>();
+        readText.clear();
+        song = SmartPointer<BeepBoxSong>(new BeepBoxSong());
+        String copy = text;
+        if (!song->Load(copy) || !SongRuns(*song)) {
+            song = SmartPointer<BeepBoxSong>();
+        } else if (length > 0) {
+            readSong = song;
+            readText.assign(raw, static_cast<size_t>(length));
+        }
+    }
     PrepareToPlay();
     const bool holds = !song.IsNull();
     UnlockSynthesizer();

@@ -10,6 +10,8 @@
 // block; Load, Unload and Stop hold it on the main thread. Nothing that waits
 // for the audio thread (freeing a voice) runs while it is held.
 
+#include <string>
+
 #include "engine/audio/kesp_sound.h"
 #include "engine/foundation/containers.h"
 #include "engine/foundation/kesp_string.h"
@@ -44,7 +46,10 @@ public:
 
     using SoundStreamDynamic::Load;
     // Stops the voice, resets, reads the text and prepares; true when the
-    // text was accepted and the stream holds the song.
+    // text was accepted and the stream holds the song. The text this stream
+    // read last is not read again: its song, which playing never changes, is
+    // taken as it was read (the warm-up, with its drum draws, runs as for a
+    // fresh read).
     bool Load(String text) override;
     // Makes the lock and the voice, warms the synthesizer up.
     void PrepareToPlay();
@@ -99,6 +104,10 @@ public:
     float delayFeedback[4] = {};
     ReadOnlyArray<Array<char>> channelBarTypes;
     ReadOnlyArray<Array<SmartPointer<BeepBoxSong::Instrument>>> channelBarInstruments;
+    // The last text read into a song that runs, and that song (kept through
+    // Unload).
+    std::string readText;
+    SmartPointer<BeepBoxSong> readSong;
 };
 
 // The generator registered with a stream's voice; user is the BeepBox.

@@ -133,6 +133,16 @@ void RecorderServices::RecorderSaved(const String& path) {
     RecorderLog("Level: saved to %s", path.c());
 }
 
+bool RecorderServices::RecorderWritesSave(const String& path) {
+    return !ReplayActiveNow() || ReplayWritesSave(path.c());
+}
+
+bool RecorderServices::RecorderWritesWorkingSave(const String& path, const char* bytes, int count) {
+    if (!ReplayActiveNow()) return false;
+    ReplayWriteWorkingFile(path.c(), bytes, count > 0 ? static_cast<size_t>(count) : 0);
+    return true;
+}
+
 void RecorderServices::RecorderLoadedIdentity(const String& name, int saveNumber) {
     gPendingRecording = name.c();
     gPendingSave = saveNumber;

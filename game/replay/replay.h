@@ -124,14 +124,50 @@ std::string ReplaySaveFileName(int n);
 std::string ReplayFileName();
 std::string ReplayHeader(const char* key, const char* fallback);
 // The headless check's report; before the process ends the check's working
-// files (those noted, its saves, the level it put at its recorded place) go.
+// files (its level copies and saves) go.
 void ReplayFinish(bool passed, const char* format, ...);
-// A file the check wrote (a virtual path) with the bytes it wrote: removed
-// when the check ends only while it still holds them.
+
+// ---- the saves a replay redoes ----
+// Most saves the headless check keeps at once for restores still to come.
+inline constexpr int kMaxKeptSaves = 16;
+// Finds which of the recording's saves a later restore loads: only those are
+// written. False, with one line, when more than kMaxKeptSaves of them would
+// wait at once (the check then refuses the recording as unreadable).
+bool ReplayPlanSaves();
+// Whether the save the game is about to make at path (a virtual path) is
+// written: while a replay runs only one that a later restore loads is (the
+// others are numbered and told, not written). A written one is noted as a
+// working file first.
+bool ReplayWritesSave(const std::string& path);
+
+// ---- working files ----
+// Every file a replay (the check or the viewer) writes into the per-user
+// folder is noted first, with the folders made for it, in the process's
+// note "sandbox://replay_working_<pid>.txt"; they go when the replay ends,
+// and a later start sweeps what a process that never ended cleanly left.
+// A level written at path with bytes: removed only while it still holds them.
 void ReplayNoteWorkingFile(const std::string& path, const std::string& bytes);
-// Removes the headless check's working files now, for a tool that ends the
-// process while the check runs (the preview); nothing without a check.
+// A save under a replay's own name, removed whatever it holds.
+void ReplayNoteWorkingSave(const std::string& path);
+// A folder made for a working file: removed when it is empty.
+void ReplayNoteWorkingFolder(const std::string& path);
+// Saves noted and not removed yet; whether path is noted so.
+int ReplayWorkingSaves();
+bool ReplayWorkingFileNoted(const std::string& path);
+// Removes one working file now (a save no later restore loads).
+void ReplayDropWorkingFile(const std::string& path);
+// Writes a working file (a virtual path) in place, without waiting for the
+// disk: a file cut short by a crash is swept with the others. False, with a
+// line on standard error, when it cannot be written.
+bool ReplayWriteWorkingFile(const std::string& path, const char* bytes, size_t count);
+// Removes every working file of this process, then its note.
 void ReplayRemoveWorkingFiles();
+// Forgets them without removing anything (tests).
+void ReplayForgetWorkingFiles();
+// Removes what the notes of processes that no longer run list (levels only
+// while they hold what was written), then those notes; a file that a
+// running process's note lists stays. Answers the files removed.
+int ReplaySweepWorkingFiles();
 // The headless check's recorded level starts (with "ZTP_REPLAY_CPU" set the
 // report adds the process's CPU time then and at the end on standard error).
 void ReplayNoteLevelStart();
@@ -189,6 +225,8 @@ public:
     void RecorderEndTick(World* world) override;
     String RecorderSaveIdentity(int* saveNumber) override;
     void RecorderSaved(const String& path) override;
+    bool RecorderWritesSave(const String& path) override;
+    bool RecorderWritesWorkingSave(const String& path, const char* bytes, int count) override;
     void RecorderLoadedIdentity(const String& name, int saveNumber) override;
     void RecorderLevelEnded(World* world) override;
     void RecorderFinishPlay(World* world) override;

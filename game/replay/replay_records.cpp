@@ -414,6 +414,7 @@ const ReplayRecord& ReplayRecordList::operator[](size_t i) const {
     Made::Slot& slot = mMade.slots[i % kMadeKept];
     if (slot.index != i) {
         slot.index = i;
+        ++mMadeRecords;
         if (kFreshRecords) slot.fresh = std::make_unique<ReplayRecord>();
         ReplayRecord& rec = kFreshRecords ? *slot.fresh : slot.record;
         if (!kFreshRecords) Empty(rec);
@@ -448,6 +449,20 @@ size_t ReplayRecordList::SkipUpdates(size_t i) const {
         return p.base + head + (k < p.eventsEnd ? EventOffset(p, k) : section);
     }
     return mSize;
+}
+
+size_t ReplayRecordList::Updates() const {
+    size_t n = 0;
+    for (const Part& p : mParts) {
+        if (p.lines) {
+            for (size_t i = 0; i < p.count; ++i) n += TextLineKind(Line(p.first + i)) == 'T' ? 1 : 0;
+        } else if (p.literal) {
+            for (size_t i = 0; i < p.count; ++i) n += mLiteral[p.first + i].kind == 'T' ? 1 : 0;
+        } else {
+            n += p.updates;
+        }
+    }
+    return n;
 }
 
 std::vector<ReplayRecord> ReplayRecordList::Expanded() const {

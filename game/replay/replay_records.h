@@ -112,6 +112,10 @@ public:
     void ReserveLines(size_t bytes, size_t lines);
     ReplayRecordList& operator=(const std::vector<ReplayRecord>& records);
     ReplayRecordList& operator=(std::initializer_list<ReplayRecord> records);
+    // The update ('T') records, counted without making them.
+    size_t Updates() const;
+    // Records made from a segment's lists so far (tests, benchmarks).
+    size_t MadeRecords() const { return mMadeRecords; }
     // Every record, made (tests).
     std::vector<ReplayRecord> Expanded() const;
     // Bytes the list's own lists hold (not the texts of whole records).
@@ -190,6 +194,7 @@ private:
     std::string_view Line(size_t k) const;
     size_t mSize = 0;
     mutable Cursor mCursor;
+    mutable size_t mMadeRecords = 0;
     // Made records, record i in slot i % kMadeKept (made again in place when
     // another record takes the slot). A copy of the list starts empty.
     struct Made {

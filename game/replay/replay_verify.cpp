@@ -3,11 +3,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
+#include <set>
 
 #include "engine/app/kesp_app.h"
 #include "engine/foundation/host.h"
@@ -46,15 +49,27 @@ namespace {
 
 bool gInTick = false;
 
-// Files the headless check wrote into the player's folder with their bytes,
-// and the folders it made for them (outermost first), removed when the
-// check ends.
-struct WorkingFile {
-    std::string path;
-    std::string bytes;
-};
-std::vector<WorkingFile> gWorkingFiles;
-std::vector<std::string> gWorkingFolders;
+// The saves a later restore loads: the index of the last 'R' record of each
+// number (found when first needed).
+std::map<int32_t, uint64_t> gLastRestoreAt;
+bool gSavesPlanned = false;
+
+void PlanRestores() {
+    if (gSavesPlanned) return;
+    gSavesPlanned = true;
+    gLastRestoreAt.clear();
+    for (size_t i = gReplayRecords.SkipUpdates(0); i < gReplayRecords.size(); i = gReplayRecords.SkipUpdates(i + 1)) {
+        const ReplayRecord& rec = gReplayRecords[i];
+        if (rec.kind == 'R') gLastRestoreAt[rec.number] = i;
+    }
+}
+
+// Whether a restore of save number comes at or after record index from.
+bool RestoredFrom(int32_t number, uint64_t from) {
+    PlanRestores();
+    auto it = gLastRestoreAt.find(number);
+    return it != gLastRestoreAt.end() && it->second >= from;
+}
 
 // Process CPU seconds when the recorded level started; -1 before.
 double gLevelStartCpu = -1.0;
@@ -66,32 +81,6 @@ double ProcessCpuSeconds() {
 }
 
 std::string ReadWhole(const std::string& path);
-
-// Whether the file at a virtual path holds exactly bytes.
-bool HoldsBytes(const std::string& path, const std::string& bytes) {
-    const std::string real = Host().FixPath(path.c_str());
-    struct stat info {};
-    if (real.empty() || stat(real.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        static_cast<uint64_t>(info.st_size) != bytes.size())
-        return false;
-    return ReadWhole(real) == bytes;
-}
-
-void RemoveWorkingFilesNow() {
-    // A file that holds other bytes now was written by someone else (the
-    // player's game, while a paced check ran): it stays.
-    for (const WorkingFile& file : gWorkingFiles)
-        if (HoldsBytes(file.path, file.bytes)) RemoveFile(String(file.path.c_str()));
-    gWorkingFiles.clear();
-    for (int n = 1; n <= gReplaySaveNumber + 1; ++n) RemoveFile(String(("sandbox://" + ReplaySaveFileName(n)).c_str()));
-    // Made folders go only when nothing else came into them.
-    for (auto it = gWorkingFolders.rbegin(); it != gWorkingFolders.rend(); ++it) {
-        std::vector<std::string> names;
-        Host().EnumDirectory(it->c_str(), names, true);
-        if (names.empty()) Host().DeleteDirectory(it->c_str());
-    }
-    gWorkingFolders.clear();
-}
 
 void ExitProcess(int code) {
     std::fflush(stdout);
@@ -276,16 +265,60 @@ void ReplayFinish(bool passed, const char* format, ...) {
     // For benchmarks: the process's CPU time at the level start and now.
     if (EnvSet("ZTP_REPLAY_CPU"))
         std::fprintf(stderr, "REPLAY-CPU level %.6f end %.6f\n", gLevelStartCpu, ProcessCpuSeconds());
-    RemoveWorkingFilesNow();
+    ReplayRemoveWorkingFiles();
     gReplayExit(passed ? 0 : 1);
 }
 
-void ReplayNoteWorkingFile(const std::string& path, const std::string& bytes) {
-    gWorkingFiles.push_back(WorkingFile{path, bytes});
+bool ReplayPlanSaves() {
+    gSavesPlanned = false;
+    PlanRestores();
+    // The saves that wait for a restore at each point of the recording.
+    std::set<int32_t> waiting;
+    size_t most = 0;
+    for (size_t i = gReplayRecords.SkipUpdates(0); i < gReplayRecords.size(); i = gReplayRecords.SkipUpdates(i + 1)) {
+        const ReplayRecord& rec = gReplayRecords[i];
+        if (rec.kind == 'E' && rec.name == "save") {
+            if (RestoredFrom(rec.number, i + 1)) {
+                waiting.insert(rec.number);
+                most = std::max(most, waiting.size());
+            }
+        } else if (rec.kind == 'R' && !RestoredFrom(rec.number, i + 1)) {
+            waiting.erase(rec.number);
+        }
+    }
+    if (most <= static_cast<size_t>(kMaxKeptSaves)) return true;
+    std::printf(
+        "REPLAY %s: not a readable recording (%d saves wait for later restores at once, more than the %d "
+        "the check keeps)\n",
+        gReplayPath.c_str(), static_cast<int>(most), kMaxKeptSaves);
+    std::fflush(stdout);
+    return false;
 }
 
-void ReplayRemoveWorkingFiles() {
-    if (gReplayOn && !gViewer) RemoveWorkingFilesNow();
+bool ReplayWritesSave(const std::string& path) {
+    bool kept = false;
+    if (gViewer) {
+        // The viewer plays only the attempts that lead to the end: a save is
+        // loaded again only where its step ends and the next one restores it.
+        if (gViewerStep >= 0 && static_cast<size_t>(gViewerStep) + 1 < gViewerPath.size()) {
+            const uint64_t end = gViewerPath[static_cast<size_t>(gViewerStep)].end;
+            for (size_t i = gReplayRecords.SkipUpdates(static_cast<size_t>(gReplayNext)); i < gReplayRecords.size();
+                 i = gReplayRecords.SkipUpdates(i + 1)) {
+                const ReplayRecord& rec = gReplayRecords[i];
+                if (rec.kind == 'X') break;
+                if (rec.kind == 'E' && rec.name == "save") {
+                    kept = i == end;
+                    break;
+                }
+            }
+        }
+    } else {
+        // The check numbers its saves in order; the restores name the number.
+        kept = RestoredFrom(gReplaySaveNumber + 1, gReplayNext) &&
+               (ReplayWorkingFileNoted(path) || ReplayWorkingSaves() < kMaxKeptSaves);
+    }
+    if (kept) ReplayNoteWorkingSave(path);
+    return kept;
 }
 
 void ReplayNoteLevelStart() { gLevelStartCpu = ProcessCpuSeconds(); }
@@ -441,8 +474,10 @@ void ReplayEndTick(World* world) {
 
 String ReplaySaveIdentity(int* number) {
     if (gViewer) {
-        for (uint64_t i = gReplayNext; i < gReplayRecords.size(); ++i) {
-            const ReplayRecord& rec = gReplayRecords[static_cast<size_t>(i)];
+        // Update records play no part: a segment's are skipped at once.
+        for (size_t i = gReplayRecords.SkipUpdates(static_cast<size_t>(gReplayNext)); i < gReplayRecords.size();
+             i = gReplayRecords.SkipUpdates(i + 1)) {
+            const ReplayRecord& rec = gReplayRecords[i];
             if (rec.kind == 'X') break;
             if (rec.kind == 'E' && rec.name == "save") {
                 if (rec.number != 0) gReplaySaveNumber = rec.number - 1;
@@ -481,6 +516,8 @@ void ReplayRestored(World* world) {
     }
     const int n = gReplayRecords[static_cast<size_t>(gReplayNext)].number;
     ++gReplayNext;
+    // Loaded: the check's save goes unless a later restore loads it again.
+    if (!gViewer && !RestoredFrom(n, gReplayNext)) ReplayDropWorkingFile("sandbox://" + ReplaySaveFileName(n));
     std::string letters;
     if (gReplayNext < gReplayRecords.size() && gReplayRecords[static_cast<size_t>(gReplayNext)].kind == 'D') {
         letters = gReplayRecords[static_cast<size_t>(gReplayNext)].name;
@@ -586,13 +623,14 @@ void ReplayLevelAtRecordedPlace(const std::string& level) {
     if (slash != std::string::npos && slash >= 11) {
         for (size_t end = path.find('/', 11); end != std::string::npos && end <= slash; end = path.find('/', end + 1)) {
             const std::string folder = path.substr(0, end + 1);
-            if (!IsDirectory(String(folder.c_str()))) gWorkingFolders.push_back(folder);
+            if (!IsDirectory(String(folder.c_str()))) ReplayNoteWorkingFolder(folder);
         }
         MakeDirectory(String(path.substr(0, slash + 1).c_str()));
     }
+    ReplayNoteWorkingFile(path, level);
     IOBuffer out;
     out.WriteRaw(level.data(), static_cast<int>(level.size()));
-    if (out.CommitFile(path.c_str())) ReplayNoteWorkingFile(path, level);
+    out.CommitFile(path.c_str());
 }
 
 void ReplayReset() {
@@ -627,6 +665,7 @@ void ReplayReset() {
     gViewerPlayer.clear();
     gViewerLength = 0;
     gInTick = false;
-    gWorkingFiles.clear();
-    gWorkingFolders.clear();
+    gLastRestoreAt.clear();
+    gSavesPlanned = false;
+    ReplayForgetWorkingFiles();
 }

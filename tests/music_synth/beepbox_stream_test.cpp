@@ -609,6 +609,68 @@ TEST_F(BeepBoxStreamTest, WarmUpTakesTheDrumDrawsAndSynthesisMakesTheSamples) {
     gRand = saved;
 }
 
+// A level restarted or resumed loads its songs' texts again: a stream takes
+// the song it read from the same text before instead of reading it again,
+// and loads as a stream reading it fresh does: from bar 0, with the same
+// drum draws, to the same samples. Another text is read anew.
+TEST_F(BeepBoxStreamTest, TheSameTextAgainTakesTheSongReadBefore) {
+    BeepBoxSong a, b;
+    MakeEmptySong(a, 1, 1, 4);
+    AddNote(Pat(a, 0, 0), {24}, 0, 32);
+    AllBars(a, 0, 1);
+    Ins(a, 1).wave = 1;
+    AddNote(Pat(a, 1, 0), {4}, 0, 16);
+    AllBars(a, 1, 1);
+    MakeEmptySong(b, 1, 0, 3);
+    AddNote(Pat(b, 0, 0), {36}, 0, 32);
+    AllBars(b, 0, 1);
+    const std::string textA = SongText(a);
+    const std::string textB = SongText(b);
+    const KespRandom saved = gRand;
+
+    BeepBox stream;
+    {
+        ScopedFreshConfig config;
+        ASSERT_TRUE(stream.Load(String(textA.c_str())));
+        Render(stream, 200000);
+        EXPECT_GT(stream.bar, 0);
+    }
+    // Held here too, so that a song read anew cannot take its address.
+    const SmartPointer<BeepBoxSong> read = stream.song;
+    stream.Unload();
+    EXPECT_FALSE(stream.HoldsSong());
+
+    // Each pass with a fresh table of drum waves and the same seed, so that
+    // the drum draws are taken again.
+    KespRandom afterFresh;
+    std::vector<short> fromFresh;
+    {
+        ScopedFreshConfig config;
+        gRand.Seed(77);
+        BeepBox fresh;
+        ASSERT_TRUE(fresh.Load(String(textA.c_str())));
+        afterFresh = gRand;
+        fromFresh = Render(fresh, 60000);
+    }
+    {
+        ScopedFreshConfig config;
+        gRand.Seed(77);
+        ASSERT_TRUE(stream.Load(String(textA.c_str())));
+        EXPECT_EQ(stream.song.Get(), read.Get());
+        EXPECT_EQ(stream.bar, 0);
+        EXPECT_TRUE(SameWords(gRand, afterFresh));
+        EXPECT_EQ(Render(stream, 60000), fromFresh);
+    }
+    ASSERT_TRUE(stream.Load(String(textB.c_str())));
+    EXPECT_EQ(stream.song->barCount, 3);
+    ASSERT_TRUE(stream.Load(String(textA.c_str())));
+    EXPECT_EQ(stream.song->barCount, 4);
+    EXPECT_NE(stream.song.Get(), read.Get());
+    // A text that is no song holds nothing, also read twice.
+    for (int i = 0; i < 2; ++i) EXPECT_FALSE(stream.Load(String("no song")));
+    gRand = saved;
+}
+
 // A song of silent channels: the delay line is the only input.
 class BeepBoxReverbTest : public BeepBoxStreamTest {
 protected:

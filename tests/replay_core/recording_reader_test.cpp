@@ -571,6 +571,7 @@ TEST_F(RecordingTextReader, LinesBecomeRecords) {
     EXPECT_EQ(gReplayRecords[3].name, "left now");
     EXPECT_EQ(gReplayRecords[4].number, 2);
     EXPECT_EQ(gReplayRecords[5].name, "xy");
+    EXPECT_EQ(gReplayRecords.Updates(), 1u);
     EXPECT_FALSE(gReplayActions);
     EXPECT_TRUE(gReplayOn);
     EXPECT_EQ(gReplayName, "run.txt");

@@ -2,6 +2,8 @@
 // edge cases.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -529,6 +531,186 @@ TEST_F(ReplayVerifier, TheCheckRemovesOnlyTheLevelsItWrote) {
     }
     std::filesystem::remove_all(sandbox + "mine");
     std::filesystem::remove(copy);
+}
+
+// The check writes only the saves that a later restore loads; the others are
+// numbered and told as if made. A loaded save goes unless a later restore
+// loads it again.
+TEST_F(ReplayVerifier, OnlySavesALaterRestoreLoadsAreWritten) {
+    const std::string sandbox = std::string(GetTruePath(String("sandbox://")).c()) + "/";
+    RecorderServices services;
+    ScopedGameServices scoped(&services);
+    // The state after each restore is the World's own.
+    ReplayRecord restored = Rec('S');
+    restored.state = RecorderStateLine(world.get());
+    gReplayRecords = {Rec('S'),
+                      Rec('T', 1),
+                      Rec('E', 1, "save", "between", 1),
+                      Rec('E', 1, "save", "between", 2),
+                      Rec('E', 1, "save", "between", 3),
+                      Rec('X', 0, "saved"),
+                      Rec('R', 0, "", "", 2),
+                      restored,
+                      Rec('X', 0, "left"),
+                      Rec('R', 0, "", "", 2),
+                      restored,
+                      Rec('X', 0, "left")};
+    ASSERT_TRUE(ReplayPlanSaves());
+    gReplayNext = 2;
+    Game game;
+    for (int n = 1; n <= 3; ++n) {
+        std::filesystem::remove(sandbox + ReplaySaveFileName(n));
+        game.mSaveName = String(ReplaySaveFileName(n).c_str());
+        game.Save();
+        EXPECT_EQ(gReplaySaveNumber, n);
+        EXPECT_EQ(std::filesystem::exists(sandbox + ReplaySaveFileName(n)), n == 2) << n;
+        ++gReplayNext;
+    }
+    EXPECT_EQ(ReplayWorkingSaves(), 1);
+    // The first restore of save 2 keeps it for the second, which drops it.
+    gReplayNext = 6;
+    ::testing::internal::CaptureStdout();
+    ReplayRestored(world.get());
+    EXPECT_TRUE(std::filesystem::exists(sandbox + "replay_2.sav"));
+    gReplayNext = 9;
+    ReplayRestored(world.get());
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(gCode, -1);
+    EXPECT_EQ(gSegments, 2);
+    EXPECT_FALSE(std::filesystem::exists(sandbox + "replay_2.sav"));
+    EXPECT_EQ(ReplayWorkingSaves(), 0);
+    ReplayRemoveWorkingFiles();
+}
+
+// The host's writer of durable files (a temporary file, fsync, a rename),
+// counted.
+class CountingHost : public PlatformHost {
+public:
+    bool WriteFile(const char* path, const char* bytes, int count) override {
+        durable.emplace_back(path);
+        return PlatformHost::WriteFile(path, bytes, count);
+    }
+    std::vector<std::string> durable;
+};
+
+// A save the check loads again is a working file, written in place without
+// the durable writer; the player's saves, outside a replay, still take it.
+TEST_F(ReplayVerifier, TheChecksSavesAreWorkingFilesThePlayersAreDurable) {
+    const std::string sandbox = std::string(GetTruePath(String("sandbox://")).c()) + "/";
+    RecorderServices services;
+    ScopedGameServices scoped(&services);
+    CountingHost host;
+    ScopedHost hosted(&host);
+    gReplayRecords = {
+        Rec('S'), Rec('T', 1),        Rec('E', 1, "save", "between", 1), Rec('X', 0, "saved"), Rec('R', 0, "", "", 1),
+        Rec('S'), Rec('X', 0, "left")};
+    ASSERT_TRUE(ReplayPlanSaves());
+    for (const bool replaying : {true, false}) {
+        gReplayOn = replaying;
+        gReplayNext = 2;
+        gReplaySaveNumber = 0;
+        host.durable.clear();
+        std::filesystem::remove(sandbox + "replay_1.sav");
+        Game game;
+        game.mSaveName = String("replay_1.sav");
+        game.Save();
+        game.mSaveName = String("");
+        EXPECT_TRUE(std::filesystem::exists(sandbox + "replay_1.sav")) << replaying;
+        EXPECT_EQ(host.durable,
+                  replaying ? std::vector<std::string>{} : std::vector<std::string>{"sandbox://replay_1.sav"})
+            << replaying;
+    }
+    gReplayOn = true;
+    ReplayRemoveWorkingFiles();
+    std::filesystem::remove(sandbox + "replay_1.sav");
+}
+
+// More than kMaxKeptSaves saves that wait for a later restore at once make
+// the recording unreadable for the check; as many pass.
+TEST_F(ReplayVerifier, AtMostSixteenSavesWaitForTheirRestores) {
+    for (int waiting : {kMaxKeptSaves, kMaxKeptSaves + 1}) {
+        std::vector<ReplayRecord> records = {Rec('S'), Rec('T', 1)};
+        for (int n = 1; n <= waiting; ++n) records.push_back(Rec('E', 1, "save", "between", n));
+        // Saves nothing loads again, before and after, count for nothing.
+        for (int n = 100; n < 140; ++n) records.push_back(Rec('E', 1, "save", "between", n));
+        records.push_back(Rec('X', 0, "saved"));
+        for (int n = waiting; n >= 1; --n) {
+            records.push_back(Rec('R', 0, "", "", n));
+            records.push_back(Rec('S'));
+            records.push_back(Rec('X', 0, "left"));
+        }
+        gReplayRecords = records;
+        gReplayPath = "run.qvxrec";
+        ::testing::internal::CaptureStdout();
+        const bool planned = ReplayPlanSaves();
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(planned, waiting <= kMaxKeptSaves) << waiting;
+        if (planned) {
+            EXPECT_EQ(out, "");
+        } else {
+            EXPECT_EQ(out,
+                      "REPLAY run.qvxrec: not a readable recording (17 saves wait for later restores at once, "
+                      "more than the 16 the check keeps)\n");
+        }
+    }
+}
+
+// What a killed replay noted is removed by the next start: its saves, the
+// levels that still hold what it wrote, the folders it made when empty, and
+// the note; a level written over meanwhile, a file a running replay noted
+// and the notes of running processes stay.
+TEST_F(ReplayVerifier, LeftoversOfAKilledReplayAreSwept) {
+    const std::string sandbox = std::string(GetTruePath(String("sandbox://")).c()) + "/";
+    auto write = [](const std::string& path, const std::string& bytes) {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    };
+    // A process that has ended.
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    ASSERT_GT(child, 0);
+    waitpid(child, nullptr, 0);
+    // What the killed check wrote, noted as the check notes it.
+    ReplayReset();
+    ReplayNoteWorkingFolder("sandbox://made/");
+    ReplayNoteWorkingFile("sandbox://made/placed.nubbo", "LEVEL");
+    ReplayNoteWorkingFile("sandbox://replay_level.nubbo", "LEVEL");
+    ReplayNoteWorkingFile("sandbox://edited.nubbo", "LEVEL");
+    ReplayNoteWorkingSave("sandbox://replay_3.sav");
+    ReplayNoteWorkingSave("sandbox://replay_4.sav");
+    const std::string own = sandbox + "replay_working_" + std::to_string(getpid()) + ".txt";
+    ASSERT_TRUE(std::filesystem::exists(own));
+    ReplayForgetWorkingFiles();
+    const std::string dead = sandbox + "replay_working_" + std::to_string(child) + ".txt";
+    std::filesystem::rename(own, dead);
+    write(sandbox + "made/placed.nubbo", "LEVEL");
+    write(sandbox + "replay_level.nubbo", "LEVEL");
+    write(sandbox + "edited.nubbo", "EDITED");
+    write(sandbox + "replay_3.sav", "SAVE");
+    write(sandbox + "replay_4.sav", "SAVE");
+    // A running process (the test's parent) whose note lists replay_4.sav.
+    const std::string live = sandbox + "replay_working_" + std::to_string(getppid()) + ".txt";
+    write(live, "save\tsandbox://replay_4.sav\n");
+    EXPECT_EQ(ReplaySweepWorkingFiles(), 3);
+    EXPECT_FALSE(std::filesystem::exists(sandbox + "made"));
+    EXPECT_FALSE(std::filesystem::exists(sandbox + "replay_level.nubbo"));
+    EXPECT_FALSE(std::filesystem::exists(sandbox + "replay_3.sav"));
+    EXPECT_FALSE(std::filesystem::exists(dead));
+    EXPECT_TRUE(std::filesystem::exists(sandbox + "edited.nubbo"));
+    EXPECT_TRUE(std::filesystem::exists(sandbox + "replay_4.sav"));
+    EXPECT_TRUE(std::filesystem::exists(live));
+    // A note's line cut short by the kill, and lines naming files outside
+    // the per-user folder or other saves, remove nothing.
+    write(sandbox + "settings.txt", "KEEP");
+    write(
+        dead,
+        "save\tsandbox://replay_4.sav\nsave\tsandbox://settings.txt\nlevel\t4\t0\tsandbox://../x\nsave\tsandbox://rep");
+    std::filesystem::remove(live);
+    EXPECT_EQ(ReplaySweepWorkingFiles(), 1);
+    EXPECT_FALSE(std::filesystem::exists(sandbox + "replay_4.sav"));
+    EXPECT_TRUE(std::filesystem::exists(sandbox + "settings.txt"));
+    std::filesystem::remove(sandbox + "settings.txt");
+    std::filesystem::remove(sandbox + "edited.nubbo");
 }
 
 TEST_F(ReplayVerifier, HooksWithoutARecording) {

@@ -2,8 +2,10 @@
 // NOVICELEVEL played through the application's level flow, one driver update
 // and one Game update per application update.
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +26,7 @@
 #include "game/replay/replay.h"
 #include "game/world/world.h"
 #include "tests/support/game_home.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 
@@ -267,6 +270,42 @@ TEST_F(ReplayDriverRun, AMissingSaveEndsTheCheckAtTheRestore) {
     EXPECT_EQ(output.find("the replay ran update"), std::string::npos) << output;
 }
 
+// A quit ends the check where it is: the game's stop then runs its update
+// list up to 99 times more, in which the driver neither counts on, nor
+// restores the save, nor starts a level.
+TEST_F(ReplayDriverRun, AQuitStopsTheCheckWhereItIs) {
+    testing::internal::CaptureStdout();
+    for (int n = 0; n < 20000 && gExitCode < 0 && driver.mRestoreCountdown != 29; ++n) Frame();
+    const int frame = driver.mFrame;
+    OS_Core::gWantShutdown = true;
+    for (int i = 0; i < 99; ++i) driver.Update();
+    OS_Core::gWantShutdown = false;
+    output += testing::internal::GetCapturedStdout();
+    ASSERT_EQ(gExitCode, -1) << output;
+    EXPECT_EQ(driver.mFrame, frame);
+    EXPECT_EQ(driver.mRestoreCountdown, 29);
+    EXPECT_EQ(gGame, nullptr);
+    EXPECT_EQ(gReplayWantRestore, 1);
+    EXPECT_TRUE(std::filesystem::exists(sandbox + "/replay_1.sav"));
+}
+
+// Unpaced, a signal's quit waits in the queue until the next pump, many
+// updates later: the restore that comes first is not made.
+TEST_F(ReplayDriverRun, AQuitAskedBeforeTheNextPumpStopsTheRestore) {
+    testing::internal::CaptureStdout();
+    for (int n = 0; n < 20000 && gExitCode < 0 && driver.mRestoreCountdown != 1; ++n) Frame();
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);
+    OS_Core::RequestShutdown();
+    for (int i = 0; i < 5; ++i) driver.Update();
+    output += testing::internal::GetCapturedStdout();
+    SDL_FlushEvent(SDL_QUIT);
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+    ASSERT_EQ(gExitCode, -1) << output;
+    EXPECT_EQ(gGame, nullptr);
+    EXPECT_EQ(gReplayWantRestore, 1);
+    EXPECT_EQ(driver.mRestoreCountdown, 1);
+}
+
 TEST_F(ReplayDriverRun, AMissingLevelCopyEndsTheCheckAtNinety) {
     setenv("ZTP_REPLAY_LEVEL", (home + "/no_such.nubbo").c_str(), 1);
     const int ran = RunToTheEnd(200);
@@ -274,6 +313,72 @@ TEST_F(ReplayDriverRun, AMissingLevelCopyEndsTheCheckAtNinety) {
     EXPECT_EQ(gExitCode, 1);
     EXPECT_NE(output.find("REPLAY   level copy " + home + "/no_such.nubbo is missing\n"), std::string::npos) << output;
 }
+
+#ifdef ZTP_HOSTILE_RECORDINGS
+// Recordings of NOVICELEVEL made by tools/hostile_recordings, once per
+// process: "saves_N" redoes N saves after one update, "restores_N" makes N
+// restores, each followed by a save; each as protobuf and text.
+const std::string& HostileFolder() {
+    static const std::string folder = [] {
+        std::string made = MakeTempFolder("ztp-hostile-");
+        const std::string command =
+            std::string(ZTP_HOSTILE_RECORDINGS) + " " ZTP_BIN_ROOT " " + made + " saves:300 restores:6 >/dev/null";
+        if (std::system(command.c_str()) != 0) made.clear();
+        return made;
+    }();
+    return folder;
+}
+
+class HostileCheck : public ReplayDriverRun, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        ReplayDriverRun::SetUp();
+        ASSERT_FALSE(HostileFolder().empty());
+        ReplayReset();
+        testing::internal::CaptureStdout();
+        const bool opened = ReplayOpen(HostileFolder() + "/" + GetParam()) && ReplayPlanSaves();
+        output = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(opened) << output;
+    }
+    // The check's saves in the per-user folder now.
+    int SavesNow() {
+        int n = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(sandbox)) {
+            const std::string name = entry.path().filename().string();
+            if (name.compare(0, 7, "replay_") == 0 && name.size() > 4 && name.compare(name.size() - 4, 4, ".sav") == 0)
+                ++n;
+        }
+        return n;
+    }
+};
+
+// The check passes, and at no update does its per-user folder hold more
+// saves than a restore still to come loads: none for saves nothing loads,
+// one at a time for a chain of restores; none is left at the end.
+TEST_P(HostileCheck, KeepsOnlyTheSavesARestoreStillLoads) {
+    int most = 0;
+    RunToTheEnd(40000, [&] {
+        most = std::max(most, SavesNow());
+        return std::string();
+    });
+    EXPECT_EQ(gExitCode, 0) << output;
+    const bool restores = std::string(GetParam()).compare(0, 8, "restores") == 0;
+    EXPECT_NE(output.find(restores ? "in 7 segment(s)" : "in 1 segment(s)"), std::string::npos) << output;
+    EXPECT_EQ(most, restores ? 1 : 0);
+    EXPECT_EQ(SavesNow(), 0);
+    EXPECT_EQ(gReplaySaveNumber, restores ? 7 : 300);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, HostileCheck,
+                         ::testing::Values("saves_300.qvxrec", "saves_300.ztprec", "restores_6.qvxrec",
+                                           "restores_6.ztprec"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             for (char& c : name)
+                                 if (c == '.') c = '_';
+                             return name;
+                         });
+#endif
 
 TEST(ReplayResolution, TwoNumbersAboveZeroAndWithinTheBound) {
     struct Case {

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "game/replay/recording_wire.h"
 #include "game/replay/replay.h"
+#include "tests/support/hostile_recordings.h"
 
 namespace {
 
@@ -263,6 +265,71 @@ TEST_F(ViewerBackEnd, RefusesRunsThisGameCannotPlay) {
     EXPECT_TRUE(ReplayOpenViewer("run5", "", novice + touch, "lvl"));
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(ReplayViewerRefusal(), kViewerOpened);
+}
+
+// The viewer writes only the save that the step it plays ends at: the next
+// step restores it. Every other save of the path is numbered, not written.
+TEST_F(ViewerBackEnd, OnlyTheSaveAStepEndsAtIsWritten) {
+    gReplayRecords = {
+        Rec('S'), Rec('T', 1), Save(1, "between", 1), Rec('T', 2), Save(2, "between", 2), Rec('X'), Rec('R', 0, "", 2),
+        Rec('S'), Rec('T', 3), Save(3, "between", 3), Rec('X')};
+    ASSERT_TRUE(PlanViewerSteps());
+    ASSERT_EQ(Path(), (std::vector<std::pair<uint64_t, uint64_t>>{{0, 4}, {6, kLast}}));
+    gViewer = true;
+    gViewerStep = 0;
+    struct Case {
+        uint64_t next;
+        int step;
+        bool written;
+    };
+    for (const Case c : {Case{1, 0, false}, Case{2, 0, false}, Case{3, 0, true}, Case{4, 0, true}, Case{8, 1, false},
+                         Case{9, 1, false}}) {
+        gReplayNext = c.next;
+        gViewerStep = c.step;
+        EXPECT_EQ(ReplayWritesSave("sandbox://replayview_9.sav"), c.written) << c.next;
+    }
+    EXPECT_EQ(ReplayWorkingSaves(), 1);
+    ReplayRemoveWorkingFiles();
+}
+
+// A save found past two million updates: the identity and the count of
+// updates take the segment's updates at once, making no record of them.
+TEST_F(ViewerBackEnd, TheSaveIdentitySkipsTheUpdatesBeforeTheSave) {
+    using namespace recwire;
+    constexpr uint32_t kUpdates = 2000000;
+    std::string seg;
+    std::string key;
+    U64(key, 1, 0);
+    Bytes(seg, 4, key);
+    for (uint32_t u = 500; u <= kUpdates; u += 500) {
+        std::string k;
+        U64(k, 1, u);
+        Fixed32(k, 3, u);
+        Bytes(seg, 10, k);
+    }
+    std::string save;
+    U64(save, 1, kUpdates - 1);
+    U64(save, 2, 4);
+    U64(save, 3, 7);
+    U64(save, 4, 1);
+    Bytes(seg, 9, save);
+    std::string end;
+    U64(end, 1, 3);
+    U64(end, 2, kUpdates);
+    Bytes(seg, 11, end);
+    std::string segment;
+    Bytes(segment, 3, seg);
+    const std::string file = hostile_recordings::File(segment);
+    gReplayPath = "long.qvxrec";
+    ASSERT_TRUE(LoadRecording3(file.data(), file.size()));
+    const size_t made = gReplayRecords.MadeRecords();
+    EXPECT_EQ(gReplayRecords.Updates(), kUpdates);
+    gViewer = true;
+    gReplayNext = 1;
+    int number = 0;
+    ReplaySaveIdentity(&number);
+    EXPECT_EQ(number, 7);
+    EXPECT_LT(gReplayRecords.MadeRecords() - made, 64u);
 }
 
 }  // namespace

@@ -361,7 +361,8 @@ TEST_F(ViewerRun, SavesOfTheRunAreRemovedOnLeaving) {
     Serve(recording, LevelOf(recording));
     Start(std::string("ztp run=") + kRunId);
     ASSERT_TRUE(RunUntil([] { return Playing() && gViewerDriver->mSavesNamed.count(1) != 0 && gSegments >= 2; }));
-    EXPECT_TRUE(FileThere("sandbox://replayview_1.sav"));
+    // Loaded by the restore, the save is gone at once.
+    EXPECT_FALSE(FileThere("sandbox://replayview_1.sav"));
     // The in-game menu's restart reaches the viewer.
     ReplayViewer* viewer = gViewerDriver;
     const int before = ReplayViewerPosition();
@@ -455,8 +456,9 @@ TEST_F(ViewerRun, ALeftRunStopsWhereItsRecordingEnds) {
     ASSERT_NE(gWorld, nullptr);
     const int endTick = gWorld->tick;
     EXPECT_EQ(endTick, 550);
-    // The save the play was left with was made again.
-    EXPECT_TRUE(FileThere("sandbox://replayview_2.sav"));
+    // The save the play was left with is made again, but not written:
+    // nothing on the path loads it.
+    EXPECT_FALSE(FileThere("sandbox://replayview_2.sav"));
     ASSERT_FALSE(RunUntil([] { return !ReplayViewerStopped().empty() || !MessageShown().empty(); }, 1));
     ASSERT_NE(gWorld, nullptr);
     EXPECT_EQ(gWorld->tick, endTick);
