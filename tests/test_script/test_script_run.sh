@@ -2,9 +2,10 @@
 # Runs scripts/test in a scratch copy (WORK/tree) whose install, build and
 # fuzz scripts, and whose cmake, ctest and clang++, are stand-ins that note
 # what they are asked in a journal, and checks the run of SCENARIO:
-#   pass                   every phase passes, in order, and the sanitizer
+#   pass                   every phase passes, in order, the sanitizer
 #                          builds are made beside the suites before them at
-#                          the lowest priority;
+#                          the lowest priority, and the sanitized suite has
+#                          the normal suite's times of its cases;
 #   normal-suite-fails     a case of the normal suite fails: its failure
 #                          lines, and the run goes on to its end and fails;
 #   sanitized-suite-fails  a case of the sanitized suite fails without a
@@ -86,9 +87,10 @@ exit 0
 STAND_IN
 
 # ctest: passes, or fails one case as the scenario says, leaving the logs a
-# real run leaves. The normal and the sanitized suite note whether a shell
-# of the run at the lowest priority (a build beside them) is there, waiting
-# a minute at most for one to come.
+# real run leaves; notes the cases' times it finds from an earlier run. The
+# normal and the sanitized suite note whether a shell of the run at the
+# lowest priority (a build beside them) is there, waiting a minute at most
+# for one to come.
 cat >"$work/bin/ctest" <<'STAND_IN'
 #!/usr/bin/env bash
 dir=$(basename "$PWD")
@@ -104,6 +106,10 @@ if [[ $dir == build || $dir == build-sanitize ]]; then
   done
 fi
 mkdir -p Testing/Temporary
+if [[ -f Testing/Temporary/CTestCostData.txt ]]; then
+  echo "suite $dir has times: $(head -n 1 Testing/Temporary/CTestCostData.txt)" >>"$JOURNAL"
+fi
+printf 'stand:Case.%s 1 0.5\n---\n' "$dir" >Testing/Temporary/CTestCostData.txt
 status=0
 if [[ $FAIL_SUITE == "$dir" ]]; then
   printf '1:stand:Broken.Case\n' >Testing/Temporary/LastTestsFailed.log
@@ -161,6 +167,8 @@ case $scenario in
     grep -qx "build build-tsan start nice=19 -j [0-9]* --target ztp_tsan_tests" "$journal" ||
       problem="$problem the ThreadSanitizer build is not of its tests' program alone;"
     expect_line '^sanitized build: built after [0-9]+s, begun beside the suite before$'
+    grep -qx "suite build-sanitize has times: stand:Case.build 1 0.5" "$journal" ||
+      problem="$problem the sanitized suite had not the normal suite's times;"
     ;;
   normal-suite-fails)
     [[ $status -ne 0 ]] || problem="$problem status 0;"
