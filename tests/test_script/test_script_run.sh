@@ -2,17 +2,21 @@
 # Runs scripts/test in a scratch copy (WORK/tree) whose install, build and
 # fuzz scripts, and whose cmake, ctest and clang++, are stand-ins that note
 # what they are asked in a journal, and checks the run of SCENARIO:
-#   pass                   every phase passes, in order, the sanitizer
-#                          builds are made beside the suites before them at
-#                          the lowest priority, and the sanitized suite has
-#                          the normal suite's times of its cases;
+#   pass                   every phase passes, in order; the sanitized build
+#                          is made beside the normal suite, the fuzz runs
+#                          and the ThreadSanitizer build beside the
+#                          sanitized suite, all at the lowest priority; the
+#                          sanitized suite has the normal suite's times of
+#                          its cases;
 #   normal-suite-fails     a case of the normal suite fails: its failure
 #                          lines, and the run goes on to its end and fails;
 #   sanitized-suite-fails  a case of the sanitized suite fails without a
 #                          sanitizer's report: its failure lines, and the
 #                          ThreadSanitizer build beside it is stopped;
 #   sanitized-build-fails  the sanitized build fails: its error, and the run
-#                          ends there.
+#                          ends there;
+#   fuzz-fails             a fuzz target fails: its lines, and the run ends
+#                          there.
 # Usage: test_script_run.sh SOURCE_ROOT WORK SCENARIO
 set -u
 source_root=$1
@@ -33,7 +37,12 @@ echo "normal build" >>"$JOURNAL"
 mkdir -p "$(dirname "$0")/../build"
 STAND_IN
 cat >"$tree/scripts/fuzz-smoke" <<'STAND_IN'
-echo "fuzz smoke" >>"$JOURNAL"
+echo "fuzz smoke nice=$(ps -o ni= -p $$ | tr -d ' ')" >>"$JOURNAL"
+if [[ $FAIL_FUZZ == yes ]]; then
+  printf '%s\n' 'fuzz: fuzz_stand_in FAILED' '==1==ERROR: AddressSanitizer: a stand-in report'
+  exit 1
+fi
+echo "fuzz: fuzz_stand_in ok"
 STAND_IN
 
 # run_processes NICE COMMAND: the processes of the run that writes the
@@ -132,13 +141,15 @@ chmod +x "$work/bin/cmake" "$work/bin/ctest" "$work/bin/clang++"
 fail_suite=""
 fail_build=""
 hold_build=""
+fail_fuzz=""
 case $scenario in
   normal-suite-fails) fail_suite=build ;;
   sanitized-suite-fails) fail_suite=build-sanitize hold_build=build-tsan ;;
   sanitized-build-fails) fail_build=build-sanitize ;;
+  fuzz-fails) fail_fuzz=yes ;;
 esac
 (cd "$tree" && PATH="$work/bin:$PATH" DISPLAY=:0 JOURNAL="$journal" FAIL_SUITE="$fail_suite" \
-  FAIL_BUILD="$fail_build" HOLD_BUILD="$hold_build" ZTP_BUILD_DIR= ZTP_SANITIZE_BUILD_DIR= \
+  FAIL_BUILD="$fail_build" HOLD_BUILD="$hold_build" FAIL_FUZZ="$fail_fuzz" ZTP_BUILD_DIR= ZTP_SANITIZE_BUILD_DIR= \
   ZTP_TSAN_BUILD_DIR= bash scripts/test) >"$work/out.txt" 2>&1
 status=$?
 echo "status $status"
@@ -157,7 +168,7 @@ started_beside() {
     problem="$problem the build of $1 did not start at the lowest priority beside the suite in $2;"
 }
 phases=$(sed -n 's/^phase: \(.*\) [0-9]*s (cpu .*/\1/p' "$work/out.txt" | paste -sd, -)
-every="install,normal build,normal suite,sanitized build,fuzz smoke,sanitized suite,thread sanitizer"
+every="install,normal build,normal suite,sanitized build,sanitized suite,fuzz smoke,thread sanitizer"
 case $scenario in
   pass)
     [[ $status -eq 0 ]] || problem="$problem status $status;"
@@ -166,7 +177,9 @@ case $scenario in
     started_beside build-tsan build-sanitize
     grep -qx "build build-tsan start nice=19 -j [0-9]* --target ztp_tsan_tests" "$journal" ||
       problem="$problem the ThreadSanitizer build is not of its tests' program alone;"
-    expect_line '^sanitized build: built after [0-9]+s, begun beside the suite before$'
+    expect_line '^sanitized build: [0-9]+s in all, begun beside the suite before$'
+    grep -qx "fuzz smoke nice=19" "$journal" || problem="$problem the fuzz runs were not at the lowest priority;"
+    expect_line '^fuzz: fuzz_stand_in ok$'
     grep -qx "suite build-sanitize has times: stand:Case.build 1 0.5" "$journal" ||
       problem="$problem the sanitized suite had not the normal suite's times;"
     ;;
@@ -199,6 +212,13 @@ case $scenario in
     expect_line '^sanitized build: FAILED$'
     expect_line '^stand_in\.cpp:3:1: error: a stand-in error$'
     [[ $phases == "install,normal build,normal suite" ]] || problem="$problem phases [$phases];"
+    ;;
+  fuzz-fails)
+    [[ $status -ne 0 ]] || problem="$problem status 0;"
+    expect_line '^fuzz smoke: FAILED$'
+    expect_line '^==1==ERROR: AddressSanitizer: a stand-in report$'
+    want="install,normal build,normal suite,sanitized build,sanitized suite"
+    [[ $phases == "$want" ]] || problem="$problem phases [$phases], not [$want];"
     ;;
 esac
 if [[ -n $problem ]]; then
