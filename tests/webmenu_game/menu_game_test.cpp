@@ -236,12 +236,13 @@ protected:
             event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
             event.key.windowID = OS_Core::gWindow ? SDL_GetWindowID(OS_Core::gWindow) : 0;
             SDL_PushEvent(&event);
-            // The game polls its keys too: held for the frames in between.
+            // The game polls its keys too: held for the frames in between,
+            // or until a quit the key asked for stops the updates.
             auto* keys = const_cast<Uint8*>(SDL_GetKeyboardState(nullptr));
             const int until = gApp.mUpdateCount + 3;
             RunUntil([&] {
                 keys[event.key.keysym.scancode] = type == SDL_KEYDOWN;
-                return gApp.mUpdateCount >= until;
+                return gApp.mUpdateCount >= until || OS_Core::WantShutdown();
             });
             keys[event.key.keysym.scancode] = 0;
         }
