@@ -670,10 +670,15 @@ bool ReadTextRecording(const std::string& path) {
 
 }  // namespace
 
-bool ReadBoundedFile(const std::string& path, std::string* bytes) {
+bool ReadBoundedFile(const std::string& path, std::string* bytes, bool* tooLarge) {
     bytes->clear();
+    if (tooLarge) *tooLarge = false;
     struct stat info;
-    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxRecordingBytes) return false;
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    if (info.st_size > kMaxRecordingBytes) {
+        if (tooLarge) *tooLarge = true;
+        return false;
+    }
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
     char block[65536];
@@ -681,6 +686,8 @@ bool ReadBoundedFile(const std::string& path, std::string* bytes) {
     bool ok = true;
     while ((got = std::fread(block, 1, sizeof block, f)) > 0) {
         if (static_cast<int64_t>(bytes->size() + got) > kMaxRecordingBytes) {
+            // It grew past the bound while read.
+            if (tooLarge) *tooLarge = true;
             ok = false;
             break;
         }
@@ -702,8 +709,13 @@ bool ReplayOpen(const std::string& path) {
         if (!ReadTextRecording(path)) return false;
     } else {
         std::string bytes;
-        if (!ReadBoundedFile(path, &bytes)) {
-            Refuse("REPLAY cannot open %s", path.c_str());
+        bool tooLarge = false;
+        if (!ReadBoundedFile(path, &bytes, &tooLarge)) {
+            if (tooLarge)
+                Refuse("REPLAY %s: not a readable recording (%s)", path.c_str(),
+                       ("more than " + std::to_string(kMaxRecordingBytes) + " bytes").c_str());
+            else
+                Refuse("REPLAY cannot open %s", path.c_str());
             return false;
         }
         if (!LoadRecording3(bytes.data(), bytes.size())) return false;

@@ -616,7 +616,7 @@ TEST_F(RecordingTextReader, ProtobufFilesAboveTheBoundAreNotRead) {
     ::testing::internal::CaptureStdout();
     EXPECT_FALSE(ReplayOpen(path));
     said = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(said, "REPLAY cannot open " + path + "\n");
+    EXPECT_EQ(said, "REPLAY " + path + ": not a readable recording (more than 67108864 bytes)\n");
     EXPECT_TRUE(gReplayRecords.empty());
     std::filesystem::remove_all(folder);
 }
