@@ -1,9 +1,10 @@
-// The text recording reader over hostile files: each shape is written once,
-// then read by ReplayOpen in a child process of its own, whose CPU time and
-// peak resident memory are the figures (a reader that keeps too much shows
-// in the peak even when it lets go before it ends).
+// The recording readers (text and protobuf) over hostile files: each shape
+// is written once, then read by ReplayOpen in a child process of its own,
+// which then makes every record once, in order, as a replay reads them; the
+// child's CPU time and peak resident memory are the figures (a reader that
+// keeps too much shows in the peak even when it lets go before it ends).
 //
-//   build/bench/replay_text/replay_text_bench
+//   build/bench/replay_text/replay_text_bench [--benchmark_filter=Binary]
 //
 // Counters per shape: cpu_s (the child's user and system time), peak_mb (its
 // peak resident memory), base_mb (what it had at its start: this program),
@@ -19,6 +20,7 @@
 #include <fstream>
 #include <string>
 
+#include "game/replay/recording_wire.h"
 #include "game/replay/replay.h"
 #include "tests/support/temp_files.h"
 
@@ -130,11 +132,8 @@ long ResidentKb() {
     return 0;
 }
 
-// Reads the shape in a child; its figures as counters.
-void BM_ReadTextRecording(benchmark::State& state) {
-    const int which = static_cast<int>(state.range(0));
-    const std::string path = ShapePath(which);
-    state.SetLabel(kShapeNames[which]);
+// Reads the file in a child, and makes its records; its figures as counters.
+void ReadInChild(benchmark::State& state, const std::string& path) {
     double cpu = 0, peakMb = 0, baseMb = 0, records = 0, refused = 0;
     for (auto _ : state) {
         int pipeFds[2];
@@ -150,6 +149,9 @@ void BM_ReadTextRecording(benchmark::State& state) {
             if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(3);
             ReplayReset();
             const bool ok = ReplayOpen(path);
+            size_t made = 0;
+            for (size_t i = 0; i < gReplayRecords.size(); ++i) made += gReplayRecords[i].kind != 0;
+            if (made != gReplayRecords.size()) _exit(4);
             char said[96];
             const int n = std::snprintf(said, sizeof said, "%ld %zu %d", base, gReplayRecords.size(), ok ? 0 : 1);
             if (write(pipeFds[1], said, static_cast<size_t>(n)) != n) _exit(3);
@@ -187,6 +189,221 @@ void BM_ReadTextRecording(benchmark::State& state) {
     state.counters["records"] = records;
     state.counters["refused"] = refused;
 }
+void BM_ReadTextRecording(benchmark::State& state) {
+    const int which = static_cast<int>(state.range(0));
+    state.SetLabel(kShapeNames[which]);
+    ReadInChild(state, ShapePath(which));
+}
 BENCHMARK(BM_ReadTextRecording)->DenseRange(0, 6)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Protobuf (format 4) shapes, by index:
+//   0: 60 MB of "hurt" events at update 0 of a one-update segment;
+//   1: 60 MB of zoom events at update 0;
+//   2: 60 MB of empty segments;
+//   3: 60 MB of one-update segments;
+//   4: 60 MB of segments that restore a save and make one;
+//   5: 60 MB of input changes (packed gaps and values) in a segment of
+//      2,000,000 updates;
+//   6: 60 MB of keyframes at update 1;
+//   7: a 60 MB DIRMOD text;
+//   8: a 60 MB title;
+//   9: big claims in few bytes: a segment of 4,294,967,295 updates, lists
+//      and segments whose lengths run past the file;
+//  10: 60 MB of clock marks in a segment of 2,000,000 updates.
+const char* const kBinaryNames[] = {"hurt_events_60mb",   "zoom_events_60mb",    "empty_segments_60mb",
+                                    "tiny_segments_60mb", "restores_saves_60mb", "input_changes_60mb",
+                                    "keyframes_60mb",     "dirmod_60mb",         "title_60mb",
+                                    "big_claims",         "clock_marks_60mb"};
+constexpr uint64_t kBinaryBytes = 60u << 20;
+
+std::string BinaryHead() {
+    std::string header;
+    recwire::Bytes(header, 1, std::string("10.0"));
+    recwire::U64(header, 2, 1);
+    recwire::Fixed32(header, 3, 0x12345678u);
+    recwire::U64(header, 4, 1);
+    recwire::Bytes(header, 7, std::string("T"));
+    recwire::Bytes(header, 9, std::string("data://NOVICELEVEL.nubbo"));
+    std::string file;
+    recwire::U64(file, 1, 4);
+    recwire::Bytes(file, 2, header);
+    return file;
+}
+
+std::string Keyframe(uint32_t update) {
+    std::string k;
+    recwire::U64(k, 1, update);
+    recwire::I64(k, 2, 0);
+    recwire::Fixed32(k, 3, 0);
+    return k;
+}
+
+std::string End(uint32_t updates) {
+    std::string e;
+    recwire::U64(e, 1, 2);
+    recwire::U64(e, 2, updates);
+    return e;
+}
+
+// A segment's start fields.
+std::string SegmentStart(uint32_t restored = 0) {
+    std::string s;
+    if (restored != 0) recwire::U64(s, 1, restored);
+    recwire::I64(s, 2, 0);
+    recwire::I64(s, 3, 0);
+    recwire::Bytes(s, 4, Keyframe(0));
+    return s;
+}
+
+// Keyframes every 500 updates up to `updates`, and the segment's end.
+std::string SegmentTail(uint32_t updates) {
+    std::string t;
+    for (uint32_t u = 500; u < updates; u += 500) recwire::Bytes(t, 10, Keyframe(u));
+    recwire::Bytes(t, 10, Keyframe(updates));
+    recwire::Bytes(t, 11, End(updates));
+    return t;
+}
+
+std::string BinaryPath(int which) {
+    static std::string paths[11];
+    std::string& path = paths[which];
+    if (!path.empty()) return path;
+    path = Folder() + "/" + kBinaryNames[which] + ".qvxrec";
+    Writer w(path);
+    w.Add(BinaryHead());
+    // One segment of `count` copies of `one` (as many as fit), between its
+    // start and its tail.
+    auto manyInOne = [&](const std::string& one, uint64_t count, uint32_t updates) {
+        const std::string start = SegmentStart();
+        const std::string tail = SegmentTail(updates);
+        std::string head;
+        recwire::Tag(head, 3, 2);
+        recwire::Varint(head, start.size() + count * one.size() + tail.size());
+        w.Add(head);
+        w.Add(start);
+        std::string block;
+        for (int i = 0; i < 4096; ++i) block += one;
+        uint64_t left = count;
+        for (; left >= 4096; left -= 4096) w.Add(block);
+        for (; left > 0; --left) w.Add(one);
+        w.Add(tail);
+    };
+    switch (which) {
+        case 0:
+        case 1: {
+            std::string e;
+            recwire::U64(e, 1, 0);
+            recwire::I64(e, 2, which == 0 ? 1 : 7);
+            if (which == 1) recwire::Fixed32(e, 5, 0x3f800000u);
+            std::string one;
+            recwire::Bytes(one, 9, e);
+            manyInOne(one, kBinaryBytes / one.size(), 1);
+            break;
+        }
+        case 2:
+        case 3:
+        case 4: {
+            std::string body;
+            if (which == 4) {
+                std::string e;
+                recwire::U64(e, 1, 0);
+                recwire::I64(e, 2, 4);
+                recwire::I64(e, 3, 1);
+                recwire::U64(e, 4, 1);
+                recwire::Bytes(body, 9, e);
+            }
+            std::string first;
+            recwire::Bytes(first, 3, SegmentStart() + body + SegmentTail(1));
+            w.Add(first);
+            std::string one;
+            if (which == 2)
+                recwire::Bytes(one, 3, std::string());
+            else
+                recwire::Bytes(one, 3, SegmentStart(which == 4 ? 1 : 0) + body + SegmentTail(1));
+            std::string block;
+            for (int i = 0; i < 4096; ++i) block += one;
+            while (w.Bytes() + block.size() < kBinaryBytes) w.Add(block);
+            break;
+        }
+        case 5:
+        case 10: {
+            // Half the bytes gaps (0 or 1), half values, as two packed fields.
+            const uint32_t updates = 2000000;
+            const uint64_t count = kBinaryBytes / 2;
+            const std::string start = SegmentStart();
+            const std::string tail = SegmentTail(updates);
+            const uint32_t gapField = which == 5 ? 13 : 7;
+            const uint32_t valueField = which == 5 ? 14 : 8;
+            const uint64_t fieldBytes = 1 + static_cast<uint64_t>(recwire::VarintSize(count));
+            std::string head;
+            recwire::Tag(head, 3, 2);
+            recwire::Varint(head, start.size() + 2 * (fieldBytes + count) + tail.size());
+            w.Add(head);
+            w.Add(start);
+            std::string block(65536, '\0');
+            for (uint32_t field : {gapField, valueField}) {
+                std::string fieldHead;
+                recwire::Tag(fieldHead, field, 2);
+                recwire::Varint(fieldHead, count);
+                w.Add(fieldHead);
+                for (size_t i = 0; i < block.size(); ++i)
+                    block[i] = static_cast<char>(field == gapField ? (i % 3 == 0 ? 1 : 0) : (i % 5) * 2);
+                uint64_t left = count;
+                for (; left >= block.size(); left -= block.size()) w.Add(block);
+                w.Add(block.data(), static_cast<size_t>(left));
+            }
+            w.Add(tail);
+            break;
+        }
+        case 6: {
+            std::string one;
+            recwire::Bytes(one, 10, Keyframe(1));
+            manyInOne(one, kBinaryBytes / one.size(), 1);
+            break;
+        }
+        case 7:
+        case 8: {
+            const std::string big(kBinaryBytes, 'a');
+            std::string item;
+            if (which == 7) {
+                std::string s = SegmentStart();
+                recwire::Bytes(s, 12, big);
+                s += SegmentTail(1);
+                recwire::Bytes(item, 3, s);
+            } else {
+                std::string header;
+                recwire::Bytes(header, 7, big);
+                recwire::Bytes(item, 2, header);
+                recwire::Bytes(item, 3, SegmentStart() + SegmentTail(1));
+            }
+            w.Add(item);
+            break;
+        }
+        default: {
+            // A segment that claims every update there is; a list and a
+            // segment whose lengths run far past the file.
+            std::string item;
+            std::string s = SegmentStart();
+            recwire::Bytes(s, 11, End(0xFFFFFFFFu));
+            recwire::Bytes(item, 3, s);
+            std::string claims = SegmentStart();
+            recwire::Tag(claims, 13, 2);
+            recwire::Varint(claims, 0xFFFFFFFu);
+            recwire::Tag(item, 3, 2);
+            recwire::Varint(item, claims.size() + 0xFFFFFFFu);
+            item += claims;
+            w.Add(item);
+            break;
+        }
+    }
+    return path;
+}
+
+void BM_ReadBinaryRecording(benchmark::State& state) {
+    const int which = static_cast<int>(state.range(0));
+    state.SetLabel(kBinaryNames[which]);
+    ReadInChild(state, BinaryPath(which));
+}
+BENCHMARK(BM_ReadBinaryRecording)->DenseRange(0, 10)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Writes the hostile recording shapes of tests/support/hostile_recordings.h
 as seeds of the recording fuzz targets: small files that claim millions of
-updates, in many segments or in one.
+updates, in many segments or in one; and many small pieces (events, zooms,
+segments, restores, list entries) and lengths that claim more than the file
+holds.
 
     python3 fuzz/replay/make_hostile_seeds.py [CORPUS_ROOT]
 
@@ -61,11 +63,48 @@ def keyframed_segment(updates):
     return recording(message(3, bytes(body)))
 
 
+def segment(body, updates, restored=0):
+    start = (u64(1, restored) if restored else b"") + START_KEYFRAME
+    return message(3, start + body + message(11, u64(1, 2) + u64(2, updates)))
+
+
+def event(update, kind, value=0, between=False, zoom=None):
+    body = u64(1, update) + u64(2, kind) + (u64(3, value) if value else b"") + (u64(4, 1) if between else b"")
+    if zoom is not None:
+        body += fixed32(5, zoom)
+    return message(9, body)
+
+
+def packed(field, values):
+    return message(field, b"".join(varint(v) for v in values))
+
+
+SEEDS_OF_PIECES = {
+    # 5,000 "hurt" events at update 0 of a one-update segment.
+    "events_at_update_0": recording(segment(event(0, 1) * 5000, 1)),
+    # 2,000 zoom events at update 0, then one at each of 400 updates.
+    "zooms": recording(segment(event(0, 7, zoom=1) * 2000 + b"".join(event(u, 7, zoom=u) for u in range(400)), 400)),
+    # 2,000 empty segments.
+    "empty_segments": recording(message(3, b"") * 2000),
+    # 300 segments that restore save 1 and make it again between updates.
+    "restores_and_saves": recording(segment(b"", 1) + segment(event(0, 4, 1, True), 1, 1) * 300),
+    # 3,000 input changes and clock marks in a segment of 10 updates.
+    "changes_past_the_updates": recording(segment(packed(7, [1] * 3000) + packed(8, [2] * 3000)
+                                                  + packed(13, [1] * 3000) + packed(14, [4] * 3000), 10)),
+    # A list and a segment whose lengths claim far more than the file holds.
+    "lengths_past_the_end": recording(segment(b"", 0xFFFFFFFF) + tag(3, 2) + varint(1 << 40)
+                                      + tag(13, 2) + varint(0xFFFFFFF)),
+    # DIRMOD texts of 1,000 bytes in 3 restores.
+    "dirmod_texts": recording(segment(b"", 1) + segment(message(12, b"L" * 1000), 1, 1) * 3),
+}
+
+
 SEEDS = {
     "many_segments_256": many_segments(256),
     "many_segments_512": many_segments(512),
     "many_segments_4194": many_segments(4194),
     "keyframed_segment_2097152": keyframed_segment(2097152),
+    **SEEDS_OF_PIECES,
 }
 
 

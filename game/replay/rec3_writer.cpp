@@ -246,17 +246,33 @@ bool ParseStarted(const std::string& text, uint64_t& ms) {
     return true;
 }
 
-// "YYYYmmdd-HHMMSS-mmm_STEM.qvxrec" for the local time of micros (since 1970).
+// The longest recording name: a file name's 255 bytes less room for the
+// temporary file's ".~<pid>.<serial>" beside it.
+constexpr size_t kMaxRecordingName = 255 - 24;
+
+// base + ".qvxrec", base cut to fit kMaxRecordingName (never inside a UTF-8
+// sequence).
+std::string FittedName(std::string base) {
+    const size_t room = kMaxRecordingName - 7;
+    if (base.size() > room) {
+        size_t cut = room;
+        while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
+        base.resize(cut);
+    }
+    return base + ".qvxrec";
+}
+
+// "YYYYmmdd-HHMMSS-mmm_STEM.qvxrec" for the local time of micros (since 1970),
+// the stem cut to fit.
 std::string StampedName(int64_t micros, const std::string& stem) {
     const std::time_t seconds = static_cast<std::time_t>(micros / 1000000);
     std::tm local{};
     localtime_r(&seconds, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    char name[256];
-    std::snprintf(name, sizeof name, "%s-%03d_%s.qvxrec", stamp, static_cast<int>((micros / 1000) % 1000),
-                  stem.c_str());
-    return name;
+    char prefix[48];
+    std::snprintf(prefix, sizeof prefix, "%s-%03d_", stamp, static_cast<int>((micros / 1000) % 1000));
+    return FittedName(prefix + stem);
 }
 
 int64_t MicrosNow() {
@@ -418,7 +434,7 @@ void Rec3LevelStarted(World* world, const String& pathString, bool versionOne) {
         std::string replayed = ReplayFileName();
         const size_t dot = replayed.rfind('.');
         if (dot != std::string::npos) replayed.resize(dot);
-        gName = replayed + ".qvxrec";
+        gName = FittedName(replayed);
         uint64_t ms = 0;
         if (ParseStarted(ReplayHeader("started", ""), ms)) startedMs = ms;
     }

@@ -30,8 +30,8 @@ inline constexpr int64_t kMaxRecordingBytes = int64_t{64} << 20;
 
 // A regular file of at most kMaxRecordingBytes read whole into *bytes; false
 // (and *bytes empty) when it can't be opened or read, or is larger (refused
-// unread where its size shows it).
-bool ReadBoundedFile(const std::string& path, std::string* bytes);
+// unread where its size shows it; then *tooLarge is set when given).
+bool ReadBoundedFile(const std::string& path, std::string* bytes, bool* tooLarge = nullptr);
 
 bool ReplayOpen(const std::string& path);
 bool LoadRecording3(const char* bytes, size_t size);

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <fstream>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 #include <protozero/exception.hpp>
@@ -31,33 +32,37 @@ struct BadRecording {
     const char* what;
 };
 
-struct ReadEvent {
-    uint32_t update = 0;
-    int32_t kind = 0;
-    int32_t value = 0;
-    bool between = false;
-    uint32_t zoom = 0;
-};
-
 struct ReadKeyframe {
     bool present = false;
     int32_t timer = 0;
     uint32_t hash = 0;
 };
 
-// The segment being read; keeps its capacity across segments.
+// Most segments one file may hold.
+constexpr uint64_t kMaxSegments = 65536;
+// Most bytes of DIRMOD text one file may hold.
+constexpr uint64_t kMaxDirmodBytes = 1u << 20;
+
+// What a file kept so far, against its bounds: the entries of its segments'
+// compact lists (events that make records or set a zoom, keyframes, input
+// changes and clock marks, each within its segment's updates), at most as
+// many as the updates a file may have.
+struct ReadBudget {
+    uint64_t updates = 0;
+    uint64_t kept = 0;
+    uint64_t segments = 0;
+    uint64_t dirmodBytes = 0;
+    void Keep() {
+        if (++kept > gRecordingUpdateCap) throw BadRecording{"too many events, keyframes or input changes"};
+    }
+};
+
+// The segment being read, in the compact form the record list keeps; its
+// lists keep their capacity across the segments of one file.
 struct ReadSegment {
-    uint32_t restoredSave = 0;
-    int32_t startTick = 0;
-    int32_t startFrame = 0;
+    RecordedSegment out;
     ReadKeyframe startKeyframe;
-    std::vector<uint32_t> inputGaps, inputValues, clockGaps;
-    std::vector<int32_t> clockSkips;
-    std::vector<ReadEvent> events;
-    std::vector<std::pair<uint32_t, ReadKeyframe>> keyframes;
-    const char* endReason = "unknown";
-    uint32_t updates = 0;
-    std::string dirmod;
+    uint64_t inputGaps = 0, inputValues = 0, clockGaps = 0, clockSkips = 0;
 };
 
 void Refuse(const char* format, const char* a = nullptr, const char* b = nullptr) {
@@ -117,20 +122,101 @@ const char* ReasonText(uint32_t reason) {
     }
 }
 
-void ReadSegmentMessage(protozero::pbf_reader r, ReadSegment& s) {
+// The values of a segment's packed fields of two tags (one list written in
+// either), one by one across the fields in file order.
+template <typename Value>
+class PackedValues {
+public:
+    PackedValues(protozero::pbf_reader segment, uint32_t tag, uint32_t otherTag)
+        : mSegment(segment), mTag(tag), mOtherTag(otherTag) {}
+    bool Next(Value& v) {
+        while (mAt == mEnd) {
+            if (!mSegment.next()) return false;
+            if (mSegment.tag() != mTag && mSegment.tag() != mOtherTag) {
+                mSegment.skip();
+                continue;
+            }
+            auto range = Get();
+            mAt = range.begin();
+            mEnd = range.end();
+        }
+        v = *mAt;
+        ++mAt;
+        return true;
+    }
+
+private:
+    using Iterator = std::conditional_t<std::is_same_v<Value, int32_t>, protozero::pbf_reader::const_sint32_iterator,
+                                        protozero::pbf_reader::const_uint32_iterator>;
+    protozero::iterator_range<Iterator> Get() {
+        if constexpr (std::is_same_v<Value, int32_t>)
+            return mSegment.get_packed_sint32();
+        else
+            return mSegment.get_packed_uint32();
+    }
+    protozero::pbf_reader mSegment;
+    uint32_t mTag, mOtherTag;
+    Iterator mAt{}, mEnd{};
+};
+
+// The changes of a pair of lists (gaps and values) from each update they
+// fall on (the gaps add up as 64-bit sums; the last change at an update
+// wins), up to the segment's update count.
+template <typename Value, typename Fold>
+void ReadMarks(const protozero::pbf_reader& segment, uint32_t gapTag, uint32_t gapTag2, uint32_t valueTag,
+               uint32_t valueTag2, uint32_t updates, std::vector<RecordedSegment::Mark>& to, ReadBudget& budget,
+               Fold fold) {
+    to.clear();
+    PackedValues<uint32_t> gaps(segment, gapTag, gapTag2);
+    PackedValues<Value> values(segment, valueTag, valueTag2);
+    uint64_t at = 0;
+    uint32_t gap = 0;
+    Value value{};
+    while (gaps.Next(gap) && values.Next(value)) {
+        at += gap;
+        if (at >= updates) break;
+        const uint32_t now = fold(value);
+        if (!to.empty() && to.back().at == at) {
+            to.back().value = now;
+        } else {
+            budget.Keep();
+            to.push_back(RecordedSegment::Mark{static_cast<uint32_t>(at), now});
+        }
+    }
+}
+
+// The number of values in a packed field, each read (a damaged one is
+// refused here, wherever it lies).
+size_t PackedCount(protozero::pbf_reader& r) {
+    size_t n = 0;
+    for (auto range = r.get_packed_uint32(); !range.empty(); range.drop_front()) {
+        (void)range.front();
+        ++n;
+    }
+    return n;
+}
+
+// Reads a segment in two walks over its fields: the first reads its values,
+// its end and the length of its lists; once its update count is known (and
+// within the file's bound), the second keeps of its lists only what bears on
+// its updates, in the compact form, so that a segment costs no more than its
+// updates and the entries within them, whatever its bytes claim.
+void ReadSegmentMessage(const protozero::pbf_reader& message, ReadSegment& seg, ReadBudget& budget) {
+    RecordedSegment& s = seg.out;
     s.restoredSave = 0;
     s.startTick = 0;
     s.startFrame = 0;
-    s.startKeyframe = ReadKeyframe{};
-    s.inputGaps.clear();
-    s.inputValues.clear();
-    s.clockGaps.clear();
-    s.clockSkips.clear();
+    seg.startKeyframe = ReadKeyframe{};
+    seg.inputGaps = seg.inputValues = seg.clockGaps = seg.clockSkips = 0;
     s.events.clear();
+    s.zooms.clear();
     s.keyframes.clear();
+    s.inputs.clear();
+    s.clock.clear();
     s.endReason = "unknown";
     s.updates = 0;
     s.dirmod.clear();
+    protozero::pbf_reader r = message;
     while (r.next()) {
         switch (r.tag()) {
             case 1:
@@ -148,69 +234,32 @@ void ReadSegmentMessage(protozero::pbf_reader r, ReadSegment& s) {
             case 4: {
                 Expect(r, WT::length_delimited);
                 uint32_t update = 0;
-                ReadKeyframeMessage(r.get_message(), update, s.startKeyframe);
+                ReadKeyframeMessage(r.get_message(), update, seg.startKeyframe);
                 break;
             }
             case 5:
             case 13:
                 Expect(r, WT::length_delimited);
-                for (uint32_t v : r.get_packed_uint32()) s.inputGaps.push_back(v);
+                seg.inputGaps += PackedCount(r);
                 break;
             case 6:
             case 14:
                 Expect(r, WT::length_delimited);
-                for (uint32_t v : r.get_packed_uint32()) s.inputValues.push_back(v);
+                seg.inputValues += PackedCount(r);
                 break;
             case 7:
                 Expect(r, WT::length_delimited);
-                for (uint32_t v : r.get_packed_uint32()) s.clockGaps.push_back(v);
+                seg.clockGaps += PackedCount(r);
                 break;
             case 8:
                 Expect(r, WT::length_delimited);
-                for (int32_t v : r.get_packed_sint32()) s.clockSkips.push_back(v);
+                seg.clockSkips += PackedCount(r);
                 break;
-            case 9: {
+            case 9:
+            case 10:
                 Expect(r, WT::length_delimited);
-                protozero::pbf_reader e = r.get_message();
-                ReadEvent ev;
-                while (e.next()) {
-                    switch (e.tag()) {
-                        case 1:
-                            Expect(e, WT::varint);
-                            ev.update = e.get_uint32();
-                            break;
-                        case 2:
-                            Expect(e, WT::varint);
-                            ev.kind = e.get_int32();
-                            break;
-                        case 3:
-                            Expect(e, WT::varint);
-                            ev.value = e.get_int32();
-                            break;
-                        case 4:
-                            Expect(e, WT::varint);
-                            ev.between = GetBool(e);
-                            break;
-                        case 5:
-                            Expect(e, WT::fixed32);
-                            ev.zoom = e.get_fixed32();
-                            break;
-                        default:
-                            e.skip();
-                    }
-                }
-                s.events.push_back(ev);
+                r.skip();
                 break;
-            }
-            case 10: {
-                Expect(r, WT::length_delimited);
-                uint32_t update = 0;
-                ReadKeyframe k;
-                ReadKeyframeMessage(r.get_message(), update, k);
-                // Sorted, and the last of one update kept, once the segment is read.
-                s.keyframes.emplace_back(update, k);
-                break;
-            }
             case 11: {
                 Expect(r, WT::length_delimited);
                 protozero::pbf_reader e = r.get_message();
@@ -232,114 +281,123 @@ void ReadSegmentMessage(protozero::pbf_reader r, ReadSegment& s) {
                 s.endReason = ReasonText(reason);
                 break;
             }
-            case 12:
+            case 12: {
                 Expect(r, WT::length_delimited);
-                s.dirmod = r.get_string();
+                const protozero::data_view text = r.get_view();
+                budget.dirmodBytes += text.size() - s.dirmod.size();
+                if (budget.dirmodBytes > kMaxDirmodBytes) throw BadRecording{"more than 1048576 bytes of DIRMOD texts"};
+                s.dirmod.assign(text.data(), text.size());
                 break;
+            }
             default:
                 r.skip();
         }
     }
 }
 
-// Sorts the keyframes by update, keeping the last one read of each update.
-void SortKeyframes(ReadSegment& s) {
-    std::stable_sort(s.keyframes.begin(), s.keyframes.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    size_t kept = 0;
-    for (size_t i = 0; i < s.keyframes.size(); ++i) {
-        if (kept > 0 && s.keyframes[kept - 1].first == s.keyframes[i].first)
-            s.keyframes[kept - 1] = s.keyframes[i];
-        else
-            s.keyframes[kept++] = s.keyframes[i];
+// The second walk: the segment's events, keyframes and lists within its
+// updates.
+void KeepSegmentLists(const protozero::pbf_reader& message, ReadSegment& seg, ReadBudget& budget) {
+    RecordedSegment& s = seg.out;
+    protozero::pbf_reader r = message;
+    while (r.next()) {
+        if (r.tag() == 9) {
+            protozero::pbf_reader e = r.get_message();
+            uint32_t update = 0;
+            int32_t kind = 0;
+            int32_t value = 0;
+            bool between = false;
+            uint32_t zoom = 0;
+            while (e.next()) {
+                switch (e.tag()) {
+                    case 1:
+                        Expect(e, WT::varint);
+                        update = e.get_uint32();
+                        break;
+                    case 2:
+                        Expect(e, WT::varint);
+                        kind = e.get_int32();
+                        break;
+                    case 3:
+                        Expect(e, WT::varint);
+                        value = e.get_int32();
+                        break;
+                    case 4:
+                        Expect(e, WT::varint);
+                        between = GetBool(e);
+                        break;
+                    case 5:
+                        Expect(e, WT::fixed32);
+                        zoom = e.get_fixed32();
+                        break;
+                    default:
+                        e.skip();
+                }
+            }
+            if (update >= s.updates) continue;
+            if (kind >= 1 && kind <= 4) {
+                budget.Keep();
+                s.events.push_back(RecordedSegment::Event{update, value, static_cast<uint8_t>(kind), between});
+            } else if (kind == 7) {
+                // An update's zoom is the last one set in it.
+                if (!s.zooms.empty() && s.zooms.back().update == update) {
+                    s.zooms.back().bits = zoom;
+                } else {
+                    budget.Keep();
+                    s.zooms.push_back(RecordedSegment::Zoom{update, zoom});
+                }
+            }
+        } else if (r.tag() == 10) {
+            uint32_t update = 0;
+            ReadKeyframe k;
+            ReadKeyframeMessage(r.get_message(), update, k);
+            // The keyframes after updates 1 to the update count; the last of
+            // one update is kept.
+            if (update < 1 || update > s.updates) continue;
+            if (!s.keyframes.empty() && s.keyframes.back().update == update) {
+                s.keyframes.back() = RecordedSegment::Keyframe{update, k.timer, k.hash};
+            } else {
+                budget.Keep();
+                s.keyframes.push_back(RecordedSegment::Keyframe{update, k.timer, k.hash});
+            }
+        } else {
+            r.skip();
+        }
     }
-    s.keyframes.resize(kept);
+    ReadMarks<uint32_t>(message, 5, 13, 6, 14, s.updates, s.inputs, budget, [](uint32_t v) { return v; });
+    uint32_t skipSum = 0;
+    ReadMarks<int32_t>(message, 7, 7, 8, 8, s.updates, s.clock, budget,
+                       [&](int32_t v) { return skipSum += static_cast<uint32_t>(v); });
+}
+
+// Sorts a list by update (stable: file order within one update), keeping
+// only the last of each update when `lastOnly`.
+template <typename T, typename Less>
+void SortByUpdate(std::vector<T>& list, Less less, bool lastOnly) {
+    if (!std::is_sorted(list.begin(), list.end(), less)) std::stable_sort(list.begin(), list.end(), less);
+    if (!lastOnly) return;
+    size_t kept = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (kept > 0 && list[kept - 1].update == list[i].update)
+            list[kept - 1] = list[i];
+        else
+            list[kept++] = list[i];
+    }
+    list.resize(kept);
 }
 
 // The writer keeps a keyframe at least every 500 updates of a segment (and
 // one at its end), so every update the reader expands is paid for by bytes
 // of the file. False when the count runs further past the keyframes.
 constexpr uint64_t kKeyframeSpacing = 500;
-bool KeyframesCoverUpdates(const ReadSegment& s) {
+bool KeyframesCoverUpdates(const RecordedSegment& s) {
     uint64_t covered = 0;
-    for (const auto& kf : s.keyframes) {
-        if (kf.first >= s.updates) break;
-        if (kf.first > covered + kKeyframeSpacing) return false;
-        covered = kf.first;
+    for (const RecordedSegment::Keyframe& kf : s.keyframes) {
+        if (kf.update >= s.updates) break;
+        if (kf.update > covered + kKeyframeSpacing) return false;
+        covered = kf.update;
     }
     return s.updates <= covered + kKeyframeSpacing;
-}
-
-// Appends one segment (its keyframes sorted) to the records in the compact
-// form they are made from: only what bears on its updates, each list sorted
-// by update. Its records are made when they are read, so a segment costs
-// what its file bytes hold, whatever update count it claims.
-void AppendSegment(const ReadSegment& s) {
-    static thread_local RecordedSegment out;
-    out.restoredSave = s.restoredSave;
-    out.dirmod = s.dirmod;
-    out.startTick = s.startTick;
-    out.startFrame = s.startFrame;
-    out.hasStartKeyframe = s.startKeyframe.present;
-    out.startKeyTimer = s.startKeyframe.timer;
-    out.startKeyHash = s.startKeyframe.hash;
-    out.updates = s.updates;
-    out.endReason = s.endReason;
-
-    // Events that make records: per update, those inside it before those
-    // made between it and the next, each in file order.
-    out.events.clear();
-    out.zooms.clear();
-    for (const ReadEvent& e : s.events) {
-        if (e.update >= s.updates) continue;
-        if (e.kind >= 1 && e.kind <= 4)
-            out.events.push_back(RecordedSegment::Event{e.update, e.value, static_cast<uint8_t>(e.kind), e.between});
-        else if (e.kind == 7)
-            out.zooms.push_back(RecordedSegment::Zoom{e.update, e.zoom});
-    }
-    std::stable_sort(out.events.begin(), out.events.end(),
-                     [](const RecordedSegment::Event& a, const RecordedSegment::Event& b) {
-                         return a.update != b.update ? a.update < b.update : (!a.between && b.between);
-                     });
-    // An update's zoom is the last one set in it.
-    std::stable_sort(
-        out.zooms.begin(), out.zooms.end(),
-        [](const RecordedSegment::Zoom& a, const RecordedSegment::Zoom& b) { return a.update < b.update; });
-    size_t kept = 0;
-    for (size_t i = 0; i < out.zooms.size(); ++i) {
-        if (kept > 0 && out.zooms[kept - 1].update == out.zooms[i].update)
-            out.zooms[kept - 1] = out.zooms[i];
-        else
-            out.zooms[kept++] = out.zooms[i];
-    }
-    out.zooms.resize(kept);
-
-    // The input value and the clock's skip sum from each update they change
-    // at (the gaps add up as 64-bit sums; the last change at an update wins).
-    auto marks = [&](std::vector<RecordedSegment::Mark>& to, const std::vector<uint32_t>& gaps, auto valueAt) {
-        to.clear();
-        uint64_t at = 0;
-        for (size_t c = 0; c < gaps.size(); ++c) {
-            at += gaps[c];
-            if (at >= s.updates) break;
-            const uint32_t value = valueAt(c);
-            if (!to.empty() && to.back().at == at)
-                to.back().value = value;
-            else
-                to.push_back(RecordedSegment::Mark{static_cast<uint32_t>(at), value});
-        }
-    };
-    marks(out.inputs, s.inputGaps, [&](size_t c) { return s.inputValues[c]; });
-    uint32_t skipSum = 0;
-    marks(out.clock, s.clockGaps, [&](size_t c) { return skipSum += static_cast<uint32_t>(s.clockSkips[c]); });
-
-    // The keyframes after updates 1 to the update count.
-    out.keyframes.clear();
-    for (const auto& kf : s.keyframes)
-        if (kf.first >= 1 && kf.first <= s.updates)
-            out.keyframes.push_back(RecordedSegment::Keyframe{kf.first, kf.second.timer, kf.second.hash});
-
-    gReplayRecords.AppendSegment(out);
 }
 
 std::string Decimal(int64_t v) { return std::to_string(v); }
@@ -436,8 +494,8 @@ bool LoadRecording3(const char* bytes, size_t size) {
     uint32_t format = 0;
     uint32_t cameraWidth = 0;
     uint32_t pageHeight = 0;
-    uint64_t totalUpdates = 0;
-    static thread_local ReadSegment segment;
+    ReadBudget budget;
+    ReadSegment segment;
     try {
         protozero::pbf_reader r(bytes, size);
         while (r.next()) {
@@ -452,24 +510,49 @@ bool LoadRecording3(const char* bytes, size_t size) {
                     break;
                 case 3: {
                     Expect(r, WT::length_delimited);
-                    ReadSegmentMessage(r.get_message(), segment);
-                    if (segment.clockGaps.size() != segment.clockSkips.size() ||
-                        segment.inputGaps.size() != segment.inputValues.size()) {
+                    if (++budget.segments > kMaxSegments) throw BadRecording{"more than 65536 segments"};
+                    const protozero::pbf_reader message = r.get_message();
+                    ReadSegmentMessage(message, segment, budget);
+                    if (segment.clockGaps != segment.clockSkips || segment.inputGaps != segment.inputValues) {
                         Refuse("REPLAY %s: a segment's input or clock lists don't pair up", gReplayPath.c_str());
                         return false;
                     }
-                    totalUpdates += segment.updates;
-                    if (totalUpdates > gRecordingUpdateCap) {
+                    budget.updates += segment.out.updates;
+                    if (budget.updates > gRecordingUpdateCap) {
                         Refuse("REPLAY %s: not a readable recording (%s)", gReplayPath.c_str(), "too many updates");
                         return false;
                     }
-                    SortKeyframes(segment);
-                    if (!KeyframesCoverUpdates(segment)) {
+                    KeepSegmentLists(message, segment, budget);
+                    RecordedSegment& out = segment.out;
+                    // Events: per update, those inside it before those made
+                    // between it and the next, each in file order.
+                    SortByUpdate(
+                        out.events,
+                        [](const RecordedSegment::Event& a, const RecordedSegment::Event& b) {
+                            return a.update != b.update ? a.update < b.update : (!a.between && b.between);
+                        },
+                        false);
+                    SortByUpdate(
+                        out.zooms,
+                        [](const RecordedSegment::Zoom& a, const RecordedSegment::Zoom& b) {
+                            return a.update < b.update;
+                        },
+                        true);
+                    SortByUpdate(
+                        out.keyframes,
+                        [](const RecordedSegment::Keyframe& a, const RecordedSegment::Keyframe& b) {
+                            return a.update < b.update;
+                        },
+                        true);
+                    if (!KeyframesCoverUpdates(out)) {
                         Refuse("REPLAY %s: not a readable recording (%s)", gReplayPath.c_str(),
                                "more updates than the keyframes cover");
                         return false;
                     }
-                    AppendSegment(segment);
+                    out.hasStartKeyframe = segment.startKeyframe.present;
+                    out.startKeyTimer = segment.startKeyframe.timer;
+                    out.startKeyHash = segment.startKeyframe.hash;
+                    gReplayRecords.AppendSegment(out);
                     break;
                 }
                 default:
@@ -670,10 +753,15 @@ bool ReadTextRecording(const std::string& path) {
 
 }  // namespace
 
-bool ReadBoundedFile(const std::string& path, std::string* bytes) {
+bool ReadBoundedFile(const std::string& path, std::string* bytes, bool* tooLarge) {
     bytes->clear();
+    if (tooLarge) *tooLarge = false;
     struct stat info;
-    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxRecordingBytes) return false;
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    if (info.st_size > kMaxRecordingBytes) {
+        if (tooLarge) *tooLarge = true;
+        return false;
+    }
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
     char block[65536];
@@ -681,6 +769,8 @@ bool ReadBoundedFile(const std::string& path, std::string* bytes) {
     bool ok = true;
     while ((got = std::fread(block, 1, sizeof block, f)) > 0) {
         if (static_cast<int64_t>(bytes->size() + got) > kMaxRecordingBytes) {
+            // It grew past the bound while read.
+            if (tooLarge) *tooLarge = true;
             ok = false;
             break;
         }
@@ -702,8 +792,13 @@ bool ReplayOpen(const std::string& path) {
         if (!ReadTextRecording(path)) return false;
     } else {
         std::string bytes;
-        if (!ReadBoundedFile(path, &bytes)) {
-            Refuse("REPLAY cannot open %s", path.c_str());
+        bool tooLarge = false;
+        if (!ReadBoundedFile(path, &bytes, &tooLarge)) {
+            if (tooLarge)
+                Refuse("REPLAY %s: not a readable recording (%s)", path.c_str(),
+                       ("more than " + std::to_string(kMaxRecordingBytes) + " bytes").c_str());
+            else
+                Refuse("REPLAY cannot open %s", path.c_str());
             return false;
         }
         if (!LoadRecording3(bytes.data(), bytes.size())) return false;

@@ -28,6 +28,10 @@ check 2 "REPLAY $work/cut.qvxrec: not a readable recording (" ZTP_REPLAY="$work/
 printf 'hello\n' >"$work/text.txt"
 check 2 "REPLAY $work/text.txt: not a version 2 recording (\"hello\")" ZTP_REPLAY="$work/text.txt"
 check 2 "REPLAY cannot open $work/none.qvxrec" ZTP_REPLAY="$work/none.qvxrec"
+# Too large to be a recording the game reads (a sparse file).
+truncate -s 67108865 "$work/big.qvxrec"
+check 2 "REPLAY $work/big.qvxrec: not a readable recording (more than 67108864 bytes)$" ZTP_REPLAY="$work/big.qvxrec"
+rm -f "$work/big.qvxrec"
 # Without its level copy.
 mkdir -p "$home/alone"
 cp "$fixtures/NOVICELEVEL.qvxrec" "$home/alone/"

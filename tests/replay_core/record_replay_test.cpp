@@ -550,4 +550,35 @@ TEST_F(RecordingWriter, ReplayedUpdatesRestoreTheCounter) {
     EXPECT_EQ(services.counter, 1003);
 }
 
+// A replay re-recorded under QVX_RECORDINGS takes the replayed file's name,
+// cut (between UTF-8 sequences) so that it and its temporary name fit.
+TEST_F(RecordingWriter, ARerecordOfALongNameIsCutToFit) {
+    const std::string path = Record(20);
+    std::string base = "a";
+    for (int i = 0; i < 121; ++i) base += "\xc3\xa9";
+    const std::string replayed = folder + "/replayed/" + base + ".qvxrec";
+    std::filesystem::create_directories(folder + "/replayed");
+    std::filesystem::copy_file(path, replayed);
+    ASSERT_TRUE(Load(replayed));
+    const std::string again = folder + "/again";
+    std::filesystem::create_directories(again);
+    RecorderSetBot(nullptr, nullptr);
+    env.Set("QVX_RECORDINGS", again.c_str());
+    ::testing::internal::CaptureStdout();
+    NewWorld();
+    Services().RecorderLevelStarted(world.get(), String("sandbox://replay_level.nubbo"), false);
+    for (int i = 0; i < 100 && gExitCode < 0; ++i) world->Update();
+    Services().RecorderLevelEnded(world.get());
+    const std::string report = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(gExitCode, 0) << report;
+    // 224 bytes would end inside the 112th "\xc3\xa9": it goes whole.
+    std::string fitted = "a";
+    for (int i = 0; i < 111; ++i) fitted += "\xc3\xa9";
+    fitted += ".qvxrec";
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(again)) names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{fitted});
+    EXPECT_EQ(Rec3LastFinishedName(), fitted);
+}
+
 }  // namespace

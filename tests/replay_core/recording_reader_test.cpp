@@ -471,6 +471,94 @@ TEST_F(RecordingReader, KeepsNoMoreThanTheFileHolds) {
     }
 }
 
+// A protobuf recording keeps of each segment only what bears on its updates,
+// and no more entries (events that make records or set the zoom, keyframes,
+// input changes, clock marks) than a file may have updates, nor more than
+// 65,536 segments or 1 MiB of DIRMOD texts: beyond these it is refused
+// before it is kept.
+TEST_F(RecordingReader, KeepsNoMoreEntriesThanUpdatesOfAFile) {
+    gRecordingUpdateCap = 1000;
+    auto events = [](uint32_t n, uint32_t update, int32_t kind) {
+        std::string e;
+        for (uint32_t i = 0; i < n; ++i) e += Event(update, kind, 0, false, i);
+        return e;
+    };
+    auto changes = [](uint32_t n) {
+        std::vector<uint32_t> gaps(n, 1);
+        gaps[0] = 0;
+        return gaps;
+    };
+    Seg hurts;
+    hurts.updates = 1;
+    hurts.events = events(1000, 0, 1);
+    Seg tooManyHurts = hurts;
+    tooManyHurts.events += Event(0, 2);
+    // Zooms at distinct updates count; the last of one update replaces it.
+    Seg zooms;
+    zooms.updates = 500;
+    zooms.events = events(2000, 3, 7) + events(1, 0, 7);
+    for (uint32_t u = 4; u < 500; ++u) zooms.events += Event(u, 7, 0, false, u);
+    Seg inputs;
+    inputs.updates = 500;
+    inputs.inputGaps = changes(500);
+    inputs.inputValues = std::vector<uint32_t>(500, 4);
+    inputs.clockGaps = changes(500);
+    inputs.clockSkips = std::vector<int32_t>(500, 1);
+    Seg inputsAndAKeyframe = inputs;
+    inputsAndAKeyframe.keyframes = Keyframe(10, 250, 0, 1);
+    // What lies past the segment's updates is not kept.
+    Seg beyond;
+    beyond.updates = 1;
+    beyond.events = events(5000, 1, 1) + events(5000, 9, 7);
+    beyond.keyframes = Keyframe(10, 2, 0, 1) + Keyframe(10, 2, 0, 1) + Keyframe(10, 0, 0, 1);
+    beyond.inputGaps = std::vector<uint32_t>(5000, 1);
+    beyond.inputValues = std::vector<uint32_t>(5000, 4);
+    Seg empty;
+    Seg dirmod;
+    dirmod.restored = 1;
+    dirmod.dirmod = std::string(1u << 19, 'L');
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* refusal;  // nullptr: read
+        size_t records;
+    } cases[] = {
+        {"1,000 events", File({hurts}), nullptr, 1003},
+        {"1,001 events", File({tooManyHurts}), "too many events, keyframes or input changes", 0},
+        {"1,001 events in two segments", File({hurts, tooManyHurts}), "too many events, keyframes or input changes", 0},
+        {"zooms at 498 updates", File({zooms}), nullptr, 502},
+        {"500 input changes and 500 clock marks", File({inputs}), nullptr, 502},
+        {"and a keyframe", File({inputsAndAKeyframe}), "too many events, keyframes or input changes", 0},
+        {"10,000 events and 5,000 changes past the updates", File({beyond}), nullptr, 3},
+        {"65,536 segments", File(std::vector<Seg>(65536, empty)), nullptr, 131072},
+        {"65,537 segments", File(std::vector<Seg>(65537, empty)), "more than 65536 segments", 0},
+        {"1 MiB of DIRMOD texts", File({empty, dirmod, dirmod}), nullptr, 10},
+        {"more", File({empty, dirmod, dirmod, dirmod}), "more than 1048576 bytes of DIRMOD texts", 0},
+    };
+    for (const auto& c : cases) {
+        ReplayReset();
+        gReplayPath = "run.qvxrec";
+        const bool read = Load(c.bytes);
+        if (c.refusal) {
+            EXPECT_FALSE(read) << c.name;
+            EXPECT_EQ(output, std::string("REPLAY run.qvxrec: not a readable recording (") + c.refusal + ")\n")
+                << c.name;
+        } else {
+            EXPECT_TRUE(read) << c.name << ": " << output;
+            EXPECT_EQ(gReplayRecords.size(), c.records) << c.name;
+        }
+    }
+    // The records of the zooms: the last one set at each update.
+    ReplayReset();
+    gReplayPath = "run.qvxrec";
+    ASSERT_TRUE(Load(File({zooms})));
+    EXPECT_EQ(gReplayRecords[1].zoomBits, 0u);
+    EXPECT_FALSE(gReplayRecords[2].hasZoom);
+    EXPECT_EQ(gReplayRecords[4].zoomBits, 1999u);
+    EXPECT_EQ(gReplayRecords[5].zoomBits, 4u);
+    EXPECT_EQ(gReplayRecords[500].zoomBits, 499u);
+}
+
 class RecordingTextReader : public ::testing::Test {
 protected:
     void SetUp() override { ReplayReset(); }
@@ -617,7 +705,7 @@ TEST_F(RecordingTextReader, ProtobufFilesAboveTheBoundAreNotRead) {
     ::testing::internal::CaptureStdout();
     EXPECT_FALSE(ReplayOpen(path));
     said = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(said, "REPLAY cannot open " + path + "\n");
+    EXPECT_EQ(said, "REPLAY " + path + ": not a readable recording (more than 67108864 bytes)\n");
     EXPECT_TRUE(gReplayRecords.empty());
     std::filesystem::remove_all(folder);
 }

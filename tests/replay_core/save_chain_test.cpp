@@ -102,7 +102,7 @@ protected:
     // One start of the game: NOVICELEVEL played fresh (physics as given) or
     // resumed from its save, 30 ticks, and left as the menus leave it; then
     // the game ends (the recorder forgets what it held). The writes made.
-    std::vector<std::string> Play(bool resume, int physics) {
+    std::vector<std::string> Play(bool resume, int physics, const char* level = "data://NOVICELEVEL.nubbo") {
         host.writes.clear();
         gTempSaveName = String(resume ? kSave : "");
         Game* game = new Game();
@@ -110,7 +110,7 @@ protected:
         if (resume) {
             EXPECT_TRUE(game->Load());
         } else {
-            game->StartLevel(String("data://NOVICELEVEL.nubbo"));
+            game->StartLevel(String(level));
             if (gWorld) gWorld->physics = physics;
         }
         EXPECT_NE(gWorld, nullptr);
@@ -219,6 +219,53 @@ TEST_F(SaveChain, AFailedRecordingWriteLeavesTheRecordingWholeAndTheNextPlayApar
         EXPECT_FALSE(Logged("doesn't hold"));
         EXPECT_EQ(Outline(apart), "R2SEXR3SEX");
         EXPECT_EQ(Bytes(Recordings() + "/" + name), whole);
+    }
+}
+
+// A level whose file name is long: the recording's name keeps its time
+// stamp and ".qvxrec", with the level part cut so that the name and its
+// temporary name fit a file name; the file still names the whole level.
+TEST_F(SaveChain, ALongLevelNameIsCutToFitTheRecordingName) {
+    if (!LevelBuilt()) GTEST_SKIP() << "the built-in levels are not built";
+    for (size_t length : {size_t(150), size_t(204), size_t(205), size_t(240), size_t(247)}) {
+        SCOPED_TRACE(length);
+        std::filesystem::remove_all(Recordings());
+        std::filesystem::remove(host.FixPath((std::string("sandbox://") + kSave).c_str()));
+        std::string stem;
+        while (stem.size() < length) stem += "Level-" + std::to_string(stem.size()) + "_";
+        stem.resize(length);
+        const std::string level = "sandbox://" + stem + ".nubbo";
+        std::filesystem::copy_file(ZTP_BUILTIN_DATA "/NOVICELEVEL.nubbo", host.FixPath(level.c_str()));
+
+        std::vector<std::string> writes = Play(false, 2, level.c_str());
+        std::vector<std::string> names = RecordingNames();
+        ASSERT_EQ(names.size(), 1u);
+        const std::string name = names[0];
+        EXPECT_EQ(writes, (std::vector<std::string>{name, kSave}));
+        // The stamp, "_", as much of the level as fits, ".qvxrec"; with room
+        // for ".~<pid>.<serial>" of the temporary file.
+        EXPECT_LE(name.size(), 231u);
+        EXPECT_EQ(name.substr(19, 1), "_");
+        const std::string part = name.substr(20, name.size() - 27);
+        EXPECT_EQ(part, stem.substr(0, std::min<size_t>(length, 204)));
+        EXPECT_EQ(name.substr(name.size() - 7), ".qvxrec");
+
+        ReplayReset();
+        gReplayPath = name;
+        const std::string bytes = Bytes(Recordings() + "/" + name);
+        ::testing::internal::CaptureStdout();
+        EXPECT_TRUE(LoadRecording3(bytes.data(), bytes.size()));
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(ReplayHeader("level_file", ""), level);
+        EXPECT_EQ(ReplayHeader("title", ""), stem);
+        ReplayReset();
+
+        // Its save resumes into it.
+        writes = Play(true, 2);
+        EXPECT_EQ(RecordingNames(), names);
+        EXPECT_EQ(writes, (std::vector<std::string>{name, kSave}));
+        EXPECT_EQ(Outline(name), "SEXR1SEX");
+        std::filesystem::remove(host.FixPath(level.c_str()));
     }
 }
 
