@@ -603,6 +603,15 @@ size_t StatusBytes(const char* field) {
 
 // How far the resident memory of a child process grows at its peak while
 // it opens the recording (with what it keeps, and what it holds on the way).
+// What a small read may add to the peak beyond the reader's own: under
+// AddressSanitizer the shadow of the pages it touches and the redzones and
+// quarantine of its allocations.
+#if defined(ZTP_HEAP_SANITIZER_COUNT)
+constexpr size_t kSanitizerSlack = size_t{1} << 20;
+#else
+constexpr size_t kSanitizerSlack = 0;
+#endif
+
 size_t PeakWhileOpening(const std::string& path) {
     int fds[2];
     if (pipe(fds) != 0) return SIZE_MAX;
@@ -830,7 +839,7 @@ TEST_F(RecordingTextReader, AHeaderOfTooManyKeysIsRefused) {
     text += "BEGIN\nS\n";
     Write(text);
     text = std::string();
-    EXPECT_LE(PeakWhileOpening(mPath), size_t{2} << 20);
+    EXPECT_LE(PeakWhileOpening(mPath), (size_t{2} << 20) + kSanitizerSlack);
     EXPECT_FALSE(OpenWritten());
     EXPECT_EQ(output, Unreadable("more than 1024 header keys"));
 }
