@@ -62,13 +62,25 @@ inline Course MakeCourse(int up, int gap) {
     return c;
 }
 
+// The recording fake without its log: a measurement runs millions of ticks
+// and reads none of it, and keeping it took most of the measurement's time.
+class QuietServices : public test_world::RecordingServices {
+public:
+    void RecorderWorldUpdateStart(World*) override {}
+    void RecorderBeginTick(World*) override {}
+    void RecorderActions(World*, uint32_t) override {}
+    void RecorderEndTick(World*) override {}
+    void RecorderEvent(World*, const char*) override {}
+    void PlaySound(const char*, float, float) override {}
+};
+
 // What the player does on a tick, from the tick number and the robot.
 using Policy = std::function<uint32_t(int tick, const Robot& robot)>;
 
 // Runs the course with the apps held; true when the robot comes to stand on
 // the landing floor alive.
 inline bool TryCourse(const Course& course, std::initializer_list<int> apps, const Policy& policy, int maxTicks = 600) {
-    test_world::RecordingServices fake;
+    QuietServices fake;
     ScopedGameServices scoped(&fake);
     gPhysicsRand.Seed(777);
     std::unique_ptr<World> world = test_world::MakeWorld(course.rows, kPhysics);

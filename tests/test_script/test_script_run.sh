@@ -3,16 +3,16 @@
 # fuzz scripts, and whose cmake, ctest and clang++, are stand-ins that note
 # what they are asked in a journal, and checks the run of SCENARIO:
 #   pass                   every phase passes, in order; the sanitized build
-#                          is made beside the normal suite, the fuzz runs
-#                          and the ThreadSanitizer build beside the
-#                          sanitized suite, all at the lowest priority; the
-#                          sanitized suite has the normal suite's times of
-#                          its cases;
+#                          is made beside the normal suite at the lowest
+#                          priority; nothing runs beside the sanitized
+#                          suite, the fuzz runs and the ThreadSanitizer
+#                          build come after it; the sanitized suite has the
+#                          normal suite's times of its cases;
 #   normal-suite-fails     a case of the normal suite fails: its failure
 #                          lines, and the run goes on to its end and fails;
 #   sanitized-suite-fails  a case of the sanitized suite fails without a
 #                          sanitizer's report: its failure lines, and the
-#                          ThreadSanitizer build beside it is stopped;
+#                          run ends there with nothing of it left;
 #   sanitized-build-fails  the sanitized build fails: its error, and the run
 #                          ends there;
 #   fuzz-fails             a fuzz target fails: its lines, and the run ends
@@ -67,8 +67,7 @@ run_processes() {
 STAND_IN
 
 # cmake: a configure makes the folder's build.ninja; a build notes its folder,
-# its priority and its arguments, and fails, or waits (a minute at most),
-# as the scenario says.
+# its priority and its arguments, and fails when the scenario says so.
 cat >"$work/bin/cmake" <<'STAND_IN'
 #!/usr/bin/env bash
 if [[ $1 == --build ]]; then
@@ -78,9 +77,6 @@ if [[ $1 == --build ]]; then
   if [[ $FAIL_BUILD == "$dir" ]]; then
     printf '%s\n' 'FAILED: stand_in.o' 'stand_in.cpp:3:1: error: a stand-in error'
     exit 1
-  fi
-  if [[ $HOLD_BUILD == "$dir" ]]; then
-    for _ in $(seq 600); do sleep 0.1; done
   fi
   echo "build $dir end" >>"$JOURNAL"
   exit 0
@@ -97,15 +93,17 @@ STAND_IN
 
 # ctest: passes, or fails one case as the scenario says, leaving the logs a
 # real run leaves; notes the cases' times it finds from an earlier run. The
-# normal and the sanitized suite note whether a shell of the run at the
-# lowest priority (a build beside them) is there, waiting a minute at most
-# for one to come.
+# normal suite notes whether a shell of the run at the lowest priority (a
+# build beside it) is there, waiting a minute at most for one to come; the
+# sanitized suite notes whether one is there as it starts.
 cat >"$work/bin/ctest" <<'STAND_IN'
 #!/usr/bin/env bash
 dir=$(basename "$PWD")
 echo "suite $dir start $*" >>"$JOURNAL"
 . "$(dirname "$0")/run_processes.sh"
-if [[ $dir == build || $dir == build-sanitize ]]; then
+if [[ $dir == build-sanitize ]]; then
+  [[ -z $(run_processes 19 bash) ]] || echo "suite $dir saw a build beside" >>"$JOURNAL"
+elif [[ $dir == build ]]; then
   for _ in $(seq 600); do
     if [[ -n $(run_processes 19 bash) ]]; then
       echo "suite $dir saw a build beside" >>"$JOURNAL"
@@ -140,16 +138,15 @@ chmod +x "$work/bin/cmake" "$work/bin/ctest" "$work/bin/clang++"
 
 fail_suite=""
 fail_build=""
-hold_build=""
 fail_fuzz=""
 case $scenario in
   normal-suite-fails) fail_suite=build ;;
-  sanitized-suite-fails) fail_suite=build-sanitize hold_build=build-tsan ;;
+  sanitized-suite-fails) fail_suite=build-sanitize ;;
   sanitized-build-fails) fail_build=build-sanitize ;;
   fuzz-fails) fail_fuzz=yes ;;
 esac
 (cd "$tree" && PATH="$work/bin:$PATH" DISPLAY=:0 JOURNAL="$journal" FAIL_SUITE="$fail_suite" \
-  FAIL_BUILD="$fail_build" HOLD_BUILD="$hold_build" FAIL_FUZZ="$fail_fuzz" ZTP_BUILD_DIR= ZTP_SANITIZE_BUILD_DIR= \
+  FAIL_BUILD="$fail_build" FAIL_FUZZ="$fail_fuzz" ZTP_BUILD_DIR= ZTP_SANITIZE_BUILD_DIR= \
   ZTP_TSAN_BUILD_DIR= bash scripts/test) >"$work/out.txt" 2>&1
 status=$?
 echo "status $status"
@@ -174,12 +171,17 @@ case $scenario in
     [[ $status -eq 0 ]] || problem="$problem status $status;"
     [[ $phases == "$every" ]] || problem="$problem phases [$phases], not [$every];"
     started_beside build-sanitize build
-    started_beside build-tsan build-sanitize
-    grep -qx "build build-tsan start nice=19 -j [0-9]* --target ztp_tsan_tests" "$journal" ||
-      problem="$problem the ThreadSanitizer build is not of its tests' program alone;"
+    ! grep -qx "suite build-sanitize saw a build beside" "$journal" ||
+      problem="$problem work ran beside the sanitized suite;"
+    # After the sanitized suite, in turn, at the run's own priority.
+    after=$(sed -n '/^suite build-sanitize end$/,$p' "$journal" | grep -E "^(fuzz smoke|build build-tsan start)" |
+      paste -sd '|' -)
+    want="fuzz smoke nice=0[|]build build-tsan start nice=0 -j [0-9]+ --target ztp_tsan_tests"
+    [[ $after =~ ^$want$ ]] ||
+      problem="$problem not the fuzz runs and then the ThreadSanitizer build of its tests' program alone after the sanitized suite [$after];"
     expect_line '^sanitized build: [0-9]+s in all, begun beside the suite before$'
-    grep -qx "fuzz smoke nice=19" "$journal" || problem="$problem the fuzz runs were not at the lowest priority;"
     expect_line '^fuzz: fuzz_stand_in ok$'
+    expect_line '^thread sanitizer build: [0-9]+s$'
     grep -qx "suite build-sanitize has times: stand:Case.build 1 0.5" "$journal" ||
       problem="$problem the sanitized suite had not the normal suite's times;"
     ;;
@@ -192,10 +194,10 @@ case $scenario in
     [[ $status -ne 0 ]] || problem="$problem status 0;"
     expect_line '^sanitized suite: FAILED$'
     expect_line '^  stand:Broken\.Case\| stand_in_test\.cpp:12: Failure$'
-    # The ThreadSanitizer build was there while the suite ran, and nothing
-    # of the run is left: its processes are given ten seconds to go.
-    grep -qx "suite build-sanitize saw a build beside" "$journal" ||
-      problem="$problem no ThreadSanitizer build beside the sanitized suite;"
+    # Nothing follows the failed suite, and nothing of the run is left: its
+    # processes are given ten seconds to go.
+    ! grep -qE "^(fuzz smoke|build build-tsan)" "$journal" ||
+      problem="$problem the run went on after the failed sanitized suite;"
     left=""
     for _ in $(seq 100); do
       left=$(JOURNAL=$journal run_processes "" "")
