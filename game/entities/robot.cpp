@@ -1262,3 +1262,5 @@ void Robot::Sync(SaveGame& save) {
     }
     save.EndChunk();
 }
+
+#undef PLAY_SPRITE

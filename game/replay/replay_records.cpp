@@ -480,3 +480,5 @@ size_t ReplayRecordList::HeldBytes() const {
            mZooms.capacity() * sizeof(RecordedSegment::Zoom) + mTexts.capacity() + mLines.capacity() +
            mLineStarts.capacity() * sizeof(uint32_t);
 }
+
+#undef ZTP_RECORDS_FRESH
