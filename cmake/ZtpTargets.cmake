@@ -266,6 +266,13 @@ function(ztp_bench name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
   ztp_unity(${name})
+  # The libraries' precompiled standard headers: the benchmarks include the
+  # game's widest headers, and with a batch a program the header's load is
+  # paid once (a third less compile time under GCC). GCC 12 then also reports
+  # std::string's inlined moves as reading past the end (a known false
+  # -Wstringop-overread, like the ones ZTP_GCC_STRING_QUIET quiets).
+  _ztp_library_pch(${name})
+  target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-stringop-overread>)
 endfunction()
 
 # ztp_fuzzer(name SOURCES ... [DEPS ...])
