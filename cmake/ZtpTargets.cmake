@@ -13,6 +13,7 @@ function(ztp_library name)
   endif()
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  ztp_unity(${name})
   if(CMAKE_CURRENT_SOURCE_DIR MATCHES "^${PROJECT_SOURCE_DIR}/game/" OR CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     _ztp_library_pch(${name})
   endif()
@@ -58,6 +59,24 @@ function(_ztp_library_pch target)
   target_precompile_headers(${target} REUSE_FROM ztp_library_pch)
   target_compile_definitions(${target} PRIVATE _REENTRANT)
   target_compile_options(${target} PRIVATE ${ZTP_GCC_STRING_QUIET})
+endfunction()
+
+# ztp_unity(target): the target's sources compile in batches of up to eight
+# (the library's headers and the templates they share are parsed and made
+# once a batch, not once a source), in the normal, sanitized and player's
+# builds alike. So a name a source keeps for itself (anonymous namespace,
+# static, a constant, a type or alias) must be unique in its library or
+# program, a `using namespace` or `#define` must end with its source, and a
+# source that must compile alone sets SKIP_UNITY_BUILD_INCLUSION.
+# ZTP_UNITY_LIBRARIES=OFF compiles every source on its own.
+option(ZTP_UNITY_LIBRARIES "Compile each library's, tool's and benchmark's sources together" ON)
+function(ztp_unity target)
+  if(ZTP_UNITY_LIBRARIES)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE 8)
+    # GCC takes the included sources for headers and would warn of every
+    # class that holds a type of another source's anonymous namespace.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
 endfunction()
 
 # ztp_test(name LABEL label [TIMEOUT seconds] [STANDALONE] SOURCES ... [DEPS ...])
@@ -246,6 +265,14 @@ function(ztp_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  ztp_unity(${name})
+  # The libraries' precompiled standard headers: the benchmarks include the
+  # game's widest headers, and with a batch a program the header's load is
+  # paid once (a third less compile time under GCC). GCC 12 then also reports
+  # std::string's inlined moves as reading past the end (a known false
+  # -Wstringop-overread, like the ones ZTP_GCC_STRING_QUIET quiets).
+  _ztp_library_pch(${name})
+  target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-stringop-overread>)
 endfunction()
 
 # ztp_fuzzer(name SOURCES ... [DEPS ...])

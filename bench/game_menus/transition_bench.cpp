@@ -15,7 +15,7 @@
 
 namespace {
 
-class CountingBackend : public GraphicsBackend {
+class TransitionBenchCountingBackend : public GraphicsBackend {
 public:
     void DrawIndexedShape(void*, short*, int, int, int) override { ++draws; }
     long draws = 0;
@@ -25,7 +25,7 @@ void BM_TransitionDraw(benchmark::State& state) {
     gMath.Go();
     // The application seeds it at start-up; the tile order draws from it.
     gRand.Seed(1);
-    CountingBackend core;
+    TransitionBenchCountingBackend core;
     Graphics& g = gApp.mGraphics;
     g.SetBackend(&core);
     g.mPageSize = Graphics::IntSize{569, 320};

@@ -12,7 +12,7 @@
 
 namespace {
 
-bool StartsWith(const std::string& text, const std::string& prefix) {
+bool AppHostStartsWith(const std::string& text, const std::string& prefix) {
     return !prefix.empty() && text.compare(0, prefix.size(), prefix) == 0;
 }
 
@@ -47,7 +47,7 @@ void MakePrivateFolders(const std::string& real) {
 bool IsPrivatePath(const std::string& real) {
     if (real.empty()) return false;
     for (const std::string& root : PrivateRoots())
-        if (StartsWith(real, root)) return true;
+        if (AppHostStartsWith(real, root)) return true;
     return false;
 }
 

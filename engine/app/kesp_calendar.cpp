@@ -52,7 +52,7 @@ bool EqualsIgnoringCase(const String& name, const char* word) {
     return name.mCaseSensitive ? name.CompareS(word) == 0 : name.CompareI(word) == 0;
 }
 
-bool ContainsIgnoringCase(const String& text, const char* word) {
+bool CalendarContainsIgnoringCase(const String& text, const char* word) {
     std::string s = text.c(), w = word;
     auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
     for (size_t i = 0; i + w.size() <= s.size(); ++i) {
@@ -172,21 +172,21 @@ String GetSeason() {
     return seasons;
 }
 
-bool IsSeason(String name) { return ContainsIgnoringCase(GetSeason(), name.c()); }
+bool IsSeason(String name) { return CalendarContainsIgnoringCase(GetSeason(), name.c()); }
 
 bool IsHoliday(String name) {
     const LocalDate t = DateIn(0);
     if (EqualsIgnoringCase(name, "christmas")) return t.month == 12 && t.day == 25;
     if (EqualsIgnoringCase(name, "halloween")) return t.month == 10 && t.day == 31;
-    if (ContainsIgnoringCase(name, "valentine")) return t.month == 2 && t.day == 14;
-    if (ContainsIgnoringCase(name, "new year")) return t.month == 1 && t.day == 1;
-    if (ContainsIgnoringCase(name, "patrick")) return t.month == 3 && t.day == 17;
+    if (CalendarContainsIgnoringCase(name, "valentine")) return t.month == 2 && t.day == 14;
+    if (CalendarContainsIgnoringCase(name, "new year")) return t.month == 1 && t.day == 1;
+    if (CalendarContainsIgnoringCase(name, "patrick")) return t.month == 3 && t.day == 17;
     if (EqualsIgnoringCase(name, "easter")) {
         int easterMonth = 0, easterDay = 0;
         CalculateEaster(t.year, easterMonth, easterDay);
         if (t.month == easterMonth && t.day == easterDay) return true;
     }
-    if (ContainsIgnoringCase(name, "mother")) {
+    if (CalendarContainsIgnoringCase(name, "mother")) {
         const MothersDay* m = MothersDayOf(t.year);
         return m && t.month == 5 && t.day == m->endDay;
     }

@@ -15,8 +15,8 @@ CPUDrawLink gNoDrawLink;
 CPUAppLink* gAppLink = &gNoAppLink;
 CPUDrawLink* gDrawLink = &gNoDrawLink;
 
-bool HasApp() { return Host().HasApp(); }
-bool IsQuit() { return Host().AppIsQuit(); }
+bool CpuHasApp() { return Host().HasApp(); }
+bool CpuIsQuit() { return Host().AppIsQuit(); }
 
 }  // namespace
 
@@ -46,7 +46,7 @@ CPU::CPU() : KespRect() {
     mOnlyNonZero = false;
     mNotYetDrawn = true;
     mThrottleResult = 0;
-    if (HasApp()) {
+    if (CpuHasApp()) {
         KespRect::Size();
         // Virtual dispatch during construction: CPU's own SizeChanged.
         SizeChanged();
@@ -71,7 +71,7 @@ CPU::CPU() : KespRect() {
     mNotifier = nullptr;
     mParent = nullptr;
     mCursor = 0;
-    if (HasApp()) CPUApp().RefreshCursor();
+    if (CpuHasApp()) CPUApp().RefreshCursor();
     mFocusTouchID = true;
 }
 
@@ -88,7 +88,7 @@ CPU::~CPU() {
         LostUserFocus();
         gCurrentUserFocus = nullptr;
     }
-    if (HasApp()) {
+    if (CpuHasApp()) {
         CPUAppLink& app = CPUApp();
         app.UnfocusTouchesByCPU(this);
         app.SpinFocusRemove(this);
@@ -96,7 +96,7 @@ CPU::~CPU() {
             app.SetTouchFocus(nullptr);
             app.SetHoverCPU(nullptr);
         }
-        if (!IsQuit() && app.GetKeyboardFocus() == this) app.FocusKeyboard(nullptr);
+        if (!CpuIsQuit() && app.GetKeyboardFocus() == this) app.FocusKeyboard(nullptr);
         if (app.GetAccelerometerFocus() == this) app.SetAccelerometerFocus(nullptr);
         app.BackButtonRemove(this);
         if (app.GetHoverCPU() == this) app.SetHoverCPU(nullptr);
@@ -115,7 +115,7 @@ CPU::~CPU() {
         delete mTimers;
         mTimers = nullptr;
     }
-    if (HasApp() && mHook && *mHook == this) *mHook = nullptr;
+    if (CpuHasApp() && mHook && *mHook == this) *mHook = nullptr;
     mHook = nullptr;
     // Nothing may reach a destroyed CPU through the running-handler pointer.
     if (gCurrentCPU == this) gCurrentCPU = nullptr;
@@ -163,7 +163,7 @@ void CPU::AddCPU(CPU* child) {
     if (!mChildren) mChildren = new CPUManager();
     mChildren->Add(child);
     child->mParent = this;
-    if (HasApp() && child->IsFeature(kCentered)) {
+    if (CpuHasApp() && child->IsFeature(kCentered)) {
         if (CPUManager* slices = CPUApp().TimeSliceList()) slices->Add(child);
     }
 }
@@ -179,7 +179,7 @@ void CPU::RemoveCPU(CPU* child) {
     if (!child || !mChildren) return;
     mChildren->Remove(child);
     if (child->mParent == this) child->mParent = nullptr;
-    if (HasApp() && child->IsFeature(kCentered)) {
+    if (CpuHasApp() && child->IsFeature(kCentered)) {
         if (CPUManager* slices = CPUApp().TimeSliceList()) slices->Remove(child);
     }
 }
@@ -215,7 +215,7 @@ void CPU::DropRetiredChildren() {
 // Lifecycle
 
 void CPU::Kill() {
-    if (HasApp()) CPUApp().UnIsolateCPU(this);
+    if (CpuHasApp()) CPUApp().UnIsolateCPU(this);
     mObjectFlags |= kKilled;
 }
 
@@ -261,13 +261,13 @@ CPU* CPU::Copy(CPU* other) {
 // Geometry
 
 void CPU::Size() {
-    if (!HasApp()) return;
+    if (!CpuHasApp()) return;
     KespRect::Size();
     SizeChanged();
 }
 
 void CPU::Size(float pw, float ph) {
-    if (!HasApp()) return;
+    if (!CpuHasApp()) return;
     KespRect::Size(pw, ph);
     SizeChanged();
 }
@@ -284,7 +284,7 @@ void CPU::Resize(KespPoint a, KespPoint b) {
 
 void CPU::SetCursor(int cursor) {
     mCursor = cursor;
-    if (HasApp()) CPUApp().RefreshCursor();
+    if (CpuHasApp()) CPUApp().RefreshCursor();
 }
 
 void CPU::Hide(bool hide) {
@@ -320,7 +320,7 @@ void CPU::AddTimer(void* payload, int updates) {
 // Modal throttle
 
 void CPU::Throttle(Callback onDone, bool killOnRelease, bool onlyNonZero) {
-    if (IsQuit()) return;
+    if (CpuIsQuit()) return;
     mOnThrottleDone = std::move(onDone);
     mKillOnRelease = killOnRelease;
     mOnlyNonZero = onlyNonZero;
@@ -344,13 +344,13 @@ void CPU::ThrottleRelease(int result) {
 }
 
 int CPU::Throttle() {
-    if (IsQuit()) return 0;
+    if (CpuIsQuit()) return 0;
     CPUApp().System_Clear();
     CPUApp().RefreshTouches();
     mThrottling = true;
     mInThrottleLoop = true;
     mThrottleResult = 0;
-    while (!IsKilled() && !IsQuit()) {
+    while (!IsKilled() && !CpuIsQuit()) {
         // A link without a frame loop could never release the throttle.
         if (!CPUApp().Throttle()) break;
         if (!mThrottling) break;
@@ -378,13 +378,13 @@ void CPU::Core_SystemNotify(String text) {
 // Initialise, update, draw
 
 void CPU::Core_Initialize() {
-    if (IsQuit()) return;
+    if (CpuIsQuit()) return;
     Initialize();
     if (mInitializeHook) mInitializeHook(this);
 }
 
 void CPU::Core_Update() {
-    if (IsQuit() || mPauseCount != 0) return;
+    if (CpuIsQuit() || mPauseCount != 0) return;
     gCurrentCPU = this;
     mUpdateTarget->Update();
     if (mUpdateHook) mUpdateHook(this);
@@ -413,7 +413,7 @@ void CPU::Core_Update() {
 bool gDrawingAboveOverlay = false;
 
 void CPU::Core_Draw() {
-    if (IsQuit() || !(mFeatures & kDrawn)) return;
+    if (CpuIsQuit() || !(mFeatures & kDrawn)) return;
     if ((mFeatures & kAboveOverlay) && !gDrawingAboveOverlay) return;
     CPUDrawLink& draw = CPUDraw();
     bool clipped = (mFeatures & kClipped) != 0;
@@ -450,7 +450,7 @@ CPUManager::~CPUManager() {
 
 void CPUManager::DestroyObject(Object* object) {
     if (!object) return;
-    if (HasApp()) {
+    if (CpuHasApp()) {
         if (CPUManager* slices = CPUApp().TimeSliceList(); slices && slices != this) slices->Remove(object);
     }
     if (object->IsOnHeap()) delete object;

@@ -8,8 +8,8 @@
 
 namespace {
 
-bool HasApp() { return Host().HasApp(); }
-bool IsQuit() { return Host().AppIsQuit(); }
+bool CpuInputHasApp() { return Host().HasApp(); }
+bool CpuInputIsQuit() { return Host().AppIsQuit(); }
 
 }  // namespace
 
@@ -32,8 +32,8 @@ void CPU::TakeUserFocus() {
 
 void CPU::Core_TouchStart(int px, int py) {
     mDragging = 0;
-    if (IsQuit()) return;
-    if (HasApp() && mFocusTouchID) CPUApp().FocusTouchesByID(CPUApp().TouchID(), this);
+    if (CpuInputIsQuit()) return;
+    if (CpuInputHasApp() && mFocusTouchID) CPUApp().FocusTouchesByID(CPUApp().TouchID(), this);
     IPoint p = FixCPUCoordinates(px, py);
     gCurrentCPU = this;
     mTouchTarget->TouchStart(p.x, p.y);
@@ -41,9 +41,9 @@ void CPU::Core_TouchStart(int px, int py) {
 }
 
 void CPU::Core_TouchMove(int px, int py) {
-    if (IsQuit()) return;
+    if (CpuInputIsQuit()) return;
     IPoint p = FixCPUCoordinates(px, py);
-    if ((mFeatures & kDragDetection) && !mDragging && HasApp() && CPUApp().TouchesDown() >= 1) {
+    if ((mFeatures & kDragDetection) && !mDragging && CpuInputHasApp() && CPUApp().TouchesDown() >= 1) {
         IPoint start = CPUApp().TouchStartPos();
         IPoint now = CPUApp().TouchPos();
         float dx = static_cast<float>(now.x) - static_cast<float>(start.x);
@@ -63,9 +63,9 @@ void CPU::Core_TouchMove(int px, int py) {
 }
 
 void CPU::Core_TouchEnd(int px, int py) {
-    if (IsQuit()) return;
+    if (CpuInputIsQuit()) return;
     IPoint p = FixCPUCoordinates(px, py);
-    if (HasApp()) CPUApp().UnfocusTouchesByID(CPUApp().TouchID());
+    if (CpuInputHasApp()) CPUApp().UnfocusTouchesByID(CPUApp().TouchID());
     if (mDragging) {
         gCurrentCPU = this;
         mTouchTarget->DragEnd(p.x, p.y);
@@ -76,54 +76,54 @@ void CPU::Core_TouchEnd(int px, int py) {
 }
 
 void CPU::Core_Spin(int step) {
-    if (IsQuit()) return;
+    if (CpuInputIsQuit()) return;
     gCurrentCPU = this;
     mTouchTarget->Spin(step);
 }
 
 void CPU::Core_KeyDown(int key) {
-    if (IsQuit()) return;
+    if (CpuInputIsQuit()) return;
     gCurrentCPU = this;
     mKeyTarget->KeyDown(key);
 }
 
 void CPU::Core_KeyUp(int key) {
-    if (IsQuit()) return;
+    if (CpuInputIsQuit()) return;
     gCurrentCPU = this;
     mKeyTarget->KeyUp(key);
 }
 
 void CPU::Core_Char(int c) {
-    if (IsQuit()) return;
+    if (CpuInputIsQuit()) return;
     gCurrentCPU = this;
     mKeyTarget->Char(c);
 }
 
 void CPU::Core_GotKeyboardFocus() {
-    if (IsQuit()) return;
+    if (CpuInputIsQuit()) return;
     gCurrentCPU = this;
     mKeyTarget->GotKeyboardFocus();
 }
 
 void CPU::Core_LostKeyboardFocus() {
-    if (IsQuit()) return;
+    if (CpuInputIsQuit()) return;
     gCurrentCPU = this;
     mKeyTarget->LostKeyboardFocus();
 }
 
 void CPU::Core_Accelerometer(int ax, int ay, int az) {
-    if (IsQuit()) return;
+    if (CpuInputIsQuit()) return;
     gCurrentCPU = this;
     mAccelerometerTarget->Accelerometer(ax, ay, az);
 }
 
 void CPU::Core_Enter() {
-    if (IsQuit()) return;
+    if (CpuInputIsQuit()) return;
     Enter();
 }
 
 void CPU::Core_Leave() {
-    if (IsQuit()) return;
+    if (CpuInputIsQuit()) return;
     Leave();
 }
 
@@ -199,7 +199,7 @@ KespRect CPU::ConvertRectToLocal(KespRect r) {
 // Focus requests
 
 void CPU::FocusTouches(bool focus) {
-    if (!HasApp()) return;
+    if (!CpuInputHasApp()) return;
     CPUAppLink& app = CPUApp();
     if (focus) {
         app.SetTouchFocus(this);
@@ -211,7 +211,7 @@ void CPU::FocusTouches(bool focus) {
 }
 
 void CPU::FocusKeyboard(bool focus) {
-    if (!HasApp()) return;
+    if (!CpuInputHasApp()) return;
     CPUAppLink& app = CPUApp();
     if (focus)
         app.FocusKeyboard(this);
@@ -220,7 +220,7 @@ void CPU::FocusKeyboard(bool focus) {
 }
 
 void CPU::FocusAccelerometer(bool focus) {
-    if (!HasApp()) return;
+    if (!CpuInputHasApp()) return;
     CPUAppLink& app = CPUApp();
     if (focus)
         app.SetAccelerometerFocus(this);
@@ -229,7 +229,7 @@ void CPU::FocusAccelerometer(bool focus) {
 }
 
 void CPU::FocusBackButton(bool focus) {
-    if (!HasApp()) return;
+    if (!CpuInputHasApp()) return;
     CPUAppLink& app = CPUApp();
     if (focus) {
         app.BackButtonAdd(this);
@@ -240,14 +240,14 @@ void CPU::FocusBackButton(bool focus) {
 }
 
 void CPU::FocusSpins(bool focus) {
-    if (!HasApp()) return;
+    if (!CpuInputHasApp()) return;
     CPUAppLink& app = CPUApp();
     if (app.SpinFocusContains(this)) app.SpinFocusRemove(this);
     if (focus) app.SpinFocusAppend(this);
 }
 
 bool CPU::IsFocusKeyboard(bool orChildren) {
-    if (!HasApp()) return false;
+    if (!CpuInputHasApp()) return false;
     if (CPUApp().GetKeyboardFocus() == this) return true;
     if (!orChildren || !mChildren) return false;
     for (int i = 0; i < mChildren->mCount; ++i) {
@@ -257,11 +257,11 @@ bool CPU::IsFocusKeyboard(bool orChildren) {
     return false;
 }
 
-bool CPU::IsHover() { return HasApp() && CPUApp().GetHoverCPU() == this; }
+bool CPU::IsHover() { return CpuInputHasApp() && CPUApp().GetHoverCPU() == this; }
 
 int CPU::KidnapTouch() {
     mDragging = 0;
-    bool app = HasApp();
+    bool app = CpuInputHasApp();
     if (app && mFocusTouchID) CPUApp().FocusTouchesByID(CPUApp().TouchID(), this);
     TakeUserFocus();
     if (!app) return 0;
@@ -269,7 +269,7 @@ int CPU::KidnapTouch() {
     return CPUApp().CountTouchIDRecords();
 }
 
-bool CPU::IsFPSCursor() { return HasApp() && CPUApp().GetFPSCursor() != nullptr; }
+bool CPU::IsFPSCursor() { return CpuInputHasApp() && CPUApp().GetFPSCursor() != nullptr; }
 
 // ---------------------------------------------------------------------------
 // CPUPlus
@@ -288,7 +288,7 @@ void CPUPlus::Core_TouchStart(int px, int py) {
 
 void CPUPlus::Core_TouchMove(int px, int py) {
     CPU::Core_TouchMove(px, py);
-    if (IsQuit()) return;
+    if (CpuInputIsQuit()) return;
     if (mDragPending) {
         IPoint start = CPUApp().TouchStartPos();
         IPoint now = CPUApp().TouchPos();

@@ -15,13 +15,13 @@ constexpr const char* kAchievementFile = "_achievements.dat";
 constexpr const char* kScoresPrefix = "_scores.";
 constexpr const char* kScoresSuffix = ".dat";
 
-char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char SocialFold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Whole names, ASCII letter case ignored; a null text counts as empty.
 bool SameName(const String& a, const String& b) {
     const char* x = a.c();
     const char* y = b.c();
-    while (*x && Fold(*x) == Fold(*y)) {
+    while (*x && SocialFold(*x) == SocialFold(*y)) {
         ++x;
         ++y;
     }
@@ -30,7 +30,7 @@ bool SameName(const String& a, const String& b) {
 
 bool StartsWithI(const char* text, const char* prefix) {
     for (; *prefix; ++text, ++prefix)
-        if (Fold(*text) != Fold(*prefix)) return false;
+        if (SocialFold(*text) != SocialFold(*prefix)) return false;
     return true;
 }
 

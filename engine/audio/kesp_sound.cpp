@@ -11,7 +11,7 @@ void DelaySound(int updates) { gSoundDelay = updates; }
 
 namespace {
 
-bool Muted() { return gAudioPtr && gAudioPtr->mMute; }
+bool SoundMuted() { return gAudioPtr && gAudioPtr->mMute; }
 
 // How a member of the play family plays.
 enum : int {
@@ -65,7 +65,7 @@ void KillPlaysOf(const Sound* sound, int id, bool forget) {
 SoundInstance::SoundInstance(unsigned soundSlot) : mVoice(Sound_Core::GetSoundBuffer(soundSlot)) {}
 
 void SoundInstance::Play() {
-    if (!Muted()) Sound_Core::PlaySoundBuffer(mVoice);
+    if (!SoundMuted()) Sound_Core::PlaySoundBuffer(mVoice);
 }
 
 void SoundInstance::SetVolume(float volume) {
@@ -183,7 +183,7 @@ bool Sound::IsPlaying() const {
 }
 
 void Sound::PlayWith(int how, const Vector& position, float pitch, float volume) {
-    if (Muted()) return;
+    if (SoundMuted()) return;
     Audio* audio = gAudioPtr;
     if (audio && (how & (kAttenuate2D | kAttenuate3D)))
         volume = volume * Attenuation(*audio, position, (how & kAttenuate3D) != 0);
@@ -256,7 +256,7 @@ void SoundEcho::Update() {
     mTimer = mTimer - 1.0f;
     if (mTimer > 0.0f) return;
     mTimer = mDelay;
-    if (!Muted() && mSound) {
+    if (!SoundMuted() && mSound) {
         if (SoundInstance* voice = mSound->GetSoundInstance()) {
             voice->SetVolume(mVolume * mSound->mVolume);
             voice->SetPitch(mPitch);

@@ -8,7 +8,7 @@
 
 namespace {
 
-bool Muted() { return gAudioPtr && gAudioPtr->mMute; }
+bool SoundLoopsMuted() { return gAudioPtr && gAudioPtr->mMute; }
 
 // The level change per update of a fade over the seconds; times of 0 or
 // below (and not-a-number) finish on the first update.
@@ -46,7 +46,7 @@ bool SoundLoop::Load(String name) {
 void SoundLoop::Go() {
     SoundInstance* voice = mLoopVoice.load(std::memory_order_acquire);
     if (!voice) return;
-    if (mPlayCount == 0 && !Muted()) voice->Play();
+    if (mPlayCount == 0 && !SoundLoopsMuted()) voice->Play();
     mLevel = 1.0f;
     mPlayCount = mPlayCount + 1;
 }
@@ -77,7 +77,7 @@ void SoundLoop::FadeIn(float step) {
     }
     mLevel = 0.0f;
     voice->SetVolume(mLevel * mVolume);
-    if (!Muted()) voice->Play();
+    if (!SoundLoopsMuted()) voice->Play();
     mPlayCount = 1;
 }
 
@@ -187,7 +187,7 @@ bool SoundStream::Load(String name) {
 }
 
 void SoundStream::Play(float volume) {
-    if (Muted() && !mMusic.load()) return;
+    if (SoundLoopsMuted() && !mMusic.load()) return;
     const unsigned voice = mVoice.load(std::memory_order_acquire);
     Sound_Core::SetSoundBufferVolume(voice, volume);
     Sound_Core::PlaySoundBuffer(voice);

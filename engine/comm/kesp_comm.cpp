@@ -27,14 +27,14 @@ void (*gRemoteServer)(QueryRef) = nullptr;
 // Nothing adds to it; it exists for the life of the module.
 PointerList<QueryRef> gPendingKQueryList;
 
-struct ListFlags {
-    ListFlags() {
+struct CommListFlags {
+    CommListFlags() {
         gPendingKQueryList.mUnique = false;
         gPendingKQueryList.mAllowNull = false;
         gPendingKQueryList.mAutoGrow = true;
         gPendingKQueryList.mShrink = true;
     }
-} gListFlags;
+} gCommListFlags;
 
 void FinishQuery(QueryRef query);
 

@@ -23,14 +23,14 @@ int gEXEThreadLock = -1;
 std::once_flag gEXEThreadLockOnce;
 PointerList<SmartPointer<MarrowickExecute>> gPendingExecuteList;
 
-struct ListFlags {
-    ListFlags() {
+struct CommSettingsListFlags {
+    CommSettingsListFlags() {
         gPendingExecuteList.mUnique = false;
         gPendingExecuteList.mAllowNull = false;
         gPendingExecuteList.mAutoGrow = true;
         gPendingExecuteList.mShrink = true;
     }
-} gListFlags;
+} gCommSettingsListFlags;
 
 }  // namespace
 

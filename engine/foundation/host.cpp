@@ -61,7 +61,7 @@ std::string CanonicalKeepingLast(std::string p) {
     return parent == "/" ? "/" + name : parent + "/" + name;
 }
 
-bool IsInside(const std::string& path, const std::string& folder) {
+bool HostIsInside(const std::string& path, const std::string& folder) {
     std::string prefix = folder == "/" ? folder : folder + "/";
     return path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0;
 }
@@ -318,10 +318,10 @@ int HostServices::DeleteDirectory(const char* path) {
     // a folder holding it), and never through a link.
     std::string target = CanonicalKeepingLast(real);
     std::string root = RealPath(mRoot);
-    if (target.empty() || root.empty() || target == "/" || !IsInside(target, root)) return -1;
+    if (target.empty() || root.empty() || target == "/" || !HostIsInside(target, root)) return -1;
     const char* home = std::getenv("HOME");
     std::string realHome = home ? RealPath(home) : std::string();
-    if (!realHome.empty() && (target == realHome || IsInside(realHome, target))) return -1;
+    if (!realHome.empty() && (target == realHome || HostIsInside(realHome, target))) return -1;
     struct stat st;
     if (lstat(target.c_str(), &st) != 0) return errno == ENOENT ? 0 : -1;
     if (!S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode)) return -1;

@@ -16,7 +16,7 @@ inline int Signed(char c) { return static_cast<signed char>(c); }
 
 enum class LineMode { kPlain, kRaw, kIni };
 
-struct Span {
+struct IobufferLinesSpan {
     int begin;
     int end;
 };
@@ -24,7 +24,7 @@ struct Span {
 // Reads one line at cursor and returns its bytes as [begin, end) of d: once
 // a line has begun every byte up to the one that ends it is stored, so the
 // stored bytes are always one run of the data.
-Span ScanLine(const char* d, int size, int& cursor, LineMode mode, char open, char close) {
+IobufferLinesSpan ScanLine(const char* d, int size, int& cursor, LineMode mode, char open, char close) {
     bool begun = mode == LineMode::kRaw;
     int begin = cursor;
     int end = cursor;
@@ -91,7 +91,7 @@ void IOBuffer::WriteLine(const String& text) { WriteLine(text.c()); }
 
 String IOBuffer::ReadLine() {
     if (!mData || mError || mCursor < 0 || mCursor >= mSize) return String();
-    Span s = ScanLine(mData, mSize, mCursor, LineMode::kPlain, 0, 0);
+    IobufferLinesSpan s = ScanLine(mData, mSize, mCursor, LineMode::kPlain, 0, 0);
     String line;
     line.SetBytes(mData + s.begin, s.end - s.begin);
     return line;
@@ -99,7 +99,7 @@ String IOBuffer::ReadLine() {
 
 int IOBuffer::ReadLine(char* dest, int capacity) {
     if (!mData || mError || mCursor < 0 || mCursor >= mSize) return 0;
-    Span s = ScanLine(mData, mSize, mCursor, LineMode::kPlain, 0, 0);
+    IobufferLinesSpan s = ScanLine(mData, mSize, mCursor, LineMode::kPlain, 0, 0);
     int n = s.end - s.begin;
     if (!dest || capacity <= 0) return 0;
     if (n > capacity) n = capacity;
@@ -109,7 +109,7 @@ int IOBuffer::ReadLine(char* dest, int capacity) {
 
 String IOBuffer::ReadRawLine() {
     if (!mData || mError || mCursor < 0 || mCursor >= mSize) return String();
-    Span s = ScanLine(mData, mSize, mCursor, LineMode::kRaw, 0, 0);
+    IobufferLinesSpan s = ScanLine(mData, mSize, mCursor, LineMode::kRaw, 0, 0);
     String line;
     line.SetBytes(mData + s.begin, s.end - s.begin);
     return line;
@@ -117,7 +117,7 @@ String IOBuffer::ReadRawLine() {
 
 String IOBuffer::ReadINILine(char open, char close) {
     if (!mData || mError || mCursor < 0 || mCursor >= mSize) return String();
-    Span s = ScanLine(mData, mSize, mCursor, LineMode::kIni, open, close);
+    IobufferLinesSpan s = ScanLine(mData, mSize, mCursor, LineMode::kIni, open, close);
     String line;
     line.SetBytes(mData + s.begin, s.end - s.begin);
     return line;

@@ -15,8 +15,8 @@
 
 namespace {
 
-inline bool IsSeparator(char c) { return c == '/' || c == '\\'; }
-inline int Fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
+inline bool FilesIsSeparator(char c) { return c == '/' || c == '\\'; }
+inline int FilesFold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
 
 std::string Text(const String& s) { return std::string(s.c()); }
 String Make(const std::string& s) { return String(s.c_str()); }
@@ -24,27 +24,27 @@ String Make(const std::string& s) { return String(s.c_str()); }
 // The last '/' or '\\' at index 1 or later; -1 when there is none.
 int LastSeparator(const std::string& s) {
     for (int i = static_cast<int>(s.size()) - 1; i >= 1; --i)
-        if (IsSeparator(s[i])) return i;
+        if (FilesIsSeparator(s[i])) return i;
     return -1;
 }
 
-bool EndsWithSeparator(const std::string& s) { return !s.empty() && IsSeparator(s.back()); }
+bool FilesEndsWithSeparator(const std::string& s) { return !s.empty() && FilesIsSeparator(s.back()); }
 
 // Position of the first occurrence of word in s, ASCII case ignored.
 size_t FindIgnoringCase(const std::string& s, const std::string& word) {
     if (word.empty() || word.size() > s.size()) return std::string::npos;
     for (size_t i = 0; i + word.size() <= s.size(); ++i) {
         size_t k = 0;
-        while (k < word.size() && Fold(s[i + k]) == Fold(word[k])) ++k;
+        while (k < word.size() && FilesFold(s[i + k]) == FilesFold(word[k])) ++k;
         if (k == word.size()) return i;
     }
     return std::string::npos;
 }
 
-bool StartsWith(const std::string& s, const std::string& prefix, bool exact) {
+bool FilesStartsWith(const std::string& s, const std::string& prefix, bool exact) {
     if (prefix.size() > s.size()) return false;
     for (size_t i = 0; i < prefix.size(); ++i)
-        if (exact ? s[i] != prefix[i] : Fold(s[i]) != Fold(prefix[i])) return false;
+        if (exact ? s[i] != prefix[i] : FilesFold(s[i]) != FilesFold(prefix[i])) return false;
     return true;
 }
 
@@ -119,7 +119,7 @@ String FilenameToCloudKey(const String& path) {
     for (const auto& pair : *Conversions().table) {
         std::string from = Text(pair.first);
         bool exact = path.mCaseSensitive && pair.first.mCaseSensitive;
-        if (StartsWith(key, from, exact)) key = Text(pair.second) + key.substr(from.size(), 2048);
+        if (FilesStartsWith(key, from, exact)) key = Text(pair.second) + key.substr(from.size(), 2048);
     }
     String result = Make(key);
     result.RemoveRedundantFilenameCharacters();
@@ -208,7 +208,7 @@ void EnumDirectory(const String& folder, Array<String>& out, bool recurse) {
     std::string base = Text(folder);
     for (int i = 0; i < entries.mSize; ++i) {
         std::string name = Text(entries[i]);
-        if (EndsWithSeparator(name)) {
+        if (FilesEndsWithSeparator(name)) {
             if (recurse) EnumDirectory(Make(base + name), out, true);
         } else {
             out.Add(Make(base + name));
@@ -266,7 +266,7 @@ void DeleteDirectoryContents(const String& folder) {
     for (int i = 0; i < entries.mSize; ++i) {
         std::string name = Text(entries[i]);
         String path = Make(base + "\\" + name);
-        if (EndsWithSeparator(name)) {
+        if (FilesEndsWithSeparator(name)) {
             DeleteDirectoryContents(path);
             DeleteDirectory(path);
         } else {
@@ -284,7 +284,7 @@ bool CopyDirectory(const String& from, const String& to, float* progress,
     Array<String> files;
     EnumDirectory(from, files, true);
     std::string target = Text(to);
-    if (!EndsWithSeparator(target)) target += "/";
+    if (!FilesEndsWithSeparator(target)) target += "/";
     report(0.0f);
     size_t skip = std::strlen(from.c());
     int n = files.mSize;
@@ -330,8 +330,8 @@ String GetLastFolderFromPath(const String& path) {
     bool passedSeparator = false;
     while (s.size() > 1) {
         char c = s.back();
-        if (passedSeparator && !IsSeparator(c)) break;
-        if (IsSeparator(c)) passedSeparator = true;
+        if (passedSeparator && !FilesIsSeparator(c)) break;
+        if (FilesIsSeparator(c)) passedSeparator = true;
         s.pop_back();
     }
     return GetFilenameFromPath(Make(s));
@@ -340,9 +340,9 @@ String GetLastFolderFromPath(const String& path) {
 String GetUpPathFromPath(const String& path) {
     std::string s = Text(path);
     int start = static_cast<int>(s.size()) - 1;
-    if (start >= 0 && IsSeparator(s[start])) --start;
+    if (start >= 0 && FilesIsSeparator(s[start])) --start;
     for (int i = start; i >= 1; --i)
-        if (IsSeparator(s[i])) return Make(s.substr(0, i));
+        if (FilesIsSeparator(s[i])) return Make(s.substr(0, i));
     return Make(std::string());
 }
 

@@ -525,12 +525,12 @@ void ConsoleOutArgs(const char* format, const FormatArg* slots, int count) {
 
 namespace {
 
-inline bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+inline bool SprintfIsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // C atoi/strtoll rules with saturation at the given bounds.
 long long ParseInteger(const char* text, long long lo, long long hi) {
     if (!text) return 0;
-    while (IsCSpace(*text)) ++text;
+    while (SprintfIsCSpace(*text)) ++text;
     bool negative = false;
     if (*text == '+' || *text == '-') negative = *text++ == '-';
     // Accumulate the magnitude toward the limit on the side of the sign.
@@ -570,7 +570,7 @@ double TextToDouble(const char* text, int* endOffset) {
     // "0x" prefix reads as the 0 before the x, as the integer readers and
     // kesp_detail::TextToDouble read it, never as hexadecimal.
     const char* p = text;
-    while (IsCSpace(*p)) ++p;
+    while (SprintfIsCSpace(*p)) ++p;
     const bool negative = *p == '-';
     if (*p == '+' || *p == '-') ++p;
     if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {

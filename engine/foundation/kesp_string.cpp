@@ -19,7 +19,7 @@ thread_local int gDiscardableStringPtr = 0;
 namespace {
 
 // Folds 'A'..'Z' to lower case; nothing else.
-inline int Fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
+inline int StringFold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
 
 // The sign of a against b as signed 8-bit values.
 inline int SignedSign(char a, char b) {
@@ -30,7 +30,7 @@ inline int SignedSign(char a, char b) {
 
 // Offset of a cursor inside a buffer, or -1 when it is unset. Computed on
 // integers so that a cursor outside the buffer is no undefined behaviour.
-inline long long CursorOffset(const char* cursor, const char* text) {
+inline long long StringCursorOffset(const char* cursor, const char* text) {
     if (!cursor || !text) return -1;
     return static_cast<long long>(reinterpret_cast<std::uintptr_t>(cursor) - reinterpret_cast<std::uintptr_t>(text));
 }
@@ -74,7 +74,7 @@ void String::SetBytes(const char* bytes, int length) {
 
 void String::Unshare() {
     if (!mData || mRefCount->load(std::memory_order_acquire) <= 1) return;
-    long long offset = CursorOffset(mCursor, mData);
+    long long offset = StringCursorOffset(mCursor, mData);
     char* buffer = NewBuffer(mLength);
     std::memcpy(buffer, mData, static_cast<std::size_t>(mLength) + 1);
     if (mRefCount->fetch_sub(1, std::memory_order_acq_rel) == 1) {
@@ -92,7 +92,7 @@ void String::Unshare() {
 
 void String::AppendBytes(const char* bytes, int length) {
     if (length <= 0) return;
-    long long offset = CursorOffset(mCursor, mData);
+    long long offset = StringCursorOffset(mCursor, mData);
     int old = mData ? mLength : 0;
     char* buffer = NewBuffer(old + length);
     if (old > 0) std::memcpy(buffer, mData, static_cast<std::size_t>(old));
@@ -246,7 +246,8 @@ int String::CompareI(const char* t) const {
     if (!t) return 1;
     const char* a = mData;
     int i = 0;
-    while (a[i] != 0 && Fold(static_cast<unsigned char>(a[i])) == Fold(static_cast<unsigned char>(t[i]))) ++i;
+    while (a[i] != 0 && StringFold(static_cast<unsigned char>(a[i])) == StringFold(static_cast<unsigned char>(t[i])))
+        ++i;
     return SignedSign(a[i], t[i]);
 }
 
@@ -267,7 +268,7 @@ int String::CompareI(const char* t, int n) const {
     if (!t) return 1;
     const char* a = mData;
     for (int i = 0; i < n; ++i) {
-        if (a[i] == 0 || Fold(static_cast<unsigned char>(a[i])) != Fold(static_cast<unsigned char>(t[i])))
+        if (a[i] == 0 || StringFold(static_cast<unsigned char>(a[i])) != StringFold(static_cast<unsigned char>(t[i])))
             return SignedSign(a[i], t[i]);
     }
     return 0;

@@ -13,7 +13,7 @@ namespace {
 
 inline bool IsWordChar(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-inline bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+inline bool TextpiecesIsSeparator(char c) { return c == '/' || c == '\\'; }
 
 }  // namespace
 
@@ -94,7 +94,7 @@ void String::RemoveRedundantFilenameCharacters() {
     bool changed = false;
     std::size_t i = 1;
     while (i < text.size()) {
-        if (IsSeparator(text[i]) && IsSeparator(text[i - 1]) && !(i >= 2 && text[i - 2] == ':')) {
+        if (TextpiecesIsSeparator(text[i]) && TextpiecesIsSeparator(text[i - 1]) && !(i >= 2 && text[i - 2] == ':')) {
             text.erase(i, 1);
             changed = true;
         } else {

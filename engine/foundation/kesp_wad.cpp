@@ -17,11 +17,11 @@ namespace {
 // The base folder of the packing running on this thread.
 thread_local String aWadBase;
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+bool WadIsSeparator(char c) { return c == '/' || c == '\\'; }
 
-bool EndsWithSeparator(const String& s) {
+bool WadEndsWithSeparator(const String& s) {
     int n = s.TerminatedLength();
-    return n > 0 && IsSeparator(s.c()[n - 1]);
+    return n > 0 && WadIsSeparator(s.c()[n - 1]);
 }
 
 // The text up to and including the last '/' or '\\'; empty when there is none.
@@ -29,7 +29,7 @@ String FolderPart(const String& s) {
     const char* text = s.c();
     int n = static_cast<int>(std::strlen(text));
     for (int i = n - 1; i >= 0; --i)
-        if (IsSeparator(text[i])) {
+        if (WadIsSeparator(text[i])) {
             String out;
             out.SetBytes(text, i + 1);
             return out;
@@ -37,7 +37,7 @@ String FolderPart(const String& s) {
     return String();
 }
 
-bool Contains(const String& list, const String& word) { return list.FindI(word.c()) >= 0; }
+bool WadContains(const String& list, const String& word) { return list.FindI(word.c()) >= 0; }
 
 // The stored name made safe to join below the target folder, or false when
 // it would land outside it (or names no file).
@@ -88,20 +88,20 @@ void MakeWAD(String folder, IOBuffer& out, String skipExtensions, String skipNam
         const String& entry = entries.mData[e];
         int length = entry.TerminatedLength();
         if (length == 0) continue;
-        if (EndsWithSeparator(entry)) {
+        if (WadEndsWithSeparator(entry)) {
             String name;
             name.SetBytes(entry.c(), length - 1);
-            if (Contains(skipNames, name + ";")) continue;
+            if (WadContains(skipNames, name + ";")) continue;
             String sub(folder.c());
-            if (!EndsWithSeparator(sub)) sub += "/";
+            if (!WadEndsWithSeparator(sub)) sub += "/";
             sub += entry;
             if (sub.c()[sub.TerminatedLength() - 1] != '/') sub += "/";
             MakeWAD(sub, out, skipExtensions, skipNames, true);
             continue;
         }
-        if (Contains(skipNames, entry + ";")) continue;
+        if (WadContains(skipNames, entry + ";")) continue;
         String extension = entry.GetTail('.');
-        if (extension.TerminatedLength() > 0 && Contains(skipExtensions, extension + ";")) continue;
+        if (extension.TerminatedLength() > 0 && WadContains(skipExtensions, extension + ";")) continue;
 
         out.WriteString(relative + "/" + entry);
         IOBuffer data;
@@ -211,7 +211,7 @@ void MakeArchive(String archive, String folder, float* progress, String skipExte
     for (int l = 0; l < listed.mSize; ++l) {
         const String& path = listed.mData[l];
         String extension = path.GetTail('.');
-        if (extension.TerminatedLength() > 0 && Contains(skipExtensions, extension + ";")) {
+        if (extension.TerminatedLength() > 0 && WadContains(skipExtensions, extension + ";")) {
             ConsoleOut("      Ignore because of extension = %s", extension + ";");
             continue;
         }
@@ -224,7 +224,7 @@ void MakeArchive(String archive, String folder, float* progress, String skipExte
             for (char end : {'.', '\\', '/'}) {
                 String probe(n.c());
                 if (n.c()[length - 1] != end) probe += end;
-                if (Contains(path, probe)) {
+                if (WadContains(path, probe)) {
                     skipped = true;
                     break;
                 }

@@ -22,14 +22,17 @@
 
 namespace {
 
-inline unsigned char Fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
+inline unsigned char StringEditFold(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
+}
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 inline int Terminated(const char* text) { return text ? static_cast<int>(std::strlen(text)) : 0; }
 
 // Case-insensitive match of pattern (n bytes) at text, stopping at a NUL in text.
 bool MatchesI(const char* text, const char* pattern, int n) {
     for (int i = 0; i < n; ++i) {
-        if (text[i] == 0 || Fold(static_cast<unsigned char>(text[i])) != Fold(static_cast<unsigned char>(pattern[i])))
+        if (text[i] == 0 || StringEditFold(static_cast<unsigned char>(text[i])) !=
+                                StringEditFold(static_cast<unsigned char>(pattern[i])))
             return false;
     }
     return true;
@@ -112,9 +115,9 @@ int String::Find(char c, int start) const {
 
 int String::FindI(char c, int start) const {
     if (start < 0 || start >= mLength || !mData) return -1;
-    unsigned char f = Fold(static_cast<unsigned char>(c));
+    unsigned char f = StringEditFold(static_cast<unsigned char>(c));
     for (int p = start; p < mLength; ++p) {
-        if (Fold(static_cast<unsigned char>(mData[p])) == f) return p;
+        if (StringEditFold(static_cast<unsigned char>(mData[p])) == f) return p;
     }
     return -1;
 }

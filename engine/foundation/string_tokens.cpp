@@ -24,7 +24,7 @@
 namespace {
 
 // Offset of the token cursor from the start of the text; -1 when unset.
-long long CursorOffset(const String& s) {
+long long StringTokensCursorOffset(const String& s) {
     if (!s.mCursor || !s.mData) return -1;
     return static_cast<long long>(reinterpret_cast<std::uintptr_t>(s.mCursor) -
                                   reinterpret_cast<std::uintptr_t>(s.mData));
@@ -43,7 +43,7 @@ void StepCursor(String& s) {
 
 // The token [from, stop) plus the stopping byte with keepSep, clipped to the
 // length; null-text empty when nothing remains.
-String Span(const String& s, long long from, long long stop, bool keepSep) {
+String StringTokensSpan(const String& s, long long from, long long stop, bool keepSep) {
     long long n = stop - from + (keepSep ? 1 : 0);
     if (n > s.mLength - from) n = s.mLength - from;
     String token;
@@ -58,7 +58,7 @@ String AtEnd(String& s) {
     return String();
 }
 
-bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool StringTokensIsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // The token with its leading bytes below 33 (signed) removed.
 String TrimLeading(const String& token) {
@@ -80,7 +80,7 @@ int HexValue(char c) {
 // tokens as numbers (0 for a missing one). False when no further group.
 bool NextGroup(String& text, float* values, int n) {
     String group = text.GetNextBracedToken('(', ')');
-    long long at = CursorOffset(text);
+    long long at = StringTokensCursorOffset(text);
     if (at < 0 || at >= text.mLength) return false;
     for (int k = 0; k < n; ++k) {
         String token = k == 0 ? group.GetToken(',') : group.GetNextToken(',');
@@ -111,7 +111,7 @@ int kesp_detail::TextToInt(const char* text, int n) {
     if (!text) return 0;
     auto in = [&](int i) { return (n < 0 || i < n) && text[i] != 0; };
     int i = 0;
-    while (in(i) && IsCSpace(text[i])) ++i;
+    while (in(i) && StringTokensIsCSpace(text[i])) ++i;
     bool negative = false;
     if (in(i) && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     long long value = 0;
@@ -129,7 +129,7 @@ double kesp_detail::TextToDouble(const char* text, int n) {
     int end = 0;
     while ((n < 0 || end < n) && text[end] != 0) ++end;
     int i = 0;
-    while (i < end && IsCSpace(text[i])) ++i;
+    while (i < end && StringTokensIsCSpace(text[i])) ++i;
     if (i + 1 < end && text[i] == '+' && text[i + 1] != '-') ++i;
     double value = 0;
     auto [ptr, ec] = std::from_chars(text + i, text + end, value, std::chars_format::general);
@@ -158,11 +158,11 @@ String String::GetToken(char sep, bool keepSep) {
 }
 
 String String::GetNextToken(char sep, bool keepSep) {
-    long long from = CursorOffset(*this);
+    long long from = StringTokensCursorOffset(*this);
     if (from < 0 || from >= mLength) return AtEnd(*this);
     long long p = from;
     while (mData[p] != 0 && mData[p] != sep) ++p;
-    String token = Span(*this, from, p, keepSep);
+    String token = StringTokensSpan(*this, from, p, keepSep);
     SetCursorOffset(*this, p + 1);
     return token;
 }
@@ -174,7 +174,7 @@ String String::CGetToken(char sep, bool keepSep) {
 }
 
 String String::CGetNextToken(char sep, bool keepSep) {
-    long long from = CursorOffset(*this);
+    long long from = StringTokensCursorOffset(*this);
     if (from < 0 || from >= TerminatedLength()) {
         mMoreTokens = false;
         return String("");
@@ -194,7 +194,7 @@ String String::CGetNextToken(char sep, bool keepSep) {
         else if (!single && !dbl && c == ')')
             --depth;
     }
-    String token = Span(*this, from, p, keepSep);
+    String token = StringTokensSpan(*this, from, p, keepSep);
     SetCursorOffset(*this, p + 1);
     return token;
 }
@@ -206,7 +206,7 @@ String String::GetCodeToken(char sep, bool keepSep) {
 }
 
 String String::GetNextCodeToken(char sep, bool keepSep) {
-    long long from = CursorOffset(*this);
+    long long from = StringTokensCursorOffset(*this);
     if (from < 0 || from >= mLength) return AtEnd(*this);
     char quote = 0;
     long long p = from;
@@ -218,7 +218,7 @@ String String::GetNextCodeToken(char sep, bool keepSep) {
         else if (c == quote)
             quote = 0;
     }
-    String token = Span(*this, from, p, keepSep);
+    String token = StringTokensSpan(*this, from, p, keepSep);
     SetCursorOffset(*this, p + 1);
     return token;
 }
@@ -229,7 +229,7 @@ String String::GetBracedToken(char open, char close, bool keep) {
 }
 
 String String::GetNextBracedToken(char open, char close, bool keep) {
-    long long from = CursorOffset(*this);
+    long long from = StringTokensCursorOffset(*this);
     if (from < 0 || from >= mLength) {
         StepCursor(*this);
         return String();

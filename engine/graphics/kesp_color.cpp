@@ -165,7 +165,7 @@ constexpr float kSpectrum[10][3] = {
 };
 
 // v limited to [0, 1]; NaN gives 0.
-float Clamp01(float v) {
+float ColorClamp01(float v) {
     if (!(v > 0.0f)) return 0.0f;
     return v > 1.0f ? 1.0f : v;
 }
@@ -181,7 +181,7 @@ int HexDigit(char c) {
 
 // A leading decimal number of text (spaces and a sign allowed before it), or
 // 0 when there is none; the C locale's rules whatever the process locale.
-float ReadNumber(const char* begin, const char* end) {
+float ColorReadNumber(const char* begin, const char* end) {
     while (begin < end && IsSpace(*begin)) ++begin;
     bool negative = false;
     if (begin < end && (*begin == '+' || *begin == '-')) {
@@ -283,7 +283,7 @@ bool Color::FromText(const char* text) {
         field[at] += c;
     }
     float value[4];
-    for (int i = 0; i < 4; ++i) value[i] = ReadNumber(field[i].data(), field[i].data() + field[i].size());
+    for (int i = 0; i < 4; ++i) value[i] = ColorReadNumber(field[i].data(), field[i].data() + field[i].size());
     const bool present[4] = {!field[0].empty(), !field[1].empty(), !field[2].empty(), !field[3].empty()};
     if (present[0] && !present[1]) {
         *this = Color(value[0], value[0], value[0], 1.0f);
@@ -401,22 +401,23 @@ Color Color::Interpolate(Color other, float t) const {
 
 Color Color::Pastel(float floor) const {
     auto pastel = [floor](float v) {
-        v = Clamp01(1.5f * v);
+        v = ColorClamp01(1.5f * v);
         return v < floor ? floor : v;
     };
-    return Color(pastel(r), pastel(g), pastel(b), Clamp01(a));
+    return Color(pastel(r), pastel(g), pastel(b), ColorClamp01(a));
 }
 
 Color Color::Desaturate(float t) const {
     const float grey = (0.6094f * g + 0.3086f * r) + 0.082f * b;
-    auto mix = [t, grey](float v) { return Clamp01((1.0f - t) * v + t * grey); };
-    return Color(mix(r), mix(g), mix(b), Clamp01(a));
+    auto mix = [t, grey](float v) { return ColorClamp01((1.0f - t) * v + t * grey); };
+    return Color(mix(r), mix(g), mix(b), ColorClamp01(a));
 }
 
 Color Color::Darken(float t) const { return Color(r * (1.0f - t), g * (1.0f - t), b * (1.0f - t), a); }
 
 Color Color::Lighten(float t) const {
-    return Color(Clamp01(r * (1.0f + t)), Clamp01(g * (1.0f + t)), Clamp01(b * (1.0f + t)), Clamp01(a));
+    return Color(ColorClamp01(r * (1.0f + t)), ColorClamp01(g * (1.0f + t)), ColorClamp01(b * (1.0f + t)),
+                 ColorClamp01(a));
 }
 
 Color Color::Maximize() const {

@@ -20,15 +20,15 @@ namespace {
 
 constexpr int kPageSize = 1024;
 constexpr int kMaxCode = 0x10FFFF;
-// Bytes after the first line break that justified multi-line text handles.
-constexpr int kJustifiedTail = 9999;
+// FontBytes after the first line break that justified multi-line text handles.
+constexpr int kFontJustifiedTail = 9999;
 
 inline bool IsContinuation(char c) {
     const unsigned char b = static_cast<unsigned char>(c);
     return b >= 0x80 && b <= 0xBF;
 }
 
-inline bool IsBreak(int c) { return c == 10 || c == 13; }
+inline bool FontIsBreak(int c) { return c == 10 || c == 13; }
 
 // The code point at p (stopping at end), moving p past it; 0 at the end. The
 // same reading as StringUTF8: up to five continuation bytes, lead bytes not
@@ -48,18 +48,18 @@ inline int NextCode(const char*& p, const char* end) {
 }
 
 // The text's bytes up to its first NUL.
-inline void Bytes(const StringUTF8& text, const char*& begin, const char*& end) {
+inline void FontBytes(const StringUTF8& text, const char*& begin, const char*& end) {
     begin = text.c();
     end = begin + std::strlen(begin);
 }
 
 // The end of the part after a justified text's first line break: at most
-// kJustifiedTail bytes.
+// kFontJustifiedTail bytes.
 inline const char* TailEnd(const char* begin, const char* end) {
-    return end - begin > kJustifiedTail ? begin + kJustifiedTail : end;
+    return end - begin > kFontJustifiedTail ? begin + kFontJustifiedTail : end;
 }
 
-inline float Advance(const Font::Character* g) { return g ? g->mAdvance : 0.0f; }
+inline float FontAdvance(const Font::Character* g) { return g ? g->mAdvance : 0.0f; }
 
 }  // namespace
 
@@ -244,14 +244,14 @@ float Font::Step(int p, int c) {
     float step = 0.0f;
     if (p > 0)
         if (Character* before = GetCharacterPtr(p, false)) step += before->Kern(c);
-    step += Advance(GetCharacterPtr(c, false)) + mExtraSpacing;
+    step += FontAdvance(GetCharacterPtr(c, false)) + mExtraSpacing;
     return step;
 }
 
 void Font::Draw(StringUTF8 text, float x, float y) {
     const char* begin;
     const char* end;
-    Bytes(text, begin, end);
+    FontBytes(text, begin, end);
     DrawRange(begin, end, x, y);
 }
 
@@ -265,7 +265,7 @@ void Font::DrawRange(const char* begin, const char* end, float x, float y) {
             break;
         }
         // Line by line, each justified by itself: the first line, then the
-        // rest (at most kJustifiedTail bytes of it) the same way.
+        // rest (at most kFontJustifiedTail bytes of it) the same way.
         DrawRange(begin, begin + breakPos, x, y);
         y += mLineHeight + 1.0f;
         if (breakCode == 13) y += mLineHeight + 1.0f + mParagraphGap;
@@ -285,7 +285,7 @@ void Font::DrawRange(const char* begin, const char* end, float x, float y) {
     int p = 0;
     for (const char* at = begin; at < end;) {
         const int c = NextCode(at, end);
-        if (IsBreak(c)) {
+        if (FontIsBreak(c)) {
             pen.y += c == 10 ? mLineHeight + 1.0f : 2.0f * (mLineHeight + 1.0f) + mParagraphGap;
             pen.x = x;
             p = c;
@@ -298,7 +298,7 @@ void Font::DrawRange(const char* begin, const char* end, float x, float y) {
             const KespPoint at(pen.x + glyph->mOffset.x, pen.y + glyph->mOffset.y);
             if (!(mDrawHook && mDrawHook(c, at, glyph))) glyph->mSprite.Center(at);
         }
-        pen.x += Advance(glyph) + mExtraSpacing;
+        pen.x += FontAdvance(glyph) + mExtraSpacing;
         p = c;
         previous = glyph;
     }
@@ -313,7 +313,7 @@ void Font::DrawRange(const char* begin, const char* end, float x, float y) {
 float Font::GetJustifyWidth(StringUTF8 text, int& breakPos, int& breakCode) {
     const char* begin;
     const char* end;
-    Bytes(text, begin, end);
+    FontBytes(text, begin, end);
     return JustifyWidth(begin, end, breakPos, breakCode);
 }
 
@@ -326,7 +326,7 @@ float Font::JustifyWidth(const char* begin, const char* end, int& breakPos, int&
         for (const char* at = begin; at < end;) {
             const int offset = static_cast<int>(at - begin);
             const int c = NextCode(at, end);
-            if (IsBreak(c)) {
+            if (FontIsBreak(c)) {
                 breakPos = offset;
                 breakCode = c;
                 return sum;
@@ -340,7 +340,7 @@ float Font::JustifyWidth(const char* begin, const char* end, int& breakPos, int&
     float line = 0.0f;
     for (const char* at = begin; at < end;) {
         const int c = NextCode(at, end);
-        if (IsBreak(c)) {
+        if (FontIsBreak(c)) {
             if (breakPos == -1) {
                 breakPos = static_cast<int>(at - begin);
                 breakCode = c;
@@ -360,14 +360,14 @@ float Font::Width(StringUTF8 text, int n) {
     if (n == 0) return 0.0f;
     const char* begin;
     const char* end;
-    Bytes(text, begin, end);
+    FontBytes(text, begin, end);
     float widest = 0.0f;
     float line = 0.0f;
     int p = 0;
     int count = 0;
     for (const char* at = begin; at < end && (n < 0 || count < n); ++count) {
         const int c = NextCode(at, end);
-        if (IsBreak(c)) {
+        if (FontIsBreak(c)) {
             line = 0.0f;
         } else {
             line += Step(p, c);
@@ -388,14 +388,14 @@ float MeasureHeight(const char* begin, const char* end, int n, float lineHeight,
     int count = 0;
     for (const char* at = begin; at < end && (n < 0 || count < n); ++count) {
         const int c = NextCode(at, end);
-        if (IsBreak(c)) {
+        if (FontIsBreak(c)) {
             if (previous == 13)
                 h += 2.0f * (lineHeight + 1.0f) + gap;
             else if (previous == 10)
                 h += lineHeight + 1.0f;
             if (c == 13) sawReturn = true;
         } else {
-            if (IsBreak(previous)) {
+            if (FontIsBreak(previous)) {
                 h += lineHeight + 1.0f;
                 if (sawReturn) h += lineHeight + 1.0f + gap;
             }
@@ -411,7 +411,7 @@ float MeasureHeight(const char* begin, const char* end, int n, float lineHeight,
 float Font::Height(StringUTF8 text) {
     const char* begin;
     const char* end;
-    Bytes(text, begin, end);
+    FontBytes(text, begin, end);
     return MeasureHeight(begin, end, -1, mLineHeight, mParagraphGap);
 }
 
@@ -419,7 +419,7 @@ float Font::Height(StringUTF8 text, int n) {
     if (n <= 0) return mLineHeight;
     const char* begin;
     const char* end;
-    Bytes(text, begin, end);
+    FontBytes(text, begin, end);
     return MeasureHeight(begin, end, n, mLineHeight, 0.0f);
 }
 
@@ -428,19 +428,19 @@ KespPoint Font::Size(StringUTF8 text) { return KespPoint(Width(text), Height(tex
 KespPoint Font::CharacterPos(StringUTF8 text, int n) {
     const char* begin;
     const char* end;
-    Bytes(text, begin, end);
+    FontBytes(text, begin, end);
     KespPoint pen;
     int p = 0;
     int count = 0;
     for (const char* at = begin; at < end && count < n; ++count) {
         const int c = NextCode(at, end);
-        if (IsBreak(c)) {
+        if (FontIsBreak(c)) {
             pen.y += c == 10 ? mLineHeight + 1.0f : 2.0f * (mLineHeight + 1.0f) + mParagraphGap;
             pen.x = 0.0f;
         } else {
             if (p > 0)
                 if (Character* before = GetCharacterPtr(p, false)) pen.x += before->Kern(c);
-            pen.x += Advance(GetCharacterPtr(c, false)) + mExtraSpacing;
+            pen.x += FontAdvance(GetCharacterPtr(c, false)) + mExtraSpacing;
         }
         p = c;
     }
@@ -450,7 +450,7 @@ KespPoint Font::CharacterPos(StringUTF8 text, int n) {
 KespRect Font::GetBoundingRect(StringUTF8 text, float x, float y, int justify) {
     const char* begin;
     const char* end;
-    Bytes(text, begin, end);
+    FontBytes(text, begin, end);
     return BoundingRange(begin, end, x, y, justify);
 }
 
@@ -481,7 +481,7 @@ KespRect Font::BoundingRange(const char* begin, const char* end, float x, float 
     int p = 0;
     for (const char* at = begin; at < end;) {
         const int c = NextCode(at, end);
-        if (IsBreak(c)) {
+        if (FontIsBreak(c)) {
             y += c == 10 ? mLineHeight + 1.0f : 2.0f * (mLineHeight + 1.0f) + mParagraphGap;
             pen = x;
         }
@@ -523,7 +523,7 @@ KespRect Font::InkRect(StringUTF8 text, float x, float y) {
 void Font::GetHotArea(StringUTF8 text, RectComplex& area, int from, int to, KespPoint pos) {
     const char* begin;
     const char* end;
-    Bytes(text, begin, end);
+    FontBytes(text, begin, end);
     HotAreaRange(begin, end, area, from, to, pos);
 }
 
@@ -572,7 +572,7 @@ void Font::HotAreaRange(const char* begin, const char* end, RectComplex& area, i
     for (const char* at = begin; at < end;) {
         const int offset = static_cast<int>(at - begin);
         const int c = NextCode(at, end);
-        if (IsBreak(c)) {
+        if (FontIsBreak(c)) {
             pen.y += c == 10 ? mLineHeight + 1.0f : 2.0f * (mLineHeight + 1.0f) + mParagraphGap;
             pen.x = lineStart;
             continue;
@@ -580,9 +580,9 @@ void Font::HotAreaRange(const char* begin, const char* end, RectComplex& area, i
         Character* glyph = GetCharacterPtr(c, false);
         if (p > 0)
             if (Character* before = GetCharacterPtr(p, false)) pen.x += before->Kern(c);
-        if (offset >= from && offset <= last) area.Add(pen.x, pen.y - mCharHeight, Advance(glyph), h);
+        if (offset >= from && offset <= last) area.Add(pen.x, pen.y - mCharHeight, FontAdvance(glyph), h);
         p = c;
-        pen.x += Advance(glyph) + mExtraSpacing;
+        pen.x += FontAdvance(glyph) + mExtraSpacing;
     }
 }
 
@@ -605,7 +605,7 @@ size_t PreviousCode(const std::string& s, size_t offset) {
 String Font::Wrap(StringUTF8 text, float width) {
     const char* begin;
     const char* end;
-    Bytes(text, begin, end);
+    FontBytes(text, begin, end);
     std::string s(begin, end);
     float w = 0.0f;
     size_t lastBreak = 0;
@@ -615,8 +615,8 @@ String Font::Wrap(StringUTF8 text, float width) {
         const char* at = s.data() + o;
         const int c = NextCode(at, s.data() + s.size());
         const size_t next = static_cast<size_t>(at - s.data());
-        const float d = Advance(GetCharacterPtr(c, false)) + mExtraSpacing;
-        const bool lineBreak = IsBreak(c);
+        const float d = FontAdvance(GetCharacterPtr(c, false)) + mExtraSpacing;
+        const bool lineBreak = FontIsBreak(c);
         if (lineBreak) w = 0.0f;
         // A line break, and the first code point of a line, always fit: every
         // line keeps at least one code point however narrow the width.
@@ -662,15 +662,15 @@ String Font::Truncate(StringUTF8 text, float width, String suffix) {
     const float limit = width - Width(StringUTF8(suffix));
     const char* begin;
     const char* end;
-    Bytes(text, begin, end);
+    FontBytes(text, begin, end);
     float sum = 0.0f;
     int index = 0;
     const char* previousStart = begin;  // start of code point index - 1
     for (const char* at = begin; at < end; ++index) {
         const char* start = at;
         const int c = NextCode(at, end);
-        if (IsBreak(c)) return text;
-        sum += Advance(GetCharacterPtr(c, false)) + mExtraSpacing;
+        if (FontIsBreak(c)) return text;
+        sum += FontAdvance(GetCharacterPtr(c, false)) + mExtraSpacing;
         if (limit < sum) {
             const int keep = index >= 2 ? static_cast<int>(previousStart - begin) : 0;
             return String(std::string(begin, static_cast<size_t>(keep)).c_str()) + suffix;

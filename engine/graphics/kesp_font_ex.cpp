@@ -1,4 +1,4 @@
-// Font: formatted text. Bytes (glyph codes 1 to 255) carrying inline codes
+// Font: formatted text. FontExBytes (glyph codes 1 to 255) carrying inline codes
 // after the font's escape character: bold, italic, scale, offset and colour.
 // Drawing reads every code; each measuring member reads the subset that its
 // callers (the text box and text group widgets) rely on.
@@ -15,33 +15,33 @@
 
 namespace {
 
-// Bytes after the first line break that justified multi-line text handles.
-constexpr int kJustifiedTail = 9999;
+// FontExBytes after the first line break that justified multi-line text handles.
+constexpr int kFontExJustifiedTail = 9999;
 
 // A run of formatted bytes.
-struct Bytes {
+struct FontExBytes {
     const unsigned char* t = nullptr;
     int n = 0;
 };
 
-Bytes BytesOf(const String& text) {
+FontExBytes BytesOf(const String& text) {
     const char* c = text.c();
-    return Bytes{reinterpret_cast<const unsigned char*>(c), static_cast<int>(std::strlen(c))};
+    return FontExBytes{reinterpret_cast<const unsigned char*>(c), static_cast<int>(std::strlen(c))};
 }
 
-// The bytes after the line break at index at: at most kJustifiedTail of them.
-Bytes After(Bytes s, int at) {
+// The bytes after the line break at index at: at most kFontExJustifiedTail of them.
+FontExBytes After(FontExBytes s, int at) {
     const int rest = s.n - at - 1;
-    return Bytes{s.t + at + 1, rest > kJustifiedTail ? kJustifiedTail : rest};
+    return FontExBytes{s.t + at + 1, rest > kFontExJustifiedTail ? kFontExJustifiedTail : rest};
 }
 
 inline int Lower(int c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
 
-inline bool IsBreak(int c) { return c == 10 || c == 13; }
+inline bool FontExIsBreak(int c) { return c == 10 || c == 13; }
 
 // One number of a group, in decimal; false (and 0) when it is empty. A
 // number that cannot be read or is not finite reads as 0.
-bool ReadNumber(const unsigned char* b, const unsigned char* e, float& value) {
+bool FontExReadNumber(const unsigned char* b, const unsigned char* e, float& value) {
     value = 0.0f;
     while (b < e && *b == ' ') ++b;
     while (e > b && e[-1] == ' ') --e;
@@ -57,7 +57,7 @@ bool ReadNumber(const unsigned char* b, const unsigned char* e, float& value) {
 // The group whose '(' is at open: it runs to the first ')' or to the end of
 // the text. Its first max comma-separated numbers go to values (given[k]
 // tells whether number k was written); returns the index after the group.
-int ReadGroup(Bytes s, int open, float* values, bool* given, int max) {
+int ReadGroup(FontExBytes s, int open, float* values, bool* given, int max) {
     for (int k = 0; k < max; ++k) {
         values[k] = 0.0f;
         given[k] = false;
@@ -67,7 +67,7 @@ int ReadGroup(Bytes s, int open, float* values, bool* given, int max) {
     for (int i = open + 1;; ++i) {
         const bool end = i >= s.n || s.t[i] == ')';
         if (end || s.t[i] == ',') {
-            if (k < max) given[k] = ReadNumber(s.t + start, s.t + std::min(i, s.n), values[k]);
+            if (k < max) given[k] = FontExReadNumber(s.t + start, s.t + std::min(i, s.n), values[k]);
             ++k;
             start = i + 1;
             if (end) return i < s.n ? i + 1 : s.n;
@@ -75,13 +75,13 @@ int ReadGroup(Bytes s, int open, float* values, bool* given, int max) {
     }
 }
 
-int SkipGroup(Bytes s, int open) { return ReadGroup(s, open, nullptr, nullptr, 0); }
+int SkipGroup(FontExBytes s, int open) { return ReadGroup(s, open, nullptr, nullptr, 0); }
 
-inline bool GroupAt(Bytes s, int at) { return at < s.n && s.t[at] == '('; }
+inline bool GroupAt(FontExBytes s, int at) { return at < s.n && s.t[at] == '('; }
 
 // The end of a colour code whose escape is at i: "[digit]" (the ']' may be
 // missing), a group, or the two bytes alone.
-int ColourEnd(Bytes s, int i) {
+int ColourEnd(FontExBytes s, int i) {
     const int after = i + 2;
     if (after < s.n && s.t[after] == '[') {
         const int digit = after + 1;
@@ -114,7 +114,7 @@ constexpr CodeRules kUnformat{true, true, true, true, true};
 
 // The index after the code whose escape is at i; an escape as the last byte
 // ends the text. An s code read with its group sets scale.
-int SkipCode(Bytes s, int i, const CodeRules& rules, float& scale) {
+int SkipCode(FontExBytes s, int i, const CodeRules& rules, float& scale) {
     if (i + 1 >= s.n) return s.n;
     const int letter = rules.anyCase ? Lower(s.t[i + 1]) : s.t[i + 1];
     const int after = i + 2;
@@ -132,7 +132,7 @@ int SkipCode(Bytes s, int i, const CodeRules& rules, float& scale) {
     return after;
 }
 
-inline float Advance(const Font::Character* g) { return g ? g->mAdvance : 0.0f; }
+inline float FontExAdvance(const Font::Character* g) { return g ? g->mAdvance : 0.0f; }
 
 // p's kerning before c (nothing when p is 0).
 float KernOf(Font& font, int p, int c) {
@@ -142,13 +142,13 @@ float KernOf(Font& font, int p, int c) {
 }
 
 // c's advance and the extra spacing.
-float StepOf(Font& font, int c) { return Advance(font.GetCharacterPtr(c, false)) + font.mExtraSpacing; }
+float StepOf(Font& font, int c) { return FontExAdvance(font.GetCharacterPtr(c, false)) + font.mExtraSpacing; }
 
 inline float LineStep(Font& font, int c) {
     return c == 10 ? font.mLineHeight + 1.0f : 2.0f * (font.mLineHeight + 1.0f) + font.mParagraphGap;
 }
 
-float JustifyWidthEX(Font& font, Bytes s, int& breakPos) {
+float JustifyWidthEX(Font& font, FontExBytes s, int& breakPos) {
     breakPos = -1;
     const unsigned char escape = static_cast<unsigned char>(font.mFormatEscape);
     float scale = 1.0f;
@@ -161,7 +161,7 @@ float JustifyWidthEX(Font& font, Bytes s, int& breakPos) {
                 i = SkipCode(s, i, kJustifyLine, scale);
                 continue;
             }
-            if (IsBreak(c)) {
+            if (FontExIsBreak(c)) {
                 breakPos = i;
                 return sum;
             }
@@ -180,7 +180,7 @@ float JustifyWidthEX(Font& font, Bytes s, int& breakPos) {
             i = SkipCode(s, i, kJustifyBlock, scale);
             continue;
         }
-        if (IsBreak(c)) {
+        if (FontExIsBreak(c)) {
             breakPos = i;
             line = 0.0f;
         }
@@ -194,7 +194,7 @@ float JustifyWidthEX(Font& font, Bytes s, int& breakPos) {
 }
 
 // One run drawn from (x, y) with fresh formatting state.
-void DrawFormatted(Font& font, Bytes s, float x, float y) {
+void DrawFormatted(Font& font, FontExBytes s, float x, float y) {
     SpriteGraphics& g = GetSpriteGraphics();
     g.PushTranslate();
     if (gSharpenFonts) {
@@ -214,7 +214,7 @@ void DrawFormatted(Font& font, Bytes s, float x, float y) {
     int p = 0;
     for (int i = 0; i < s.n;) {
         const int c = s.t[i];
-        if (IsBreak(c)) {
+        if (FontExIsBreak(c)) {
             pen.y += LineStep(font, c);
             pen.x = x0;
             ++i;
@@ -313,7 +313,7 @@ void DrawFormatted(Font& font, Bytes s, float x, float y) {
 
 // Justified text is laid out line by line, each line by itself with fresh
 // formatting state; the step between lines is always one line.
-void DrawRangeEX(Font& font, Bytes s, float x, float y) {
+void DrawRangeEX(Font& font, FontExBytes s, float x, float y) {
     while (font.mJustify != 1) {
         int breakPos;
         float w = JustifyWidthEX(font, s, breakPos);
@@ -322,14 +322,14 @@ void DrawRangeEX(Font& font, Bytes s, float x, float y) {
             x -= w;
             break;
         }
-        DrawRangeEX(font, Bytes{s.t, breakPos}, x, y);
+        DrawRangeEX(font, FontExBytes{s.t, breakPos}, x, y);
         y += font.mLineHeight + 1.0f;
         s = After(s, breakPos);
     }
     DrawFormatted(font, s, x, y);
 }
 
-KespRect BoundingRangeEX(Font& font, Bytes s, float x, float y, int justify) {
+KespRect BoundingRangeEX(Font& font, FontExBytes s, float x, float y, int justify) {
     KespRect r(x, y - font.mCharHeight, 1.0f, 1.0f);
     if (justify != 1) {
         int breakPos;
@@ -341,7 +341,7 @@ KespRect BoundingRangeEX(Font& font, Bytes s, float x, float y, int justify) {
             // starting rectangle of each part that still held a break.
             KespRect all = r;
             for (;;) {
-                all = all.Union(BoundingRangeEX(font, Bytes{s.t, breakPos}, x, y, justify));
+                all = all.Union(BoundingRangeEX(font, FontExBytes{s.t, breakPos}, x, y, justify));
                 y += font.mLineHeight + 1.0f;
                 s = After(s, breakPos);
                 JustifyWidthEX(font, s, breakPos);
@@ -361,7 +361,7 @@ KespRect BoundingRangeEX(Font& font, Bytes s, float x, float y, int justify) {
             continue;
         }
         ++i;
-        if (IsBreak(c)) {
+        if (FontExIsBreak(c)) {
             y += LineStep(font, c);
             pen = x;
             continue;
@@ -376,7 +376,7 @@ KespRect BoundingRangeEX(Font& font, Bytes s, float x, float y, int justify) {
     return r;
 }
 
-void HotAreaRangeEX(Font& font, Bytes s, RectComplex& area, int from, int to, KespPoint pos) {
+void HotAreaRangeEX(Font& font, FontExBytes s, RectComplex& area, int from, int to, KespPoint pos) {
     float lineStart = pos.x;
     for (;;) {
         if (to < 0 || from > s.n) return;
@@ -387,7 +387,7 @@ void HotAreaRangeEX(Font& font, Bytes s, RectComplex& area, int from, int to, Ke
             lineStart = pos.x - (font.mJustify == 0 ? w * 0.5f : w);
             break;
         }
-        HotAreaRangeEX(font, Bytes{s.t, breakPos}, area, from, to, pos);
+        HotAreaRangeEX(font, FontExBytes{s.t, breakPos}, area, from, to, pos);
         pos.y += font.mLineHeight + 1.0f;
         s = After(s, breakPos);
         from -= breakPos + 1;
@@ -420,7 +420,7 @@ void HotAreaRangeEX(Font& font, Bytes s, RectComplex& area, int from, int to, Ke
             i = SkipCode(s, i, kHotArea, scale);
             continue;
         }
-        if (IsBreak(c)) {
+        if (FontExIsBreak(c)) {
             pen.y += LineStep(font, c);
             pen.x = lineStart;
             ++i;
@@ -428,7 +428,7 @@ void HotAreaRangeEX(Font& font, Bytes s, RectComplex& area, int from, int to, Ke
         }
         const Font::Character* glyph = font.GetCharacterPtr(c, false);
         pen.x += KernOf(font, p, c) * scale;
-        if (i >= from && i <= last) area.Add(pen.x, pen.y - font.mCharHeight, Advance(glyph), h);
+        if (i >= from && i <= last) area.Add(pen.x, pen.y - font.mCharHeight, FontExAdvance(glyph), h);
         p = c;
         pen.x += StepOf(font, c) * scale;
         ++i;
@@ -442,7 +442,7 @@ void Font::DrawEX(String text, float x, float y) { DrawRangeEX(*this, BytesOf(te
 float Font::GetJustifyWidthEX(String text, int& breakPos) { return JustifyWidthEX(*this, BytesOf(text), breakPos); }
 
 float Font::WidthEX(String text) {
-    const Bytes s = BytesOf(text);
+    const FontExBytes s = BytesOf(text);
     const unsigned char escape = static_cast<unsigned char>(mFormatEscape);
     float widest = 0.0f;
     float line = 0.0f;
@@ -454,7 +454,7 @@ float Font::WidthEX(String text) {
             i = SkipCode(s, i, kWidth, scale);
             continue;
         }
-        if (IsBreak(c)) line = 0.0f;
+        if (FontExIsBreak(c)) line = 0.0f;
         line += KernOf(*this, p, c) * scale;
         line += StepOf(*this, c) * scale;
         p = c;
@@ -473,7 +473,7 @@ void Font::GetHotAreaEX(String text, RectComplex& area, int from, int to, KespPo
 }
 
 String Font::WrapEX(String text, float width) {
-    const Bytes in = BytesOf(text);
+    const FontExBytes in = BytesOf(text);
     std::string s(reinterpret_cast<const char*>(in.t), static_cast<size_t>(in.n));
     const unsigned char escape = static_cast<unsigned char>(mFormatEscape);
     const auto at = [&s](size_t i) { return static_cast<unsigned char>(s[i]); };
@@ -489,7 +489,7 @@ String Font::WrapEX(String text, float width) {
         const int c = at(i);
         if (c == escape) {
             float unused = 1.0f;
-            const Bytes view{reinterpret_cast<const unsigned char*>(s.data()), static_cast<int>(s.size())};
+            const FontExBytes view{reinterpret_cast<const unsigned char*>(s.data()), static_cast<int>(s.size())};
             i = static_cast<size_t>(SkipCode(view, static_cast<int>(i), kWrap, unused));
             continue;
         }
@@ -499,7 +499,7 @@ String Font::WrapEX(String text, float width) {
         }
         const float d = StepOf(*this, c);
         justBroke = false;
-        const bool lineBreak = IsBreak(c);
+        const bool lineBreak = FontExIsBreak(c);
         if (lineBreak) w = 0.0f;
         if (w + d <= width || lineBreak || lineEmpty) {
             w += d;
@@ -513,7 +513,7 @@ String Font::WrapEX(String text, float width) {
         size_t found = std::string::npos;
         for (size_t j = i; j > lastBreak + 1;) {
             --j;
-            if (IsBreak(at(j))) break;
+            if (FontExIsBreak(at(j))) break;
             if (at(j) == ' ' || at(j) == '-') {
                 found = j;
                 break;
@@ -541,7 +541,7 @@ String Font::WrapEX(String text, float width) {
 }
 
 String Font::Unformat(StringUTF8 text) {
-    const Bytes s = BytesOf(text);
+    const FontExBytes s = BytesOf(text);
     const unsigned char escape = static_cast<unsigned char>(mFormatEscape);
     std::string out;
     out.reserve(static_cast<size_t>(s.n));

@@ -9,7 +9,7 @@
 #include "engine/graphics/kesp_shader.h"
 
 namespace {
-float* Floats(Matrix& m) { return &m.mData.m[0][0]; }
+float* Graphics3dFloats(Matrix& m) { return &m.mData.m[0][0]; }
 
 // a x b x c.
 Matrix Product(const Matrix& a, const Matrix& b, const Matrix* c) {
@@ -41,7 +41,7 @@ void Graphics::SetViewMatrix(Matrix& m) {
     FlushIfNeeded();
     mViewMatrix = m;
     RebuildCompanion(mViewMatrix, mViewMatrixN);
-    Core().SetMatrix(1, Floats(mViewMatrix));
+    Core().SetMatrix(1, Graphics3dFloats(mViewMatrix));
     mStaleMask |= 0x70;
     MarkShader(0x272);
     if (mCpuClip && !RefreshClipBox()) PinClipToScissor();
@@ -56,7 +56,7 @@ void Graphics::SetWorldMatrix(Matrix& m) {
     FlushIfNeeded();
     mWorldMatrix = m;
     RebuildCompanion(mWorldMatrix, mWorldMatrixN);
-    Core().SetMatrix(0, Floats(mWorldMatrix));
+    Core().SetMatrix(0, Graphics3dFloats(mWorldMatrix));
     mStaleMask |= 0x70;
     MarkShader(0x171);
     if (mCpuClip && !RefreshClipBox()) PinClipToScissor();
@@ -71,7 +71,7 @@ void Graphics::SetProjectionMatrix(Matrix& m) {
     FlushIfNeeded();
     mProjectionMatrix = m;
     RebuildCompanion(mProjectionMatrix, mProjectionMatrixN);
-    Core().SetMatrix(2, Floats(mProjectionMatrix));
+    Core().SetMatrix(2, Graphics3dFloats(mProjectionMatrix));
     mStaleMask |= 0x70;
     MarkShader(0x454);
 }
@@ -90,7 +90,7 @@ void Graphics::SetTextureMatrix() {
 void Graphics::SetTextureMatrix(Matrix& m) {
     FlushIfNeeded();
     mTextureMatrix = m;
-    Core().SetMatrix(3, Floats(mTextureMatrix));
+    Core().SetMatrix(3, Graphics3dFloats(mTextureMatrix));
 }
 
 void Graphics::SetMultiTextureMatrix() {
@@ -102,7 +102,7 @@ void Graphics::SetMultiTextureMatrix() {
 void Graphics::SetMultiTextureMatrix(Matrix& m) {
     FlushIfNeeded();
     mMultiTextureMatrix = m;
-    Core().SetMatrix(4, Floats(mMultiTextureMatrix));
+    Core().SetMatrix(4, Graphics3dFloats(mMultiTextureMatrix));
 }
 
 void Graphics::ScaleView(Matrix& m) {
@@ -136,7 +136,7 @@ void Graphics::RotateView(float degrees, KespPoint centre) {
 
 Matrix& Graphics::GetWorldMatrix() {
     if (mStaleMask & 0x101) {
-        Core().GetMatrix(0, Floats(mWorldMatrix));
+        Core().GetMatrix(0, Graphics3dFloats(mWorldMatrix));
         RebuildCompanion(mWorldMatrix, mWorldMatrixN);
         mStaleMask &= ~0x101;
     }
@@ -145,7 +145,7 @@ Matrix& Graphics::GetWorldMatrix() {
 
 Matrix& Graphics::GetViewMatrix() {
     if (mStaleMask & 0x202) {
-        Core().GetMatrix(1, Floats(mViewMatrix));
+        Core().GetMatrix(1, Graphics3dFloats(mViewMatrix));
         RebuildCompanion(mViewMatrix, mViewMatrixN);
         mStaleMask &= ~0x202;
     }
@@ -154,7 +154,7 @@ Matrix& Graphics::GetViewMatrix() {
 
 Matrix& Graphics::GetProjectionMatrix() {
     if (mStaleMask & 0x404) {
-        Core().GetMatrix(2, Floats(mProjectionMatrix));
+        Core().GetMatrix(2, Graphics3dFloats(mProjectionMatrix));
         RebuildCompanion(mProjectionMatrix, mProjectionMatrixN);
         mStaleMask &= ~0x404;
     }
@@ -203,7 +203,7 @@ Matrix& Graphics::GetBillboardMatrix() {
 
 Matrix Graphics::GetTextureMatrix() {
     Matrix m;
-    Core().GetMatrix(3, Floats(m));
+    Core().GetMatrix(3, Graphics3dFloats(m));
     return m;
 }
 
@@ -229,7 +229,7 @@ void Graphics::Go3D(Vector eye, Vector target, Vector up, float angle) {
     PinClipToScissor();
     m3D = true;
     mLookAt = target;
-    Core().SetMatrix(0, Floats(mWorldMatrix));
+    Core().SetMatrix(0, Graphics3dFloats(mWorldMatrix));
     EndRender();
     ZEnable();
     if (mRenderFlags & 1) {
@@ -251,7 +251,7 @@ void Graphics::Go3D(Vector eye, Vector target, Vector up, float angle) {
 
 void Graphics::Go2D() {
     m3D = false;
-    Core().SetMatrix(0, Floats(mWorldMatrix));
+    Core().SetMatrix(0, Graphics3dFloats(mWorldMatrix));
     EndRender();
     BeginRender();
     FlushIfNeeded();
@@ -275,7 +275,7 @@ void Graphics::Set3DOffset(float x, float y) { Core().Set3DCameraOffset(x, y); }
 // ---- projection to the page ----
 
 namespace {
-Vector Project(const Vector& p, const Matrix& m, float w, float h, bool flipped, float depth) {
+Vector Graphics3dProject(const Vector& p, const Matrix& m, float w, float h, bool flipped, float depth) {
     Vector q = m.ProcessPointNormalized(p);
     Vector out;
     out.x = w * (q.x * 0.5f + 0.5f);
@@ -286,16 +286,16 @@ Vector Project(const Vector& p, const Matrix& m, float w, float h, bool flipped,
 }  // namespace
 
 Vector Graphics::ManualTransform(Vector p) {
-    return Project(p, GetDrawMatrix(), static_cast<float>(mPageSize.width), static_cast<float>(mPageSize.height), false,
-                   mZDepth);
+    return Graphics3dProject(p, GetDrawMatrix(), static_cast<float>(mPageSize.width),
+                             static_cast<float>(mPageSize.height), false, mZDepth);
 }
 
 void Graphics::ManualTransform(Vector* points, int count) {
     if (!points) return;
     bool flipped = (mRenderFlags & 1) != 0;
     for (int i = 0; i < count; ++i)
-        points[i] = Project(points[i], m3DComboMatrix, static_cast<float>(mPageSize.width),
-                            static_cast<float>(mPageSize.height), flipped, mZDepth);
+        points[i] = Graphics3dProject(points[i], m3DComboMatrix, static_cast<float>(mPageSize.width),
+                                      static_cast<float>(mPageSize.height), flipped, mZDepth);
 }
 
 void Graphics::ManualTransform(Array<Vector>& in, Array<Vector>& out) {
@@ -303,25 +303,25 @@ void Graphics::ManualTransform(Array<Vector>& in, Array<Vector>& out) {
     int n = in.mSize < out.mSize ? in.mSize : out.mSize;
     bool flipped = (mRenderFlags & 1) != 0;
     for (int i = 0; i < n; ++i)
-        out.mData[i] = Project(in.mData[i], m3DComboMatrix, static_cast<float>(mPageSize.width),
-                               static_cast<float>(mPageSize.height), flipped, mZDepth);
+        out.mData[i] = Graphics3dProject(in.mData[i], m3DComboMatrix, static_cast<float>(mPageSize.width),
+                                         static_cast<float>(mPageSize.height), flipped, mZDepth);
 }
 
 Vector Graphics::ManualTransform(Vector p, Matrix& m, Viewport& vp) {
-    return Project(p, m, vp.width, vp.height, (mRenderFlags & 1) != 0, mZDepth);
+    return Graphics3dProject(p, m, vp.width, vp.height, (mRenderFlags & 1) != 0, mZDepth);
 }
 
 void Graphics::ManualTransform(Vector* points, int count, Matrix& m, Viewport& vp) {
     if (!points) return;
     for (int i = 0; i < count; ++i)
-        points[i] = Project(points[i], m, vp.width, vp.height, (mRenderFlags & 1) != 0, mZDepth);
+        points[i] = Graphics3dProject(points[i], m, vp.width, vp.height, (mRenderFlags & 1) != 0, mZDepth);
 }
 
 void Graphics::ManualTransform(Array<Vector>& in, Array<Vector>& out, Matrix& m, Viewport& vp) {
     out.GuaranteeSize(in.mSize, false);
     int n = in.mSize < out.mSize ? in.mSize : out.mSize;
     for (int i = 0; i < n; ++i)
-        out.mData[i] = Project(in.mData[i], m, vp.width, vp.height, (mRenderFlags & 1) != 0, mZDepth);
+        out.mData[i] = Graphics3dProject(in.mData[i], m, vp.width, vp.height, (mRenderFlags & 1) != 0, mZDepth);
 }
 
 void Graphics::ScreenPosToRay(int x, int y, Vector& start, Vector& end) {

@@ -9,7 +9,7 @@
 namespace {
 const KespRect kNoClip(0.0f, 0.0f, -1.0f, -1.0f);
 
-float Clamp01(float a) { return a < 0.0f ? 0.0f : (a > 1.0f ? 1.0f : a); }
+float GraphicsStateClamp01(float a) { return a < 0.0f ? 0.0f : (a > 1.0f ? 1.0f : a); }
 
 // Low 8 bits of c x 255 truncated toward zero; a value beyond the int range
 // (or NaN) gives 0.
@@ -31,7 +31,7 @@ void Graphics::MarkShader(uint32_t bits) {
 void Graphics::SetColor(float r, float g, float b, float a) {
     if (mColorLocked) return;
     MarkShader(0x800);
-    a = Clamp01(a);
+    a = GraphicsStateClamp01(a);
     mColor = Color(r, g, b, a);
     mEffectiveColor = Color(r * mClipColor.r, g * mClipColor.g, b * mClipColor.b, a * mClipColor.a);
     mPackedColor = PackColor(mEffectiveColor);

@@ -13,9 +13,9 @@ namespace {
 
 // A 3D point on the page, as Graphics::ManualTransform places it through the
 // combined matrix and the 3D viewport.
-Vector Project(Graphics& g, Vector p) { return g.ManualTransform(p, g.GetDrawMatrix(), g.m3DViewport); }
+Vector GxProject(Graphics& g, Vector p) { return g.ManualTransform(p, g.GetDrawMatrix(), g.m3DViewport); }
 
-KespPoint ProjectXY(Graphics& g, Vector p) { return KespPoint(Project(g, p)); }
+KespPoint ProjectXY(Graphics& g, Vector p) { return KespPoint(GxProject(g, p)); }
 
 Vector Unit(Vector v) {
     const float length = v.Length();
@@ -24,7 +24,7 @@ Vector Unit(Vector v) {
 
 KespPoint Flat(Vector v) { return KespPoint(v.x, v.y); }
 
-void SetColor(Graphics& g, const Color& c) { g.SetColor(c.r, c.g, c.b, c.a); }
+void GxSetColor(Graphics& g, const Color& c) { g.SetColor(c.r, c.g, c.b, c.a); }
 
 // The label's background: the text's bounding rectangle in the temporary
 // font (at (0, 0), left-justified) grown by 5 on every side and centred on
@@ -56,29 +56,29 @@ void DrawCentredText(Graphics& g, const String& text, float x, float y) {
 void GXPoint::Draw() {
     Graphics* g = CPU::G();
     if (!g) return;
-    SetColor(*g, mColor);
+    GxSetColor(*g, mColor);
     g->FillRect(mPosition.x - mSize * 0.5f, mPosition.y - mSize * 0.5f, mSize, mSize);
 }
 
 void GXPoint3D::Draw() {
     Graphics* g = CPU::G();
     if (!g) return;
-    SetColor(*g, mColor);
-    const Vector at = Project(*g, mPosition);
+    GxSetColor(*g, mColor);
+    const Vector at = GxProject(*g, mPosition);
     g->FillRect(at.x - mSize * 0.5f, at.y - mSize * 0.5f, mSize, mSize);
 }
 
 void GXLine::Draw() {
     Graphics* g = CPU::G();
     if (!g) return;
-    SetColor(*g, mColor);
+    GxSetColor(*g, mColor);
     g->DrawLine(mFrom, mTo, mThickness);
 }
 
 void GXLine3D::Draw() {
     Graphics* g = CPU::G();
     if (!g) return;
-    SetColor(*g, mColor);
+    GxSetColor(*g, mColor);
     g->DrawLine(ProjectXY(*g, mFrom), ProjectXY(*g, mTo), mThickness);
 }
 
@@ -96,7 +96,7 @@ void GXDirLine3D::Draw() {
 void GXTri::Draw() {
     Graphics* g = CPU::G();
     if (!g) return;
-    SetColor(*g, mColor);
+    GxSetColor(*g, mColor);
     g->DrawLine(mCorner[0], mCorner[1], mThickness);
     g->DrawLine(mCorner[1], mCorner[2], mThickness);
     g->DrawLine(mCorner[2], mCorner[0], mThickness);
@@ -105,7 +105,7 @@ void GXTri::Draw() {
 void GXTri3D::Draw() {
     Graphics* g = CPU::G();
     if (!g) return;
-    SetColor(*g, mColor);
+    GxSetColor(*g, mColor);
     const KespPoint a = ProjectXY(*g, mCorner[0]), b = ProjectXY(*g, mCorner[1]), c = ProjectXY(*g, mCorner[2]);
     g->DrawLine(a, b, mThickness);
     g->DrawLine(b, c, mThickness);
@@ -115,45 +115,45 @@ void GXTri3D::Draw() {
 void GXFilledTri::Draw() {
     Graphics* g = CPU::G();
     if (!g) return;
-    SetColor(*g, mColor);
+    GxSetColor(*g, mColor);
     g->FillTriangle(mCorner[0], mCorner[1], mCorner[2]);
 }
 
 void GXFilledTri3D::Draw() {
     Graphics* g = CPU::G();
     if (!g) return;
-    SetColor(*g, mColor);
+    GxSetColor(*g, mColor);
     g->FillTriangle(ProjectXY(*g, mCorner[0]), ProjectXY(*g, mCorner[1]), ProjectXY(*g, mCorner[2]));
 }
 
 void GXText::Draw() {
     Graphics* g = CPU::G();
     if (!g) return;
-    SetColor(*g, mBackgroundColor);
+    GxSetColor(*g, mBackgroundColor);
     g->FillRect(mBackground);
-    SetColor(*g, mTextColor);
+    GxSetColor(*g, mTextColor);
     DrawCentredText(*g, mText, mPosition.x, mPosition.y);
 }
 
 void GXText3D::Draw() {
     Graphics* g = CPU::G();
     if (!g) return;
-    const Vector at = Project(*g, mPosition);
-    SetColor(*g, mBackgroundColor);
+    const Vector at = GxProject(*g, mPosition);
+    GxSetColor(*g, mBackgroundColor);
     g->FillRect(at.x - mBackground.w * 0.5f, at.y - mBackground.h * 0.5f, mBackground.w, mBackground.h);
-    SetColor(*g, mTextColor);
+    GxSetColor(*g, mTextColor);
     DrawCentredText(*g, mText, at.x, at.y + 5.0f);
 }
 
 void GXPlane3D::Draw() {
     Graphics* g = CPU::G();
     if (!g) return;
-    SetColor(*g, mColor);
+    GxSetColor(*g, mColor);
     g->DrawLine(ProjectXY(*g, mPoint), ProjectXY(*g, mPoint + mNormal), mThickness);
     // Corners in first and second axis: --, +-, -+, ++.
     const Vector h1 = mAxis1 * 0.5f, h2 = mAxis2 * 0.5f;
-    QuadT<Vector> quad(Project(*g, mPoint - h1 - h2), Project(*g, mPoint + h1 - h2), Project(*g, mPoint - h1 + h2),
-                       Project(*g, mPoint + h1 + h2));
+    QuadT<Vector> quad(GxProject(*g, mPoint - h1 - h2), GxProject(*g, mPoint + h1 - h2),
+                       GxProject(*g, mPoint - h1 + h2), GxProject(*g, mPoint + h1 + h2));
     g->SetColor(mColor.r, mColor.g, mColor.b, 0.5f);
     g->FillQuad(quad);
     g->DrawLine(Flat(quad[0]), Flat(quad[1]), mThickness);

@@ -20,7 +20,7 @@ const char* const kTarget = "GLSL";
 // Bytes of one key in a model header.
 constexpr int kKeyBytes = 24;
 
-float* Floats(Matrix& m) { return &m.mData.m[0][0]; }
+float* ShaderFloats(Matrix& m) { return &m.mData.m[0][0]; }
 
 }  // namespace
 
@@ -107,15 +107,15 @@ void Shader::Rehup(int stageIndex) {
     const uint32_t m = mDirty & stage.mMask;
     const int32_t* slot = stage.mSlot;
 
-    if (m & 0x1) core.SetShaderGlobal_Matrix(slot[0], Floats(g->GetWorldMatrix()));
-    if (m & 0x100) core.SetShaderGlobal_Matrix(slot[3], Floats(g->GetWorldMatrixN()));
-    if (m & 0x2) core.SetShaderGlobal_Matrix(slot[1], Floats(g->GetViewMatrix()));
-    if (m & 0x200) core.SetShaderGlobal_Matrix(slot[4], Floats(g->GetViewMatrixN()));
-    if (m & 0x4) core.SetShaderGlobal_Matrix(slot[2], Floats(g->GetProjectionMatrix()));
-    if (m & 0x400) core.SetShaderGlobal_Matrix(slot[5], Floats(g->GetProjectionMatrixN()));
-    if (m & 0x10) core.SetShaderGlobal_Matrix(slot[6], Floats(g->GetDrawMatrix()));
-    if (m & 0x40) core.SetShaderGlobal_Matrix(slot[7], Floats(g->GetBillboardMatrix()));
-    if (m & 0x20) core.SetShaderGlobal_Matrix(slot[8], Floats(g->GetWorldViewMatrix()));
+    if (m & 0x1) core.SetShaderGlobal_Matrix(slot[0], ShaderFloats(g->GetWorldMatrix()));
+    if (m & 0x100) core.SetShaderGlobal_Matrix(slot[3], ShaderFloats(g->GetWorldMatrixN()));
+    if (m & 0x2) core.SetShaderGlobal_Matrix(slot[1], ShaderFloats(g->GetViewMatrix()));
+    if (m & 0x200) core.SetShaderGlobal_Matrix(slot[4], ShaderFloats(g->GetViewMatrixN()));
+    if (m & 0x4) core.SetShaderGlobal_Matrix(slot[2], ShaderFloats(g->GetProjectionMatrix()));
+    if (m & 0x400) core.SetShaderGlobal_Matrix(slot[5], ShaderFloats(g->GetProjectionMatrixN()));
+    if (m & 0x10) core.SetShaderGlobal_Matrix(slot[6], ShaderFloats(g->GetDrawMatrix()));
+    if (m & 0x40) core.SetShaderGlobal_Matrix(slot[7], ShaderFloats(g->GetBillboardMatrix()));
+    if (m & 0x20) core.SetShaderGlobal_Matrix(slot[8], ShaderFloats(g->GetWorldViewMatrix()));
 
     if (m & 0x800) {
         float color[4] = {g->mEffectiveColor.r, g->mEffectiveColor.g, g->mEffectiveColor.b, g->mEffectiveColor.a};
@@ -189,7 +189,7 @@ void Shader::SetGlobal(int reference, int* values, int count) {
 }
 
 void Shader::SetGlobal(int reference, Matrix* matrix) {
-    if (matrix) ShaderCore().SetShaderGlobal_Matrix(reference, Floats(*matrix));
+    if (matrix) ShaderCore().SetShaderGlobal_Matrix(reference, ShaderFloats(*matrix));
 }
 
 void Shader::SetTexture(int texture) {

@@ -77,19 +77,19 @@ inline DD TwoProd(double a, double b) {
     return {p, e};
 }
 
-inline DD Add(DD a, DD b) {
+inline DD CrmathAdd(DD a, DD b) {
     DD s = TwoSum(a.hi, b.hi);
     DD t = TwoSum(a.lo, b.lo);
     s = FastTwoSum(s.hi, s.lo + t.hi);
     return FastTwoSum(s.hi, s.lo + t.lo);
 }
 
-inline DD Add(DD a, double b) {
+inline DD CrmathAdd(DD a, double b) {
     DD s = TwoSum(a.hi, b);
     return FastTwoSum(s.hi, s.lo + a.lo);
 }
 
-inline DD Mul(DD a, DD b) {
+inline DD CrmathMul(DD a, DD b) {
     DD p = TwoProd(a.hi, b.hi);
     return FastTwoSum(p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi));
 }
@@ -147,9 +147,9 @@ inline Reduced ReduceSmall(double x) {
 inline Reduced ReduceSmallAccurate(double x) {
     double jd = (x * kCellsPerRadian + kRoundToInt) - kRoundToInt;
     DD t = TwoSum(x * kCellsPerRadianParts[0] - jd, x * kCellsPerRadianParts[1]);
-    t = Add(t, x * kCellsPerRadianParts[2]);
-    t = Add(t, x * kCellsPerRadianParts[3]);
-    t = Add(t, x * kCellsPerRadianParts[4]);
+    t = CrmathAdd(t, x * kCellsPerRadianParts[2]);
+    t = CrmathAdd(t, x * kCellsPerRadianParts[3]);
+    t = CrmathAdd(t, x * kCellsPerRadianParts[4]);
     return {int(jd), t};
 }
 
@@ -250,19 +250,19 @@ inline double SinCellFast(int j, double t) {
 
 // The same in double-double, with Taylor series in u = t pi/128.
 DD SinCellAccurate(int j, DD t) {
-    DD u = Mul(t, kRadiansPerCell);
-    DD w = Mul(u, u);
+    DD u = CrmathMul(t, kRadiansPerCell);
+    DD w = CrmathMul(u, u);
     DD ps = kSinTaylor[9];
     DD pc = kCosTaylor[9];
     for (int i = 8; i >= 0; i--) {
-        ps = Add(Mul(ps, w), kSinTaylor[i]);
-        pc = Add(Mul(pc, w), kCosTaylor[i]);
+        ps = CrmathAdd(CrmathMul(ps, w), kSinTaylor[i]);
+        pc = CrmathAdd(CrmathMul(pc, w), kCosTaylor[i]);
     }
-    ps = Add(u, Mul(Mul(u, w), ps));  // sin u
-    pc = Mul(w, pc);                  // cos u - 1
+    ps = CrmathAdd(u, CrmathMul(CrmathMul(u, w), ps));  // sin u
+    pc = CrmathMul(w, pc);                              // cos u - 1
     DD s = kSinCell[j];
     DD c = kSinCell[(j + kQuarterTurn) & kCellMask];
-    return Add(s, Add(Mul(s, pc), Mul(c, ps)));
+    return CrmathAdd(s, CrmathAdd(CrmathMul(s, pc), CrmathMul(c, ps)));
 }
 
 [[gnu::noinline]] float SinCellSlow(float x, uint32_t ax, int quarters) {
@@ -355,11 +355,11 @@ constexpr Octant kOctants[4] = {{{0, 0}, 1}, {kPi, -1}, {kHalfPi, -1}, {kHalfPi,
     DD p = TwoProd(uh, s.den);
     double ul = ((s.num - p.hi) - p.lo) / s.den;
     DD u = FastTwoSum(uh, ul);
-    DD w = Mul(u, u);
+    DD w = CrmathMul(u, u);
     DD poly = kAtanTaylor[9];
-    for (int i = 8; i >= 0; i--) poly = Add(Mul(poly, w), kAtanTaylor[i]);
-    DD theta = Add(kAtanStep[s.k], Add(u, Mul(Mul(u, w), poly)));
-    DD r = Add(o.base, o.sign < 0 ? Neg(theta) : theta);
+    for (int i = 8; i >= 0; i--) poly = CrmathAdd(CrmathMul(poly, w), kAtanTaylor[i]);
+    DD theta = CrmathAdd(kAtanStep[s.k], CrmathAdd(u, CrmathMul(CrmathMul(u, w), poly)));
+    DD r = CrmathAdd(o.base, o.sign < 0 ? Neg(theta) : theta);
     return Float(Bits(RoundToFloat(r)) | sy);
 }
 

@@ -32,8 +32,8 @@ T Store(float v) {
     }
 }
 
-inline float F(int v) { return static_cast<float>(v); }
-inline float F(float v) { return v; }
+inline float CubeF(int v) { return static_cast<float>(v); }
+inline float CubeF(float v) { return v; }
 
 // Halving a size: integer division for int, times 0.5 for float.
 template <class T>
@@ -55,7 +55,7 @@ T Greater(T a, T b) {
 }
 
 // Scaled by 1 / length; (0, 0, 0) for a zero length.
-Vector Unit(const Vector& v) {
+Vector CubeUnit(const Vector& v) {
     float length = v.Length();
     if (length > 0.0f) {
         float k = 1.0f / length;
@@ -64,7 +64,7 @@ Vector Unit(const Vector& v) {
     return Vector(0.0f, 0.0f, 0.0f);
 }
 
-const char* Discardable(const String& text) {
+const char* CubeDiscardable(const String& text) {
     String* slot = GetDiscardableString();
     *slot = text;
     return slot->c();
@@ -81,23 +81,23 @@ template <class U>
 Extent AxisOf(const CubeT<U>& c, int axis) {
     switch (axis) {
         case 0:
-            return {F(c.x), F(c.MaxX())};
+            return {CubeF(c.x), CubeF(c.MaxX())};
         case 1:
-            return {F(c.y), F(c.MaxY())};
+            return {CubeF(c.y), CubeF(c.MaxY())};
         default:
-            return {F(c.z), F(c.MaxZ())};
+            return {CubeF(c.z), CubeF(c.MaxZ())};
     }
 }
 
 // Member references of one axis.
 template <class T>
-struct Axis {
+struct CubeAxis {
     T& pos;
     T& size;
 };
 
 template <class T>
-Axis<T> AxisRef(CubeT<T>& c, int axis) {
+CubeAxis<T> AxisRef(CubeT<T>& c, int axis) {
     switch (axis) {
         case 0:
             return {c.x, c.width};
@@ -124,7 +124,7 @@ void ClipIntoFloat(CubeT<T>& c, const CubeT<U>& o) {
 template <class T>
 CubeT<float> AsFloat(const CubeT<T>& c) {
     CubeT<float> f;
-    f.Resize(F(c.x), F(c.y), F(c.z), F(c.width), F(c.height), F(c.depth));
+    f.Resize(CubeF(c.x), CubeF(c.y), CubeF(c.z), CubeF(c.width), CubeF(c.height), CubeF(c.depth));
     return f;
 }
 
@@ -181,7 +181,7 @@ void CubeT<T>::Resize(IVector a, IVector b) {
         int lx = Lesser(a.x, b.x), ly = Lesser(a.y, b.y), lz = Lesser(a.z, b.z);
         Resize(lx, ly, lz, Greater(a.x, b.x) - lx, Greater(a.y, b.y) - ly, Greater(a.z, b.z) - lz);
     } else {
-        Resize(Vector(F(a.x), F(a.y), F(a.z)), Vector(F(b.x), F(b.y), F(b.z)));
+        Resize(Vector(CubeF(a.x), CubeF(a.y), CubeF(a.z)), Vector(CubeF(b.x), CubeF(b.y), CubeF(b.z)));
     }
 }
 
@@ -228,12 +228,12 @@ T CubeT<T>::HalfZSize() const {
 
 template <class T>
 Vector CubeT<T>::HalfSize() const {
-    return Vector(F(width) * 0.5f, F(height) * 0.5f, F(depth) * 0.5f);
+    return Vector(CubeF(width) * 0.5f, CubeF(height) * 0.5f, CubeF(depth) * 0.5f);
 }
 
 template <class T>
 Vector CubeT<T>::Center() const {
-    return Vector(F(CenterX()), F(CenterY()), F(CenterZ()));
+    return Vector(CubeF(CenterX()), CubeF(CenterY()), CubeF(CenterZ()));
 }
 
 template <class T>
@@ -247,12 +247,12 @@ IVector CubeT<T>::CenterI() const {
 
 template <class T>
 Vector CubeT<T>::GetMin() const {
-    return Vector(F(x), F(y), F(z));
+    return Vector(CubeF(x), CubeF(y), CubeF(z));
 }
 
 template <class T>
 Vector CubeT<T>::GetMax() const {
-    return Vector(F(MaxX()), F(MaxY()), F(MaxZ()));
+    return Vector(CubeF(MaxX()), CubeF(MaxY()), CubeF(MaxZ()));
 }
 
 template <class T>
@@ -273,7 +273,7 @@ T CubeT<T>::MinAxis() const {
 
 template <class T>
 float CubeT<T>::Area() const {
-    return F(width * height * depth);
+    return CubeF(width * height * depth);
 }
 
 template <class T>
@@ -287,7 +287,7 @@ int CubeT<T>::AreaI() const {
 
 template <class T>
 float CubeT<T>::GetPerimeter() const {
-    return F(2 * (width + height + depth));
+    return CubeF(2 * (width + height + depth));
 }
 
 // ---------------------------------------------------------------------------
@@ -315,7 +315,7 @@ IVector CubeT<T>::CornerI(int i) const {
 template <class T>
 Vector CubeT<T>::GetCorner(int i) const {
     if (i < 0 || i > 7) return Vector(0.0f, 0.0f, 0.0f);
-    return Vector(F((i & 1) ? MaxX() : x), F((i & 2) ? MaxY() : y), F((i & 4) ? MaxZ() : z));
+    return Vector(CubeF((i & 1) ? MaxX() : x), CubeF((i & 2) ? MaxY() : y), CubeF((i & 4) ? MaxZ() : z));
 }
 
 template <class T>
@@ -345,12 +345,12 @@ float CubeT<T>::GetLength(int i, int j) const {
 
 template <class T>
 Vector CubeT<T>::CenterTop() const {
-    return Vector(F(x) + F(width) * 0.5f, F(y) + F(height) * 0.5f, F(z));
+    return Vector(CubeF(x) + CubeF(width) * 0.5f, CubeF(y) + CubeF(height) * 0.5f, CubeF(z));
 }
 
 template <class T>
 Vector CubeT<T>::CenterBottom() const {
-    return Vector(F(x) + F(width) * 0.5f, F(y) + F(height) * 0.5f, F(MaxZ()));
+    return Vector(CubeF(x) + CubeF(width) * 0.5f, CubeF(y) + CubeF(height) * 0.5f, CubeF(MaxZ()));
 }
 
 template <class T>
@@ -368,13 +368,14 @@ bool CubeT<T>::ContainsPoint(int px, int py, int pz) const {
     if constexpr (kIsInt<T>) {
         return x <= px && px < MaxX() && y <= py && py < MaxY() && z <= pz && pz < MaxZ();
     } else {
-        return ContainsPoint(F(px), F(py), F(pz));
+        return ContainsPoint(CubeF(px), CubeF(py), CubeF(pz));
     }
 }
 
 template <class T>
 bool CubeT<T>::ContainsPoint(float px, float py, float pz) const {
-    return F(x) <= px && px < F(MaxX()) && F(y) <= py && py < F(MaxY()) && F(z) <= pz && pz < F(MaxZ());
+    return CubeF(x) <= px && px < CubeF(MaxX()) && CubeF(y) <= py && py < CubeF(MaxY()) && CubeF(z) <= pz &&
+           pz < CubeF(MaxZ());
 }
 
 template <class T>
@@ -382,14 +383,14 @@ bool CubeT<T>::ContainsPointExpanded(int px, int py, int pz, int e) const {
     if constexpr (kIsInt<T>) {
         return x - e <= px && px < MaxX() + e && y - e <= py && py < MaxY() + e && z - e <= pz && pz < MaxZ() + e;
     } else {
-        return ContainsPointExpanded(F(px), F(py), F(pz), F(e));
+        return ContainsPointExpanded(CubeF(px), CubeF(py), CubeF(pz), CubeF(e));
     }
 }
 
 template <class T>
 bool CubeT<T>::ContainsPointExpanded(float px, float py, float pz, float e) const {
-    return F(x) - e <= px && px < F(MaxX()) + e && F(y) - e <= py && py < F(MaxY()) + e && F(z) - e <= pz &&
-           pz < F(MaxZ()) + e;
+    return CubeF(x) - e <= px && px < CubeF(MaxX()) + e && CubeF(y) - e <= py && py < CubeF(MaxY()) + e &&
+           CubeF(z) - e <= pz && pz < CubeF(MaxZ()) + e;
 }
 
 template <class T>
@@ -421,7 +422,8 @@ Vector CubeT<T>::ClosestPointTo(Vector p) const {
 template <class T>
 Vector CubeT<T>::InterpolateInto(Vector p) const {
     if constexpr (kIsInt<T>) {
-        return Vector((p.x - F(x)) / F(width), (p.y - F(y)) / F(height), (p.z - F(z)) / F(depth));
+        return Vector((p.x - CubeF(x)) / CubeF(width), (p.y - CubeF(y)) / CubeF(height),
+                      (p.z - CubeF(z)) / CubeF(depth));
     } else {
         return Vector((p.x - x) / ((x + width) - x), (p.y - y) / ((y + height) - y), (p.z - z) / ((z + depth) - z));
     }
@@ -440,13 +442,14 @@ bool CubeT<T>::Intersects(int ox, int oy, int oz, int ow, int oh, int od) const 
     if constexpr (kIsInt<T>) {
         return x < ox + ow && ox < MaxX() && y < oy + oh && oy < MaxY() && z < oz + od && oz < MaxZ();
     } else {
-        return Intersects(F(ox), F(oy), F(oz), F(ow), F(oh), F(od));
+        return Intersects(CubeF(ox), CubeF(oy), CubeF(oz), CubeF(ow), CubeF(oh), CubeF(od));
     }
 }
 
 template <class T>
 bool CubeT<T>::Intersects(float ox, float oy, float oz, float ow, float oh, float od) const {
-    return F(x) < ox + ow && ox < F(MaxX()) && F(y) < oy + oh && oy < F(MaxY()) && F(z) < oz + od && oz < F(MaxZ());
+    return CubeF(x) < ox + ow && ox < CubeF(MaxX()) && CubeF(y) < oy + oh && oy < CubeF(MaxY()) && CubeF(z) < oz + od &&
+           oz < CubeF(MaxZ());
 }
 
 template <class T>
@@ -469,7 +472,8 @@ bool CubeT<T>::Intersects(const CubeT<int>& o) const {
 
 template <class T>
 bool CubeT<T>::IsInside(const CubeT<float>& o) const {
-    return o.ContainsPoint(F(x), F(y), F(z)) && o.ContainsPoint(F(MaxX()), F(MaxY()), F(MaxZ()));
+    return o.ContainsPoint(CubeF(x), CubeF(y), CubeF(z)) &&
+           o.ContainsPoint(CubeF(MaxX()), CubeF(MaxY()), CubeF(MaxZ()));
 }
 
 template <class T>
@@ -506,7 +510,7 @@ CubeT<T> CubeT<T>::GetIntersection(const CubeT<float>& o) const {
         T lo = Store<T>(Greater(mine.lo, theirs.lo));
         T size = Store<T>(Lesser(mine.hi, theirs.hi)) - lo;
         if (size < 0) return CubeT();
-        Axis<T> ax = AxisRef(out, a);
+        CubeAxis<T> ax = AxisRef(out, a);
         ax.pos = lo;
         ax.size = size;
     }
@@ -523,7 +527,7 @@ CubeT<T> CubeT<T>::GetIntersection(const CubeT<int>& o) const {
             int lo = Greater(mine[a][0], theirs[a][0]);
             int size = Lesser(mine[a][1], theirs[a][1]) - lo;
             if (size < 0) return CubeT();
-            Axis<T> ax = AxisRef(out, a);
+            CubeAxis<T> ax = AxisRef(out, a);
             ax.pos = lo;
             ax.size = size;
         }
@@ -542,7 +546,7 @@ CubeT<T> CubeT<T>::Union(const CubeT& o) const {
     for (int a = 0; a < 3; ++a) {
         T lo = Lesser(mine[a][0], theirs[a][0]);
         T hi = Greater(mine[a][1], theirs[a][1]);
-        Axis<T> ax = AxisRef(out, a);
+        CubeAxis<T> ax = AxisRef(out, a);
         ax.pos = lo;
         ax.size = hi - lo;
     }
@@ -564,7 +568,7 @@ CubeT<T> CubeT<T>::Union(int px, int py, int pz, int w, int h, int d) const {
     if constexpr (kIsInt<T>) {
         return Union(CubeT(px, py, pz, w, h, d));
     } else {
-        return Union(F(px), F(py), F(pz), F(w), F(h), F(d));
+        return Union(CubeF(px), CubeF(py), CubeF(pz), CubeF(w), CubeF(h), CubeF(d));
     }
 }
 
@@ -578,7 +582,7 @@ CubeT<T> CubeT<T>::Union(float px, float py, float pz, float w, float h, float d
         Extent mine = AxisOf(*this, a);
         T lo = Store<T>(Lesser(mine.lo, theirs[a][0]));
         T hi = Store<T>(Greater(mine.hi, theirs[a][1]));
-        Axis<T> ax = AxisRef(out, a);
+        CubeAxis<T> ax = AxisRef(out, a);
         ax.pos = lo;
         ax.size = hi - lo;
     }
@@ -603,7 +607,7 @@ CubeT<T> CubeT<T>::GetClipInto(const CubeT& o) const {
     for (int a = 0; a < 3; ++a) {
         T lo = Lesser(Greater(mine[a][0], theirs[a][0]), theirs[a][1]);
         T hi = Lesser(Greater(mine[a][1], theirs[a][0]), theirs[a][1]);
-        Axis<T> ax = AxisRef(out, a);
+        CubeAxis<T> ax = AxisRef(out, a);
         ax.pos = lo;
         ax.size = hi - lo;
     }
@@ -614,7 +618,7 @@ template <class T>
 void CubeT<T>::Confine(const CubeT& o) {
     const T theirs[3][2] = {{o.x, o.MaxX()}, {o.y, o.MaxY()}, {o.z, o.MaxZ()}};
     for (int a = 0; a < 3; ++a) {
-        Axis<T> ax = AxisRef(*this, a);
+        CubeAxis<T> ax = AxisRef(*this, a);
         if (ax.pos < theirs[a][0]) ax.pos = theirs[a][0];
         if (theirs[a][1] <= ax.pos + ax.size) ax.pos = theirs[a][1] - ax.size;
     }
@@ -622,14 +626,14 @@ void CubeT<T>::Confine(const CubeT& o) {
 
 template <class T>
 void CubeT<T>::CenterInto(const CubeT<float>& o) {
-    Resize(o.CenterX() - F(width) * 0.5f, o.CenterY() - F(height) * 0.5f, o.CenterZ() - F(depth) * 0.5f, F(width),
-           F(height), F(depth));
+    Resize(o.CenterX() - CubeF(width) * 0.5f, o.CenterY() - CubeF(height) * 0.5f, o.CenterZ() - CubeF(depth) * 0.5f,
+           CubeF(width), CubeF(height), CubeF(depth));
 }
 
 template <class T>
 void CubeT<T>::CenterInto(const CubeT<int>& o) {
-    Resize(F(o.CenterX()) - F(width) * 0.5f, F(o.CenterY()) - F(height) * 0.5f, F(o.CenterZ()) - F(depth) * 0.5f,
-           F(width), F(height), F(depth));
+    Resize(CubeF(o.CenterX()) - CubeF(width) * 0.5f, CubeF(o.CenterY()) - CubeF(height) * 0.5f,
+           CubeF(o.CenterZ()) - CubeF(depth) * 0.5f, CubeF(width), CubeF(height), CubeF(depth));
 }
 
 // ---------------------------------------------------------------------------
@@ -644,25 +648,25 @@ void CubeT<T>::CenterAt(float px, float py, float pz) {
 
 template <class T>
 void CubeT<T>::CenterXAt(float px) {
-    x = Store<T>(px - F(width) * 0.5f);
+    x = Store<T>(px - CubeF(width) * 0.5f);
 }
 
 template <class T>
 void CubeT<T>::CenterYAt(float py) {
-    y = Store<T>(py - F(height) * 0.5f);
+    y = Store<T>(py - CubeF(height) * 0.5f);
 }
 
 template <class T>
 void CubeT<T>::CenterZAt(float pz) {
-    z = Store<T>(pz - F(depth) * 0.5f);
+    z = Store<T>(pz - CubeF(depth) * 0.5f);
 }
 
 template <class T>
 CubeT<T> CubeT<T>::GetCenterAt(float px, float py, float pz) const {
     CubeT out = *this;
-    out.x = Store<T>(px - F(HalfXSize()));
-    out.y = Store<T>(py - F(HalfYSize()));
-    out.z = Store<T>(pz - F(HalfZSize()));
+    out.x = Store<T>(px - CubeF(HalfXSize()));
+    out.y = Store<T>(py - CubeF(HalfYSize()));
+    out.z = Store<T>(pz - CubeF(HalfZSize()));
     return out;
 }
 
@@ -675,16 +679,16 @@ CubeT<T> CubeT<T>::Translate(int dx, int dy, int dz) const {
         out.z += dz;
         return out;
     } else {
-        return Translate(F(dx), F(dy), F(dz));
+        return Translate(CubeF(dx), CubeF(dy), CubeF(dz));
     }
 }
 
 template <class T>
 CubeT<T> CubeT<T>::Translate(float dx, float dy, float dz) const {
     CubeT out = *this;
-    out.x = Store<T>(F(x) + dx);
-    out.y = Store<T>(F(y) + dy);
-    out.z = Store<T>(F(z) + dz);
+    out.x = Store<T>(CubeF(x) + dx);
+    out.y = Store<T>(CubeF(y) + dy);
+    out.z = Store<T>(CubeF(z) + dz);
     return out;
 }
 
@@ -693,13 +697,14 @@ CubeT<T> CubeT<T>::Expand(int ex, int ey, int ez) const {
     if constexpr (kIsInt<T>) {
         return CubeT(x - ex, y - ey, z - ez, width + (ex + ex), height + (ey + ey), depth + (ez + ez));
     } else {
-        return Expand(F(ex), F(ey), F(ez));
+        return Expand(CubeF(ex), CubeF(ey), CubeF(ez));
     }
 }
 
 template <class T>
 CubeT<T> CubeT<T>::Expand(float ex, float ey, float ez) const {
-    return CubeT(F(x) - ex, F(y) - ey, F(z) - ez, F(width) + (ex + ex), F(height) + (ey + ey), F(depth) + (ez + ez));
+    return CubeT(CubeF(x) - ex, CubeF(y) - ey, CubeF(z) - ez, CubeF(width) + (ex + ex), CubeF(height) + (ey + ey),
+                 CubeF(depth) + (ez + ez));
 }
 
 template <class T>
@@ -707,13 +712,14 @@ CubeT<T> CubeT<T>::Contract(int e) const {
     if constexpr (kIsInt<T>) {
         return CubeT(x + e, y + e, z + e, width - (e + e), height - (e + e), depth - (e + e));
     } else {
-        return Contract(F(e));
+        return Contract(CubeF(e));
     }
 }
 
 template <class T>
 CubeT<T> CubeT<T>::Contract(float e) const {
-    return CubeT(F(x) + e, F(y) + e, F(z) + e, F(width) - (e + e), F(height) - (e + e), F(depth) - (e + e));
+    return CubeT(CubeF(x) + e, CubeF(y) + e, CubeF(z) + e, CubeF(width) - (e + e), CubeF(height) - (e + e),
+                 CubeF(depth) - (e + e));
 }
 
 template <class T>
@@ -722,7 +728,7 @@ CubeT<T> CubeT<T>::ExpandPercent(float f) const {
     float lo[3], size[3];
     for (int i = 0; i < 3; ++i) {
         Extent e = AxisOf(*this, i);
-        float c = F(centre[i]);
+        float c = CubeF(centre[i]);
         float a = c + (e.lo - c) * f;
         float b = c + (e.hi - c) * f;
         float least = a < b ? a : b;
@@ -751,9 +757,9 @@ CubeT<T> CubeT<T>::GetScaled(T f, Vector c) const {
     out.width = width * f;
     out.height = height * f;
     out.depth = depth * f;
-    out.x = Store<T>(c.x - F(Half(out.width)));
-    out.y = Store<T>(c.y - F(Half(out.height)));
-    out.z = Store<T>(c.z - F(Half(out.depth)));
+    out.x = Store<T>(c.x - CubeF(Half(out.width)));
+    out.y = Store<T>(c.y - CubeF(Half(out.height)));
+    out.z = Store<T>(c.z - CubeF(Half(out.depth)));
     return out;
 }
 
@@ -775,21 +781,22 @@ CubeT<T> CubeT<T>::GetMaximize() const {
 
 template <class T>
 KespRect CubeT<T>::ToRect() const {
-    return KespRect(F(x), F(y), F(width), F(height));
+    return KespRect(CubeF(x), CubeF(y), CubeF(width), CubeF(height));
 }
 
 template <class T>
 const char* CubeT<T>::ToString() const {
-    return Discardable(Sprintf("%.2f,%.2f,%.2f - %.2f,%.2f,%.2f", F(x), F(y), F(z), F(width), F(height), F(depth)));
+    return CubeDiscardable(Sprintf("%.2f,%.2f,%.2f - %.2f,%.2f,%.2f", CubeF(x), CubeF(y), CubeF(z), CubeF(width),
+                                   CubeF(height), CubeF(depth)));
 }
 
 template <class T>
 const char* CubeT<T>::ToStringI() const {
     if constexpr (kIsInt<T>) {
-        return Discardable(Sprintf("%d,%d,%d - %d,%d,%d", x, y, z, width, height, depth));
+        return CubeDiscardable(Sprintf("%d,%d,%d - %d,%d,%d", x, y, z, width, height, depth));
     } else {
-        return Discardable(Sprintf("%d,%d,%d - %d,%d,%d", Truncate(x), Truncate(y), Truncate(z), Truncate(width),
-                                   Truncate(height), Truncate(depth)));
+        return CubeDiscardable(Sprintf("%d,%d,%d - %d,%d,%d", Truncate(x), Truncate(y), Truncate(z), Truncate(width),
+                                       Truncate(height), Truncate(depth)));
     }
 }
 
@@ -801,7 +808,7 @@ Plane CubeT<T>::GetPlane(int face) const {
     const int* f = kFaces[(face >= 1 && face <= 5) ? face : 0];
     Vector p = GetCorner(f[0]), q = GetCorner(f[1]), r = GetCorner(f[2]), s = GetCorner(f[3]);
     Vector n = Math::Cross(q - p, r - p);
-    n = Unit(Unit(Vector(-n.x, -n.y, -n.z)));
+    n = CubeUnit(CubeUnit(Vector(-n.x, -n.y, -n.z)));
     Plane plane;
     plane.point = Vector((((p.x + q.x) + r.x) + s.x) * 0.25f, (((p.y + q.y) + r.y) + s.y) * 0.25f,
                          (((p.z + q.z) + r.z) + s.z) * 0.25f);

@@ -10,7 +10,7 @@ namespace {
 
 // The bounce curve, thresholds and offsets at 1, 2, 2.5 and 1.5, 2.25, 2.625
 // over 2.75.
-float Bounce(float x) {
+float EaseBounce(float x) {
     if (x < 0.36363637f) return 7.5625f * x * x;
     if (x < 0.72727275f) {
         float y = x - 0.54545456f;
@@ -60,11 +60,11 @@ float Math::Ease(char code, float t) const {
             return (std::sin(a) * std::exp2(10.0f - 20.0f * t)) * 0.5f + 1.0f;
         }
         case 10:
-            return first ? (1.0f - Bounce(1.0f - 2.0f * t)) * 0.5f : (Bounce(2.0f * t - 1.0f) + 1.0f) * 0.5f;
+            return first ? (1.0f - EaseBounce(1.0f - 2.0f * t)) * 0.5f : (EaseBounce(2.0f * t - 1.0f) + 1.0f) * 0.5f;
         case 11:
-            return 1.0f - Bounce(1.0f - t);
+            return 1.0f - EaseBounce(1.0f - t);
         case 12:
-            return Bounce(t);
+            return EaseBounce(t);
         default:
             return t;
     }

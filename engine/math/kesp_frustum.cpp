@@ -6,11 +6,11 @@
 
 namespace {
 
-float Value(const ViewFrustum::Entry& e, const Vector& p) { return ((e.a * p.x + e.b * p.y) + e.c * p.z) + e.d; }
+float FrustumValue(const ViewFrustum::Entry& e, const Vector& p) { return ((e.a * p.x + e.b * p.y) + e.c * p.z) + e.d; }
 
 bool PointIn(const ViewFrustum::Entry* entries, int count, const Vector& p, float limit) {
     for (int i = 0; i < count; ++i)
-        if (!(Value(entries[i], p) >= limit)) return false;
+        if (!(FrustumValue(entries[i], p) >= limit)) return false;
     return true;
 }
 
@@ -24,7 +24,7 @@ void Corners(const CubeT<float>& box, Vector out[8]) {
 bool CubeIn(const ViewFrustum::Entry* entries, int count, const Vector corners[8]) {
     for (int i = 0; i < count; ++i) {
         bool passes = false;
-        for (int k = 0; k < 8 && !passes; ++k) passes = Value(entries[i], corners[k]) >= 0.0f;
+        for (int k = 0; k < 8 && !passes; ++k) passes = FrustumValue(entries[i], corners[k]) >= 0.0f;
         if (!passes) return false;
     }
     return true;
@@ -65,7 +65,7 @@ bool ViewFrustum::ContainsSphere(Vector centre, float radius) const { return Poi
 
 bool ViewFrustum::IsSphereBehind(char entry, Vector centre, float radius) const {
     if (entry < 0 || entry > 5) return false;
-    return Value(mEntry[static_cast<int>(entry)], centre) < -radius;
+    return FrustumValue(mEntry[static_cast<int>(entry)], centre) < -radius;
 }
 
 bool ViewFrustum::ContainsCube(CubeT<float> box) const {

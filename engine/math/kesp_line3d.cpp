@@ -11,9 +11,9 @@ using kesp_geom::Min;
 
 namespace {
 
-float RootOrZero(float squared) { return squared > 0.0f ? std::sqrt(squared) : 0.0f; }
+float Line3dRootOrZero(float squared) { return squared > 0.0f ? std::sqrt(squared) : 0.0f; }
 
-const char* Discardable(const String& text) {
+const char* Line3dDiscardable(const String& text) {
     String* slot = GetDiscardableString();
     *slot = text;
     return slot->c();
@@ -87,7 +87,7 @@ float Line3D::LengthSquared() const { return Math3D::DistanceSquared(a, b); }
 
 Vector Line3D::Direction() const {
     Vector d = b - a;
-    float len = RootOrZero(d.LengthSquared());
+    float len = Line3dRootOrZero(d.LengthSquared());
     if (len == 0.0f) return Vector(0.0f, 0.0f, 0.0f);
     return d / len;
 }
@@ -116,7 +116,7 @@ void Line3D::SetLength(float len) {
 }
 
 void Line3D::SetLength(float len, char which) {
-    float current = RootOrZero(LengthSquared());
+    float current = Line3dRootOrZero(LengthSquared());
     if (current == 0.0f) return;
     float k = len / current;
     if (which > 0)
@@ -129,7 +129,7 @@ float Line3D::GetPercentAt(Vector p) const {
     Vector d = b - a;
     if (d.Dot(p - a) < 0.0f) return 0.0f;
     if (d.Dot(p - b) > 0.0f) return 1.0f;
-    return RootOrZero((p - a).LengthSquared()) / RootOrZero(d.LengthSquared());
+    return Line3dRootOrZero((p - a).LengthSquared()) / Line3dRootOrZero(d.LengthSquared());
 }
 
 Vector Line3D::GetSize() const {
@@ -137,7 +137,7 @@ Vector Line3D::GetSize() const {
 }
 
 const char* Line3D::ToString() const {
-    return Discardable(Sprintf("%.2f,%.2f,%.2f - %.2f,%.2f,%.2f", a.x, a.y, a.z, b.x, b.y, b.z));
+    return Line3dDiscardable(Sprintf("%.2f,%.2f,%.2f - %.2f,%.2f,%.2f", a.x, a.y, a.z, b.x, b.y, b.z));
 }
 
 // ---------------------------------------------------------------------------
@@ -169,7 +169,7 @@ void Triangle3D::Expand(float e) {
     Vector m = (a + b + c) / 3.0f;
     for (Vector* p : {&a, &b, &c}) {
         Vector away = *p - m;
-        float len = RootOrZero(away.LengthSquared());
+        float len = Line3dRootOrZero(away.LengthSquared());
         if (len == 0.0f) continue;
         *p = *p + away * (e / len);
     }

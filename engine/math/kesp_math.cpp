@@ -18,7 +18,7 @@ namespace {
 
 constexpr float kTiny = std::bit_cast<float>(0x35800000u);     // 2^-20
 constexpr float kEpsilon = std::bit_cast<float>(0x38D1B717u);  // 0.0001
-constexpr float kPi = std::bit_cast<float>(0x40490FDAu);       // one ulp below pi
+constexpr float kMathPi = std::bit_cast<float>(0x40490FDAu);   // one ulp below pi
 constexpr float kSqrt2 = std::bit_cast<float>(0x3FB504F7u);
 
 }  // namespace
@@ -29,7 +29,7 @@ constexpr float kSqrt2 = std::bit_cast<float>(0x3FB504F7u);
 void Math::Go() {
     mTiny = kTiny;
     mEpsilon = kEpsilon;
-    mPi = kPi;
+    mPi = kMathPi;
     mSqrt2 = kSqrt2;
     int i = 0;
     for (int dy = -1; dy <= 1; ++dy)

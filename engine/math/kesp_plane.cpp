@@ -43,14 +43,14 @@ Vector UnPlanifyWith(const Matrix& r, const Plane& plane, const Vector& v) {
 }
 
 // To a multiple of grid, halves away from zero.
-float Snap(float value, float grid) {
+float PlaneSnap(float value, float grid) {
     float q = value / grid;
     if (q > 0.0f) return std::floor(q + 0.5f) * grid;
     return std::ceil(q - 0.5f) * grid;
 }
 
 // Scaled by 1 / length; (0, 0, 0) when the length is 0.
-Vector Unit(const Vector& v) {
+Vector PlaneUnit(const Vector& v) {
     float length = v.Length();
     if (length > 0.0f) {
         float k = 1.0f / length;
@@ -59,7 +59,7 @@ Vector Unit(const Vector& v) {
     return Vector(0.0f, 0.0f, 0.0f);
 }
 
-DVector Widen(const Vector& v) {
+DVector PlaneWiden(const Vector& v) {
     return DVector(static_cast<double>(v.x), static_cast<double>(v.y), static_cast<double>(v.z));
 }
 
@@ -144,8 +144,8 @@ void Plane::Planify(Array<Vector>& in, Array<KespPoint>& out, float grid) const 
     for (int i = 0; i < n; ++i) {
         Vector p = PlanifyWith(r, *this, in.mData[i]);
         if (grid != 0.0f) {
-            p.x = Snap(p.x, grid);
-            p.y = Snap(p.y, grid);
+            p.x = PlaneSnap(p.x, grid);
+            p.y = PlaneSnap(p.y, grid);
         }
         out.mData[i] = KespPoint(p.x, p.y);
     }
@@ -183,7 +183,7 @@ bool Plane::GetSurfaceVectors(Vector& u, Vector& v) const {
     Vector a2 = point - axis;
     Math::DoesInfiniteLineIntersectPlane(a1, a1 + normal, *this, &h1);
     Math::DoesInfiniteLineIntersectPlane(a2, a2 + normal, *this, &h2);
-    u = Unit(h1 - h2);
+    u = PlaneUnit(h1 - h2);
     Matrix quarter;
     quarter.RotateAroundAxis3D(normal, 90.0f);
     v = Turn(quarter, u);
@@ -206,8 +206,8 @@ bool Math::DoesInfiniteLineIntersectPlane(Vector a, Vector b, Plane pl, Vector* 
 }
 
 bool Math::DoesLineIntersectPlane(DVector a, DVector b, Plane pl, DVector* hit) {
-    DVector n = Widen(pl.normal);
-    DVector p = Widen(pl.point);
+    DVector n = PlaneWiden(pl.normal);
+    DVector p = PlaneWiden(pl.point);
     DVector d(b.x - a.x, b.y - a.y, b.z - a.z);
     double den = (d.x * n.x + d.y * n.y) + d.z * n.z;
     double num = ((a.x - p.x) * n.x + (a.y - p.y) * n.y) + (a.z - p.z) * n.z;

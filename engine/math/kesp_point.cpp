@@ -12,7 +12,7 @@ template struct QuadT<Vector>;
 namespace {
 
 // The text goes into the next String of the discardable ring.
-const char* Discardable(const String& text) {
+const char* PointDiscardable(const String& text) {
     String* slot = GetDiscardableString();
     *slot = text;
     return slot->c();
@@ -24,7 +24,7 @@ float RandomComponent(float range) {
     return fraction * (range + range) - range;
 }
 
-float RootOrZero(float squared) { return squared > 0.0f ? std::sqrt(squared) : 0.0f; }
+float PointRootOrZero(float squared) { return squared > 0.0f ? std::sqrt(squared) : 0.0f; }
 
 float WrapComponent(float v, float m) {
     float r = std::fmod(std::fabs(v), m);
@@ -45,7 +45,7 @@ float Sign(float s) {
 // ---------------------------------------------------------------------------
 // Text
 
-const char* IPoint::ToString(int) const { return Discardable(Sprintf("%d,%d", x, y)); }
+const char* IPoint::ToString(int) const { return PointDiscardable(Sprintf("%d,%d", x, y)); }
 
 const char* KespPoint::ToString(int decimals) const {
     const char* format;
@@ -64,7 +64,7 @@ const char* KespPoint::ToString(int decimals) const {
             format = "%.4f , %.4f";
             break;
     }
-    return Discardable(Sprintf(format, x, y));
+    return PointDiscardable(Sprintf(format, x, y));
 }
 
 const char* Vector::ToString(int decimals) const {
@@ -86,7 +86,7 @@ const char* Vector::ToString(int decimals) const {
             format = "%f,%f,%f";
             break;
     }
-    return Discardable(Sprintf(format, x, y, z));
+    return PointDiscardable(Sprintf(format, x, y, z));
 }
 
 const char* VectorW::ToString(int decimals) const {
@@ -108,15 +108,15 @@ const char* VectorW::ToString(int decimals) const {
             format = "%f,%f,%f,%f";
             break;
     }
-    return Discardable(Sprintf(format, x, y, z, w));
+    return PointDiscardable(Sprintf(format, x, y, z, w));
 }
 
-const char* IVector::ToString() const { return Discardable(Sprintf("%d,%d,%d", x, y, z)); }
+const char* IVector::ToString() const { return PointDiscardable(Sprintf("%d,%d,%d", x, y, z)); }
 
 // ---------------------------------------------------------------------------
 // KespPoint
 
-float KespPoint::Length() const { return RootOrZero(LengthSquared()); }
+float KespPoint::Length() const { return PointRootOrZero(LengthSquared()); }
 
 KespPoint& KespPoint::Randomize(float range, bool normalize) {
     if (range <= 0.0f) {
@@ -144,7 +144,7 @@ KespPoint KespPoint::RMod(KespPoint m) const { return KespPoint(WrapComponent(x,
 // ---------------------------------------------------------------------------
 // Vector
 
-float Vector::Length() const { return RootOrZero(LengthSquared()); }
+float Vector::Length() const { return PointRootOrZero(LengthSquared()); }
 
 Vector& Vector::Randomize(float range, bool normalize) {
     if (range <= 0.0f) {

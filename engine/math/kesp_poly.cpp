@@ -160,7 +160,7 @@ void Poly::Translate(float dx, float dy) {
 
 namespace {
 
-void Push(KespPoint& p, KespPoint centre, float amount) {
+void PolyPush(KespPoint& p, KespPoint centre, float amount) {
     KespPoint d(p.x - centre.x, p.y - centre.y);
     float len = d.Length();
     if (len == 0.0f) return;
@@ -172,8 +172,8 @@ void Push(KespPoint& p, KespPoint centre, float amount) {
 
 void Poly::Inflate(KespPoint centre, float amount) {
     for (int i = 0; i < mCount; ++i) {
-        Push(mBasePoints[i], centre, amount);
-        Push(mPoints[i], centre, amount);
+        PolyPush(mBasePoints[i], centre, amount);
+        PolyPush(mPoints[i], centre, amount);
     }
     InvalidateBounds();
 }

@@ -18,7 +18,7 @@ constexpr float kPointWidth = std::bit_cast<float>(0x33D6BF95u);
 // 0.001: the slack of the boxes' touching tests.
 constexpr float kTouchSlack = std::bit_cast<float>(0x3A83126Fu);
 
-const char* Discardable(const String& text) {
+const char* RectDiscardable(const String& text) {
     String* slot = GetDiscardableString();
     *slot = text;
     return slot->c();
@@ -50,7 +50,7 @@ int32_t VisibleExtent(int32_t page, float offset) {
     return static_cast<int32_t>(d);
 }
 
-float RootOrZero(float squared) { return squared > 0.0f ? std::sqrt(squared) : 0.0f; }
+float RectRootOrZero(float squared) { return squared > 0.0f ? std::sqrt(squared) : 0.0f; }
 
 }  // namespace
 
@@ -86,7 +86,7 @@ void KespRect::Size(float pw, float ph) {
     h = ph;
 }
 
-const char* KespRect::ToString() const { return Discardable(Sprintf("%.2f,%.2f - %.2f,%.2f", x, y, w, h)); }
+const char* KespRect::ToString() const { return RectDiscardable(Sprintf("%.2f,%.2f - %.2f,%.2f", x, y, w, h)); }
 
 KespRect KespRect::GetIntersection(const KespRect& r) const {
     float left = Max(x, r.x);
@@ -256,7 +256,7 @@ XYRect XYRect::Union(XYRect r) const {
     return XYRect(Min(x1, r.x1), Min(y1, r.y1), Max(x2, r.x2), Max(y2, r.y2));
 }
 
-const char* XYRect::ToString() const { return Discardable(Sprintf("%d,%d - %d,%d", x1, y1, x2, y2)); }
+const char* XYRect::ToString() const { return RectDiscardable(Sprintf("%d,%d - %d,%d", x1, y1, x2, y2)); }
 
 AABBRect AABBRect::GetIntersection(const AABBRect& r) const {
     AABBRect out(Max(x1, r.x1), Max(y1, r.y1), Min(x2, r.x2), Min(y2, r.y2));
@@ -273,7 +273,7 @@ bool AABBRect::IsTouching(float a1, float b1, float a2, float b2) const {
     return a2 >= x1 - kTouchSlack && b2 >= y1 - kTouchSlack && a1 <= x2 + kTouchSlack && b1 <= y2 + kTouchSlack;
 }
 
-const char* AABBRect::ToString() const { return Discardable(Sprintf("%.2f,%.2f - %.2f,%.2f", x1, y1, x2, y2)); }
+const char* AABBRect::ToString() const { return RectDiscardable(Sprintf("%.2f,%.2f - %.2f,%.2f", x1, y1, x2, y2)); }
 
 AABBCube AABBCube::GetIntersection(const AABBCube& r) const {
     AABBCube out(Max(x1, r.x1), Max(y1, r.y1), Max(z1, r.z1), Min(x2, r.x2), Min(y2, r.y2), Min(z2, r.z2));
@@ -295,7 +295,7 @@ bool AABBCube::IsTouching(float a1, float b1, float c1, float a2, float b2, floa
 }
 
 const char* AABBCube::ToString() const {
-    return Discardable(Sprintf("%.2f,%.2f,%.2f - %.2f,%.2f,%.2f", x1, y1, z1, x2, y2, z2));
+    return RectDiscardable(Sprintf("%.2f,%.2f,%.2f - %.2f,%.2f,%.2f", x1, y1, z1, x2, y2, z2));
 }
 
 // ---------------------------------------------------------------------------
@@ -310,7 +310,7 @@ bool Circle::ContainsPoint(KespPoint p) const {
 const char* Circle::ToString() const {
     const char* c = center.ToString(2);
     const char* r = radius.ToString(2);
-    return Discardable(Sprintf("%s:%s", c, r));
+    return RectDiscardable(Sprintf("%s:%s", c, r));
 }
 
 AABBRect KespLine::GetAABB() const { return AABBRect(Min(a.x, b.x), Min(a.y, b.y), Max(a.x, b.x), Max(a.y, b.y)); }
@@ -344,7 +344,7 @@ float KespLine::GetPercentAt(KespPoint p) const {
     float pay = p.y - a.y;
     if (dx * pax + dy * pay < 0.0f) return 0.0f;
     if (dx * (p.x - b.x) + dy * (p.y - b.y) > 0.0f) return 1.0f;
-    return RootOrZero(pax * pax + pay * pay) / RootOrZero(dx * dx + dy * dy);
+    return RectRootOrZero(pax * pax + pay * pay) / RectRootOrZero(dx * dx + dy * dy);
 }
 
 void KespLine::SetLength(float len) {
@@ -364,7 +364,7 @@ void KespLine::SetLength(float len) {
     b = KespPoint(mx + ux * half, my + uy * half);
 }
 
-const char* KespLine::ToString() const { return Discardable(Sprintf("%.2f,%.2f - %.2f,%.2f", a.x, a.y, b.x, b.y)); }
+const char* KespLine::ToString() const { return RectDiscardable(Sprintf("%.2f,%.2f - %.2f,%.2f", a.x, a.y, b.x, b.y)); }
 
 // ---------------------------------------------------------------------------
 // Edits through the evaluator

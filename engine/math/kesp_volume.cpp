@@ -8,7 +8,7 @@
 
 namespace {
 
-Vector Unit(const Vector& v) {
+Vector VolumeUnit(const Vector& v) {
     float len = v.Length();
     if (len == 0.0f) return Vector(0.0f, 0.0f, 0.0f);
     return v / len;
@@ -60,7 +60,7 @@ void Volume::FromCube(CubeT<float> box, Matrix m) {
         Vector turned((n.x * turn[0][0] + n.y * turn[1][0]) + n.z * turn[2][0],
                       (n.x * turn[0][1] + n.y * turn[1][1]) + n.z * turn[2][1],
                       (n.x * turn[0][2] + n.y * turn[1][2]) + n.z * turn[2][2]);
-        mData[k] = MakePlane(centre, Unit(Unit(turned)));
+        mData[k] = MakePlane(centre, VolumeUnit(VolumeUnit(turned)));
     }
 }
 
@@ -90,7 +90,7 @@ void Volume::FromInfiniteCylinder(Vector axisPoint, Vector axisDir, float radius
     int n = count < mSize ? count : mSize;
     for (int k = 0; k < n; ++k) {
         Vector o = offsets.mData[k];
-        mData[k] = MakePlane(axisPoint + o * radius, Unit(-o));
+        mData[k] = MakePlane(axisPoint + o * radius, VolumeUnit(-o));
     }
 }
 
@@ -101,7 +101,7 @@ void Volume::FromTriangle(Triangle3D t) {
     const Vector* edges[3][2] = {{&t.a, &t.b}, {&t.b, &t.c}, {&t.c, &t.a}};
     for (int k = 0; k < 3; ++k) {
         Vector f = Math::ClosestPointOnInfiniteLine(centroid, *edges[k][0], *edges[k][1]);
-        mData[k] = MakePlane(f, Unit(Unit(centroid - f)));
+        mData[k] = MakePlane(f, VolumeUnit(VolumeUnit(centroid - f)));
     }
 }
 
@@ -115,7 +115,7 @@ void Volume::FromTriangle(Triangle3D t, Triangle3D offsets) {
         Vector p1 = *corners[k];
         Vector p2 = p1 + *moves[k];
         Vector p3 = *corners[j] + *moves[j];
-        Vector normal = Unit(Math::Cross(p3 - p1, p2 - p1));
+        Vector normal = VolumeUnit(Math::Cross(p3 - p1, p2 - p1));
         mData[k] = MakePlane((p1 + p2 + p3) / 3.0f, normal);
     }
 }

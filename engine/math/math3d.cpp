@@ -23,18 +23,18 @@ namespace {
 
 constexpr float kQuietNaN = std::bit_cast<float>(0x7FC00000u);
 
-float RootOrZero(float squared) { return squared > 0.0f ? std::sqrt(squared) : 0.0f; }
-double RootOrZero(double squared) { return squared > 0.0 ? std::sqrt(squared) : 0.0; }
+float Math3dRootOrZero(float squared) { return squared > 0.0f ? std::sqrt(squared) : 0.0f; }
+double Math3dRootOrZero(double squared) { return squared > 0.0 ? std::sqrt(squared) : 0.0; }
 
 // v / |v|; the zero vector stays zero.
-Vector Unit(const Vector& v) {
-    float len = RootOrZero(v.LengthSquared());
+Vector Math3dUnit(const Vector& v) {
+    float len = Math3dRootOrZero(v.LengthSquared());
     if (len == 0.0f) return Vector(0.0f, 0.0f, 0.0f);
     return v / len;
 }
 
-float Get(const Vector& v, int axis) { return axis == 0 ? v.x : (axis == 1 ? v.y : v.z); }
-void Set(Vector& v, int axis, float value) {
+float Math3dGet(const Vector& v, int axis) { return axis == 0 ? v.x : (axis == 1 ? v.y : v.z); }
+void Math3dSet(Vector& v, int axis, float value) {
     if (axis == 0)
         v.x = value;
     else if (axis == 1)
@@ -45,13 +45,13 @@ void Set(Vector& v, int axis, float value) {
 
 // ---- double-precision helpers ----
 DVector Sub(const DVector& a, const DVector& b) { return DVector(a.x - b.x, a.y - b.y, a.z - b.z); }
-DVector Add(const DVector& a, const DVector& b) { return DVector(a.x + b.x, a.y + b.y, a.z + b.z); }
-DVector Mul(const DVector& a, double s) { return DVector(a.x * s, a.y * s, a.z * s); }
+DVector Math3dAdd(const DVector& a, const DVector& b) { return DVector(a.x + b.x, a.y + b.y, a.z + b.z); }
+DVector Math3dMul(const DVector& a, double s) { return DVector(a.x * s, a.y * s, a.z * s); }
 double DDot(const DVector& a, const DVector& b) { return (a.x * b.x + a.y * b.y) + a.z * b.z; }
 DVector DCross(const DVector& a, const DVector& b) {
     return DVector(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
 }
-double LengthD(const DVector& v) { return RootOrZero(DDot(v, v)); }
+double LengthD(const DVector& v) { return Math3dRootOrZero(DDot(v, v)); }
 DVector UnitD(const DVector& v) {
     double len = LengthD(v);
     if (len == 0.0) return DVector(0.0, 0.0, 0.0);
@@ -88,14 +88,14 @@ bool PointRuleD(const DVector& p, const DVector& a, const DVector& b, const DVec
 
 // The three area weights of p; all 0 when the triangle has no area.
 void AreaWeights(const Vector& p, const Vector& a, const Vector& b, const Vector& c, float& wa, float& wb, float& wc) {
-    float area = RootOrZero(Math::Cross(a - b, a - c).LengthSquared());
+    float area = Math3dRootOrZero(Math::Cross(a - b, a - c).LengthSquared());
     if (area == 0.0f) {
         wa = wb = wc = 0.0f;
         return;
     }
-    wa = RootOrZero(Math::Cross(b - p, c - p).LengthSquared()) / area;
-    wb = RootOrZero(Math::Cross(a - p, c - p).LengthSquared()) / area;
-    wc = RootOrZero(Math::Cross(a - p, b - p).LengthSquared()) / area;
+    wa = Math3dRootOrZero(Math::Cross(b - p, c - p).LengthSquared()) / area;
+    wb = Math3dRootOrZero(Math::Cross(a - p, c - p).LengthSquared()) / area;
+    wc = Math3dRootOrZero(Math::Cross(a - p, b - p).LengthSquared()) / area;
 }
 
 // The edge point nearest to p: a-b, then b-c and c-a when strictly nearer.
@@ -135,7 +135,7 @@ bool BarycentricD(const DVector& p, const DVector& a, const DVector& b, const DV
 }
 
 // Snapped to the nearest multiple of 0.00001, halves away from zero.
-float Snap(float v) {
+float Math3dSnap(float v) {
     float r = v / 0.00001f;
     r = r > 0.0f ? std::floor(r + 0.5f) : std::ceil(r - 0.5f);
     return r * 0.00001f;
@@ -335,12 +335,12 @@ DVector Math::GetClosestPointOnLine(DVector p, DVector a, DVector b) {
     double t = DDot(Sub(p, a), u);
     if (t < 0.0) return a;
     if (t > len) return b;
-    return Add(a, Mul(u, t));
+    return Math3dAdd(a, Math3dMul(u, t));
 }
 
 Vector Math::ClosestPointOnInfiniteLine(Vector p, Vector a, Vector b) {
     if (a == b) return a;
-    Vector u = Unit(b - a);
+    Vector u = Math3dUnit(b - a);
     return a + u * (p - a).Dot(u);
 }
 
@@ -348,7 +348,7 @@ Vector Math::ClosestPointToAxis(Vector p, Vector origin, Vector axis) { return o
 
 float Math::GetClosestPointOnLinePercent(Vector p, Vector a, Vector b) {
     Vector d = b - a;
-    float len = RootOrZero(d.LengthSquared());
+    float len = Math3dRootOrZero(d.LengthSquared());
     if (len == 0.0f) return 0.0f;
     float t = (p - a).Dot(d) / len;
     if (t < 0.0f) t = 0.0f;
@@ -358,7 +358,7 @@ float Math::GetClosestPointOnLinePercent(Vector p, Vector a, Vector b) {
 
 float Math::GetClosestPointOnInfiniteLinePercent(Vector p, Vector a, Vector b) {
     Vector d = b - a;
-    float len = RootOrZero(d.LengthSquared());
+    float len = Math3dRootOrZero(d.LengthSquared());
     if (len == 0.0f) return 0.0f;
     return (p - a).Dot(d / len) / len;
 }
@@ -456,7 +456,7 @@ bool Math::IsPointInSphere(Vector p, Vector centre, float r) { return (p - centr
 bool Math::DoesLineIntersectSphere(Vector a, Vector b, Vector centre, float r) {
     Vector d = b - a;
     float len2 = d.LengthSquared();
-    Vector u = Unit(d);
+    Vector u = Math3dUnit(d);
     float t = (centre - a).Dot(u);
     Vector nearest;
     if (t < 0.0f)
@@ -470,7 +470,7 @@ bool Math::DoesLineIntersectSphere(Vector a, Vector b, Vector centre, float r) {
 
 float Math::IntersectRaySphere(Vector origin, Vector dir, Vector centre, float r) {
     Vector q = centre - origin;
-    float c = RootOrZero(q.LengthSquared());
+    float c = Math3dRootOrZero(q.LengthSquared());
     float v = q.Dot(dir);
     float e = (v * v - c * c) + r * r;
     if (e < 0.0f) return -1.0f;
@@ -494,7 +494,7 @@ void Math3D::MakeSphere(float count, float radius, Array<Vector>& out) {
         float r = std::sqrt(1.0f - y * y);
         float phi = step * fk;
         Vector p(std::cos(phi), y / r, std::sin(phi));
-        float len = RootOrZero(p.LengthSquared());
+        float len = Math3dRootOrZero(p.LengthSquared());
         float k2 = len != 0.0f ? radius / len : 0.0f;
         out[k] = p * k2;
     }
@@ -505,8 +505,8 @@ void Math3D::MakeSphere(float count, float radius, Array<Vector>& out) {
 
 bool Math3D::DoesLineIntersectCube(Vector a, Vector b, Vector lo, Vector hi, Vector* hit) {
     for (int k = 0; k < 3; ++k) {
-        if (Get(a, k) < Get(lo, k) && Get(b, k) < Get(lo, k)) return false;
-        if (Get(a, k) > Get(hi, k) && Get(b, k) > Get(hi, k)) return false;
+        if (Math3dGet(a, k) < Math3dGet(lo, k) && Math3dGet(b, k) < Math3dGet(lo, k)) return false;
+        if (Math3dGet(a, k) > Math3dGet(hi, k) && Math3dGet(b, k) > Math3dGet(hi, k)) return false;
     }
     if (lo.x < a.x && a.x < hi.x && lo.y < a.y && a.y < hi.y && lo.z < a.z && a.z < hi.z) {
         if (hit) *hit = a;
@@ -515,14 +515,15 @@ bool Math3D::DoesLineIntersectCube(Vector a, Vector b, Vector lo, Vector hi, Vec
     const Vector* faces[2] = {&lo, &hi};
     for (int side = 0; side < 2; ++side) {
         for (int k = 0; k < 3; ++k) {
-            float v = Get(*faces[side], k);
-            float dA = Get(a, k) - v;
-            float dB = Get(b, k) - v;
+            float v = Math3dGet(*faces[side], k);
+            float dA = Math3dGet(a, k) - v;
+            float dB = Math3dGet(b, k) - v;
             if (!(dA != dB && dA * dB < 0.0f)) continue;
             float f = -dA / (dB - dA);
             Vector P((b.x - a.x) * f + a.x, (b.y - a.y) * f + a.y, (b.z - a.z) * f + a.z);
             int i = (k + 1) % 3, j = (k + 2) % 3;
-            if (Get(lo, i) < Get(P, i) && Get(P, i) < Get(hi, i) && Get(lo, j) < Get(P, j) && Get(P, j) < Get(hi, j)) {
+            if (Math3dGet(lo, i) < Math3dGet(P, i) && Math3dGet(P, i) < Math3dGet(hi, i) &&
+                Math3dGet(lo, j) < Math3dGet(P, j) && Math3dGet(P, j) < Math3dGet(hi, j)) {
                 if (hit) *hit = P;
                 return true;
             }
@@ -548,7 +549,7 @@ namespace {
 bool RayBox(Vector c, Vector E, Vector origin, Vector dir) {
     Vector D = origin - c;
     for (int k = 0; k < 3; ++k)
-        if (std::fabs(Get(D, k)) > Get(E, k) && Get(D, k) * Get(dir, k) >= 0.0f) return false;
+        if (std::fabs(Math3dGet(D, k)) > Math3dGet(E, k) && Math3dGet(D, k) * Math3dGet(dir, k) >= 0.0f) return false;
     if (std::fabs(D.z * dir.y - D.y * dir.z) > E.z * std::fabs(dir.y) + E.y * std::fabs(dir.z)) return false;
     if (std::fabs(dir.z * D.x - D.z * dir.x) > E.z * std::fabs(dir.x) + E.x * std::fabs(dir.z)) return false;
     if (std::fabs(D.y * dir.x - D.x * dir.y) > E.y * std::fabs(dir.x) + E.x * std::fabs(dir.y)) return false;
@@ -577,11 +578,11 @@ bool DoesRayIntersectAABB(AABBCube box, Vector a, Vector b) { return gMath.DoesR
 // Triangles in space
 
 bool Math::IsCCW(Vector a, Vector b, Vector c, Vector viewer) {
-    Vector u = Unit(Cross(b - a, c - a));
+    Vector u = Math3dUnit(Cross(b - a, c - a));
     return (a - viewer).Dot(u) > 0.0f;
 }
 
-Vector Math::GetFaceNormal(Vector a, Vector b, Vector c) { return -Unit(Cross(b - a, c - a)); }
+Vector Math::GetFaceNormal(Vector a, Vector b, Vector c) { return -Math3dUnit(Cross(b - a, c - a)); }
 
 Vector Math::GetFaceNormalUnNormalized(Vector a, Vector b, Vector c) { return -Cross(b - a, c - a); }
 
@@ -598,8 +599,8 @@ void Sort3(T s[3]) {
 }  // namespace
 
 bool Math::IsTriangleDegenerate(Vector a, Vector b, Vector c) {
-    float s[3] = {RootOrZero((b - a).LengthSquared()), RootOrZero((c - b).LengthSquared()),
-                  RootOrZero((a - c).LengthSquared())};
+    float s[3] = {Math3dRootOrZero((b - a).LengthSquared()), Math3dRootOrZero((c - b).LengthSquared()),
+                  Math3dRootOrZero((a - c).LengthSquared())};
     Sort3(s);
     return s[0] + s[1] <= s[2];
 }
@@ -613,11 +614,11 @@ bool Math::IsTriangleDegenerate(DVector a, DVector b, DVector c) {
 bool Math::IsTriangleLinear(Vector a, Vector b, Vector c, float tol) {
     Vector cb = c - b;
     float s1 = (a - b).Dot(cb) / cb.LengthSquared();
-    float d1 = RootOrZero((a - (b + cb * s1)).LengthSquared());
+    float d1 = Math3dRootOrZero((a - (b + cb * s1)).LengthSquared());
     if (!(d1 >= tol)) return true;
     Vector ac = a - c;
     float s2 = (b - c).Dot(ac) / ac.LengthSquared();
-    float d2 = RootOrZero((b - (c + ac * s2)).LengthSquared());
+    float d2 = Math3dRootOrZero((b - (c + ac * s2)).LengthSquared());
     return d2 < tol;
 }
 
@@ -631,7 +632,7 @@ bool Math3D::IsPointInTriangleVolume(DVector p, DVector a, DVector b, DVector c)
 
 bool Math3D::DoesLineIntersectTriangle(Vector l1, Vector l2, Vector a, Vector b, Vector c, Vector* hit) {
     Vector centroid = (a + b + c) / 3.0f;
-    Vector normal = -Unit(Math::Cross(b - a, c - a));
+    Vector normal = -Math3dUnit(Math::Cross(b - a, c - a));
     Vector d = l2 - l1;
     float den = d.Dot(normal);
     float num = (l1 - centroid).Dot(normal);
@@ -650,7 +651,7 @@ bool Math3D::DoesLineIntersectTriangle(Vector l1, Vector l2, Vector a, Vector b,
 }
 
 bool Math3D::DoesLineIntersectTriangle(DVector l1, DVector l2, DVector a, DVector b, DVector c, DVector* hit) {
-    DVector sum = Add(Add(a, b), c);
+    DVector sum = Math3dAdd(Math3dAdd(a, b), c);
     DVector centroid(sum.x / 3.0, sum.y / 3.0, sum.z / 3.0);
     DVector normal = UnitD(DCross(Sub(b, a), Sub(c, a)));
     normal = DVector(-normal.x, -normal.y, -normal.z);
@@ -661,7 +662,7 @@ bool Math3D::DoesLineIntersectTriangle(DVector l1, DVector l2, DVector a, DVecto
     if (std::fabs(den) >= 1e-8) {
         double t = -num / den;
         if (t < 0.0 || t > 1.0) return false;
-        X = Add(l1, Mul(d, t));
+        X = Math3dAdd(l1, Math3dMul(d, t));
     } else {
         if (num != 0.0) return false;
         X = centroid;
@@ -677,7 +678,7 @@ Vector Math::GetClosestPointOnTriangle(Vector p, Vector a, Vector b, Vector c) {
 }
 
 Vector Math3D::ClosestPointOnTriangle(Vector p, Vector a, Vector b, Vector c) {
-    Vector u = Unit(Math::Cross(b - a, c - a));
+    Vector u = Math3dUnit(Math::Cross(b - a, c - a));
     Vector m = (a + b + c) / 3.0f;
     Vector q = p - u * (p.Dot(u) - m.Dot(u));
     if (Barycentric(q, a, b, c)) return q;
@@ -686,9 +687,9 @@ Vector Math3D::ClosestPointOnTriangle(Vector p, Vector a, Vector b, Vector c) {
 
 DVector Math3D::ClosestPointOnTriangle(DVector p, DVector a, DVector b, DVector c) {
     DVector u = UnitD(DCross(Sub(b, a), Sub(c, a)));
-    DVector sum = Add(Add(a, b), c);
+    DVector sum = Math3dAdd(Math3dAdd(a, b), c);
     DVector m(sum.x / 3.0, sum.y / 3.0, sum.z / 3.0);
-    DVector q = Sub(p, Mul(u, DDot(p, u) - DDot(m, u)));
+    DVector q = Sub(p, Math3dMul(u, DDot(p, u) - DDot(m, u)));
     if (BarycentricD(q, a, b, c)) return q;
     auto dist2 = [](const DVector& x, const DVector& y) {
         DVector d = Sub(x, y);
@@ -786,7 +787,7 @@ bool Math3D::GetLineSphereIntersections(Vector centre, float radius, Vector p1, 
 bool Math3D::GetLineCylinderIntersections(Vector axisPoint, Vector axisDir, float radius, Vector p1, Vector p2,
                                           Array<Vector>& out) {
     out.Reset();
-    if (axisDir.LengthSquared() != 1.0f) axisDir = Unit(axisDir);
+    if (axisDir.LengthSquared() != 1.0f) axisDir = Math3dUnit(axisDir);
     // Without an axis or a segment there is no crossing to find.
     if (axisDir.LengthSquared() == 0.0f || p1 == p2) return false;
     Matrix m;
@@ -852,11 +853,11 @@ bool Math3D::GetLineCubeIntersections(CubeT<float> box, Vector p1, Vector p2, Ar
     Vector size(box.width, box.height, box.depth);
     for (int axis = 0; axis < 3; ++axis) {
         for (int side = 0; side < 2; ++side) {
-            float k = side == 0 ? Get(base, axis) : Get(base, axis) + Get(size, axis);
-            float t = (k - Get(p1, axis)) / Get(dir, axis);
+            float k = side == 0 ? Math3dGet(base, axis) : Math3dGet(base, axis) + Math3dGet(size, axis);
+            float t = (k - Math3dGet(p1, axis)) / Math3dGet(dir, axis);
             if (!(t >= 0.0f && t <= 1.0f)) continue;
             Vector p = p1 + dir * t;
-            Set(p, axis, k);
+            Math3dSet(p, axis, k);
             if (lo.x <= p.x && p.x < hi.x && lo.y <= p.y && p.y < hi.y && lo.z <= p.z && p.z < hi.z) out.Add(p);
         }
     }
@@ -1015,7 +1016,7 @@ bool Math3D::DoesSphereIntersectRoundedCone(Vector centre, float sphereRadius, V
 float Math3D::DistanceToRoundedCone(Vector p, Vector a, float ra, Vector b, float rb) {
     Vector g = b - a;
     float h = ConeFraction(p, a, g);
-    return RootOrZero((p - (a + g * h)).LengthSquared()) - ra - (rb - ra) * h;
+    return Math3dRootOrZero((p - (a + g * h)).LengthSquared()) - ra - (rb - ra) * h;
 }
 
 Vector Math3D::GetPlanarLineIntersection(Plane plane, Vector a1, Vector a2, Vector b1, Vector b2) {
@@ -1025,8 +1026,8 @@ Vector Math3D::GetPlanarLineIntersection(Plane plane, Vector a1, Vector a2, Vect
     float d2x = pb2.x - pb1.x, d2y = pb2.y - pb1.y;
     float wx = pa1.x - pb1.x, wy = pa1.y - pb1.y;
     float den = d1x * d2y - d1y * d2x;
-    float t = Snap((d2x * wy - wx * d2y) / den);
-    float u = Snap((d1x * wy - d1y * wx) / den);
+    float t = Math3dSnap((d2x * wy - wx * d2y) / den);
+    float u = Math3dSnap((d1x * wy - d1y * wx) / den);
     if (u >= 0.0f && u <= 1.0f && t >= 0.0f && t <= 1.0f) return a1 + (a2 - a1) * t;
     return Vector(kQuietNaN, kQuietNaN, kQuietNaN);
 }
@@ -1166,8 +1167,8 @@ bool Math::SolveQuadratic(float a, float b, float c, KespPoint& roots) {
 float Math::GetLineIntersectionPercent(KespPoint a1, KespPoint a2, KespPoint b1, KespPoint b2) {
     KespPoint d1 = a2 - a1, d2 = b2 - b1, w = a1 - b1;
     float den = d1.x * d2.y - d1.y * d2.x;
-    float t = Snap((d2.x * w.y - w.x * d2.y) / den);
-    float u = Snap((d1.x * w.y - d1.y * w.x) / den);
+    float t = Math3dSnap((d2.x * w.y - w.x * d2.y) / den);
+    float u = Math3dSnap((d1.x * w.y - d1.y * w.x) / den);
     if (u >= 0.0f && u <= 1.0f) return t;
     return kQuietNaN;
 }
@@ -1182,11 +1183,11 @@ float Heron(float s1, float s2, float s3) {
 }  // namespace
 
 float Math::GetTriangleArea(Vector a, Vector b, Vector c) {
-    return Heron(RootOrZero((b - a).LengthSquared()), RootOrZero((c - b).LengthSquared()),
-                 RootOrZero((a - c).LengthSquared()));
+    return Heron(Math3dRootOrZero((b - a).LengthSquared()), Math3dRootOrZero((c - b).LengthSquared()),
+                 Math3dRootOrZero((a - c).LengthSquared()));
 }
 
 float Math::GetTriangleArea(KespPoint a, KespPoint b, KespPoint c) {
-    return Heron(RootOrZero((b - a).LengthSquared()), RootOrZero((c - b).LengthSquared()),
-                 RootOrZero((a - c).LengthSquared()));
+    return Heron(Math3dRootOrZero((b - a).LengthSquared()), Math3dRootOrZero((c - b).LengthSquared()),
+                 Math3dRootOrZero((a - c).LengthSquared()));
 }

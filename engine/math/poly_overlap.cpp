@@ -38,7 +38,7 @@ KespPoint Interval(const Ring& r, KespPoint axis) {
     return KespPoint(lo, hi);
 }
 
-KespPoint Widen(KespPoint interval, float s) {
+KespPoint PolyOverlapWiden(KespPoint interval, float s) {
     if (s >= 0.0f)
         interval.y += s;
     else
@@ -73,7 +73,7 @@ bool Overlap(const Ring& a, const Ring& b, const KespPoint* v, bool unit) {
         for (int i = 0; i < side->count; ++i) {
             KespPoint axis = EdgeAxis(*side, i, unit);
             KespPoint ia = Interval(a, axis);
-            if (v) ia = Widen(ia, Shadow(*v, axis));
+            if (v) ia = PolyOverlapWiden(ia, Shadow(*v, axis));
             if (Gap(ia, Interval(b, axis)) > 0.0f) return false;
         }
     }
@@ -88,13 +88,13 @@ bool Overlap(const Ring& a, const Ring& b, const KespPoint* v, bool unit) {
 KespPoint Poly::FindInterval(KespPoint axis) { return Interval(WholeRing(*this), axis); }
 
 KespPoint Poly::FindInterval(KespPoint axis, KespPoint velocity) {
-    return Widen(Interval(WholeRing(*this), axis), Shadow(velocity, axis));
+    return PolyOverlapWiden(Interval(WholeRing(*this), axis), Shadow(velocity, axis));
 }
 
 KespPoint Poly::FindInterval(SubPoly* piece, KespPoint axis) { return Interval(PieceRing(piece), axis); }
 
 KespPoint Poly::FindInterval(SubPoly* piece, KespPoint axis, KespPoint velocity) {
-    return Widen(Interval(PieceRing(piece), axis), Shadow(velocity, axis));
+    return PolyOverlapWiden(Interval(PieceRing(piece), axis), Shadow(velocity, axis));
 }
 
 KespPoint Poly::FindInterval(KespPoint* points, int n, KespPoint axis) {
@@ -102,7 +102,7 @@ KespPoint Poly::FindInterval(KespPoint* points, int n, KespPoint axis) {
 }
 
 KespPoint Poly::FindInterval(KespPoint* points, int n, KespPoint axis, KespPoint velocity) {
-    return Widen(Interval(Ring{points, nullptr, points ? n : 0}, axis), Shadow(velocity, axis));
+    return PolyOverlapWiden(Interval(Ring{points, nullptr, points ? n : 0}, axis), Shadow(velocity, axis));
 }
 
 // ---------------------------------------------------------------------------
@@ -207,7 +207,7 @@ bool Poly::WillIntersect(Poly* other, KespPoint* push, KespPoint moveA, KespPoin
     for (const Ring* side : sides) {
         for (int i = 0; i < side->count; ++i) {
             KespPoint axis = EdgeAxis(*side, i, true);
-            KespPoint ia = Widen(Interval(a, axis), Shadow(v, axis));
+            KespPoint ia = PolyOverlapWiden(Interval(a, axis), Shadow(v, axis));
             float gap = Gap(ia, Interval(b, axis));
             if (gap > 0.0f) return false;
             float depth = gap < 0.0f ? -gap : gap;

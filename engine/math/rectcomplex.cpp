@@ -20,7 +20,7 @@ int32_t TruncToInt(float v) {
 }
 
 // An integer difference as a coordinate.
-inline float Span(int32_t a, int32_t b) { return static_cast<float>(static_cast<int64_t>(a) - b); }
+inline float RectcomplexSpan(int32_t a, int32_t b) { return static_cast<float>(static_cast<int64_t>(a) - b); }
 
 // Corner normal component.
 constexpr float kDiagonal = 0.707107f;
@@ -410,17 +410,17 @@ bool RectComplex::Subtract(float x, float y, float w, float h) {
         const float fx1 = static_cast<float>(rx1), fy1 = static_cast<float>(ry1);
         KespRect a, b;
         if (sx1 > rx1) {
-            a = KespRect(fx1, fy1, Span(sx1, rx1), Span(ry2, ry1));
-            b = KespRect(static_cast<float>(sx1), fy1, Span(rx2, sx1), Span(ry2, ry1));
+            a = KespRect(fx1, fy1, RectcomplexSpan(sx1, rx1), RectcomplexSpan(ry2, ry1));
+            b = KespRect(static_cast<float>(sx1), fy1, RectcomplexSpan(rx2, sx1), RectcomplexSpan(ry2, ry1));
         } else if (rx2 > sx2) {
-            a = KespRect(fx1, fy1, Span(sx2, rx1), Span(ry2, ry1));
-            b = KespRect(static_cast<float>(sx2), fy1, Span(rx2, sx2), Span(ry2, ry1));
+            a = KespRect(fx1, fy1, RectcomplexSpan(sx2, rx1), RectcomplexSpan(ry2, ry1));
+            b = KespRect(static_cast<float>(sx2), fy1, RectcomplexSpan(rx2, sx2), RectcomplexSpan(ry2, ry1));
         } else if (sy1 > ry1) {
-            a = KespRect(fx1, fy1, Span(rx2, rx1), Span(sy1, ry1));
-            b = KespRect(fx1, static_cast<float>(sy1), Span(rx2, rx1), Span(ry2, sy1));
+            a = KespRect(fx1, fy1, RectcomplexSpan(rx2, rx1), RectcomplexSpan(sy1, ry1));
+            b = KespRect(fx1, static_cast<float>(sy1), RectcomplexSpan(rx2, rx1), RectcomplexSpan(ry2, sy1));
         } else if (ry2 > sy2) {
-            a = KespRect(fx1, fy1, Span(rx2, rx1), Span(sy2, ry1));
-            b = KespRect(fx1, static_cast<float>(sy2), Span(rx2, rx1), Span(ry2, sy2));
+            a = KespRect(fx1, fy1, RectcomplexSpan(rx2, rx1), RectcomplexSpan(sy2, ry1));
+            b = KespRect(fx1, static_cast<float>(sy2), RectcomplexSpan(rx2, rx1), RectcomplexSpan(ry2, sy2));
         } else {
             --i;  // wholly inside the cut
             continue;

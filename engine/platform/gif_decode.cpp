@@ -14,7 +14,7 @@ namespace {
 constexpr int kMaxCodeBits = 12;
 constexpr int kTableSize = 1 << kMaxCodeBits;
 
-uint32_t Little16(const unsigned char* p) { return uint32_t{p[0]} | (uint32_t{p[1]} << 8); }
+uint32_t GifDecodeLittle16(const unsigned char* p) { return uint32_t{p[0]} | (uint32_t{p[1]} << 8); }
 
 // Reads a run of data sub-blocks as one little-endian bit stream. The stream
 // ends at the zero-size block or where the input does.
@@ -200,7 +200,7 @@ bool DecodeGif(const unsigned char* bytes, size_t length, unsigned char** pixels
     }
     // Image descriptor and local colour table.
     if (length - at < 9) return false;
-    const uint32_t w = Little16(bytes + at + 4), h = Little16(bytes + at + 6);
+    const uint32_t w = GifDecodeLittle16(bytes + at + 4), h = GifDecodeLittle16(bytes + at + 6);
     const unsigned char packed = bytes[at + 8];
     at += 9;
     if (w < 1 || h < 1 || w > static_cast<uint32_t>(kMaxTextureSide) || h > static_cast<uint32_t>(kMaxTextureSide))

@@ -94,7 +94,7 @@ bool SideFits(uint32_t side) { return side >= 1 && side <= static_cast<uint32_t>
 
 uint32_t Big16(const unsigned char* p) { return (uint32_t{p[0]} << 8) | p[1]; }
 uint32_t Big32(const unsigned char* p) { return (Big16(p) << 16) | Big16(p + 2); }
-uint32_t Little16(const unsigned char* p) { return uint32_t{p[0]} | (uint32_t{p[1]} << 8); }
+uint32_t GraphicsCoreImagesLittle16(const unsigned char* p) { return uint32_t{p[0]} | (uint32_t{p[1]} << 8); }
 
 // Skips GIF data sub-blocks from at; the offset after the terminator, or 0.
 size_t SkipGifBlocks(const unsigned char* bytes, size_t length, size_t at) {
@@ -116,7 +116,8 @@ const char* CheckedImageType(const unsigned char* bytes, size_t length) {
     if (length >= 24 && std::memcmp(bytes, kPng, 8) == 0 && std::memcmp(bytes + 12, "IHDR", 4) == 0)
         return SideFits(Big32(bytes + 16)) && SideFits(Big32(bytes + 20)) ? "PNG" : nullptr;
     if (length >= 13 && (std::memcmp(bytes, "GIF87a", 6) == 0 || std::memcmp(bytes, "GIF89a", 6) == 0)) {
-        if (!SideFits(Little16(bytes + 6)) || !SideFits(Little16(bytes + 8))) return nullptr;
+        if (!SideFits(GraphicsCoreImagesLittle16(bytes + 6)) || !SideFits(GraphicsCoreImagesLittle16(bytes + 8)))
+            return nullptr;
         size_t at = 13;
         if (bytes[10] & 0x80) at += size_t{3} << ((bytes[10] & 7) + 1);
         while (at < length) {
@@ -127,7 +128,9 @@ const char* CheckedImageType(const unsigned char* bytes, size_t length) {
                 at = SkipGifBlocks(bytes, length, at + 2);
             } else if (kind == 0x2c) {
                 if (at + 10 > length) break;
-                if (!SideFits(Little16(bytes + at + 5)) || !SideFits(Little16(bytes + at + 7))) return nullptr;
+                if (!SideFits(GraphicsCoreImagesLittle16(bytes + at + 5)) ||
+                    !SideFits(GraphicsCoreImagesLittle16(bytes + at + 7)))
+                    return nullptr;
                 const unsigned char packed = bytes[at + 9];
                 at += 10;
                 if (packed & 0x80) at += size_t{3} << ((packed & 7) + 1);

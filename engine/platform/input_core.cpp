@@ -87,7 +87,7 @@ const ShortName kShortNames[] = {
 };
 
 // Appends to a line of kLogLineSize bytes whose would-be length is n; the text is cut at the end.
-__attribute__((format(printf, 3, 4))) void Append(char* line, int& n, const char* format, ...) {
+__attribute__((format(printf, 3, 4))) void InputCoreAppend(char* line, int& n, const char* format, ...) {
     if (n >= kLogLineSize) return;
     va_list args;
     va_start(args, format);
@@ -102,13 +102,13 @@ void LogPoll(int index, SDL_GameController* pad, const Array<unsigned char>& but
     int n = std::snprintf(line, sizeof line, "buttons=[");
     for (int b = 0; b < kPadButtons && b < buttons.mSize; ++b)
         if (buttons.mData[b])
-            Append(line, n, " %s",
-                   OrUnknown(SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(b))));
+            InputCoreAppend(line, n, " %s",
+                            OrUnknown(SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(b))));
     const int prefixLength = n < kLogLineSize ? n : kLogLineSize - 1;
-    Append(line, n, " ] axes=");
+    InputCoreAppend(line, n, " ] axes=");
     for (int a = 0; a < kPadAxes; ++a)
-        Append(line, n, "%s%s=%d", a == 0 ? "" : ",",
-               OrUnknown(SDL_GameControllerGetStringForAxis(static_cast<SDL_GameControllerAxis>(a))), raw[a]);
+        InputCoreAppend(line, n, "%s%s=%d", a == 0 ? "" : ",",
+                        OrUnknown(SDL_GameControllerGetStringForAxis(static_cast<SDL_GameControllerAxis>(a))), raw[a]);
 
     char signature[kPadAxes + 1];
     for (int a = 0; a < kPadAxes; ++a) signature[a] = static_cast<char>('a' + ((raw[a] + 32768) >> 12));

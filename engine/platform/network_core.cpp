@@ -64,7 +64,7 @@ std::mutex gCurlLock;
 bool gCurlTried = false, gCurlLoaded = false, gCurlInitialised = false;
 
 template <typename F>
-bool Bind(void* library, const char* name, F& to) {
+bool NetworkCoreBind(void* library, const char* name, F& to) {
     to = reinterpret_cast<F>(dlsym(library, name));
     return to != nullptr;
 }
@@ -80,8 +80,8 @@ void StartTls() {
     int (*init)(uint64_t options, const void* settings) = nullptr;
     void (*threadStop)() = nullptr;
     constexpr uint64_t kNoExitCleanup = 0x00080000;  // OPENSSL_INIT_NO_ATEXIT
-    if (Bind(crypto, "OPENSSL_init_crypto", init) && Bind(crypto, "OPENSSL_thread_stop", threadStop) &&
-        init(kNoExitCleanup, nullptr) == 1)
+    if (NetworkCoreBind(crypto, "OPENSSL_init_crypto", init) &&
+        NetworkCoreBind(crypto, "OPENSSL_thread_stop", threadStop) && init(kNoExitCleanup, nullptr) == 1)
         gTlsThreadStop = threadStop;
     else
         OS_Core::Printf("NETWORK: libcrypto.so.3 could not be started\n");
@@ -95,17 +95,23 @@ bool CurlReady() {
         gCurlTried = true;
         void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
         CurlLibrary c{};
-        gCurlLoaded =
-            library && Bind(library, "curl_global_init", c.global_init) &&
-            Bind(library, "curl_global_cleanup", c.global_cleanup) && Bind(library, "curl_easy_init", c.easy_init) &&
-            Bind(library, "curl_easy_setopt", c.easy_setopt) && Bind(library, "curl_easy_perform", c.easy_perform) &&
-            Bind(library, "curl_easy_getinfo", c.easy_getinfo) && Bind(library, "curl_easy_cleanup", c.easy_cleanup) &&
-            Bind(library, "curl_slist_append", c.slist_append) &&
-            Bind(library, "curl_slist_free_all", c.slist_free_all) && Bind(library, "curl_mime_init", c.mime_init) &&
-            Bind(library, "curl_mime_free", c.mime_free) && Bind(library, "curl_mime_addpart", c.mime_addpart) &&
-            Bind(library, "curl_mime_name", c.mime_name) && Bind(library, "curl_mime_filename", c.mime_filename) &&
-            Bind(library, "curl_mime_type", c.mime_type) && Bind(library, "curl_mime_data", c.mime_data) &&
-            Bind(library, "curl_mime_data_cb", c.mime_data_cb);
+        gCurlLoaded = library && NetworkCoreBind(library, "curl_global_init", c.global_init) &&
+                      NetworkCoreBind(library, "curl_global_cleanup", c.global_cleanup) &&
+                      NetworkCoreBind(library, "curl_easy_init", c.easy_init) &&
+                      NetworkCoreBind(library, "curl_easy_setopt", c.easy_setopt) &&
+                      NetworkCoreBind(library, "curl_easy_perform", c.easy_perform) &&
+                      NetworkCoreBind(library, "curl_easy_getinfo", c.easy_getinfo) &&
+                      NetworkCoreBind(library, "curl_easy_cleanup", c.easy_cleanup) &&
+                      NetworkCoreBind(library, "curl_slist_append", c.slist_append) &&
+                      NetworkCoreBind(library, "curl_slist_free_all", c.slist_free_all) &&
+                      NetworkCoreBind(library, "curl_mime_init", c.mime_init) &&
+                      NetworkCoreBind(library, "curl_mime_free", c.mime_free) &&
+                      NetworkCoreBind(library, "curl_mime_addpart", c.mime_addpart) &&
+                      NetworkCoreBind(library, "curl_mime_name", c.mime_name) &&
+                      NetworkCoreBind(library, "curl_mime_filename", c.mime_filename) &&
+                      NetworkCoreBind(library, "curl_mime_type", c.mime_type) &&
+                      NetworkCoreBind(library, "curl_mime_data", c.mime_data) &&
+                      NetworkCoreBind(library, "curl_mime_data_cb", c.mime_data_cb);
         if (gCurlLoaded) {
             gCurl = c;
             StartTls();

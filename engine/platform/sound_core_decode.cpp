@@ -33,12 +33,13 @@ namespace {
     bound = bound && (name = reinterpret_cast<decltype(name)>(dlsym(handle, ZTP_EXPORTED_NAME(name))));
 
 #define ZTP_VORBISFILE_FUNCTIONS(F) F(ov_clear) F(ov_info) F(ov_open_callbacks) F(ov_pcm_seek) F(ov_read_float)
-#define ZTP_MPG123_FUNCTIONS(F)                                                                                \
-    F(mpg123_delete)                                                                                           \
-    F(mpg123_format)                                                                                           \
-    F(mpg123_format_none)                                                                                      \
-    F(mpg123_getformat) F(mpg123_getstate) F(mpg123_init) F(mpg123_length) F(mpg123_new) F(mpg123_open_handle) \
-        F(mpg123_param) F(mpg123_rates) F(mpg123_read) F(mpg123_replace_reader_handle) F(mpg123_scan) F(mpg123_seek)
+#define ZTP_MPG123_FUNCTIONS(F)                                                                            \
+    F(mpg123_delete)                                                                                       \
+    F(mpg123_format)                                                                                       \
+    F(mpg123_format_none)                                                                                  \
+    F(mpg123_getformat)                                                                                    \
+    F(mpg123_getstate) F(mpg123_init) F(mpg123_length) F(mpg123_new) F(mpg123_open_handle) F(mpg123_param) \
+        F(mpg123_rates) F(mpg123_read) F(mpg123_replace_reader_handle) F(mpg123_scan) F(mpg123_seek)
 
 struct VorbisfileLibrary {
     ZTP_VORBISFILE_FUNCTIONS(ZTP_FUNCTION_MEMBER)
@@ -86,7 +87,7 @@ bool FormatFits(uint32_t channels, uint32_t rate) {
 }
 
 // Appends frames to out unless the total would pass the cap.
-bool Append(DecodedSound& out, const float* frames, uint64_t count, uint64_t maxSamples) {
+bool SoundCoreDecodeAppend(DecodedSound& out, const float* frames, uint64_t count, uint64_t maxSamples) {
     const uint64_t samples = (out.mFrameCount + count) * out.mChannels;
     if (samples > maxSamples) return false;
     out.mFrames.insert(out.mFrames.end(), frames, frames + count * out.mChannels);
@@ -320,7 +321,7 @@ bool DecodeOgg(const unsigned char* bytes, size_t count, DecodedSound& out, uint
     for (;;) {
         const uint32_t got = vorbis->Read(chunk.data(), kChunk);
         if (got == 0) break;
-        if (!Append(out, chunk.data(), got, maxSamples)) return false;
+        if (!SoundCoreDecodeAppend(out, chunk.data(), got, maxSamples)) return false;
     }
     return out.mFrameCount > 0;
 }
@@ -438,7 +439,7 @@ bool DecodeMp3(const unsigned char* bytes, size_t count, DecodedSound& out, uint
     bool failed = false;
     for (;;) {
         const uint32_t got = ReadMp3(mh, out.mChannels, chunk.data(), kChunk, failed);
-        if (got > 0 && !Append(out, chunk.data(), got, maxSamples)) failed = true;
+        if (got > 0 && !SoundCoreDecodeAppend(out, chunk.data(), got, maxSamples)) failed = true;
         if (got < kChunk || failed) break;
     }
     if (known && static_cast<uint64_t>(length) > out.mFrameCount) failed = true;

@@ -18,7 +18,7 @@ uint8_t gHoldTextureMode = 0;
 
 namespace {
 
-void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void DynamicSpriteSleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 bool IsZero(KespPoint p) { return p.x == 0.0f && p.y == 0.0f; }
 
@@ -26,7 +26,7 @@ bool IsZero(KespPoint p) { return p.x == 0.0f && p.y == 0.0f; }
 
 DynamicSprite::~DynamicSprite() {
     Unwatch();
-    while (IsLoading()) SleepMs(1);
+    while (IsLoading()) DynamicSpriteSleepMs(1);
 }
 
 void DynamicSprite::Unwatch() {
@@ -112,7 +112,7 @@ void DynamicSprite::LoadStub(void* sprite) {
     for (;;) {
         int running = mStubbingCount.load();
         if (running < mStubbingMax && mStubbingCount.compare_exchange_weak(running, running + 1)) break;
-        if (running >= mStubbingMax) SleepMs(2);
+        if (running >= mStubbingMax) DynamicSpriteSleepMs(2);
     }
     if (DoesImageExist(self.mFileName)) {
         Image image;

@@ -128,7 +128,7 @@ bool EncodeJPEG(const uint8_t* rgb, int w, int h, int quality) {
     return true;
 }
 
-bool WriteFile(const String& name, const uint8_t* bytes, size_t count) {
+bool ImageExportWriteFile(const String& name, const uint8_t* bytes, size_t count) {
     IOBuffer out;
     if (count > 0) out.WriteRaw(bytes, static_cast<int>(count));
     return out.CommitFile(name.c());
@@ -142,7 +142,7 @@ bool Image::ExportJPG(String name, uint8_t quality) {
     const int h = mPixels ? mHeight : 0;
     if (w > 65535 || h > 65535) {
         ConsoleOut("JPEG export of %s refused: %dx%d is beyond the JPEG limit of 65535", name.c(), w, h);
-        WriteFile(name, nullptr, 0);
+        ImageExportWriteFile(name, nullptr, 0);
         return false;
     }
     std::vector<uint8_t> rgb;
@@ -176,7 +176,7 @@ bool Image::ExportJPG(String name, uint8_t quality) {
             encoded = !file.empty();
         }
     }
-    return WriteFile(name, file.data(), file.size()) && encoded;
+    return ImageExportWriteFile(name, file.data(), file.size()) && encoded;
 }
 
 // ---------------------------------------------------------------------------
@@ -272,7 +272,7 @@ void Compress(const std::vector<uint8_t>& indices, int minCodeSize, std::vector<
     writer.Finish();
 }
 
-void PutShort(std::vector<uint8_t>& out, int v) {
+void ImageExportPutShort(std::vector<uint8_t>& out, int v) {
     out.push_back(static_cast<uint8_t>(v & 0xFF));
     out.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
 }
@@ -326,14 +326,14 @@ void PutFrame(std::vector<uint8_t>& out, const Image& frame, int width, int heig
     while ((1u << bits) < palette.size()) ++bits;
     // Graphic control: leave the frame in place, the delay, no transparency.
     out.insert(out.end(), {0x21, 0xF9, 0x04, 0x04});
-    PutShort(out, delay < 0 ? 0 : (delay > 0xFFFF ? 0xFFFF : delay));
+    ImageExportPutShort(out, delay < 0 ? 0 : (delay > 0xFFFF ? 0xFFFF : delay));
     out.insert(out.end(), {0x00, 0x00});
     // Image descriptor with a local colour table of 2^bits entries.
     out.push_back(0x2C);
-    PutShort(out, 0);
-    PutShort(out, 0);
-    PutShort(out, width);
-    PutShort(out, height);
+    ImageExportPutShort(out, 0);
+    ImageExportPutShort(out, 0);
+    ImageExportPutShort(out, width);
+    ImageExportPutShort(out, height);
     out.push_back(static_cast<uint8_t>(0x80 | (bits - 1)));
     for (size_t i = 0; i < (size_t{1} << bits); ++i) {
         const uint32_t c = i < palette.size() ? palette[i] : 0;
@@ -363,8 +363,8 @@ bool WriteGIF(const String& name, Array<Image*>& frames, Array<int>* delays, int
                 break;
             }
             out.insert(out.end(), {'G', 'I', 'F', '8', '9', 'a'});
-            PutShort(out, width);
-            PutShort(out, height);
+            ImageExportPutShort(out, width);
+            ImageExportPutShort(out, height);
             out.insert(out.end(), {0x70, 0x00, 0x00});  // no global colour table
             // Loop forever.
             out.insert(out.end(), {0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 0x03, 0x01,
@@ -392,7 +392,7 @@ bool WriteGIF(const String& name, Array<Image*>& frames, Array<int>* delays, int
     } else {
         out.push_back(0x3B);
     }
-    return WriteFile(name, out.data(), out.size()) && written > 0;
+    return ImageExportWriteFile(name, out.data(), out.size()) && written > 0;
 }
 
 }  // namespace

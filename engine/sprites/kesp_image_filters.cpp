@@ -1,6 +1,6 @@
 // Image resampling and neighbourhood filters: the fixed-point resampler, the
 // disc-average resampler, the Gaussian blur, colour bleeding and the edge
-// distance mask. Bytes are four independent channels; positions outside an
+// distance mask. ImageFiltersBytes are four independent channels; positions outside an
 // image read gNullPixel.
 
 #include <bit>
@@ -17,7 +17,7 @@ namespace {
 // The engine's float pi (one ulp below the float nearest to pi).
 const float kEnginePi = std::bit_cast<float>(0x40490FDAu);
 
-uint8_t* Bytes(ImagePixel* pixel) { return reinterpret_cast<uint8_t*>(pixel); }
+uint8_t* ImageFiltersBytes(ImagePixel* pixel) { return reinterpret_cast<uint8_t*>(pixel); }
 
 // trunc(v) for values known to lie well inside the int range.
 int Trunc(double v) { return static_cast<int>(v); }
@@ -185,10 +185,11 @@ void Image::Resize_Lancoz(int w, int h, Image* target) {
                 }
             if (members.empty()) continue;
             const double share = 1.0 / static_cast<double>(members.size());
-            uint8_t* o = Bytes(out + static_cast<size_t>(y) * w + x);
+            uint8_t* o = ImageFiltersBytes(out + static_cast<size_t>(y) * w + x);
             for (int k = 0; k < 4; ++k) {
                 unsigned sum = 0;
-                for (int index : members) sum += static_cast<unsigned>(Trunc(Bytes(mPixels + index)[k] * share));
+                for (int index : members)
+                    sum += static_cast<unsigned>(Trunc(ImageFiltersBytes(mPixels + index)[k] * share));
                 o[k] = static_cast<uint8_t>(sum & 0xFFu);
             }
         }
@@ -228,7 +229,7 @@ void Image::GuassianBlur(int radius, bool flag) {
     if (!scratch) return;
     const int W = mWidth;
     const int H = mHeight;
-    const uint8_t* nullBytes = Bytes(&gNullPixel);
+    const uint8_t* nullBytes = ImageFiltersBytes(&gNullPixel);
     // One pass along rows or columns from src into dst: each line is copied
     // between radius null pixels on either side, so the taps need no tests.
     auto pass = [&](const ImagePixel* src, ImagePixel* dst, bool alongRows) {
@@ -294,7 +295,7 @@ void Image::Bleed(int radius, char alpha) {
             int64_t n = 0;
             for (int sy = top; sy <= bottom; ++sy)
                 for (int sx = left; sx <= right; ++sx) {
-                    const uint8_t* s = Bytes(mPixels + static_cast<size_t>(sy) * W + sx);
+                    const uint8_t* s = ImageFiltersBytes(mPixels + static_cast<size_t>(sy) * W + sx);
                     if (s[3] == 0) continue;
                     for (int k = 0; k < 3; ++k) sums[k] += s[k];
                     ++n;
@@ -306,7 +307,7 @@ void Image::Bleed(int radius, char alpha) {
             recorded.push_back(r);
         }
     for (const Recorded& r : recorded) {
-        uint8_t* b = Bytes(mPixels + r.index);
+        uint8_t* b = ImageFiltersBytes(mPixels + r.index);
         std::memcpy(b, r.mean, 3);
         b[3] = static_cast<uint8_t>(alpha);
     }

@@ -27,7 +27,7 @@ uint8_t Blended(float sum) {
     return static_cast<uint8_t>(TruncInt(sum));
 }
 
-uint8_t* Bytes(ImagePixel* pixel) { return reinterpret_cast<uint8_t*>(pixel); }
+uint8_t* ImageOpsBytes(ImagePixel* pixel) { return reinterpret_cast<uint8_t*>(pixel); }
 
 // The pixel at a position that may lie beyond the int range.
 ImagePixel* PixelAt(Image& image, int64_t x, int64_t y) {
@@ -35,7 +35,7 @@ ImagePixel* PixelAt(Image& image, int64_t x, int64_t y) {
     return image.GetPixelPtr(static_cast<int>(x), static_cast<int>(y));
 }
 
-struct Clip {
+struct ImageOpsClip {
     int left = 0;
     int top = 0;
     int width = 0;
@@ -43,15 +43,15 @@ struct Clip {
 };
 
 // The rectangle x, y, w, h clipped to the image; 0 x 0 when nothing is left.
-Clip ClipRect(const Image& image, int x, int y, int w, int h) {
+ImageOpsClip ClipRect(const Image& image, int x, int y, int w, int h) {
     const int64_t left = x > 0 ? x : 0;
     const int64_t top = y > 0 ? y : 0;
     int64_t right = static_cast<int64_t>(x) + w - 1;
     int64_t bottom = static_cast<int64_t>(y) + h - 1;
     if (right > image.mWidth - 1) right = image.mWidth - 1;
     if (bottom > image.mHeight - 1) bottom = image.mHeight - 1;
-    if (right < left || bottom < top) return Clip();
-    Clip clip;
+    if (right < left || bottom < top) return ImageOpsClip();
+    ImageOpsClip clip;
     clip.left = static_cast<int>(left);
     clip.top = static_cast<int>(top);
     clip.width = static_cast<int>(right - left + 1);
@@ -97,7 +97,7 @@ void Image::CopyTo(Image& target, int x, int y, int w, int h) {
         Crop(x, y, w, h);
         return;
     }
-    const Clip clip = mPixels ? ClipRect(*this, x, y, w, h) : Clip();
+    const ImageOpsClip clip = mPixels ? ClipRect(*this, x, y, w, h) : ImageOpsClip();
     target.MakeBlank(clip.width, clip.height);
     if (!target.mPixels) return;
     const size_t row = static_cast<size_t>(clip.width) * 4;
@@ -107,7 +107,7 @@ void Image::CopyTo(Image& target, int x, int y, int w, int h) {
 
 void Image::Crop(int x, int y, int w, int h) {
     Image scratch;
-    const Clip clip = mPixels ? ClipRect(*this, x, y, w, h) : Clip();
+    const ImageOpsClip clip = mPixels ? ClipRect(*this, x, y, w, h) : ImageOpsClip();
     CopyTo(scratch, clip.left, clip.top, clip.width, clip.height);
     TakeOver(*this, scratch);
 }
@@ -118,7 +118,7 @@ void Image::Crop(int x, int y, int w, int h) {
 
 void Image::SetNullPixelColor(Color c) {
     const float values[4] = {c.b, c.g, c.r, c.a};
-    uint8_t* bytes = Bytes(&gNullPixel);
+    uint8_t* bytes = ImageOpsBytes(&gNullPixel);
     for (int k = 0; k < 4; ++k) {
         const int v = TruncInt(values[k] * 255.0f);
         bytes[k] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
@@ -155,7 +155,7 @@ void Image::FillRect(int x, int y, int w, int h, Color c) {
 
 void Image::SetPixel(int x, int y, Color c) {
     if (!mPixels || x < 0 || y < 0 || x >= mWidth || y >= mHeight) return;
-    uint8_t* pixel = Bytes(GetPixelPtr(x, y));
+    uint8_t* pixel = ImageOpsBytes(GetPixelPtr(x, y));
     const uint8_t colour[4] = {LowByte(c.b), LowByte(c.g), LowByte(c.r), LowByte(c.a)};
     const uint8_t ca = colour[3];
     if (c.a * static_cast<float>(ca) >= 250.0f || pixel[3] == 0) {
@@ -270,8 +270,8 @@ void Image::StampImage(Image& source, int x, int y, KespRect area, Color tint) {
         if (y + j < 0 || ay + j < 0) continue;
         for (int64_t i = i0; i < aw && x + i < mWidth && ax + i < source.mWidth; ++i) {
             if (x + i < 0 || ax + i < 0) continue;
-            const uint8_t* s = Bytes(&source.mPixels[(ay + j) * source.mWidth + ax + i]);
-            uint8_t* d = Bytes(&mPixels[(y + j) * mWidth + x + i]);
+            const uint8_t* s = ImageOpsBytes(&source.mPixels[(ay + j) * source.mWidth + ax + i]);
+            uint8_t* d = ImageOpsBytes(&mPixels[(y + j) * mWidth + x + i]);
             const uint8_t sa = s[3];
             if (sa < 3) continue;
             if (untinted) {
@@ -418,7 +418,7 @@ void Image::MakePow2(bool clear) {
 void Image::PremultiplyAlpha() {
     const int64_t count = PixelCount(*this);
     for (int64_t i = 0; i < count; ++i) {
-        uint8_t* p = Bytes(&mPixels[i]);
+        uint8_t* p = ImageOpsBytes(&mPixels[i]);
         const float a = static_cast<float>(p[3]) / 255.0f;
         for (int k = 0; k < 3; ++k)
             p[k] = static_cast<uint8_t>(TruncInt((static_cast<float>(p[k]) / 255.0f) * a * 255.0f));
@@ -434,7 +434,7 @@ void Image::EraseColor(Color c) {
     const int r = TruncInt(c.r * 255.0f), g = TruncInt(c.g * 255.0f), b = TruncInt(c.b * 255.0f);
     const int64_t count = PixelCount(*this);
     for (int64_t i = 0; i < count; ++i) {
-        uint8_t* p = Bytes(&mPixels[i]);
+        uint8_t* p = ImageOpsBytes(&mPixels[i]);
         if (p[2] == r && p[1] == g && p[0] == b) p[3] = 0;
     }
 }
@@ -443,8 +443,8 @@ void Image::ImageToAlpha(Image& source, bool clearColour) {
     if (!mPixels || !source.mPixels || source.mWidth != mWidth || source.mHeight != mHeight) return;
     const int64_t count = PixelCount(*this);
     for (int64_t i = 0; i < count; ++i) {
-        uint8_t* p = Bytes(&mPixels[i]);
-        p[3] = Bytes(&source.mPixels[i])[2];
+        uint8_t* p = ImageOpsBytes(&mPixels[i]);
+        p[3] = ImageOpsBytes(&source.mPixels[i])[2];
         if (clearColour && p[3] == 0) p[0] = p[1] = p[2] = 0;
     }
 }
@@ -460,7 +460,7 @@ void Image::ImageToAlpha(Image& source, KespRect area, bool flag) {
         for (int64_t col = left > 0 ? left : 0;
              col < mWidth && static_cast<float>(col) < static_cast<float>(left) + area.w; ++col) {
             const int64_t i = row * mWidth + col;
-            Bytes(&mPixels[i])[3] = Bytes(&source.mPixels[i])[2];
+            ImageOpsBytes(&mPixels[i])[3] = ImageOpsBytes(&source.mPixels[i])[2];
         }
     }
 }
@@ -473,7 +473,7 @@ namespace {
 
 // The bounding box of the pixels that pass; (0, 0, 1, 1) when none does.
 template <class Test>
-KespRect BoundsOf(Image& image, Test passes) {
+KespRect ImageOpsBoundsOf(Image& image, Test passes) {
     int64_t left = INT64_MAX, top = INT64_MAX, right = -1, bottom = -1;
     if (PixelCount(image) > 0) {
         for (int64_t y = 0; y < image.mHeight; ++y) {
@@ -494,12 +494,12 @@ KespRect BoundsOf(Image& image, Test passes) {
 }  // namespace
 
 KespRect Image::GetBounds() {
-    return BoundsOf(*this, [](const uint8_t* p) { return p[3] != 0; });
+    return ImageOpsBoundsOf(*this, [](const uint8_t* p) { return p[3] != 0; });
 }
 
 KespRect Image::GetBoundsFromColor(Color c) {
     const int r = TruncInt(c.r * 255.0f), g = TruncInt(c.g * 255.0f), b = TruncInt(c.b * 255.0f);
-    return BoundsOf(*this, [r, g, b](const uint8_t* p) { return p[2] != r || p[1] != g || p[0] != b; });
+    return ImageOpsBoundsOf(*this, [r, g, b](const uint8_t* p) { return p[2] != r || p[1] != g || p[0] != b; });
 }
 
 bool Image::IsBlank(float threshold) {

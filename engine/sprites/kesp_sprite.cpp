@@ -39,7 +39,7 @@ KespPoint MeanOf(const QuadT<KespPoint>& q) {
                      (q.corner[0].y + q.corner[1].y + q.corner[2].y + q.corner[3].y) * 0.25f);
 }
 
-KespRect BoundsOf(const QuadT<KespPoint>& q) {
+KespRect SpriteBoundsOf(const QuadT<KespPoint>& q) {
     float left = q.corner[0].x, right = left, top = q.corner[0].y, bottom = top;
     for (int i = 1; i < 4; ++i) {
         left = std::min(left, q.corner[i].x);
@@ -107,7 +107,7 @@ Sprite::~Sprite() { Unload(); }
 
 void Sprite::MeasureQuad() {
     mDrawSize = KespPoint(mDrawQuad.corner[1].x - mDrawQuad.corner[0].x, mDrawQuad.corner[3].y - mDrawQuad.corner[1].y);
-    mBounds = BoundsOf(mDrawQuad);
+    mBounds = SpriteBoundsOf(mDrawQuad);
     mCenter = KespPoint(mBounds.x + mBounds.w * 0.5f, mBounds.y + mBounds.h * 0.5f);
 }
 
@@ -431,7 +431,7 @@ void Sprite::FillRect(float x, float y, float w, float h, float scale) {
 }
 
 void Sprite::ConvertUVCoordinate(float& u, float& v) {
-    const KespRect b = BoundsOf(mDrawQuad);
+    const KespRect b = SpriteBoundsOf(mDrawQuad);
     if (b.w == mFrame.w && b.h == mFrame.h) return;
     const float width = static_cast<float>(mWidth);
     const float height = static_cast<float>(mHeight);

@@ -17,14 +17,14 @@ namespace {
 // Shared quad arrays, filled by the first sheet made. Made on first use:
 // sheets are members of the static application object, which can be built
 // before this file's globals.
-struct Billboard {
+struct SpriteBundleBillboard {
     Array<Vertex2D> vertices;
     Array<Vertex2DMT> multiVertices;
     Array<short> indices;
 };
 
-Billboard& SharedBillboard() {
-    static Billboard billboard;
+SpriteBundleBillboard& SharedBillboard() {
+    static SpriteBundleBillboard billboard;
     return billboard;
 }
 
@@ -35,7 +35,7 @@ namespace {
 // Page indices are signed bytes, so a sheet never has more pages.
 constexpr int kMaxPages = 128;
 
-void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void SpriteBundleSleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 String Lower(const String& name) {
     String lower(name.c());
@@ -51,7 +51,7 @@ bool DoesPrefixedImageExist(String name) {
 }
 
 SpriteBundle::SpriteBundle() {
-    Billboard& billboard = SharedBillboard();
+    SpriteBundleBillboard& billboard = SharedBillboard();
     if (billboard.indices.mSize == 0) {
         const short indices[6] = {0, 1, 2, 3, 2, 1};
         for (short index : indices) billboard.indices.Add(index);
@@ -69,7 +69,7 @@ SpriteBundle::~SpriteBundle() {
 }
 
 void SpriteBundle::WaitForLoadingThread() {
-    while (mLoadingInThread.load()) SleepMs(25);
+    while (mLoadingInThread.load()) SpriteBundleSleepMs(25);
 }
 
 int SpriteBundle::LoadPages(const String& name) {
@@ -143,7 +143,7 @@ void SpriteBundle::UnloadData() { DropData(); }
 
 void SpriteBundle::Unload(bool force) {
     if (!Host().HasApp() || Host().AppIsQuit() || mLoadCount < 1) return;
-    while (mLoadingInThread.load()) SleepMs(100);
+    while (mLoadingInThread.load()) SpriteBundleSleepMs(100);
     if (force || mLoadCount - 1 <= 0) {
         mLoadCount = 0;
         mLoaded = false;

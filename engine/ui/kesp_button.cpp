@@ -17,10 +17,10 @@ constexpr int kButtonCursor = 2;
 // Updates between two touch starts that count as a double press.
 constexpr int kDoublePressUpdates = 25;
 
-bool KeyHeld(int key) { return gInputPtr && gInputPtr->KeyState(key); }
-bool KeyNew(int key) { return gInputPtr && gInputPtr->KeyPressed(key); }
+bool ButtonKeyHeld(int key) { return gInputPtr && gInputPtr->KeyState(key); }
+bool ButtonKeyNew(int key) { return gInputPtr && gInputPtr->KeyPressed(key); }
 // A modifier of -1 is not required and never looked up.
-bool ModifierHeld(int key) { return key == -1 || KeyHeld(key); }
+bool ButtonModifierHeld(int key) { return key == -1 || ButtonKeyHeld(key); }
 
 }  // namespace
 
@@ -187,19 +187,19 @@ void Button::Update() {
         return;
     }
     if (mKeyMode & kKeySingle) {
-        const bool modifiers = ModifierHeld(mKeys[1]) && ModifierHeld(mKeys[2]);
-        if (KeyNew(mKeys[0]) && modifiers) {
+        const bool modifiers = ButtonModifierHeld(mKeys[1]) && ButtonModifierHeld(mKeys[2]);
+        if (ButtonKeyNew(mKeys[0]) && modifiers) {
             TouchStart(0, 0);
             TouchEnd(0, 0);
         }
-        mDown = KeyHeld(mKeys[0]) && modifiers;
+        mDown = ButtonKeyHeld(mKeys[0]) && modifiers;
     } else if (mKeyMode & kKeyEither) {
-        const bool modifiers = ModifierHeld(mKeys[2]) && ModifierHeld(mKeys[3]);
-        if ((KeyNew(mKeys[0]) || KeyNew(mKeys[1])) && modifiers) {
+        const bool modifiers = ButtonModifierHeld(mKeys[2]) && ButtonModifierHeld(mKeys[3]);
+        if ((ButtonKeyNew(mKeys[0]) || ButtonKeyNew(mKeys[1])) && modifiers) {
             TouchStart(0, 0);
             TouchEnd(0, 0);
         }
-        mDown = (KeyHeld(mKeys[0]) || KeyHeld(mKeys[1])) && modifiers;
+        mDown = (ButtonKeyHeld(mKeys[0]) || ButtonKeyHeld(mKeys[1])) && modifiers;
     }
 }
 

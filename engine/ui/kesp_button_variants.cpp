@@ -6,9 +6,9 @@
 
 namespace {
 
-bool KeyHeld(int key) { return gInputPtr && gInputPtr->KeyState(key); }
-bool KeyNew(int key) { return gInputPtr && gInputPtr->KeyPressed(key); }
-bool ModifierHeld(int key) { return key == -1 || KeyHeld(key); }
+bool ButtonVariantsKeyHeld(int key) { return gInputPtr && gInputPtr->KeyState(key); }
+bool ButtonVariantsKeyNew(int key) { return gInputPtr && gInputPtr->KeyPressed(key); }
+bool ButtonVariantsModifierHeld(int key) { return key == -1 || ButtonVariantsKeyHeld(key); }
 
 // The key rule of the check box and the cycler: key mode 1 only, not while
 // touching, not while another CPU holds the keyboard focus. A new press of
@@ -17,7 +17,9 @@ void ToggleByKey(Button& b) {
     if (!(b.mKeyMode & Button::kKeySingle) || b.mTouching) return;
     CPU* focus = CPUApp().GetKeyboardFocus();
     if (focus != nullptr && focus != &b) return;
-    if (!KeyNew(b.mKeys[0]) || !ModifierHeld(b.mKeys[1]) || !ModifierHeld(b.mKeys[2])) return;
+    if (!ButtonVariantsKeyNew(b.mKeys[0]) || !ButtonVariantsModifierHeld(b.mKeys[1]) ||
+        !ButtonVariantsModifierHeld(b.mKeys[2]))
+        return;
     const bool was = *b.mDown;
     b.TouchStart(0, 0);
     b.TouchEnd(0, 0);

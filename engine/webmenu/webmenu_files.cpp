@@ -14,12 +14,12 @@
 
 namespace {
 
-bool EndsWith(const std::string& text, const char* end) {
+bool WebmenuFilesEndsWith(const std::string& text, const char* end) {
     const size_t n = std::strlen(end);
     return text.size() >= n && text.compare(text.size() - n, n, end) == 0;
 }
 
-bool StartsWith(const std::string& text, const char* start) { return text.rfind(start, 0) == 0; }
+bool WebmenuFilesStartsWith(const std::string& text, const char* start) { return text.rfind(start, 0) == 0; }
 
 const char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
@@ -45,7 +45,7 @@ std::string Resolve(const std::string& path) {
 
 std::string WebMenu_RequestPath(const std::string& address) {
     std::string path;
-    if (StartsWith(address, "qvx://app")) {
+    if (WebmenuFilesStartsWith(address, "qvx://app")) {
         const std::string rest = address.substr(9);
         if (rest.empty() || rest[0] == '/' || rest[0] == '?' || rest[0] == '#') path = rest;
     }
@@ -61,7 +61,7 @@ std::string WebMenu_ContentType(const std::string& path) {
         {".png", "image/png"},  {".json", "application/json"}, {".svg", "image/svg+xml"},
     };
     for (const auto& row : kTypes)
-        if (EndsWith(path, row[0])) return row[1];
+        if (WebmenuFilesEndsWith(path, row[0])) return row[1];
     return "application/octet-stream";
 }
 
@@ -84,9 +84,9 @@ bool WebMenu_PathAllowed(const std::string& path) {
 
 std::string WebMenu_Origin(const std::string& address) {
     size_t start;
-    if (StartsWith(address, "https://"))
+    if (WebmenuFilesStartsWith(address, "https://"))
         start = 8;
-    else if (StartsWith(address, "http://"))
+    else if (WebmenuFilesStartsWith(address, "http://"))
         start = 7;
     else
         return "";
@@ -299,12 +299,13 @@ std::string WebMenu_ScriptText(const std::string& fn, const std::string& arg) {
 }
 
 bool WebMenu_IsAppAddress(const std::string& address) {
-    return address == "qvx://app" || StartsWith(address, "qvx://app/");
+    return address == "qvx://app" || WebmenuFilesStartsWith(address, "qvx://app/");
 }
 
 bool WebMenu_MayOpenOutside(const std::string& address, bool userGesture) {
     if (!userGesture || address.size() > kWebMenuOutsideMax) return false;
-    if (!StartsWith(address, "https://") && !StartsWith(address, "http://") && !StartsWith(address, "mailto:"))
+    if (!WebmenuFilesStartsWith(address, "https://") && !WebmenuFilesStartsWith(address, "http://") &&
+        !WebmenuFilesStartsWith(address, "mailto:"))
         return false;
     for (const char ch : address) {
         const unsigned char c = static_cast<unsigned char>(ch);

@@ -57,7 +57,7 @@ void UsablePage(float& width, float& height) {
 }
 
 // Draws text centred at (x, y), the font's justification restored after.
-void DrawCentred(Font& font, const String& text, float x, float y) {
+void BrowserDrawCentred(Font& font, const String& text, float x, float y) {
     const int32_t kept = font.mJustify;
     font.mJustify = 0;
     font.Draw(StringUTF8(text), x, y);
@@ -66,7 +66,7 @@ void DrawCentred(Font& font, const String& text, float x, float y) {
 
 float SinDegrees(float degrees) { return cr_sinf((gMath.mPi * degrees) / 180.0f); }
 
-void PlaySound(Sound* sound) {
+void BrowserPlaySound(Sound* sound) {
     if (sound) sound->Play(1.0f);
 }
 
@@ -91,7 +91,7 @@ void MyMLBox::GoPending(String text) {
 
 bool MyMLBox::ClickLink(String link) {
     if (link == "close") {
-        if (gSounds) PlaySound(&gSounds->mClick);
+        if (gSounds) BrowserPlaySound(&gSounds->mClick);
         if (owner) owner->Kill();
         return true;
     }
@@ -131,9 +131,9 @@ void MyMLBox::DrawPending() {
     const float cx = x + w / 2.0f;
     const float cy = h / 2.0f;
     g->SetColor(0.18f, 0.73f, 0.8f, 1.0f);
-    DrawCentred(play.mFont8, pendingText, cx, cy - 38.0f);
+    BrowserDrawCentred(play.mFont8, pendingText, cx, cy - 38.0f);
     g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
-    DrawCentred(play.mFont5, pendingText, cx, cy - 38.0f);
+    BrowserDrawCentred(play.mFont5, pendingText, cx, cy - 38.0f);
 
     const float px = cx - 150.0f, py = cy - 27.0f;
     g->SetColor(0.0f, 0.0f, 0.0f, 0.5f);
@@ -182,7 +182,7 @@ void MyMLBox::DrawCustom(String name, MLImage* image) {
         g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
         play->mSprite157.DrawMagicBorder(r.x, r.y, r.w, r.h, true);
         g->SetColor(background.r, background.g, background.b, 0.75f);
-        DrawCentred(play->mFont5, name.GetSegmentAfter(':'), r.x + r.w / 2.0f, r.y + r.h / 2.0f + 6.0f);
+        BrowserDrawCentred(play->mFont5, name.GetSegmentAfter(':'), r.x + r.w / 2.0f, r.y + r.h / 2.0f + 6.0f);
     } else if (name.StartsWith("_cb")) {
         g->SetColor(1.0f, 1.0f, 1.0f, 0.25f);
         play->mSprite157.DrawMagicBorder(-10.0f, -10.0f, iw + 20.0f, ih + 20.0f, true);
@@ -201,9 +201,9 @@ void MyMLBox::DrawCustom(String name, MLImage* image) {
         g->FillRect(4.0f, 4.0f, (iw - 8.0f) * fraction, ih - 8.0f);
         g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
         if (value < maximum)
-            DrawCentred(play->mFont5, Sprintf("%d/%d", value, maximum), iw / 2.0f, ih - 6.0f);
+            BrowserDrawCentred(play->mFont5, Sprintf("%d/%d", value, maximum), iw / 2.0f, ih - 6.0f);
         else if ((AppUpdates() / 10) % 2 != 0)
-            DrawCentred(play->mFont5, "YOU CAN LEVEL UP!", iw / 2.0f, ih - 6.0f);
+            BrowserDrawCentred(play->mFont5, "YOU CAN LEVEL UP!", iw / 2.0f, ih - 6.0f);
     } else {
         handled = false;
     }
@@ -324,7 +324,7 @@ void Browser::DrawOverlay() {
     const KespRect f(-30.0f, -30.0f, w + 60.0f, h + 60.0f);
     look.mFrameSprite.DrawMagicBorderEX_AllCorners(f.x, f.y + 10.0f, f.w, f.h - 10.0f, true);
     look.mHeaderSprite.DrawMagicBorderEX_LeftRight_TopOnly(f.x, f.y, f.w, 105.0f, false);
-    if (title.TerminatedLength() > 0) DrawCentred(look.mTitleFont, title, f.x + f.w / 2.0f, f.y + 72.0f);
+    if (title.TerminatedLength() > 0) BrowserDrawCentred(look.mTitleFont, title, f.x + f.w / 2.0f, f.y + 72.0f);
     if (look.mCloseButtonSprites.mSize >= 2) {
         Sprite& picture = look.mCloseButtonSprites[closeButton.mDown ? 1 : 0];
         picture.Center(closeButton.x + closeButton.w / 2.0f, closeButton.y + closeButton.h / 2.0f);
@@ -376,7 +376,7 @@ PZBrowser::~PZBrowser() = default;
 void PZBrowser::Notify(void* from) {
     if (from == &closeButton) Kill();
     if (from == &mNotifyCode && static_cast<uint32_t>(mNotifyCode) == 0xABCDABCDu) {
-        if (gSounds) PlaySound(&gSounds->mSelect);
+        if (gSounds) BrowserPlaySound(&gSounds->mSelect);
         const String* link = static_cast<const String*>(mUserData[0]);
         if (link && *link == "Cancel") Kill();
     }
@@ -445,9 +445,9 @@ void TitleBox::Draw() {
                            {author, play.mFont8, play.mFont5, cy + 50.0f}};
     for (const Line& line : lines) {
         g->SetColor(0.18f, 0.73f, 0.8f, 1.0f);
-        DrawCentred(line.coloured, line.text, cx, line.y);
+        BrowserDrawCentred(line.coloured, line.text, cx, line.y);
         g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
-        DrawCentred(line.white, line.text, cx, line.y);
+        BrowserDrawCentred(line.white, line.text, cx, line.y);
     }
 }
 

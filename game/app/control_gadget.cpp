@@ -9,14 +9,14 @@
 
 namespace {
 
-constexpr Color kLabelColour(0.18f, 0.73f, 0.8f, 1.0f);
+constexpr Color kControlGadgetLabelColour(0.18f, 0.73f, 0.8f, 1.0f);
 
 // Both lines centred, first in font 8 in the label colour, then in font 5 in
 // white, the justification saved, set and restored.
 void DrawLines(const char* first, const char* second, float x, float y1, float y2) {
     Graphics& g = gApp.mGraphics;
     Font* fonts[2] = {&gApp.mPlaySheet.mFont8, &gApp.mPlaySheet.mFont5};
-    const Color colours[2] = {kLabelColour, Color()};
+    const Color colours[2] = {kControlGadgetLabelColour, Color()};
     for (int pass = 0; pass < 2; ++pass) {
         Font& font = *fonts[pass];
         g.SetColor(colours[pass]);

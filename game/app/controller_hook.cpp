@@ -21,10 +21,10 @@ namespace {
 enum : int {
     kKeyZoomIn = 0,
     kKeyZoomOut = 1,
-    kKeyLeft = 2,
-    kKeyRight = 3,
-    kKeyUp = 4,
-    kKeyDown = 5,
+    kControllerHookKeyLeft = 2,
+    kControllerHookKeyRight = 3,
+    kControllerHookKeyUp = 4,
+    kControllerHookKeyDown = 5,
     kKeyJump = 6,
     kKeyShoot = 7,
     kKeyRocket = 8,
@@ -108,12 +108,13 @@ void InjectPad(unsigned char* keys, int pad, bool logging) {
 
     if (!gPadLooking) {
         const int32_t* bound = gApp.mKeyBindings;
-        if (x < -0.5f || BoundButtonDown(pad, Input::kDpadLeft)) PressKey(keys, bound[kKeyLeft], "LEFT");
-        if (x > 0.5f || BoundButtonDown(pad, Input::kDpadRight)) PressKey(keys, bound[kKeyRight], "RIGHT");
+        if (x < -0.5f || BoundButtonDown(pad, Input::kDpadLeft)) PressKey(keys, bound[kControllerHookKeyLeft], "LEFT");
+        if (x > 0.5f || BoundButtonDown(pad, Input::kDpadRight))
+            PressKey(keys, bound[kControllerHookKeyRight], "RIGHT");
         if ((y < -0.5f && std::fabs(y) > std::fabs(x)) || BoundButtonDown(pad, Input::kDpadUp))
-            PressKey(keys, bound[kKeyUp], "UP");
+            PressKey(keys, bound[kControllerHookKeyUp], "UP");
         if ((y > 0.5f && std::fabs(y) > std::fabs(x)) || BoundButtonDown(pad, Input::kDpadDown))
-            PressKey(keys, bound[kKeyDown], "DOWN");
+            PressKey(keys, bound[kControllerHookKeyDown], "DOWN");
     }
     for (const PadAction& action : kPadActions)
         if (BoundButtonDown(pad, gApp.mPadBindings[action.pad]))

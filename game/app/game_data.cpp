@@ -13,7 +13,7 @@ const char* const kPositionSettings[5] = {"ControlPos_Joypad", "ControlPos_Jump"
 KespPoint RaisedCentre(float x, float y, float w, float h) { return KespPoint(x + w * 0.5f, y + h * 0.5f - 10.0f); }
 
 // Toward zero, inside the int range (a damaged position may be anything).
-int Truncate(float value) {
+int GameDataTruncate(float value) {
     if (!(value == value)) return 0;
     if (value >= 2147483648.0f) return INT_MAX;
     if (value <= -2147483648.0f) return INT_MIN;
@@ -61,8 +61,8 @@ void WriteGameData(Settings& settings, const GameDataFields& f) {
     settings.SetBool(String("Autofix"), f.autofix);
     settings.SetBool(String("Usejoypad"), f.useJoypad);
     for (int i = 0; i < 5; ++i)
-        settings.SetString(String(kPositionSettings[i]),
-                           Sprintf("%d,%d", Truncate(f.controlPositions[i].x), Truncate(f.controlPositions[i].y)));
+        settings.SetString(String(kPositionSettings[i]), Sprintf("%d,%d", GameDataTruncate(f.controlPositions[i].x),
+                                                                 GameDataTruncate(f.controlPositions[i].y)));
     settings.SetString(String("Remember_Name"), f.playerName);
     for (int j = 0; j < kBuiltInLevelCount; ++j) f.scoreLists[j].Save();
     for (int i = 0; i < kBuiltInLevelCount; ++i) {

@@ -58,7 +58,7 @@ struct SinkInstaller {
 };
 SinkInstaller aSinkInstaller;
 
-std::string Stamp() {
+std::string GameLogStamp() {
     struct timeval now;
     gettimeofday(&now, nullptr);
     const long long micros = static_cast<long long>(now.tv_sec) * 1000000LL + now.tv_usec;
@@ -124,7 +124,7 @@ void LogLine(const char* text) {
         gConsoleLines.emplace_back(text ? text : "");
         while (gConsoleLines.size() > kConsoleLines) gConsoleLines.pop_front();
     }
-    std::string line = Stamp();
+    std::string line = GameLogStamp();
     line += ' ';
     line += text ? text : "";
     line += '\n';
@@ -165,7 +165,7 @@ void StartGameLog() {
     std::fseek(gLogFile, 0, SEEK_END);
     const long length = std::ftell(gLogFile);
     gLogSize = length < 0 ? 0 : (length > INT32_MAX ? INT32_MAX : static_cast<int32_t>(length));
-    std::string start = "\n" + Stamp() + " ---- the game starts\n" + gLogEarly;
+    std::string start = "\n" + GameLogStamp() + " ---- the game starts\n" + gLogEarly;
     gLogEarly.clear();
     Write(start);
 }

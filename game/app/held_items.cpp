@@ -17,8 +17,8 @@ namespace {
 
 // The menu pages' inks: text over the outline, the coins in gold.
 const Color kOutlineInk = InkColour(art::kOutline);
-const Color kWhite = InkColour(art::kWhite);
-const Color kGold = InkColour(art::kGold);
+const Color kHeldItemsWhite = InkColour(art::kWhite);
+const Color kHeldItemsGold = InkColour(art::kGold);
 
 // The coin fraction: its left edge clear of the coin's disc, the collected
 // number's baseline on the bar, the total's glyphs (14 high, one more for the
@@ -36,7 +36,7 @@ bool HasId(const PointerList<void*>& list, int id) {
     return false;
 }
 
-void Append(PointerList<void*>& list, int id, int count, float step) {
+void HeldItemsAppend(PointerList<void*>& list, int id, int count, float step) {
     HeldItem* item = new HeldItem;
     item->id = id;
     item->count = count;
@@ -64,17 +64,17 @@ void FillHeldItems(PointerList<void*>& list, World* world, const HeldTextWidth& 
     if (!world || !world->robot) return;
     const Robot& robot = *world->robot;
     for (int32_t type : robot.appOrder)
-        if (robot.KeepsPowerup(type) && !HasId(list, type)) Append(list, type, 1, 40.0f);
-    if (robot.maxHealth > 1) Append(list, kHeldHearts, robot.maxHealth - 1, 40.0f);
-    if (robot.crystals != 0) Append(list, kHeldCrystals, robot.crystals, 35.0f);
-    if (robot.apps[kAppRedKey]) Append(list, kHeldRedKey, 0, 20.0f);
-    if (robot.apps[kAppGreenKey]) Append(list, kHeldGreenKey, 0, 20.0f);
-    if (robot.apps[kAppBlueKey]) Append(list, kHeldBlueKey, 0, 20.0f);
+        if (robot.KeepsPowerup(type) && !HasId(list, type)) HeldItemsAppend(list, type, 1, 40.0f);
+    if (robot.maxHealth > 1) HeldItemsAppend(list, kHeldHearts, robot.maxHealth - 1, 40.0f);
+    if (robot.crystals != 0) HeldItemsAppend(list, kHeldCrystals, robot.crystals, 35.0f);
+    if (robot.apps[kAppRedKey]) HeldItemsAppend(list, kHeldRedKey, 0, 20.0f);
+    if (robot.apps[kAppGreenKey]) HeldItemsAppend(list, kHeldGreenKey, 0, 20.0f);
+    if (robot.apps[kAppBlueKey]) HeldItemsAppend(list, kHeldBlueKey, 0, 20.0f);
     if (world->coins > 0) {
         const float w = CoinWidth(Sprintf("%d", world->coins), Sprintf("%d", world->coinsTotal), width);
         float step = w + 38.0f;
         if (step < 40.0f) step = 40.0f;
-        Append(list, kHeldCoins, 0, step);
+        HeldItemsAppend(list, kHeldCoins, 0, step);
     }
 }
 
@@ -119,23 +119,23 @@ void DrawHeldItems(const PointerList<void*>& list, float startX, const World* wo
             painter.Text(8, collected, xc, kCollectedBaseline, kOutlineInk);
             painter.Text(8, total, xc, kTotalBaseline, kOutlineInk);
             painter.Bar(left - 1.0f, kBarTop, w + 6.0f, 4.0f, kOutlineInk);
-            painter.Text(5, collected, xc, kCollectedBaseline, kGold);
-            painter.Text(5, total, xc, kTotalBaseline, kGold);
-            painter.Bar(left, kBarTop + 1.0f, w + 4.0f, 2.0f, kGold);
+            painter.Text(5, collected, xc, kCollectedBaseline, kHeldItemsGold);
+            painter.Text(5, total, xc, kTotalBaseline, kHeldItemsGold);
+            painter.Bar(left, kBarTop + 1.0f, w + 4.0f, 2.0f, kHeldItemsGold);
         } else {
-            if (shown == 72) Twice(painter, Sprintf("+%d", robot ? robot->lazorPower : 0), x, 47.0f, kWhite);
+            if (shown == 72) Twice(painter, Sprintf("+%d", robot ? robot->lazorPower : 0), x, 47.0f, kHeldItemsWhite);
             if (item.count >= 2) {
                 if (shown == kHeldHearts)
-                    Twice(painter, Sprintf("%d", item.count), x + 12.0f, 40.0f, kWhite);
+                    Twice(painter, Sprintf("%d", item.count), x + 12.0f, 40.0f, kHeldItemsWhite);
                 else
-                    Twice(painter, Sprintf("%d", item.count), x, 32.0f, kWhite);
+                    Twice(painter, Sprintf("%d", item.count), x, 32.0f, kHeldItemsWhite);
             }
         }
         x += item.step;
     }
     if (goldKeys != 0) {
         painter.Icon(false, kGoldKeyTile, x, 25.0f);
-        Twice(painter, Sprintf("%d", goldKeys), x, 32.0f, kGold);
+        Twice(painter, Sprintf("%d", goldKeys), x, 32.0f, kHeldItemsGold);
     }
 }
 

@@ -33,14 +33,14 @@ float gAdOffset_Resume = 40.0f;
 namespace {
 
 // The engine's single-precision pi (one ulp below the float nearest to pi).
-const float kEnginePi = std::bit_cast<float>(0x40490FDAu);
+const float kInGameMenuEnginePi = std::bit_cast<float>(0x40490FDAu);
 
 enum Choice : int { kResumeChoice = 0, kMapChoice = 1, kQuitChoice = 2, kSetupChoice = 3, kRestartChoice = 4 };
 
 void Select(float pitch) { PlaySound("sounds://select", pitch, 1.0f); }
 
 // cos(degrees) with degrees taken to radians through the engine's pi.
-float CosDegrees(float degrees) { return cr_cosf((kEnginePi * degrees) / 180.0f); }
+float CosDegrees(float degrees) { return cr_cosf((kInGameMenuEnginePi * degrees) / 180.0f); }
 
 // Every label twice at one place: font 8 in the outline ink, then font 5 in
 // white, centred, each font's justification kept (the menu pages' text).

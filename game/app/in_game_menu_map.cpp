@@ -35,7 +35,7 @@ namespace {
 constexpr float kCell = 11.0f;
 constexpr float kPageToWorld = 3.6666667f;  // 40 / 11
 // The engine's single-precision pi, one ulp below the float nearest to pi.
-constexpr float kEnginePi = std::bit_cast<float>(0x40490FDAu);
+constexpr float kInGameMenuMapEnginePi = std::bit_cast<float>(0x40490FDAu);
 
 struct Piece {
     int dx, dy;
@@ -84,14 +84,14 @@ constexpr KespRect kPadStrips[4] = {
 
 // A marker of the map: colour, whether it pulses, and its shape (a whole
 // cell when strip is -1, else the telepad strip of that facing).
-struct Mark {
+struct InGameMenuMapMark {
     Rgb colour;
     bool pulses;
     int strip;
 };
 
 // Physics 2 marker kinds 1..13 of the marks layer; false for the rest.
-bool MarkOfKind(int kind, Mark& out) {
+bool MarkOfKind(int kind, InGameMenuMapMark& out) {
     switch (kind) {
         case 1:
             out = {{1.0f, 0.5f, 0.0f}, true, -1};
@@ -363,14 +363,14 @@ void InGameMenu::DrawMap() {
                 paint.White(false);
                 paint.Colour(1.0f, 1.0f, 1.0f, 1.0f);
             }
-            const float pulse = std::fabs(cr_sinf(kEnginePi * (static_cast<float>(u) * 3.0f) / 180.0f));
+            const float pulse = std::fabs(cr_sinf(kInGameMenuMapEnginePi * (static_cast<float>(u) * 3.0f) / 180.0f));
             for (int64_t r64 = firstRow; r64 < endRow; ++r64) {
                 for (int64_t c64 = firstColumn; c64 < endColumn; ++c64) {
                     const int c = static_cast<int>(c64);
                     const int r = static_cast<int>(r64);
                     const uint8_t* mp = world->GetMapPtr(c, r);
                     if (!mp || *mp == 0) continue;
-                    Mark mark;
+                    InGameMenuMapMark mark;
                     const size_t index = static_cast<size_t>(c64) + static_cast<size_t>(r64) * W;
                     if (!MarkOfKind(marks[index] & 0x7F, mark)) continue;
                     const float a = windowQ(c, r);
@@ -424,7 +424,7 @@ void InGameMenu::DrawMap() {
         g.FillRect(cellX(rcell.x), cellX(rcell.y), kCell, kCell);
     } else {
         // 7. The objects' marks, in list order.
-        const float pulse = std::fabs(cr_sinf(kEnginePi * (static_cast<float>(u) * 3.0f) / 180.0f));
+        const float pulse = std::fabs(cr_sinf(kInGameMenuMapEnginePi * (static_cast<float>(u) * 3.0f) / 180.0f));
         for (int i = 0; i < world->objects.mCount; ++i) {
             const Player* object = static_cast<const Player*>(world->objects[i]);
             if (!object) continue;

@@ -10,7 +10,7 @@
 
 namespace {
 
-void Win(MyApp& app, WinKind kind, int32_t level) {
+void LevelFlowMyappWin(MyApp& app, WinKind kind, int32_t level) {
     RecordWin(WinFlags{app.mWon, app.mWonNoDying, app.mWonKillEverything, app.mWonGotEverything}, kind, level,
               [&app](const char* id) { app.GetAchievement(String(id)); });
 }
@@ -40,13 +40,13 @@ void MyApp::FadeInMusic(SoundStream* stream, float seconds) {
     if (stream) stream->FadeIn(seconds);
 }
 
-void MyApp::WinLevel(int32_t level) { Win(*this, WinKind::kPlain, level); }
+void MyApp::WinLevel(int32_t level) { LevelFlowMyappWin(*this, WinKind::kPlain, level); }
 
-void MyApp::WinLevelNoDying(int32_t level) { Win(*this, WinKind::kNoDying, level); }
+void MyApp::WinLevelNoDying(int32_t level) { LevelFlowMyappWin(*this, WinKind::kNoDying, level); }
 
-void MyApp::WinLevelGotEverything(int32_t level) { Win(*this, WinKind::kGotEverything, level); }
+void MyApp::WinLevelGotEverything(int32_t level) { LevelFlowMyappWin(*this, WinKind::kGotEverything, level); }
 
-void MyApp::WinLevelKillEverything(int32_t level) { Win(*this, WinKind::kKillEverything, level); }
+void MyApp::WinLevelKillEverything(int32_t level) { LevelFlowMyappWin(*this, WinKind::kKillEverything, level); }
 
 bool AchievementsQuiet() {
     if (ReplayViewing()) return true;

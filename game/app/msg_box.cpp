@@ -14,10 +14,10 @@ PointerList<MsgBox*> gMsgBoxList;
 namespace {
 
 // The outline colour the text is drawn in under its white face.
-const Color kOutline(0.18f, 0.73f, 0.8f, 1.0f);
+const Color kMsgBoxOutline(0.18f, 0.73f, 0.8f, 1.0f);
 
 // Draws the text with the font centred on x, restoring its justification.
-void DrawCentred(Font& font, const String& text, float x, float y) {
+void MsgBoxDrawCentred(Font& font, const String& text, float x, float y) {
     const int32_t justify = font.mJustify;
     font.mJustify = 0;
     font.Draw(StringUTF8(text), x, y);
@@ -139,10 +139,10 @@ void MsgBox::Draw() {
 
     const float cx = mBox.x + mBox.w * 0.5f;
     const float ty = mBox.y + 80.0f;
-    g->SetColor(kOutline);
-    DrawCentred(gApp.mPlaySheet.mFont8, mText, cx, ty);
+    g->SetColor(kMsgBoxOutline);
+    MsgBoxDrawCentred(gApp.mPlaySheet.mFont8, mText, cx, ty);
     g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
-    DrawCentred(gApp.mPlaySheet.mFont5, mText, cx, ty);
+    MsgBoxDrawCentred(gApp.mPlaySheet.mFont5, mText, cx, ty);
 }
 
 void MsgBox::DrawOverlay() {

@@ -14,16 +14,16 @@ constexpr float kDegrees = 0.017453292f;
 
 // Scancodes of the keys that drive the menus.
 enum : int {
-    kKeyReturn = 40,
+    kPadNavigationKeyReturn = 40,
     kKeySpace = 44,
-    kKeyRight = 79,
-    kKeyLeft = 80,
-    kKeyDown = 81,
-    kKeyUp = 82,
+    kPadNavigationKeyRight = 79,
+    kPadNavigationKeyLeft = 80,
+    kPadNavigationKeyDown = 81,
+    kPadNavigationKeyUp = 82,
     kKeyPadEnter = 88
 };
 
-bool KeyPressed(int key) { return gInputPtr && gInputPtr->KeyPressed(key); }
+bool PadNavigationKeyPressed(int key) { return gInputPtr && gInputPtr->KeyPressed(key); }
 
 float Clamp1(float v) { return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v); }
 
@@ -116,18 +116,22 @@ void DrawPadFocus(const Sprite& sprite, KespPoint centre) {
 bool KeyUIActive() { return !gApp.mTouchControls; }
 
 int32_t KeyUIDirection() {
-    if (KeyPressed(kKeyUp)) return kPadUp;
-    if (KeyPressed(kKeyDown)) return kPadDown;
-    if (KeyPressed(kKeyLeft)) return kPadLeft;
-    if (KeyPressed(kKeyRight)) return kPadRight;
+    if (PadNavigationKeyPressed(kPadNavigationKeyUp)) return kPadUp;
+    if (PadNavigationKeyPressed(kPadNavigationKeyDown)) return kPadDown;
+    if (PadNavigationKeyPressed(kPadNavigationKeyLeft)) return kPadLeft;
+    if (PadNavigationKeyPressed(kPadNavigationKeyRight)) return kPadRight;
     return kPadNone;
 }
 
-bool KeyUIConfirm() { return KeyPressed(kKeyReturn) || KeyPressed(kKeyPadEnter) || KeyPressed(kKeySpace); }
+bool KeyUIConfirm() {
+    return PadNavigationKeyPressed(kPadNavigationKeyReturn) || PadNavigationKeyPressed(kKeyPadEnter) ||
+           PadNavigationKeyPressed(kKeySpace);
+}
 
 KespPoint KeyUIStick() {
     const auto held = [](int key) { return gInputPtr && gInputPtr->KeyState(key) ? 1.0f : 0.0f; };
-    return KespPoint(held(kKeyRight) - held(kKeyLeft), held(kKeyDown) - held(kKeyUp));
+    return KespPoint(held(kPadNavigationKeyRight) - held(kPadNavigationKeyLeft),
+                     held(kPadNavigationKeyDown) - held(kPadNavigationKeyUp));
 }
 
 bool IsNewestScreen(const CPU* screen) {

@@ -17,7 +17,7 @@ bool IsLetter(unsigned char c) { return IsUpper(c) || IsLower(c); }
 unsigned char Lower(unsigned char c) { return IsUpper(c) ? static_cast<unsigned char>(c + ('a' - 'A')) : c; }
 
 // The variant the n letters at p spell, ignoring ASCII case; null for none.
-const QuorletVariant* Find(const std::string& text, size_t p, size_t n) {
+const QuorletVariant* PfilterFind(const std::string& text, size_t p, size_t n) {
     for (const QuorletVariant& v : kQuorletVariants) {
         size_t i = 0;
         while (i < n && v.word[i] &&
@@ -46,7 +46,7 @@ std::string QuorletWords(const std::string& text) {
             ++end;
         }
         const size_t n = end - p;
-        const QuorletVariant* v = (n >= 3 && n <= 9) ? Find(text, p, n) : nullptr;
+        const QuorletVariant* v = (n >= 3 && n <= 9) ? PfilterFind(text, p, n) : nullptr;
         if (!v) {
             out.append(text, p, n);
         } else {

@@ -11,7 +11,20 @@
 namespace {
 
 // Indices into MyApp::mKeyBindings and their setting names.
-enum KeyAction { kZoomIn, kZoomOut, kLeft, kRight, kUp, kDown, kJump, kShoot, kRocket, kRocketUp, kMenu, kMap };
+enum KeyAction {
+    kPickControlsZoomIn,
+    kPickControlsZoomOut,
+    kPickControlsLeft,
+    kPickControlsRight,
+    kUp,
+    kDown,
+    kPickControlsJump,
+    kPickControlsShoot,
+    kPickControlsRocket,
+    kPickControlsRocketUp,
+    kPickControlsMenu,
+    kPickControlsMap
+};
 const char* const kKeyNames[12] = {"Controls.ZoomIn", "Controls.ZoomOut",  "Controls.Left", "Controls.Right",
                                    "Controls.Up",     "Controls.Down",     "Controls.Jump", "Controls.Shoot",
                                    "Controls.Rocket", "Controls.RocketUp", "Controls.Menu", "Controls.Map"};
@@ -20,7 +33,7 @@ const char* const kKeyNames[12] = {"Controls.ZoomIn", "Controls.ZoomOut",  "Cont
 // Enter (and the keypad's), Space, then W, A, S and D.
 const int kPickKeys[] = {80, 79, 82, 81, 40, 88, 44, 26, 4, 22, 7};
 // The pad's confirm button.
-constexpr int kPadConfirm = 0;
+constexpr int kPickControlsPadConfirm = 0;
 // The highlight frame stands this far outside a side's picture.
 constexpr float kFrameMargin = 6.0f;
 
@@ -31,7 +44,7 @@ void Bind(int action, int key) {
 
 // A label twice at the same place: the outline font in the outline ink, then
 // its partner in the face colour, centred, as the menu pages draw headings.
-void DrawLabel(const char* text, float x, float y, Font& colourFont, Font& whiteFont, const Color& face) {
+void PickControlsDrawLabel(const char* text, float x, float y, Font& colourFont, Font& whiteFont, const Color& face) {
     Graphics& g = gApp.mGraphics;
     const int32_t savedColour = colourFont.mJustify;
     colourFont.mJustify = 0;
@@ -86,7 +99,7 @@ void PickControls::Update() {
                 layout = PickLayoutOfKey(key);
                 break;
             }
-    if (layout == kPickNone && PadUIPressed(kPadConfirm)) layout = kPickArrows;
+    if (layout == kPickNone && PadUIPressed(kPickControlsPadConfirm)) layout = kPickArrows;
     if (layout != kPickNone) Pick(layout == kPickLetters);
 }
 
@@ -107,13 +120,16 @@ void PickControls::Draw() {
     DrawPadFrame(KespRect(at.x - frameW / 2.0f, at.y - frameH / 2.0f, frameW, frameH));
 
     Bundle_Play& play = gApp.mPlaySheet;
-    DrawLabel("CHOOSE YOUR CONTROLS!", w / 2.0f, 30.0f, play.mFont9, play.mFont6, InkColour(art::kGoldLight));
-    DrawLabel("Click a side or press its keys", w / 2.0f, 56.0f, play.mFont8, play.mFont5, InkColour(art::kWhite));
+    PickControlsDrawLabel("CHOOSE YOUR CONTROLS!", w / 2.0f, 30.0f, play.mFont9, play.mFont6,
+                          InkColour(art::kGoldLight));
+    PickControlsDrawLabel("Click a side or press its keys", w / 2.0f, 56.0f, play.mFont8, play.mFont5,
+                          InkColour(art::kWhite));
     const float captionY = h / 2.0f + static_cast<float>(mSheet.mSprite1.mHeight) / 2.0f + kFrameMargin + 18.0f;
-    DrawLabel("ARROW KEYS OR ENTER", left.x, captionY, play.mFont8, play.mFont5, InkColour(art::kSteelLight));
-    DrawLabel("W, A, S OR D", right.x, captionY, play.mFont8, play.mFont5, InkColour(art::kSteelLight));
-    DrawLabel("(You can customize this in settings)", w / 2.0f, h - 15.0f, play.mFont8, play.mFont5,
-              InkColour(art::kSteelLight));
+    PickControlsDrawLabel("ARROW KEYS OR ENTER", left.x, captionY, play.mFont8, play.mFont5,
+                          InkColour(art::kSteelLight));
+    PickControlsDrawLabel("W, A, S OR D", right.x, captionY, play.mFont8, play.mFont5, InkColour(art::kSteelLight));
+    PickControlsDrawLabel("(You can customize this in settings)", w / 2.0f, h - 15.0f, play.mFont8, play.mFont5,
+                          InkColour(art::kSteelLight));
 }
 
 void PickControls::TouchMove(int x, int y) {
@@ -128,27 +144,27 @@ void PickControls::TouchStart(int x, int y) {
 
 void PickControls::Pick(bool letters) {
     if (IsKilled()) return;
-    Bind(kZoomIn, 75);
-    Bind(kZoomOut, 78);
-    Bind(kJump, 44);
-    Bind(kShoot, 27);
-    Bind(kRocket, 6);
-    Bind(kRocketUp, 25);
-    Bind(kMenu, 41);
-    Bind(kMap, 43);
+    Bind(kPickControlsZoomIn, 75);
+    Bind(kPickControlsZoomOut, 78);
+    Bind(kPickControlsJump, 44);
+    Bind(kPickControlsShoot, 27);
+    Bind(kPickControlsRocket, 6);
+    Bind(kPickControlsRocketUp, 25);
+    Bind(kPickControlsMenu, 41);
+    Bind(kPickControlsMap, 43);
     gApp.mPickControls = false;
     gApp.mSettings.SetBool(String("Controls.Pick"), false);
     if (letters) {
-        Bind(kShoot, 13);
-        Bind(kRocket, 15);
-        Bind(kRocketUp, 12);
-        Bind(kLeft, 4);
-        Bind(kRight, 7);
+        Bind(kPickControlsShoot, 13);
+        Bind(kPickControlsRocket, 15);
+        Bind(kPickControlsRocketUp, 12);
+        Bind(kPickControlsLeft, 4);
+        Bind(kPickControlsRight, 7);
         Bind(kUp, 26);
         Bind(kDown, 22);
     } else {
-        Bind(kLeft, 80);
-        Bind(kRight, 79);
+        Bind(kPickControlsLeft, 80);
+        Bind(kPickControlsRight, 79);
         Bind(kUp, 82);
         Bind(kDown, 81);
     }

@@ -9,12 +9,12 @@
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool PreviewTextIsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // One "%d" conversion: blanks, a sign, at least one digit. False on no digit
 // or a value outside the int range.
 bool ScanInt(const char*& p, int* out) {
-    while (IsBlank(*p)) ++p;
+    while (PreviewTextIsBlank(*p)) ++p;
     bool negative = false;
     if (*p == '+' || *p == '-') negative = *p++ == '-';
     if (*p < '0' || *p > '9') return false;
@@ -48,7 +48,7 @@ bool ParsePreviewSize(const char* text, int* width, int* height) {
 int ParsePreviewTick(const char* text) {
     if (!text) return 0;
     const char* p = text;
-    while (IsBlank(*p)) ++p;
+    while (PreviewTextIsBlank(*p)) ++p;
     bool negative = false;
     if (*p == '+' || *p == '-') negative = *p++ == '-';
     int64_t value = 0;
@@ -65,7 +65,7 @@ int ParsePreviewTick(const char* text) {
 float ParsePreviewZoom(const char* text) {
     if (!text) return 0.0f;
     const char* p = text;
-    while (IsBlank(*p)) ++p;
+    while (PreviewTextIsBlank(*p)) ++p;
     if (*p == '+' && p[1] != '-') ++p;
     // Digits, a point and an exponent only: no "inf", "nan" or hex forms.
     if (!((*p >= '0' && *p <= '9') || *p == '.' || *p == '-')) return 0.0f;

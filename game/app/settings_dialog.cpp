@@ -27,7 +27,7 @@ namespace {
 void PlayMenuSound(const char* name, float pitch) { Services().PlaySound(name, pitch, 1.0f); }
 
 // The pad's confirm and back buttons.
-constexpr int kPadConfirm = 0;
+constexpr int kSettingsDialogPadConfirm = 0;
 constexpr int kPadBack = 1;
 
 DialogGroupSpacer* Spacer() {
@@ -84,7 +84,7 @@ void FunDialog::Update() {
     int32_t direction = KeyUIDirection();
     const int32_t padDirection = PadUIDirectionRepeating();
     if (direction == kPadNone) direction = padDirection;
-    const bool padConfirm = PadUIPressed(kPadConfirm);
+    const bool padConfirm = PadUIPressed(kSettingsDialogPadConfirm);
     const bool padBack = PadUIPressed(kPadBack);
     const bool confirm = KeyUIConfirm() || padConfirm;
 

@@ -20,7 +20,7 @@ const KespPoint SetupController::kDefaultCentres[5] = {
 
 namespace {
 
-constexpr Color kLabelColour(0.18f, 0.73f, 0.8f, 1.0f);
+constexpr Color kSetupControllerLabelColour(0.18f, 0.73f, 0.8f, 1.0f);
 constexpr int kJustifyCentre = 0;
 constexpr int kJustifyRight = -1;
 // The font's own justification is kept.
@@ -67,8 +67,8 @@ void DrawIn(Font& font, const Color& colour, const char* text, float x, float y,
 }
 
 // A label twice at one place: font 8 in the label colour, then font 5 in white.
-void DrawLabel(const char* text, float x, float y, int justify) {
-    DrawIn(gApp.mPlaySheet.mFont8, kLabelColour, text, x, y, justify);
+void SetupControllerDrawLabel(const char* text, float x, float y, int justify) {
+    DrawIn(gApp.mPlaySheet.mFont8, kSetupControllerLabelColour, text, x, y, justify);
     DrawIn(gApp.mPlaySheet.mFont5, Color(), text, x, y, justify);
 }
 
@@ -123,7 +123,7 @@ void SetupController::Notify(void* sender) {
 void SetupController::Draw() {
     Graphics& g = gApp.mGraphics;
     g.Translate(0.0f, mOffsetY);
-    DrawLabel("DONE", SafeArea().w * 0.5f, 212.0f, kJustifyCentre);
+    SetupControllerDrawLabel("DONE", SafeArea().w * 0.5f, 212.0f, kJustifyCentre);
     switch (mPage) {
         case kPageIcons:
             DrawMenuLevel0();
@@ -152,9 +152,9 @@ void SetupController::DrawMenuLevel2() {}
 void SetupController::DrawMenuLevel4() {}
 
 void SetupController::DrawMenuLevel3() {
-    DrawLabel("ABOUT QUORLET VANTORIUM", SafeArea().w * 0.5f, 10.0f, kJustifyCentre);
+    SetupControllerDrawLabel("ABOUT QUORLET VANTORIUM", SafeArea().w * 0.5f, 10.0f, kJustifyCentre);
     for (const AboutLine& line : kAboutLines)
-        DrawIn(gApp.mPlaySheet.mFont8, kLabelColour, line.text, line.x, line.y, line.justify);
+        DrawIn(gApp.mPlaySheet.mFont8, kSetupControllerLabelColour, line.text, line.x, line.y, line.justify);
     for (const AboutLine& line : kAboutLines)
         DrawIn(gApp.mPlaySheet.mFont5, Color(), line.text, line.x, line.y, line.justify);
 }

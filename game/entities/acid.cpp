@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr float kDegrees = 0.017453292f;
+constexpr float kAcidDegrees = 0.017453292f;
 
 Sprite* TrailSprite() { return gBundle_Play ? &gBundle_Play->mParticle : nullptr; }
 
@@ -115,7 +115,7 @@ void Acid::Energize() {
 
 void Acid::Draw() {
     if (!gBundle_Play) return;
-    gBundle_Play->mAcidDrop.DrawRotated(position.x, position.y, 10.0f * cr_sinf(spin * kDegrees));
+    gBundle_Play->mAcidDrop.DrawRotated(position.x, position.y, 10.0f * cr_sinf(spin * kAcidDegrees));
 }
 
 void Acid::Sync(SaveGame& save) {

@@ -28,7 +28,7 @@ int32_t gWakeSound = -1;
 namespace {
 
 // One cosmetic fraction, 0 to 1 inclusive.
-float U() { return gRand.GetFraction(); }
+float AnimU() { return gRand.GetFraction(); }
 
 Graphics* Gfx() { return CPU::G(); }
 
@@ -181,16 +181,16 @@ void Anim_SpriteStrip::Draw() {
 
 Anim_ExplodePop::Anim_ExplodePop(KespPoint point) {
     KespPoint d = gMath.AngleToVector(&gRand);
-    float distance = U() * 10.0f;
+    float distance = AnimU() * 10.0f;
     position.x = point.x + d.x * distance;
     position.y = point.y + d.y * distance;
     glowAlpha = 1.0f;
     ringAlpha = 1.0f;
     flash = 1.0f;
-    rotation = U() * 360.0f;
-    spin = U() * 4.0f + 4.0f;
+    rotation = AnimU() * 360.0f;
+    spin = AnimU() * 4.0f + 4.0f;
     growth = 1.0f;
-    size = U() * 0.25f + 1.0f;
+    size = AnimU() * 0.25f + 1.0f;
 }
 
 void Anim_ExplodePop::Update() {
@@ -225,9 +225,9 @@ void Anim_ExplodePop::Draw() {
 Anim_Glob::Anim_Glob(KespPoint point, Sprite* s) : sprite(s) {
     position = point;
     delay = gRand.Get(20) + 10;
-    size = U() * 0.65f + 0.5f;
+    size = AnimU() * 0.65f + 0.5f;
     squash = 1.0f;
-    squashRate = U() * 0.015f + 0.01f;
+    squashRate = AnimU() * 0.015f + 0.01f;
 }
 
 void Anim_Glob::Update() {
@@ -250,10 +250,10 @@ void Anim_Glob::Draw() {
 
 Anim_Bubble::Anim_Bubble(KespPoint point) {
     position = KespPoint(point.x, point.y + 15.0f);
-    size = U() * 0.5f + 0.75f;
+    size = AnimU() * 0.5f + 0.75f;
     float r = 10.0f / size;
-    position.x += U() * (2.0f * r) - r;
-    riseSpeed = (U() * 2.0f + 1.0f) * 0.5f;
+    position.x += AnimU() * (2.0f * r) - r;
+    riseSpeed = (AnimU() * 2.0f + 1.0f) * 0.5f;
     alpha = 0.0f;
     picture = 0;
     popDepth = 0.0f;
@@ -268,7 +268,7 @@ void Anim_Bubble::Update() {
         Kill();
     } else if ((*word & kCellCodeMask) != static_cast<uint32_t>(kTileGoo)) {
         const char* name = gRand.Get(2) == 0 ? "sounds://bubble/bubble1" : "sounds://bubble/bubble2";
-        float pitch = U() * 0.25f + 1.0f;
+        float pitch = AnimU() * 0.25f + 1.0f;
         PlaySound(name, pitch, VolumeAt(position));
         Kill();
     }
@@ -311,14 +311,14 @@ void Anim_Evaporate::Draw() {
 
 Anim_BouncyBit::Anim_BouncyBit(Sprite* s, KespPoint point) : sprite(s) {
     position = point;
-    rotation = U() * 360.0f;
+    rotation = AnimU() * 360.0f;
     float dir = gXDir;
     gXDir = -gXDir;
-    spin = (U() * 25.0f + 0.5f) * dir;
-    velocity.x = (U() * 3.5f + 0.5f) * dir * 2.0f;
-    bounceSpeed = (U() * 5.0f + 5.0f) * -0.35f;
+    spin = (AnimU() * 25.0f + 0.5f) * dir;
+    velocity.x = (AnimU() * 3.5f + 0.5f) * dir * 2.0f;
+    bounceSpeed = (AnimU() * 5.0f + 5.0f) * -0.35f;
     velocity.y = bounceSpeed;
-    life = U() * 4.0f + 12.0f;
+    life = AnimU() * 4.0f + 12.0f;
     scale = 1.0f;
 }
 
@@ -346,7 +346,7 @@ void Anim_BouncyBit::Update() {
         bounced = true;
     }
     if (bounced) {
-        float pitch = U() * 0.1f + 1.0f;
+        float pitch = AnimU() * 0.1f + 1.0f;
         PlaySound("sounds://Plink", pitch, VolumeAt(position));
     }
     life -= 0.15f;
@@ -368,11 +368,11 @@ Anim_Wake::Anim_Wake(int picture, KespPoint point) {
     phase = 0.0f;
     int now = Host().AppUpdateCount();
     if (static_cast<int64_t>(now) > static_cast<int64_t>(gWakeSound) + 5) {
-        float pitch = U() * 0.5f + 1.0f;
+        float pitch = AnimU() * 0.5f + 1.0f;
         PlaySound("sounds://wake", pitch, 1.0f);
         gWakeSound = now;
     }
-    heightScale = 1.0f - U() * 0.5f;
+    heightScale = 1.0f - AnimU() * 0.5f;
 }
 
 void Anim_Wake::Update() {

@@ -24,13 +24,13 @@ const int32_t gBossFrame[7] = {0, 1, 2, 2, 2, 1, 0};
 
 namespace {
 
-constexpr int kTileSpikes = 68;
-constexpr int kTileHelmetSpikes = 69;
+constexpr int kBossTileSpikes = 68;
+constexpr int kBossTileHelmetSpikes = 69;
 
-float R() { return gRand.GetFraction(); }
+float BossR() { return gRand.GetFraction(); }
 
-// Frame i of a set, or null without one.
-Sprite* Frame(Array<Sprite>* set, int i) { return set ? &(*set)[i] : nullptr; }
+// BossFileFrame i of a set, or null without one.
+Sprite* BossFileFrame(Array<Sprite>* set, int i) { return set ? &(*set)[i] : nullptr; }
 
 }  // namespace
 
@@ -40,8 +40,8 @@ Boss::Boss() {
     box = KespRect(-60.0f, -60.0f, 120.0f, 80.0f);
     health = 40;
     doomed = false;
-    for (float& a : eyeAngle) a = R() * 360.0f;
-    breathAngle = R() * 360.0f;
+    for (float& a : eyeAngle) a = BossR() * 360.0f;
+    breathAngle = BossR() * 360.0f;
 }
 
 float Boss::DirectionFor(float x, float y) {
@@ -115,7 +115,7 @@ void Boss::Update() {
         blinkTicks[i] = 0;
         if (gRand.Get(150) == 1) {
             blinkTicks[i] = 10;
-            eyeAngle[i] = R() * 360.0f;
+            eyeAngle[i] = BossR() * 360.0f;
         }
     }
     // 10.
@@ -127,7 +127,7 @@ void Boss::Update() {
     globCountdown = WrapSub(globCountdown, FloatToInt(pace));
     if (globCountdown <= 0 && gRand.Get(2) == 1) {
         KespPoint at(position.x - 60.0f * direction, position.y + 20.0f);
-        Anim_Glob* glob = new Anim_Glob(at, Frame(spriteSet, 4));
+        Anim_Glob* glob = new Anim_Glob(at, BossFileFrame(spriteSet, 4));
         w->effectsBehindObjects.Add(glob);
         globCountdown = FloatToInt(27.0f * glob->size);
     }
@@ -139,7 +139,7 @@ void Boss::Update() {
 void Boss::Shoot() {
     World* w = gWorld;
     glow = 0.5f;
-    PlaySound("sounds://bossshoot", 1.0f + 0.1f * R(), w->GetVolume(position));
+    PlaySound("sounds://bossshoot", 1.0f + 0.1f * BossR(), w->GetVolume(position));
     shotCountdown = 165;
     for (float side : {-1.0f, 1.0f}) {
         EnergyBolt* bolt = new EnergyBolt();
@@ -150,7 +150,7 @@ void Boss::Shoot() {
         flash->position = bolt->position;
         flash->alpha = 1.0f;
         flash->alphaStep = -0.1f;
-        flash->scale = 1.0f + 0.5f * R();
+        flash->scale = 1.0f + 0.5f * BossR();
         w->effectsFront.Add(flash);
     }
 }
@@ -196,7 +196,7 @@ void Boss::FallStep() {
     if (code == kTileSlowLiquid) {
         accel = 0.1f;
         top = 1.5f;
-    } else if (code == kTileSpikes || code == kTileHelmetSpikes || (code == kTileGoo && w->physics >= 2)) {
+    } else if (code == kBossTileSpikes || code == kBossTileHelmetSpikes || (code == kTileGoo && w->physics >= 2)) {
         health = 0;
         Ouch(0);
     }
@@ -217,7 +217,7 @@ void Boss::Die() {
 }
 
 void BossDeathSteps(World* w, KespPoint at, int key) {
-    PlaySound("sounds://laserouch", 0.95f + 0.1f * R(), 1.0f);
+    PlaySound("sounds://laserouch", 0.95f + 0.1f * BossR(), 1.0f);
     PlaySound("sounds://killboss", 1.0f, 1.0f);
     w->flash = 1.0f;
     w->shake = 20.0f;
@@ -226,7 +226,7 @@ void BossDeathSteps(World* w, KespPoint at, int key) {
 
 void Boss::Burst() {
     BossBurst look;
-    look.chunk = Frame(spriteSet, 3);
+    look.chunk = BossFileFrame(spriteSet, 3);
     MakeBossBurst(position, look);
 }
 
@@ -239,13 +239,13 @@ void MakeBossBurst(KespPoint at, const BossBurst& look) {
     // Blue, then white ring.
     for (int pass = 0; pass < 2; ++pass) {
         for (int i = 0; i < 36; ++i) {
-            float angle = static_cast<float>(i * 10) + (R() * 8.0f - 4.0f);
+            float angle = static_cast<float>(i * 10) + (BossR() * 8.0f - 4.0f);
             Anim_Particle* p = new Anim_Particle(ring);
-            p->scale = 1.0f + 0.5f * R();
-            float speed = R() * (pass == 0 ? 16.0f : 20.0f);
+            p->scale = 1.0f + 0.5f * BossR();
+            float speed = BossR() * (pass == 0 ? 16.0f : 20.0f);
             KespPoint v = gMath.AngleToVector(angle);
             v = KespPoint(v.x * speed, v.y * speed);
-            float start = 3.0f + 5.0f * R();
+            float start = 3.0f + 5.0f * BossR();
             p->velocity = v;
             p->position = KespPoint(at.x + v.x * start, at.y + v.y * start);
             float drag = pass == 0 ? 0.85f : 0.87f;
@@ -268,20 +268,20 @@ void MakeBossBurst(KespPoint at, const BossBurst& look) {
     for (int i = 0; i < 36; ++i) {
         float base = static_cast<float>(-90 + 5 * i);
         Anim_Particle* p = new Anim_Particle(look.chunk);
-        p->scale = 0.75f + 0.25f * R();
-        float angle = base - 10.0f + 20.0f * R();
-        float speed = 3.0f + 2.0f * R();
+        p->scale = 0.75f + 0.25f * BossR();
+        float angle = base - 10.0f + 20.0f * BossR();
+        float speed = 3.0f + 2.0f * BossR();
         KespPoint v = gMath.AngleToVector(angle);
         v = KespPoint(v.x * speed * 1.5f, v.y * speed * 1.5f);
-        float factor = 1.0f + 0.2f * R();
+        float factor = 1.0f + 0.2f * BossR();
         v = KespPoint(v.x * factor * 1.5f, v.y * factor * 2.0f);
         if (gRand.Get(2) == 1) v = KespPoint(v.x * 0.5f, v.y * 0.5f);
-        float start = 8.0f + 8.0f * R();
+        float start = 8.0f + 8.0f * BossR();
         p->velocity = v;
         p->position = KespPoint(at.x + v.x * start, at.y + v.y * start);
         p->acceleration = KespPoint(0.0f, 0.5f);
         p->alpha = 2.0f;
-        p->alphaStep = -(0.05f + 0.025f * R());
+        p->alphaStep = -(0.05f + 0.025f * BossR());
         w->effectsFront.Add(p);
     }
     // Rain over the near view; bounded by the particle table.
@@ -289,10 +289,10 @@ void MakeBossBurst(KespPoint at, const BossBurst& look) {
     for (int i = 0; i < Anim_Particle::kMaxParticles && 20.0f * static_cast<float>(i) < view.w; ++i) {
         float column = view.x + 20.0f * static_cast<float>(i);
         Anim_Particle* p = new Anim_Particle(look.chunk);
-        p->scale = 0.75f + 0.75f * R();
-        p->velocity = KespPoint(0.0f, 5.0f + 15.0f * R());
-        float x = column - 10.0f + 20.0f * R();
-        float y = view.y - 500.0f - 400.0f * R();
+        p->scale = 0.75f + 0.75f * BossR();
+        p->velocity = KespPoint(0.0f, 5.0f + 15.0f * BossR());
+        float x = column - 10.0f + 20.0f * BossR();
+        float y = view.y - 500.0f - 400.0f * BossR();
         p->position = KespPoint(x, y);
         p->acceleration = KespPoint(0.0f, 0.5f);
         p->alpha = 2.0f;

@@ -15,7 +15,7 @@
 #include "game/world/world.h"
 
 namespace {
-constexpr float kDegrees = 0.017453292f;
+constexpr float kComputerDegrees = 0.017453292f;
 }  // namespace
 
 Computer::Computer() {
@@ -60,7 +60,7 @@ void Computer::Draw() {
     if (!gBundle_Play) return;
     Bundle_Play& b = *gBundle_Play;
     float x = position.x + 5.0f;
-    float bob = 0.5f * cr_sinf(phase * kDegrees);
+    float bob = 0.5f * cr_sinf(phase * kComputerDegrees);
     b.mComputerBase.Center(x, position.y - 8.0f);
     if (g) {
         if (hacked) {

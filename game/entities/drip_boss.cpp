@@ -31,9 +31,9 @@ constexpr float kFirstY[4] = {-1.0f, 1.0f, -1.0f, 1.0f};
 constexpr float kNewX[4] = {-1.0f, 1.0f, 1.0f, -1.0f};
 constexpr float kNewY[4] = {-1.0f, 1.0f, -1.0f, 1.0f};
 
-float R() { return gRand.GetFraction(); }
+float DripBossR() { return gRand.GetFraction(); }
 
-float Sign(float v) { return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f); }
+float DripBossSign(float v) { return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f); }
 
 // One axis of the next tick's motion slowed by a tenth.
 KespPoint DrawAxisFactors() {
@@ -54,8 +54,8 @@ DripBoss::DripBoss() {
     doomed = false;
     box = KespRect(-40.5f, -38.5f, 79.0f, 79.0f);
     for (KespPoint& w : wobble) {
-        w.x = R() * 360.0f;
-        w.y = 5.0f + 5.0f * R();
+        w.x = DripBossR() * 360.0f;
+        w.y = 5.0f + 5.0f * DripBossR();
         if (!(gRand.Get(10) < 5)) w.y = -w.y;
     }
     axisFactors = DrawAxisFactors();
@@ -123,7 +123,7 @@ void DripBoss::Update() {
     }
     // 7. Wobbles.
     for (KespPoint& wb : wobble) {
-        wb.x += wb.y - 3.0f + 6.0f * R();
+        wb.x += wb.y - 3.0f + 6.0f * DripBossR();
         if (wb.x >= 360.0f) wb.x -= 360.0f;
     }
     // 8.
@@ -154,7 +154,7 @@ void DripBoss::FlightStep() {
     axisFactors = f;
     // 3.
     bool held = false;
-    if (!w->CollideDir(KespRect(qx + 40.0f * Sign(d.x), qy + 40.0f * Sign(d.y), bw, bh), d.x)) {
+    if (!w->CollideDir(KespRect(qx + 40.0f * DripBossSign(d.x), qy + 40.0f * DripBossSign(d.y), bw, bh), d.x)) {
         stuckCount = 0;
         position = position + v;
     } else {

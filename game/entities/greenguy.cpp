@@ -20,7 +20,7 @@
 
 namespace {
 
-float U() { return gRand.GetFraction(); }
+float GreenguyU() { return gRand.GetFraction(); }
 
 }  // namespace
 
@@ -39,10 +39,10 @@ void MakeCritterBurst(KespPoint at, float r, float g, float b) {
     Sprite* spark = gBundle_Play ? &gBundle_Play->mParticle : nullptr;
     for (int ring = 1; ring <= 2; ++ring) {
         for (int k = 0; k < 12; ++k) {
-            float u1 = U();
+            float u1 = GreenguyU();
             Anim_Particle* p = new Anim_Particle(spark);
             KespPoint dir = gMath.AngleToVector(8.0f * u1 - 4.0f + 30.0f * static_cast<float>(k));
-            float u2 = U();
+            float u2 = GreenguyU();
             float speed = 4.0f * u2 - 2.0f + (ring == 1 ? 8.0f : 9.0f);
             p->velocity = KespPoint(dir.x * speed, dir.y * speed);
             p->position = KespPoint(at.x + 3.0f * p->velocity.x, at.y + 3.0f * p->velocity.y);
@@ -64,7 +64,7 @@ void CritterDies(Player& who, float r, float g, float b) {
     who.Kill();
     if (!w) return;
     w->bonusTicks = WrapAdd(w->bonusTicks, 50);
-    PlaySound("sounds://laserouch", 1.0f + 0.1f * U() - 0.05f, 1.0f);
+    PlaySound("sounds://laserouch", 1.0f + 0.1f * GreenguyU() - 0.05f, 1.0f);
     MakeCritterBurst(who.position, r, g, b);
 }
 
@@ -83,14 +83,14 @@ void Greenguy::Update() {
     animPhase = WrapAdd(animPhase, 1);
     // 2.
     if (InEnemyWindow(position)) {
-        float u1 = U();
-        float u2 = U();
+        float u1 = GreenguyU();
+        float u2 = GreenguyU();
         int i = gRand.Get(kNeckPieces);
         int j = gRand.Get(2);
         wobble[i][j] = KespPoint(4.0f * u1 - 2.0f, 2.0f * u2 - 1.0f);
         tickCycle = static_cast<int8_t>(tickCycle + 1);
         if (tickCycle >= 6) tickCycle = 0;
-        if (gRand.Get(30) == 3) eyeShift = U();
+        if (gRand.Get(30) == 3) eyeShift = GreenguyU();
         if (w->robot) {
             KespPoint robotAt = w->robot->position;
             facing = robotAt.x > position.x ? -1.0f : 1.0f;

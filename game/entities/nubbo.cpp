@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int kTileSpikes = 68;
+constexpr int kNubboTileSpikes = 68;
 
 }  // namespace
 
@@ -75,7 +75,7 @@ void Nubbo::CheckMyFeet() {
     if (falling) {
         IPoint c = World::WorldToGrid(position);
         uint32_t* p = w->GetGridPtr(c.x, c.y);
-        if (p && (static_cast<int>(*p & kCellCodeMask) & ~1) == kTileSpikes) DieNubbo(2, c);
+        if (p && (static_cast<int>(*p & kCellCodeMask) & ~1) == kNubboTileSpikes) DieNubbo(2, c);
         return;
     }
     const KespPoint probes[3] = {KespPoint(position.x, position.y + 25.0f),
@@ -96,7 +96,7 @@ void Nubbo::CheckMyFeet() {
             if (code == kTileGoo) {
                 goo = true;
                 gooCell = c;
-            } else if ((code & ~1) == kTileSpikes) {
+            } else if ((code & ~1) == kNubboTileSpikes) {
                 DieNubbo(2, c);
             }
         }

@@ -8,7 +8,7 @@ namespace {
 constexpr int kDirX[4] = {0, -1, 1, 0};
 constexpr int kDirY[4] = {-1, 0, 0, 1};
 
-int Sign(int v) { return (v > 0) - (v < 0); }
+int PathfinderSign(int v) { return (v > 0) - (v < 0); }
 
 // The piece a cell needs for the step into it (in) and the step out (out).
 int KindOf(IPoint in, IPoint out) {
@@ -136,7 +136,7 @@ bool Pathfinder::Go(int x1, int y1, int x2, int y2) {
             step = previous;
         } else {
             if (current == waypoint && waypointIndex <= bestDepth) waypoint = route[waypointIndex++];
-            step = IPoint(Sign(waypoint.x - current.x), Sign(waypoint.y - current.y));
+            step = IPoint(PathfinderSign(waypoint.x - current.x), PathfinderSign(waypoint.y - current.y));
         }
         bool moved = previous.x != 0 || previous.y != 0;
         if (current == target) {

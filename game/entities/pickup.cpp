@@ -51,12 +51,12 @@ void RemoveAll(std::vector<int32_t>& order, int32_t id) {
 
 // A frame of an animation, kept inside the frames that exist; null when
 // there are none.
-Sprite* Frame(Array<Sprite>& frames, int index) {
+Sprite* PickupFrame(Array<Sprite>& frames, int index) {
     if (frames.mSize <= 0) return nullptr;
     return &frames[std::clamp(index, 0, frames.mSize - 1)];
 }
 
-constexpr float kDegrees = 0.017453292f;
+constexpr float kPickupDegrees = 0.017453292f;
 
 // What the World's map reads of pickups and telepads.
 // By class, not by the kind a file may have changed.
@@ -360,20 +360,20 @@ void Pickup::Draw() {
             i = type + 4;
         else
             i = type + 15;
-        picture = Frame(tiles.mTileSprites, i);
+        picture = PickupFrame(tiles.mTileSprites, i);
     } else if (type >= 31 && type <= 34) {
         const int frames[4] = {11, 12, 13, 50};
-        picture = Frame(tiles.mTileSprites, frames[type - 31]);
+        picture = PickupFrame(tiles.mTileSprites, frames[type - 31]);
     } else if (type == 35) {
-        picture = Frame(tiles.mPickupTiles, 10);
+        picture = PickupFrame(tiles.mPickupTiles, 10);
     } else {
         // 21-30, and stored types outside the table.
-        picture = Frame(tiles.mPickupTiles, type - 21);
+        picture = PickupFrame(tiles.mPickupTiles, type - 21);
     }
     if (!picture) return;
     bool deleting = (type >= 15 && type <= 17) || type >= 22;
     if (type == 11) {
-        float scale = (1.0f + 0.025f * cr_sinf(8.0f * spin * kDegrees)) * fade;
+        float scale = (1.0f + 0.025f * cr_sinf(8.0f * spin * kPickupDegrees)) * fade;
         picture->DrawScaled(position.x - 0.5f, position.y, scale);
         if (fade > 0.95f && gBundle_Play) {
             g->RenderAdditive();
@@ -384,7 +384,7 @@ void Pickup::Draw() {
             g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
         }
     } else if (!deleting) {
-        picture->DrawScaled(position.x, position.y, (1.0f + 0.05f * cr_sinf(8.0f * spin * kDegrees)) * fade);
+        picture->DrawScaled(position.x, position.y, (1.0f + 0.05f * cr_sinf(8.0f * spin * kPickupDegrees)) * fade);
     } else {
         picture->DrawRotatedScaled(position.x, position.y, 12.0f * gRand.GetFraction() - 6.0f, fade);
         if (gBundle_Play)

@@ -23,11 +23,11 @@
 
 namespace {
 
-constexpr float kDegrees = 0.017453292f;
-constexpr int kTileSpikes = 68;
-constexpr int kTileHelmetSpikes = 69;
+constexpr float kRedBossDegrees = 0.017453292f;
+constexpr int kRedBossTileSpikes = 68;
+constexpr int kRedBossTileHelmetSpikes = 69;
 
-float R() { return gRand.GetFraction(); }
+float RedBossR() { return gRand.GetFraction(); }
 
 // The cell of p blocks travel towards dx (goo solid), or a crate covers p.
 bool BlocksTravel(World& w, KespPoint p, float dx) {
@@ -165,7 +165,7 @@ void RedBoss::FallStep() {
     if (code == kTileSlowLiquid) {
         accel = 0.1f;
         top = 1.5f;
-    } else if (code == kTileSpikes || code == kTileHelmetSpikes) {
+    } else if (code == kRedBossTileSpikes || code == kRedBossTileHelmetSpikes) {
         health = 0;
         Ouch(0);
     }
@@ -222,7 +222,7 @@ void RedBoss::Lay() {
         layCooldown = 100;
     // 2.
     hurtFlash = 1.0f;
-    PlaySound("sounds://redpop", 1.0f + 0.25f * R(), w->GetVolume(position));
+    PlaySound("sounds://redpop", 1.0f + 0.25f * RedBossR(), w->GetVolume(position));
     // 3.
     RedBaby* one = new RedBaby(position);
     one->spriteSet = spriteSet;
@@ -323,7 +323,7 @@ void RedBoss::DrawGuy() {
     KespPoint s(0.0f, 0.0f);
     if (doomed || layCountdown != 0) {
         KespPoint dir = gMath.AngleToVector(&gRand);
-        s = dir * (6.0f * R());
+        s = dir * (6.0f * RedBossR());
     }
     g->Translate(s);
     // 3.
@@ -341,7 +341,7 @@ void RedBoss::DrawGuy() {
     KespPoint v = gMath.AngleToVector(-(stridePhase + 180.0f) * facing) * 4.0f;
     draw(4, -40.0f * facing + v.x, std::min(0.0f, v.y));
     // 5.
-    float h = 4.0f * cr_sinf(20.0f * position.x * kDegrees);
+    float h = 4.0f * cr_sinf(20.0f * position.x * kRedBossDegrees);
     draw(3, 0.0f, h);
     // 6.
     draw(4, 25.0f * facing + v.x, std::min(0.0f, v.y));
@@ -349,7 +349,7 @@ void RedBoss::DrawGuy() {
     KespPoint wv = gMath.AngleToVector(-stridePhase * facing) * 4.0f;
     draw(4, wv.x, std::min(0.0f, wv.y));
     // 8.
-    float k = std::fabs(5.0f * cr_sinf(walkPhase * kDegrees));
+    float k = std::fabs(5.0f * cr_sinf(walkPhase * kRedBossDegrees));
     draw(5, 0.0f, h - k);
     if (layCountdown != 0) draw(2, 0.0f, h - k);
     // 9.

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr float kDegrees = 0.017453292f;
+constexpr float kRedGuyDegrees = 0.017453292f;
 
 void AdvancePhases(RedGuy& g) {
     g.walkPhase += g.walkRate;
@@ -179,7 +179,7 @@ void RedGuy::DrawGuy() {
     draw(3, 0.0f, 0.0f);
     KespPoint v = gMath.AngleToVector(180.0f - stridePhase * facing);
     draw(4, 3.0f * v.x, std::min(0.0f, 4.0f * v.y));
-    float body = -std::fabs(5.0f * cr_sinf(walkPhase * kDegrees));
+    float body = -std::fabs(5.0f * cr_sinf(walkPhase * kRedGuyDegrees));
     draw(5, 0.0f, body);
     int t = Host().AppUpdateCount() % 30;
     if (t < 0) t += 30;

@@ -31,15 +31,15 @@ namespace {
 constexpr int kTileBouncer = 0x3d;
 constexpr int kTileThrob = 64;
 constexpr int kTileVelcro = 66;
-constexpr int kTileSpikes = 68;
-constexpr int kTileHelmetSpikes = 69;
+constexpr int kRobotTileSpikes = 68;
+constexpr int kRobotTileHelmetSpikes = 69;
 // The longest single move, in units: a thousand 20-unit steps.
 constexpr float kMaxMove = 20000.0f;
 
 // A cosmetic fraction, 0 to 1.
-float R() { return gRand.GetFraction(); }
+float RobotR() { return gRand.GetFraction(); }
 
-float Sign(float v) { return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f); }
+float RobotSign(float v) { return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f); }
 
 IPoint CellAt(float x, float y) { return World::WorldToGrid(x, y); }
 
@@ -84,8 +84,8 @@ void Bump(World* w, KespPoint at, float rotation) {
 
 void BubbleSounds(int times, float basePitchA, float spreadA, float basePitchB, float spreadB) {
     for (int i = 0; i < times; ++i) {
-        PlaySound("sounds://bubble/bubble1", basePitchA + spreadA * R(), 1.0f);
-        PlaySound("sounds://bubble/bubble2", basePitchB + spreadB * R(), 1.0f);
+        PlaySound("sounds://bubble/bubble1", basePitchA + spreadA * RobotR(), 1.0f);
+        PlaySound("sounds://bubble/bubble2", basePitchB + spreadB * RobotR(), 1.0f);
     }
 }
 
@@ -141,11 +141,11 @@ KespPoint Robot::Move(KespPoint dir, float dist) {
         }
     }
 
-    bool overSpikes = rocketTicks > 0 && TileAt(w, position.x, position.y + 21.0f) == kTileSpikes;
+    bool overSpikes = rocketTicks > 0 && TileAt(w, position.x, position.y + 21.0f) == kRobotTileSpikes;
     if (overSpikes) {
         position.y = start.y;
     } else {
-        float sign = Sign(dir.y);
+        float sign = RobotSign(dir.y);
         if (w->CollideY(WorldBox(), sign, true)) {
             position.y = start.y;
             if (upRocketTicks != 0) position.x = start.x;
@@ -188,13 +188,13 @@ void Robot::CheckMyFeet() {
             bouncer = c;
         }
     }
-    if (sum != 0.0f && !pushedCrate) Move(KespPoint(Sign(sum), 0.0f), feel.Speed(sum));
+    if (sum != 0.0f && !pushedCrate) Move(KespPoint(RobotSign(sum), 0.0f), feel.Speed(sum));
     if (vy >= 0.0f && bouncerFound) {
         int height = 1;
         while (height < 11 && w->GetGrid(bouncer.x, bouncer.y + height) == kTileBouncer) ++height;
         if (sum != 0.0f) {
             speed = std::max(speed, feel.Speed(sum));
-            facing = Sign(sum);
+            facing = RobotSign(sum);
         }
         Zoing(height, bouncer);
     }
@@ -248,10 +248,10 @@ void Robot::UpdateGravity() {
         KespPoint at = jumped ? KespPoint(position.x + lookDir * 10.0f, position.y + 20.0f)
                               : KespPoint(position.x + lookDir * 2.0f, position.y + 18.0f);
         if (Anim_Sprite* a = AddSprite(w->effectsBehindTiles, PLAY_SPRITE(mAcidSplash), at)) {
-            a->scale = 0.5f + 0.5f * R();
-            a->spin = 10.0f * R() - 5.0f;
-            a->rotation = 360.0f * R();
-            a->alphaStep = -0.05f - 0.05f * R();
+            a->scale = 0.5f + 0.5f * RobotR();
+            a->spin = 10.0f * RobotR() - 5.0f;
+            a->rotation = 360.0f * RobotR();
+            a->alphaStep = -0.05f - 0.05f * RobotR();
             a->life = 20;
         }
     } else {
@@ -287,10 +287,10 @@ void Robot::UpdateGravity() {
     if (vy > 80.0f) {
         fastFallTicks = WrapAdd(fastFallTicks, 1);
         if (fastFallTicks > 100) {
-            float size = 0.5f + 0.5f * R();
-            float spin = 20.0f * R() - 10.0f;
-            float tint = 0.5f + 0.5f * R();
-            KespPoint at(position.x + 20.0f * R() - 10.0f, position.y + 20.0f * R() - 10.0f);
+            float size = 0.5f + 0.5f * RobotR();
+            float spin = 20.0f * RobotR() - 10.0f;
+            float tint = 0.5f + 0.5f * RobotR();
+            KespPoint at(position.x + 20.0f * RobotR() - 10.0f, position.y + 20.0f * RobotR() - 10.0f);
             bool front = gRand.Get(10) > 4;
             if (Anim_Sprite* a =
                     AddSprite(front ? w->effectsFront : w->effectsBehindTiles, PLAY_SPRITE(mRocketFlame), at)) {
@@ -300,7 +300,7 @@ void Robot::UpdateGravity() {
                 a->alphaStep = -0.05f;
                 a->life = 20;
             }
-            if (Host().AppUpdateCount() % 10 == 0) PlaySound("sounds://crumble", 1.0f + 0.2f * R() - 0.1f, 0.2f);
+            if (Host().AppUpdateCount() % 10 == 0) PlaySound("sounds://crumble", 1.0f + 0.2f * RobotR() - 0.1f, 0.2f);
             burn += 0.01f;
             if (burn > 1.0f) Die(false, true);
         }
@@ -314,13 +314,13 @@ void Robot::UpdateGravity() {
     if (!w->IsBlockedY(probe.x, probe.y, 1.0f, true)) onGround = 0;
     // 8. The fall.
     float before = vy;
-    float fall = Move(KespPoint(0.0f, Sign(vy)), std::fabs(vy)).y;
+    float fall = Move(KespPoint(0.0f, RobotSign(vy)), std::fabs(vy)).y;
     if (w->physics >= 2) SpikePull(fall);
     // 9. A stopped fall.
     bool hard = false;
     if (std::fabs(fall - vy) >= std::max(0.002f, 0.02f * std::fabs(vy))) {
         hard = vy > 0.35f;
-        if (probeTile != kTileSpikes && probeTile != kTileHelmetSpikes) {
+        if (probeTile != kRobotTileSpikes && probeTile != kRobotTileHelmetSpikes) {
             vy = 0.0f;
             zoinged = false;
         }
@@ -403,11 +403,11 @@ void Robot::SpikePull(float fall) {
     World* w = gWorld;
     if (!w) return;
     if (fall >= 0.04f || vy < 0.0f || jumped || rocketTicks != 0 || upRocketTicks != 0 || zoinged || bob < 0.0f) return;
-    if (TileAt(w, position.x, position.y) != kTileSpikes) return;
+    if (TileAt(w, position.x, position.y) != kRobotTileSpikes) return;
     const float xs[3] = {position.x - 6.0f, position.x, position.x + 6.0f};
     for (float px : xs) {
         IPoint c = CellAt(px, position.y + 23.0f);
-        if (w->GetGrid(c.x, c.y) != kTileSpikes && w->IsBlocked(c.x, c.y, true)) return;
+        if (w->GetGrid(c.x, c.y) != kRobotTileSpikes && w->IsBlocked(c.x, c.y, true)) return;
     }
     Move(KespPoint(0.0f, 1.0f), 0.04f - std::max(0.0f, fall));
 }
@@ -476,7 +476,7 @@ void Robot::Jump() {
     if (!w || stunTicks > 0) return;
     EndPush();
     if (!HasApp(kAppJump) || rocketTicks != 0 || upRocketTicks != 0) return;
-    if (velcroSide != 0 && (!walking || Sign(facing) == static_cast<float>(velcroSide))) return;
+    if (velcroSide != 0 && (!walking || RobotSign(facing) == static_cast<float>(velcroSide))) return;
     position.x = Snapped(position.x, w->physics);
     float fy = position.y + 27.0f;
     float x = position.x;
@@ -530,11 +530,11 @@ void Robot::Shoot() {
     if (rocketTicks != 0 || speed > 4.0f || upRocketTicks != 0 || !HasApp(kAppDefense) || shotDelay > 0) return;
     shotDelay = HasApp(kAppDefenseAddon) ? 6 : 20;
     gunGlow = 180;
-    PlaySound("sounds://laser", 1.0f + 0.1f * R() - 0.05f, 1.0f);
-    flashSpin[0] = 360.0f * R();
-    flashSpin[1] = 360.0f * R();
+    PlaySound("sounds://laser", 1.0f + 0.1f * RobotR() - 0.05f, 1.0f);
+    flashSpin[0] = 360.0f * RobotR();
+    flashSpin[1] = 360.0f * RobotR();
     Lazor* shot = new Lazor();
-    shot->spin = 360.0f * R();
+    shot->spin = 360.0f * RobotR();
     shot->direction = lookDir;
     shot->speedFactor = 1.0f;
     shot->hitCountdown = 0;
@@ -582,7 +582,7 @@ void Robot::Rocket() {
     for (int i = 0; i < 24; ++i) {
         float angle = static_cast<float>(i) * 15.0f;
         if (Anim_Sprite* a = AddSprite(w->effectsFront, PLAY_SPRITE(mRocketSmoke), position)) {
-            float s = 1.0f + R();
+            float s = 1.0f + RobotR();
             a->velocity = KespPoint(cr_sinf(angle * 0.017453292f) * s, -cr_cosf(angle * 0.017453292f) * s);
             a->drag = KespPoint(0.9f, 0.9f);
             a->alphaStep = -0.04f;
@@ -617,7 +617,7 @@ void Robot::RocketUp() {
         float angle = static_cast<float>(i) * 15.0f;
         KespPoint feet(position.x, position.y + 20.0f);
         if (Anim_Sprite* a = AddSprite(w->effectsFront, PLAY_SPRITE(mRocketSmoke), feet)) {
-            float s = 1.0f + R();
+            float s = 1.0f + RobotR();
             a->velocity = KespPoint(cr_sinf(angle * 0.017453292f) * s, -cr_cosf(angle * 0.017453292f) * s * 0.5f);
             a->drag = KespPoint(0.9f, 0.9f);
             a->alphaStep = -0.04f;
@@ -630,11 +630,12 @@ void Robot::RocketUp() {
 void Robot::Exhaust(int count, bool up) {
     World* w = gWorld;
     for (int i = 0; i < count; ++i) {
-        KespPoint at = up ? KespPoint(position.x + 6.0f * R() - 3.0f, position.y + 22.0f)
-                          : KespPoint(position.x - lookDir * 12.0f, position.y + 6.0f * R() - 3.0f);
+        KespPoint at = up ? KespPoint(position.x + 6.0f * RobotR() - 3.0f, position.y + 22.0f)
+                          : KespPoint(position.x - lookDir * 12.0f, position.y + 6.0f * RobotR() - 3.0f);
         if (Anim_Sprite* a = AddSprite(w->effectsBehindObjects, PLAY_SPRITE(mRocketSmoke), at)) {
-            a->velocity = up ? KespPoint(R() - 0.5f, 2.0f + R()) : KespPoint(-lookDir * (2.0f + R()), R() - 0.5f);
-            a->scale = 0.5f + 0.5f * R();
+            a->velocity = up ? KespPoint(RobotR() - 0.5f, 2.0f + RobotR())
+                             : KespPoint(-lookDir * (2.0f + RobotR()), RobotR() - 0.5f);
+            a->scale = 0.5f + 0.5f * RobotR();
             a->alphaStep = -0.05f;
             a->life = 20;
         }
@@ -671,7 +672,7 @@ void Robot::HelmetBump() {
             float lift = static_cast<float>(i / 2) - 1.0f;
             if (Anim_Particle* a =
                     AddParticle(w->effectsFront, PLAY_SPRITE(mRobotSpark), KespPoint(position.x, position.y - 32.0f))) {
-                a->velocity = KespPoint(side * (2.0f + 2.0f * R()), lift * (1.0f + R()));
+                a->velocity = KespPoint(side * (2.0f + 2.0f * RobotR()), lift * (1.0f + RobotR()));
                 a->acceleration = KespPoint(0.0f, 0.2f);
                 a->alphaStep = -0.05f;
                 a->life = 20;
@@ -716,7 +717,7 @@ void Robot::UpdateControls() {
             float old = speed;
             if (velcroSide != 0) {
                 speed += 0.1f;
-                if (Sign(facing) != static_cast<float>(velcroSide)) w->shake = 4.0f;
+                if (RobotSign(facing) != static_cast<float>(velcroSide)) w->shake = 4.0f;
             } else {
                 speed += 0.5f;
             }
@@ -725,13 +726,13 @@ void Robot::UpdateControls() {
         if (!walking && !zoinged) speed = std::max(0.0f, speed - 0.5f);
         if (speed > 4.0f) speed -= 1.0f;
         if (speed >= 2.0f && onGround != 0 && bobSpeed == 0.0f) {
-            float off = 2.0f + 3.0f * R();
+            float off = 2.0f + 3.0f * RobotR();
             if (Anim_Sprite* a = AddSprite(effects, PLAY_SPRITE(mRobotDust),
                                            KespPoint(position.x - facing * off, position.y + 20.0f))) {
-                a->spin = 10.0f * R() - 5.0f;
-                a->velocity = KespPoint(-facing * R(), -0.5f * R());
-                a->scale = 0.5f + 0.5f * R();
-                a->alphaStep = -0.04f - 0.04f * R();
+                a->spin = 10.0f * RobotR() - 5.0f;
+                a->velocity = KespPoint(-facing * RobotR(), -0.5f * RobotR());
+                a->scale = 0.5f + 0.5f * RobotR();
+                a->alphaStep = -0.04f - 0.04f * RobotR();
                 a->life = 25;
             }
         }
@@ -890,10 +891,10 @@ void Robot::Update() {
     // 3. Spikes.
     cell = World::WorldToGrid(position);
     int tile = w->GetGrid(cell.x, cell.y);
-    if (tile == kTileSpikes || tile == kTileHelmetSpikes) {
+    if (tile == kRobotTileSpikes || tile == kRobotTileHelmetSpikes) {
         float depth = position.y / 40.0f;
-        if (tile == kTileHelmetSpikes || depth - std::floor(depth) >= 0.25f) {
-            if (tile == kTileSpikes || !HasApp(kAppHelmet) || vy > 0.5f) {
+        if (tile == kRobotTileHelmetSpikes || depth - std::floor(depth) >= 0.25f) {
+            if (tile == kRobotTileSpikes || !HasApp(kAppHelmet) || vy > 0.5f) {
                 invulnerableTicks = 0;
                 health = 0;
                 Die(false, false);
@@ -971,7 +972,7 @@ void Robot::Die(bool inGoo, bool instant) {
         if (rocketTicks != 0) {
             uint32_t* p = w->GetGridPtr(deathCell.x, deathCell.y);
             int paint = p ? static_cast<int>((*p >> 7) & 0x1ffu) : 0;
-            KespPoint at(position.x + 10.0f * R() - 5.0f, static_cast<float>(deathCell.y) * 40.0f + 4.0f);
+            KespPoint at(position.x + 10.0f * RobotR() - 5.0f, static_cast<float>(deathCell.y) * 40.0f + 4.0f);
             Anim_Wake* wake = new Anim_Wake(paint >= 235 && paint <= 281 ? 1 : 0, at);
             w->effectsFront.Add(wake);
             return;
@@ -1119,7 +1120,7 @@ void Robot::DrawBoltGlow(KespPoint at, int index) {
         g->RenderNormal();
     }
     int i = index == 0 ? 0 : 1;
-    g->SetColor(1.0f, 1.0f, 1.0f, 0.75f + 0.25f * R());
+    g->SetColor(1.0f, 1.0f, 1.0f, 0.75f + 0.25f * RobotR());
     gBundle_Play->mRobotSpark.DrawRotatedScaled(at.x, at.y, glow + flashSpin[i], cr_sinf(glow * 0.5f * 0.017453292f));
     g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
 }
@@ -1261,3 +1262,5 @@ void Robot::Sync(SaveGame& save) {
     }
     save.EndChunk();
 }
+
+#undef PLAY_SPRITE

@@ -16,7 +16,7 @@
 #include "game/world/world.h"
 
 namespace {
-constexpr float kDegrees = 0.017453292f;
+constexpr float kTelematicSlotDegrees = 0.017453292f;
 }  // namespace
 
 Telematic_Slot::Telematic_Slot() {
@@ -60,7 +60,7 @@ void Telematic_Slot::Draw() {
     if (!crystal) return;
     crystal->Center(position);
     g->RenderWhite(true);
-    g->SetColor(1.0f, 1.0f, 1.0f, 0.5f + 0.25f * cr_sinf(spin * kDegrees));
+    g->SetColor(1.0f, 1.0f, 1.0f, 0.5f + 0.25f * cr_sinf(spin * kTelematicSlotDegrees));
     crystal->Center(position);
     g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
     g->RenderWhite(false);

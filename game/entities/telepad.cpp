@@ -16,7 +16,7 @@
 #include "game/world/world.h"
 
 namespace {
-constexpr float kDegrees = 0.017453292f;
+constexpr float kTelepadDegrees = 0.017453292f;
 }  // namespace
 
 Telepad::Telepad() {
@@ -76,7 +76,7 @@ void Telepad::Draw() {
     }
     if (Sprite* s = enemy::Frame(b.mTelepadA, turn)) s->Center(position);
     if (enabled) {
-        float pulse = charge == 0.0f ? 0.75f + 0.25f * cr_sinf(spin * kDegrees) : 1.0f;
+        float pulse = charge == 0.0f ? 0.75f + 0.25f * cr_sinf(spin * kTelepadDegrees) : 1.0f;
         g->SetColor(1.0f, 1.0f, 1.0f, light * pulse);
         if (Sprite* s = enemy::Frame(b.mTelepadB, turn)) s->Center(position);
         g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);

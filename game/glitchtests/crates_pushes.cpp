@@ -11,8 +11,8 @@
 #include "game/world/world.h"
 
 namespace {
-constexpr int kRight = 2;
-constexpr int kNone = 0;
+constexpr int kCratesPushesRight = 2;
+constexpr int kCratesPushesNone = 0;
 }  // namespace
 
 void CratesTest::BuildPushes() {
@@ -24,7 +24,7 @@ void CratesTest::BuildPushes() {
             CrateAt(0, 0);
             watch = WatchPush(2.0f);
         },
-        24, kRight,
+        24, kCratesPushesRight,
         [this] {
             Crate* c = First();
             Check(c && c->pushSpeed > 0.0f && gWorld->robot->pushedCrate == c && steps > 14 && maxGap < 0.5f,
@@ -41,7 +41,7 @@ void CratesTest::BuildPushes() {
             watched = 0;
             watch = WatchStill(2);
         },
-        20, kNone,
+        20, kCratesPushesNone,
         [this] {
             Crate* c = First();
             const float a = XOff(0);
@@ -52,7 +52,7 @@ void CratesTest::BuildPushes() {
         -1);
     // 3
     Add(
-        "  ...and the push goes on when the robot walks on", [] {}, 20, kRight,
+        "  ...and the push goes on when the robot walks on", [] {}, 20, kCratesPushesRight,
         [this] {
             Crate* c = First();
             const float a = XOff(0);
@@ -67,7 +67,8 @@ void CratesTest::BuildPushes() {
             CrateAt(0, 0);
             gWorld->robot->apps[kAppTracks] = false;
         },
-        30, kRight, [this] { Check(At(0, 0) && Moving() == 0 && !gWorld->robot->pushedCrate, "the crate stays"); }, -1);
+        30, kCratesPushesRight,
+        [this] { Check(At(0, 0) && Moving() == 0 && !gWorld->robot->pushedCrate, "the crate stays"); }, -1);
     // 5
     Add(
         "a long push, the direction held",
@@ -75,7 +76,7 @@ void CratesTest::BuildPushes() {
             RobotAt(-1, 0);
             CrateAt(0, 0);
         },
-        70, kRight,
+        70, kCratesPushesRight,
         [this] {
             const float a = XOff(0);
             Check(First() && a > 100.0f && Alone(), "the crate went on and on (%.2f)", static_cast<double>(a));
@@ -89,7 +90,7 @@ void CratesTest::BuildPushes() {
             CrateAt(0, 0);
             PutCell(1, 0, 1);
         },
-        30, kRight, [this] { Check(At(0, 0) && Moving() == 0, "the crate stays"); }, -1);
+        30, kCratesPushesRight, [this] { Check(At(0, 0) && Moving() == 0, "the crate stays"); }, -1);
     // 7
     Add(
         "a push refused against a second crate",
@@ -98,7 +99,7 @@ void CratesTest::BuildPushes() {
             CrateAt(0, 0);
             CrateAt(1, 0);
         },
-        30, kRight, [this] { Check(At(0, 0) && At(1, 0) && Moving() == 0, "both stay"); }, -1);
+        30, kCratesPushesRight, [this] { Check(At(0, 0) && At(1, 0) && Moving() == 0, "both stay"); }, -1);
     // 8
     Add(
         "a push refused in the air",
@@ -107,7 +108,7 @@ void CratesTest::BuildPushes() {
             CrateAt(0, -1);
             RobotAt(-1, -2);
         },
-        30, kRight,
+        30, kCratesPushesRight,
         [this] { Check(At(0, -1) && Moving() == 0, "the crate on its pillar stays as the robot falls past"); }, -1);
     // 9
     Add(
@@ -117,7 +118,7 @@ void CratesTest::BuildPushes() {
             RobotAt(-1, 0);
             CrateAt(0, 0);
         },
-        80, kRight, [this] { Check(At(1, 1) && Alone(), "the crate rests in the pit"); }, 30);
+        80, kCratesPushesRight, [this] { Check(At(1, 1) && Alone(), "the crate rests in the pit"); }, 30);
     // 10
     Add(
         "a crate with a pixel on a ledge stays",
@@ -130,7 +131,7 @@ void CratesTest::BuildPushes() {
             watched = 0;
             watch = WatchStill(0);
         },
-        30, kNone,
+        30, kCratesPushesNone,
         [this] {
             Crate* c = First();
             const float a = XOff(0);
@@ -152,7 +153,7 @@ void CratesTest::BuildPushes() {
                 if (c && c->falling && mark == -999.0f) mark = c->position.x - Centre(1, 0).x;
             };
         },
-        60, kNone,
+        60, kCratesPushesNone,
         [this] {
             Check(mark == 0.0f && At(1, 2), "it fell from exactly the next column (%.4f), to the bottom",
                   static_cast<double>(mark));
@@ -167,7 +168,7 @@ void CratesTest::BuildPushes() {
             RobotAt(-2, -5);
             CrateAt(-1, -5, 7.0f);
         },
-        120, kRight, [this] { Check(At(1, 1) && Alone(), "it fell into the hole"); }, 60);
+        120, kCratesPushesRight, [this] { Check(At(1, 1) && Alone(), "it fell into the hole"); }, 60);
     // 13
     Add(
         "a belt carries it over a hole its size: it drops in",
@@ -177,7 +178,7 @@ void CratesTest::BuildPushes() {
             PutCell(2, 1, 0);
             CrateAt(-4, 0, 3.0f);
         },
-        200, kNone, [this] { Check(At(2, 1) && Alone(), "it fell into the hole"); }, -1);
+        200, kCratesPushesNone, [this] { Check(At(2, 1) && Alone(), "it fell into the hole"); }, -1);
     // 14
     Add(
         "pushed over a hole its size from between cells: it drops in",
@@ -186,7 +187,7 @@ void CratesTest::BuildPushes() {
             RobotAt(-1, 0);
             CrateAt(0, 0, 5.0f);
         },
-        100, kRight, [this] { Check(At(2, 1) && Alone(), "it fell into the hole"); }, 60);
+        100, kCratesPushesRight, [this] { Check(At(2, 1) && Alone(), "it fell into the hole"); }, 60);
     // 15
     Add(
         "a crate lands on a red guy",
@@ -194,7 +195,7 @@ void CratesTest::BuildPushes() {
             CrateAt(0, -5);
             Make(kKindRedGuy, 0, 0);
         },
-        60, kNone,
+        60, kCratesPushesNone,
         [this] {
             Check(!made.empty() && GoneOrDying(made.front()), "the red guy dies");
             Check(At(0, 0), "the crate rests where it was");
@@ -207,7 +208,7 @@ void CratesTest::BuildPushes() {
             RobotAt(0, 0);
             CrateAt(0, -5);
         },
-        40, kNone, [this] { Check(deaths == 1, "the robot dies (%d)", deaths); }, -1);
+        40, kCratesPushesNone, [this] { Check(deaths == 1, "the robot dies (%d)", deaths); }, -1);
     // 17
     Add(
         "the robot rides a falling crate down",
@@ -217,7 +218,7 @@ void CratesTest::BuildPushes() {
             RobotAt(0, -3);
             mark = 0.0f;
         },
-        30, kNone,
+        30, kCratesPushesNone,
         [this] {
             mark = gWorld->robot->position.y;
             PutCell(0, -1, 0);
@@ -225,7 +226,7 @@ void CratesTest::BuildPushes() {
         -1);
     // 18
     Add(
-        "  ...", [] {}, 40, kNone,
+        "  ...", [] {}, 40, kCratesPushesNone,
         [this] {
             Robot* robot = gWorld->robot;
             const float fell = robot->position.y - mark;
@@ -242,7 +243,7 @@ void CratesTest::BuildPushes() {
             CrateAt(0, 0);
             mark = 0.0f;
         },
-        1, kNone,
+        1, kCratesPushesNone,
         [this] {
             PutCell(0, 1, 0);
             watch = [this] {
@@ -260,7 +261,7 @@ void CratesTest::BuildPushes() {
         -1);
     // 20
     Add(
-        "  ...", [] {}, 80, kNone,
+        "  ...", [] {}, 80, kCratesPushesNone,
         [this] {
             Check(At(0, 1) && At(0, 0) && At(0, -1) && Live().size() == 3, "all three rest one cell lower");
             Check(mark > 0.0f, "they came apart as they fell (%.2f)", static_cast<double>(mark));
@@ -275,7 +276,7 @@ void CratesTest::BuildPushes() {
             CrateAt(0, -1);
             CrateAt(0, 0);
         },
-        300, kNone,
+        300, kCratesPushesNone,
         [this] {
             const int live = static_cast<int>(Live().size());
             const IPoint c = Cell(0, 1);
@@ -291,7 +292,7 @@ void CratesTest::BuildPushes() {
             if (auto* guy = static_cast<RedGuy*>(Make(kKindRedGuy, 1, 0))) guy->facing = -1.0f;
             PutCell(6, 0, 1);
         },
-        22, kRight,
+        22, kCratesPushesRight,
         [this] {
             Player* guy = FirstMade();
             Check(guy && Well(guy) && guy->position.x > Centre(1, 0).x + 10.0f, "it lives, pushed on");
@@ -306,7 +307,7 @@ void CratesTest::BuildPushes() {
             Make(kKindRedGuy, 1, 0);
             PutCell(2, 0, 1);
         },
-        30, kRight, [this] { Check(!made.empty() && GoneOrDying(made.front()), "it dies"); }, -1);
+        30, kCratesPushesRight, [this] { Check(!made.empty() && GoneOrDying(made.front()), "it dies"); }, -1);
     // 24
     Add(
         "a worm crushed in its block",
@@ -315,7 +316,7 @@ void CratesTest::BuildPushes() {
             CrateAt(0, 0);
             Make(kKindGreenguy, 1, 0);
         },
-        22, kRight, [this] { Check(!made.empty() && GoneOrDying(made.front()), "it dies"); }, -1);
+        22, kCratesPushesRight, [this] { Check(!made.empty() && GoneOrDying(made.front()), "it dies"); }, -1);
     // 25
     Add(
         "a belt carries a crate off its end, into a pit",
@@ -326,7 +327,7 @@ void CratesTest::BuildPushes() {
             PutCell(2, 3, 1);
             CrateAt(-2, 0);
         },
-        150, kNone, [this] { Check(At(2, 2) && Alone(), "it rests at the bottom of the pit"); }, -1);
+        150, kCratesPushesNone, [this] { Check(At(2, 2) && Alone(), "it rests at the bottom of the pit"); }, -1);
     // 26
     Add(
         "a crate blocked on a belt stays, the belt moving under it",
@@ -335,7 +336,7 @@ void CratesTest::BuildPushes() {
             PutCell(2, 0, 1);
             CrateAt(-2, 0);
         },
-        150, kNone,
+        150, kCratesPushesNone,
         [this] {
             Crate* c = First();
             Check(c && std::fabs(c->position.x - Centre(1, 0).x) < 0.01f && c->beltCode != 0 && Alone(),
@@ -350,7 +351,7 @@ void CratesTest::BuildPushes() {
             for (int dx = 0; dx <= 2; ++dx) PutBelt(dx, 1, kTileBeltLeft);
             CrateAt(-3, 0);
         },
-        150, kNone,
+        150, kCratesPushesNone,
         [this] {
             const float a = XOff(-1);
             Check(std::fabs(a) < 0.01f, "it stops where the other belt starts (%.1f)", static_cast<double>(a));
@@ -366,7 +367,7 @@ void CratesTest::BuildPushes() {
             gWorld->robot->invulnerableTicks = 0;
             CrateAt(-3, 0);
         },
-        150, kNone, [this] { Check(deaths == 1, "the robot dies (%d)", deaths); }, -1);
+        150, kCratesPushesNone, [this] { Check(deaths == 1, "the robot dies (%d)", deaths); }, -1);
     // 29
     Add(
         "a belt carries a crate onto a red guy, one cell before a wall",
@@ -376,7 +377,7 @@ void CratesTest::BuildPushes() {
             Make(kKindRedGuy, 0, 0);
             CrateAt(-3, 0);
         },
-        150, kNone, [this] { Check(!made.empty() && GoneOrDying(made.front()), "the red guy dies"); }, -1);
+        150, kCratesPushesNone, [this] { Check(!made.empty() && GoneOrDying(made.front()), "the red guy dies"); }, -1);
     // 30
     Add(
         "a belt carries a crate onto the robot, two cells before a wall",
@@ -386,7 +387,7 @@ void CratesTest::BuildPushes() {
             RobotAt(0, 0);
             CrateAt(-3, 0);
         },
-        150, kNone,
+        150, kCratesPushesNone,
         [this] {
             Check(deaths == 0 && gWorld->robot->position.x > Centre(0, 0).x + 10.0f,
                   "the robot is pushed aside, alive");
@@ -401,7 +402,7 @@ void CratesTest::BuildPushes() {
             RobotAt(-4, -1);
             mark = gWorld->robot->position.x;
         },
-        40, kNone,
+        40, kCratesPushesNone,
         [this] {
             const float d = gWorld->robot->position.x - mark;
             Check(d > 40.0f, "the robot rode along (%.1f)", static_cast<double>(d));
@@ -415,7 +416,7 @@ void CratesTest::BuildPushes() {
             CrateAt(0, -1);
             CrateAt(0, 0);
         },
-        50, kRight,
+        50, kCratesPushesRight,
         [this] {
             const std::vector<Crate*> live = Live();
             const float centre = Centre(0, 0).x;
@@ -435,10 +436,10 @@ void CratesTest::BuildPushes() {
             CrateAt(0, 0);
             PutCell(1, -1, 1);
         },
-        40, kRight, [] {}, 30);
+        40, kCratesPushesRight, [] {}, 30);
     // 34
     Add(
-        "  ...the top one falls in place", [] {}, 60, kNone,
+        "  ...the top one falls in place", [] {}, 60, kCratesPushesNone,
         [this] {
             const std::vector<Crate*> live = Live();
             bool anyFalling = false;

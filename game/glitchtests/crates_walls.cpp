@@ -16,18 +16,18 @@
 #include "game/world/world.h"
 
 namespace {
-constexpr int kRight = 2;
+constexpr int kCratesWallsRight = 2;
 constexpr int kShoot = 8;
-constexpr int kNone = 0;
-constexpr int kKey = 7;
+constexpr int kCratesWallsNone = 0;
+constexpr int kCratesWallsKey = 7;
 
-int Code(int x, int y) { return gWorld->GetGrid(x, y); }
+int CratesWallsCode(int x, int y) { return gWorld->GetGrid(x, y); }
 }  // namespace
 
 void CratesTest::BuildWalls() {
     auto grid = [this](int dx, int dy) {
         const IPoint c = Cell(dx, dy);
-        return Code(c.x, c.y);
+        return CratesWallsCode(c.x, c.y);
     };
     auto button = [this](int dx, int dy, int key) {
         if (Player* b = Make(kKindCrateButton, dx, dy)) b->key = static_cast<uint8_t>(key);
@@ -70,7 +70,7 @@ void CratesTest::BuildWalls() {
             if (uint32_t* v = gWorld->GetGridPtr(c.x, c.y)) *v = (*v & ~0x7F0000u) | 0x30000u;
             CrateAt(0, -4);
         },
-        100, kNone, [this] { Check(At(0, 0) && Alone(), "it rests on the spring"); }, -1);
+        100, kCratesWallsNone, [this] { Check(At(0, 0) && Alone(), "it rests on the spring"); }, -1);
     // 36
     Add(
         "a crate pushed through a one-way wall its way",
@@ -79,7 +79,7 @@ void CratesTest::BuildWalls() {
             RobotAt(-1, 0);
             CrateAt(0, 0);
         },
-        60, kRight,
+        60, kCratesWallsRight,
         [this, grid] {
             const float a = XOff(1);
             Check(First() && a > 10.0f && grid(1, 0) == 55, "it went through, the wall stays (%.2f)",
@@ -94,7 +94,7 @@ void CratesTest::BuildWalls() {
             PutCell(0, -3, 55);
             CrateAt(0, -5);
         },
-        60, kNone, [this] { Check(At(0, 0) && Alone(), "it fell through to the floor"); }, -1);
+        60, kCratesWallsNone, [this] { Check(At(0, 0) && Alone(), "it fell through to the floor"); }, -1);
     // 38
     Add(
         "a pile on a belt, held by a wall: a crate on the crates is pushed along them, onto the wall",
@@ -110,7 +110,7 @@ void CratesTest::BuildWalls() {
                 if (At(2, -1)) flag = true;
             };
         },
-        150, kRight,
+        150, kCratesWallsRight,
         [this] {
             Check(flag && Live().size() == 3, "it went over the crate beside it and onto the wall (%d)", flag ? 1 : 0);
         },
@@ -149,7 +149,7 @@ void CratesTest::BuildWalls() {
                 mark2 = bottom->position.x;
             };
         },
-        60, kNone,
+        60, kCratesWallsNone,
         [this] {
             Check(others == 0 && steps >= 50, "the top crate's steps are the bottom one's: %d, others %d", steps,
                   others);
@@ -163,7 +163,7 @@ void CratesTest::BuildWalls() {
             RobotAt(-1, 0);
             CrateAt(0, 0);
         },
-        40, kRight,
+        40, kCratesWallsRight,
         [this, grid] { Check(At(0, 0) && Moving() == 0 && grid(1, 0) == 54, "the crate stays, the wall too"); }, -1);
     // 41
     Add(
@@ -173,7 +173,7 @@ void CratesTest::BuildWalls() {
             PutCell(1, 0, 54);
             CrateAt(-3, 0);
         },
-        200, kNone,
+        200, kCratesWallsNone,
         [this, grid] {
             const float a = XOff(0);
             Check(std::fabs(a) < 0.01f && grid(1, 0) == 54, "it stands against the wall (%.1f)",
@@ -188,7 +188,7 @@ void CratesTest::BuildWalls() {
             PutCell(0, -2, 63);
             CrateAt(0, -3);
         },
-        40, kNone,
+        40, kCratesWallsNone,
         [this] {
             Crate* c = First();
             const float speed = c ? c->fallSpeed : -1.0f;
@@ -206,7 +206,7 @@ void CratesTest::BuildWalls() {
             const IPoint c = Cell(1, 0);
             gWorld->Explode(c.x, c.y, 0);
         },
-        60, kNone,
+        60, kCratesWallsNone,
         [this] {
             const int live = static_cast<int>(Live().size());
             Check(live == 1 && At(0, 0), "the two crates next to it broke, the third fell into their place (%d)", live);
@@ -222,7 +222,8 @@ void CratesTest::BuildWalls() {
             CrateAt(0, 0);
             watch = WatchPush(3.0f);
         },
-        60, kRight, [this] { Check(steps > 9, "steps of 3 while pushing: %d (others %d)", steps, others); }, -1);
+        60, kCratesWallsRight, [this] { Check(steps > 9, "steps of 3 while pushing: %d (others %d)", steps, others); },
+        -1);
     // 45
     Add(
         "pushed on a belt, against a slower one: slower",
@@ -233,7 +234,8 @@ void CratesTest::BuildWalls() {
             CrateAt(2, 0);
             watch = WatchPush(1.0f);
         },
-        60, kRight, [this] { Check(steps > 9, "steps of 1 while pushing: %d (others %d)", steps, others); }, -1);
+        60, kCratesWallsRight, [this] { Check(steps > 9, "steps of 1 while pushing: %d (others %d)", steps, others); },
+        -1);
     // 46
     Add(
         "pushed on a belt, against a faster one: backwards, the robot pushed back with it",
@@ -244,7 +246,7 @@ void CratesTest::BuildWalls() {
             CrateAt(1, 0);
             watch = WatchPush(-1.0f);
         },
-        60, kRight,
+        60, kCratesWallsRight,
         [this] {
             Check(maxGap < 0.5f && steps > 9,
                   "steps of -1 while pushing: %d (others %d), the robot against it (gap up to %.2f)", steps, others,
@@ -260,7 +262,7 @@ void CratesTest::BuildWalls() {
             CrateAt(0, 0);
             RobotAt(-1, 0);
         },
-        40, kRight,
+        40, kCratesWallsRight,
         [this] {
             const int moving = Moving();
             Check(At(0, 0) && moving == 0, "the crate stays (%d moving)", moving);
@@ -275,7 +277,8 @@ void CratesTest::BuildWalls() {
             CrateAt(0, 0);
             RobotAt(-1, 0);
         },
-        12, kRight, [this] { Check(First() && XOff(0) > 0.5f, "the crate is on its way onto the belt"); }, -1);
+        12, kCratesWallsRight, [this] { Check(First() && XOff(0) > 0.5f, "the crate is on its way onto the belt"); },
+        -1);
     // 49
     Add(
         "pushed off a belt onto the ground: the push goes on, and stops where the robot lets go",
@@ -285,7 +288,7 @@ void CratesTest::BuildWalls() {
             RobotAt(-3, 0);
             CrateAt(-1, 0);
         },
-        100, kRight,
+        100, kCratesWallsRight,
         [this] {
             Crate* c = First();
             const float a = XOff(1);
@@ -304,7 +307,7 @@ void CratesTest::BuildWalls() {
             CrateAt(-1, 0);
             watch = WatchPush(3.0f);
         },
-        40, kRight,
+        40, kCratesWallsRight,
         [this] {
             Crate* c = First();
             Check(steps > 2 && c && c->pushSpeed == 0.0f && !gWorld->robot->pushedCrate,
@@ -330,7 +333,8 @@ void CratesTest::BuildWalls() {
                 lastX = c->position.x;
             };
         },
-        10, kNone, [this] { Check(others == 0 && steps > 7, "steps of 1: %d, others %d", steps, others); }, -1);
+        10, kCratesWallsNone, [this] { Check(others == 0 && steps > 7, "steps of 1: %d, others %d", steps, others); },
+        -1);
     // 52
     Add(
         "carried off a belt onto solid ground: it stops as soon as none of it is on the belt",
@@ -339,7 +343,7 @@ void CratesTest::BuildWalls() {
             for (int dx = -10; dx <= 0; ++dx) PutBelt(dx, 1, kTileBeltRight);
             CrateAt(-1, 0);
         },
-        120, kNone,
+        120, kCratesWallsNone,
         [this] {
             const int moving = Moving();
             Check(At(1, 0) && moving == 0, "it stands just off the belt (%d moving)", moving);
@@ -359,7 +363,7 @@ void CratesTest::BuildWalls() {
                 if (c && fly->position.x > c->position.x - 20.0f) flag2 = true;
             };
         },
-        150, kNone,
+        150, kCratesWallsNone,
         [this] {
             Check(Well(FirstMade()) && flag && !flag2 && Alone(),
                   "it turned before the crate, as at a block (turned %d, got past its edge %d)", flag ? 1 : 0,
@@ -379,7 +383,7 @@ void CratesTest::BuildWalls() {
                 if (touched(boss)) flag2 = true;
             };
         },
-        400, kNone,
+        400, kCratesWallsNone,
         [this] {
             Check(FirstMade() && flag && !flag2, "it turned without touching it (turned %d, touched %d)", flag ? 1 : 0,
                   flag2 ? 1 : 0);
@@ -398,7 +402,7 @@ void CratesTest::BuildWalls() {
                 if (touched(boss)) flag2 = true;
             };
         },
-        400, kNone,
+        400, kCratesWallsNone,
         [this] {
             Check(FirstMade() && flag && !flag2, "it turned without touching it (turned %d, touched %d)", flag ? 1 : 0,
                   flag2 ? 1 : 0);
@@ -423,7 +427,7 @@ void CratesTest::BuildWalls() {
                 }
             };
         },
-        200, kNone,
+        200, kCratesWallsNone,
         [this] {
             Check(flag && !flag2 && Alone(), "drops fell, and none went into the crate (dropped %d, in %d)",
                   flag ? 1 : 0, flag2 ? 1 : 0);
@@ -443,7 +447,8 @@ void CratesTest::BuildWalls() {
                 if (c && guy->position.y > c->position.y - 20.0f) flag2 = true;
             };
         },
-        200, kNone, [this] { Check(FirstMade() && !flag2, "it never got into the crate (%d)", flag2 ? 1 : 0); }, -1);
+        200, kCratesWallsNone,
+        [this] { Check(FirstMade() && !flag2, "it never got into the crate (%d)", flag2 ? 1 : 0); }, -1);
     // 58
     Add(
         "an explozor breaks a crate",
@@ -458,13 +463,13 @@ void CratesTest::BuildWalls() {
     Add(
         "a crate pushed onto a button sends its key, once",
         [this, button] {
-            button(2, 0, kKey);
+            button(2, 0, kCratesWallsKey);
             RobotAt(-1, 0);
             CrateAt(0, 0);
             keys = 0;
-            watch = WatchKey(kKey);
+            watch = WatchKey(kCratesWallsKey);
         },
-        50, kRight,
+        50, kCratesWallsRight,
         [this, pressed] {
             const bool on = pressed();
             Check(on && keys == 1, "sent %d times, pressed %d", keys, on ? 1 : 0);
@@ -472,7 +477,7 @@ void CratesTest::BuildWalls() {
         40);
     // 60
     Add(
-        "  ...pushed off it: no more", [] {}, 40, kRight,
+        "  ...pushed off it: no more", [] {}, 40, kCratesWallsRight,
         [this, pressed] {
             const bool on = pressed();
             Check(keys == 1 && !on, "sent %d times, pressed %d", keys, on ? 1 : 0);
@@ -484,44 +489,44 @@ void CratesTest::BuildWalls() {
         [this, button] {
             BeltSpeed(0.2f);
             for (int dx = -6; dx <= 6; ++dx) PutBelt(dx, 1, kTileBeltRight);
-            button(2, 0, kKey);
+            button(2, 0, kCratesWallsKey);
             CrateAt(-5, 0);
             CrateAt(-3, 0);
             keys = 0;
-            watch = WatchKey(kKey);
+            watch = WatchKey(kCratesWallsKey);
         },
-        300, kNone, [this] { Check(keys == 2, "sent %d times", keys); }, -1);
+        300, kCratesWallsNone, [this] { Check(keys == 2, "sent %d times", keys); }, -1);
     // 62
     Add(
         "a crate landing on a button sends its key",
         [this, button] {
-            button(0, 0, kKey);
+            button(0, 0, kCratesWallsKey);
             CrateAt(0, -4);
             keys = 0;
-            watch = WatchKey(kKey);
+            watch = WatchKey(kCratesWallsKey);
         },
-        60, kNone, [this] { Check(keys == 1 && At(0, 0), "sent %d times", keys); }, -1);
+        60, kCratesWallsNone, [this] { Check(keys == 1 && At(0, 0), "sent %d times", keys); }, -1);
     // 63
     Add(
         "a crate falling past a button in the air: nothing",
         [this, button] {
-            button(0, -2, kKey);
+            button(0, -2, kCratesWallsKey);
             CrateAt(0, -5);
             keys = 0;
-            watch = WatchKey(kKey);
+            watch = WatchKey(kCratesWallsKey);
         },
-        80, kNone, [this] { Check(keys == 0 && At(0, 0), "sent %d times", keys); }, -1);
+        80, kCratesWallsNone, [this] { Check(keys == 0 && At(0, 0), "sent %d times", keys); }, -1);
     // 64
     Add(
         "a button not on solid ground: a crate on a crate doesn't press it",
         [this, button] {
-            button(0, -1, kKey);
+            button(0, -1, kCratesWallsKey);
             CrateAt(0, -1);
             CrateAt(0, 0);
             keys = 0;
-            watch = WatchKey(kKey);
+            watch = WatchKey(kCratesWallsKey);
         },
-        30, kNone, [this] { Check(keys == 0 && At(0, -1), "sent %d times", keys); }, -1);
+        30, kCratesWallsNone, [this] { Check(keys == 0 && At(0, -1), "sent %d times", keys); }, -1);
     // 65
     Add(
         "a button without a key: nothing",
@@ -533,7 +538,7 @@ void CratesTest::BuildWalls() {
                 if (gWorld) keys += static_cast<int>(gWorld->keysThisTick.size());
             };
         },
-        60, kNone,
+        60, kCratesWallsNone,
         [this, pressed] {
             const bool on = pressed();
             Check(on && keys == 0, "keys sent %d, pressed %d", keys, on ? 1 : 0);
@@ -543,18 +548,18 @@ void CratesTest::BuildWalls() {
     Add(
         "the robot and a red guy don't press it",
         [this, button] {
-            button(1, 0, kKey);
+            button(1, 0, kCratesWallsKey);
             Make(kKindRedGuy, 3, 0);
             RobotAt(-1, 0);
             keys = 0;
-            watch = WatchKey(kKey);
+            watch = WatchKey(kCratesWallsKey);
         },
-        60, kRight, [this] { Check(keys == 0, "sent %d times", keys); }, -1);
+        60, kCratesWallsRight, [this] { Check(keys == 0, "sent %d times", keys); }, -1);
     // 67
     Add(
         "a pushed crate on a button opens a keyed door",
         [this, button] {
-            button(2, 0, kKey);
+            button(2, 0, kCratesWallsKey);
             PutCell(6, 0, 37);
             World* w = gWorld;
             const size_t size = static_cast<size_t>(w->gridWidth) * static_cast<size_t>(w->gridHeight);
@@ -562,11 +567,11 @@ void CratesTest::BuildWalls() {
             const IPoint door = Cell(6, 0);
             if (w->InGrid(door.x, door.y) && w->keyLayer.size() == size)
                 w->keyLayer[static_cast<size_t>(door.y) * static_cast<size_t>(w->gridWidth) +
-                            static_cast<size_t>(door.x)] = kKey;
+                            static_cast<size_t>(door.x)] = kCratesWallsKey;
             RobotAt(-1, 0);
             CrateAt(0, 0);
         },
-        60, kRight,
+        60, kCratesWallsRight,
         [this, grid] {
             const int code = grid(6, 0);
             Check(code == 0, "the door went (%d)", code);

@@ -16,7 +16,7 @@
 
 namespace {
 
-void Announce(const char* line) {
+void MemoryTestsAnnounce(const char* line) {
     std::printf("%s\n", line);
     std::fflush(stdout);
 }
@@ -55,7 +55,7 @@ public:
         const bool two = w->physics >= 2;
         switch (mStep) {
             case 0: {
-                Announce("GLITCHTEST map: changes far from the robot, on the map");
+                MemoryTestsAnnounce("GLITCHTEST map: changes far from the robot, on the map");
                 const IPoint r = World::WorldToGrid(w->robot->position);
                 mWall = r.x + 30 < w->gridWidth - 2 ? IPoint(r.x + 30, r.y) : IPoint(r.x - 30, r.y);
                 w->SetGrid(mWall.x, mWall.y, 1);
@@ -227,7 +227,7 @@ public:
         Robot* robot = w->robot;
         switch (mStep) {
             case 0:
-                Announce("GLITCHTEST keys: activity keys at work");
+                MemoryTestsAnnounce("GLITCHTEST keys: activity keys at work");
                 BuildRoom();
                 SaveAndRestore(1);
                 break;

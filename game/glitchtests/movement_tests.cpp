@@ -11,16 +11,16 @@
 
 namespace {
 
-void Announce(const char* line) {
+void MovementTestsAnnounce(const char* line) {
     std::printf("%s\n", line);
     std::fflush(stdout);
 }
 
-void Put(int x, int y, int code) { gWorld->SetGrid(x, y, static_cast<char>(code)); }
+void MovementTestsPut(int x, int y, int code) { gWorld->SetGrid(x, y, static_cast<char>(code)); }
 
-void Fill(int x1, int y1, int x2, int y2, int code) {
+void MovementTestsFill(int x1, int y1, int x2, int y2, int code) {
     for (int x = x1; x <= x2; ++x)
-        for (int y = y1; y <= y2; ++y) Put(x, y, code);
+        for (int y = y1; y <= y2; ++y) MovementTestsPut(x, y, code);
 }
 
 // No speed, facing right: how a new robot starts.
@@ -41,15 +41,15 @@ public:
         Robot* robot = gWorld->robot;
         switch (mStep) {
             case 0: {
-                Announce("GLITCHTEST slamwall: the robot rockets into a slamwall over a pit, then walks");
+                MovementTestsAnnounce("GLITCHTEST slamwall: the robot rockets into a slamwall over a pit, then walks");
                 const IPoint c = RobotCell();
                 for (int x = c.x - 6; x <= c.x + 8; ++x) {
-                    Fill(x, c.y - 3, x, c.y, 0);
-                    Put(x, c.y + 1, 1);
-                    Put(x, c.y + 4, 1);
+                    MovementTestsFill(x, c.y - 3, x, c.y, 0);
+                    MovementTestsPut(x, c.y + 1, 1);
+                    MovementTestsPut(x, c.y + 4, 1);
                 }
-                Fill(c.x + 3, c.y + 1, c.x + 3, c.y + 3, 0);
-                Put(c.x + 3, c.y, 64);
+                MovementTestsFill(c.x + 3, c.y + 1, c.x + 3, c.y + 3, 0);
+                MovementTestsPut(c.x + 3, c.y, 64);
                 const KespPoint centre = gWorld->GridToWorld(c);
                 robot->position = KespPoint(centre.x + 5.0f, centre.y + 20.0f - 23.0f);
                 NewMotion(robot);
@@ -102,17 +102,18 @@ public:
         Robot* robot = gWorld->robot;
         switch (mStep) {
             case 0: {
-                Announce("GLITCHTEST velcrospikes: a robot on a spike pit's ledge, then one dropping in beside velcro");
+                MovementTestsAnnounce(
+                    "GLITCHTEST velcrospikes: a robot on a spike pit's ledge, then one dropping in beside velcro");
                 const IPoint c = RobotCell();
                 mRow = c.y;
                 for (int x = c.x - 4; x <= c.x + 6; ++x) {
-                    Fill(x, c.y - 4, x, c.y, 0);
-                    Put(x, c.y + 1, 1);
-                    Put(x, c.y + 2, 1);
+                    MovementTestsFill(x, c.y - 4, x, c.y, 0);
+                    MovementTestsPut(x, c.y + 1, 1);
+                    MovementTestsPut(x, c.y + 2, 1);
                 }
                 mPit = IPoint(c.x + 2, c.y + 1);
-                Put(mPit.x, mPit.y, 68);
-                Put(c.x + 3, c.y + 1, 66);
+                MovementTestsPut(mPit.x, mPit.y, 68);
+                MovementTestsPut(c.x + 3, c.y + 1, 66);
                 robot->apps[kAppVelcro] = true;
                 const KespPoint centre = gWorld->GridToWorld(c.x + 1, c.y);
                 robot->position = KespPoint(centre.x + 20.0f - 4.0f, centre.y + 20.0f - 23.0f);
@@ -183,7 +184,7 @@ public:
                     one ? 1 : 2);
                 std::fflush(stdout);
                 const int y = RobotCell().y;
-                Fill(0, y - 6, 0, y + 6, 1);
+                MovementTestsFill(0, y - 6, 0, y + 6, 1);
                 robot->position = KespPoint(-7.0f, gWorld->GridToWorld(0, y).y);
                 robot->invulnerableTicks = 0;
                 robot->speed = 0.0f;
@@ -268,16 +269,17 @@ public:
         Robot* robot = gWorld->robot;
         switch (mStep) {
             case 0: {
-                Announce("GLITCHTEST goosense: the robot walks into goo, dies in goo, walks into goo again");
+                MovementTestsAnnounce(
+                    "GLITCHTEST goosense: the robot walks into goo, dies in goo, walks into goo again");
                 mStart = RobotCell();
                 const IPoint c = mStart;
                 for (int x = c.x - 8; x <= c.x + 8; ++x) {
-                    Fill(x, c.y - 4, x, c.y, 0);
-                    Put(x, c.y + 1, 1);
-                    Put(x, c.y + 2, 1);
+                    MovementTestsFill(x, c.y - 4, x, c.y, 0);
+                    MovementTestsPut(x, c.y + 1, 1);
+                    MovementTestsPut(x, c.y + 2, 1);
                 }
-                Put(c.x + 3, c.y, kTileGoo);
-                Put(c.x - 4, c.y + 1, kTileGoo);
+                MovementTestsPut(c.x + 3, c.y, kTileGoo);
+                MovementTestsPut(c.x - 4, c.y + 1, kTileGoo);
                 Place();
                 Next(1, 5);
                 break;
@@ -344,11 +346,11 @@ public:
     void Build(bool roof) {
         const IPoint c = mStart;
         for (int x = c.x - 12; x <= c.x + 12; ++x) {
-            Fill(x, c.y - 8, x, c.y, 0);
-            Put(x, c.y + 1, 1);
-            Put(x, c.y - 3, kTileBeltRight);
+            MovementTestsFill(x, c.y - 8, x, c.y, 0);
+            MovementTestsPut(x, c.y + 1, 1);
+            MovementTestsPut(x, c.y - 3, kTileBeltRight);
             if (uint32_t* cell = gWorld->GetGridPtr(x, c.y - 3)) *cell |= kCellActive;
-            if (roof) Put(x, c.y - 5, 1);
+            if (roof) MovementTestsPut(x, c.y - 5, 1);
         }
         mGuy = static_cast<RedGuy*>(gWorld->CreatePlayerByID(kKindRedGuy));
         mGuy->position = gWorld->GridToWorld(c.x, c.y - 4);
@@ -371,7 +373,8 @@ public:
     void RunStep() override {
         switch (mStep) {
             case 0:
-                Announce("GLITCHTEST redbelts: a red guy walks left on a right belt, without and with a roof");
+                MovementTestsAnnounce(
+                    "GLITCHTEST redbelts: a red guy walks left on a right belt, without and with a roof");
                 mStart = RobotCell();
                 Build(false);
                 mStep = 1;

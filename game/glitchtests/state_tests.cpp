@@ -15,7 +15,7 @@
 
 namespace {
 
-void Announce(const char* line) {
+void StateTestsAnnounce(const char* line) {
     std::printf("%s\n", line);
     std::fflush(stdout);
 }
@@ -25,7 +25,7 @@ void Clear(int x1, int y1, int x2, int y2) {
         for (int y = y1; y <= y2; ++y) gWorld->SetGrid(x, y, 0);
 }
 
-Player* Make(int kind, KespPoint at) {
+Player* StateTestsMake(int kind, KespPoint at) {
     Player* p = gWorld->CreatePlayerByID(kind);
     p->position = at;
     gWorld->objects.Add(p);
@@ -52,8 +52,8 @@ public:
                     break;
                 }
                 w->SetGrid(mCell.x, mCell.y, kTileMonsterEnergy);
-                Make(kKindMonsterEnergy, w->GridToWorld(mCell));
-                Announce("GLITCHTEST energy: monster energy, saved and restored twice, then eaten by a fly");
+                StateTestsMake(kKindMonsterEnergy, w->GridToWorld(mCell));
+                StateTestsAnnounce("GLITCHTEST energy: monster energy, saved and restored twice, then eaten by a fly");
                 mStep = 1;
                 break;
             }
@@ -75,7 +75,7 @@ public:
                     auto* p = static_cast<Player*>(w->objects[i]);
                     if (p && p->kind == kKindMonsterEnergy && !p->IsKilled() && InCell(p, mCell)) ++count;
                 }
-                Player* fly = Make(kKindBuzzoid, w->GridToWorld(mCell));
+                Player* fly = StateTestsMake(kKindBuzzoid, w->GridToWorld(mCell));
                 const int h0 = fly->health;
                 fly->EatEnergyAt(mCell.x, mCell.y);
                 const int h1 = fly->health;
@@ -124,10 +124,10 @@ public:
         Robot* robot = w->robot;
         switch (mStep) {
             case 0: {
-                Announce("GLITCHTEST checkpoints: two overlapping checkpoints, the robot standing in both");
+                StateTestsAnnounce("GLITCHTEST checkpoints: two overlapping checkpoints, the robot standing in both");
                 const KespPoint at = robot->position;
-                mEarly = static_cast<Computron*>(Make(kKindComputron, KespPoint(at.x - 10.0f, at.y)));
-                mLate = static_cast<Computron*>(Make(kKindComputron, KespPoint(at.x + 10.0f, at.y)));
+                mEarly = static_cast<Computron*>(StateTestsMake(kKindComputron, KespPoint(at.x - 10.0f, at.y)));
+                mLate = static_cast<Computron*>(StateTestsMake(kKindComputron, KespPoint(at.x + 10.0f, at.y)));
                 mStep = 1;
                 mWait = 2;
                 break;
@@ -197,7 +197,8 @@ public:
         World* w = gWorld;
         switch (mStep) {
             case 0: {
-                Announce("GLITCHTEST virus: a virus screen shot, then eaten by acid, with two virus doors in reach");
+                StateTestsAnnounce(
+                    "GLITCHTEST virus: a virus screen shot, then eaten by acid, with two virus doors in reach");
                 const IPoint r = World::WorldToGrid(w->robot->position);
                 Clear(r.x - 6, r.y - 5, r.x + 6, r.y - 2);
                 mScreen = IPoint(r.x, r.y - 4);
@@ -210,7 +211,7 @@ public:
                 w->virusDoors.Add(static_cast<float>(mNear.x), static_cast<float>(mNear.y), 1.0f, 1.0f);
                 w->virusDoors.Add(static_cast<float>(mFar.x), static_cast<float>(mFar.y), 1.0f, 1.0f);
                 // A target keeps the cell it was placed in, as a level's do.
-                Make(kKindGunTarget, w->GridToWorld(mScreen))->cell = mScreen;
+                StateTestsMake(kKindGunTarget, w->GridToWorld(mScreen))->cell = mScreen;
                 mStep = 1;
                 mWait = 2;
                 break;
@@ -267,11 +268,11 @@ public:
         World* w = gWorld;
         switch (mStep) {
             case 0: {
-                Announce("GLITCHTEST dripcrash: drops eat energy after their drip died");
+                StateTestsAnnounce("GLITCHTEST dripcrash: drops eat energy after their drip died");
                 const IPoint r = World::WorldToGrid(w->robot->position);
                 Clear(r.x - 3, r.y - 5, r.x + 3, r.y - 2);
                 mDropCell = IPoint(r.x + 1, r.y - 3);
-                mDrip = static_cast<Drip*>(Make(kKindDrip, w->GridToWorld(r.x + 1, r.y - 5)));
+                mDrip = static_cast<Drip*>(StateTestsMake(kKindDrip, w->GridToWorld(r.x + 1, r.y - 5)));
                 mAwake = static_cast<Acid*>(w->CreatePlayerByID(kKindAcid));
                 mAwake->drip = mDrip;
                 mAwake->position = w->GridToWorld(mDropCell);
@@ -296,7 +297,7 @@ public:
                 Check(mAwake && mAwake->drip == nullptr, "the awake drop forgot it");
                 Check(mAsleep->drip == nullptr, "the asleep drop forgot it");
                 w->SetGrid(mDropCell.x, mDropCell.y, kTileMonsterEnergy);
-                Make(kKindMonsterEnergy, w->GridToWorld(mDropCell));
+                StateTestsMake(kKindMonsterEnergy, w->GridToWorld(mDropCell));
                 if (mAwake) mAwake->EatEnergyAt(mDropCell.x, mDropCell.y);
                 mAsleep->Energize();
                 std::printf("GLITCHTEST   ..   energy levels: awake %d, asleep %d\n", mAwake ? mAwake->energyLevel : 0,

@@ -21,7 +21,7 @@ constexpr int kTapId = 101;
 constexpr int kPinchLeftId = 102;
 constexpr int kPinchRightId = 103;
 
-class TouchTest : public CPU {
+class TouchTestCpu : public CPU {
 public:
     void Update() override {
         if (!gApp.mLoaded) return;
@@ -173,5 +173,5 @@ int TouchTestPinchSpread(int phase) { return phase < 315 ? 4 * (phase - 300) : 4
 void StartTouchTest() {
     AppStep("StartTouchTest");
     if (!std::getenv("QVX_TOUCHTEST")) return;
-    gApp.mUpdateList.Add(new TouchTest());
+    gApp.mUpdateList.Add(new TouchTestCpu());
 }

@@ -21,9 +21,9 @@ constexpr uint32_t kFnvBasis = 0x811C9DC5u;
 constexpr uint32_t kFnvPrime = 0x01000193u;
 constexpr uint32_t kHashMask = 0x3FFFFFFFu;
 
-enum Field : uint32_t { kWorld = 1, kSession = 2, kExtra = 3, kName = 4, kTag = 5 };
+enum Field : uint32_t { kWorld = 1, kSession = 2, kExtra = 3, kLevelFileName = 4, kTag = 5 };
 
-bool Fail(std::string* error, const char* text) {
+bool LevelFileFail(std::string* error, const char* text) {
     if (error) *error = text;
     return false;
 }
@@ -88,7 +88,7 @@ std::string WriteLevelFile(const LevelFileParts& parts) {
         writer.add_bytes(kWorld, parts.world);
         if (parts.hasSession) writer.add_bytes(kSession, parts.session);
         if (parts.hasExtra) writer.add_bytes(kExtra, parts.extra);
-        if (!parts.name.empty()) writer.add_bytes(kName, parts.name);
+        if (!parts.name.empty()) writer.add_bytes(kLevelFileName, parts.name);
         for (const std::string& tag : parts.tags) writer.add_bytes(kTag, tag);
     }
     std::string file(kMagic, 4);
@@ -109,7 +109,7 @@ std::string WriteLevelFile(const LevelFileParts& parts) {
 bool ReadLevelFile(const std::string& bytes, LevelFileParts& parts, std::string* error) {
     parts = LevelFileParts();
     if (bytes.size() < static_cast<size_t>(kHeaderSize) || std::memcmp(bytes.data(), kMagic, 4) != 0)
-        return Fail(error, "not a .quorlet file");
+        return LevelFileFail(error, "not a .quorlet file");
     std::string inflated;
     const char* message = bytes.data() + kHeaderSize;
     size_t length = bytes.size() - kHeaderSize;
@@ -117,12 +117,13 @@ bool ReadLevelFile(const std::string& bytes, LevelFileParts& parts, std::string*
         case 0:
             break;
         case 1:
-            if (!Inflate(message, length, inflated)) return Fail(error, "the file's compressed data is damaged");
+            if (!Inflate(message, length, inflated))
+                return LevelFileFail(error, "the file's compressed data is damaged");
             message = inflated.data();
             length = inflated.size();
             break;
         default:
-            return Fail(error, "the file's encoding is unknown");
+            return LevelFileFail(error, "the file's encoding is unknown");
     }
     try {
         protozero::pbf_reader reader{message, length};
@@ -135,7 +136,7 @@ bool ReadLevelFile(const std::string& bytes, LevelFileParts& parts, std::string*
             // The format's own fields are length-delimited; anything else
             // there is damage (and must not reach the reader's assertions).
             if (reader.wire_type() != protozero::pbf_wire_type::length_delimited)
-                return Fail(error, "the file is damaged");
+                return LevelFileFail(error, "the file is damaged");
             protozero::data_view view = reader.get_view();
             std::string value(view.data(), view.size());
             switch (tag) {
@@ -150,7 +151,7 @@ bool ReadLevelFile(const std::string& bytes, LevelFileParts& parts, std::string*
                     parts.extra = std::move(value);
                     parts.hasExtra = true;
                     break;
-                case kName:
+                case kLevelFileName:
                     parts.name = std::move(value);
                     break;
                 default:
@@ -159,7 +160,7 @@ bool ReadLevelFile(const std::string& bytes, LevelFileParts& parts, std::string*
             }
         }
     } catch (const protozero::exception&) {
-        return Fail(error, "the file is damaged");
+        return LevelFileFail(error, "the file is damaged");
     }
     return true;
 }
@@ -169,7 +170,7 @@ bool LoadLevelFile(const String& path, LevelFileParts& parts, std::string* error
     buffer.SetFileSource(path.c());
     if (buffer.mSize < 1 || !buffer.mData) {
         parts = LevelFileParts();
-        return Fail(error, "the file can't be read");
+        return LevelFileFail(error, "the file can't be read");
     }
     return ReadLevelFile(std::string(buffer.mData, static_cast<size_t>(buffer.mSize)), parts, error);
 }

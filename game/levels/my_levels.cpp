@@ -64,7 +64,7 @@ namespace {
 
 bool SameI(const char* a, const char* b) { return String(a).CompareI(b) == 0 && std::strlen(a) == std::strlen(b); }
 
-void RemoveIfThere(const String& path) {
+void MyLevelsRemoveIfThere(const String& path) {
     if (DoesFileExist(path)) RemoveFile(path);
 }
 
@@ -107,7 +107,7 @@ bool CreateMyLevel(const String& name) {
     bool written = false;
     if (!RewriteNubbo(String(kNewLevelTemplate), nubbo, name, -1, &written) || !written) return false;
     if (UpgradeMyLevel(name).c()[0] == 0 && DoesFileExist(MyQuorletFile(name))) return true;
-    RemoveIfThere(nubbo);
+    MyLevelsRemoveIfThere(nubbo);
     return false;
 }
 
@@ -134,9 +134,9 @@ String UpgradeMyLevel(const String& name) {
     parts.extra.clear();
     // The old file and its companions go only once the new file is written.
     if (!WriteMyQuorlet(name, parts)) return String("");
-    RemoveIfThere(nubbo);
-    RemoveIfThere(UndoHistoryFile(name));
-    RemoveIfThere(TestSaveFile(name));
+    MyLevelsRemoveIfThere(nubbo);
+    MyLevelsRemoveIfThere(UndoHistoryFile(name));
+    MyLevelsRemoveIfThere(TestSaveFile(name));
     return String("");
 }
 
@@ -146,7 +146,7 @@ bool WriteMyLevelFile(const String& name, const std::string& bytes) {
     const String target = current ? MyQuorletFile(name) : MyNubboFile(name);
     const String other = current ? MyNubboFile(name) : MyQuorletFile(name);
     if (!CommitBytes(target, bytes)) return false;
-    RemoveIfThere(other);
+    MyLevelsRemoveIfThere(other);
     return true;
 }
 

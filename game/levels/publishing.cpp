@@ -49,9 +49,9 @@ T ReadNumber(const std::string& value, T low, T high) {
     return static_cast<T>(magnitude);
 }
 
-bool ReadBool(const std::string& value) { return String(TextValue(value).c_str()).ToBool(); }
+bool PublishingReadBool(const std::string& value) { return String(TextValue(value).c_str()).ToBool(); }
 
-void RemoveIfThere(const String& path) {
+void PublishingRemoveIfThere(const String& path) {
     if (DoesFileExist(path)) RemoveFile(path);
 }
 
@@ -109,13 +109,13 @@ void LevelPublishing::Read(const std::string& text) {
         else if (key == "reason")
             reason = TextValue(value);
         else if (key == "reasonshown")
-            reasonShown = ReadBool(value);
+            reasonShown = PublishingReadBool(value);
         else if (key == "testedworld")
             testedWorld = RecordInt(value);
         else if (key == "testedwin")
             testedWin = RecordInt(value);
         else if (key == "testeddied")
-            testedDied = ReadBool(value);
+            testedDied = PublishingReadBool(value);
     }
 }
 
@@ -156,7 +156,7 @@ void LevelPublishing::Save() {
     if (!LevelNameIsSafe(name)) return;
     const String path = PublishingRecordFile(name);
     if (liveID < 0 && uploadID < 0 && testedWorld == 0) {
-        RemoveIfThere(path);
+        PublishingRemoveIfThere(path);
         return;
     }
     MakeDirectory(String(kPublishingFolder));
@@ -272,15 +272,15 @@ void PublishingRenamed(const String& oldName, const String& newName) {
     LevelPublishing record(newName);
     record.name = newName;
     record.Save();
-    RemoveIfThere(TestSaveFile(oldName));
+    PublishingRemoveIfThere(TestSaveFile(oldName));
 }
 
 void PublishingTrashed(const String& name) {
     if (!LevelNameIsSafe(name)) return;
-    RemoveIfThere(PublishingRecordFile(name));
-    RemoveIfThere(ValidationRecordingFile(name));
-    RemoveIfThere(UndoHistoryFile(name));
-    RemoveIfThere(TestSaveFile(name));
+    PublishingRemoveIfThere(PublishingRecordFile(name));
+    PublishingRemoveIfThere(ValidationRecordingFile(name));
+    PublishingRemoveIfThere(UndoHistoryFile(name));
+    PublishingRemoveIfThere(TestSaveFile(name));
 }
 
 void PublishingCopiedToEdit(const String& name, int id) {
@@ -309,7 +309,7 @@ bool PublishingImport(const String& name, const std::string& bytes, int id, bool
         parts.extra.clear();
         MakeDirectory(String(kMyLevelsFolder));
         if (!WriteMyQuorlet(name, parts)) return false;
-        RemoveIfThere(MyNubboFile(name));
+        PublishingRemoveIfThere(MyNubboFile(name));
     } else {
         // Bytes that are no old level leave everything as it was.
         LevelMetadata meta;
@@ -321,7 +321,7 @@ bool PublishingImport(const String& name, const std::string& bytes, int id, bool
         RewriteNubbo(scratch, MyNubboFile(name), name, -1, &written);
         RemoveFile(scratch);
         if (!written) return false;
-        RemoveIfThere(MyQuorletFile(name));
+        PublishingRemoveIfThere(MyQuorletFile(name));
     }
     if (reset) {
         LevelPublishing record(name);
@@ -329,8 +329,8 @@ bool PublishingImport(const String& name, const std::string& bytes, int id, bool
         record.liveWorld = f.contentHash;
         record.liveName = f.name.c();
         record.liveTags = f.tags;
-        RemoveIfThere(ValidationRecordingFile(name));
-        RemoveIfThere(TestSaveFile(name));
+        PublishingRemoveIfThere(ValidationRecordingFile(name));
+        PublishingRemoveIfThere(TestSaveFile(name));
         record.testedWorld = 0;
         record.uploadID = -1;
         record.uploadStatus.clear();

@@ -12,8 +12,8 @@ using protozero::pbf_writer;
 
 namespace {
 
-// Text up to its first zero byte.
-String Text(data_view v) {
+// SessionMessageText up to its first zero byte.
+String SessionMessageText(data_view v) {
     size_t n = 0;
     while (n < v.size() && v.data()[n] != 0) ++n;
     return String(std::string(v.data(), n).c_str());
@@ -31,14 +31,14 @@ bool IdentityField(pbf_reader& r, LevelSession& s) {
             s.levelNumber = FieldInt(r);
             return true;
         case 2:
-            s.levelPath = Text(FieldView(r));
+            s.levelPath = SessionMessageText(FieldView(r));
             return true;
         case 3:
             if (r.wire_type() != protozero::pbf_wire_type::fixed32) throw WireTypeMismatch();
             s.contentHash = r.get_fixed32();
             return true;
         case 21:
-            s.recordingName = Text(FieldView(r));
+            s.recordingName = SessionMessageText(FieldView(r));
             return true;
         case 22:
             s.saveNumber = FieldInt(r);

@@ -13,7 +13,7 @@ constexpr float kNearestLimit = 998001.0f;
 // A new button's lockout lies this far in the past.
 constexpr int32_t kReadyLongAgo = 1000;
 
-int32_t Now() { return Host().AppUpdateCount(); }
+int32_t TouchButtonsNow() { return Host().AppUpdateCount(); }
 int32_t CurrentTouch() { return Services().CurrentTouchID(); }
 
 KespPoint Centre(const KespRect& r) { return KespPoint(r.x + r.w / 2.0f, r.y + r.h / 2.0f); }
@@ -47,7 +47,7 @@ void TouchButtons::AddButton(int id, KespRect rect, bool hold) {
     b->id = id;
     b->rect = rect;
     b->hold = hold;
-    b->readyAt = Now() - kReadyLongAgo;
+    b->readyAt = TouchButtonsNow() - kReadyLongAgo;
     buttonList.Add(b);
 }
 
@@ -135,7 +135,7 @@ TouchButtons::ButtonStruct* TouchButtons::GetNotPressedButton(int x, int y, bool
 
 void TouchButtons::Press(ButtonStruct* b, int x, int y) {
     if (!b) return;
-    const int32_t now = Now();
+    const int32_t now = TouchButtonsNow();
     if (!b->hold && b->readyAt > now) return;
     b->pressed = true;
     b->offset = Offset(*b, static_cast<float>(x), static_cast<float>(y));
@@ -146,7 +146,7 @@ void TouchButtons::Press(ButtonStruct* b, int x, int y) {
 bool TouchButtons::MouseDown(int x, int y) {
     ButtonStruct* b = GetButton(x, y, false);
     if (b) {
-        const int32_t now = Now();
+        const int32_t now = TouchButtonsNow();
         b->readyAt = now;
         b->pressed = true;
         b->offset = Offset(*b, static_cast<float>(x), static_cast<float>(y));
@@ -163,7 +163,7 @@ void TouchButtons::MouseMove(int x, int y) {
     const float fx = static_cast<float>(x);
     const float fy = static_cast<float>(y);
     if (b->touch != CurrentTouch() && !b->hold && slideList.Find(b) == -1) {
-        const int32_t now = Now();
+        const int32_t now = TouchButtonsNow();
         if (b->readyAt <= now) {
             b->pressed = true;
             b->readyAt = now + kSlideLockout;

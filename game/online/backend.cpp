@@ -40,8 +40,8 @@ std::unordered_map<long long, std::vector<std::pair<std::string, std::string>>>&
 
 void Line(const std::string& text) { gConsole.OutLine(text.c_str()); }
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
+std::string BackendFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string BackendFormat(const char* format, ...) {
     char text[2048];
     va_list args;
     va_start(args, format);
@@ -53,7 +53,7 @@ std::string Format(const char* format, ...) {
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // At most cap bytes of a file; tooBig when it holds more.
-bool ReadCapped(const char* path, size_t cap, std::string& text, bool& tooBig) {
+bool BackendReadCapped(const char* path, size_t cap, std::string& text, bool& tooBig) {
     tooBig = false;
     std::ifstream in(Host().FixPath(path), std::ios::binary);
     if (!in) return false;
@@ -141,7 +141,7 @@ void ParseBackendCfg(const std::string& text, BackendConfig& cfg) {
         else if (name == "password")
             cfg.password = value;
         else
-            Line(Format("Backend: backend.cfg: unknown setting \"%s\"", BackendLogSnippet(name).c_str()));
+            Line(BackendFormat("Backend: backend.cfg: unknown setting \"%s\"", BackendLogSnippet(name).c_str()));
     }
 }
 
@@ -158,7 +158,7 @@ void StartBackendPlazaro() {
     if (Host().DoesFileExist(path)) {
         std::string text;
         bool tooBig = false;
-        if (ReadCapped(path, kBackendCfgCap, text, tooBig)) {
+        if (BackendReadCapped(path, kBackendCfgCap, text, tooBig)) {
             if (tooBig) Line("Backend: backend.cfg is larger than 64 KiB; only its start is read");
             ParseBackendCfg(text, cfg);
             struct stat info;
@@ -190,15 +190,15 @@ void StartBackendPlazaro() {
         }
     }
     if (!StartsWith(cfg.url, "http://") && !StartsWith(cfg.url, "https://")) {
-        Line(Format("Plazaro: the backend address %s (from %s) is neither http:// nor https://; levels stay off",
-                    BackendLogSnippet(BackendLoggedUrl(cfg.url)).c_str(), source.c_str()));
+        Line(BackendFormat("Plazaro: the backend address %s (from %s) is neither http:// nor https://; levels stay off",
+                           BackendLogSnippet(BackendLoggedUrl(cfg.url)).c_str(), source.c_str()));
         MakeBackendLock();
         return;
     }
     gBackend = cfg;
     MakeBackendLock();
-    Line(Format("Plazaro: levels from the backend at %s (from %s)%s", BackendLoggedUrl(gBackend.url).c_str(),
-                source.c_str(), gBackend.user.empty() ? "" : ", with a user and password"));
+    Line(BackendFormat("Plazaro: levels from the backend at %s (from %s)%s", BackendLoggedUrl(gBackend.url).c_str(),
+                       source.c_str(), gBackend.user.empty() ? "" : ", with a user and password"));
     if (!BackendMaySendSecrets(gBackend.url))
         Line("Backend: the address is plain http to another machine, so no user, password or sign-in is sent");
 }
@@ -266,19 +266,19 @@ void Get(const std::string& path, BackendGetDone done, size_t cap) {
     auto handler = [path, done, cap](int status, const std::string& reply, bool overCap) {
         const std::string logged = BackendLoggedUrl(gBackend.url);
         if (overCap) {
-            Line(Format("Backend: the answer to %s%s is larger than %zu bytes", logged.c_str(),
-                        BackendLogSnippet(path).c_str(), cap));
+            Line(BackendFormat("Backend: the answer to %s%s is larger than %zu bytes", logged.c_str(),
+                               BackendLogSnippet(path).c_str(), cap));
             done(false, std::string());
             return;
         }
         const std::string answer = status == 0 ? std::string() : reply;
         if (answer.empty()) {
-            Line(Format("Backend: no answer to %s%s (is the backend running? the user and password right?)",
-                        logged.c_str(), BackendLogSnippet(path).c_str()));
+            Line(BackendFormat("Backend: no answer to %s%s (is the backend running? the user and password right?)",
+                               logged.c_str(), BackendLogSnippet(path).c_str()));
             done(false, std::string());
         } else if (!BackendAnswerOk(answer)) {
-            Line(Format("Backend: %s%s: %s", logged.c_str(), BackendLogSnippet(path).c_str(),
-                        BackendLogSnippet(answer).c_str()));
+            Line(BackendFormat("Backend: %s%s: %s", logged.c_str(), BackendLogSnippet(path).c_str(),
+                               BackendLogSnippet(answer).c_str()));
             done(false, answer);
         } else {
             done(true, answer);
@@ -301,9 +301,9 @@ void GetJson(const std::string& path, BackendJsonDone done) {
                 done(true, value);
             } else {
                 Line(
-                    Format("Backend: the answer to %s%s is not JSON (is QVX_API_URL the API address, ending in "
-                           "/api/v1?)",
-                           BackendLoggedUrl(gBackend.url).c_str(), BackendLogSnippet(path).c_str()));
+                    BackendFormat("Backend: the answer to %s%s is not JSON (is QVX_API_URL the API address, ending in "
+                                  "/api/v1?)",
+                                  BackendLoggedUrl(gBackend.url).c_str(), BackendLogSnippet(path).c_str()));
                 done(false, value);
             }
         },
@@ -436,7 +436,7 @@ void BackendSendRun(long long level, const std::string& recording, BackendSendDo
         std::string error;
         BackendReadUploadAnswer(overCap ? std::string() : reply, stored, error);
         if (status != 200 && status != 202)
-            Line(Format("Backend: POST %s: %d %s", path.c_str(), status, BackendLogSnippet(error).c_str()));
+            Line(BackendFormat("Backend: POST %s: %d %s", path.c_str(), status, BackendLogSnippet(error).c_str()));
         done(status, stored, error);
     };
     if (Network_Core::RequestA("POST", gBackend.url + path, headers, BackendRunBody(boundary, recording),

@@ -52,8 +52,8 @@ struct Locked {
     ~Locked() { ThreadUnlock(LockIndex()); }
 };
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
+std::string HighscoresFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string HighscoresFormat(const char* format, ...) {
     char text[2048];
     va_list args;
     va_start(args, format);
@@ -76,7 +76,7 @@ void MakeSender() {
     if (!Host().AddToUpdateList(gSender)) Log("Highscores: the sender could not join the update list");
 }
 
-bool ReadCapped(const char* path, size_t cap, std::string& text) {
+bool HighscoresReadCapped(const char* path, size_t cap, std::string& text) {
     std::ifstream in(Host().FixPath(path), std::ios::binary);
     if (!in) return false;
     // In pieces: the file is usually a few lines, the cap a mebibyte.
@@ -132,7 +132,7 @@ void SavePending() {
 void HighscoreWon(const WinFacts& facts) {
     const int level = facts.level;
     auto refuse = [level](const char* reason) {
-        Log(Format("Highscores: the win of level %d isn't sent: %s", level, reason));
+        Log(HighscoresFormat("Highscores: the win of level %d isn't sent: %s", level, reason));
     };
     if (level <= 0) return refuse("not a community level");
     if (!IsBackendPlazaro()) return refuse("no backend");
@@ -164,8 +164,8 @@ void HighscoreWon(const WinFacts& facts) {
     win.retryTime = 0;
     win.reason = String("");
     SavePending();
-    Log(Format("Highscores: the win of level %d (%d ticks, %s) is to be sent once the level ends%s", level, ticks,
-               open.c_str(), Token().empty() ? ", after a login" : ""));
+    Log(HighscoresFormat("Highscores: the win of level %d (%d ticks, %s) is to be sent once the level ends%s", level,
+                         ticks, open.c_str(), Token().empty() ? ", after a login" : ""));
     MakeSender();
 }
 
@@ -174,7 +174,7 @@ void HighscoresStart() {
     gPendingRead = true;
     if (!Host().DoesFileExist(kPending)) return;
     std::string text;
-    if (!ReadCapped(kPending, kPendingCap, text)) return;
+    if (!HighscoresReadCapped(kPending, kPendingCap, text)) return;
     for (const PendingLine& line : ParsePending(text)) {
         Win& win = gWins[line.level];
         win.recording = line.recording;
@@ -182,8 +182,9 @@ void HighscoresStart() {
         win.state = 0;
         win.retryTime = 0;
         win.reason = String("");
-        Log(Format("Highscores: the win of level %d (%d ticks, %s) from an earlier session is still to be sent",
-                   line.level, line.ticks, line.recording.c_str()));
+        Log(HighscoresFormat(
+            "Highscores: the win of level %d (%d ticks, %s) from an earlier session is still to be sent", line.level,
+            line.ticks, line.recording.c_str()));
     }
     if (!gWins.empty()) MakeSender();
 }
@@ -199,7 +200,7 @@ void HighscoresDropWaiting() {
     for (auto& [level, win] : gWins)
         if (win.state == 0) {
             win.state = 3;
-            Log(Format("Highscores: the win of level %d isn't sent: the player gave it up", level));
+            Log(HighscoresFormat("Highscores: the win of level %d isn't sent: the player gave it up", level));
         }
     SavePending();
 }
@@ -218,8 +219,8 @@ void HighscoreSender::Update() {
         if (found != gWins.end() && found->second.recording != answer.recording) {
             // The level was won again after this upload started: the answer
             // is about the older run, not the record that waits now.
-            Log(Format("Highscores: an answer for an older win of level %d: %d %s", level, answer.status,
-                       answer.recording.c_str()));
+            Log(HighscoresFormat("Highscores: an answer for an older win of level %d: %d %s", level, answer.status,
+                                 answer.recording.c_str()));
             continue;
         }
         Win& win = gWins[level];
@@ -233,7 +234,8 @@ void HighscoreSender::Update() {
             outcome = "again in a minute";
         } else {
             win.state = 4;
-            const std::string reason = answer.reason.empty() ? Format("error %d", answer.status) : answer.reason;
+            const std::string reason =
+                answer.reason.empty() ? HighscoresFormat("error %d", answer.status) : answer.reason;
             win.reason = String(reason.c_str());
             std::string told = "THE LEVEL SERVER DIDN'T TAKE YOUR TIME: " + reason;
             for (char& c : told)
@@ -241,8 +243,8 @@ void HighscoreSender::Update() {
             if (Hooks().webMenuTell) Hooks().webMenuTell(told);
             outcome = "refused";
         }
-        Log(Format("Highscores: sent the win of level %d: %d %s: %s", level, answer.status,
-                   BackendLogSnippet(answer.reason).c_str(), outcome));
+        Log(HighscoresFormat("Highscores: sent the win of level %d: %d %s: %s", level, answer.status,
+                             BackendLogSnippet(answer.reason).c_str(), outcome));
         SavePending();
     }
     if (Token().empty()) return;
@@ -254,10 +256,10 @@ void HighscoreSender::Update() {
             // Kept in the pending file for a session with a safe address,
             // but not tried again in this one.
             win.retryTime = std::numeric_limits<int>::max();
-            Log(
-                Format("Highscores: the win of level %d is held back: the level server is plain http to another "
-                       "machine, and the account and token go only over https or to this machine",
-                       level));
+            Log(HighscoresFormat(
+                "Highscores: the win of level %d is held back: the level server is plain http to another "
+                "machine, and the account and token go only over https or to this machine",
+                level));
             continue;
         }
         std::string bytes;
@@ -274,14 +276,14 @@ void HighscoreSender::Update() {
         }
         if (!readable) {
             win.state = 3;
-            Log(Format("Highscores: the win of level %d isn't sent: its recording %s can't be read", level,
-                       BackendLogSnippet(win.recording).c_str()));
+            Log(HighscoresFormat("Highscores: the win of level %d isn't sent: its recording %s can't be read", level,
+                                 BackendLogSnippet(win.recording).c_str()));
             SavePending();
             continue;
         }
         win.state = 1;
-        Log(Format("Highscores: sending the win of level %d (%d ticks, %s, %d bytes)", level, win.ticks,
-                   win.recording.c_str(), static_cast<int>(bytes.size())));
+        Log(HighscoresFormat("Highscores: sending the win of level %d (%d ticks, %s, %d bytes)", level, win.ticks,
+                             win.recording.c_str(), static_cast<int>(bytes.size())));
         const std::string recording = win.recording;
         const int id = level;
         BackendSendRun(id, bytes, [id, recording](int status, bool stored, const std::string& error) {

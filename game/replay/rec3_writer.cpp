@@ -37,7 +37,7 @@ struct RecKeyframe {
     uint32_t hash = 0;
 };
 
-struct Segment {
+struct Rec3WriterSegment {
     uint32_t restoredSave = 0;
     int32_t startTick = 0;
     int32_t startFrame = 0;
@@ -58,9 +58,9 @@ std::string gFile;
 std::string gLastFinished;
 int gSaveNumber = 0;
 World* gRecWorld = nullptr;
-Segment gSeg;
+Rec3WriterSegment gSeg;
 uint32_t gUpdates = 0;
-bool gInTick = false;
+bool gRec3WriterInTick = false;
 uint32_t gLastMask = 0;
 uint32_t gLastActionUpdate = 0;
 int32_t gLastAppTime = 0;
@@ -123,7 +123,7 @@ void BeginSegment(World* world, uint32_t restoredSave, const std::string& dirmod
     gLastClockUpdate = 0;
     gDeaths = 0;
     gWon = false;
-    gInTick = false;
+    gRec3WriterInTick = false;
     gSavedSinceTick = false;
     gKeyframeAfterTick = false;
     gRecWorld = world;
@@ -551,13 +551,13 @@ void Rec3WorldUpdateStart(World* world) {
 
 void Rec3BeginTick(World* world) {
     if (world != gRecWorld || !world) return;
-    gInTick = true;
+    gRec3WriterInTick = true;
     gTimerSavedBefore = world->bonusTicks;
     gFastTimeBefore = world->timerCatchUp;
 }
 
 void Rec3Actions(World* world, uint32_t mask) {
-    if (world != gRecWorld || !world || !gInTick || mask == gLastMask) return;
+    if (world != gRecWorld || !world || !gRec3WriterInTick || mask == gLastMask) return;
     gSeg.inputGaps.push_back(gUpdates - gLastActionUpdate);
     gSeg.inputValues.push_back(mask);
     gLastMask = mask;
@@ -585,7 +585,7 @@ void Rec3Event(World* world, const char* name) {
 
 void Rec3EndTick(World* world) {
     if (world != gRecWorld || !world) return;
-    gInTick = false;
+    gRec3WriterInTick = false;
     gSavedSinceTick = false;
     const int32_t saved = world->bonusTicks - gTimerSavedBefore;
     if (saved > 0) gSeg.events.push_back(RecEvent{gUpdates, 5, saved, false, 0});
@@ -619,10 +619,10 @@ std::string Rec3SaveIdentity(World* world, int* number) {
 
 void Rec3Saved(World* world) {
     if (!world || world != gRecWorld || gSaveNumber <= 0) return;
-    const uint32_t update = gInTick ? gUpdates : gUpdates - 1u;
-    gSeg.events.push_back(RecEvent{update, 4, gSaveNumber, !gInTick, 0});
+    const uint32_t update = gRec3WriterInTick ? gUpdates : gUpdates - 1u;
+    gSeg.events.push_back(RecEvent{update, 4, gSaveNumber, !gRec3WriterInTick, 0});
     gSavedSinceTick = true;
-    if (gInTick) {
+    if (gRec3WriterInTick) {
         gKeyframeAfterTick = true;
     } else if (gSeg.keyframes.empty() || gSeg.keyframes.back().update != gUpdates) {
         AddKeyframe(world);
@@ -654,7 +654,7 @@ void Rec3Reset() {
     gSaveNumber = 0;
     gRecWorld = nullptr;
     gUpdates = 0;
-    gInTick = false;
+    gRec3WriterInTick = false;
 }
 
 const std::string& Rec3FileBytes() { return gFile; }

@@ -75,11 +75,11 @@ void Expect(const protozero::pbf_reader& r, protozero::pbf_wire_type type) {
     if (r.wire_type() != type) throw BadRecording{"wrong wire type for a known field"};
 }
 
-using WT = protozero::pbf_wire_type;
+using ReplayReaderWT = protozero::pbf_wire_type;
 
 // protozero's get_bool reads the value's first byte before it checks for the
 // end of the message: a bool field cut off at the very end is refused here.
-bool GetBool(protozero::pbf_reader& r) {
+bool ReplayReaderGetBool(protozero::pbf_reader& r) {
     if (r.length() == 0) throw protozero::end_of_buffer_exception{};
     return r.get_bool();
 }
@@ -90,15 +90,15 @@ void ReadKeyframeMessage(protozero::pbf_reader r, uint32_t& update, ReadKeyframe
     while (r.next()) {
         switch (r.tag()) {
             case 1:
-                Expect(r, WT::varint);
+                Expect(r, ReplayReaderWT::varint);
                 update = r.get_uint32();
                 break;
             case 2:
-                Expect(r, WT::varint);
+                Expect(r, ReplayReaderWT::varint);
                 k.timer = r.get_int32();
                 break;
             case 3:
-                Expect(r, WT::fixed32);
+                Expect(r, ReplayReaderWT::fixed32);
                 k.hash = r.get_fixed32();
                 break;
             default:
@@ -220,58 +220,58 @@ void ReadSegmentMessage(const protozero::pbf_reader& message, ReadSegment& seg, 
     while (r.next()) {
         switch (r.tag()) {
             case 1:
-                Expect(r, WT::varint);
+                Expect(r, ReplayReaderWT::varint);
                 s.restoredSave = r.get_uint32();
                 break;
             case 2:
-                Expect(r, WT::varint);
+                Expect(r, ReplayReaderWT::varint);
                 s.startTick = r.get_int32();
                 break;
             case 3:
-                Expect(r, WT::varint);
+                Expect(r, ReplayReaderWT::varint);
                 s.startFrame = r.get_int32();
                 break;
             case 4: {
-                Expect(r, WT::length_delimited);
+                Expect(r, ReplayReaderWT::length_delimited);
                 uint32_t update = 0;
                 ReadKeyframeMessage(r.get_message(), update, seg.startKeyframe);
                 break;
             }
             case 5:
             case 13:
-                Expect(r, WT::length_delimited);
+                Expect(r, ReplayReaderWT::length_delimited);
                 seg.inputGaps += PackedCount(r);
                 break;
             case 6:
             case 14:
-                Expect(r, WT::length_delimited);
+                Expect(r, ReplayReaderWT::length_delimited);
                 seg.inputValues += PackedCount(r);
                 break;
             case 7:
-                Expect(r, WT::length_delimited);
+                Expect(r, ReplayReaderWT::length_delimited);
                 seg.clockGaps += PackedCount(r);
                 break;
             case 8:
-                Expect(r, WT::length_delimited);
+                Expect(r, ReplayReaderWT::length_delimited);
                 seg.clockSkips += PackedCount(r);
                 break;
             case 9:
             case 10:
-                Expect(r, WT::length_delimited);
+                Expect(r, ReplayReaderWT::length_delimited);
                 r.skip();
                 break;
             case 11: {
-                Expect(r, WT::length_delimited);
+                Expect(r, ReplayReaderWT::length_delimited);
                 protozero::pbf_reader e = r.get_message();
                 uint32_t reason = 0;
                 while (e.next()) {
                     switch (e.tag()) {
                         case 1:
-                            Expect(e, WT::varint);
+                            Expect(e, ReplayReaderWT::varint);
                             reason = e.get_uint32();
                             break;
                         case 2:
-                            Expect(e, WT::varint);
+                            Expect(e, ReplayReaderWT::varint);
                             s.updates = e.get_uint32();
                             break;
                         default:
@@ -282,7 +282,7 @@ void ReadSegmentMessage(const protozero::pbf_reader& message, ReadSegment& seg, 
                 break;
             }
             case 12: {
-                Expect(r, WT::length_delimited);
+                Expect(r, ReplayReaderWT::length_delimited);
                 const protozero::data_view text = r.get_view();
                 budget.dirmodBytes += text.size() - s.dirmod.size();
                 if (budget.dirmodBytes > kMaxDirmodBytes) throw BadRecording{"more than 1048576 bytes of DIRMOD texts"};
@@ -311,23 +311,23 @@ void KeepSegmentLists(const protozero::pbf_reader& message, ReadSegment& seg, Re
             while (e.next()) {
                 switch (e.tag()) {
                     case 1:
-                        Expect(e, WT::varint);
+                        Expect(e, ReplayReaderWT::varint);
                         update = e.get_uint32();
                         break;
                     case 2:
-                        Expect(e, WT::varint);
+                        Expect(e, ReplayReaderWT::varint);
                         kind = e.get_int32();
                         break;
                     case 3:
-                        Expect(e, WT::varint);
+                        Expect(e, ReplayReaderWT::varint);
                         value = e.get_int32();
                         break;
                     case 4:
-                        Expect(e, WT::varint);
-                        between = GetBool(e);
+                        Expect(e, ReplayReaderWT::varint);
+                        between = ReplayReaderGetBool(e);
                         break;
                     case 5:
-                        Expect(e, WT::fixed32);
+                        Expect(e, ReplayReaderWT::fixed32);
                         zoom = e.get_fixed32();
                         break;
                     default:
@@ -407,11 +407,11 @@ void ReadHeader(protozero::pbf_reader r, uint32_t& cameraWidth, uint32_t& pageHe
     while (r.next()) {
         switch (r.tag()) {
             case 2:
-                Expect(r, WT::varint);
+                Expect(r, ReplayReaderWT::varint);
                 gHeader["physics_version"] = Decimal(r.get_uint32());
                 break;
             case 3: {
-                Expect(r, WT::fixed32);
+                Expect(r, ReplayReaderWT::fixed32);
                 char hex[16];
                 std::snprintf(hex, sizeof hex, "%08x", r.get_fixed32());
                 gHeader["level_hash"] = hex;
@@ -419,57 +419,57 @@ void ReadHeader(protozero::pbf_reader r, uint32_t& cameraWidth, uint32_t& pageHe
                 break;
             }
             case 4: {
-                Expect(r, WT::varint);
+                Expect(r, ReplayReaderWT::varint);
                 const uint32_t v = r.get_uint32();
                 gHeader["level_source"] = v <= 4 ? kSources[v] : "unknown";
                 break;
             }
             case 5:
-                Expect(r, WT::varint);
+                Expect(r, ReplayReaderWT::varint);
                 gHeader["level_id"] = Decimal(r.get_int64());
                 break;
             case 6:
-                Expect(r, WT::varint);
+                Expect(r, ReplayReaderWT::varint);
                 gHeader["plazaro_id"] = Decimal(r.get_int64());
                 break;
             case 7:
-                Expect(r, WT::length_delimited);
+                Expect(r, ReplayReaderWT::length_delimited);
                 gHeader["title"] = r.get_string();
                 break;
             case 8:
-                Expect(r, WT::length_delimited);
+                Expect(r, ReplayReaderWT::length_delimited);
                 gHeader["author"] = r.get_string();
                 break;
             case 9:
-                Expect(r, WT::length_delimited);
+                Expect(r, ReplayReaderWT::length_delimited);
                 gHeader["level_file"] = r.get_string();
                 break;
             case 10:
-                Expect(r, WT::varint);
-                if (GetBool(r)) gHeader["level_version"] = "old";
+                Expect(r, ReplayReaderWT::varint);
+                if (ReplayReaderGetBool(r)) gHeader["level_version"] = "old";
                 break;
             case 11:
-                Expect(r, WT::varint);
+                Expect(r, ReplayReaderWT::varint);
                 gHeader["game_type"] = Decimal(r.get_int32());
                 break;
             case 12:
-                Expect(r, WT::varint);
+                Expect(r, ReplayReaderWT::varint);
                 gHeader["seed"] = Decimal(r.get_int32());
                 break;
             case 13:
-                Expect(r, WT::varint);
+                Expect(r, ReplayReaderWT::varint);
                 cameraWidth = r.get_uint32();
                 break;
             case 14:
-                Expect(r, WT::varint);
+                Expect(r, ReplayReaderWT::varint);
                 pageHeight = r.get_uint32();
                 break;
             case 15:
-                Expect(r, WT::varint);
-                gHeader["touch_controls"] = GetBool(r) ? "1" : "0";
+                Expect(r, ReplayReaderWT::varint);
+                gHeader["touch_controls"] = ReplayReaderGetBool(r) ? "1" : "0";
                 break;
             case 18: {
-                Expect(r, WT::varint);
+                Expect(r, ReplayReaderWT::varint);
                 const uint64_t ms = r.get_uint64();
                 // Whole seconds within what the calendar conversion takes.
                 const int64_t secs =
@@ -501,15 +501,15 @@ bool LoadRecording3(const char* bytes, size_t size) {
         while (r.next()) {
             switch (r.tag()) {
                 case 1:
-                    Expect(r, WT::varint);
+                    Expect(r, ReplayReaderWT::varint);
                     format = r.get_uint32();
                     break;
                 case 2:
-                    Expect(r, WT::length_delimited);
+                    Expect(r, ReplayReaderWT::length_delimited);
                     ReadHeader(r.get_message(), cameraWidth, pageHeight);
                     break;
                 case 3: {
-                    Expect(r, WT::length_delimited);
+                    Expect(r, ReplayReaderWT::length_delimited);
                     if (++budget.segments > kMaxSegments) throw BadRecording{"more than 65536 segments"};
                     const protozero::pbf_reader message = r.get_message();
                     ReadSegmentMessage(message, segment, budget);

@@ -100,7 +100,7 @@ size_t Words(std::string_view line, std::string_view* words, size_t most) {
 }
 
 // The words from the first one on, joined by single blanks.
-void Join(std::string& out, const std::vector<std::string_view>& words, size_t first) {
+void ReplayRecordsJoin(std::string& out, const std::vector<std::string_view>& words, size_t first) {
     out.clear();
     for (size_t i = first; i < words.size(); ++i) {
         if (i > first) out += ' ';
@@ -173,13 +173,13 @@ void MakeTextRecord(std::string_view line, ReplayRecord& rec) {
             rec.frame = ParseU32(w[2], 10);
             rec.inputs = ParseU32(w[3], 16);
             rec.pressed = ParseU32(w[4], 16);
-            Join(rec.state, w, 5);
+            ReplayRecordsJoin(rec.state, w, 5);
             break;
         case 'S':
-            Join(rec.state, w, 1);
+            ReplayRecordsJoin(rec.state, w, 1);
             break;
         case 'X':
-            Join(rec.name, w, 1);
+            ReplayRecordsJoin(rec.name, w, 1);
             break;
         case 'D':
             rec.name.assign(w[1]);
@@ -480,3 +480,5 @@ size_t ReplayRecordList::HeldBytes() const {
            mZooms.capacity() * sizeof(RecordedSegment::Zoom) + mTexts.capacity() + mLines.capacity() +
            mLineStarts.capacity() * sizeof(uint32_t);
 }
+
+#undef ZTP_RECORDS_FRESH

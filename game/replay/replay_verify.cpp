@@ -47,7 +47,7 @@ std::string gViewerLevel;
 
 namespace {
 
-bool gInTick = false;
+bool gReplayVerifyInTick = false;
 
 // The saves a later restore loads: the index of the last 'R' record of each
 // number (found when first needed).
@@ -357,7 +357,7 @@ void ReplayLevelStarted(World* world) {
 
 void ReplayWorldUpdateStart(World* world) {
     if (world != gWorld || !world || !gViewerStopped.empty() || ViewerAtEnd()) return;
-    gInTick = true;
+    gReplayVerifyInTick = true;
     gTickEvents.clear();
     const int64_t next = NextTickRecord();
     if (next < 0) return;
@@ -421,7 +421,7 @@ void ReplayEvent(World* world, const char* name) {
 void ReplayEndTick(World* world) {
     if (world != gWorld || !world || !gViewerStopped.empty() || ViewerAtEnd()) return;
     const int u = world->tick;
-    gInTick = false;
+    gReplayVerifyInTick = false;
     std::vector<std::string> recorded;
     for (;;) {
         if (gReplayNext >= gReplayRecords.size()) {
@@ -492,7 +492,7 @@ String ReplaySaveIdentity(int* number) {
 
 void ReplaySaved(const String& name) {
     (void)name;
-    if (gInTick) gTickEvents.push_back("save" + std::to_string(gReplaySaveNumber));
+    if (gReplayVerifyInTick) gTickEvents.push_back("save" + std::to_string(gReplaySaveNumber));
 }
 
 void ReplayRedoBetweenSave() {
@@ -664,7 +664,7 @@ void ReplayReset() {
     gViewerLevel.clear();
     gViewerPlayer.clear();
     gViewerLength = 0;
-    gInTick = false;
+    gReplayVerifyInTick = false;
     gLastRestoreAt.clear();
     gSavesPlanned = false;
     ReplayForgetWorkingFiles();

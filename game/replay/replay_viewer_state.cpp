@@ -16,7 +16,7 @@ namespace {
 
 ViewerRefusal gViewerRefusal = kViewerOpened;
 
-struct Segment {
+struct ReplayViewerStateSegment {
     uint64_t start = 0;
     int restored = 0;
 };
@@ -86,16 +86,16 @@ int StepTicks(const ViewerStep& step) {
 
 bool PlanViewerSteps() {
     gViewerPath.clear();
-    std::vector<Segment> segments;
+    std::vector<ReplayViewerStateSegment> segments;
     std::map<int, std::pair<size_t, uint64_t>> saves;
     // Update records play no part here: they are skipped, a segment's at once.
     for (size_t i = gReplayRecords.SkipUpdates(0); i < gReplayRecords.size(); i = gReplayRecords.SkipUpdates(i + 1)) {
         const ReplayRecord& rec = gReplayRecords[i];
         if (rec.kind == 'S') {
             const char before = i > 0 ? gReplayRecords[i - 1].kind : 0;
-            if (i == 0 || (before != 'D' && before != 'R')) segments.push_back(Segment{i, 0});
+            if (i == 0 || (before != 'D' && before != 'R')) segments.push_back(ReplayViewerStateSegment{i, 0});
         } else if (rec.kind == 'R') {
-            segments.push_back(Segment{i, rec.number});
+            segments.push_back(ReplayViewerStateSegment{i, rec.number});
         } else if (rec.kind == 'E' && rec.name == "save" && !segments.empty()) {
             saves[rec.number] = std::make_pair(segments.size() - 1, static_cast<uint64_t>(i));
         }
@@ -104,7 +104,7 @@ bool PlanViewerSteps() {
     size_t current = segments.size() - 1;
     uint64_t end = kLastStep;
     for (;;) {
-        const Segment& segment = segments[current];
+        const ReplayViewerStateSegment& segment = segments[current];
         gViewerPath.insert(gViewerPath.begin(), ViewerStep{segment.start, end});
         if (segment.restored == 0) return true;
         auto found = saves.find(segment.restored);

@@ -36,7 +36,7 @@ constexpr float kThumbMinimum = 12.0f;
 constexpr int kMarkRows = 6;
 constexpr float kMarkGap = 8.0f;
 
-bool IsQuit() { return Host().AppIsQuit(); }
+bool DialogIsQuit() { return Host().AppIsQuit(); }
 
 void SwitchOff(CPU& cpu, uint16_t bit) {
     cpu.mFeatures &= static_cast<uint16_t>(~bit);
@@ -57,7 +57,7 @@ void TakeWheel(DialogPanel* panel) {
 }
 
 // The font's text centred at (x, y).
-void DrawCentred(Font* font, const String& text, float x, float y) {
+void DialogDrawCentred(Font* font, const String& text, float x, float y) {
     const int32_t justify = font->mJustify;
     font->mJustify = 0;
     font->Draw(StringUTF8(text), x, y);
@@ -295,7 +295,7 @@ void Dialog::Update() {
 // Drawing
 
 void Dialog::Core_Draw() {
-    if (IsQuit() || !(mFeatures & kDrawn)) return;
+    if (DialogIsQuit() || !(mFeatures & kDrawn)) return;
     gCurrentDialog = this;
     CPUDrawLink& draw = CPUDraw();
     const bool clipped = (mFeatures & kClipped) != 0;
@@ -427,7 +427,7 @@ void Dialog::DrawTitle() {
     Color colour = mTitleColor;
     colour.a = colour.a * p * p;
     g->SetColor(colour);
-    DrawCentred(mTitleFont, mCurrentPanel->mTitle, w / 2.0f + (1.0f - p) * area.w / -3.0f, ty);
+    DialogDrawCentred(mTitleFont, mCurrentPanel->mTitle, w / 2.0f + (1.0f - p) * area.w / -3.0f, ty);
     g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
 
     if (mSlide != 0 && mOtherPanel) {
@@ -435,7 +435,7 @@ void Dialog::DrawTitle() {
         colour = mTitleColor;
         colour.a = colour.a * q * q;
         g->SetColor(colour);
-        DrawCentred(mTitleFont, mOtherPanel->mTitle, w / 2.0f + (1.0f - q) * area.w / 3.0f, ty);
+        DialogDrawCentred(mTitleFont, mOtherPanel->mTitle, w / 2.0f + (1.0f - q) * area.w / 3.0f, ty);
         g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
     }
     g->PopTranslate();

@@ -12,9 +12,9 @@ int DialogJoystickButtonGrabber::gGrabbingCount = 0;
 
 namespace {
 
-constexpr int kClickableCursor = 2;
+constexpr int kDialogJoystickButtonGrabberClickableCursor = 2;
 
-void PlayLookClick() {
+void DialogJoystickButtonGrabberPlayLookClick() {
     DialogWidgetBundle* look = CurrentBundle();
     if (look && look->mClickSound) look->mClickSound->Play(1.0f);
 }
@@ -43,7 +43,7 @@ DialogJoystickButtonGrabber::~DialogJoystickButtonGrabber() {
 
 void DialogJoystickButtonGrabber::Initialize() {
     WrapAndMeasure(w);
-    SetCursor(kClickableCursor);
+    SetCursor(kDialogJoystickButtonGrabberClickableCursor);
 }
 
 void DialogJoystickButtonGrabber::Draw() {
@@ -53,7 +53,7 @@ void DialogJoystickButtonGrabber::Draw() {
 void DialogJoystickButtonGrabber::TouchStart(int px, int py) {
     DialogWidget::TouchStart(px, py);
     MakePanelDialogCurrent();
-    PlayLookClick();
+    DialogJoystickButtonGrabberPlayLookClick();
 }
 
 void DialogJoystickButtonGrabber::TouchEnd(int px, int py) {
@@ -64,7 +64,7 @@ void DialogJoystickButtonGrabber::TouchEnd(int px, int py) {
 void DialogJoystickButtonGrabber::Activate() {
     if (mGrabbing) return;
     MakePanelDialogCurrent();
-    PlayLookClick();
+    DialogJoystickButtonGrabberPlayLookClick();
     Grab();
 }
 
@@ -88,7 +88,7 @@ void DialogJoystickButtonGrabber::Grab() {
         if (result >= 0 && result < Input::kPadButtonCount && row->mBoundValue) *row->mBoundValue = result;
         if (row->mGrabbing) LowerGrabbingCount();
         row->mGrabbing = false;
-        PlayLookClick();
+        DialogJoystickButtonGrabberPlayLookClick();
         if (gCurrentDialog) gCurrentDialog->ChangedControl(row);
     });
 }

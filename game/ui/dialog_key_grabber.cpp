@@ -15,12 +15,12 @@
 
 namespace {
 
-constexpr int kClickableCursor = 2;
+constexpr int kDialogKeyGrabberClickableCursor = 2;
 constexpr int kJustifyCentre = 0;
 // The space between the cancel hint and the key box or the label.
 constexpr float kHintGap = 10.0f;
 
-void PlayLookClick() {
+void DialogKeyGrabberPlayLookClick() {
     DialogWidgetBundle* look = CurrentBundle();
     if (look && look->mClickSound) look->mClickSound->Play(1.0f);
 }
@@ -80,7 +80,7 @@ DialogKeyGrabber::~DialogKeyGrabber() {
 
 void DialogKeyGrabber::Initialize() {
     WrapAndMeasure(w);
-    SetCursor(kClickableCursor);
+    SetCursor(kDialogKeyGrabberClickableCursor);
 }
 
 void DialogKeyGrabber::Draw() {
@@ -91,7 +91,7 @@ void DialogKeyGrabber::Draw() {
 void DialogKeyGrabber::TouchStart(int px, int py) {
     DialogWidget::TouchStart(px, py);
     MakePanelDialogCurrent();
-    PlayLookClick();
+    DialogKeyGrabberPlayLookClick();
 }
 
 void DialogKeyGrabber::TouchEnd(int px, int py) {
@@ -102,7 +102,7 @@ void DialogKeyGrabber::TouchEnd(int px, int py) {
 void DialogKeyGrabber::Activate() {
     if (mGrabbing) return;
     MakePanelDialogCurrent();
-    PlayLookClick();
+    DialogKeyGrabberPlayLookClick();
     Grab();
 }
 
@@ -122,7 +122,7 @@ void DialogKeyGrabber::Grab() {
         const int result = from->mThrottleResult;
         if (result >= 0 && result < Input::kReadableKeys && row->mBoundValue) *row->mBoundValue = result;
         row->mGrabbing = false;
-        PlayLookClick();
+        DialogKeyGrabberPlayLookClick();
         if (gCurrentDialog) gCurrentDialog->ChangedControl(row);
     });
 }

@@ -16,21 +16,21 @@
 
 namespace {
 
-constexpr int kClickableCursor = 2;
-constexpr int kJustifyLeft = 1;
+constexpr int kDialogRowsClickableCursor = 2;
+constexpr int kDialogRowsJustifyLeft = 1;
 // The ids a list can store in its signed byte.
 constexpr int kLargestListId = 127;
 
-void SetColour(const Color& colour) {
+void DialogRowsSetColour(const Color& colour) {
     if (Graphics* g = CPU::G()) g->SetColor(colour);
 }
 
-void SetWhite() { SetColour(Color(1.0f, 1.0f, 1.0f, 1.0f)); }
+void DialogRowsSetWhite() { DialogRowsSetColour(Color(1.0f, 1.0f, 1.0f, 1.0f)); }
 
-void DrawLabel(const String& text, KespPoint at) {
-    SetColour(CurrentDialogFontColor());
+void DialogRowsDrawLabel(const String& text, KespPoint at) {
+    DialogRowsSetColour(CurrentDialogFontColor());
     if (gCurrentDialog && CurrentDialogFont()) gCurrentDialog->DrawText(CurrentDialogFont(), text, at);
-    SetWhite();
+    DialogRowsSetWhite();
 }
 
 // The look's text-box settings of the text and number rows.
@@ -53,7 +53,7 @@ void TakeLook(TextBox& box, CPU* row) {
 KespRect LabelRect(const String& label) {
     Font* font = CurrentDialogFont();
     if (!font) return KespRect();
-    return font->GetBoundingRect(StringUTF8(label), 0.0f, 0.0f, kJustifyLeft);
+    return font->GetBoundingRect(StringUTF8(label), 0.0f, 0.0f, kDialogRowsJustifyLeft);
 }
 
 float WidgetLineHeight() {
@@ -80,7 +80,7 @@ void DialogStatic::Initialize() {
 
 void DialogStatic::Draw() {
     if (!mIcon) {
-        DrawLabel(mLabel, KespPoint(0.0f, 0.0f));
+        DialogRowsDrawLabel(mLabel, KespPoint(0.0f, 0.0f));
         return;
     }
     mIcon->Draw(0.0f, 0.0f);
@@ -90,7 +90,7 @@ void DialogStatic::Draw() {
     const float gap = look ? look->mWidgetBorder.x : 0.0f;
     g->PushTranslate();
     g->Translate(static_cast<float>(mIcon->mWidth) + gap, h / 2.0f - WidgetLineHeight() / 2.0f);
-    DrawLabel(mLabel, KespPoint(0.0f, 0.0f));
+    DialogRowsDrawLabel(mLabel, KespPoint(0.0f, 0.0f));
     g->PopTranslate();
 }
 
@@ -103,7 +103,7 @@ DialogCheckboxInverted::DialogCheckboxInverted(const String& label, bool* value)
 DialogCheckboxInverted::~DialogCheckboxInverted() = default;
 
 void DialogCheckboxInverted::Draw() {
-    DrawLabel(mLabel, KespPoint(0.0f, 0.0f));
+    DialogRowsDrawLabel(mLabel, KespPoint(0.0f, 0.0f));
     DialogWidgetBundle* look = CurrentBundle();
     const int frame = (mBoundValue && *mBoundValue) ? 0 : 1;
     if (!look || frame >= look->mCheckboxSprites.mSize) return;
@@ -134,7 +134,7 @@ void DialogTextbox::Initialize() {
     AddCPU(&mTextBox);
 }
 
-void DialogTextbox::Draw() { DrawLabel(mLabel, KespPoint(0.0f, 0.0f)); }
+void DialogTextbox::Draw() { DialogRowsDrawLabel(mLabel, KespPoint(0.0f, 0.0f)); }
 
 void DialogTextbox::Notify(void* sender) {
     if (sender != &mTextBox) return;
@@ -228,7 +228,7 @@ void DialogNumberbox::Initialize() {
     }
 }
 
-void DialogNumberbox::Draw() { DrawLabel(mLabel, KespPoint(0.0f, 0.0f)); }
+void DialogNumberbox::Draw() { DialogRowsDrawLabel(mLabel, KespPoint(0.0f, 0.0f)); }
 
 void DialogNumberbox::Store(int candidate) {
     MakePanelDialogCurrent();
@@ -265,9 +265,9 @@ void DialogList::Initialize() {
     Font* font = CurrentDialogFont();
     if (font) {
         mLabel = font->Wrap(StringUTF8(mLabel), w * 0.5f);
-        h = font->GetBoundingRect(StringUTF8(mLabel), 0.0f, 0.0f, kJustifyLeft).h;
+        h = font->GetBoundingRect(StringUTF8(mLabel), 0.0f, 0.0f, kDialogRowsJustifyLeft).h;
     }
-    SetCursor(kClickableCursor);
+    SetCursor(kDialogRowsClickableCursor);
     if (!gCurrentDialog) return;
     mChoicePanel = gCurrentDialog->MakeNewPanel(mLabel, false);
     mChoicePanel->mTitle = mChoicePanel->mTitle.RemoveTail(':').RemoveTail('.');
@@ -287,20 +287,20 @@ void DialogList::Initialize() {
 }
 
 void DialogList::Draw() {
-    DrawLabel(mLabel, KespPoint(0.0f, 0.0f));
+    DialogRowsDrawLabel(mLabel, KespPoint(0.0f, 0.0f));
     if (mChoices.mSize == 0 || mChoiceIndex.mSize == 0) return;
     const int index = mChoiceIndex[Clamp(mBoundValue ? *mBoundValue : 0)];
     if (index < 0 || index >= mChoices.mSize) return;
     DialogWidgetBundle* look = CurrentBundle();
     Font* font = CurrentDialogFont();
     const float arrowW = look ? static_cast<float>(look->mNextArrow.mWidth) : 0.0f;
-    SetColour(CurrentDialogClickableColor());
+    DialogRowsSetColour(CurrentDialogClickableColor());
     if (font && gCurrentDialog) {
         const String& text = mChoices[index].mText;
         gCurrentDialog->DrawText(font, text, KespPoint(w - font->Width(StringUTF8(text)) - arrowW, 0.0f));
     }
     if (look) look->mNextArrow.Center(w - arrowW / 2.0f, h / 2.0f);
-    SetWhite();
+    DialogRowsSetWhite();
 }
 
 void DialogList::TouchEnd(int px, int py) {

@@ -15,17 +15,17 @@
 namespace {
 
 // The cursor shown over rows that can be clicked.
-constexpr int kClickableCursor = 2;
+constexpr int kDialogWidgetClickableCursor = 2;
 // The font justification of measured labels.
-constexpr int kJustifyLeft = 1;
+constexpr int kDialogWidgetJustifyLeft = 1;
 
-void SetColour(const Color& colour) {
+void DialogWidgetSetColour(const Color& colour) {
     if (Graphics* g = CPU::G()) g->SetColor(colour);
 }
 
-void SetWhite() { SetColour(Color(1.0f, 1.0f, 1.0f, 1.0f)); }
+void DialogWidgetSetWhite() { DialogWidgetSetColour(Color(1.0f, 1.0f, 1.0f, 1.0f)); }
 
-void DrawLabel(Font* font, const String& text, KespPoint at) {
+void DialogWidgetDrawLabel(Font* font, const String& text, KespPoint at) {
     if (gCurrentDialog && font) gCurrentDialog->DrawText(font, text, at);
 }
 
@@ -50,7 +50,7 @@ void DialogWidget::WrapAndMeasure(Font* font, float width) {
         return;
     }
     mLabel = font->Wrap(StringUTF8(mLabel), width);
-    h = font->GetBoundingRect(StringUTF8(mLabel), 0.0f, 0.0f, kJustifyLeft).h;
+    h = font->GetBoundingRect(StringUTF8(mLabel), 0.0f, 0.0f, kDialogWidgetJustifyLeft).h;
 }
 
 void DialogWidget::MakePanelDialogCurrent() {
@@ -154,13 +154,13 @@ void DialogCheckbox::Initialize() {
     float frameWidth = 0.0f;
     if (look && look->mCheckboxSprites.mSize > 0) frameWidth = static_cast<float>(look->mCheckboxSprites[0].mWidth);
     WrapAndMeasure(w - (frameWidth + CurrentWidgetBorder().x));
-    SetCursor(kClickableCursor);
+    SetCursor(kDialogWidgetClickableCursor);
 }
 
 void DialogCheckbox::Draw() {
-    SetColour(CurrentDialogFontColor());
-    DrawLabel(CurrentDialogFont(), mLabel, KespPoint(0.0f, 0.0f));
-    SetWhite();
+    DialogWidgetSetColour(CurrentDialogFontColor());
+    DialogWidgetDrawLabel(CurrentDialogFont(), mLabel, KespPoint(0.0f, 0.0f));
+    DialogWidgetSetWhite();
     DialogWidgetBundle* look = CurrentBundle();
     const int frame = (mBoundValue && *mBoundValue) ? 1 : 0;
     if (!look || frame >= look->mCheckboxSprites.mSize) return;
@@ -193,18 +193,18 @@ DialogButton::~DialogButton() = default;
 
 void DialogButton::Initialize() {
     WrapAndMeasure(w);
-    SetCursor(kClickableCursor);
+    SetCursor(kDialogWidgetClickableCursor);
 }
 
 void DialogButton::Draw() {
-    SetColour(mColor);
-    DrawLabel(CurrentDialogFont(), mLabel, mTextOffset);
+    DialogWidgetSetColour(mColor);
+    DialogWidgetDrawLabel(CurrentDialogFont(), mLabel, mTextOffset);
     DialogWidgetBundle* look = CurrentBundle();
     if (mShowArrow && look) {
         Sprite& arrow = look->mButtonArrow;
         arrow.Center(w - static_cast<float>(arrow.mWidth) / 2.0f, h / 2.0f);
     }
-    SetWhite();
+    DialogWidgetSetWhite();
 }
 
 void DialogButton::TouchStart(int px, int py) {
@@ -256,9 +256,9 @@ void DialogGroupHeader::Initialize() {
 }
 
 void DialogGroupHeader::Draw() {
-    SetColour(mColor);
-    DrawLabel(mFont, mLabel, KespPoint(CurrentWidgetBorder().x, 0.0f));
-    SetWhite();
+    DialogWidgetSetColour(mColor);
+    DialogWidgetDrawLabel(mFont, mLabel, KespPoint(CurrentWidgetBorder().x, 0.0f));
+    DialogWidgetSetWhite();
 }
 
 // ---- DialogNextPanel ----
@@ -272,22 +272,22 @@ DialogNextPanel::~DialogNextPanel() = default;
 
 void DialogNextPanel::Initialize() {
     WrapAndMeasure(w);
-    SetCursor(kClickableCursor);
+    SetCursor(kDialogWidgetClickableCursor);
 }
 
 void DialogNextPanel::Draw() {
-    SetColour(CurrentDialogFontColor());
+    DialogWidgetSetColour(CurrentDialogFontColor());
     Font* font = CurrentDialogFont();
-    DrawLabel(font, mLabel, KespPoint(0.0f, 0.0f));
+    DialogWidgetDrawLabel(font, mLabel, KespPoint(0.0f, 0.0f));
     DialogWidgetBundle* look = CurrentBundle();
-    SetColour(CurrentDialogClickableColor());
+    DialogWidgetSetColour(CurrentDialogClickableColor());
     if (look && font) {
         Sprite& arrow = look->mNextArrow;
         const float valueX = w - font->Width(StringUTF8(mValueText)) - static_cast<float>(arrow.mWidth);
-        DrawLabel(font, mValueText, KespPoint(valueX, 0.0f));
+        DialogWidgetDrawLabel(font, mValueText, KespPoint(valueX, 0.0f));
         arrow.Center(w - static_cast<float>(arrow.mWidth) / 2.0f, h / 2.0f);
     }
-    SetWhite();
+    DialogWidgetSetWhite();
 }
 
 void DialogNextPanel::TouchStart(int px, int py) {

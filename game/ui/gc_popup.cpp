@@ -23,7 +23,7 @@ int32_t aPopupsHeldUntil = 0;
 // A screen is awaited: its first showing sets the hold.
 bool aAwaitingScreen = false;
 
-const Color kLabelBlue(0.18f, 0.73f, 0.8f, 1.0f);
+const Color kGcPopupLabelBlue(0.18f, 0.73f, 0.8f, 1.0f);
 
 // The ink of a line drawn centred at (x, baseline) in both of its fonts.
 KespRect LineInk(Font& outline, Font& plain, const String& text, float x, float baseline) {
@@ -41,7 +41,7 @@ KespRect LineInk(Font& outline, Font& plain, const String& text, float x, float 
     return ink;
 }
 
-void DrawCentred(Font& font, const String& text, float x, float y) {
+void GcPopupDrawCentred(Font& font, const String& text, float x, float y) {
     const int32_t kept = font.mJustify;
     font.mJustify = 0;
     font.Draw(StringUTF8(text), x, y);
@@ -147,12 +147,12 @@ void GCPopup::Draw() {
     // two lines stacked by their ink in the border's inside.
     float titleY = 0.0f, textY = 0.0f;
     Baselines(titleY, textY);
-    g->SetColor(kLabelBlue);
-    DrawCentred(gBundle_Play->mFont7, mTitle, cx, titleY);
-    DrawCentred(gBundle_Play->mFont8, mText, cx, textY);
+    g->SetColor(kGcPopupLabelBlue);
+    GcPopupDrawCentred(gBundle_Play->mFont7, mTitle, cx, titleY);
+    GcPopupDrawCentred(gBundle_Play->mFont8, mText, cx, textY);
     g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
-    DrawCentred(gBundle_Play->mFont3, mTitle, cx, titleY);
-    DrawCentred(gBundle_Play->mFont5, mText, cx, textY);
+    GcPopupDrawCentred(gBundle_Play->mFont3, mTitle, cx, titleY);
+    GcPopupDrawCentred(gBundle_Play->mFont5, mText, cx, textY);
 }
 
 void DrawProgress(ProgressPanel* panel) {
@@ -168,10 +168,10 @@ void DrawProgress(ProgressPanel* panel) {
     const float y = static_cast<float>(ph - static_cast<int>(my)) / 2.0f - 85.0f;
     gBundle_Play->mSprite33.DrawMagicBorderEX_AllCorners(x, y + 5.0f, 400.0f, 170.0f, true);
     gBundle_Play->mSprite33.DrawMagicBorderEX_AllCorners(x, y, 400.0f, 170.0f, true);
-    g->SetColor(kLabelBlue);
-    DrawCentred(gBundle_Play->mFont8, panel->mCaption, x + 200.0f, y + 50.0f);
+    g->SetColor(kGcPopupLabelBlue);
+    GcPopupDrawCentred(gBundle_Play->mFont8, panel->mCaption, x + 200.0f, y + 50.0f);
     g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
-    DrawCentred(gBundle_Play->mFont5, panel->mCaption, x + 200.0f, y + 50.0f);
+    GcPopupDrawCentred(gBundle_Play->mFont5, panel->mCaption, x + 200.0f, y + 50.0f);
     const float barX = x + 50.0f;
     const float barY = static_cast<float>(ph - static_cast<int>(my)) / 2.0f;
     g->PushClip();

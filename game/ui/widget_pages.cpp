@@ -22,7 +22,7 @@ const char* const kWidgetPages[] = {"buttons", "text", "rows", "minor", "popup",
 
 namespace {
 
-const Color kLabelBlue(0.18f, 0.73f, 0.8f, 1.0f);
+const Color kWidgetPagesLabelBlue(0.18f, 0.73f, 0.8f, 1.0f);
 
 // A caption in the game's two-pass label style, over the widgets.
 class Caption : public CPU {
@@ -35,7 +35,7 @@ public:
     void Draw() override {
         Graphics* g = G();
         if (!g || !gBundle_Play) return;
-        g->SetColor(kLabelBlue);
+        g->SetColor(kWidgetPagesLabelBlue);
         gBundle_Play->mFont8.Draw(StringUTF8(mText), 0.0f, 0.0f);
         g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
         gBundle_Play->mFont5.Draw(StringUTF8(mText), 0.0f, 0.0f);
@@ -191,7 +191,7 @@ void RowsPage(CPU* parent, DialogWidgetBundle* look) {
 void MinorPage(CPU* parent, DialogWidgetBundle*) {
     auto* view = new TextGroupView();
     view->mGroup.width = 300.0f;
-    view->mGroup.Add(&gBundle_Play->mFont3, String("TEXT GROUP"), kLabelBlue);
+    view->mGroup.Add(&gBundle_Play->mFont3, String("TEXT GROUP"), kWidgetPagesLabelBlue);
     view->mGroup.AddSpace(6.0f);
     view->mGroup.Add(&gBundle_Play->mFont5,
                      String("A COLUMN OF WRAPPED LINES IN SEVERAL FONTS AND COLOURS THAT MEASURES ITSELF."));

@@ -24,7 +24,7 @@ namespace {
 
 const char* kSandbox = "sandbox://";
 
-WebMenuAppServices* Services() { return WebMenu_AppServices(); }
+WebMenuAppServices* WebmenuBridgeServices() { return WebMenu_AppServices(); }
 
 WebMenuCommandHandler gLevelCommands = nullptr;
 
@@ -47,7 +47,7 @@ long long IdValue(const Json& id) { return std::strtoll(id.text.c_str(), nullptr
 
 long long IntArg(const Json& value) { return std::strtoll(value.text.c_str(), nullptr, 10); }
 
-const char* Bool(bool b) { return b ? "true" : "false"; }
+const char* WebmenuBridgeBool(bool b) { return b ? "true" : "false"; }
 
 std::string FloatText(float value) {
     char buffer[64];
@@ -231,13 +231,14 @@ float WebMenuReadFloat(const std::string& text) {
 WebMenuBridge::WebMenuBridge() {
     startedMs = NowMs();
     if (WebMenuHost* host = WebMenuBridge_Host()) host->Open();
-    if (WebMenuAppServices* services = Services()) services->FadeInMusic("sounds://music_title__STREAM", 0.5f);
+    if (WebMenuAppServices* services = WebmenuBridgeServices())
+        services->FadeInMusic("sounds://music_title__STREAM", 0.5f);
 }
 
 WebMenuBridge::~WebMenuBridge() = default;
 
 void WebMenuBridge::Update() {
-    WebMenuAppServices* services = Services();
+    WebMenuAppServices* services = WebmenuBridgeServices();
     // A check run that never reaches its verdict fails.
     if (std::getenv("QVX_WEBMENU_CHECK") && NowMs() - startedMs > kWebMenuCheckSeconds * 1000LL) {
         std::cerr << "WEBMENU CHECK FAILED no verdict\n";
@@ -283,7 +284,7 @@ void WebMenuBridge::Update() {
 }
 
 void WebMenuBridge::ForwardPad() {
-    WebMenuAppServices* services = Services();
+    WebMenuAppServices* services = WebmenuBridgeServices();
     if (!services || !services->PadUIActive()) return;
     const int direction = services->PadUIDirectionRepeating();
     const char* name = nullptr;
@@ -331,7 +332,7 @@ void WebMenuBridge::Handle(const std::string& message) {
 }
 
 void WebMenuBridge::Play(const Json& args) {
-    WebMenuAppServices* s = Services();
+    WebMenuAppServices* s = WebmenuBridgeServices();
     if (!s) return;
     const std::string& kind = args["kind"].text;
     // The previous level's marks go first, whatever starts.
@@ -376,14 +377,14 @@ void WebMenuBridge::Play(const Json& args) {
 }
 
 void WebMenuBridge::Start(const std::string& levelFile, const std::string& saveName) {
-    if (WebMenuAppServices* s = Services()) s->StartGame(levelFile, saveName);
+    if (WebMenuAppServices* s = WebmenuBridgeServices()) s->StartGame(levelFile, saveName);
     gWebMenuState = kWebMenuStarting;
     updateCount = 0;
 }
 
 void WebMenuBridge::LeaveLevel() {
     gWebMenuBuiltin = -1;
-    if (WebMenuAppServices* s = Services()) {
+    if (WebMenuAppServices* s = WebmenuBridgeServices()) {
         s->LeaveGame();
         s->FadeInMusic("sounds://music_title__STREAM", 1.0f);
     }
@@ -392,16 +393,17 @@ void WebMenuBridge::LeaveLevel() {
 }
 
 std::string WebMenuBridge::Settings() {
-    WebMenuAppServices* s = Services();
+    WebMenuAppServices* s = WebmenuBridgeServices();
     if (!s) return "null";
     return "{sound:" + FloatText(s->SoundVolume()) + ",music:" + FloatText(s->MusicVolume()) +
-           ",tagFilter:" + JsonQuote(s->TagFilter()) + ",noFlashes:" + Bool(s->NoFlashes()) +
-           ",restartConfirm:" + Bool(s->RestartConfirm()) + ",touch:" + Bool(s->TouchControls()) +
-           ",fullscreen:" + Bool(s->Fullscreen()) + "}";
+           ",tagFilter:" + JsonQuote(s->TagFilter()) + ",noFlashes:" + WebmenuBridgeBool(s->NoFlashes()) +
+           ",restartConfirm:" + WebmenuBridgeBool(s->RestartConfirm()) +
+           ",touch:" + WebmenuBridgeBool(s->TouchControls()) + ",fullscreen:" + WebmenuBridgeBool(s->Fullscreen()) +
+           "}";
 }
 
 void WebMenuBridge::SetSettings(const Json& args) {
-    WebMenuAppServices* s = Services();
+    WebMenuAppServices* s = WebmenuBridgeServices();
     if (!s) return;
     const Json& sound = args["sound"];
     if (sound.type != JsonNull) s->SetSoundVolume(WebMenuReadFloat(sound.text));
@@ -426,7 +428,7 @@ void WebMenuBridge::SetSettings(const Json& args) {
 bool WebMenuBridge::Run(const std::string& cmd, const Json& args, const Json& id, std::string& result,
                         std::string& error, bool* later) {
     (void)error;
-    WebMenuAppServices* s = Services();
+    WebMenuAppServices* s = WebmenuBridgeServices();
     if (cmd == "log") {
         const std::string line = WebMenuLogText(args["text"].text);
         std::cerr << "WEBMENU " << line << "\n";
@@ -469,8 +471,9 @@ bool WebMenuBridge::Run(const std::string& cmd, const Json& args, const Json& id
         for (int row = 0; row < rows; ++row) {
             const int number = s->BuiltinLevelNumber(row);
             if (row) result += ",";
-            result += std::string("{won:") + Bool(s->LevelWon(number)) +
-                      ",resume:" + Bool(s->ResumeSaveExists(ResumeSavePath(s->BuiltinLevelName(row)))) + ",times:[";
+            result += std::string("{won:") + WebmenuBridgeBool(s->LevelWon(number)) +
+                      ",resume:" + WebmenuBridgeBool(s->ResumeSaveExists(ResumeSavePath(s->BuiltinLevelName(row)))) +
+                      ",times:[";
             for (int place = 0; place < 3; ++place) {
                 const int32_t score = s->BestScore(number, place);
                 if (score >= -49 && score <= 49) break;
@@ -487,7 +490,7 @@ bool WebMenuBridge::Run(const std::string& cmd, const Json& args, const Json& id
     } else if (cmd == "resume.exists") {
         char path[64];
         std::snprintf(path, sizeof path, "sandbox://PZRESUME-%d.sav", static_cast<int>(IntArg(args["id"])));
-        result = Bool(s && s->ResumeSaveExists(path));
+        result = WebmenuBridgeBool(s && s->ResumeSaveExists(path));
     } else if (cmd == "issue.level") {
         result = gLevelShot.empty() ? "null"
                                     : "{width:" + std::to_string(gLevelShotWidth) +
@@ -569,8 +572,9 @@ bool WebMenuBridge::Run(const std::string& cmd, const Json& args, const Json& id
     } else if (cmd == "app.quit") {
         if (s) s->QuitGame();
     } else if (cmd == "state") {
-        result = std::string("{game:") + Bool(s && s->GameRunning()) + ",viewing:" + Bool(s && s->ReplayViewing()) +
-                 ",state:" + std::to_string(gWebMenuState) + "}";
+        result = std::string("{game:") + WebmenuBridgeBool(s && s->GameRunning()) +
+                 ",viewing:" + WebmenuBridgeBool(s && s->ReplayViewing()) + ",state:" + std::to_string(gWebMenuState) +
+                 "}";
     } else if (!gLevelCommands || !gLevelCommands(*this, cmd, args, result, error)) {
         return false;
     }

@@ -20,7 +20,7 @@ constexpr int kCodeExplosiveB = 0x1E;
 constexpr int kCodeMeltable = 0x2F;
 
 // The eight neighbours, upper row first, each row from the left.
-constexpr IPoint kNeighbours[8] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+constexpr IPoint kWorldBlocksNeighbours[8] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
 
 constexpr float kPi = std::bit_cast<float>(0x40490FDAu);
 
@@ -218,7 +218,7 @@ void World::UpdateExploders() {
         flash = 0.75f;
         shake = 20.0f;
 
-        for (const IPoint& d : kNeighbours) {
+        for (const IPoint& d : kWorldBlocksNeighbours) {
             int nx = column + d.x;
             int ny = row + d.y;
             if (!InGrid(nx, ny) || !cells) continue;

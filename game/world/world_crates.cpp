@@ -13,7 +13,7 @@ namespace {
 constexpr float kCrateHalf = 20.0f;
 constexpr Color kCrateTint{0.8f, 0.55f, 0.3f, 1.0f};
 
-KespRect CrateBox(const Crate* crate) {
+KespRect WorldCratesCrateBox(const Crate* crate) {
     return KespRect(crate->position.x - kCrateHalf, crate->position.y - kCrateHalf, 2.0f * kCrateHalf,
                     2.0f * kCrateHalf);
 }
@@ -69,6 +69,6 @@ void World::BreakCrateIn(const KespRect& r) {
     // every step.
     for (size_t i = 0; i < crates.size(); ++i) {
         Crate* crate = crates[i];
-        if (crate && !crate->IsKilled() && CrateBox(crate).Intersects(r)) BreakCrate(crate);
+        if (crate && !crate->IsKilled() && WorldCratesCrateBox(crate).Intersects(r)) BreakCrate(crate);
     }
 }

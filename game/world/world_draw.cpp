@@ -32,7 +32,7 @@ constexpr int kLookSpring = 0x3D;
 constexpr int kLookBubbles = 0x3F;
 constexpr int kLookField = 0x40;
 
-constexpr uint32_t kPaintedBit = 0x800000u;
+constexpr uint32_t kWorldDrawPaintedBit = 0x800000u;
 
 // Screen terms of one frame.
 struct Screen {
@@ -61,7 +61,7 @@ void UnzoomView(Graphics* g, float zoom, KespPoint centre) {
     if (g && zoom != 1.0f) g->ScaleView(1.0f, centre);
 }
 
-void SetColor(Graphics* g, float r, float gr, float b, float a) {
+void WorldDrawSetColor(Graphics* g, float r, float gr, float b, float a) {
     if (g) g->SetColor(r, gr, b, a);
 }
 
@@ -75,14 +75,14 @@ Sprite* Member(Array<Sprite>& array, int index) {
 // plain font in white, justified as given for the call.
 void DrawOutlined(Graphics* g, int outlineRole, int plainRole, const String& text, float x, float y, int justify) {
     if (Font* outline = Services().PlayFont(outlineRole)) {
-        SetColor(g, kOutlineColor.r, kOutlineColor.g, kOutlineColor.b, kOutlineColor.a);
+        WorldDrawSetColor(g, kOutlineColor.r, kOutlineColor.g, kOutlineColor.b, kOutlineColor.a);
         int32_t saved = outline->mJustify;
         outline->mJustify = justify;
         outline->Draw(text, x, y);
         outline->mJustify = saved;
     }
     if (Font* plain = Services().PlayFont(plainRole)) {
-        SetColor(g, 1.0f, 1.0f, 1.0f, 1.0f);
+        WorldDrawSetColor(g, 1.0f, 1.0f, 1.0f, 1.0f);
         int32_t saved = plain->mJustify;
         plain->mJustify = justify;
         plain->Draw(text, x, y);
@@ -203,10 +203,10 @@ void World::Draw() {
         DrawOutlined(g, GameServices::kMessageOutlineFont, GameServices::kMessageFont, messageText, w / 2.0f,
                      gMessageYMod + 235.0f, 0);
         if (messageIcon) {
-            SetColor(g, 1.0f, 1.0f, 1.0f, t);
+            WorldDrawSetColor(g, 1.0f, 1.0f, 1.0f, t);
             messageIcon->DrawScaled(messageIconX, gMessageYMod + 227.0f, 0.5f);
         }
-        SetColor(g, 1.0f, 1.0f, 1.0f, 1.0f);
+        WorldDrawSetColor(g, 1.0f, 1.0f, 1.0f, 1.0f);
         if (g) g->Translate(0.0f, 10.0f);
     }
     // 10. The interface, unless paused.
@@ -381,7 +381,7 @@ void World::DrawCell(int column, int row, float x, float y, const DrawPhases& ph
     const uint32_t c = cells[index];
     const int code = static_cast<int>(c & kCellCodeMask);
     // 1. Paint, whatever the tile code; an index past the table shows nothing.
-    if (c & kPaintedBit) {
+    if (c & kWorldDrawPaintedBit) {
         const int paint = static_cast<int>((c >> 7) & 0x1FFu);
         if (paint < tiles->mDisplayTiles.mSize)
             if (Sprite* picture = tiles->mDisplayTiles.mData[paint]) picture->Center(x, y);
@@ -400,13 +400,13 @@ void World::DrawCell(int column, int row, float x, float y, const DrawPhases& ph
         case kLookOneWayLeft:
         case kLookOneWayRight: {
             for (int k = 0; k < 4; ++k) {
-                SetColor(g, 1.0f, 1.0f, 1.0f, phases.a[k]);
+                WorldDrawSetColor(g, 1.0f, 1.0f, 1.0f, phases.a[k]);
                 if (code == kLookOneWayLeft)
                     tiles->mChevron.Center(x + 20.0f - 40.0f * phases.t[k], y);
                 else
                     tiles->mChevron.Center(x - 20.0f + 40.0f * phases.t[k], y);
             }
-            SetColor(g, 1.0f, 1.0f, 1.0f, 1.0f);
+            WorldDrawSetColor(g, 1.0f, 1.0f, 1.0f, 1.0f);
             break;
         }
         case kLookBeltRight:
@@ -469,12 +469,12 @@ void World::DrawCell(int column, int row, float x, float y, const DrawPhases& ph
                 const int32_t q = static_cast<int32_t>(static_cast<uint32_t>(updateCount) + static_cast<uint32_t>(s));
                 mDrawRand.Seed(static_cast<int32_t>(static_cast<uint32_t>(q / 40) + n));
                 const float w = static_cast<float>((q / 2) % 20) / 20.0f;
-                SetColor(g, 1.0f, 1.0f, 1.0f, cr_sinf(w * gMath.mPi) * 0.5f);
+                WorldDrawSetColor(g, 1.0f, 1.0f, 1.0f, cr_sinf(w * gMath.mPi) * 0.5f);
                 const KespPoint d = gMath.AngleToVector(&mDrawRand);
                 const float radius = mDrawRand.GetFraction() * 25.0f;
                 gBundle_Play->mBubble.DrawScaled(x + d.x * radius, y + 20.0f - 35.0f * w + d.y * radius, kScales[k]);
             }
-            SetColor(g, 1.0f, 1.0f, 1.0f, 1.0f);
+            WorldDrawSetColor(g, 1.0f, 1.0f, 1.0f, 1.0f);
             break;
         }
         case kLookField: {
@@ -484,12 +484,12 @@ void World::DrawCell(int column, int row, float x, float y, const DrawPhases& ph
             const float e = static_cast<float>(hashed % 1000000) / 1000000.0f;
             tiles->mChevron.DrawScaled(x, y, KespPoint(1.0f + 0.5f * e, 1.0f));
             for (int k = 0; k < 4; ++k) {
-                SetColor(g, 1.0f, 1.0f, 1.0f, 1.0f - 2.0f * phases.t[k]);
+                WorldDrawSetColor(g, 1.0f, 1.0f, 1.0f, 1.0f - 2.0f * phases.t[k]);
                 tiles->mChevron.Center(x - 40.0f * phases.t[k], y);
                 tiles->mChevron.Center(x + 40.0f * phases.t[k], y);
             }
             if (g) g->SetClipColor(1.0f, 1.0f, 1.0f, 1.0f);
-            SetColor(g, 1.0f, 1.0f, 1.0f, 1.0f);
+            WorldDrawSetColor(g, 1.0f, 1.0f, 1.0f, 1.0f);
             break;
         }
         default:

@@ -12,9 +12,9 @@
 
 namespace {
 
-constexpr int kCodeComputerDoor = 0x20;
-constexpr int kCodeVirusDoor = 0x31;
-constexpr int kCodeBossBlock = 0x25;
+constexpr int kWorldKeysCodeComputerDoor = 0x20;
+constexpr int kWorldKeysCodeVirusDoor = 0x31;
+constexpr int kWorldKeysCodeBossBlock = 0x25;
 constexpr int kMaxActivateDepth = 9;
 constexpr int kBossKeyDelay = 75;
 constexpr int kBossBonusTicks = 1000;
@@ -64,11 +64,11 @@ void World::Activate(int key, IPoint cell) {
                 if (index >= keyLayer.size() || keyLayer[index] != key) continue;
                 int code = CodeAt(x, y);
                 IPoint here(x, y);
-                if (code == kCodeComputerDoor) {
+                if (code == kWorldKeysCodeComputerDoor) {
                     computerCells.push_back(here);
-                } else if (code == kCodeVirusDoor) {
+                } else if (code == kWorldKeysCodeVirusDoor) {
                     virusCells.push_back(here);
-                } else if (code == kCodeBossBlock) {
+                } else if (code == kWorldKeysCodeBossBlock) {
                     effectsBehindObjects.Add(new Anim_Evaporate(GetDisplayTile(here), GridToWorld(here)));
                     world_doors::ClearCellAndPaint(*this, x, y);
                     dissolved = true;
@@ -125,7 +125,7 @@ bool World::RemoveBossBlock(IPoint cell) {
     // order below; an explicit stack keeps a large region off the call stack.
     static constexpr int kNeighbours[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
     auto removeOne = [this](IPoint c) {
-        if (!InGrid(c.x, c.y) || !cells || CodeAt(c.x, c.y) != kCodeBossBlock) return false;
+        if (!InGrid(c.x, c.y) || !cells || CodeAt(c.x, c.y) != kWorldKeysCodeBossBlock) return false;
         size_t index = CellIndex(c.x, c.y);
         if (index < keyLayer.size() && keyLayer[index] != 0) return false;
         for (int i = 0; i < bossBlocks.mCount;) {

@@ -23,7 +23,7 @@ int32_t gRedChildren = 0;
 namespace {
 
 // Grids beyond this many cells are refused as damage.
-constexpr int64_t kMaxCells = 0x4000000;
+constexpr int64_t kWorldLoadMaxCells = 0x4000000;
 
 const char kDamaged[] = "the file is damaged";
 
@@ -179,7 +179,7 @@ void World::Sync(SaveGame& save) {
         int height = save.Sync(gridHeight);
         if (loading) {
             int64_t count = static_cast<int64_t>(width) * height;
-            if (width <= 0 || height <= 0 || count > kMaxCells || count * 4 > BytesLeft(save)) {
+            if (width <= 0 || height <= 0 || count > kWorldLoadMaxCells || count * 4 > BytesLeft(save)) {
                 fault();
                 save.EndChunk();
                 return;
@@ -187,7 +187,7 @@ void World::Sync(SaveGame& save) {
             InitializeGrid(width, height);
         }
         int64_t count = static_cast<int64_t>(gridWidth) * gridHeight;
-        if (count > 0 && count <= kMaxCells && cells && mapMemory) {
+        if (count > 0 && count <= kWorldLoadMaxCells && cells && mapMemory) {
             // Cell words are stored little-endian, as this machine holds them.
             save.Sync(cells, static_cast<int>(count * 4));
             save.Sync(mapMemory, static_cast<int>(count));
@@ -416,7 +416,7 @@ void World::Sync(SaveGame& save) {
     save.StartChunk();
     {
         int64_t count = static_cast<int64_t>(gridWidth) * gridHeight;
-        if (save.SyncNotNull(tubeMarks) && count > 0 && count <= kMaxCells) {
+        if (save.SyncNotNull(tubeMarks) && count > 0 && count <= kWorldLoadMaxCells) {
             if (loading) {
                 readTubes = new uint8_t[static_cast<size_t>(count)]();
                 save.Sync(readTubes, static_cast<int>(count));

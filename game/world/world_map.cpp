@@ -169,3 +169,5 @@ void World::UpdateMapMemory() {
     for (int i = 0; i < parked.mCount; ++i) mark(parked[i]);
     for (int i = 0; i < objects.mCount; ++i) mark(static_cast<Player*>(objects[i]));
 }
+
+#undef ZTP_HAVE_ROBOT_CLASS

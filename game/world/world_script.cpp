@@ -22,16 +22,16 @@
 
 namespace {
 
-constexpr int kCodeComputerDoor = 0x20;
-constexpr int kCodeVirusDoor = 0x31;
-constexpr int kCodeBossBlock = 0x25;
-constexpr int kCodeCoinBlock = 0x3A;
+constexpr int kWorldScriptCodeComputerDoor = 0x20;
+constexpr int kWorldScriptCodeVirusDoor = 0x31;
+constexpr int kWorldScriptCodeBossBlock = 0x25;
+constexpr int kWorldScriptCodeCoinBlock = 0x3A;
 constexpr int kCodeBouncePad = 61;
 
 constexpr uint32_t kPaintMask = 0x1FFu << 7;
-constexpr uint32_t kPaintedBit = 0x800000u;
+constexpr uint32_t kWorldScriptPaintedBit = 0x800000u;
 constexpr uint32_t kMarkBits = 0x7F0000u;  // active bit and pad mark
-constexpr uint32_t kPadMarkMask = 0x3Fu << 17;
+constexpr uint32_t kWorldScriptPadMarkMask = 0x3Fu << 17;
 constexpr uint32_t kPadMarkTop = 1u << 17;
 constexpr int kStyleCount = 10;
 
@@ -226,7 +226,7 @@ void World::RunScript(const Script::Program& program) {
                     for (int x = x1; x <= x2; ++x) {
                         if (!StylePaints(style, CodeAt(x, y))) continue;
                         uint32_t& word = cells[CellIndex(x, y)];
-                        word = (word & (kCellCodeMask | kMarkBits)) | paint | kPaintedBit;
+                        word = (word & (kCellCodeMask | kMarkBits)) | paint | kWorldScriptPaintedBit;
                         changed.insert(changed.end(), static_cast<int>(CellIndex(x, y)));
                     }
                 }
@@ -255,8 +255,8 @@ void World::RunScript(const Script::Program& program) {
                         if (IsProtected(code) || telepads.count(index) != 0) continue;
                         const float fx = static_cast<float>(x);
                         const float fy = static_cast<float>(y);
-                        if (code == kCodeVirusDoor) virusDoors.Subtract(fx, fy, 1.0f, 1.0f);
-                        if (code == kCodeComputerDoor) computerDoors.Subtract(fx, fy, 1.0f, 1.0f);
+                        if (code == kWorldScriptCodeVirusDoor) virusDoors.Subtract(fx, fy, 1.0f, 1.0f);
+                        if (code == kWorldScriptCodeComputerDoor) computerDoors.Subtract(fx, fy, 1.0f, 1.0f);
                         keyLayer[index] = static_cast<uint8_t>(value);
                         ScriptSetLayout(x, y, code);
                     }
@@ -322,8 +322,8 @@ void World::ScriptSetLayout(int x, int y, int code) {
             }
         }
     };
-    if (old == kCodeCoinBlock) dropEntries(coinBlocks);
-    if (old == kCodeBossBlock) dropEntries(bossBlocks);
+    if (old == kWorldScriptCodeCoinBlock) dropEntries(coinBlocks);
+    if (old == kWorldScriptCodeBossBlock) dropEntries(bossBlocks);
 
     SetGrid(x, y, static_cast<char>(code & 0x7F));
 
@@ -333,15 +333,15 @@ void World::ScriptSetLayout(int x, int y, int code) {
     if (code == kCodeBouncePad && (y == 0 || CodeAt(x, y - 1) != kCodeBouncePad)) word |= kPadMarkTop;
     if (y + 1 < gridHeight && CodeAt(x, y + 1) == kCodeBouncePad) {
         uint32_t& below = cells[CellIndex(x, y + 1)];
-        below = (below & ~kPadMarkMask) | (code == kCodeBouncePad ? 0u : kPadMarkTop);
+        below = (below & ~kWorldScriptPadMarkMask) | (code == kCodeBouncePad ? 0u : kPadMarkTop);
     }
 
     const float fx = static_cast<float>(x);
     const float fy = static_cast<float>(y);
-    if (code == kCodeBossBlock && key == 0) bossBlocks.Add(new IPoint(x, y));
-    if (code == kCodeCoinBlock) coinBlocks.Add(new IPoint(x, y));
-    if (code == kCodeComputerDoor && key == 0) computerDoors.Add(fx, fy, 1.0f, 1.0f);
-    if (code == kCodeVirusDoor && key == 0) virusDoors.Add(fx, fy, 1.0f, 1.0f);
+    if (code == kWorldScriptCodeBossBlock && key == 0) bossBlocks.Add(new IPoint(x, y));
+    if (code == kWorldScriptCodeCoinBlock) coinBlocks.Add(new IPoint(x, y));
+    if (code == kWorldScriptCodeComputerDoor && key == 0) computerDoors.Add(fx, fy, 1.0f, 1.0f);
+    if (code == kWorldScriptCodeVirusDoor && key == 0) virusDoors.Add(fx, fy, 1.0f, 1.0f);
     if ((code == kTileBeltRight || code == kTileBeltLeft) && key != 0) BeltsFor(key, true);
 }
 

@@ -70,7 +70,7 @@ inline bool Solid(uint8_t rule, float dx, bool gooSolid) {
 // The centre cell first, then its eight neighbours.
 constexpr int kOffsets[9][2] = {{0, 0}, {-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
 
-KespRect CrateBox(const Crate* crate) {
+KespRect WorldSolidityCrateBox(const Crate* crate) {
     return KespRect(crate->position.x - 20.0f, crate->position.y - 20.0f, 40.0f, 40.0f);
 }
 
@@ -134,7 +134,7 @@ bool World::CollideWith(const KespRect& r, Rule rule) {
         }
     }
     for (Crate* crate : crates) {
-        if (crate && !crate->IsKilled() && CrateBox(crate).Intersects(r)) return true;
+        if (crate && !crate->IsKilled() && WorldSolidityCrateBox(crate).Intersects(r)) return true;
     }
     return false;
 }
@@ -153,14 +153,14 @@ bool World::CollideDir(const KespRect& r, float dx) {
 
 Crate* World::CrateIn(const KespRect& r, Crate* except) {
     for (Crate* crate : crates) {
-        if (crate && crate != except && !crate->IsKilled() && CrateBox(crate).Intersects(r)) return crate;
+        if (crate && crate != except && !crate->IsKilled() && WorldSolidityCrateBox(crate).Intersects(r)) return crate;
     }
     return nullptr;
 }
 
 bool World::CrateAt(KespPoint p) {
     for (Crate* crate : crates) {
-        if (crate && !crate->IsKilled() && CrateBox(crate).ContainsPoint(p)) return true;
+        if (crate && !crate->IsKilled() && WorldSolidityCrateBox(crate).ContainsPoint(p)) return true;
     }
     return false;
 }

@@ -20,7 +20,7 @@ constexpr float kSwipeSquare = 102.0f;
 constexpr float kPinchScale = 0.001f;
 constexpr float kSwipeScale = 1.25f;
 
-float Clamp(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
+float WorldTouchClamp(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
 
 // The base the viewer's zoom changes from.
 float ViewZoomBase() {
@@ -77,9 +77,9 @@ void World::TouchMove(int x, int y) {
         float d = Math::Distance(gPinchPos[0], gPinchPos[1]);
         float delta = (d - gPinchyDistance) * kPinchScale;
         if (viewing)
-            gViewZoom = Clamp(ViewZoomBase() + 3.0f * delta, 0.5f, 1.3f);
+            gViewZoom = WorldTouchClamp(ViewZoomBase() + 3.0f * delta, 0.5f, 1.3f);
         else
-            zoom = Clamp(zoom + delta, 0.8f, 1.0f);
+            zoom = WorldTouchClamp(zoom + delta, 0.8f, 1.0f);
         gPinchyDistance = d;
         return;
     }
@@ -109,7 +109,7 @@ void World::TouchEnd(int x, int y) {
 void World::Spin(int delta) {
     if (!Services().ReplayViewing()) return;
     float base = ViewZoomBase();
-    gViewZoom = Clamp(delta > 0 ? base + 0.1f : base - 0.1f, 0.5f, 1.3f);
+    gViewZoom = WorldTouchClamp(delta > 0 ? base + 0.1f : base - 0.1f, 0.5f, 1.3f);
 }
 
 void World::MouseDoubleClick(int x, int y, int button) {

@@ -25,12 +25,12 @@ namespace {
 constexpr uint8_t kTubeEnd = 64;
 
 // One cell of a route, in grid cells, with the path finder's piece code.
-struct Step {
+struct WorldTubesStep {
     int x = 0;
     int y = 0;
     int code = 0;
 };
-using Route = std::vector<Step>;
+using Route = std::vector<WorldTubesStep>;
 
 // The tube value of a route piece.
 uint8_t TubeValue(int code) {
@@ -82,7 +82,7 @@ Telematic* FirstHubIn(World& world, IPoint cell) {
 }
 
 // The side of a pad its tube leaves through, from the route's first cell.
-int FacingOf(IPoint pad, const Step& first) {
+int FacingOf(IPoint pad, const WorldTubesStep& first) {
     if (first.x == pad.x) return first.y <= pad.y ? 1 : 0;
     return first.x < pad.x ? 3 : 2;
 }
@@ -117,7 +117,7 @@ bool RouteTube(World& world, IPoint d, IPoint g, Extra extra, Route& route) {
     route.reserve(static_cast<size_t>(finder.turns.mCount));
     for (int i = 0; i < finder.turns.mCount; ++i) {
         const Pathfinder::Turn* turn = finder.turns[i];
-        route.push_back(Step{turn->x + left, turn->y + top, turn->kind});
+        route.push_back(WorldTubesStep{turn->x + left, turn->y + top, turn->kind});
     }
     return true;
 }
@@ -142,7 +142,7 @@ public:
         tubes[Index(g.x, g.y)] = kTubeEnd;
         mEnds.push_back(d);
         mEnds.push_back(g);
-        for (const Step& step : route) {
+        for (const WorldTubesStep& step : route) {
             uint8_t value = TubeValue(step.code);
             uint8_t& cell = tubes[Index(step.x, step.y)];
             if (cell == 0 || cell == value)
@@ -279,7 +279,7 @@ bool Router2::RouteLink(Link& link) {
 void Router2::Enter(int32_t index) {
     const Link& link = mLinks[static_cast<size_t>(index)];
     mClaims[Index(link.cell)].insert(index);
-    for (const Step& step : link.tentative) mClaims[Index(step.x, step.y)].insert(index);
+    for (const WorldTubesStep& step : link.tentative) mClaims[Index(step.x, step.y)].insert(index);
 }
 
 void Router2::Leave(int32_t index) {
@@ -291,7 +291,7 @@ void Router2::Leave(int32_t index) {
         if (found->second.empty()) mClaims.erase(found);
     };
     drop(Index(link.cell));
-    for (const Step& step : link.tentative) drop(Index(step.x, step.y));
+    for (const WorldTubesStep& step : link.tentative) drop(Index(step.x, step.y));
 }
 
 void Router2::Claim(size_t cell, size_t hub, std::vector<size_t>& fresh) {
@@ -331,7 +331,7 @@ void Router2::Lay(int32_t index) {
     std::vector<size_t> fresh;
     Claim(Index(link.cell), h, fresh);
     mOwner[h] = static_cast<int32_t>(h);
-    for (const Step& step : link.laidRoute) {
+    for (const WorldTubesStep& step : link.laidRoute) {
         size_t c = Index(step.x, step.y);
         if (c != h) Claim(c, h, fresh);
     }

@@ -211,7 +211,7 @@ const char* const kSoundNames[63] = {
     "crate_scratch/scratch2",
 };
 
-bool EndsWith(const std::string& s, const std::string& tail) {
+bool ManifestEndsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
@@ -270,8 +270,8 @@ const std::vector<std::string>& SoundNames() {
 }
 
 SoundKind KindOfSound(const std::string& name) {
-    if (EndsWith(name, "__STREAM")) return SoundKind::kStream;
-    if (EndsWith(name, "__LOOP")) return SoundKind::kLoop;
+    if (ManifestEndsWith(name, "__STREAM")) return SoundKind::kStream;
+    if (ManifestEndsWith(name, "__LOOP")) return SoundKind::kLoop;
     return SoundKind::kSound;
 }
 

@@ -12,11 +12,11 @@ using play::Ellipse;
 using play::Gleam;
 using play::RoundRect;
 
-constexpr int kCell = 40;
+constexpr int kPickupArtCell = 40;
 
 // A rounded app tile in a hue, shaded, symbol drawn over it afterwards.
 Canvas App(uint8_t hue) {
-    Canvas c(kCell, kCell);
+    Canvas c(kPickupArtCell, kPickupArtCell);
     RoundRect(c, 7, 7, 33, 33, hue, 3);
     c.Shade(hue);
     return c;
@@ -24,7 +24,7 @@ Canvas App(uint8_t hue) {
 
 // A chip: a body with three pins each side and a light label band.
 Canvas Chip(uint8_t hue) {
-    Canvas c(kCell, kCell);
+    Canvas c(kPickupArtCell, kPickupArtCell);
     for (int k = 0; k < 3; ++k) {
         c.Rect(6, 13 + k * 6, 10, 16 + k * 6, kSteelLight);
         c.Rect(30, 13 + k * 6, 34, 16 + k * 6, kSteelLight);
@@ -53,8 +53,8 @@ void Gun(Canvas& c, int x, int y, uint8_t body) {
 }
 
 // A rocket along x (right) or y (up), flame behind it.
-void Rocket(Canvas& c, bool up) {
-    Canvas r(kCell, kCell);
+void PickupArtRocket(Canvas& c, bool up) {
+    Canvas r(kPickupArtCell, kPickupArtCell);
     Ellipse(r, 17, 20, 7, 4, kWhite);
     r.Rect(23, 18, 27, 23, kRed);
     r.Set(27, 20, kRed);
@@ -70,7 +70,7 @@ void Rocket(Canvas& c, bool up) {
 
 // An upright keycard.
 Canvas Keycard(uint8_t hue) {
-    Canvas c(kCell, kCell);
+    Canvas c(kPickupArtCell, kPickupArtCell);
     RoundRect(c, 13, 7, 27, 33, hue, 2);
     c.Shade(hue);
     c.Rect(15, 10, 25, 13, kWhite);
@@ -82,7 +82,7 @@ Canvas Keycard(uint8_t hue) {
 }
 
 Canvas Heart() {
-    Canvas c(kCell, kCell);
+    Canvas c(kPickupArtCell, kPickupArtCell);
     Ball(c, 14, 16, 6, kRed);
     Ball(c, 25, 16, 6, kRed);
     c.Fill(kRed, [](int x, int y) { return y >= 34 && y <= 64 && std::abs(x - 40) <= (64 - y) * 22 / 30; });
@@ -93,8 +93,8 @@ Canvas Heart() {
     return c;
 }
 
-Canvas Helmet() {
-    Canvas c(kCell, kCell);
+Canvas PickupArtHelmet() {
+    Canvas c(kPickupArtCell, kPickupArtCell);
     c.Fill(kRed, [](int x, int y) {
         const long dx = x - 40, dy = y - 50;
         return y < 50 && dx * dx * 16 * 16 + dy * dy * 30 * 30 <= 30L * 30 * 16 * 16;
@@ -109,8 +109,8 @@ Canvas Helmet() {
     return c;
 }
 
-Canvas Crystal() {
-    Canvas c(kCell, kCell);
+Canvas PickupArtCrystal() {
+    Canvas c(kPickupArtCell, kPickupArtCell);
     c.Fill(kCyan, [](int x, int y) {
         const int px = x / 2, py = y / 2;
         if (py < 6 || py > 33) return false;
@@ -128,7 +128,7 @@ Canvas Crystal() {
 }
 
 Canvas Stopwatch() {
-    Canvas c(kCell, kCell);
+    Canvas c(kPickupArtCell, kPickupArtCell);
     c.Rect(17, 5, 23, 9, kSteel);
     c.Rect(19, 9, 21, 11, kSteelDark);
     Ball(c, 20, 21, 12, kGold);
@@ -146,7 +146,7 @@ Canvas Stopwatch() {
 }
 
 // The picture of a pickup kind; deleting kinds show the kind they delete.
-Canvas Kind(int type) {
+Canvas PickupArtKind(int type) {
     switch (type) {
         case 0: {  // jump app: an arrow up off a spring
             Canvas c = App(kGreen);
@@ -172,13 +172,13 @@ Canvas Kind(int type) {
         }
         case 3: {  // zoom app: a rocket sideways
             Canvas c = App(kBlue);
-            Rocket(c, false);
+            PickupArtRocket(c, false);
             c.Outline();
             return c;
         }
         case 4: {  // launch app: a rocket skyward
             Canvas c = App(kViolet);
-            Rocket(c, true);
+            PickupArtRocket(c, true);
             c.Outline();
             return c;
         }
@@ -196,7 +196,7 @@ Canvas Kind(int type) {
         }
         case 6:
         case 17:
-            return Helmet();
+            return PickupArtHelmet();
         case 7:
         case 31:
             return Keycard(kRed);
@@ -230,14 +230,14 @@ Canvas Kind(int type) {
         case 12:
             return Stopwatch();
         case 13:
-            return Crystal();
+            return PickupArtCrystal();
         case 14:
         case 30:
             return Heart();
         case 15:
-            return Kind(2);
+            return PickupArtKind(2);
         case 16:
-            return Kind(4);
+            return PickupArtKind(4);
         case 18:
         case 34:
             return Keycard(kGold);
@@ -281,17 +281,17 @@ Canvas Kind(int type) {
             return c;
         }
         case 23:
-            return Kind(0);
+            return PickupArtKind(0);
         case 24:
-            return Kind(1);
+            return PickupArtKind(1);
         case 25:
-            return Kind(3);
+            return PickupArtKind(3);
         case 26:
-            return Kind(5);
+            return PickupArtKind(5);
         case 27:
-            return Kind(10);
+            return PickupArtKind(10);
         default:
-            return Canvas(kCell, kCell);
+            return Canvas(kPickupArtCell, kPickupArtCell);
     }
 }
 
@@ -299,7 +299,7 @@ Canvas Kind(int type) {
 
 SpriteArt PickupArt(int type) {
     SpriteArt a;
-    a.picture = Kind(type).ToPicture();
+    a.picture = PickupArtKind(type).ToPicture();
     return a;
 }
 

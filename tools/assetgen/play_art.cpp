@@ -10,17 +10,17 @@
 namespace art::play {
 namespace {
 
-struct Glyph {
+struct PlayArtGlyph {
     char code;
     const char* rows;
 };
 
-constexpr Glyph kGlyphs[] = {
+constexpr PlayArtGlyph kPlayArtGlyphs[] = {
 #include "tools/make_pixelfont/glyphs.inc"
 };
 
-const Glyph* FindGlyph(char ch) {
-    for (const Glyph& g : kGlyphs)
+const PlayArtGlyph* FindGlyph(char ch) {
+    for (const PlayArtGlyph& g : kPlayArtGlyphs)
         if (g.code == ch) return &g;
     return nullptr;
 }
@@ -33,7 +33,7 @@ int TextWidth(std::string_view text, int scale) {
 
 void Text(Canvas& c, int x, int y, std::string_view text, uint8_t ink, int scale) {
     for (char ch : text) {
-        if (const Glyph* g = FindGlyph(ch)) {
+        if (const PlayArtGlyph* g = FindGlyph(ch)) {
             // Rows are five characters separated by spaces.
             for (int row = 0; row < 7; ++row)
                 for (int col = 0; col < 5; ++col)

@@ -9,11 +9,11 @@ namespace art::play {
 namespace {
 
 constexpr uint8_t kBlueHues[4] = {kBlue, kCyan, kViolet, kRed};
-constexpr uint8_t kDripHues[4] = {kGoo, kOrange, kViolet, kRed};
+constexpr uint8_t kPlayArtBossesDripHues[4] = {kGoo, kOrange, kViolet, kRed};
 constexpr uint8_t kRedHues[4] = {kRed, kOrange, kViolet, kGreen};
 
-uint8_t Dark(uint8_t hue) { return static_cast<uint8_t>(hue - 1); }
-uint8_t Light(uint8_t hue) { return static_cast<uint8_t>(hue + 1); }
+uint8_t PlayArtBossesDark(uint8_t hue) { return static_cast<uint8_t>(hue - 1); }
+uint8_t PlayArtBossesLight(uint8_t hue) { return static_cast<uint8_t>(hue + 1); }
 
 struct Pt {
     float x, y;
@@ -50,9 +50,9 @@ SpriteArt BlueBossBody(int level) {
     RoundRect(c, 10, 70, 118, 90, hue, 4);
     c.Shade(hue);
     // Warts and a soft highlight, upper left.
-    Ellipse(c, 38, 22, 8, 4, Light(hue));
+    Ellipse(c, 38, 22, 8, 4, PlayArtBossesLight(hue));
     for (const auto& w : {std::pair{84, 70}, std::pair{46, 78}, std::pair{100, 32}, std::pair{24, 84}})
-        Ball(c, w.first, w.second, 2, Dark(hue));
+        Ball(c, w.first, w.second, 2, PlayArtBossesDark(hue));
     // A wide mouth under the middle eye.
     c.Rect(48, 72, 80, 76, kOutline);
     c.Rect(52, 76, 76, 78, kOutline);
@@ -91,7 +91,7 @@ SpriteArt Glob(uint8_t hue) {
     Ball(c, 7, 9, 6, hue);
     c.Rect(6, 1, 9, 6, hue);
     c.Shade(hue);
-    c.Rect(4, 6, 6, 8, Light(hue));
+    c.Rect(4, 6, 6, 8, PlayArtBossesLight(hue));
     c.Outline();
     return Centered(c);
 }
@@ -104,7 +104,7 @@ SpriteArt BlueBossLegs(int level, int step) {
     for (int k = 0; k < 4; ++k) {
         const int x = 22 + k * 26;
         const int up = lift[step][k];
-        RoundRect(c, x, 1, x + 10, 18 - up, Dark(hue));
+        RoundRect(c, x, 1, x + 10, 18 - up, PlayArtBossesDark(hue));
         RoundRect(c, x - 2, 15 - up, x + 13, 21 - up, hue, 2);
     }
     c.Shade(hue);
@@ -136,7 +136,7 @@ constexpr int kDW = 140, kDC = 70;
 
 SpriteArt DripBossFrame(int anim, int f) {
     const int level = anim - 24;
-    const uint8_t hue = kDripHues[level];
+    const uint8_t hue = kPlayArtBossesDripHues[level];
     if (f == 1) {  // a shut eye
         Canvas c(20, 20);
         Ball(c, 9, 9, 8, hue);
@@ -156,7 +156,7 @@ SpriteArt DripBossFrame(int anim, int f) {
             Ball(c, x, kDC + 28 + len, 3, hue);
         }
         c.Shade(hue);
-        Ellipse(c, kDC - 16, kDC - 24, 9, 5, Light(hue));
+        Ellipse(c, kDC - 16, kDC - 24, 9, 5, PlayArtBossesLight(hue));
         c.Rect(kDC - 12, kDC + 8, kDC + 12, kDC + 12, kOutline);
         c.Outline();
         return At(c, kDC, kDC);
@@ -200,8 +200,8 @@ SpriteArt RedBossFrame(int anim, int f) {
         Canvas c(22, 22);
         Ball(c, 10, 10, 9, hue);
         c.Shade(hue);
-        c.Line(4, 7, 16, 7, Dark(hue));
-        c.Line(3, 12, 17, 12, Dark(hue));
+        c.Line(4, 7, 16, 7, PlayArtBossesDark(hue));
+        c.Line(3, 12, 17, 12, PlayArtBossesDark(hue));
         Ball(c, 14, 9, 2, kWhite);
         c.Set(15, 9, kOutline);
         c.Outline();
@@ -214,7 +214,7 @@ SpriteArt RedBossFrame(int anim, int f) {
         case 1: {  // eye stalks, front and back
             const int ex = f == 0 ? X + 36 : X + 20;
             const int ey = f == 0 ? Y - 46 : Y - 52;
-            c.Rect(ex - 2, ey, ex + 2, Y - 28, Dark(hue));
+            c.Rect(ex - 2, ey, ex + 2, Y - 28, PlayArtBossesDark(hue));
             Ball(c, ex, ey, 7, kWhite);
             Ball(c, ex + 3, ey, 3, kOutline);
             c.Set(ex + 2, ey - 1, kWhite);
@@ -229,12 +229,12 @@ SpriteArt RedBossFrame(int anim, int f) {
             Ellipse(c, X, Y - 6, 54, 30, hue);
             c.Rect(X - 50, Y - 6, X + 50, Y + 16, hue);
             c.Shade(hue);
-            Ellipse(c, X + 4, Y + 10, 42, 6, Light(hue));
+            Ellipse(c, X + 4, Y + 10, 42, 6, PlayArtBossesLight(hue));
             c.Rect(X + 36, Y - 2, X + 50, Y + 4, kOutline);
             for (int k = 0; k < 4; ++k) c.Rect(X + 38 + k * 3, Y - 2, X + 40 + k * 3, Y + 1, kWhite);
             break;
         case 4:  // a leg
-            c.Rect(X - 3, Y + 12, X + 4, Y + 32, Dark(hue));
+            c.Rect(X - 3, Y + 12, X + 4, Y + 32, PlayArtBossesDark(hue));
             RoundRect(c, X - 6, Y + 30, X + 9, Y + 36, hue, 2);
             c.Shade(hue);
             break;
@@ -249,7 +249,7 @@ SpriteArt RedBossFrame(int anim, int f) {
             }
             Ellipse(c, X - 6, Y - 26, 38, 10, hue);
             c.Shade(kStone);
-            c.Rect(X - 36, Y - 27, X + 24, Y - 25, Dark(hue));
+            c.Rect(X - 36, Y - 27, X + 24, Y - 25, PlayArtBossesDark(hue));
             c.Shade(hue);
             break;
     }

@@ -10,13 +10,13 @@ namespace {
 
 constexpr uint8_t kBlueGuyHues[4] = {kBlue, kCyan, kViolet, kRed};
 constexpr uint8_t kRedGuyHues[4] = {kRed, kOrange, kViolet, kGreen};
-constexpr uint8_t kDripHues[4] = {kGoo, kOrange, kViolet, kRed};
+constexpr uint8_t kPlayArtCreaturesDripHues[4] = {kGoo, kOrange, kViolet, kRed};
 constexpr uint8_t kBuzzHues[4] = {kCyan, kGold, kViolet, kRed};
 
-uint8_t Dark(uint8_t hue) { return static_cast<uint8_t>(hue - 1); }
-uint8_t Light(uint8_t hue) { return static_cast<uint8_t>(hue + 1); }
+uint8_t PlayArtCreaturesDark(uint8_t hue) { return static_cast<uint8_t>(hue - 1); }
+uint8_t PlayArtCreaturesLight(uint8_t hue) { return static_cast<uint8_t>(hue + 1); }
 
-double Sin(double deg) { return std::sin(deg * 3.14159265358979 / 180.0); }
+double PlayArtCreaturesSin(double deg) { return std::sin(deg * 3.14159265358979 / 180.0); }
 
 // A floating jelly with one big eye in the middle; its skirt waves by frame.
 SpriteArt BlueGuyBody(int level, int f) {
@@ -26,7 +26,7 @@ SpriteArt BlueGuyBody(int level, int f) {
     // Skirt of five tentacles, each swinging with the frame.
     for (int k = 0; k < 5; ++k) {
         const int base = 7 + k * 5;
-        const int sway = static_cast<int>(std::lround(2.0 * Sin(90.0 * f + 70.0 * k)));
+        const int sway = static_cast<int>(std::lround(2.0 * PlayArtCreaturesSin(90.0 * f + 70.0 * k)));
         c.Rect(base - 1, 20, base + 2, 29, hue);
         c.Rect(base - 1 + sway / 2, 29, base + 2 + sway / 2, 32, hue);
         c.Rect(base + sway, 32, base + 2 + sway, 35, hue);
@@ -36,8 +36,8 @@ SpriteArt BlueGuyBody(int level, int f) {
     Ball(c, 17, 14, 7, kWhite);
     Ring(c, 17, 14, 7, 1, kSteelLight);
     // Cheek spots and a highlight.
-    c.Rect(7, 7, 9, 9, Light(hue));
-    c.Set(6, 9, Light(hue));
+    c.Rect(7, 7, 9, 9, PlayArtCreaturesLight(hue));
+    c.Set(6, 9, PlayArtCreaturesLight(hue));
     c.Outline();
     return At(c, 17.5f, 14.5f);
 }
@@ -48,7 +48,7 @@ SpriteArt BlueGuyEyeShut(int level) {
     Ball(c, 17, 14, 7, hue);
     c.Shade(hue);
     c.Line(11, 15, 23, 15, kOutline);
-    c.Line(12, 16, 22, 16, Dark(hue));
+    c.Line(12, 16, 22, 16, PlayArtCreaturesDark(hue));
     c.Set(10, 14, kOutline);
     c.Set(24, 14, kOutline);
     return At(c, 17.5f, 14.5f);
@@ -72,7 +72,7 @@ SpriteArt RedGuyPart(int level, int f) {
         case 0:
         case 1: {  // eyes on stalks
             const int ex = f == 0 ? 22 : 29;
-            c.Rect(ex, 6, ex + 2, 12, Dark(hue));
+            c.Rect(ex, 6, ex + 2, 12, PlayArtCreaturesDark(hue));
             Ball(c, ex + 1, 5, 4, kWhite);
             Ball(c, ex + 2, 5, 2, kOutline);
             c.Set(ex + 1, 4, kWhite);
@@ -81,12 +81,12 @@ SpriteArt RedGuyPart(int level, int f) {
         case 2:
         case 4: {  // legs
             const int lx = f == 2 ? 12 : 23;
-            c.Rect(lx, 22, lx + 4, 30, Dark(hue));
+            c.Rect(lx, 22, lx + 4, 30, PlayArtCreaturesDark(hue));
             c.Rect(lx - 1, 29, lx + 6, 32, hue);
             break;
         }
         case 3:  // the tail, behind the body
-            c.Fill(Dark(hue), [](int x, int y) {
+            c.Fill(PlayArtCreaturesDark(hue), [](int x, int y) {
                 const int px = x / 2, py = y / 2;
                 return px >= 3 && px < 12 && py >= 14 + (12 - px) / 3 && py < 22 - (12 - px) / 4;
             });
@@ -94,10 +94,10 @@ SpriteArt RedGuyPart(int level, int f) {
         default: {  // body: a round beetle shell with a belly band
             Ellipse(c, 20, 19, 13, 9, hue);
             c.Shade(hue);
-            Ellipse(c, 22, 24, 9, 3, Light(hue));
-            c.Fill(Dark(hue), Box(13, 11, 14, 22));
+            Ellipse(c, 22, 24, 9, 3, PlayArtCreaturesLight(hue));
+            c.Fill(PlayArtCreaturesDark(hue), Box(13, 11, 14, 22));
             c.Rect(29, 18, 33, 20, kOutline);  // mouth
-            c.Rect(14, 13, 17, 14, Light(hue));
+            c.Rect(14, 13, 17, 14, PlayArtCreaturesLight(hue));
             break;
         }
     }
@@ -107,7 +107,7 @@ SpriteArt RedGuyPart(int level, int f) {
 
 // The drip hangs from the ceiling and grows a drop beneath it.
 SpriteArt DripFrame(int level, int f) {
-    const uint8_t hue = LevelHue(kDripHues, level);
+    const uint8_t hue = LevelHue(kPlayArtCreaturesDripHues, level);
     Canvas c(32, 40);
     const int squash = f == 4 ? 0 : (f % 2);
     Ellipse(c, 15, 9 + squash, 12 - squash, 8, hue);
@@ -121,7 +121,7 @@ SpriteArt DripFrame(int level, int f) {
     Ball(c, 20, 8 + squash, 2, kWhite);
     c.Set(11, 9 + squash, kOutline);
     c.Set(20, 9 + squash, kOutline);
-    c.Set(dropR > 3 ? 13 : 15, dropY - dropR / 2, Light(hue));
+    c.Set(dropR > 3 ? 13 : 15, dropY - dropR / 2, PlayArtCreaturesLight(hue));
     c.Outline();
     return At(c, 16.0f, 16.0f);
 }
@@ -132,9 +132,9 @@ SpriteArt BuzzWings(int level, int f) {
     for (int side = 0; side < 2; ++side) {
         const int cx = side == 0 ? 9 : 22;
         if (f == 0)
-            Ellipse(c, cx, 6, 7, 4, Light(hue));
+            Ellipse(c, cx, 6, 7, 4, PlayArtCreaturesLight(hue));
         else
-            Ellipse(c, cx, 12, 6, 5, Light(hue));
+            Ellipse(c, cx, 12, 6, 5, PlayArtCreaturesLight(hue));
     }
     c.Fill(kWhite, [f](int x, int y) {
         const int py = y / 2, px = x / 2;
@@ -212,16 +212,16 @@ SpriteArt Bubble(int f) {
     const uint8_t hue = f == 0 ? kGoo : kViolet;
     Canvas c(14, 14);
     Ball(c, 6, 6, 5, hue);
-    Ball(c, 6, 6, 3, Light(hue));
+    Ball(c, 6, 6, 3, PlayArtCreaturesLight(hue));
     c.Rect(4, 4, 6, 5, kWhite);
     c.Outline();
     return Centered(c);
 }
 
-SpriteArt Wake(int f) {
+SpriteArt PlayArtCreaturesWake(int f) {
     const uint8_t hue = f == 0 ? kGoo : kViolet;
     Canvas c(28, 10);
-    c.Fill(Light(hue), [](int x, int y) {
+    c.Fill(PlayArtCreaturesLight(hue), [](int x, int y) {
         const long dx = x - 28, dy = y - 18;
         const long d = dx * dx * 4 + dy * dy * 49;
         return dy < 0 && d <= 26L * 26 * 4 && d >= 20L * 20 * 4;
@@ -279,8 +279,8 @@ SpriteArt CreatureSprite(int n) {
             Canvas c(18, 18);
             for (int k = 0; k < 5; ++k) {
                 const double a = 72.0 * k;
-                Ball(c, 8 + static_cast<int>(std::lround(5 * Sin(a))),
-                     8 - static_cast<int>(std::lround(5 * Sin(a + 90))), 3, kRedLight);
+                Ball(c, 8 + static_cast<int>(std::lround(5 * PlayArtCreaturesSin(a))),
+                     8 - static_cast<int>(std::lround(5 * PlayArtCreaturesSin(a + 90))), 3, kRedLight);
             }
             Ball(c, 8, 8, 4, kOrangeLight);
             c.Outline();
@@ -290,8 +290,8 @@ SpriteArt CreatureSprite(int n) {
             Canvas c(26, 26);
             for (int k = 0; k < 6; ++k) {
                 const double a = 60.0 * k + 30.0;
-                Ball(c, 12 + static_cast<int>(std::lround(7 * Sin(a))),
-                     12 - static_cast<int>(std::lround(7 * Sin(a + 90))), 5, kSteelLight);
+                Ball(c, 12 + static_cast<int>(std::lround(7 * PlayArtCreaturesSin(a))),
+                     12 - static_cast<int>(std::lround(7 * PlayArtCreaturesSin(a + 90))), 5, kSteelLight);
             }
             Ball(c, 12, 12, 7, kWhite);
             c.Outline();
@@ -301,8 +301,8 @@ SpriteArt CreatureSprite(int n) {
             Canvas c(18, 18);
             for (int k = 0; k < 8; ++k) {
                 const double a = 45.0 * k;
-                c.Line(8, 8, 8 + static_cast<int>(std::lround(8 * Sin(a))),
-                       8 - static_cast<int>(std::lround(8 * Sin(a + 90))), kOrange);
+                c.Line(8, 8, 8 + static_cast<int>(std::lround(8 * PlayArtCreaturesSin(a))),
+                       8 - static_cast<int>(std::lround(8 * PlayArtCreaturesSin(a + 90))), kOrange);
             }
             Ball(c, 8, 8, 3, kGoldLight);
             c.Outline();
@@ -384,7 +384,7 @@ SpriteArt CreatureFrame(int anim, int f) {
     if (anim == 31) return QuorletTail(f);
     if (anim == 35) return Phage(f);
     if (anim >= 41 && anim <= 44) return RedGuyPart(anim - 41, f);
-    if (anim == 47) return Wake(f);
+    if (anim == 47) return PlayArtCreaturesWake(f);
     return PlainFrame(anim, f);
 }
 

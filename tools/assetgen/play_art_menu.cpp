@@ -34,7 +34,7 @@ Canvas PanelCorner(int size, uint8_t face, uint8_t trim) {
     return c;
 }
 
-Canvas Button(int w, int h, uint8_t hue, std::string_view label) {
+Canvas PlayArtMenuButton(int w, int h, uint8_t hue, std::string_view label) {
     Canvas c(w, h);
     RoundRect(c, 0, 0, w, h, kOutline, 2);
     RoundRect(c, 1, 1, w - 1, h - 1, hue, 1);
@@ -108,11 +108,11 @@ SpriteArt MenuSprite(int n) {
         case 145:  // the achievement banner's border, stretched from its corner
             return Centered(PanelCorner(30, kNightLight, kGold));
         case 44:
-            return Centered(Button(52, 24, kRed, "NO"));
+            return Centered(PlayArtMenuButton(52, 24, kRed, "NO"));
         case 45:
-            return Centered(Button(52, 24, kBlue, "OK"));
+            return Centered(PlayArtMenuButton(52, 24, kBlue, "OK"));
         case 46:
-            return Centered(Button(52, 24, kGreen, "YES"));
+            return Centered(PlayArtMenuButton(52, 24, kGreen, "YES"));
         case 120:  // resume: play
             return Centered(RoundButton(72, kGreen, [](Canvas& c, int m) {
                 c.Fill(kWhite, [m](int x, int y) {

@@ -8,7 +8,7 @@
 namespace art::play {
 namespace {
 
-double Sin(double deg) { return std::sin(deg * 3.14159265358979 / 180.0); }
+double PlayArtThingsSin(double deg) { return std::sin(deg * 3.14159265358979 / 180.0); }
 double Cos(double deg) { return std::cos(deg * 3.14159265358979 / 180.0); }
 
 SpriteArt Star(int size, uint8_t rim, uint8_t core, int rays) {
@@ -16,7 +16,7 @@ SpriteArt Star(int size, uint8_t rim, uint8_t core, int rays) {
     const int m = size / 2;
     for (int k = 0; k < rays; ++k) {
         const double a = 360.0 * k / rays;
-        const int tx = m + static_cast<int>(std::lround((m - 1) * Sin(a)));
+        const int tx = m + static_cast<int>(std::lround((m - 1) * PlayArtThingsSin(a)));
         const int ty = m - static_cast<int>(std::lround((m - 1) * Cos(a)));
         Thick(c, m - 1, m - 1, tx - 1, ty - 1, rim);
     }
@@ -66,7 +66,7 @@ Canvas ComputerFrame() {
     return c;
 }
 
-Canvas Face(bool happy, int variant) {
+Canvas PlayArtThingsFace(bool happy, int variant) {
     Canvas c(40, 40);
     const uint8_t ink = happy ? kGreenLight : kRedLight;
     c.Rect(kScreenX0, kScreenY0, kScreenX1, kScreenY1, happy ? kGreenDark : kRedDark);
@@ -96,7 +96,7 @@ Canvas Face(bool happy, int variant) {
     return c;
 }
 
-Canvas Computron(bool active) {
+Canvas PlayArtThingsComputron(bool active) {
     Canvas c(40, 40);
     // A pod on a base, with a screen in its chest.
     RoundRect(c, 6, 4, 34, 34, kSteel, 4);
@@ -194,8 +194,8 @@ Canvas Explosion(int f) {
         const double a = 60.0 * k + 15.0 * f;
         const int d = std::min(4 + f * 3, 17);
         const int pr = f < 7 ? 4 : 3;
-        Ball(c, m + static_cast<int>(std::lround(d * Sin(a))) - 1, m - static_cast<int>(std::lround(d * Cos(a))) - 1,
-             pr,
+        Ball(c, m + static_cast<int>(std::lround(d * PlayArtThingsSin(a))) - 1,
+             m - static_cast<int>(std::lround(d * Cos(a))) - 1, pr,
              f < 4   ? kOrangeLight
              : f < 7 ? kStone
                      : kStoneDark);
@@ -220,17 +220,17 @@ SpriteArt ThingSprite(int n) {
         case 14:
             return Centered(ComputerFrame());
         case 15:
-            return Centered(Face(true, 0));
+            return Centered(PlayArtThingsFace(true, 0));
         case 16:
-            return Centered(Face(true, 1));
+            return Centered(PlayArtThingsFace(true, 1));
         case 17:
-            return Centered(Face(false, 0));
+            return Centered(PlayArtThingsFace(false, 0));
         case 18:
-            return Centered(Face(false, 1));
+            return Centered(PlayArtThingsFace(false, 1));
         case 19:
-            return Centered(Computron(false));
+            return Centered(PlayArtThingsComputron(false));
         case 20:
-            return Centered(Computron(true));
+            return Centered(PlayArtThingsComputron(true));
         case 21:
             return Centered(ScreenPicture(0));
         case 22:

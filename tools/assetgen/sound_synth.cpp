@@ -12,7 +12,7 @@
 namespace sfx {
 namespace {
 
-bool EndsWith(const std::string& text, const std::string& tail) {
+bool SoundSynthEndsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
@@ -87,9 +87,9 @@ bool WriteSound(const std::string& name, const std::string& path, std::string* e
     std::string ignored;
     if (!error) error = &ignored;
     std::vector<uint8_t> bytes;
-    if (EndsWith(name, "__STREAM.ogg")) {
+    if (SoundSynthEndsWith(name, "__STREAM.ogg")) {
         if (!MakeMusic(name.substr(0, name.size() - std::strlen("__STREAM.ogg")), &bytes, error)) return false;
-    } else if (EndsWith(name, ".wav") && !EndsWith(name, "__STREAM.wav")) {
+    } else if (SoundSynthEndsWith(name, ".wav") && !SoundSynthEndsWith(name, "__STREAM.wav")) {
         Effect effect;
         if (!MakeEffect(name.substr(0, name.size() - 4), &effect)) {
             *error = "unknown sound \"" + name + "\"";

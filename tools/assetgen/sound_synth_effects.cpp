@@ -98,7 +98,7 @@ Samples ComputerDoor(Noise& n) {
                   0.62);
 }
 
-Samples Computron(Noise& n) {
+Samples SoundSynthEffectsComputron(Noise& n) {
     // A quick scan of digital notes, then a confirming pair.
     const double scale[] = {72, 74, 76, 79, 81, 84, 86, 88};
     std::vector<std::pair<double, Samples>> parts;
@@ -219,7 +219,7 @@ Samples HitHelmet(Noise& n) {
     return Append({{0.0, clang}, {0.0, tick}}, 0.4);
 }
 
-Samples Rocket(Noise& n) {
+Samples SoundSynthEffectsRocket(Noise& n) {
     Svf bp, lp;
     return Gen(0.9, [&](double t) {
         const double roar = bp.Band(n.White(), Glide(t, 400, 2200, 0.5), 0.9);
@@ -261,7 +261,7 @@ Samples GotCoin(Noise&) {
     });
 }
 
-Samples Crystal(Noise&) {
+Samples SoundSynthEffectsCrystal(Noise&) {
     const double notes[] = {88, 91, 95, 100};
     std::vector<std::pair<double, Samples>> parts;
     for (int i = 0; i < 4; ++i) {
@@ -378,7 +378,7 @@ Samples RedPopEmerge(Noise&) {
     });
 }
 
-Samples Wake(Noise&) {
+Samples SoundSynthEffectsWake(Noise&) {
     Osc o(Wave::kTriangle), vib;
     return Gen(0.32, [&](double t) {
         const double hz = Glide(t, 380, 820, 0.25) * (1.0 + 0.04 * vib.Next(16));
@@ -625,12 +625,12 @@ const std::vector<Recipe>& Recipes() {
         {"boom", Boom, -3, false},
         {"bossshoot", BossShoot, -3, false},
         {"computerdoor", ComputerDoor, -4, false},
-        {"computron", Computron, -5, false},
+        {"computron", SoundSynthEffectsComputron, -5, false},
         {"crate_thud_hard", [](Noise& n) { return Thud(n, 0.3, 70, 0.09); }, -3, false},
         {"crate_thud_soft", [](Noise& n) { return Thud(n, 0.18, 95, 0.05); }, -8, false},
         {"critterscreech", CritterScreech, -4, false},
         {"crumble", Crumble, -3, false},
-        {"crystal", Crystal, -5, false},
+        {"crystal", SoundSynthEffectsCrystal, -5, false},
         {"die", Die, -3, false},
         {"drip", [](Noise&) { return Drip(600, 1400, 0.12); }, -6, false},
         {"driphelm", DripHelm, -5, false},
@@ -658,14 +658,14 @@ const std::vector<Recipe>& Recipes() {
         {"redpop", RedPop, -4, false},
         {"redpop_emerge", RedPopEmerge, -5, false},
         {"robotouch", RobotOuch, -3, false},
-        {"rocket", Rocket, -3, false},
+        {"rocket", SoundSynthEffectsRocket, -3, false},
         {"select", Select, -6, false},
         {"switch", Switch, -4, false},
         {"telematicon", Telematicon, -4, false},
         {"teleport", Teleport, -4, false},
         {"telesizzle", TeleSizzle, -6, false},
         {"velcro", Velcro, -5, false},
-        {"wake", Wake, -6, false},
+        {"wake", SoundSynthEffectsWake, -6, false},
         {"win", Win, -3, false},
         {"zoing", Zoing, -4, false},
         {"hiss__LOOP", Hiss, -9, true},

@@ -204,7 +204,7 @@ std::vector<MelodyNote> Phrase(const Song& song, int firstBar, Noise& n, bool en
 const char* kKick[] = {"x.......x.x.....", "x.......x.......", "x...x...x...x...", "x.....x.x......."};
 const char* kSnare[] = {"....x.......x...", "................", "....x.......x...", "....x.......x..x"};
 const char* kHat[] = {"x.x.x.x.x.x.x.x.", "..x...x...x...x.", "xxxxxxxxxxxxxxxx", "x.x.x.x.x.x.x.xx"};
-const char* kFill = "....x.....x.x.xx";
+const char* kSoundSynthMusicFill = "....x.....x.x.xx";
 
 }  // namespace
 
@@ -294,7 +294,7 @@ bool RenderMusic(const std::string& stem, std::vector<float>* interleaved) {
         for (int s16 = 0; s16 < 16; ++s16) {
             const int at = barStart + StepFrame(s16);
             if (kKick[style][s16] == 'x') mix.Add(Kick(), at, 0.6, 0.0);
-            if ((fill ? kFill : kSnare[style])[s16] == 'x') {
+            if ((fill ? kSoundSynthMusicFill : kSnare[style])[s16] == 'x') {
                 Noise hit(song.seed * 31u + static_cast<uint32_t>(s16));
                 mix.Add(Snare(hit), at, s16 % 4 == 0 ? 0.3 : 0.2, 0.1);
             }

@@ -9,9 +9,9 @@
 namespace art {
 namespace {
 
-constexpr int kCell = 40;
+constexpr int kTileArtCell = 40;
 
-SpriteArt Done(const Canvas& c) {
+SpriteArt TileArtDone(const Canvas& c) {
     SpriteArt a;
     a.picture = c.ToPicture();
     return a;
@@ -41,19 +41,19 @@ constexpr Material kMaterials[10] = {
 void Pattern(Canvas& c, const Material& m) {
     const uint8_t dark = static_cast<uint8_t>(m.middle - 1);
     const uint8_t light = static_cast<uint8_t>(m.middle + 1);
-    c.Rect(0, 0, kCell, kCell, m.middle);
+    c.Rect(0, 0, kTileArtCell, kTileArtCell, m.middle);
     switch (m.pattern) {
         case 0:  // bricks: mortar lines every 10 rows, joints offset by row
             for (int row = 0; row < 4; ++row) {
-                c.Rect(0, row * 10 + 9, kCell, row * 10 + 10, dark);
-                c.Rect(0, row * 10, kCell, row * 10 + 1, light);
+                c.Rect(0, row * 10 + 9, kTileArtCell, row * 10 + 10, dark);
+                c.Rect(0, row * 10, kTileArtCell, row * 10 + 1, light);
                 const int off = row % 2 == 0 ? 10 : 0;
-                for (int x = off; x < kCell; x += 20) c.Rect(x, row * 10, x + 1, row * 10 + 9, dark);
+                for (int x = off; x < kTileArtCell; x += 20) c.Rect(x, row * 10, x + 1, row * 10 + 9, dark);
             }
             break;
         case 1:  // plates with rivets
-            c.Rect(0, 19, kCell, 21, dark);
-            c.Rect(19, 0, 21, kCell, dark);
+            c.Rect(0, 19, kTileArtCell, 21, dark);
+            c.Rect(19, 0, 21, kTileArtCell, dark);
             for (int y : {5, 25})
                 for (int x : {5, 33}) {
                     c.Rect(x, y, x + 2, y + 2, light);
@@ -61,7 +61,7 @@ void Pattern(Canvas& c, const Material& m) {
                 }
             break;
         case 2:  // liquid: two wave bands and a few bubbles
-            for (int x = 0; x < kCell; ++x) {
+            for (int x = 0; x < kTileArtCell; ++x) {
                 const int wave = (x / 5) % 2;
                 c.Set(x, 12 + wave, light);
                 c.Set(x, 28 - wave, dark);
@@ -70,30 +70,30 @@ void Pattern(Canvas& c, const Material& m) {
             c.Fill(light, Disc(2 * 28 + 1, 2 * 6 + 1, 3));
             break;
         case 3:  // strata with pebbles
-            for (int y = 6; y < kCell; y += 13) c.Rect(0, y, kCell, y + 2, dark);
-            for (int y = 8; y < kCell; y += 13) c.Rect(4 + y % 7, y, 16 + y % 7, y + 1, light);
+            for (int y = 6; y < kTileArtCell; y += 13) c.Rect(0, y, kTileArtCell, y + 2, dark);
+            for (int y = 8; y < kTileArtCell; y += 13) c.Rect(4 + y % 7, y, 16 + y % 7, y + 1, light);
             for (int k = 0; k < 3; ++k)
                 c.Rect(26 + k * 3 - k * k * 4, 14 + k * 9, 29 + k * 3 - k * k * 4, 16 + k * 9, light);
             break;
         case 5:  // a truss: crossed braces between two chords
-            for (int i = 0; i < kCell; ++i) {
+            for (int i = 0; i < kTileArtCell; ++i) {
                 c.Set(i, i, dark);
-                c.Set(kCell - 1 - i, i, dark);
+                c.Set(kTileArtCell - 1 - i, i, dark);
             }
-            c.Rect(0, 0, kCell, 2, light);
-            c.Rect(0, 2, kCell, 3, dark);
-            c.Rect(0, 20, kCell, 21, dark);
+            c.Rect(0, 0, kTileArtCell, 2, light);
+            c.Rect(0, 2, kTileArtCell, 3, dark);
+            c.Rect(0, 20, kTileArtCell, 21, dark);
             break;
         case 6:  // ice: long shine streaks across the blocks
-            for (int i = 0; i < kCell; ++i) {
-                c.Set(i, (i * 2 + 10) % kCell, light);
-                c.Set(i, (i * 2 + 11) % kCell, light);
+            for (int i = 0; i < kTileArtCell; ++i) {
+                c.Set(i, (i * 2 + 10) % kTileArtCell, light);
+                c.Set(i, (i * 2 + 11) % kTileArtCell, light);
             }
-            c.Rect(0, 30, kCell, 31, dark);
+            c.Rect(0, 30, kTileArtCell, 31, dark);
             break;
         default:  // hooks: short diagonal strokes in rows
-            for (int y = 4; y < kCell; y += 8)
-                for (int x = (y / 8) % 2 * 4 + 2; x < kCell - 3; x += 8) {
+            for (int y = 4; y < kTileArtCell; y += 8)
+                for (int x = (y / 8) % 2 * 4 + 2; x < kTileArtCell - 3; x += 8) {
                     c.Line(x, y + 3, x + 3, y, light);
                     c.Set(x + 3, y + 1, dark);
                 }
@@ -128,7 +128,7 @@ Joins JoinsOfShape(int shape) {
 }
 
 // The side of a painted region a pixel lies nearest to.
-enum class Face { kNone, kN, kE, kS, kW };
+enum class TileArtFace { kNone, kN, kE, kS, kW };
 
 // One joined piece of a material. Each pixel takes its distance to the open
 // cells around it (edges; inner corners whose two edges join but whose
@@ -139,33 +139,35 @@ SpriteArt JoinedTile(int set, int shape) {
     const Material& m = kMaterials[set];
     const uint8_t dark = static_cast<uint8_t>(m.middle - 1);
     const uint8_t light = static_cast<uint8_t>(m.middle + 1);
-    Canvas c(kCell, kCell);
+    Canvas c(kTileArtCell, kTileArtCell);
     Pattern(c, m);
     const Joins j = JoinsOfShape(shape);
-    constexpr int kLast = kCell - 1;
-    for (int py = 0; py < kCell; ++py)
-        for (int px = 0; px < kCell; ++px) {
-            int d = kCell;
-            Face face = Face::kNone;
-            auto consider = [&](int distance, Face f) {
+    constexpr int kLast = kTileArtCell - 1;
+    for (int py = 0; py < kTileArtCell; ++py)
+        for (int px = 0; px < kTileArtCell; ++px) {
+            int d = kTileArtCell;
+            TileArtFace face = TileArtFace::kNone;
+            auto consider = [&](int distance, TileArtFace f) {
                 if (distance < d) {
                     d = distance;
                     face = f;
                 }
             };
-            if (!j.n) consider(py, Face::kN);
-            if (!j.w) consider(px, Face::kW);
-            if (!j.s) consider(kLast - py, Face::kS);
-            if (!j.e) consider(kLast - px, Face::kE);
+            if (!j.n) consider(py, TileArtFace::kN);
+            if (!j.w) consider(px, TileArtFace::kW);
+            if (!j.s) consider(kLast - py, TileArtFace::kS);
+            if (!j.e) consider(kLast - px, TileArtFace::kE);
             // Inner corners: the face of the side whose distance is larger; on the
             // mitre itself the upright side's.
-            if (j.n && j.e && !j.ne) consider(std::max(py, kLast - px), py > kLast - px ? Face::kN : Face::kE);
-            if (j.n && j.w && !j.nw) consider(std::max(py, px), py > px ? Face::kN : Face::kW);
+            if (j.n && j.e && !j.ne)
+                consider(std::max(py, kLast - px), py > kLast - px ? TileArtFace::kN : TileArtFace::kE);
+            if (j.n && j.w && !j.nw) consider(std::max(py, px), py > px ? TileArtFace::kN : TileArtFace::kW);
             if (j.s && j.e && !j.se)
-                consider(std::max(kLast - py, kLast - px), kLast - py > kLast - px ? Face::kS : Face::kE);
-            if (j.s && j.w && !j.sw) consider(std::max(kLast - py, px), kLast - py > px ? Face::kS : Face::kW);
-            if (face == Face::kNone) continue;
-            const bool lit = face == Face::kN || face == Face::kW;
+                consider(std::max(kLast - py, kLast - px), kLast - py > kLast - px ? TileArtFace::kS : TileArtFace::kE);
+            if (j.s && j.w && !j.sw)
+                consider(std::max(kLast - py, px), kLast - py > px ? TileArtFace::kS : TileArtFace::kW);
+            if (face == TileArtFace::kNone) continue;
+            const bool lit = face == TileArtFace::kN || face == TileArtFace::kW;
             switch (m.edge) {
                 case Edge::kSolid:
                     if (d < 2)
@@ -178,7 +180,7 @@ SpriteArt JoinedTile(int set, int shape) {
                     const int blade = 8 + (px % 4 == 1 ? 3 : px % 2 * 2);
                     if (d < 2)
                         c.Set(px, py, kOutline);
-                    else if (face == Face::kN && d < blade)
+                    else if (face == TileArtFace::kN && d < blade)
                         c.Set(px, py, d < 3 ? kMossLight : d + 1 < blade ? kMoss : kMossDark);
                     else if (d < 4)
                         c.Set(px, py, lit ? light : dark);
@@ -189,7 +191,7 @@ SpriteArt JoinedTile(int set, int shape) {
                     // band against the other sides.
                     if (d < 1)
                         c.Set(px, py, kOutline);
-                    else if (face == Face::kN && d < 3)
+                    else if (face == TileArtFace::kN && d < 3)
                         c.Set(px, py, light);
                     else if (d < 2)
                         c.Set(px, py, dark);
@@ -202,24 +204,24 @@ SpriteArt JoinedTile(int set, int shape) {
                     break;
             }
         }
-    return Done(c);
+    return TileArtDone(c);
 }
 
 // A framed block in a material's colours.
 Canvas Block(uint8_t middle) {
-    Canvas c(kCell, kCell);
-    c.Rect(1, 1, kCell - 1, kCell - 1, middle);
+    Canvas c(kTileArtCell, kTileArtCell);
+    c.Rect(1, 1, kTileArtCell - 1, kTileArtCell - 1, middle);
     c.Shade(middle);
-    c.Rect(0, 0, kCell, 1, kOutline);
-    c.Rect(0, kCell - 1, kCell, kCell, kOutline);
-    c.Rect(0, 0, 1, kCell, kOutline);
-    c.Rect(kCell - 1, 0, kCell, kCell, kOutline);
+    c.Rect(0, 0, kTileArtCell, 1, kOutline);
+    c.Rect(0, kTileArtCell - 1, kTileArtCell, kTileArtCell, kOutline);
+    c.Rect(0, 0, 1, kTileArtCell, kOutline);
+    c.Rect(kTileArtCell - 1, 0, kTileArtCell, kTileArtCell, kOutline);
     return c;
 }
 
 // A small outlined creature head for marker cells.
 Canvas CreatureIcon(uint8_t middle) {
-    Canvas c(kCell, kCell);
+    Canvas c(kTileArtCell, kTileArtCell);
     c.Fill(middle, Oval(40, 44, 26, 22));
     c.Shade(middle);
     c.Fill(kWhite, Disc(32, 38, 6));
@@ -233,21 +235,21 @@ Canvas CreatureIcon(uint8_t middle) {
 
 Canvas Door(uint8_t ink, bool upper) {
     Canvas c = Block(kSteel);
-    c.Rect(6, upper ? 4 : 0, kCell - 6, upper ? kCell : kCell - 4, ink);
+    c.Rect(6, upper ? 4 : 0, kTileArtCell - 6, upper ? kTileArtCell : kTileArtCell - 4, ink);
     c.Shade(ink);
-    c.Rect(6, upper ? 4 : 0, kCell - 6, upper ? 5 : 1, kOutline);
+    c.Rect(6, upper ? 4 : 0, kTileArtCell - 6, upper ? 5 : 1, kOutline);
     if (upper) {
         c.Rect(14, 14, 26, 22, kOutline);
         c.Rect(16, 16, 24, 20, kWhite);
     } else {
         c.Rect(26, 12, 30, 16, kGoldLight);
-        c.Rect(6, kCell - 5, kCell - 6, kCell - 4, kOutline);
+        c.Rect(6, kTileArtCell - 5, kTileArtCell - 6, kTileArtCell - 4, kOutline);
     }
     return c;
 }
 
-Canvas Icon(const std::string& what) {
-    Canvas c(kCell, kCell);
+Canvas TileArtIcon(const std::string& what) {
+    Canvas c(kTileArtCell, kTileArtCell);
     if (what == "computer") {
         c.Rect(6, 6, 34, 28, kSteel);
         c.Rect(9, 9, 31, 25, kCyanDark);
@@ -318,10 +320,10 @@ Canvas Icon(const std::string& what) {
 }
 
 SpriteArt TileCode(int code) {
-    Canvas c(kCell, kCell);
+    Canvas c(kTileArtCell, kTileArtCell);
     switch (code) {
         case 0:
-            return Done(c);
+            return TileArtDone(c);
         case 1:
             return JoinedTile(0, 44);
         case 2:
@@ -331,44 +333,44 @@ SpriteArt TileCode(int code) {
             c.Line(6, 8, 18, 20, kOutline);
             c.Line(18, 20, 14, 32, kOutline);
             c.Line(18, 20, 32, 14, kOutline);
-            return Done(c);
+            return TileArtDone(c);
         case 14:
         case 15:
-            return Done(Door(kRed, code == 14));
+            return TileArtDone(Door(kRed, code == 14));
         case 16:
         case 17:
-            return Done(Door(kGreen, code == 16));
+            return TileArtDone(Door(kGreen, code == 16));
         case 18:
         case 19:
-            return Done(Door(kBlue, code == 18));
+            return TileArtDone(Door(kBlue, code == 18));
         case 20:
-            return Done(Icon("computer"));
+            return TileArtDone(TileArtIcon("computer"));
         case 21:
-            return Done(CreatureIcon(kRed));
+            return TileArtDone(CreatureIcon(kRed));
         case 22:
-            return Done(CreatureIcon(kBlue));
+            return TileArtDone(CreatureIcon(kBlue));
         case 23:
-            return Done(CreatureIcon(kGoo));
+            return TileArtDone(CreatureIcon(kGoo));
         case 24: {
             c = CreatureIcon(kViolet);
             c.Rect(14, 4, 26, 8, kGold);
             c.Outline();
-            return Done(c);
+            return TileArtDone(c);
         }
         case 29:
             c = Block(kRed);
-            for (int k = -kCell; k < kCell; k += 10) c.Line(k, 38, k + 36, 2, kGold);
+            for (int k = -kTileArtCell; k < kTileArtCell; k += 10) c.Line(k, 38, k + 36, 2, kGold);
             c.Rect(14, 14, 26, 26, kOutline);
             DrawText(c, "!", 17, 16, 1, kGold);
-            return Done(c);
+            return TileArtDone(c);
         case 31:
-            return Done(Icon("computer"));
+            return TileArtDone(TileArtIcon("computer"));
         case 32:
             c = Block(kSteel);
             c.Rect(8, 8, 32, 20, kCyanDark);
             c.Rect(10, 10, 22, 12, kCyanLight);
             c.Rect(8, 24, 32, 26, kSteelDark);
-            return Done(c);
+            return TileArtDone(c);
         case 33:
         case 34:
         case 35: {
@@ -376,13 +378,13 @@ SpriteArt TileCode(int code) {
             c.Rect(4, 34, 36, 40, ink);
             c.Shade(ink);
             c.Outline();
-            return Done(c);
+            return TileArtDone(c);
         }
         case 36: {
             c = CreatureIcon(kRed);
             c.Rect(14, 4, 26, 8, kGold);
             c.Outline();
-            return Done(c);
+            return TileArtDone(c);
         }
         case 37:
             c = Block(kViolet);
@@ -390,38 +392,38 @@ SpriteArt TileCode(int code) {
             c.Fill(kOutline, Disc(34, 34, 3));
             c.Fill(kOutline, Disc(46, 34, 3));
             c.Rect(16, 24, 24, 27, kWhite);
-            return Done(c);
+            return TileArtDone(c);
         case 38:
         case 43:
-            return Done(Icon("telematic"));
+            return TileArtDone(TileArtIcon("telematic"));
         case 39:
-            return Done(Icon("slot"));
+            return TileArtDone(TileArtIcon("slot"));
         case 40:
-            return Done(Icon("telepad"));
+            return TileArtDone(TileArtIcon("telepad"));
         case 41: {
             c = CreatureIcon(kGoo);
             c.Rect(14, 4, 26, 8, kGold);
             c.Outline();
-            return Done(c);
+            return TileArtDone(c);
         }
         case 47:
             c = Block(kCyan);
             c.Line(8, 30, 30, 8, kCyanLight);
             c.Line(14, 32, 32, 14, kCyanLight);
-            return Done(c);
+            return TileArtDone(c);
         case 48:
-            return Done(Icon("target"));
+            return TileArtDone(TileArtIcon("target"));
         case 49:
             c = Block(kSteel);
             c.Rect(6, 6, 34, 34, kGreenDark);
             c.Fill(kGoo, Disc(40, 40, 16));
             c.Fill(kOutline, Disc(40, 40, 6));
-            return Done(c);
+            return TileArtDone(c);
         case 51:
         case 52:
-            return Done(Door(kGold, code == 51));
+            return TileArtDone(Door(kGold, code == 51));
         case 53:
-            return Done(CreatureIcon(kGreen));
+            return TileArtDone(CreatureIcon(kGreen));
         case 54:
         case 55: {
             c = Block(kSlate);
@@ -436,17 +438,17 @@ SpriteArt TileCode(int code) {
                     c.Line(x + 8, 20, x, 30, kGoldLight);
                 }
             }
-            return Done(c);
+            return TileArtDone(c);
         }
         case 56:
-            return Done(Icon("buzzoid"));
+            return TileArtDone(TileArtIcon("buzzoid"));
         case 57:
-            return Done(Icon("coin"));
+            return TileArtDone(TileArtIcon("coin"));
         case 58:
             c = Block(kGold);
             c.Fill(kGoldLight, Disc(40, 40, 14));
             c.Rect(19, 14, 21, 26, kGoldDark);
-            return Done(c);
+            return TileArtDone(c);
         case 59:
         case 60:
             c = Block(kSteelDark);
@@ -454,25 +456,25 @@ SpriteArt TileCode(int code) {
             for (int x = 4; x < 36; x += 8) c.Rect(x, 4, x + 3, 8, kSteelLight);
             c.Fill(kOutline, Disc(14, 60, 10));
             c.Fill(kOutline, Disc(66, 60, 10));
-            return Done(c);
+            return TileArtDone(c);
         case 61:
             c.Rect(4, 30, 36, 40, kSteel);
             c.Shade(kSteel);
             for (int y = 12; y < 30; y += 6) c.Rect(10, y, 30, y + 2, kSteelLight);
             c.Rect(6, 6, 34, 10, kRed);
             c.Outline();
-            return Done(c);
+            return TileArtDone(c);
         case 62:
-            return Done(Icon("lever"));
+            return TileArtDone(TileArtIcon("lever"));
         case 63:
             c.Rect(2, 2, 38, 4, kSlateDark);
             c.Rect(2, 36, 38, 38, kSlateDark);
-            return Done(c);
+            return TileArtDone(c);
         case 64:
-            c.Rect(0, 0, kCell, 8, kEarth);
+            c.Rect(0, 0, kTileArtCell, 8, kEarth);
             c.Shade(kEarth);
             c.Outline();
-            return Done(c);
+            return TileArtDone(c);
         case 66:
             return JoinedTile(9, 44);
         case 67: {
@@ -490,16 +492,16 @@ SpriteArt TileCode(int code) {
                     c.Rect(x + 5 - half, row, x + 5 + half, row + 1, kSteelLight);
                 }
             }
-            c.Rect(0, up ? 36 : 0, kCell, up ? 40 : 4, kSteelDark);
+            c.Rect(0, up ? 36 : 0, kTileArtCell, up ? 40 : 4, kSteelDark);
             c.Outline();
-            return Done(c);
+            return TileArtDone(c);
         }
         case 70:
-            return Done(Icon("radio"));
+            return TileArtDone(TileArtIcon("radio"));
         case 71:
-            return Done(CreatureIcon(kViolet));
+            return TileArtDone(CreatureIcon(kViolet));
         case 73:
-            return Done(Icon("energy"));
+            return TileArtDone(TileArtIcon("energy"));
         default:
             break;
     }
@@ -512,31 +514,31 @@ SpriteArt TileCode(int code) {
     if (code == 65) return PickupArt(19);
     if (code == 72) return PickupArt(20);
     // Codes without a behaviour of their own: plain solid stone.
-    return Done(Block(kStone));
+    return TileArtDone(Block(kStone));
 }
 
 // Tube piece v - 1: a pipe joining the sides of value v.
 SpriteArt TubePiece(int index) {
     static const char* kSides[11] = {"LRTB", "LR", "TB", "RB", "LB", "LT", "RT", "LRB", "LRT", "LTB", "RTB"};
     const std::string sides = kSides[index];
-    Canvas c(kCell, kCell);
+    Canvas c(kTileArtCell, kTileArtCell);
     auto arm = [&](char side) {
         if (sides.find(side) == std::string::npos) return;
         if (side == 'L') c.Rect(0, 15, 20, 25, kWhite);
-        if (side == 'R') c.Rect(20, 15, kCell, 25, kWhite);
+        if (side == 'R') c.Rect(20, 15, kTileArtCell, 25, kWhite);
         if (side == 'T') c.Rect(15, 0, 25, 20, kWhite);
-        if (side == 'B') c.Rect(15, 20, 25, kCell, kWhite);
+        if (side == 'B') c.Rect(15, 20, 25, kTileArtCell, kWhite);
     };
     for (char s : std::string("LRTB")) arm(s);
     c.Rect(14, 14, 26, 26, kWhite);
     // A darker core line keeps the pipe readable when drawn as a silhouette.
     const Canvas shape = c;
-    for (int y = 0; y < kCell; ++y)
-        for (int x = 0; x < kCell; ++x)
+    for (int y = 0; y < kTileArtCell; ++y)
+        for (int x = 0; x < kTileArtCell; ++x)
             if (shape.Get(x, y) == kWhite && (shape.Get(x - 1, y) == kClear || shape.Get(x + 1, y) == kClear ||
                                               shape.Get(x, y - 1) == kClear || shape.Get(x, y + 1) == kClear))
                 c.Set(x, y, kSteelLight);
-    return Done(c);
+    return TileArtDone(c);
 }
 
 SpriteArt Backdrop() {
@@ -550,11 +552,11 @@ SpriteArt Backdrop() {
         for (int x = off; x < kSize; x += 64) c.Rect(x, y, x + 2, y + 64, kNightDark);
         for (int x = off + 2; x < kSize; x += 64) c.Rect(x, y + 2, x + 1, y + 64, kNightLight);
     }
-    return Done(c);
+    return TileArtDone(c);
 }
 
 SpriteArt Single(int n) {
-    Canvas c(kCell, kCell);
+    Canvas c(kTileArtCell, kTileArtCell);
     switch (n) {
         case 1:  // belt base
             c = Block(kSteelDark);
@@ -563,14 +565,14 @@ SpriteArt Single(int n) {
             break;
         case 2:
         case 3:  // belt strips: treads along the top
-            c = Canvas(kCell, 8);
-            c.Rect(0, 0, kCell, 8, kSteel);
-            for (int x = n == 2 ? 0 : 5; x < kCell; x += 10) c.Rect(x, 1, x + 4, 7, kSteelLight);
-            c.Rect(0, 7, kCell, 8, kOutline);
+            c = Canvas(kTileArtCell, 8);
+            c.Rect(0, 0, kTileArtCell, 8, kSteel);
+            for (int x = n == 2 ? 0 : 5; x < kTileArtCell; x += 10) c.Rect(x, 1, x + 4, 7, kSteelLight);
+            c.Rect(0, 7, kTileArtCell, 8, kOutline);
             break;
         case 4:  // belt shine
-            c = Canvas(kCell, 4);
-            c.Rect(4, 0, kCell - 4, 2, kWhite);
+            c = Canvas(kTileArtCell, 4);
+            c.Rect(4, 0, kTileArtCell - 4, 2, kWhite);
             break;
         case 5:  // chevron
             c = Canvas(16, 24);
@@ -586,7 +588,7 @@ SpriteArt Single(int n) {
             c.Outline();
             break;
         case 7:  // spring top
-            c = Canvas(kCell, 12);
+            c = Canvas(kTileArtCell, 12);
             c.Rect(2, 2, 38, 10, kRed);
             c.Shade(kRed);
             c.Outline();
@@ -595,7 +597,7 @@ SpriteArt Single(int n) {
             c = Canvas::FillArea(8);
             break;
     }
-    return Done(c);
+    return TileArtDone(c);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 namespace art {
 namespace {
 
-SpriteArt Done(const Canvas& c) {
+SpriteArt UiArtDone(const Canvas& c) {
     SpriteArt a;
     a.picture = c.ToPicture();
     return a;
@@ -66,13 +66,13 @@ void ArrowKey(Canvas& c, int x, int y, int dir) {
     }
 }
 
-SpriteArt Button(uint8_t ink, bool down, const std::string& glyph) {
+SpriteArt UiArtButton(uint8_t ink, bool down, const std::string& glyph) {
     Canvas c(32, 32);
     c.Fill(ink, Disc(32, down ? 34 : 32, 28));
     c.Shade(ink);
     if (!glyph.empty()) DrawText(c, glyph, 16 - TextWidth(glyph, 2) / 2, (down ? 10 : 9), 2, kWhite);
     c.Outline();
-    return Done(c);
+    return UiArtDone(c);
 }
 
 }  // namespace
@@ -84,11 +84,11 @@ SpriteArt LoaderArt(int n) {
             c.Rect(0, 0, 16, 192, kCyan);
             c.Rect(0, 0, 4, 192, kCyanLight);
             c.Rect(12, 0, 16, 192, kCyanDark);
-            return Done(c);
+            return UiArtDone(c);
         }
         case 2: {  // its frame
             Canvas c = Frame(24, 200, 4, kSlate, kClear, kSlateLight);
-            return Done(c);
+            return UiArtDone(c);
         }
         case 3: {  // the title
             const std::string title = "QUORLET VANTORIUM";
@@ -97,10 +97,10 @@ SpriteArt LoaderArt(int n) {
             DrawText(c, title, 4, 4, 3, kGold);
             c.Shade(kGold);
             c.Outline();
-            return Done(c);
+            return UiArtDone(c);
         }
         default:
-            return Done(Canvas::FillArea(8));
+            return UiArtDone(Canvas::FillArea(8));
     }
 }
 
@@ -115,7 +115,7 @@ SpriteArt ControlsArt(int n) {
         Key(c, 142, 32, 28, "C");
         Key(c, 174, 32, 28, "V");
         Key(c, 60, 60, 140, "SPACE");
-        return Done(c);
+        return UiArtDone(c);
     }
     if (n == 2) {  // W A S D with J, L, I and Space
         Canvas c(232, 88);
@@ -127,17 +127,17 @@ SpriteArt ControlsArt(int n) {
         Key(c, 110, 32, 28, "J");
         Key(c, 174, 32, 28, "L");
         Key(c, 60, 60, 140, "SPACE");
-        return Done(c);
+        return UiArtDone(c);
     }
-    return Done(Canvas::FillArea(8));
+    return UiArtDone(Canvas::FillArea(8));
 }
 
 SpriteArt FunDialogArt(const std::string& member, int frame) {
     // The menu pages' look: night panels edged in the outline ink, gold
     // marks where the pages put their accent.
-    if (member == "mDialogFrame") return Done(Frame(48, 48, 10, kNightLight, kNightDark, kGold));
-    if (member == "mFrameSprite") return Done(Frame(48, 48, 8, kNightLight, kClear, kGold));
-    if (member == "mGroupFrame") return Done(FrameQuarter(24, 5, kNight, kNightLight, kSlate));
+    if (member == "mDialogFrame") return UiArtDone(Frame(48, 48, 10, kNightLight, kNightDark, kGold));
+    if (member == "mFrameSprite") return UiArtDone(Frame(48, 48, 8, kNightLight, kClear, kGold));
+    if (member == "mGroupFrame") return UiArtDone(FrameQuarter(24, 5, kNight, kNightLight, kSlate));
     if (member == "mHeaderSprite") {
         Canvas c(48, 24);
         c.Rect(0, 0, 48, 24, kOutline);
@@ -146,7 +146,7 @@ SpriteArt FunDialogArt(const std::string& member, int frame) {
         c.Rect(1, 20, 47, 23, kNight);
         c.Rect(2, 5, 6, 19, kGold);
         c.Rect(42, 5, 46, 19, kGold);
-        return Done(c);
+        return UiArtDone(c);
     }
     if (member == "mGroupSeparator") {
         // The left end, drawn mirrored at the right and stretched from its
@@ -156,29 +156,29 @@ SpriteArt FunDialogArt(const std::string& member, int frame) {
         Canvas c(24, 1);
         c.Rect(0, 0, 24, 1, kOutline);
         c.Rect(1, 0, 4, 1, kNight);
-        return Done(c);
+        return UiArtDone(c);
     }
-    if (member == "mKeyBox") return Done(Frame(24, 24, 5, kNightLight, kNightDark, kSlate));
+    if (member == "mKeyBox") return UiArtDone(Frame(24, 24, 5, kNightLight, kNightDark, kSlate));
     if (member == "mSliderTrack") {
         Canvas c(24, 10);
         c.Rect(0, 0, 24, 10, kOutline);
         c.Rect(1, 2, 23, 8, kNightLight);
         c.Rect(1, 2, 3, 8, kGold);
         c.Rect(21, 2, 23, 8, kGold);
-        return Done(c);
+        return UiArtDone(c);
     }
-    if (member == "mTextBoxFrame") return Done(Frame(24, 24, 4, kNightLight, kNightDark, kSlate));
+    if (member == "mTextBoxFrame") return UiArtDone(Frame(24, 24, 4, kNightLight, kNightDark, kSlate));
     if (member == "mNextArrow" || member == "mButtonArrow") {
         Canvas c(16, 20);
         const uint8_t ink = member == "mNextArrow" ? kGoldLight : kGold;
         for (int k = 0; k < 8; ++k) c.Rect(3 + k, 2 + k, 4 + k, 18 - k, ink);
         c.Outline();
-        return Done(c);
+        return UiArtDone(c);
     }
-    if (member == "mFillSprite") return Done(Canvas::FillArea(8));
-    if (member == "mBackButtonSprites") return Button(kBlueDark, frame == 1, "<");
-    if (member == "mCloseButtonSprites") return Button(kRed, frame == 1, "X");
-    if (member == "mSliderKnobSprites") return Button(frame == 1 ? kGoldLight : kGold, frame == 1, "");
+    if (member == "mFillSprite") return UiArtDone(Canvas::FillArea(8));
+    if (member == "mBackButtonSprites") return UiArtButton(kBlueDark, frame == 1, "<");
+    if (member == "mCloseButtonSprites") return UiArtButton(kRed, frame == 1, "X");
+    if (member == "mSliderKnobSprites") return UiArtButton(frame == 1 ? kGoldLight : kGold, frame == 1, "");
     // Check box: unticked, ticked.
     Canvas c(24, 24);
     c.Rect(0, 0, 24, 24, kOutline);
@@ -189,7 +189,7 @@ SpriteArt FunDialogArt(const std::string& member, int frame) {
             c.Line(9, 15 + k, 18, 5 + k, kGreenLight);
         }
     }
-    return Done(c);
+    return UiArtDone(c);
 }
 
 }  // namespace art
