@@ -1501,6 +1501,105 @@
       menu.toTitle();
     },
 
+    // A win is kept only for the built-in level that was won. A test play's
+    // win page names the page its first button goes back to, and its Play
+    // again plays the test again.
+    async progress() {
+      await qvxCall("wins.set", { text: "{}" });
+      const files = window.qvxLevelFiles || [];
+      // The title's rows, filled afresh.
+      const titleRows = async function () {
+        const old = document.querySelector("#levels button");
+        menu.toTitle();
+        return until(function () {
+          const found = Array.from(document.querySelectorAll("#levels button"));
+          return shown("title") && found.length === 11 && found[0] !== old && found;
+        }, "the title's levels");
+      };
+      const wonEvent = function (timer) {
+        return { ev: "won", level: -1, timer: timer, died: false, deaths: 0, apps: {}, highscore: "" };
+      };
+      const backName = function () {
+        return $("won-levels").textContent.trim();
+      };
+      // Expert Level played from its row and left from the pause screen.
+      let mark = events.length;
+      (await titleRows())[1].click();
+      await eventAfter("playing", mark);
+      mark = events.length;
+      await qvxCall("pause");
+      await eventAfter("paused", mark);
+      click("pause-quit");
+      await until(function () {
+        return shown("title");
+      }, "the title after the level");
+      // A level of the player's tested from the editor and won.
+      let info = await qvxCall("mine.create", { name: "Progress Check" });
+      if (String(info.physics) === "1") await qvxCall("mine.upgrade", { name: "Progress Check" });
+      await window.qvxOpenMine("Progress Check");
+      await window.qvxEditor.open("Progress Check");
+      mark = events.length;
+      click("ed-test");
+      await eventAfter("playing", mark);
+      window.qvxEvent(wonEvent(858));
+      await until(function () {
+        return shown("won");
+      }, "the test's win page");
+      const wins = await qvxCall("wins.get");
+      expect(!wins || !Object.keys(wins).length, "a test play's win is kept for no level: " + JSON.stringify(wins));
+      expect($("won-best").textContent === "", "no best time for a test play: " + $("won-best").textContent);
+      expect(backName() === "Editor", "the win page's way back is named for the editor: " + backName());
+      // Play again plays the test again.
+      mark = events.length;
+      click("won-again");
+      await eventAfter("editorTest", mark);
+      await eventAfter("playing", mark);
+      window.qvxEvent(wonEvent(900));
+      await until(function () {
+        return shown("won");
+      }, "the test's win page again");
+      click("won-levels");
+      await until(function () {
+        return shown("editor");
+      }, "back in the editor");
+      await state(0);
+      await qvxCall("editor.open", { name: "" });
+      // Tested from the level's page: the win page goes back there.
+      await window.qvxOpenMine("Progress Check");
+      mark = events.length;
+      click("ml-test");
+      await eventAfter("playing", mark);
+      window.qvxEvent(wonEvent(700));
+      await until(function () {
+        return shown("won");
+      }, "the level page's test won");
+      expect(backName() === "Level page", "the way back is named for the level's page: " + backName());
+      click("won-levels");
+      await until(function () {
+        return shown("mine-level");
+      }, "back on the level's page");
+      await state(0);
+      let rows = await titleRows();
+      expect(!rows[1].querySelector(".won") && rows[1].querySelector(".best").textContent === "", "Expert Level has no win of the tests");
+      // A built-in level's win is kept under its file's name.
+      mark = events.length;
+      rows[1].click();
+      if (shown("ask")) click("ask-over");
+      await eventAfter("playing", mark);
+      window.qvxEvent(wonEvent(2000));
+      await until(function () {
+        return shown("won");
+      }, "the built-in level's win page");
+      const kept = await qvxCall("wins.get");
+      expect(kept && kept[files[1]] && kept[files[1]].won === true && kept[files[1]].best === 2000 && Object.keys(kept).length === 1, "the win kept for " + files[1] + ": " + JSON.stringify(kept));
+      expect(backName() === "Levels" && $("won-best").textContent === "New best time!", "the built-in level's win page: " + backName() + ", " + $("won-best").textContent);
+      click("won-levels");
+      rows = await titleRows();
+      expect(rows[1].querySelector(".won") && rows[1].querySelector(".best").textContent === "0:40", "Expert Level shows its win");
+      await qvxCall("mine.trash", { name: "Progress Check" });
+      await qvxCall("wins.set", { text: "{}" });
+    },
+
     // The built-in levels, put among the player's levels by the test and
     // upgraded by the game: decoded and written again by the page's codec,
     // each gives the game's world bytes exactly.
@@ -1858,7 +1957,7 @@
   };
   // "history" goes last: the test starts the game again for "restarted".
   // "maker" runs in a game of its own, within the check's time.
-  const kAll = ["protocol", "arrows", "settings", "toast", "account", "issue", "mine", "publish", "editor", "builtin", "community", "levels", "history"];
+  const kAll = ["protocol", "arrows", "settings", "toast", "account", "issue", "mine", "publish", "editor", "builtin", "community", "levels", "progress", "history"];
 
   async function check() {
     const asked = start.checkSuite || "all";

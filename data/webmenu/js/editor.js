@@ -1116,6 +1116,21 @@
     return bytes;
   }
 
+  // Test saves the level and plays it; its win page goes back to the
+  // editor.
+  function test() {
+    (dirty ? save() : Promise.resolve())
+      .then(function () {
+        testing = true;
+        menu.started("Editor", test);
+        return qvxCall("editor.test", { name: name });
+      })
+      .catch(function (error) {
+        testing = false;
+        note(error.message);
+      });
+  }
+
   // Back from a test play: the editor again, on the same level, the
   // cursor on its cell.
   function backFromTest() {
@@ -1433,17 +1448,7 @@
         note(error.message);
       });
     });
-    $("ed-test").addEventListener("click", function () {
-      (dirty ? save() : Promise.resolve())
-        .then(function () {
-          testing = true;
-          return qvxCall("editor.test", { name: name });
-        })
-        .catch(function (error) {
-          testing = false;
-          note(error.message);
-        });
-    });
+    $("ed-test").addEventListener("click", test);
     $("ed-back").addEventListener("click", close);
   });
 })();

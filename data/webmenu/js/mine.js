@@ -244,6 +244,16 @@
       .catch(fail("ml-note"));
   }
 
+  // A test play of the level; its win page goes back to the level's page.
+  function test() {
+    testing = true;
+    menu.started("Level page", test);
+    qvxCall("editor.test", { name: level.name }).catch(function (error) {
+      testing = false;
+      note("ml-note", error.message);
+    });
+  }
+
   qvxOn("editorTest", function () {
     if (level) refresh();
   });
@@ -269,13 +279,7 @@
     $("ml-withdraw").addEventListener("click", withdraw);
     $("ml-poll").addEventListener("click", poll);
     $("ml-fetch").addEventListener("click", fetchMine);
-    $("ml-test").addEventListener("click", function () {
-      testing = true;
-      qvxCall("editor.test", { name: level.name }).catch(function (error) {
-        testing = false;
-        note("ml-note", error.message);
-      });
-    });
+    $("ml-test").addEventListener("click", test);
     $("ml-edit").addEventListener("click", function () {
       if (window.qvxEditor) window.qvxEditor.open(level.name);
       else note("ml-note", "The level editor is not part of this build yet.");
