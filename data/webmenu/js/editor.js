@@ -117,6 +117,7 @@
     draw();
     facts();
     reselect();
+    if (!$("ed-extra").hidden) fillExtra();
     return true;
   }
   function stepForward() {
@@ -130,6 +131,7 @@
     draw();
     facts();
     reselect();
+    if (!$("ed-extra").hidden) fillExtra();
     return true;
   }
 

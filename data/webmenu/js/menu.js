@@ -398,6 +398,43 @@
     }
   }
 
+  // The frame stays on a control that can act: when a change of the page
+  // takes the focus from the screen's controls (a button turned off, the
+  // controls built anew, a copy that borrowed the focus), it goes to the
+  // control nearest to where it was.
+  let framedAt = null;
+  document.addEventListener("focusin", function (event) {
+    if (current !== "playing" && $(current) && $(current).contains(event.target) && visibleButtons().includes(event.target))
+      framedAt = { screen: current, rect: event.target.getBoundingClientRect() };
+  });
+  function keepFrame() {
+    if (window.qvxStart.still || !framedAt || framedAt.screen !== current) return;
+    const controls = visibleButtons();
+    if (!controls.length || controls.includes(document.activeElement)) return;
+    const was = framedAt.rect;
+    let best = null;
+    let bestKey = null;
+    controls.forEach(function (control) {
+      const r = control.getBoundingClientRect();
+      const gap = Math.hypot(Math.max(0, r.left - was.right, was.left - r.right), Math.max(0, r.top - was.bottom, was.top - r.bottom));
+      const key = [gap, Math.hypot(r.left + r.width / 2 - (was.left + was.width / 2), r.top + r.height / 2 - (was.top + was.height / 2))];
+      if (!bestKey || ahead(key, bestKey)) {
+        best = control;
+        bestKey = key;
+      }
+    });
+    best.focus();
+  }
+  let frameCheck = false;
+  new MutationObserver(function () {
+    if (frameCheck) return;
+    frameCheck = true;
+    setTimeout(function () {
+      frameCheck = false;
+      keepFrame();
+    }, 0);
+  }).observe(document.documentElement, { subtree: true, childList: true, attributes: true, attributeFilter: ["disabled", "hidden"] });
+
   // The title's way out: Escape or back asks first.
   let titleFocus = null;
   function askQuit() {
