@@ -27,6 +27,8 @@
   let redo = [];
   let baseHash = 0;
   let dirty = false;
+  // The tags of the level's file, which the tags shown may differ from.
+  let savedTags = [];
   // One drag of the mouse is one step: the first cell it changes takes the
   // step, the others join it.
   let stroke = false;
@@ -993,6 +995,7 @@
     const files = await qvxCall("mine.read", { name: name });
     const bytes = window.qvxUnbase64(files.file);
     parts = await codec.readLevelFile(bytes);
+    savedTags = parts.tags.slice();
     world = codec.decodeWorld(parts.world);
     world.places = world.objectCount;
     baseHash = codec.contentHash(parts.world);
@@ -1096,6 +1099,7 @@
       parts.world = was;
       throw new Error("The level was not saved (" + error.message + "); your edits are kept.");
     }
+    savedTags = parts.tags.slice();
     // The saved world is the new start of the history; the steps stay.
     const moved = savedPlaces();
     const before = codec.fileLinks(world);
@@ -1152,7 +1156,39 @@
     return !!(previousLeft && previousLeft());
   };
 
-  async function close() {
+  // Whether the level shown differs from its file.
+  function unsaved() {
+    return dirty && (codec.contentHash(codec.encodeWorld(world)) !== baseHash || parts.tags.join() !== savedTags.join());
+  }
+  // The edits since the last save left out: the level as saved again, as a
+  // step of its own, so that an undo brings them back.
+  function dropEdits() {
+    const places = world.places;
+    undo.push(snapshot());
+    redo = [];
+    world = codec.decodeWorld(parts.world);
+    world.places = places;
+    parts.tags = savedTags.slice();
+    dirty = false;
+    selected = null;
+    return keepHistory();
+  }
+
+  // Close with unsaved edits asks whether to save them; Cancel stays, the
+  // frame where it was.
+  let leaveFrom = null;
+  function close() {
+    if (!unsaved()) return leave();
+    leaveFrom = document.activeElement;
+    window.qvxNamed($("el-title"), ["Save the edits to ", name, "?"]);
+    menu.show("ed-leave");
+  }
+  function stay() {
+    menu.show("editor");
+    const back = leaveFrom && leaveFrom.isConnected && $("editor").contains(leaveFrom) ? leaveFrom : $("ed-back");
+    if (!window.qvxStart.still) back.focus();
+  }
+  async function leave() {
     testing = false;
     await qvxCall("editor.open", { name: "" });
     if (window.qvxOpenMine) window.qvxOpenMine(name);
@@ -1452,5 +1488,18 @@
     });
     $("ed-test").addEventListener("click", test);
     $("ed-back").addEventListener("click", close);
+    $("el-save").addEventListener("click", function () {
+      save()
+        .then(leave)
+        .catch(function (error) {
+          stay();
+          note(error.message);
+        });
+    });
+    $("el-drop").addEventListener("click", function () {
+      dropEdits();
+      leave();
+    });
+    $("el-stay").addEventListener("click", stay);
   });
 })();

@@ -63,6 +63,8 @@
     });
   }
 
+  window.qvxNamed = named;
+
   // ---- a question with a text answer ----
   let askDone = null;
   let askFrom = "title";
