@@ -17,6 +17,23 @@
   }
   window.qvxNote = note;
 
+  // The game's reasons are written for its own message boxes, in capitals:
+  // they read as a sentence here, a name the player typed in its letters.
+  function sentence(text, name) {
+    if (text !== text.toUpperCase()) return text;
+    const lower = text.replace(/[A-Z]/g, function (c) {
+      return c.toLowerCase();
+    });
+    let out = lower.charAt(0).toUpperCase() + lower.slice(1);
+    const upper = String(name || "").replace(/[a-z]/g, function (c) {
+      return c.toUpperCase();
+    });
+    const at = upper ? text.indexOf(upper) : -1;
+    if (at >= 0) out = out.slice(0, at) + name + out.slice(at + upper.length);
+    return out;
+  }
+  window.qvxSentence = sentence;
+
   // ---- toasts: one at a time, each for a few seconds; those told while the
   // view is hidden wait until it shows again ----
   const toasts = [];
