@@ -38,6 +38,28 @@
   // view is hidden wait until it shows again ----
   const toasts = [];
   let toastShowing = false;
+  // The toast covers no control of the screen shown: it goes to the top
+  // when the bottom holds one, and stays where it covers fewer.
+  function placeToasts() {
+    const box = $("toasts");
+    const toast = box.firstChild;
+    if (!toast || menu.current() === "playing" || !$(menu.current())) return;
+    const controls = Array.from($(menu.current()).querySelectorAll("button, input, select, textarea, canvas")).filter(function (c) {
+      return c.offsetParent !== null;
+    });
+    const covered = function () {
+      const t = toast.getBoundingClientRect();
+      return controls.filter(function (c) {
+        const r = c.getBoundingClientRect();
+        return Math.min(r.right, t.right) > Math.max(r.left, t.left) && Math.min(r.bottom, t.bottom) > Math.max(r.top, t.top);
+      }).length;
+    };
+    box.classList.remove("top");
+    const below = covered();
+    if (!below) return;
+    box.classList.add("top");
+    if (covered() > below) box.classList.remove("top");
+  }
   function pumpToasts() {
     if (toastShowing || !toasts.length || menu.current() === "playing") return;
     toastShowing = true;
@@ -45,6 +67,7 @@
     box.className = "toast";
     box.textContent = toasts.shift();
     $("toasts").append(box);
+    placeToasts();
     setTimeout(function () {
       box.remove();
       toastShowing = false;
@@ -61,7 +84,14 @@
   qvxOn("tell", function (event) {
     if (typeof event.text === "string") window.qvxToast(event.text);
   });
-  document.addEventListener("qvx-screen", pumpToasts);
+  document.addEventListener("qvx-screen", function () {
+    pumpToasts();
+    placeToasts();
+  });
+  window.addEventListener("resize", placeToasts);
+  document.addEventListener("click", function () {
+    setTimeout(placeToasts, 0);
+  });
 
   // A heading around a level's name, [before, name, after]: the name alone
   // gives way to an ellipsis when the line is too short.
