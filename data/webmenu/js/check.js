@@ -337,7 +337,7 @@
       await until(function () {
         return $("at-note").textContent;
       }, "the long name's refusal");
-      expect(shown("ask-text") && $("at-note").textContent === "THAT NAME IS TOO LONG FOR A LEVEL.", "refused: " + $("at-note").textContent);
+      expect(shown("ask-text") && $("at-note").textContent === "That name is too long for a level.", "refused: " + $("at-note").textContent);
       expect((await qvxCall("mine.list")).every(function (r) { return !r.name.startsWith("nnnn"); }), "no level of a cut name");
       // Edited, the note says what is true of the name now.
       const long = "The_Long_Way_Round_Through_Every_Belt_And_Crate_And_Door_Of_The_Tower";
@@ -347,7 +347,7 @@
       }, "the note follows the edit: " + $("at-note").textContent);
       type("at-input", tooLong + "n");
       await until(function () {
-        return $("at-note").textContent === "THAT NAME IS TOO LONG FOR A LEVEL.";
+        return $("at-note").textContent === "That name is too long for a level.";
       }, "too long again: " + $("at-note").textContent);
       type("at-input", long);
       click("at-ok");
@@ -1600,6 +1600,175 @@
       await qvxCall("wins.set", { text: "{}" });
     },
 
+    // The level maker's ways: the frame stays on a control that can act,
+    // the songs, scripts and tags follow an undo, closing with unsaved
+    // edits asks, a new level comes with a name, and notices and lists
+    // keep within the window and off the controls.
+    async makerWays() {
+      const codec = window.qvxCodec;
+      const hashOf = function () {
+        return codec.contentHash(codec.encodeWorld(window.qvxEditor.world()));
+      };
+      const tick = function () {
+        return sleep(50);
+      };
+      const overlaps = function (a, b) {
+        return Math.min(a.right, b.right) - Math.max(a.left, b.left) > 0 && Math.min(a.bottom, b.bottom) - Math.max(a.top, b.top) > 0;
+      };
+      // A new level comes with a name the player may keep, by the mouse alone.
+      await window.qvxShowMine();
+      click("mine-new");
+      await until(function () {
+        return shown("ask-text");
+      }, "the new level's question");
+      const offered = $("at-input").value;
+      expect(offered.trim() !== "", "a name is offered");
+      click("at-ok");
+      await until(function () {
+        return shown("mine-level") && $("ml-name").textContent === offered;
+      }, "the level made under the offered name");
+      click("ml-back");
+      await until(function () {
+        return shown("mine");
+      }, "my levels");
+      click("mine-new");
+      await until(function () {
+        return shown("ask-text");
+      }, "the question again");
+      expect($("at-input").value !== offered && $("at-input").value.trim() !== "", "another free name is offered: " + $("at-input").value);
+      // The name refusal and acceptance read alike.
+      type("at-input", offered);
+      click("at-ok");
+      await until(function () {
+        return $("at-note").textContent;
+      }, "the refusal");
+      const refusal = $("at-note").textContent;
+      expect(refusal !== refusal.toUpperCase() && refusal.includes(offered), "the refusal in a sentence, the name as typed: " + refusal);
+      type("at-input", offered + " two");
+      await until(function () {
+        return $("at-note").textContent === "This name can be used.";
+      }, "the acceptance");
+      click("at-cancel");
+      const name = offered;
+      await window.qvxOpenMine(name);
+      await window.qvxEditor.open(name);
+      // The Object list lies inside the window, its names whole.
+      click("ed-kind-drop");
+      const list = await until(function () {
+        return $("ed-kind-list");
+      }, "the object list");
+      const box = list.getBoundingClientRect();
+      expect(inWindow(box) && list.scrollWidth <= list.clientWidth, "the object list inside the window: " + box.left + ".." + box.right + " of " + window.innerWidth + ", " + list.scrollWidth + " of " + list.clientWidth);
+      window.qvxDrop.close(true);
+      // The last Undo and the last Redo leave the frame on the other.
+      const fresh = hashOf();
+      window.qvxEditorApply("tile", 2, 2);
+      const edited = hashOf();
+      $("ed-undo").focus();
+      menu.key("Enter");
+      await tick();
+      expect(hashOf() === fresh && document.activeElement === $("ed-redo") && framed(), "after the last undo the frame is on Redo: " + nameOf(document.activeElement));
+      menu.key("Enter");
+      await tick();
+      expect(hashOf() === edited && document.activeElement === $("ed-undo") && framed(), "after the last redo the frame is on Undo: " + nameOf(document.activeElement));
+      // Songs, scripts and tags: a tag toggled keeps the frame; an undo
+      // shows the panel as the level is.
+      click("ed-more");
+      expect(inWindow($("ed-back").getBoundingClientRect()), "Close whole in the window beside the songs, scripts and tags");
+      const tagButton = function (tag) {
+        return Array.from($("ed-tags").children).find(function (b) {
+          return b.textContent === tag;
+        });
+      };
+      tagButton("hard").focus();
+      menu.key("Enter");
+      await tick();
+      expect(document.activeElement === tagButton("hard") && tagButton("hard").getAttribute("aria-pressed") === "true" && framed(), "the toggled tag keeps the frame: " + nameOf(document.activeElement));
+      $("ed-song1").value = "#6n31s0k0";
+      $("ed-song1").dispatchEvent(new Event("change"));
+      window.qvxEditorEdits.undo();
+      expect($("ed-song1").value === "", "an undone song goes from the panel: " + $("ed-song1").value);
+      window.qvxEditorEdits.undo();
+      expect(tagButton("hard").getAttribute("aria-pressed") === "false", "an undone tag shows off");
+      window.qvxEditorEdits.redo();
+      expect(tagButton("hard").getAttribute("aria-pressed") === "true", "a redone tag shows on");
+      click("ed-more");
+      // A notice covers no control.
+      window.qvxToast("Test won: the level can be published.");
+      const toast = await until(function () {
+        return document.querySelector(".toast");
+      }, "the notice");
+      await tick();
+      const covered = menu.controls().concat(Array.from($("editor").querySelectorAll("button:disabled"))).filter(function (c) {
+        return overlaps(c.getBoundingClientRect(), toast.getBoundingClientRect());
+      });
+      expect(!covered.length, "the notice covers " + covered.map(nameOf).join(", "));
+      await until(function () {
+        return window.qvxToastsWaiting() === 0;
+      }, "the notice goes");
+      // Closing with unsaved edits asks: Escape stays, Save saves.
+      window.qvxEditorApply("tile", 3, 2);
+      const unsaved = hashOf();
+      $("ed-back").focus();
+      menu.key("Escape");
+      await tick();
+      expect(!shown("editor") && !shown("mine-level"), "Escape with unsaved edits asks: " + menu.current());
+      const asking = menu.current();
+      expect(framed() && $(asking).contains(document.activeElement), "the question has the frame");
+      menu.key("Escape");
+      await tick();
+      expect(shown("editor") && hashOf() === unsaved && document.activeElement === $("ed-back"), "Escape again stays, on Close: " + nameOf(document.activeElement));
+      const fileHash = async function () {
+        const file = await codec.readLevelFile(window.qvxUnbase64((await qvxCall("mine.read", { name: name })).file));
+        return codec.contentHash(codec.decodeWorld(file.world).original);
+      };
+      const buttonOf = function (word) {
+        return Array.from($(asking).querySelectorAll("button")).find(function (b) {
+          return b.textContent.trim() === word;
+        });
+      };
+      click("ed-back");
+      await tick();
+      expect(menu.current() === asking && buttonOf("Save") && buttonOf("Don't save") && buttonOf("Cancel"), "Close asks: save, don't save or cancel");
+      buttonOf("Save").click();
+      await until(function () {
+        return shown("mine-level");
+      }, "saved and closed");
+      expect((await fileHash()) === unsaved, "the edits saved");
+      // Don't save: the level stays as saved, an undo brings the edits back.
+      await window.qvxEditor.open(name);
+      window.qvxEditorApply("tile", 4, 2);
+      const dropped = hashOf();
+      click("ed-back");
+      await tick();
+      buttonOf("Don't save").click();
+      await until(function () {
+        return shown("mine-level");
+      }, "closed without saving");
+      expect((await fileHash()) === unsaved, "the file as saved");
+      await window.qvxEditor.open(name);
+      expect(!window.qvxEditor.dirty() && hashOf() === unsaved, "the editor opens on the saved level");
+      expect(window.qvxEditorEdits.undo() && hashOf() === dropped, "an undo brings the edits back");
+      // Without unsaved edits Close asks nothing.
+      window.qvxEditorEdits.redo();
+      click("ed-back");
+      await until(function () {
+        return shown("mine-level");
+      }, "closed at once");
+      // Copy on the report page keeps the frame.
+      menu.toTitle();
+      click("go-issue");
+      await until(function () {
+        return shown("issue") && $("issue").getAttribute("data-ready");
+      }, "the report page");
+      $("is-copy").focus();
+      menu.key("Enter");
+      await tick();
+      expect(document.activeElement === $("is-copy") && framed(), "Copy keeps the frame: " + nameOf(document.activeElement));
+      click("is-back");
+      await qvxCall("mine.trash", { name: name });
+    },
+
     // The built-in levels, put among the player's levels by the test and
     // upgraded by the game: decoded and written again by the page's codec,
     // each gives the game's world bytes exactly.
@@ -1957,7 +2126,7 @@
   };
   // "history" goes last: the test starts the game again for "restarted".
   // "maker" runs in a game of its own, within the check's time.
-  const kAll = ["protocol", "arrows", "settings", "toast", "account", "issue", "mine", "publish", "editor", "builtin", "community", "levels", "progress", "history"];
+  const kAll = ["protocol", "arrows", "settings", "toast", "account", "issue", "mine", "publish", "editor", "makerWays", "builtin", "community", "levels", "progress", "history"];
 
   async function check() {
     const asked = start.checkSuite || "all";
