@@ -1388,17 +1388,27 @@
       window.qvxEditorApply("erase", 5, 1);
       window.qvxEditorApply("erase", 6, 1);
       await linkedSaved(false, "the crate and a phage erased");
-      // A kept history that holds objects the file dropped is of the form
-      // an older reader drops; one that does not fit its level is left out
-      // with a word, the level as saved.
+      // A kept history that holds objects the file dropped is of a form an
+      // older reader drops; one that does not fit its level is left out with
+      // a word, the level as saved: also a grid's runs that overfill it by a
+      // big count in a few bytes.
       {
         const stepsKept = window.qvxEditor.steps();
         await window.qvxEditor.keep();
         const text = new TextDecoder().decode(window.qvxUnbase64(await qvxCall("mine.history", { name: "Maker Check" })));
         const good = JSON.parse(text);
         const count = window.qvxEditor.world().objectCount;
-        expect(good.form === 3 && good.places > count && good.undo.some(function (s) { return s.links; }), "the history keeps the dropped objects' places and links: form " + good.form + ", places " + good.places + " of " + count);
+        expect(good.form === 4 && good.places > count && good.undo.some(function (s) { return s.links; }), "the history keeps the dropped objects' places and links: form " + good.form + ", places " + good.places + " of " + count);
         const fileHash = codec.contentHash(codec.encodeWorld(await fileWorld()));
+        // The last step as one of cells of the grid it applies to.
+        const topCells = function (h) {
+          const s = h.undo[h.undo.length - 1];
+          delete s.runs;
+          s.width = h.current.width;
+          s.height = h.current.height;
+          s.cells = [];
+          return s;
+        };
         const bad = [
           ["places", function (h) { h.places = 1e12; }],
           ["places", function (h) { h.places = 2.5; }],
@@ -1410,7 +1420,15 @@
           ["links", function (h) { h.undo[0].links = { pushed: 0, phages: ["0"] }; }],
           ["links", function (h) { h.undo[0].links = null; }],
           ["steps", function (h) { h.undo = {}; }],
-          ["cells", function (h) { h.undo[0].tiles.pop(); }],
+          ["runs", function (h) { h.current.runs[3] = 1e12; }],
+          ["runs", function (h) { h.current.runs.pop(); }],
+          ["runs", function (h) { h.current.runs.push(0, 0, 0, 1); }],
+          ["runs", function (h) { h.current.runs[3] = 0; }],
+          ["cells", function (h) { const s = topCells(h); s.cells = [s.width * s.height, 0, 0, 0]; }],
+          ["cells", function (h) { topCells(h).cells = [0, 256, 0, 0]; }],
+          ["cells", function (h) { topCells(h).cells = [0.5, 1, 0, 0]; }],
+          ["cells", function (h) { const s = topCells(h); s.width += 1; s.cells = []; }],
+          ["grid", function (h) { delete topCells(h).cells; }],
           ["current", function (h) { h.current.edited = true; h.current.objects = [[null, "////"]]; }],
           ["text", null],
         ];
@@ -1598,6 +1616,81 @@
       expect(rows[1].querySelector(".won") && rows[1].querySelector(".best").textContent === "0:40", "Expert Level shows its win");
       await qvxCall("mine.trash", { name: "Progress Check" });
       await qvxCall("wins.set", { text: "{}" });
+    },
+
+    // The largest grid the form takes, 1024 x 1024, is drawn and edited as
+    // a small one is, and every step it takes is undone, also after the
+    // level is opened again.
+    async bigGrid() {
+      const codec = window.qvxCodec;
+      const info = await qvxCall("mine.create", { name: "Big Check" });
+      if (String(info.physics) === "1") await qvxCall("mine.upgrade", { name: "Big Check" });
+      const hashOf = function () {
+        return codec.contentHash(codec.encodeWorld(window.qvxEditor.world()));
+      };
+      await window.qvxEditor.open("Big Check");
+      await until(function () {
+        return window.qvxEditorPictures();
+      }, "the editor's pictures");
+      const fresh = hashOf();
+      const small = [window.qvxEditor.world().grid.width, window.qvxEditor.world().grid.height];
+      $("ed-width").value = "1024";
+      $("ed-height").value = "1024";
+      click("ed-resize");
+      const g = window.qvxEditor.world().grid;
+      expect(g.width === 1024 && g.height === 1024, "the grid resized: " + g.width + " x " + g.height);
+      $("ed-tile").value = "1";
+      const t0 = performance.now();
+      window.qvxEditorApply("tile", 1000, 1001);
+      const t1 = performance.now();
+      const view = $("ed-view");
+      view.scrollLeft = 998 * 20;
+      view.scrollTop = 999 * 20;
+      await sleep(200);
+      // The colour the page shows at a cell's centre.
+      const shownAt = function (x, y) {
+        const canvas = $("ed-canvas");
+        const v = view.getBoundingClientRect();
+        const c = canvas.getBoundingClientRect();
+        const px = Math.floor(v.left + view.clientLeft + x * 20 + 10 - view.scrollLeft - c.left);
+        const py = Math.floor(v.top + view.clientTop + y * 20 + 10 - view.scrollTop - c.top);
+        if (px < 0 || py < 0 || px >= canvas.width || py >= canvas.height) return null;
+        try {
+          return Array.from(canvas.getContext("2d").getImageData(px, py, 1, 1).data);
+        } catch (error) {
+          return null;
+        }
+      };
+      const wall = shownAt(1000, 1001);
+      const empty = shownAt(1001, 1001);
+      expect(wall && empty && wall[3] === 255 && empty[3] === 255 && wall.join() !== empty.join(), "the far cells are drawn: " + wall + " and " + empty);
+      // A click on a far cell places the tile there.
+      {
+        const v = view.getBoundingClientRect();
+        $("ed-canvas").dispatchEvent(new MouseEvent("mousedown", { clientX: v.left + view.clientLeft + 1003 * 20 + 10 - view.scrollLeft, clientY: v.top + view.clientTop + 1002 * 20 + 10 - view.scrollTop, bubbles: true }));
+        document.dispatchEvent(new MouseEvent("mouseup", { bubbles: true }));
+      }
+      expect(g === window.qvxEditor.world().grid && g.tiles[1002 * 1024 + 1003] === 1, "the click placed the tile in its cell");
+      await sleep(50);
+      const placed = shownAt(1003, 1002);
+      expect(placed && placed.join() === wall.join(), "the clicked cell drawn as a wall: " + placed);
+      const edited = hashOf();
+      expect(window.qvxEditor.steps() === 3, "three steps: " + window.qvxEditor.steps());
+      const t2 = performance.now();
+      expect(await window.qvxEditor.keep(), "the history kept");
+      // Times are reported, not judged: the machine may be busy.
+      log("check bigGrid edit " + Math.round(t1 - t0) + " ms, history kept in " + Math.round(performance.now() - t2) + " ms");
+      expect(window.qvxEditor.steps() === 3 && $("ed-facts").textContent.endsWith(", 3 steps to undo"), "the steps stay: " + $("ed-facts").textContent);
+      await window.qvxEditor.open("Big Check");
+      expect(window.qvxEditor.dirty() && window.qvxEditor.steps() === 3 && hashOf() === edited, "the big grid and its steps came back: " + window.qvxEditor.steps());
+      for (let i = 0; i < 3; i += 1) expect(window.qvxEditorEdits.undo(), "undo " + i);
+      const back = window.qvxEditor.world().grid;
+      expect(back.width === small[0] && back.height === small[1] && hashOf() === fresh, "undone to the fresh level: " + back.width + " x " + back.height);
+      for (let i = 0; i < 3; i += 1) expect(window.qvxEditorEdits.redo(), "redo " + i);
+      expect(hashOf() === edited, "redone to the big grid");
+      await qvxCall("editor.open", { name: "" });
+      await qvxCall("mine.trash", { name: "Big Check" });
+      menu.toTitle();
     },
 
     // The level maker's ways: the frame stays on a control that can act,
@@ -2126,7 +2219,7 @@
   };
   // "history" goes last: the test starts the game again for "restarted".
   // "maker" runs in a game of its own, within the check's time.
-  const kAll = ["protocol", "arrows", "settings", "toast", "account", "issue", "mine", "publish", "editor", "makerWays", "builtin", "community", "levels", "progress", "history"];
+  const kAll = ["protocol", "arrows", "settings", "toast", "account", "issue", "mine", "publish", "editor", "makerWays", "bigGrid", "builtin", "community", "levels", "progress", "history"];
 
   async function check() {
     const asked = start.checkSuite || "all";
