@@ -17,9 +17,11 @@
   }
   window.qvxNote = note;
 
-  // The game's reasons are written for its own message boxes, in capitals:
-  // they read as a sentence here, a name the player typed in its letters.
+  // The game's reasons are written for its own message boxes, in capitals,
+  // or as the protocol's errors, in lower case: they read as a sentence
+  // here, a name the player typed in its letters.
   function sentence(text, name) {
+    if (/^[a-z]/.test(text)) return text.charAt(0).toUpperCase() + text.slice(1) + (/[.!?]$/.test(text) ? "" : ".");
     if (text !== text.toUpperCase()) return text;
     const lower = text.replace(/[A-Z]/g, function (c) {
       return c.toLowerCase();
