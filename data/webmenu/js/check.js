@@ -2281,6 +2281,8 @@
     await window.qvxSampleWins(null);
     window.qvxEvent(kSamplePaused);
     await shot("pause");
+    // As after a level the page can start again: both choices show.
+    menu.started("Levels", function () {});
     window.qvxEvent(kSampleWon);
     await shot("win");
     click("go-settings");
@@ -2354,6 +2356,10 @@
       window.qvxEditorPalette($("ed-tile-pick"));
       click("ed-more");
       await shot("editor-extra");
+      // Closed with its edits unsaved: the question.
+      click("ed-back");
+      await shot("editor-leave");
+      click("el-stay");
       await qvxCall("editor.open", { name: "" });
     }
     menu.toTitle();
