@@ -453,9 +453,10 @@ TEST_F(MenuCheckRun, TheTourPhotographsEveryScreen) {
     EXPECT_EQ(run.status, 0) << run.err.substr(run.err.size() > 3000 ? run.err.size() - 3000 : 0);
     EXPECT_EQ(LastLine(run.err), "WEBMENU TOUR DONE");
     int width = 0, height = 0;
-    for (const char* name : {"title", "quit", "levels", "pause", "win", "settings", "account", "community",
-                             "community-level", "opened", "my-levels", "my-level", "editor", "editor-objects",
-                             "editor-drop", "editor-pictures", "editor-extra", "issue", "toast"}) {
+    for (const char* name : {"title",           "quit",         "levels",       "pause",           "win",
+                             "settings",        "account",      "community",    "community-level", "opened",
+                             "my-levels",       "my-level",     "editor",       "editor-objects",  "editor-drop",
+                             "editor-pictures", "editor-extra", "editor-leave", "issue",           "toast"}) {
         int w = 0, h = 0;
         ASSERT_TRUE(PngSize(game_child::ReadFile(shots + "/" + name + ".png"), &w, &h)) << name;
         if (!width) {

@@ -45,12 +45,15 @@ std::vector<KespRect> BannerSlide() {
 }
 
 // Text nodes, pictures and buttons of the win screen, once the page's font
-// is in: "winpage W H" and one "x y w h what" line each. The best time shows
-// too, as after a built-in level: the fullest page.
+// is in: "winpage W H" and one "x y w h what" line each. The best time and
+// Play again show too, as after a built-in level that the page started: the
+// fullest page, fitted to the window again.
 constexpr const char* kMeasure = R"JS((function () {
   const won = document.getElementById("won");
   const best = document.getElementById("won-best");
   if (!best.textContent) best.textContent = "Best: 0:42.80";
+  document.getElementById("won-again").hidden = false;
+  window.dispatchEvent(new Event("resize"));
   document.fonts.ready.then(function () {
     requestAnimationFrame(function () {
       const lines = ["winpage " + innerWidth + " " + innerHeight + (won.hidden ? " hidden" : "")];

@@ -337,7 +337,7 @@
       await until(function () {
         return $("at-note").textContent;
       }, "the long name's refusal");
-      expect(shown("ask-text") && $("at-note").textContent === "THAT NAME IS TOO LONG FOR A LEVEL.", "refused: " + $("at-note").textContent);
+      expect(shown("ask-text") && $("at-note").textContent === "That name is too long for a level.", "refused: " + $("at-note").textContent);
       expect((await qvxCall("mine.list")).every(function (r) { return !r.name.startsWith("nnnn"); }), "no level of a cut name");
       // Edited, the note says what is true of the name now.
       const long = "The_Long_Way_Round_Through_Every_Belt_And_Crate_And_Door_Of_The_Tower";
@@ -347,7 +347,7 @@
       }, "the note follows the edit: " + $("at-note").textContent);
       type("at-input", tooLong + "n");
       await until(function () {
-        return $("at-note").textContent === "THAT NAME IS TOO LONG FOR A LEVEL.";
+        return $("at-note").textContent === "That name is too long for a level.";
       }, "too long again: " + $("at-note").textContent);
       type("at-input", long);
       click("at-ok");
@@ -1388,17 +1388,27 @@
       window.qvxEditorApply("erase", 5, 1);
       window.qvxEditorApply("erase", 6, 1);
       await linkedSaved(false, "the crate and a phage erased");
-      // A kept history that holds objects the file dropped is of the form
-      // an older reader drops; one that does not fit its level is left out
-      // with a word, the level as saved.
+      // A kept history that holds objects the file dropped is of a form an
+      // older reader drops; one that does not fit its level is left out with
+      // a word, the level as saved: also a grid's runs that overfill it by a
+      // big count in a few bytes.
       {
         const stepsKept = window.qvxEditor.steps();
         await window.qvxEditor.keep();
         const text = new TextDecoder().decode(window.qvxUnbase64(await qvxCall("mine.history", { name: "Maker Check" })));
         const good = JSON.parse(text);
         const count = window.qvxEditor.world().objectCount;
-        expect(good.form === 3 && good.places > count && good.undo.some(function (s) { return s.links; }), "the history keeps the dropped objects' places and links: form " + good.form + ", places " + good.places + " of " + count);
+        expect(good.form === 4 && good.places > count && good.undo.some(function (s) { return s.links; }), "the history keeps the dropped objects' places and links: form " + good.form + ", places " + good.places + " of " + count);
         const fileHash = codec.contentHash(codec.encodeWorld(await fileWorld()));
+        // The last step as one of cells of the grid it applies to.
+        const topCells = function (h) {
+          const s = h.undo[h.undo.length - 1];
+          delete s.runs;
+          s.width = h.current.width;
+          s.height = h.current.height;
+          s.cells = [];
+          return s;
+        };
         const bad = [
           ["places", function (h) { h.places = 1e12; }],
           ["places", function (h) { h.places = 2.5; }],
@@ -1410,7 +1420,15 @@
           ["links", function (h) { h.undo[0].links = { pushed: 0, phages: ["0"] }; }],
           ["links", function (h) { h.undo[0].links = null; }],
           ["steps", function (h) { h.undo = {}; }],
-          ["cells", function (h) { h.undo[0].tiles.pop(); }],
+          ["runs", function (h) { h.current.runs[3] = 1e12; }],
+          ["runs", function (h) { h.current.runs.pop(); }],
+          ["runs", function (h) { h.current.runs.push(0, 0, 0, 1); }],
+          ["runs", function (h) { h.current.runs[3] = 0; }],
+          ["cells", function (h) { const s = topCells(h); s.cells = [s.width * s.height, 0, 0, 0]; }],
+          ["cells", function (h) { topCells(h).cells = [0, 256, 0, 0]; }],
+          ["cells", function (h) { topCells(h).cells = [0.5, 1, 0, 0]; }],
+          ["cells", function (h) { const s = topCells(h); s.width += 1; s.cells = []; }],
+          ["grid", function (h) { delete topCells(h).cells; }],
           ["current", function (h) { h.current.edited = true; h.current.objects = [[null, "////"]]; }],
           ["text", null],
         ];
@@ -1499,6 +1517,349 @@
       expect(window.qvxEditor.world().grid.tiles[3 * g.width + 5] === 3, "the last edit is still there");
       await qvxCall("editor.open", { name: "" });
       menu.toTitle();
+    },
+
+    // A win is kept only for the built-in level that was won. A test play's
+    // win page names the page its first button goes back to, and its Play
+    // again plays the test again.
+    async progress() {
+      await qvxCall("wins.set", { text: "{}" });
+      const files = window.qvxLevelFiles || [];
+      // The title's rows, filled afresh.
+      const titleRows = async function () {
+        const old = document.querySelector("#levels button");
+        menu.toTitle();
+        return until(function () {
+          const found = Array.from(document.querySelectorAll("#levels button"));
+          return shown("title") && found.length === 11 && found[0] !== old && found;
+        }, "the title's levels");
+      };
+      const wonEvent = function (timer) {
+        return { ev: "won", level: -1, timer: timer, died: false, deaths: 0, apps: {}, highscore: "" };
+      };
+      const backName = function () {
+        return $("won-levels").textContent.trim();
+      };
+      // Expert Level played from its row and left from the pause screen.
+      let mark = events.length;
+      (await titleRows())[1].click();
+      await eventAfter("playing", mark);
+      mark = events.length;
+      await qvxCall("pause");
+      await eventAfter("paused", mark);
+      click("pause-quit");
+      await until(function () {
+        return shown("title");
+      }, "the title after the level");
+      // A level of the player's tested from the editor and won.
+      let info = await qvxCall("mine.create", { name: "Progress Check" });
+      if (String(info.physics) === "1") await qvxCall("mine.upgrade", { name: "Progress Check" });
+      await window.qvxOpenMine("Progress Check");
+      await window.qvxEditor.open("Progress Check");
+      mark = events.length;
+      click("ed-test");
+      await eventAfter("playing", mark);
+      window.qvxEvent(wonEvent(858));
+      await until(function () {
+        return shown("won");
+      }, "the test's win page");
+      const wins = await qvxCall("wins.get");
+      expect(!wins || !Object.keys(wins).length, "a test play's win is kept for no level: " + JSON.stringify(wins));
+      expect($("won-best").textContent === "", "no best time for a test play: " + $("won-best").textContent);
+      expect(backName() === "Editor", "the win page's way back is named for the editor: " + backName());
+      // Play again plays the test again.
+      mark = events.length;
+      click("won-again");
+      await eventAfter("editorTest", mark);
+      await eventAfter("playing", mark);
+      window.qvxEvent(wonEvent(900));
+      await until(function () {
+        return shown("won");
+      }, "the test's win page again");
+      click("won-levels");
+      await until(function () {
+        return shown("editor");
+      }, "back in the editor");
+      await state(0);
+      await qvxCall("editor.open", { name: "" });
+      // Tested from the level's page: the win page goes back there.
+      await window.qvxOpenMine("Progress Check");
+      mark = events.length;
+      click("ml-test");
+      await eventAfter("playing", mark);
+      window.qvxEvent(wonEvent(700));
+      await until(function () {
+        return shown("won");
+      }, "the level page's test won");
+      expect(backName() === "Level page", "the way back is named for the level's page: " + backName());
+      click("won-levels");
+      await until(function () {
+        return shown("mine-level");
+      }, "back on the level's page");
+      await state(0);
+      let rows = await titleRows();
+      expect(!rows[1].querySelector(".won") && rows[1].querySelector(".best").textContent === "", "Expert Level has no win of the tests");
+      // A built-in level's win is kept under its file's name.
+      mark = events.length;
+      rows[1].click();
+      if (shown("ask")) click("ask-over");
+      await eventAfter("playing", mark);
+      window.qvxEvent(wonEvent(2000));
+      await until(function () {
+        return shown("won");
+      }, "the built-in level's win page");
+      const kept = await qvxCall("wins.get");
+      expect(kept && kept[files[1]] && kept[files[1]].won === true && kept[files[1]].best === 2000 && Object.keys(kept).length === 1, "the win kept for " + files[1] + ": " + JSON.stringify(kept));
+      expect(backName() === "Levels" && $("won-best").textContent === "New best time!", "the built-in level's win page: " + backName() + ", " + $("won-best").textContent);
+      click("won-levels");
+      rows = await titleRows();
+      expect(rows[1].querySelector(".won") && rows[1].querySelector(".best").textContent === "0:40", "Expert Level shows its win");
+      await qvxCall("mine.trash", { name: "Progress Check" });
+      await qvxCall("wins.set", { text: "{}" });
+    },
+
+    // The largest grid the form takes, 1024 x 1024, is drawn and edited as
+    // a small one is, and every step it takes is undone, also after the
+    // level is opened again.
+    async bigGrid() {
+      const codec = window.qvxCodec;
+      const info = await qvxCall("mine.create", { name: "Big Check" });
+      if (String(info.physics) === "1") await qvxCall("mine.upgrade", { name: "Big Check" });
+      const hashOf = function () {
+        return codec.contentHash(codec.encodeWorld(window.qvxEditor.world()));
+      };
+      await window.qvxEditor.open("Big Check");
+      await until(function () {
+        return window.qvxEditorPictures();
+      }, "the editor's pictures");
+      const fresh = hashOf();
+      const small = [window.qvxEditor.world().grid.width, window.qvxEditor.world().grid.height];
+      $("ed-width").value = "1024";
+      $("ed-height").value = "1024";
+      click("ed-resize");
+      const g = window.qvxEditor.world().grid;
+      expect(g.width === 1024 && g.height === 1024, "the grid resized: " + g.width + " x " + g.height);
+      $("ed-tile").value = "1";
+      const t0 = performance.now();
+      window.qvxEditorApply("tile", 1000, 1001);
+      const t1 = performance.now();
+      const view = $("ed-view");
+      view.scrollLeft = 998 * 20;
+      view.scrollTop = 999 * 20;
+      await sleep(200);
+      // The colour the page shows at a cell's centre.
+      const shownAt = function (x, y) {
+        const canvas = $("ed-canvas");
+        const v = view.getBoundingClientRect();
+        const c = canvas.getBoundingClientRect();
+        const px = Math.floor(v.left + view.clientLeft + x * 20 + 10 - view.scrollLeft - c.left);
+        const py = Math.floor(v.top + view.clientTop + y * 20 + 10 - view.scrollTop - c.top);
+        if (px < 0 || py < 0 || px >= canvas.width || py >= canvas.height) return null;
+        try {
+          return Array.from(canvas.getContext("2d").getImageData(px, py, 1, 1).data);
+        } catch (error) {
+          return null;
+        }
+      };
+      const wall = shownAt(1000, 1001);
+      const empty = shownAt(1001, 1001);
+      expect(wall && empty && wall[3] === 255 && empty[3] === 255 && wall.join() !== empty.join(), "the far cells are drawn: " + wall + " and " + empty);
+      // A click on a far cell places the tile there.
+      {
+        const v = view.getBoundingClientRect();
+        $("ed-canvas").dispatchEvent(new MouseEvent("mousedown", { clientX: v.left + view.clientLeft + 1003 * 20 + 10 - view.scrollLeft, clientY: v.top + view.clientTop + 1002 * 20 + 10 - view.scrollTop, bubbles: true }));
+        document.dispatchEvent(new MouseEvent("mouseup", { bubbles: true }));
+      }
+      expect(g === window.qvxEditor.world().grid && g.tiles[1002 * 1024 + 1003] === 1, "the click placed the tile in its cell");
+      await sleep(50);
+      const placed = shownAt(1003, 1002);
+      expect(placed && placed.join() === wall.join(), "the clicked cell drawn as a wall: " + placed);
+      const edited = hashOf();
+      expect(window.qvxEditor.steps() === 3, "three steps: " + window.qvxEditor.steps());
+      const t2 = performance.now();
+      expect(await window.qvxEditor.keep(), "the history kept");
+      // Times are reported, not judged: the machine may be busy.
+      log("check bigGrid edit " + Math.round(t1 - t0) + " ms, history kept in " + Math.round(performance.now() - t2) + " ms");
+      expect(window.qvxEditor.steps() === 3 && $("ed-facts").textContent.endsWith(", 3 steps to undo"), "the steps stay: " + $("ed-facts").textContent);
+      await window.qvxEditor.open("Big Check");
+      expect(window.qvxEditor.dirty() && window.qvxEditor.steps() === 3 && hashOf() === edited, "the big grid and its steps came back: " + window.qvxEditor.steps());
+      for (let i = 0; i < 3; i += 1) expect(window.qvxEditorEdits.undo(), "undo " + i);
+      const back = window.qvxEditor.world().grid;
+      expect(back.width === small[0] && back.height === small[1] && hashOf() === fresh, "undone to the fresh level: " + back.width + " x " + back.height);
+      for (let i = 0; i < 3; i += 1) expect(window.qvxEditorEdits.redo(), "redo " + i);
+      expect(hashOf() === edited, "redone to the big grid");
+      await qvxCall("editor.open", { name: "" });
+      await qvxCall("mine.trash", { name: "Big Check" });
+      menu.toTitle();
+    },
+
+    // The level maker's ways: the frame stays on a control that can act,
+    // the songs, scripts and tags follow an undo, closing with unsaved
+    // edits asks, a new level comes with a name, and notices and lists
+    // keep within the window and off the controls.
+    async makerWays() {
+      const codec = window.qvxCodec;
+      const hashOf = function () {
+        return codec.contentHash(codec.encodeWorld(window.qvxEditor.world()));
+      };
+      const tick = function () {
+        return sleep(50);
+      };
+      const overlaps = function (a, b) {
+        return Math.min(a.right, b.right) - Math.max(a.left, b.left) > 0 && Math.min(a.bottom, b.bottom) - Math.max(a.top, b.top) > 0;
+      };
+      // A new level comes with a name the player may keep, by the mouse alone.
+      await window.qvxShowMine();
+      click("mine-new");
+      await until(function () {
+        return shown("ask-text");
+      }, "the new level's question");
+      const offered = $("at-input").value;
+      expect(offered.trim() !== "", "a name is offered");
+      click("at-ok");
+      await until(function () {
+        return shown("mine-level") && $("ml-name").textContent === offered;
+      }, "the level made under the offered name");
+      click("ml-back");
+      await until(function () {
+        return shown("mine");
+      }, "my levels");
+      click("mine-new");
+      await until(function () {
+        return shown("ask-text");
+      }, "the question again");
+      expect($("at-input").value !== offered && $("at-input").value.trim() !== "", "another free name is offered: " + $("at-input").value);
+      // The name refusal and acceptance read alike.
+      type("at-input", offered);
+      click("at-ok");
+      await until(function () {
+        return $("at-note").textContent;
+      }, "the refusal");
+      const refusal = $("at-note").textContent;
+      expect(refusal !== refusal.toUpperCase() && refusal.includes(offered), "the refusal in a sentence, the name as typed: " + refusal);
+      type("at-input", offered + " two");
+      await until(function () {
+        return $("at-note").textContent === "This name can be used.";
+      }, "the acceptance");
+      click("at-cancel");
+      const name = offered;
+      await window.qvxOpenMine(name);
+      await window.qvxEditor.open(name);
+      // The Object list lies inside the window, its names whole.
+      click("ed-kind-drop");
+      const list = await until(function () {
+        return $("ed-kind-list");
+      }, "the object list");
+      const box = list.getBoundingClientRect();
+      expect(inWindow(box) && list.scrollWidth <= list.clientWidth, "the object list inside the window: " + box.left + ".." + box.right + " of " + window.innerWidth + ", " + list.scrollWidth + " of " + list.clientWidth);
+      window.qvxDrop.close(true);
+      // The last Undo and the last Redo leave the frame on the other.
+      const fresh = hashOf();
+      window.qvxEditorApply("tile", 2, 2);
+      const edited = hashOf();
+      $("ed-undo").focus();
+      menu.key("Enter");
+      await tick();
+      expect(hashOf() === fresh && document.activeElement === $("ed-redo") && framed(), "after the last undo the frame is on Redo: " + nameOf(document.activeElement));
+      menu.key("Enter");
+      await tick();
+      expect(hashOf() === edited && document.activeElement === $("ed-undo") && framed(), "after the last redo the frame is on Undo: " + nameOf(document.activeElement));
+      // Songs, scripts and tags: a tag toggled keeps the frame; an undo
+      // shows the panel as the level is.
+      click("ed-more");
+      expect(inWindow($("ed-back").getBoundingClientRect()), "Close whole in the window beside the songs, scripts and tags");
+      const tagButton = function (tag) {
+        return Array.from($("ed-tags").children).find(function (b) {
+          return b.textContent === tag;
+        });
+      };
+      tagButton("hard").focus();
+      menu.key("Enter");
+      await tick();
+      expect(document.activeElement === tagButton("hard") && tagButton("hard").getAttribute("aria-pressed") === "true" && framed(), "the toggled tag keeps the frame: " + nameOf(document.activeElement));
+      $("ed-song1").value = "#6n31s0k0";
+      $("ed-song1").dispatchEvent(new Event("change"));
+      window.qvxEditorEdits.undo();
+      expect($("ed-song1").value === "", "an undone song goes from the panel: " + $("ed-song1").value);
+      window.qvxEditorEdits.undo();
+      expect(tagButton("hard").getAttribute("aria-pressed") === "false", "an undone tag shows off");
+      window.qvxEditorEdits.redo();
+      expect(tagButton("hard").getAttribute("aria-pressed") === "true", "a redone tag shows on");
+      click("ed-more");
+      // A notice covers no control.
+      window.qvxToast("Test won: the level can be published.");
+      const toast = await until(function () {
+        return document.querySelector(".toast");
+      }, "the notice");
+      await tick();
+      const covered = menu.controls().concat(Array.from($("editor").querySelectorAll("button:disabled"))).filter(function (c) {
+        return overlaps(c.getBoundingClientRect(), toast.getBoundingClientRect());
+      });
+      expect(!covered.length, "the notice covers " + covered.map(nameOf).join(", "));
+      await until(function () {
+        return window.qvxToastsWaiting() === 0;
+      }, "the notice goes");
+      // Closing with unsaved edits asks: Escape stays, Save saves.
+      window.qvxEditorApply("tile", 3, 2);
+      const unsaved = hashOf();
+      $("ed-back").focus();
+      menu.key("Escape");
+      await tick();
+      expect(!shown("editor") && !shown("mine-level"), "Escape with unsaved edits asks: " + menu.current());
+      const asking = menu.current();
+      expect(framed() && $(asking).contains(document.activeElement), "the question has the frame");
+      menu.key("Escape");
+      await tick();
+      expect(shown("editor") && hashOf() === unsaved && document.activeElement === $("ed-back"), "Escape again stays, on Close: " + nameOf(document.activeElement));
+      const fileHash = async function () {
+        const file = await codec.readLevelFile(window.qvxUnbase64((await qvxCall("mine.read", { name: name })).file));
+        return codec.contentHash(codec.decodeWorld(file.world).original);
+      };
+      const buttonOf = function (word) {
+        return Array.from($(asking).querySelectorAll("button")).find(function (b) {
+          return b.textContent.trim() === word;
+        });
+      };
+      click("ed-back");
+      await tick();
+      expect(menu.current() === asking && buttonOf("Save") && buttonOf("Don't save") && buttonOf("Cancel"), "Close asks: save, don't save or cancel");
+      buttonOf("Save").click();
+      await until(function () {
+        return shown("mine-level");
+      }, "saved and closed");
+      expect((await fileHash()) === unsaved, "the edits saved");
+      // Don't save: the level stays as saved, an undo brings the edits back.
+      await window.qvxEditor.open(name);
+      window.qvxEditorApply("tile", 4, 2);
+      const dropped = hashOf();
+      click("ed-back");
+      await tick();
+      buttonOf("Don't save").click();
+      await until(function () {
+        return shown("mine-level");
+      }, "closed without saving");
+      expect((await fileHash()) === unsaved, "the file as saved");
+      await window.qvxEditor.open(name);
+      expect(!window.qvxEditor.dirty() && hashOf() === unsaved, "the editor opens on the saved level");
+      expect(window.qvxEditorEdits.undo() && hashOf() === dropped, "an undo brings the edits back");
+      // Without unsaved edits Close asks nothing.
+      window.qvxEditorEdits.redo();
+      click("ed-back");
+      await until(function () {
+        return shown("mine-level");
+      }, "closed at once");
+      // Copy on the report page keeps the frame.
+      menu.toTitle();
+      click("go-issue");
+      await until(function () {
+        return shown("issue") && $("issue").getAttribute("data-ready");
+      }, "the report page");
+      $("is-copy").focus();
+      menu.key("Enter");
+      await tick();
+      expect(document.activeElement === $("is-copy") && framed(), "Copy keeps the frame: " + nameOf(document.activeElement));
+      click("is-back");
+      await qvxCall("mine.trash", { name: name });
     },
 
     // The built-in levels, put among the player's levels by the test and
@@ -1858,7 +2219,7 @@
   };
   // "history" goes last: the test starts the game again for "restarted".
   // "maker" runs in a game of its own, within the check's time.
-  const kAll = ["protocol", "arrows", "settings", "toast", "account", "issue", "mine", "publish", "editor", "builtin", "community", "levels", "history"];
+  const kAll = ["protocol", "arrows", "settings", "toast", "account", "issue", "mine", "publish", "editor", "makerWays", "bigGrid", "builtin", "community", "levels", "progress", "history"];
 
   async function check() {
     const asked = start.checkSuite || "all";
@@ -1920,6 +2281,8 @@
     await window.qvxSampleWins(null);
     window.qvxEvent(kSamplePaused);
     await shot("pause");
+    // As after a level the page can start again: both choices show.
+    menu.started("Levels", function () {});
     window.qvxEvent(kSampleWon);
     await shot("win");
     click("go-settings");
@@ -1993,6 +2356,10 @@
       window.qvxEditorPalette($("ed-tile-pick"));
       click("ed-more");
       await shot("editor-extra");
+      // Closed with its edits unsaved: the question.
+      click("ed-back");
+      await shot("editor-leave");
+      click("el-stay");
       await qvxCall("editor.open", { name: "" });
     }
     menu.toTitle();

@@ -181,17 +181,11 @@
     });
   }
 
-  // The game's reasons are written for its own message box, in capitals.
-  function sentence(text) {
-    if (text !== text.toUpperCase()) return text;
-    const lower = text.toLowerCase();
-    return lower.charAt(0).toUpperCase() + lower.slice(1);
-  }
   // The game has no connection when no service is set up at all: said as
   // the other pages say it.
   const kNoService = "THE GAME HAS NO CONNECTION TO THE COMMUNITY LEVELS.";
   qvxOn("watchFailed", function (event) {
-    let why = typeof event.text === "string" && event.text ? "The run could not be shown. " + sentence(event.text) : "The run could not be shown.";
+    let why = typeof event.text === "string" && event.text ? "The run could not be shown. " + window.qvxSentence(event.text) : "The run could not be shown.";
     if (event.text === kNoService) why = "No level-sharing service is set up for this game, so the run can't be shown.";
     if (!watching) {
       // A run given at start: the title tells it.

@@ -104,9 +104,6 @@
     list.style.left = at.left + "px";
     list.style.minWidth = at.width + "px";
     document.body.append(list);
-    // Inside the window: moved left when it would run past the right edge.
-    const over = at.left + list.offsetWidth - window.innerWidth;
-    if (over > 0) list.style.left = Math.max(0, at.left - over) + "px";
     const below = window.innerHeight - at.bottom;
     if (list.offsetHeight > below && at.top > below) {
       list.style.maxHeight = at.top + "px";
@@ -115,6 +112,12 @@
       list.style.maxHeight = below + "px";
       list.style.top = at.bottom + "px";
     }
+    // As wide as its longest choice beside the scroll bar that its height
+    // may have brought, and inside the window: moved left when it would run
+    // past the right edge.
+    const width = Math.min(window.innerWidth, list.scrollWidth + list.offsetWidth - list.clientWidth);
+    list.style.width = width + "px";
+    list.style.left = Math.max(0, Math.min(at.left, window.innerWidth - width)) + "px";
     button.setAttribute("aria-expanded", "true");
     open = { select: select, button: button, list: list, at: -1 };
     const current = indexOf.get.call(select);

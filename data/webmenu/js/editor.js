@@ -9,10 +9,13 @@
   const menu = window.qvxMenu;
   const codec = window.qvxCodec;
   const kHistoryMax = 8 * 1024 * 1024;
-  // Histories of another layout are dropped, never misread. A history that
-  // holds objects its level's file no longer has (places past the file's,
-  // and the links to them) is of the next form, which an older reader drops.
-  const kHistoryForm = 2;
+  // Histories of another layout are dropped, never misread. Forms 2 and 3
+  // kept each step's grid whole (3: with objects its level's file no longer
+  // has, places past the file's and the links to them, which a reader of
+  // form 2 drops); this form keeps only the cells a step changes, and no
+  // older reader reads it.
+  const kHistoryForm = 4;
+  const kHistoryWholeForm = 2;
   const kHistoryLinkedForm = 3;
   const kPx = 20;
   // The pictures: img/editor/atlas.png and its index, made by the build
@@ -27,6 +30,8 @@
   let redo = [];
   let baseHash = 0;
   let dirty = false;
+  // The tags of the level's file, which the tags shown may differ from.
+  let savedTags = [];
   // One drag of the mouse is one step: the first cell it changes takes the
   // step, the others join it.
   let stroke = false;
@@ -44,15 +49,14 @@
     window.qvxNote("ed-note", text, good);
   }
 
-  // ---- the state an edit changes, as one plain value ----
-  function snapshot() {
-    const g = world.grid;
+  // ---- the state an edit changes, as plain values ----
+  // A step of the history: the level's state but for its grid, and of the
+  // grid either the cells that differ ("cells": index, tile, paint and key
+  // of each; the grid keeps its size) or, where the size differs, the whole
+  // grid ("runs": tile, paint, key and count of each run of equal cells).
+  // So a step of the largest grid holds only what it changes.
+  function stateOf() {
     const s = {
-      width: g.width,
-      height: g.height,
-      tiles: Array.from(g.tiles),
-      paint: Array.from(g.paint),
-      keys: Array.from(g.keys),
       robot: world.robot ? [world.robot.position.x, world.robot.position.y] : null,
       goal: world.goal ? [world.goal.position.x, world.goal.position.y] : null,
       songs: world.songs.slice(),
@@ -68,37 +72,119 @@
     if (world.links) s.links = world.links;
     return s;
   }
-  // A step that cannot be read (its objects' bytes) changes nothing.
-  function restore(s) {
-    const objects = s.objects.map(function (e) {
-      return codec.objectOf(window.qvxUnbase64(e[1]), e[0]);
-    });
-    const scripts = s.scripts.map(function (e) {
-      return { key: e.key, song: e.song, source: e.source, kept: e.kept ? window.qvxUnbase64(e.kept) : null };
-    });
-    const g = world.grid;
-    g.width = s.width;
-    g.height = s.height;
-    g.tiles = Uint8Array.from(s.tiles);
-    g.paint = Uint32Array.from(s.paint);
-    g.keys = Uint8Array.from(s.keys);
+  // The state but for the grid, read; a step that cannot be read (its
+  // objects' bytes) throws before anything changes.
+  function readState(s) {
+    return {
+      objects: s.objects.map(function (e) {
+        return codec.objectOf(window.qvxUnbase64(e[1]), e[0]);
+      }),
+      scripts: s.scripts.map(function (e) {
+        return { key: e.key, song: e.song, source: e.source, kept: e.kept ? window.qvxUnbase64(e.kept) : null };
+      }),
+      step: s,
+    };
+  }
+  function setState(read) {
+    const s = read.step;
     if (s.robot && world.robot) world.robot.position = { x: s.robot[0], y: s.robot[1] };
     if (s.goal && world.goal) world.goal.position = { x: s.goal[0], y: s.goal[1] };
     world.songs = s.songs.slice();
-    world.scripts = scripts;
+    world.scripts = read.scripts;
     parts.tags = s.tags.slice();
-    world.objects = objects;
+    world.objects = read.objects;
     world.links = s.links || null;
     world.edited = s.edited;
   }
-  // One edit: the state before goes on the undo stack. around: the cells it
-  // changes, when it changes only cells.
+  // The cells as runs of equal cells.
+  function runsOf(tiles, paint, keys) {
+    const runs = [];
+    for (let i = 0; i < tiles.length; ) {
+      let j = i + 1;
+      while (j < tiles.length && tiles[j] === tiles[i] && paint[j] === paint[i] && keys[j] === keys[i]) j += 1;
+      runs.push(tiles[i], paint[i], keys[i], j - i);
+      i = j;
+    }
+    return runs;
+  }
+  function gridCopy() {
+    const g = world.grid;
+    return { width: g.width, height: g.height, tiles: g.tiles.slice(), paint: g.paint.slice(), keys: g.keys.slice() };
+  }
+  // What takes the grid back to the copy was.
+  function gridBackTo(was) {
+    const g = world.grid;
+    if (was.width !== g.width || was.height !== g.height) return { width: was.width, height: was.height, runs: runsOf(was.tiles, was.paint, was.keys) };
+    const cells = [];
+    for (let i = 0; i < g.tiles.length; i += 1)
+      if (g.tiles[i] !== was.tiles[i] || g.paint[i] !== was.paint[i] || g.keys[i] !== was.keys[i]) cells.push(i, was.tiles[i], was.paint[i], was.keys[i]);
+    return { width: was.width, height: was.height, cells: cells };
+  }
+  // Sets the grid a step holds; answers what takes it back.
+  function setGrid(step) {
+    const g = world.grid;
+    if (step.runs) {
+      const back = { width: g.width, height: g.height, runs: runsOf(g.tiles, g.paint, g.keys) };
+      const count = step.width * step.height;
+      g.tiles = new Uint8Array(count);
+      g.paint = new Uint32Array(count);
+      g.keys = new Uint8Array(count);
+      for (let r = 0, i = 0; r < step.runs.length; r += 4) {
+        const end = i + step.runs[r + 3];
+        g.tiles.fill(step.runs[r], i, end);
+        g.paint.fill(step.runs[r + 1], i, end);
+        g.keys.fill(step.runs[r + 2], i, end);
+        i = end;
+      }
+      g.width = step.width;
+      g.height = step.height;
+      return back;
+    }
+    // The values before are all read first: a cell named twice gets its
+    // value from before the step back.
+    const cells = [];
+    for (let c = 0; c < step.cells.length; c += 4) {
+      const i = step.cells[c];
+      cells.push(i, g.tiles[i], g.paint[i], g.keys[i]);
+    }
+    for (let c = 0; c < step.cells.length; c += 4) {
+      const i = step.cells[c];
+      g.tiles[i] = step.cells[c + 1];
+      g.paint[i] = step.cells[c + 2];
+      g.keys[i] = step.cells[c + 3];
+    }
+    return { width: g.width, height: g.height, cells: cells };
+  }
+  // Takes the level to a step; answers the step back to where it was.
+  function stepTo(step) {
+    const read = readState(step);
+    const back = Object.assign(stateOf(), setGrid(step));
+    setState(read);
+    return back;
+  }
+  // One edit: what takes it back goes on the undo stack. around: the cells
+  // it changes, when it changes only cells. A cell of the drag that took
+  // the step joins it, with its value from before the drag.
+  let strokeCells = null;
   function edit(change, around) {
-    const joins = stroke && strokeTaken;
-    const before = joins ? null : snapshot();
+    const joins = stroke && strokeTaken && strokeCells !== null && undo.length > 0;
+    const state = joins ? null : stateOf();
+    const was = gridCopy();
     change();
     world.edited = true;
-    if (!joins) undo.push(before);
+    const back = gridBackTo(was);
+    if (joins) {
+      const step = undo[undo.length - 1];
+      for (let c = 0; step.cells && back.cells && c < back.cells.length; c += 4)
+        if (!strokeCells.has(back.cells[c])) {
+          strokeCells.add(back.cells[c]);
+          step.cells.push(back.cells[c], back.cells[c + 1], back.cells[c + 2], back.cells[c + 3]);
+        }
+    } else {
+      undo.push(Object.assign(state, back));
+      strokeCells = new Set();
+      for (let c = 0; back.cells && c < back.cells.length; c += 4) strokeCells.add(back.cells[c]);
+    }
     strokeTaken = stroke;
     redo = [];
     dirty = true;
@@ -108,50 +194,53 @@
   }
   function stepBack() {
     if (!undo.length) return false;
-    const now = snapshot();
-    restore(undo[undo.length - 1]);
+    redo.push(stepTo(undo[undo.length - 1]));
     undo.pop();
-    redo.push(now);
     dirty = true;
     keepHistory();
     draw();
     facts();
     reselect();
+    if (!$("ed-extra").hidden) fillExtra();
     return true;
   }
   function stepForward() {
     if (!redo.length) return false;
-    const now = snapshot();
-    restore(redo[redo.length - 1]);
+    undo.push(stepTo(redo[redo.length - 1]));
     redo.pop();
-    undo.push(now);
     dirty = true;
     keepHistory();
     draw();
     facts();
     reselect();
+    if (!$("ed-extra").hidden) fillExtra();
     return true;
   }
 
-  // The history goes with the level: its steps, the redo steps and the
-  // hash of the world they start from. Over 8 MiB the oldest steps go.
+  // The history goes with the level: the level as it is, its steps, the
+  // redo steps and the hash of the world they start from. Over 8 MiB the
+  // oldest steps go, and the note says so.
   function historyText() {
+    const g = world.grid;
+    const current = Object.assign(stateOf(), { width: g.width, height: g.height, runs: runsOf(g.tiles, g.paint, g.keys) });
+    let dropped = 0;
     let text;
     for (;;) {
-      const current = snapshot();
-      const linked = world.places > world.objectCount || [current].concat(undo, redo).some(function (step) {
-        return step.links;
-      });
-      const history = { form: linked ? kHistoryLinkedForm : kHistoryForm, hash: baseHash, current: current, undo: undo, redo: redo };
-      if (linked) history.places = world.places;
-      text = JSON.stringify(history);
+      text = JSON.stringify({ form: kHistoryForm, hash: baseHash, places: world.places, current: current, undo: undo, redo: redo });
       if (text.length <= kHistoryMax || !undo.length) break;
       undo.shift();
+      dropped += 1;
+    }
+    if (dropped) {
+      facts();
+      note("The " + (dropped === 1 ? "oldest undo step was" : dropped + " oldest undo steps were") + " left out: the steps kept with a level take at most 8 MiB.");
     }
     return text;
   }
   // Whether a history read back has the shape its steps are used in: every
-  // object's place within the history's places, links of whole numbers.
+  // object's place within the history's places, links of whole numbers,
+  // and each step's grid the size of the one it applies to. The steps of
+  // the older forms hold whole grids.
   function historyFits(history, places) {
     const whole = function (v, high) {
       return Number.isInteger(v) && v >= 0 && v <= high;
@@ -159,13 +248,12 @@
     const list = function (v) {
       return Array.isArray(v);
     };
-    const cells = function (s) {
+    const sized = function (s) {
       return whole(s.width, codec.kMaxCells) && whole(s.height, codec.kMaxCells) && s.width * s.height <= codec.kMaxCells;
     };
-    const fits = function (s) {
+    const state = function (s) {
       return (
-        s !== null && typeof s === "object" && cells(s) &&
-        [s.tiles, s.paint, s.keys].every(function (a) { return list(a) && a.length === s.width * s.height; }) &&
+        s !== null && typeof s === "object" &&
         [s.robot, s.goal].every(function (p) { return p === null || p === undefined || (list(p) && p.length === 2); }) &&
         list(s.songs) && list(s.tags) &&
         list(s.scripts) && s.scripts.every(function (e) { return e !== null && typeof e === "object"; }) &&
@@ -178,12 +266,60 @@
             s.links.phages.every(function (p) { return whole(p, 0xffffffff); })))
       );
     };
-    return (
-      whole(places, world.objectCount + codec.kMaxCells) && places >= world.objectCount &&
-      list(history.undo) && list(history.redo) &&
-      (history.current === undefined || history.current === null || fits(history.current)) &&
-      history.undo.every(fits) && history.redo.every(fits)
-    );
+    const cell = function (v, at) {
+      return whole(v[at], 255) && whole(v[at + 1], 0xffffffff) && whole(v[at + 2], 255);
+    };
+    // A whole grid: runs of at least one cell that fill it exactly.
+    const runsFit = function (s) {
+      if (!sized(s) || !list(s.runs) || s.runs.length % 4) return false;
+      let count = 0;
+      for (let r = 0; r < s.runs.length; r += 4) {
+        if (!cell(s.runs, r) || !whole(s.runs[r + 3], s.width * s.height - count) || s.runs[r + 3] < 1) return false;
+        count += s.runs[r + 3];
+      }
+      return count === s.width * s.height;
+    };
+    const cellsFit = function (s, width, height) {
+      if (s.width !== width || s.height !== height || !list(s.cells) || s.cells.length % 4) return false;
+      for (let c = 0; c < s.cells.length; c += 4) if (!whole(s.cells[c], width * height - 1) || !cell(s.cells, c + 1)) return false;
+      return true;
+    };
+    // Each step from the top of its stack applies to the grid the one
+    // before it leaves.
+    const chain = function (steps, width, height) {
+      for (let i = steps.length - 1; i >= 0; i -= 1) {
+        const s = steps[i];
+        if (!state(s) || !(s.runs !== undefined ? runsFit(s) : cellsFit(s, width, height))) return false;
+        width = s.width;
+        height = s.height;
+      }
+      return true;
+    };
+    if (!whole(places, world.objectCount + codec.kMaxCells) || places < world.objectCount || !list(history.undo) || !list(history.redo)) return false;
+    if (history.form !== kHistoryForm) {
+      const fits = function (s) {
+        return state(s) && sized(s) && [s.tiles, s.paint, s.keys].every(function (a) { return list(a) && a.length === s.width * s.height; });
+      };
+      return (history.current === undefined || history.current === null || fits(history.current)) && history.undo.every(fits) && history.redo.every(fits);
+    }
+    const current = history.current;
+    if (!state(current) || !runsFit(current)) return false;
+    const g = world.grid;
+    const width = current.edited ? current.width : g.width;
+    const height = current.edited ? current.height : g.height;
+    return chain(history.undo, width, height) && chain(history.redo, width, height);
+  }
+  // The steps of the older forms hold whole grids: as runs, they read as
+  // steps of this form.
+  function wholeGrids(history) {
+    [history.current].concat(history.undo, history.redo).forEach(function (s) {
+      if (!s) return;
+      s.runs = runsOf(Uint8Array.from(s.tiles), Uint32Array.from(s.paint), Uint8Array.from(s.keys));
+      delete s.tiles;
+      delete s.paint;
+      delete s.keys;
+    });
+    history.form = kHistoryForm;
   }
   // A history of the first layout kept only the objects placed in the
   // editor, the file's own standing before them: each step gets the file's
@@ -199,7 +335,7 @@
         return [null, o];
       }));
     });
-    history.form = kHistoryForm;
+    history.form = kHistoryWholeForm;
   }
   // Edits in one burst (a drag, a run of undos) write the history once, at
   // the end of the burst; the promise resolves once the game has it.
@@ -239,31 +375,62 @@
     if (o.kind === 20 && o.type >= 0 && o.type < atlas.pickups.length) return atlas.pickups[o.type];
     return atlas.kinds[String(o.kind)] || null;
   }
-  // Draws the whole grid, or only the cells around the given ones: an edit
+  // The canvas holds only the cells in view (a canvas of the largest
+  // grid, 20480 pixels a side, would show nothing): it lies over them in a
+  // box of the whole grid's size, which the view scrolls.
+  let drawn = null;
+  // The cells in view: from the one at the view's top left corner on.
+  function inView() {
+    const g = world.grid;
+    const view = $("ed-view");
+    const x0 = Math.min(Math.max(1, g.width) - 1, Math.floor(view.scrollLeft / kPx));
+    const y0 = Math.min(Math.max(1, g.height) - 1, Math.floor(view.scrollTop / kPx));
+    return {
+      x0: x0,
+      y0: y0,
+      x1: Math.min(Math.max(1, g.width), x0 + Math.ceil(view.clientWidth / kPx) + 1),
+      y1: Math.min(Math.max(1, g.height), y0 + Math.ceil(view.clientHeight / kPx) + 1),
+    };
+  }
+  function sameCells(a, b) {
+    return !!a && !!b && a.x0 === b.x0 && a.y0 === b.y0 && a.x1 === b.x1 && a.y1 === b.y1;
+  }
+  // Draws the cells in view, or only those around the given ones: an edit
   // redraws the cells it changed and their neighbours, which pictures of
   // objects may reach into.
   function draw(around) {
     const g = world.grid;
     const canvas = $("ed-canvas");
-    const width = Math.max(1, g.width) * kPx;
-    const height = Math.max(1, g.height) * kPx;
-    if (!around || canvas.width !== width || canvas.height !== height) {
-      canvas.width = width;
-      canvas.height = height;
-      drawArea(canvas, 0, 0, g.width, g.height);
+    const box = $("ed-grid");
+    box.style.width = Math.max(1, g.width) * kPx + "px";
+    box.style.height = Math.max(1, g.height) * kPx + "px";
+    const cells = inView();
+    if (!around || !sameCells(cells, drawn)) {
+      drawn = cells;
+      canvas.style.left = cells.x0 * kPx + "px";
+      canvas.style.top = cells.y0 * kPx + "px";
+      canvas.width = (cells.x1 - cells.x0) * kPx;
+      canvas.height = (cells.y1 - cells.y0) * kPx;
+      drawArea(canvas, cells.x0, cells.y0, Math.min(g.width, cells.x1), Math.min(g.height, cells.y1));
       return;
     }
     around.forEach(function (p) {
-      const x0 = Math.max(0, p[0] - 1);
-      const y0 = Math.max(0, p[1] - 1);
-      const x1 = Math.min(g.width, p[0] + 2);
-      const y1 = Math.min(g.height, p[1] + 2);
+      const x0 = Math.max(drawn.x0, p[0] - 1);
+      const y0 = Math.max(drawn.y0, p[1] - 1);
+      const x1 = Math.min(drawn.x1, p[0] + 2);
+      const y1 = Math.min(drawn.y1, p[1] + 2);
       if (x0 < x1 && y0 < y1) drawArea(canvas, x0, y0, x1, y1);
     });
+  }
+  // Scrolled or resized, the view shows other cells: they are drawn.
+  function follow() {
+    if (world && !sameCells(inView(), drawn)) draw();
   }
   function drawArea(canvas, x0, y0, x1, y1) {
     const c = canvas.getContext("2d");
     c.save();
+    // The grid's pixels from the canvas's first cell on.
+    c.translate(-drawn.x0 * kPx, -drawn.y0 * kPx);
     c.beginPath();
     c.rect(x0 * kPx, y0 * kPx, (x1 - x0) * kPx, (y1 - y0) * kPx);
     c.clip();
@@ -367,6 +534,7 @@
     else if (left + kPx > view.scrollLeft + view.clientWidth) view.scrollLeft = left + kPx - view.clientWidth;
     if (top < view.scrollTop) view.scrollTop = top;
     else if (top + kPx > view.scrollTop + view.clientHeight) view.scrollTop = top + kPx - view.clientHeight;
+    follow();
   }
   // The keyboard's cell, for the checks.
   window.qvxEditorCursor = function () {
@@ -991,6 +1159,7 @@
     const files = await qvxCall("mine.read", { name: name });
     const bytes = window.qvxUnbase64(files.file);
     parts = await codec.readLevelFile(bytes);
+    savedTags = parts.tags.slice();
     world = codec.decodeWorld(parts.world);
     world.places = world.objectCount;
     baseHash = codec.contentHash(parts.world);
@@ -1004,16 +1173,20 @@
       try {
         const history = JSON.parse(new TextDecoder().decode(window.qvxUnbase64(kept)));
         if (history && history.form === undefined) upgradeHistory(history);
-        if (history && (history.form === kHistoryForm || history.form === kHistoryLinkedForm) && history.hash === baseHash) {
+        const form = history && history.form;
+        if ((form === kHistoryForm || form === kHistoryWholeForm || form === kHistoryLinkedForm) && history.hash === baseHash) {
           const places = history.places === undefined ? world.objectCount : history.places;
           if (!historyFits(history, places)) throw new Error("a history that does not fit its level");
+          if (form !== kHistoryForm) wholeGrids(history);
+          if (history.current && history.current.edited) {
+            const read = readState(history.current);
+            setGrid(history.current);
+            setState(read);
+            dirty = true;
+          }
           world.places = places;
           undo = history.undo;
           redo = history.redo;
-          if (history.current && history.current.edited) {
-            restore(history.current);
-            dirty = true;
-          }
         }
       } catch (error) {
         world = file;
@@ -1032,12 +1205,13 @@
     // A level opened starts with the keyboard's cell in its corner, never
     // where another level left it.
     cursor = [0, 0];
+    // Shown first, so that the grid is drawn to the view's size.
+    menu.show("editor");
     $("ed-view").scrollTop = 0;
     $("ed-view").scrollLeft = 0;
     draw();
     facts();
     fillForm();
-    menu.show("editor");
     return world;
   }
 
@@ -1094,6 +1268,7 @@
       parts.world = was;
       throw new Error("The level was not saved (" + error.message + "); your edits are kept.");
     }
+    savedTags = parts.tags.slice();
     // The saved world is the new start of the history; the steps stay.
     const moved = savedPlaces();
     const before = codec.fileLinks(world);
@@ -1116,6 +1291,21 @@
     return bytes;
   }
 
+  // Test saves the level and plays it; its win page goes back to the
+  // editor.
+  function test() {
+    (dirty ? save() : Promise.resolve())
+      .then(function () {
+        testing = true;
+        menu.started("Editor", test);
+        return qvxCall("editor.test", { name: name });
+      })
+      .catch(function (error) {
+        testing = false;
+        note(error.message);
+      });
+  }
+
   // Back from a test play: the editor again, on the same level, the
   // cursor on its cell.
   function backFromTest() {
@@ -1135,7 +1325,41 @@
     return !!(previousLeft && previousLeft());
   };
 
-  async function close() {
+  // Whether the level shown differs from its file.
+  function unsaved() {
+    return dirty && (codec.contentHash(codec.encodeWorld(world)) !== baseHash || parts.tags.join() !== savedTags.join());
+  }
+  // The edits since the last save left out: the level as saved again, as a
+  // step of its own, so that an undo brings them back.
+  function dropEdits() {
+    const state = stateOf();
+    const was = gridCopy();
+    const places = world.places;
+    world = codec.decodeWorld(parts.world);
+    world.places = places;
+    parts.tags = savedTags.slice();
+    undo.push(Object.assign(state, gridBackTo(was)));
+    redo = [];
+    dirty = false;
+    selected = null;
+    return keepHistory();
+  }
+
+  // Close with unsaved edits asks whether to save them; Cancel stays, the
+  // frame where it was.
+  let leaveFrom = null;
+  function close() {
+    if (!unsaved()) return leave();
+    leaveFrom = document.activeElement;
+    window.qvxNamed($("el-title"), ["Save the edits to ", name, "?"]);
+    menu.show("ed-leave");
+  }
+  function stay() {
+    menu.show("editor");
+    const back = leaveFrom && leaveFrom.isConnected && $("editor").contains(leaveFrom) ? leaveFrom : $("ed-back");
+    if (!window.qvxStart.still) back.focus();
+  }
+  async function leave() {
     testing = false;
     await qvxCall("editor.open", { name: "" });
     if (window.qvxOpenMine) window.qvxOpenMine(name);
@@ -1363,10 +1587,12 @@
     });
     let painting = false;
     function cellAt(event) {
-      const rect = $("ed-canvas").getBoundingClientRect();
+      const rect = $("ed-grid").getBoundingClientRect();
       return [Math.floor((event.clientX - rect.left) / kPx), Math.floor((event.clientY - rect.top) / kPx)];
     }
     $("ed-canvas").tabIndex = 0;
+    $("ed-view").addEventListener("scroll", follow);
+    new ResizeObserver(follow).observe($("ed-view"));
     $("ed-canvas").addEventListener("focus", function () {
       draw();
     });
@@ -1433,17 +1659,20 @@
         note(error.message);
       });
     });
-    $("ed-test").addEventListener("click", function () {
-      (dirty ? save() : Promise.resolve())
-        .then(function () {
-          testing = true;
-          return qvxCall("editor.test", { name: name });
-        })
+    $("ed-test").addEventListener("click", test);
+    $("ed-back").addEventListener("click", close);
+    $("el-save").addEventListener("click", function () {
+      save()
+        .then(leave)
         .catch(function (error) {
-          testing = false;
+          stay();
           note(error.message);
         });
     });
-    $("ed-back").addEventListener("click", close);
+    $("el-drop").addEventListener("click", function () {
+      dropEdits();
+      leave();
+    });
+    $("el-stay").addEventListener("click", stay);
   });
 })();

@@ -9,7 +9,6 @@
   const names = window.qvxLevelNames || [];
   const files = window.qvxLevelFiles || [];
   let current = "title";
-  let lastLevel = -1;
   let restartConfirm = true;
   let wins = {};
 
@@ -139,9 +138,19 @@
     });
   }
 
+  // The level the page started last, for its win page: the built-in
+  // level's index (-1 for any other level), the name of the page the win
+  // page's first button goes back to, and how to play the level again (null
+  // when the page can't).
+  const kNoPlay = { builtin: -1, back: "Levels", again: null };
+  let playing = kNoPlay;
+  // A level other than a built-in one started: its way back and again.
+  function started(back, again) {
+    playing = { builtin: -1, back: back, again: again || null };
+  }
+
   let asking = -1;
   function choose(index, resume) {
-    lastLevel = index;
     if (resume) {
       asking = index;
       $("ask-title").textContent = (names[index] || "Level") + ": continue where you left off?";
@@ -152,6 +161,13 @@
   }
 
   function play(index, resume) {
+    playing = {
+      builtin: index,
+      back: "Levels",
+      again: function () {
+        play(index, false);
+      },
+    };
     qvxCall("play", { kind: "builtin", index: index, resume: resume }).catch(function (error) {
       status(error.message);
     });
@@ -237,14 +253,18 @@
     // thousandths): the screen keeps that band free.
     $("won").classList.toggle("banner", event.bannerBand > 0);
     $("won").style.setProperty("--banner-band", event.bannerBand > 0 ? event.bannerBand / 10 + "vh" : "0px");
-    if (event.level < 0 && lastLevel >= 0) {
-      const key = files[lastLevel] || "level" + lastLevel;
+    // A win is kept only for the built-in level that was won.
+    $("won-best").textContent = "";
+    if (event.level < 0 && playing.builtin >= 0) {
+      const key = files[playing.builtin] || "level" + playing.builtin;
       const previous = wins[key] || {};
       const best = previous.best && previous.best <= event.timer ? previous.best : event.timer;
       $("won-best").textContent = best === event.timer ? "New best time!" : "Best: " + clock(best);
       wins[key] = { won: true, best: best };
       qvxCall("wins.set", { text: JSON.stringify(wins) });
     }
+    $("won-back").textContent = playing.back;
+    $("won-again").hidden = !playing.again;
     show("won");
     fitWon();
   });
@@ -271,6 +291,7 @@
   // Out of a level: the page that started it may take the player back,
   // else the title.
   function leave() {
+    playing = kNoPlay;
     if (window.qvxMenu.onLeft && window.qvxMenu.onLeft()) return;
     toTitle();
   }
@@ -377,6 +398,43 @@
     }
   }
 
+  // The frame stays on a control that can act: when a change of the page
+  // takes the focus from the screen's controls (a button turned off, the
+  // controls built anew, a copy that borrowed the focus), it goes to the
+  // control nearest to where it was.
+  let framedAt = null;
+  document.addEventListener("focusin", function (event) {
+    if (current !== "playing" && $(current) && $(current).contains(event.target) && visibleButtons().includes(event.target))
+      framedAt = { screen: current, rect: event.target.getBoundingClientRect() };
+  });
+  function keepFrame() {
+    if (window.qvxStart.still || !framedAt || framedAt.screen !== current) return;
+    const controls = visibleButtons();
+    if (!controls.length || controls.includes(document.activeElement)) return;
+    const was = framedAt.rect;
+    let best = null;
+    let bestKey = null;
+    controls.forEach(function (control) {
+      const r = control.getBoundingClientRect();
+      const gap = Math.hypot(Math.max(0, r.left - was.right, was.left - r.right), Math.max(0, r.top - was.bottom, was.top - r.bottom));
+      const key = [gap, Math.hypot(r.left + r.width / 2 - (was.left + was.width / 2), r.top + r.height / 2 - (was.top + was.height / 2))];
+      if (!bestKey || ahead(key, bestKey)) {
+        best = control;
+        bestKey = key;
+      }
+    });
+    best.focus();
+  }
+  let frameCheck = false;
+  new MutationObserver(function () {
+    if (frameCheck) return;
+    frameCheck = true;
+    setTimeout(function () {
+      frameCheck = false;
+      keepFrame();
+    }, 0);
+  }).observe(document.documentElement, { subtree: true, childList: true, attributes: true, attributeFilter: ["disabled", "hidden"] });
+
   // The title's way out: Escape or back asks first.
   let titleFocus = null;
   function askQuit() {
@@ -477,6 +535,7 @@
     current: function () {
       return current;
     },
+    started: started,
     onLeft: null,
   };
 
@@ -518,9 +577,9 @@
       qvxCall("quit").then(leave);
     });
     $("won-again").addEventListener("click", function () {
-      const index = lastLevel;
+      const again = playing.again;
       qvxCall("quit").then(function () {
-        if (index >= 0) play(index, false);
+        if (again) again();
       });
     });
     if (window.qvxStart.still) document.documentElement.classList.add("still");

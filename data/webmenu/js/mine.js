@@ -118,23 +118,46 @@
     };
   }
 
+  // A name a new level may take: "New level", else with the first number
+  // that is free.
+  async function freeName() {
+    for (let n = 1; n < 1000; n += 1) {
+      const name = n === 1 ? "New level" : "New level " + n;
+      if (!(await qvxCall("mine.exists", { name: name }))) return name;
+    }
+    return "";
+  }
+
+  // A new level comes with a free name, which the player may keep or type
+  // over.
   function create() {
-    window.qvxAskText("New level", "Name of the new level:", "", function (name) {
-      qvxCall("mine.create", { name: name })
-        .then(function (info) {
-          fillLevel(info);
-          menu.show("mine-level");
-          note("ml-note", "Level made.", true);
-        })
-        .catch(fail("at-note"));
-    }, { check: nameCheck("") });
+    freeName().then(function (offered) {
+      window.qvxAskText("New level", "Name of the new level:", offered, function (name) {
+        qvxCall("mine.create", { name: name })
+          .then(function (info) {
+            fillLevel(info);
+            menu.show("mine-level");
+            note("ml-note", "Level made.", true);
+          })
+          .catch(refused(name));
+      }, { check: nameCheck("") });
+      $("at-input").select();
+    });
   }
 
   // What the game says of a new name for the level called old ("" for a
   // new level).
   function nameCheck(old) {
     return function (name) {
-      return qvxCall("mine.checkName", { name: old, newName: name });
+      return qvxCall("mine.checkName", { name: old, newName: name }).then(function (refusal) {
+        return window.qvxSentence(String(refusal || ""), name.trim());
+      });
+    };
+  }
+  // A name the game refused, told in the question's note.
+  function refused(name) {
+    return function (error) {
+      note("at-note", window.qvxSentence(error.message, name.trim()));
     };
   }
 
@@ -146,7 +169,7 @@
           fillLevel(info);
           menu.show("mine-level");
         })
-        .catch(fail("at-note"));
+        .catch(refused(name));
     }, { check: nameCheck(old) });
   }
 
@@ -244,6 +267,16 @@
       .catch(fail("ml-note"));
   }
 
+  // A test play of the level; its win page goes back to the level's page.
+  function test() {
+    testing = true;
+    menu.started("Level page", test);
+    qvxCall("editor.test", { name: level.name }).catch(function (error) {
+      testing = false;
+      note("ml-note", error.message);
+    });
+  }
+
   qvxOn("editorTest", function () {
     if (level) refresh();
   });
@@ -269,13 +302,7 @@
     $("ml-withdraw").addEventListener("click", withdraw);
     $("ml-poll").addEventListener("click", poll);
     $("ml-fetch").addEventListener("click", fetchMine);
-    $("ml-test").addEventListener("click", function () {
-      testing = true;
-      qvxCall("editor.test", { name: level.name }).catch(function (error) {
-        testing = false;
-        note("ml-note", error.message);
-      });
-    });
+    $("ml-test").addEventListener("click", test);
     $("ml-edit").addEventListener("click", function () {
       if (window.qvxEditor) window.qvxEditor.open(level.name);
       else note("ml-note", "The level editor is not part of this build yet.");

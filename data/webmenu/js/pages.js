@@ -17,10 +17,51 @@
   }
   window.qvxNote = note;
 
+  // The game's reasons are written for its own message boxes, in capitals,
+  // or as the protocol's errors, in lower case: they read as a sentence
+  // here, a name the player typed in its letters.
+  function sentence(text, name) {
+    if (/^[a-z]/.test(text)) return text.charAt(0).toUpperCase() + text.slice(1) + (/[.!?]$/.test(text) ? "" : ".");
+    if (text !== text.toUpperCase()) return text;
+    const lower = text.replace(/[A-Z]/g, function (c) {
+      return c.toLowerCase();
+    });
+    let out = lower.charAt(0).toUpperCase() + lower.slice(1);
+    const upper = String(name || "").replace(/[a-z]/g, function (c) {
+      return c.toUpperCase();
+    });
+    const at = upper ? text.indexOf(upper) : -1;
+    if (at >= 0) out = out.slice(0, at) + name + out.slice(at + upper.length);
+    return out;
+  }
+  window.qvxSentence = sentence;
+
   // ---- toasts: one at a time, each for a few seconds; those told while the
   // view is hidden wait until it shows again ----
   const toasts = [];
   let toastShowing = false;
+  // The toast covers no control of the screen shown: it goes to the top
+  // when the bottom holds one, and stays where it covers fewer.
+  function placeToasts() {
+    const box = $("toasts");
+    const toast = box.firstChild;
+    if (!toast || menu.current() === "playing" || !$(menu.current())) return;
+    const controls = Array.from($(menu.current()).querySelectorAll("button, input, select, textarea, canvas")).filter(function (c) {
+      return c.offsetParent !== null;
+    });
+    const covered = function () {
+      const t = toast.getBoundingClientRect();
+      return controls.filter(function (c) {
+        const r = c.getBoundingClientRect();
+        return Math.min(r.right, t.right) > Math.max(r.left, t.left) && Math.min(r.bottom, t.bottom) > Math.max(r.top, t.top);
+      }).length;
+    };
+    box.classList.remove("top");
+    const below = covered();
+    if (!below) return;
+    box.classList.add("top");
+    if (covered() > below) box.classList.remove("top");
+  }
   function pumpToasts() {
     if (toastShowing || !toasts.length || menu.current() === "playing") return;
     toastShowing = true;
@@ -28,6 +69,7 @@
     box.className = "toast";
     box.textContent = toasts.shift();
     $("toasts").append(box);
+    placeToasts();
     setTimeout(function () {
       box.remove();
       toastShowing = false;
@@ -44,7 +86,14 @@
   qvxOn("tell", function (event) {
     if (typeof event.text === "string") window.qvxToast(event.text);
   });
-  document.addEventListener("qvx-screen", pumpToasts);
+  document.addEventListener("qvx-screen", function () {
+    pumpToasts();
+    placeToasts();
+  });
+  window.addEventListener("resize", placeToasts);
+  document.addEventListener("click", function () {
+    setTimeout(placeToasts, 0);
+  });
 
   // A heading around a level's name, [before, name, after]: the name alone
   // gives way to an ellipsis when the line is too short.
@@ -62,6 +111,8 @@
       element.append(part);
     });
   }
+
+  window.qvxNamed = named;
 
   // ---- a question with a text answer ----
   let askDone = null;
