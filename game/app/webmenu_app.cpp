@@ -295,6 +295,8 @@ void WebMenuControlsDone() {
 
 bool AppServices::WebMenuPlaying() { return WebMenuStatePlaying(); }
 
+bool AppServices::WebMenuCoversLevel() { return WebMenuStateCovers(); }
+
 void AppServices::WebMenuPause() {
     World* world = gWorld;
     if (!world) return;

@@ -172,3 +172,5 @@ bool WebMenuEditingLevel(const std::string& name);
 bool WebMenuLevelNameOk(const std::string& name);
 // True while the bridge exists and a level starts or plays under the menus.
 bool WebMenuStatePlaying();
+// True while the bridge exists and the pause or win page lies over the level.
+bool WebMenuStateCovers();
