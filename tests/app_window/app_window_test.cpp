@@ -173,6 +173,8 @@ TEST_F(AppWindow, AFullScreenTripKeepsTheWindowedSize) {
         }
     };
     const IPoint windowed(736, 414);
+    // SDL takes a hidden window to full screen only once it shows.
+    SDL_ShowWindow(OS_Core::gWindow);
     {
         TestApp app(false);
         app.Go(false);
@@ -198,6 +200,7 @@ TEST_F(AppWindow, AFullScreenTripKeepsTheWindowedSize) {
     again.Go(false);
     EXPECT_EQ(IPoint(again.mGraphics.mResolution.width, again.mGraphics.mResolution.height), windowed);
     again.Stop();
+    SDL_HideWindow(OS_Core::gWindow);
 }
 
 TEST_F(AppWindow, LoadingCompletesThroughTheAssetLoader) {
