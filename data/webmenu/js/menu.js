@@ -9,8 +9,10 @@
   const names = window.qvxLevelNames || [];
   const files = window.qvxLevelFiles || [];
   let current = "title";
-  // The control that show() framed, until another takes the frame.
+  // The control that show() framed, until another takes the frame, and the
+  // control of the title that opened the screen shown.
   let framedByShow = null;
+  let opener = null;
   let lastLevel = -1;
   let restartConfirm = true;
   let wins = {};
@@ -167,7 +169,6 @@
   // Back on the title, the control that opened the page left takes the
   // frame again; the level rows are made anew, so a row falls back to the
   // first one.
-  let opener = null;
   function backToTitle() {
     const from = opener;
     opener = null;
