@@ -95,12 +95,10 @@ public:
     bool ReplayViewing() override { return gAppServices.ReplayViewing(); }
     int HighscoresWaiting() override { return ::HighscoresWaiting(); }
     void HighscoresDropWaiting() override { ::HighscoresDropWaiting(); }
-    // A touch held on an overlay above the page (the console), or on a
-    // screen of the game's own while the page is hidden (the settings
-    // dialog's sliders), is not the page's to end.
-    int ActiveTouches() override {
-        return OS_Core::PointerHeldByProgram() || !WebMenu_IsShown() ? 0 : gApp.mTouchesDown;
-    }
+    // A touch held on an overlay above the page (the console) is not the
+    // page's to end.
+    int ActiveTouches() override { return OS_Core::PointerHeldByProgram() ? 0 : gApp.mTouchesDown; }
+    bool PageShown() override { return WebMenu_IsShown(); }
     void EndAllTouches() override { gApp.ForceTouchEnd(false); }
     bool PadUIActive() override { return ::PadUIActive(); }
     bool PadUIPressed(int button) override { return ::PadUIPressed(button); }
