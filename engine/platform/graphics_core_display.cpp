@@ -97,7 +97,7 @@ void Startup() {
     ReadDesktopSize();
     gWindow = reinterpret_cast<SDL_Window*>(OS_Core::Query("WINDOW"));
     gSDLScreen = gWindow;
-    if (gWindow) SDL_SetWindowFullscreen(gWindow, gFullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (gWindow) OS_Core::SetWindowFullscreen(gFullscreen);
     if (Render::gDrawless) {
         SetRenderDefaults();
         return;
@@ -135,7 +135,7 @@ void SetResolution(int width, int height, bool fullscreen) {
         ReadDesktopSize();
         SDL_DisplayMode desktop;
         if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) SDL_SetWindowDisplayMode(gWindow, &desktop);
-        SDL_SetWindowFullscreen(gWindow, gFullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        OS_Core::SetWindowFullscreen(gFullscreen);
         if (!gFullscreen) {
             OS_Core::SetResolution(gResolutionWidth, gResolutionHeight, gFullscreen);
             int w = 0, h = 0;

@@ -20,6 +20,7 @@
 #include "engine/platform/graphics_core.h"
 #include "engine/platform/input_core.h"
 #include "engine/platform/os_core_threads.h"
+#include "engine/platform/os_core_x11.h"
 #include "engine/platform/platform_host.h"
 #include "engine/platform/render_gl.h"
 
@@ -111,7 +112,7 @@ void CreateCursors() {
     gCursor[8] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_SIZEWE);
 }
 
-void ToggleFullscreen() { SDL_SetWindowFullscreen(gWindow, gFullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP); }
+void ToggleFullscreen() { SetWindowFullscreen(!gFullscreen); }
 
 void QueueResolutionNotice() { PushOSMessage(kMsgSystemNotify, 0, 0, 0, 0, HeapCopy("SYSTEMNOTIFY_RESOLUTION")); }
 
@@ -602,6 +603,29 @@ void RequestShutdown() {
     SDL_PushEvent(&quit);
 }
 
+namespace {
+
+// The window's place and size before it went full screen.
+SDL_Rect aWindowed = {0, 0, 0, 0};
+
+}  // namespace
+
+void SetWindowFullscreen(bool on) {
+    if (!gWindow) return;
+    const bool was = (SDL_GetWindowFlags(gWindow) & SDL_WINDOW_FULLSCREEN) != 0;
+    if (on && !was) {
+        SDL_GetWindowPosition(gWindow, &aWindowed.x, &aWindowed.y);
+        SDL_GetWindowSize(gWindow, &aWindowed.w, &aWindowed.h);
+    }
+    SDL_SetWindowFullscreen(gWindow, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (on) {
+        CoverDisplayWithoutWindowManager(gWindow);
+    } else if (was && aWindowed.w > 0 && aWindowed.h > 0) {
+        SDL_SetWindowSize(gWindow, aWindowed.w, aWindowed.h);
+        SDL_SetWindowPosition(gWindow, aWindowed.x, aWindowed.y);
+    }
+}
+
 void SetResolution(int width, int height, bool fullscreen) {
     if (Graphics_Core::IsFakeDevice()) {
         width = Graphics_Core::GetFakeDeviceResolutionX();
@@ -618,8 +642,15 @@ void SetResolution(int width, int height, bool fullscreen) {
         if (width > usable.w) width = usable.w;
         if (height > usable.h) height = usable.h;
     }
+    // The size asked for is the windowed one, also kept for the way back
+    // from full screen.
     SDL_SetWindowSize(gWindow, width, height);
-    SDL_SetWindowFullscreen(gWindow, gFullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (gFullscreen) {
+        aWindowed.w = width;
+        aWindowed.h = height;
+    }
+    SetWindowFullscreen(gFullscreen);
+    if (!gFullscreen) SDL_SetWindowSize(gWindow, width, height);
     SDL_GetWindowSizeInPixels(gWindow, &gResolutionWidth, &gResolutionHeight);
     QueueResolutionNotice();
 }
@@ -675,8 +706,7 @@ intptr_t Query(const char* text, void* pointer) {
         return 1;
     }
     if (std::strcmp(text, "fullscreen:on") == 0 || std::strcmp(text, "fullscreen:off") == 0) {
-        const bool on = std::strcmp(text, "fullscreen:on") == 0;
-        if (gWindow) SDL_SetWindowFullscreen(gWindow, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        SetWindowFullscreen(std::strcmp(text, "fullscreen:on") == 0);
         return 0;
     }
     auto is = [text](const char* name) { return strcasecmp(text, name) == 0; };

@@ -101,6 +101,12 @@ bool QuitWaiting();
 void RequestShutdown();
 void SetResolution(int width, int height, bool fullscreen);
 void GetResolution(int* width, int* height);
+// Desktop full screen on or off. Going full screen keeps the window's place
+// and size, and coming back puts them back: SDL does neither without a
+// window manager, and keeps reporting the display's size as the windowed
+// one. Without a window manager the window is also laid over its display
+// here, so that its real size is the one reported.
+void SetWindowFullscreen(bool on);
 void Minimize();
 void SetCursor(int index);
 void ShowCursor(bool show);

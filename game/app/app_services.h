@@ -28,6 +28,7 @@ public:
     bool WebMenuOn() override;
     // The level under the HTML menus: playing, paused, won.
     bool WebMenuPlaying() override;
+    bool WebMenuCoversLevel() override;
     void WebMenuPause() override;
     void WebMenuLevelWon(World* world) override;
     bool WebMenuEditing(const String& name) override;

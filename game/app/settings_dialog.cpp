@@ -156,6 +156,9 @@ void GameSettingsDialog::ChangedControl(DialogWidget* widget) {
         ResetControlDefaults(gApp.mKeyBindings, gApp.mPadBindings, gApp.mUseJoypad, gApp.mControlPositions,
                              SafeArea().w);
         gApp.SaveGameData();
+        // The rows it changed may lie scrolled away: the player is told.
+        MsgBox* box = new MsgBox();
+        box->GoNoThrottle(String(kControlsResetText), KespPoint(x + w / 2.0f, y + h / 2.0f), false);
     }
 }
 

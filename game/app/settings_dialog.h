@@ -56,6 +56,9 @@ public:
 // (ints), letterbox margins (floats), letterboxed device or not.
 KespRect SettingsDialogRect(int pageWidth, int pageHeight, float marginX, float marginY, bool letterboxed);
 
+// The message box "RESET TO DEFAULTS" shows once it acted.
+inline constexpr const char* kControlsResetText = "THE CONTROLS ARE BACK TO THEIR DEFAULTS!";
+
 // Restores the defaults of "RESET TO DEFAULTS": key and pad bindings, the
 // joypad switch and the five touch-control centres from the safe area width.
 void ResetControlDefaults(int32_t (&keys)[12], int32_t (&pads)[9], bool& useJoypad, KespPoint (&positions)[5],

@@ -98,6 +98,7 @@ public:
     // A touch held on an overlay above the page (the console) is not the
     // page's to end.
     int ActiveTouches() override { return OS_Core::PointerHeldByProgram() ? 0 : gApp.mTouchesDown; }
+    bool PageShown() override { return WebMenu_IsShown(); }
     void EndAllTouches() override { gApp.ForceTouchEnd(false); }
     bool PadUIActive() override { return ::PadUIActive(); }
     bool PadUIPressed(int button) override { return ::PadUIPressed(button); }
@@ -294,6 +295,8 @@ void WebMenuControlsDone() {
 }
 
 bool AppServices::WebMenuPlaying() { return WebMenuStatePlaying(); }
+
+bool AppServices::WebMenuCoversLevel() { return WebMenuStateCovers(); }
 
 void AppServices::WebMenuPause() {
     World* world = gWorld;

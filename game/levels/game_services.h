@@ -150,6 +150,8 @@ public:
     // The web menus.
     virtual bool WebMenuPlaying() { return false; }
     virtual void WebMenuPause() {}
+    // The menus' pause or win page lies over the level.
+    virtual bool WebMenuCoversLevel() { return false; }
     // ---- level loading ----
     // A level started (the recorder).
     virtual void RecorderLevelStarted(World* world, const String& path, bool versionOne) {}

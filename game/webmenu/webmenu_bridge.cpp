@@ -276,8 +276,11 @@ void WebMenuBridge::Update() {
         winFramesAsked = -1;
         services->WinPageShown();
     }
-    // 5. The menu has the focus.
-    if (gWebMenuState == kWebMenuShown || gWebMenuState == kWebMenuPaused || gWebMenuState == kWebMenuOverWin) {
+    // 5. The menu has the focus: its page is shown in one of these states.
+    // Hidden behind the settings dialog it opened, the pad and the pointer
+    // are the dialog's.
+    if ((gWebMenuState == kWebMenuShown || gWebMenuState == kWebMenuPaused || gWebMenuState == kWebMenuOverWin) &&
+        (!services || services->PageShown())) {
         ForwardPad();
         if (services && services->ActiveTouches() != 0) services->EndAllTouches();
     }

@@ -55,7 +55,10 @@ public:
     // Community runs waiting to be sent.
     virtual int HighscoresWaiting() = 0;
     virtual void HighscoresDropWaiting() = 0;
-    // Touches and the pad while the menu has the focus.
+    // Touches and the pad while the menu has the focus: the page is shown
+    // (not hidden behind a screen of the game's own, as the settings dialog
+    // it opens).
+    virtual bool PageShown() = 0;
     virtual int ActiveTouches() = 0;
     virtual void EndAllTouches() = 0;
     virtual bool PadUIActive() = 0;
@@ -172,3 +175,5 @@ bool WebMenuEditingLevel(const std::string& name);
 bool WebMenuLevelNameOk(const std::string& name);
 // True while the bridge exists and a level starts or plays under the menus.
 bool WebMenuStatePlaying();
+// True while the bridge exists and the pause or win page lies over the level.
+bool WebMenuStateCovers();

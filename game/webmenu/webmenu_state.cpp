@@ -57,6 +57,10 @@ bool WebMenuStatePlaying() {
     return gWebMenuBridge != nullptr && (gWebMenuState == kWebMenuStarting || gWebMenuState == kWebMenuPlaying);
 }
 
+bool WebMenuStateCovers() {
+    return gWebMenuBridge != nullptr && (gWebMenuState == kWebMenuPaused || gWebMenuState == kWebMenuOverWin);
+}
+
 bool WebMenuLevelNameOk(const std::string& name) {
     bool ok = !name.empty();
     for (char c : name)

@@ -194,9 +194,10 @@ void World::Draw() {
         messageIcon = nullptr;
         messageTime = 1.0f;
     }
-    // 9. The message.
+    // 9. The message, unless the menus' pause or win page lies over the
+    // level: its texts would show between the page's controls.
     const float t = messageTime;
-    if (t > 0.0f) {
+    if (t > 0.0f && !services.WebMenuCoversLevel()) {
         if (g) g->Translate(0.0f, -10.0f);
         DrawOutlined(g, GameServices::kMessageOutlineFont, GameServices::kMessageFont, messageTitle, w / 2.0f,
                      gMessageYMod + 115.0f, 0);

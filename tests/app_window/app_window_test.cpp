@@ -1,5 +1,6 @@
 // Start-up, shutdown and reboot of an application with its window.
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -158,6 +159,48 @@ TEST_F(AppWindow, ToggleFullscreenSwitchesTheWindowAndResetsTheTiming) {
     EXPECT_TRUE(app.mTimingReset);
     EXPECT_EQ(app.mBaseTick, mPlatform.mNow);
     app.Stop();
+}
+
+// Full screen on, then off, as the menus' switch asks the platform: the
+// settings keep the windowed size throughout, the window and the page come
+// back to it, and the next start opens at it.
+TEST_F(AppWindow, AFullScreenTripKeepsTheWindowedSize) {
+    auto settle = [](App& app) {
+        for (int i = 0; i < 30; ++i) {
+            OS_Core::Pump();
+            app.System_Process();
+            SDL_Delay(10);
+        }
+    };
+    const IPoint windowed(736, 414);
+    // SDL takes a hidden window to full screen only once it shows.
+    SDL_ShowWindow(OS_Core::gWindow);
+    {
+        TestApp app(false);
+        app.Go(false);
+        app.mGraphics.SetResolution(windowed.x, windowed.y, false);
+        settle(app);
+        OS_Core::Query("fullscreen:on");
+        settle(app);
+        EXPECT_TRUE(app.mGraphics.mFullscreen);
+        EXPECT_TRUE(app.mSettings.GetBool("Graphics.Fullscreen", false));
+        EXPECT_EQ(app.mSettings.GetIPoint("Graphics.Resolution", IPoint()), windowed);
+        OS_Core::Query("fullscreen:off");
+        settle(app);
+        EXPECT_FALSE(app.mGraphics.mFullscreen);
+        EXPECT_FALSE(app.mSettings.GetBool("Graphics.Fullscreen", true));
+        EXPECT_EQ(app.mSettings.GetIPoint("Graphics.Resolution", IPoint()), windowed);
+        int w = 0, h = 0;
+        SDL_GetWindowSize(OS_Core::gWindow, &w, &h);
+        EXPECT_EQ(IPoint(w, h), windowed);
+        EXPECT_EQ(IPoint(app.mGraphics.mResolution.width, app.mGraphics.mResolution.height), windowed);
+        app.Stop();
+    }
+    TestApp again(false);
+    again.Go(false);
+    EXPECT_EQ(IPoint(again.mGraphics.mResolution.width, again.mGraphics.mResolution.height), windowed);
+    again.Stop();
+    SDL_HideWindow(OS_Core::gWindow);
 }
 
 TEST_F(AppWindow, LoadingCompletesThroughTheAssetLoader) {

@@ -20,6 +20,7 @@
 #include "game/app/app_services.h"
 #include "game/app/in_game_menu.h"
 #include "game/app/level_flow.h"
+#include "game/app/msg_box.h"
 #include "game/app/my_app.h"
 #include "game/app/settings_dialog.h"
 #include "game/app/transition.h"
@@ -201,6 +202,16 @@ TEST_F(SettingsDialogTest, ResetRestoresTheDefaultsAndSavesTheGameData) {
     EXPECT_EQ(gApp.mControlPositions[4], KespPoint(m + 33.0f, 165.0f));
     const std::vector<std::string> sounds = {"sounds://click 1 1", "sounds://click 1.5 1"};
     EXPECT_EQ(log.sounds, sounds);
+    // A box says so, over the dialog: the rows it changed may be scrolled
+    // away.
+    ASSERT_EQ(gMsgBoxList.mCount, 1);
+    MsgBox* box = gMsgBoxList.mItems[0];
+    EXPECT_STREQ(box->mText.c(), kControlsResetText);
+    EXPECT_FALSE(box->mTwoButtons);
+    EXPECT_TRUE(KespRect(dialog->x, dialog->y, dialog->w, dialog->h)
+                    .ContainsPoint(box->mBox.x + box->mBox.w / 2.0f, box->mBox.y + box->mBox.h / 2.0f));
+    gApp.RemoveCPU(box);
+    delete box;
     // The game data went to the settings.
     EXPECT_TRUE(gApp.mSettings.GetBool(String("Usejoypad"), false));
     const KespPoint jump = gApp.mSettings.GetPoint(String("ControlPos_Jump"), KespPoint());

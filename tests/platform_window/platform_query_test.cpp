@@ -120,6 +120,37 @@ protected:
     bool Hidden() const override { return false; }
 };
 
+// Full screen on and off, also without a window manager (the tests' plain
+// X server): the window's real size is the one SDL reports throughout, the
+// display's while full screen, and the windowed size comes back after.
+TEST_F(PlatformMouse, FullscreenOnAndOffKeepTheRealSizeAndTheReportedOneTogether) {
+    SDL_SetWindowSize(OS_Core::gWindow, 700, 500);
+    DropPendingMessages();
+    int real[2] = {0, 0}, said[2] = {0, 0};
+    auto measure = [&] {
+        for (int i = 0; i < 20; ++i) {
+            DropPendingMessages();
+            SDL_Delay(10);
+        }
+        ASSERT_TRUE(RealWindowSize(OS_Core::gWindow, &real[0], &real[1]));
+        SDL_GetWindowSize(OS_Core::gWindow, &said[0], &said[1]);
+    };
+    SDL_Rect display;
+    ASSERT_EQ(SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(OS_Core::gWindow), &display), 0);
+    OS_Core::Query("fullscreen:on");
+    measure();
+    EXPECT_EQ(said[0], display.w);
+    EXPECT_EQ(said[1], display.h);
+    EXPECT_EQ(real[0], said[0]);
+    EXPECT_EQ(real[1], said[1]);
+    OS_Core::Query("fullscreen:off");
+    measure();
+    EXPECT_EQ(said[0], 700);
+    EXPECT_EQ(said[1], 500);
+    EXPECT_EQ(real[0], said[0]);
+    EXPECT_EQ(real[1], said[1]);
+}
+
 TEST_F(PlatformMouse, LockMouseNeverKeepsTheMouseFree) {
     // The grab request; SDL confines the pointer while the window has the focus.
     auto grabbed = [] { return (SDL_GetWindowFlags(OS_Core::gWindow) & SDL_WINDOW_MOUSE_GRABBED) != 0; };

@@ -15,6 +15,10 @@ const std::string& TestFolder();
 std::string PadLogPath();
 std::string ReadWholeFile(const std::string& path);
 
+// The window's size as the X server has it (not as SDL last heard it); false
+// when the window is not an X11 one.
+bool RealWindowSize(SDL_Window* window, int* width, int* height);
+
 // A drained message; the heap text of codes 4 and 16 is copied and freed.
 struct Drained {
     int type, x, y, z, id;

@@ -93,6 +93,7 @@ public:
     bool ReplayViewing() override { return false; }
     int HighscoresWaiting() override { return 0; }
     void HighscoresDropWaiting() override {}
+    bool PageShown() override { return pageShown; }
     int ActiveTouches() override { return touches; }
     void EndAllTouches() override {
         ++touchEnds;
@@ -158,7 +159,7 @@ public:
     std::string token, user, tagFilter, logTail;
     float soundVolume = 1.0f, musicVolume = 0.5f;
     bool noFlashes = false, restartConfirm = true, touch = false, fullscreen = false, controlsOpen = false;
-    bool gameRunning = false, padActive = false, pressed[2] = {false, false};
+    bool gameRunning = false, padActive = false, pressed[2] = {false, false}, pageShown = true;
     int direction = 0, touches = 0, touchEnds = 0, saves = 0, pauses = 0, frames = 0, winShown = 0;
     std::vector<bool> fullscreenAsks;
     std::vector<std::pair<std::string, int>> rows;

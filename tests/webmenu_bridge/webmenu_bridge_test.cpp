@@ -175,6 +175,16 @@ TEST_F(MenuBridgeReplies, PadAndTouchesFollowTheFocus) {
     bridge->Update();
     EXPECT_EQ(fakes->host.Args("qvxEvent").size(), events);
     EXPECT_EQ(s.direction, 2);
+    // The page hidden behind the settings dialog it opened: the pad's press
+    // and direction and the held touch are left to the dialog.
+    s.padActive = true;
+    s.pageShown = false;
+    s.touches = 1;
+    bridge->Update();
+    EXPECT_EQ(fakes->host.Args("qvxEvent").size(), events);
+    EXPECT_EQ(s.direction, 2);
+    EXPECT_TRUE(s.pressed[0]);
+    EXPECT_EQ(s.touchEnds, 1);
 }
 
 TEST_F(MenuBridgeReplies, BuiltinList) {

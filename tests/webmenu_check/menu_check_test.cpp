@@ -373,6 +373,16 @@ TEST_F(MenuCheckRun, ARunWhoseLevelCannotBeFoundIsToldInTheMenus) {
     EXPECT_NE(result.out.find(": no level copy"), std::string::npos) << result.out;
 }
 
+// A local recording given at start, played and left: the menus come back
+// on the community levels, as after a run watched from there.
+TEST_F(MenuCheckRun, ARunGivenAtStartLeavesToTheCommunityLevels) {
+    const std::string run = std::string(ZTP_SOURCE_DIR) + "/tests/fixtures/recordings/NOVICELEVEL.qvxrec";
+    const game_child::ChildRun result = Run({{"QVX_WEBMENU_CHECK", "watchLeft"}}, {"run=" + run});
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.status, 0) << result.err.substr(result.err.size() > 3000 ? result.err.size() - 3000 : 0);
+    EXPECT_EQ(LastLine(result.err).rfind("WEBMENU CHECK PASSED ", 0), 0u) << LastLine(result.err);
+}
+
 TEST_F(MenuCheckRun, AReadableLevelFileOpenedFromOutsideIsImported) {
     const std::string file = home + "/tmp/Tiny Room.quorlet";
     std::ofstream(file, std::ios::binary) << TinyRoom();

@@ -36,8 +36,12 @@
 #include "game/app/my_app.h"
 #include "game/app/pad_navigation.h"
 #include "game/app/pick_controls.h"
+#include "game/app/settings_dialog.h"
 #include "game/levels/game.h"
 #include "game/replay/replay.h"
+#include "game/ui/dialog.h"
+#include "game/ui/dialog_panel.h"
+#include "game/ui/dialog_slider.h"
 #include "game/ui/gc_popup.h"
 #include "game/webmenu/webmenu_bridge.h"
 #include "game/webmenu/webmenu_services.h"
@@ -631,6 +635,108 @@ TEST_F(MenuGameRun, OneFrameShowsWhereEnterActsAndSpaceQuitsFromTheTitle) {
     Space();
     EXPECT_TRUE(RunUntil([] { return OS_Core::WantShutdown(); }, 10));
     EXPECT_EQ(gWebMenuState, kWebMenuShown);
+}
+
+// The mouse alone. On Community without a service, Previous and More cannot
+// act: they look it, and the pointer over them changes nothing. The title's
+// Quit asks "Quit the game?", and a click on Quit ends the game.
+TEST_F(MenuGameRun, TheMouseAloneLeavesFromTheTitleAndPassesOverDisabledButtons) {
+    Start("ztp");
+    WaitForTitle();
+    auto current = [&](const char* screen) {
+        return RunUntil([&] { return PageAnswer("qvxMenu.current()") == screen; }, 10);
+    };
+    int x = 0, y = 0;
+    ControlAt("go-community", &x, &y);
+    Click(x, y);
+    ASSERT_TRUE(current("community"));
+    auto look = [&](const char* id) {
+        return PageAnswer(std::string("(function(){var s=getComputedStyle(document.getElementById('") + id +
+                          "'));return s.color+' '+s.borderTopColor+' '+s.backgroundColor+' '+s.cursor;})()");
+    };
+    ASSERT_EQ(PageAnswer("document.getElementById('com-next').disabled"), "true");
+    const std::string dim = look("com-next");
+    EXPECT_NE(dim, look("com-runs")) << "a disabled button looks as an enabled one";
+    ControlAt("com-next", &x, &y);
+    PointAt(x, y);
+    ASSERT_EQ(PageAnswer("document.querySelector('#com-next:hover')?'over':'not over'"), "over");
+    EXPECT_EQ(look("com-next"), dim) << "the pointer lightened a disabled button";
+    ControlAt("com-back", &x, &y);
+    Click(x, y);
+    ASSERT_TRUE(current("title"));
+    ControlAt("go-quit", &x, &y);
+    Click(x, y);
+    ASSERT_TRUE(current("quit"));
+    EXPECT_FALSE(OS_Core::WantShutdown());
+    ControlAt("quit-yes", &x, &y);
+    Click(x, y);
+    EXPECT_TRUE(RunUntil([] { return OS_Core::WantShutdown(); }, 10));
+}
+
+// The settings dialog that the menus open ("Keys and pad"): the mouse
+// presses the sound volume's knob and drags it; the knob follows the
+// pointer until the release.
+TEST_F(MenuGameRun, TheSetupVolumeKnobFollowsThePointerWhileHeld) {
+    Start("ztp");
+    WaitForTitle();
+    gWebMenuBridge->Handle(R"({"cmd":"controls","id":999003})");
+    ASSERT_TRUE(RunUntil([] { return gApp.mSettingsDialog != nullptr; }, 10));
+    RunFor(1500);
+    DialogSlider* row = nullptr;
+    DialogPanel* panel = static_cast<Dialog*>(gApp.mSettingsDialog)->mCurrentPanel;
+    ASSERT_NE(panel, nullptr);
+    for (int i = 0; i < panel->mWidgets.mCount; ++i)
+        if (panel->mWidgets.mItems[i]->mLabel == "SOUND VOLUME")
+            row = dynamic_cast<DialogSlider*>(panel->mWidgets.mItems[i]);
+    ASSERT_NE(row, nullptr);
+    Slider& slider = row->mSlider;
+    const float before = slider.mInternalValue;
+    const float travel = slider.w - 2.0f * slider.mBorder;
+    // Page points to window pixels, as the pointer gives them.
+    int pageWidth = 0, pageHeight = 0;
+    float marginX = 0.0f, marginY = 0.0f;
+    gApp.PageAndLetterbox(pageWidth, pageHeight, marginX, marginY);
+    auto window = [&](KespPoint page, int* x, int* y) {
+        *x = static_cast<int>(page.x + marginX * 0.5f);
+        *y = static_cast<int>(page.y + marginY * 0.5f);
+        Graphics_Core::ConvertPageToResolution(x, y);
+    };
+    const KespPoint knob = slider.mKnob.ConvertLocalToScreen(KespPoint(slider.mKnob.w / 2.0f, slider.mKnob.h / 2.0f));
+    int x = 0, y = 0;
+    window(knob, &x, &y);
+    const Uint32 id = SDL_GetWindowID(OS_Core::gWindow);
+    bool held = false;
+    auto push = [&](Uint32 type, int px) {
+        SDL_Event event;
+        SDL_zero(event);
+        event.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            event.motion.windowID = id;
+            event.motion.x = px;
+            event.motion.y = y;
+            event.motion.state = held ? SDL_BUTTON_LMASK : 0;
+        } else {
+            event.button.windowID = id;
+            event.button.button = SDL_BUTTON_LEFT;
+            event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            event.button.clicks = 1;
+            event.button.x = px;
+            event.button.y = y;
+            held = type == SDL_MOUSEBUTTONDOWN;
+        }
+        SDL_PushEvent(&event);
+        RunFor(100);
+    };
+    push(SDL_MOUSEMOTION, x);
+    push(SDL_MOUSEBUTTONDOWN, x);
+    // Half the knob's travel to the left, in steps, held all the way.
+    int left = 0, top = 0;
+    window(KespPoint(knob.x - travel / 2.0f, knob.y), &left, &top);
+    for (int step = 1; step <= 5; ++step) push(SDL_MOUSEMOTION, x + (left - x) * step / 5);
+    EXPECT_NEAR(slider.mInternalValue, before - 0.5f, 0.05f) << "while held";
+    push(SDL_MOUSEBUTTONUP, left);
+    EXPECT_NEAR(slider.mInternalValue, before - 0.5f, 0.05f);
+    EXPECT_NEAR(gApp.mAudio.GetSoundVolume(), *slider.mValue, 0.01f);
 }
 
 TEST_F(MenuGameRun, LevelSwitchPlaysUnderTheMenusAndQuitReturnsToTheTitle) {

@@ -78,6 +78,7 @@ private:
 
 struct DrawServices : test_world::RecordingServices {
     bool noFlashes = false;
+    bool menuCovers = false;
     bool laidOut = false;
     std::string viewed = "alice";
     int bars = 0;
@@ -94,6 +95,7 @@ struct DrawServices : test_world::RecordingServices {
         return fonts[role];
     }
     bool NoFlashes() override { return noFlashes; }
+    bool WebMenuCoversLevel() override { return menuCovers; }
     bool ButtonsLaidOut() override { return laidOut; }
     String ReplayViewerPlayer() override { return String(viewed.c_str()); }
     void ReplayBarDraw() override { ++bars; }

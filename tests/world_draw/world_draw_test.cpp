@@ -566,6 +566,24 @@ TEST_F(OverlayTest, PausedKeepsLevelAndMessage) {
     }
 }
 
+// Under the menus' pause or win page the level shows, its message does
+// not: its texts would stand between the page's controls.
+TEST_F(OverlayTest, TheMenusPageOverTheLevelHidesItsMessage) {
+    for (bool covered : {false, true}) {
+        services.menuCovers = covered;
+        auto world = Make(kRows);
+        world->paused = true;
+        world->messageTitle = "3/12";
+        world->messageText = "BITCOIN!";
+        world->messageTime = 5.0f;
+        *world->GetGridPtr(1, 1) = 1;
+        Frame(*world);
+        EXPECT_EQ(sprites.Count(kTileBase + 1), 1) << covered;
+        EXPECT_EQ(services.texts.empty(), covered) << services.texts.size();
+        EXPECT_EQ(world->messageTime, 5.0f);
+    }
+}
+
 TEST_F(OverlayTest, TouchButtons) {
     struct Case {
         bool touch, viewing, laidOut, jump, gun, rocket, skyward;

@@ -104,6 +104,14 @@
   const kArrows = ["ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight"];
   const kSamplePaused = { ev: "paused", timer: 4321, halted: false, goldKeys: 1, apps: [{ id: 4, count: 1 }, { id: 57, count: 3, coins: 3, maxCoins: 12 }, { id: 42, count: 1 }] };
   const kSampleWon = { ev: "won", level: -1, timer: 9876, died: true, deaths: 2, apps: { jump: 1, bitcoins: 5, hearts: 2 }, highscore: "Your time is the 3rd best!" };
+  // A computed colour's red, green and blue; how far two lie apart (the sum
+  // of the three differences).
+  function rgbOf(color) {
+    return (color.match(/\d+/g) || []).slice(0, 3).map(Number);
+  }
+  function apart(a, b) {
+    return Math.abs(a[0] - b[0]) + Math.abs(a[1] - b[1]) + Math.abs(a[2] - b[2]);
+  }
   // A control as a failure names it: a level row by its place, else its id.
   function nameOf(element) {
     if (!element) return "nothing";
@@ -311,6 +319,9 @@
         return shown("ask-text");
       }, "the trash question");
       expect(document.activeElement === $("at-cancel"), "the trash question defaults to Cancel");
+      // Cancel holds the frame and the fill; OK looks as a plain button.
+      const plainFill = getComputedStyle($("ml-edit")).backgroundColor;
+      expect(getComputedStyle($("at-ok")).backgroundColor === plainFill, "the trash question's OK is filled " + getComputedStyle($("at-ok")).backgroundColor);
       expect($("at-text").textContent === "The level Checked and its publishing records will be deleted.", "the question says what will happen: " + $("at-text").textContent);
       menu.key("Enter");
       await until(function () {
@@ -332,6 +343,13 @@
       await until(function () {
         return shown("ask-text");
       }, "the new level question");
+      // A question that destroys nothing has OK as its primary choice again;
+      // its name box stands out from the dimmed ground, framed or not.
+      expect(getComputedStyle($("at-ok")).backgroundColor !== plainFill, "the new level question's OK is plain");
+      $("at-ok").focus();
+      const ground = rgbOf(getComputedStyle($("ask-text"), "::before").backgroundColor);
+      const nameBox = getComputedStyle($("at-input"));
+      expect(apart(rgbOf(nameBox.borderTopColor), ground) >= 96, "the name box's edge " + nameBox.borderTopColor + " on the ground " + ground);
       type("at-input", tooLong);
       click("at-ok");
       await until(function () {
@@ -742,12 +760,26 @@
     },
 
     async toast() {
+      menu.toTitle();
       window.qvxEvent({ ev: "tell", text: "Check toast" });
-      await until(function () {
-        return Array.from(document.querySelectorAll(".toast")).some(function (t) {
+      const toast = await until(function () {
+        return Array.from(document.querySelectorAll(".toast")).find(function (t) {
           return t.textContent === "Check toast";
         });
       }, "the toast");
+      // A notice wears neither the focus frame's colour nor a button's fill.
+      const row = await until(function () {
+        return document.querySelector("#levels .primary");
+      }, "the first level's row");
+      row.focus();
+      const frame = getComputedStyle(row).outlineColor;
+      const fills = [getComputedStyle(row).backgroundColor];
+      row.blur();
+      fills.push(getComputedStyle(row).backgroundColor, getComputedStyle($("go-settings")).backgroundColor);
+      const look = getComputedStyle(toast);
+      const edges = [look.borderTopColor, look.borderRightColor, look.borderBottomColor, look.borderLeftColor];
+      expect(!edges.includes(frame), "the toast's edge is the focus frame's " + frame);
+      expect(!fills.includes(look.backgroundColor), "the toast's fill is a button's " + look.backgroundColor);
       await until(function () {
         return window.qvxToastsWaiting() === 0;
       }, "the toast goes");
@@ -2091,11 +2123,12 @@
         ["L8", "L6", "L10", "-", "L9"],
         ["L9", "L7", "go-settings", "L8", "-"],
         ["L10", "L8", "go-mine", "-", "L9"],
-        ["go-mine", "L10", "-", "-", "go-community"],
-        ["go-community", "L10", "-", "go-mine", "go-settings"],
-        ["go-settings", "L9", "-", "go-community", "go-account"],
-        ["go-account", "L9", "-", "go-settings", "go-issue"],
-        ["go-issue", "L9", "-", "go-account", "-"],
+        ["go-mine", "L10", "go-quit", "-", "go-community"],
+        ["go-community", "L10", "go-quit", "go-mine", "go-settings"],
+        ["go-settings", "L9", "go-quit", "go-community", "go-account"],
+        ["go-account", "L9", "go-quit", "go-settings", "go-issue"],
+        ["go-issue", "L9", "go-quit", "go-account", "-"],
+        ["go-quit", "go-settings", "-", "go-community", "go-account"],
       ];
       expect(kTitle.length === menu.controls().length, "the table holds every title control: " + menu.controls().map(nameOf).join(", "));
       kTitle.forEach(function (row) {
@@ -2120,7 +2153,28 @@
       walkAll("confirm");
       window.qvxEvent(kSampleWon);
       walkAll("won");
+      // The robot's hearts say what they count.
+      const hearts = $("won-apps").querySelector(".app-42");
+      expect(hearts && /heart/i.test(hearts.textContent) && hearts.textContent.includes("2"), "the hearts' label: " + (hearts && hearts.textContent));
       menu.toTitle();
+      // Escape from a page of the title frames the control that opened it.
+      for (const [opener, page] of [["go-settings", "settings"], ["go-account", "account"], ["go-community", "community"], ["go-mine", "mine"], ["go-issue", "issue"]]) {
+        menu.toTitle();
+        await until(function () {
+          return document.querySelectorAll("#levels button").length === 11;
+        }, "the title's levels");
+        $(opener).focus();
+        menu.key("Enter");
+        await until(function () {
+          return shown(page);
+        }, "the page of " + opener);
+        menu.key("Escape");
+        await until(function () {
+          return shown("title");
+        }, "the title after " + page);
+        await sleep(300);
+        expect(document.activeElement === $(opener), "Escape from " + page + " frames " + nameOf(document.activeElement));
+      }
       click("go-settings");
       await until(function () {
         return shown("settings") && $("set-tags").children.length === 14;
@@ -2206,11 +2260,34 @@
       menu.key("Escape");
       click("quit-no");
       expect(shown("title") && (await qvxCall("state")).state === 0, "a click on Back stays");
+      // The title's Quit asks too, for the mouse alone.
+      click("go-quit");
+      expect(shown("quit") && document.activeElement === $("quit-yes"), "the title's Quit asks, Quit framed: " + nameOf(document.activeElement));
+      click("quit-no");
+      expect(shown("title"), "Back from the title's Quit stays");
       await qvxCall("settings.set", { music: "0.35" });
       menu.key("Escape");
       log("check quit asked");
       menu.key("Enter");
       await new Promise(function () {});
+    },
+
+    // A run given at start and left: the community levels page, as after a
+    // run watched from there.
+    async watchLeft() {
+      await until(function () {
+        return menu.current() === "playing";
+      }, "the run plays", 60);
+      await state(5);
+      const mark = events.length;
+      await qvxCall("leave");
+      await eventAfter("left", mark);
+      await until(function () {
+        return shown("community");
+      }, "the community levels after the run: " + menu.current());
+      await state(0);
+      click("com-back");
+      expect(shown("title"), "back to the title");
     },
 
     async fail() {

@@ -197,9 +197,16 @@
     menu.show(chosen ? "community-level" : "community");
     note(chosen ? "cl-note" : "com-note", why);
   });
+  // Back from a run watched from here or given at start (no screen shows
+  // while one plays), or from a level played from a level's page: the
+  // community levels again.
   const previous = menu.onLeft;
   menu.onLeft = function () {
     if (previous && previous()) return true;
+    if (!watching && !chosen && menu.current() === "playing") {
+      showList();
+      return true;
+    }
     if (watching || (chosen && menu.current() === "playing")) {
       watching = false;
       menu.show(chosen ? "community-level" : "community");

@@ -9,6 +9,10 @@
   const names = window.qvxLevelNames || [];
   const files = window.qvxLevelFiles || [];
   let current = "title";
+  // The control that show() framed, until another takes the frame, and the
+  // control of the title that opened the screen shown.
+  let framedByShow = null;
+  let opener = null;
   let restartConfirm = true;
   let wins = {};
 
@@ -53,6 +57,7 @@
   }
 
   function show(id) {
+    if (current === "title" && id !== "title") opener = $("title").contains(document.activeElement) ? document.activeElement : null;
     screens().forEach(function (screen) {
       screen.hidden = screen.id !== id;
     });
@@ -64,7 +69,8 @@
     };
     const buttons = Array.from($(id).querySelectorAll("button"));
     const first = buttons.find(function (b) { return b.classList.contains("primary") && usable(b); }) || buttons.find(usable);
-    if (first && !window.qvxStart.still) first.focus();
+    framedByShow = first && !window.qvxStart.still ? first : null;
+    if (framedByShow) framedByShow.focus();
     document.dispatchEvent(new CustomEvent("qvx-screen", { detail: id }));
   }
 
@@ -130,10 +136,13 @@
         item.append(button);
         list.append(item);
       });
-      // The rows come after the screen was shown: the first takes the focus.
+      // The rows come after the screen was shown: the first takes the focus
+      // from the choice the screen framed by itself, not from one the
+      // player or the way back framed.
       if (current === "title" && !window.qvxStart.still) {
         const first = list.querySelector(".primary");
-        if (first && !list.contains(document.activeElement)) first.focus();
+        const active = document.activeElement;
+        if (first && (!$("title").contains(active) || active === framedByShow)) first.focus();
       }
     });
   }
@@ -173,8 +182,17 @@
     });
   }
 
-  function toTitle() {
+  // Back on the title, the control that opened the page left takes the
+  // frame again; the level rows are made anew, so a row falls back to the
+  // first one.
+  function backToTitle() {
+    const from = opener;
+    opener = null;
     show("title");
+    if (from && from.isConnected && $("title").contains(from) && !window.qvxStart.still) from.focus();
+  }
+  function toTitle() {
+    backToTitle();
     fillLevels().catch(function (error) {
       status(error.message);
     });
@@ -201,7 +219,8 @@
       let count = entry.count > 1 ? "x" + entry.count : "";
       if (entry.id === 57) count = entry.maxCoins !== undefined ? entry.coins + "/" + entry.maxCoins : "x" + entry.count;
       if (entry.id === 72) count = "+" + entry.lazor;
-      if (entry.id === 42) count = "x" + (entry.count + 1);
+      // The robot's hearts: a heart alone does not say what it counts.
+      if (entry.id === 42) count = "Hearts x" + (entry.count + 1);
       const label = document.createElement("span");
       label.textContent = count;
       item.append(picture, label);
@@ -435,15 +454,10 @@
     }, 0);
   }).observe(document.documentElement, { subtree: true, childList: true, attributes: true, attributeFilter: ["disabled", "hidden"] });
 
-  // The title's way out: Escape or back asks first.
-  let titleFocus = null;
+  // The title's way out: Escape, back or its Quit asks first; staying
+  // frames what was framed.
   function askQuit() {
-    titleFocus = $("title").contains(document.activeElement) ? document.activeElement : null;
     show("quit");
-  }
-  function stay() {
-    show("title");
-    if (titleFocus && titleFocus.isConnected && !window.qvxStart.still) titleFocus.focus();
   }
 
   function back() {
@@ -550,7 +564,8 @@
     $("quit-yes").addEventListener("click", function () {
       qvxCall("app.quit");
     });
-    $("quit-no").addEventListener("click", stay);
+    $("quit-no").addEventListener("click", backToTitle);
+    $("go-quit").addEventListener("click", askQuit);
     $("pause-resume").addEventListener("click", function () {
       qvxCall("resume");
     });

@@ -120,7 +120,8 @@
   let askCheck = null;
   let checking = 0;
   // title: a text, or [before, level name, after]. options.cancel: Cancel
-  // takes the focus, so Enter does nothing rash. options.check(answer): a
+  // is the primary choice and takes the focus, so Enter does nothing rash
+  // and OK wears no primary fill. options.check(answer): a
   // promise of what the game says of the answer ("" when it may be used);
   // once a note shows, it follows every edit of the answer.
   window.qvxAskText = function (title, text, value, done, options) {
@@ -133,9 +134,11 @@
     $("at-input").value = value || "";
     $("at-input").hidden = value === null;
     note("at-note", "");
+    const careful = !!(options && options.cancel);
+    $("at-ok").classList.toggle("primary", !careful);
+    $("at-cancel").classList.toggle("primary", careful);
     menu.show("ask-text");
     if (value !== null) $("at-input").focus();
-    else if (options && options.cancel) $("at-cancel").focus();
   };
   function askBack() {
     menu.show(askFrom);
