@@ -40,27 +40,53 @@
   // view is hidden wait until it shows again ----
   const toasts = [];
   let toastShowing = false;
-  // The toast covers no control of the screen shown: it goes to the top
-  // when the bottom holds one, and stays where it covers fewer.
+  // The toast covers no control of the screen shown: it stays at the bottom
+  // when that is free, else goes to the top, else to the free band nearest
+  // the bottom; with no free band it goes where it covers fewest.
   function placeToasts() {
     const box = $("toasts");
     const toast = box.firstChild;
+    box.classList.remove("top");
+    box.style.top = "";
+    box.style.bottom = "";
     if (!toast || menu.current() === "playing" || !$(menu.current())) return;
-    const controls = Array.from($(menu.current()).querySelectorAll("button, input, select, textarea, canvas")).filter(function (c) {
-      return c.offsetParent !== null;
-    });
-    const covered = function () {
-      const t = toast.getBoundingClientRect();
-      return controls.filter(function (c) {
-        const r = c.getBoundingClientRect();
-        return Math.min(r.right, t.right) > Math.max(r.left, t.left) && Math.min(r.bottom, t.bottom) > Math.max(r.top, t.top);
+    const controls = Array.from($(menu.current()).querySelectorAll("button, input, select, textarea, canvas"))
+      .filter(function (c) {
+        return c.offsetParent !== null;
+      })
+      .map(function (c) {
+        return c.getBoundingClientRect();
+      });
+    const t = toast.getBoundingClientRect();
+    const covered = function (top) {
+      return controls.filter(function (r) {
+        return Math.min(r.right, t.right) > Math.max(r.left, t.left) && Math.min(r.bottom, top + t.height) > Math.max(r.top, top);
       }).length;
     };
-    box.classList.remove("top");
-    const below = covered();
-    if (!below) return;
+    const boxTop = box.getBoundingClientRect().top;
+    const below = t.top;
     box.classList.add("top");
-    if (covered() > below) box.classList.remove("top");
+    const above = toast.getBoundingClientRect().top;
+    box.classList.remove("top");
+    // Bottom and top first, then every other place from the bottom up.
+    const places = [below, above];
+    for (let y = below - 2; y > above; y -= 2) places.push(y);
+    let best = below;
+    let fewest = Infinity;
+    for (let i = 0; i < places.length && fewest > 0; i += 1) {
+      const n = covered(places[i]);
+      if (n < fewest) {
+        fewest = n;
+        best = places[i];
+      }
+    }
+    if (best === below) return;
+    if (best === above) {
+      box.classList.add("top");
+      return;
+    }
+    box.style.bottom = "auto";
+    box.style.top = best - (t.top - boxTop) + "px";
   }
   function pumpToasts() {
     if (toastShowing || !toasts.length || menu.current() === "playing") return;
