@@ -44,7 +44,7 @@ class Program;
 // Cell word bits.
 constexpr uint32_t kCellCodeMask = 0x7Fu;
 constexpr uint32_t kCellActive = 0x10000u;
-constexpr uint32_t kCellPainted = 0x800000u;  // the paint index in bits 7-15 counts
+constexpr uint32_t kCellPainted = 0x800000u;  // painted: the paint index in bits 7-15 holds
 
 // Tile codes the simulation tests by name.
 enum TileCode : int {
@@ -61,7 +61,7 @@ enum TileCode : int {
     kTileSlowLiquid = 63,
     kTileLedge = 64,
     kTileSpikes = 68,
-    kTileHelmetSpikes = 69,  // harmless under the helmet app
+    kTileHelmetSpikes = 69,
     kTileMonsterEnergy = 73,
 };
 
