@@ -6,15 +6,12 @@
 
 #include "engine/app/kesp_app.h"
 #include "engine/app/kesp_cloudqueue.h"
+#include "engine/foundation/text_match.h"
 #include "engine/platform/cloud_store.h"
 #include "engine/platform/graphics_core.h"
 #include "engine/platform/os_core_files.h"
 
 namespace {
-
-bool AppHostStartsWith(const std::string& text, const std::string& prefix) {
-    return !prefix.empty() && text.compare(0, prefix.size(), prefix) == 0;
-}
 
 std::string FolderText(void (*get)(char*)) {
     char buffer[Common::kPathSize] = {};
@@ -46,8 +43,9 @@ void MakePrivateFolders(const std::string& real) {
 
 bool IsPrivatePath(const std::string& real) {
     if (real.empty()) return false;
+    // An unset folder (empty) holds nothing.
     for (const std::string& root : PrivateRoots())
-        if (AppHostStartsWith(real, root)) return true;
+        if (!root.empty() && Utils::StartsWith(real, root)) return true;
     return false;
 }
 

@@ -8,8 +8,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "engine/app/kesp_app.h"
+#include "engine/foundation/text_match.h"
 #include "engine/platform/os_core_misc.h"
 
 namespace {
@@ -50,17 +53,6 @@ bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 
 
 bool EqualsIgnoringCase(const String& name, const char* word) {
     return name.mCaseSensitive ? name.CompareS(word) == 0 : name.CompareI(word) == 0;
-}
-
-bool CalendarContainsIgnoringCase(const String& text, const char* word) {
-    std::string s = text.c(), w = word;
-    auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-    for (size_t i = 0; i + w.size() <= s.size(); ++i) {
-        size_t k = 0;
-        while (k < w.size() && fold(s[i + k]) == fold(w[k])) ++k;
-        if (k == w.size()) return true;
-    }
-    return w.empty();
 }
 
 // Mother's Day windows: from (month, day) through May endDay.
@@ -172,21 +164,22 @@ String GetSeason() {
     return seasons;
 }
 
-bool IsSeason(String name) { return CalendarContainsIgnoringCase(GetSeason(), name.c()); }
+bool IsSeason(String name) { return Utils::ContainsIgnoringCase(GetSeason().c(), name.c()); }
 
 bool IsHoliday(String name) {
     const LocalDate t = DateIn(0);
+    const std::string_view text = std::as_const(name).c();
     if (EqualsIgnoringCase(name, "christmas")) return t.month == 12 && t.day == 25;
     if (EqualsIgnoringCase(name, "halloween")) return t.month == 10 && t.day == 31;
-    if (CalendarContainsIgnoringCase(name, "valentine")) return t.month == 2 && t.day == 14;
-    if (CalendarContainsIgnoringCase(name, "new year")) return t.month == 1 && t.day == 1;
-    if (CalendarContainsIgnoringCase(name, "patrick")) return t.month == 3 && t.day == 17;
+    if (Utils::ContainsIgnoringCase(text, "valentine")) return t.month == 2 && t.day == 14;
+    if (Utils::ContainsIgnoringCase(text, "new year")) return t.month == 1 && t.day == 1;
+    if (Utils::ContainsIgnoringCase(text, "patrick")) return t.month == 3 && t.day == 17;
     if (EqualsIgnoringCase(name, "easter")) {
         int easterMonth = 0, easterDay = 0;
         CalculateEaster(t.year, easterMonth, easterDay);
         if (t.month == easterMonth && t.day == easterDay) return true;
     }
-    if (CalendarContainsIgnoringCase(name, "mother")) {
+    if (Utils::ContainsIgnoringCase(text, "mother")) {
         const MothersDay* m = MothersDayOf(t.year);
         return m && t.month == 5 && t.day == m->endDay;
     }

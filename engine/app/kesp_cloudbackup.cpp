@@ -9,6 +9,7 @@
 #include "engine/app/kesp_console.h"
 #include "engine/foundation/kesp_files.h"
 #include "engine/foundation/kesp_iobuffer.h"
+#include "engine/foundation/text_match.h"
 #include "engine/platform/os_core_files.h"
 
 namespace {
@@ -16,26 +17,9 @@ namespace {
 constexpr const char* kCaption = "MOVING DATA...";
 constexpr size_t kLongestRest = 2048;
 
-char CloudbackupFold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
-bool CloudbackupStartsWith(const std::string& s, const std::string& prefix, bool exact) {
-    if (prefix.size() > s.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (exact ? s[i] != prefix[i] : CloudbackupFold(s[i]) != CloudbackupFold(prefix[i])) return false;
-    return true;
-}
-
-bool CloudbackupContainsIgnoringCase(const std::string& s, const std::string& word) {
-    if (word.size() > s.size()) return false;
-    for (size_t i = 0; i + word.size() <= s.size(); ++i)
-        if (CloudbackupStartsWith(s.substr(i, word.size()), word, false)) return true;
-    return false;
-}
-
 bool SameKey(const String& key, const String& other) {
     std::string a = key.c(), b = other.c();
-    if (a.size() != b.size()) return false;
-    return CloudbackupStartsWith(a, b, key.mCaseSensitive);
+    return key.mCaseSensitive ? a == b : Utils::EqualsIgnoringCase(a, b);
 }
 
 // rest holds no scheme, every '/'-separated piece of it is a plain name or
@@ -80,7 +64,7 @@ void BackupStep(CPU* cpu) {
     StepProcessor* job = static_cast<StepProcessor*>(cpu);
     String s = CurrentStep(cpu);
     std::string text = s.c();
-    if (CloudbackupStartsWith(text, "<GO>", false)) {
+    if (Utils::StartsWithIgnoringCase(text, "<GO>")) {
         String folders = Tail(s, 4);
         Array<String> keys;
         EnumCloud(keys);
@@ -104,7 +88,7 @@ void BackupStep(CPU* cpu) {
         CloudQueue::Kill();
         return;
     }
-    if (CloudbackupContainsIgnoringCase(text, ".nocloud")) return;
+    if (Utils::ContainsIgnoringCase(text, ".nocloud")) return;
     if (!text.empty() && text[0] == '-') {
         Host().DeleteCloud(text.c_str() + 1);
         return;
@@ -120,7 +104,7 @@ void RestoreStep(CPU* cpu, bool wipe) {
     StepProcessor* job = static_cast<StepProcessor*>(cpu);
     String s = CurrentStep(cpu);
     std::string text = s.c();
-    if (text.size() == 4 && CloudbackupStartsWith(text, "<GO>", false)) {
+    if (text.size() == 4 && Utils::StartsWithIgnoringCase(text, "<GO>")) {
         CloudQueue::Kill();
         Array<String> keys;
         EnumCloud(keys);
@@ -135,7 +119,7 @@ void RestoreStep(CPU* cpu, bool wipe) {
         if (gAppPtr) gAppPtr->mAutoCloud = autoCloud;
         return;
     }
-    if (CloudbackupContainsIgnoringCase(text, ".nocloud")) return;
+    if (Utils::ContainsIgnoringCase(text, ".nocloud")) return;
     String name;
     if (!CloudKeyToRestoreName(s, name)) {
         gConsole.Out("!Cloud restore: skipped the key [%s], it names no file of the player's folders", s);
@@ -159,13 +143,14 @@ bool CloudKeyToRestoreName(const String& key, String& name) {
     std::vector<std::pair<String, String>> table = GetCloudConversions();
     for (const auto& pair : table) {
         std::string to = pair.second.c();
-        if (CloudbackupStartsWith(text, to, exact && pair.second.mCaseSensitive))
+        const bool caseSensitive = exact && pair.second.mCaseSensitive;
+        if (caseSensitive ? Utils::StartsWith(text, to) : Utils::StartsWithIgnoringCase(text, to))
             text = std::string(pair.first.c()) + text.substr(to.size(), kLongestRest);
     }
     name = String(text.c_str());
     for (const auto& pair : table) {
         std::string from = pair.first.c();
-        if (from.empty() || !CloudbackupStartsWith(text, from, false)) continue;
+        if (from.empty() || !Utils::StartsWithIgnoringCase(text, from)) continue;
         if (PlainSegments(text.substr(from.size()))) return true;
     }
     return false;
@@ -173,7 +158,7 @@ bool CloudKeyToRestoreName(const String& key, String& name) {
 
 bool IsNameBelow(const char* folder, const char* path) {
     std::string f = folder ? folder : "", p = path ? path : "";
-    if (!CloudbackupStartsWith(p, f, true)) return false;
+    if (!Utils::StartsWith(p, f)) return false;
     std::string rest = p.substr(f.size());
     for (char& c : rest)
         if (c == '\\') c = '/';

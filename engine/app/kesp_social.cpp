@@ -4,6 +4,7 @@
 
 #include "engine/foundation/host.h"
 #include "engine/foundation/kesp_files.h"
+#include "engine/foundation/text_match.h"
 #include "engine/platform/os_core_misc.h"
 
 Social gSocial;
@@ -15,28 +16,8 @@ constexpr const char* kAchievementFile = "_achievements.dat";
 constexpr const char* kScoresPrefix = "_scores.";
 constexpr const char* kScoresSuffix = ".dat";
 
-char SocialFold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Whole names, ASCII letter case ignored; a null text counts as empty.
-bool SameName(const String& a, const String& b) {
-    const char* x = a.c();
-    const char* y = b.c();
-    while (*x && SocialFold(*x) == SocialFold(*y)) {
-        ++x;
-        ++y;
-    }
-    return *x == *y;
-}
-
-bool StartsWithI(const char* text, const char* prefix) {
-    for (; *prefix; ++text, ++prefix)
-        if (SocialFold(*text) != SocialFold(*prefix)) return false;
-    return true;
-}
-
-bool EndsWithI(const char* text, int length, const char* suffix, int suffixLength) {
-    return length >= suffixLength && StartsWithI(text + length - suffixLength, suffix);
-}
+bool SameName(const String& a, const String& b) { return Utils::EqualsIgnoringCase(a.c(), b.c()); }
 
 // True when the buffer still holds unread bytes and no read has failed.
 bool MoreData(const IOBuffer& in) { return !in.mError && in.mCursor >= 0 && in.mCursor < in.mSize; }
@@ -83,8 +64,8 @@ void Social::LoadLocalData() {
     MakeDirectory(kFolder);
     Array<String> files;
     EnumDirectoryFiles(kFolder, files);
-    const int prefixLength = static_cast<int>(std::char_traits<char>::length(kScoresPrefix));
-    const int suffixLength = static_cast<int>(std::char_traits<char>::length(kScoresSuffix));
+    const size_t affixLength =
+        std::char_traits<char>::length(kScoresPrefix) + std::char_traits<char>::length(kScoresSuffix);
     for (int i = 0; i < files.mSize; ++i) {
         const String& file = files[i];
         const String path = String(kFolder) + file;
@@ -95,9 +76,9 @@ void Social::LoadLocalData() {
             continue;
         }
         // Only board files: a stray or half-written file is no board.
-        const int length = file.TerminatedLength();
-        if (length <= prefixLength + suffixLength || !StartsWithI(file.c(), kScoresPrefix) ||
-            !EndsWithI(file.c(), length, kScoresSuffix, suffixLength))
+        const std::string_view name = file.c();
+        if (name.size() <= affixLength || !Utils::StartsWithIgnoringCase(name, kScoresPrefix) ||
+            !Utils::EndsWithIgnoringCase(name, kScoresSuffix))
             continue;
         IOBuffer in;
         in.SetFileSource(path.c());

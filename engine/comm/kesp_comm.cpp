@@ -85,15 +85,6 @@ TransferDone Completion(QueryRef query) {
     };
 }
 
-// The first n characters of url equal base (n = base's length), ignoring
-// ASCII case unless url is case-sensitive. An empty base always matches.
-bool BeginsWithBase(const String& url, const String& base) {
-    int n = base.TerminatedLength();
-    if (n == 0) return true;
-    if (url.TerminatedLength() < n) return false;
-    return url.mCaseSensitive ? url.CompareS(base.c(), n) == 0 : url.CompareI(base.c(), n) == 0;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -163,8 +154,8 @@ void KCCompatibleSend(QueryRef query) {
         FinishQuery(query);
         return;
     }
-    String base(gURL.c());
-    if (!BeginsWithBase(q->mURL, base)) q->mURL.Insert(base, 0);
+    const String base(gURL.c());
+    if (!q->mURL.StartsWith(base.c())) q->mURL.Insert(base, 0);
     if (q->mPost.mData && q->mPost.mSize > 0) {
         q->mPost.mQuery = query;
         q->mPost.UploadA(q->mURL, &q->mResult, q->ProgressSlot(), Completion(query));

@@ -4,7 +4,6 @@
 #include "engine/comm/kesp_sprite_pool.h"
 
 #include <climits>
-#include <cstring>
 
 #include "engine/comm/kesp_comm.h"
 #include "engine/foundation/host.h"
@@ -12,16 +11,6 @@
 #include "engine/sprites/kesp_image.h"
 
 namespace {
-
-// Whether name begins with prefix, by the name's own case rule.
-bool BeginsWith(const String& name, const char* prefix) {
-    const size_t n = std::strlen(prefix);
-    if (std::strlen(name.c()) < n) return false;
-    String head;
-    head.SetBytes(name.c(), static_cast<int>(n));
-    head.mCaseSensitive = name.mCaseSensitive;
-    return head == prefix;
-}
 
 SmartPointer<DynamicSprite> Unwatched() {
     SmartPointer<DynamicSprite> sprite(new DynamicSprite);
@@ -86,7 +75,7 @@ SmartPointer<DynamicSprite> DynamicSpritePool::GetSprite(String name, String ext
         return sprite;
     };
     String fileName = name;
-    if (BeginsWith(name, "http://") || BeginsWith(name, "https://")) {
+    if (name.StartsWith("http://") || name.StartsWith("https://")) {
         const String cached = URLtoWebCache(name, extension);
         if (!DoesImageExist(cached)) {
             SmartPointer<DynamicSprite> sprite = DownloadDynamicSprite(name, extension, nullptr, {}, nullptr);
@@ -94,7 +83,7 @@ SmartPointer<DynamicSprite> DynamicSpritePool::GetSprite(String name, String ext
             return add(sprite);
         }
         fileName = cached;
-    } else if (BeginsWith(name, "pz://")) {
+    } else if (name.StartsWith("pz://")) {
         const String cached = URLtoWebCache(name, extension);
         if (!DoesImageExist(cached)) {
             SmartPointer<DynamicSprite> sprite = Unwatched();

@@ -12,11 +12,11 @@
 
 #include "engine/foundation/host.h"
 #include "engine/foundation/kesp_iobuffer.h"
+#include "engine/foundation/text_match.h"
 
 namespace {
 
 inline bool FilesIsSeparator(char c) { return c == '/' || c == '\\'; }
-inline int FilesFold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
 
 std::string Text(const String& s) { return std::string(s.c()); }
 String Make(const std::string& s) { return String(s.c_str()); }
@@ -30,26 +30,8 @@ int LastSeparator(const std::string& s) {
 
 bool FilesEndsWithSeparator(const std::string& s) { return !s.empty() && FilesIsSeparator(s.back()); }
 
-// Position of the first occurrence of word in s, ASCII case ignored.
-size_t FindIgnoringCase(const std::string& s, const std::string& word) {
-    if (word.empty() || word.size() > s.size()) return std::string::npos;
-    for (size_t i = 0; i + word.size() <= s.size(); ++i) {
-        size_t k = 0;
-        while (k < word.size() && FilesFold(s[i + k]) == FilesFold(word[k])) ++k;
-        if (k == word.size()) return i;
-    }
-    return std::string::npos;
-}
-
-bool FilesStartsWith(const std::string& s, const std::string& prefix, bool exact) {
-    if (prefix.size() > s.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (exact ? s[i] != prefix[i] : FilesFold(s[i]) != FilesFold(prefix[i])) return false;
-    return true;
-}
-
 void RemoveFirstIgnoringCase(std::string& s, const std::string& word) {
-    size_t at = FindIgnoringCase(s, word);
+    size_t at = Utils::FindIgnoringCase(s, word);
     if (at != std::string::npos) s.erase(at, word.size());
 }
 
@@ -119,7 +101,8 @@ String FilenameToCloudKey(const String& path) {
     for (const auto& pair : *Conversions().table) {
         std::string from = Text(pair.first);
         bool exact = path.mCaseSensitive && pair.first.mCaseSensitive;
-        if (FilesStartsWith(key, from, exact)) key = Text(pair.second) + key.substr(from.size(), 2048);
+        if (exact ? Utils::StartsWith(key, from) : Utils::StartsWithIgnoringCase(key, from))
+            key = Text(pair.second) + key.substr(from.size(), 2048);
     }
     String result = Make(key);
     result.RemoveRedundantFilenameCharacters();

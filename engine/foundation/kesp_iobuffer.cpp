@@ -14,6 +14,7 @@
 #include "engine/foundation/host.h"
 #include "engine/foundation/kesp_files.h"
 #include "engine/foundation/kesp_sprintf.h"
+#include "engine/foundation/text_match.h"
 
 QuickStack gStack;
 
@@ -60,20 +61,6 @@ bool FinishLocked(IOBuffer* buffer) {
     buffer->mCapacity = buffer->mSize;
     if (buffer->mData) buffer->mError = false;
     return true;
-}
-
-inline int FoldAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
-
-bool StartsWithIgnoringCase(const char* text, const char* prefix) {
-    for (; *prefix; ++text, ++prefix)
-        if (!*text || FoldAscii(*text) != FoldAscii(*prefix)) return false;
-    return true;
-}
-
-bool ContainsIgnoringCase(const char* text, const char* word) {
-    for (; *text; ++text)
-        if (StartsWithIgnoringCase(text, word)) return true;
-    return false;
 }
 
 constexpr int kMaxSize = INT_MAX;
@@ -697,8 +684,8 @@ bool IsAutoCloudLocation(const char* path) {
     if (!host.HasApp() || !host.AppAutoCloud() || host.AppStopped()) return false;
     std::string location = host.GetStorageLocation(path ? path : "");
     const char* l = location.c_str();
-    if (ContainsIgnoringCase(l, ".nocloud")) return false;
-    return StartsWithIgnoringCase(l, "sandbox://") || StartsWithIgnoringCase(l, "cloud://");
+    if (Utils::ContainsIgnoringCase(l, ".nocloud")) return false;
+    return Utils::StartsWithIgnoringCase(l, "sandbox://") || Utils::StartsWithIgnoringCase(l, "cloud://");
 }
 
 // ---------------------------------------------------------------------------

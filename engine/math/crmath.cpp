@@ -28,6 +28,9 @@
 // denominator are exact in double, so u carries a single rounding.
 
 namespace {
+// Short names such as Add and Mul stand in other sources of the library's
+// unity batches too.
+namespace crmath {
 
 struct DoublePair {
     double hi;
@@ -77,19 +80,19 @@ inline DD TwoProd(double a, double b) {
     return {p, e};
 }
 
-inline DD CrmathAdd(DD a, DD b) {
+inline DD Add(DD a, DD b) {
     DD s = TwoSum(a.hi, b.hi);
     DD t = TwoSum(a.lo, b.lo);
     s = FastTwoSum(s.hi, s.lo + t.hi);
     return FastTwoSum(s.hi, s.lo + t.lo);
 }
 
-inline DD CrmathAdd(DD a, double b) {
+inline DD Add(DD a, double b) {
     DD s = TwoSum(a.hi, b);
     return FastTwoSum(s.hi, s.lo + a.lo);
 }
 
-inline DD CrmathMul(DD a, DD b) {
+inline DD Mul(DD a, DD b) {
     DD p = TwoProd(a.hi, b.hi);
     return FastTwoSum(p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi));
 }
@@ -147,9 +150,9 @@ inline Reduced ReduceSmall(double x) {
 inline Reduced ReduceSmallAccurate(double x) {
     double jd = (x * kCellsPerRadian + kRoundToInt) - kRoundToInt;
     DD t = TwoSum(x * kCellsPerRadianParts[0] - jd, x * kCellsPerRadianParts[1]);
-    t = CrmathAdd(t, x * kCellsPerRadianParts[2]);
-    t = CrmathAdd(t, x * kCellsPerRadianParts[3]);
-    t = CrmathAdd(t, x * kCellsPerRadianParts[4]);
+    t = Add(t, x * kCellsPerRadianParts[2]);
+    t = Add(t, x * kCellsPerRadianParts[3]);
+    t = Add(t, x * kCellsPerRadianParts[4]);
     return {int(jd), t};
 }
 
@@ -250,19 +253,19 @@ inline double SinCellFast(int j, double t) {
 
 // The same in double-double, with Taylor series in u = t pi/128.
 DD SinCellAccurate(int j, DD t) {
-    DD u = CrmathMul(t, kRadiansPerCell);
-    DD w = CrmathMul(u, u);
+    DD u = Mul(t, kRadiansPerCell);
+    DD w = Mul(u, u);
     DD ps = kSinTaylor[9];
     DD pc = kCosTaylor[9];
     for (int i = 8; i >= 0; i--) {
-        ps = CrmathAdd(CrmathMul(ps, w), kSinTaylor[i]);
-        pc = CrmathAdd(CrmathMul(pc, w), kCosTaylor[i]);
+        ps = Add(Mul(ps, w), kSinTaylor[i]);
+        pc = Add(Mul(pc, w), kCosTaylor[i]);
     }
-    ps = CrmathAdd(u, CrmathMul(CrmathMul(u, w), ps));  // sin u
-    pc = CrmathMul(w, pc);                              // cos u - 1
+    ps = Add(u, Mul(Mul(u, w), ps));  // sin u
+    pc = Mul(w, pc);                  // cos u - 1
     DD s = kSinCell[j];
     DD c = kSinCell[(j + kQuarterTurn) & kCellMask];
-    return CrmathAdd(s, CrmathAdd(CrmathMul(s, pc), CrmathMul(c, ps)));
+    return Add(s, Add(Mul(s, pc), Mul(c, ps)));
 }
 
 [[gnu::noinline]] float SinCellSlow(float x, uint32_t ax, int quarters) {
@@ -355,17 +358,19 @@ constexpr Octant kOctants[4] = {{{0, 0}, 1}, {kPi, -1}, {kHalfPi, -1}, {kHalfPi,
     DD p = TwoProd(uh, s.den);
     double ul = ((s.num - p.hi) - p.lo) / s.den;
     DD u = FastTwoSum(uh, ul);
-    DD w = CrmathMul(u, u);
+    DD w = Mul(u, u);
     DD poly = kAtanTaylor[9];
-    for (int i = 8; i >= 0; i--) poly = CrmathAdd(CrmathMul(poly, w), kAtanTaylor[i]);
-    DD theta = CrmathAdd(kAtanStep[s.k], CrmathAdd(u, CrmathMul(CrmathMul(u, w), poly)));
-    DD r = CrmathAdd(o.base, o.sign < 0 ? Neg(theta) : theta);
+    for (int i = 8; i >= 0; i--) poly = Add(Mul(poly, w), kAtanTaylor[i]);
+    DD theta = Add(kAtanStep[s.k], Add(u, Mul(Mul(u, w), poly)));
+    DD r = Add(o.base, o.sign < 0 ? Neg(theta) : theta);
     return Float(Bits(RoundToFloat(r)) | sy);
 }
 
+}  // namespace crmath
 }  // namespace
 
 float cr_sinf(float x) {
+    using namespace crmath;
     uint32_t ax = Bits(x) & 0x7FFFFFFFu;
     // Below 2^-12, sin x = x (1 - d) with 0 <= d < 2^-26: it rounds to x.
     if (ax < kTwoPowMinus12) return x;
@@ -374,6 +379,7 @@ float cr_sinf(float x) {
 }
 
 float cr_cosf(float x) {
+    using namespace crmath;
     uint32_t ax = Bits(x) & 0x7FFFFFFFu;
     // Below 2^-12, 1 - 2^-25 < cos x <= 1: it rounds to 1.
     if (ax < kTwoPowMinus12) return 1.0f;
@@ -382,6 +388,7 @@ float cr_cosf(float x) {
 }
 
 float cr_atan2f(float y, float x) {
+    using namespace crmath;
     uint32_t uy = Bits(y), ux = Bits(x);
     uint32_t ay = uy & 0x7FFFFFFFu, ax = ux & 0x7FFFFFFFu;
     uint32_t sy = uy & 0x80000000u;

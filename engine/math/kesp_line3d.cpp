@@ -8,10 +8,9 @@
 
 using kesp_geom::Max;
 using kesp_geom::Min;
+using kesp_geom::RootOrZero;
 
 namespace {
-
-float Line3dRootOrZero(float squared) { return squared > 0.0f ? std::sqrt(squared) : 0.0f; }
 
 const char* Line3dDiscardable(const String& text) {
     String* slot = GetDiscardableString();
@@ -87,7 +86,7 @@ float Line3D::LengthSquared() const { return Math3D::DistanceSquared(a, b); }
 
 Vector Line3D::Direction() const {
     Vector d = b - a;
-    float len = Line3dRootOrZero(d.LengthSquared());
+    float len = RootOrZero(d.LengthSquared());
     if (len == 0.0f) return Vector(0.0f, 0.0f, 0.0f);
     return d / len;
 }
@@ -116,7 +115,7 @@ void Line3D::SetLength(float len) {
 }
 
 void Line3D::SetLength(float len, char which) {
-    float current = Line3dRootOrZero(LengthSquared());
+    float current = RootOrZero(LengthSquared());
     if (current == 0.0f) return;
     float k = len / current;
     if (which > 0)
@@ -129,7 +128,7 @@ float Line3D::GetPercentAt(Vector p) const {
     Vector d = b - a;
     if (d.Dot(p - a) < 0.0f) return 0.0f;
     if (d.Dot(p - b) > 0.0f) return 1.0f;
-    return Line3dRootOrZero((p - a).LengthSquared()) / Line3dRootOrZero(d.LengthSquared());
+    return RootOrZero((p - a).LengthSquared()) / RootOrZero(d.LengthSquared());
 }
 
 Vector Line3D::GetSize() const {
@@ -169,7 +168,7 @@ void Triangle3D::Expand(float e) {
     Vector m = (a + b + c) / 3.0f;
     for (Vector* p : {&a, &b, &c}) {
         Vector away = *p - m;
-        float len = Line3dRootOrZero(away.LengthSquared());
+        float len = RootOrZero(away.LengthSquared());
         if (len == 0.0f) continue;
         *p = *p + away * (e / len);
     }

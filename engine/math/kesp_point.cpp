@@ -5,6 +5,9 @@
 #include "engine/foundation/kesp_iobuffer.h"
 #include "engine/foundation/kesp_random.h"
 #include "engine/foundation/kesp_sprintf.h"
+#include "engine/math/kesp_rect.h"
+
+using kesp_geom::RootOrZero;
 
 template struct QuadT<KespPoint>;
 template struct QuadT<Vector>;
@@ -23,8 +26,6 @@ float RandomComponent(float range) {
     float fraction = gRand.GetFraction();
     return fraction * (range + range) - range;
 }
-
-float PointRootOrZero(float squared) { return squared > 0.0f ? std::sqrt(squared) : 0.0f; }
 
 float WrapComponent(float v, float m) {
     float r = std::fmod(std::fabs(v), m);
@@ -116,7 +117,7 @@ const char* IVector::ToString() const { return PointDiscardable(Sprintf("%d,%d,%
 // ---------------------------------------------------------------------------
 // KespPoint
 
-float KespPoint::Length() const { return PointRootOrZero(LengthSquared()); }
+float KespPoint::Length() const { return RootOrZero(LengthSquared()); }
 
 KespPoint& KespPoint::Randomize(float range, bool normalize) {
     if (range <= 0.0f) {
@@ -144,7 +145,7 @@ KespPoint KespPoint::RMod(KespPoint m) const { return KespPoint(WrapComponent(x,
 // ---------------------------------------------------------------------------
 // Vector
 
-float Vector::Length() const { return PointRootOrZero(LengthSquared()); }
+float Vector::Length() const { return RootOrZero(LengthSquared()); }
 
 Vector& Vector::Randomize(float range, bool normalize) {
     if (range <= 0.0f) {

@@ -10,6 +10,7 @@
 
 using kesp_geom::Max;
 using kesp_geom::Min;
+using kesp_geom::RootOrZero;
 
 namespace {
 
@@ -49,8 +50,6 @@ int32_t VisibleExtent(int32_t page, float offset) {
     if (d < INT32_MIN) return INT32_MIN;
     return static_cast<int32_t>(d);
 }
-
-float RectRootOrZero(float squared) { return squared > 0.0f ? std::sqrt(squared) : 0.0f; }
 
 }  // namespace
 
@@ -344,7 +343,7 @@ float KespLine::GetPercentAt(KespPoint p) const {
     float pay = p.y - a.y;
     if (dx * pax + dy * pay < 0.0f) return 0.0f;
     if (dx * (p.x - b.x) + dy * (p.y - b.y) > 0.0f) return 1.0f;
-    return RectRootOrZero(pax * pax + pay * pay) / RectRootOrZero(dx * dx + dy * dy);
+    return RootOrZero(pax * pax + pay * pay) / RootOrZero(dx * dx + dy * dy);
 }
 
 void KespLine::SetLength(float len) {

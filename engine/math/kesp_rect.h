@@ -11,6 +11,8 @@
 // - nothing normalizes a negative size unless the operation says so.
 // min and max take the second operand on a tie or a NaN.
 
+#include <cmath>
+
 #include "engine/math/kesp_point.h"
 
 class String;
@@ -23,6 +25,9 @@ inline constexpr float Min(float a, float b) { return a < b ? a : b; }
 inline constexpr float Max(float a, float b) { return a > b ? a : b; }
 inline constexpr int Min(int a, int b) { return a < b ? a : b; }
 inline constexpr int Max(int a, int b) { return a > b ? a : b; }
+// The square root of a value above 0; 0 for anything else (a NaN included).
+inline float RootOrZero(float squared) { return squared > 0.0f ? std::sqrt(squared) : 0.0f; }
+inline double RootOrZero(double squared) { return squared > 0.0 ? std::sqrt(squared) : 0.0; }
 }  // namespace kesp_geom
 
 struct KespRect {

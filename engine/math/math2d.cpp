@@ -9,10 +9,9 @@
 
 using kesp_geom::Max;
 using kesp_geom::Min;
+using kesp_geom::RootOrZero;
 
 namespace {
-
-float Math2dRootOrZero(float squared) { return squared > 0.0f ? std::sqrt(squared) : 0.0f; }
 
 float SquaredDistance(KespPoint p, KespPoint q) {
     float dx = p.x - q.x;
@@ -80,9 +79,9 @@ bool SegmentTouchesBox(float left, float right, float top, float bottom, KespPoi
 
 // The three side lengths in ascending order.
 void SortedSides(KespPoint a, KespPoint b, KespPoint c, float s[3]) {
-    s[0] = Math2dRootOrZero(SquaredDistance(a, b));
-    s[1] = Math2dRootOrZero(SquaredDistance(b, c));
-    s[2] = Math2dRootOrZero(SquaredDistance(c, a));
+    s[0] = RootOrZero(SquaredDistance(a, b));
+    s[1] = RootOrZero(SquaredDistance(b, c));
+    s[2] = RootOrZero(SquaredDistance(c, a));
     auto order = [](float& u, float& v) {
         if (u > v) {
             float t = u;
@@ -179,21 +178,21 @@ bool Math::CircleIntersectTriangle(KespPoint c, float r, KespPoint a, KespPoint 
 
 bool Math::CollideCircleCircle(KespPoint p1, float r1, KespPoint move, KespPoint p2, float r2, KespPoint* out) {
     if (out) *out = move;
-    float dist = Math2dRootOrZero(SquaredDistance(p1, p2));
+    float dist = RootOrZero(SquaredDistance(p1, p2));
     float sumR = r1 + r2;
-    float mlen = Math2dRootOrZero(move.x * move.x + move.y * move.y);
+    float mlen = RootOrZero(move.x * move.x + move.y * move.y);
     if (dist - sumR > mlen) return false;
     KespPoint n = mlen != 0.0f ? KespPoint(move.x / mlen, move.y / mlen) : KespPoint();
     KespPoint c(p2.x - p1.x, p2.y - p1.y);
     float d = n.x * c.x + n.y * c.y;
     if (d <= 0.0f) return false;
-    float clen = Math2dRootOrZero(c.x * c.x + c.y * c.y);
+    float clen = RootOrZero(c.x * c.x + c.y * c.y);
     float f = clen * clen - d * d;
     float rr = sumR * sumR;
     if (f > rr) return false;
     float t = rr - f;
     if (t < 0.0f) return false;
-    float travel = d - Math2dRootOrZero(t);
+    float travel = d - RootOrZero(t);
     if (mlen < travel) return false;
     if (out) *out = KespPoint(n.x * travel, n.y * travel);
     return true;
@@ -325,7 +324,7 @@ KespPoint Math::ClosestPointOnLine(KespPoint& p, KespPoint& a, KespPoint& b) {
 
 KespPoint Math::GetClosestPointOnLine(KespPoint p, KespPoint a, KespPoint b) {
     float ex = b.x - a.x, ey = b.y - a.y;
-    float len = Math2dRootOrZero(ex * ex + ey * ey);
+    float len = RootOrZero(ex * ex + ey * ey);
     float ux = 0.0f, uy = 0.0f;
     if (len != 0.0f) {
         ux = ex / len;
@@ -339,7 +338,7 @@ KespPoint Math::GetClosestPointOnLine(KespPoint p, KespPoint a, KespPoint b) {
 
 float Math::GetClosestPointOnLinePercent(KespPoint p, KespPoint a, KespPoint b) {
     float ex = b.x - a.x, ey = b.y - a.y;
-    float len = Math2dRootOrZero(ex * ex + ey * ey);
+    float len = RootOrZero(ex * ex + ey * ey);
     if (len == 0.0f) return 0.0f;
     float ux = ex / len, uy = ey / len;
     float t = (p.x - a.x) * ux + (p.y - a.y) * uy;
@@ -486,7 +485,7 @@ namespace {
 KespPoint UnitOrZero(KespPoint v) {
     float s = v.x * v.x + v.y * v.y;
     if (s == 1.0f) return v;
-    float len = Math2dRootOrZero(s);
+    float len = RootOrZero(s);
     float k = len != 0.0f ? 1.0f / len : 0.0f;
     return KespPoint(v.x * k, v.y * k);
 }

@@ -18,17 +18,15 @@
 
 using kesp_geom::Max;
 using kesp_geom::Min;
+using kesp_geom::RootOrZero;
 
 namespace {
 
 constexpr float kQuietNaN = std::bit_cast<float>(0x7FC00000u);
 
-float Math3dRootOrZero(float squared) { return squared > 0.0f ? std::sqrt(squared) : 0.0f; }
-double Math3dRootOrZero(double squared) { return squared > 0.0 ? std::sqrt(squared) : 0.0; }
-
 // v / |v|; the zero vector stays zero.
 Vector Math3dUnit(const Vector& v) {
-    float len = Math3dRootOrZero(v.LengthSquared());
+    float len = RootOrZero(v.LengthSquared());
     if (len == 0.0f) return Vector(0.0f, 0.0f, 0.0f);
     return v / len;
 }
@@ -51,7 +49,7 @@ double DDot(const DVector& a, const DVector& b) { return (a.x * b.x + a.y * b.y)
 DVector DCross(const DVector& a, const DVector& b) {
     return DVector(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
 }
-double LengthD(const DVector& v) { return Math3dRootOrZero(DDot(v, v)); }
+double LengthD(const DVector& v) { return RootOrZero(DDot(v, v)); }
 DVector UnitD(const DVector& v) {
     double len = LengthD(v);
     if (len == 0.0) return DVector(0.0, 0.0, 0.0);
@@ -88,14 +86,14 @@ bool PointRuleD(const DVector& p, const DVector& a, const DVector& b, const DVec
 
 // The three area weights of p; all 0 when the triangle has no area.
 void AreaWeights(const Vector& p, const Vector& a, const Vector& b, const Vector& c, float& wa, float& wb, float& wc) {
-    float area = Math3dRootOrZero(Math::Cross(a - b, a - c).LengthSquared());
+    float area = RootOrZero(Math::Cross(a - b, a - c).LengthSquared());
     if (area == 0.0f) {
         wa = wb = wc = 0.0f;
         return;
     }
-    wa = Math3dRootOrZero(Math::Cross(b - p, c - p).LengthSquared()) / area;
-    wb = Math3dRootOrZero(Math::Cross(a - p, c - p).LengthSquared()) / area;
-    wc = Math3dRootOrZero(Math::Cross(a - p, b - p).LengthSquared()) / area;
+    wa = RootOrZero(Math::Cross(b - p, c - p).LengthSquared()) / area;
+    wb = RootOrZero(Math::Cross(a - p, c - p).LengthSquared()) / area;
+    wc = RootOrZero(Math::Cross(a - p, b - p).LengthSquared()) / area;
 }
 
 // The edge point nearest to p: a-b, then b-c and c-a when strictly nearer.
@@ -348,7 +346,7 @@ Vector Math::ClosestPointToAxis(Vector p, Vector origin, Vector axis) { return o
 
 float Math::GetClosestPointOnLinePercent(Vector p, Vector a, Vector b) {
     Vector d = b - a;
-    float len = Math3dRootOrZero(d.LengthSquared());
+    float len = RootOrZero(d.LengthSquared());
     if (len == 0.0f) return 0.0f;
     float t = (p - a).Dot(d) / len;
     if (t < 0.0f) t = 0.0f;
@@ -358,7 +356,7 @@ float Math::GetClosestPointOnLinePercent(Vector p, Vector a, Vector b) {
 
 float Math::GetClosestPointOnInfiniteLinePercent(Vector p, Vector a, Vector b) {
     Vector d = b - a;
-    float len = Math3dRootOrZero(d.LengthSquared());
+    float len = RootOrZero(d.LengthSquared());
     if (len == 0.0f) return 0.0f;
     return (p - a).Dot(d / len) / len;
 }
@@ -470,7 +468,7 @@ bool Math::DoesLineIntersectSphere(Vector a, Vector b, Vector centre, float r) {
 
 float Math::IntersectRaySphere(Vector origin, Vector dir, Vector centre, float r) {
     Vector q = centre - origin;
-    float c = Math3dRootOrZero(q.LengthSquared());
+    float c = RootOrZero(q.LengthSquared());
     float v = q.Dot(dir);
     float e = (v * v - c * c) + r * r;
     if (e < 0.0f) return -1.0f;
@@ -494,7 +492,7 @@ void Math3D::MakeSphere(float count, float radius, Array<Vector>& out) {
         float r = std::sqrt(1.0f - y * y);
         float phi = step * fk;
         Vector p(std::cos(phi), y / r, std::sin(phi));
-        float len = Math3dRootOrZero(p.LengthSquared());
+        float len = RootOrZero(p.LengthSquared());
         float k2 = len != 0.0f ? radius / len : 0.0f;
         out[k] = p * k2;
     }
@@ -599,8 +597,8 @@ void Sort3(T s[3]) {
 }  // namespace
 
 bool Math::IsTriangleDegenerate(Vector a, Vector b, Vector c) {
-    float s[3] = {Math3dRootOrZero((b - a).LengthSquared()), Math3dRootOrZero((c - b).LengthSquared()),
-                  Math3dRootOrZero((a - c).LengthSquared())};
+    float s[3] = {RootOrZero((b - a).LengthSquared()), RootOrZero((c - b).LengthSquared()),
+                  RootOrZero((a - c).LengthSquared())};
     Sort3(s);
     return s[0] + s[1] <= s[2];
 }
@@ -614,11 +612,11 @@ bool Math::IsTriangleDegenerate(DVector a, DVector b, DVector c) {
 bool Math::IsTriangleLinear(Vector a, Vector b, Vector c, float tol) {
     Vector cb = c - b;
     float s1 = (a - b).Dot(cb) / cb.LengthSquared();
-    float d1 = Math3dRootOrZero((a - (b + cb * s1)).LengthSquared());
+    float d1 = RootOrZero((a - (b + cb * s1)).LengthSquared());
     if (!(d1 >= tol)) return true;
     Vector ac = a - c;
     float s2 = (b - c).Dot(ac) / ac.LengthSquared();
-    float d2 = Math3dRootOrZero((b - (c + ac * s2)).LengthSquared());
+    float d2 = RootOrZero((b - (c + ac * s2)).LengthSquared());
     return d2 < tol;
 }
 
@@ -1016,7 +1014,7 @@ bool Math3D::DoesSphereIntersectRoundedCone(Vector centre, float sphereRadius, V
 float Math3D::DistanceToRoundedCone(Vector p, Vector a, float ra, Vector b, float rb) {
     Vector g = b - a;
     float h = ConeFraction(p, a, g);
-    return Math3dRootOrZero((p - (a + g * h)).LengthSquared()) - ra - (rb - ra) * h;
+    return RootOrZero((p - (a + g * h)).LengthSquared()) - ra - (rb - ra) * h;
 }
 
 Vector Math3D::GetPlanarLineIntersection(Plane plane, Vector a1, Vector a2, Vector b1, Vector b2) {
@@ -1183,11 +1181,11 @@ float Heron(float s1, float s2, float s3) {
 }  // namespace
 
 float Math::GetTriangleArea(Vector a, Vector b, Vector c) {
-    return Heron(Math3dRootOrZero((b - a).LengthSquared()), Math3dRootOrZero((c - b).LengthSquared()),
-                 Math3dRootOrZero((a - c).LengthSquared()));
+    return Heron(RootOrZero((b - a).LengthSquared()), RootOrZero((c - b).LengthSquared()),
+                 RootOrZero((a - c).LengthSquared()));
 }
 
 float Math::GetTriangleArea(KespPoint a, KespPoint b, KespPoint c) {
-    return Heron(Math3dRootOrZero((b - a).LengthSquared()), Math3dRootOrZero((c - b).LengthSquared()),
-                 Math3dRootOrZero((a - c).LengthSquared()));
+    return Heron(RootOrZero((b - a).LengthSquared()), RootOrZero((c - b).LengthSquared()),
+                 RootOrZero((a - c).LengthSquared()));
 }

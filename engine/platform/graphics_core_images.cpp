@@ -51,9 +51,8 @@ const ImageLibraryLoad& LoadImageLibrary() {
         ImageLibraryLoad load;
         void* handle = dlopen(kImageLibraryName, RTLD_NOW | RTLD_LOCAL);
         if (handle) {
-            load.library.loadPng = reinterpret_cast<SDL_Surface* (*)(SDL_RWops*)>(dlsym(handle, "IMG_LoadPNG_RW"));
-            load.library.savePng =
-                reinterpret_cast<int (*)(SDL_Surface*, SDL_RWops*, int)>(dlsym(handle, "IMG_SavePNG_RW"));
+            OS_Core::BindFunction(handle, "IMG_LoadPNG_RW", load.library.loadPng);
+            OS_Core::BindFunction(handle, "IMG_SavePNG_RW", load.library.savePng);
         }
         if (!load.library.loadPng || !load.library.savePng) load.why = OS_Core::LoadFailure(handle);
         return load;

@@ -63,12 +63,6 @@ void (*gTlsThreadStop)() = nullptr;
 std::mutex gCurlLock;
 bool gCurlTried = false, gCurlLoaded = false, gCurlInitialised = false;
 
-template <typename F>
-bool NetworkCoreBind(void* library, const char* name, F& to) {
-    to = reinterpret_cast<F>(dlsym(library, name));
-    return to != nullptr;
-}
-
 // OpenSSL, when libcurl brought it in, is started before libcurl starts it,
 // without its exit-time cleanup: that cleanup frees every thread's TLS state,
 // including a transfer thread's that is still ending and frees it again. A
@@ -80,8 +74,8 @@ void StartTls() {
     int (*init)(uint64_t options, const void* settings) = nullptr;
     void (*threadStop)() = nullptr;
     constexpr uint64_t kNoExitCleanup = 0x00080000;  // OPENSSL_INIT_NO_ATEXIT
-    if (NetworkCoreBind(crypto, "OPENSSL_init_crypto", init) &&
-        NetworkCoreBind(crypto, "OPENSSL_thread_stop", threadStop) && init(kNoExitCleanup, nullptr) == 1)
+    if (OS_Core::BindFunction(crypto, "OPENSSL_init_crypto", init) &&
+        OS_Core::BindFunction(crypto, "OPENSSL_thread_stop", threadStop) && init(kNoExitCleanup, nullptr) == 1)
         gTlsThreadStop = threadStop;
     else
         OS_Core::Printf("NETWORK: libcrypto.so.3 could not be started\n");
@@ -95,23 +89,23 @@ bool CurlReady() {
         gCurlTried = true;
         void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
         CurlLibrary c{};
-        gCurlLoaded = library && NetworkCoreBind(library, "curl_global_init", c.global_init) &&
-                      NetworkCoreBind(library, "curl_global_cleanup", c.global_cleanup) &&
-                      NetworkCoreBind(library, "curl_easy_init", c.easy_init) &&
-                      NetworkCoreBind(library, "curl_easy_setopt", c.easy_setopt) &&
-                      NetworkCoreBind(library, "curl_easy_perform", c.easy_perform) &&
-                      NetworkCoreBind(library, "curl_easy_getinfo", c.easy_getinfo) &&
-                      NetworkCoreBind(library, "curl_easy_cleanup", c.easy_cleanup) &&
-                      NetworkCoreBind(library, "curl_slist_append", c.slist_append) &&
-                      NetworkCoreBind(library, "curl_slist_free_all", c.slist_free_all) &&
-                      NetworkCoreBind(library, "curl_mime_init", c.mime_init) &&
-                      NetworkCoreBind(library, "curl_mime_free", c.mime_free) &&
-                      NetworkCoreBind(library, "curl_mime_addpart", c.mime_addpart) &&
-                      NetworkCoreBind(library, "curl_mime_name", c.mime_name) &&
-                      NetworkCoreBind(library, "curl_mime_filename", c.mime_filename) &&
-                      NetworkCoreBind(library, "curl_mime_type", c.mime_type) &&
-                      NetworkCoreBind(library, "curl_mime_data", c.mime_data) &&
-                      NetworkCoreBind(library, "curl_mime_data_cb", c.mime_data_cb);
+        gCurlLoaded = library && OS_Core::BindFunction(library, "curl_global_init", c.global_init) &&
+                      OS_Core::BindFunction(library, "curl_global_cleanup", c.global_cleanup) &&
+                      OS_Core::BindFunction(library, "curl_easy_init", c.easy_init) &&
+                      OS_Core::BindFunction(library, "curl_easy_setopt", c.easy_setopt) &&
+                      OS_Core::BindFunction(library, "curl_easy_perform", c.easy_perform) &&
+                      OS_Core::BindFunction(library, "curl_easy_getinfo", c.easy_getinfo) &&
+                      OS_Core::BindFunction(library, "curl_easy_cleanup", c.easy_cleanup) &&
+                      OS_Core::BindFunction(library, "curl_slist_append", c.slist_append) &&
+                      OS_Core::BindFunction(library, "curl_slist_free_all", c.slist_free_all) &&
+                      OS_Core::BindFunction(library, "curl_mime_init", c.mime_init) &&
+                      OS_Core::BindFunction(library, "curl_mime_free", c.mime_free) &&
+                      OS_Core::BindFunction(library, "curl_mime_addpart", c.mime_addpart) &&
+                      OS_Core::BindFunction(library, "curl_mime_name", c.mime_name) &&
+                      OS_Core::BindFunction(library, "curl_mime_filename", c.mime_filename) &&
+                      OS_Core::BindFunction(library, "curl_mime_type", c.mime_type) &&
+                      OS_Core::BindFunction(library, "curl_mime_data", c.mime_data) &&
+                      OS_Core::BindFunction(library, "curl_mime_data_cb", c.mime_data_cb);
         if (gCurlLoaded) {
             gCurl = c;
             StartTls();

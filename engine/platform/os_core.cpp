@@ -583,6 +583,8 @@ const char* LoadFailure(void* handle) {
     return why ? why : "not found";
 }
 
+void* LibrarySymbol(void* library, const char* name) { return dlsym(library, name); }
+
 // ---------------------------------------------------------------------------
 // Window, shutdown and cursors
 

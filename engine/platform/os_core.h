@@ -91,6 +91,15 @@ void Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void LibraryMissing(const char* feature, const char* library, const char* why);
 // Why dlopen gave handle, or why a function of it was not found.
 const char* LoadFailure(void* handle);
+// The address dlsym finds for the name in a loaded library (null when none).
+void* LibrarySymbol(void* library, const char* name);
+// Sets `to` to the library's function of that name; false (and `to` null)
+// when the library has none.
+template <typename F>
+bool BindFunction(void* library, const char* name, F& to) {
+    to = reinterpret_cast<F>(LibrarySymbol(library, name));
+    return to != nullptr;
+}
 
 // ---- window, shutdown and cursors ----
 bool WantShutdown();

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/foundation/host.h"
+#include "engine/foundation/text_match.h"
 #include "engine/platform/os_core.h"
 
 namespace {
@@ -316,8 +317,6 @@ bool IsProtectedFolder(const std::string& real) {
         if (Holds(real, home)) return true;
     return false;
 }
-
-bool EqualsIgnoringCase(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
 }  // namespace
 
@@ -824,8 +823,8 @@ bool RenameFile(const char* from, const char* to) {
 
 int DeleteDirectory(const char* path) {
     std::string real = Common::FixPath(path);
-    if (real.size() < 2 || real[0] == '.' || (real.size() <= 3 && real[1] == ':') || EqualsIgnoringCase(real, "HOME") ||
-        EqualsIgnoringCase(real, "HOME/"))
+    if (real.size() < 2 || real[0] == '.' || (real.size() <= 3 && real[1] == ':') ||
+        Utils::EqualsIgnoringCase(real.c_str(), "HOME") || Utils::EqualsIgnoringCase(real.c_str(), "HOME/"))
         return -1;
     std::string target = WithoutTrailingSlash(real);
     struct stat st;

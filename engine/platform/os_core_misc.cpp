@@ -1,6 +1,5 @@
 #include "engine/platform/os_core_misc.h"
 
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,8 +10,9 @@
 #include <ctime>
 #include <mutex>
 
-#include "engine/platform/os_core_files.h"
+#include "engine/foundation/text_match.h"
 #include "engine/platform/os_core.h"
+#include "engine/platform/os_core_files.h"
 #include "engine/platform/time_source.h"
 
 namespace {
@@ -51,10 +51,6 @@ void WriteNew(const std::string& path, const char* text) {
 }
 
 bool HeadlessRun() { return std::getenv("ZTP_HIDDEN") || std::getenv("ZTP_PADTEST"); }
-
-bool StartsWithIgnoringCase(const char* text, const char* prefix) {
-    return strncasecmp(text, prefix, std::strlen(prefix)) == 0;
-}
 
 }  // namespace
 
@@ -112,7 +108,8 @@ bool Execute(const char* text) {
     if (!text || !std::strstr(text, "://")) return true;
     // Only web addresses go to the URL opener: a file:// or custom-scheme
     // URL from outside text could start local programs.
-    if (!StartsWithIgnoringCase(text, "http://") && !StartsWithIgnoringCase(text, "https://")) return true;
+    if (!Utils::StartsWithIgnoringCase(text, "http://") && !Utils::StartsWithIgnoringCase(text, "https://"))
+        return true;
     return SDL_OpenURL(text) != 0;
 }
 

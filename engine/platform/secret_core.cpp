@@ -48,41 +48,36 @@ struct SecretLibrary {
     decltype(&secret_value_unref) value_unref;
 };
 
-template <typename F>
-bool SecretCoreBind(void* library, const char* name, F& to) {
-    to = reinterpret_cast<F>(dlsym(library, name));
-    return to != nullptr;
-}
-
 // Loads libsecret once; null (said once) when it cannot be.
 const SecretLibrary* SecretCoreLibrary() {
     static const SecretLibrary* loaded = []() -> const SecretLibrary* {
         static SecretLibrary l{};
         void* library = dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_LOCAL);
-        const bool bound = library && SecretCoreBind(library, "g_error_free", l.error_free) &&
-                           SecretCoreBind(library, "g_free", l.free) && SecretCoreBind(library, "g_strdup", l.strdup) &&
-                           SecretCoreBind(library, "g_str_hash", l.str_hash) &&
-                           SecretCoreBind(library, "g_str_equal", l.str_equal) &&
-                           SecretCoreBind(library, "g_hash_table_new_full", l.hash_table_new_full) &&
-                           SecretCoreBind(library, "g_hash_table_insert", l.hash_table_insert) &&
-                           SecretCoreBind(library, "g_hash_table_unref", l.hash_table_unref) &&
-                           SecretCoreBind(library, "g_list_free_full", l.list_free_full) &&
-                           SecretCoreBind(library, "g_object_unref", l.object_unref) &&
-                           SecretCoreBind(library, "g_variant_new", l.variant_new) &&
-                           SecretCoreBind(library, "g_variant_get", l.variant_get) &&
-                           SecretCoreBind(library, "g_variant_unref", l.variant_unref) &&
-                           SecretCoreBind(library, "g_bus_get_sync", l.bus_get_sync) &&
-                           SecretCoreBind(library, "g_dbus_connection_call_sync", l.dbus_connection_call_sync) &&
-                           SecretCoreBind(library, "secret_service_get_sync", l.service_get_sync) &&
-                           SecretCoreBind(library, "secret_service_search_sync", l.service_search_sync) &&
-                           SecretCoreBind(library, "secret_service_store_sync", l.service_store_sync) &&
-                           SecretCoreBind(library, "secret_service_clear_sync", l.service_clear_sync) &&
-                           SecretCoreBind(library, "secret_collection_for_alias_sync", l.collection_for_alias_sync) &&
-                           SecretCoreBind(library, "secret_collection_get_locked", l.collection_get_locked) &&
-                           SecretCoreBind(library, "secret_item_get_secret", l.item_get_secret) &&
-                           SecretCoreBind(library, "secret_value_new", l.value_new) &&
-                           SecretCoreBind(library, "secret_value_get", l.value_get) &&
-                           SecretCoreBind(library, "secret_value_unref", l.value_unref);
+        const bool bound =
+            library && OS_Core::BindFunction(library, "g_error_free", l.error_free) &&
+            OS_Core::BindFunction(library, "g_free", l.free) && OS_Core::BindFunction(library, "g_strdup", l.strdup) &&
+            OS_Core::BindFunction(library, "g_str_hash", l.str_hash) &&
+            OS_Core::BindFunction(library, "g_str_equal", l.str_equal) &&
+            OS_Core::BindFunction(library, "g_hash_table_new_full", l.hash_table_new_full) &&
+            OS_Core::BindFunction(library, "g_hash_table_insert", l.hash_table_insert) &&
+            OS_Core::BindFunction(library, "g_hash_table_unref", l.hash_table_unref) &&
+            OS_Core::BindFunction(library, "g_list_free_full", l.list_free_full) &&
+            OS_Core::BindFunction(library, "g_object_unref", l.object_unref) &&
+            OS_Core::BindFunction(library, "g_variant_new", l.variant_new) &&
+            OS_Core::BindFunction(library, "g_variant_get", l.variant_get) &&
+            OS_Core::BindFunction(library, "g_variant_unref", l.variant_unref) &&
+            OS_Core::BindFunction(library, "g_bus_get_sync", l.bus_get_sync) &&
+            OS_Core::BindFunction(library, "g_dbus_connection_call_sync", l.dbus_connection_call_sync) &&
+            OS_Core::BindFunction(library, "secret_service_get_sync", l.service_get_sync) &&
+            OS_Core::BindFunction(library, "secret_service_search_sync", l.service_search_sync) &&
+            OS_Core::BindFunction(library, "secret_service_store_sync", l.service_store_sync) &&
+            OS_Core::BindFunction(library, "secret_service_clear_sync", l.service_clear_sync) &&
+            OS_Core::BindFunction(library, "secret_collection_for_alias_sync", l.collection_for_alias_sync) &&
+            OS_Core::BindFunction(library, "secret_collection_get_locked", l.collection_get_locked) &&
+            OS_Core::BindFunction(library, "secret_item_get_secret", l.item_get_secret) &&
+            OS_Core::BindFunction(library, "secret_value_new", l.value_new) &&
+            OS_Core::BindFunction(library, "secret_value_get", l.value_get) &&
+            OS_Core::BindFunction(library, "secret_value_unref", l.value_unref);
         if (bound) return &l;
         OS_Core::LibraryMissing("The keyring is off", "libsecret-1.so.0", OS_Core::LoadFailure(library));
         return nullptr;

@@ -29,17 +29,17 @@ namespace {
 // The header's name of a function may be a macro for the exported one.
 #define ZTP_EXPORTED_NAME(name) ZTP_NAME_TEXT(name)
 #define ZTP_FUNCTION_MEMBER(name) decltype(&::name) name = nullptr;
-#define ZTP_BIND_FUNCTION(name) \
-    bound = bound && (name = reinterpret_cast<decltype(name)>(dlsym(handle, ZTP_EXPORTED_NAME(name))));
+#define ZTP_BIND_FUNCTION(name) bound = bound && OS_Core::BindFunction(handle, ZTP_EXPORTED_NAME(name), name);
 
 #define ZTP_VORBISFILE_FUNCTIONS(F) F(ov_clear) F(ov_info) F(ov_open_callbacks) F(ov_pcm_seek) F(ov_read_float)
-#define ZTP_MPG123_FUNCTIONS(F)                                                                            \
-    F(mpg123_delete)                                                                                       \
-    F(mpg123_format)                                                                                       \
-    F(mpg123_format_none)                                                                                  \
-    F(mpg123_getformat)                                                                                    \
-    F(mpg123_getstate) F(mpg123_init) F(mpg123_length) F(mpg123_new) F(mpg123_open_handle) F(mpg123_param) \
-        F(mpg123_rates) F(mpg123_read) F(mpg123_replace_reader_handle) F(mpg123_scan) F(mpg123_seek)
+#define ZTP_MPG123_FUNCTIONS(F)                                                                                        \
+    F(mpg123_delete)                                                                                                   \
+    F(mpg123_format)                                                                                                   \
+    F(mpg123_format_none)                                                                                              \
+    F(mpg123_getformat)                                                                                                \
+    F(mpg123_getstate)                                                                                                 \
+    F(mpg123_init) F(mpg123_length) F(mpg123_new) F(mpg123_open_handle) F(mpg123_param) F(mpg123_rates) F(mpg123_read) \
+        F(mpg123_replace_reader_handle) F(mpg123_scan) F(mpg123_seek)
 
 struct VorbisfileLibrary {
     ZTP_VORBISFILE_FUNCTIONS(ZTP_FUNCTION_MEMBER)

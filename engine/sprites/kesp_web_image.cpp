@@ -3,8 +3,6 @@
 
 #include "engine/sprites/kesp_web_image.h"
 
-#include <strings.h>
-
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -12,6 +10,7 @@
 #include "engine/foundation/host.h"
 #include "engine/foundation/kesp_files.h"
 #include "engine/foundation/kesp_sprintf.h"
+#include "engine/foundation/text_match.h"
 
 int gPendingImageDownloads = 0;
 
@@ -29,13 +28,6 @@ bool IsValidStamp(const char* stamp) {
     for (size_t i = 0; i < n; ++i)
         if (!IsAsciiAlnum(stamp[i]) && stamp[i] != '.' && stamp[i] != '-' && stamp[i] != '_') return false;
     return true;
-}
-
-bool ContainsIgnoringCase(const std::string& text, const char* pattern) {
-    const size_t n = std::strlen(pattern);
-    for (size_t i = 0; i + n <= text.size(); ++i)
-        if (strncasecmp(text.c_str() + i, pattern, n) == 0) return true;
-    return false;
 }
 
 // A file name for an answer that cannot be cached under its own name.
@@ -67,7 +59,7 @@ bool IsRejectedWebAnswer(IOBuffer& answer) {
     if (!answer.mData || answer.mSize < 64) return true;
     if (answer.mData[0] != '<') return false;
     const std::string head(answer.ToString(100).c());
-    return ContainsIgnoringCase(head, "<html>") || ContainsIgnoringCase(head, "::KespML");
+    return Utils::ContainsIgnoringCase(head, "<html>") || Utils::ContainsIgnoringCase(head, "::KespML");
 }
 
 bool MakeWebCacheNames(const String& address, const String& stamp, WebCacheNames& names) {

@@ -12,14 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/foundation/text_match.h"
+
 namespace {
-
-bool WebmenuFilesEndsWith(const std::string& text, const char* end) {
-    const size_t n = std::strlen(end);
-    return text.size() >= n && text.compare(text.size() - n, n, end) == 0;
-}
-
-bool WebmenuFilesStartsWith(const std::string& text, const char* start) { return text.rfind(start, 0) == 0; }
 
 const char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
@@ -45,7 +40,7 @@ std::string Resolve(const std::string& path) {
 
 std::string WebMenu_RequestPath(const std::string& address) {
     std::string path;
-    if (WebmenuFilesStartsWith(address, "qvx://app")) {
+    if (Utils::StartsWith(address, "qvx://app")) {
         const std::string rest = address.substr(9);
         if (rest.empty() || rest[0] == '/' || rest[0] == '?' || rest[0] == '#') path = rest;
     }
@@ -61,7 +56,7 @@ std::string WebMenu_ContentType(const std::string& path) {
         {".png", "image/png"},  {".json", "application/json"}, {".svg", "image/svg+xml"},
     };
     for (const auto& row : kTypes)
-        if (WebmenuFilesEndsWith(path, row[0])) return row[1];
+        if (Utils::EndsWith(path, row[0])) return row[1];
     return "application/octet-stream";
 }
 
@@ -84,9 +79,9 @@ bool WebMenu_PathAllowed(const std::string& path) {
 
 std::string WebMenu_Origin(const std::string& address) {
     size_t start;
-    if (WebmenuFilesStartsWith(address, "https://"))
+    if (Utils::StartsWith(address, "https://"))
         start = 8;
-    else if (WebmenuFilesStartsWith(address, "http://"))
+    else if (Utils::StartsWith(address, "http://"))
         start = 7;
     else
         return "";
@@ -299,13 +294,13 @@ std::string WebMenu_ScriptText(const std::string& fn, const std::string& arg) {
 }
 
 bool WebMenu_IsAppAddress(const std::string& address) {
-    return address == "qvx://app" || WebmenuFilesStartsWith(address, "qvx://app/");
+    return address == "qvx://app" || Utils::StartsWith(address, "qvx://app/");
 }
 
 bool WebMenu_MayOpenOutside(const std::string& address, bool userGesture) {
     if (!userGesture || address.size() > kWebMenuOutsideMax) return false;
-    if (!WebmenuFilesStartsWith(address, "https://") && !WebmenuFilesStartsWith(address, "http://") &&
-        !WebmenuFilesStartsWith(address, "mailto:"))
+    if (!Utils::StartsWith(address, "https://") && !Utils::StartsWith(address, "http://") &&
+        !Utils::StartsWith(address, "mailto:"))
         return false;
     for (const char ch : address) {
         const unsigned char c = static_cast<unsigned char>(ch);

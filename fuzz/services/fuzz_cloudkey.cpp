@@ -9,18 +9,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "engine/app/kesp_cloudbackup.h"
 #include "engine/foundation/kesp_files.h"
+#include "engine/foundation/text_match.h"
 #include "engine/platform/cloud_store.h"
 
 namespace {
-
-bool StartsWithIgnoringCase(const std::string& s, const std::string& prefix) {
-    return s.size() >= prefix.size() && strncasecmp(s.c_str(), prefix.c_str(), prefix.size()) == 0;
-}
 
 void CheckRestoreName(const std::string& key) {
     String name;
@@ -30,7 +26,7 @@ void CheckRestoreName(const std::string& key) {
     bool below = false;
     for (const auto& pair : GetCloudConversions()) {
         const std::string prefix = pair.first.c();
-        if (!prefix.empty() && StartsWithIgnoringCase(n, prefix)) {
+        if (!prefix.empty() && Utils::StartsWithIgnoringCase(n, prefix)) {
             below = true;
             rest = n.substr(prefix.size());
             break;

@@ -320,7 +320,7 @@ void AppServices::WebMenuPause() {
         delete item;
     }
     const std::string event = "{ev:'paused',timer:" + std::to_string(LevelTimer(world)) +
-                              ",halted:" + (world->timerCatchUp != 0 ? "true" : "false") +
+                              ",halted:" + JsonBoolText(world->timerCatchUp != 0) +
                               ",goldKeys:" + std::to_string(world->robot ? world->robot->goldKeys : 0) + ",apps:[" +
                               apps + "]}";
     PageCall("qvxEvent", event, true);
@@ -341,7 +341,7 @@ void AppServices::WebMenuLevelWon(World* world) {
         Host().DeleteFile(Sprintf("sandbox://RESUME_%s.sav", kBuiltinLevels[gWebMenuBuiltin].name).c());
     }
     const std::string event =
-        "{ev:'won',timer:" + std::to_string(LevelTimer(world)) + ",died:" + (world->robotDied ? "true" : "false") +
+        "{ev:'won',timer:" + std::to_string(LevelTimer(world)) + ",died:" + JsonBoolText(world->robotDied) +
         ",deaths:" + std::to_string(world->deathTicks / 1000) + ",apps:{" + WonApps(world) +
         "},level:" + std::to_string(level) + ",highscore:" + JsonQuote(::HighscoreMessage(level).c()) +
         ",bannerBand:" + std::to_string(PopupBandPerMille()) + "}";

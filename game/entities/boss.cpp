@@ -24,9 +24,6 @@ const int32_t gBossFrame[7] = {0, 1, 2, 2, 2, 1, 0};
 
 namespace {
 
-constexpr int kBossTileSpikes = 68;
-constexpr int kBossTileHelmetSpikes = 69;
-
 float BossR() { return gRand.GetFraction(); }
 
 // BossFileFrame i of a set, or null without one.
@@ -196,7 +193,7 @@ void Boss::FallStep() {
     if (code == kTileSlowLiquid) {
         accel = 0.1f;
         top = 1.5f;
-    } else if (code == kBossTileSpikes || code == kBossTileHelmetSpikes || (code == kTileGoo && w->physics >= 2)) {
+    } else if (code == kTileSpikes || code == kTileHelmetSpikes || (code == kTileGoo && w->physics >= 2)) {
         health = 0;
         Ouch(0);
     }

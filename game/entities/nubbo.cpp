@@ -14,11 +14,7 @@
 #include "game/levels/savegame.h"
 #include "game/world/world.h"
 
-namespace {
-
-constexpr int kNubboTileSpikes = 68;
-
-}  // namespace
+namespace {}  // namespace
 
 const int32_t Nubbo::mTailFrame[6] = {0, 1, 2, 1, 0, 0};
 
@@ -75,7 +71,7 @@ void Nubbo::CheckMyFeet() {
     if (falling) {
         IPoint c = World::WorldToGrid(position);
         uint32_t* p = w->GetGridPtr(c.x, c.y);
-        if (p && (static_cast<int>(*p & kCellCodeMask) & ~1) == kNubboTileSpikes) DieNubbo(2, c);
+        if (p && (static_cast<int>(*p & kCellCodeMask) & ~1) == kTileSpikes) DieNubbo(2, c);
         return;
     }
     const KespPoint probes[3] = {KespPoint(position.x, position.y + 25.0f),
@@ -96,7 +92,7 @@ void Nubbo::CheckMyFeet() {
             if (code == kTileGoo) {
                 goo = true;
                 gooCell = c;
-            } else if ((code & ~1) == kNubboTileSpikes) {
+            } else if ((code & ~1) == kTileSpikes) {
                 DieNubbo(2, c);
             }
         }

@@ -24,8 +24,6 @@
 namespace {
 
 constexpr float kRedBossDegrees = 0.017453292f;
-constexpr int kRedBossTileSpikes = 68;
-constexpr int kRedBossTileHelmetSpikes = 69;
 
 float RedBossR() { return gRand.GetFraction(); }
 
@@ -165,7 +163,7 @@ void RedBoss::FallStep() {
     if (code == kTileSlowLiquid) {
         accel = 0.1f;
         top = 1.5f;
-    } else if (code == kRedBossTileSpikes || code == kRedBossTileHelmetSpikes) {
+    } else if (code == kTileSpikes || code == kTileHelmetSpikes) {
         health = 0;
         Ouch(0);
     }

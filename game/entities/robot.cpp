@@ -31,8 +31,6 @@ namespace {
 constexpr int kTileBouncer = 0x3d;
 constexpr int kTileThrob = 64;
 constexpr int kTileVelcro = 66;
-constexpr int kRobotTileSpikes = 68;
-constexpr int kRobotTileHelmetSpikes = 69;
 // The longest single move, in units: a thousand 20-unit steps.
 constexpr float kMaxMove = 20000.0f;
 
@@ -141,7 +139,7 @@ KespPoint Robot::Move(KespPoint dir, float dist) {
         }
     }
 
-    bool overSpikes = rocketTicks > 0 && TileAt(w, position.x, position.y + 21.0f) == kRobotTileSpikes;
+    bool overSpikes = rocketTicks > 0 && TileAt(w, position.x, position.y + 21.0f) == kTileSpikes;
     if (overSpikes) {
         position.y = start.y;
     } else {
@@ -320,7 +318,7 @@ void Robot::UpdateGravity() {
     bool hard = false;
     if (std::fabs(fall - vy) >= std::max(0.002f, 0.02f * std::fabs(vy))) {
         hard = vy > 0.35f;
-        if (probeTile != kRobotTileSpikes && probeTile != kRobotTileHelmetSpikes) {
+        if (probeTile != kTileSpikes && probeTile != kTileHelmetSpikes) {
             vy = 0.0f;
             zoinged = false;
         }
@@ -403,11 +401,11 @@ void Robot::SpikePull(float fall) {
     World* w = gWorld;
     if (!w) return;
     if (fall >= 0.04f || vy < 0.0f || jumped || rocketTicks != 0 || upRocketTicks != 0 || zoinged || bob < 0.0f) return;
-    if (TileAt(w, position.x, position.y) != kRobotTileSpikes) return;
+    if (TileAt(w, position.x, position.y) != kTileSpikes) return;
     const float xs[3] = {position.x - 6.0f, position.x, position.x + 6.0f};
     for (float px : xs) {
         IPoint c = CellAt(px, position.y + 23.0f);
-        if (w->GetGrid(c.x, c.y) != kRobotTileSpikes && w->IsBlocked(c.x, c.y, true)) return;
+        if (w->GetGrid(c.x, c.y) != kTileSpikes && w->IsBlocked(c.x, c.y, true)) return;
     }
     Move(KespPoint(0.0f, 1.0f), 0.04f - std::max(0.0f, fall));
 }
@@ -891,10 +889,10 @@ void Robot::Update() {
     // 3. Spikes.
     cell = World::WorldToGrid(position);
     int tile = w->GetGrid(cell.x, cell.y);
-    if (tile == kRobotTileSpikes || tile == kRobotTileHelmetSpikes) {
+    if (tile == kTileSpikes || tile == kTileHelmetSpikes) {
         float depth = position.y / 40.0f;
-        if (tile == kRobotTileHelmetSpikes || depth - std::floor(depth) >= 0.25f) {
-            if (tile == kRobotTileSpikes || !HasApp(kAppHelmet) || vy > 0.5f) {
+        if (tile == kTileHelmetSpikes || depth - std::floor(depth) >= 0.25f) {
+            if (tile == kTileSpikes || !HasApp(kAppHelmet) || vy > 0.5f) {
                 invulnerableTicks = 0;
                 health = 0;
                 Die(false, false);

@@ -123,6 +123,11 @@ void PlaceRobotNear(Player* object) {
     }
 }
 
+void GlitchAnnounce(const char* line) {
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+}
+
 void Check(bool ok, const char* format, ...) {
     char text[1024];
     va_list args;

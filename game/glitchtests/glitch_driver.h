@@ -24,6 +24,8 @@ void LoadBuiltInLevel(const char* name);
 Player* FindPlayer(int kind);
 // Puts the robot on standing ground two to six columns beside the object.
 void PlaceRobotNear(Player* object);
+// Prints the line at once (standard output is flushed).
+void GlitchAnnounce(const char* line);
 // Prints one check line ("ok  " or "FAIL" and the text, cut to 1023
 // characters) and counts a failure.
 void Check(bool ok, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -16,11 +16,6 @@
 
 namespace {
 
-void MemoryTestsAnnounce(const char* line) {
-    std::printf("%s\n", line);
-    std::fflush(stdout);
-}
-
 int Index(IPoint c) { return c.x + c.y * gWorld->gridWidth; }
 int MapOf(IPoint c) { return gWorld->mapMemory ? gWorld->mapMemory[Index(c)] : -1; }
 int MarkerOf(IPoint c) {
@@ -55,7 +50,7 @@ public:
         const bool two = w->physics >= 2;
         switch (mStep) {
             case 0: {
-                MemoryTestsAnnounce("GLITCHTEST map: changes far from the robot, on the map");
+                GlitchAnnounce("GLITCHTEST map: changes far from the robot, on the map");
                 const IPoint r = World::WorldToGrid(w->robot->position);
                 mWall = r.x + 30 < w->gridWidth - 2 ? IPoint(r.x + 30, r.y) : IPoint(r.x - 30, r.y);
                 w->SetGrid(mWall.x, mWall.y, 1);
@@ -227,7 +222,7 @@ public:
         Robot* robot = w->robot;
         switch (mStep) {
             case 0:
-                MemoryTestsAnnounce("GLITCHTEST keys: activity keys at work");
+                GlitchAnnounce("GLITCHTEST keys: activity keys at work");
                 BuildRoom();
                 SaveAndRestore(1);
                 break;

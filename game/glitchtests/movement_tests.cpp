@@ -10,17 +10,15 @@
 #include "game/world/world.h"
 
 namespace {
+// Short names such as Put and Fill stand in other sources of the library's unity
+// batches too.
+namespace movement_tests {
 
-void MovementTestsAnnounce(const char* line) {
-    std::printf("%s\n", line);
-    std::fflush(stdout);
-}
+void Put(int x, int y, int code) { gWorld->SetGrid(x, y, static_cast<char>(code)); }
 
-void MovementTestsPut(int x, int y, int code) { gWorld->SetGrid(x, y, static_cast<char>(code)); }
-
-void MovementTestsFill(int x1, int y1, int x2, int y2, int code) {
+void Fill(int x1, int y1, int x2, int y2, int code) {
     for (int x = x1; x <= x2; ++x)
-        for (int y = y1; y <= y2; ++y) MovementTestsPut(x, y, code);
+        for (int y = y1; y <= y2; ++y) Put(x, y, code);
 }
 
 // No speed, facing right: how a new robot starts.
@@ -41,15 +39,15 @@ public:
         Robot* robot = gWorld->robot;
         switch (mStep) {
             case 0: {
-                MovementTestsAnnounce("GLITCHTEST slamwall: the robot rockets into a slamwall over a pit, then walks");
+                GlitchAnnounce("GLITCHTEST slamwall: the robot rockets into a slamwall over a pit, then walks");
                 const IPoint c = RobotCell();
                 for (int x = c.x - 6; x <= c.x + 8; ++x) {
-                    MovementTestsFill(x, c.y - 3, x, c.y, 0);
-                    MovementTestsPut(x, c.y + 1, 1);
-                    MovementTestsPut(x, c.y + 4, 1);
+                    Fill(x, c.y - 3, x, c.y, 0);
+                    Put(x, c.y + 1, 1);
+                    Put(x, c.y + 4, 1);
                 }
-                MovementTestsFill(c.x + 3, c.y + 1, c.x + 3, c.y + 3, 0);
-                MovementTestsPut(c.x + 3, c.y, 64);
+                Fill(c.x + 3, c.y + 1, c.x + 3, c.y + 3, 0);
+                Put(c.x + 3, c.y, 64);
                 const KespPoint centre = gWorld->GridToWorld(c);
                 robot->position = KespPoint(centre.x + 5.0f, centre.y + 20.0f - 23.0f);
                 NewMotion(robot);
@@ -102,18 +100,18 @@ public:
         Robot* robot = gWorld->robot;
         switch (mStep) {
             case 0: {
-                MovementTestsAnnounce(
+                GlitchAnnounce(
                     "GLITCHTEST velcrospikes: a robot on a spike pit's ledge, then one dropping in beside velcro");
                 const IPoint c = RobotCell();
                 mRow = c.y;
                 for (int x = c.x - 4; x <= c.x + 6; ++x) {
-                    MovementTestsFill(x, c.y - 4, x, c.y, 0);
-                    MovementTestsPut(x, c.y + 1, 1);
-                    MovementTestsPut(x, c.y + 2, 1);
+                    Fill(x, c.y - 4, x, c.y, 0);
+                    Put(x, c.y + 1, 1);
+                    Put(x, c.y + 2, 1);
                 }
                 mPit = IPoint(c.x + 2, c.y + 1);
-                MovementTestsPut(mPit.x, mPit.y, 68);
-                MovementTestsPut(c.x + 3, c.y + 1, 66);
+                Put(mPit.x, mPit.y, 68);
+                Put(c.x + 3, c.y + 1, 66);
                 robot->apps[kAppVelcro] = true;
                 const KespPoint centre = gWorld->GridToWorld(c.x + 1, c.y);
                 robot->position = KespPoint(centre.x + 20.0f - 4.0f, centre.y + 20.0f - 23.0f);
@@ -184,7 +182,7 @@ public:
                     one ? 1 : 2);
                 std::fflush(stdout);
                 const int y = RobotCell().y;
-                MovementTestsFill(0, y - 6, 0, y + 6, 1);
+                Fill(0, y - 6, 0, y + 6, 1);
                 robot->position = KespPoint(-7.0f, gWorld->GridToWorld(0, y).y);
                 robot->invulnerableTicks = 0;
                 robot->speed = 0.0f;
@@ -269,17 +267,16 @@ public:
         Robot* robot = gWorld->robot;
         switch (mStep) {
             case 0: {
-                MovementTestsAnnounce(
-                    "GLITCHTEST goosense: the robot walks into goo, dies in goo, walks into goo again");
+                GlitchAnnounce("GLITCHTEST goosense: the robot walks into goo, dies in goo, walks into goo again");
                 mStart = RobotCell();
                 const IPoint c = mStart;
                 for (int x = c.x - 8; x <= c.x + 8; ++x) {
-                    MovementTestsFill(x, c.y - 4, x, c.y, 0);
-                    MovementTestsPut(x, c.y + 1, 1);
-                    MovementTestsPut(x, c.y + 2, 1);
+                    Fill(x, c.y - 4, x, c.y, 0);
+                    Put(x, c.y + 1, 1);
+                    Put(x, c.y + 2, 1);
                 }
-                MovementTestsPut(c.x + 3, c.y, kTileGoo);
-                MovementTestsPut(c.x - 4, c.y + 1, kTileGoo);
+                Put(c.x + 3, c.y, kTileGoo);
+                Put(c.x - 4, c.y + 1, kTileGoo);
                 Place();
                 Next(1, 5);
                 break;
@@ -346,11 +343,11 @@ public:
     void Build(bool roof) {
         const IPoint c = mStart;
         for (int x = c.x - 12; x <= c.x + 12; ++x) {
-            MovementTestsFill(x, c.y - 8, x, c.y, 0);
-            MovementTestsPut(x, c.y + 1, 1);
-            MovementTestsPut(x, c.y - 3, kTileBeltRight);
+            Fill(x, c.y - 8, x, c.y, 0);
+            Put(x, c.y + 1, 1);
+            Put(x, c.y - 3, kTileBeltRight);
             if (uint32_t* cell = gWorld->GetGridPtr(x, c.y - 3)) *cell |= kCellActive;
-            if (roof) MovementTestsPut(x, c.y - 5, 1);
+            if (roof) Put(x, c.y - 5, 1);
         }
         mGuy = static_cast<RedGuy*>(gWorld->CreatePlayerByID(kKindRedGuy));
         mGuy->position = gWorld->GridToWorld(c.x, c.y - 4);
@@ -373,8 +370,7 @@ public:
     void RunStep() override {
         switch (mStep) {
             case 0:
-                MovementTestsAnnounce(
-                    "GLITCHTEST redbelts: a red guy walks left on a right belt, without and with a roof");
+                GlitchAnnounce("GLITCHTEST redbelts: a red guy walks left on a right belt, without and with a roof");
                 mStart = RobotCell();
                 Build(false);
                 mStep = 1;
@@ -414,10 +410,11 @@ private:
     int mCounter = 0;
 };
 
+}  // namespace movement_tests
 }  // namespace
 
-CPU* NewSlamwallTest() { return new SlamwallTest(); }
-CPU* NewVelcroSpikesTest() { return new VelcroSpikesTest(); }
-CPU* NewLeftEdgeTest() { return new LeftEdgeTest(); }
-CPU* NewGooSenseTest() { return new GooSenseTest(); }
-CPU* NewRedBeltsTest() { return new RedBeltsTest(); }
+CPU* NewSlamwallTest() { return new movement_tests::SlamwallTest(); }
+CPU* NewVelcroSpikesTest() { return new movement_tests::VelcroSpikesTest(); }
+CPU* NewLeftEdgeTest() { return new movement_tests::LeftEdgeTest(); }
+CPU* NewGooSenseTest() { return new movement_tests::GooSenseTest(); }
+CPU* NewRedBeltsTest() { return new movement_tests::RedBeltsTest(); }

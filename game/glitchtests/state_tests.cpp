@@ -14,18 +14,16 @@
 #include "game/world/world.h"
 
 namespace {
-
-void StateTestsAnnounce(const char* line) {
-    std::printf("%s\n", line);
-    std::fflush(stdout);
-}
+// Short names such as Make stand in other sources of the library's unity
+// batches too.
+namespace state_tests {
 
 void Clear(int x1, int y1, int x2, int y2) {
     for (int x = x1; x <= x2; ++x)
         for (int y = y1; y <= y2; ++y) gWorld->SetGrid(x, y, 0);
 }
 
-Player* StateTestsMake(int kind, KespPoint at) {
+Player* Make(int kind, KespPoint at) {
     Player* p = gWorld->CreatePlayerByID(kind);
     p->position = at;
     gWorld->objects.Add(p);
@@ -52,8 +50,8 @@ public:
                     break;
                 }
                 w->SetGrid(mCell.x, mCell.y, kTileMonsterEnergy);
-                StateTestsMake(kKindMonsterEnergy, w->GridToWorld(mCell));
-                StateTestsAnnounce("GLITCHTEST energy: monster energy, saved and restored twice, then eaten by a fly");
+                Make(kKindMonsterEnergy, w->GridToWorld(mCell));
+                GlitchAnnounce("GLITCHTEST energy: monster energy, saved and restored twice, then eaten by a fly");
                 mStep = 1;
                 break;
             }
@@ -75,7 +73,7 @@ public:
                     auto* p = static_cast<Player*>(w->objects[i]);
                     if (p && p->kind == kKindMonsterEnergy && !p->IsKilled() && InCell(p, mCell)) ++count;
                 }
-                Player* fly = StateTestsMake(kKindBuzzoid, w->GridToWorld(mCell));
+                Player* fly = Make(kKindBuzzoid, w->GridToWorld(mCell));
                 const int h0 = fly->health;
                 fly->EatEnergyAt(mCell.x, mCell.y);
                 const int h1 = fly->health;
@@ -124,10 +122,10 @@ public:
         Robot* robot = w->robot;
         switch (mStep) {
             case 0: {
-                StateTestsAnnounce("GLITCHTEST checkpoints: two overlapping checkpoints, the robot standing in both");
+                GlitchAnnounce("GLITCHTEST checkpoints: two overlapping checkpoints, the robot standing in both");
                 const KespPoint at = robot->position;
-                mEarly = static_cast<Computron*>(StateTestsMake(kKindComputron, KespPoint(at.x - 10.0f, at.y)));
-                mLate = static_cast<Computron*>(StateTestsMake(kKindComputron, KespPoint(at.x + 10.0f, at.y)));
+                mEarly = static_cast<Computron*>(Make(kKindComputron, KespPoint(at.x - 10.0f, at.y)));
+                mLate = static_cast<Computron*>(Make(kKindComputron, KespPoint(at.x + 10.0f, at.y)));
                 mStep = 1;
                 mWait = 2;
                 break;
@@ -197,7 +195,7 @@ public:
         World* w = gWorld;
         switch (mStep) {
             case 0: {
-                StateTestsAnnounce(
+                GlitchAnnounce(
                     "GLITCHTEST virus: a virus screen shot, then eaten by acid, with two virus doors in reach");
                 const IPoint r = World::WorldToGrid(w->robot->position);
                 Clear(r.x - 6, r.y - 5, r.x + 6, r.y - 2);
@@ -211,7 +209,7 @@ public:
                 w->virusDoors.Add(static_cast<float>(mNear.x), static_cast<float>(mNear.y), 1.0f, 1.0f);
                 w->virusDoors.Add(static_cast<float>(mFar.x), static_cast<float>(mFar.y), 1.0f, 1.0f);
                 // A target keeps the cell it was placed in, as a level's do.
-                StateTestsMake(kKindGunTarget, w->GridToWorld(mScreen))->cell = mScreen;
+                Make(kKindGunTarget, w->GridToWorld(mScreen))->cell = mScreen;
                 mStep = 1;
                 mWait = 2;
                 break;
@@ -268,11 +266,11 @@ public:
         World* w = gWorld;
         switch (mStep) {
             case 0: {
-                StateTestsAnnounce("GLITCHTEST dripcrash: drops eat energy after their drip died");
+                GlitchAnnounce("GLITCHTEST dripcrash: drops eat energy after their drip died");
                 const IPoint r = World::WorldToGrid(w->robot->position);
                 Clear(r.x - 3, r.y - 5, r.x + 3, r.y - 2);
                 mDropCell = IPoint(r.x + 1, r.y - 3);
-                mDrip = static_cast<Drip*>(StateTestsMake(kKindDrip, w->GridToWorld(r.x + 1, r.y - 5)));
+                mDrip = static_cast<Drip*>(Make(kKindDrip, w->GridToWorld(r.x + 1, r.y - 5)));
                 mAwake = static_cast<Acid*>(w->CreatePlayerByID(kKindAcid));
                 mAwake->drip = mDrip;
                 mAwake->position = w->GridToWorld(mDropCell);
@@ -297,7 +295,7 @@ public:
                 Check(mAwake && mAwake->drip == nullptr, "the awake drop forgot it");
                 Check(mAsleep->drip == nullptr, "the asleep drop forgot it");
                 w->SetGrid(mDropCell.x, mDropCell.y, kTileMonsterEnergy);
-                StateTestsMake(kKindMonsterEnergy, w->GridToWorld(mDropCell));
+                Make(kKindMonsterEnergy, w->GridToWorld(mDropCell));
                 if (mAwake) mAwake->EatEnergyAt(mDropCell.x, mDropCell.y);
                 mAsleep->Energize();
                 std::printf("GLITCHTEST   ..   energy levels: awake %d, asleep %d\n", mAwake ? mAwake->energyLevel : 0,
@@ -321,9 +319,10 @@ private:
     IPoint mDropCell;
 };
 
+}  // namespace state_tests
 }  // namespace
 
-CPU* NewEnergyTest() { return new EnergyTest(); }
-CPU* NewCheckpointsTest() { return new CheckpointsTest(); }
-CPU* NewVirusTest() { return new VirusTest(); }
-CPU* NewDripCrashTest() { return new DripCrashTest(); }
+CPU* NewEnergyTest() { return new state_tests::EnergyTest(); }
+CPU* NewCheckpointsTest() { return new state_tests::CheckpointsTest(); }
+CPU* NewVirusTest() { return new state_tests::VirusTest(); }
+CPU* NewDripCrashTest() { return new state_tests::DripCrashTest(); }

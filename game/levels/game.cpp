@@ -26,18 +26,6 @@ const char kNotALevelOfTheGame[] = "the save's level isn't a level file of the g
 
 String SandboxPath(const String& name) { return String((std::string("sandbox://") + name.c()).c_str()); }
 
-bool StartsWithData(const String& path) {
-    const char* p = path.c();
-    if (std::strlen(p) < 7) return false;
-    if (path.mCaseSensitive) return std::strncmp(p, "data://", 7) == 0;
-    for (int i = 0; i < 7; ++i) {
-        char a = p[i], b = "data://"[i];
-        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-        if (a != b) return false;
-    }
-    return true;
-}
-
 // The SaveGame version of an old-format level file (its first int32), 0
 // for a current-format file or one too short.
 int OldFormatVersion(const String& path) {
@@ -88,7 +76,7 @@ void Game::StartLevel(String path) {
     gConsole.Out("Load Level: [%s]", path.c());
     bool builtIn;
     if (WebMenuOn()) {
-        builtIn = StartsWithData(path);
+        builtIn = path.StartsWith("data://");
     } else {
         // An old-format file says which layout it uses; the sharing client
         // decides only for other files.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/foundation/kesp_files.h"
+#include "engine/foundation/text_match.h"
 #include "game/levels/game_services.h"
 #include "game/levels/level_file.h"
 #include "game/levels/my_levels.h"
@@ -111,7 +112,7 @@ String LevelImportExisting(const char* name) {
     const std::string wanted = name ? name : "";
     for (const std::string& file : LevelFolderFiles()) {
         const std::string level = MyLevelName(String(file.c_str())).c();
-        if (!level.empty() && EqualsIgnoringCase(level, wanted)) return String(level.c_str());
+        if (!level.empty() && Utils::EqualsIgnoringCase(level, wanted)) return String(level.c_str());
     }
     return String("");
 }
@@ -181,7 +182,7 @@ int LevelImport(const std::string& bytes, const char* name) {
 
     for (const std::string& file : LevelFolderFiles()) {
         const std::string old = MyLevelName(String(file.c_str())).c();
-        if (old.empty() || old == levelName || !EqualsIgnoringCase(old, levelName)) continue;
+        if (old.empty() || old == levelName || !Utils::EqualsIgnoringCase(old, levelName)) continue;
         RemoveFile(String((std::string(kMyLevelsFolder) + file).c_str()));
         PublishingRenamed(String(old.c_str()), level);
         if (gPlazaro) gPlazaro->RemoveFromRecentLevels(String(old.c_str()));

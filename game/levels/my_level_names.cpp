@@ -10,6 +10,7 @@
 #include "engine/app/kesp_console.h"
 #include "engine/foundation/kesp_files.h"
 #include "engine/foundation/kesp_iobuffer.h"
+#include "engine/foundation/text_match.h"
 #include "game/levels/my_levels.h"
 
 const char kMyLevelsFolder[] = "sandbox://EXTRALEVELS64\\";
@@ -17,24 +18,7 @@ const char kPublishingFolder[] = "sandbox://PUBLISHING64\\";
 const char kNewLevelTemplate[] = "data://new_level.nubbo";
 const char kLevelTagTable[] = "KIDS|EASY|HARD|INSANE|TRICKY|SILLY|ARCADE|PRANK|UNFAIR|EVIL|RPG|TINY|HUGE|GLITCHY";
 
-bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-        const char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
-        if (x != y) return false;
-    }
-    return true;
-}
-
 namespace {
-
-char LowerByte(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EndsWithI(const std::string& text, const char* suffix) {
-    const std::string s(suffix);
-    return text.size() >= s.size() && EqualsIgnoringCase(text.substr(text.size() - s.size()), s);
-}
 
 // Folder listings kept while a MyLevelsListing lives.
 struct ListingCache {
@@ -72,7 +56,7 @@ MyLevelsListing::~MyLevelsListing() {
 std::vector<std::string> FilesInFolderI(const char* folder, const std::string& file) {
     std::vector<std::string> found;
     for (const std::string& name : FolderNames(folder))
-        if (EqualsIgnoringCase(name, file)) found.push_back(name);
+        if (Utils::EqualsIgnoringCase(name, file)) found.push_back(name);
     std::sort(found.begin(), found.end());
     return found;
 }
@@ -102,8 +86,8 @@ String MyLevelFile(const String& name) {
 
 String MyLevelName(const String& fileName) {
     const std::string file = fileName.c();
-    if (EndsWithI(file, ".nubbo")) return String(file.substr(0, file.size() - 6).c_str());
-    if (EndsWithI(file, ".quorlet")) return String(file.substr(0, file.size() - 8).c_str());
+    if (Utils::EndsWithIgnoringCase(file, ".nubbo")) return String(file.substr(0, file.size() - 6).c_str());
+    if (Utils::EndsWithIgnoringCase(file, ".quorlet")) return String(file.substr(0, file.size() - 8).c_str());
     return String("");
 }
 
@@ -154,7 +138,7 @@ std::vector<std::string> TagListNames() {
             piece.clear();
             if (*p == 0) break;
         } else {
-            piece.push_back(LowerByte(*p));
+            piece.push_back(Utils::LowerAscii(*p));
         }
     }
     return names;

@@ -128,5 +128,3 @@ String CheckNewLevelName(const String& newName, const String& oldName);
 bool RenameMyLevelFile(const String& oldName, const String& newName);
 // The 14 tag names, lower case, bit order; a new list on every call.
 std::vector<std::string> TagListNames();
-// Equal but for the letter case of A-Z.
-bool EqualsIgnoringCase(const std::string& a, const std::string& b);

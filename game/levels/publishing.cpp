@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/foundation/kesp_files.h"
+#include "engine/foundation/text_match.h"
 #include "game/levels/game_services.h"
 #include "game/levels/level_file.h"
 #include "game/levels/level_import.h"
@@ -59,7 +60,7 @@ void PublishingRemoveIfThere(const String& path) {
 // the old name only in case, so that the file takes the new letters.
 String CompanionFor(const String& oldName, const String& newName, const char* ext) {
     const std::string file = std::string(newName.c()) + ext;
-    if (EqualsIgnoringCase(std::string(oldName.c()), std::string(newName.c())))
+    if (Utils::EqualsIgnoringCase(oldName.c(), newName.c()))
         return String((std::string(kPublishingFolder) + file).c_str());
     return FileInFolderI(kPublishingFolder, file);
 }
@@ -163,7 +164,7 @@ void LevelPublishing::Save() {
     CommitBytes(path, Text());
 }
 
-int LevelPublishing::PublishedID() const { return EqualsIgnoringCase(liveStatus, "live") ? liveID : -1; }
+int LevelPublishing::PublishedID() const { return Utils::EqualsIgnoringCase(liveStatus, "live") ? liveID : -1; }
 
 bool LevelPublishing::Tested(const LevelFingerprint& f) const {
     return f.contentHash != 0 && f.contentHash == testedWorld && DoesFileExist(ValidationRecordingFile(name));
@@ -171,14 +172,15 @@ bool LevelPublishing::Tested(const LevelFingerprint& f) const {
 
 int LevelPublishing::State(const LevelFingerprint& f) const {
     const std::string fname = f.name.c();
-    if (uploadID >= 0 && EqualsIgnoringCase(uploadStatus, "pending") && f.contentHash == uploadWorld &&
-        EqualsIgnoringCase(fname, uploadName) && f.tags == uploadTags)
+    if (uploadID >= 0 && Utils::EqualsIgnoringCase(uploadStatus, "pending") && f.contentHash == uploadWorld &&
+        Utils::EqualsIgnoringCase(fname, uploadName) && f.tags == uploadTags)
         return 2;
-    if (EqualsIgnoringCase(liveStatus, "live") && liveID >= 0 && f.contentHash == liveWorld &&
-        EqualsIgnoringCase(fname, liveName) && f.tags == liveTags)
+    if (Utils::EqualsIgnoringCase(liveStatus, "live") && liveID >= 0 && f.contentHash == liveWorld &&
+        Utils::EqualsIgnoringCase(fname, liveName) && f.tags == liveTags)
         return 3;
     if (Tested(f)) return 1;
-    if (liveID >= 0 && !EqualsIgnoringCase(liveStatus, "replaced") && f.contentHash != 0 && f.contentHash == liveWorld)
+    if (liveID >= 0 && !Utils::EqualsIgnoringCase(liveStatus, "replaced") && f.contentHash != 0 &&
+        f.contentHash == liveWorld)
         return 1;
     return 0;
 }
@@ -191,7 +193,7 @@ bool LevelPublishing::Heard(const String& text) {
     const std::string status = markup.GetKespML(String("STATUS")).c();
     if (id <= 0 || status.empty()) return false;
     if (id == uploadID) {
-        if (EqualsIgnoringCase(status, "live")) {
+        if (Utils::EqualsIgnoringCase(status, "live")) {
             liveID = uploadID;
             liveStatus = "live";
             liveWorld = uploadWorld;
@@ -202,13 +204,13 @@ bool LevelPublishing::Heard(const String& text) {
             reason.clear();
             return true;
         }
-        if (EqualsIgnoringCase(status, "rejected") && !EqualsIgnoringCase(uploadStatus, "rejected")) {
+        if (Utils::EqualsIgnoringCase(status, "rejected") && !Utils::EqualsIgnoringCase(uploadStatus, "rejected")) {
             uploadStatus = "rejected";
             reason = markup.GetKespML(String("STATUSREASON")).c();
             reasonShown = false;
             return true;
         }
-        if (EqualsIgnoringCase(status, "withdrawn") || EqualsIgnoringCase(status, "replaced")) {
+        if (Utils::EqualsIgnoringCase(status, "withdrawn") || Utils::EqualsIgnoringCase(status, "replaced")) {
             uploadID = -1;
             uploadStatus.clear();
             return true;
@@ -216,9 +218,9 @@ bool LevelPublishing::Heard(const String& text) {
         return false;
     }
     if (id == liveID) {
-        if (EqualsIgnoringCase(status, liveStatus)) return false;
-        if (EqualsIgnoringCase(status, "live") || EqualsIgnoringCase(status, "withdrawn") ||
-            EqualsIgnoringCase(status, "replaced")) {
+        if (Utils::EqualsIgnoringCase(status, liveStatus)) return false;
+        if (Utils::EqualsIgnoringCase(status, "live") || Utils::EqualsIgnoringCase(status, "withdrawn") ||
+            Utils::EqualsIgnoringCase(status, "replaced")) {
             liveStatus = status;
             return true;
         }

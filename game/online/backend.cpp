@@ -18,6 +18,7 @@
 #include "engine/app/kesp_app.h"
 #include "engine/app/kesp_console.h"
 #include "engine/foundation/host.h"
+#include "engine/foundation/text_match.h"
 #include "engine/platform/network_core.h"
 
 #ifndef ZTP_DEFAULT_BACKEND_URL
@@ -82,8 +83,6 @@ std::string HostOf(const std::string& url) {
     return colon == std::string::npos ? host : host.substr(0, colon);
 }
 
-bool StartsWith(const std::string& s, const char* prefix) { return s.compare(0, std::strlen(prefix), prefix) == 0; }
-
 Network_Core::RequestLimits Limits(size_t cap) {
     Network_Core::RequestLimits limits;
     limits.connectSeconds = gConnectLimit.load();
@@ -146,7 +145,7 @@ void ParseBackendCfg(const std::string& text, BackendConfig& cfg) {
 }
 
 bool BackendMaySendSecrets(const std::string& url) {
-    if (StartsWith(url, "https://")) return true;
+    if (Utils::StartsWith(url, "https://")) return true;
     const std::string host = HostOf(url);
     return host == "127.0.0.1" || host == "[::1]" || host == "localhost";
 }
@@ -189,7 +188,7 @@ void StartBackendPlazaro() {
             return;
         }
     }
-    if (!StartsWith(cfg.url, "http://") && !StartsWith(cfg.url, "https://")) {
+    if (!Utils::StartsWith(cfg.url, "http://") && !Utils::StartsWith(cfg.url, "https://")) {
         Line(BackendFormat("Plazaro: the backend address %s (from %s) is neither http:// nor https://; levels stay off",
                            BackendLogSnippet(BackendLoggedUrl(cfg.url)).c_str(), source.c_str()));
         MakeBackendLock();

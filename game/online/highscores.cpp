@@ -12,8 +12,8 @@
 #include "engine/app/kesp_app.h"
 #include "engine/foundation/host.h"
 #include "engine/foundation/kesp_iobuffer.h"
+#include "engine/foundation/text_match.h"
 #include "engine/platform/os_core_files.h"
-#include "game/levels/my_levels.h"
 
 HighscoreSender* gSender = nullptr;
 
@@ -349,7 +349,7 @@ String HighscoreMessage(int level) {
     const std::string user = Hooks().userName ? Hooks().userName() : std::string();
     if (!token.empty())
         for (const BackendHighscore& entry : times.entries)
-            if (EqualsIgnoringCase(entry.player, user) && entry.ticks == win.ticks) return String("");
+            if (Utils::EqualsIgnoringCase(entry.player, user) && entry.ticks == win.ticks) return String("");
     return String("YOUR TIME WILL APPEAR IN THE BEST TIMES ONCE IT HAS BEEN CHECKED");
 }
 

@@ -47,3 +47,5 @@ bool ParseValue(const char*& cursor, Json& out, int depth);
 bool ParseString(const char*& cursor, std::string& out);
 // The JSON string literal of the bytes of `s`, quotes included.
 std::string JsonQuote(const std::string& s);
+// The JSON literal of a bool: true or false.
+inline const char* JsonBoolText(bool value) { return value ? "true" : "false"; }

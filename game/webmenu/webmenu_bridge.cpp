@@ -47,8 +47,6 @@ long long IdValue(const Json& id) { return std::strtoll(id.text.c_str(), nullptr
 
 long long IntArg(const Json& value) { return std::strtoll(value.text.c_str(), nullptr, 10); }
 
-const char* WebmenuBridgeBool(bool b) { return b ? "true" : "false"; }
-
 std::string FloatText(float value) {
     char buffer[64];
     const auto done = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
@@ -399,10 +397,9 @@ std::string WebMenuBridge::Settings() {
     WebMenuAppServices* s = WebmenuBridgeServices();
     if (!s) return "null";
     return "{sound:" + FloatText(s->SoundVolume()) + ",music:" + FloatText(s->MusicVolume()) +
-           ",tagFilter:" + JsonQuote(s->TagFilter()) + ",noFlashes:" + WebmenuBridgeBool(s->NoFlashes()) +
-           ",restartConfirm:" + WebmenuBridgeBool(s->RestartConfirm()) +
-           ",touch:" + WebmenuBridgeBool(s->TouchControls()) + ",fullscreen:" + WebmenuBridgeBool(s->Fullscreen()) +
-           "}";
+           ",tagFilter:" + JsonQuote(s->TagFilter()) + ",noFlashes:" + JsonBoolText(s->NoFlashes()) +
+           ",restartConfirm:" + JsonBoolText(s->RestartConfirm()) + ",touch:" + JsonBoolText(s->TouchControls()) +
+           ",fullscreen:" + JsonBoolText(s->Fullscreen()) + "}";
 }
 
 void WebMenuBridge::SetSettings(const Json& args) {
@@ -474,8 +471,8 @@ bool WebMenuBridge::Run(const std::string& cmd, const Json& args, const Json& id
         for (int row = 0; row < rows; ++row) {
             const int number = s->BuiltinLevelNumber(row);
             if (row) result += ",";
-            result += std::string("{won:") + WebmenuBridgeBool(s->LevelWon(number)) +
-                      ",resume:" + WebmenuBridgeBool(s->ResumeSaveExists(ResumeSavePath(s->BuiltinLevelName(row)))) +
+            result += std::string("{won:") + JsonBoolText(s->LevelWon(number)) +
+                      ",resume:" + JsonBoolText(s->ResumeSaveExists(ResumeSavePath(s->BuiltinLevelName(row)))) +
                       ",times:[";
             for (int place = 0; place < 3; ++place) {
                 const int32_t score = s->BestScore(number, place);
@@ -493,7 +490,7 @@ bool WebMenuBridge::Run(const std::string& cmd, const Json& args, const Json& id
     } else if (cmd == "resume.exists") {
         char path[64];
         std::snprintf(path, sizeof path, "sandbox://PZRESUME-%d.sav", static_cast<int>(IntArg(args["id"])));
-        result = WebmenuBridgeBool(s && s->ResumeSaveExists(path));
+        result = JsonBoolText(s && s->ResumeSaveExists(path));
     } else if (cmd == "issue.level") {
         result = gLevelShot.empty() ? "null"
                                     : "{width:" + std::to_string(gLevelShotWidth) +
@@ -524,9 +521,8 @@ bool WebMenuBridge::Run(const std::string& cmd, const Json& args, const Json& id
             *later = true;
             const int32_t replyId = static_cast<int32_t>(IdValue(id));
             const std::string path = std::string(dir) + "/" + name + ".png";
-            HostSnapshot([replyId, path](const std::string& png) {
-                AsyncReply(replyId, WriteShot(path, png) ? "true" : "false");
-            });
+            HostSnapshot(
+                [replyId, path](const std::string& png) { AsyncReply(replyId, JsonBoolText(WriteShot(path, png))); });
         }
     } else if (cmd == "play") {
         if (gWebMenuState == kWebMenuShown) Play(args);
@@ -575,9 +571,8 @@ bool WebMenuBridge::Run(const std::string& cmd, const Json& args, const Json& id
     } else if (cmd == "app.quit") {
         if (s) s->QuitGame();
     } else if (cmd == "state") {
-        result = std::string("{game:") + WebmenuBridgeBool(s && s->GameRunning()) +
-                 ",viewing:" + WebmenuBridgeBool(s && s->ReplayViewing()) + ",state:" + std::to_string(gWebMenuState) +
-                 "}";
+        result = std::string("{game:") + JsonBoolText(s && s->GameRunning()) +
+                 ",viewing:" + JsonBoolText(s && s->ReplayViewing()) + ",state:" + std::to_string(gWebMenuState) + "}";
     } else if (!gLevelCommands || !gLevelCommands(*this, cmd, args, result, error)) {
         return false;
     }

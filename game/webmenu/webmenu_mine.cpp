@@ -24,8 +24,6 @@ const char kHistoryNotSaved[] = "the undo history couldn't be saved";
 const char kNotRenamed[] = "the level couldn't be renamed";
 const char kNotImported[] = "the level couldn't be imported";
 
-const char* WebmenuMineBool(bool b) { return b ? "true" : "false"; }
-
 String S(const std::string& text) { return String(text.c_str()); }
 
 // Blanks and control characters off both ends.
@@ -60,10 +58,10 @@ std::string WebMenuBridge::MineInfo(const std::string& name) {
            ",id:" + std::to_string(record.PublishedID()) + ",liveID:" + std::to_string(record.liveID) +
            ",liveStatus:" + JsonQuote(record.liveStatus) + ",uploadID:" + std::to_string(record.uploadID) +
            ",uploadStatus:" + JsonQuote(record.uploadStatus) + ",reason:" + JsonQuote(record.reason) +
-           ",tested:" + WebmenuMineBool(record.Tested(f)) + ",winUpdate:" + std::to_string(record.testedWin) +
-           ",died:" + WebmenuMineBool(record.testedDied) +
+           ",tested:" + JsonBoolText(record.Tested(f)) + ",winUpdate:" + std::to_string(record.testedWin) +
+           ",died:" + JsonBoolText(record.testedDied) +
            ",minWin:50,tags:" + JsonQuote(BackendTagNames(static_cast<unsigned long long>(f.tags))) +
-           ",testSaved:" + WebmenuMineBool(testSaved) + ",physics:" + (quorlet ? "2" : "1") + "}";
+           ",testSaved:" + JsonBoolText(testSaved) + ",physics:" + (quorlet ? "2" : "1") + "}";
 }
 
 std::string WebMenuBridge::MyLevels() {
@@ -107,7 +105,7 @@ bool WebMenuLevelCommand(WebMenuBridge& bridge, const std::string& cmd, const Js
     } else if (cmd == "mine.info") {
         result = bridge.MineInfo(name);
     } else if (cmd == "mine.exists") {
-        result = WebmenuMineBool(LevelExists(name));
+        result = JsonBoolText(LevelExists(name));
     } else if (cmd == "mine.create") {
         const std::string level = Trimmed(name);
         const String message = CheckNewLevelName(S(level), String(""));

@@ -4,66 +4,69 @@
 #include <cstddef>
 
 namespace {
+// Short names such as W stand in other sources of the library's unity
+// batches too.
+namespace script_paint {
 
-constexpr int N = kPaintN, E = kPaintE, S = kPaintS, ScriptPaintW = kPaintW;
+constexpr int N = kPaintN, E = kPaintE, S = kPaintS, W = kPaintW;
 constexpr int NE = kPaintNE, SE = kPaintSE, SW = kPaintSW, NW = kPaintNW;
 
 // Shape number -> edges and corners present.
 constexpr std::array<uint8_t, kPaintShapeCount> aMasks = {
-    N,                                             // 0
-    E,                                             // 1
-    S,                                             // 2
-    ScriptPaintW,                                  // 3
-    N | E,                                         // 4
-    E | S,                                         // 5
-    S | ScriptPaintW,                              // 6
-    N | ScriptPaintW,                              // 7
-    N | E | NE,                                    // 8
-    E | S | SE,                                    // 9
-    S | ScriptPaintW | SW,                         // 10
-    N | ScriptPaintW | NW,                         // 11
-    N | E | S,                                     // 12
-    E | S | ScriptPaintW,                          // 13
-    N | S | ScriptPaintW,                          // 14
-    N | E | ScriptPaintW,                          // 15
-    N | E | S | NE,                                // 16
-    N | E | S | SE,                                // 17
-    N | E | S | NE | SE,                           // 18
-    E | S | ScriptPaintW | SE,                     // 19
-    E | S | ScriptPaintW | SW,                     // 20
-    E | S | ScriptPaintW | SE | SW,                // 21
-    N | S | ScriptPaintW | SW,                     // 22
-    N | S | ScriptPaintW | NW,                     // 23
-    N | S | ScriptPaintW | SW | NW,                // 24
-    N | E | ScriptPaintW | NE,                     // 25
-    N | E | ScriptPaintW | NW,                     // 26
-    N | E | ScriptPaintW | NE | NW,                // 27
-    N | E | S | ScriptPaintW,                      // 28
-    N | E | S | ScriptPaintW | NE,                 // 29
-    N | E | S | ScriptPaintW | SE,                 // 30
-    N | E | S | ScriptPaintW | SW,                 // 31
-    N | E | S | ScriptPaintW | NW,                 // 32
-    N | E | S | ScriptPaintW | NE | SE,            // 33
-    N | E | S | ScriptPaintW | SE | SW,            // 34
-    N | E | S | ScriptPaintW | SW | NW,            // 35
-    N | E | S | ScriptPaintW | NE | NW,            // 36
-    N | E | S | ScriptPaintW | NE | SW,            // 37
-    N | E | S | ScriptPaintW | SE | NW,            // 38
-    N | E | S | ScriptPaintW | NE | SE | SW,       // 39
-    N | E | S | ScriptPaintW | NE | SE | NW,       // 40
-    N | E | S | ScriptPaintW | NE | SW | NW,       // 41
-    N | E | S | ScriptPaintW | SE | SW | NW,       // 42
-    N | E | S | ScriptPaintW | NE | SE | SW | NW,  // 43
-    0,                                             // 44
-    N | S,                                         // 45
-    E | ScriptPaintW,                              // 46
+    N,                                  // 0
+    E,                                  // 1
+    S,                                  // 2
+    W,                                  // 3
+    N | E,                              // 4
+    E | S,                              // 5
+    S | W,                              // 6
+    N | W,                              // 7
+    N | E | NE,                         // 8
+    E | S | SE,                         // 9
+    S | W | SW,                         // 10
+    N | W | NW,                         // 11
+    N | E | S,                          // 12
+    E | S | W,                          // 13
+    N | S | W,                          // 14
+    N | E | W,                          // 15
+    N | E | S | NE,                     // 16
+    N | E | S | SE,                     // 17
+    N | E | S | NE | SE,                // 18
+    E | S | W | SE,                     // 19
+    E | S | W | SW,                     // 20
+    E | S | W | SE | SW,                // 21
+    N | S | W | SW,                     // 22
+    N | S | W | NW,                     // 23
+    N | S | W | SW | NW,                // 24
+    N | E | W | NE,                     // 25
+    N | E | W | NW,                     // 26
+    N | E | W | NE | NW,                // 27
+    N | E | S | W,                      // 28
+    N | E | S | W | NE,                 // 29
+    N | E | S | W | SE,                 // 30
+    N | E | S | W | SW,                 // 31
+    N | E | S | W | NW,                 // 32
+    N | E | S | W | NE | SE,            // 33
+    N | E | S | W | SE | SW,            // 34
+    N | E | S | W | SW | NW,            // 35
+    N | E | S | W | NE | NW,            // 36
+    N | E | S | W | NE | SW,            // 37
+    N | E | S | W | SE | NW,            // 38
+    N | E | S | W | NE | SE | SW,       // 39
+    N | E | S | W | NE | SE | NW,       // 40
+    N | E | S | W | NE | SW | NW,       // 41
+    N | E | S | W | SE | SW | NW,       // 42
+    N | E | S | W | NE | SE | SW | NW,  // 43
+    0,                                  // 44
+    N | S,                              // 45
+    E | W,                              // 46
 };
 
 constexpr int Corrected(int mask) {
     mask &= 0xFF;
-    if ((mask & (N | ScriptPaintW)) != (N | ScriptPaintW)) mask &= ~NW;
+    if ((mask & (N | W)) != (N | W)) mask &= ~NW;
     if ((mask & (N | E)) != (N | E)) mask &= ~NE;
-    if ((mask & (S | ScriptPaintW)) != (S | ScriptPaintW)) mask &= ~SW;
+    if ((mask & (S | W)) != (S | W)) mask &= ~SW;
     if ((mask & (S | E)) != (S | E)) mask &= ~SE;
     return mask;
 }
@@ -95,13 +98,14 @@ constexpr bool ShapesAreDistinctAndCorrected() {
 }
 static_assert(ShapesAreDistinctAndCorrected());
 
+}  // namespace script_paint
 }  // namespace
 
-int CornerCorrected(int mask) { return Corrected(mask); }
+int CornerCorrected(int mask) { return script_paint::Corrected(mask); }
 
 int MaskOfShape(int shape) {
     if (shape < 0 || shape >= kPaintShapeCount) return 0;
-    return aMasks[static_cast<size_t>(shape)];
+    return script_paint::aMasks[static_cast<size_t>(shape)];
 }
 
-int ShapeOfMask(int mask) { return aShapes[static_cast<size_t>(mask & 0xFF)]; }
+int ShapeOfMask(int mask) { return script_paint::aShapes[static_cast<size_t>(mask & 0xFF)]; }

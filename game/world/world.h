@@ -44,17 +44,24 @@ class Program;
 // Cell word bits.
 constexpr uint32_t kCellCodeMask = 0x7Fu;
 constexpr uint32_t kCellActive = 0x10000u;
+constexpr uint32_t kCellPainted = 0x800000u;  // painted: the paint index in bits 7-15 holds
 
 // Tile codes the simulation tests by name.
 enum TileCode : int {
     kTileEmpty = 0,
     kTileGoo = 2,
+    kTileComputerDoor = 32,
+    kTileBossBlock = 37,
+    kTileVirusDoor = 49,
     kTileOneWayLeft = 54,   // passable leftwards
     kTileOneWayRight = 55,  // passable rightwards
+    kTileCoinBlock = 58,
     kTileBeltRight = 59,
     kTileBeltLeft = 60,
     kTileSlowLiquid = 63,
     kTileLedge = 64,
+    kTileSpikes = 68,
+    kTileHelmetSpikes = 69,
     kTileMonsterEnergy = 73,
 };
 

@@ -8,9 +8,6 @@
 namespace {
 
 constexpr int kCodeGunTarget = 0x30;
-constexpr int kWorldCellsCodeBossBlock = 0x25;
-constexpr int kWorldCellsCodeCoinBlock = 0x3A;
-constexpr uint32_t kWorldCellsPaintedBit = 0x800000u;
 
 // Frees the first entry of list naming (x, y).
 void RemoveCellEntry(PointerList<IPoint*>& list, int x, int y) {
@@ -39,10 +36,10 @@ void World::SetGrid(int x, int y, char code) {
 void World::SetGridEX(int x, int y, char code) {
     if (InGrid(x, y) && cells) {
         switch (CodeAt(x, y)) {
-            case kWorldCellsCodeCoinBlock:
+            case kTileCoinBlock:
                 RemoveCellEntry(coinBlocks, x, y);
                 break;
-            case kWorldCellsCodeBossBlock:
+            case kTileBossBlock:
                 RemoveCellEntry(bossBlocks, x, y);
                 break;
             case kCodeGunTarget: {
@@ -84,7 +81,7 @@ Sprite* World::GetDisplayTile(IPoint cell) {
     if (!gBundle_Tiles) return nullptr;
     if (!InGrid(cell.x, cell.y) || !cells) return &gBundle_Tiles->mTileSprites[0];
     uint32_t word = cells[CellIndex(cell.x, cell.y)];
-    if (word >= kWorldCellsPaintedBit) {
+    if (word >= kCellPainted) {
         int paint = static_cast<int>((word >> 7) & 0x1FFu);
         Sprite* painted = gBundle_Tiles->mDisplayTiles[paint];
         if (painted) return painted;

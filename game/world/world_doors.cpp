@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int kWorldDoorsCodeComputerDoor = 0x20;
-constexpr int kWorldDoorsCodeVirusDoor = 0x31;
 constexpr float kPieceSpeed = 20.0f;
 constexpr int kGateLife = 20;
 constexpr float kGateSpeed = 2.0f;
@@ -152,14 +150,13 @@ void OpenNearestDoor(World& world, IPoint trigger, int code, const RectComplex& 
 
 void World::OpenVirusDoor(IPoint cell) {
     float z = physics == 2 ? 0.8f : zoom;
-    OpenNearestDoor(*this, cell, kWorldDoorsCodeVirusDoor, virusDoors, GridToWorld(cell), 240.0f / z, 160.0f / z);
+    OpenNearestDoor(*this, cell, kTileVirusDoor, virusDoors, GridToWorld(cell), 240.0f / z, 160.0f / z);
 }
 
 void World::OpenComputerDoor(IPoint cell) {
     float z = physics == 2 ? 0.8f : zoom;
     KespPoint centre(camera.x + cameraShift.x, camera.y + cameraShift.y);
-    OpenNearestDoor(*this, cell, kWorldDoorsCodeComputerDoor, computerDoors, centre, (CameraWidth() * 0.5f) / z,
-                    160.0f / z);
+    OpenNearestDoor(*this, cell, kTileComputerDoor, computerDoors, centre, (CameraWidth() * 0.5f) / z, 160.0f / z);
 }
 
 void World::OpenKeyedDoor(std::vector<IPoint>& given, int, IPoint cell) {

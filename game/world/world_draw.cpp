@@ -32,8 +32,6 @@ constexpr int kLookSpring = 0x3D;
 constexpr int kLookBubbles = 0x3F;
 constexpr int kLookField = 0x40;
 
-constexpr uint32_t kWorldDrawPaintedBit = 0x800000u;
-
 // Screen terms of one frame.
 struct Screen {
     int pageWidth = 0;
@@ -382,7 +380,7 @@ void World::DrawCell(int column, int row, float x, float y, const DrawPhases& ph
     const uint32_t c = cells[index];
     const int code = static_cast<int>(c & kCellCodeMask);
     // 1. Paint, whatever the tile code; an index past the table shows nothing.
-    if (c & kWorldDrawPaintedBit) {
+    if (c & kCellPainted) {
         const int paint = static_cast<int>((c >> 7) & 0x1FFu);
         if (paint < tiles->mDisplayTiles.mSize)
             if (Sprite* picture = tiles->mDisplayTiles.mData[paint]) picture->Center(x, y);

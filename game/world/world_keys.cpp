@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr int kWorldKeysCodeComputerDoor = 0x20;
-constexpr int kWorldKeysCodeVirusDoor = 0x31;
-constexpr int kWorldKeysCodeBossBlock = 0x25;
 constexpr int kMaxActivateDepth = 9;
 constexpr int kBossKeyDelay = 75;
 constexpr int kBossBonusTicks = 1000;
@@ -64,11 +61,11 @@ void World::Activate(int key, IPoint cell) {
                 if (index >= keyLayer.size() || keyLayer[index] != key) continue;
                 int code = CodeAt(x, y);
                 IPoint here(x, y);
-                if (code == kWorldKeysCodeComputerDoor) {
+                if (code == kTileComputerDoor) {
                     computerCells.push_back(here);
-                } else if (code == kWorldKeysCodeVirusDoor) {
+                } else if (code == kTileVirusDoor) {
                     virusCells.push_back(here);
-                } else if (code == kWorldKeysCodeBossBlock) {
+                } else if (code == kTileBossBlock) {
                     effectsBehindObjects.Add(new Anim_Evaporate(GetDisplayTile(here), GridToWorld(here)));
                     world_doors::ClearCellAndPaint(*this, x, y);
                     dissolved = true;
@@ -125,7 +122,7 @@ bool World::RemoveBossBlock(IPoint cell) {
     // order below; an explicit stack keeps a large region off the call stack.
     static constexpr int kNeighbours[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
     auto removeOne = [this](IPoint c) {
-        if (!InGrid(c.x, c.y) || !cells || CodeAt(c.x, c.y) != kWorldKeysCodeBossBlock) return false;
+        if (!InGrid(c.x, c.y) || !cells || CodeAt(c.x, c.y) != kTileBossBlock) return false;
         size_t index = CellIndex(c.x, c.y);
         if (index < keyLayer.size() && keyLayer[index] != 0) return false;
         for (int i = 0; i < bossBlocks.mCount;) {

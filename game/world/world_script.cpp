@@ -22,14 +22,9 @@
 
 namespace {
 
-constexpr int kWorldScriptCodeComputerDoor = 0x20;
-constexpr int kWorldScriptCodeVirusDoor = 0x31;
-constexpr int kWorldScriptCodeBossBlock = 0x25;
-constexpr int kWorldScriptCodeCoinBlock = 0x3A;
 constexpr int kCodeBouncePad = 61;
 
 constexpr uint32_t kPaintMask = 0x1FFu << 7;
-constexpr uint32_t kWorldScriptPaintedBit = 0x800000u;
 constexpr uint32_t kMarkBits = 0x7F0000u;  // active bit and pad mark
 constexpr uint32_t kWorldScriptPadMarkMask = 0x3Fu << 17;
 constexpr uint32_t kPadMarkTop = 1u << 17;
@@ -226,7 +221,7 @@ void World::RunScript(const Script::Program& program) {
                     for (int x = x1; x <= x2; ++x) {
                         if (!StylePaints(style, CodeAt(x, y))) continue;
                         uint32_t& word = cells[CellIndex(x, y)];
-                        word = (word & (kCellCodeMask | kMarkBits)) | paint | kWorldScriptPaintedBit;
+                        word = (word & (kCellCodeMask | kMarkBits)) | paint | kCellPainted;
                         changed.insert(changed.end(), static_cast<int>(CellIndex(x, y)));
                     }
                 }
@@ -255,8 +250,8 @@ void World::RunScript(const Script::Program& program) {
                         if (IsProtected(code) || telepads.count(index) != 0) continue;
                         const float fx = static_cast<float>(x);
                         const float fy = static_cast<float>(y);
-                        if (code == kWorldScriptCodeVirusDoor) virusDoors.Subtract(fx, fy, 1.0f, 1.0f);
-                        if (code == kWorldScriptCodeComputerDoor) computerDoors.Subtract(fx, fy, 1.0f, 1.0f);
+                        if (code == kTileVirusDoor) virusDoors.Subtract(fx, fy, 1.0f, 1.0f);
+                        if (code == kTileComputerDoor) computerDoors.Subtract(fx, fy, 1.0f, 1.0f);
                         keyLayer[index] = static_cast<uint8_t>(value);
                         ScriptSetLayout(x, y, code);
                     }
@@ -322,8 +317,8 @@ void World::ScriptSetLayout(int x, int y, int code) {
             }
         }
     };
-    if (old == kWorldScriptCodeCoinBlock) dropEntries(coinBlocks);
-    if (old == kWorldScriptCodeBossBlock) dropEntries(bossBlocks);
+    if (old == kTileCoinBlock) dropEntries(coinBlocks);
+    if (old == kTileBossBlock) dropEntries(bossBlocks);
 
     SetGrid(x, y, static_cast<char>(code & 0x7F));
 
@@ -338,10 +333,10 @@ void World::ScriptSetLayout(int x, int y, int code) {
 
     const float fx = static_cast<float>(x);
     const float fy = static_cast<float>(y);
-    if (code == kWorldScriptCodeBossBlock && key == 0) bossBlocks.Add(new IPoint(x, y));
-    if (code == kWorldScriptCodeCoinBlock) coinBlocks.Add(new IPoint(x, y));
-    if (code == kWorldScriptCodeComputerDoor && key == 0) computerDoors.Add(fx, fy, 1.0f, 1.0f);
-    if (code == kWorldScriptCodeVirusDoor && key == 0) virusDoors.Add(fx, fy, 1.0f, 1.0f);
+    if (code == kTileBossBlock && key == 0) bossBlocks.Add(new IPoint(x, y));
+    if (code == kTileCoinBlock) coinBlocks.Add(new IPoint(x, y));
+    if (code == kTileComputerDoor && key == 0) computerDoors.Add(fx, fy, 1.0f, 1.0f);
+    if (code == kTileVirusDoor && key == 0) virusDoors.Add(fx, fy, 1.0f, 1.0f);
     if ((code == kTileBeltRight || code == kTileBeltLeft) && key != 0) BeltsFor(key, true);
 }
 

@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include "engine/foundation/text_match.h"
+
 namespace manifest {
 namespace {
 
@@ -211,10 +213,6 @@ const char* const kSoundNames[63] = {
     "crate_scratch/scratch2",
 };
 
-bool ManifestEndsWith(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 }  // namespace
 
 const std::vector<Sheet>& Sheets() {
@@ -270,8 +268,8 @@ const std::vector<std::string>& SoundNames() {
 }
 
 SoundKind KindOfSound(const std::string& name) {
-    if (ManifestEndsWith(name, "__STREAM")) return SoundKind::kStream;
-    if (ManifestEndsWith(name, "__LOOP")) return SoundKind::kLoop;
+    if (Utils::EndsWith(name, "__STREAM")) return SoundKind::kStream;
+    if (Utils::EndsWith(name, "__LOOP")) return SoundKind::kLoop;
     return SoundKind::kSound;
 }
 

@@ -7,6 +7,9 @@
 
 namespace art::play {
 namespace {
+// Short names such as X, Y and kW stand in other sources of the tool's unity
+// batches too.
+namespace play_art_robot {
 
 // The robot is drawn in parts around its draw origin, which the game puts 6
 // units above the robot's position: the tracks 18 below it, the body on it,
@@ -14,11 +17,11 @@ namespace {
 // robot's box, 14 units wide and running from 7 above the origin to 27 below
 // it, so the robot fits a one-cell gap and stands flush against a wall; only
 // the gun reaches out in front while it shoots.
-constexpr int kPlayArtRobotW = 40, kH = 48, kOX = 20, kOY = 16;
+constexpr int kW = 40, kH = 48, kOX = 20, kOY = 16;
 constexpr int kTracksDy = 18, kHeadDy = -12, kArmDy = 2;
 
-int PlayArtRobotX(int x) { return kOX + x; }
-int PlayArtRobotY(int y) { return kOY + y; }
+int X(int x) { return kOX + x; }
+int Y(int y) { return kOY + y; }
 
 // A part drawn where it shows (draw coordinates: x from the robot's middle,
 // y from the draw origin) and placed at `dy` from the origin. The outline
@@ -29,52 +32,50 @@ SpriteArt Part(Canvas& c, int dy, std::initializer_list<uint8_t> middles) {
 }
 
 void Treads(Canvas& c, int x0, int x1, int y0, int y1, int phase) {
-    RoundRect(c, PlayArtRobotX(x0), PlayArtRobotY(y0), PlayArtRobotX(x1), PlayArtRobotY(y1), kStoneDark, 2);
-    RoundRect(c, PlayArtRobotX(x0) + 1, PlayArtRobotY(y0) + 1, PlayArtRobotX(x1) - 1, PlayArtRobotY(y1) - 1, kStone, 2);
-    const int cy = PlayArtRobotY(y0) + (y1 - y0) / 2;
+    RoundRect(c, X(x0), Y(y0), X(x1), Y(y1), kStoneDark, 2);
+    RoundRect(c, X(x0) + 1, Y(y0) + 1, X(x1) - 1, Y(y1) - 1, kStone, 2);
+    const int cy = Y(y0) + (y1 - y0) / 2;
     for (int wx = x0 + 3; wx + 2 <= x1; wx += 3) {
-        c.Set(PlayArtRobotX(wx), cy, kSteelDark);
-        c.Set(PlayArtRobotX(wx), cy - 1, kSteel);
+        c.Set(X(wx), cy, kSteelDark);
+        c.Set(X(wx), cy - 1, kSteel);
     }
     // The links move along the top of the tread.
-    for (int x = x0 + 1 + phase % 3; x < x1 - 1; x += 3) c.Set(PlayArtRobotX(x), PlayArtRobotY(y0) + 1, kStoneLight);
+    for (int x = x0 + 1 + phase % 3; x < x1 - 1; x += 3) c.Set(X(x), Y(y0) + 1, kStoneLight);
 }
 
 // Torso from y0 to y1 with the glowing core.
 void Torso(Canvas& c, int y0, int y1) {
-    c.Rect(PlayArtRobotX(-2), PlayArtRobotY(y0 - 2), PlayArtRobotX(2), PlayArtRobotY(y0), kSteelDark);
-    RoundRect(c, PlayArtRobotX(-6), PlayArtRobotY(y0), PlayArtRobotX(6), PlayArtRobotY(y1), kSteel, 2);
-    c.Rect(PlayArtRobotX(-6), PlayArtRobotY(y1 - 2), PlayArtRobotX(6), PlayArtRobotY(y1 - 1), kSteelDark);
-    Ball(c, PlayArtRobotX(-2), PlayArtRobotY(y0 + 4), 2, kGoldDark);
-    c.Set(PlayArtRobotX(-2), PlayArtRobotY(y0 + 4), kGold);
-    c.Set(PlayArtRobotX(-3), PlayArtRobotY(y0 + 3), kGoldLight);
+    c.Rect(X(-2), Y(y0 - 2), X(2), Y(y0), kSteelDark);
+    RoundRect(c, X(-6), Y(y0), X(6), Y(y1), kSteel, 2);
+    c.Rect(X(-6), Y(y1 - 2), X(6), Y(y1 - 1), kSteelDark);
+    Ball(c, X(-2), Y(y0 + 4), 2, kGoldDark);
+    c.Set(X(-2), Y(y0 + 4), kGold);
+    c.Set(X(-3), Y(y0 + 3), kGoldLight);
 }
 
 // The head, 12 above the origin: the visor faces left.
 void Head(Canvas& c, int look) {
-    RoundRect(c, PlayArtRobotX(-6), PlayArtRobotY(-5), PlayArtRobotX(6), PlayArtRobotY(3), kSteel, 2);
-    RoundRect(c, PlayArtRobotX(-6), PlayArtRobotY(-3), PlayArtRobotX(0), PlayArtRobotY(1), kCyan);
-    c.Set(PlayArtRobotX(-5 + look), PlayArtRobotY(-2), kWhite);
-    c.Set(PlayArtRobotX(3), PlayArtRobotY(-6), kRed);
+    RoundRect(c, X(-6), Y(-5), X(6), Y(3), kSteel, 2);
+    RoundRect(c, X(-6), Y(-3), X(0), Y(1), kCyan);
+    c.Set(X(-5 + look), Y(-2), kWhite);
+    c.Set(X(3), Y(-6), kRed);
 }
 
-void PlayArtRobotHelmet(Canvas& c, int look) {
+void Helmet(Canvas& c, int look) {
     c.Fill(kRed, [](int x, int y) {
-        const bool shell = Oval(PlayArtRobotX(0) * 2, PlayArtRobotY(-1) * 2, 12, 10)(x, y) ||
-                           (y >= PlayArtRobotY(-1) * 2 && y < PlayArtRobotY(3) * 2 && x >= PlayArtRobotX(-6) * 2 &&
-                            x < PlayArtRobotX(6) * 2);
-        const bool window = x >= PlayArtRobotX(-6) * 2 && x < PlayArtRobotX(0) * 2 && y >= PlayArtRobotY(-3) * 2 &&
-                            y < PlayArtRobotY(1) * 2;
+        const bool shell = Oval(X(0) * 2, Y(-1) * 2, 12, 10)(x, y) ||
+                           (y >= Y(-1) * 2 && y < Y(3) * 2 && x >= X(-6) * 2 && x < X(6) * 2);
+        const bool window = x >= X(-6) * 2 && x < X(0) * 2 && y >= Y(-3) * 2 && y < Y(1) * 2;
         return shell && !window;
     });
-    c.Rect(PlayArtRobotX(-6), PlayArtRobotY(1), PlayArtRobotX(6), PlayArtRobotY(3), kRedDark);
-    RoundRect(c, PlayArtRobotX(-6), PlayArtRobotY(-3), PlayArtRobotX(0), PlayArtRobotY(1), kCyan);
-    c.Set(PlayArtRobotX(-5 + look), PlayArtRobotY(-2), kWhite);
-    c.Set(PlayArtRobotX(2), PlayArtRobotY(-5), kRedLight);
+    c.Rect(X(-6), Y(1), X(6), Y(3), kRedDark);
+    RoundRect(c, X(-6), Y(-3), X(0), Y(1), kCyan);
+    c.Set(X(-5 + look), Y(-2), kWhite);
+    c.Set(X(2), Y(-5), kRedLight);
 }
 
 SpriteArt RobotPart(int n) {
-    Canvas c(kPlayArtRobotW, kH);
+    Canvas c(kW, kH);
     switch (n) {
         case 121:  // tracks
             Treads(c, -6, 6, 19, 26, 0);
@@ -89,8 +90,8 @@ SpriteArt RobotPart(int n) {
         case 133:  // dashing body: tracks, and the side rocket on the back
             Treads(c, -6, 6, 19, 26, 2);
             Torso(c, 5, 19);
-            RoundRect(c, PlayArtRobotX(3), PlayArtRobotY(7), PlayArtRobotX(6), PlayArtRobotY(16), kSteelDark);
-            c.Rect(PlayArtRobotX(4), PlayArtRobotY(15), PlayArtRobotX(6), PlayArtRobotY(17), kOrange);
+            RoundRect(c, X(3), Y(7), X(6), Y(16), kSteelDark);
+            c.Rect(X(4), Y(15), X(6), Y(17), kOrange);
             return Part(c, 0, {kSteel, kStone});
         case 124:
         case 128:  // heads
@@ -100,30 +101,30 @@ SpriteArt RobotPart(int n) {
             Head(c, -1);
             return Part(c, kHeadDy, {kSteel});
         case 130:  // helmets
-            PlayArtRobotHelmet(c, 0);
+            Helmet(c, 0);
             return Part(c, kHeadDy, {kRed});
         case 136:
-            PlayArtRobotHelmet(c, -1);
+            Helmet(c, -1);
             return Part(c, kHeadDy, {kRed});
         case 125:  // arm at the side, over the torso
-            c.Rect(PlayArtRobotX(-5), PlayArtRobotY(8), PlayArtRobotX(-2), PlayArtRobotY(16), kSteelDark);
-            c.Rect(PlayArtRobotX(-6), PlayArtRobotY(16), PlayArtRobotX(-1), PlayArtRobotY(18), kSteel);
+            c.Rect(X(-5), Y(8), X(-2), Y(16), kSteelDark);
+            c.Rect(X(-6), Y(16), X(-1), Y(18), kSteel);
             return Part(c, kArmDy, {kSteel});
         case 129:  // arm raised while jumping
-            c.Rect(PlayArtRobotX(-5), PlayArtRobotY(-1), PlayArtRobotX(-2), PlayArtRobotY(9), kSteelDark);
-            c.Rect(PlayArtRobotX(-6), PlayArtRobotY(-3), PlayArtRobotX(-1), PlayArtRobotY(-1), kSteel);
+            c.Rect(X(-5), Y(-1), X(-2), Y(9), kSteelDark);
+            c.Rect(X(-6), Y(-3), X(-1), Y(-1), kSteel);
             return Part(c, kArmDy, {kSteel});
         case 135: {  // the gun arm: twin barrels whose muzzles glow 13 in front
-            c.Rect(PlayArtRobotX(-4), PlayArtRobotY(-1), PlayArtRobotX(0), PlayArtRobotY(8), kSteelDark);
+            c.Rect(X(-4), Y(-1), X(0), Y(8), kSteelDark);
             for (int y : {0, 4}) {
-                c.Rect(PlayArtRobotX(-12), PlayArtRobotY(y), PlayArtRobotX(-4), PlayArtRobotY(y + 2), kSteel);
-                c.Rect(PlayArtRobotX(-14), PlayArtRobotY(y), PlayArtRobotX(-12), PlayArtRobotY(y + 2), kCyan);
+                c.Rect(X(-12), Y(y), X(-4), Y(y + 2), kSteel);
+                c.Rect(X(-14), Y(y), X(-12), Y(y + 2), kCyan);
             }
-            c.Rect(PlayArtRobotX(-9), PlayArtRobotY(-1), PlayArtRobotX(-7), PlayArtRobotY(7), kSteelDark);
+            c.Rect(X(-9), Y(-1), X(-7), Y(7), kSteelDark);
             return Part(c, kArmDy, {kSteel});
         }
         default: {  // 137: the shadow under the tracks
-            Ellipse(c, PlayArtRobotX(0), PlayArtRobotY(27), 6, 1, kNightDark);
+            Ellipse(c, X(0), Y(27), 6, 1, kNightDark);
             return At(c, kOX, kOY);
         }
     }
@@ -148,9 +149,11 @@ SpriteArt Puff(int w, int h, int lumps) {
     return Centered(c);
 }
 
+}  // namespace play_art_robot
 }  // namespace
 
 SpriteArt RobotSprite(int n) {
+    using namespace play_art_robot;
     if (n == 121 || (n >= 123 && n <= 125) || (n >= 127 && n <= 130) || (n >= 133 && n <= 137)) return RobotPart(n);
     switch (n) {
         case 35:
@@ -202,8 +205,9 @@ SpriteArt RobotSprite(int n) {
 }
 
 SpriteArt RobotFrame(int anim, int f) {
+    using namespace play_art_robot;
     if (anim == 46) {  // tracks while pushing a crate: the links move along
-        Canvas c(kPlayArtRobotW, kH);
+        Canvas c(kW, kH);
         Treads(c, -6, 6, 19, 26, f);
         return Part(c, kTracksDy, {kStone});
     }

@@ -7,14 +7,11 @@
 #include <filesystem>
 #include <vector>
 
+#include "engine/foundation/text_match.h"
 #include "tools/assetgen/sound_synth_internal.h"
 
 namespace sfx {
 namespace {
-
-bool SoundSynthEndsWith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
 
 void PutU16(std::vector<uint8_t>& b, uint32_t v) {
     b.push_back(static_cast<uint8_t>(v & 0xFF));
@@ -87,9 +84,9 @@ bool WriteSound(const std::string& name, const std::string& path, std::string* e
     std::string ignored;
     if (!error) error = &ignored;
     std::vector<uint8_t> bytes;
-    if (SoundSynthEndsWith(name, "__STREAM.ogg")) {
+    if (Utils::EndsWith(name, "__STREAM.ogg")) {
         if (!MakeMusic(name.substr(0, name.size() - std::strlen("__STREAM.ogg")), &bytes, error)) return false;
-    } else if (SoundSynthEndsWith(name, ".wav") && !SoundSynthEndsWith(name, "__STREAM.wav")) {
+    } else if (Utils::EndsWith(name, ".wav") && !Utils::EndsWith(name, "__STREAM.wav")) {
         Effect effect;
         if (!MakeEffect(name.substr(0, name.size() - 4), &effect)) {
             *error = "unknown sound \"" + name + "\"";

@@ -8,10 +8,13 @@
 
 namespace art {
 namespace {
+// Short names such as kCell, Done and Face stand in other sources of the
+// tool's unity batches too.
+namespace tile_art {
 
-constexpr int kTileArtCell = 40;
+constexpr int kCell = 40;
 
-SpriteArt TileArtDone(const Canvas& c) {
+SpriteArt Done(const Canvas& c) {
     SpriteArt a;
     a.picture = c.ToPicture();
     return a;
@@ -41,19 +44,19 @@ constexpr Material kMaterials[10] = {
 void Pattern(Canvas& c, const Material& m) {
     const uint8_t dark = static_cast<uint8_t>(m.middle - 1);
     const uint8_t light = static_cast<uint8_t>(m.middle + 1);
-    c.Rect(0, 0, kTileArtCell, kTileArtCell, m.middle);
+    c.Rect(0, 0, kCell, kCell, m.middle);
     switch (m.pattern) {
         case 0:  // bricks: mortar lines every 10 rows, joints offset by row
             for (int row = 0; row < 4; ++row) {
-                c.Rect(0, row * 10 + 9, kTileArtCell, row * 10 + 10, dark);
-                c.Rect(0, row * 10, kTileArtCell, row * 10 + 1, light);
+                c.Rect(0, row * 10 + 9, kCell, row * 10 + 10, dark);
+                c.Rect(0, row * 10, kCell, row * 10 + 1, light);
                 const int off = row % 2 == 0 ? 10 : 0;
-                for (int x = off; x < kTileArtCell; x += 20) c.Rect(x, row * 10, x + 1, row * 10 + 9, dark);
+                for (int x = off; x < kCell; x += 20) c.Rect(x, row * 10, x + 1, row * 10 + 9, dark);
             }
             break;
         case 1:  // plates with rivets
-            c.Rect(0, 19, kTileArtCell, 21, dark);
-            c.Rect(19, 0, 21, kTileArtCell, dark);
+            c.Rect(0, 19, kCell, 21, dark);
+            c.Rect(19, 0, 21, kCell, dark);
             for (int y : {5, 25})
                 for (int x : {5, 33}) {
                     c.Rect(x, y, x + 2, y + 2, light);
@@ -61,7 +64,7 @@ void Pattern(Canvas& c, const Material& m) {
                 }
             break;
         case 2:  // liquid: two wave bands and a few bubbles
-            for (int x = 0; x < kTileArtCell; ++x) {
+            for (int x = 0; x < kCell; ++x) {
                 const int wave = (x / 5) % 2;
                 c.Set(x, 12 + wave, light);
                 c.Set(x, 28 - wave, dark);
@@ -70,30 +73,30 @@ void Pattern(Canvas& c, const Material& m) {
             c.Fill(light, Disc(2 * 28 + 1, 2 * 6 + 1, 3));
             break;
         case 3:  // strata with pebbles
-            for (int y = 6; y < kTileArtCell; y += 13) c.Rect(0, y, kTileArtCell, y + 2, dark);
-            for (int y = 8; y < kTileArtCell; y += 13) c.Rect(4 + y % 7, y, 16 + y % 7, y + 1, light);
+            for (int y = 6; y < kCell; y += 13) c.Rect(0, y, kCell, y + 2, dark);
+            for (int y = 8; y < kCell; y += 13) c.Rect(4 + y % 7, y, 16 + y % 7, y + 1, light);
             for (int k = 0; k < 3; ++k)
                 c.Rect(26 + k * 3 - k * k * 4, 14 + k * 9, 29 + k * 3 - k * k * 4, 16 + k * 9, light);
             break;
         case 5:  // a truss: crossed braces between two chords
-            for (int i = 0; i < kTileArtCell; ++i) {
+            for (int i = 0; i < kCell; ++i) {
                 c.Set(i, i, dark);
-                c.Set(kTileArtCell - 1 - i, i, dark);
+                c.Set(kCell - 1 - i, i, dark);
             }
-            c.Rect(0, 0, kTileArtCell, 2, light);
-            c.Rect(0, 2, kTileArtCell, 3, dark);
-            c.Rect(0, 20, kTileArtCell, 21, dark);
+            c.Rect(0, 0, kCell, 2, light);
+            c.Rect(0, 2, kCell, 3, dark);
+            c.Rect(0, 20, kCell, 21, dark);
             break;
         case 6:  // ice: long shine streaks across the blocks
-            for (int i = 0; i < kTileArtCell; ++i) {
-                c.Set(i, (i * 2 + 10) % kTileArtCell, light);
-                c.Set(i, (i * 2 + 11) % kTileArtCell, light);
+            for (int i = 0; i < kCell; ++i) {
+                c.Set(i, (i * 2 + 10) % kCell, light);
+                c.Set(i, (i * 2 + 11) % kCell, light);
             }
-            c.Rect(0, 30, kTileArtCell, 31, dark);
+            c.Rect(0, 30, kCell, 31, dark);
             break;
         default:  // hooks: short diagonal strokes in rows
-            for (int y = 4; y < kTileArtCell; y += 8)
-                for (int x = (y / 8) % 2 * 4 + 2; x < kTileArtCell - 3; x += 8) {
+            for (int y = 4; y < kCell; y += 8)
+                for (int x = (y / 8) % 2 * 4 + 2; x < kCell - 3; x += 8) {
                     c.Line(x, y + 3, x + 3, y, light);
                     c.Set(x + 3, y + 1, dark);
                 }
@@ -128,7 +131,7 @@ Joins JoinsOfShape(int shape) {
 }
 
 // The side of a painted region a pixel lies nearest to.
-enum class TileArtFace { kNone, kN, kE, kS, kW };
+enum class Face { kNone, kN, kE, kS, kW };
 
 // One joined piece of a material. Each pixel takes its distance to the open
 // cells around it (edges; inner corners whose two edges join but whose
@@ -139,35 +142,33 @@ SpriteArt JoinedTile(int set, int shape) {
     const Material& m = kMaterials[set];
     const uint8_t dark = static_cast<uint8_t>(m.middle - 1);
     const uint8_t light = static_cast<uint8_t>(m.middle + 1);
-    Canvas c(kTileArtCell, kTileArtCell);
+    Canvas c(kCell, kCell);
     Pattern(c, m);
     const Joins j = JoinsOfShape(shape);
-    constexpr int kLast = kTileArtCell - 1;
-    for (int py = 0; py < kTileArtCell; ++py)
-        for (int px = 0; px < kTileArtCell; ++px) {
-            int d = kTileArtCell;
-            TileArtFace face = TileArtFace::kNone;
-            auto consider = [&](int distance, TileArtFace f) {
+    constexpr int kLast = kCell - 1;
+    for (int py = 0; py < kCell; ++py)
+        for (int px = 0; px < kCell; ++px) {
+            int d = kCell;
+            Face face = Face::kNone;
+            auto consider = [&](int distance, Face f) {
                 if (distance < d) {
                     d = distance;
                     face = f;
                 }
             };
-            if (!j.n) consider(py, TileArtFace::kN);
-            if (!j.w) consider(px, TileArtFace::kW);
-            if (!j.s) consider(kLast - py, TileArtFace::kS);
-            if (!j.e) consider(kLast - px, TileArtFace::kE);
+            if (!j.n) consider(py, Face::kN);
+            if (!j.w) consider(px, Face::kW);
+            if (!j.s) consider(kLast - py, Face::kS);
+            if (!j.e) consider(kLast - px, Face::kE);
             // Inner corners: the face of the side whose distance is larger; on the
             // mitre itself the upright side's.
-            if (j.n && j.e && !j.ne)
-                consider(std::max(py, kLast - px), py > kLast - px ? TileArtFace::kN : TileArtFace::kE);
-            if (j.n && j.w && !j.nw) consider(std::max(py, px), py > px ? TileArtFace::kN : TileArtFace::kW);
+            if (j.n && j.e && !j.ne) consider(std::max(py, kLast - px), py > kLast - px ? Face::kN : Face::kE);
+            if (j.n && j.w && !j.nw) consider(std::max(py, px), py > px ? Face::kN : Face::kW);
             if (j.s && j.e && !j.se)
-                consider(std::max(kLast - py, kLast - px), kLast - py > kLast - px ? TileArtFace::kS : TileArtFace::kE);
-            if (j.s && j.w && !j.sw)
-                consider(std::max(kLast - py, px), kLast - py > px ? TileArtFace::kS : TileArtFace::kW);
-            if (face == TileArtFace::kNone) continue;
-            const bool lit = face == TileArtFace::kN || face == TileArtFace::kW;
+                consider(std::max(kLast - py, kLast - px), kLast - py > kLast - px ? Face::kS : Face::kE);
+            if (j.s && j.w && !j.sw) consider(std::max(kLast - py, px), kLast - py > px ? Face::kS : Face::kW);
+            if (face == Face::kNone) continue;
+            const bool lit = face == Face::kN || face == Face::kW;
             switch (m.edge) {
                 case Edge::kSolid:
                     if (d < 2)
@@ -180,7 +181,7 @@ SpriteArt JoinedTile(int set, int shape) {
                     const int blade = 8 + (px % 4 == 1 ? 3 : px % 2 * 2);
                     if (d < 2)
                         c.Set(px, py, kOutline);
-                    else if (face == TileArtFace::kN && d < blade)
+                    else if (face == Face::kN && d < blade)
                         c.Set(px, py, d < 3 ? kMossLight : d + 1 < blade ? kMoss : kMossDark);
                     else if (d < 4)
                         c.Set(px, py, lit ? light : dark);
@@ -191,7 +192,7 @@ SpriteArt JoinedTile(int set, int shape) {
                     // band against the other sides.
                     if (d < 1)
                         c.Set(px, py, kOutline);
-                    else if (face == TileArtFace::kN && d < 3)
+                    else if (face == Face::kN && d < 3)
                         c.Set(px, py, light);
                     else if (d < 2)
                         c.Set(px, py, dark);
@@ -204,24 +205,24 @@ SpriteArt JoinedTile(int set, int shape) {
                     break;
             }
         }
-    return TileArtDone(c);
+    return Done(c);
 }
 
 // A framed block in a material's colours.
 Canvas Block(uint8_t middle) {
-    Canvas c(kTileArtCell, kTileArtCell);
-    c.Rect(1, 1, kTileArtCell - 1, kTileArtCell - 1, middle);
+    Canvas c(kCell, kCell);
+    c.Rect(1, 1, kCell - 1, kCell - 1, middle);
     c.Shade(middle);
-    c.Rect(0, 0, kTileArtCell, 1, kOutline);
-    c.Rect(0, kTileArtCell - 1, kTileArtCell, kTileArtCell, kOutline);
-    c.Rect(0, 0, 1, kTileArtCell, kOutline);
-    c.Rect(kTileArtCell - 1, 0, kTileArtCell, kTileArtCell, kOutline);
+    c.Rect(0, 0, kCell, 1, kOutline);
+    c.Rect(0, kCell - 1, kCell, kCell, kOutline);
+    c.Rect(0, 0, 1, kCell, kOutline);
+    c.Rect(kCell - 1, 0, kCell, kCell, kOutline);
     return c;
 }
 
 // A small outlined creature head for marker cells.
 Canvas CreatureIcon(uint8_t middle) {
-    Canvas c(kTileArtCell, kTileArtCell);
+    Canvas c(kCell, kCell);
     c.Fill(middle, Oval(40, 44, 26, 22));
     c.Shade(middle);
     c.Fill(kWhite, Disc(32, 38, 6));
@@ -235,21 +236,21 @@ Canvas CreatureIcon(uint8_t middle) {
 
 Canvas Door(uint8_t ink, bool upper) {
     Canvas c = Block(kSteel);
-    c.Rect(6, upper ? 4 : 0, kTileArtCell - 6, upper ? kTileArtCell : kTileArtCell - 4, ink);
+    c.Rect(6, upper ? 4 : 0, kCell - 6, upper ? kCell : kCell - 4, ink);
     c.Shade(ink);
-    c.Rect(6, upper ? 4 : 0, kTileArtCell - 6, upper ? 5 : 1, kOutline);
+    c.Rect(6, upper ? 4 : 0, kCell - 6, upper ? 5 : 1, kOutline);
     if (upper) {
         c.Rect(14, 14, 26, 22, kOutline);
         c.Rect(16, 16, 24, 20, kWhite);
     } else {
         c.Rect(26, 12, 30, 16, kGoldLight);
-        c.Rect(6, kTileArtCell - 5, kTileArtCell - 6, kTileArtCell - 4, kOutline);
+        c.Rect(6, kCell - 5, kCell - 6, kCell - 4, kOutline);
     }
     return c;
 }
 
-Canvas TileArtIcon(const std::string& what) {
-    Canvas c(kTileArtCell, kTileArtCell);
+Canvas Icon(const std::string& what) {
+    Canvas c(kCell, kCell);
     if (what == "computer") {
         c.Rect(6, 6, 34, 28, kSteel);
         c.Rect(9, 9, 31, 25, kCyanDark);
@@ -320,10 +321,10 @@ Canvas TileArtIcon(const std::string& what) {
 }
 
 SpriteArt TileCode(int code) {
-    Canvas c(kTileArtCell, kTileArtCell);
+    Canvas c(kCell, kCell);
     switch (code) {
         case 0:
-            return TileArtDone(c);
+            return Done(c);
         case 1:
             return JoinedTile(0, 44);
         case 2:
@@ -333,44 +334,44 @@ SpriteArt TileCode(int code) {
             c.Line(6, 8, 18, 20, kOutline);
             c.Line(18, 20, 14, 32, kOutline);
             c.Line(18, 20, 32, 14, kOutline);
-            return TileArtDone(c);
+            return Done(c);
         case 14:
         case 15:
-            return TileArtDone(Door(kRed, code == 14));
+            return Done(Door(kRed, code == 14));
         case 16:
         case 17:
-            return TileArtDone(Door(kGreen, code == 16));
+            return Done(Door(kGreen, code == 16));
         case 18:
         case 19:
-            return TileArtDone(Door(kBlue, code == 18));
+            return Done(Door(kBlue, code == 18));
         case 20:
-            return TileArtDone(TileArtIcon("computer"));
+            return Done(Icon("computer"));
         case 21:
-            return TileArtDone(CreatureIcon(kRed));
+            return Done(CreatureIcon(kRed));
         case 22:
-            return TileArtDone(CreatureIcon(kBlue));
+            return Done(CreatureIcon(kBlue));
         case 23:
-            return TileArtDone(CreatureIcon(kGoo));
+            return Done(CreatureIcon(kGoo));
         case 24: {
             c = CreatureIcon(kViolet);
             c.Rect(14, 4, 26, 8, kGold);
             c.Outline();
-            return TileArtDone(c);
+            return Done(c);
         }
         case 29:
             c = Block(kRed);
-            for (int k = -kTileArtCell; k < kTileArtCell; k += 10) c.Line(k, 38, k + 36, 2, kGold);
+            for (int k = -kCell; k < kCell; k += 10) c.Line(k, 38, k + 36, 2, kGold);
             c.Rect(14, 14, 26, 26, kOutline);
             DrawText(c, "!", 17, 16, 1, kGold);
-            return TileArtDone(c);
+            return Done(c);
         case 31:
-            return TileArtDone(TileArtIcon("computer"));
+            return Done(Icon("computer"));
         case 32:
             c = Block(kSteel);
             c.Rect(8, 8, 32, 20, kCyanDark);
             c.Rect(10, 10, 22, 12, kCyanLight);
             c.Rect(8, 24, 32, 26, kSteelDark);
-            return TileArtDone(c);
+            return Done(c);
         case 33:
         case 34:
         case 35: {
@@ -378,13 +379,13 @@ SpriteArt TileCode(int code) {
             c.Rect(4, 34, 36, 40, ink);
             c.Shade(ink);
             c.Outline();
-            return TileArtDone(c);
+            return Done(c);
         }
         case 36: {
             c = CreatureIcon(kRed);
             c.Rect(14, 4, 26, 8, kGold);
             c.Outline();
-            return TileArtDone(c);
+            return Done(c);
         }
         case 37:
             c = Block(kViolet);
@@ -392,38 +393,38 @@ SpriteArt TileCode(int code) {
             c.Fill(kOutline, Disc(34, 34, 3));
             c.Fill(kOutline, Disc(46, 34, 3));
             c.Rect(16, 24, 24, 27, kWhite);
-            return TileArtDone(c);
+            return Done(c);
         case 38:
         case 43:
-            return TileArtDone(TileArtIcon("telematic"));
+            return Done(Icon("telematic"));
         case 39:
-            return TileArtDone(TileArtIcon("slot"));
+            return Done(Icon("slot"));
         case 40:
-            return TileArtDone(TileArtIcon("telepad"));
+            return Done(Icon("telepad"));
         case 41: {
             c = CreatureIcon(kGoo);
             c.Rect(14, 4, 26, 8, kGold);
             c.Outline();
-            return TileArtDone(c);
+            return Done(c);
         }
         case 47:
             c = Block(kCyan);
             c.Line(8, 30, 30, 8, kCyanLight);
             c.Line(14, 32, 32, 14, kCyanLight);
-            return TileArtDone(c);
+            return Done(c);
         case 48:
-            return TileArtDone(TileArtIcon("target"));
+            return Done(Icon("target"));
         case 49:
             c = Block(kSteel);
             c.Rect(6, 6, 34, 34, kGreenDark);
             c.Fill(kGoo, Disc(40, 40, 16));
             c.Fill(kOutline, Disc(40, 40, 6));
-            return TileArtDone(c);
+            return Done(c);
         case 51:
         case 52:
-            return TileArtDone(Door(kGold, code == 51));
+            return Done(Door(kGold, code == 51));
         case 53:
-            return TileArtDone(CreatureIcon(kGreen));
+            return Done(CreatureIcon(kGreen));
         case 54:
         case 55: {
             c = Block(kSlate);
@@ -438,17 +439,17 @@ SpriteArt TileCode(int code) {
                     c.Line(x + 8, 20, x, 30, kGoldLight);
                 }
             }
-            return TileArtDone(c);
+            return Done(c);
         }
         case 56:
-            return TileArtDone(TileArtIcon("buzzoid"));
+            return Done(Icon("buzzoid"));
         case 57:
-            return TileArtDone(TileArtIcon("coin"));
+            return Done(Icon("coin"));
         case 58:
             c = Block(kGold);
             c.Fill(kGoldLight, Disc(40, 40, 14));
             c.Rect(19, 14, 21, 26, kGoldDark);
-            return TileArtDone(c);
+            return Done(c);
         case 59:
         case 60:
             c = Block(kSteelDark);
@@ -456,25 +457,25 @@ SpriteArt TileCode(int code) {
             for (int x = 4; x < 36; x += 8) c.Rect(x, 4, x + 3, 8, kSteelLight);
             c.Fill(kOutline, Disc(14, 60, 10));
             c.Fill(kOutline, Disc(66, 60, 10));
-            return TileArtDone(c);
+            return Done(c);
         case 61:
             c.Rect(4, 30, 36, 40, kSteel);
             c.Shade(kSteel);
             for (int y = 12; y < 30; y += 6) c.Rect(10, y, 30, y + 2, kSteelLight);
             c.Rect(6, 6, 34, 10, kRed);
             c.Outline();
-            return TileArtDone(c);
+            return Done(c);
         case 62:
-            return TileArtDone(TileArtIcon("lever"));
+            return Done(Icon("lever"));
         case 63:
             c.Rect(2, 2, 38, 4, kSlateDark);
             c.Rect(2, 36, 38, 38, kSlateDark);
-            return TileArtDone(c);
+            return Done(c);
         case 64:
-            c.Rect(0, 0, kTileArtCell, 8, kEarth);
+            c.Rect(0, 0, kCell, 8, kEarth);
             c.Shade(kEarth);
             c.Outline();
-            return TileArtDone(c);
+            return Done(c);
         case 66:
             return JoinedTile(9, 44);
         case 67: {
@@ -492,16 +493,16 @@ SpriteArt TileCode(int code) {
                     c.Rect(x + 5 - half, row, x + 5 + half, row + 1, kSteelLight);
                 }
             }
-            c.Rect(0, up ? 36 : 0, kTileArtCell, up ? 40 : 4, kSteelDark);
+            c.Rect(0, up ? 36 : 0, kCell, up ? 40 : 4, kSteelDark);
             c.Outline();
-            return TileArtDone(c);
+            return Done(c);
         }
         case 70:
-            return TileArtDone(TileArtIcon("radio"));
+            return Done(Icon("radio"));
         case 71:
-            return TileArtDone(CreatureIcon(kViolet));
+            return Done(CreatureIcon(kViolet));
         case 73:
-            return TileArtDone(TileArtIcon("energy"));
+            return Done(Icon("energy"));
         default:
             break;
     }
@@ -514,31 +515,31 @@ SpriteArt TileCode(int code) {
     if (code == 65) return PickupArt(19);
     if (code == 72) return PickupArt(20);
     // Codes without a behaviour of their own: plain solid stone.
-    return TileArtDone(Block(kStone));
+    return Done(Block(kStone));
 }
 
 // Tube piece v - 1: a pipe joining the sides of value v.
 SpriteArt TubePiece(int index) {
     static const char* kSides[11] = {"LRTB", "LR", "TB", "RB", "LB", "LT", "RT", "LRB", "LRT", "LTB", "RTB"};
     const std::string sides = kSides[index];
-    Canvas c(kTileArtCell, kTileArtCell);
+    Canvas c(kCell, kCell);
     auto arm = [&](char side) {
         if (sides.find(side) == std::string::npos) return;
         if (side == 'L') c.Rect(0, 15, 20, 25, kWhite);
-        if (side == 'R') c.Rect(20, 15, kTileArtCell, 25, kWhite);
+        if (side == 'R') c.Rect(20, 15, kCell, 25, kWhite);
         if (side == 'T') c.Rect(15, 0, 25, 20, kWhite);
-        if (side == 'B') c.Rect(15, 20, 25, kTileArtCell, kWhite);
+        if (side == 'B') c.Rect(15, 20, 25, kCell, kWhite);
     };
     for (char s : std::string("LRTB")) arm(s);
     c.Rect(14, 14, 26, 26, kWhite);
     // A darker core line keeps the pipe readable when drawn as a silhouette.
     const Canvas shape = c;
-    for (int y = 0; y < kTileArtCell; ++y)
-        for (int x = 0; x < kTileArtCell; ++x)
+    for (int y = 0; y < kCell; ++y)
+        for (int x = 0; x < kCell; ++x)
             if (shape.Get(x, y) == kWhite && (shape.Get(x - 1, y) == kClear || shape.Get(x + 1, y) == kClear ||
                                               shape.Get(x, y - 1) == kClear || shape.Get(x, y + 1) == kClear))
                 c.Set(x, y, kSteelLight);
-    return TileArtDone(c);
+    return Done(c);
 }
 
 SpriteArt Backdrop() {
@@ -552,11 +553,11 @@ SpriteArt Backdrop() {
         for (int x = off; x < kSize; x += 64) c.Rect(x, y, x + 2, y + 64, kNightDark);
         for (int x = off + 2; x < kSize; x += 64) c.Rect(x, y + 2, x + 1, y + 64, kNightLight);
     }
-    return TileArtDone(c);
+    return Done(c);
 }
 
 SpriteArt Single(int n) {
-    Canvas c(kTileArtCell, kTileArtCell);
+    Canvas c(kCell, kCell);
     switch (n) {
         case 1:  // belt base
             c = Block(kSteelDark);
@@ -565,14 +566,14 @@ SpriteArt Single(int n) {
             break;
         case 2:
         case 3:  // belt strips: treads along the top
-            c = Canvas(kTileArtCell, 8);
-            c.Rect(0, 0, kTileArtCell, 8, kSteel);
-            for (int x = n == 2 ? 0 : 5; x < kTileArtCell; x += 10) c.Rect(x, 1, x + 4, 7, kSteelLight);
-            c.Rect(0, 7, kTileArtCell, 8, kOutline);
+            c = Canvas(kCell, 8);
+            c.Rect(0, 0, kCell, 8, kSteel);
+            for (int x = n == 2 ? 0 : 5; x < kCell; x += 10) c.Rect(x, 1, x + 4, 7, kSteelLight);
+            c.Rect(0, 7, kCell, 8, kOutline);
             break;
         case 4:  // belt shine
-            c = Canvas(kTileArtCell, 4);
-            c.Rect(4, 0, kTileArtCell - 4, 2, kWhite);
+            c = Canvas(kCell, 4);
+            c.Rect(4, 0, kCell - 4, 2, kWhite);
             break;
         case 5:  // chevron
             c = Canvas(16, 24);
@@ -588,7 +589,7 @@ SpriteArt Single(int n) {
             c.Outline();
             break;
         case 7:  // spring top
-            c = Canvas(kTileArtCell, 12);
+            c = Canvas(kCell, 12);
             c.Rect(2, 2, 38, 10, kRed);
             c.Shade(kRed);
             c.Outline();
@@ -597,12 +598,14 @@ SpriteArt Single(int n) {
             c = Canvas::FillArea(8);
             break;
     }
-    return TileArtDone(c);
+    return Done(c);
 }
 
+}  // namespace tile_art
 }  // namespace
 
 int ShapeOfJoins(bool n, bool e, bool s, bool w, bool ne, bool se, bool sw, bool nw) {
+    using namespace tile_art;
     // A corner counts only when both edges beside it are present.
     ne = ne && n && e;
     se = se && s && e;
@@ -617,6 +620,7 @@ int ShapeOfJoins(bool n, bool e, bool s, bool w, bool ne, bool se, bool sw, bool
 }
 
 SpriteArt TilesArt(int member, int element) {
+    using namespace tile_art;
     if (member < 8) return Single(member + 1);
     switch (member) {
         case 8:  // pickup types 21 to 30, then 35

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 
+#include "engine/foundation/text_match.h"
 #include "engine/platform/sound_core.h"
 #include "tools/song_render/song_render_lib.h"
 
@@ -21,11 +22,6 @@ namespace {
 int Usage() {
     std::fprintf(stderr, "usage: song_render [--rate HZ] [--seamless] [--serial N] IN OUT\n");
     return 2;
-}
-
-bool EndsWith(const std::string& s, const char* tail) {
-    const size_t n = std::strlen(tail);
-    return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
 }
 
 bool Number(const char* text, unsigned long& out) {
@@ -53,7 +49,8 @@ int main(int argc, char** argv) {
     }
     if (argc - i != 2) return Usage();
     const std::string in = argv[i], outPath = argv[i + 1];
-    if (!EndsWith(outPath, ".wav") && !EndsWith(outPath, ".ogg") && !EndsWith(outPath, ".raw")) return Usage();
+    if (!Utils::EndsWith(outPath, ".wav") && !Utils::EndsWith(outPath, ".ogg") && !Utils::EndsWith(outPath, ".raw"))
+        return Usage();
 
     // The synthesizer runs at the sound service's rate: an offline service
     // (no device) gives it the rate asked for.
@@ -69,9 +66,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::vector<uint8_t> bytes;
-    if (EndsWith(outPath, ".wav")) {
+    if (Utils::EndsWith(outPath, ".wav")) {
         bytes = EncodeWav(samples, static_cast<unsigned>(rate));
-    } else if (EndsWith(outPath, ".ogg")) {
+    } else if (Utils::EndsWith(outPath, ".ogg")) {
         if (!EncodeOgg(samples, static_cast<unsigned>(rate), static_cast<uint32_t>(serial), bytes)) {
             std::fprintf(stderr, "song_render: the Vorbis encoder refused its settings\n");
             return 1;

@@ -5,14 +5,11 @@
 #include <algorithm>
 
 #include "engine/foundation/kesp_random.h"
+#include "engine/foundation/text_match.h"
 #include "game/music/beepbox_stream.h"
 #include "tools/song_source/song_source.h"
 
 namespace {
-
-bool EndsWith(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
 
 void Put16(std::vector<uint8_t>& out, unsigned v) {
     out.push_back(static_cast<uint8_t>(v));
@@ -32,7 +29,7 @@ bool LoadSongFile(const std::string& path, std::string& text, std::string* error
         if (error) *error = "cannot read " + path;
         return false;
     }
-    if (EndsWith(path, ".song")) return SongSourceToText(content, text, error);
+    if (Utils::EndsWith(path, ".song")) return SongSourceToText(content, text, error);
     while (!content.empty() && (content.back() == '\n' || content.back() == '\r')) content.pop_back();
     text = content;
     return true;
