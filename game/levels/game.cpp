@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -110,6 +111,67 @@ void Game::Save() { WriteSave(false); }
 
 void Game::SaveAndEnd() { WriteSave(true); }
 
+namespace {
+
+// The latest resume save this process could not write, said in words.
+std::string gSaveFailure;
+
+}  // namespace
+
+std::string WriteFailureText(int error) {
+    switch (error) {
+        case ENOSPC:
+        case EDQUOT:
+            return "the disk is full";
+        case EISDIR:
+            return "a folder stands in its place";
+        case EROFS:
+            return "its folder is read-only";
+        case ENOENT:
+        case ENOTDIR:
+            return "its folder is missing";
+        case EACCES:
+        case EPERM:
+            return "writing it is not allowed";
+        case 0:
+            return "the write failed";
+        default: {
+            std::string text = std::strerror(error);
+            if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+            return text;
+        }
+    }
+}
+
+std::string TakeSaveFailure() {
+    std::string failure;
+    failure.swap(gSaveFailure);
+    return failure;
+}
+
+std::string Game::SaveBytes(World* world, const String& recording, int saveNumber) {
+    if (world->physics >= 2) {
+        LevelFileParts parts;
+        parts.world = world->WriteWorld(static_cast<uint32_t>(world->levelHash), nullptr);
+        parts.session = world->WriteSession(AppLink::CurrentLevel(), mLevelPath,
+                                            static_cast<uint32_t>(HashLevelContent(mLevelPath)), recording, saveNumber);
+        parts.hasSession = true;
+        return WriteLevelFile(parts);
+    }
+    SaveGame save;
+    save.mVersion = 5;
+    save.Saving(SandboxPath(mSaveName));
+    mSavingRecording = recording;
+    mSavingNumber = saveNumber;
+    Sync(save);
+    mSavingRecording = String("");
+    mSavingNumber = 0;
+    IOBuffer buffer;
+    buffer.WriteInt(save.mVersion);
+    save.Commit(buffer);
+    return std::string(buffer.mData ? buffer.mData : "", buffer.mData && buffer.mSize > 0 ? buffer.mSize : 0);
+}
+
 void Game::WriteSave(bool endPlay) {
     if (mSaveName.c()[0] == '\0') return;
     // Without a World there is nothing to save; an empty save would be
@@ -137,32 +199,20 @@ void Game::WriteSave(bool endPlay) {
         recorded();
         return;
     }
-    if (world->physics >= 2) {
-        LevelFileParts parts;
-        parts.world = world->WriteWorld(static_cast<uint32_t>(world->levelHash), nullptr);
-        int saveNumber = 0;
-        String recording = RecorderSaveIdentity(&saveNumber);
-        parts.session = world->WriteSession(AppLink::CurrentLevel(), mLevelPath,
-                                            static_cast<uint32_t>(HashLevelContent(mLevelPath)), recording, saveNumber);
-        parts.hasSession = true;
-        const std::string bytes = WriteLevelFile(parts);
-        recorded();
-        if (!RecorderWritesWorkingSave(file, bytes.data(), static_cast<int>(bytes.size()))) {
-            IOBuffer buffer;
-            buffer.WriteRaw(bytes.data(), static_cast<int>(bytes.size()));
-            buffer.CommitFile(file.c());
-        }
-    } else {
-        SaveGame save;
-        save.mVersion = 5;
-        save.Saving(file);
-        Sync(save);
-        recorded();
-        IOBuffer buffer;
-        buffer.WriteInt(save.mVersion);
-        save.Commit(buffer);
-        if (!RecorderWritesWorkingSave(file, buffer.mData, buffer.mSize)) buffer.CommitFile(file.c());
+    int saveNumber = 0;
+    const String recording = RecorderSaveIdentity(&saveNumber);
+    const std::string bytes = SaveBytes(world, recording, saveNumber);
+    recorded();
+    if (RecorderWritesWorkingSave(file, bytes.data(), static_cast<int>(bytes.size()))) return;
+    IOBuffer buffer;
+    buffer.WriteRaw(bytes.data(), static_cast<int>(bytes.size()));
+    // Only a save that is on disk is called saved.
+    if (buffer.CommitFile(file.c())) {
+        RecorderSaveWritten(file, nullptr);
+        return;
     }
+    gSaveFailure = WriteFailureText(LastWriteError());
+    RecorderSaveWritten(file, gSaveFailure.c_str());
 }
 
 bool Game::Load() {
@@ -238,9 +288,8 @@ void Game::Sync(SaveGame& save) {
         if (!save.mSaving) world->objectsTick = world->tick;
         if (world->physics >= 2) SyncRandom(save, gRand);
     }
-    int saveNumber = 0;
-    String recording;
-    if (save.mSaving) recording = RecorderSaveIdentity(&saveNumber);
+    int saveNumber = mSavingNumber;
+    String recording = mSavingRecording;
     save.Sync(&recording);
     save.Sync(&saveNumber);
     if (!save.mSaving) RecorderLoadedIdentity(recording, saveNumber);

@@ -5,6 +5,8 @@
 // Current-format saves are level files holding the World message and the
 // run-state message; physics-1 runs keep the old chunked layout.
 
+#include <string>
+
 #include "engine/app/kesp_cpu.h"
 #include "engine/foundation/kesp_string.h"
 
@@ -51,10 +53,22 @@ public:
     // The resume save's name under "sandbox://"; empty: no resume save.
     String mSaveName;
 
+    // The bytes of a resume save of world as it is now, naming recording and
+    // its save number (the recorder's identity of the save).
+    std::string SaveBytes(World* world, const String& recording, int saveNumber);
+
 private:
     void WriteSave(bool endPlay);
+    // The identity the old save layout stores while SaveBytes makes one.
+    String mSavingRecording;
+    int mSavingNumber = 0;
 };
 
 // The running Game; null while none runs.
 extern Game* gGame;
+// Why the latest resume save could not be written ("the disk is full"), or
+// empty when it was; taking it empties it.
+std::string TakeSaveFailure();
+// A failed file write's errno value (LastWriteError) in words.
+std::string WriteFailureText(int error);
 // gTempSaveName (game_services.h) is the resume-save name the next Game takes.

@@ -55,7 +55,11 @@ public:
         if (saveNumber) *saveNumber = 0;
         return String("");
     }
+    // A resume save is made: recorded, not yet written.
     virtual void RecorderSaved(const String& path) {}
+    // The resume save at path was written (failure null), or could not be
+    // (failure says why in words).
+    virtual void RecorderSaveWritten(const String& path, const char* failure) {}
     // Whether the save about to be made at path is written (a replay writes
     // only the saves it loads again).
     virtual bool RecorderWritesSave(const String& path) { return true; }
@@ -311,6 +315,9 @@ extern String gTempSaveName;
 inline void RecorderEvent(World* world, const char* name) { Services().RecorderEvent(world, name); }
 inline String RecorderSaveIdentity(int* saveNumber) { return Services().RecorderSaveIdentity(saveNumber); }
 inline void RecorderSaved(String path) { Services().RecorderSaved(path); }
+inline void RecorderSaveWritten(const String& path, const char* failure) {
+    Services().RecorderSaveWritten(path, failure);
+}
 inline bool RecorderWritesSave(const String& path) { return Services().RecorderWritesSave(path); }
 inline bool RecorderWritesWorkingSave(const String& path, const char* bytes, int count) {
     return Services().RecorderWritesWorkingSave(path, bytes, count);

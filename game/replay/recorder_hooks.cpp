@@ -130,7 +130,13 @@ String RecorderServices::RecorderSaveIdentity(int* saveNumber) {
 void RecorderServices::RecorderSaved(const String& path) {
     if (ReplayActiveNow()) ReplaySaved(path);
     Rec3Saved(gWorld);
-    RecorderLog("Level: saved to %s", path.c());
+}
+
+void RecorderServices::RecorderSaveWritten(const String& path, const char* failure) {
+    if (failure)
+        RecorderLog("Level: the level's progress couldn't be saved to %s: %s", path.c(), failure);
+    else
+        RecorderLog("Level: saved to %s", path.c());
 }
 
 bool RecorderServices::RecorderWritesSave(const String& path) {

@@ -225,6 +225,7 @@ public:
     void RecorderEndTick(World* world) override;
     String RecorderSaveIdentity(int* saveNumber) override;
     void RecorderSaved(const String& path) override;
+    void RecorderSaveWritten(const String& path, const char* failure) override;
     bool RecorderWritesSave(const String& path) override;
     bool RecorderWritesWorkingSave(const String& path, const char* bytes, int count) override;
     void RecorderLoadedIdentity(const String& name, int saveNumber) override;

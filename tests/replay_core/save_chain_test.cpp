@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -44,13 +45,16 @@ public:
         const std::string name = std::filesystem::path(path).filename().string();
         if (!failing.empty() && std::string(path).find(failing) != std::string::npos) {
             writes.push_back("failed " + name);
+            SetLastWriteError(failingError);
             return false;
         }
         writes.push_back(name);
         return HostServices::WriteFile(path, bytes, count);
     }
+    std::string Root() const { return mRoot; }
     std::vector<std::string> writes;
     std::string failing;
+    int failingError = ENOSPC;
 };
 
 class ChainRecorder : public RecorderServices {
@@ -87,6 +91,8 @@ protected:
         gConsoleSink = savedSink;
         gChainLines = nullptr;
         gTempSaveName = String("");
+        RecorderSetBot(nullptr, nullptr);
+        TakeSaveFailure();
         ReplayReset();
         Rec3Reset();
     }
@@ -142,6 +148,7 @@ protected:
         ReplayReset();
         return outline;
     }
+    std::string SavePath() { return host.FixPath((std::string("sandbox://") + kSave).c_str()); }
     bool Logged(const std::string& text) {
         return std::any_of(lines.begin(), lines.end(),
                            [&](const std::string& line) { return line.find(text) != std::string::npos; });
@@ -220,6 +227,45 @@ TEST_F(SaveChain, AFailedRecordingWriteLeavesTheRecordingWholeAndTheNextPlayApar
         EXPECT_EQ(Outline(apart), "R2SEXR3SEX");
         EXPECT_EQ(Bytes(Recordings() + "/" + name), whole);
     }
+}
+
+// A resume save that can't be written is never called saved: the game log
+// says the level's progress couldn't be saved and why, and the reason waits
+// for the screen that tells the player.
+TEST_F(SaveChain, ASaveThatFailsIsToldAndNeverCalledSaved) {
+    if (!LevelBuilt()) GTEST_SKIP() << "the built-in levels are not built";
+    const std::string saved = std::string("Level: saved to sandbox://") + kSave;
+    const std::string unsaved =
+        std::string("Level: the level's progress couldn't be saved to sandbox://") + kSave + ": ";
+    struct Case {
+        const char* what;
+        int error;           // the write fails with this errno (-1: written)
+        bool folderInPlace;  // a folder has the save's name
+        const char* reason;
+    } const cases[] = {
+        {"written", -1, false, ""},
+        {"the disk full", ENOSPC, false, "the disk is full"},
+        {"a folder in its place", -1, true, "a folder stands in its place"},
+        {"the folder read-only", EROFS, false, "its folder is read-only"},
+        {"not allowed", EPERM, false, "writing it is not allowed"},
+        {"another error", EIO, false, "input/output error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(SavePath());
+        if (c.folderInPlace) std::filesystem::create_directories(SavePath());
+        host.failing = c.error >= 0 ? ".sav" : "";
+        host.failingError = c.error;
+        lines.clear();
+        Play(false, 2);
+        host.failing.clear();
+        EXPECT_EQ(Logged(saved), c.reason[0] == 0);
+        EXPECT_EQ(Logged(unsaved + c.reason), c.reason[0] != 0);
+        EXPECT_EQ(TakeSaveFailure(), c.reason);
+        EXPECT_EQ(TakeSaveFailure(), "");
+        EXPECT_EQ(std::filesystem::is_regular_file(SavePath()), c.reason[0] == 0);
+    }
+    std::filesystem::remove_all(SavePath());
 }
 
 // A level whose file name is long: the recording's name keeps its time
