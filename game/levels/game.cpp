@@ -87,24 +87,46 @@ void Game::StartLevel(String path) {
     World* world = new World();
     AddCPU(world);
     gConsole.Out("Load Level: [%s]", path.c());
-    bool builtIn;
-    if (WebMenuOn()) {
-        builtIn = StartsWithData(path);
-    } else {
-        // An old-format file says which layout it uses; the sharing client
-        // decides only for other files.
-        int version = OldFormatVersion(path);
-        if (version == 1 || version == 16)
-            builtIn = version == 1;
-        else
-            builtIn = gPlazaro == nullptr;
-    }
-    world->LoadLevel(path, builtIn);
+    world->LoadLevel(path, LoadsAsVersionOne(path));
+}
+
+bool Game::LoadsAsVersionOne(const String& path) {
+    if (WebMenuOn()) return StartsWithData(path);
+    // An old-format file says which layout it uses; the sharing client
+    // decides only for other files.
+    const int version = OldFormatVersion(path);
+    if (version == 1 || version == 16) return version == 1;
+    return gPlazaro == nullptr;
 }
 
 void Game::RestartLevel() {
     if (gWorld) gWorld->Kill();
     StartLevel(mLevelPath);
+}
+
+void Game::Update() {
+    World* world = gWorld;
+    // Only while the level plays: a paused one waits under a menu.
+    if (!world || world->mParent != this || world->paused || !RecorderRecordingFull(world)) return;
+    if (!ResumeHere()) RecorderRecordingEnds(world);
+}
+
+bool Game::ResumeHere() {
+    World* world = gWorld;
+    // Saved as at the end of a play: its recording ends with the save.
+    if (mSaveName.c()[0] == '\0' || !WriteSave(true)) return false;
+    const String previous = gTempSaveName;
+    gTempSaveName = mSaveName;
+    const bool resumed = Load();
+    gTempSaveName = previous;
+    if (!resumed) {
+        gWorld = world;
+        return false;
+    }
+    // The World the save was made of ends unsaved.
+    world->musicOn = false;
+    world->Kill();
+    return true;
 }
 
 void Game::Save() { WriteSave(false); }
@@ -172,16 +194,16 @@ std::string Game::SaveBytes(World* world, const String& recording, int saveNumbe
     return std::string(buffer.mData ? buffer.mData : "", buffer.mData && buffer.mSize > 0 ? buffer.mSize : 0);
 }
 
-void Game::WriteSave(bool endPlay) {
-    if (mSaveName.c()[0] == '\0') return;
+bool Game::WriteSave(bool endPlay) {
+    if (mSaveName.c()[0] == '\0') return false;
     // Without a World there is nothing to save; an empty save would be
     // taken for a resumable one.
     World* world = gWorld;
-    if (!world) return;
+    if (!world) return false;
     const String file = SandboxPath(mSaveName);
     if (world->won) {
         RemoveFile(file);
-        return;
+        return false;
     }
     // The save is recorded and, at the end of the play, the recording
     // written before the save itself: a game ended between the two leaves a
@@ -197,22 +219,23 @@ void Game::WriteSave(bool endPlay) {
         int saveNumber = 0;
         RecorderSaveIdentity(&saveNumber);
         recorded();
-        return;
+        return false;
     }
     int saveNumber = 0;
     const String recording = RecorderSaveIdentity(&saveNumber);
     const std::string bytes = SaveBytes(world, recording, saveNumber);
     recorded();
-    if (RecorderWritesWorkingSave(file, bytes.data(), static_cast<int>(bytes.size()))) return;
+    if (RecorderWritesWorkingSave(file, bytes.data(), static_cast<int>(bytes.size()))) return true;
     IOBuffer buffer;
     buffer.WriteRaw(bytes.data(), static_cast<int>(bytes.size()));
     // Only a save that is on disk is called saved.
     if (buffer.CommitFile(file.c())) {
         RecorderSaveWritten(file, nullptr);
-        return;
+        return true;
     }
     gSaveFailure = WriteFailureText(LastWriteError());
     RecorderSaveWritten(file, gSaveFailure.c_str());
+    return false;
 }
 
 bool Game::Load() {

@@ -21,12 +21,16 @@ public:
     Game& operator=(const Game&) = delete;
 
     void Initialize() override {}
-    void Update() override {}
+    // Between two updates of its World: a play whose recording could take
+    // no more is saved and resumed from that save (ResumeHere).
+    void Update() override;
     // Ends the run: CPU::Kill, then the resume save when a World exists.
     void Kill() override;
 
     // Starts the level at path fresh.
     void StartLevel(String path);
+    // The old-version flag a fresh start loads the level at path with.
+    static bool LoadsAsVersionOne(const String& path);
     // Drops the running World unsaved and starts the same level again.
     void RestartLevel();
     // Writes the resume save, or deletes it for a won level; nothing without
@@ -53,12 +57,16 @@ public:
     // The resume save's name under "sandbox://"; empty: no resume save.
     String mSaveName;
 
+private:
+    // Saves the play and resumes it from that save, as leaving the level and
+    // coming back does; false (the World as it was) when the save can't be
+    // written or loaded.
+    bool ResumeHere();
+    // Whether the resume save is on disk after it.
+    bool WriteSave(bool endPlay);
     // The bytes of a resume save of world as it is now, naming recording and
     // its save number (the recorder's identity of the save).
     std::string SaveBytes(World* world, const String& recording, int saveNumber);
-
-private:
-    void WriteSave(bool endPlay);
     // The identity the old save layout stores while SaveBytes makes one.
     String mSavingRecording;
     int mSavingNumber = 0;

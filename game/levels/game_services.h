@@ -125,6 +125,12 @@ public:
     // the play is written (the World's end is still told by
     // RecorderLevelEnded).
     virtual void RecorderFinishPlay(World* world) {}
+    // Between two updates: whether world's recording could take no more, so
+    // that the Game saves the play and resumes it from that save (the
+    // recording goes on in a new file that carries the save).
+    virtual bool RecorderRecordingFull(World* world) { return false; }
+    // The play couldn't be saved for that: its recording ends here.
+    virtual void RecorderRecordingEnds(World* world) {}
     // Replays and the replay viewer.
     virtual bool ReplayActive() { return false; }
     virtual bool ReplayViewerHeld() { return false; }
@@ -290,6 +296,8 @@ inline void RecorderActions(World* world, uint32_t mask) { Services().RecorderAc
 inline void RecorderEndTick(World* world) { Services().RecorderEndTick(world); }
 inline void RecorderLevelEnded(World* world) { Services().RecorderLevelEnded(world); }
 inline void RecorderFinishPlay(World* world) { Services().RecorderFinishPlay(world); }
+inline bool RecorderRecordingFull(World* world) { return Services().RecorderRecordingFull(world); }
+inline void RecorderRecordingEnds(World* world) { Services().RecorderRecordingEnds(world); }
 inline bool ReplayActive() { return Services().ReplayActive(); }
 inline bool ReplayViewing() { return Services().ReplayViewing(); }
 inline bool ReplayViewerHeld() { return Services().ReplayViewerHeld(); }

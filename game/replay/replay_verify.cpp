@@ -252,6 +252,11 @@ void ReplayFinish(bool passed, const char* format, ...) {
     std::printf("REPLAY   level: %s by %s (plazaro %s), seed %s\n", ReplayHeader("title", "").c_str(),
                 ReplayHeader("author", "").c_str(), ReplayHeader("plazaro_id", "").c_str(),
                 ReplayHeader("seed", "").c_str());
+    if (!gReplayCarriedSave.empty()) {
+        const std::string from = ReplayHeader("carried_from", "");
+        std::printf("REPLAY   verified from save %d, which the recording carries%s%.255s\n",
+                    gReplayRecords.front().number, from.empty() ? "" : "; the play before it is in ", from.c_str());
+    }
     std::printf("REPLAY   %d updates matched in %d segment(s)", gReplayUpdatesMatched, gSegments);
     if (gWinTick < 0)
         std::printf("\n");
@@ -514,6 +519,9 @@ void ReplayRestored(World* world) {
         ReplayFinish(false, "a save was restored where the recording has none");
         return;
     }
+    // The restore a recording begins with, of the save it carries: the
+    // saves after it are numbered on from that one.
+    const bool carried = gReplayNext == 0 && !gReplayCarriedSave.empty();
     const int n = gReplayRecords[static_cast<size_t>(gReplayNext)].number;
     ++gReplayNext;
     // Loaded: the check's save goes unless a later restore loads it again.
@@ -578,6 +586,7 @@ void ReplayRestored(World* world) {
     }
     ++gReplayNext;
     ++gSegments;
+    if (carried) gReplaySaveNumber = n;
 }
 
 int ReplayLastRestore(std::string* dirmod) {
@@ -641,6 +650,7 @@ void ReplayReset() {
     gReplayName.clear();
     gReplayOn = false;
     gReplayActions = false;
+    gReplayCarriedSave.clear();
     gViewer = false;
     gReplayNext = 0;
     gReplayUpdatesMatched = 0;

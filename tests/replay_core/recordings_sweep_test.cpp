@@ -1,5 +1,6 @@
 // The recordings folder named by QVX_RECORDINGS, wherever it is, loses the
-// files a killed recorder left there when the next recording starts in it.
+// files a killed recorder left there when a play is next recorded in it:
+// started afresh or resumed.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -38,31 +39,40 @@ void SweepWrite(const sweepfs::path& path) {
 
 TEST(RecordingsFolderSweep, AKilledRecordersFilesGoWhenTheFolderIsNextUsed) {
     InstallPlatformHost();
-    const sweepfs::path folder = MakeTempFolder("ztp-recsweep");
-    ASSERT_FALSE(folder.empty());
     ScopedEnv env;
-    env.Set("QVX_RECORDINGS", folder.c_str());
-    ReplayReset();
-    Rec3Reset();
     SweepRecorder services;
     ScopedGameServices scoped{&services};
+    // The folder is first used by a level start, or by a resume.
+    for (const bool resume : {false, true}) {
+        SCOPED_TRACE(resume ? "resume" : "start");
+        const sweepfs::path folder = MakeTempFolder("ztp-recsweep");
+        ASSERT_FALSE(folder.empty());
+        env.Set("QVX_RECORDINGS", folder.c_str());
+        ReplayReset();
+        Rec3Reset();
 
-    const std::string gone = std::to_string(SweepGoneProcess());
-    const std::string running = std::to_string(getpid());
-    const sweepfs::path orphans[] = {folder / ("20250101-000000-000_A.qvxrec.~" + gone + ".0"),
-                                     folder / "levels" / ("0badf00d.quorlet.~" + gone + ".3")};
-    const sweepfs::path kept[] = {folder / ("20250101-000000-000_B.qvxrec.~" + running + ".7"),
-                                  folder / "20250101-000000-000_C.qvxrec", folder / "notes.~draft"};
-    for (const sweepfs::path& p : orphans) SweepWrite(p);
-    for (const sweepfs::path& p : kept) SweepWrite(p);
+        const std::string gone = std::to_string(SweepGoneProcess());
+        const std::string running = std::to_string(getpid());
+        const sweepfs::path orphans[] = {folder / ("20250101-000000-000_A.qvxrec.~" + gone + ".0"),
+                                         folder / "levels" / ("0badf00d.quorlet.~" + gone + ".3")};
+        const sweepfs::path kept[] = {folder / ("20250101-000000-000_B.qvxrec.~" + running + ".7"),
+                                      folder / "20250101-000000-000_C.qvxrec", folder / "notes.~draft"};
+        for (const sweepfs::path& p : orphans) SweepWrite(p);
+        for (const sweepfs::path& p : kept) SweepWrite(p);
 
-    std::unique_ptr<World> world = test_world::MakeWorld({"#....#", "#.R..#", "######"}, 2);
-    Services().RecorderLevelStarted(world.get(), String("data://TEST.nubbo"), false);
-    for (const sweepfs::path& p : orphans) EXPECT_FALSE(sweepfs::exists(p)) << p;
-    for (const sweepfs::path& p : kept) EXPECT_TRUE(sweepfs::exists(p)) << p;
-    Services().RecorderLevelEnded(world.get());
-    Rec3Reset();
-    ReplayReset();
+        std::unique_ptr<World> world = test_world::MakeWorld({"#....#", "#.R..#", "######"}, 2);
+        if (resume) {
+            Services().RecorderLoadedIdentity(String("20250101-000000-000_C.qvxrec"), 1);
+            Services().RecorderLevelResumed(world.get());
+        } else {
+            Services().RecorderLevelStarted(world.get(), String("data://TEST.nubbo"), false);
+        }
+        for (const sweepfs::path& p : orphans) EXPECT_FALSE(sweepfs::exists(p)) << p;
+        for (const sweepfs::path& p : kept) EXPECT_TRUE(sweepfs::exists(p)) << p;
+        Services().RecorderLevelEnded(world.get());
+        Rec3Reset();
+        ReplayReset();
+    }
 }
 
 }  // namespace

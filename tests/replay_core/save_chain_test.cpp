@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 namespace {
 
 const char kSave[] = "RESUME_NOVICELEVEL.sav";
+const uint32_t kCap = gRecordingUpdateCap;
 
 // Files under a temporary root; every write is listed, and writes to a
 // path holding `failing` fail.
@@ -91,6 +93,7 @@ protected:
         gConsoleSink = savedSink;
         gChainLines = nullptr;
         gTempSaveName = String("");
+        gRecordingUpdateCap = kCap;
         RecorderSetBot(nullptr, nullptr);
         TakeSaveFailure();
         ReplayReset();
@@ -147,6 +150,25 @@ protected:
         }
         ReplayReset();
         return outline;
+    }
+    // The saves made and restored in a recording's records, in order ("s1 r1
+    // s2"), and the save it carries, read as the check reads it.
+    std::string Saves(const std::string& path, std::string* carried = nullptr) {
+        ReplayReset();
+        gReplayPath = path;
+        const std::string bytes = Bytes(path);
+        ::testing::internal::CaptureStdout();
+        const bool read = LoadRecording3(bytes.data(), bytes.size());
+        const std::string said = ::testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(read) << said;
+        std::string saves;
+        for (const ReplayRecord& r : gReplayRecords.Expanded()) {
+            if (r.kind == 'R') saves += " r" + std::to_string(r.number);
+            if (r.kind == 'E' && r.name == "save") saves += " s" + std::to_string(r.number);
+        }
+        if (carried) *carried = gReplayCarriedSave;
+        ReplayReset();
+        return saves.empty() ? saves : saves.substr(1);
     }
     std::string SavePath() { return host.FixPath((std::string("sandbox://") + kSave).c_str()); }
     bool Logged(const std::string& text) {
@@ -266,6 +288,109 @@ TEST_F(SaveChain, ASaveThatFailsIsToldAndNeverCalledSaved) {
         EXPECT_EQ(std::filesystem::is_regular_file(SavePath()), c.reason[0] == 0);
     }
     std::filesystem::remove_all(SavePath());
+}
+
+// A save whose write failed keeps its number: the play resumed from the
+// save before it numbers its own after every save the recording holds, so
+// the check, which numbers the saves it redoes in order, passes the play.
+TEST_F(SaveChain, SaveNumbersNeverRepeatInARecording) {
+    if (!LevelBuilt()) GTEST_SKIP() << "the built-in levels are not built";
+    for (int physics : {1, 2}) {
+        SCOPED_TRACE(physics);
+        std::filesystem::remove_all(Recordings());
+        std::filesystem::remove(SavePath());
+        Play(false, physics);
+        const std::vector<std::string> names = RecordingNames();
+        ASSERT_EQ(names.size(), 1u);
+        // Resumed and left; the save can't be written, the recording is.
+        host.failing = ".sav";
+        Play(true, physics);
+        host.failing.clear();
+        // Resumed from save 1 again, in a later start of the game.
+        Play(true, physics);
+        EXPECT_EQ(RecordingNames(), names);
+        EXPECT_EQ(Saves(Recordings() + "/" + names[0]), "s1 r1 s2 r1 s3");
+    }
+}
+
+// A play that can't go on in the recording its save names goes into a new
+// recording of the level that carries the save: the check starts from it.
+// The game log says why; the next play of the chain is recorded too.
+TEST_F(SaveChain, APlayThatCantGoOnInItsRecordingCarriesItsSave) {
+    if (!LevelBuilt()) GTEST_SKIP() << "the built-in levels are not built";
+    const std::string other = host.Root() + "/other";
+    const auto removeRecording = [&](const std::string& name) { std::filesystem::remove(Recordings() + "/" + name); };
+    struct Case {
+        const char* what;
+        const char* failFirst;                                // writes that fail in the first play
+        bool botFirst;                                        // a bot plays first: nothing records it
+        std::function<void(const std::string& name)> before;  // before the resumed play
+        std::function<void()> after;                          // after it
+        std::string why;                                      // the log's reason; NAME the first recording
+        bool elsewhere;                                       // the resumed play is recorded in `other`
+    } const cases[] = {
+        {"the recording deleted", "", false, removeRecording, nullptr, "recording NAME isn't in sandbox://recordings",
+         false},
+        {"a folder in the recording's place", "", false,
+         [&](const std::string& name) {
+             removeRecording(name);
+             std::filesystem::create_directories(Recordings() + "/" + name);
+         },
+         nullptr, "recording NAME can't be read", false},
+        {"the recording's first write failed", ".qvxrec", false, nullptr, nullptr,
+         "recording NAME isn't in sandbox://recordings", false},
+        {"another recordings folder for one play", "", false,
+         [&](const std::string&) { env.Set("QVX_RECORDINGS", other.c_str()); },
+         [&] { env.Set("QVX_RECORDINGS", nullptr); }, "recording NAME isn't in " + other, true},
+        {"a save that names no recording", "", true, nullptr, nullptr, "the save names no recording", false},
+        {"the recording full", "", false, [&](const std::string&) { gRecordingUpdateCap = 30; },
+         [&] { gRecordingUpdateCap = kCap; }, "recording NAME holds all one recording may", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(Recordings());
+        std::filesystem::remove_all(other);
+        std::filesystem::remove(SavePath());
+        lines.clear();
+        if (c.botFirst) RecorderSetBot([](World*) { return 0u; }, [](World*) {});
+        host.failing = c.failFirst;
+        Play(false, 2);
+        host.failing.clear();
+        RecorderSetBot(nullptr, nullptr);
+        // The first play's recording, as its start named it.
+        std::string name;
+        for (const std::string& line : lines)
+            if (line.find("Level: started ") == 0 && line.find(", recording ") != std::string::npos)
+                name = line.substr(line.find(", recording ") + 12);
+        EXPECT_EQ(name.empty(), c.botFirst);
+        if (c.before) c.before(name);
+        const std::string save = Bytes(SavePath());
+        ASSERT_FALSE(save.empty());
+        lines.clear();
+        Play(true, 2);
+        if (c.after) c.after();
+        const std::string folder = c.elsewhere ? other : Recordings();
+        std::vector<std::string> apart;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().extension() == ".qvxrec" && entry.path().filename() != name)
+                apart.push_back(entry.path().filename().string());
+        ASSERT_EQ(apart.size(), 1u);
+        std::string why = c.why;
+        if (why.find("NAME") != std::string::npos) why.replace(why.find("NAME"), 4, name);
+        EXPECT_TRUE(Logged("Level: " + why + "; this play is recorded in " + apart[0] + ", which carries save 1"));
+        EXPECT_EQ(apart[0].substr(19), "_NOVICELEVEL.qvxrec");
+        std::string carried;
+        EXPECT_EQ(Saves(folder + "/" + apart[0], &carried), "r1 s2");
+        EXPECT_EQ(carried, save);
+        // The next play, in the first folder, is recorded too: in the file
+        // its save names, or in one more that carries it.
+        lines.clear();
+        Play(true, 2);
+        if (c.elsewhere)
+            EXPECT_TRUE(Logged("Level: recording " + apart[0] + " isn't in sandbox://recordings"));
+        else
+            EXPECT_EQ(Saves(folder + "/" + apart[0]), "r1 s2 r2 s3");
+    }
 }
 
 // A level whose file name is long: the recording's name keeps its time
