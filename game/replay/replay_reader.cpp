@@ -39,6 +39,9 @@ struct ReadKeyframe {
     uint32_t hash = 0;
 };
 
+// Largest save a file may carry: a save of the largest level the editor
+// makes is far smaller.
+constexpr size_t kMaxCarriedSaveBytes = size_t{16} << 20;
 // Most bytes of DIRMOD text one file may hold.
 constexpr uint64_t kMaxDirmodBytes = 1u << 20;
 
@@ -566,8 +569,12 @@ bool LoadRecording3(const char* bytes, size_t size) {
                     // A save is carried only by a segment restored from it
                     // that begins the file; anywhere else it is not read.
                     if (budget.segments == 1 && out.restoredSave != 0 && !segment.carriedSave.empty()) {
+                        if (segment.carriedSave.size() > kMaxCarriedSaveBytes)
+                            throw BadRecording{"a carried save of more than 16777216 bytes"};
                         gReplayCarriedSave.assign(segment.carriedSave.data(), segment.carriedSave.size());
-                        gHeader["carried_from"].assign(segment.carriedFrom.data(), segment.carriedFrom.size());
+                        // A recording's name; a longer text is cut.
+                        gHeader["carried_from"].assign(segment.carriedFrom.data(),
+                                                       std::min<size_t>(segment.carriedFrom.size(), 255));
                     }
                     gReplayRecords.AppendSegment(out);
                     break;

@@ -331,6 +331,10 @@ void ReplayNoteLevelStart() { gLevelStartCpu = ProcessCpuSeconds(); }
 void ReplayLevelStarted(World* world) {
     if (!gReplayOn || !gViewerStopped.empty()) return;
     if (gViewer ? !gViewerExpectStart : gReplayNext != 0) return;
+    // A recording that carries the save it begins from has no level start:
+    // the level starts only when that save could not be loaded, which the
+    // restore tells.
+    if (!gReplayCarriedSave.empty()) return;
     gViewerExpectStart = false;
     const std::string seed = std::to_string(gPhysicsRand.mSeed);
     const std::string recorded = ReplayHeader("seed", "");

@@ -429,6 +429,8 @@ TEST_F(CarriedCheck, ASaveThatCantBeLoadedEndsTheCheck) {
     EXPECT_NE(output.find("REPLAY   RESTORE 1: the save or its level data://NOVICELEVEL.nubbo could not be loaded\n"),
               std::string::npos)
         << output;
+    // One report: the level that started in the save's place is not compared.
+    EXPECT_EQ(output.find("REPLAY FAILED"), output.rfind("REPLAY FAILED")) << output;
     EXPECT_FALSE(std::filesystem::exists(sandbox + "/replay_1.sav"));
 }
 
