@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 
 #include <protozero/exception.hpp>
 #include <protozero/pbf_reader.hpp>
@@ -15,6 +16,7 @@
 #include "engine/foundation/host.h"
 #include "engine/foundation/kesp_files.h"
 #include "engine/foundation/kesp_iobuffer.h"
+#include "engine/platform/file_lock.h"
 #include "engine/platform/os_core_files.h"
 #include "game/levels/game.h"
 #include "game/levels/level_file.h"
@@ -146,7 +148,38 @@ void BeginSegment(World* world, uint32_t restoredSave, const std::string& dirmod
 void SweepOrphans(const std::string& folder) {
     if (folder == gSweptFolder) return;
     gSweptFolder = folder;
-    OS_Core::RemoveOrphanedWrites(Host().FixPath(folder.c_str()).c_str(), 1);
+    const std::string real = Host().FixPath(folder.c_str());
+    OS_Core::RemoveOrphanedWrites(real.c_str(), 1);
+    // The lock files of recordings no game writes now.
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(real, error)) {
+        const std::string name = entry.path().filename().string();
+        static const std::string kLockEnd = ".qvxrec.lock";
+        if (name.size() > kLockEnd.size() &&
+            name.compare(name.size() - kLockEnd.size(), kLockEnd.size(), kLockEnd) == 0 &&
+            !OS_Core::FileLockHeld(entry.path().string()))
+            std::filesystem::remove(entry.path(), error);
+    }
+}
+
+// While a segment is open this game holds the lock of its recording (the
+// file NAME.qvxrec.lock beside it), so that another game that resumes a save
+// naming that recording meanwhile records its play apart rather than over
+// this one's.
+OS_Core::FileLock gWriting;
+
+void UnlockRecording() {
+    if (!gWriting.Holds()) return;
+    unlink(gWriting.Path().c_str());
+    gWriting.Release();
+}
+
+// Takes the lock of recording name in folder; false only when another game
+// holds it (a folder that takes no lock is no reason to record nothing).
+bool LockRecording(const std::string& folder, const std::string& name) {
+    UnlockRecording();
+    if (!IsDirectory(String(folder.c_str()))) MakeDirectory(String((folder + "/").c_str()));
+    return gWriting.Take(Host().FixPath((folder + "/" + name + ".lock").c_str())) != OS_Core::FileLock::Result::Held;
 }
 
 bool WriteWhole(const std::string& path, const char* bytes, size_t size) {
@@ -247,6 +280,7 @@ void EndSegment(uint32_t reason) {
         RecorderLog("Level: couldn't write %s (%s)", path.c_str(), WriteFailureText(LastWriteError()).c_str());
         gLastFinished.clear();
     }
+    UnlockRecording();
     gRecWorld = nullptr;
 }
 
@@ -624,6 +658,7 @@ void Rec3LevelStarted(World* world, const String& pathString, bool versionOne) {
     LevelIdentity level = IdentifyLevel(pathString, versionOne);
     uint64_t startedMs = 0;
     gName = NewRecordingName(level.stem, startedMs);
+    LockRecording(gFolder, gName);
     const uint32_t levelHash = static_cast<uint32_t>(HashLevelContent(pathString));
     CopyLevel(path, levelHash);
     gFile.clear();
@@ -647,21 +682,24 @@ void Rec3LevelResumed(World* world, const std::string& name, int saveNumber, con
     const bool same = named && name == gName && folder == gFolder;
     EndSegment(4);
     // The recording the save names, when the play can go on in it: the open
-    // one, or its file in the folder.
+    // one (unless another game wrote its file since this one did), or its
+    // file in the folder.
+    const std::string path = folder + "/" + name;
     std::string bytes;
     FileFacts facts;
     std::string why;
     if (!named) {
         why = "the save names no recording";
-    } else if (same) {
+    } else if (!LockRecording(folder, name)) {
+        why = "recording " + name + " is being written by another game";
+    } else if (same && (gLastFinished != name || ReplayActiveNow() ||
+                        (ReadBoundedFile(Host().FixPath(path.c_str()), &bytes) && bytes == gFile))) {
         bytes.swap(gFile);
         facts = FileFacts{true, gFileSegments, gFileUpdates, gFileEntries, gSaveNumber};
-    } else {
-        const std::string path = folder + "/" + name;
-        if (!IsDirectory(String(path.c_str())) && !DoesFileExist(String(path.c_str())))
-            why = "recording " + name + " isn't in " + folder;
-        else if (!ReadBoundedFile(Host().FixPath(path.c_str()), &bytes) || !(facts = ScanFile(bytes)).readable)
-            why = "recording " + name + " can't be read";
+    } else if (!IsDirectory(String(path.c_str())) && !DoesFileExist(String(path.c_str()))) {
+        why = "recording " + name + " isn't in " + folder;
+    } else if (!ReadBoundedFile(Host().FixPath(path.c_str()), &bytes) || !(facts = ScanFile(bytes)).readable) {
+        why = "recording " + name + " can't be read";
     }
     if (why.empty() && !Rec3HoldsSave(bytes, saveNumber))
         why = "recording " + name + " doesn't hold save " + std::to_string(saveNumber) +
@@ -702,6 +740,7 @@ void Rec3LevelResumed(World* world, const std::string& name, int saveNumber, con
     gFolder = folder;
     CopyLevel(levelPath.c(), levelHash);
     gName = apart;
+    LockRecording(folder, apart);
     gFile.clear();
     recwire::U64(gFile, 1, 4);
     recwire::Bytes(gFile, 2, header);
@@ -826,6 +865,7 @@ std::string Rec3OpenNameNow() { return gName; }
 bool Rec3Recording(const World* world) { return world && world == gRecWorld; }
 
 void Rec3Reset() {
+    UnlockRecording();
     gSeg = Rec3WriterSegment();
     gFileSegments = gFileUpdates = gFileEntries = 0;
     gFolder.clear();

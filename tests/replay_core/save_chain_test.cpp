@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <protozero/pbf_reader.hpp>
+
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
@@ -16,8 +18,10 @@
 
 #include "engine/app/kesp_console.h"
 #include "engine/foundation/host.h"
+#include "engine/platform/file_lock.h"
 #include "game/levels/game.h"
 #include "game/levels/game_services.h"
+#include "game/replay/recording_wire.h"
 #include "game/replay/replay.h"
 #include "game/world/world.h"
 #include "tests/support/scoped_env.h"
@@ -111,7 +115,8 @@ protected:
     // One start of the game: NOVICELEVEL played fresh (physics as given) or
     // resumed from its save, 30 ticks, and left as the menus leave it; then
     // the game ends (the recorder forgets what it held). The writes made.
-    std::vector<std::string> Play(bool resume, int physics, const char* level = "data://NOVICELEVEL.nubbo") {
+    std::vector<std::string> Play(bool resume, int physics, const char* level = "data://NOVICELEVEL.nubbo",
+                                  bool gameEnds = true) {
         host.writes.clear();
         gTempSaveName = String(resume ? kSave : "");
         Game* game = new Game();
@@ -129,7 +134,7 @@ protected:
         }
         game->Kill();
         delete game;
-        Rec3Reset();
+        if (gameEnds) Rec3Reset();
         return host.writes;
     }
     // The recording's records other than updates, as letters ('R' with the
@@ -391,6 +396,64 @@ TEST_F(SaveChain, APlayThatCantGoOnInItsRecordingCarriesItsSave) {
         else
             EXPECT_EQ(Saves(folder + "/" + apart[0]), "r1 s2 r2 s3");
     }
+}
+
+// Two games at once in one home: a play resumed while another game writes
+// the recording its save names goes into a new one, and one resumed after
+// another game wrote that recording goes on in what that game wrote. Each
+// keeps its play; no lock file stays.
+TEST_F(SaveChain, TwoGamesAtOnceEachKeepTheirPlay) {
+    if (!LevelBuilt()) GTEST_SKIP() << "the built-in levels are not built";
+    const auto locks = [&] {
+        int n = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(Recordings()))
+            n += entry.path().extension() == ".lock" ? 1 : 0;
+        return n;
+    };
+    Play(false, 2);
+    const std::string name = RecordingNames().at(0);
+    const std::string first = Bytes(Recordings() + "/" + name);
+    // Another game writes it now (and removes its lock file when done, as
+    // the game does).
+    {
+        const std::string lock = host.FixPath(("sandbox://recordings/" + name + ".lock").c_str());
+        OS_Core::FileLock other;
+        ASSERT_EQ(other.Take(lock), OS_Core::FileLock::Result::Taken);
+        lines.clear();
+        Play(true, 2);
+        std::filesystem::remove(lock);
+    }
+    std::vector<std::string> names = RecordingNames();
+    ASSERT_EQ(names.size(), 2u);
+    const std::string apart = names[0] == name ? names[1] : names[0];
+    EXPECT_TRUE(Logged("Level: recording " + name + " is being written by another game; this play is recorded in " +
+                       apart + ", which carries save 1"));
+    EXPECT_EQ(Bytes(Recordings() + "/" + name), first);
+    EXPECT_EQ(locks(), 0);
+
+    // This game plays on in its own recording while another one resumes
+    // that recording's save and writes the file in between.
+    std::filesystem::remove_all(Recordings());
+    std::filesystem::remove(SavePath());
+    Play(false, 2, "data://NOVICELEVEL.nubbo", false);
+    names = RecordingNames();
+    ASSERT_EQ(names.size(), 1u);
+    const std::string mine = Bytes(Recordings() + "/" + names[0]);
+    // What the other game wrote: the same file with a segment of its own.
+    std::string theirs = mine;
+    {
+        std::string segment;
+        protozero::pbf_reader file(mine);
+        while (file.next(3)) {
+            const protozero::data_view view = file.get_view();
+            segment.assign(view.data(), view.size());
+        }
+        recwire::Bytes(theirs, 3, segment);
+    }
+    std::ofstream(Recordings() + "/" + names[0], std::ios::binary | std::ios::trunc) << theirs;
+    Play(true, 2);
+    EXPECT_EQ(Outline(names[0]), "SEXSEXR1SEX");
+    EXPECT_EQ(locks(), 0);
 }
 
 // A level whose file name is long: the recording's name keeps its time
