@@ -728,6 +728,7 @@ void Rec3LevelResumed(World* world, const std::string& name, int saveNumber, con
     std::string save = ReplayActiveNow() ? gReplayCarriedSave : std::string();
     if (save.empty() && (!ReadBoundedFile(Host().FixPath(savePath.c_str()), &save) || save.empty())) {
         RecorderLog("Level: %s; this play is not recorded: its save %s can't be read", why.c_str(), savePath.c_str());
+        UnlockRecording();
         return;
     }
     std::string header;
