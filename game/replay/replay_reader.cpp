@@ -505,6 +505,7 @@ void ReadHeader(protozero::pbf_reader r, uint32_t& cameraWidth, uint32_t& pageHe
 }  // namespace
 
 bool LoadRecording3(const char* bytes, size_t size) {
+    gReplayCarriedSave.clear();
     uint32_t format = 0;
     uint32_t cameraWidth = 0;
     uint32_t pageHeight = 0;
@@ -808,6 +809,7 @@ bool ReadBoundedFile(const std::string& path, std::string* bytes, bool* tooLarge
 }
 
 bool ReplayOpen(const std::string& path) {
+    gReplayCarriedSave.clear();
     gReplayPath = path;
     const size_t slash = path.rfind('/');
     gReplayDir = slash == std::string::npos ? "." : path.substr(0, slash);

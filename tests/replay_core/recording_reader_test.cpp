@@ -320,6 +320,14 @@ TEST_F(RecordingReader, ASaveCarriedByTheFirstSegment) {
             EXPECT_EQ(gReplayRecords[0].number, 4);
         }
     }
+    // A file read after one that carried a save (as the replay viewer reads
+    // one run after another) carries only its own.
+    ReplayReset();
+    ASSERT_TRUE(Load(File({Carrying(first, "SAVE", "old.qvxrec")})));
+    gReplayRecords.clear();
+    gHeader.clear();
+    ASSERT_TRUE(Load(File({Seg{}})));
+    EXPECT_EQ(gReplayCarriedSave, "");
 }
 
 // Every field of a record, to compare records made in different orders.
