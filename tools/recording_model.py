@@ -96,7 +96,7 @@ def keyframe(data):
 def read(path):
     data = open(path, "rb").read()
     header, records = {}, []
-    fmt = width = height = 0
+    fmt = width = height = segments = 0
     for f, _, v in fields(data):
         if f == 1:
             fmt = v
@@ -127,8 +127,10 @@ def read(path):
                     t = datetime.datetime.fromtimestamp(hv // 1000, datetime.timezone.utc)
                     header["started"] = t.strftime("%Y-%m-%dT%H:%M:%S+0000")
         elif f == 3:
+            segments += 1
             seg = {"restored": 0, "tick": 0, "frame": 0, "start": None, "ig": [], "iv": [], "cg": [], "cs": [],
-                   "events": [], "keys": {}, "reason": "unknown", "updates": 0, "dirmod": ""}
+                   "events": [], "keys": {}, "reason": "unknown", "updates": 0, "dirmod": "", "carried": b"",
+                   "from": b""}
             for sf, _, sv in fields(v):
                 if sf == 1:
                     seg["restored"] = sv
@@ -162,6 +164,14 @@ def read(path):
                             seg["updates"] = evv
                 elif sf == 12:
                     seg["dirmod"] = sv.decode("utf-8", "replace")
+                elif sf == 15:
+                    seg["carried"] = sv
+                elif sf == 16:
+                    seg["from"] = sv
+            # The save a file's first segment carries, when it was restored
+            # from one: the recording that save named.
+            if segments == 1 and seg["restored"] and seg["carried"]:
+                header["carried_from"] = seg["from"].decode("utf-8", "replace")
             records += expand(seg)
     header["format"] = str(fmt)
     if width and height:
@@ -311,9 +321,10 @@ class Writer:
         self.physics = 1
         self.save_number = 0
 
-    def begin(self, restored, dirmod, tick, frame, timer, hashv, zoom):
+    def begin(self, restored, dirmod, tick, frame, timer, hashv, zoom, carried=b"", carried_from=""):
         self.seg = {"restored": restored, "dirmod": dirmod, "tick": tick, "frame": frame,
-                    "start": (timer, hashv), "ig": [], "iv": [], "cg": [], "cs": [], "events": [], "keys": []}
+                    "start": (timer, hashv), "ig": [], "iv": [], "cg": [], "cs": [], "events": [], "keys": [],
+                    "carried": carried, "from": carried_from}
         self.updates = 0
         self.last_mask = self.last_action = self.last_clock = 0
         self.last_time = frame
@@ -414,6 +425,10 @@ class Writer:
         if seg["dirmod"]:
             out += f_bytes(12, seg["dirmod"])
         out += f_packed(13, seg["ig"]) + f_packed(14, seg["iv"])
+        if seg["carried"]:
+            out += f_bytes(15, seg["carried"])
+            if seg["from"]:
+                out += f_bytes(16, seg["from"])
         self.file += f_bytes(3, out)
         self.seg = None
 
@@ -429,6 +444,11 @@ def write_play(lines):
                                                 bits in hex)
       RESUME save dirmod|- tick frame timer hash zoom   the same recording
                                                 continued from a resume save
+      APART save from|- bytes tick frame timer hash zoom   a new recording
+                                                (the header's values) begun
+                                                from a resume save it carries
+                                                (bytes in hex), which named
+                                                the recording `from`
       Z zoom                          an update starts (zoom bits)
       B bonus catchup                 a tick starts
       A mask                          the tick's action mask (hex)
@@ -457,6 +477,15 @@ def write_play(lines):
             if w.seg is not None:
                 raise ValueError("RESUME while a segment is open")
             w.begin(int(n), "" if dirmod == "-" else dirmod, int(t), int(f), int(timer), int(h, 16), int(z, 16))
+        elif op == "APART":
+            n, origin, carried, t, f, timer, h, z = args
+            if w.seg is not None:
+                raise ValueError("APART while a segment is open")
+            w.physics = int(header["physics"])
+            w.file = f_varint(1, 4) + f_bytes(2, header_bytes(header))
+            w.save_number = int(n)
+            w.begin(int(n), "", int(t), int(f), int(timer), int(h, 16), int(z, 16), bytes.fromhex(carried),
+                    "" if origin == "-" else origin)
         elif op == "Z":
             w.zoom_at_start(int(args[0], 16))
         elif op == "B":

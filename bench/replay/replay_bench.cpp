@@ -183,7 +183,7 @@ void BM_RecorderTick(benchmark::State& state) {
     Rec3SaveIdentity(world.get(), &number);
     Rec3Saved(world.get());
     Rec3LevelEnded(world.get());
-    Rec3LevelResumed(world.get(), Rec3OpenNameNow(), number, std::string());
+    Rec3LevelResumed(world.get(), Rec3OpenNameNow(), number, std::string(), std::string(), String(""));
     ticks(2000);
     int64_t count = 0;
     int64_t allocations = 0;
@@ -195,7 +195,7 @@ void BM_RecorderTick(benchmark::State& state) {
         if ((count % 200000) == 0) {
             state.PauseTiming();
             Rec3LevelEnded(world.get());
-            Rec3LevelResumed(world.get(), Rec3OpenNameNow(), number, std::string());
+            Rec3LevelResumed(world.get(), Rec3OpenNameNow(), number, std::string(), std::string(), String(""));
             ticks(2000);
             state.ResumeTiming();
         }

@@ -147,6 +147,14 @@ void FileFailureLine(const char* format, ...) {
     std::fflush(stdout);
 }
 
+namespace {
+thread_local int tLastWriteError = 0;
+}  // namespace
+
+int LastWriteError() { return tLastWriteError; }
+
+void SetLastWriteError(int error) { tLastWriteError = error; }
+
 const char* _TT(const char* text) { return Host().Translate(text); }
 
 int HostServices::Tick() {
@@ -239,6 +247,7 @@ bool HostServices::WriteFile(const char* path, const char* bytes, int count) {
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) {
+        SetLastWriteError(errno);
         FileFailureLine("unable to open file %s", real.c_str());
         return false;
     }
@@ -257,6 +266,7 @@ bool HostServices::WriteFile(const char* path, const char* bytes, int count) {
     if (error == 0 && fsync(fd) != 0) error = errno;
     if (close(fd) != 0 && error == 0) error = errno;
     if (error == 0 && std::rename(tmp.c_str(), real.c_str()) != 0) error = errno;
+    SetLastWriteError(error);
     if (error != 0) {
         FileFailureLine("unable to create file %s with error %d", real.c_str(), error);
         unlink(tmp.c_str());

@@ -147,5 +147,10 @@ std::string FirstFileFailureLine();
 // Formats one such line (without its line break) and prints or keeps it.
 void FileFailureLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Why this thread's latest file write failed: the errno value the writer saw
+// (0 when its latest write succeeded), for a caller that says why.
+int LastWriteError();
+void SetLastWriteError(int error);
+
 // The translation hook.
 const char* _TT(const char* text);

@@ -704,6 +704,7 @@ char* ReadPartialFile(const char* path, int n) {
 bool WriteFile(const char* path, const void* data, int length) {
     std::string real = Common::FixPath(path);
     if (real.empty()) {
+        SetLastWriteError(ENOENT);
         FileFailureLine("unable to open file %s", path ? path : "");
         return false;
     }
@@ -722,16 +723,25 @@ bool WriteFile(const char* path, const void* data, int length) {
     }
     f = std::fopen(temp.c_str(), "w+b");
     if (!f) {
+        SetLastWriteError(errno);
         if (!told) FileFailureLine("unable to open file %s", real.c_str());
         return false;
     }
+    // The first error met is the one kept.
+    int error = 0;
+    const auto step = [&error](bool done) {
+        if (!done && error == 0) error = errno != 0 ? errno : EIO;
+    };
     size_t count = data && length > 0 ? static_cast<size_t>(length) : 0;
-    bool ok = count == 0 || std::fwrite(data, 1, count, f) == count;
-    ok = std::fflush(f) == 0 && ok;
-    ok = fsync(fileno(f)) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(temp.c_str(), real.c_str()) != 0) {
-        if (!told) FileFailureLine("unable to create file %s with error %d", real.c_str(), errno);
+    errno = 0;
+    step(count == 0 || std::fwrite(data, 1, count, f) == count);
+    step(std::fflush(f) == 0);
+    step(fsync(fileno(f)) == 0);
+    step(std::fclose(f) == 0);
+    if (error == 0) step(std::rename(temp.c_str(), real.c_str()) == 0);
+    SetLastWriteError(error);
+    if (error != 0) {
+        if (!told) FileFailureLine("unable to create file %s with error %d", real.c_str(), error);
         std::remove(temp.c_str());
         return false;
     }

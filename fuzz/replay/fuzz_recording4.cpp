@@ -1,16 +1,20 @@
 // The protobuf recording reader on any bytes, and the writer's look at the
 // recording a resume save names, which must find the saves the reader
 // finds; then a short play recorded by the writer with the first bytes as
-// the inputs, read back and compared.
+// the inputs, read back and compared: played from the level's start, or
+// resumed from a save (the first bytes again) whose recording is gone, which
+// the file carries.
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
 
+#include "engine/foundation/host.h"
 #include "fuzz/replay/fuzz_time_limit.h"
 #include "game/replay/replay.h"
 #include "game/world/world.h"
@@ -45,10 +49,14 @@ std::string Folder() {
     return folder;
 }
 
-void RoundTrip(const uint8_t* data, size_t size) {
+void RoundTrip(const uint8_t* data, size_t size, bool carried) {
     static FuzzRecorder services;
     ScopedGameServices scoped(&services);
     const std::string folder = Folder();
+    // The per-user folder, for the save a resumed play starts from.
+    static HostServices host;
+    host.mRoot = folder + "/home";
+    ScopedHost scopedHost(&host);
     gMasks = data;
     gMaskCount = size < 64 ? size : 64;
     RecorderSetBot(BotMask, BotWin);
@@ -56,7 +64,18 @@ void RoundTrip(const uint8_t* data, size_t size) {
     std::unique_ptr<World> world = test_world::MakeWorld({"......", ".R....", "######"}, 1);
     gWorld = world.get();
     Rec3Reset();
-    Services().RecorderLevelStarted(world.get(), String("data://FUZZ.nubbo"), false);
+    const std::string save = "save:" + std::string(reinterpret_cast<const char*>(data), gMaskCount);
+    const int number = 1 + static_cast<int>(size % 7);
+    if (carried) {
+        std::filesystem::create_directories(host.mRoot + "/sandbox");
+        std::ofstream(host.mRoot + "/sandbox/fuzz.sav", std::ios::binary | std::ios::trunc) << save;
+        gTempSaveName = String("fuzz.sav");
+        Services().RecorderLoadedIdentity(String("gone.qvxrec"), number);
+        Services().RecorderLevelResumed(world.get());
+        gTempSaveName = String("");
+    } else {
+        Services().RecorderLevelStarted(world.get(), String("data://FUZZ.nubbo"), false);
+    }
     for (size_t i = 0; i < gMaskCount; ++i) {
         ++services.counter;
         world->Update();
@@ -66,9 +85,13 @@ void RoundTrip(const uint8_t* data, size_t size) {
     ReplayReset();
     gReplayPath = "roundtrip.qvxrec";
     if (!LoadRecording3(bytes.data(), bytes.size())) std::abort();
-    if (gReplayRecords.size() != gMaskCount + 2) std::abort();
+    const size_t head = carried ? 2 : 1;
+    if (gReplayRecords.size() != gMaskCount + head + 1) std::abort();
+    if (carried && (gReplayRecords[0].kind != 'R' || gReplayRecords[0].number != number || gReplayCarriedSave != save ||
+                    ReplayHeader("carried_from", "") != "gone.qvxrec"))
+        std::abort();
     for (size_t i = 0; i < gMaskCount; ++i)
-        if (gReplayRecords[1 + i].kind != 'T' || gReplayRecords[1 + i].inputs != gMasks[i]) std::abort();
+        if (gReplayRecords[head + i].kind != 'T' || gReplayRecords[head + i].inputs != gMasks[i]) std::abort();
     std::filesystem::remove(folder + "/" + Rec3LastFinishedName());
     gWorld = nullptr;
     world.reset();
@@ -107,6 +130,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     ReplayReset();
     // The round trip makes a World: one input in eight takes it.
-    if (size > 0 && (data[0] & 7) == 0) RoundTrip(data + 1, size - 1);
+    if (size > 0 && (data[0] & 7) == 0) RoundTrip(data + 1, size - 1, (data[0] & 8) != 0);
     return 0;
 }

@@ -1,6 +1,7 @@
 // A recording checked as the headless check checks it: read by ReplayOpen
 // (protobuf or text, by its name) beside a copy of NOVICELEVEL, its saves
-// planned, the level loaded, the recorded inputs fed tick by tick, the saves
+// planned, the level loaded (or the save it carries restored), the recorded
+// inputs fed tick by tick, the saves
 // between updates redone through a Game and the restores loaded from them,
 // in a per-user folder of its own. At no point are more than kMaxKeptSaves
 // saves kept, and when the check ends no working file is left.
@@ -75,9 +76,22 @@ void Check(const std::string& path) {
     std::ofstream(copy, std::ios::binary | std::ios::trunc) << level;
     Game game;
     game.mLevelPath = String(ReplayHeader("level_file", "").c_str());
-    auto* world = new World();
-    game.AddCPU(world);
-    world->LoadLevel(String(copy.c_str()), ReplayHeader("level_version", "") == "old");
+    if (!gReplayCarriedSave.empty()) {
+        // A recording that carries the save it begins from starts there.
+        const int n = gReplayRecords.front().number;
+        const std::string save = "sandbox://" + ReplaySaveFileName(n);
+        ReplayNoteWorkingSave(save);
+        ReplayWriteWorkingFile(save, gReplayCarriedSave.data(), gReplayCarriedSave.size());
+        gTempSaveName = String(ReplaySaveFileName(n).c_str());
+        if (!game.Load()) {
+            ReplayFinish(false, "RESTORE %d: the save could not be loaded", n);
+            return;
+        }
+    } else {
+        auto* world = new World();
+        game.AddCPU(world);
+        world->LoadLevel(String(copy.c_str()), ReplayHeader("level_version", "") == "old");
+    }
     for (int step = 0; step < kSteps && gExit < 0; ++step) {
         if (ReplayWorkingSaves() > kMaxKeptSaves) __builtin_trap();
         game.mSaveName = String(ReplaySaveFileName(gReplaySaveNumber + 1).c_str());

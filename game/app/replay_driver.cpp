@@ -108,22 +108,27 @@ void ReplayDriver::Update() {
             return;
         }
         mRestoreCountdown = -1;
-        SetLevelTableCode();
         const int restore = gReplayWantRestore;
-        gTempSaveName = String(ReplaySaveFileName(restore).c_str());
         gReplayWantRestore = 0;
-        const std::string level = ReplayHeader("level_file", "");
-        Game* game = gApp.GoNewGame(String(level.c_str()));
-        if (game) gApp.AddCPU(game);
-        gReplayLastProgressFrame = gReplayDriverFrame;
-        // A restore that took place has taken its record; otherwise the game
-        // refused the save or its level and started something else.
-        if (gReplayNext < gReplayRecords.size() && gReplayRecords[static_cast<size_t>(gReplayNext)].kind == 'R') {
-            ReplayFinish(false, "RESTORE %d: the save or its level %s could not be loaded", restore, level.c_str());
-            return;
-        }
+        if (!Restore(restore)) return;
     }
     if (mRestoreCountdown < 0) ReplayCheckStall();
+}
+
+bool ReplayDriver::Restore(int number) {
+    SetLevelTableCode();
+    gTempSaveName = String(ReplaySaveFileName(number).c_str());
+    const std::string level = ReplayHeader("level_file", "");
+    Game* game = gApp.GoNewGame(String(level.c_str()));
+    if (game) gApp.AddCPU(game);
+    gReplayLastProgressFrame = gReplayDriverFrame;
+    // A restore that took place has taken its record; otherwise the game
+    // refused the save or its level and started something else.
+    if (gReplayNext < gReplayRecords.size() && gReplayRecords[static_cast<size_t>(gReplayNext)].kind == 'R') {
+        ReplayFinish(false, "RESTORE %d: the save or its level %s could not be loaded", number, level.c_str());
+        return false;
+    }
+    return true;
 }
 
 void ReplayDriver::StartLevel() {
@@ -136,6 +141,20 @@ void ReplayDriver::StartLevel() {
     ReplayLevelAtRecordedPlace(level);
     SetLevelTableCode();
     gApp.mInput.injectHook = ReplayKeys;
+    if (!gReplayCarriedSave.empty()) {
+        // A recording that begins from a save it carries: the check starts
+        // there, restoring the save as the play did.
+        const int number = gReplayRecords.front().number;
+        const std::string save = std::string("sandbox://") + ReplaySaveFileName(number);
+        ReplayNoteWorkingSave(save);
+        if (!ReplayWriteWorkingFile(save, gReplayCarriedSave.data(), gReplayCarriedSave.size())) {
+            ReplayFinish(false, "the save the recording carries could not be written");
+            return;
+        }
+        ReplayNoteLevelStart();
+        Restore(number);
+        return;
+    }
     auto* game = new Game();
     game->mLevelPath = String(ReplayHeader("level_file", "").c_str());
     game->mSaveName = String(ReplaySaveFileName(1).c_str());

@@ -17,6 +17,9 @@ public:
     ReplayDriver& operator=(const ReplayDriver&) = delete;
     void Update() override;
     void StartLevel();
+    // Resumes the recorded level from the check's save of that number;
+    // false (the check ended) when the save or its level can't be loaded.
+    bool Restore(int number);
 
     // Application updates since loading completed.
     int mFrame = 0;

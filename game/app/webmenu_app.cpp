@@ -138,8 +138,11 @@ public:
             gWorld->musicOn = false;
             gWorld->left = true;
         }
+        // Only this leaving's save failure is told.
+        ::TakeSaveFailure();
         gApp.Cleanup();
     }
+    std::string TakeSaveFailure() override { return ::TakeSaveFailure(); }
     bool WorldExists() override { return gWorld != nullptr; }
     bool GameExists() override { return gGame != nullptr; }
     void PressWorldPause() override {

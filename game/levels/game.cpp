@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -74,19 +75,16 @@ void Game::StartLevel(String path) {
     World* world = new World();
     AddCPU(world);
     gConsole.Out("Load Level: [%s]", path.c());
-    bool builtIn;
-    if (WebMenuOn()) {
-        builtIn = path.StartsWith("data://");
-    } else {
-        // An old-format file says which layout it uses; the sharing client
-        // decides only for other files.
-        int version = OldFormatVersion(path);
-        if (version == 1 || version == 16)
-            builtIn = version == 1;
-        else
-            builtIn = gPlazaro == nullptr;
-    }
-    world->LoadLevel(path, builtIn);
+    world->LoadLevel(path, LoadsAsVersionOne(path));
+}
+
+bool Game::LoadsAsVersionOne(const String& path) {
+    if (WebMenuOn()) return path.StartsWith("data://");
+    // An old-format file says which layout it uses; the sharing client
+    // decides only for other files.
+    const int version = OldFormatVersion(path);
+    if (version == 1 || version == 16) return version == 1;
+    return gPlazaro == nullptr;
 }
 
 void Game::RestartLevel() {
@@ -94,20 +92,106 @@ void Game::RestartLevel() {
     StartLevel(mLevelPath);
 }
 
+void Game::Update() {
+    World* world = gWorld;
+    // Only while the level plays: a paused one waits under a menu.
+    if (!world || world->mParent != this || world->paused || !RecorderRecordingFull(world)) return;
+    if (!ResumeHere()) RecorderRecordingEnds(world);
+}
+
+bool Game::ResumeHere() {
+    World* world = gWorld;
+    // Saved as at the end of a play: its recording ends with the save.
+    if (mSaveName.c()[0] == '\0' || !WriteSave(true)) return false;
+    const String previous = gTempSaveName;
+    gTempSaveName = mSaveName;
+    const bool resumed = Load();
+    gTempSaveName = previous;
+    if (!resumed) {
+        gWorld = world;
+        return false;
+    }
+    // The World the save was made of ends unsaved.
+    world->musicOn = false;
+    world->Kill();
+    return true;
+}
+
 void Game::Save() { WriteSave(false); }
 
 void Game::SaveAndEnd() { WriteSave(true); }
 
-void Game::WriteSave(bool endPlay) {
-    if (mSaveName.c()[0] == '\0') return;
+namespace {
+
+// The latest resume save this process could not write, said in words.
+std::string gSaveFailure;
+
+}  // namespace
+
+std::string WriteFailureText(int error) {
+    switch (error) {
+        case ENOSPC:
+        case EDQUOT:
+            return "the disk is full";
+        case EISDIR:
+            return "a folder stands in its place";
+        case EROFS:
+            return "its folder is read-only";
+        case ENOENT:
+        case ENOTDIR:
+            return "its folder is missing";
+        case EACCES:
+        case EPERM:
+            return "writing it is not allowed";
+        case 0:
+            return "the write failed";
+        default: {
+            std::string text = std::strerror(error);
+            if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+            return text;
+        }
+    }
+}
+
+std::string TakeSaveFailure() {
+    std::string failure;
+    failure.swap(gSaveFailure);
+    return failure;
+}
+
+std::string Game::SaveBytes(World* world, const String& recording, int saveNumber) {
+    if (world->physics >= 2) {
+        LevelFileParts parts;
+        parts.world = world->WriteWorld(static_cast<uint32_t>(world->levelHash), nullptr);
+        parts.session = world->WriteSession(AppLink::CurrentLevel(), mLevelPath,
+                                            static_cast<uint32_t>(HashLevelContent(mLevelPath)), recording, saveNumber);
+        parts.hasSession = true;
+        return WriteLevelFile(parts);
+    }
+    SaveGame save;
+    save.mVersion = 5;
+    save.Saving(SandboxPath(mSaveName));
+    mSavingRecording = recording;
+    mSavingNumber = saveNumber;
+    Sync(save);
+    mSavingRecording = String("");
+    mSavingNumber = 0;
+    IOBuffer buffer;
+    buffer.WriteInt(save.mVersion);
+    save.Commit(buffer);
+    return std::string(buffer.mData ? buffer.mData : "", buffer.mData && buffer.mSize > 0 ? buffer.mSize : 0);
+}
+
+bool Game::WriteSave(bool endPlay) {
+    if (mSaveName.c()[0] == '\0') return false;
     // Without a World there is nothing to save; an empty save would be
     // taken for a resumable one.
     World* world = gWorld;
-    if (!world) return;
+    if (!world) return false;
     const String file = SandboxPath(mSaveName);
     if (world->won) {
         RemoveFile(file);
-        return;
+        return false;
     }
     // The save is recorded and, at the end of the play, the recording
     // written before the save itself: a game ended between the two leaves a
@@ -123,34 +207,23 @@ void Game::WriteSave(bool endPlay) {
         int saveNumber = 0;
         RecorderSaveIdentity(&saveNumber);
         recorded();
-        return;
+        return false;
     }
-    if (world->physics >= 2) {
-        LevelFileParts parts;
-        parts.world = world->WriteWorld(static_cast<uint32_t>(world->levelHash), nullptr);
-        int saveNumber = 0;
-        String recording = RecorderSaveIdentity(&saveNumber);
-        parts.session = world->WriteSession(AppLink::CurrentLevel(), mLevelPath,
-                                            static_cast<uint32_t>(HashLevelContent(mLevelPath)), recording, saveNumber);
-        parts.hasSession = true;
-        const std::string bytes = WriteLevelFile(parts);
-        recorded();
-        if (!RecorderWritesWorkingSave(file, bytes.data(), static_cast<int>(bytes.size()))) {
-            IOBuffer buffer;
-            buffer.WriteRaw(bytes.data(), static_cast<int>(bytes.size()));
-            buffer.CommitFile(file.c());
-        }
-    } else {
-        SaveGame save;
-        save.mVersion = 5;
-        save.Saving(file);
-        Sync(save);
-        recorded();
-        IOBuffer buffer;
-        buffer.WriteInt(save.mVersion);
-        save.Commit(buffer);
-        if (!RecorderWritesWorkingSave(file, buffer.mData, buffer.mSize)) buffer.CommitFile(file.c());
+    int saveNumber = 0;
+    const String recording = RecorderSaveIdentity(&saveNumber);
+    const std::string bytes = SaveBytes(world, recording, saveNumber);
+    recorded();
+    if (RecorderWritesWorkingSave(file, bytes.data(), static_cast<int>(bytes.size()))) return true;
+    IOBuffer buffer;
+    buffer.WriteRaw(bytes.data(), static_cast<int>(bytes.size()));
+    // Only a save that is on disk is called saved.
+    if (buffer.CommitFile(file.c())) {
+        RecorderSaveWritten(file, nullptr);
+        return true;
     }
+    gSaveFailure = WriteFailureText(LastWriteError());
+    RecorderSaveWritten(file, gSaveFailure.c_str());
+    return false;
 }
 
 bool Game::Load() {
@@ -226,9 +299,8 @@ void Game::Sync(SaveGame& save) {
         if (!save.mSaving) world->objectsTick = world->tick;
         if (world->physics >= 2) SyncRandom(save, gRand);
     }
-    int saveNumber = 0;
-    String recording;
-    if (save.mSaving) recording = RecorderSaveIdentity(&saveNumber);
+    int saveNumber = mSavingNumber;
+    String recording = mSavingRecording;
     save.Sync(&recording);
     save.Sync(&saveNumber);
     if (!save.mSaving) RecorderLoadedIdentity(recording, saveNumber);

@@ -5,6 +5,8 @@
 // Current-format saves are level files holding the World message and the
 // run-state message; physics-1 runs keep the old chunked layout.
 
+#include <string>
+
 #include "engine/app/kesp_cpu.h"
 #include "engine/foundation/kesp_string.h"
 
@@ -19,12 +21,16 @@ public:
     Game& operator=(const Game&) = delete;
 
     void Initialize() override {}
-    void Update() override {}
+    // Between two updates of its World: a play whose recording could take
+    // no more is saved and resumed from that save (ResumeHere).
+    void Update() override;
     // Ends the run: CPU::Kill, then the resume save when a World exists.
     void Kill() override;
 
     // Starts the level at path fresh.
     void StartLevel(String path);
+    // The old-version flag a fresh start loads the level at path with.
+    static bool LoadsAsVersionOne(const String& path);
     // Drops the running World unsaved and starts the same level again.
     void RestartLevel();
     // Writes the resume save, or deletes it for a won level; nothing without
@@ -52,9 +58,25 @@ public:
     String mSaveName;
 
 private:
-    void WriteSave(bool endPlay);
+    // Saves the play and resumes it from that save, as leaving the level and
+    // coming back does; false (the World as it was) when the save can't be
+    // written or loaded.
+    bool ResumeHere();
+    // Whether the resume save is on disk after it.
+    bool WriteSave(bool endPlay);
+    // The bytes of a resume save of world as it is now, naming recording and
+    // its save number (the recorder's identity of the save).
+    std::string SaveBytes(World* world, const String& recording, int saveNumber);
+    // The identity the old save layout stores while SaveBytes makes one.
+    String mSavingRecording;
+    int mSavingNumber = 0;
 };
 
 // The running Game; null while none runs.
 extern Game* gGame;
+// Why the latest resume save could not be written ("the disk is full"), or
+// empty when it was; taking it empties it.
+std::string TakeSaveFailure();
+// A failed file write's errno value (LastWriteError) in words.
+std::string WriteFailureText(int error);
 // gTempSaveName (game_services.h) is the resume-save name the next Game takes.

@@ -55,7 +55,11 @@ public:
         if (saveNumber) *saveNumber = 0;
         return String("");
     }
+    // A resume save is made: recorded, not yet written.
     virtual void RecorderSaved(const String& path) {}
+    // The resume save at path was written (failure null), or could not be
+    // (failure says why in words).
+    virtual void RecorderSaveWritten(const String& path, const char* failure) {}
     // Whether the save about to be made at path is written (a replay writes
     // only the saves it loads again).
     virtual bool RecorderWritesSave(const String& path) { return true; }
@@ -121,6 +125,12 @@ public:
     // the play is written (the World's end is still told by
     // RecorderLevelEnded).
     virtual void RecorderFinishPlay(World* world) {}
+    // Between two updates: whether world's recording could take no more, so
+    // that the Game saves the play and resumes it from that save (the
+    // recording goes on in a new file that carries the save).
+    virtual bool RecorderRecordingFull(World* world) { return false; }
+    // The play couldn't be saved for that: its recording ends here.
+    virtual void RecorderRecordingEnds(World* world) {}
     // Replays and the replay viewer.
     virtual bool ReplayActive() { return false; }
     virtual bool ReplayViewerHeld() { return false; }
@@ -288,6 +298,8 @@ inline void RecorderActions(World* world, uint32_t mask) { Services().RecorderAc
 inline void RecorderEndTick(World* world) { Services().RecorderEndTick(world); }
 inline void RecorderLevelEnded(World* world) { Services().RecorderLevelEnded(world); }
 inline void RecorderFinishPlay(World* world) { Services().RecorderFinishPlay(world); }
+inline bool RecorderRecordingFull(World* world) { return Services().RecorderRecordingFull(world); }
+inline void RecorderRecordingEnds(World* world) { Services().RecorderRecordingEnds(world); }
 inline bool ReplayActive() { return Services().ReplayActive(); }
 inline bool ReplayViewing() { return Services().ReplayViewing(); }
 inline bool ReplayViewerHeld() { return Services().ReplayViewerHeld(); }
@@ -313,6 +325,9 @@ extern String gTempSaveName;
 inline void RecorderEvent(World* world, const char* name) { Services().RecorderEvent(world, name); }
 inline String RecorderSaveIdentity(int* saveNumber) { return Services().RecorderSaveIdentity(saveNumber); }
 inline void RecorderSaved(String path) { Services().RecorderSaved(path); }
+inline void RecorderSaveWritten(const String& path, const char* failure) {
+    Services().RecorderSaveWritten(path, failure);
+}
 inline bool RecorderWritesSave(const String& path) { return Services().RecorderWritesSave(path); }
 inline bool RecorderWritesWorkingSave(const String& path, const char* bytes, int count) {
     return Services().RecorderWritesWorkingSave(path, bytes, count);

@@ -1,12 +1,14 @@
 // The recording writer: turns the hook calls of a play into a recording file
 // of format 4, rewritten whole at the end of every segment.
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 
 #include <protozero/exception.hpp>
 #include <protozero/pbf_reader.hpp>
@@ -14,7 +16,9 @@
 #include "engine/foundation/host.h"
 #include "engine/foundation/kesp_files.h"
 #include "engine/foundation/kesp_iobuffer.h"
+#include "engine/platform/file_lock.h"
 #include "engine/platform/os_core_files.h"
+#include "game/levels/game.h"
 #include "game/levels/level_file.h"
 #include "game/replay/rec3_state.h"
 #include "game/replay/recording_wire.h"
@@ -49,6 +53,10 @@ struct Rec3WriterSegment {
     std::vector<RecEvent> events;
     std::vector<RecKeyframe> keyframes;
     std::string dirmod;
+    // A segment that begins a file with a restore: the bytes of the save it
+    // was restored from, and the recording that save named.
+    std::string carriedSave;
+    std::string carriedFrom;
 };
 
 std::string gFolder;
@@ -73,6 +81,10 @@ bool gSavedSinceTick = false;
 bool gKeyframeAfterTick = false;
 uint32_t gDeaths = 0;
 bool gWon = false;
+// What the finished segments of gFile hold, against the reader's bounds.
+uint64_t gFileSegments = 0;
+uint64_t gFileUpdates = 0;
+uint64_t gFileEntries = 0;
 // Scratch for one encoded segment; keeps its capacity.
 std::string gScratch;
 std::string gScratchInner;
@@ -88,8 +100,6 @@ int32_t UpdateCounterNow() {
     return r ? r->UpdateCounter() : 0;
 }
 
-void Log(const char* format, const char* a) { RecorderLog(format, a); }
-
 void WriteKeyframe(std::string& out, uint32_t field, const RecKeyframe& k) {
     gScratchInner.clear();
     recwire::U64(gScratchInner, 1, k.update);
@@ -102,7 +112,10 @@ void AddKeyframe(World* world) {
     gSeg.keyframes.push_back(RecKeyframe{gUpdates, world->shownTime, Rec3StateHash(world)});
 }
 
-void BeginSegment(World* world, uint32_t restoredSave, const std::string& dirmod) {
+void BeginSegment(World* world, uint32_t restoredSave, const std::string& dirmod, std::string carriedSave = {},
+                  const std::string& carriedFrom = {}) {
+    gSeg.carriedSave.swap(carriedSave);
+    gSeg.carriedFrom = gSeg.carriedSave.empty() ? std::string() : carriedFrom;
     gSeg.inputGaps.clear();
     gSeg.inputValues.clear();
     gSeg.clockGaps.clear();
@@ -135,13 +148,79 @@ void BeginSegment(World* world, uint32_t restoredSave, const std::string& dirmod
 void SweepOrphans(const std::string& folder) {
     if (folder == gSweptFolder) return;
     gSweptFolder = folder;
-    OS_Core::RemoveOrphanedWrites(Host().FixPath(folder.c_str()).c_str(), 1);
+    const std::string real = Host().FixPath(folder.c_str());
+    OS_Core::RemoveOrphanedWrites(real.c_str(), 1);
+    // The lock files of recordings no game writes now.
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(real, error)) {
+        const std::string name = entry.path().filename().string();
+        static const std::string kLockEnd = ".qvxrec.lock";
+        if (name.size() > kLockEnd.size() &&
+            name.compare(name.size() - kLockEnd.size(), kLockEnd.size(), kLockEnd) == 0 &&
+            !OS_Core::FileLockHeld(entry.path().string()))
+            std::filesystem::remove(entry.path(), error);
+    }
+}
+
+// While a segment is open this game holds the lock of its recording (the
+// file NAME.qvxrec.lock beside it), so that another game that resumes a save
+// naming that recording meanwhile records its play apart rather than over
+// this one's.
+OS_Core::FileLock gWriting;
+
+void UnlockRecording() {
+    if (!gWriting.Holds()) return;
+    unlink(gWriting.Path().c_str());
+    gWriting.Release();
+}
+
+// Takes the lock of recording name in folder; false only when another game
+// holds it (a folder that takes no lock is no reason to record nothing).
+bool LockRecording(const std::string& folder, const std::string& name) {
+    UnlockRecording();
+    if (!IsDirectory(String(folder.c_str()))) MakeDirectory(String((folder + "/").c_str()));
+    return gWriting.Take(Host().FixPath((folder + "/" + name + ".lock").c_str())) != OS_Core::FileLock::Result::Held;
 }
 
 bool WriteWhole(const std::string& path, const char* bytes, size_t size) {
     IOBuffer out;
     if (size > 0) out.WriteRaw(bytes, static_cast<int>(size));
     return out.CommitFile(path.c_str());
+}
+
+// The entries of the open segment that the reader keeps at most: its events,
+// keyframes, input changes and clock marks.
+uint64_t SegmentEntries() {
+    return gSeg.events.size() + gSeg.keyframes.size() + gSeg.inputGaps.size() + gSeg.clockGaps.size();
+}
+
+// The most entries one update adds (an input change, a clock mark, a zoom,
+// a hurt, a death, a win, a save, two timer events, a keyframe), and what the
+// end of a segment may add (a save between updates and its keyframe, the
+// end's keyframe).
+constexpr uint64_t kEntriesPerUpdate = 10;
+constexpr uint64_t kEntriesAtEnd = 3;
+// The most bytes one update adds to a segment (each entry above written
+// whole), and what a segment's fixed fields take.
+constexpr uint64_t kBytesPerUpdate = 256;
+constexpr uint64_t kSegmentBytes = 512;
+
+// Whether a file of these segments, updates, entries and bytes goes past a
+// bound the reader keeps.
+bool Exceeds(uint64_t segments, uint64_t updates, uint64_t entries, uint64_t bytes) {
+    const uint64_t cap = gRecordingUpdateCap;
+    return segments > kMaxRecordingSegments || updates > cap || entries > cap ||
+           bytes > static_cast<uint64_t>(kMaxRecordingBytes);
+}
+
+// Whether the open file could not take `more` updates more in its open
+// segment and still be read whole.
+bool FileFull(uint64_t more) {
+    const uint64_t entries = SegmentEntries() + more * kEntriesPerUpdate;
+    // The open segment's bytes, over-counted.
+    const uint64_t bytes = gFile.size() + kSegmentBytes + gSeg.carriedSave.size() + gSeg.carriedFrom.size() +
+                           gSeg.dirmod.size() + entries * 16 + more * kBytesPerUpdate;
+    return Exceeds(gFileSegments + 1, gFileUpdates + gUpdates + more, gFileEntries + entries + kEntriesAtEnd, bytes);
 }
 
 void EndSegment(uint32_t reason) {
@@ -182,7 +261,14 @@ void EndSegment(uint32_t reason) {
     if (!gSeg.dirmod.empty()) recwire::Bytes(s, 12, gSeg.dirmod);
     recwire::PackedU32(s, 13, gSeg.inputGaps);
     recwire::PackedU32(s, 14, gSeg.inputValues);
+    if (!gSeg.carriedSave.empty()) {
+        recwire::Bytes(s, 15, gSeg.carriedSave);
+        if (!gSeg.carriedFrom.empty()) recwire::Bytes(s, 16, gSeg.carriedFrom);
+    }
     recwire::Bytes(gFile, 3, s);
+    gFileSegments += 1;
+    gFileUpdates += gUpdates;
+    gFileEntries += SegmentEntries();
 
     if (!IsDirectory(String(gFolder.c_str()))) MakeDirectory(String((gFolder + "/").c_str()));
     const std::string path = gFolder + "/" + gName;
@@ -191,9 +277,10 @@ void EndSegment(uint32_t reason) {
     if (WriteWhole(path, gFile.data(), gFile.size())) {
         gLastFinished = gName;
     } else {
-        Log("Level: couldn't write %s", path.c_str());
+        RecorderLog("Level: couldn't write %s (%s)", path.c_str(), WriteFailureText(LastWriteError()).c_str());
         gLastFinished.clear();
     }
+    UnlockRecording();
     gRecWorld = nullptr;
 }
 
@@ -295,6 +382,206 @@ std::string StemOfName(const std::string& name) {
     return stem;
 }
 
+// What a recording's bytes hold, against the reader's bounds (each list
+// entry counted, also those the reader would drop), and the highest save
+// number they name; not readable when they are no recording.
+struct FileFacts {
+    bool readable = false;
+    uint64_t segments = 0;
+    uint64_t updates = 0;
+    uint64_t entries = 0;
+    int highestSave = 0;
+};
+
+FileFacts ScanFile(const std::string& bytes) {
+    using WT = protozero::pbf_wire_type;
+    FileFacts facts;
+    const auto highest = [&](int32_t number) { facts.highestSave = std::max(facts.highestSave, number); };
+    try {
+        protozero::pbf_reader file(bytes);
+        bool header = false;
+        while (file.next()) {
+            if (file.tag() == 2 && file.wire_type() == WT::length_delimited) header = true;
+            if (file.tag() != 3 || file.wire_type() != WT::length_delimited) {
+                file.skip();
+                continue;
+            }
+            protozero::pbf_reader segment = file.get_message();
+            ++facts.segments;
+            while (segment.next()) {
+                const uint32_t tag = segment.tag();
+                const WT type = segment.wire_type();
+                if (tag == 1 && type == WT::varint) {
+                    highest(static_cast<int32_t>(std::min<uint32_t>(segment.get_uint32(), INT32_MAX)));
+                } else if (tag == 9 && type == WT::length_delimited) {
+                    ++facts.entries;
+                    protozero::pbf_reader event = segment.get_message();
+                    int32_t kind = 0;
+                    int32_t value = 0;
+                    while (event.next()) {
+                        if (event.tag() == 2 && event.wire_type() == WT::varint)
+                            kind = event.get_int32();
+                        else if (event.tag() == 3 && event.wire_type() == WT::varint)
+                            value = event.get_int32();
+                        else
+                            event.skip();
+                    }
+                    if (kind == 4) highest(value);
+                } else if (tag == 10 && type == WT::length_delimited) {
+                    ++facts.entries;
+                    segment.skip();
+                } else if ((tag == 5 || tag == 13 || tag == 7) && type == WT::length_delimited) {
+                    for (auto range = segment.get_packed_uint32(); !range.empty(); range.drop_front()) ++facts.entries;
+                } else if (tag == 11 && type == WT::length_delimited) {
+                    protozero::pbf_reader end = segment.get_message();
+                    while (end.next()) {
+                        if (end.tag() == 2 && end.wire_type() == WT::varint)
+                            facts.updates += end.get_uint32();
+                        else
+                            end.skip();
+                    }
+                } else {
+                    segment.skip();
+                }
+            }
+        }
+        facts.readable = header;
+    } catch (const protozero::exception&) {
+        facts.readable = false;
+    }
+    return facts;
+}
+
+// Who a new recording's level is, as its header tells it.
+struct LevelIdentity {
+    uint32_t source = 4;
+    int64_t levelId = 0;
+    int64_t plazaroId = 0;
+    std::string title;
+    std::string author;
+    std::string stem;
+    std::string levelFile;
+    bool versionOne = false;
+};
+
+LevelIdentity IdentifyLevel(const String& pathString, bool versionOne) {
+    const std::string path = pathString.c();
+    LevelIdentity level;
+    level.versionOne = versionOne;
+    if (gPlazaro && path.find("downloaded.") != std::string::npos && gPlazaro->mCurrentLevelId > 0) {
+        const int id = gPlazaro->mCurrentLevelId;
+        const std::string serviceId = BackendPlazaroListing(id, "PLAZAROID").c();
+        if (!serviceId.empty()) {
+            level.levelId = id;
+            level.plazaroId = ToInt64(serviceId);
+        } else {
+            level.plazaroId = id;
+        }
+        level.title = BackendPlazaroListing(id, "NAME").c();
+        level.author = BackendPlazaroListing(id, "AUTHOR").c();
+        level.source = 2;
+        if (level.levelId != 0)
+            level.stem = "level" + std::to_string(level.levelId);
+        else if (level.plazaroId > 0)
+            level.stem = "plazaro" + std::to_string(level.plazaroId);
+        else
+            level.stem = FileStem(path);
+    } else {
+        const bool builtin =
+            pathString.mCaseSensitive ? StartsWith(path, "data://") : strncasecmp(path.c_str(), "data://", 7) == 0;
+        level.source = builtin ? 1 : 4;
+        level.stem = FileStem(path);
+    }
+    level.levelFile = path;
+    if (ReplayActiveNow()) {
+        const std::string src = ReplayHeader("level_source", "");
+        level.source = src == "file" ? 4 : src == "editor" ? 3 : src == "plazaro" ? 2 : 1;
+        level.plazaroId = ToInt64(ReplayHeader("plazaro_id", "0"));
+        if (level.plazaroId < 0) level.plazaroId = 0;
+        level.levelId = ToInt64(ReplayHeader("level_id", "0"));
+        level.title = ReplayHeader("title", "");
+        level.author = ReplayHeader("author", "");
+        level.levelFile = ReplayHeader("level_file", "");
+        level.versionOne = ReplayHeader("level_version", "") == "old";
+        if (level.levelId > 0)
+            level.stem = "level" + std::to_string(level.levelId);
+        else if (level.plazaroId > 0)
+            level.stem = "plazaro" + std::to_string(level.plazaroId);
+        else if (level.source == 3)
+            level.stem = "editortest";
+        else
+            level.stem = level.title;
+    }
+    for (char& c : level.stem) {
+        const bool keep =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+        if (!keep) c = '_';
+    }
+    if (level.title.empty()) level.title = level.stem;
+    return level;
+}
+
+// The name of a new recording with this stem, stamped with the time now
+// (a replay's re-recording takes the replayed file's name); *startedMs the
+// time the header gives.
+std::string NewRecordingName(const std::string& stem, uint64_t& startedMs) {
+    const int64_t micros = MicrosNow();
+    startedMs = static_cast<uint64_t>(micros / 1000);
+    if (!ReplayActiveNow()) return StampedName(micros, stem);
+    std::string replayed = ReplayFileName();
+    const size_t dot = replayed.rfind('.');
+    if (dot != std::string::npos) replayed.resize(dot);
+    uint64_t ms = 0;
+    if (ParseStarted(ReplayHeader("started", ""), ms)) startedMs = ms;
+    return FittedName(replayed);
+}
+
+// The header message of a new recording of world's level.
+std::string HeaderBytes(World* world, const LevelIdentity& level, uint32_t levelHash, uint64_t startedMs) {
+    RecorderServices* app = Recorder();
+    std::string header;
+    recwire::Bytes(header, 1, std::string("10.0"));
+    recwire::U64(header, 2, 1);
+    recwire::Fixed32(header, 3, levelHash);
+    recwire::U64(header, 4, level.source);
+    if (level.levelId != 0) recwire::I64(header, 5, level.levelId);
+    if (level.plazaroId != 0) recwire::I64(header, 6, level.plazaroId);
+    recwire::Bytes(header, 7, level.title);
+    if (!level.author.empty()) recwire::Bytes(header, 8, level.author);
+    recwire::Bytes(header, 9, level.levelFile);
+    if (level.versionOne) recwire::U64(header, 10, 1);
+    recwire::I64(header, 11, Services().CurrentLevel());
+    recwire::I64(header, 12, gPhysicsRand.mSeed);
+    if (world->physics <= 1) {
+        recwire::U64(header, 13, static_cast<uint32_t>(static_cast<int64_t>(world->CameraWidth())));
+        recwire::U64(header, 14, static_cast<uint32_t>(static_cast<int64_t>(app ? app->FullPageHeight() : 0.0f)));
+    }
+    if (Services().TouchControls()) recwire::U64(header, 15, 1);
+    if (app && app->UseController()) recwire::U64(header, 16, 1);
+    recwire::U64(header, 18, startedMs);
+    static const char* const kActionNames[8] = {"left",   "right",    "jump",   "shoot",
+                                                "rocket", "rocketup", "zoomin", "zoomout"};
+    for (const char* n : kActionNames) recwire::Bytes(header, 19, n, std::strlen(n));
+    return header;
+}
+
+// The level copy beside the recordings of gFolder, made only when
+// QVX_RECORDINGS exists and no replay runs; an existing copy is kept.
+void CopyLevel(const std::string& path, uint32_t levelHash) {
+    if (!std::getenv("QVX_RECORDINGS") || ReplayActiveNow()) return;
+    IOBuffer level;
+    level.SetFileSource(path.c_str());
+    const bool haveBytes = !level.mError && level.mData && level.mSize > 0;
+    const bool current = haveBytes && IsLevelFile(level.mData, level.mSize);
+    char copy[64];
+    std::snprintf(copy, sizeof copy, "/levels/%08x.%s", levelHash, current ? "quorlet" : "nubbo");
+    const std::string copyPath = gFolder + copy;
+    if (DoesFileExist(String(copyPath.c_str()))) return;
+    MakeDirectory(String((gFolder + "/levels/").c_str()));
+    if (haveBytes && !WriteWhole(copyPath, level.mData, static_cast<size_t>(level.mSize)))
+        RecorderLog("Level: couldn't write %s (%s)", copyPath.c_str(), WriteFailureText(LastWriteError()).c_str());
+}
+
 }  // namespace
 
 bool Rec3HoldsSave(const std::string& bytes, int number) {
@@ -368,174 +655,107 @@ void Rec3LevelStarted(World* world, const String& pathString, bool versionOne) {
     if (gFolder.empty()) return;
     SweepOrphans(gFolder);
     const std::string path = pathString.c();
-    uint32_t source = 4;
-    int64_t levelId = 0;
-    int64_t plazaroId = 0;
-    std::string title;
-    std::string author;
-    std::string stem;
-    if (gPlazaro && path.find("downloaded.") != std::string::npos && gPlazaro->mCurrentLevelId > 0) {
-        const int id = gPlazaro->mCurrentLevelId;
-        const std::string serviceId = BackendPlazaroListing(id, "PLAZAROID").c();
-        if (!serviceId.empty()) {
-            levelId = id;
-            plazaroId = ToInt64(serviceId);
-        } else {
-            plazaroId = id;
-        }
-        title = BackendPlazaroListing(id, "NAME").c();
-        author = BackendPlazaroListing(id, "AUTHOR").c();
-        source = 2;
-        if (levelId != 0)
-            stem = "level" + std::to_string(levelId);
-        else if (plazaroId > 0)
-            stem = "plazaro" + std::to_string(plazaroId);
-        else
-            stem = FileStem(path);
-    } else {
-        const bool builtin =
-            pathString.mCaseSensitive ? StartsWith(path, "data://") : strncasecmp(path.c_str(), "data://", 7) == 0;
-        source = builtin ? 1 : 4;
-        stem = FileStem(path);
-    }
-    std::string levelFile = path;
+    LevelIdentity level = IdentifyLevel(pathString, versionOne);
     uint64_t startedMs = 0;
-    const bool replaying = ReplayActiveNow();
-    if (replaying) {
-        const std::string src = ReplayHeader("level_source", "");
-        source = src == "file" ? 4 : src == "editor" ? 3 : src == "plazaro" ? 2 : 1;
-        plazaroId = ToInt64(ReplayHeader("plazaro_id", "0"));
-        if (plazaroId < 0) plazaroId = 0;
-        levelId = ToInt64(ReplayHeader("level_id", "0"));
-        title = ReplayHeader("title", "");
-        author = ReplayHeader("author", "");
-        levelFile = ReplayHeader("level_file", "");
-        versionOne = ReplayHeader("level_version", "") == "old";
-        if (levelId > 0)
-            stem = "level" + std::to_string(levelId);
-        else if (plazaroId > 0)
-            stem = "plazaro" + std::to_string(plazaroId);
-        else if (source == 3)
-            stem = "editortest";
-        else
-            stem = title;
-    }
-    for (char& c : stem) {
-        const bool keep =
-            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
-        if (!keep) c = '_';
-    }
-    if (title.empty()) title = stem;
-
-    const int64_t micros = MicrosNow();
-    startedMs = static_cast<uint64_t>(micros / 1000);
-    gName = StampedName(micros, stem);
-    if (replaying) {
-        std::string replayed = ReplayFileName();
-        const size_t dot = replayed.rfind('.');
-        if (dot != std::string::npos) replayed.resize(dot);
-        gName = FittedName(replayed);
-        uint64_t ms = 0;
-        if (ParseStarted(ReplayHeader("started", ""), ms)) startedMs = ms;
-    }
-
+    gName = NewRecordingName(level.stem, startedMs);
+    LockRecording(gFolder, gName);
     const uint32_t levelHash = static_cast<uint32_t>(HashLevelContent(pathString));
-    if (std::getenv("QVX_RECORDINGS") && !replaying) {
-        IOBuffer level;
-        level.SetFileSource(path.c_str());
-        const bool haveBytes = !level.mError && level.mData && level.mSize > 0;
-        const bool current = haveBytes && IsLevelFile(level.mData, level.mSize);
-        char copy[64];
-        std::snprintf(copy, sizeof copy, "/levels/%08x.%s", levelHash, current ? "quorlet" : "nubbo");
-        const std::string copyPath = gFolder + copy;
-        if (!DoesFileExist(String(copyPath.c_str()))) {
-            MakeDirectory(String((gFolder + "/levels/").c_str()));
-            if (haveBytes && !WriteWhole(copyPath, level.mData, static_cast<size_t>(level.mSize)))
-                Log("Level: couldn't write %s", copyPath.c_str());
-        }
-    }
-
-    RecorderServices* app = Recorder();
-    std::string header;
-    recwire::Bytes(header, 1, std::string("10.0"));
-    recwire::U64(header, 2, 1);
-    recwire::Fixed32(header, 3, levelHash);
-    recwire::U64(header, 4, source);
-    if (levelId != 0) recwire::I64(header, 5, levelId);
-    if (plazaroId != 0) recwire::I64(header, 6, plazaroId);
-    recwire::Bytes(header, 7, title);
-    if (!author.empty()) recwire::Bytes(header, 8, author);
-    recwire::Bytes(header, 9, levelFile);
-    if (versionOne) recwire::U64(header, 10, 1);
-    recwire::I64(header, 11, Services().CurrentLevel());
-    recwire::I64(header, 12, gPhysicsRand.mSeed);
-    if (world->physics <= 1) {
-        recwire::U64(header, 13, static_cast<uint32_t>(static_cast<int64_t>(world->CameraWidth())));
-        recwire::U64(header, 14, static_cast<uint32_t>(static_cast<int64_t>(app ? app->FullPageHeight() : 0.0f)));
-    }
-    if (Services().TouchControls()) recwire::U64(header, 15, 1);
-    if (app && app->UseController()) recwire::U64(header, 16, 1);
-    recwire::U64(header, 18, startedMs);
-    static const char* const kActionNames[8] = {"left",   "right",    "jump",   "shoot",
-                                                "rocket", "rocketup", "zoomin", "zoomout"};
-    for (const char* n : kActionNames) recwire::Bytes(header, 19, n, std::strlen(n));
+    CopyLevel(path, levelHash);
     gFile.clear();
     recwire::U64(gFile, 1, 4);
-    recwire::Bytes(gFile, 2, header);
+    recwire::Bytes(gFile, 2, HeaderBytes(world, level, levelHash, startedMs));
+    gFileSegments = gFileUpdates = gFileEntries = 0;
     gSaveNumber = 0;
     BeginSegment(world, 0, std::string());
 }
 
-void Rec3LevelResumed(World* world, const std::string& name, int saveNumber, const std::string& dirmod) {
+void Rec3LevelResumed(World* world, const std::string& name, int saveNumber, const std::string& dirmod,
+                      const std::string& savePath, const String& levelPath) {
     const std::string folder = Rec3FolderNow();
-    const bool named = name.size() > 6 && name.compare(name.size() - 7, 7, ".qvxrec") == 0 &&
-                       name.find_first_of("/\\") == std::string::npos;
-    if (folder.empty() || saveNumber <= 0 || !named) {
+    if (folder.empty()) {
         EndSegment(4);
         return;
     }
-    const bool same = name == gName && folder == gFolder;
+    SweepOrphans(folder);
+    const bool named = saveNumber > 0 && name.size() > 6 && name.compare(name.size() - 7, 7, ".qvxrec") == 0 &&
+                       name.find_first_of("/\\") == std::string::npos;
+    const bool same = named && name == gName && folder == gFolder;
     EndSegment(4);
+    // The recording the save names, when the play can go on in it: the open
+    // one (unless another game wrote its file since this one did), or its
+    // file in the folder.
+    const std::string path = folder + "/" + name;
     std::string bytes;
-    if (same) {
+    FileFacts facts;
+    std::string why;
+    if (!named) {
+        why = "the save names no recording";
+    } else if (!LockRecording(folder, name)) {
+        why = "recording " + name + " is being written by another game";
+    } else if (same && (gLastFinished != name || ReplayActiveNow() ||
+                        (ReadBoundedFile(Host().FixPath(path.c_str()), &bytes) && bytes == gFile))) {
         bytes.swap(gFile);
-    } else {
-        IOBuffer file;
-        const std::string path = folder + "/" + name;
-        if (!DoesFileExist(String(path.c_str()))) return;
-        file.SetFileSource(path.c_str());
-        if (file.mError || !file.mData || file.mSize <= 0) return;
-        bytes.assign(file.mData, static_cast<size_t>(file.mSize));
+        facts = FileFacts{true, gFileSegments, gFileUpdates, gFileEntries, gSaveNumber};
+    } else if (!IsDirectory(String(path.c_str())) && !DoesFileExist(String(path.c_str()))) {
+        why = "recording " + name + " isn't in " + folder;
+    } else if (!ReadBoundedFile(Host().FixPath(path.c_str()), &bytes) || !(facts = ScanFile(bytes)).readable) {
+        why = "recording " + name + " can't be read";
     }
-    // A save whose recording never got the segment that made it (its write
-    // failed, or the game ended before it): a check of that file could not
-    // restore the save, so the play goes into a new recording of the same
-    // level, and the old one stays as it is.
-    if (!Rec3HoldsSave(bytes, saveNumber)) {
-        std::string header;
-        if (!Rec3HeaderOf(bytes, header)) {
-            RecorderLog("Level: recording %s doesn't hold save %d and can't be read; this play is not recorded",
-                        name.c_str(), saveNumber);
-            if (same) gFile.swap(bytes);
-            return;
-        }
-        const std::string apart = StampedName(MicrosNow(), StemOfName(name));
-        RecorderLog(
-            "Level: recording %s doesn't hold save %d (a write of it failed or was cut short); this play "
-            "is recorded in %s",
-            name.c_str(), saveNumber, apart.c_str());
-        bytes.clear();
-        recwire::U64(bytes, 1, 4);
-        recwire::Bytes(bytes, 2, header);
-        gName = apart;
-        gSaveNumber = saveNumber;
-    } else if (!same) {
+    if (why.empty() && !Rec3HoldsSave(bytes, saveNumber))
+        why = "recording " + name + " doesn't hold save " + std::to_string(saveNumber) +
+              " (a write of it failed or was cut short)";
+    // A segment of one update more must fit.
+    if (why.empty() && Exceeds(facts.segments + 1, facts.updates + 1, facts.entries + kEntriesPerUpdate + kEntriesAtEnd,
+                               bytes.size() + kSegmentBytes + kBytesPerUpdate + dirmod.size()))
+        why = "recording " + name + " holds all one recording may";
+    if (why.empty()) {
+        gFile.swap(bytes);
+        gFolder = folder;
         gName = name;
-        gSaveNumber = saveNumber;
+        gFileSegments = facts.segments;
+        gFileUpdates = facts.updates;
+        gFileEntries = facts.entries;
+        // Its numbers go on after every save it holds, whichever was
+        // restored: a save made and never written keeps its own.
+        gSaveNumber = std::max(saveNumber, facts.highestSave);
+        BeginSegment(world, static_cast<uint32_t>(saveNumber), dirmod);
+        return;
     }
-    gFile.swap(bytes);
+    // A play that can't go on in its recording goes into a new file of the
+    // same level, which carries the save it starts from: a check starts
+    // there. A replay's re-recording carries the save the replayed file
+    // carries (the check removes its copy once loaded).
+    std::string save = ReplayActiveNow() ? gReplayCarriedSave : std::string();
+    if (save.empty() && (!ReadBoundedFile(Host().FixPath(savePath.c_str()), &save) || save.empty())) {
+        RecorderLog("Level: %s; this play is not recorded: its save %s can't be read", why.c_str(), savePath.c_str());
+        UnlockRecording();
+        return;
+    }
+    std::string header;
+    if (!bytes.empty()) Rec3HeaderOf(bytes, header);
+    const LevelIdentity level = IdentifyLevel(levelPath, header.empty() && Game::LoadsAsVersionOne(levelPath));
+    uint64_t startedMs = 0;
+    const std::string apart = NewRecordingName(named ? StemOfName(name) : level.stem, startedMs);
+    const uint32_t levelHash = static_cast<uint32_t>(HashLevelContent(levelPath));
+    if (header.empty()) header = HeaderBytes(world, level, levelHash, startedMs);
     gFolder = folder;
-    BeginSegment(world, static_cast<uint32_t>(saveNumber), dirmod);
+    CopyLevel(levelPath.c(), levelHash);
+    gName = apart;
+    LockRecording(folder, apart);
+    gFile.clear();
+    recwire::U64(gFile, 1, 4);
+    recwire::Bytes(gFile, 2, header);
+    gFileSegments = gFileUpdates = gFileEntries = 0;
+    const int number = saveNumber > 0 ? saveNumber : 1;
+    gSaveNumber = number;
+    const std::string from = named ? name : ReplayActiveNow() ? ReplayHeader("carried_from", "") : std::string();
+    BeginSegment(world, static_cast<uint32_t>(number), dirmod, std::move(save), from);
+    RecorderLog("Level: %s; this play is recorded in %s, which carries save %d", why.c_str(), apart.c_str(), number);
+}
+
+bool Rec3RecordingFull(const World* world) {
+    return world && world == gRecWorld && gUpdates > 0 && !world->won && !gRec3WriterInTick && !ReplayActiveNow() &&
+           FileFull(1);
 }
 
 void Rec3WorldUpdateStart(World* world) {
@@ -646,6 +866,9 @@ std::string Rec3OpenNameNow() { return gName; }
 bool Rec3Recording(const World* world) { return world && world == gRecWorld; }
 
 void Rec3Reset() {
+    UnlockRecording();
+    gSeg = Rec3WriterSegment();
+    gFileSegments = gFileUpdates = gFileEntries = 0;
     gFolder.clear();
     gSweptFolder.clear();
     gName.clear();

@@ -7,6 +7,7 @@
 
 #include "engine/app/kesp_app.h"
 #include "engine/app/kesp_console.h"
+#include "game/levels/game.h"
 #include "game/replay/rec3_state.h"
 #include "game/replay/replay.h"
 #include "game/world/world.h"
@@ -73,13 +74,17 @@ void RecorderServices::RecorderLevelStarted(World* world, const String& path, bo
 }
 
 void RecorderServices::RecorderLevelResumed(World* world) {
+    // The save being loaded, and the level it names, for a recording that
+    // has to carry it.
+    const std::string savePath = std::string("sandbox://") + gTempSaveName.c();
+    const String levelPath = gGame ? gGame->mLevelPath : String("");
     if (ReplayActiveNow()) {
         ReplayRestored(world);
         std::string dirmod;
         const int number = ReplayLastRestore(&dirmod);
-        Rec3LevelResumed(world, Rec3OpenNameNow(), number, dirmod);
+        Rec3LevelResumed(world, Rec3OpenNameNow(), number, dirmod, savePath, levelPath);
     } else {
-        Rec3LevelResumed(world, gPendingRecording, gPendingSave, std::string());
+        Rec3LevelResumed(world, gPendingRecording, gPendingSave, std::string(), savePath, levelPath);
     }
     const std::string of = gPendingRecording.empty() ? std::string() : " of " + gPendingRecording;
     const std::string recording = RecordingClause(world);
@@ -130,7 +135,13 @@ String RecorderServices::RecorderSaveIdentity(int* saveNumber) {
 void RecorderServices::RecorderSaved(const String& path) {
     if (ReplayActiveNow()) ReplaySaved(path);
     Rec3Saved(gWorld);
-    RecorderLog("Level: saved to %s", path.c());
+}
+
+void RecorderServices::RecorderSaveWritten(const String& path, const char* failure) {
+    if (failure)
+        RecorderLog("Level: the level's progress couldn't be saved to %s: %s", path.c(), failure);
+    else
+        RecorderLog("Level: saved to %s", path.c());
 }
 
 bool RecorderServices::RecorderWritesSave(const String& path) {
@@ -160,6 +171,18 @@ void RecorderServices::RecorderLevelEnded(World* world) {
 }
 
 void RecorderServices::RecorderFinishPlay(World* world) { Rec3LevelEnded(world); }
+
+bool RecorderServices::RecorderRecordingFull(World* world) {
+    if (!Rec3RecordingFull(world)) return false;
+    RecorderLog("Level: recording %s holds all one recording may; the play is saved and goes on from that save",
+                Rec3OpenNameNow().c_str());
+    return true;
+}
+
+void RecorderServices::RecorderRecordingEnds(World* world) {
+    Rec3LevelEnded(world);
+    RecorderLog("Level: the play couldn't be saved; the rest of it is not recorded");
+}
 
 bool RecorderServices::ReplayActive() { return ReplayActiveNow(); }
 std::string RecorderServices::Rec3Folder() { return Rec3FolderNow(); }

@@ -22,11 +22,18 @@ extern std::string gReplayDir;
 extern std::string gReplayName;
 extern bool gReplayOn;
 extern bool gReplayActions;
+// The save a recording carries: the bytes of the resume save its first
+// segment restores, when the play before it is in another file or none
+// (gHeader's "carried_from" names the recording that save named). Empty for
+// a recording that begins at the level's start.
+extern std::string gReplayCarriedSave;
 
 // Most updates one recording file may expand to.
 extern uint32_t gRecordingUpdateCap;
 // Largest recording file ReplayOpen reads.
 inline constexpr int64_t kMaxRecordingBytes = int64_t{64} << 20;
+// Most segments one recording file may hold.
+inline constexpr uint64_t kMaxRecordingSegments = 65536;
 
 // A regular file of at most kMaxRecordingBytes read whole into *bytes; false
 // (and *bytes empty) when it can't be opened or read, or is larger (refused
@@ -185,7 +192,18 @@ extern void (*gReplayExit)(int code);
 // ---- the writer ----
 std::string Rec3FolderNow();
 void Rec3LevelStarted(World* world, const String& path, bool versionOne);
-void Rec3LevelResumed(World* world, const std::string& name, int saveNumber, const std::string& dirmod);
+// Continues the recording a resume save names (name, saveNumber) with a new
+// segment when it can; otherwise the play goes into a new recording of the
+// level that carries the save's bytes (read from savePath, a virtual path),
+// and the game log says why. levelPath is the level's, for the header of a
+// new file that nothing else gives.
+void Rec3LevelResumed(World* world, const std::string& name, int saveNumber, const std::string& dirmod,
+                      const std::string& savePath, const String& levelPath);
+// Whether world's recorded play, between two updates, has a recording that
+// could take no more updates and still be read whole: the play is then to
+// be saved and resumed from that save, its recording going on in a new file
+// that carries it.
+bool Rec3RecordingFull(const World* world);
 void Rec3WorldUpdateStart(World* world);
 void Rec3BeginTick(World* world);
 void Rec3Actions(World* world, uint32_t mask);
@@ -225,11 +243,14 @@ public:
     void RecorderEndTick(World* world) override;
     String RecorderSaveIdentity(int* saveNumber) override;
     void RecorderSaved(const String& path) override;
+    void RecorderSaveWritten(const String& path, const char* failure) override;
     bool RecorderWritesSave(const String& path) override;
     bool RecorderWritesWorkingSave(const String& path, const char* bytes, int count) override;
     void RecorderLoadedIdentity(const String& name, int saveNumber) override;
     void RecorderLevelEnded(World* world) override;
     void RecorderFinishPlay(World* world) override;
+    bool RecorderRecordingFull(World* world) override;
+    void RecorderRecordingEnds(World* world) override;
     bool ReplayActive() override;
     std::string Rec3Folder() override;
     std::string Rec3OpenName() override;

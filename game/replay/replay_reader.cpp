@@ -24,6 +24,7 @@ std::string gReplayDir;
 std::string gReplayName;
 bool gReplayOn = false;
 bool gReplayActions = false;
+std::string gReplayCarriedSave;
 uint32_t gRecordingUpdateCap = 1u << 21;
 
 namespace {
@@ -38,8 +39,9 @@ struct ReadKeyframe {
     uint32_t hash = 0;
 };
 
-// Most segments one file may hold.
-constexpr uint64_t kMaxSegments = 65536;
+// Largest save a file may carry: a save of the largest level the editor
+// makes is far smaller.
+constexpr size_t kMaxCarriedSaveBytes = size_t{16} << 20;
 // Most bytes of DIRMOD text one file may hold.
 constexpr uint64_t kMaxDirmodBytes = 1u << 20;
 
@@ -63,6 +65,9 @@ struct ReadSegment {
     RecordedSegment out;
     ReadKeyframe startKeyframe;
     uint64_t inputGaps = 0, inputValues = 0, clockGaps = 0, clockSkips = 0;
+    // The save a segment that begins its file carries, and the recording
+    // that save named.
+    protozero::data_view carriedSave, carriedFrom;
 };
 
 void Refuse(const char* format, const char* a = nullptr, const char* b = nullptr) {
@@ -208,6 +213,7 @@ void ReadSegmentMessage(const protozero::pbf_reader& message, ReadSegment& seg, 
     s.startFrame = 0;
     seg.startKeyframe = ReadKeyframe{};
     seg.inputGaps = seg.inputValues = seg.clockGaps = seg.clockSkips = 0;
+    seg.carriedSave = seg.carriedFrom = protozero::data_view();
     s.events.clear();
     s.zooms.clear();
     s.keyframes.clear();
@@ -289,6 +295,14 @@ void ReadSegmentMessage(const protozero::pbf_reader& message, ReadSegment& seg, 
                 s.dirmod.assign(text.data(), text.size());
                 break;
             }
+            case 15:
+                Expect(r, ReplayReaderWT::length_delimited);
+                seg.carriedSave = r.get_view();
+                break;
+            case 16:
+                Expect(r, ReplayReaderWT::length_delimited);
+                seg.carriedFrom = r.get_view();
+                break;
             default:
                 r.skip();
         }
@@ -491,6 +505,7 @@ void ReadHeader(protozero::pbf_reader r, uint32_t& cameraWidth, uint32_t& pageHe
 }  // namespace
 
 bool LoadRecording3(const char* bytes, size_t size) {
+    gReplayCarriedSave.clear();
     uint32_t format = 0;
     uint32_t cameraWidth = 0;
     uint32_t pageHeight = 0;
@@ -510,7 +525,7 @@ bool LoadRecording3(const char* bytes, size_t size) {
                     break;
                 case 3: {
                     Expect(r, ReplayReaderWT::length_delimited);
-                    if (++budget.segments > kMaxSegments) throw BadRecording{"more than 65536 segments"};
+                    if (++budget.segments > kMaxRecordingSegments) throw BadRecording{"more than 65536 segments"};
                     const protozero::pbf_reader message = r.get_message();
                     ReadSegmentMessage(message, segment, budget);
                     if (segment.clockGaps != segment.clockSkips || segment.inputGaps != segment.inputValues) {
@@ -552,6 +567,16 @@ bool LoadRecording3(const char* bytes, size_t size) {
                     out.hasStartKeyframe = segment.startKeyframe.present;
                     out.startKeyTimer = segment.startKeyframe.timer;
                     out.startKeyHash = segment.startKeyframe.hash;
+                    // A save is carried only by a segment restored from it
+                    // that begins the file; anywhere else it is not read.
+                    if (budget.segments == 1 && out.restoredSave != 0 && !segment.carriedSave.empty()) {
+                        if (segment.carriedSave.size() > kMaxCarriedSaveBytes)
+                            throw BadRecording{"a carried save of more than 16777216 bytes"};
+                        gReplayCarriedSave.assign(segment.carriedSave.data(), segment.carriedSave.size());
+                        // A recording's name; a longer text is cut.
+                        gHeader["carried_from"].assign(segment.carriedFrom.data(),
+                                                       std::min<size_t>(segment.carriedFrom.size(), 255));
+                    }
                     gReplayRecords.AppendSegment(out);
                     break;
                 }
@@ -576,14 +601,15 @@ bool LoadRecording3(const char* bytes, size_t size) {
     gHeader["format"] = Decimal(format);
     if (cameraWidth != 0 && pageHeight != 0) gHeader["resolution"] = Decimal(cameraWidth) + "x" + Decimal(pageHeight);
     gHeader["resumed"] = "0";
-    // The game records a play resumed from a save that its recording lacks
-    // into a file of its own, which begins with that restore.
-    if (!gReplayRecords.empty() && gReplayRecords.front().kind == 'R') {
+    // A play resumed from a save that its recording lacks goes into a file of
+    // its own, which begins with that restore and carries the save; a file
+    // that begins with a restore and carries none can't be replayed.
+    if (!gReplayRecords.empty() && gReplayRecords.front().kind == 'R' && gReplayCarriedSave.empty()) {
         Refuse("REPLAY %s was recorded from a restored save it has no record of; it can't be replayed",
                gReplayPath.c_str());
         return false;
     }
-    if (gReplayRecords.empty() || gReplayRecords.front().kind != 'S') {
+    if (gReplayRecords.empty() || (gReplayRecords.front().kind != 'S' && gReplayCarriedSave.empty())) {
         Refuse("REPLAY %s has no recorded play", gReplayPath.c_str());
         return false;
     }
@@ -783,6 +809,7 @@ bool ReadBoundedFile(const std::string& path, std::string* bytes, bool* tooLarge
 }
 
 bool ReplayOpen(const std::string& path) {
+    gReplayCarriedSave.clear();
     gReplayPath = path;
     const size_t slash = path.rfind('/');
     gReplayDir = slash == std::string::npos ? "." : path.substr(0, slash);

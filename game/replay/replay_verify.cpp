@@ -252,6 +252,11 @@ void ReplayFinish(bool passed, const char* format, ...) {
     std::printf("REPLAY   level: %s by %s (plazaro %s), seed %s\n", ReplayHeader("title", "").c_str(),
                 ReplayHeader("author", "").c_str(), ReplayHeader("plazaro_id", "").c_str(),
                 ReplayHeader("seed", "").c_str());
+    if (!gReplayCarriedSave.empty()) {
+        const std::string from = ReplayHeader("carried_from", "");
+        std::printf("REPLAY   verified from save %d, which the recording carries%s%.255s\n",
+                    gReplayRecords.front().number, from.empty() ? "" : "; the play before it is in ", from.c_str());
+    }
     std::printf("REPLAY   %d updates matched in %d segment(s)", gReplayUpdatesMatched, gSegments);
     if (gWinTick < 0)
         std::printf("\n");
@@ -326,6 +331,10 @@ void ReplayNoteLevelStart() { gLevelStartCpu = ProcessCpuSeconds(); }
 void ReplayLevelStarted(World* world) {
     if (!gReplayOn || !gViewerStopped.empty()) return;
     if (gViewer ? !gViewerExpectStart : gReplayNext != 0) return;
+    // A recording that carries the save it begins from has no level start:
+    // the level starts only when that save could not be loaded, which the
+    // restore tells.
+    if (!gReplayCarriedSave.empty()) return;
     gViewerExpectStart = false;
     const std::string seed = std::to_string(gPhysicsRand.mSeed);
     const std::string recorded = ReplayHeader("seed", "");
@@ -514,6 +523,9 @@ void ReplayRestored(World* world) {
         ReplayFinish(false, "a save was restored where the recording has none");
         return;
     }
+    // The restore a recording begins with, of the save it carries: the
+    // saves after it are numbered on from that one.
+    const bool carried = gReplayNext == 0 && !gReplayCarriedSave.empty();
     const int n = gReplayRecords[static_cast<size_t>(gReplayNext)].number;
     ++gReplayNext;
     // Loaded: the check's save goes unless a later restore loads it again.
@@ -578,6 +590,7 @@ void ReplayRestored(World* world) {
     }
     ++gReplayNext;
     ++gSegments;
+    if (carried) gReplaySaveNumber = n;
 }
 
 int ReplayLastRestore(std::string* dirmod) {
@@ -641,6 +654,7 @@ void ReplayReset() {
     gReplayName.clear();
     gReplayOn = false;
     gReplayActions = false;
+    gReplayCarriedSave.clear();
     gViewer = false;
     gReplayNext = 0;
     gReplayUpdatesMatched = 0;

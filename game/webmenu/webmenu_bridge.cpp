@@ -383,14 +383,17 @@ void WebMenuBridge::Start(const std::string& levelFile, const std::string& saveN
     updateCount = 0;
 }
 
-void WebMenuBridge::LeaveLevel() {
+std::string WebMenuBridge::LeaveLevel() {
     gWebMenuBuiltin = -1;
+    std::string failure;
     if (WebMenuAppServices* s = WebmenuBridgeServices()) {
         s->LeaveGame();
+        failure = s->TakeSaveFailure();
         s->FadeInMusic("sounds://music_title__STREAM", 1.0f);
     }
     gWebMenuState = kWebMenuShown;
     NudgeOpened();
+    return failure;
 }
 
 std::string WebMenuBridge::Settings() {
@@ -556,8 +559,14 @@ bool WebMenuBridge::Run(const std::string& cmd, const Json& args, const Json& id
             HostShow(true);
             gWebMenuState = kWebMenuPaused;
         }
-        if (gWebMenuState == kWebMenuPaused || gWebMenuState == kWebMenuOverWin || gWebMenuState == kWebMenuWonPending)
-            LeaveLevel();
+        // A resume save that could not be written is told where the
+        // player lands.
+        if (gWebMenuState == kWebMenuPaused || gWebMenuState == kWebMenuOverWin ||
+            gWebMenuState == kWebMenuWonPending) {
+            const std::string failure = LeaveLevel();
+            if (!failure.empty())
+                result = "{unsaved:" + JsonQuote("This level's progress couldn't be saved: " + failure + ".") + "}";
+        }
     } else if (cmd == "watch") {
         if (gWebMenuState == kWebMenuShown && s && !s->ReplayViewerBusy()) {
             HostShow(false);

@@ -25,8 +25,9 @@ public:
     // "play": the level file and resume save by kind, then Start.
     void Play(const Json& args);
     void Start(const std::string& levelFile, const std::string& saveName);
-    // Ends the running level and returns to the menu.
-    void LeaveLevel();
+    // Ends the running level and returns to the menu; why its resume save
+    // could not be written ("" when it was, or when none was made).
+    std::string LeaveLevel();
     std::string Settings();
     void SetSettings(const Json& args);
 

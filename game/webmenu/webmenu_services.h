@@ -97,6 +97,9 @@ public:
     // Empties gTempSaveName, lets the World go without fading the music,
     // kills the Game, its World and the menu singletons.
     virtual void LeaveGame() = 0;
+    // Why the resume save that leaving wrote could not be written (empty
+    // when it was, or when none was made); taking it empties it.
+    virtual std::string TakeSaveFailure() { return std::string(); }
     virtual bool WorldExists() = 0;
     virtual bool GameExists() = 0;
     // The World's own pause button pressed.

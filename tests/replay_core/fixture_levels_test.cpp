@@ -85,8 +85,10 @@ std::string Describe() {
 TEST(RecordingModelCrossCheck, TheReaderAgreesWithThePythonModel) {
     const std::filesystem::path fixtures = std::string(ZTP_SOURCE_DIR) + "/tests/fixtures/recordings";
     int checked = 0;
-    // One won play, one of two segments, a long one, one of format 3.
-    for (const char* name : {"NOVICELEVEL", "NOVICELEVEL_RESUMED", "DISARMED", "NOVICELEVEL_KEYS"}) {
+    // One won play, one of two segments, a long one, one of format 3, one
+    // that carries the save it begins from.
+    for (const char* name :
+         {"NOVICELEVEL", "NOVICELEVEL_RESUMED", "DISARMED", "NOVICELEVEL_KEYS", "NOVICELEVEL_CARRIED"}) {
         const std::filesystem::directory_entry entry(fixtures / (std::string(name) + ".qvxrec"));
         const std::string bytes = ReadAll(entry.path().string());
         ReplayReset();
@@ -100,7 +102,7 @@ TEST(RecordingModelCrossCheck, TheReaderAgreesWithThePythonModel) {
         ++checked;
     }
     ReplayReset();
-    EXPECT_EQ(checked, 4);
+    EXPECT_EQ(checked, 5);
 }
 
 // Every built-in level's stored play runs 3,000 updates or to a win, walking

@@ -79,6 +79,7 @@ protected:
     }
     void TearDown() override {
         gReplayExit = mPreviousExit;
+        gTempSaveName = String("");
         gWorld = nullptr;
         world.reset();
         gReplayCameraWidth = 0.0f;
@@ -360,11 +361,18 @@ public:
 };
 
 // A play resumed from a save that the recording on disk lacks goes into a
-// new recording of the same level; within one run the recording in memory
-// holds the save and goes on, whatever its last write did.
+// new recording of the same level, which carries the save; within one run
+// the recording in memory holds the save and goes on, whatever its last
+// write did.
 TEST_F(RecordingWriter, AResumeFromASaveTheFileLacksGoesIntoANewFile) {
     RecordingWriteFault fault;
+    fault.mRoot = folder + "/root";
     ScopedHost scopedFault(&fault);
+    // The save the play resumes from, as the Game has just read it.
+    const std::string saveBytes = std::string("a resume save\0of some bytes", 27);
+    std::filesystem::create_directories(folder + "/root/sandbox");
+    std::ofstream(folder + "/root/sandbox/RESUME_TEST.sav", std::ios::binary) << saveBytes;
+    gTempSaveName = String("RESUME_TEST.sav");
     gLogged.clear();
     void (*previous)(const char*) = gConsoleSink;
     gConsoleSink = KeepLine;
@@ -437,7 +445,7 @@ TEST_F(RecordingWriter, AResumeFromASaveTheFileLacksGoesIntoANewFile) {
     EXPECT_EQ(logged("Level: recording " + name +
                      " doesn't hold save 4 (a write of it failed or was cut short); this "
                      "play is recorded in " +
-                     apart),
+                     apart + ", which carries save 4"),
               1);
     Ticks(2);
     EXPECT_EQ(save(), 5);
@@ -457,13 +465,13 @@ TEST_F(RecordingWriter, AResumeFromASaveTheFileLacksGoesIntoANewFile) {
     ASSERT_EQ(three.substr(0, 3), std::string("\x08\x04\x12", 3));
     ASSERT_LT(header, three.size());
     EXPECT_EQ(ReadFile(folder + "/" + apart).substr(0, header), three.substr(0, header));
-    // The check refuses it, saying why.
+    // The check reads it, and starts from the save it carries.
     ReplayReset();
     ::testing::internal::CaptureStdout();
-    EXPECT_FALSE(ReplayOpen(folder + "/" + apart));
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-              "REPLAY " + folder + "/" + apart +
-                  " was recorded from a restored save it has no record of; it can't be replayed\n");
+    EXPECT_TRUE(ReplayOpen(folder + "/" + apart));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(gReplayCarriedSave, saveBytes);
+    EXPECT_EQ(gHeader["carried_from"], name);
     gConsoleSink = previous;
 }
 

@@ -62,6 +62,13 @@ std::string Keyframe(uint32_t field, uint32_t update, int32_t timer, uint32_t ha
     return out;
 }
 
+// A segment that carries a save (field 15) and the recording it named (16).
+Seg Carrying(Seg s, const std::string& save, const std::string& from) {
+    Bytes(s.extra, 15, save);
+    if (!from.empty()) Bytes(s.extra, 16, from);
+    return s;
+}
+
 std::string Segment(const Seg& s) {
     std::string m;
     if (s.restored) U64(m, 1, s.restored);
@@ -269,6 +276,60 @@ TEST_F(RecordingReader, RestoreAndDirmodBeforeTheSegment) {
     EXPECT_EQ(gReplayRecords[7].name, "won");
 }
 
+// A file's first segment, restored from a save it carries (fields 15 and 16):
+// the records begin with that restore, the save's bytes and the recording it
+// named are kept (that name cut to 255 bytes), and a carried save anywhere
+// else is not read. Older files carry none.
+TEST_F(RecordingReader, ASaveCarriedByTheFirstSegment) {
+    Seg first;
+    first.restored = 4;
+    first.updates = 2;
+    first.reason = 3;
+    first.events = Event(1, 4, 5, true);
+    Seg later;
+    later.restored = 5;
+    later.updates = 1;
+    struct Case {
+        const char* what;
+        std::vector<Seg> segs;
+        std::string carried;
+        std::string from;
+        bool read;
+    } const cases[] = {
+        {"carried",
+         {Carrying(first, std::string("SAVE\0BYTES", 10), "old.qvxrec"), later},
+         std::string("SAVE\0BYTES", 10),
+         "old.qvxrec",
+         true},
+        {"named none", {Carrying(first, "SAVE", ""), later}, "SAVE", "", true},
+        {"a long name", {Carrying(first, "SAVE", std::string(300, 'n'))}, "SAVE", std::string(255, 'n'), true},
+        {"carried later only", {Seg{}, Carrying(later, "SAVE", "old.qvxrec")}, "", "", true},
+        {"carried by a level start", {Carrying(Seg{}, "SAVE", "old.qvxrec")}, "", "", true},
+        {"none", {first, later}, "", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReplayReset();
+        gReplayPath = "run.qvxrec";
+        EXPECT_EQ(Load(File(c.segs)), c.read) << output;
+        if (!c.read) continue;
+        EXPECT_EQ(gReplayCarriedSave, c.carried);
+        EXPECT_EQ(ReplayHeader("carried_from", "(none)"), c.carried.empty() ? "(none)" : c.from);
+        if (!c.carried.empty()) {
+            EXPECT_EQ(Kinds().substr(0, 5), "RSTTE");
+            EXPECT_EQ(gReplayRecords[0].number, 4);
+        }
+    }
+    // A file read after one that carried a save (as the replay viewer reads
+    // one run after another) carries only its own.
+    ReplayReset();
+    ASSERT_TRUE(Load(File({Carrying(first, "SAVE", "old.qvxrec")})));
+    gReplayRecords.clear();
+    gHeader.clear();
+    ASSERT_TRUE(Load(File({Seg{}})));
+    EXPECT_EQ(gReplayCarriedSave, "");
+}
+
 // Every field of a record, to compare records made in different orders.
 std::string Fields(const ReplayRecord& r) {
     return std::string(1, r.kind) + " " + std::to_string(r.tick) + " " + std::to_string(r.frame) + " " +
@@ -352,6 +413,8 @@ TEST_F(RecordingReader, Refusals) {
         {"no segment", File({}), "REPLAY run.qvxrec has no recorded play\n"},
         {"begins with a restore", File({resumed, Seg{}}),
          "REPLAY run.qvxrec was recorded from a restored save it has no record of; it can't be replayed\n"},
+        {"a carried save past the bound", File({Carrying(resumed, std::string((16u << 20) + 1, 's'), "a")}),
+         "REPLAY run.qvxrec: not a readable recording (a carried save of more than 16777216 bytes)\n"},
         {"wrong wire type", bad + File({Seg{}}).substr(2),
          "REPLAY run.qvxrec: not a readable recording (wrong wire type for a known field)\n"},
         {"cut", cut, "REPLAY run.qvxrec: not a readable recording ("},

@@ -1,5 +1,7 @@
 // The recordings folder named by QVX_RECORDINGS, wherever it is, loses the
-// files a killed recorder left there when the next recording starts in it.
+// files a killed recorder left there (its temporary files and the lock files
+// no game holds) when a play is next recorded in it: started afresh or
+// resumed.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -10,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/platform/file_lock.h"
 #include "engine/platform/platform_host.h"
 #include "game/replay/replay.h"
 #include "game/world/world.h"
@@ -38,31 +41,45 @@ void SweepWrite(const sweepfs::path& path) {
 
 TEST(RecordingsFolderSweep, AKilledRecordersFilesGoWhenTheFolderIsNextUsed) {
     InstallPlatformHost();
-    const sweepfs::path folder = MakeTempFolder("ztp-recsweep");
-    ASSERT_FALSE(folder.empty());
     ScopedEnv env;
-    env.Set("QVX_RECORDINGS", folder.c_str());
-    ReplayReset();
-    Rec3Reset();
     SweepRecorder services;
     ScopedGameServices scoped{&services};
+    // The folder is first used by a level start, or by a resume.
+    for (const bool resume : {false, true}) {
+        SCOPED_TRACE(resume ? "resume" : "start");
+        const sweepfs::path folder = MakeTempFolder("ztp-recsweep");
+        ASSERT_FALSE(folder.empty());
+        env.Set("QVX_RECORDINGS", folder.c_str());
+        ReplayReset();
+        Rec3Reset();
 
-    const std::string gone = std::to_string(SweepGoneProcess());
-    const std::string running = std::to_string(getpid());
-    const sweepfs::path orphans[] = {folder / ("20250101-000000-000_A.qvxrec.~" + gone + ".0"),
-                                     folder / "levels" / ("0badf00d.quorlet.~" + gone + ".3")};
-    const sweepfs::path kept[] = {folder / ("20250101-000000-000_B.qvxrec.~" + running + ".7"),
-                                  folder / "20250101-000000-000_C.qvxrec", folder / "notes.~draft"};
-    for (const sweepfs::path& p : orphans) SweepWrite(p);
-    for (const sweepfs::path& p : kept) SweepWrite(p);
+        const std::string gone = std::to_string(SweepGoneProcess());
+        const std::string running = std::to_string(getpid());
+        // A recording's lock file goes when no game holds it.
+        const sweepfs::path orphans[] = {folder / ("20250101-000000-000_A.qvxrec.~" + gone + ".0"),
+                                         folder / "levels" / ("0badf00d.quorlet.~" + gone + ".3"),
+                                         folder / "20250101-000000-000_D.qvxrec.lock"};
+        const sweepfs::path kept[] = {folder / ("20250101-000000-000_B.qvxrec.~" + running + ".7"),
+                                      folder / "20250101-000000-000_C.qvxrec", folder / "notes.~draft",
+                                      folder / "20250101-000000-000_E.qvxrec.lock"};
+        for (const sweepfs::path& p : orphans) SweepWrite(p);
+        for (const sweepfs::path& p : kept) SweepWrite(p);
+        OS_Core::FileLock held;
+        ASSERT_EQ(held.Take(folder / "20250101-000000-000_E.qvxrec.lock"), OS_Core::FileLock::Result::Taken);
 
-    std::unique_ptr<World> world = test_world::MakeWorld({"#....#", "#.R..#", "######"}, 2);
-    Services().RecorderLevelStarted(world.get(), String("data://TEST.nubbo"), false);
-    for (const sweepfs::path& p : orphans) EXPECT_FALSE(sweepfs::exists(p)) << p;
-    for (const sweepfs::path& p : kept) EXPECT_TRUE(sweepfs::exists(p)) << p;
-    Services().RecorderLevelEnded(world.get());
-    Rec3Reset();
-    ReplayReset();
+        std::unique_ptr<World> world = test_world::MakeWorld({"#....#", "#.R..#", "######"}, 2);
+        if (resume) {
+            Services().RecorderLoadedIdentity(String("20250101-000000-000_C.qvxrec"), 1);
+            Services().RecorderLevelResumed(world.get());
+        } else {
+            Services().RecorderLevelStarted(world.get(), String("data://TEST.nubbo"), false);
+        }
+        for (const sweepfs::path& p : orphans) EXPECT_FALSE(sweepfs::exists(p)) << p;
+        for (const sweepfs::path& p : kept) EXPECT_TRUE(sweepfs::exists(p)) << p;
+        Services().RecorderLevelEnded(world.get());
+        Rec3Reset();
+        ReplayReset();
+    }
 }
 
 }  // namespace

@@ -4,9 +4,13 @@
 # the same recording. A third start resumes it while the recording can't be
 # written: left, it writes its resume save all the same and the file stays
 # whole; the fourth start, resumed from that save, which the file lacks,
-# records its play in a new file and says why in the game log. The game's
-# headless check of the first recording, with the built level in place of a
-# level copy, passes with its two segments.
+# records its play in a new file that carries the save and says why in the
+# game log. A fifth start resumes that file while the resume save can't be
+# written: the game log says so, and the sixth start, resumed from the save
+# before, numbers its own save after the one that failed. The game's
+# headless check, with the built level in place of a level copy, passes the
+# first recording with its two segments and the new one from the save it
+# carries.
 # Usage: resumed_play.sh GAME PYTHON WORK_FOLDER BUILT_LEVEL
 set -u
 game=$1 python=$2 work=$3 level=$4
@@ -85,6 +89,7 @@ unblock() {
   case $blocked in
     file) chattr -i "$recordings/$names" ;;
     folder) chmod u+w "$recordings" ;;
+    save) chattr -i "$work/data/QuorletVantorium/_sandbox/RESUME_NOVICELEVEL.sav" ;;
   esac
   blocked=""
 }
@@ -108,10 +113,38 @@ if [ -n "$blocked" ]; then
     fail "no game log line of the new recording"
   [ "$(grep -c "doesn't hold" "$log")" -eq 1 ] || fail "more than one line of the new recording"
   model="$python $here/../../tools/recording_model.py records"
-  [ "$($model "$whole" | grep '^H ')" = "$($model "$recordings/$apart" | grep '^H ')" ] ||
+  [ "$($model "$whole" | grep '^H ')" = "$($model "$recordings/$apart" | grep '^H ' | grep -v '^H carried_from ')" ] ||
     fail "the new recording's header differs"
+  $model "$recordings/$apart" | grep -qx "H carried_from $names" || fail "the new recording does not name the one before"
   $model "$recordings/$apart" | grep -v '^H ' | head -n 1 | grep -q '^R 0 0 0 0 3 ' ||
     fail "the new recording does not begin with save 3"
+
+  # The resume save can't be replaced (immutable): the game log says the
+  # progress couldn't be saved, and calls nothing saved.
+  if chattr +i "$save" 2>/dev/null; then
+    blocked=save
+    cp "$save" "$work/save.before"
+    lines=$(wc -l < "$log")
+    play resumed
+    unblock
+    [ "$status" -eq 0 ] || fail "the fifth play ended with status $status"
+    cmp -s "$work/save.before" "$save" || fail "the immutable save changed"
+    said=$(tail -n +$((lines + 1)) "$log")
+    printf '%s\n' "$said" |
+      grep -q "Level: the level's progress couldn't be saved to sandbox://RESUME_NOVICELEVEL.sav: writing it is not allowed" ||
+      fail "no game log line of the failed save"
+    printf '%s\n' "$said" | grep -q "Level: saved to" && fail "the failed save was called saved"
+    play resumed
+    [ "$status" -eq 0 ] || fail "the sixth play ended with status $status"
+    saves=$($model "$recordings/$apart" | grep -o 'save between' -c)
+    [ "$saves" -eq 3 ] || fail "$saves saves in the new recording"
+    $model "$recordings/$apart" | grep '^E .* save between' | awk '{print $6}' | tr '\n' ' ' | grep -qx '4 5 6 ' ||
+      fail "the new recording's saves are not numbered 4, 5, 6: $($model "$recordings/$apart" | grep save)"
+    segments=3
+  else
+    echo "resumed play: the save can't be made immutable here; its failed write is not tried"
+    segments=1
+  fi
 else
   echo "resumed play: the recording can't be made unwritable here; the failed write is not tried"
 fi
@@ -125,4 +158,14 @@ printf '%s\n' "$out"
 [ "$code" -eq 0 ] || fail "the headless check exited with $code"
 printf '%s\n' "$out" | grep '^REPLAY ' | head -n 1 | grep -qx "REPLAY PASSED $names" || fail "the check's first line"
 printf '%s\n' "$out" | grep -q "in 2 segment(s)" || fail "the check did not replay both segments"
+if [ -n "${apart:-}" ]; then
+  out=$(env HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
+    ZTP_HIDDEN=1 ZTP_NOAUDIO=1 ZTP_FAST=1 ZTP_REPLAY="$recordings/$apart" ZTP_REPLAY_LEVEL="$level" "$game" 2>/dev/null)
+  code=$?
+  printf '%s\n' "$out"
+  [ "$code" -eq 0 ] || fail "the headless check of the new recording exited with $code"
+  printf '%s\n' "$out" | grep -q "^REPLAY   verified from save 3, which the recording carries; the play before it is in $names\$" ||
+    fail "the check of the new recording did not start from the save it carries"
+  printf '%s\n' "$out" | grep -q "in $segments segment(s)" || fail "the check did not replay the new recording's segments"
+fi
 echo "resumed play: passed"

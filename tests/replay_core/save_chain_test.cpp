@@ -5,17 +5,23 @@
 
 #include <gtest/gtest.h>
 
+#include <protozero/pbf_reader.hpp>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "engine/app/kesp_console.h"
 #include "engine/foundation/host.h"
+#include "engine/platform/file_lock.h"
 #include "game/levels/game.h"
 #include "game/levels/game_services.h"
+#include "game/replay/recording_wire.h"
 #include "game/replay/replay.h"
 #include "game/world/world.h"
 #include "tests/support/scoped_env.h"
@@ -23,6 +29,7 @@
 namespace {
 
 const char kSave[] = "RESUME_NOVICELEVEL.sav";
+const uint32_t kCap = gRecordingUpdateCap;
 
 // Files under a temporary root; every write is listed, and writes to a
 // path holding `failing` fail.
@@ -44,13 +51,16 @@ public:
         const std::string name = std::filesystem::path(path).filename().string();
         if (!failing.empty() && std::string(path).find(failing) != std::string::npos) {
             writes.push_back("failed " + name);
+            SetLastWriteError(failingError);
             return false;
         }
         writes.push_back(name);
         return HostServices::WriteFile(path, bytes, count);
     }
+    std::string Root() const { return mRoot; }
     std::vector<std::string> writes;
     std::string failing;
+    int failingError = ENOSPC;
 };
 
 class ChainRecorder : public RecorderServices {
@@ -87,6 +97,9 @@ protected:
         gConsoleSink = savedSink;
         gChainLines = nullptr;
         gTempSaveName = String("");
+        gRecordingUpdateCap = kCap;
+        RecorderSetBot(nullptr, nullptr);
+        TakeSaveFailure();
         ReplayReset();
         Rec3Reset();
     }
@@ -102,7 +115,8 @@ protected:
     // One start of the game: NOVICELEVEL played fresh (physics as given) or
     // resumed from its save, 30 ticks, and left as the menus leave it; then
     // the game ends (the recorder forgets what it held). The writes made.
-    std::vector<std::string> Play(bool resume, int physics, const char* level = "data://NOVICELEVEL.nubbo") {
+    std::vector<std::string> Play(bool resume, int physics, const char* level = "data://NOVICELEVEL.nubbo",
+                                  bool gameEnds = true) {
         host.writes.clear();
         gTempSaveName = String(resume ? kSave : "");
         Game* game = new Game();
@@ -120,7 +134,7 @@ protected:
         }
         game->Kill();
         delete game;
-        Rec3Reset();
+        if (gameEnds) Rec3Reset();
         return host.writes;
     }
     // The recording's records other than updates, as letters ('R' with the
@@ -142,6 +156,26 @@ protected:
         ReplayReset();
         return outline;
     }
+    // The saves made and restored in a recording's records, in order ("s1 r1
+    // s2"), and the save it carries, read as the check reads it.
+    std::string Saves(const std::string& path, std::string* carried = nullptr) {
+        ReplayReset();
+        gReplayPath = path;
+        const std::string bytes = Bytes(path);
+        ::testing::internal::CaptureStdout();
+        const bool read = LoadRecording3(bytes.data(), bytes.size());
+        const std::string said = ::testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(read) << said;
+        std::string saves;
+        for (const ReplayRecord& r : gReplayRecords.Expanded()) {
+            if (r.kind == 'R') saves += " r" + std::to_string(r.number);
+            if (r.kind == 'E' && r.name == "save") saves += " s" + std::to_string(r.number);
+        }
+        if (carried) *carried = gReplayCarriedSave;
+        ReplayReset();
+        return saves.empty() ? saves : saves.substr(1);
+    }
+    std::string SavePath() { return host.FixPath((std::string("sandbox://") + kSave).c_str()); }
     bool Logged(const std::string& text) {
         return std::any_of(lines.begin(), lines.end(),
                            [&](const std::string& line) { return line.find(text) != std::string::npos; });
@@ -220,6 +254,206 @@ TEST_F(SaveChain, AFailedRecordingWriteLeavesTheRecordingWholeAndTheNextPlayApar
         EXPECT_EQ(Outline(apart), "R2SEXR3SEX");
         EXPECT_EQ(Bytes(Recordings() + "/" + name), whole);
     }
+}
+
+// A resume save that can't be written is never called saved: the game log
+// says the level's progress couldn't be saved and why, and the reason waits
+// for the screen that tells the player.
+TEST_F(SaveChain, ASaveThatFailsIsToldAndNeverCalledSaved) {
+    if (!LevelBuilt()) GTEST_SKIP() << "the built-in levels are not built";
+    const std::string saved = std::string("Level: saved to sandbox://") + kSave;
+    const std::string unsaved =
+        std::string("Level: the level's progress couldn't be saved to sandbox://") + kSave + ": ";
+    struct Case {
+        const char* what;
+        int error;           // the write fails with this errno (-1: written)
+        bool folderInPlace;  // a folder has the save's name
+        const char* reason;
+    } const cases[] = {
+        {"written", -1, false, ""},
+        {"the disk full", ENOSPC, false, "the disk is full"},
+        {"a folder in its place", -1, true, "a folder stands in its place"},
+        {"the folder read-only", EROFS, false, "its folder is read-only"},
+        {"not allowed", EPERM, false, "writing it is not allowed"},
+        {"another error", EIO, false, "input/output error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(SavePath());
+        if (c.folderInPlace) std::filesystem::create_directories(SavePath());
+        host.failing = c.error >= 0 ? ".sav" : "";
+        host.failingError = c.error;
+        lines.clear();
+        Play(false, 2);
+        host.failing.clear();
+        EXPECT_EQ(Logged(saved), c.reason[0] == 0);
+        EXPECT_EQ(Logged(unsaved + c.reason), c.reason[0] != 0);
+        EXPECT_EQ(TakeSaveFailure(), c.reason);
+        EXPECT_EQ(TakeSaveFailure(), "");
+        EXPECT_EQ(std::filesystem::is_regular_file(SavePath()), c.reason[0] == 0);
+    }
+    std::filesystem::remove_all(SavePath());
+}
+
+// A save whose write failed keeps its number: the play resumed from the
+// save before it numbers its own after every save the recording holds, so
+// the check, which numbers the saves it redoes in order, passes the play.
+TEST_F(SaveChain, SaveNumbersNeverRepeatInARecording) {
+    if (!LevelBuilt()) GTEST_SKIP() << "the built-in levels are not built";
+    for (int physics : {1, 2}) {
+        SCOPED_TRACE(physics);
+        std::filesystem::remove_all(Recordings());
+        std::filesystem::remove(SavePath());
+        Play(false, physics);
+        const std::vector<std::string> names = RecordingNames();
+        ASSERT_EQ(names.size(), 1u);
+        // Resumed and left; the save can't be written, the recording is.
+        host.failing = ".sav";
+        Play(true, physics);
+        host.failing.clear();
+        // Resumed from save 1 again, in a later start of the game.
+        Play(true, physics);
+        EXPECT_EQ(RecordingNames(), names);
+        EXPECT_EQ(Saves(Recordings() + "/" + names[0]), "s1 r1 s2 r1 s3");
+    }
+}
+
+// A play that can't go on in the recording its save names goes into a new
+// recording of the level that carries the save: the check starts from it.
+// The game log says why; the next play of the chain is recorded too.
+TEST_F(SaveChain, APlayThatCantGoOnInItsRecordingCarriesItsSave) {
+    if (!LevelBuilt()) GTEST_SKIP() << "the built-in levels are not built";
+    const std::string other = host.Root() + "/other";
+    const auto removeRecording = [&](const std::string& name) { std::filesystem::remove(Recordings() + "/" + name); };
+    struct Case {
+        const char* what;
+        const char* failFirst;                                // writes that fail in the first play
+        bool botFirst;                                        // a bot plays first: nothing records it
+        std::function<void(const std::string& name)> before;  // before the resumed play
+        std::function<void()> after;                          // after it
+        std::string why;                                      // the log's reason; NAME the first recording
+        bool elsewhere;                                       // the resumed play is recorded in `other`
+    } const cases[] = {
+        {"the recording deleted", "", false, removeRecording, nullptr, "recording NAME isn't in sandbox://recordings",
+         false},
+        {"a folder in the recording's place", "", false,
+         [&](const std::string& name) {
+             removeRecording(name);
+             std::filesystem::create_directories(Recordings() + "/" + name);
+         },
+         nullptr, "recording NAME can't be read", false},
+        {"the recording's first write failed", ".qvxrec", false, nullptr, nullptr,
+         "recording NAME isn't in sandbox://recordings", false},
+        {"another recordings folder for one play", "", false,
+         [&](const std::string&) { env.Set("QVX_RECORDINGS", other.c_str()); },
+         [&] { env.Set("QVX_RECORDINGS", nullptr); }, "recording NAME isn't in " + other, true},
+        {"a save that names no recording", "", true, nullptr, nullptr, "the save names no recording", false},
+        {"the recording full", "", false, [&](const std::string&) { gRecordingUpdateCap = 30; },
+         [&] { gRecordingUpdateCap = kCap; }, "recording NAME holds all one recording may", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(Recordings());
+        std::filesystem::remove_all(other);
+        std::filesystem::remove(SavePath());
+        lines.clear();
+        if (c.botFirst) RecorderSetBot([](World*) { return 0u; }, [](World*) {});
+        host.failing = c.failFirst;
+        Play(false, 2);
+        host.failing.clear();
+        RecorderSetBot(nullptr, nullptr);
+        // The first play's recording, as its start named it.
+        std::string name;
+        for (const std::string& line : lines)
+            if (line.find("Level: started ") == 0 && line.find(", recording ") != std::string::npos)
+                name = line.substr(line.find(", recording ") + 12);
+        EXPECT_EQ(name.empty(), c.botFirst);
+        if (c.before) c.before(name);
+        const std::string save = Bytes(SavePath());
+        ASSERT_FALSE(save.empty());
+        lines.clear();
+        Play(true, 2);
+        if (c.after) c.after();
+        const std::string folder = c.elsewhere ? other : Recordings();
+        std::vector<std::string> apart;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().extension() == ".qvxrec" && entry.path().filename() != name)
+                apart.push_back(entry.path().filename().string());
+        ASSERT_EQ(apart.size(), 1u);
+        std::string why = c.why;
+        if (why.find("NAME") != std::string::npos) why.replace(why.find("NAME"), 4, name);
+        EXPECT_TRUE(Logged("Level: " + why + "; this play is recorded in " + apart[0] + ", which carries save 1"));
+        EXPECT_EQ(apart[0].substr(19), "_NOVICELEVEL.qvxrec");
+        std::string carried;
+        EXPECT_EQ(Saves(folder + "/" + apart[0], &carried), "r1 s2");
+        EXPECT_EQ(carried, save);
+        // The next play, in the first folder, is recorded too: in the file
+        // its save names, or in one more that carries it.
+        lines.clear();
+        Play(true, 2);
+        if (c.elsewhere)
+            EXPECT_TRUE(Logged("Level: recording " + apart[0] + " isn't in sandbox://recordings"));
+        else
+            EXPECT_EQ(Saves(folder + "/" + apart[0]), "r1 s2 r2 s3");
+    }
+}
+
+// Two games at once in one home: a play resumed while another game writes
+// the recording its save names goes into a new one, and one resumed after
+// another game wrote that recording goes on in what that game wrote. Each
+// keeps its play; no lock file stays.
+TEST_F(SaveChain, TwoGamesAtOnceEachKeepTheirPlay) {
+    if (!LevelBuilt()) GTEST_SKIP() << "the built-in levels are not built";
+    const auto locks = [&] {
+        int n = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(Recordings()))
+            n += entry.path().extension() == ".lock" ? 1 : 0;
+        return n;
+    };
+    Play(false, 2);
+    const std::string name = RecordingNames().at(0);
+    const std::string first = Bytes(Recordings() + "/" + name);
+    // Another game writes it now (and removes its lock file when done, as
+    // the game does).
+    {
+        const std::string lock = host.FixPath(("sandbox://recordings/" + name + ".lock").c_str());
+        OS_Core::FileLock other;
+        ASSERT_EQ(other.Take(lock), OS_Core::FileLock::Result::Taken);
+        lines.clear();
+        Play(true, 2);
+        std::filesystem::remove(lock);
+    }
+    std::vector<std::string> names = RecordingNames();
+    ASSERT_EQ(names.size(), 2u);
+    const std::string apart = names[0] == name ? names[1] : names[0];
+    EXPECT_TRUE(Logged("Level: recording " + name + " is being written by another game; this play is recorded in " +
+                       apart + ", which carries save 1"));
+    EXPECT_EQ(Bytes(Recordings() + "/" + name), first);
+    EXPECT_EQ(locks(), 0);
+
+    // This game plays on in its own recording while another one resumes
+    // that recording's save and writes the file in between.
+    std::filesystem::remove_all(Recordings());
+    std::filesystem::remove(SavePath());
+    Play(false, 2, "data://NOVICELEVEL.nubbo", false);
+    names = RecordingNames();
+    ASSERT_EQ(names.size(), 1u);
+    const std::string mine = Bytes(Recordings() + "/" + names[0]);
+    // What the other game wrote: the same file with a segment of its own.
+    std::string theirs = mine;
+    {
+        std::string segment;
+        protozero::pbf_reader file(mine);
+        while (file.next(3)) {
+            const protozero::data_view view = file.get_view();
+            segment.assign(view.data(), view.size());
+        }
+        recwire::Bytes(theirs, 3, segment);
+    }
+    std::ofstream(Recordings() + "/" + names[0], std::ios::binary | std::ios::trunc) << theirs;
+    Play(true, 2);
+    EXPECT_EQ(Outline(names[0]), "SEXSEXR1SEX");
+    EXPECT_EQ(locks(), 0);
 }
 
 // A level whose file name is long: the recording's name keeps its time

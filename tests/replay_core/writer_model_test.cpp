@@ -17,6 +17,7 @@
 
 #include "engine/platform/platform_host.h"
 #include "game/entities/robot.h"
+#include "game/levels/game.h"
 #include "game/levels/level_file.h"
 #include "game/replay/rec3_state.h"
 #include "game/replay/replay.h"
@@ -181,8 +182,8 @@ protected:
         return std::to_string(world->tick) + " " + std::to_string(services.counter) + " " +
                services.State(world.get()) + " " + Hex(Bits(world->zoom));
     }
-    // The model's file for the noted play.
-    std::string ModelBytes(const std::string& recorded) {
+    // The model's file for the noted play (header lines `more` added).
+    std::string ModelBytes(const std::string& recorded, const std::string& more = "") {
         const std::string playPath = folder + "/play.txt";
         const std::string outPath = folder + "/model.qvxrec";
         std::ofstream play(playPath);
@@ -191,7 +192,8 @@ protected:
              << "H level_source 1\nH title TEST\nH level_file " << level << "\n"
              << "H game_type " << Services().CurrentLevel() << "\nH seed " << gPhysicsRand.mSeed << "\n"
              << "H camera_width " << static_cast<int64_t>(world->CameraWidth()) << "\nH page_height 320\n"
-             << "H started " << StartedMs(recorded) << "\nH physics " << world->physics << "\n";
+             << "H started " << StartedMs(recorded) << "\nH physics " << world->physics << "\n"
+             << more;
         for (const std::string& line : services.play) play << line << "\n";
         play.close();
         const std::string command = std::string(ZTP_PYTHON) + " " + ZTP_SOURCE_DIR +
@@ -275,6 +277,57 @@ TEST_F(RecordingWriterModel, TwoSegmentsByteForByte) {
         EXPECT_EQ(zooms, physics == 1 ? 2 : 0);
         std::filesystem::remove(folder + "/" + name);
     }
+}
+
+// A play that can't go on in the recording its save names: a new file with
+// the level's header, whose segment carries the save's bytes and the name of
+// the recording the save named.
+TEST_F(RecordingWriterModel, ACarriedSaveByteForByte) {
+    HostServices host;
+    host.mRoot = folder + "/root";
+    ScopedHost scopedHost(&host);
+    std::filesystem::create_directories(folder + "/root/sandbox");
+    const std::string save = std::string("\x05\0\0\0a resume save", 17);
+    std::ofstream(folder + "/root/sandbox/RESUME_TEST.sav", std::ios::binary) << save;
+    gTempSaveName = String("RESUME_TEST.sav");
+    for (int physics : {1, 2}) {
+        SCOPED_TRACE(physics);
+        gWorld = nullptr;
+        world.reset();
+        services.play.clear();
+        Rec3Reset();
+        Services().SetCurrentLevel(3);
+        services.counter = 50;
+        services.inTick = {{40, "save"}, {60, "hurt"}};
+        Game game;
+        game.mLevelPath = String("data://TEST.nubbo");
+        NewWorld(physics);
+        const char* gone = "20200101-000000-000_GONE.qvxrec";
+        Services().RecorderLoadedIdentity(String(gone), 3);
+        std::string hex;
+        for (unsigned char c : save) hex += Hex(c).substr(6);
+        services.Note("APART 3 " + std::string(gone) + " " + hex + " " + Begin());
+        Services().RecorderLevelResumed(world.get());
+        const std::string name = Rec3OpenNameNow();
+        EXPECT_EQ(name.substr(19), "_GONE.qvxrec");
+        Ticks(80);
+        int number = 0;
+        Services().RecorderSaveIdentity(&number);
+        EXPECT_EQ(number, 5);
+        Services().RecorderSaved(String("sandbox://RESUME_TEST.sav"));
+        Services().RecorderLevelEnded(world.get());
+
+        const std::string recorded = ReadBytes(folder + "/" + name);
+        ASSERT_GT(recorded.size(), 100u);
+        const std::string model = ModelBytes(recorded, "H level_version 1\n");
+        const size_t at = FirstDifference(recorded, model);
+        EXPECT_TRUE(recorded == model) << "the files differ from byte " << at << " of " << recorded.size() << " and "
+                                       << model.size();
+        std::filesystem::remove(folder + "/" + name);
+        gWorld = nullptr;
+        world.reset();
+    }
+    gTempSaveName = String("");
 }
 
 }  // namespace

@@ -6,16 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/app/app_host.h"
+#include "engine/foundation/host.h"
 #include "engine/platform/os_core.h"
 #include "engine/platform/os_core_files.h"
 #include "game/app/app_seams.h"
@@ -379,6 +382,235 @@ INSTANTIATE_TEST_SUITE_P(Shapes, HostileCheck,
                              return name;
                          });
 #endif
+
+// ---- recordings that carry the save they begin from ----
+
+const char* kCarried = ZTP_SOURCE_DIR "/tests/fixtures/recordings/NOVICELEVEL_CARRIED.qvxrec";
+
+class CarriedCheck : public ReplayDriverRun {
+protected:
+    void SetUp() override {
+        ReplayDriverRun::SetUp();
+        ReplayReset();
+        testing::internal::CaptureStdout();
+        const bool opened = ReplayOpen(kCarried) && ReplayPlanSaves();
+        output = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(opened) << output;
+    }
+};
+
+// The check restores the save the recording carries where another starts
+// the level, says so, and leaves no file of it.
+TEST_F(CarriedCheck, StartsFromTheSaveTheRecordingCarries) {
+    int firstTick = -1;
+    RunToTheEnd(20000, [&] {
+        if (gWorld && firstTick < 0) firstTick = gWorld->tick;
+        return std::string();
+    });
+    EXPECT_EQ(gExitCode, 0) << output;
+    EXPECT_EQ(output.rfind("REPLAY PASSED NOVICELEVEL_CARRIED.qvxrec\n", 0), 0u) << output;
+    EXPECT_NE(output.find("REPLAY   verified from save 1, which the recording carries; the play before it is in "),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("REPLAY   336 updates matched in 1 segment(s), won at update 636"), std::string::npos)
+        << output;
+    // The World came from the save made after tick 300, at update 90.
+    EXPECT_EQ(firstTick, 301);
+    EXPECT_FALSE(std::filesystem::exists(sandbox + "/replay_1.sav"));
+    EXPECT_FALSE(std::filesystem::exists(sandbox + "/replay_level.nubbo"));
+}
+
+// A carried save the game can't load ends the check with a clear line.
+TEST_F(CarriedCheck, ASaveThatCantBeLoadedEndsTheCheck) {
+    gReplayCarriedSave = "not a save of the game";
+    const int ran = RunToTheEnd(2000);
+    EXPECT_EQ(ran, 90);
+    EXPECT_EQ(gExitCode, 1) << output;
+    EXPECT_NE(output.find("REPLAY   RESTORE 1: the save or its level data://NOVICELEVEL.nubbo could not be loaded\n"),
+              std::string::npos)
+        << output;
+    // One report: the level that started in the save's place is not compared.
+    EXPECT_EQ(output.find("REPLAY FAILED"), output.rfind("REPLAY FAILED")) << output;
+    EXPECT_FALSE(std::filesystem::exists(sandbox + "/replay_1.sav"));
+}
+
+// ---- plays recorded here, through the application's level flow ----
+
+// The application's files, whose resume saves fail while `failSaves` is set
+// (the disk full).
+class SaveFailingHost : public AppHost {
+public:
+    bool WriteFile(const char* path, const char* bytes, int count) override {
+        const std::string p = path ? path : "";
+        if (failSaves && p.size() > 4 && p.compare(p.size() - 4, 4, ".sav") == 0) {
+            SetLastWriteError(ENOSPC);
+            return false;
+        }
+        return AppHost::WriteFile(path, bytes, count);
+    }
+    bool failSaves = false;
+};
+
+std::vector<uint32_t>& NoviceMasks() {
+    static std::vector<uint32_t> masks = [] {
+        std::vector<uint32_t> out;
+        std::ifstream in(ZTP_SOURCE_DIR "/data/levels/NOVICELEVEL.moves");
+        uint64_t count = 0;
+        std::string mask;
+        while (in >> count >> mask) out.insert(out.end(), count, static_cast<uint32_t>(std::stoul(mask, nullptr, 0)));
+        return out;
+    }();
+    return masks;
+}
+uint32_t NoviceBot(World* world) {
+    const size_t i = static_cast<size_t>(world->tick - 1);
+    return i < NoviceMasks().size() ? NoviceMasks()[i] : 0u;
+}
+void NoviceWon(World*) {}
+
+class RecordedHere : public ReplayDriverRun {
+protected:
+    void SetUp() override {
+        ReplayDriverRun::SetUp();
+        ReplayReset();
+        Rec3Reset();
+        recordings = home + "/recordings";
+        setenv("QVX_RECORDINGS", recordings.c_str(), 1);
+        ScopedHostOn();
+        RecorderSetBot(NoviceBot, NoviceWon);
+    }
+    void TearDown() override {
+        RecorderSetBot(nullptr, nullptr);
+        unsetenv("QVX_RECORDINGS");
+        gRecordingUpdateCap = cap;
+        gPhysicsVersionOverride = 0;
+        scopedHost.reset();
+        gTempSaveName = String("");
+        Rec3Reset();
+        ReplayDriverRun::TearDown();
+    }
+    void ScopedHostOn() { scopedHost = std::make_unique<ScopedHost>(&host); }
+    // A level (NOVICELEVEL) played by NOVICELEVEL's stored input from the
+    // start or from its resume save for `ticks` updates (or to its win),
+    // then left.
+    void Play(bool resume, int ticks, const char* level = "data://NOVICELEVEL.nubbo") {
+        gTempSaveName = String("RESUME_NOVICELEVEL.sav");
+        if (!resume) std::filesystem::remove(sandbox + "/RESUME_NOVICELEVEL.sav");
+        Game* game = gApp.GoNewGame(String(level));
+        ASSERT_NE(game, nullptr);
+        gApp.AddCPU(game);
+        for (int i = 0; i < ticks && gWorld && !gWorld->won; ++i) {
+            ++gApp.mUpdateCount;
+            game->Core_Update();
+        }
+        // The World's end, which the application's manager tells when it
+        // destroys the World some updates later.
+        World* world = gWorld;
+        gApp.GoIdle();
+        Services().RecorderLevelEnded(world);
+    }
+    // Each recording made, in the order of their names.
+    std::vector<std::string> Recordings() {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(recordings))
+            if (entry.path().extension() == ".qvxrec") names.push_back(entry.path().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // The check of one recording, as ZTP_REPLAY runs it; its report.
+    std::string Check(const std::string& path) {
+        RecorderSetBot(nullptr, nullptr);
+        unsetenv("QVX_RECORDINGS");
+        gApp.GoIdle();
+        ReplayReset();
+        gExitCode = -1;
+        output.clear();
+        driver.mFrame = 0;
+        driver.mRestoreCountdown = -1;
+        testing::internal::CaptureStdout();
+        const bool opened = ReplayOpen(path) && ReplayPlanSaves();
+        output = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(opened) << output;
+        if (opened) RunToTheEnd(40000);
+        return output;
+    }
+
+    SaveFailingHost host;
+    std::unique_ptr<ScopedHost> scopedHost;
+    std::string recordings;
+    const uint32_t cap = gRecordingUpdateCap;
+};
+
+// A save whose write failed keeps its number in the recording: the play
+// resumed from the save before it, in a later start, still checks.
+TEST_F(RecordedHere, APlayAfterAFailedSaveChecks) {
+    Play(false, 120);
+    host.failSaves = true;
+    Play(true, 120);
+    host.failSaves = false;
+    EXPECT_EQ(TakeSaveFailure(), "the disk is full");
+    Rec3Reset();
+    Play(true, 120);
+    const std::vector<std::string> made = Recordings();
+    ASSERT_EQ(made.size(), 1u);
+    const std::string report = Check(made[0]);
+    EXPECT_EQ(gExitCode, 0) << report;
+    EXPECT_NE(report.find("REPLAY   360 updates matched in 3 segment(s)\n"), std::string::npos) << report;
+}
+
+// A play longer than one recording may hold is saved at the bound and
+// resumed from that save, as leaving and coming back does: its recording goes
+// on in a new file that carries the save. Each file checks, the next from
+// the save the one before ends with: in physics 1 and 2, and on a level whose
+// resume differs from the play it was saved from (in physics 1 an energy
+// token is made again beside the one the save holds).
+TEST_F(RecordedHere, APlayPastTheBoundGoesOnInFilesThatEachCheck) {
+    std::filesystem::create_directories(sandbox + "/EXTRALEVELS64");
+    std::filesystem::copy_file(ZTP_SOURCE_DIR "/tests/fixtures/levels/physics2_v16.nubbo",
+                               sandbox + "/EXTRALEVELS64/ENERGY.nubbo",
+                               std::filesystem::copy_options::overwrite_existing);
+    struct Case {
+        const char* level;
+        int physics;  // forced, or 0 for the level's own
+        int played;   // the physics the play had
+    } const cases[] = {
+        {"data://NOVICELEVEL.nubbo", 0, 1},
+        {"data://NOVICELEVEL.nubbo", 2, 2},
+        {"sandbox://EXTRALEVELS64/ENERGY.nubbo", 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.level) + " " + std::to_string(c.played));
+        const int physics = c.played;
+        gApp.GoIdle();
+        ReplayReset();
+        std::filesystem::remove_all(recordings);
+        setenv("QVX_RECORDINGS", recordings.c_str(), 1);
+        RecorderSetBot(NoviceBot, NoviceWon);
+        Rec3Reset();
+        gRecordingUpdateCap = 250;
+        gPhysicsVersionOverride = c.physics;
+        gApp.mUpdateCount = 1000;
+        Play(false, 700, c.level);
+        const std::vector<std::string> made = Recordings();
+        ASSERT_EQ(made.size(), 3u);
+        const char* const expected[] = {
+            "REPLAY   250 updates matched in 1 segment(s)\n",
+            "REPLAY   verified from save 1, which the recording carries; the play before it is in ",
+            "REPLAY   verified from save 2, which the recording carries; the play before it is in ",
+        };
+        for (size_t i = 0; i < made.size(); ++i) {
+            SCOPED_TRACE(made[i]);
+            const std::string report = Check(made[i]);
+            EXPECT_EQ(gExitCode, 0) << report;
+            EXPECT_NE(report.find(expected[i]), std::string::npos) << report;
+            EXPECT_NE(report.find("REPLAY   physics: " + std::to_string(physics) + "\n"), std::string::npos) << report;
+            if (i > 0)
+                EXPECT_NE(report.find(std::filesystem::path(made[i - 1]).filename().string()), std::string::npos)
+                    << report;
+        }
+        gPhysicsVersionOverride = 0;
+    }
+}
 
 TEST(ReplayResolution, TwoNumbersAboveZeroAndWithinTheBound) {
     struct Case {

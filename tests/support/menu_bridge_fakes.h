@@ -137,6 +137,13 @@ public:
         gameRunning = false;
         worldRunning = false;
     }
+    std::string TakeSaveFailure() override {
+        std::string failure;
+        failure.swap(saveFailure);
+        return failure;
+    }
+    // Why the next leaving's resume save can't be written ("" for written).
+    std::string saveFailure;
     bool WorldExists() override { return worldRunning; }
     bool GameExists() override { return gameRunning; }
     void PressWorldPause() override { ++pausePresses; }

@@ -166,6 +166,22 @@ TEST_F(MenuLevelFlow, PauseResumeRestartMapAndQuit) {
     EXPECT_EQ(s.leaves, 1);
 }
 
+// A resume save that couldn't be written is told in the reply to "quit",
+// for the page the player lands on.
+TEST_F(MenuLevelFlow, QuitSaysWhenTheSaveCouldNotBeWritten) {
+    for (const char* failure : {"the disk is full", ""}) {
+        SCOPED_TRACE(failure);
+        gWebMenuState = kWebMenuPaused;
+        fakes->services.saveFailure = failure;
+        const std::string reply = Answer(R"({"cmd":"quit","id":2})");
+        if (failure[0])
+            EXPECT_EQ(reply, "{id:2,result:{unsaved:\"This level's progress couldn't be saved: the disk is full.\"}}");
+        else
+            EXPECT_EQ(reply, "{id:2,result:true}");
+        EXPECT_EQ(gWebMenuState, kWebMenuShown);
+    }
+}
+
 TEST_F(MenuLevelFlow, QuitWhileTheWinWaitsNeverSendsIt) {
     gWebMenuState = kWebMenuWonPending;
     bridge->updateCount = 0;

@@ -4,14 +4,17 @@
 // "won at tick N" or "not won after N ticks".
 //
 //   level_run LEVEL [--masks FILE | --ticks N] [--physics 1|2]
-//             [--record FOLDER --bundle DIR --game-type N [--save-at T] [--leave-at T]
+//             [--record FOLDER --bundle DIR --game-type N [--save-at T [--apart]] [--leave-at T]
 //              [--trace]]
 //
 // With --record the masks play as a bot through the real recorder, with
 // QVX_RECORDINGS = FOLDER: the recording and the level copy go there, and
 // the recording's name is printed as "recorded NAME". --save-at T saves
 // between ticks T and T + 1, leaves the level and resumes it from that save:
-// a recording of two segments. --leave-at T saves after tick T and leaves
+// a recording of two segments; with --apart the recording is lost before the
+// resume (its file removed, as from another start of the game), so the play
+// from the save goes into a recording of its own that carries the save.
+// --leave-at T saves after tick T and leaves
 // the level there, as quitting it from the game does (after the resume when
 // --save-at is given too, with a later tick); a play won before T is refused
 // with exit code 1. --trace prints the game events and the
@@ -249,7 +252,7 @@ int LeaveRefused(uint64_t leaveAt, int wonAt) {
 
 // Plays the masks as a bot of the real recorder into folder.
 int Record(const std::string& level, bool versionOne, int physics, const std::string& folder, int gameType,
-           std::deque<uint32_t>& masks, uint64_t saveAt, uint64_t leaveAt) {
+           std::deque<uint32_t>& masks, uint64_t saveAt, uint64_t leaveAt, bool apart) {
     setenv("QVX_RECORDINGS", folder.c_str(), 1);
     setenv("TZ", "UTC", 1);
     tzset();
@@ -282,6 +285,10 @@ int Record(const std::string& level, bool versionOne, int physics, const std::st
         game.Save();
         gWorld = nullptr;
         world.reset();
+        if (apart) {
+            std::filesystem::remove(folder + "/" + Rec3LastFinishedName());
+            Rec3Reset();
+        }
         gTempSaveName = game.mSaveName;
         Game resumed;
         resumed.mLevelPath = game.mLevelPath;
@@ -331,6 +338,7 @@ int main(int argc, char** argv) {
     uint64_t gameType = 0;
     uint64_t saveAt = 0;
     uint64_t leaveAt = 0;
+    bool apart = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--masks" || arg == "--ticks" || arg == "--physics" || arg == "--record" || arg == "--bundle" ||
@@ -363,6 +371,8 @@ int main(int argc, char** argv) {
             }
         } else if (arg == "--trace") {
             gTrace = true;
+        } else if (arg == "--apart") {
+            apart = true;
         } else if (!arg.empty() && arg[0] == '-') {
             return Fail("unknown option " + arg);
         } else if (level.empty()) {
@@ -374,6 +384,7 @@ int main(int argc, char** argv) {
     if (level.empty()) return Fail("no level given");
     if (leaveAt != 0 && saveAt >= leaveAt) return Fail("--leave-at needs a tick after --save-at");
     if (leaveAt != 0 && recordFolder.empty()) return Fail("--leave-at needs --record");
+    if (apart && (saveAt == 0 || recordFolder.empty())) return Fail("--apart needs --save-at and --record");
 
     if (!recordFolder.empty()) {
         // The Game's saves go to a home inside the folder.
@@ -423,7 +434,7 @@ int main(int argc, char** argv) {
         TakeFileFailureLines();
         if (!FolderWritable(recordFolder)) return CannotWrite("the recording folder " + recordFolder);
         return Record(level, versionOne, physics, recordFolder, static_cast<int>(gameType), services.masks, saveAt,
-                      leaveAt);
+                      leaveAt, apart);
     }
     ScopedGameServices scoped(&services);
     gPhysicsVersionOverride = physics;

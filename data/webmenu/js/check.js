@@ -465,6 +465,23 @@
       await qvxCall("quit");
       await state(0);
       expect(notice(), "the notice stays");
+      // Left from the pause screen, the level's resume save can't be
+      // written: the title says so under the notice.
+      let mark = events.length;
+      await qvxCall("play", { kind: "builtin", index: 0, resume: false });
+      await eventAfter("playing", mark);
+      await state(2);
+      mark = events.length;
+      await qvxCall("pause");
+      await eventAfter("paused", mark);
+      await until(function () {
+        return shown("pause");
+      }, "the pause screen");
+      click("pause-quit");
+      await until(function () {
+        return shown("title") && $("status-message").textContent.startsWith("This level's progress couldn't be saved: ");
+      }, "the title says the save failed");
+      expect(notice(), "the notice stays after the failed save");
     },
 
     // A readable level file on the command line: imported on request.

@@ -308,11 +308,18 @@
   window.addEventListener("resize", fitWon);
 
   // Out of a level: the page that started it may take the player back,
-  // else the title.
-  function leave() {
+  // else the title. A resume save the game could not write (the reply of
+  // "quit" says why) is told there: under the title's heading, or in a
+  // toast over the page that took the player back.
+  function leave(reply) {
     playing = kNoPlay;
-    if (window.qvxMenu.onLeft && window.qvxMenu.onLeft()) return;
+    const unsaved = reply && typeof reply.unsaved === "string" ? reply.unsaved : "";
+    if (window.qvxMenu.onLeft && window.qvxMenu.onLeft()) {
+      if (unsaved) window.qvxToast(unsaved);
+      return;
+    }
     toTitle();
+    if (unsaved) status(unsaved);
   }
   qvxOn("left", leave);
   qvxOn("notice", function (event) {
@@ -583,9 +590,9 @@
       qvxCall("map");
     });
     $("pause-quit").addEventListener("click", function () {
-      qvxCall("quit").then(function () {
+      qvxCall("quit").then(function (reply) {
         qvxSend("music", { name: "title" });
-        leave();
+        leave(reply);
       });
     });
     $("won-levels").addEventListener("click", function () {
