@@ -35,8 +35,9 @@ struct AliasStruct {
 };
 
 // Resolves path into out (kPathSize bytes): aliases, then the scheme's
-// folder, then every '\\' turned into '/'. False, with out empty, when the
-// result would not fit.
+// folder. Every '\\' of the game's relative text (after a scheme, or a plain
+// relative path) becomes '/'; the folders and absolute paths stay as they
+// are. False, with out empty, when the result would not fit.
 bool FixPath(const char* path, char* out);
 // The same as a std::string (empty when refused).
 std::string FixPath(const char* path);
