@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "engine/app/settings_hold.h"
 #include "engine/foundation/kesp_sprintf.h"
 #include "engine/platform/graphics_core.h"
 #include "engine/platform/os_core.h"
@@ -26,6 +27,9 @@ int WindowTest(int argc, char** argv, const char* value) {
     if (duration <= 0) duration = 2000;
     const std::string line = JoinCommandLine(argc, argv);
     OS_Core::Startup();
+    // The check only reads the player's files, also a settings file it
+    // cannot read.
+    if (ReplayCheckRequested()) HoldSettingsWrites(true);
     OS_Core::SetCommandLine(line.c_str());
     OS_Core::SetWindowName("ztp " ZTP_VERSION);
     std::printf("command line %s\n", OS_Core::GetCommandLine());
