@@ -66,13 +66,13 @@ void InstallDisplayLostHandler();
 // standard error. Takes no memory and runs in a signal handler too; it
 // flushes nothing.
 [[noreturn]] void EndForLackOfMemory(const char* what);
-// Startup installs the two ways a lack of memory that its finder does not
-// check ends the game through EndForLackOfMemory: a failed allocation
-// (std::bad_alloc) that nothing catches, on any thread; and, while the
-// address space is limited, a fault (SIGSEGV, SIGBUS), since the GL driver
-// and its shader compiler fault where their memory runs out, at start-up
-// and at later draws alike. Other uncaught exceptions, and faults without a
-// limit, end as before.
+// Makes a lack of memory that nothing handled end the game through
+// EndForLackOfMemory (Startup calls it): a failed allocation (std::bad_alloc)
+// that nothing catches, on any thread; and, while the address space is
+// limited, a fault (SIGSEGV, SIGBUS), since the GL driver and its shader
+// compiler fault where their memory runs out, at start-up and at later
+// draws alike. Other uncaught exceptions, and faults without a limit, end
+// as before.
 void InstallLackOfMemoryEnds();
 
 // ---- identity and command line ----
