@@ -286,7 +286,25 @@ void App::Go(bool run) {
 }
 
 void App::LoadSettings() {
-    mSettings.Load(String("sandbox://settings.txt"));
+    // A file that is not settings text (random bytes, another program's
+    // file) is set aside whole instead of being read as junk entries that
+    // the next save would keep; the game goes on with its defaults.
+    const char* const file = "sandbox://settings.txt";
+    std::string aside, why;
+    switch (mSettings.LoadOrSetAside(String(file), &aside, &why)) {
+        case Settings::LoadResult::kLoaded:
+            break;
+        case Settings::LoadResult::kSetAside:
+            gConsole.Out("!Settings: %s is not settings text: set aside as %s; the game goes on with its defaults",
+                         file, aside.c_str());
+            break;
+        case Settings::LoadResult::kLeftAlone:
+            gConsole.Out(
+                "!Settings: %s is not settings text and stays as it is (%s); the game goes on with its "
+                "defaults and does not save its settings",
+                file, why.c_str());
+            break;
+    }
     mSettings.ThreadLock(false);
     mSettings.SetString(String("Game.OS"), String("linux"));
     mSettings.RegisterVariable(String("Game.Username"), mUserName, String());

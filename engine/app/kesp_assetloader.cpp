@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <vector>
 
 #include "engine/app/kesp_app.h"
@@ -96,6 +97,8 @@ void AssetLoader::Initialize() {
     // Nothing is drawn: one thread loads them all, which saves a thread and
     // a heap arena per asset where no loading screen shows the progress.
     const bool oneThread = Render::gDrawless;
+    int silent = 0;
+    int pictures = 0;
     for (size_t i = 0; i < mAssets.size();) {
         const size_t end = oneThread ? mAssets.size() : i + 1;
         auto* worker = new Worker{
@@ -105,17 +108,31 @@ void AssetLoader::Initialize() {
             i = end;
             continue;
         }
-        // No thread: its assets cannot load, but loading must still finish.
+        // No thread (no memory left for its stack): its assets cannot load,
+        // but loading must still finish.
         delete worker;
         for (; i < end; ++i) {
             const std::shared_ptr<Asset>& asset = mAssets[i];
-            gConsole.Out("!AssetLoader: no thread for [%s]", asset->mFileName);
+            if (asset->mKind >= kSound && asset->mKind <= kSoundLoopID)
+                ++silent;
+            else if (asset->mKind < kNothing)
+                ++pictures;
             OS_Core::ThreadLock(mShared->mLock);
             asset->mFlags |= kDone;
             --mShared->mPending;
             OS_Core::ThreadUnlock(mShared->mLock);
         }
     }
+    // A game without its pictures cannot be played; one without some of
+    // its sounds can, and is told so once.
+    if (pictures > 0) {
+        std::fflush(stdout);
+        OS_Core::EndForLackOfMemory("no thread could start to load the game's pictures");
+    }
+    if (silent > 0)
+        gConsole.Out(
+            "!AssetLoader: not enough memory to start the threads that load %d of the sounds: they stay silent",
+            silent);
     mTotal = static_cast<float>(count);
 }
 

@@ -10,6 +10,7 @@
 #include "engine/foundation/host.h"
 #include "engine/foundation/kesp_sprintf.h"
 #include "engine/foundation/kesp_utils.h"
+#include "engine/platform/os_core_files.h"
 #include "engine/platform/os_core_threads.h"
 #include "engine/platform/secret_core.h"
 
@@ -247,6 +248,57 @@ void Settings::Load(IOBuffer& buffer) {
         MergeLine(line, index);
     }
     for (int i = 0; i < mRegisteredVariables.mCount; ++i) LoadRegisteredVariable(mRegisteredVariables.mItems[i]);
+}
+
+bool Settings::IsSettingsText(const char* bytes, int count) {
+    if (!bytes || count <= 0) return true;
+    IOBuffer text;
+    text.SetMemoryPointerSource(const_cast<char*>(bytes), count, false);
+    long long taken = 0;
+    long long others = 0;
+    while (text.mCursor < text.mSize) {
+        const int before = text.mCursor;
+        const String line = text.ReadLine();
+        if (text.mCursor <= before) break;
+        const char* at = line.c();
+        const int length = line.mLength;
+        if (length <= 0) continue;
+        bool clean = true;
+        for (int i = 0; i < length && clean; ++i) {
+            const unsigned char c = static_cast<unsigned char>(at[i]);
+            clean = (c >= 0x20 || c == '\t') && c != 0x7F;
+        }
+        const bool readable = std::memchr(at, '=', static_cast<size_t>(length)) || IsComment(line);
+        if (clean && readable)
+            ++taken;
+        else
+            ++others;
+    }
+    return taken >= others;
+}
+
+Settings::LoadResult Settings::LoadOrSetAside(String path, std::string* aside, std::string* why) {
+    Guard guard(*this);
+    mFileName = path;
+    IOBuffer buffer;
+    buffer.SetFileSource(static_cast<const String&>(path).c());
+    if (buffer.mError || IsSettingsText(buffer.mData, buffer.mSize)) {
+        Load(buffer);
+        return LoadResult::kLoaded;
+    }
+    // Nothing of it is merged: the registered variables keep their defaults.
+    buffer.Reset(true);
+    Load(buffer);
+    std::string renamed;
+    if (!aWritesHeld)
+        renamed = OS_Core::RenameAside(Host().FixPath(static_cast<const String&>(path).c()), ".unreadable", why);
+    if (!renamed.empty()) {
+        if (aside) *aside = renamed;
+        return LoadResult::kSetAside;
+    }
+    if (aWritesHeld && why) *why = "settings writes are held";
+    mFileName = String();
+    return LoadResult::kLeftAlone;
 }
 
 void Settings::Reload() {

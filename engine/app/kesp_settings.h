@@ -96,6 +96,26 @@ public:
     // Merges every line from the cursor to the end, then reloads every
     // registered variable from its entry.
     void Load(IOBuffer& buffer);
+    // What LoadOrSetAside did with the file.
+    enum class LoadResult {
+        kLoaded,     // merged as Load does (a missing file merges nothing)
+        kSetAside,   // not settings text: renamed aside, nothing merged
+        kLeftAlone,  // not settings text and not renamed: nothing merged, and
+                     // this object forgets its file name so that it never
+                     // replaces the file
+    };
+    // Load, except for a file that is not settings text (IsSettingsText):
+    // that one is renamed beside itself to path + ".unreadable" (or
+    // ".unreadable-N", never over another file) so that no save replaces
+    // it, unless settings writes are held. aside receives the new real
+    // path, why the reason a rename failed.
+    LoadResult LoadOrSetAside(String path, std::string* aside, std::string* why);
+    // Whether the bytes are settings text: of the lines the reader splits
+    // them into, those it takes (an entry, or a "//" comment) that hold no
+    // control byte (below 0x20 but the tab, or 0x7F, NUL included) are at
+    // least as many as all the others. So no real settings file with a few
+    // odd lines ever counts as junk, and an empty file is settings text.
+    static bool IsSettingsText(const char* bytes, int count);
     void Reload();
     // An empty path saves to the stored file name. False without an
     // application, without a file name, or when the file was not written.

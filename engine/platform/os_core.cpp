@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <strings.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -16,6 +17,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
 
 #include "engine/platform/graphics_core.h"
 #include "engine/platform/input_core.h"
@@ -389,6 +392,78 @@ void EndDisplayWatch() {
 }  // namespace
 
 // ---------------------------------------------------------------------------
+// Lack of memory
+
+namespace {
+
+const char kOutOfMemory[] = "the game could not get the memory it needs";
+
+void OnFaultUnderALimit(int, siginfo_t*, void*) { EndForLackOfMemory(kOutOfMemory); }
+
+std::terminate_handler gTerminateBefore = nullptr;
+
+[[noreturn]] void OnTerminate() {
+    // Another thread that ends meanwhile (threads that run out of memory
+    // together) waits for the first one's end.
+    static std::atomic<bool> ending{false};
+    if (ending.exchange(true))
+        for (;;) pause();
+    if (std::exception_ptr error = std::current_exception()) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::bad_alloc&) {
+            std::fflush(stdout);
+            EndForLackOfMemory(kOutOfMemory);
+        } catch (...) {
+        }
+    }
+    if (gTerminateBefore) gTerminateBefore();
+    std::abort();
+}
+
+}  // namespace
+
+void EndForLackOfMemory(const char* what) {
+    char line[512];
+    size_t used = 0;
+    auto append = [&](const char* text) {
+        while (text && *text && used < sizeof line - 1) line[used++] = *text++;
+    };
+    append("Not enough memory: ");
+    append(what);
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        char digits[24];
+        size_t at = sizeof digits - 1;
+        digits[at] = 0;
+        uint64_t megabytes = static_cast<uint64_t>(limit.rlim_cur) >> 20;
+        do {
+            digits[--at] = static_cast<char>('0' + megabytes % 10);
+            megabytes /= 10;
+        } while (megabytes > 0 && at > 0);
+        append(" (the address space is limited to ");
+        append(digits + at);
+        append(" MB)");
+    }
+    line[used++] = '\n';
+    const ssize_t written = write(STDERR_FILENO, line, used);
+    (void)written;
+    _exit(1);
+}
+
+void InstallLackOfMemoryEnds() {
+    if (std::get_terminate() != OnTerminate) gTerminateBefore = std::set_terminate(OnTerminate);
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
+    struct sigaction fault = {};
+    fault.sa_sigaction = OnFaultUnderALimit;
+    fault.sa_flags = SA_SIGINFO;
+    sigemptyset(&fault.sa_mask);
+    sigaction(SIGSEGV, &fault, nullptr);
+    sigaction(SIGBUS, &fault, nullptr);
+}
+
+// ---------------------------------------------------------------------------
 // Start-up and shutdown
 
 void SetDisplayLostFunction(void (*save)(), bool (*saves)()) {
@@ -425,6 +500,9 @@ void Startup() {
     // The display can go while SDL opens it: the handler is in place first
     // (SDL links Xlib), and again once SDL has loaded it.
     InstallDisplayLostHandler();
+    // Before the GL driver starts: the first faults for lack of memory come
+    // while the window is made (a lost display is told first, see below).
+    InstallLackOfMemoryEnds();
     const char* named = SDL_GetHint(SDL_HINT_VIDEODRIVER);
     const bool offscreenNamed = named && strcasestr(named, "offscreen");
     if (!Render::gDrawless && (!named || strcasestr(named, "x11"))) WatchDisplay();

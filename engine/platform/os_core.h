@@ -60,6 +60,21 @@ void Shutdown();
 void SetDisplayLostFunction(void (*save)(), bool (*saves)());
 void InstallDisplayLostHandler();
 
+// ---- lack of memory ----
+// Ends the process with status 1 after the line "Not enough memory: " +
+// what, with the address-space limit when one is set (ulimit -v), on
+// standard error. Takes no memory and runs in a signal handler too; it
+// flushes nothing.
+[[noreturn]] void EndForLackOfMemory(const char* what);
+// Makes a lack of memory that nothing handled end the game through
+// EndForLackOfMemory (Startup calls it): a failed allocation (std::bad_alloc)
+// that nothing catches, on any thread; and, while the address space is
+// limited, a fault (SIGSEGV, SIGBUS), since the GL driver and its shader
+// compiler fault where their memory runs out, at start-up and at later
+// draws alike. Other uncaught exceptions, and faults without a limit, end
+// as before.
+void InstallLackOfMemoryEnds();
+
 // ---- identity and command line ----
 void SetAppName(const char* text);
 void SetWindowName(const char* text);

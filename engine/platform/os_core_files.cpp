@@ -238,6 +238,11 @@ bool SchemeFolder(const std::string& scheme, std::string& folder, bool& refused)
     return false;
 }
 
+void TurnBackslashes(std::string& text, size_t from) {
+    for (size_t i = from; i < text.size(); ++i)
+        if (text[i] == '\\') text[i] = '/';
+}
+
 // Copies text into out (kPathSize bytes); false, with out empty, when it
 // does not fit.
 bool CopyPath(const std::string& text, char* out) {
@@ -358,10 +363,22 @@ bool FixPath(const char* path, char* out) {
     out[0] = 0;
     const char* source = path ? path : "";
     std::string work = source;
+    // Backslashes are turned only in the game's own relative text: what
+    // follows a scheme (also after an alias or the storage hook put it
+    // there) and a plain relative path. A folder that a scheme stands for,
+    // and any absolute path (a real folder from the environment, an alias
+    // or the hook), is taken as it is: there a backslash is an ordinary
+    // letter of a file name.
+    size_t mark = work.find("://");
+    if (mark != std::string::npos) TurnBackslashes(work, mark + 3);
     for (int round = 0;; ++round) {
         FixAlias(work);
-        size_t mark = work.find("://");
-        if (mark == std::string::npos) break;
+        mark = work.find("://");
+        if (mark == std::string::npos) {
+            if (round == 0 && !IsAbsolute(work.c_str())) TurnBackslashes(work, 0);
+            break;
+        }
+        TurnBackslashes(work, mark + 3);
         std::string scheme = work.substr(0, mark + 3);
         std::string rest = work.substr(mark + 3);
         if (scheme == "content://" || scheme == "intent://") return CopyPath(source, out);
@@ -379,8 +396,6 @@ bool FixPath(const char* path, char* out) {
         if (answer == scheme) answer.clear();
         work = answer + rest;
     }
-    for (char& c : work)
-        if (c == '\\') c = '/';
     return CopyPath(work, out);
 }
 
@@ -829,6 +844,26 @@ bool RenameFile(const char* from, const char* to) {
     std::string b = Common::FixPath(to);
     if (a.empty() || b.empty()) return false;
     return std::rename(a.c_str(), b.c_str()) == 0;
+}
+
+std::string RenameAside(const std::string& real, const char* suffix, std::string* why) {
+    auto refuse = [why](const std::string& reason) {
+        if (why) *why = reason;
+        return std::string();
+    };
+    if (real.empty()) return refuse("the path has no folder");
+    for (int n = 1; n <= 99; ++n) {
+        const std::string target = real + (suffix ? suffix : "") + (n > 1 ? "-" + std::to_string(n) : "");
+        if (renameat2(AT_FDCWD, real.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return target;
+        if (errno == EEXIST) continue;
+        if (errno != EINVAL) return refuse(std::strerror(errno));
+        // A file system without the no-replace rename.
+        struct stat st;
+        if (lstat(target.c_str(), &st) == 0) continue;
+        if (std::rename(real.c_str(), target.c_str()) == 0) return target;
+        return refuse(std::strerror(errno));
+    }
+    return refuse("every name to set it aside as is taken");
 }
 
 int DeleteDirectory(const char* path) {

@@ -35,8 +35,9 @@ struct AliasStruct {
 };
 
 // Resolves path into out (kPathSize bytes): aliases, then the scheme's
-// folder, then every '\\' turned into '/'. False, with out empty, when the
-// result would not fit.
+// folder. Every '\\' of the game's relative text (after a scheme, or a plain
+// relative path) becomes '/'; the folders and absolute paths stay as they
+// are. False, with out empty, when the result would not fit.
 bool FixPath(const char* path, char* out);
 // The same as a std::string (empty when refused).
 std::string FixPath(const char* path);
@@ -121,6 +122,10 @@ int RemoveOrphanedWrites(const char* folder, int depth = 8);
 // Removes the file; 0 on success.
 int DeleteFile(const char* path);
 bool RenameFile(const char* from, const char* to);
+// Renames the real file beside itself to the first free name of real +
+// suffix, real + suffix + "-2" ... "-99", never replacing a file. Answers
+// the new path, or "" with why (when given) saying why not.
+std::string RenameAside(const std::string& real, const char* suffix, std::string* why = nullptr);
 // Removes a folder with everything in it. Symbolic links are removed
 // themselves, never followed. Refuses paths shorter than 2 characters or
 // beginning with ".", drive roots, "HOME", "/", the home folder and any

@@ -1,6 +1,8 @@
 // The settings-file reader over hostile text: every entry is read back with
 // each typed getter, bound variables are reloaded, and what a load and a save
-// produce must load and save to itself.
+// produce must load and save to itself. The test for settings text runs over
+// the input too, and whatever the writer writes without a control byte must
+// pass it (the game never sets its own file aside).
 
 #include <cstddef>
 #include <cstdint>
@@ -53,12 +55,22 @@ std::string LoadAndSave(const char* bytes, size_t size) {
     return saved;
 }
 
+// No byte below 0x20 but the tab and the line ends, and no 0x7F.
+bool WithoutControlBytes(const std::string& text) {
+    for (unsigned char c : text)
+        if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F) return false;
+    return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static FuzzHost host;
     SetHost(&host);
+    Settings::IsSettingsText(reinterpret_cast<const char*>(data), static_cast<int>(size));
     std::string once = LoadAndSave(reinterpret_cast<const char*>(data), size);
+    if (WithoutControlBytes(once) && !Settings::IsSettingsText(once.data(), static_cast<int>(once.size())))
+        __builtin_trap();
     // The first save may fold names that only differed by line breaks; after
     // that the text is stable.
     std::string twice = LoadAndSave(once.data(), once.size());

@@ -5,13 +5,17 @@
 
 #include <string>
 
+#include "engine/app/settings_hold.h"
 #include "engine/foundation/kesp_sprintf.h"
+#include "engine/platform/file_lock.h"
 #include "engine/platform/graphics_core.h"
 #include "engine/platform/os_core.h"
+#include "engine/platform/os_core_files.h"
 #include "engine/platform/render_gl.h"
 #include "game/app/app_entry.h"
 #include "game/app/command_line.h"
 #include "game/app/my_app.h"
+#include "game/app/one_game.h"
 #include "game/app/replay_driver.h"
 #include "game/app/version.h"
 #include "game/replay/replay.h"
@@ -78,13 +82,30 @@ int main(int argc, char** argv) {
         if (!missing.empty()) return StartFailed("the picture library " + missing);
     }
     OS_Core::Startup();
+    // Portable folders must be in place before the per-user folder is named
+    // and the settings are read.
+    if (HasPortableSwitch(argc, argv)) gApp.SetPortableApp(true);
+    // The check only reads the player's files, also a settings file it
+    // cannot read.
+    if (ReplayCheckRequested()) HoldSettingsWrites(true);
+    // One game per per-user folder: a second one would play on the same
+    // saves and recordings from its own memory.
+    if (!IsToolRun()) {
+        OS_Core::SetAppName(gApp.mAppName.c());
+        const std::string folder = Common::FixPath("sandbox://");
+        // Held until the process ends.
+        static OS_Core::FileLock* const aFolderLock = new OS_Core::FileLock;
+        if (ClaimFolder(folder, *aFolderLock) == FolderClaim::kHeld) {
+            const int status = StartFailed("another game is already running with the per-user folder " + folder);
+            OS_Core::Shutdown();
+            return status;
+        }
+    }
     // A lost display ends the game at once, saved while everything is alive.
     OS_Core::SetDisplayLostFunction([] { gApp.SaveUnstopped(); }, [] { return gApp.SomethingToSave(); });
     // So does an exit() mid-run (Xlib's answer to a protocol error).
     InstallEndOnExit();
     OS_Core::SetCommandLine(line.c_str());
-    // Portable folders must be in place before the settings are read.
-    if (HasPortableSwitch(argc, argv)) gApp.SetPortableApp(true);
     gApp.Go(true);
     // A check ended by a quit (SIGTERM, SIGINT, a closed window) before its
     // verdict has failed; it ends in its report, which removes its working

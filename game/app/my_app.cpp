@@ -24,6 +24,7 @@
 #include "game/app/builtin_levels.h"
 #include "game/app/controller_hook.h"
 #include "game/app/game_log.h"
+#include "game/app/one_game.h"
 #include "game/app/page_fit.h"
 #include "game/app/pick_controls.h"
 #include "game/levels/game.h"
@@ -258,6 +259,14 @@ void MyApp::KeepOverlaysOnTop() {
 }
 
 void MyApp::Update() {
+    // Menus that could not start (their module would not load, no memory
+    // left for them) leave a game that opens on them nothing to play with:
+    // it ends as when their folder is unusable, instead of waiting on its
+    // loading screen. The tool runs and the viewer go on without them.
+    if (WebMenuEnabled() && !IsToolRun() && !gViewer && !IsQuit() && !WebMenu_StartError().empty()) {
+        mExitStatus = 1;
+        Quit();
+    }
     mHissLoop.Update();
     mThrobLoop.Update();
     if (gDevConsole) {

@@ -46,8 +46,10 @@ bool NonEmptyVariable(const char* name) {
 
 }  // namespace
 
+bool ReplayCheckRequested() { return NonEmptyVariable("ZTP_REPLAY"); }
+
 bool ReplayCheckDrawsNothing() {
-    if (!NonEmptyVariable("ZTP_REPLAY") || !FastModeRequested(std::getenv("ZTP_FAST"))) return false;
+    if (!ReplayCheckRequested() || !FastModeRequested(std::getenv("ZTP_FAST"))) return false;
     // The preview pictures a replayed tick.
     return !NonEmptyVariable("QVX_PREVIEW_TICK") && !NonEmptyVariable("QVX_PREVIEW_LEVEL");
 }

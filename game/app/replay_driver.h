@@ -31,6 +31,9 @@ public:
 // outputs alone.
 bool ParseReplayResolution(const std::string& text, int* width, int* height);
 
+// A recording to check is named ("ZTP_REPLAY" not empty).
+bool ReplayCheckRequested();
+
 // The unpaced headless check ("ZTP_REPLAY" and "ZTP_FAST", no preview)
 // draws no frame: the game then starts without OpenGL.
 bool ReplayCheckDrawsNothing();

@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/app/kesp_console.h"
 #include "engine/platform/os_core.h"
 #include "tests/app_core/app_test_support.h"
 
@@ -43,6 +50,52 @@ TEST_F(AppStart, TheApplicationsKeysAreBoundToItsFields) {
     std::string text = ReadText(Real("sandbox://settings.txt"));
     EXPECT_NE(text.find("Game.Username=bob\r\n"), std::string::npos);
     EXPECT_NE(text.find("Game.PlayCount=13\r\n"), std::string::npos);
+}
+
+// Bytes that are not settings text, as a damaged or foreign file holds them.
+std::string RandomBytes(size_t count) {
+    std::string bytes(count, '\0');
+    uint32_t state = 12345;
+    for (char& c : bytes) {
+        state = state * 1103515245u + 12345u;
+        c = static_cast<char>(state >> 23);
+    }
+    return bytes;
+}
+
+std::vector<std::string>* gStartSeen = nullptr;
+// The console lines about the settings file.
+void RecordStartConsole(const char* text) {
+    if (gStartSeen && text && std::strstr(text, "settings.txt")) gStartSeen->push_back(text);
+}
+
+TEST_F(AppStart, ASettingsFileOfJunkIsSetAsideAndTheDefaultsHold) {
+    const std::string junk = RandomBytes(256 * 1024);
+    const std::string file = Real("sandbox://settings.txt");
+    WriteText(file, junk);
+    std::vector<std::string> seen;
+    gStartSeen = &seen;
+    void (*previous)(const char*) = gConsoleSink;
+    gConsoleSink = RecordStartConsole;
+    TestApp app;
+    app.LoadSettings();
+    gConsoleSink = previous;
+    gStartSeen = nullptr;
+    EXPECT_EQ(app.mStartups, 0);
+    EXPECT_STREQ(app.mUserName.c(), "");
+    // Set aside whole, renamed and not copied; one line says where.
+    EXPECT_TRUE(ReadText(file + ".unreadable") == junk);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], "!Settings: sandbox://settings.txt is not settings text: set aside as " + file +
+                           ".unreadable; the game goes on with its defaults");
+    // The next save writes the application's own keys, and no junk.
+    app.mStartups = 1;
+    ASSERT_TRUE(app.mSettings.Save(String()));
+    const std::string saved = ReadText(file);
+    EXPECT_NE(saved.find("Game.Startups=1\r\n"), std::string::npos);
+    EXPECT_LT(saved.size(), 1000u);
+    EXPECT_TRUE(ReadText(file + ".unreadable") == junk);
 }
 
 TEST_F(AppStart, ThePasswordIsNeverWrittenToTheSettingsFile) {

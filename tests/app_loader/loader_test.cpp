@@ -2,9 +2,12 @@
 // application whose custom loads record what ran where and when.
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -362,6 +365,59 @@ TEST_F(LoaderTest, ReloadSkipsLoadedObjectsButCountsThemDone) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         app.mBackgroundLoaded = false;
     }
+}
+
+// From here on no thread can start: the stack every new one asks for is
+// larger than any address space.
+void NoThreadCanStart() {
+    pthread_attr_t huge;
+    pthread_attr_init(&huge);
+    pthread_attr_setstacksize(&huge, static_cast<size_t>(1) << 47);
+    pthread_setattr_default_np(&huge);
+    pthread_attr_destroy(&huge);
+}
+
+// Sounds whose threads can't start stay silent, told in one line; loading
+// still completes.
+TEST_F(LoaderTest, SoundsWithoutAThreadAreToldOnceAndLoadingCompletes) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::fflush(stdout);
+            dup2(2, 1);
+            NoThreadCanStart();
+            Sound sound;
+            SoundLoop loop;
+            AssetLoader loader;
+            loader.Add(&sound, "a");
+            loader.Add(&loop, "b");
+            Queue(loader, AssetLoader::kNothing, nullptr, "");
+            loader.Initialize();
+            loader.Update();
+            std::fprintf(stderr, "loaded %d\n", app.mLoaded ? 1 : 0);
+            std::fflush(nullptr);
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(0),
+        "^!AssetLoader: not enough memory to start the threads that load 2 of the sounds: they stay silent\n"
+        "loaded 1\n$");
+}
+
+// Without its pictures the game can't be played: it ends, told why.
+TEST_F(LoaderTest, PicturesWithoutAThreadEndTheGameForLackOfMemory) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            NoThreadCanStart();
+            Sound sound;
+            AssetLoader loader;
+            loader.Add(&sound, "a");
+            Queue(loader, AssetLoader::kImage, nullptr, "picture");
+            loader.Initialize();
+            std::fprintf(stderr, "went on\n");
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(1), "^Not enough memory: no thread could start to load the game's pictures");
 }
 
 TEST_F(LoaderTest, SoundKindsLoadThroughTheMixer) {

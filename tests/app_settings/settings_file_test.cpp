@@ -8,6 +8,7 @@
 
 #include "engine/app/kesp_console.h"
 #include "engine/app/kesp_settings.h"
+#include "engine/app/settings_hold.h"
 #include "tests/app_settings/settings_test_support.h"
 
 using settingstest::Entries;
@@ -97,6 +98,120 @@ TEST_F(SettingsFile, JunkAndVeryLongLinesLoadWithoutHarm) {
     Fill(in, first);
     again.Load(in);
     EXPECT_EQ(Saved(again), first);
+}
+
+// ---------------------------------------------------------------------------
+// Files that are not settings text
+// ---------------------------------------------------------------------------
+
+std::string NoiseBytes(size_t count, uint32_t seed) {
+    std::string bytes(count, '\0');
+    for (char& c : bytes) {
+        seed = seed * 1664525u + 1013904223u;
+        c = static_cast<char>(seed >> 24);
+    }
+    return bytes;
+}
+
+// A settings file as the game writes it.
+const char kRealSettings[] =
+    "Game.OS=linux\r\nGame.Username=\r\nGame.Startups=7\r\nAutoCloud=false\r\nControls.Pick=false\r\n"
+    "Audio.MusicVolume=0.750000\r\nLEVELORDER=Caf\xC3\xA9 level,second\r\n// a note\r\n";
+
+TEST(SettingsText, JunkIsToldFromSettingsWithOddLines) {
+    std::string utf16;
+    for (char c : std::string(kRealSettings)) utf16 += std::string(1, c) + '\0';
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool text;
+    };
+    const Case cases[] = {
+        {"empty", "", true},
+        {"blank lines only", "\r\n\n\r", true},
+        {"a real file", kRealSettings, true},
+        {"one line of junk among real ones", std::string(kRealSettings) + "x\x01\x02=\x7F\x03junk\r\n", true},
+        {"a plain line among real ones", std::string(kRealSettings) + "just some words\r\n", true},
+        {"one entry and one odd line", "a=1\r\n\x01\x02\x03\r\n", true},
+        {"a tab inside a value", "Name=a\tb\r\n", true},
+        {"random bytes", NoiseBytes(64 * 1024, 7), false},
+        {"random bytes after a real file", kRealSettings + NoiseBytes(16 * 1024, 9), false},
+        {"the real file in UTF-16", utf16, false},
+        {"a zero byte inside the only entry", std::string("a=1\0b\r\n", 7), false},
+        {"one line of words", "hello", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Settings::IsSettingsText(c.bytes.data(), static_cast<int>(c.bytes.size())), c.text) << c.name;
+}
+
+TEST_F(SettingsFile, WhatTheWriterWritesIsSettingsText) {
+    settings.SetString("Game.Username", "Ann \xC3\xA9");
+    settings.SetFloat("Audio.MusicVolume", 0.75f);
+    settings.SetString("// note", "");
+    settings.SetString("multi", "one\r\ntwo");
+    settings.SetString("", "");
+    const std::string saved = Saved(settings);
+    EXPECT_TRUE(Settings::IsSettingsText(saved.data(), static_cast<int>(saved.size()))) << saved;
+}
+
+TEST_F(SettingsFile, JunkIsSetAsideWholeAndNothingOfItLoads) {
+    const std::string junk = NoiseBytes(32 * 1024, 3);
+    host.Put("settings.txt", junk);
+    host.Put("settings.txt.unreadable", "older junk");
+    int startups = 5;
+    settings.RegisterVariable("Game.Startups", startups, 0);
+    std::string aside, why;
+    EXPECT_EQ(settings.LoadOrSetAside("sandbox://settings.txt", &aside, &why), Settings::LoadResult::kSetAside);
+    // The first free name: an earlier one is never replaced.
+    EXPECT_EQ(aside, host.Real("settings.txt.unreadable-2").string());
+    EXPECT_TRUE(host.Get("settings.txt.unreadable-2") == junk);
+    EXPECT_EQ(host.Get("settings.txt.unreadable"), "older junk");
+    EXPECT_FALSE(std::filesystem::exists(host.Real("settings.txt")));
+    EXPECT_EQ(Entries(settings), "");
+    EXPECT_EQ(startups, 0);
+    // The file name stays: the next save writes fresh settings there.
+    settings.SetInt("a", 1);
+    EXPECT_TRUE(settings.Save(""));
+    EXPECT_EQ(host.Get("settings.txt"), "a=1\r\n");
+}
+
+TEST_F(SettingsFile, SettingsTextLoadsAsItIs) {
+    const std::string file = std::string(kRealSettings) + "x\x01\x02=\x7F\r\n";
+    host.Put("settings.txt", file);
+    std::string aside, why;
+    EXPECT_EQ(settings.LoadOrSetAside("sandbox://settings.txt", &aside, &why), Settings::LoadResult::kLoaded);
+    EXPECT_EQ(settings.GetInt("Game.Startups", 0), 7);
+    EXPECT_EQ(host.Get("settings.txt"), file);
+    EXPECT_EQ(aside, "");
+    EXPECT_EQ(settings.LoadOrSetAside("sandbox://none.txt", &aside, &why), Settings::LoadResult::kLoaded);
+    EXPECT_EQ(Text(settings.mFileName), "sandbox://none.txt");
+}
+
+// Junk that can't be set aside (here every name is taken; or writes are
+// held) stays as it is, and nothing is ever written over it.
+TEST_F(SettingsFile, JunkThatCannotBeSetAsideIsNeverWrittenOver) {
+    const std::string junk = NoiseBytes(8 * 1024, 5);
+    host.Put("settings.txt", junk);
+    host.Put("settings.txt.unreadable", "");
+    for (int n = 2; n <= 99; ++n) host.Put("settings.txt.unreadable-" + std::to_string(n), "");
+    std::string aside, why;
+    EXPECT_EQ(settings.LoadOrSetAside("sandbox://settings.txt", &aside, &why), Settings::LoadResult::kLeftAlone);
+    EXPECT_EQ(why, "every name to set it aside as is taken");
+    settings.SetInt("a", 1);
+    EXPECT_FALSE(settings.Save(""));
+    EXPECT_TRUE(host.Get("settings.txt") == junk);
+
+    Settings held;
+    host.Put("held.txt", junk);
+    HoldSettingsWrites(true);
+    EXPECT_EQ(held.LoadOrSetAside("sandbox://held.txt", &aside, &why), Settings::LoadResult::kLeftAlone);
+    HoldSettingsWrites(false);
+    EXPECT_EQ(why, "settings writes are held");
+    EXPECT_TRUE(host.Get("held.txt") == junk);
+    EXPECT_FALSE(std::filesystem::exists(host.Real("held.txt.unreadable")));
+    held.SetInt("a", 1);
+    EXPECT_FALSE(held.Save(""));
+    EXPECT_TRUE(host.Get("held.txt") == junk);
 }
 
 TEST_F(SettingsFile, MissingFileAddsNothingAndKeepsTheName) {

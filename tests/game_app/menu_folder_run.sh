@@ -1,8 +1,10 @@
 #!/bin/sh
 # A copy of the game beside a menu folder that is missing, is a file, or is a
-# folder without pages, started in fresh per-user folders with the controls
-# chooser due or already passed. Each run must say on standard error that the
-# menus couldn't start and why, and end by itself with status 1. Its message
+# folder without pages, or whose menu module can't load (a damaged library
+# it needs, as when no memory is left to map one), started in fresh per-user
+# folders with the controls chooser due or already passed. Each run must say
+# on standard error that the menus couldn't start and why, and end by itself
+# with status 1. Its message
 # box, on an X server that has the fonts for one, is closed here as its close
 # button would close it; the runs have an X server of their own, so that no
 # other program's box is closed.
@@ -45,24 +47,35 @@ run() {
   for part in data images sounds libztp_webmenu_gtk.so; do
     [ -e "$bin/$part" ] && ln -s "$bin/$part" "$copy/$part"
   done
+  libraries=""
+  line="WebMenu: The game's menus couldn't start: the menu folder $copy/WebMenu/ $reason"
   case "$kind" in
     missing) ;;
     file) printf 'not a folder\n' > "$copy/WebMenu" ;;
     empty) mkdir -p "$copy/WebMenu/css" && printf 'p{}\n' > "$copy/WebMenu/css/stray.css" ;;
+    module)
+      ln -s "$bin/WebMenu" "$copy/WebMenu"
+      libraries="$home/libs"
+      mkdir -p "$libraries"
+      printf 'not a library\n' > "$libraries/libwebkit2gtk-4.1.so.0"
+      line="WebMenu: The game's menus couldn't start: the menu view's module (libztp_webmenu_gtk.so) $reason"
+      ;;
   esac
   "$python" "$here/close_message_box.py" 120 > "$home/box.txt" 2>/dev/null &
   closer=$!
-  ZTP_NOAUDIO=1 LP_NUM_THREADS=0 timeout 120 "$copy/ztp" > "$home/out.txt" 2>&1
+  LD_LIBRARY_PATH="$libraries" ZTP_NOAUDIO=1 LP_NUM_THREADS=0 timeout 120 "$copy/ztp" > "$home/out.txt" 2>&1
   status=$?
   # A run that showed no box leaves the closer waiting: it is ours to end.
   kill "$closer" 2>/dev/null
   wait "$closer" 2>/dev/null
-  line="WebMenu: The game's menus couldn't start: the menu folder $copy/WebMenu/ $reason"
   echo "$name: status $status"
   cat "$home/box.txt"
   problem=""
   [ "$status" -eq 1 ] || problem="$problem status $status, not 1;"
-  grep -qxF "$line" "$home/out.txt" || problem="$problem no line [$line];"
+  # The loader's own reason (its text varies) follows the module's.
+  whole=-x
+  [ "$kind" = module ] && whole=""
+  grep -q $whole -F "$line" "$home/out.txt" || problem="$problem no line [$line];"
   if [ -n "$problem" ]; then
     echo "$name:$problem"
     tail -n 20 "$home/out.txt"
@@ -74,6 +87,7 @@ run missing-fresh '' missing "is missing"
 run missing-chosen 'Controls.Pick=false\n' missing "is missing"
 run file-fresh '' file "is not a folder"
 run pageless-chosen 'Controls.Pick=false\n' empty "has no start page (index.html) that can be read"
+run module-chosen 'Controls.Pick=false\n' module "did not load: "
 
 kill -TERM "$xvfb"
 wait "$xvfb" 2>/dev/null

@@ -202,6 +202,54 @@ TEST_F(PlatformVfs, KeptFoldersKeepTheirFirstAppName) {
     EXPECT_EQ(Fix("temp://x"), (root / "tmp/Other/x").string());
 }
 
+// A backslash is an ordinary letter of a Linux file name: the folders the
+// environment names keep theirs, and only the game's own relative text has
+// its backslashes turned.
+TEST_F(PlatformVfs, FoldersFromTheEnvironmentKeepTheirBackslashes) {
+    const fs::path odd = root / "back\\slash";
+    for (const char* sub : {"home", "data", "cache", "tmp", "config"}) fs::create_directories(odd / sub);
+    env.Set("HOME", (odd / "home").c_str());
+    env.Set("XDG_DATA_HOME", (odd / "data").c_str());
+    env.Set("XDG_CACHE_HOME", (odd / "cache").c_str());
+    env.Set("TMPDIR", (odd / "tmp").c_str());
+    env.Set("XDG_CONFIG_HOME", (odd / "config").c_str());
+    OS_Core::ResetFolderCache();
+    const std::string d = odd.string();
+    struct Case {
+        const char* path;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"sandbox://a\\b.txt", d + "/data/TestApp/_sandbox/a/b.txt"},
+        {"social://s\\t", d + "/data/TestApp/_sandbox/_social/s/t"},
+        {"cloud://k\\l", d + "/data/TestApp/_cloud/k/l"},
+        {"cache://c\\d", d + "/cache/TestApp/c/d"},
+        {"scratch://__sandbox\\s", d + "/cache/TestApp/_scratch/__sandbox/s"},
+        {"temp://t\\u", d + "/tmp/TestApp/t/u"},
+        {"home://h\\i", d + "/home/h/i"},
+        {"desktop://e\\f", d + "/home/Desktop/e/f"},
+        // An absolute path is a real one already, and stays as it is.
+        {"/x\\y/z", "/x\\y/z"},
+        {"rel\\p", "rel/p"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Fix(c.path), c.expected) << c.path;
+    // With an alias to a real folder, what follows the scheme is still turned.
+    OS_Core::LocationAlias("data://", (d + "/levels/").c_str());
+    EXPECT_EQ(Fix("data://x\\y.nubbo"), d + "/levels/x/y.nubbo");
+    OS_Core::LocationAlias("data://", "");
+
+    // The operations, which resolve the real path again, reach the same
+    // files and make nothing outside the folders.
+    ASSERT_TRUE(OS_Core::WriteFile("sandbox://sub\\f.txt", "v", 1));
+    EXPECT_EQ(ReadReal(d + "/data/TestApp/_sandbox/sub/f.txt"), "v");
+    EXPECT_TRUE(OS_Core::DoesFileExist("sandbox://sub/f.txt"));
+    EXPECT_EQ(OS_Core::MakeDirectory("cloud://deep/er/x"), 0);
+    EXPECT_TRUE(fs::is_directory(d + "/data/TestApp/_cloud/deep/er"));
+    EXPECT_EQ(OS_Core::DeleteDirectory("sandbox://sub"), 0);
+    EXPECT_FALSE(fs::exists(d + "/data/TestApp/_sandbox/sub"));
+    EXPECT_FALSE(fs::exists(root / "back"));
+}
+
 TEST_F(PlatformVfs, FoldersFallBackToAbsolutePaths) {
     env.Set("XDG_DATA_HOME", "relative/data");
     env.Set("XDG_CACHE_HOME", "");

@@ -1,10 +1,15 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -17,6 +22,14 @@
 #include "tests/platform_window/platform_test_support.h"
 
 namespace {
+
+// The address space limited to the megabytes (as ulimit -v does).
+void LimitAddressSpace(uint64_t megabytes) {
+    struct rlimit limit;
+    getrlimit(RLIMIT_AS, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(megabytes << 20);
+    setrlimit(RLIMIT_AS, &limit);
+}
 
 std::string ExecutableFolder() {
     char path[4096];
@@ -192,6 +205,65 @@ TEST(PlatformStartupDeathTest, ErrorExitsWithStatusOne) {
             OS_Core::Error("broken %d", 7);
         },
         ::testing::ExitedWithCode(1), "broken 7");
+}
+
+// Lack of memory ends the process in one line that says so, with the
+// address-space limit when one is set.
+TEST(PlatformStartupDeathTest, LackOfMemoryIsOneLineAndStatusOne) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(OS_Core::EndForLackOfMemory("what ran out"), ::testing::ExitedWithCode(1),
+                "^Not enough memory: what ran out\n$");
+    EXPECT_EXIT(
+        {
+            LimitAddressSpace(300);
+            OS_Core::EndForLackOfMemory("what ran out");
+        },
+        ::testing::ExitedWithCode(1),
+        "^Not enough memory: what ran out \\(the address space is limited to 300 MB\\)\n$");
+}
+
+// The GL driver faults where its memory runs out: under an address-space
+// limit a fault ends the game as lack of memory. Without a limit a fault goes
+// to the handling from before.
+TEST(PlatformStartupDeathTest, FaultsUnderALimitAreLackOfMemory) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto fault = [](bool limited) {
+        struct sigaction before = {};
+        before.sa_handler = [](int) {
+            const char text[] = "the handling from before\n";
+            const ssize_t written = write(2, text, sizeof text - 1);
+            (void)written;
+            _exit(3);
+        };
+        sigaction(SIGSEGV, &before, nullptr);
+        // Far above what any process here maps, sanitized ones included.
+        if (limited) LimitAddressSpace(uint64_t{1} << 26);
+        OS_Core::InstallLackOfMemoryEnds();
+        raise(SIGSEGV);
+        _exit(0);
+    };
+    EXPECT_EXIT(fault(true), ::testing::ExitedWithCode(1),
+                "^Not enough memory: the game could not get the memory it needs \\(the address space is limited to "
+                "67108864 MB\\)\n$");
+    EXPECT_EXIT(fault(false), ::testing::ExitedWithCode(3), "^the handling from before\n$");
+}
+
+// A failed allocation that nothing catches, on any thread, is told as lack
+// of memory; any other uncaught exception ends as before.
+TEST(PlatformStartupDeathTest, AnUncaughtFailedAllocationIsLackOfMemory) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            OS_Core::InstallLackOfMemoryEnds();
+            std::thread([] { throw std::bad_alloc(); }).join();
+        },
+        ::testing::ExitedWithCode(1), "^Not enough memory: the game could not get the memory it needs\n$");
+    EXPECT_EXIT(
+        {
+            OS_Core::InstallLackOfMemoryEnds();
+            std::thread([] { throw std::runtime_error("other"); }).join();
+        },
+        ::testing::KilledBySignal(SIGABRT), "other");
 }
 
 TEST(PlatformShutdown, ShutdownWaitsForOpenCriticalSections) {

@@ -1,0 +1,78 @@
+#!/bin/sh
+# One game per per-user folder, with real processes in one home: a second
+# game started while a level game runs ends with status 1, says why on
+# standard error and leaves the folder exactly as it was (the first is
+# stopped meanwhile, so that only the second could change anything); the
+# headless check still runs beside the game; after the first is killed with
+# SIGKILL a new game starts and plays, and holds the folder in its turn.
+# Usage: one_game_run.sh GAME_EXECUTABLE WORK_FOLDER RECORDING
+set -u
+game=$1
+work=$2
+recording=$3
+. "$(dirname "$0")/game_run_lib.sh"
+fresh_home "$work" 'Controls.Pick=false\n'
+export ZTP_NOAUDIO=1 LP_NUM_THREADS=0
+folder="$XDG_DATA_HOME/QuorletVantorium/_sandbox/"
+failed=0
+fail() {
+  echo "$1"
+  failed=1
+}
+
+# start NAME: a level game in the background ($pid), once its level loaded.
+start() {
+  "$game" --level NOVICELEVEL > "$work/$1.txt" 2>&1 &
+  pid=$!
+  waited=0
+  while ! grep -q "^Load Level" "$work/$1.txt" 2>/dev/null && [ "$waited" -lt 600 ] &&
+    kill -0 "$pid" 2>/dev/null; do
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  grep -q "^Load Level" "$work/$1.txt" || fail "$1 did not load its level"
+}
+
+# refused NAME: a second game, which must end at once untouched.
+refused() {
+  kill -STOP "$pid"
+  snapshot() {
+    find "$work/data" "$work/cache" "$work/tmp" -path "$work/cache/mesa_shader_cache" -prune -o \
+      -printf '%p %y %m %s %T@ %C@\n' | sort
+  }
+  snapshot > "$work/before.txt"
+  timeout 60 "$game" --level NOVICELEVEL > "$work/$1.txt" 2> "$work/$1.err"
+  status=$?
+  snapshot > "$work/after.txt"
+  kill -CONT "$pid"
+  [ "$status" -eq 1 ] || fail "$1: status $status, not 1"
+  line="The game couldn't start: another game is already running with the per-user folder $folder"
+  grep -qxF "$line" "$work/$1.err" || fail "$1: no line [$line] on standard error"
+  cmp -s "$work/before.txt" "$work/after.txt" || {
+    fail "$1 changed the per-user folders:"
+    diff "$work/before.txt" "$work/after.txt"
+  }
+}
+
+start first
+refused second
+ZTP_REPLAY="$recording" ZTP_FAST=1 timeout 60 "$game" > "$work/check.txt" 2>&1 ||
+  fail "the check beside the game did not pass"
+grep -q "^REPLAY PASSED" "$work/check.txt" || fail "no verdict of the check beside the game"
+kill -KILL "$pid"
+wait "$pid" 2>/dev/null
+start third
+refused fourth
+kill -TERM "$pid"
+wait "$pid"
+status=$?
+[ "$status" -eq 0 ] || fail "third: status $status after SIGTERM, not 0"
+if [ "$failed" -ne 0 ]; then
+  for f in first second third fourth check; do
+    echo "--- $f"
+    tail -n 5 "$work/$f.txt"
+  done
+  echo "one game run: failed"
+  exit 1
+fi
+echo "one game run: passed"
