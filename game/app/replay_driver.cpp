@@ -46,6 +46,8 @@ bool NonEmptyVariable(const char* name) {
 
 }  // namespace
 
+std::string ReplayLevelCopyFile() { return "sandbox://replay_level_" + ReplayWorkingTag() + ".nubbo"; }
+
 bool ReplayCheckDrawsNothing() {
     if (!NonEmptyVariable("ZTP_REPLAY") || !FastModeRequested(std::getenv("ZTP_FAST"))) return false;
     // The preview pictures a replayed tick.
@@ -112,14 +114,14 @@ void ReplayDriver::Update() {
         const int restore = gReplayWantRestore;
         gTempSaveName = String(ReplaySaveFileName(restore).c_str());
         gReplayWantRestore = 0;
-        const std::string level = ReplayHeader("level_file", "");
-        Game* game = gApp.GoNewGame(String(level.c_str()));
+        Game* game = gApp.GoNewGame(String(ReplayLevelCopyFile().c_str()));
         if (game) gApp.AddCPU(game);
         gReplayLastProgressFrame = gReplayDriverFrame;
         // A restore that took place has taken its record; otherwise the game
         // refused the save or its level and started something else.
         if (gReplayNext < gReplayRecords.size() && gReplayRecords[static_cast<size_t>(gReplayNext)].kind == 'R') {
-            ReplayFinish(false, "RESTORE %d: the save or its level %s could not be loaded", restore, level.c_str());
+            ReplayFinish(false, "RESTORE %d: the save or its level %s could not be loaded", restore,
+                         ReplayHeader("level_file", "").c_str());
             return;
         }
     }
@@ -129,19 +131,22 @@ void ReplayDriver::Update() {
 void ReplayDriver::StartLevel() {
     const std::string level = ReplayLevelCopy();
     if (level.empty()) return;
-    ReplayNoteWorkingFile(kReplayLevelCopy, level);
+    // The Game plays the level from this process's own copy, so its saves
+    // and restores name that copy and nothing another check or the player
+    // keeps in the folder.
+    const std::string copyFile = ReplayLevelCopyFile();
+    ReplayNoteWorkingFile(copyFile, level);
     IOBuffer copy;
     copy.WriteRaw(level.data(), static_cast<int>(level.size()));
-    copy.CommitFile(kReplayLevelCopy);
-    ReplayLevelAtRecordedPlace(level);
+    copy.CommitFile(copyFile.c_str());
     SetLevelTableCode();
     gApp.mInput.injectHook = ReplayKeys;
     auto* game = new Game();
-    game->mLevelPath = String(ReplayHeader("level_file", "").c_str());
+    game->mLevelPath = String(copyFile.c_str());
     game->mSaveName = String(ReplaySaveFileName(1).c_str());
     auto* world = new World();
     game->AddCPU(world);
-    world->LoadLevel(String(kReplayLevelCopy), ReplayHeader("level_version", "") == "old");
+    world->LoadLevel(String(copyFile.c_str()), ReplayHeader("level_version", "") == "old");
     gApp.AddCPU(game);
     gReplayLastProgressFrame = gReplayDriverFrame;
     ReplayNoteLevelStart();

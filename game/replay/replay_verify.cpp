@@ -14,7 +14,6 @@
 
 #include "engine/app/kesp_app.h"
 #include "engine/foundation/host.h"
-#include "engine/foundation/kesp_files.h"
 #include "engine/foundation/kesp_iobuffer.h"
 #include "engine/ui/kesp_input.h"
 #include "game/entities/drip_boss.h"
@@ -226,7 +225,7 @@ std::string ReplayHeader(const char* key, const char* fallback) {
 
 std::string ReplayFileName() { return gReplayName; }
 
-std::string ReplaySaveFileName(int n) { return "replay_" + std::to_string(n) + ".sav"; }
+std::string ReplaySaveFileName(int n) { return "replay_" + ReplayWorkingTag() + "_" + std::to_string(n) + ".sav"; }
 
 void ReplayFinish(bool passed, const char* format, ...) {
     char message[2048] = "";
@@ -600,37 +599,6 @@ std::string ReplayLevelCopy() {
     std::string bytes = ReadWhole(path);
     if (bytes.empty()) ReplayFinish(false, "level copy %s is missing", path.c_str());
     return bytes;
-}
-
-void ReplayLevelAtRecordedPlace(const std::string& level) {
-    std::string path = ReplayHeader("level_file", "");
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    static const char kPrefix[] = "sandbox://";
-    if (path.compare(0, 10, kPrefix) != 0) return;
-    if (path.find("..") != std::string::npos || path.find(':', 10) != std::string::npos) return;
-    for (unsigned char c : path)
-        if (c < 32) return;
-    // Only level files, never settings or saves.
-    auto endsWith = [&](const char* ending) {
-        const size_t n = std::strlen(ending);
-        return path.size() >= n && strncasecmp(path.c_str() + path.size() - n, ending, n) == 0;
-    };
-    if (!endsWith(".quorlet") && !endsWith(".nubbo")) return;
-    // An existing file with other bytes (a player's edited level) stays.
-    if (DoesFileExist(String(path.c_str()))) return;
-    const size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos && slash >= 11) {
-        for (size_t end = path.find('/', 11); end != std::string::npos && end <= slash; end = path.find('/', end + 1)) {
-            const std::string folder = path.substr(0, end + 1);
-            if (!IsDirectory(String(folder.c_str()))) ReplayNoteWorkingFolder(folder);
-        }
-        MakeDirectory(String(path.substr(0, slash + 1).c_str()));
-    }
-    ReplayNoteWorkingFile(path, level);
-    IOBuffer out;
-    out.WriteRaw(level.data(), static_cast<int>(level.size()));
-    out.CommitFile(path.c_str());
 }
 
 void ReplayReset() {

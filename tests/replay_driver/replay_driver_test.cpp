@@ -78,7 +78,7 @@ protected:
         SetGameServices(nullptr);
         ReplayReset();
         gApp.mLoaded = false;
-        std::filesystem::remove(sandbox + "/replay_1.sav");
+        std::filesystem::remove(sandbox + "/" + ReplaySaveFileName(1));
         std::filesystem::remove_all(home);
     }
     // One application update: the driver, then the running level.
@@ -150,15 +150,18 @@ TEST_F(ReplayDriverRun, IdleAtFrameThirtyAndTheRecordedLevelAtNinety) {
     }
     ASSERT_NE(gGame, nullptr);
     ASSERT_NE(gWorld, nullptr);
-    EXPECT_STREQ(gGame->mSaveName.c(), "replay_1.sav");
-    EXPECT_STREQ(gGame->mLevelPath.c(), "data://NOVICELEVEL.nubbo");
+    EXPECT_EQ(std::string(gGame->mSaveName.c()), ReplaySaveFileName(1));
+    // It plays the copy, a working file of this process, not the recorded
+    // level_file.
+    EXPECT_EQ(std::string(gGame->mLevelPath.c()), ReplayLevelCopyFile());
+    EXPECT_EQ(ReplayLevelCopyFile(), "sandbox://replay_level_" + std::to_string(getpid()) + ".nubbo");
     EXPECT_EQ(gApp.mCurrentLevel, 0);  // the recording's game type
     EXPECT_EQ(gApp.mInput.injectHook, &ReplayKeys);
     EXPECT_EQ(gWorld->tick, 0);
     EXPECT_EQ(gReplayNext, 1u);  // the start state was checked
     EXPECT_EQ(gReplayLastProgressFrame, 90);
     // The World loaded the copy the driver wrote.
-    const std::string copy = ReadFile(sandbox + "/replay_level.nubbo");
+    const std::string copy = ReadFile(sandbox + "/" + ReplayLevelCopyFile().substr(10));
     EXPECT_FALSE(copy.empty());
     EXPECT_EQ(copy, ReadFile(ZTP_BIN_ROOT "/data/NOVICELEVEL.nubbo"));
     EXPECT_EQ(gExitCode, -1);
@@ -167,7 +170,7 @@ TEST_F(ReplayDriverRun, IdleAtFrameThirtyAndTheRecordedLevelAtNinety) {
 TEST_F(ReplayDriverRun, ARecordedRestoreWaitsTwentyNineUpdatesAndPasses) {
     bool saveMade = false;
     RunToTheEnd(20000, [&] {
-        saveMade = saveMade || std::filesystem::exists(sandbox + "/replay_1.sav");
+        saveMade = saveMade || std::filesystem::exists(sandbox + "/" + ReplaySaveFileName(1));
         return WatchRestores();
     });
     EXPECT_EQ(gExitCode, 0) << output;
@@ -183,8 +186,8 @@ TEST_F(ReplayDriverRun, ARecordedRestoreWaitsTwentyNineUpdatesAndPasses) {
     // The save redone between ticks is the one restored; it and the level
     // copy go when the check ends.
     EXPECT_TRUE(saveMade);
-    EXPECT_FALSE(std::filesystem::exists(sandbox + "/replay_1.sav"));
-    EXPECT_FALSE(std::filesystem::exists(sandbox + "/replay_level.nubbo"));
+    EXPECT_FALSE(std::filesystem::exists(sandbox + "/" + ReplaySaveFileName(1)));
+    EXPECT_FALSE(std::filesystem::exists(sandbox + "/" + ReplayLevelCopyFile().substr(10)));
 }
 
 TEST_F(ReplayDriverRun, NothingIsFedOrLoadedDuringTheCountdown) {
@@ -205,7 +208,8 @@ TEST_F(ReplayDriverRun, NothingIsFedOrLoadedDuringTheCountdown) {
         if (!gGame || !gWorld) return "no level after the countdown";
         if (driver.mRestoreCountdown != -1 || gReplayWantRestore != 0) return "the restore is still wanted";
         if (gReplayLastProgressFrame != frame) return "no progress noted at the restore";
-        if (std::string(gTempSaveName.c()) != "replay_1.sav") return "the restored save is not replay_1.sav";
+        if (std::string(gTempSaveName.c()) != ReplaySaveFileName(1)) return "the restored save is not save 1";
+        if (std::string(gGame->mLevelPath.c()) != ReplayLevelCopyFile()) return "the restore plays another level";
         if (gWorld->tick != 301) return "the restored World ran to tick " + std::to_string(gWorld->tick);
         return std::string();
     });
@@ -257,7 +261,8 @@ TEST_F(ReplayDriverRun, TwoRestoresInARow) {
 TEST_F(ReplayDriverRun, AMissingSaveEndsTheCheckAtTheRestore) {
     bool removed = false;
     RunToTheEnd(20000, [&] {
-        if (driver.mRestoreCountdown == 29 && !removed) removed = std::filesystem::remove(sandbox + "/replay_1.sav");
+        if (driver.mRestoreCountdown == 29 && !removed)
+            removed = std::filesystem::remove(sandbox + "/" + ReplaySaveFileName(1));
         return std::string();
     });
     EXPECT_TRUE(removed);
@@ -286,7 +291,7 @@ TEST_F(ReplayDriverRun, AQuitStopsTheCheckWhereItIs) {
     EXPECT_EQ(driver.mRestoreCountdown, 29);
     EXPECT_EQ(gGame, nullptr);
     EXPECT_EQ(gReplayWantRestore, 1);
-    EXPECT_TRUE(std::filesystem::exists(sandbox + "/replay_1.sav"));
+    EXPECT_TRUE(std::filesystem::exists(sandbox + "/" + ReplaySaveFileName(1)));
 }
 
 // Unpaced, a signal's quit waits in the queue until the next pump, many
