@@ -54,6 +54,9 @@ struct Rec3WriterSegment {
 std::string gFolder;
 std::string gSweptFolder;
 std::string gName;
+// A replay's recording has been given a name no file had (at its first
+// write).
+bool gNamedAfresh = false;
 std::string gFile;
 std::string gLastFinished;
 int gSaveNumber = 0;
@@ -144,6 +147,8 @@ bool WriteWhole(const std::string& path, const char* bytes, size_t size) {
     return out.CommitFile(path.c_str());
 }
 
+std::string FreeNameIn(const std::string& folder, const std::string& name);
+
 void EndSegment(uint32_t reason) {
     World* world = gRecWorld;
     if (!world) return;
@@ -185,6 +190,10 @@ void EndSegment(uint32_t reason) {
     recwire::Bytes(gFile, 3, s);
 
     if (!IsDirectory(String(gFolder.c_str()))) MakeDirectory(String((gFolder + "/").c_str()));
+    if (ReplayActiveNow() && !gNamedAfresh) {
+        gName = FreeNameIn(gFolder, gName);
+        gNamedAfresh = true;
+    }
     const std::string path = gFolder + "/" + gName;
     // The earlier complete file stays when this write fails, but this
     // recording is not finished: nobody may take its name for a whole run.
@@ -250,16 +259,31 @@ bool ParseStarted(const std::string& text, uint64_t& ms) {
 // temporary file's ".~<pid>.<serial>" beside it.
 constexpr size_t kMaxRecordingName = 255 - 24;
 
-// base + ".qvxrec", base cut to fit kMaxRecordingName (never inside a UTF-8
-// sequence).
-std::string FittedName(std::string base) {
-    const size_t room = kMaxRecordingName - 7;
+// base + suffix + ".qvxrec", base cut to fit kMaxRecordingName (never
+// inside a UTF-8 sequence).
+std::string FittedName(std::string base, const std::string& suffix = std::string()) {
+    const size_t room = kMaxRecordingName - 7 - suffix.size();
     if (base.size() > room) {
         size_t cut = room;
         while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
         base.resize(cut);
     }
-    return base + ".qvxrec";
+    return base + suffix + ".qvxrec";
+}
+
+// A replay's recording takes the replayed file's name, but never the name of
+// a file that is there: not the checked file's (QVX_RECORDINGS may be its
+// folder), nor an earlier recording's, which a check ended early would
+// replace with a shorter play. The first of NAME, NAME-2, NAME-3 ... that
+// nothing in the folder has.
+std::string FreeNameIn(const std::string& folder, const std::string& name) {
+    const std::string stem = name.substr(0, name.size() - 7);
+    for (int n = 1; n <= 100000; ++n) {
+        const std::string candidate = n == 1 ? name : FittedName(stem, "-" + std::to_string(n));
+        const String path((folder + "/" + candidate).c_str());
+        if (!DoesFileExist(path) && !IsDirectory(path)) return candidate;
+    }
+    return name;
 }
 
 // "YYYYmmdd-HHMMSS-mmm_STEM.qvxrec" for the local time of micros (since 1970),
@@ -430,6 +454,7 @@ void Rec3LevelStarted(World* world, const String& pathString, bool versionOne) {
     const int64_t micros = MicrosNow();
     startedMs = static_cast<uint64_t>(micros / 1000);
     gName = StampedName(micros, stem);
+    gNamedAfresh = false;
     if (replaying) {
         std::string replayed = ReplayFileName();
         const size_t dot = replayed.rfind('.');
@@ -646,6 +671,7 @@ std::string Rec3OpenNameNow() { return gName; }
 bool Rec3Recording(const World* world) { return world && world == gRecWorld; }
 
 void Rec3Reset() {
+    gNamedAfresh = false;
     gFolder.clear();
     gSweptFolder.clear();
     gName.clear();
