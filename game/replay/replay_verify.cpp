@@ -183,6 +183,19 @@ void LookAhead() {
     if (rec.kind == 'E' && rec.name == "save" && rec.place == "between") gReplayWantBetweenSave = true;
 }
 
+// A header text as the report shows it: at most kShownHeaderBytes bytes (a
+// level's name holds at most 200), cut at a character's start and followed
+// by "..." when longer.
+constexpr size_t kShownHeaderBytes = 200;
+std::string ShownHeader(const char* key) {
+    std::string text = ReplayHeader(key, "");
+    if (text.size() <= kShownHeaderBytes) return text;
+    size_t cut = kShownHeaderBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    text.resize(cut);
+    return text + "...";
+}
+
 std::string ReadWhole(const std::string& path) {
     std::string bytes;
     std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -248,9 +261,8 @@ void ReplayFinish(bool passed, const char* format, ...) {
         return;
     }
     std::printf("REPLAY %s %s\n", passed ? "PASSED" : "FAILED", gReplayName.c_str());
-    std::printf("REPLAY   level: %s by %s (plazaro %s), seed %s\n", ReplayHeader("title", "").c_str(),
-                ReplayHeader("author", "").c_str(), ReplayHeader("plazaro_id", "").c_str(),
-                ReplayHeader("seed", "").c_str());
+    std::printf("REPLAY   level: %s by %s (plazaro %s), seed %s\n", ShownHeader("title").c_str(),
+                ShownHeader("author").c_str(), ShownHeader("plazaro_id").c_str(), ShownHeader("seed").c_str());
     std::printf("REPLAY   %d updates matched in %d segment(s)", gReplayUpdatesMatched, gSegments);
     if (gWinTick < 0)
         std::printf("\n");

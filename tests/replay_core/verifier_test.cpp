@@ -207,6 +207,46 @@ TEST_F(ReplayVerifier, TheReportOfAWin) {
               "REPLAY   physics: 2\n");
 }
 
+// The report's level line shows the header's texts up to 200 bytes each,
+// cut before a character that would not fit whole and marked by "...": a
+// file's title may be megabytes long.
+TEST_F(ReplayVerifier, TheReportCutsLongHeaderTexts) {
+    std::string accents;
+    for (int i = 0; i < 101; ++i) accents += "\xc3\xa9";
+    const struct {
+        const char* name;
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"short", "Novice", "Novice"},
+        {"200 bytes", std::string(200, 'a'), std::string(200, 'a')},
+        {"201 bytes", std::string(201, 'a'), std::string(200, 'a') + "..."},
+        {"a megabyte", std::string(1u << 20, 'b'), std::string(200, 'b') + "..."},
+        {"a character across byte 200", "a" + accents, "a" + accents.substr(0, 198) + "..."},
+    };
+    for (const auto& c : cases) {
+        for (const char* key : {"title", "author", "plazaro_id", "seed"}) {
+            ReplayReset();
+            gReplayOn = true;
+            gReplayName = "run.qvxrec";
+            gHeader[key] = c.text;
+            gCode = -1;
+            ::testing::internal::CaptureStdout();
+            ReplayFinish(false, "stopped");
+            const std::string out = ::testing::internal::GetCapturedStdout();
+            const std::string title = std::string(key) == "title" ? c.shown : "";
+            const std::string author = std::string(key) == "author" ? c.shown : "";
+            const std::string plazaro = std::string(key) == "plazaro_id" ? c.shown : "";
+            const std::string seed = std::string(key) == "seed" ? c.shown : "";
+            EXPECT_NE(out.find("\nREPLAY   level: " + title + " by " + author + " (plazaro " + plazaro + "), seed " +
+                               seed + "\n"),
+                      std::string::npos)
+                << c.name << ", " << key;
+            EXPECT_LT(out.size(), 1024u) << c.name << ", " << key;
+        }
+    }
+}
+
 TEST_F(ReplayVerifier, StallAfterMoreThan1200Updates) {
     gReplayRecords = {Rec('T', 1)};
     gReplayLastProgressFrame = 10;
