@@ -25,6 +25,17 @@ extern bool gReplayActions;
 
 // Most updates one recording file may expand to.
 extern uint32_t gRecordingUpdateCap;
+// Beyond the updates, the most a file may ask of a check: segments (each
+// after the first a restore: a save and its level loaded again, about a
+// tenth of a millisecond), events that make records, and saves between
+// updates among them (each one made again). A real play reaches none of
+// them: its resumes are the player's, an event (a hurt, a death, a save at
+// a respawn) comes at most every 15 updates and a save between updates when
+// the game leaves the foreground. Within them every file's check costs at
+// most about a second more than its updates.
+extern uint32_t gRecordingSegmentCap;      // 2,048
+extern uint32_t gRecordingEventCap;        // 262,144
+extern uint32_t gRecordingBetweenSaveCap;  // 65,536
 // Largest recording file ReplayOpen reads.
 inline constexpr int64_t kMaxRecordingBytes = int64_t{64} << 20;
 

@@ -148,13 +148,28 @@ std::string DescribeStateDifference(const std::string& recorded, const std::stri
     return out;
 }
 
-void CompareEvents(int tick, const std::vector<std::string>& recorded) {
-    if (recorded == gTickEvents) return;
+// The recorded events of one update, compared with the replayed ones
+// (gTickEvents) as they are taken; their text is kept only as far as a
+// report shows it (a recording may hold many events in one update).
+struct RecordedEvents {
+    size_t count = 0;
+    bool same = true;
+    std::string shown;  // " e1 e2 ..."
+    void Add(const std::string& event) {
+        if (count >= gTickEvents.size() || gTickEvents[count] != event) same = false;
+        ++count;
+        if (shown.size() < 2048) shown += " " + event;
+    }
+    bool Match() const { return same && count == gTickEvents.size(); }
+};
+
+void CompareEvents(int tick, const RecordedEvents& recorded) {
+    if (recorded.Match()) return;
     if (EnvSet("ZTP_REPLAY_INPUTS")) return;
-    std::string a, b;
-    for (const std::string& e : recorded) a += " " + e;
+    std::string b;
     for (const std::string& e : gTickEvents) b += " " + e;
-    ReplayFinish(false, "events of update %d differ: recorded [%s ], replayed [%s ]", tick, a.c_str(), b.c_str());
+    ReplayFinish(false, "events of update %d differ: recorded [%s ], replayed [%s ]", tick, recorded.shown.c_str(),
+                 b.c_str());
 }
 
 void LookAhead() {
@@ -433,7 +448,7 @@ void ReplayEndTick(World* world) {
     if (world != gWorld || !world || !gViewerStopped.empty() || ViewerAtEnd()) return;
     const int u = world->tick;
     gReplayVerifyInTick = false;
-    std::vector<std::string> recorded;
+    RecordedEvents recorded;
     for (;;) {
         if (gReplayNext >= gReplayRecords.size()) {
             ReplayFinish(false, "the replay ran update %d, but the recording has \"%s\" next", u, "(end of file)");
@@ -441,7 +456,7 @@ void ReplayEndTick(World* world) {
         }
         const ReplayRecord& rec = gReplayRecords[static_cast<size_t>(gReplayNext)];
         if (rec.kind == 'E' && rec.tick == static_cast<uint32_t>(u) && rec.place != "between") {
-            recorded.push_back(rec.name == "save" ? "save" + std::to_string(rec.number) : rec.name);
+            recorded.Add(rec.name == "save" ? "save" + std::to_string(rec.number) : rec.name);
             ++gReplayNext;
             continue;
         }
