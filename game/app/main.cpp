@@ -92,6 +92,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     // A tool mode ends without the application's exit-time saving.
     if (const char* windowTest = std::getenv("ZTP_WINDOWTEST")) {
+        quitSignals.Release();
         const int status = WindowTest(argc, argv, windowTest);
         std::fflush(stdout);
         std::_Exit(status);

@@ -138,7 +138,10 @@ void ReplayDriver::StartLevel() {
     ReplayNoteWorkingFile(copyFile, level);
     IOBuffer copy;
     copy.WriteRaw(level.data(), static_cast<int>(level.size()));
-    copy.CommitFile(copyFile.c_str());
+    if (!copy.CommitFile(copyFile.c_str())) {
+        ReplayFinish(false, "the level copy %s couldn't be written", copyFile.c_str());
+        return;
+    }
     SetLevelTableCode();
     gApp.mInput.injectHook = ReplayKeys;
     auto* game = new Game();

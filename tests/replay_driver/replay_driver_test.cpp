@@ -319,6 +319,21 @@ TEST_F(ReplayDriverRun, AMissingLevelCopyEndsTheCheckAtNinety) {
     EXPECT_NE(output.find("REPLAY   level copy " + home + "/no_such.nubbo is missing\n"), std::string::npos) << output;
 }
 
+// A level copy that can't be written (a folder in its place here; a full or
+// read-only per-user folder alike) ends the check with that reason, not
+// with a level that loads another seed.
+TEST_F(ReplayDriverRun, ALevelCopyThatCantBeWrittenEndsTheCheckAtNinety) {
+    std::filesystem::create_directories(sandbox + "/" + ReplayLevelCopyFile().substr(10));
+    const int ran = RunToTheEnd(200);
+    EXPECT_EQ(ran, 90);
+    EXPECT_EQ(gExitCode, 1);
+    EXPECT_NE(output.find("REPLAY   the level copy " + ReplayLevelCopyFile() + " couldn't be written\n"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("wrong level copy"), std::string::npos) << output;
+    std::filesystem::remove(sandbox + "/" + ReplayLevelCopyFile().substr(10));
+}
+
 #ifdef ZTP_HOSTILE_RECORDINGS
 // Recordings of NOVICELEVEL made by tools/hostile_recordings, once per
 // process: "saves_N" redoes N saves after one update, "restores_N" makes N
