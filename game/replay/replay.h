@@ -163,6 +163,8 @@ bool ReplayWritesSave(const std::string& path);
 // note, sweeping first what an ended process left under its name.
 std::string ReplayWorkingTag();
 // A level written at path with bytes: removed only while it still holds them.
+// Every working file is named "replay..." right in the per-user folder; a
+// note's line naming any other file is not swept.
 void ReplayNoteWorkingFile(const std::string& path, const std::string& bytes);
 // A save under a replay's own name, removed whatever it holds.
 void ReplayNoteWorkingSave(const std::string& path);

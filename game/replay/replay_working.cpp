@@ -83,11 +83,14 @@ bool SandboxPath(const std::string& path) {
     return true;
 }
 
-// A save under a replay's own name ("replay_N.sav", "replayview_N.sav").
-bool ReplaySaveName(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    const std::string name = path.substr(slash + 1);
-    return name.compare(0, 6, "replay") == 0 && name.size() > 4 && name.compare(name.size() - 4, 4, ".sav") == 0;
+// A file a replay names for itself, right in the per-user folder (a path
+// SandboxPath takes): "replay..." with the ending given. A note's line that
+// names any other file is not one of its working files.
+bool WorkingFileName(const std::string& path, const char* ending) {
+    const std::string name = path.substr(10);
+    const size_t n = std::strlen(ending);
+    return name.find_first_of("/\\") == std::string::npos && name.compare(0, 6, "replay") == 0 && name.size() > 6 + n &&
+           name.compare(name.size() - n, n, ending) == 0;
 }
 
 // Whether the real file holds exactly size bytes whose hash is hash.
@@ -131,7 +134,7 @@ void NoteOnce(const std::string& key, const std::string& line) {
 }
 
 struct NotedFile {
-    char kind = 0;  // 's' save, 'l' level, 'f' folder
+    char kind = 0;  // 's' save, 'l' level
     std::string path;
     uint64_t size = 0;
     uint64_t hash = 0;
@@ -154,10 +157,6 @@ std::vector<NotedFile> ReadNote(int fd) {
         if (line.compare(0, 5, "save\t") == 0) {
             n.kind = 's';
             n.path = line.substr(5);
-            if (!ReplaySaveName(n.path)) continue;
-        } else if (line.compare(0, 7, "folder\t") == 0) {
-            n.kind = 'f';
-            n.path = line.substr(7);
         } else if (line.compare(0, 6, "level\t") == 0) {
             unsigned long long size = 0;
             unsigned long long hash = 0;
@@ -170,7 +169,7 @@ std::vector<NotedFile> ReadNote(int fd) {
         } else {
             continue;
         }
-        if (SandboxPath(n.path)) out.push_back(n);
+        if (SandboxPath(n.path) && WorkingFileName(n.path, n.kind == 's' ? ".sav" : "")) out.push_back(n);
     }
     return out;
 }
@@ -202,21 +201,15 @@ std::set<std::string> ListedByRunning(const std::string& base, const std::string
 }
 
 // Removes what the note open at fd lists (its saves, its levels that still
-// hold what was written there, its folders when empty), for a note whose
-// lock the caller holds; what inUse lists stays. Answers the files removed.
+// hold what was written there), for a note whose lock the caller holds; what
+// inUse lists stays. Answers the files removed.
 int SweepNote(int fd, const std::set<std::string>& inUse) {
-    const std::vector<NotedFile> files = ReadNote(fd);
     int removed = 0;
-    for (const NotedFile& f : files) {
-        if (f.kind == 'f' || inUse.count(f.path)) continue;
+    for (const NotedFile& f : ReadNote(fd)) {
+        if (inUse.count(f.path)) continue;
         const std::string real = Host().FixPath(f.path.c_str());
         if (real.empty()) continue;
         if ((f.kind == 's' || Holds(real, f.size, f.hash)) && unlink(real.c_str()) == 0) ++removed;
-    }
-    for (auto it = files.rbegin(); it != files.rend(); ++it) {
-        if (it->kind != 'f' || inUse.count(it->path)) continue;
-        const std::string real = Host().FixPath(it->path.c_str());
-        if (!real.empty()) rmdir(real.c_str());
     }
     return removed;
 }

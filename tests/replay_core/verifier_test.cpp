@@ -643,10 +643,12 @@ TEST_F(ReplayVerifier, AtMostSixteenSavesWaitForTheirRestores) {
 }
 
 // What a killed replay noted is removed by the next start: its saves, the
-// levels that still hold what it wrote, the folders it made when empty, and
-// the note; a level written over meanwhile stays, and so do the notes whose
-// lock a running process holds (whatever its process id, in whatever PID
-// namespace) and what they list.
+// levels that still hold what it wrote, and the note; a level written over
+// meanwhile stays, and so do the notes whose lock a running process holds
+// (whatever its process id, in whatever PID namespace) and what they list.
+// A note names only files "replay..." right in the per-user folder: a line
+// naming another file (an older version put levels elsewhere) or a folder
+// removes nothing.
 TEST_F(ReplayVerifier, LeftoversOfAKilledReplayAreSwept) {
     const std::string sandbox = std::string(GetTruePath(String("sandbox://")).c()) + "/";
     auto write = [](const std::string& path, const std::string& bytes) {
@@ -657,19 +659,19 @@ TEST_F(ReplayVerifier, LeftoversOfAKilledReplayAreSwept) {
     ReplayReset();
     ReplayNoteWorkingFile("sandbox://made/placed.nubbo", "LEVEL");
     ReplayNoteWorkingFile("sandbox://replay_level_77.nubbo", "LEVEL");
-    ReplayNoteWorkingFile("sandbox://edited.nubbo", "LEVEL");
+    ReplayNoteWorkingFile("sandbox://replay_level_78.nubbo", "LEVEL");
     ReplayNoteWorkingSave("sandbox://replay_77_3.sav");
     ReplayNoteWorkingSave("sandbox://replay_77_4.sav");
     const std::string own = sandbox + "replay_working_" + ReplayWorkingTag() + ".txt";
     ASSERT_TRUE(std::filesystem::exists(own));
     ReplayForgetWorkingFiles();
-    // Its note, lock free, with a folder an older version noted.
+    // Its note, lock free, with a folder line.
     const std::string dead = sandbox + "replay_working_77.txt";
     std::filesystem::rename(own, dead);
     std::ofstream(dead, std::ios::binary | std::ios::app) << "folder\tsandbox://made/\n";
     write(sandbox + "made/placed.nubbo", "LEVEL");
     write(sandbox + "replay_level_77.nubbo", "LEVEL");
-    write(sandbox + "edited.nubbo", "EDITED");
+    write(sandbox + "replay_level_78.nubbo", "EDITED");
     write(sandbox + "replay_77_3.sav", "SAVE");
     write(sandbox + "replay_77_4.sav", "SAVE");
     // A running process's note, which lists replay_77_4.sav too: a lock is
@@ -679,29 +681,35 @@ TEST_F(ReplayVerifier, LeftoversOfAKilledReplayAreSwept) {
     write(live, "save\tsandbox://replay_77_4.sav\n");
     OS_Core::FileLock running;
     ASSERT_EQ(running.Take(live, false), OS_Core::FileLock::Result::Taken);
-    EXPECT_EQ(ReplaySweepWorkingFiles(), 3);
-    EXPECT_FALSE(std::filesystem::exists(sandbox + "made"));
+    EXPECT_EQ(ReplaySweepWorkingFiles(), 2);
     EXPECT_FALSE(std::filesystem::exists(sandbox + "replay_level_77.nubbo"));
     EXPECT_FALSE(std::filesystem::exists(sandbox + "replay_77_3.sav"));
     EXPECT_FALSE(std::filesystem::exists(dead));
-    EXPECT_TRUE(std::filesystem::exists(sandbox + "edited.nubbo"));
+    EXPECT_TRUE(std::filesystem::exists(sandbox + "made/placed.nubbo"));
+    EXPECT_TRUE(std::filesystem::exists(sandbox + "replay_level_78.nubbo"));
     EXPECT_TRUE(std::filesystem::exists(sandbox + "replay_77_4.sav"));
     EXPECT_TRUE(std::filesystem::exists(live));
     // A note's line cut short by the kill, and lines naming files outside
     // the per-user folder or other saves, remove nothing.
     write(sandbox + "settings.txt", "KEEP");
+    write(sandbox + "replay_settings.txt", "KEEP");
     write(dead,
-          "save\tsandbox://replay_77_4.sav\nsave\tsandbox://settings.txt\nlevel\t4\t0\tsandbox://../x\nsave\tsandbox://"
-          "rep");
+          "save\tsandbox://replay_77_4.sav\nsave\tsandbox://settings.txt\nsave\tsandbox://replay_settings.txt\n"
+          "save\tsandbox://made/replay_1.sav\nlevel\t4\t0\tsandbox://../x\nsave\tsandbox://rep");
+    write(sandbox + "made/replay_1.sav", "KEEP");
     // The running process ended: its note goes too.
     running.Release();
     EXPECT_EQ(ReplaySweepWorkingFiles(), 1);
     EXPECT_FALSE(std::filesystem::exists(sandbox + "replay_77_4.sav"));
     EXPECT_TRUE(std::filesystem::exists(sandbox + "settings.txt"));
+    EXPECT_TRUE(std::filesystem::exists(sandbox + "replay_settings.txt"));
+    EXPECT_TRUE(std::filesystem::exists(sandbox + "made/replay_1.sav"));
     EXPECT_FALSE(std::filesystem::exists(dead));
     EXPECT_FALSE(std::filesystem::exists(live));
     std::filesystem::remove(sandbox + "settings.txt");
-    std::filesystem::remove(sandbox + "edited.nubbo");
+    std::filesystem::remove(sandbox + "replay_settings.txt");
+    std::filesystem::remove(sandbox + "replay_level_78.nubbo");
+    std::filesystem::remove_all(sandbox + "made");
 }
 
 // A process names its working files with the tag of the note it holds: its
