@@ -1,17 +1,27 @@
 #!/usr/bin/env python3
-"""The headless replay check against recordings that ask it to redo far more
-saves than their bytes suggest.
+"""The headless replay check against recordings that ask it for far more work
+than their updates: saves to redo, restores, events, lines to read.
 
 Makes the shapes with build/tools/hostile_recordings (NOVICELEVEL played by
-the real recorder: "saves:N" is one update and N saves between updates,
-"restores:N" is N restores each followed by a save), each as a protobuf and
-a text recording, then runs `ZTP_REPLAY=FILE ZTP_FAST=1 GAME` over each in a
-fresh home and prints per file its size, the exit code, the CPU seconds
-(user + system) of the whole command, its peak memory (maximum resident set)
-and the most bytes and files its per-user folder held at any moment (the
-folder is looked at every millisecond while the check runs, so a peak
-shorter than that can be missed). The goals: under 1 s of CPU, 100 MB of
-memory and 64 MB of files for every shape.
+the real recorder; see the tool's first lines: "saves:N" is one update and
+N saves between updates, "restores:N" N restores each followed by a save,
+"reloads:N:K" N restores of K saves in turn, "events:N" N events in one
+update, "lines:N:M" a text recording of N event lines and M more update
+lines), each as a protobuf and a text recording, then runs
+`ZTP_REPLAY=FILE ZTP_FAST=1 GAME` over each in a fresh home and prints per
+file its size, the exit code, the CPU seconds (user + system) of the whole
+command, its peak memory (maximum resident set) and the most bytes and files
+its per-user folder held at any moment (the folder is looked at every
+millisecond while the check runs, so a peak shorter than that can be
+missed), and "over" when it misses a goal. The goals: under 1 s of CPU,
+100 MB of memory and 64 MB of files for every shape.
+
+The shapes by default: beyond the readers' bounds (65,535 restores of one
+save; 16 saves each restored about 4,096 times; 2,097,150 saves between
+updates; 2,097,150 events in one update; a 64 MB text of event lines), which
+are refused; at the bounds (2,047 restores of one save and of 16; 65,536
+saves between updates; 262,144 events in one update; a text of 262,144
+event lines and 2,097,152 update lines); and the earlier ones.
 
     bench/replay_check/hostile_check.py [--game build/bin/ztp] [--tool build/tools/hostile_recordings]
         [--bundle build/bin] [--core 3] [SHAPE...]
@@ -27,7 +37,14 @@ import threading
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-SHAPES = ["saves:5444", "saves:20000", "restores:1454"]
+SHAPES = [
+    "reloads:65535", "reloads:65535:16", "saves:2097150", "events:2097150", "lines:11184700",
+    "reloads:2047", "reloads:2047:16", "saves:65536", "events:262144", "lines:262144:2097151",
+    "saves:5444", "saves:20000", "restores:1454",
+]
+GOAL_CPU = 1.0
+GOAL_MEMORY = 100e6
+GOAL_FILES = 64e6
 
 
 def folder_bytes(folder):
@@ -84,6 +101,15 @@ def run(game, recording, core):
         shutil.rmtree(home, ignore_errors=True)
 
 
+def stem_of(shape):
+    """The files' stem the tool gives a shape: its numbers joined by "_", the
+    default second number of "reloads" (1) and "lines" (0) added."""
+    parts = shape.split(":")
+    if parts[0] in ("reloads", "lines") and len(parts) == 2:
+        parts.append("1" if parts[0] == "reloads" else "0")
+    return "_".join(parts)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--game", default=os.path.join(ROOT, "build", "bin", "ztp"))
@@ -98,16 +124,19 @@ def main():
         if made.returncode != 0:
             sys.stderr.write(made.stderr)
             return 1
-        print(f"{'recording':24} {'bytes':>8} {'code':>4} {'cpu s':>7} {'peak MB':>8} {'files MB':>9} {'files':>6}"
-              "  first line")
+        print(f"{'recording':28} {'bytes':>9} {'code':>4} {'cpu s':>7} {'peak MB':>8} {'files MB':>9} {'files':>6}"
+              "       first line")
         for shape in args.shapes:
-            stem = shape.replace(":", "_")
+            stem = stem_of(shape)
             for ext in (".qvxrec", ".ztprec"):
                 path = os.path.join(work, stem + ext)
+                if not os.path.exists(path):
+                    continue
                 code, cpu, memory, files, count, lines = run(args.game, path, args.core)
-                first = lines[0] if lines else ""
-                print(f"{stem + ext:24} {os.path.getsize(path):8d} {code:4d} {cpu:7.3f} {memory / 1e6:8.1f} "
-                      f"{files / 1e6:9.3f} {count:6d}  {first[:60]}")
+                first = lines[0].replace(work + "/", "") if lines else ""
+                over = cpu >= GOAL_CPU or memory >= GOAL_MEMORY or files >= GOAL_FILES
+                print(f"{stem + ext:28} {os.path.getsize(path):9d} {code:4d} {cpu:7.3f} {memory / 1e6:8.1f} "
+                      f"{files / 1e6:9.3f} {count:6d} {'over' if over else '':4}  {first[:70]}")
                 sys.stdout.flush()
     finally:
         shutil.rmtree(work, ignore_errors=True)

@@ -102,6 +102,7 @@ SEEDS_OF_PIECES = {
 SEEDS = {
     "many_segments_256": many_segments(256),
     "many_segments_512": many_segments(512),
+    "many_segments_2048": many_segments(2048),
     "many_segments_4194": many_segments(4194),
     "keyframed_segment_2097152": keyframed_segment(2097152),
     **SEEDS_OF_PIECES,

@@ -1,3 +1,5 @@
+#include <signal.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -62,13 +64,39 @@ int StartFailed(const std::string& reason) {
     return 1;
 }
 
+// A check ended by SIGTERM or SIGINT fails with its report. Until SDL has
+// taken the two signals over (its handlers turn them into a quit), they
+// wait: the default action would end the check without a word.
+class HeldQuitSignals {
+public:
+    HeldQuitSignals() {
+        const char* replay = std::getenv("ZTP_REPLAY");
+        if (!replay || !*replay) return;
+        sigemptyset(&mSignals);
+        sigaddset(&mSignals, SIGTERM);
+        sigaddset(&mSignals, SIGINT);
+        mHeld = pthread_sigmask(SIG_BLOCK, &mSignals, nullptr) == 0;
+    }
+    // The signals that came meanwhile reach SDL's handlers now.
+    void Release() {
+        if (mHeld) pthread_sigmask(SIG_UNBLOCK, &mSignals, nullptr);
+        mHeld = false;
+    }
+
+private:
+    sigset_t mSignals{};
+    bool mHeld = false;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    HeldQuitSignals quitSignals;
     std::printf("ztp %s\n", ZTP_VERSION);
     std::fflush(stdout);
     // A tool mode ends without the application's exit-time saving.
     if (const char* windowTest = std::getenv("ZTP_WINDOWTEST")) {
+        quitSignals.Release();
         const int status = WindowTest(argc, argv, windowTest);
         std::fflush(stdout);
         std::_Exit(status);
@@ -82,6 +110,7 @@ int main(int argc, char** argv) {
         if (!missing.empty()) return StartFailed("the picture library " + missing);
     }
     OS_Core::Startup();
+    quitSignals.Release();
     // Portable folders must be in place before the per-user folder is named
     // and the settings are read.
     if (HasPortableSwitch(argc, argv)) gApp.SetPortableApp(true);

@@ -47,6 +47,7 @@ bool NonEmptyVariable(const char* name) {
 }  // namespace
 
 bool ReplayCheckRequested() { return NonEmptyVariable("ZTP_REPLAY"); }
+std::string ReplayLevelCopyFile() { return "sandbox://replay_level_" + ReplayWorkingTag() + ".nubbo"; }
 
 bool ReplayCheckDrawsNothing() {
     if (!ReplayCheckRequested() || !FastModeRequested(std::getenv("ZTP_FAST"))) return false;
@@ -120,14 +121,15 @@ void ReplayDriver::Update() {
 bool ReplayDriver::Restore(int number) {
     SetLevelTableCode();
     gTempSaveName = String(ReplaySaveFileName(number).c_str());
-    const std::string level = ReplayHeader("level_file", "");
+    const std::string level = ReplayLevelCopyFile();
     Game* game = gApp.GoNewGame(String(level.c_str()));
     if (game) gApp.AddCPU(game);
     gReplayLastProgressFrame = gReplayDriverFrame;
     // A restore that took place has taken its record; otherwise the game
     // refused the save or its level and started something else.
     if (gReplayNext < gReplayRecords.size() && gReplayRecords[static_cast<size_t>(gReplayNext)].kind == 'R') {
-        ReplayFinish(false, "RESTORE %d: the save or its level %s could not be loaded", number, level.c_str());
+        ReplayFinish(false, "RESTORE %d: the save or its level %s could not be loaded", number,
+                     ReplayHeader("level_file", "").c_str());
         return false;
     }
     return true;
@@ -136,11 +138,17 @@ bool ReplayDriver::Restore(int number) {
 void ReplayDriver::StartLevel() {
     const std::string level = ReplayLevelCopy();
     if (level.empty()) return;
-    ReplayNoteWorkingFile(kReplayLevelCopy, level);
+    // The Game plays the level from this process's own copy, so its saves
+    // and restores name that copy and nothing another check or the player
+    // keeps in the folder.
+    const std::string copyFile = ReplayLevelCopyFile();
+    ReplayNoteWorkingFile(copyFile, level);
     IOBuffer copy;
     copy.WriteRaw(level.data(), static_cast<int>(level.size()));
-    copy.CommitFile(kReplayLevelCopy);
-    ReplayLevelAtRecordedPlace(level);
+    if (!copy.CommitFile(copyFile.c_str())) {
+        ReplayFinish(false, "the level copy %s couldn't be written", copyFile.c_str());
+        return;
+    }
     SetLevelTableCode();
     gApp.mInput.injectHook = ReplayKeys;
     if (!gReplayCarriedSave.empty()) {
@@ -158,11 +166,11 @@ void ReplayDriver::StartLevel() {
         return;
     }
     auto* game = new Game();
-    game->mLevelPath = String(ReplayHeader("level_file", "").c_str());
+    game->mLevelPath = String(copyFile.c_str());
     game->mSaveName = String(ReplaySaveFileName(1).c_str());
     auto* world = new World();
     game->AddCPU(world);
-    world->LoadLevel(String(kReplayLevelCopy), ReplayHeader("level_version", "") == "old");
+    world->LoadLevel(String(copyFile.c_str()), ReplayHeader("level_version", "") == "old");
     gApp.AddCPU(game);
     gReplayLastProgressFrame = gReplayDriverFrame;
     ReplayNoteLevelStart();

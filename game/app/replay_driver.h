@@ -7,8 +7,10 @@
 
 #include "engine/app/kesp_cpu.h"
 
-// Where the driver puts the level copy the World loads.
-inline constexpr const char* kReplayLevelCopy = "sandbox://replay_level.nubbo";
+// Where the driver puts the level copy the World loads and the check's
+// Game plays and saves from: "sandbox://replay_level_<tag>.nubbo", a working
+// file of this process.
+std::string ReplayLevelCopyFile();
 
 class ReplayDriver : public CPU {
 public:

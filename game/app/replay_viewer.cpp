@@ -54,7 +54,8 @@ bool SelfTestIs(const char* value) {
     return v && std::strcmp(v, value) == 0;
 }
 
-std::string SaveName(int n) { return "replayview_" + std::to_string(n) + ".sav"; }
+// Working files of this process (see ReplayWorkingTag).
+std::string SaveName(int n) { return "replayview_" + ReplayWorkingTag() + "_" + std::to_string(n) + ".sav"; }
 std::string SavePath(int n) { return "sandbox://" + SaveName(n); }
 
 void SetMute(bool on) { gApp.mAudio.mMute = on; }
@@ -103,6 +104,8 @@ void AppendClock(char* out, size_t size, int ticks) {
 }
 
 }  // namespace
+
+std::string ViewerLevelFile() { return "sandbox://replayview_" + ReplayWorkingTag() + ".nubbo"; }
 
 // ---- pure helpers ----
 
@@ -291,7 +294,7 @@ void ReplayViewer::Update() {
         const int n = ReplayViewerNextSave();
         if (!gGame) return;
         gGame->mSaveName = String(n == 0 ? "" : SaveName(n).c_str());
-        if (n != 0) mSavesNamed.insert(n);
+        if (n != 0) mSavesNamed.insert(SavePath(n));
     };
     nameSave();
     while (gReplayWantBetweenSave && gGame) {
@@ -336,12 +339,13 @@ void ReplayViewer::Begin() {
     const long type = std::strtol(gameType.c_str(), &end, 10);
     if (end && *end == '\0' && type >= 0 && type <= 0x7FFFFFFF) gApp.mCurrentLevel = static_cast<int32_t>(type);
     const std::string level = ReplayLevelCopy();
-    ReplayNoteWorkingFile(kViewerLevelFile, level);
+    const std::string levelFile = ViewerLevelFile();
+    ReplayNoteWorkingFile(levelFile, level);
     IOBuffer out;
     out.WriteRaw(level.data(), static_cast<int>(level.size()));
-    out.CommitFile(kViewerLevelFile);
+    out.CommitFile(levelFile.c_str());
     Game* game = new Game();
-    game->mLevelPath = String(kViewerLevelFile);
+    game->mLevelPath = String(levelFile.c_str());
     game->mSaveName = String("");
     StartLevel(game);
     mStarted = true;
@@ -354,7 +358,7 @@ void ReplayViewer::StartLevel(Game* game) {
     if (!game) return;
     World* world = new World();
     game->AddCPU(world);
-    world->LoadLevel(String(kViewerLevelFile), ReplayHeader("level_version", "") == "old");
+    world->LoadLevel(game->mLevelPath, ReplayHeader("level_version", "") == "old");
 }
 
 void ReplayViewer::Restart() {
@@ -682,8 +686,8 @@ void ReplayViewer::Leaving() {
         Kill();
         return;
     }
-    for (int n : mSavesNamed) {
-        if (DoesFileExist(String(SavePath(n).c_str()))) {
+    for (const std::string& path : mSavesNamed) {
+        if (DoesFileExist(String(path.c_str()))) {
             ViewerCheckEnd(false, "a save is left behind");
             return;
         }

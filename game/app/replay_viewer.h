@@ -28,7 +28,9 @@ struct RunDownload {
 };
 
 inline constexpr float kViewerSpeeds[4] = {0.5f, 1.0f, 2.0f, 4.0f};
-inline constexpr const char* kViewerLevelFile = "sandbox://replayview.nubbo";
+// The level the viewer plays: "sandbox://replayview_<tag>.nubbo", a working
+// file of this process.
+std::string ViewerLevelFile();
 inline constexpr const char* kViewerStoppedText = "THE REPLAY WENT OUT OF STEP WITH ITS RECORDING, SO IT STOPS HERE.";
 inline constexpr const char* kViewerRefusedText = "THIS REPLAY CAN'T BE PLAYED IN THIS VERSION OF THE GAME.";
 inline constexpr const char* kViewerNoLevelText = "THIS REPLAY'S LEVEL CAN'T BE FOUND.";
@@ -75,7 +77,7 @@ public:
     bool mStarted = false;
     bool mStopShown = false;
     int mLeaving = 0;
-    std::set<int> mSavesNamed;
+    std::set<std::string> mSavesNamed;
     int mHighestTick = -1;
     bool mRestarted = false;
     int mSpeedIndex = 1;

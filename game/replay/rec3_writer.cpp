@@ -62,6 +62,9 @@ struct Rec3WriterSegment {
 std::string gFolder;
 std::string gSweptFolder;
 std::string gName;
+// A replay's recording has been given a name no file had (at its first
+// write).
+bool gNamedAfresh = false;
 std::string gFile;
 std::string gLastFinished;
 int gSaveNumber = 0;
@@ -81,10 +84,18 @@ bool gSavedSinceTick = false;
 bool gKeyframeAfterTick = false;
 uint32_t gDeaths = 0;
 bool gWon = false;
-// What the finished segments of gFile hold, against the reader's bounds.
-uint64_t gFileSegments = 0;
-uint64_t gFileUpdates = 0;
-uint64_t gFileEntries = 0;
+// What segments hold, against the reader's bounds: the entries of their
+// lists, and among them the events that make records and the saves made
+// between updates.
+struct SegmentCounts {
+    uint64_t segments = 0;
+    uint64_t updates = 0;
+    uint64_t entries = 0;
+    uint64_t events = 0;
+    uint64_t betweenSaves = 0;
+};
+// What the finished segments of gFile hold.
+SegmentCounts gFileCounts;
 // Scratch for one encoded segment; keeps its capacity.
 std::string gScratch;
 std::string gScratchInner;
@@ -188,10 +199,27 @@ bool WriteWhole(const std::string& path, const char* bytes, size_t size) {
     return out.CommitFile(path.c_str());
 }
 
-// The entries of the open segment that the reader keeps at most: its events,
-// keyframes, input changes and clock marks.
-uint64_t SegmentEntries() {
-    return gSeg.events.size() + gSeg.keyframes.size() + gSeg.inputGaps.size() + gSeg.clockGaps.size();
+// What the open segment holds so far.
+SegmentCounts OpenSegmentCounts() {
+    SegmentCounts open;
+    open.segments = 1;
+    open.updates = gUpdates;
+    open.entries = gSeg.events.size() + gSeg.keyframes.size() + gSeg.inputGaps.size() + gSeg.clockGaps.size();
+    for (const RecEvent& e : gSeg.events) {
+        if (e.kind < 1 || e.kind > 4) continue;
+        ++open.events;
+        if (e.kind == 4 && e.between) ++open.betweenSaves;
+    }
+    return open;
+}
+
+SegmentCounts operator+(SegmentCounts a, const SegmentCounts& b) {
+    a.segments += b.segments;
+    a.updates += b.updates;
+    a.entries += b.entries;
+    a.events += b.events;
+    a.betweenSaves += b.betweenSaves;
+    return a;
 }
 
 // The most entries one update adds (an input change, a clock mark, a zoom,
@@ -200,28 +228,41 @@ uint64_t SegmentEntries() {
 // end's keyframe).
 constexpr uint64_t kEntriesPerUpdate = 10;
 constexpr uint64_t kEntriesAtEnd = 3;
+// The most events that make records one update adds (a hurt, a death, a win,
+// a save); the end of a segment may add a save between updates.
+constexpr uint64_t kEventsPerUpdate = 4;
+// What `more` updates and a segment's end may add at most.
+SegmentCounts MostAdded(uint64_t more) {
+    SegmentCounts added;
+    added.updates = more;
+    added.entries = more * kEntriesPerUpdate + kEntriesAtEnd;
+    added.events = more * kEventsPerUpdate + 1;
+    added.betweenSaves = more + 1;
+    return added;
+}
 // The most bytes one update adds to a segment (each entry above written
 // whole), and what a segment's fixed fields take.
 constexpr uint64_t kBytesPerUpdate = 256;
 constexpr uint64_t kSegmentBytes = 512;
 
-// Whether a file of these segments, updates, entries and bytes goes past a
-// bound the reader keeps.
-bool Exceeds(uint64_t segments, uint64_t updates, uint64_t entries, uint64_t bytes) {
+// Whether a file of these counts and bytes goes past a bound the reader keeps.
+bool Exceeds(const SegmentCounts& c, uint64_t bytes) {
     const uint64_t cap = gRecordingUpdateCap;
-    return segments > kMaxRecordingSegments || updates > cap || entries > cap ||
-           bytes > static_cast<uint64_t>(kMaxRecordingBytes);
+    return c.segments > gRecordingSegmentCap || c.updates > cap || c.entries > cap || c.events > gRecordingEventCap ||
+           c.betweenSaves > gRecordingBetweenSaveCap || bytes > static_cast<uint64_t>(kMaxRecordingBytes);
 }
 
 // Whether the open file could not take `more` updates more in its open
 // segment and still be read whole.
 bool FileFull(uint64_t more) {
-    const uint64_t entries = SegmentEntries() + more * kEntriesPerUpdate;
+    const SegmentCounts open = OpenSegmentCounts() + MostAdded(more);
     // The open segment's bytes, over-counted.
     const uint64_t bytes = gFile.size() + kSegmentBytes + gSeg.carriedSave.size() + gSeg.carriedFrom.size() +
-                           gSeg.dirmod.size() + entries * 16 + more * kBytesPerUpdate;
-    return Exceeds(gFileSegments + 1, gFileUpdates + gUpdates + more, gFileEntries + entries + kEntriesAtEnd, bytes);
+                           gSeg.dirmod.size() + open.entries * 16 + more * kBytesPerUpdate;
+    return Exceeds(gFileCounts + open, bytes);
 }
+
+std::string FreeNameIn(const std::string& folder, const std::string& name);
 
 void EndSegment(uint32_t reason) {
     World* world = gRecWorld;
@@ -266,11 +307,14 @@ void EndSegment(uint32_t reason) {
         if (!gSeg.carriedFrom.empty()) recwire::Bytes(s, 16, gSeg.carriedFrom);
     }
     recwire::Bytes(gFile, 3, s);
-    gFileSegments += 1;
-    gFileUpdates += gUpdates;
-    gFileEntries += SegmentEntries();
+    gFileCounts = gFileCounts + OpenSegmentCounts();
 
     if (!IsDirectory(String(gFolder.c_str()))) MakeDirectory(String((gFolder + "/").c_str()));
+    if (ReplayActiveNow() && !gNamedAfresh) {
+        gName = FreeNameIn(gFolder, gName);
+        gNamedAfresh = true;
+        LockRecording(gFolder, gName);
+    }
     const std::string path = gFolder + "/" + gName;
     // The earlier complete file stays when this write fails, but this
     // recording is not finished: nobody may take its name for a whole run.
@@ -337,16 +381,31 @@ bool ParseStarted(const std::string& text, uint64_t& ms) {
 // temporary file's ".~<pid>.<serial>" beside it.
 constexpr size_t kMaxRecordingName = 255 - 24;
 
-// base + ".qvxrec", base cut to fit kMaxRecordingName (never inside a UTF-8
-// sequence).
-std::string FittedName(std::string base) {
-    const size_t room = kMaxRecordingName - 7;
+// base + suffix + ".qvxrec", base cut to fit kMaxRecordingName (never
+// inside a UTF-8 sequence).
+std::string FittedName(std::string base, const std::string& suffix = std::string()) {
+    const size_t room = kMaxRecordingName - 7 - suffix.size();
     if (base.size() > room) {
         size_t cut = room;
         while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
         base.resize(cut);
     }
-    return base + ".qvxrec";
+    return base + suffix + ".qvxrec";
+}
+
+// A replay's recording takes the replayed file's name, but never the name of
+// a file that is there: not the checked file's (QVX_RECORDINGS may be its
+// folder), nor an earlier recording's, which a check ended early would
+// replace with a shorter play. The first of NAME, NAME-2, NAME-3 ... that
+// nothing in the folder has.
+std::string FreeNameIn(const std::string& folder, const std::string& name) {
+    const std::string stem = name.substr(0, name.size() - 7);
+    for (int n = 1; n <= 100000; ++n) {
+        const std::string candidate = n == 1 ? name : FittedName(stem, "-" + std::to_string(n));
+        const String path((folder + "/" + candidate).c_str());
+        if (!DoesFileExist(path) && !IsDirectory(path)) return candidate;
+    }
+    return name;
 }
 
 // "YYYYmmdd-HHMMSS-mmm_STEM.qvxrec" for the local time of micros (since 1970),
@@ -387,9 +446,7 @@ std::string StemOfName(const std::string& name) {
 // number they name; not readable when they are no recording.
 struct FileFacts {
     bool readable = false;
-    uint64_t segments = 0;
-    uint64_t updates = 0;
-    uint64_t entries = 0;
+    SegmentCounts counts;
     int highestSave = 0;
 };
 
@@ -407,36 +464,42 @@ FileFacts ScanFile(const std::string& bytes) {
                 continue;
             }
             protozero::pbf_reader segment = file.get_message();
-            ++facts.segments;
+            ++facts.counts.segments;
             while (segment.next()) {
                 const uint32_t tag = segment.tag();
                 const WT type = segment.wire_type();
                 if (tag == 1 && type == WT::varint) {
                     highest(static_cast<int32_t>(std::min<uint32_t>(segment.get_uint32(), INT32_MAX)));
                 } else if (tag == 9 && type == WT::length_delimited) {
-                    ++facts.entries;
+                    ++facts.counts.entries;
                     protozero::pbf_reader event = segment.get_message();
                     int32_t kind = 0;
                     int32_t value = 0;
+                    bool between = false;
                     while (event.next()) {
                         if (event.tag() == 2 && event.wire_type() == WT::varint)
                             kind = event.get_int32();
                         else if (event.tag() == 3 && event.wire_type() == WT::varint)
                             value = event.get_int32();
+                        else if (event.tag() == 4 && event.wire_type() == WT::varint)
+                            between = event.get_bool();
                         else
                             event.skip();
                     }
+                    if (kind >= 1 && kind <= 4) ++facts.counts.events;
+                    if (kind == 4 && between) ++facts.counts.betweenSaves;
                     if (kind == 4) highest(value);
                 } else if (tag == 10 && type == WT::length_delimited) {
-                    ++facts.entries;
+                    ++facts.counts.entries;
                     segment.skip();
                 } else if ((tag == 5 || tag == 13 || tag == 7) && type == WT::length_delimited) {
-                    for (auto range = segment.get_packed_uint32(); !range.empty(); range.drop_front()) ++facts.entries;
+                    for (auto range = segment.get_packed_uint32(); !range.empty(); range.drop_front())
+                        ++facts.counts.entries;
                 } else if (tag == 11 && type == WT::length_delimited) {
                     protozero::pbf_reader end = segment.get_message();
                     while (end.next()) {
                         if (end.tag() == 2 && end.wire_type() == WT::varint)
-                            facts.updates += end.get_uint32();
+                            facts.counts.updates += end.get_uint32();
                         else
                             end.skip();
                     }
@@ -659,12 +722,13 @@ void Rec3LevelStarted(World* world, const String& pathString, bool versionOne) {
     uint64_t startedMs = 0;
     gName = NewRecordingName(level.stem, startedMs);
     LockRecording(gFolder, gName);
+    gNamedAfresh = false;
     const uint32_t levelHash = static_cast<uint32_t>(HashLevelContent(pathString));
     CopyLevel(path, levelHash);
     gFile.clear();
     recwire::U64(gFile, 1, 4);
     recwire::Bytes(gFile, 2, HeaderBytes(world, level, levelHash, startedMs));
-    gFileSegments = gFileUpdates = gFileEntries = 0;
+    gFileCounts = SegmentCounts();
     gSaveNumber = 0;
     BeginSegment(world, 0, std::string());
 }
@@ -695,7 +759,7 @@ void Rec3LevelResumed(World* world, const std::string& name, int saveNumber, con
     } else if (same && (gLastFinished != name || ReplayActiveNow() ||
                         (ReadBoundedFile(Host().FixPath(path.c_str()), &bytes) && bytes == gFile))) {
         bytes.swap(gFile);
-        facts = FileFacts{true, gFileSegments, gFileUpdates, gFileEntries, gSaveNumber};
+        facts = FileFacts{true, gFileCounts, gSaveNumber};
     } else if (!IsDirectory(String(path.c_str())) && !DoesFileExist(String(path.c_str()))) {
         why = "recording " + name + " isn't in " + folder;
     } else if (!ReadBoundedFile(Host().FixPath(path.c_str()), &bytes) || !(facts = ScanFile(bytes)).readable) {
@@ -705,16 +769,15 @@ void Rec3LevelResumed(World* world, const std::string& name, int saveNumber, con
         why = "recording " + name + " doesn't hold save " + std::to_string(saveNumber) +
               " (a write of it failed or was cut short)";
     // A segment of one update more must fit.
-    if (why.empty() && Exceeds(facts.segments + 1, facts.updates + 1, facts.entries + kEntriesPerUpdate + kEntriesAtEnd,
-                               bytes.size() + kSegmentBytes + kBytesPerUpdate + dirmod.size()))
+    SegmentCounts oneMore = MostAdded(1);
+    oneMore.segments = 1;
+    if (why.empty() && Exceeds(facts.counts + oneMore, bytes.size() + kSegmentBytes + kBytesPerUpdate + dirmod.size()))
         why = "recording " + name + " holds all one recording may";
     if (why.empty()) {
         gFile.swap(bytes);
         gFolder = folder;
         gName = name;
-        gFileSegments = facts.segments;
-        gFileUpdates = facts.updates;
-        gFileEntries = facts.entries;
+        gFileCounts = facts.counts;
         // Its numbers go on after every save it holds, whichever was
         // restored: a save made and never written keeps its own.
         gSaveNumber = std::max(saveNumber, facts.highestSave);
@@ -741,11 +804,12 @@ void Rec3LevelResumed(World* world, const std::string& name, int saveNumber, con
     gFolder = folder;
     CopyLevel(levelPath.c(), levelHash);
     gName = apart;
+    gNamedAfresh = false;
     LockRecording(folder, apart);
     gFile.clear();
     recwire::U64(gFile, 1, 4);
     recwire::Bytes(gFile, 2, header);
-    gFileSegments = gFileUpdates = gFileEntries = 0;
+    gFileCounts = SegmentCounts();
     const int number = saveNumber > 0 ? saveNumber : 1;
     gSaveNumber = number;
     const std::string from = named ? name : ReplayActiveNow() ? ReplayHeader("carried_from", "") : std::string();
@@ -868,7 +932,8 @@ bool Rec3Recording(const World* world) { return world && world == gRecWorld; }
 void Rec3Reset() {
     UnlockRecording();
     gSeg = Rec3WriterSegment();
-    gFileSegments = gFileUpdates = gFileEntries = 0;
+    gFileCounts = SegmentCounts();
+    gNamedAfresh = false;
     gFolder.clear();
     gSweptFolder.clear();
     gName.clear();

@@ -30,10 +30,19 @@ extern std::string gReplayCarriedSave;
 
 // Most updates one recording file may expand to.
 extern uint32_t gRecordingUpdateCap;
+// Beyond the updates, the most a file may ask of a check: segments (each
+// after the first a restore: a save and its level loaded again, about a
+// tenth of a millisecond), events that make records, and saves between
+// updates among them (each one made again). A real play reaches none of
+// them: its resumes are the player's, an event (a hurt, a death, a save at
+// a respawn) comes at most every 15 updates and a save between updates when
+// the game leaves the foreground. Within them every file's check costs at
+// most about a second more than its updates.
+extern uint32_t gRecordingSegmentCap;      // 2,048
+extern uint32_t gRecordingEventCap;        // 262,144
+extern uint32_t gRecordingBetweenSaveCap;  // 65,536
 // Largest recording file ReplayOpen reads.
 inline constexpr int64_t kMaxRecordingBytes = int64_t{64} << 20;
-// Most segments one recording file may hold.
-inline constexpr uint64_t kMaxRecordingSegments = 65536;
 
 // A regular file of at most kMaxRecordingBytes read whole into *bytes; false
 // (and *bytes empty) when it can't be opened or read, or is larger (refused
@@ -126,7 +135,7 @@ std::string ReplayLevelCopy();
 // The level copy beside the recording: "levels/<level_hash>.quorlet" when it
 // exists, else the header's "level_copy", both under gReplayDir.
 std::string LevelCopyPath();
-void ReplayLevelAtRecordedPlace(const std::string& level);
+// "replay_<tag>_<n>.sav": the headless check's saves.
 std::string ReplaySaveFileName(int n);
 std::string ReplayFileName();
 std::string ReplayHeader(const char* key, const char* fallback);
@@ -149,15 +158,21 @@ bool ReplayWritesSave(const std::string& path);
 
 // ---- working files ----
 // Every file a replay (the check or the viewer) writes into the per-user
-// folder is noted first, with the folders made for it, in the process's
-// note "sandbox://replay_working_<pid>.txt"; they go when the replay ends,
-// and a later start sweeps what a process that never ended cleanly left.
+// folder is named with the process's tag and noted first in the process's
+// note "sandbox://replay_working_<tag>.txt", which it holds locked while it
+// runs; they go when the replay ends, and a later start sweeps what a note
+// whose lock is free lists. So checks and viewers side by side in one folder
+// never meet each other's files.
+// The process's tag: its process id, or "<pid>-<n>" while another process
+// (of another PID namespace) holds the note of that id. Taking it takes the
+// note, sweeping first what an ended process left under its name.
+std::string ReplayWorkingTag();
 // A level written at path with bytes: removed only while it still holds them.
+// Every working file is named "replay..." right in the per-user folder; a
+// note's line naming any other file is not swept.
 void ReplayNoteWorkingFile(const std::string& path, const std::string& bytes);
 // A save under a replay's own name, removed whatever it holds.
 void ReplayNoteWorkingSave(const std::string& path);
-// A folder made for a working file: removed when it is empty.
-void ReplayNoteWorkingFolder(const std::string& path);
 // Saves noted and not removed yet; whether path is noted so.
 int ReplayWorkingSaves();
 bool ReplayWorkingFileNoted(const std::string& path);
@@ -167,13 +182,14 @@ void ReplayDropWorkingFile(const std::string& path);
 // disk: a file cut short by a crash is swept with the others. False, with a
 // line on standard error, when it cannot be written.
 bool ReplayWriteWorkingFile(const std::string& path, const char* bytes, size_t count);
-// Removes every working file of this process, then its note.
+// Removes every working file of this process, then its note, and lets its
+// lock go.
 void ReplayRemoveWorkingFiles();
-// Forgets them without removing anything (tests).
+// Forgets them and lets the note's lock go, removing nothing (tests).
 void ReplayForgetWorkingFiles();
-// Removes what the notes of processes that no longer run list (levels only
-// while they hold what was written), then those notes; a file that a
-// running process's note lists stays. Answers the files removed.
+// Removes what the notes whose lock is free list (levels only while they
+// hold what was written), then those notes; the notes of running processes
+// and what they list stay. Answers the files removed.
 int ReplaySweepWorkingFiles();
 // The headless check's recorded level starts (with "ZTP_REPLAY_CPU" set the
 // report adds the process's CPU time then and at the end on standard error).

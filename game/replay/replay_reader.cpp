@@ -26,12 +26,18 @@ bool gReplayOn = false;
 bool gReplayActions = false;
 std::string gReplayCarriedSave;
 uint32_t gRecordingUpdateCap = 1u << 21;
+uint32_t gRecordingSegmentCap = 2048;
+uint32_t gRecordingEventCap = 1u << 18;
+uint32_t gRecordingBetweenSaveCap = 1u << 16;
 
 namespace {
 
 struct BadRecording {
-    const char* what;
+    std::string what;
 };
+
+// "more than N what", the refusal of a bound.
+std::string MoreThan(uint64_t n, const char* what) { return "more than " + std::to_string(n) + " " + what; }
 
 struct ReadKeyframe {
     bool present = false;
@@ -49,13 +55,25 @@ constexpr uint64_t kMaxDirmodBytes = 1u << 20;
 // compact lists (events that make records or set a zoom, keyframes, input
 // changes and clock marks, each within its segment's updates), at most as
 // many as the updates a file may have.
+// Apart from these, the events that make records (each costs the check a
+// record to compare), the saves between updates among them (each one the
+// check makes again) and the segments (each after the first a restore, which
+// loads a save and its level) are bounded on their own.
 struct ReadBudget {
     uint64_t updates = 0;
     uint64_t kept = 0;
     uint64_t segments = 0;
+    uint64_t events = 0;
+    uint64_t betweenSaves = 0;
     uint64_t dirmodBytes = 0;
     void Keep() {
         if (++kept > gRecordingUpdateCap) throw BadRecording{"too many events, keyframes or input changes"};
+    }
+    void Event(bool betweenSave) {
+        if (++events > gRecordingEventCap) throw BadRecording{MoreThan(gRecordingEventCap, "events")};
+        if (betweenSave && ++betweenSaves > gRecordingBetweenSaveCap)
+            throw BadRecording{MoreThan(gRecordingBetweenSaveCap, "saves between updates")};
+        Keep();
     }
 };
 
@@ -350,7 +368,7 @@ void KeepSegmentLists(const protozero::pbf_reader& message, ReadSegment& seg, Re
             }
             if (update >= s.updates) continue;
             if (kind >= 1 && kind <= 4) {
-                budget.Keep();
+                budget.Event(kind == 4 && between);
                 s.events.push_back(RecordedSegment::Event{update, value, static_cast<uint8_t>(kind), between});
             } else if (kind == 7) {
                 // An update's zoom is the last one set in it.
@@ -525,7 +543,8 @@ bool LoadRecording3(const char* bytes, size_t size) {
                     break;
                 case 3: {
                     Expect(r, ReplayReaderWT::length_delimited);
-                    if (++budget.segments > kMaxRecordingSegments) throw BadRecording{"more than 65536 segments"};
+                    if (++budget.segments > gRecordingSegmentCap)
+                        throw BadRecording{MoreThan(gRecordingSegmentCap, "segments")};
                     const protozero::pbf_reader message = r.get_message();
                     ReadSegmentMessage(message, segment, budget);
                     if (segment.clockGaps != segment.clockSkips || segment.inputGaps != segment.inputValues) {
@@ -588,7 +607,7 @@ bool LoadRecording3(const char* bytes, size_t size) {
         Refuse("REPLAY %s: not a readable recording (%s)", gReplayPath.c_str(), e.what());
         return false;
     } catch (const BadRecording& e) {
-        Refuse("REPLAY %s: not a readable recording (%s)", gReplayPath.c_str(), e.what);
+        Refuse("REPLAY %s: not a readable recording (%s)", gReplayPath.c_str(), e.what.c_str());
         return false;
     }
     if (format != 3 && format != 4) {
@@ -717,9 +736,12 @@ bool ReadTextRecording(const std::string& path) {
     bool begun = false;
     const size_t keysBefore = gHeader.size();
     std::string key;
-    uint64_t updates = 0;
-    uint64_t records = 0;
-    const uint64_t recordCap = gRecordingUpdateCap * uint64_t{4};
+    // The bounds of a protobuf recording: its updates, events, saves between
+    // updates and segments (a segment's start, end, restore and DIRMOD
+    // lines, each of them).
+    uint64_t updates = 0, events = 0, betweenSaves = 0;
+    uint64_t segmentLines[4] = {0, 0, 0, 0};
+    const uint64_t recordCap = uint64_t{gRecordingUpdateCap} + gRecordingEventCap + uint64_t{4} * gRecordingSegmentCap;
     while ((got = lines->Next(line)) == TextLines::kLine) {
         lines->Count();
         if (!begun) {
@@ -749,11 +771,17 @@ bool ReadTextRecording(const std::string& path) {
         }
         const char kind = TextLineKind(line);
         if (kind == 0) continue;
-        // The bounds of a protobuf recording: its updates, and a few records
-        // for each.
-        if (kind == 'T' && ++updates > gRecordingUpdateCap) return refuse("too many updates");
-        if (++records > recordCap) return refuse("too many records");
-        gReplayRecords.AppendLine(line);
+        if (kind == 'T') {
+            if (++updates > gRecordingUpdateCap) return refuse("too many updates");
+        } else if (kind == 'E') {
+            if (++events > gRecordingEventCap) return refuse(MoreThan(gRecordingEventCap, "events"));
+            if (TextLineIsBetweenSave(line) && ++betweenSaves > gRecordingBetweenSaveCap)
+                return refuse(MoreThan(gRecordingBetweenSaveCap, "saves between updates"));
+        } else {
+            const int k = kind == 'S' ? 0 : kind == 'X' ? 1 : kind == 'R' ? 2 : 3;
+            if (++segmentLines[k] > gRecordingSegmentCap) return refuse(MoreThan(gRecordingSegmentCap, "segments"));
+        }
+        gReplayRecords.AppendLine(line, kind);
     }
     if (got == TextLines::kTooLong)
         return refuse("line " + std::to_string(lines->Number() + 1) + " is longer than " +
@@ -790,8 +818,16 @@ bool ReadBoundedFile(const std::string& path, std::string* bytes, bool* tooLarge
     }
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
+    // Read in place, all at once (a file of tens of megabytes grown block by
+    // block costs its copies and page faults over again); a file that grew
+    // since is read on in blocks up to the bound.
+    bytes->reserve(static_cast<size_t>(info.st_size));
+    AdviseHugePages(bytes->data(), bytes->capacity());
+    bytes->resize(static_cast<size_t>(info.st_size));
+    size_t got = 0;
+    for (size_t n; got < bytes->size() && (n = std::fread(&(*bytes)[got], 1, bytes->size() - got, f)) > 0;) got += n;
+    bytes->resize(got);
     char block[65536];
-    size_t got;
     bool ok = true;
     while ((got = std::fread(block, 1, sizeof block, f)) > 0) {
         if (static_cast<int64_t>(bytes->size() + got) > kMaxRecordingBytes) {

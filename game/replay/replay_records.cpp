@@ -3,6 +3,8 @@
 
 #include "game/replay/replay_records.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -133,6 +135,13 @@ uint32_t ParseU32(std::string_view word, uint32_t base) {
 
 }  // namespace
 
+void AdviseHugePages(const void* data, size_t size) {
+    constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(kHuge - 1);
+    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
 char TextLineKind(std::string_view line) {
     std::string_view w[5];
     const size_t n = Words(line, w, 5);
@@ -144,6 +153,11 @@ char TextLineKind(std::string_view line) {
     if (w[0] == "DIRMOD") return n >= 2 ? 'D' : 0;
     if (w[0] == "RESTORE") return n >= 2 ? 'R' : 0;
     return 0;
+}
+
+bool TextLineIsBetweenSave(std::string_view line) {
+    std::string_view w[6];
+    return Words(line, w, 6) == 6 && w[0] == "E" && w[2] == "save" && w[5] == "between";
 }
 
 void MakeTextRecord(std::string_view line, ReplayRecord& rec) {
@@ -220,7 +234,7 @@ void ReplayRecordList::push_back(ReplayRecord record) {
     ++mSize;
 }
 
-void ReplayRecordList::AppendLine(std::string_view line) {
+void ReplayRecordList::AppendLine(std::string_view line, char kind) {
     if (mLines.size() + line.size() > UINT32_MAX) {
         ReplayRecord record;
         MakeTextRecord(line, record);
@@ -235,6 +249,7 @@ void ReplayRecordList::AppendLine(std::string_view line) {
         mParts.push_back(p);
     }
     mLineStarts.push_back(static_cast<uint32_t>(mLines.size()));
+    mLineKinds.push_back(kind);
     mLines.append(line.data(), line.size());
     ++mParts.back().count;
     ++mSize;
@@ -244,6 +259,10 @@ void ReplayRecordList::ReserveLines(size_t bytes, size_t lines) {
     if (bytes > UINT32_MAX - mLines.size()) return;
     mLines.reserve(mLines.size() + bytes);
     mLineStarts.reserve(mLineStarts.size() + lines);
+    mLineKinds.reserve(mLineKinds.size() + lines);
+    AdviseHugePages(mLines.data(), mLines.capacity());
+    AdviseHugePages(mLineStarts.data(), mLineStarts.capacity() * sizeof(uint32_t));
+    AdviseHugePages(mLineKinds.data(), mLineKinds.capacity());
 }
 
 std::string_view ReplayRecordList::Line(size_t k) const {
@@ -436,7 +455,7 @@ size_t ReplayRecordList::SkipUpdates(size_t i) const {
         }
         if (p.lines) {
             for (; i < p.base + p.count; ++i)
-                if (TextLineKind(Line(p.first + (i - p.base))) != 'T') return i;
+                if (mLineKinds[p.first + (i - p.base)] != 'T') return i;
             continue;
         }
         const size_t local = i - p.base;
@@ -455,7 +474,7 @@ size_t ReplayRecordList::Updates() const {
     size_t n = 0;
     for (const Part& p : mParts) {
         if (p.lines) {
-            for (size_t i = 0; i < p.count; ++i) n += TextLineKind(Line(p.first + i)) == 'T' ? 1 : 0;
+            for (size_t i = 0; i < p.count; ++i) n += mLineKinds[p.first + i] == 'T' ? 1 : 0;
         } else if (p.literal) {
             for (size_t i = 0; i < p.count; ++i) n += mLiteral[p.first + i].kind == 'T' ? 1 : 0;
         } else {
@@ -478,7 +497,7 @@ size_t ReplayRecordList::HeldBytes() const {
            (mInputs.capacity() + mClock.capacity()) * sizeof(RecordedSegment::Mark) +
            mKeyframes.capacity() * sizeof(RecordedSegment::Keyframe) +
            mZooms.capacity() * sizeof(RecordedSegment::Zoom) + mTexts.capacity() + mLines.capacity() +
-           mLineStarts.capacity() * sizeof(uint32_t);
+           mLineStarts.capacity() * sizeof(uint32_t) + mLineKinds.capacity();
 }
 
 #undef ZTP_RECORDS_FRESH

@@ -32,11 +32,19 @@ struct ReplayRecord {
     uint32_t zoomBits = 0;
 };
 
+// Asks the kernel to back the 2 MiB-aligned part of a large buffer not
+// touched yet with huge pages: a recording of tens of megabytes otherwise
+// costs thousands of page faults, the larger part of reading it.
+void AdviseHugePages(const void* data, size_t size);
+
 // The kind of record a line of a text recording makes: its first word and
 // the words it needs ("E" 3, "T" 5, "S" 1, "END" 1, "DIRMOD" 2, "RESTORE" 2;
 // words are parted by blanks): 'E', 'T', 'S', 'X', 'D' or 'R'; 0 for a line
 // that makes none.
 char TextLineKind(std::string_view line);
+// Whether the line is an 'E' line of a save made between updates: "E",
+// tick, "save", number, extra and "between" as its first six words.
+bool TextLineIsBetweenSave(std::string_view line);
 // The record such a line makes, every field from the line (rec starts empty).
 void MakeTextRecord(std::string_view line, ReplayRecord& rec);
 
@@ -104,9 +112,10 @@ public:
 
     void push_back(ReplayRecord record);
     void AppendSegment(const RecordedSegment& segment);
-    // Appends the record of a text recording's line that makes one
-    // (TextLineKind not 0), keeping only the line's bytes.
-    void AppendLine(std::string_view line);
+    // Appends the record of a text recording's line that makes one, of the
+    // kind TextLineKind gave it (not 0), keeping only the line's bytes and
+    // its kind.
+    void AppendLine(std::string_view line, char kind);
     // Room for this many more lines of this many bytes in all, taken at once
     // (memory that is not filled costs address space only).
     void ReserveLines(size_t bytes, size_t lines);
@@ -191,6 +200,7 @@ private:
     // (the list holds less than 4 GiB of them).
     std::string mLines;
     std::vector<uint32_t> mLineStarts;
+    std::vector<char> mLineKinds;
     std::string_view Line(size_t k) const;
     size_t mSize = 0;
     mutable Cursor mCursor;

@@ -14,7 +14,6 @@
 
 #include "engine/app/kesp_app.h"
 #include "engine/foundation/host.h"
-#include "engine/foundation/kesp_files.h"
 #include "engine/foundation/kesp_iobuffer.h"
 #include "engine/ui/kesp_input.h"
 #include "game/entities/drip_boss.h"
@@ -149,13 +148,28 @@ std::string DescribeStateDifference(const std::string& recorded, const std::stri
     return out;
 }
 
-void CompareEvents(int tick, const std::vector<std::string>& recorded) {
-    if (recorded == gTickEvents) return;
+// The recorded events of one update, compared with the replayed ones
+// (gTickEvents) as they are taken; their text is kept only as far as a
+// report shows it (a recording may hold many events in one update).
+struct RecordedEvents {
+    size_t count = 0;
+    bool same = true;
+    std::string shown;  // " e1 e2 ..."
+    void Add(const std::string& event) {
+        if (count >= gTickEvents.size() || gTickEvents[count] != event) same = false;
+        ++count;
+        if (shown.size() < 2048) shown += " " + event;
+    }
+    bool Match() const { return same && count == gTickEvents.size(); }
+};
+
+void CompareEvents(int tick, const RecordedEvents& recorded) {
+    if (recorded.Match()) return;
     if (EnvSet("ZTP_REPLAY_INPUTS")) return;
-    std::string a, b;
-    for (const std::string& e : recorded) a += " " + e;
+    std::string b;
     for (const std::string& e : gTickEvents) b += " " + e;
-    ReplayFinish(false, "events of update %d differ: recorded [%s ], replayed [%s ]", tick, a.c_str(), b.c_str());
+    ReplayFinish(false, "events of update %d differ: recorded [%s ], replayed [%s ]", tick, recorded.shown.c_str(),
+                 b.c_str());
 }
 
 void LookAhead() {
@@ -182,6 +196,19 @@ void LookAhead() {
         return;
     }
     if (rec.kind == 'E' && rec.name == "save" && rec.place == "between") gReplayWantBetweenSave = true;
+}
+
+// A header text as the report shows it: at most kShownHeaderBytes bytes (a
+// level's name holds at most 200), cut at a character's start and followed
+// by "..." when longer.
+constexpr size_t kShownHeaderBytes = 200;
+std::string ShownHeader(const char* key) {
+    std::string text = ReplayHeader(key, "");
+    if (text.size() <= kShownHeaderBytes) return text;
+    size_t cut = kShownHeaderBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    text.resize(cut);
+    return text + "...";
 }
 
 std::string ReadWhole(const std::string& path) {
@@ -226,7 +253,7 @@ std::string ReplayHeader(const char* key, const char* fallback) {
 
 std::string ReplayFileName() { return gReplayName; }
 
-std::string ReplaySaveFileName(int n) { return "replay_" + std::to_string(n) + ".sav"; }
+std::string ReplaySaveFileName(int n) { return "replay_" + ReplayWorkingTag() + "_" + std::to_string(n) + ".sav"; }
 
 void ReplayFinish(bool passed, const char* format, ...) {
     char message[2048] = "";
@@ -249,9 +276,8 @@ void ReplayFinish(bool passed, const char* format, ...) {
         return;
     }
     std::printf("REPLAY %s %s\n", passed ? "PASSED" : "FAILED", gReplayName.c_str());
-    std::printf("REPLAY   level: %s by %s (plazaro %s), seed %s\n", ReplayHeader("title", "").c_str(),
-                ReplayHeader("author", "").c_str(), ReplayHeader("plazaro_id", "").c_str(),
-                ReplayHeader("seed", "").c_str());
+    std::printf("REPLAY   level: %s by %s (plazaro %s), seed %s\n", ShownHeader("title").c_str(),
+                ShownHeader("author").c_str(), ShownHeader("plazaro_id").c_str(), ShownHeader("seed").c_str());
     if (!gReplayCarriedSave.empty()) {
         const std::string from = ReplayHeader("carried_from", "");
         std::printf("REPLAY   verified from save %d, which the recording carries%s%.255s\n",
@@ -431,7 +457,7 @@ void ReplayEndTick(World* world) {
     if (world != gWorld || !world || !gViewerStopped.empty() || ViewerAtEnd()) return;
     const int u = world->tick;
     gReplayVerifyInTick = false;
-    std::vector<std::string> recorded;
+    RecordedEvents recorded;
     for (;;) {
         if (gReplayNext >= gReplayRecords.size()) {
             ReplayFinish(false, "the replay ran update %d, but the recording has \"%s\" next", u, "(end of file)");
@@ -439,7 +465,7 @@ void ReplayEndTick(World* world) {
         }
         const ReplayRecord& rec = gReplayRecords[static_cast<size_t>(gReplayNext)];
         if (rec.kind == 'E' && rec.tick == static_cast<uint32_t>(u) && rec.place != "between") {
-            recorded.push_back(rec.name == "save" ? "save" + std::to_string(rec.number) : rec.name);
+            recorded.Add(rec.name == "save" ? "save" + std::to_string(rec.number) : rec.name);
             ++gReplayNext;
             continue;
         }
@@ -613,37 +639,6 @@ std::string ReplayLevelCopy() {
     std::string bytes = ReadWhole(path);
     if (bytes.empty()) ReplayFinish(false, "level copy %s is missing", path.c_str());
     return bytes;
-}
-
-void ReplayLevelAtRecordedPlace(const std::string& level) {
-    std::string path = ReplayHeader("level_file", "");
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    static const char kPrefix[] = "sandbox://";
-    if (path.compare(0, 10, kPrefix) != 0) return;
-    if (path.find("..") != std::string::npos || path.find(':', 10) != std::string::npos) return;
-    for (unsigned char c : path)
-        if (c < 32) return;
-    // Only level files, never settings or saves.
-    auto endsWith = [&](const char* ending) {
-        const size_t n = std::strlen(ending);
-        return path.size() >= n && strncasecmp(path.c_str() + path.size() - n, ending, n) == 0;
-    };
-    if (!endsWith(".quorlet") && !endsWith(".nubbo")) return;
-    // An existing file with other bytes (a player's edited level) stays.
-    if (DoesFileExist(String(path.c_str()))) return;
-    const size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos && slash >= 11) {
-        for (size_t end = path.find('/', 11); end != std::string::npos && end <= slash; end = path.find('/', end + 1)) {
-            const std::string folder = path.substr(0, end + 1);
-            if (!IsDirectory(String(folder.c_str()))) ReplayNoteWorkingFolder(folder);
-        }
-        MakeDirectory(String(path.substr(0, slash + 1).c_str()));
-    }
-    ReplayNoteWorkingFile(path, level);
-    IOBuffer out;
-    out.WriteRaw(level.data(), static_cast<int>(level.size()));
-    out.CommitFile(path.c_str());
 }
 
 void ReplayReset() {

@@ -1,11 +1,11 @@
-// The working files of a replay (the headless check's level copies and
-// saves, the viewer's level and saves): noted before they are written in a
-// note of the process, removed when the replay ends, and swept by a later
-// start when the process that wrote them never ended cleanly.
+// The working files of a replay (the headless check's level copy and saves,
+// the viewer's level and saves): named for the process that makes them,
+// noted before they are written in a note the process holds locked, removed
+// when the replay ends, and swept by a later start when the note's lock is
+// free (its process ended without removing them).
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/foundation/host.h"
+#include "engine/platform/file_lock.h"
 #include "game/replay/replay.h"
 
 namespace {
@@ -32,11 +33,12 @@ struct WorkingFile {
 };
 
 std::vector<WorkingFile> gFiles;
-std::vector<std::string> gFolders;
 // What the note already lists (it only grows).
 std::set<std::string> gNoted;
-int gNoteFd = -1;
-std::string gNoteReal;
+// The process's note, locked while it runs, and the tag its working files
+// are named with (empty until the note is taken).
+OS_Core::FileLock gNote;
+std::string gTag;
 
 uint64_t Fnv64(const char* bytes, size_t size) {
     uint64_t h = 1469598103934665603ull;
@@ -47,28 +49,29 @@ uint64_t Fnv64(const char* bytes, size_t size) {
     return h;
 }
 
-std::string NoteName(long pid) { return kNotePrefix + std::to_string(pid) + kNoteSuffix; }
+std::string NoteName(const std::string& tag) { return kNotePrefix + tag + kNoteSuffix; }
 
-// The process id of a note's file name; 0 when it is none.
-long NotePid(const char* name) {
+// Whether a name is a note's: the prefix, a tag of digits and dashes, the
+// suffix.
+bool IsNoteName(const char* name) {
     const size_t prefix = sizeof kNotePrefix - 1;
     const size_t suffix = sizeof kNoteSuffix - 1;
     const size_t n = std::strlen(name);
-    if (n <= prefix + suffix || std::strncmp(name, kNotePrefix, prefix) != 0 ||
+    if (n <= prefix + suffix || n > prefix + suffix + 32 || std::strncmp(name, kNotePrefix, prefix) != 0 ||
         std::strcmp(name + n - suffix, kNoteSuffix) != 0)
-        return 0;
-    long pid = 0;
-    for (size_t i = prefix; i < n - suffix; ++i) {
-        if (name[i] < '0' || name[i] > '9' || pid > 99999999) return 0;
-        pid = pid * 10 + (name[i] - '0');
-    }
-    return pid;
+        return false;
+    for (size_t i = prefix; i < n - suffix; ++i)
+        if ((name[i] < '0' || name[i] > '9') && name[i] != '-') return false;
+    return true;
 }
 
-bool ProcessRuns(long pid) {
-    if (pid == static_cast<long>(getpid())) return true;
-    if (pid <= 0 || pid > 0x3FFFFFFF) return false;
-    return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+// Whether the real path still names the file a lock was taken on (a sweep
+// may have removed the note between its opening and its locking).
+bool StillNamed(const OS_Core::FileLock& lock) {
+    struct stat held {};
+    struct stat named {};
+    return lock.Holds() && fstat(lock.Fd(), &held) == 0 && lstat(lock.Path().c_str(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 // A path a note may name: in the per-user folder, never above it.
@@ -80,11 +83,14 @@ bool SandboxPath(const std::string& path) {
     return true;
 }
 
-// A save under a replay's own name ("replay_N.sav", "replayview_N.sav").
-bool ReplaySaveName(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    const std::string name = path.substr(slash + 1);
-    return name.compare(0, 6, "replay") == 0 && name.size() > 4 && name.compare(name.size() - 4, 4, ".sav") == 0;
+// A file a replay names for itself, right in the per-user folder (a path
+// SandboxPath takes): "replay..." with the ending given. A note's line that
+// names any other file is not one of its working files.
+bool WorkingFileName(const std::string& path, const char* ending) {
+    const std::string name = path.substr(10);
+    const size_t n = std::strlen(ending);
+    return name.find_first_of("/\\") == std::string::npos && name.compare(0, 6, "replay") == 0 && name.size() > 6 + n &&
+           name.compare(name.size() - n, n, ending) == 0;
 }
 
 // Whether the real file holds exactly size bytes whose hash is hash.
@@ -109,19 +115,16 @@ bool Holds(const std::string& real, uint64_t size, uint64_t hash) {
     return got == 0 && total == size && h == hash;
 }
 
-// Appends a line to this process's note, made when first needed.
+bool TakeNote();
+
+// Appends a line to this process's note, taken when first needed.
 void Note(const std::string& line) {
-    if (gNoteFd < 0) {
-        gNoteReal = Host().FixPath(("sandbox://" + NoteName(static_cast<long>(getpid()))).c_str());
-        if (gNoteReal.empty()) return;
-        Host().MakeDirectory("sandbox://");
-        gNoteFd = open(gNoteReal.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-        if (gNoteFd < 0) return;
-    }
+    if (!TakeNote()) return;
     const std::string text = line + "\n";
-    // One write: a line is whole or, cut by a kill, has no newline and is
-    // not read.
-    const ssize_t wrote = write(gNoteFd, text.data(), text.size());
+    // One write at the end: a line is whole or, cut by a kill, has no
+    // newline and is not read.
+    if (lseek(gNote.Fd(), 0, SEEK_END) < 0) return;
+    const ssize_t wrote = write(gNote.Fd(), text.data(), text.size());
     (void)wrote;
 }
 
@@ -131,24 +134,22 @@ void NoteOnce(const std::string& key, const std::string& line) {
 }
 
 struct NotedFile {
-    char kind = 0;  // 's' save, 'l' level, 'f' folder
+    char kind = 0;  // 's' save, 'l' level
     std::string path;
     uint64_t size = 0;
     uint64_t hash = 0;
 };
 
-// The whole lines of a note; lines that are not understood are left out.
-std::vector<NotedFile> ReadNote(const std::string& real) {
+// The whole lines of the note open at fd; lines that are not understood are
+// left out.
+std::vector<NotedFile> ReadNote(int fd) {
     std::vector<NotedFile> out;
-    std::FILE* f = std::fopen(real.c_str(), "rb");
-    if (!f) return out;
     std::string text;
     char block[16384];
-    size_t got;
+    ssize_t got;
     // A note lists every working file once: a few hundred kilobytes at most.
-    while ((got = std::fread(block, 1, sizeof block, f)) > 0 && text.size() < (size_t{16} << 20))
-        text.append(block, got);
-    std::fclose(f);
+    for (off_t at = 0; (got = pread(fd, block, sizeof block, at)) > 0 && text.size() < (size_t{16} << 20); at += got)
+        text.append(block, static_cast<size_t>(got));
     size_t start = 0;
     for (size_t end = text.find('\n'); end != std::string::npos; start = end + 1, end = text.find('\n', start)) {
         const std::string line = text.substr(start, end - start);
@@ -156,10 +157,6 @@ std::vector<NotedFile> ReadNote(const std::string& real) {
         if (line.compare(0, 5, "save\t") == 0) {
             n.kind = 's';
             n.path = line.substr(5);
-            if (!ReplaySaveName(n.path)) continue;
-        } else if (line.compare(0, 7, "folder\t") == 0) {
-            n.kind = 'f';
-            n.path = line.substr(7);
         } else if (line.compare(0, 6, "level\t") == 0) {
             unsigned long long size = 0;
             unsigned long long hash = 0;
@@ -172,12 +169,101 @@ std::vector<NotedFile> ReadNote(const std::string& real) {
         } else {
             continue;
         }
-        if (SandboxPath(n.path)) out.push_back(n);
+        if (SandboxPath(n.path) && WorkingFileName(n.path, n.kind == 's' ? ".sav" : "")) out.push_back(n);
     }
     return out;
 }
 
+// The names of the notes in the per-user folder, whose real path is base
+// (ending in '/').
+std::vector<std::string> NoteNames(const std::string& base) {
+    std::vector<std::string> notes;
+    DIR* dir = opendir(base.c_str());
+    if (!dir) return notes;
+    while (dirent* entry = readdir(dir))
+        if (IsNoteName(entry->d_name)) notes.emplace_back(entry->d_name);
+    closedir(dir);
+    return notes;
+}
+
+// What the notes of running processes (their lock held) list, but the note
+// named except: it stays, whatever a note of an ended process says.
+std::set<std::string> ListedByRunning(const std::string& base, const std::string& except) {
+    std::set<std::string> listed;
+    for (const std::string& name : NoteNames(base)) {
+        if (name == except || !OS_Core::FileLockHeld(base + name)) continue;
+        const int fd = open((base + name).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) continue;
+        for (const NotedFile& f : ReadNote(fd)) listed.insert(f.path);
+        close(fd);
+    }
+    return listed;
+}
+
+// Removes what the note open at fd lists (its saves, its levels that still
+// hold what was written there), for a note whose lock the caller holds; what
+// inUse lists stays. Answers the files removed.
+int SweepNote(int fd, const std::set<std::string>& inUse) {
+    int removed = 0;
+    for (const NotedFile& f : ReadNote(fd)) {
+        if (inUse.count(f.path)) continue;
+        const std::string real = Host().FixPath(f.path.c_str());
+        if (real.empty()) continue;
+        if ((f.kind == 's' || Holds(real, f.size, f.hash)) && unlink(real.c_str()) == 0) ++removed;
+    }
+    return removed;
+}
+
+bool gNoteTried = false;
+
+// Takes this process's note when it has none yet: "replay_working_<pid>.txt",
+// or, while another process holds that one (a process of another PID
+// namespace sharing the folder), "..._<pid>-2.txt" and so on. A note of the
+// name left by a process that ended is swept first. The tag is the note's
+// (the process id when no note could be made).
+bool TakeNote() {
+    if (gNote.Holds()) return true;
+    if (gNoteTried) return false;
+    gNoteTried = true;
+    const std::string pid = std::to_string(static_cast<long>(getpid()));
+    gTag = pid;
+    const std::string folder = Host().FixPath("sandbox://");
+    if (folder.empty()) return false;
+    Host().MakeDirectory("sandbox://");
+    const std::string base = folder.back() == '/' ? folder : folder + "/";
+    for (int k = 1, tries = 0; k <= 64 && tries < 256; ++tries) {
+        const std::string tag = k == 1 ? pid : pid + "-" + std::to_string(k);
+        const OS_Core::FileLock::Result taken = gNote.Take(base + NoteName(tag));
+        if (taken == OS_Core::FileLock::Result::Failed) return false;
+        if (taken == OS_Core::FileLock::Result::Held) {
+            ++k;
+            continue;
+        }
+        // Removed by a sweep between its opening and its locking: again.
+        if (!StillNamed(gNote)) {
+            gNote.Release();
+            continue;
+        }
+        struct stat info {};
+        if (fstat(gNote.Fd(), &info) == 0 && info.st_size > 0) {
+            SweepNote(gNote.Fd(), ListedByRunning(base, NoteName(tag)));
+            if (ftruncate(gNote.Fd(), 0) != 0) {
+                gNote.Release();
+                return false;
+            }
+        }
+        gTag = tag;
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+std::string ReplayWorkingTag() {
+    TakeNote();
+    return gTag;
+}
 
 void ReplayNoteWorkingFile(const std::string& path, const std::string& bytes) {
     WorkingFile file;
@@ -205,11 +291,6 @@ void ReplayNoteWorkingSave(const std::string& path) {
     file.save = true;
     gFiles.push_back(file);
     NoteOnce("save\t" + path, "save\t" + path);
-}
-
-void ReplayNoteWorkingFolder(const std::string& path) {
-    gFolders.push_back(path);
-    NoteOnce("folder\t" + path, "folder\t" + path);
 }
 
 int ReplayWorkingSaves() {
@@ -274,73 +355,39 @@ bool ReplayWriteWorkingFile(const std::string& path, const char* bytes, size_t c
 }
 
 void ReplayRemoveWorkingFiles() {
-    // A level that holds other bytes now was written by someone else (the
-    // player's game, while a paced check ran): it stays.
+    // A level that holds other bytes now was written by someone else: it
+    // stays.
     for (const WorkingFile& file : gFiles) {
         const std::string real = Host().FixPath(file.path.c_str());
         if (real.empty()) continue;
         if (file.save || Holds(real, file.size, file.hash)) unlink(real.c_str());
     }
-    gFiles.clear();
-    // Made folders go only when nothing else came into them.
-    for (auto it = gFolders.rbegin(); it != gFolders.rend(); ++it) {
-        const std::string real = Host().FixPath(it->c_str());
-        if (!real.empty()) rmdir(real.c_str());
-    }
-    gFolders.clear();
-    gNoted.clear();
-    if (gNoteFd >= 0) {
-        close(gNoteFd);
-        gNoteFd = -1;
-        unlink(gNoteReal.c_str());
-    }
+    // The note goes while it is still held: no sweep takes it meanwhile.
+    if (gNote.Holds()) unlink(gNote.Path().c_str());
+    ReplayForgetWorkingFiles();
 }
 
 void ReplayForgetWorkingFiles() {
     gFiles.clear();
-    gFolders.clear();
     gNoted.clear();
-    if (gNoteFd >= 0) close(gNoteFd);
-    gNoteFd = -1;
+    gNote.Release();
+    gTag.clear();
+    gNoteTried = false;
 }
 
 int ReplaySweepWorkingFiles() {
     const std::string folder = Host().FixPath("sandbox://");
     if (folder.empty()) return 0;
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return 0;
-    std::vector<std::pair<long, std::string>> notes;
-    while (dirent* entry = readdir(dir)) {
-        const long pid = NotePid(entry->d_name);
-        if (pid > 0) notes.emplace_back(pid, entry->d_name);
-    }
-    closedir(dir);
     const std::string base = folder.back() == '/' ? folder : folder + "/";
-    // What a running replay still uses stays.
-    std::set<std::string> inUse;
-    std::vector<std::pair<std::string, std::vector<NotedFile>>> ended;
-    for (const auto& [pid, name] : notes) {
-        std::vector<NotedFile> files = ReadNote(base + name);
-        if (ProcessRuns(pid)) {
-            for (const NotedFile& f : files) inUse.insert(f.path);
-        } else {
-            ended.emplace_back(base + name, std::move(files));
-        }
-    }
+    const std::set<std::string> inUse = ListedByRunning(base, std::string());
     int removed = 0;
-    for (const auto& [note, files] : ended) {
-        for (const NotedFile& f : files) {
-            if (f.kind == 'f' || inUse.count(f.path)) continue;
-            const std::string real = Host().FixPath(f.path.c_str());
-            if (real.empty()) continue;
-            if ((f.kind == 's' || Holds(real, f.size, f.hash)) && unlink(real.c_str()) == 0) ++removed;
-        }
-        for (auto it = files.rbegin(); it != files.rend(); ++it) {
-            if (it->kind != 'f' || inUse.count(it->path)) continue;
-            const std::string real = Host().FixPath(it->path.c_str());
-            if (!real.empty()) rmdir(real.c_str());
-        }
-        unlink(note.c_str());
+    for (const std::string& name : NoteNames(base)) {
+        // A note whose lock is held belongs to a process that runs (this
+        // one's too: its own lock excludes another of its own).
+        OS_Core::FileLock lock;
+        if (lock.Take(base + name, false) != OS_Core::FileLock::Result::Taken || !StillNamed(lock)) continue;
+        removed += SweepNote(lock.Fd(), inUse);
+        unlink(lock.Path().c_str());
     }
     return removed;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -587,6 +588,64 @@ TEST_F(RecordingWriter, ARerecordOfALongNameIsCutToFit) {
     for (const auto& entry : std::filesystem::directory_iterator(again)) names.push_back(entry.path().filename());
     EXPECT_EQ(names, std::vector<std::string>{fitted});
     EXPECT_EQ(Rec3LastFinishedName(), fitted);
+}
+
+// A replay re-recorded under QVX_RECORDINGS never takes the name of a file
+// that is there: not the checked file's (QVX_RECORDINGS its own folder), nor
+// an earlier re-recording's, which a check ended early (its play cut short,
+// as a SIGTERM's stop ends it) would replace with less. It takes the first
+// free "NAME-N.qvxrec", and replaces its own file as its segments end.
+TEST_F(RecordingWriter, ARerecordNeverReplacesAFile) {
+    const std::string path = Record(600);
+    const std::string replayed = folder + "/checked/run.qvxrec";
+    std::filesystem::create_directories(folder + "/checked");
+    std::filesystem::copy_file(path, replayed);
+    const std::string bytes = ReadFile(replayed);
+    const struct {
+        const char* name;
+        const char* recordings;          // under folder
+        std::vector<const char*> there;  // files there before; a trailing '/' makes a folder
+        int updates;                     // of the replay, before the play ends
+        const char* written;
+    } cases[] = {
+        {"in the checked file's folder", "checked", {}, 1000, "run-2.qvxrec"},
+        {"after two earlier re-recordings", "again", {"run.qvxrec", "run-2.qvxrec"}, 1000, "run-3.qvxrec"},
+        {"a folder of the name", "again", {"run.qvxrec/"}, 1000, "run-2.qvxrec"},
+        {"ended early", "again", {"run.qvxrec"}, 100, "run-2.qvxrec"},
+        {"in a folder of its own", "again", {}, 1000, "run.qvxrec"},
+    };
+    for (const auto& c : cases) {
+        const std::string again = folder + "/" + c.recordings;
+        if (again != folder + "/checked") std::filesystem::remove_all(again);
+        std::filesystem::create_directories(again);
+        for (const char* there : c.there) {
+            const std::string name = there;
+            if (name.back() == '/')
+                std::filesystem::create_directories(again + "/" + name);
+            else
+                std::ofstream(again + "/" + name, std::ios::binary) << "EARLIER";
+        }
+        ASSERT_TRUE(Load(replayed)) << c.name;
+        gExitCode = -1;
+        RecorderSetBot(nullptr, nullptr);
+        env.Set("QVX_RECORDINGS", again.c_str());
+        ::testing::internal::CaptureStdout();
+        NewWorld();
+        Services().RecorderLevelStarted(world.get(), String("sandbox://replay_level.nubbo"), false);
+        for (int i = 0; i < c.updates && gExitCode < 0; ++i) world->Update();
+        Services().RecorderLevelEnded(world.get());
+        const std::string report = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(gExitCode, c.updates > 600 ? 0 : -1) << c.name << ": " << report;
+        EXPECT_EQ(ReadFile(replayed), bytes) << c.name;
+        for (const char* there : c.there) {
+            if (there[std::strlen(there) - 1] != '/') {
+                EXPECT_EQ(ReadFile(again + "/" + there), "EARLIER") << c.name;
+            }
+        }
+        EXPECT_EQ(Rec3LastFinishedName(), c.written) << c.name;
+        ASSERT_TRUE(std::filesystem::exists(again + "/" + c.written)) << c.name;
+        std::filesystem::remove(again + "/" + c.written);
+    }
 }
 
 }  // namespace

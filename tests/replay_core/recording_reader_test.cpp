@@ -113,16 +113,31 @@ std::string File(const std::vector<Seg>& segs, uint32_t format = 4, const std::s
     return f;
 }
 
+// The readers' bounds as they were, put back when it goes.
+class KeptBounds {
+public:
+    ~KeptBounds() {
+        gRecordingUpdateCap = mUpdates;
+        gRecordingSegmentCap = mSegments;
+        gRecordingEventCap = mEvents;
+        gRecordingBetweenSaveCap = mBetweenSaves;
+    }
+
+private:
+    uint32_t mUpdates = gRecordingUpdateCap;
+    uint32_t mSegments = gRecordingSegmentCap;
+    uint32_t mEvents = gRecordingEventCap;
+    uint32_t mBetweenSaves = gRecordingBetweenSaveCap;
+};
+
 class RecordingReader : public ::testing::Test {
 protected:
     void SetUp() override {
         ReplayReset();
         gReplayPath = "run.qvxrec";
     }
-    void TearDown() override {
-        ReplayReset();
-        gRecordingUpdateCap = 1u << 21;
-    }
+    void TearDown() override { ReplayReset(); }
+    KeptBounds bounds;
     bool Load(const std::string& bytes) {
         ::testing::internal::CaptureStdout();
         const bool ok = LoadRecording3(bytes.data(), bytes.size());
@@ -504,7 +519,7 @@ TEST_F(RecordingReader, KeepsNoMoreThanTheFileHolds) {
     } cases[] = {
         {"256 segments of 500 updates", hostile_recordings::ManySegments(256), 256, 500},
         {"one segment of 2,097,152 updates", hostile_recordings::KeyframedSegment(2097152), 1, 2097152},
-        {"4,194 segments of 500 updates", hostile_recordings::ManySegments(4194), 4194, 500},
+        {"2,048 segments of 500 updates", hostile_recordings::ManySegments(2048), 2048, 500},
     };
     for (const auto& c : cases) {
         ReplayReset();
@@ -537,7 +552,7 @@ TEST_F(RecordingReader, KeepsNoMoreThanTheFileHolds) {
 // A protobuf recording keeps of each segment only what bears on its updates,
 // and no more entries (events that make records or set the zoom, keyframes,
 // input changes, clock marks) than a file may have updates, nor more than
-// 65,536 segments or 1 MiB of DIRMOD texts: beyond these it is refused
+// 2,048 segments or 1 MiB of DIRMOD texts: beyond these it is refused
 // before it is kept.
 TEST_F(RecordingReader, KeepsNoMoreEntriesThanUpdatesOfAFile) {
     gRecordingUpdateCap = 1000;
@@ -593,8 +608,8 @@ TEST_F(RecordingReader, KeepsNoMoreEntriesThanUpdatesOfAFile) {
         {"500 input changes and 500 clock marks", File({inputs}), nullptr, 502},
         {"and a keyframe", File({inputsAndAKeyframe}), "too many events, keyframes or input changes", 0},
         {"10,000 events and 5,000 changes past the updates", File({beyond}), nullptr, 3},
-        {"65,536 segments", File(std::vector<Seg>(65536, empty)), nullptr, 131072},
-        {"65,537 segments", File(std::vector<Seg>(65537, empty)), "more than 65536 segments", 0},
+        {"2,048 segments", File(std::vector<Seg>(2048, empty)), nullptr, 4096},
+        {"2,049 segments", File(std::vector<Seg>(2049, empty)), "more than 2048 segments", 0},
         {"1 MiB of DIRMOD texts", File({empty, dirmod, dirmod}), nullptr, 10},
         {"more", File({empty, dirmod, dirmod, dirmod}), "more than 1048576 bytes of DIRMOD texts", 0},
     };
@@ -622,13 +637,60 @@ TEST_F(RecordingReader, KeepsNoMoreEntriesThanUpdatesOfAFile) {
     EXPECT_EQ(gReplayRecords[500].zoomBits, 499u);
 }
 
+// Beyond its updates a file asks the check for work: a record for each event,
+// a save made again for each save between updates, a restore for each
+// segment after the first. At most the bounds of them are read; one more is
+// refused before it is kept. Events past a segment's updates make no record
+// and count for nothing.
+TEST_F(RecordingReader, EventsSavesBetweenUpdatesAndSegmentsWithinTheirBounds) {
+    gRecordingEventCap = 6;
+    gRecordingBetweenSaveCap = 3;
+    gRecordingSegmentCap = 3;
+    // One update with hurts, saves inside it and saves after it.
+    auto update = [](int hurts, int inside, int between) {
+        Seg s;
+        s.updates = 1;
+        for (int i = 0; i < hurts; ++i) s.events += Event(0, 1);
+        for (int i = 0; i < inside; ++i) s.events += Event(0, 4, i + 1);
+        for (int i = 0; i < between; ++i) s.events += Event(0, 4, i + 1, true);
+        // Past the updates.
+        for (int i = 0; i < 10; ++i) s.events += Event(1, 4, i + 1, true);
+        return s;
+    };
+    Seg restored;
+    restored.restored = 1;
+    const struct {
+        const char* name;
+        std::vector<Seg> segments;
+        const char* refusal;  // nullptr: read
+    } cases[] = {
+        {"six events, three saves between updates", {update(3, 0, 3)}, nullptr},
+        {"seven events", {update(4, 0, 3)}, "more than 6 events"},
+        {"seven in two segments", {update(3, 0, 0), update(4, 0, 0)}, "more than 6 events"},
+        {"four saves between updates", {update(0, 0, 4)}, "more than 3 saves between updates"},
+        {"saves inside updates count as events", {update(0, 6, 0)}, nullptr},
+        {"three segments", {update(0, 0, 0), restored, restored}, nullptr},
+        {"four segments", {update(0, 0, 0), restored, restored, restored}, "more than 3 segments"},
+    };
+    for (const auto& c : cases) {
+        ReplayReset();
+        gReplayPath = "run.qvxrec";
+        const bool read = Load(File(c.segments));
+        if (c.refusal) {
+            EXPECT_FALSE(read) << c.name;
+            EXPECT_EQ(output, std::string("REPLAY run.qvxrec: not a readable recording (") + c.refusal + ")\n")
+                << c.name;
+        } else {
+            EXPECT_TRUE(read) << c.name << ": " << output;
+        }
+    }
+}
+
 class RecordingTextReader : public ::testing::Test {
 protected:
     void SetUp() override { ReplayReset(); }
-    void TearDown() override {
-        ReplayReset();
-        gRecordingUpdateCap = 1u << 21;
-    }
+    void TearDown() override { ReplayReset(); }
+    KeptBounds bounds;
     // Cases run as processes of their own, at the same time: each writes in
     // a folder of its own, under the file name the reader reports.
     bool Open(const std::string& text, const std::string& name = "run.txt") {
@@ -838,7 +900,7 @@ TEST_F(RecordingTextReader, KeepsNoMoreThanTheFileHolds) {
         size_t lines;
         size_t records;
     } cases[] = {
-        {"one-word lines", "ZTPREC 2\nBEGIN\n", "S\n", size_t{1} << 18, size_t{1} << 18},
+        {"the most event lines", "ZTPREC 2\nBEGIN\nS\n", "E 7 hurt\n", size_t{1} << 18, (size_t{1} << 18) + 1},
         {"event lines", "ZTPREC 2\nBEGIN\nS\n", "E 7 hurt\n", 60000, 60001},
         {"update lines", "ZTPREC 2\nBEGIN\nS\n", "T 5 6 1f 0a 1 2 3\n", 30000, 30001},
     };
@@ -907,22 +969,49 @@ TEST_F(RecordingTextReader, AHeaderOfTooManyKeysIsRefused) {
     EXPECT_EQ(output, Unreadable("more than 1024 header keys"));
 }
 
-// As in a protobuf recording: at most the update cap of updates, and four
-// times as many records.
-TEST_F(RecordingTextReader, TooManyUpdatesOrRecords) {
+// As in a protobuf recording: at most the bounds of updates, events, saves
+// between updates and segments (each of a segment's start, end, restore and
+// DIRMOD lines).
+TEST_F(RecordingTextReader, TooManyUpdatesEventsSavesOrSegments) {
     gRecordingUpdateCap = 10;
+    gRecordingEventCap = 29;
+    gRecordingBetweenSaveCap = 3;
+    gRecordingSegmentCap = 2;
     const auto lines = [](const char* line, int n) {
         std::string text;
         for (int i = 0; i < n; ++i) text += line;
         return text;
     };
-    EXPECT_TRUE(Open("ZTPREC 2\nBEGIN\nS\n" + lines("T 1 1 0 0\n", 10) + lines("E 1 hurt\n", 29))) << output;
-    ReplayReset();
-    EXPECT_FALSE(Open("ZTPREC 2\nBEGIN\nS\n" + lines("T 1 1 0 0\n", 11)));
-    EXPECT_EQ(output, Unreadable("too many updates"));
-    ReplayReset();
-    EXPECT_FALSE(Open("ZTPREC 2\nBEGIN\nS\n" + lines("T 1 1 0 0\n", 10) + lines("E 1 hurt\n", 30)));
-    EXPECT_EQ(output, Unreadable("too many records"));
+    const std::string start = "ZTPREC 2\nBEGIN\nS\n";
+    const std::string between = "E 1 save 1 x.sav between\n";
+    const struct {
+        const char* name;
+        std::string records;
+        const char* refusal;  // nullptr: read
+    } cases[] = {
+        {"at every bound",
+         lines("T 1 1 0 0\n", 10) + lines("E 1 hurt\n", 26) + lines(between.c_str(), 3) +
+             "END left\nRESTORE 1\nDIRMOD x\nS\nEND left\nRESTORE 1\nDIRMOD x\n",
+         nullptr},
+        {"eleven updates", lines("T 1 1 0 0\n", 11), "too many updates"},
+        {"thirty events", lines("E 1 hurt\n", 27) + lines(between.c_str(), 3), "more than 29 events"},
+        {"four saves between updates", lines(between.c_str(), 4), "more than 3 saves between updates"},
+        {"saves inside updates count as events", lines("E 1 save 1 x.sav inside\n", 29), nullptr},
+        {"three segment starts", "S\nS\n", "more than 2 segments"},
+        {"three ends", lines("END left\n", 3), "more than 2 segments"},
+        {"three restores", lines("RESTORE 1\n", 3), "more than 2 segments"},
+        {"three DIRMOD lines", lines("DIRMOD x\n", 3), "more than 2 segments"},
+    };
+    for (const auto& c : cases) {
+        ReplayReset();
+        const bool read = Open(start + c.records);
+        if (c.refusal) {
+            EXPECT_FALSE(read) << c.name;
+            EXPECT_EQ(output, Unreadable(c.refusal)) << c.name;
+        } else {
+            EXPECT_TRUE(read) << c.name << ": " << output;
+        }
+    }
 }
 
 // A text recording larger than a protobuf one may be is refused unread.

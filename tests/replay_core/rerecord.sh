@@ -2,7 +2,9 @@
 # A replay re-recorded: the headless check of RECORDING with QVX_RECORDINGS
 # naming a fresh folder passes and writes there a format-4 recording of the
 # same name, which passes the check itself with the level copy beside
-# RECORDING (a replay makes none).
+# RECORDING (a replay makes none). With QVX_RECORDINGS the checked file's own
+# folder the checked file stays as it was: the re-recording takes the next
+# free name.
 #   rerecord.sh GAME PYTHON RECORDING
 set -u
 game=$1 python=$2 recording=$3
@@ -38,4 +40,12 @@ level="$(dirname "$recording")/$(printf '%s\n' "$records" | sed -n 's/^H level_c
 check "$again" ZTP_REPLAY_LEVEL="$level"
 [ "$code" -eq 0 ] || fail "the check of the re-recording exited with $code"
 printf '%s\n' "$out" | grep '^REPLAY ' | head -n 1 | grep -qx "REPLAY PASSED $stem.qvxrec" || fail "first line"
+mkdir "$work/own"
+cp "$recording" "$work/own/$name"
+check "$work/own/$name" QVX_RECORDINGS="$work/own" ZTP_REPLAY_LEVEL="$level"
+[ "$code" -eq 0 ] || fail "the replay in its own folder exited with $code"
+cmp -s "$recording" "$work/own/$name" || fail "the checked file was changed"
+again="$stem.qvxrec"
+[ "$again" = "$name" ] && again="$stem-2.qvxrec"
+[ -f "$work/own/$again" ] || fail "no $again beside it: $(ls "$work/own")"
 echo "rerecord: passed"

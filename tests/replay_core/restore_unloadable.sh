@@ -1,7 +1,8 @@
 #!/bin/sh
 # The headless check of a two-segment recording in a bundle without the
-# built levels: the restore of its second segment can't load its level, and
-# the check says so.
+# built levels: the check plays the level copy beside the recording, its
+# restore too (the check's saves name its own copy, not the built-in level
+# the recording was made on), and passes.
 #   restore_unloadable.sh GAME FIXTURES_FOLDER WORK_FOLDER
 # WORK_FOLDER must be on the file system of GAME (the game is linked there:
 # it finds its bundle beside its own file).
@@ -26,9 +27,9 @@ out=$(env HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config"
   "$work/bin/$(basename "$game")" 2>/dev/null)
 code=$?
 printf '%s\n' "$out"
-want="REPLAY   RESTORE 1: the save or its level data://NOVICELEVEL.nubbo could not be loaded"
-if [ "$code" -ne 1 ] || ! printf '%s\n' "$out" | grep -qxF "$want"; then
-  echo "restore_unloadable: expected code 1 and \"$want\", got code $code"
+want="REPLAY   636 updates matched in 2 segment(s), won at update 636 (as recorded)"
+if [ "$code" -ne 0 ] || ! printf '%s\n' "$out" | grep -qxF "$want"; then
+  echo "restore_unloadable: expected code 0 and \"$want\", got code $code"
   exit 1
 fi
 echo "restore_unloadable: passed"

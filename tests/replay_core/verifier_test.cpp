@@ -2,7 +2,6 @@
 // edge cases.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "engine/foundation/kesp_files.h"
+#include "engine/platform/file_lock.h"
 #include "engine/platform/platform_host.h"
 #include "game/entities/drip_boss.h"
 #include "game/levels/game.h"
@@ -205,6 +205,46 @@ TEST_F(ReplayVerifier, TheReportOfAWin) {
               "REPLAY   deaths: 0\n"
               "REPLAY   timer: 321\n"
               "REPLAY   physics: 2\n");
+}
+
+// The report's level line shows the header's texts up to 200 bytes each,
+// cut before a character that would not fit whole and marked by "...": a
+// file's title may be megabytes long.
+TEST_F(ReplayVerifier, TheReportCutsLongHeaderTexts) {
+    std::string accents;
+    for (int i = 0; i < 101; ++i) accents += "\xc3\xa9";
+    const struct {
+        const char* name;
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"short", "Novice", "Novice"},
+        {"200 bytes", std::string(200, 'a'), std::string(200, 'a')},
+        {"201 bytes", std::string(201, 'a'), std::string(200, 'a') + "..."},
+        {"a megabyte", std::string(1u << 20, 'b'), std::string(200, 'b') + "..."},
+        {"a character across byte 200", "a" + accents, "a" + accents.substr(0, 198) + "..."},
+    };
+    for (const auto& c : cases) {
+        for (const char* key : {"title", "author", "plazaro_id", "seed"}) {
+            ReplayReset();
+            gReplayOn = true;
+            gReplayName = "run.qvxrec";
+            gHeader[key] = c.text;
+            gCode = -1;
+            ::testing::internal::CaptureStdout();
+            ReplayFinish(false, "stopped");
+            const std::string out = ::testing::internal::GetCapturedStdout();
+            const std::string title = std::string(key) == "title" ? c.shown : "";
+            const std::string author = std::string(key) == "author" ? c.shown : "";
+            const std::string plazaro = std::string(key) == "plazaro_id" ? c.shown : "";
+            const std::string seed = std::string(key) == "seed" ? c.shown : "";
+            EXPECT_NE(out.find("\nREPLAY   level: " + title + " by " + author + " (plazaro " + plazaro + "), seed " +
+                               seed + "\n"),
+                      std::string::npos)
+                << c.name << ", " << key;
+            EXPECT_LT(out.size(), 1024u) << c.name << ", " << key;
+        }
+    }
 }
 
 TEST_F(ReplayVerifier, StallAfterMoreThan1200Updates) {
@@ -439,57 +479,13 @@ TEST_F(ReplayVerifier, LevelStartChecksTheSeed) {
     EXPECT_EQ(gCode, -1);
 }
 
-TEST_F(ReplayVerifier, LevelAtItsRecordedPlaceOnlyForSandboxLevelFiles) {
-    // The platform keeps the folder it resolved first.
-    const std::string sandbox = std::string(GetTruePath(String("sandbox://")).c()) + "/";
-    std::filesystem::remove_all(sandbox + "mine");
-    std::filesystem::remove(sandbox + "other.NUBBO");
-    struct Case {
-        const char* levelFile;
-        const char* written;  // below the sandbox, or "" for nothing
-    };
-    const Case cases[] = {
-        {"sandbox://mine/level.quorlet", "mine/level.quorlet"},
-        {"sandbox://other.NUBBO", "other.NUBBO"},
-        {"data://NOVICELEVEL.nubbo", ""},
-        {"sandbox://../escape.nubbo", ""},
-        {"sandbox://a:b.nubbo", ""},
-        {"sandbox://settings.txt", ""},
-        {"sandbox://RESUME_X.sav", ""},
-    };
-    for (const Case& c : cases) {
-        gHeader["level_file"] = c.levelFile;
-        ReplayLevelAtRecordedPlace("LEVEL");
-        if (c.written[0]) {
-            std::ifstream in(sandbox + c.written);
-            std::string text;
-            std::getline(in, text);
-            EXPECT_EQ(text, "LEVEL") << c.levelFile;
-        }
-    }
-    EXPECT_FALSE(std::filesystem::exists(sandbox + "settings.txt"));
-    EXPECT_FALSE(std::filesystem::exists(sandbox + "../escape.nubbo"));
-    // An existing file keeps its bytes.
-    gHeader["level_file"] = "sandbox://other.NUBBO";
-    ReplayLevelAtRecordedPlace("OTHER");
-    std::ifstream in(sandbox + "other.NUBBO");
-    std::string text;
-    std::getline(in, text);
-    EXPECT_EQ(text, "LEVEL");
-    std::filesystem::remove_all(sandbox + "mine");
-    std::filesystem::remove(sandbox + "other.NUBBO");
-}
-
-// The check's working levels go when it ends only while they hold what it
-// wrote there: a level the player's game wrote in their place meanwhile
-// stays, and so does the folder it is in.
+// The check's working level goes when it ends only while it holds what it
+// wrote there: a level written in its place meanwhile stays.
 TEST_F(ReplayVerifier, TheCheckRemovesOnlyTheLevelsItWrote) {
     const std::string sandbox = std::string(GetTruePath(String("sandbox://")).c()) + "/";
-    const std::string placed = sandbox + "mine/placed.quorlet";
-    const std::string copy = sandbox + "replay_level.nubbo";
     struct Case {
         const char* what;
-        const char* after;  // written over both after the check wrote them; null for nothing
+        const char* after;  // written over it after the check wrote it; null for nothing
         bool kept;
     };
     const Case cases[] = {
@@ -507,30 +503,21 @@ TEST_F(ReplayVerifier, TheCheckRemovesOnlyTheLevelsItWrote) {
         gReplayOn = true;
         gReplayName = "run.qvxrec";
         gCode = -1;
-        std::filesystem::remove_all(sandbox + "mine");
-        gHeader["level_file"] = "sandbox://mine/placed.quorlet";
-        ReplayLevelAtRecordedPlace("LEVEL");
-        ASSERT_EQ(read(placed), "LEVEL") << c.what;
+        const std::string name = "replay_level_" + ReplayWorkingTag() + ".nubbo";
+        const std::string copy = sandbox + name;
         std::ofstream(copy, std::ios::binary) << "LEVEL";
-        ReplayNoteWorkingFile("sandbox://replay_level.nubbo", "LEVEL");
-        if (c.after) {
-            std::ofstream(placed, std::ios::binary) << c.after;
-            std::ofstream(copy, std::ios::binary) << c.after;
-        }
+        ReplayNoteWorkingFile("sandbox://" + name, "LEVEL");
+        if (c.after) std::ofstream(copy, std::ios::binary) << c.after;
         ::testing::internal::CaptureStdout();
         ReplayFinish(true, nullptr);
         ::testing::internal::GetCapturedStdout();
         EXPECT_EQ(gCode, 0) << c.what;
-        EXPECT_EQ(std::filesystem::exists(placed), c.kept) << c.what;
-        EXPECT_EQ(std::filesystem::exists(sandbox + "mine"), c.kept) << c.what;
         EXPECT_EQ(std::filesystem::exists(copy), c.kept) << c.what;
         if (c.kept) {
-            EXPECT_EQ(read(placed), c.after) << c.what;
             EXPECT_EQ(read(copy), c.after) << c.what;
         }
+        std::filesystem::remove(copy);
     }
-    std::filesystem::remove_all(sandbox + "mine");
-    std::filesystem::remove(copy);
 }
 
 // The check writes only the saves that a later restore loads; the others are
@@ -571,13 +558,13 @@ TEST_F(ReplayVerifier, OnlySavesALaterRestoreLoadsAreWritten) {
     gReplayNext = 6;
     ::testing::internal::CaptureStdout();
     ReplayRestored(world.get());
-    EXPECT_TRUE(std::filesystem::exists(sandbox + "replay_2.sav"));
+    EXPECT_TRUE(std::filesystem::exists(sandbox + ReplaySaveFileName(2)));
     gReplayNext = 9;
     ReplayRestored(world.get());
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(gCode, -1);
     EXPECT_EQ(gSegments, 2);
-    EXPECT_FALSE(std::filesystem::exists(sandbox + "replay_2.sav"));
+    EXPECT_FALSE(std::filesystem::exists(sandbox + ReplaySaveFileName(2)));
     EXPECT_EQ(ReplayWorkingSaves(), 0);
     ReplayRemoveWorkingFiles();
 }
@@ -656,61 +643,136 @@ TEST_F(ReplayVerifier, AtMostSixteenSavesWaitForTheirRestores) {
 }
 
 // What a killed replay noted is removed by the next start: its saves, the
-// levels that still hold what it wrote, the folders it made when empty, and
-// the note; a level written over meanwhile, a file a running replay noted
-// and the notes of running processes stay.
+// levels that still hold what it wrote, and the note; a level written over
+// meanwhile stays, and so do the notes whose lock a running process holds
+// (whatever its process id, in whatever PID namespace) and what they list.
+// A note names only files "replay..." right in the per-user folder: a line
+// naming another file (an older version put levels elsewhere) or a folder
+// removes nothing.
 TEST_F(ReplayVerifier, LeftoversOfAKilledReplayAreSwept) {
     const std::string sandbox = std::string(GetTruePath(String("sandbox://")).c()) + "/";
     auto write = [](const std::string& path, const std::string& bytes) {
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
     };
-    // A process that has ended.
-    const pid_t child = fork();
-    if (child == 0) _exit(0);
-    ASSERT_GT(child, 0);
-    waitpid(child, nullptr, 0);
     // What the killed check wrote, noted as the check notes it.
     ReplayReset();
-    ReplayNoteWorkingFolder("sandbox://made/");
     ReplayNoteWorkingFile("sandbox://made/placed.nubbo", "LEVEL");
-    ReplayNoteWorkingFile("sandbox://replay_level.nubbo", "LEVEL");
-    ReplayNoteWorkingFile("sandbox://edited.nubbo", "LEVEL");
-    ReplayNoteWorkingSave("sandbox://replay_3.sav");
-    ReplayNoteWorkingSave("sandbox://replay_4.sav");
-    const std::string own = sandbox + "replay_working_" + std::to_string(getpid()) + ".txt";
+    ReplayNoteWorkingFile("sandbox://replay_level_77.nubbo", "LEVEL");
+    ReplayNoteWorkingFile("sandbox://replay_level_78.nubbo", "LEVEL");
+    ReplayNoteWorkingSave("sandbox://replay_77_3.sav");
+    ReplayNoteWorkingSave("sandbox://replay_77_4.sav");
+    const std::string own = sandbox + "replay_working_" + ReplayWorkingTag() + ".txt";
     ASSERT_TRUE(std::filesystem::exists(own));
     ReplayForgetWorkingFiles();
-    const std::string dead = sandbox + "replay_working_" + std::to_string(child) + ".txt";
+    // Its note, lock free, with a folder line.
+    const std::string dead = sandbox + "replay_working_77.txt";
     std::filesystem::rename(own, dead);
+    std::ofstream(dead, std::ios::binary | std::ios::app) << "folder\tsandbox://made/\n";
     write(sandbox + "made/placed.nubbo", "LEVEL");
-    write(sandbox + "replay_level.nubbo", "LEVEL");
-    write(sandbox + "edited.nubbo", "EDITED");
-    write(sandbox + "replay_3.sav", "SAVE");
-    write(sandbox + "replay_4.sav", "SAVE");
-    // A running process (the test's parent) whose note lists replay_4.sav.
-    const std::string live = sandbox + "replay_working_" + std::to_string(getppid()) + ".txt";
-    write(live, "save\tsandbox://replay_4.sav\n");
-    EXPECT_EQ(ReplaySweepWorkingFiles(), 3);
-    EXPECT_FALSE(std::filesystem::exists(sandbox + "made"));
-    EXPECT_FALSE(std::filesystem::exists(sandbox + "replay_level.nubbo"));
-    EXPECT_FALSE(std::filesystem::exists(sandbox + "replay_3.sav"));
+    write(sandbox + "replay_level_77.nubbo", "LEVEL");
+    write(sandbox + "replay_level_78.nubbo", "EDITED");
+    write(sandbox + "replay_77_3.sav", "SAVE");
+    write(sandbox + "replay_77_4.sav", "SAVE");
+    // A running process's note, which lists replay_77_4.sav too: a lock is
+    // held on it. Its process id is this process's own, which a check of
+    // another PID namespace may have.
+    const std::string live = sandbox + "replay_working_" + std::to_string(getpid()) + ".txt";
+    write(live, "save\tsandbox://replay_77_4.sav\n");
+    OS_Core::FileLock running;
+    ASSERT_EQ(running.Take(live, false), OS_Core::FileLock::Result::Taken);
+    EXPECT_EQ(ReplaySweepWorkingFiles(), 2);
+    EXPECT_FALSE(std::filesystem::exists(sandbox + "replay_level_77.nubbo"));
+    EXPECT_FALSE(std::filesystem::exists(sandbox + "replay_77_3.sav"));
     EXPECT_FALSE(std::filesystem::exists(dead));
-    EXPECT_TRUE(std::filesystem::exists(sandbox + "edited.nubbo"));
-    EXPECT_TRUE(std::filesystem::exists(sandbox + "replay_4.sav"));
+    EXPECT_TRUE(std::filesystem::exists(sandbox + "made/placed.nubbo"));
+    EXPECT_TRUE(std::filesystem::exists(sandbox + "replay_level_78.nubbo"));
+    EXPECT_TRUE(std::filesystem::exists(sandbox + "replay_77_4.sav"));
     EXPECT_TRUE(std::filesystem::exists(live));
     // A note's line cut short by the kill, and lines naming files outside
     // the per-user folder or other saves, remove nothing.
     write(sandbox + "settings.txt", "KEEP");
-    write(
-        dead,
-        "save\tsandbox://replay_4.sav\nsave\tsandbox://settings.txt\nlevel\t4\t0\tsandbox://../x\nsave\tsandbox://rep");
-    std::filesystem::remove(live);
+    write(sandbox + "replay_settings.txt", "KEEP");
+    write(dead,
+          "save\tsandbox://replay_77_4.sav\nsave\tsandbox://settings.txt\nsave\tsandbox://replay_settings.txt\n"
+          "save\tsandbox://made/replay_1.sav\nlevel\t4\t0\tsandbox://../x\nsave\tsandbox://rep");
+    write(sandbox + "made/replay_1.sav", "KEEP");
+    // The running process ended: its note goes too.
+    running.Release();
     EXPECT_EQ(ReplaySweepWorkingFiles(), 1);
-    EXPECT_FALSE(std::filesystem::exists(sandbox + "replay_4.sav"));
+    EXPECT_FALSE(std::filesystem::exists(sandbox + "replay_77_4.sav"));
     EXPECT_TRUE(std::filesystem::exists(sandbox + "settings.txt"));
+    EXPECT_TRUE(std::filesystem::exists(sandbox + "replay_settings.txt"));
+    EXPECT_TRUE(std::filesystem::exists(sandbox + "made/replay_1.sav"));
+    EXPECT_FALSE(std::filesystem::exists(dead));
+    EXPECT_FALSE(std::filesystem::exists(live));
     std::filesystem::remove(sandbox + "settings.txt");
-    std::filesystem::remove(sandbox + "edited.nubbo");
+    std::filesystem::remove(sandbox + "replay_settings.txt");
+    std::filesystem::remove(sandbox + "replay_level_78.nubbo");
+    std::filesystem::remove_all(sandbox + "made");
+}
+
+// A process names its working files with the tag of the note it holds: its
+// process id, or the next free "<pid>-<n>" while another process (of another
+// PID namespace) holds that note. A note of its own name that an ended
+// process left is swept when it takes it, and its own note is never swept
+// while it holds it.
+TEST_F(ReplayVerifier, WorkingFilesAreNamedForTheProcessThatHoldsTheirNote) {
+    const std::string sandbox = std::string(GetTruePath(String("sandbox://")).c()) + "/";
+    const std::string pid = std::to_string(getpid());
+    auto note = [&](const std::string& tag) { return sandbox + "replay_working_" + tag + ".txt"; };
+    auto write = [](const std::string& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    };
+    struct Case {
+        const char* what;
+        int held;         // notes "<pid>", "<pid>-2", ... that others hold
+        bool left;        // an ended process left the note the process takes
+        const char* tag;  // after the pid
+    };
+    const Case cases[] = {
+        {"alone", 0, false, ""},
+        {"a note of its id left behind", 0, true, ""},
+        {"its id held by another", 1, false, "-2"},
+        {"two held, the next left behind", 2, true, "-3"},
+    };
+    for (const Case& c : cases) {
+        ReplayReset();
+        std::vector<std::unique_ptr<OS_Core::FileLock>> others;
+        for (int k = 1; k <= c.held; ++k) {
+            const std::string tag = k == 1 ? pid : pid + "-" + std::to_string(k);
+            write(note(tag), "save\tsandbox://replay_" + tag + "_1.sav\n");
+            write(sandbox + "replay_" + tag + "_1.sav", "THEIRS");
+            others.push_back(std::make_unique<OS_Core::FileLock>());
+            ASSERT_EQ(others.back()->Take(note(tag), false), OS_Core::FileLock::Result::Taken) << c.what;
+        }
+        const std::string expected = pid + c.tag;
+        if (c.left) {
+            write(note(expected), "save\tsandbox://replay_" + expected + "_1.sav\n");
+            write(sandbox + "replay_" + expected + "_1.sav", "LEFT");
+        }
+        EXPECT_EQ(ReplayWorkingTag(), expected) << c.what;
+        EXPECT_EQ(ReplaySaveFileName(1), "replay_" + expected + "_1.sav") << c.what;
+        // What was left under the name taken is gone; the note is empty,
+        // held, and the sweep of a start passes it by.
+        EXPECT_FALSE(std::filesystem::exists(sandbox + ReplaySaveFileName(1))) << c.what;
+        EXPECT_EQ(std::filesystem::file_size(note(expected)), 0u) << c.what;
+        EXPECT_TRUE(OS_Core::FileLockHeld(note(expected))) << c.what;
+        ReplayNoteWorkingSave("sandbox://" + ReplaySaveFileName(1));
+        write(sandbox + ReplaySaveFileName(1), "OURS");
+        EXPECT_EQ(ReplaySweepWorkingFiles(), 0) << c.what;
+        EXPECT_TRUE(std::filesystem::exists(sandbox + ReplaySaveFileName(1))) << c.what;
+        // The others' files stay.
+        for (int k = 1; k <= c.held; ++k) {
+            const std::string tag = k == 1 ? pid : pid + "-" + std::to_string(k);
+            EXPECT_TRUE(std::filesystem::exists(sandbox + "replay_" + tag + "_1.sav")) << c.what;
+            std::filesystem::remove(sandbox + "replay_" + tag + "_1.sav");
+            std::filesystem::remove(note(tag));
+        }
+        ReplayRemoveWorkingFiles();
+        EXPECT_FALSE(std::filesystem::exists(note(expected))) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(sandbox + "replay_" + expected + "_1.sav")) << c.what;
+    }
 }
 
 TEST_F(ReplayVerifier, HooksWithoutARecording) {

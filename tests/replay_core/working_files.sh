@@ -1,8 +1,9 @@
 #!/bin/sh
 # The check's working files in the player's folder. An unpaced check of a
 # chain of restores (made by hostile_recordings) is held where it writes its
-# second save, a FIFO put in that save's place, so that it is mid-way
-# whatever the machine's speed. Ended there by SIGTERM or SIGINT it reports a
+# second save, a FIFO put in that save's place (the check is started
+# stopped, so that the FIFO, named with its process id, is there first), so
+# that it is mid-way whatever the machine's speed. Ended there by SIGTERM or SIGINT it reports a
 # failure and leaves nothing; killed (SIGKILL) it leaves its files and its
 # note, which the next check removes, and, killed once more, the next start
 # of the game (the one start that needs a display).
@@ -12,7 +13,7 @@ home=$(mktemp -d)
 pid=
 trap '[ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; rm -rf "$home"' EXIT
 user="$home/data/QuorletVantorium/_sandbox"
-held="$user/replay_2.sav"
+held=
 mkdir -p "$user" "$home/config" "$home/cache"
 echo "Autofix=true" >"$user/settings.txt"
 "$tool" "$bundle" "$home/recs" restores:2 >/dev/null || { echo "working_files: no recording made"; exit 1; }
@@ -33,10 +34,12 @@ none_left() {
 at_second_save() {
   [ -f "$user/replay_working_$pid.txt" ] || return 1
   while IFS= read -r line; do
-    [ "$line" = "save	sandbox://replay_2.sav" ] && return 0
+    [ "$line" = "save	sandbox://replay_${pid}_2.sav" ] && return 0
   done <"$user/replay_working_$pid.txt"
   return 1
 }
+# Whether the process $pid has stopped itself.
+stopped() { [ "$(cut -d' ' -f3 "/proc/$pid/stat" 2>/dev/null)" = T ]; }
 # Up to 120 s for a condition (the starts share the machine with others).
 wait_for() {
   i=0
@@ -54,11 +57,18 @@ start() {
   pid=$!
 }
 # An unpaced check, until its note names its second save: it is then held
-# opening the FIFO there, its level copy and note written.
+# opening the FIFO there, its level copy and note written. It starts as a
+# shell that stops itself and then becomes the game, of the same process id.
 start_check() {
+  env --default-signal=INT HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" \
+    XDG_CACHE_HOME="$home/cache" ZTP_HIDDEN=1 ZTP_NOAUDIO=1 TZ=UTC ZTP_FAST=1 \
+    ZTP_REPLAY="$home/recs/restores_2.qvxrec" sh -c 'kill -STOP $$; exec "$0"' "$game" >"$home/out" 2>/dev/null &
+  pid=$!
+  wait_for stopped || fail "$1: the check never stopped"
+  held="$user/replay_${pid}_2.sav"
   rm -f "$held"
   mkfifo "$held"
-  start ZTP_FAST=1 ZTP_REPLAY="$home/recs/restores_2.qvxrec"
+  kill -CONT "$pid"
   wait_for at_second_save || fail "$1: the check never came to its second save"
 }
 

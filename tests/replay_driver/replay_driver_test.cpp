@@ -81,7 +81,7 @@ protected:
         SetGameServices(nullptr);
         ReplayReset();
         gApp.mLoaded = false;
-        std::filesystem::remove(sandbox + "/replay_1.sav");
+        std::filesystem::remove(sandbox + "/" + ReplaySaveFileName(1));
         std::filesystem::remove_all(home);
     }
     // One application update: the driver, then the running level.
@@ -153,15 +153,18 @@ TEST_F(ReplayDriverRun, IdleAtFrameThirtyAndTheRecordedLevelAtNinety) {
     }
     ASSERT_NE(gGame, nullptr);
     ASSERT_NE(gWorld, nullptr);
-    EXPECT_STREQ(gGame->mSaveName.c(), "replay_1.sav");
-    EXPECT_STREQ(gGame->mLevelPath.c(), "data://NOVICELEVEL.nubbo");
+    EXPECT_EQ(std::string(gGame->mSaveName.c()), ReplaySaveFileName(1));
+    // It plays the copy, a working file of this process, not the recorded
+    // level_file.
+    EXPECT_EQ(std::string(gGame->mLevelPath.c()), ReplayLevelCopyFile());
+    EXPECT_EQ(ReplayLevelCopyFile(), "sandbox://replay_level_" + std::to_string(getpid()) + ".nubbo");
     EXPECT_EQ(gApp.mCurrentLevel, 0);  // the recording's game type
     EXPECT_EQ(gApp.mInput.injectHook, &ReplayKeys);
     EXPECT_EQ(gWorld->tick, 0);
     EXPECT_EQ(gReplayNext, 1u);  // the start state was checked
     EXPECT_EQ(gReplayLastProgressFrame, 90);
     // The World loaded the copy the driver wrote.
-    const std::string copy = ReadFile(sandbox + "/replay_level.nubbo");
+    const std::string copy = ReadFile(sandbox + "/" + ReplayLevelCopyFile().substr(10));
     EXPECT_FALSE(copy.empty());
     EXPECT_EQ(copy, ReadFile(ZTP_BIN_ROOT "/data/NOVICELEVEL.nubbo"));
     EXPECT_EQ(gExitCode, -1);
@@ -170,7 +173,7 @@ TEST_F(ReplayDriverRun, IdleAtFrameThirtyAndTheRecordedLevelAtNinety) {
 TEST_F(ReplayDriverRun, ARecordedRestoreWaitsTwentyNineUpdatesAndPasses) {
     bool saveMade = false;
     RunToTheEnd(20000, [&] {
-        saveMade = saveMade || std::filesystem::exists(sandbox + "/replay_1.sav");
+        saveMade = saveMade || std::filesystem::exists(sandbox + "/" + ReplaySaveFileName(1));
         return WatchRestores();
     });
     EXPECT_EQ(gExitCode, 0) << output;
@@ -186,8 +189,8 @@ TEST_F(ReplayDriverRun, ARecordedRestoreWaitsTwentyNineUpdatesAndPasses) {
     // The save redone between ticks is the one restored; it and the level
     // copy go when the check ends.
     EXPECT_TRUE(saveMade);
-    EXPECT_FALSE(std::filesystem::exists(sandbox + "/replay_1.sav"));
-    EXPECT_FALSE(std::filesystem::exists(sandbox + "/replay_level.nubbo"));
+    EXPECT_FALSE(std::filesystem::exists(sandbox + "/" + ReplaySaveFileName(1)));
+    EXPECT_FALSE(std::filesystem::exists(sandbox + "/" + ReplayLevelCopyFile().substr(10)));
 }
 
 TEST_F(ReplayDriverRun, NothingIsFedOrLoadedDuringTheCountdown) {
@@ -208,7 +211,8 @@ TEST_F(ReplayDriverRun, NothingIsFedOrLoadedDuringTheCountdown) {
         if (!gGame || !gWorld) return "no level after the countdown";
         if (driver.mRestoreCountdown != -1 || gReplayWantRestore != 0) return "the restore is still wanted";
         if (gReplayLastProgressFrame != frame) return "no progress noted at the restore";
-        if (std::string(gTempSaveName.c()) != "replay_1.sav") return "the restored save is not replay_1.sav";
+        if (std::string(gTempSaveName.c()) != ReplaySaveFileName(1)) return "the restored save is not save 1";
+        if (std::string(gGame->mLevelPath.c()) != ReplayLevelCopyFile()) return "the restore plays another level";
         if (gWorld->tick != 301) return "the restored World ran to tick " + std::to_string(gWorld->tick);
         return std::string();
     });
@@ -260,7 +264,8 @@ TEST_F(ReplayDriverRun, TwoRestoresInARow) {
 TEST_F(ReplayDriverRun, AMissingSaveEndsTheCheckAtTheRestore) {
     bool removed = false;
     RunToTheEnd(20000, [&] {
-        if (driver.mRestoreCountdown == 29 && !removed) removed = std::filesystem::remove(sandbox + "/replay_1.sav");
+        if (driver.mRestoreCountdown == 29 && !removed)
+            removed = std::filesystem::remove(sandbox + "/" + ReplaySaveFileName(1));
         return std::string();
     });
     EXPECT_TRUE(removed);
@@ -289,7 +294,7 @@ TEST_F(ReplayDriverRun, AQuitStopsTheCheckWhereItIs) {
     EXPECT_EQ(driver.mRestoreCountdown, 29);
     EXPECT_EQ(gGame, nullptr);
     EXPECT_EQ(gReplayWantRestore, 1);
-    EXPECT_TRUE(std::filesystem::exists(sandbox + "/replay_1.sav"));
+    EXPECT_TRUE(std::filesystem::exists(sandbox + "/" + ReplaySaveFileName(1)));
 }
 
 // Unpaced, a signal's quit waits in the queue until the next pump, many
@@ -315,6 +320,21 @@ TEST_F(ReplayDriverRun, AMissingLevelCopyEndsTheCheckAtNinety) {
     EXPECT_EQ(ran, 90);
     EXPECT_EQ(gExitCode, 1);
     EXPECT_NE(output.find("REPLAY   level copy " + home + "/no_such.nubbo is missing\n"), std::string::npos) << output;
+}
+
+// A level copy that can't be written (a folder in its place here; a full or
+// read-only per-user folder alike) ends the check with that reason, not
+// with a level that loads another seed.
+TEST_F(ReplayDriverRun, ALevelCopyThatCantBeWrittenEndsTheCheckAtNinety) {
+    std::filesystem::create_directories(sandbox + "/" + ReplayLevelCopyFile().substr(10));
+    const int ran = RunToTheEnd(200);
+    EXPECT_EQ(ran, 90);
+    EXPECT_EQ(gExitCode, 1);
+    EXPECT_NE(output.find("REPLAY   the level copy " + ReplayLevelCopyFile() + " couldn't be written\n"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("wrong level copy"), std::string::npos) << output;
+    std::filesystem::remove(sandbox + "/" + ReplayLevelCopyFile().substr(10));
 }
 
 #ifdef ZTP_HOSTILE_RECORDINGS
@@ -609,6 +629,41 @@ TEST_F(RecordedHere, APlayPastTheBoundGoesOnInFilesThatEachCheck) {
                     << report;
         }
         gPhysicsVersionOverride = 0;
+    }
+}
+
+// A resume that would take its recording past the reader's bound on
+// segments, or on saves made between updates (each leaving makes one), goes
+// into a new file that carries its save: both files check.
+TEST_F(RecordedHere, AResumePastASegmentOrSaveBoundGoesIntoANewFile) {
+    struct Case {
+        uint32_t segments;
+        uint32_t betweenSaves;
+    } const cases[] = {{3, 1u << 16}, {2048, 4}};
+    const uint32_t segmentCap = gRecordingSegmentCap;
+    const uint32_t betweenCap = gRecordingBetweenSaveCap;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.segments) + " segments, " + std::to_string(c.betweenSaves) + " saves");
+        gApp.GoIdle();
+        ReplayReset();
+        std::filesystem::remove_all(recordings);
+        setenv("QVX_RECORDINGS", recordings.c_str(), 1);
+        RecorderSetBot(NoviceBot, NoviceWon);
+        Rec3Reset();
+        gRecordingSegmentCap = c.segments;
+        gRecordingBetweenSaveCap = c.betweenSaves;
+        Play(false, 60);
+        for (int i = 0; i < 3; ++i) Play(true, 60);
+        const std::vector<std::string> made = Recordings();
+        gRecordingSegmentCap = segmentCap;
+        gRecordingBetweenSaveCap = betweenCap;
+        ASSERT_EQ(made.size(), 2u);
+        for (const std::string& path : made) {
+            SCOPED_TRACE(path);
+            const std::string report = Check(path);
+            EXPECT_EQ(gExitCode, 0) << report;
+        }
+        EXPECT_NE(Check(made[1]).find("REPLAY   verified from save "), std::string::npos);
     }
 }
 

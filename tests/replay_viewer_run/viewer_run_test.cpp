@@ -44,6 +44,12 @@ namespace {
 const char kRunId[] = "0f8e7d6c-5b4a-4321-8fed-cba987654321";
 const std::string kFixtures = std::string(ZTP_SOURCE_DIR) + "/tests/fixtures/recordings/";
 
+// The viewer's working files, named for this process (alone in its home).
+std::string ViewerLevel() { return "sandbox://replayview_" + std::to_string(getpid()) + ".nubbo"; }
+std::string ViewerSave(int n) {
+    return "sandbox://replayview_" + std::to_string(getpid()) + "_" + std::to_string(n) + ".sav";
+}
+
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
@@ -213,7 +219,8 @@ TEST_F(ViewerRun, ServedRunPlaysAndTheBarDrivesIt) {
     EXPECT_TRUE(gAppServices.ReplayViewing());
     EXPECT_STREQ(gAppServices.ReplayViewerPlayer().c(), "Zed");
     EXPECT_EQ(gViewerDriver->mDownload, nullptr);
-    EXPECT_TRUE(FileThere(kViewerLevelFile));
+    EXPECT_EQ(ViewerLevelFile(), ViewerLevel());
+    EXPECT_TRUE(FileThere(ViewerLevel()));
     EXPECT_EQ(gApp.mBusyCallback, &ViewerBursting);
     EXPECT_NE(gPlazaro, nullptr);
     ReplayViewer* viewer = gViewerDriver;
@@ -353,16 +360,17 @@ TEST_F(ViewerRun, ServedRunPlaysAndTheBarDrivesIt) {
     EXPECT_EQ(gWorld, nullptr);
     EXPECT_EQ(gGame, nullptr);
     EXPECT_FALSE(gAppServices.ReplayViewing());
-    EXPECT_FALSE(FileThere(kViewerLevelFile));
+    EXPECT_FALSE(FileThere(ViewerLevel()));
 }
 
 TEST_F(ViewerRun, SavesOfTheRunAreRemovedOnLeaving) {
     const std::string recording = ReadFile(kFixtures + "NOVICELEVEL_RESUMED.qvxrec");
     Serve(recording, LevelOf(recording));
     Start(std::string("ztp run=") + kRunId);
-    ASSERT_TRUE(RunUntil([] { return Playing() && gViewerDriver->mSavesNamed.count(1) != 0 && gSegments >= 2; }));
+    ASSERT_TRUE(
+        RunUntil([] { return Playing() && gViewerDriver->mSavesNamed.count(ViewerSave(1)) != 0 && gSegments >= 2; }));
     // Loaded by the restore, the save is gone at once.
-    EXPECT_FALSE(FileThere("sandbox://replayview_1.sav"));
+    EXPECT_FALSE(FileThere(ViewerSave(1)));
     // The in-game menu's restart reaches the viewer.
     ReplayViewer* viewer = gViewerDriver;
     const int before = ReplayViewerPosition();
@@ -373,8 +381,8 @@ TEST_F(ViewerRun, SavesOfTheRunAreRemovedOnLeaving) {
     EXPECT_EQ(gViewerDriver, viewer);
     ReplayViewerLeave();
     ASSERT_TRUE(RunUntil([] { return gViewerDriver == nullptr; }));
-    EXPECT_FALSE(FileThere("sandbox://replayview_1.sav"));
-    EXPECT_FALSE(FileThere(kViewerLevelFile));
+    EXPECT_FALSE(FileThere(ViewerSave(1)));
+    EXPECT_FALSE(FileThere(ViewerLevel()));
 }
 
 TEST_F(ViewerRun, MissingRunIsToldInAMessageBox) {
@@ -458,7 +466,7 @@ TEST_F(ViewerRun, ALeftRunStopsWhereItsRecordingEnds) {
     EXPECT_EQ(endTick, 550);
     // The save the play was left with is made again, but not written:
     // nothing on the path loads it.
-    EXPECT_FALSE(FileThere("sandbox://replayview_2.sav"));
+    EXPECT_FALSE(FileThere(ViewerSave(2)));
     ASSERT_FALSE(RunUntil([] { return !ReplayViewerStopped().empty() || !MessageShown().empty(); }, 1));
     ASSERT_NE(gWorld, nullptr);
     EXPECT_EQ(gWorld->tick, endTick);
@@ -469,8 +477,8 @@ TEST_F(ViewerRun, ALeftRunStopsWhereItsRecordingEnds) {
     EXPECT_EQ(ReplayViewerStopped(), "");
     ReplayViewerLeave();
     ASSERT_TRUE(RunUntil([] { return gViewerDriver == nullptr; }));
-    EXPECT_FALSE(FileThere("sandbox://replayview_1.sav"));
-    EXPECT_FALSE(FileThere("sandbox://replayview_2.sav"));
+    EXPECT_FALSE(FileThere(ViewerSave(1)));
+    EXPECT_FALSE(FileThere(ViewerSave(2)));
 }
 
 // The bar paused mid-run, and the win banner over the bar at the end,

@@ -1,15 +1,25 @@
-// Writes recordings of NOVICELEVEL that ask a replay to redo far more saves
-// than their bytes suggest, played by the real recorder (so that every state
-// they hold is the game's own), each as a protobuf recording (format 4) and a
-// text recording (format 2):
+// Writes recordings of NOVICELEVEL that ask a replay for far more work than
+// their updates (saves to redo, restores, events, lines to read), played by
+// the real recorder (so that every state they hold is the game's own), each
+// as a protobuf recording (format 4) and a text recording (format 2):
 //
 //   hostile_recordings BUNDLE FOLDER SHAPE...
 //
-//   saves:N     one update, then N saves between updates, and the level left
-//               (FOLDER/saves_N.qvxrec and .ztprec)
-//   restores:N  one update and a save; then N times the level left, resumed
-//               from the last save, one update and the next save
-//               (FOLDER/restores_N.qvxrec and .ztprec)
+//   saves:N      one update, then N saves between updates, and the level left
+//                (FOLDER/saves_N.qvxrec and .ztprec)
+//   restores:N   one update and a save; then N times the level left, resumed
+//                from the last save, one update and the next save
+//                (FOLDER/restores_N.qvxrec and .ztprec)
+//   reloads:N:K  one update and K saves between updates; then N times the
+//                level left, resumed from save 1, 2, ... K, 1, 2, ... in turn
+//                and one update, with no save (FOLDER/reloads_N_K.qvxrec and
+//                .ztprec; reloads:N is reloads:N:1, FOLDER/reloads_N_1...)
+//   events:N     one update in which N "hurt" events are recorded, then the
+//                level left (FOLDER/events_N.qvxrec and .ztprec)
+//   lines:N:M    a text recording only: N lines "E 1 x" (an event the game
+//                never makes, six bytes each), then the first update's line
+//                and M copies of it (FOLDER/lines_N_M.ztprec; lines:N is
+//                lines:N:0)
 //
 // BUNDLE is the build's bin folder (the level is BUNDLE/data/NOVICELEVEL.nubbo);
 // the level copy goes to FOLDER/levels/. The play's own saves are written in
@@ -25,10 +35,12 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/foundation/host.h"
 #include "engine/foundation/kesp_iobuffer.h"
 #include "engine/math/kesp_math.h"
 #include "engine/platform/os_core.h"
@@ -43,6 +55,22 @@ namespace {
 
 const char kLevel[] = "data://NOVICELEVEL.nubbo";
 const char kSave[] = "hostile.sav";
+
+// The platform's files, but a recording is only kept in memory: the writer
+// writes the whole file at every segment's end, which over tens of
+// thousands of segments would cost hours; the last bytes are written once.
+class ShapeHost : public PlatformHost {
+public:
+    bool WriteFile(const char* path, const char* bytes, int count) override {
+        const std::string name = path ? path : "";
+        if (name.size() > 7 && name.compare(name.size() - 7, 7, ".qvxrec") == 0) {
+            recordings[name].assign(bytes ? bytes : "", count > 0 ? static_cast<size_t>(count) : 0);
+            return true;
+        }
+        return PlatformHost::WriteFile(path, bytes, count);
+    }
+    std::map<std::string, std::string> recordings;
+};
 
 uint32_t NoInput(World*) { return 0; }
 void NoWin(World*) {}
@@ -91,10 +119,10 @@ public:
     int saved = 0;
 };
 
-// Ends a segment left after its last save: the World goes, the recording
-// closes the segment.
-void Leave(ShapeRecorder& recorder, Game& game) {
-    recorder.lines.push_back("END saved");
+// Ends a segment (left after its last save, or without one): the World
+// goes, the recording closes the segment.
+void Leave(ShapeRecorder& recorder, Game& game, const char* reason = "saved") {
+    recorder.lines.push_back(std::string("END ") + reason);
     World* world = gWorld;
     if (!world) return;
     game.RemoveCPU(world);
@@ -108,7 +136,11 @@ bool Tick(ShapeRecorder& recorder) {
     return true;
 }
 
-bool WriteText(const std::string& path, const ShapeRecorder& recorder, int physics) {
+// The text recording of the play. extraLines lines of extraWord events go
+// right before the first update's line, in that update, and extraUpdates
+// copies of that line after it.
+bool WriteText(const std::string& path, const ShapeRecorder& recorder, int physics, uint64_t extraLines = 0,
+               const char* extraWord = "x", uint64_t extraUpdates = 0) {
     char hash[16];
     std::snprintf(hash, sizeof hash, "%08x", static_cast<uint32_t>(HashLevelContent(String(kLevel))));
     std::ofstream text(path, std::ios::binary | std::ios::trunc);
@@ -116,7 +148,24 @@ bool WriteText(const std::string& path, const ShapeRecorder& recorder, int physi
          << "\ngame_type=0\nphysics_version=" << physics
          << "\nresolution=569x320\nlevel_version=old\nlevel_hash=" << hash << "\nlevel_copy=levels/" << hash
          << ".nubbo\nBEGIN\n";
-    for (const std::string& line : recorder.lines) text << line << "\n";
+    // count copies of one line.
+    const auto repeat = [&](const std::string& one, uint64_t count) {
+        std::string block;
+        for (int i = 0; i < 4096; ++i) block += one;
+        for (uint64_t left = count; left > 0;) {
+            const uint64_t n = left < 4096 ? left : 4096;
+            text.write(block.data(), static_cast<std::streamsize>(n * one.size()));
+            left -= n;
+        }
+    };
+    bool extra = extraLines > 0 || extraUpdates > 0;
+    for (const std::string& line : recorder.lines) {
+        const bool first = extra && line.compare(0, 2, "T ") == 0;
+        if (first) repeat("E " + line.substr(2, line.find(' ', 2) - 2) + " " + extraWord + "\n", extraLines);
+        text << line << "\n";
+        if (first) repeat(line + "\n", extraUpdates);
+        if (first) extra = false;
+    }
     text.close();
     return static_cast<bool>(text);
 }
@@ -126,86 +175,166 @@ int Fail(const std::string& why) {
     return 1;
 }
 
-// Plays one shape and writes its two files.
-int Shape(const std::string& folder, bool restores, int count) {
-    const std::string stem = std::string(restores ? "restores_" : "saves_") + std::to_string(count);
+struct ShapeSpec {
+    std::string kind;  // saves, restores, reloads, events, lines
+    uint64_t count = 0;
+    uint64_t second = 0;  // reloads: the saves restored in turn; lines: the update's copies
+    std::string Stem() const {
+        std::string stem = kind + "_" + std::to_string(count);
+        if (kind == "reloads" || kind == "lines") stem += "_" + std::to_string(second);
+        return stem;
+    }
+};
+
+// The name of the i-th save file of a shape (1 and up).
+std::string SaveFile(int i) { return i <= 1 ? kSave : "hostile_" + std::to_string(i) + ".sav"; }
+
+// A new Game on the level, resumed from the save file when one is named.
+std::unique_ptr<Game> NewGame(const std::string& resumeFrom) {
+    auto game = std::make_unique<Game>();
+    game->mLevelPath = String(kLevel);
+    game->mSaveName = String(kSave);
+    if (resumeFrom.empty()) {
+        auto* world = new World();
+        game->AddCPU(world);
+        world->LoadLevel(String(kLevel), true);
+    } else {
+        gTempSaveName = String(resumeFrom.c_str());
+        if (!game->Load() || !gWorld) return nullptr;
+    }
+    return game;
+}
+
+// Plays one shape and writes its files.
+int Shape(const std::string& folder, const ShapeSpec& shape) {
+    const std::string stem = shape.Stem();
+    ShapeHost host;
+    ScopedHost hosted(&host);
     ShapeRecorder recorder;
     ScopedGameServices scoped(&recorder);
     RecorderSetBot(NoInput, NoWin);
     gPhysicsRand.Seed(1);
     Rec3Reset();
-    auto game = std::make_unique<Game>();
-    game->mLevelPath = String(kLevel);
-    game->mSaveName = String(kSave);
-    auto* world = new World();
-    game->AddCPU(world);
-    world->LoadLevel(String(kLevel), true);
-    const int physics = world->physics;
+    std::unique_ptr<Game> game = NewGame("");
+    const int physics = gWorld ? gWorld->physics : 0;
+    uint64_t extraLines = 0;
+    uint64_t extraUpdates = 0;
+    const char* extraWord = "x";
+    if (shape.kind == "events") {
+        // Recorded before the update ends: all of them in update 0.
+        for (uint64_t i = 0; i < shape.count; ++i) RecorderEvent(gWorld, "hurt");
+        extraLines = shape.count;
+        extraWord = "hurt";
+    } else if (shape.kind == "lines") {
+        extraLines = shape.count;
+        extraUpdates = shape.second;
+    }
     Tick(recorder);
-    if (!restores) {
+    if (shape.kind == "saves") {
         // Saves between updates that nothing loads: only their records.
-        for (int i = 0; i < count; ++i) {
+        for (uint64_t i = 0; i < shape.count; ++i) {
             int number = 0;
             RecorderSaveIdentity(&number);
             RecorderSaved(String((std::string("sandbox://") + kSave).c_str()));
         }
         Leave(recorder, *game);
-    } else {
+    } else if (shape.kind == "restores") {
         game->Save();
-        for (int i = 0; i < count; ++i) {
+        for (uint64_t i = 0; i < shape.count; ++i) {
             Leave(recorder, *game);
-            game = std::make_unique<Game>();
-            game->mLevelPath = String(kLevel);
-            game->mSaveName = String(kSave);
-            gTempSaveName = String(kSave);
-            if (!game->Load() || !gWorld) return Fail("the save could not be resumed");
+            game = NewGame(kSave);
+            if (!game) return Fail("the save could not be resumed");
             Tick(recorder);
             game->Save();
         }
         Leave(recorder, *game);
+    } else if (shape.kind == "reloads") {
+        // Each save in a file of its own, so that each can be resumed.
+        const int saves = static_cast<int>(shape.second);
+        for (int k = 1; k <= saves; ++k) {
+            game->mSaveName = String(SaveFile(k).c_str());
+            game->Save();
+        }
+        Leave(recorder, *game);
+        for (uint64_t i = 0; i < shape.count; ++i) {
+            game = NewGame(SaveFile(static_cast<int>(i % shape.second) + 1));
+            if (!game) return Fail("a save could not be resumed");
+            // Left without a save: the next start resumes the same saves.
+            game->mSaveName = String("");
+            Tick(recorder);
+            Leave(recorder, *game, "left");
+        }
+    } else {
+        Leave(recorder, *game, "left");
     }
     game.reset();
     RecorderSetBot(nullptr, nullptr);
     const std::string name = Rec3LastFinishedName();
     if (name.empty()) return Fail("no recording was written");
-    std::error_code error;
-    std::filesystem::rename(folder + "/" + name, folder + "/" + stem + ".qvxrec", error);
-    if (error) return Fail("can't rename " + name + ": " + error.message());
-    if (!WriteText(folder + "/" + stem + ".ztprec", recorder, physics)) return Fail("can't write " + stem + ".ztprec");
-    for (const char* ext : {".qvxrec", ".ztprec"})
+    std::vector<const char*> made = {".ztprec"};
+    if (shape.kind != "lines") {
+        const auto written = host.recordings.find(folder + "/" + name);
+        if (written == host.recordings.end()) return Fail("no recording was written");
+        std::ofstream file(folder + "/" + stem + ".qvxrec", std::ios::binary | std::ios::trunc);
+        file << written->second;
+        file.close();
+        if (!file) return Fail("can't write " + stem + ".qvxrec");
+        made.insert(made.begin(), ".qvxrec");
+    }
+    if (!WriteText(folder + "/" + stem + ".ztprec", recorder, physics, extraLines, extraWord, extraUpdates))
+        return Fail("can't write " + stem + ".ztprec");
+    for (const char* ext : made)
         std::printf("wrote %s%s %llu\n", stem.c_str(), ext,
                     static_cast<unsigned long long>(std::filesystem::file_size(folder + "/" + stem + ext)));
     return 0;
 }
 
-bool ParseShape(const std::string& text, bool& restores, int& count) {
-    const size_t colon = text.find(':');
-    if (colon == std::string::npos) return false;
-    const std::string kind = text.substr(0, colon);
-    if (kind != "saves" && kind != "restores") return false;
-    restores = kind == "restores";
+// A count of 0 to 99,999,999.
+bool ParseCount(const std::string& digits, uint64_t& count) {
+    if (digits.empty() || digits.size() > 8) return false;
     count = 0;
-    const std::string digits = text.substr(colon + 1);
-    if (digits.empty() || digits.size() > 6) return false;
     for (char c : digits) {
         if (c < '0' || c > '9') return false;
-        count = count * 10 + (c - '0');
+        count = count * 10 + static_cast<uint64_t>(c - '0');
     }
-    return count > 0;
+    return true;
+}
+
+bool ParseShape(const std::string& text, ShapeSpec& shape) {
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos) return false;
+    shape = ShapeSpec{};
+    shape.kind = text.substr(0, colon);
+    std::string rest = text.substr(colon + 1);
+    const bool two = shape.kind == "reloads" || shape.kind == "lines";
+    if (!two && shape.kind != "saves" && shape.kind != "restores" && shape.kind != "events") return false;
+    shape.second = shape.kind == "reloads" ? 1 : 0;
+    const size_t second = rest.find(':');
+    if (second != std::string::npos) {
+        if (!two || !ParseCount(rest.substr(second + 1), shape.second)) return false;
+        rest.resize(second);
+    }
+    // reloads: 1 to 1,000 saves.
+    if (shape.kind == "reloads" && (shape.second < 1 || shape.second > 1000)) return false;
+    return ParseCount(rest, shape.count) && shape.count > 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: hostile_recordings BUNDLE FOLDER saves:N|restores:N...\n");
+        std::fprintf(
+            stderr,
+            "usage: hostile_recordings BUNDLE FOLDER saves:N|restores:N|reloads:N[:K]|events:N|lines:N[:M]...\n");
         return 2;
     }
+    std::vector<ShapeSpec> shapes(static_cast<size_t>(argc - 3));
     for (int i = 3; i < argc; ++i) {
-        bool restores = false;
-        int count = 0;
-        if (!ParseShape(argv[i], restores, count)) {
-            std::fprintf(stderr, "hostile_recordings: a shape is saves:N or restores:N (N from 1), not %s\n", argv[i]);
+        if (!ParseShape(argv[i], shapes[static_cast<size_t>(i - 3)])) {
+            std::fprintf(stderr,
+                         "hostile_recordings: a shape is saves:N, restores:N, reloads:N[:K], events:N or "
+                         "lines:N[:M] (N from 1, K from 1 to 1000), not %s\n",
+                         argv[i]);
             return 2;
         }
     }
@@ -228,12 +357,7 @@ int main(int argc, char** argv) {
     gMath3D.Go();
     gReplayCameraWidth = 569.0f;
     int status = 0;
-    for (int i = 3; i < argc && status == 0; ++i) {
-        bool restores = false;
-        int count = 0;
-        ParseShape(argv[i], restores, count);
-        status = Shape(folder, restores, count);
-    }
+    for (size_t i = 0; i < shapes.size() && status == 0; ++i) status = Shape(folder, shapes[i]);
     std::filesystem::remove_all(home, error);
     std::fflush(stdout);
     return status;

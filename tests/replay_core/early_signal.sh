@@ -1,0 +1,40 @@
+#!/bin/sh
+# A check ended by SIGTERM or SIGINT as soon as it starts (its first line
+# printed, before the platform has started) fails as it does later: exit
+# code 1 with its report, and nothing left in the player's folder.
+#   early_signal.sh GAME RECORDING
+game=$1 recording=$2
+home=$(mktemp -d)
+pid=
+trap '[ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; rm -rf "$home"' EXIT
+user="$home/data/QuorletVantorium/_sandbox"
+mkdir -p "$user" "$home/config" "$home/cache"
+echo "Autofix=true" >"$user/settings.txt"
+name=$(basename "$recording")
+status=0
+fail() { echo "early_signal: $*"; status=1; }
+for signal in TERM INT; do
+  rm -f "$home/out"
+  mkfifo "$home/out"
+  env --default-signal=INT HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" \
+    XDG_CACHE_HOME="$home/cache" ZTP_HIDDEN=1 ZTP_NOAUDIO=1 ZTP_FAST=1 TZ=UTC ZTP_REPLAY="$recording" \
+    "$game" >"$home/out" 2>/dev/null &
+  pid=$!
+  exec 4<"$home/out"
+  IFS= read -r first <&4
+  kill -"$signal" "$pid"
+  rest=$(cat <&4)
+  wait "$pid"
+  code=$?
+  pid=
+  exec 4<&-
+  case "$first" in ztp*) ;; *) fail "SIG$signal: the first line is \"$first\"" ;; esac
+  [ "$code" -eq 1 ] || fail "SIG$signal: exit code $code, expected 1"
+  printf '%s\n' "$rest" | grep -qx "REPLAY FAILED $name" || fail "SIG$signal: no failed report: $rest"
+  printf '%s\n' "$rest" | grep -qx "REPLAY   the check was ended before the recording's end" ||
+    fail "SIG$signal: no reason: $rest"
+  left=$(ls "$user" | grep '^replay' | tr '\n' ' ')
+  [ -z "$left" ] || fail "SIG$signal: left $left"
+done
+[ "$status" -eq 0 ] && echo "early_signal: passed" || echo "early_signal: failed"
+exit "$status"
