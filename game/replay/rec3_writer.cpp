@@ -10,6 +10,8 @@
 #include <ctime>
 #include <filesystem>
 
+#include <sys/stat.h>
+
 #include <protozero/exception.hpp>
 #include <protozero/pbf_reader.hpp>
 
@@ -67,6 +69,32 @@ std::string gName;
 bool gNamedAfresh = false;
 std::string gFile;
 std::string gLastFinished;
+// What the real file of gLastFinished was right after this game wrote it:
+// another game that writes it since replaces it with another file.
+struct FileStamp {
+    bool there = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    int64_t modifiedNs = 0;
+    bool operator==(const FileStamp& o) const {
+        return there == o.there && device == o.device && inode == o.inode && size == o.size &&
+               modifiedNs == o.modifiedNs;
+    }
+};
+FileStamp gLastFinishedStamp;
+
+FileStamp StampOf(const std::string& path) {
+    FileStamp stamp;
+    struct stat info {};
+    if (stat(Host().FixPath(path.c_str()).c_str(), &info) != 0) return stamp;
+    stamp.there = true;
+    stamp.device = info.st_dev;
+    stamp.inode = info.st_ino;
+    stamp.size = info.st_size;
+    stamp.modifiedNs = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    return stamp;
+}
 int gSaveNumber = 0;
 World* gRecWorld = nullptr;
 Rec3WriterSegment gSeg;
@@ -320,9 +348,11 @@ void EndSegment(uint32_t reason) {
     // recording is not finished: nobody may take its name for a whole run.
     if (WriteWhole(path, gFile.data(), gFile.size())) {
         gLastFinished = gName;
+        gLastFinishedStamp = StampOf(path);
     } else {
         RecorderLog("Level: couldn't write %s (%s)", path.c_str(), WriteFailureText(LastWriteError()).c_str());
         gLastFinished.clear();
+        gLastFinishedStamp = FileStamp();
     }
     UnlockRecording();
     gRecWorld = nullptr;
@@ -756,8 +786,7 @@ void Rec3LevelResumed(World* world, const std::string& name, int saveNumber, con
         why = "the save names no recording";
     } else if (!LockRecording(folder, name)) {
         why = "recording " + name + " is being written by another game";
-    } else if (same && (gLastFinished != name || ReplayActiveNow() ||
-                        (ReadBoundedFile(Host().FixPath(path.c_str()), &bytes) && bytes == gFile))) {
+    } else if (same && (gLastFinished != name || ReplayActiveNow() || StampOf(path) == gLastFinishedStamp)) {
         bytes.swap(gFile);
         facts = FileFacts{true, gFileCounts, gSaveNumber};
     } else if (!IsDirectory(String(path.c_str())) && !DoesFileExist(String(path.c_str()))) {
@@ -939,6 +968,7 @@ void Rec3Reset() {
     gName.clear();
     gFile.clear();
     gLastFinished.clear();
+    gLastFinishedStamp = FileStamp();
     gSaveNumber = 0;
     gRecWorld = nullptr;
     gUpdates = 0;

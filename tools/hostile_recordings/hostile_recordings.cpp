@@ -213,6 +213,9 @@ int Shape(const std::string& folder, const ShapeSpec& shape) {
     ShapeRecorder recorder;
     ScopedGameServices scoped(&recorder);
     RecorderSetBot(NoInput, NoWin);
+    // The shapes go past the bounds a real play's recorder keeps to (it starts
+    // a new file before them): this one writes on.
+    gRecordingUpdateCap = gRecordingSegmentCap = gRecordingEventCap = gRecordingBetweenSaveCap = UINT32_MAX;
     gPhysicsRand.Seed(1);
     Rec3Reset();
     std::unique_ptr<Game> game = NewGame("");
