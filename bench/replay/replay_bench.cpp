@@ -89,17 +89,17 @@ BENCHMARK(BM_LoadRecording3)->Unit(benchmark::kMillisecond);
 // well under a second and 100 MB:
 //   0: 128 KB, 16,000 events and two million updates claimed in one segment
 //      without keyframes (refused);
-//   1: 27 KB, 2,048 segments of 500 updates (1,024,000 updates; more
-//      segments are refused);
-//   2: 55 KB, one segment of 2,097,152 updates behind a keyframe every 500.
+//   1: 7 KB, 524 segments of 500 updates (262,000 updates; more are
+//      refused);
+//   2: 7 KB, one segment of 262,144 updates behind a keyframe every 500.
 std::string HostileFile(int64_t which) {
     switch (which) {
         case 0:
             return hostile_recordings::Recording(2000000, 16000);
         case 1:
-            return hostile_recordings::ManySegments(2048);
+            return hostile_recordings::ManySegments(524);
         default:
-            return hostile_recordings::KeyframedSegment(2097152);
+            return hostile_recordings::KeyframedSegment(262144);
     }
 }
 

@@ -20,8 +20,11 @@ The shapes by default: beyond the readers' bounds (65,535 restores of one
 save; 16 saves each restored about 4,096 times; 2,097,150 saves between
 updates; 2,097,150 events in one update; a 64 MB text of event lines), which
 are refused; at the bounds (2,047 restores of one save and of 16; 65,536
-saves between updates; 262,144 events in one update; a text of 262,144
-event lines and 2,097,152 update lines); and the earlier ones.
+saves between updates; 131,072 events in one update; a text of 131,072
+event lines and 262,143 update lines); the earlier ones; and genuine plays
+at the update bound, "play:LEVEL": the built-in LEVEL played by
+build/tools/level_run with the recorder for 262,144 updates of random input
+(the same on every run), or to its win, whose goal is 2 s of CPU.
 
     bench/replay_check/hostile_check.py [--game build/bin/ztp] [--tool build/tools/hostile_recordings]
         [--bundle build/bin] [--core 3] [SHAPE...]
@@ -29,6 +32,7 @@ event lines and 2,097,152 update lines); and the earlier ones.
 
 import argparse
 import os
+import random
 import shutil
 import subprocess
 import sys
@@ -39,10 +43,13 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SHAPES = [
     "reloads:65535", "reloads:65535:16", "saves:2097150", "events:2097150", "lines:11184700",
-    "reloads:2047", "reloads:2047:16", "saves:65536", "events:262144", "lines:262144:2097151",
+    "reloads:2047", "reloads:2047:16", "saves:65536", "events:131072", "lines:131072:262143",
     "saves:5444", "saves:20000", "restores:1454",
+    "play:GIRDERLAND", "play:LOVENROCKETS", "play:EXPERTLEVEL",
 ]
 GOAL_CPU = 1.0
+GOAL_PLAY_CPU = 2.0
+PLAY_UPDATES = 262144
 GOAL_MEMORY = 100e6
 GOAL_FILES = 64e6
 
@@ -110,34 +117,72 @@ def stem_of(shape):
     return "_".join(parts)
 
 
+def record_play(level_run, bundle, work, level):
+    """Records a play of the built-in level (a folder of its own, with the
+    level copy beside it); the recording's path, or None."""
+    folder = os.path.join(work, "play_" + level)
+    os.makedirs(folder)
+    masks = os.path.join(folder, "masks")
+    chooser = random.Random(5)
+    with open(masks, "w") as out:
+        # A few updates short of the bound: the level's start and end.
+        left = PLAY_UPDATES - 8
+        while left > 0:
+            count = min(left, chooser.randint(5, 60))
+            out.write(f"{count} {chooser.choice([1, 2, 5, 6, 0, 9, 10, 4, 17, 33])}\n")
+            left -= count
+    made = subprocess.run([level_run, f"data://{level}.nubbo", "--masks", masks, "--record", folder, "--bundle",
+                           bundle, "--game-type", "1"], capture_output=True, text=True)
+    if made.returncode != 0:
+        sys.stderr.write(made.stderr)
+        return None
+    names = [n for n in os.listdir(folder) if n.endswith(".qvxrec")]
+    return os.path.join(folder, names[0]) if len(names) == 1 else None
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--game", default=os.path.join(ROOT, "build", "bin", "ztp"))
     parser.add_argument("--tool", default=os.path.join(ROOT, "build", "tools", "hostile_recordings"))
     parser.add_argument("--bundle", default=os.path.join(ROOT, "build", "bin"))
+    parser.add_argument("--level-run", default=os.path.join(ROOT, "build", "tools", "level_run"))
     parser.add_argument("--core", type=int, default=None)
     parser.add_argument("shapes", nargs="*", default=SHAPES)
     args = parser.parse_args()
     work = tempfile.mkdtemp(prefix="ztp-hostile-shapes-")
     try:
-        made = subprocess.run([args.tool, args.bundle, work] + args.shapes, capture_output=True, text=True)
-        if made.returncode != 0:
+        plays = [shape.split(":", 1)[1] for shape in args.shapes if shape.startswith("play:")]
+        shapes = [shape for shape in args.shapes if not shape.startswith("play:")]
+        made = subprocess.run([args.tool, args.bundle, work] + shapes, capture_output=True, text=True)
+        if shapes and made.returncode != 0:
             sys.stderr.write(made.stderr)
             return 1
         print(f"{'recording':28} {'bytes':>9} {'code':>4} {'cpu s':>7} {'peak MB':>8} {'files MB':>9} {'files':>6}"
               "       first line")
-        for shape in args.shapes:
+        def report(name, path, goal_cpu, show):
+            code, cpu, memory, files, count, lines = run(args.game, path, args.core)
+            first = show(lines)
+            over = cpu >= goal_cpu or memory >= GOAL_MEMORY or files >= GOAL_FILES
+            print(f"{name:28} {os.path.getsize(path):9d} {code:4d} {cpu:7.3f} {memory / 1e6:8.1f} "
+                  f"{files / 1e6:9.3f} {count:6d} {'over' if over else '':4}  {first[:70]}")
+            sys.stdout.flush()
+
+        for shape in shapes:
             stem = stem_of(shape)
             for ext in (".qvxrec", ".ztprec"):
                 path = os.path.join(work, stem + ext)
-                if not os.path.exists(path):
-                    continue
-                code, cpu, memory, files, count, lines = run(args.game, path, args.core)
-                first = lines[0].replace(work + "/", "") if lines else ""
-                over = cpu >= GOAL_CPU or memory >= GOAL_MEMORY or files >= GOAL_FILES
-                print(f"{stem + ext:28} {os.path.getsize(path):9d} {code:4d} {cpu:7.3f} {memory / 1e6:8.1f} "
-                      f"{files / 1e6:9.3f} {count:6d} {'over' if over else '':4}  {first[:70]}")
-                sys.stdout.flush()
+                if os.path.exists(path):
+                    report(stem + ext, path, GOAL_CPU, lambda lines: lines[0].replace(work + "/", "") if lines else "")
+        for level in plays:
+            path = record_play(args.level_run, args.bundle, work, level)
+            if path is None:
+                print(f"play_{level}: no recording was made")
+                continue
+            # The verdict and the updates matched.
+            report("play_" + level + ".qvxrec", path, GOAL_PLAY_CPU,
+                   lambda lines: " ".join(l.split(" ", 1)[1].strip() for l in lines if "PASSED" in l or "FAILED" in l
+                                          or "updates matched" in l).replace(os.path.basename(path), "")
+                   or (lines[0] if lines else ""))
     finally:
         shutil.rmtree(work, ignore_errors=True)
     return 0

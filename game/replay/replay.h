@@ -28,7 +28,9 @@ extern bool gReplayActions;
 // a recording that begins at the level's start.
 extern std::string gReplayCarriedSave;
 
-// Most updates one recording file may expand to.
+// Most updates one recording file may expand to: 262,144, an hour and 27
+// minutes at 50 updates a second, which a check replays in about a second of
+// CPU (a longer play goes on in a new file from a save at the bound).
 extern uint32_t gRecordingUpdateCap;
 // Beyond the updates, the most a file may ask of a check: segments (each
 // after the first a restore: a save and its level loaded again, about a
@@ -39,7 +41,7 @@ extern uint32_t gRecordingUpdateCap;
 // the game leaves the foreground. Within them every file's check costs at
 // most about a second more than its updates.
 extern uint32_t gRecordingSegmentCap;      // 2,048
-extern uint32_t gRecordingEventCap;        // 262,144
+extern uint32_t gRecordingEventCap;        // 131,072
 extern uint32_t gRecordingBetweenSaveCap;  // 65,536
 // Largest recording file ReplayOpen reads.
 inline constexpr int64_t kMaxRecordingBytes = int64_t{64} << 20;

@@ -25,9 +25,9 @@ std::string gReplayName;
 bool gReplayOn = false;
 bool gReplayActions = false;
 std::string gReplayCarriedSave;
-uint32_t gRecordingUpdateCap = 1u << 21;
+uint32_t gRecordingUpdateCap = 1u << 18;
 uint32_t gRecordingSegmentCap = 2048;
-uint32_t gRecordingEventCap = 1u << 18;
+uint32_t gRecordingEventCap = 1u << 17;
 uint32_t gRecordingBetweenSaveCap = 1u << 16;
 
 namespace {

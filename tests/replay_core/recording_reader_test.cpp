@@ -496,17 +496,18 @@ TEST_F(RecordingReader, UpdatesBeyondTheKeyframesAreRefused) {
             EXPECT_EQ(gReplayRecords.size(), c.updates + 2u) << c.name;
         }
     }
-    // Two million updates claimed in a few bytes, with and without events.
+    // A quarter of a million updates claimed in a few bytes, with and without
+    // events.
     for (uint32_t events : {0u, 300u}) {
         ReplayReset();
         gReplayPath = "run.qvxrec";
-        EXPECT_FALSE(Load(hostile_recordings::Recording(2000000, events))) << events;
+        EXPECT_FALSE(Load(hostile_recordings::Recording(250000, events))) << events;
         EXPECT_EQ(output, "REPLAY run.qvxrec: not a readable recording (more updates than the keyframes cover)\n");
         EXPECT_TRUE(gReplayRecords.empty());
     }
 }
 
-// A recording may claim two million updates in 55 KB, in thousands of short
+// A recording may claim a quarter of a million updates in 7 KB, in hundreds of short
 // segments or in one long one: what the reader keeps of it is bounded by the
 // bytes of the file, not by the updates they claim, and every record is still
 // there to be read.
@@ -518,8 +519,8 @@ TEST_F(RecordingReader, KeepsNoMoreThanTheFileHolds) {
         size_t updates;  // a segment's
     } cases[] = {
         {"256 segments of 500 updates", hostile_recordings::ManySegments(256), 256, 500},
-        {"one segment of 2,097,152 updates", hostile_recordings::KeyframedSegment(2097152), 1, 2097152},
-        {"2,048 segments of 500 updates", hostile_recordings::ManySegments(2048), 2048, 500},
+        {"one segment of 262,144 updates", hostile_recordings::KeyframedSegment(262144), 1, 262144},
+        {"524 segments of 500 updates", hostile_recordings::ManySegments(524), 524, 500},
     };
     for (const auto& c : cases) {
         ReplayReset();
@@ -900,7 +901,7 @@ TEST_F(RecordingTextReader, KeepsNoMoreThanTheFileHolds) {
         size_t lines;
         size_t records;
     } cases[] = {
-        {"the most event lines", "ZTPREC 2\nBEGIN\nS\n", "E 7 hurt\n", size_t{1} << 18, (size_t{1} << 18) + 1},
+        {"the most event lines", "ZTPREC 2\nBEGIN\nS\n", "E 7 hurt\n", size_t{1} << 17, (size_t{1} << 17) + 1},
         {"event lines", "ZTPREC 2\nBEGIN\nS\n", "E 7 hurt\n", 60000, 60001},
         {"update lines", "ZTPREC 2\nBEGIN\nS\n", "T 5 6 1f 0a 1 2 3\n", 30000, 30001},
     };

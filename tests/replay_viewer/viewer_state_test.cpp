@@ -292,11 +292,11 @@ TEST_F(ViewerBackEnd, OnlyTheSaveAStepEndsAtIsWritten) {
     ReplayRemoveWorkingFiles();
 }
 
-// A save found past two million updates: the identity and the count of
+// A save found past 250,000 updates: the identity and the count of
 // updates take the segment's updates at once, making no record of them.
 TEST_F(ViewerBackEnd, TheSaveIdentitySkipsTheUpdatesBeforeTheSave) {
     using namespace recwire;
-    constexpr uint32_t kUpdates = 2000000;
+    constexpr uint32_t kUpdates = 250000;
     std::string seg;
     std::string key;
     U64(key, 1, 0);

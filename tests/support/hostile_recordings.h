@@ -79,8 +79,8 @@ inline std::string ManySegments(uint32_t segments) {
 }
 
 // One segment claiming `updates` updates behind a keyframe every 500 (its
-// update, a one-byte timer and a hash: 13 bytes each): 2,097,152 updates in
-// 55 KB.
+// update, a one-byte timer and a hash: 13 bytes each): 262,144 updates in
+// 7 KB.
 inline std::string KeyframedSegment(uint32_t updates) {
     using namespace recwire;
     std::string seg;
