@@ -47,6 +47,22 @@
       });
     }, "event " + name, 60);
   }
+  // Starts a level by start() and waits until the game plays it.
+  async function played(start) {
+    const mark = events.length;
+    await start();
+    await eventAfter("playing", mark);
+    await state(2);
+  }
+  // Pauses the running level and waits for the pause screen.
+  async function paused(text) {
+    const mark = events.length;
+    await qvxCall("pause");
+    await eventAfter("paused", mark);
+    await until(function () {
+      return shown("pause");
+    }, text);
+  }
   async function failsWith(promise, text) {
     try {
       await promise;
@@ -295,16 +311,10 @@
         return shown("mine-level") && $("ml-name").textContent === "Checked";
       }, "renamed");
       // A test play quit from its pause screen comes back to the level's page.
-      let mark = events.length;
-      click("ml-test");
-      await eventAfter("playing", mark);
-      await state(2);
-      mark = events.length;
-      await qvxCall("pause");
-      await eventAfter("paused", mark);
-      await until(function () {
-        return shown("pause");
-      }, "the test play's pause screen");
+      await played(function () {
+        click("ml-test");
+      });
+      await paused("the test play's pause screen");
       click("pause-quit");
       await until(function () {
         return shown("mine-level") && $("ml-name").textContent === "Checked";
@@ -467,16 +477,10 @@
       expect(notice(), "the notice stays");
       // Left from the pause screen, the level's resume save can't be
       // written: the title says so under the notice.
-      let mark = events.length;
-      await qvxCall("play", { kind: "builtin", index: 0, resume: false });
-      await eventAfter("playing", mark);
-      await state(2);
-      mark = events.length;
-      await qvxCall("pause");
-      await eventAfter("paused", mark);
-      await until(function () {
-        return shown("pause");
-      }, "the pause screen");
+      await played(function () {
+        return qvxCall("play", { kind: "builtin", index: 0, resume: false });
+      });
+      await paused("the pause screen");
       click("pause-quit");
       await until(function () {
         return shown("title") && $("status-message").textContent.startsWith("This level's progress couldn't be saved: ");
