@@ -4,15 +4,8 @@
 # code 1 with its report, and nothing left in the player's folder.
 #   early_signal.sh GAME RECORDING
 game=$1 recording=$2
-home=$(mktemp -d)
-pid=
-trap '[ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; rm -rf "$home"' EXIT
-user="$home/data/QuorletVantorium/_sandbox"
-mkdir -p "$user" "$home/config" "$home/cache"
-echo "Autofix=true" >"$user/settings.txt"
-name=$(basename "$recording")
-status=0
-fail() { echo "early_signal: $*"; status=1; }
+. "$(dirname "$0")/check_home.sh"
+recorded=$(basename "$recording")
 for signal in TERM INT; do
   rm -f "$home/out"
   mkfifo "$home/out"
@@ -30,11 +23,9 @@ for signal in TERM INT; do
   exec 4<&-
   case "$first" in ztp*) ;; *) fail "SIG$signal: the first line is \"$first\"" ;; esac
   [ "$code" -eq 1 ] || fail "SIG$signal: exit code $code, expected 1"
-  printf '%s\n' "$rest" | grep -qx "REPLAY FAILED $name" || fail "SIG$signal: no failed report: $rest"
+  printf '%s\n' "$rest" | grep -qx "REPLAY FAILED $recorded" || fail "SIG$signal: no failed report: $rest"
   printf '%s\n' "$rest" | grep -qx "REPLAY   the check was ended before the recording's end" ||
     fail "SIG$signal: no reason: $rest"
-  left=$(ls "$user" | grep '^replay' | tr '\n' ' ')
-  [ -z "$left" ] || fail "SIG$signal: left $left"
+  [ -z "$(leftovers)" ] || fail "SIG$signal: left $(leftovers)"
 done
-[ "$status" -eq 0 ] && echo "early_signal: passed" || echo "early_signal: failed"
-exit "$status"
+finish

@@ -11,26 +11,8 @@
 # as it does alone, leaving nothing.
 #   side_by_side.sh GAME HOSTILE_RECORDINGS BUNDLE
 game=$1 tool=$2 bundle=$3
-home=$(mktemp -d)
-pid=
-trap '[ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; rm -rf "$home"' EXIT
-user="$home/data/QuorletVantorium/_sandbox"
-mkdir -p "$user" "$home/config" "$home/cache"
-echo "Autofix=true" >"$user/settings.txt"
+. "$(dirname "$0")/check_home.sh"
 "$tool" "$bundle" "$home/recs" restores:2 restores:3 >/dev/null || { echo "side_by_side: no recording made"; exit 1; }
-
-status=0
-fail() { echo "side_by_side: $*"; status=1; }
-wait_for() {
-  i=0
-  while ! "$1"; do
-    i=$((i + 1))
-    [ "$i" -gt 2400 ] && return 1
-    sleep 0.05
-  done
-}
-stopped() { [ "$(cut -d' ' -f3 "/proc/$pid/stat" 2>/dev/null)" = T ]; }
-at_second_save() { grep -qx "save	sandbox://replay_${pid}_2.sav" "$user/replay_working_$pid.txt" 2>/dev/null; }
 # The game in this home, unpaced, with more environment; "&" last runs it in
 # the background as $pid (a shell function run with "&" would be a
 # subshell of another process id).
@@ -86,8 +68,5 @@ exec 3>&-
 [ "$code" -eq 1 ] || fail "A exited with $code"
 grep -q "^REPLAY   the check was ended before the recording's end$" "$home/out-a" ||
   fail "A's report: $(grep '^REPLAY' "$home/out-a" | tr '\n' '|')"
-left=$(ls "$user" | grep '^replay' | tr '\n' ' ')
-[ -z "$left" ] || fail "left $left"
-
-[ "$status" -eq 0 ] && echo "side_by_side: passed" || echo "side_by_side: failed"
-exit "$status"
+[ -z "$(leftovers)" ] || fail "left $(leftovers)"
+finish

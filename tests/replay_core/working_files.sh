@@ -9,45 +9,18 @@
 # of the game (the one start that needs a display).
 #   working_files.sh GAME HOSTILE_RECORDINGS BUNDLE
 game=$1 tool=$2 bundle=$3
-home=$(mktemp -d)
-pid=
-trap '[ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; rm -rf "$home"' EXIT
-user="$home/data/QuorletVantorium/_sandbox"
+. "$(dirname "$0")/check_home.sh"
 held=
-mkdir -p "$user" "$home/config" "$home/cache"
-echo "Autofix=true" >"$user/settings.txt"
 "$tool" "$bundle" "$home/recs" restores:2 >/dev/null || { echo "working_files: no recording made"; exit 1; }
 printf 'not a recording' >"$home/recs/cut.qvxrec"
 
-status=0
-fail() { echo "working_files: $*"; status=1; }
-leftovers() { ls "$user" | grep '^replay' | tr '\n' ' '; }
-# Whether nothing of a replay is there; the shell's own, like the next one,
-# since they are asked every 50 ms.
+# Whether nothing of a replay is there; the shell's own, since it is asked
+# every 50 ms.
 none_left() {
   for file in "$user"/replay*; do
     [ -e "$file" ] && return 1
   done
   return 0
-}
-# Whether the note of the check $pid names its second save.
-at_second_save() {
-  [ -f "$user/replay_working_$pid.txt" ] || return 1
-  while IFS= read -r line; do
-    [ "$line" = "save	sandbox://replay_${pid}_2.sav" ] && return 0
-  done <"$user/replay_working_$pid.txt"
-  return 1
-}
-# Whether the process $pid has stopped itself.
-stopped() { [ "$(cut -d' ' -f3 "/proc/$pid/stat" 2>/dev/null)" = T ]; }
-# Up to 120 s for a condition (the starts share the machine with others).
-wait_for() {
-  i=0
-  while ! "$1"; do
-    i=$((i + 1))
-    [ "$i" -gt 2400 ] && return 1
-    sleep 0.05
-  done
 }
 # The game in the background, as $pid, given back the SIGINT that sh takes
 # from a command it runs in the background.
@@ -112,5 +85,4 @@ kill -KILL "$pid"
 wait "$pid" 2>/dev/null
 pid=
 
-[ "$status" -eq 0 ] && echo "working_files: passed" || echo "working_files: failed"
-exit "$status"
+finish
