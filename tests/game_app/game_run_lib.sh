@@ -17,18 +17,24 @@ fresh_home() {
   printf '%b' "$2" > "$1/data/QuorletVantorium/_sandbox/settings.txt"
 }
 
-# play_then_term GAME WORK SECONDS: plays NOVICELEVEL (output in WORK/out.txt)
-# until its level has loaded and SECONDS more have passed, ends it with
-# SIGTERM and leaves its exit status in $status.
-play_then_term() {
-  "$1" --level NOVICELEVEL > "$2/out.txt" 2>&1 &
+# start_level GAME OUT: plays NOVICELEVEL in the background ($pid, output in
+# OUT) and waits up to a minute until its level has loaded (or it ended).
+start_level() {
+  "$1" --level NOVICELEVEL > "$2" 2>&1 &
   pid=$!
   waited=0
-  while ! grep -q "^Load Level" "$2/out.txt" 2>/dev/null && [ "$waited" -lt 600 ] &&
+  while ! grep -q "^Load Level" "$2" 2>/dev/null && [ "$waited" -lt 600 ] &&
     kill -0 "$pid" 2>/dev/null; do
     sleep 0.1
     waited=$((waited + 1))
   done
+}
+
+# play_then_term GAME WORK SECONDS: plays NOVICELEVEL (output in WORK/out.txt)
+# until its level has loaded and SECONDS more have passed, ends it with
+# SIGTERM and leaves its exit status in $status.
+play_then_term() {
+  start_level "$1" "$2/out.txt"
   sleep "$3"
   kill -TERM "$pid"
   wait "$pid"

@@ -22,14 +22,7 @@ fail() {
 
 # start NAME: a level game in the background ($pid), once its level loaded.
 start() {
-  "$game" --level NOVICELEVEL > "$work/$1.txt" 2>&1 &
-  pid=$!
-  waited=0
-  while ! grep -q "^Load Level" "$work/$1.txt" 2>/dev/null && [ "$waited" -lt 600 ] &&
-    kill -0 "$pid" 2>/dev/null; do
-    sleep 0.1
-    waited=$((waited + 1))
-  done
+  start_level "$game" "$work/$1.txt"
   grep -q "^Load Level" "$work/$1.txt" || fail "$1 did not load its level"
 }
 
