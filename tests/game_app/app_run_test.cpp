@@ -31,6 +31,7 @@
 #include "tests/support/fake_pads.h"
 #include "tests/support/game_home.h"
 #include "tests/support/game_setting_names.h"
+#include "tests/support/sdl_mouse_events.h"
 #include "tests/support/temp_files.h"
 
 namespace {
@@ -257,15 +258,8 @@ TEST_F(GameAppRun, KeyTapsShorterThanAnUpdateOpenAndCloseTheMapAndTheMenu) {
 // window, as a touchpad's tap-to-click arrives.
 void TapMouse(int windowX, int windowY) {
     for (bool down : {true, false}) {
-        SDL_Event e;
-        SDL_zero(e);
-        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-        e.button.windowID = Graphics_Core::gWindow ? SDL_GetWindowID(Graphics_Core::gWindow) : 0;
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-        e.button.clicks = 1;
-        e.button.x = windowX;
-        e.button.y = windowY;
+        SDL_Event e = sdl_mouse::LeftButton(Graphics_Core::gWindow ? SDL_GetWindowID(Graphics_Core::gWindow) : 0, down,
+                                            windowX, windowY);
         SDL_PushEvent(&e);
     }
 }

@@ -31,6 +31,7 @@
 #include "game/levels/game.h"
 #include "game/ui/gc_popup.h"
 #include "game/webmenu/webmenu_services.h"
+#include "tests/support/sdl_mouse_events.h"
 #include "tests/support/temp_files.h"
 #include "tests/support/window_readback.h"
 
@@ -200,24 +201,9 @@ void Drag(float x0, float y0, float x1, float y1) {
     auto push = [&](Uint32 type, float x, float y) {
         int wx = 0, wy = 0;
         PageToWindow(x, y, &wx, &wy);
-        SDL_Event e;
-        SDL_zero(e);
-        e.type = type;
-        if (type == SDL_MOUSEMOTION) {
-            e.motion.which = kTestMouse;
-            e.motion.windowID = window;
-            e.motion.x = wx;
-            e.motion.y = wy;
-            e.motion.state = SDL_BUTTON_LMASK;
-        } else {
-            e.button.which = kTestMouse;
-            e.button.windowID = window;
-            e.button.button = SDL_BUTTON_LEFT;
-            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-            e.button.clicks = 1;
-            e.button.x = wx;
-            e.button.y = wy;
-        }
+        SDL_Event e = type == SDL_MOUSEMOTION
+                          ? sdl_mouse::Motion(window, wx, wy, true, kTestMouse)
+                          : sdl_mouse::LeftButton(window, type == SDL_MOUSEBUTTONDOWN, wx, wy, kTestMouse);
         SDL_PushEvent(&e);
         RunUpdates(3);
     };

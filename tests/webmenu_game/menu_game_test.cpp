@@ -46,6 +46,7 @@
 #include "game/webmenu/webmenu_bridge.h"
 #include "game/webmenu/webmenu_services.h"
 #include "game/world/world.h"
+#include "tests/support/sdl_mouse_events.h"
 #include "tests/support/temp_files.h"
 #include "tests/support/virtual_pad.h"
 #include "tests/support/window_readback.h"
@@ -266,24 +267,11 @@ protected:
     // A left click at a window point as SDL events.
     void Click(int x, int y) {
         const Uint32 window = OS_Core::gWindow ? SDL_GetWindowID(OS_Core::gWindow) : 0;
-        SDL_Event motion;
-        SDL_zero(motion);
-        motion.type = SDL_MOUSEMOTION;
-        motion.motion.windowID = window;
-        motion.motion.x = x;
-        motion.motion.y = y;
+        SDL_Event motion = sdl_mouse::Motion(window, x, y, false);
         SDL_PushEvent(&motion);
         RunFor(100);
-        for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-            SDL_Event event;
-            SDL_zero(event);
-            event.type = type;
-            event.button.windowID = window;
-            event.button.button = SDL_BUTTON_LEFT;
-            event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-            event.button.clicks = 1;
-            event.button.x = x;
-            event.button.y = y;
+        for (bool down : {true, false}) {
+            SDL_Event event = sdl_mouse::LeftButton(window, down, x, y);
             SDL_PushEvent(&event);
             RunFor(100);
         }
@@ -707,23 +695,9 @@ TEST_F(MenuGameRun, TheSetupVolumeKnobFollowsThePointerWhileHeld) {
     const Uint32 id = SDL_GetWindowID(OS_Core::gWindow);
     bool held = false;
     auto push = [&](Uint32 type, int px) {
-        SDL_Event event;
-        SDL_zero(event);
-        event.type = type;
-        if (type == SDL_MOUSEMOTION) {
-            event.motion.windowID = id;
-            event.motion.x = px;
-            event.motion.y = y;
-            event.motion.state = held ? SDL_BUTTON_LMASK : 0;
-        } else {
-            event.button.windowID = id;
-            event.button.button = SDL_BUTTON_LEFT;
-            event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-            event.button.clicks = 1;
-            event.button.x = px;
-            event.button.y = y;
-            held = type == SDL_MOUSEBUTTONDOWN;
-        }
+        if (type != SDL_MOUSEMOTION) held = type == SDL_MOUSEBUTTONDOWN;
+        SDL_Event event =
+            type == SDL_MOUSEMOTION ? sdl_mouse::Motion(id, px, y, held) : sdl_mouse::LeftButton(id, held, px, y);
         SDL_PushEvent(&event);
         RunFor(100);
     };

@@ -15,6 +15,7 @@
 #include "engine/platform/os_core.h"
 #include "engine/webmenu/webmenu.h"
 #include "tests/support/screen_golden.h"
+#include "tests/support/sdl_mouse_events.h"
 #include "tests/support/webmenu_session.h"
 
 namespace {
@@ -176,14 +177,8 @@ TEST_F(WebMenuComposite, TheViewFollowsTheWindowSizeHidden) { ResizeAndCheck(ses
 // ---- input ----
 
 void PushButton(int x, int y) {
-    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-        SDL_Event event = {};
-        event.type = type;
-        event.button.button = SDL_BUTTON_LEFT;
-        event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        event.button.clicks = 1;
-        event.button.x = x;
-        event.button.y = y;
+    for (bool down : {true, false}) {
+        SDL_Event event = sdl_mouse::LeftButton(0, down, x, y);
         SDL_PushEvent(&event);
     }
 }

@@ -14,20 +14,15 @@
 
 #include "engine/webmenu/webmenu.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/sdl_mouse_events.h"
 #include "tests/support/temp_files.h"
 #include "tests/support/webmenu_session.h"
 
 namespace {
 
 void Click(int x, int y) {
-    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-        SDL_Event event = {};
-        event.type = type;
-        event.button.button = SDL_BUTTON_LEFT;
-        event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        event.button.clicks = 1;
-        event.button.x = x;
-        event.button.y = y;
+    for (bool down : {true, false}) {
+        SDL_Event event = sdl_mouse::LeftButton(0, down, x, y);
         SDL_PushEvent(&event);
     }
 }
