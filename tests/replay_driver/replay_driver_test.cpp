@@ -510,6 +510,15 @@ protected:
         ReplayDriverRun::TearDown();
     }
     void ScopedHostOn() { scopedHost = std::make_unique<ScopedHost>(&host); }
+    // No game, no recording, and the bot playing again, for the next case.
+    void Afresh() {
+        gApp.GoIdle();
+        ReplayReset();
+        std::filesystem::remove_all(recordings);
+        setenv("QVX_RECORDINGS", recordings.c_str(), 1);
+        RecorderSetBot(NoviceBot, NoviceWon);
+        Rec3Reset();
+    }
     // A level (NOVICELEVEL) played by NOVICELEVEL's stored input from the
     // start or from its resume save for `ticks` updates (or to its win),
     // then left.
@@ -601,12 +610,7 @@ TEST_F(RecordedHere, APlayPastTheBoundGoesOnInFilesThatEachCheck) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.level) + " " + std::to_string(c.played));
         const int physics = c.played;
-        gApp.GoIdle();
-        ReplayReset();
-        std::filesystem::remove_all(recordings);
-        setenv("QVX_RECORDINGS", recordings.c_str(), 1);
-        RecorderSetBot(NoviceBot, NoviceWon);
-        Rec3Reset();
+        Afresh();
         gRecordingUpdateCap = 250;
         gPhysicsVersionOverride = c.physics;
         gApp.mUpdateCount = 1000;
@@ -644,12 +648,7 @@ TEST_F(RecordedHere, AResumePastASegmentOrSaveBoundGoesIntoANewFile) {
     const uint32_t betweenCap = gRecordingBetweenSaveCap;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.segments) + " segments, " + std::to_string(c.betweenSaves) + " saves");
-        gApp.GoIdle();
-        ReplayReset();
-        std::filesystem::remove_all(recordings);
-        setenv("QVX_RECORDINGS", recordings.c_str(), 1);
-        RecorderSetBot(NoviceBot, NoviceWon);
-        Rec3Reset();
+        Afresh();
         gRecordingSegmentCap = c.segments;
         gRecordingBetweenSaveCap = c.betweenSaves;
         Play(false, 60);
