@@ -191,6 +191,10 @@ void ReplayForgetWorkingFiles();
 // hold what was written), then those notes; the notes of running processes
 // and what they list stay. Answers the files removed.
 int ReplaySweepWorkingFiles();
+// Whether path is a virtual path in the folder its scheme names
+// ("sandbox://", "data://"), never above it: it begins with scheme and holds
+// no ".." and no control character.
+bool ReplayPathWithin(const std::string& path, const char* scheme);
 // The headless check's recorded level starts (with "ZTP_REPLAY_CPU" set the
 // report adds the process's CPU time then and at the end on standard error).
 void ReplayNoteLevelStart();

@@ -27,10 +27,7 @@ constexpr uint64_t kLastStep = ~uint64_t{0};
 // whose content hash is the recorded one; empty otherwise.
 std::string RecordedLevelFile() {
     const std::string path = ReplayHeader("level_file", "");
-    const bool known = path.compare(0, 7, "data://") == 0 || path.compare(0, 10, "sandbox://") == 0;
-    if (!known || path.find("..") != std::string::npos) return std::string();
-    for (unsigned char c : path)
-        if (c < 32) return std::string();
+    if (!ReplayPathWithin(path, "data://") && !ReplayPathWithin(path, "sandbox://")) return std::string();
     char hex[16];
     std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(HashLevelContent(String(path.c_str()))));
     if (ReplayHeader("level_hash", "") != hex) return std::string();

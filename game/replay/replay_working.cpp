@@ -18,6 +18,7 @@
 
 #include "engine/foundation/fnv_hash.h"
 #include "engine/foundation/host.h"
+#include "engine/foundation/text_match.h"
 #include "engine/platform/file_lock.h"
 #include "game/replay/replay.h"
 
@@ -68,11 +69,7 @@ bool StillNamed(const OS_Core::FileLock& lock) {
 
 // A path a note may name: in the per-user folder, never above it.
 bool SandboxPath(const std::string& path) {
-    if (path.compare(0, 10, "sandbox://") != 0 || path.size() == 10) return false;
-    if (path.find("..") != std::string::npos || path.find(':', 10) != std::string::npos) return false;
-    for (unsigned char c : path)
-        if (c < 32) return false;
-    return true;
+    return ReplayPathWithin(path, "sandbox://") && path.size() > 10 && path.find(':', 10) == std::string::npos;
 }
 
 // A file a replay names for itself, right in the per-user folder (a path
@@ -248,6 +245,13 @@ bool TakeNote() {
 }
 
 }  // namespace
+
+bool ReplayPathWithin(const std::string& path, const char* scheme) {
+    if (!Utils::StartsWith(path, scheme) || path.find("..") != std::string::npos) return false;
+    for (unsigned char c : path)
+        if (c < 32) return false;
+    return true;
+}
 
 std::string ReplayWorkingTag() {
     TakeNote();
