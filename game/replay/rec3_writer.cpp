@@ -23,6 +23,7 @@
 #include "game/levels/game.h"
 #include "game/levels/level_file.h"
 #include "game/replay/rec3_state.h"
+#include "game/replay/recording_walk.h"
 #include "game/replay/recording_wire.h"
 #include "game/replay/replay.h"
 #include "game/world/world.h"
@@ -480,66 +481,71 @@ struct FileFacts {
     int highestSave = 0;
 };
 
-FileFacts ScanFile(const std::string& bytes) {
+// What ScanFile walks a segment for: every entry of its lists, its events
+// and saves, and the save numbers it names; each field read as the reader
+// reads it.
+struct ScanWalk {
+    FileFacts& facts;
+    void Highest(int32_t number) { facts.highestSave = std::max(facts.highestSave, number); }
+    void RestoredSave(uint32_t number) { Highest(static_cast<int32_t>(std::min<uint32_t>(number, INT32_MAX))); }
+    void StartKeyframe(const recwalk::SegmentKeyframe&) {}
+    void InputGaps(size_t n) { facts.counts.entries += n; }
+    void InputValues(size_t) {}
+    void ClockGaps(size_t n) { facts.counts.entries += n; }
+    void ClockSkips(size_t) {}
+    void Event(const recwalk::SegmentEvent& e) {
+        ++facts.counts.entries;
+        if (e.kind >= 1 && e.kind <= 4) ++facts.counts.events;
+        if (e.kind == 4 && e.between) ++facts.counts.betweenSaves;
+        if (e.kind == 4) Highest(e.value);
+    }
+    void Keyframe(const recwalk::SegmentKeyframe&) { ++facts.counts.entries; }
+};
+
+// Walks the fields of a recording's bytes as the reader does, handing each
+// segment to segment(message), which answers whether to go on. Answers
+// whether the fields walked hold a header; throws what the reader refuses
+// the bytes for.
+template <typename OnSegment>
+bool WalkFile(const std::string& bytes, OnSegment segment) {
     using WT = protozero::pbf_wire_type;
-    FileFacts facts;
-    const auto highest = [&](int32_t number) { facts.highestSave = std::max(facts.highestSave, number); };
-    try {
-        protozero::pbf_reader file(bytes);
-        bool header = false;
-        while (file.next()) {
-            if (file.tag() == 2 && file.wire_type() == WT::length_delimited) header = true;
-            if (file.tag() != 3 || file.wire_type() != WT::length_delimited) {
+    using recwalk::Expect;
+    protozero::pbf_reader file(bytes);
+    bool header = false;
+    while (file.next()) {
+        switch (file.tag()) {
+            case 1:
+                Expect(file, WT::varint);
                 file.skip();
-                continue;
-            }
-            protozero::pbf_reader segment = file.get_message();
-            ++facts.counts.segments;
-            while (segment.next()) {
-                const uint32_t tag = segment.tag();
-                const WT type = segment.wire_type();
-                if (tag == 1 && type == WT::varint) {
-                    highest(static_cast<int32_t>(std::min<uint32_t>(segment.get_uint32(), INT32_MAX)));
-                } else if (tag == 9 && type == WT::length_delimited) {
-                    ++facts.counts.entries;
-                    protozero::pbf_reader event = segment.get_message();
-                    int32_t kind = 0;
-                    int32_t value = 0;
-                    bool between = false;
-                    while (event.next()) {
-                        if (event.tag() == 2 && event.wire_type() == WT::varint)
-                            kind = event.get_int32();
-                        else if (event.tag() == 3 && event.wire_type() == WT::varint)
-                            value = event.get_int32();
-                        else if (event.tag() == 4 && event.wire_type() == WT::varint)
-                            between = event.get_bool();
-                        else
-                            event.skip();
-                    }
-                    if (kind >= 1 && kind <= 4) ++facts.counts.events;
-                    if (kind == 4 && between) ++facts.counts.betweenSaves;
-                    if (kind == 4) highest(value);
-                } else if (tag == 10 && type == WT::length_delimited) {
-                    ++facts.counts.entries;
-                    segment.skip();
-                } else if ((tag == 5 || tag == 13 || tag == 7) && type == WT::length_delimited) {
-                    for (auto range = segment.get_packed_uint32(); !range.empty(); range.drop_front())
-                        ++facts.counts.entries;
-                } else if (tag == 11 && type == WT::length_delimited) {
-                    protozero::pbf_reader end = segment.get_message();
-                    while (end.next()) {
-                        if (end.tag() == 2 && end.wire_type() == WT::varint)
-                            facts.counts.updates += end.get_uint32();
-                        else
-                            end.skip();
-                    }
-                } else {
-                    segment.skip();
-                }
-            }
+                break;
+            case 2:
+                Expect(file, WT::length_delimited);
+                header = true;
+                file.skip();
+                break;
+            case 3:
+                Expect(file, WT::length_delimited);
+                if (!segment(file.get_message())) return header;
+                break;
+            default:
+                file.skip();
         }
-        facts.readable = header;
+    }
+    return header;
+}
+
+FileFacts ScanFile(const std::string& bytes) {
+    FileFacts facts;
+    try {
+        facts.readable = WalkFile(bytes, [&](protozero::pbf_reader message) {
+            ++facts.counts.segments;
+            ScanWalk walk{facts};
+            facts.counts.updates += recwalk::WalkSegment(message, walk).updates;
+            return true;
+        });
     } catch (const protozero::exception&) {
+        facts.readable = false;
+    } catch (const recwalk::BadRecording&) {
         facts.readable = false;
     }
     return facts;
@@ -678,48 +684,27 @@ void CopyLevel(const std::string& path, uint32_t levelHash) {
 }  // namespace
 
 bool Rec3HoldsSave(const std::string& bytes, int number) {
-    using WT = protozero::pbf_wire_type;
-    try {
-        protozero::pbf_reader file(bytes);
-        while (file.next(3, WT::length_delimited)) {
-            protozero::pbf_reader segment = file.get_message();
-            uint32_t updates = 0;
-            std::vector<uint32_t> savedAt;
-            while (segment.next()) {
-                if (segment.tag() == 9 && segment.wire_type() == WT::length_delimited) {
-                    protozero::pbf_reader event = segment.get_message();
-                    uint32_t update = 0;
-                    int32_t kind = 0;
-                    int32_t value = 0;
-                    while (event.next()) {
-                        if (event.tag() == 1 && event.wire_type() == WT::varint)
-                            update = event.get_uint32();
-                        else if (event.tag() == 2 && event.wire_type() == WT::varint)
-                            kind = event.get_int32();
-                        else if (event.tag() == 3 && event.wire_type() == WT::varint)
-                            value = event.get_int32();
-                        else
-                            event.skip();
-                    }
-                    if (kind == 4 && value == number) savedAt.push_back(update);
-                } else if (segment.tag() == 11 && segment.wire_type() == WT::length_delimited) {
-                    protozero::pbf_reader end = segment.get_message();
-                    while (end.next()) {
-                        if (end.tag() == 2 && end.wire_type() == WT::varint)
-                            updates = end.get_uint32();
-                        else
-                            end.skip();
-                    }
-                } else {
-                    segment.skip();
-                }
-            }
-            for (uint32_t update : savedAt)
-                if (update < updates) return true;
+    // The updates at which a segment made save number.
+    struct SavesWalk {
+        int number;
+        std::vector<uint32_t> savedAt;
+        void Event(const recwalk::SegmentEvent& e) {
+            if (e.kind == 4 && e.value == number) savedAt.push_back(e.update);
         }
+    };
+    bool holds = false;
+    try {
+        WalkFile(bytes, [&](protozero::pbf_reader message) {
+            SavesWalk walk{number, {}};
+            const uint32_t updates = recwalk::WalkSegment(message, walk).updates;
+            for (uint32_t update : walk.savedAt)
+                if (update < updates) holds = true;
+            return !holds;
+        });
     } catch (const protozero::exception&) {
+    } catch (const recwalk::BadRecording&) {
     }
-    return false;
+    return holds;
 }
 
 bool Rec3HeaderOf(const std::string& bytes, std::string& header) {

@@ -342,6 +342,17 @@ TEST_F(SaveChain, APlayThatCantGoOnInItsRecordingCarriesItsSave) {
              std::filesystem::create_directories(Recordings() + "/" + name);
          },
          nullptr, "recording NAME can't be read", false},
+        {"a recording the check refuses: a keyframe's hash of the wrong wire type", "", false,
+         [&](const std::string& name) {
+             std::string keyframe;
+             recwire::U64(keyframe, 3, 7);
+             std::string segment;
+             recwire::Bytes(segment, 10, keyframe);
+             std::string field;
+             recwire::Bytes(field, 3, segment);
+             std::ofstream(Recordings() + "/" + name, std::ios::binary | std::ios::app) << field;
+         },
+         nullptr, "recording NAME can't be read", false},
         {"the recording's first write failed", ".qvxrec", false, nullptr, nullptr,
          "recording NAME isn't in sandbox://recordings", false},
         {"another recordings folder for one play", "", false,
