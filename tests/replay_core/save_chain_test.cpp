@@ -24,6 +24,7 @@
 #include "game/replay/recording_wire.h"
 #include "game/replay/replay.h"
 #include "game/world/world.h"
+#include "tests/support/counting_recorder.h"
 #include "tests/support/scoped_env.h"
 
 namespace {
@@ -61,13 +62,6 @@ public:
     std::vector<std::string> writes;
     std::string failing;
     int failingError = ENOSPC;
-};
-
-class ChainRecorder : public RecorderServices {
-public:
-    int32_t counter = 100;
-    int32_t UpdateCounter() override { return counter; }
-    void SetUpdateCounter(int32_t value) override { counter = value; }
 };
 
 std::vector<std::string>* gChainLines = nullptr;
@@ -183,7 +177,7 @@ protected:
 
     ChainHost host;
     ScopedHost scopedHost{&host};
-    ChainRecorder services;
+    CountingRecorder services{100};
     ScopedGameServices scopedServices{&services};
     ScopedEnv env;
     std::vector<std::string> lines;
