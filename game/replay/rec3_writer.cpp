@@ -18,6 +18,7 @@
 #include "engine/foundation/host.h"
 #include "engine/foundation/kesp_files.h"
 #include "engine/foundation/kesp_iobuffer.h"
+#include "engine/foundation/text_match.h"
 #include "engine/platform/file_lock.h"
 #include "engine/platform/os_core_files.h"
 #include "game/levels/game.h"
@@ -44,7 +45,7 @@ struct RecKeyframe {
     uint32_t hash = 0;
 };
 
-struct Rec3WriterSegment {
+struct Segment {
     uint32_t restoredSave = 0;
     int32_t startTick = 0;
     int32_t startFrame = 0;
@@ -98,9 +99,9 @@ FileStamp StampOf(const std::string& path) {
 }
 int gSaveNumber = 0;
 World* gRecWorld = nullptr;
-Rec3WriterSegment gSeg;
+Segment gSeg;
 uint32_t gUpdates = 0;
-bool gRec3WriterInTick = false;
+bool gInTick = false;
 uint32_t gLastMask = 0;
 uint32_t gLastActionUpdate = 0;
 int32_t gLastAppTime = 0;
@@ -176,7 +177,7 @@ void BeginSegment(World* world, uint32_t restoredSave, const std::string& dirmod
     gLastClockUpdate = 0;
     gDeaths = 0;
     gWon = false;
-    gRec3WriterInTick = false;
+    gInTick = false;
     gSavedSinceTick = false;
     gKeyframeAfterTick = false;
     gRecWorld = world;
@@ -357,10 +358,6 @@ void EndSegment(uint32_t reason) {
     }
     UnlockRecording();
     gRecWorld = nullptr;
-}
-
-bool StartsWith(const std::string& text, const char* prefix) {
-    return text.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
 int64_t ToInt64(const std::string& text) {
@@ -586,8 +583,8 @@ LevelIdentity IdentifyLevel(const String& pathString, bool versionOne) {
         else
             level.stem = FileStem(path);
     } else {
-        const bool builtin =
-            pathString.mCaseSensitive ? StartsWith(path, "data://") : strncasecmp(path.c_str(), "data://", 7) == 0;
+        const bool builtin = pathString.mCaseSensitive ? Utils::StartsWith(path, "data://")
+                                                       : Utils::StartsWithIgnoringCase(path, "data://");
         level.source = builtin ? 1 : 4;
         level.stem = FileStem(path);
     }
@@ -832,8 +829,7 @@ void Rec3LevelResumed(World* world, const std::string& name, int saveNumber, con
 }
 
 bool Rec3RecordingFull(const World* world) {
-    return world && world == gRecWorld && gUpdates > 0 && !world->won && !gRec3WriterInTick && !ReplayActiveNow() &&
-           FileFull(1);
+    return world && world == gRecWorld && gUpdates > 0 && !world->won && !gInTick && !ReplayActiveNow() && FileFull(1);
 }
 
 void Rec3WorldUpdateStart(World* world) {
@@ -849,13 +845,13 @@ void Rec3WorldUpdateStart(World* world) {
 
 void Rec3BeginTick(World* world) {
     if (world != gRecWorld || !world) return;
-    gRec3WriterInTick = true;
+    gInTick = true;
     gTimerSavedBefore = world->bonusTicks;
     gFastTimeBefore = world->timerCatchUp;
 }
 
 void Rec3Actions(World* world, uint32_t mask) {
-    if (world != gRecWorld || !world || !gRec3WriterInTick || mask == gLastMask) return;
+    if (world != gRecWorld || !world || !gInTick || mask == gLastMask) return;
     gSeg.inputGaps.push_back(gUpdates - gLastActionUpdate);
     gSeg.inputValues.push_back(mask);
     gLastMask = mask;
@@ -883,7 +879,7 @@ void Rec3Event(World* world, const char* name) {
 
 void Rec3EndTick(World* world) {
     if (world != gRecWorld || !world) return;
-    gRec3WriterInTick = false;
+    gInTick = false;
     gSavedSinceTick = false;
     const int32_t saved = world->bonusTicks - gTimerSavedBefore;
     if (saved > 0) gSeg.events.push_back(RecEvent{gUpdates, 5, saved, false, 0});
@@ -917,10 +913,10 @@ std::string Rec3SaveIdentity(World* world, int* number) {
 
 void Rec3Saved(World* world) {
     if (!world || world != gRecWorld || gSaveNumber <= 0) return;
-    const uint32_t update = gRec3WriterInTick ? gUpdates : gUpdates - 1u;
-    gSeg.events.push_back(RecEvent{update, 4, gSaveNumber, !gRec3WriterInTick, 0});
+    const uint32_t update = gInTick ? gUpdates : gUpdates - 1u;
+    gSeg.events.push_back(RecEvent{update, 4, gSaveNumber, !gInTick, 0});
     gSavedSinceTick = true;
-    if (gRec3WriterInTick) {
+    if (gInTick) {
         gKeyframeAfterTick = true;
     } else if (gSeg.keyframes.empty() || gSeg.keyframes.back().update != gUpdates) {
         AddKeyframe(world);
@@ -945,7 +941,7 @@ bool Rec3Recording(const World* world) { return world && world == gRecWorld; }
 
 void Rec3Reset() {
     UnlockRecording();
-    gSeg = Rec3WriterSegment();
+    gSeg = Segment();
     gFileCounts = SegmentCounts();
     gNamedAfresh = false;
     gFolder.clear();
@@ -957,7 +953,7 @@ void Rec3Reset() {
     gSaveNumber = 0;
     gRecWorld = nullptr;
     gUpdates = 0;
-    gRec3WriterInTick = false;
+    gInTick = false;
 }
 
 const std::string& Rec3FileBytes() { return gFile; }

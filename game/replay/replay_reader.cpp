@@ -747,12 +747,3 @@ std::vector<std::string> ReplaySplit(const std::string& text) {
     }
     return words;
 }
-
-std::string ReplayJoin(const std::vector<std::string>& words, size_t first) {
-    std::string out;
-    for (size_t i = first; i < words.size(); ++i) {
-        if (i > first) out += ' ';
-        out += words[i];
-    }
-    return out;
-}
