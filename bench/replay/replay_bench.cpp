@@ -19,19 +19,13 @@
 #include "game/replay/recording_wire.h"
 #include "game/replay/replay.h"
 #include "game/world/world.h"
+#include "tests/support/counting_recorder.h"
 #include "tests/support/hostile_recordings.h"
 #include "tests/support/world_text.h"
 
 namespace {
 
 std::atomic<int64_t> gAllocations{0};
-
-class BenchRecorder : public RecorderServices {
-public:
-    int32_t counter = 0;
-    int32_t UpdateCounter() override { return counter; }
-    void SetUpdateCounter(int32_t value) override { counter = value; }
-};
 
 // A recording of one hour: 180,000 updates, an input change every 25
 // updates, a keyframe every 500.
@@ -162,7 +156,7 @@ void BM_RecorderTick(benchmark::State& state) {
     char pattern[] = "/tmp/ztp-bench-rec-XXXXXX";
     if (!mkdtemp(pattern)) std::abort();
     setenv("QVX_RECORDINGS", pattern, 1);
-    BenchRecorder services;
+    CountingRecorder services;
     ScopedGameServices scoped(&services);
     gPhysicsRand.Seed(3);
     std::unique_ptr<World> world = test_world::MakeWorld({"#....#", "#.R..#", "######"}, 1);
@@ -221,7 +215,7 @@ void CatchExit(int code) {
 // The verifier over the stored NOVICELEVEL recording, every hook on.
 void BM_ReplayCheck(benchmark::State& state) {
     InstallPlatformHost();
-    BenchRecorder services;
+    CountingRecorder services;
     ScopedGameServices scoped(&services);
     const std::string fixtures = std::string(ZTP_SOURCE_DIR) + "/tests/fixtures/recordings/";
     ReplayReset();

@@ -26,15 +26,9 @@
 #include "game/app/replay_viewer.h"
 #include "game/replay/replay.h"
 #include "game/world/world.h"
+#include "tests/support/counting_recorder.h"
 
 namespace {
-
-class BenchRecorder : public RecorderServices {
-public:
-    int32_t counter = 0;
-    int32_t UpdateCounter() override { return counter; }
-    void SetUpdateCounter(int32_t value) override { counter = value; }
-};
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -68,7 +62,7 @@ private:
 
 void BM_ViewerSeek(benchmark::State& state) {
     InstallPlatformHost();
-    BenchRecorder services;
+    CountingRecorder services;
     ScopedGameServices scoped(&services);
     const std::string fixtures = std::string(ZTP_SOURCE_DIR) + "/tests/fixtures/recordings/";
     const std::string path = fixtures + "NOVICELEVEL.qvxrec";

@@ -18,17 +18,11 @@
 #include "fuzz/replay/fuzz_time_limit.h"
 #include "game/replay/replay.h"
 #include "game/world/world.h"
+#include "tests/support/counting_recorder.h"
 #include "tests/support/temp_files.h"
 #include "tests/support/world_text.h"
 
 namespace {
-
-class FuzzRecorder : public RecorderServices {
-public:
-    int32_t counter = 0;
-    int32_t UpdateCounter() override { return counter; }
-    void SetUpdateCounter(int32_t value) override { counter = value; }
-};
 
 const uint8_t* gMasks = nullptr;
 size_t gMaskCount = 0;
@@ -50,7 +44,7 @@ std::string Folder() {
 }
 
 void RoundTrip(const uint8_t* data, size_t size, bool carried) {
-    static FuzzRecorder services;
+    static CountingRecorder services;
     ScopedGameServices scoped(&services);
     const std::string folder = Folder();
     // The per-user folder, for the save a resumed play starts from.

@@ -25,16 +25,10 @@
 #include "game/levels/game.h"
 #include "game/replay/replay.h"
 #include "game/world/world.h"
+#include "tests/support/counting_recorder.h"
 #include "tests/support/temp_files.h"
 
 namespace {
-
-class FuzzRecorder : public RecorderServices {
-public:
-    int32_t counter = 0;
-    int32_t UpdateCounter() override { return counter; }
-    void SetUpdateCounter(int32_t value) override { counter = value; }
-};
 
 // Ticks and restores one input may run.
 constexpr int kSteps = 3000;
@@ -66,7 +60,7 @@ void DropWorld(Game& game) {
 }
 
 void Check(const std::string& path) {
-    static FuzzRecorder services;
+    static CountingRecorder services;
     ScopedGameServices scoped(&services);
     if (!ReplayOpen(path) || !ReplayPlanSaves()) return;
     const std::string level = ReplayLevelCopy();

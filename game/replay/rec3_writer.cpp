@@ -18,11 +18,13 @@
 #include "engine/foundation/host.h"
 #include "engine/foundation/kesp_files.h"
 #include "engine/foundation/kesp_iobuffer.h"
+#include "engine/foundation/text_match.h"
 #include "engine/platform/file_lock.h"
 #include "engine/platform/os_core_files.h"
 #include "game/levels/game.h"
 #include "game/levels/level_file.h"
 #include "game/replay/rec3_state.h"
+#include "game/replay/recording_walk.h"
 #include "game/replay/recording_wire.h"
 #include "game/replay/replay.h"
 #include "game/world/world.h"
@@ -43,7 +45,7 @@ struct RecKeyframe {
     uint32_t hash = 0;
 };
 
-struct Rec3WriterSegment {
+struct Segment {
     uint32_t restoredSave = 0;
     int32_t startTick = 0;
     int32_t startFrame = 0;
@@ -97,9 +99,9 @@ FileStamp StampOf(const std::string& path) {
 }
 int gSaveNumber = 0;
 World* gRecWorld = nullptr;
-Rec3WriterSegment gSeg;
+Segment gSeg;
 uint32_t gUpdates = 0;
-bool gRec3WriterInTick = false;
+bool gInTick = false;
 uint32_t gLastMask = 0;
 uint32_t gLastActionUpdate = 0;
 int32_t gLastAppTime = 0;
@@ -175,7 +177,7 @@ void BeginSegment(World* world, uint32_t restoredSave, const std::string& dirmod
     gLastClockUpdate = 0;
     gDeaths = 0;
     gWon = false;
-    gRec3WriterInTick = false;
+    gInTick = false;
     gSavedSinceTick = false;
     gKeyframeAfterTick = false;
     gRecWorld = world;
@@ -358,10 +360,6 @@ void EndSegment(uint32_t reason) {
     gRecWorld = nullptr;
 }
 
-bool StartsWith(const std::string& text, const char* prefix) {
-    return text.compare(0, std::strlen(prefix), prefix) == 0;
-}
-
 int64_t ToInt64(const std::string& text) {
     // Locale-free and without overflow: a bad or too long number reads as 0.
     const char* p = text.c_str();
@@ -480,66 +478,71 @@ struct FileFacts {
     int highestSave = 0;
 };
 
-FileFacts ScanFile(const std::string& bytes) {
+// What ScanFile walks a segment for: every entry of its lists, its events
+// and saves, and the save numbers it names; each field read as the reader
+// reads it.
+struct ScanWalk {
+    FileFacts& facts;
+    void Highest(int32_t number) { facts.highestSave = std::max(facts.highestSave, number); }
+    void RestoredSave(uint32_t number) { Highest(static_cast<int32_t>(std::min<uint32_t>(number, INT32_MAX))); }
+    void StartKeyframe(const recwalk::SegmentKeyframe&) {}
+    void InputGaps(size_t n) { facts.counts.entries += n; }
+    void InputValues(size_t) {}
+    void ClockGaps(size_t n) { facts.counts.entries += n; }
+    void ClockSkips(size_t) {}
+    void Event(const recwalk::SegmentEvent& e) {
+        ++facts.counts.entries;
+        if (e.kind >= 1 && e.kind <= 4) ++facts.counts.events;
+        if (e.kind == 4 && e.between) ++facts.counts.betweenSaves;
+        if (e.kind == 4) Highest(e.value);
+    }
+    void Keyframe(const recwalk::SegmentKeyframe&) { ++facts.counts.entries; }
+};
+
+// Walks the fields of a recording's bytes as the reader does, handing each
+// segment to segment(message), which answers whether to go on. Answers
+// whether the fields walked hold a header; throws what the reader refuses
+// the bytes for.
+template <typename OnSegment>
+bool WalkFile(const std::string& bytes, OnSegment segment) {
     using WT = protozero::pbf_wire_type;
-    FileFacts facts;
-    const auto highest = [&](int32_t number) { facts.highestSave = std::max(facts.highestSave, number); };
-    try {
-        protozero::pbf_reader file(bytes);
-        bool header = false;
-        while (file.next()) {
-            if (file.tag() == 2 && file.wire_type() == WT::length_delimited) header = true;
-            if (file.tag() != 3 || file.wire_type() != WT::length_delimited) {
+    using recwalk::Expect;
+    protozero::pbf_reader file(bytes);
+    bool header = false;
+    while (file.next()) {
+        switch (file.tag()) {
+            case 1:
+                Expect(file, WT::varint);
                 file.skip();
-                continue;
-            }
-            protozero::pbf_reader segment = file.get_message();
-            ++facts.counts.segments;
-            while (segment.next()) {
-                const uint32_t tag = segment.tag();
-                const WT type = segment.wire_type();
-                if (tag == 1 && type == WT::varint) {
-                    highest(static_cast<int32_t>(std::min<uint32_t>(segment.get_uint32(), INT32_MAX)));
-                } else if (tag == 9 && type == WT::length_delimited) {
-                    ++facts.counts.entries;
-                    protozero::pbf_reader event = segment.get_message();
-                    int32_t kind = 0;
-                    int32_t value = 0;
-                    bool between = false;
-                    while (event.next()) {
-                        if (event.tag() == 2 && event.wire_type() == WT::varint)
-                            kind = event.get_int32();
-                        else if (event.tag() == 3 && event.wire_type() == WT::varint)
-                            value = event.get_int32();
-                        else if (event.tag() == 4 && event.wire_type() == WT::varint)
-                            between = event.get_bool();
-                        else
-                            event.skip();
-                    }
-                    if (kind >= 1 && kind <= 4) ++facts.counts.events;
-                    if (kind == 4 && between) ++facts.counts.betweenSaves;
-                    if (kind == 4) highest(value);
-                } else if (tag == 10 && type == WT::length_delimited) {
-                    ++facts.counts.entries;
-                    segment.skip();
-                } else if ((tag == 5 || tag == 13 || tag == 7) && type == WT::length_delimited) {
-                    for (auto range = segment.get_packed_uint32(); !range.empty(); range.drop_front())
-                        ++facts.counts.entries;
-                } else if (tag == 11 && type == WT::length_delimited) {
-                    protozero::pbf_reader end = segment.get_message();
-                    while (end.next()) {
-                        if (end.tag() == 2 && end.wire_type() == WT::varint)
-                            facts.counts.updates += end.get_uint32();
-                        else
-                            end.skip();
-                    }
-                } else {
-                    segment.skip();
-                }
-            }
+                break;
+            case 2:
+                Expect(file, WT::length_delimited);
+                header = true;
+                file.skip();
+                break;
+            case 3:
+                Expect(file, WT::length_delimited);
+                if (!segment(file.get_message())) return header;
+                break;
+            default:
+                file.skip();
         }
-        facts.readable = header;
+    }
+    return header;
+}
+
+FileFacts ScanFile(const std::string& bytes) {
+    FileFacts facts;
+    try {
+        facts.readable = WalkFile(bytes, [&](protozero::pbf_reader message) {
+            ++facts.counts.segments;
+            ScanWalk walk{facts};
+            facts.counts.updates += recwalk::WalkSegment(message, walk).updates;
+            return true;
+        });
     } catch (const protozero::exception&) {
+        facts.readable = false;
+    } catch (const recwalk::BadRecording&) {
         facts.readable = false;
     }
     return facts;
@@ -580,8 +583,8 @@ LevelIdentity IdentifyLevel(const String& pathString, bool versionOne) {
         else
             level.stem = FileStem(path);
     } else {
-        const bool builtin =
-            pathString.mCaseSensitive ? StartsWith(path, "data://") : strncasecmp(path.c_str(), "data://", 7) == 0;
+        const bool builtin = pathString.mCaseSensitive ? Utils::StartsWith(path, "data://")
+                                                       : Utils::StartsWithIgnoringCase(path, "data://");
         level.source = builtin ? 1 : 4;
         level.stem = FileStem(path);
     }
@@ -678,48 +681,27 @@ void CopyLevel(const std::string& path, uint32_t levelHash) {
 }  // namespace
 
 bool Rec3HoldsSave(const std::string& bytes, int number) {
-    using WT = protozero::pbf_wire_type;
-    try {
-        protozero::pbf_reader file(bytes);
-        while (file.next(3, WT::length_delimited)) {
-            protozero::pbf_reader segment = file.get_message();
-            uint32_t updates = 0;
-            std::vector<uint32_t> savedAt;
-            while (segment.next()) {
-                if (segment.tag() == 9 && segment.wire_type() == WT::length_delimited) {
-                    protozero::pbf_reader event = segment.get_message();
-                    uint32_t update = 0;
-                    int32_t kind = 0;
-                    int32_t value = 0;
-                    while (event.next()) {
-                        if (event.tag() == 1 && event.wire_type() == WT::varint)
-                            update = event.get_uint32();
-                        else if (event.tag() == 2 && event.wire_type() == WT::varint)
-                            kind = event.get_int32();
-                        else if (event.tag() == 3 && event.wire_type() == WT::varint)
-                            value = event.get_int32();
-                        else
-                            event.skip();
-                    }
-                    if (kind == 4 && value == number) savedAt.push_back(update);
-                } else if (segment.tag() == 11 && segment.wire_type() == WT::length_delimited) {
-                    protozero::pbf_reader end = segment.get_message();
-                    while (end.next()) {
-                        if (end.tag() == 2 && end.wire_type() == WT::varint)
-                            updates = end.get_uint32();
-                        else
-                            end.skip();
-                    }
-                } else {
-                    segment.skip();
-                }
-            }
-            for (uint32_t update : savedAt)
-                if (update < updates) return true;
+    // The updates at which a segment made save number.
+    struct SavesWalk {
+        int number;
+        std::vector<uint32_t> savedAt;
+        void Event(const recwalk::SegmentEvent& e) {
+            if (e.kind == 4 && e.value == number) savedAt.push_back(e.update);
         }
+    };
+    bool holds = false;
+    try {
+        WalkFile(bytes, [&](protozero::pbf_reader message) {
+            SavesWalk walk{number, {}};
+            const uint32_t updates = recwalk::WalkSegment(message, walk).updates;
+            for (uint32_t update : walk.savedAt)
+                if (update < updates) holds = true;
+            return !holds;
+        });
     } catch (const protozero::exception&) {
+    } catch (const recwalk::BadRecording&) {
     }
-    return false;
+    return holds;
 }
 
 bool Rec3HeaderOf(const std::string& bytes, std::string& header) {
@@ -847,8 +829,7 @@ void Rec3LevelResumed(World* world, const std::string& name, int saveNumber, con
 }
 
 bool Rec3RecordingFull(const World* world) {
-    return world && world == gRecWorld && gUpdates > 0 && !world->won && !gRec3WriterInTick && !ReplayActiveNow() &&
-           FileFull(1);
+    return world && world == gRecWorld && gUpdates > 0 && !world->won && !gInTick && !ReplayActiveNow() && FileFull(1);
 }
 
 void Rec3WorldUpdateStart(World* world) {
@@ -864,13 +845,13 @@ void Rec3WorldUpdateStart(World* world) {
 
 void Rec3BeginTick(World* world) {
     if (world != gRecWorld || !world) return;
-    gRec3WriterInTick = true;
+    gInTick = true;
     gTimerSavedBefore = world->bonusTicks;
     gFastTimeBefore = world->timerCatchUp;
 }
 
 void Rec3Actions(World* world, uint32_t mask) {
-    if (world != gRecWorld || !world || !gRec3WriterInTick || mask == gLastMask) return;
+    if (world != gRecWorld || !world || !gInTick || mask == gLastMask) return;
     gSeg.inputGaps.push_back(gUpdates - gLastActionUpdate);
     gSeg.inputValues.push_back(mask);
     gLastMask = mask;
@@ -898,7 +879,7 @@ void Rec3Event(World* world, const char* name) {
 
 void Rec3EndTick(World* world) {
     if (world != gRecWorld || !world) return;
-    gRec3WriterInTick = false;
+    gInTick = false;
     gSavedSinceTick = false;
     const int32_t saved = world->bonusTicks - gTimerSavedBefore;
     if (saved > 0) gSeg.events.push_back(RecEvent{gUpdates, 5, saved, false, 0});
@@ -932,10 +913,10 @@ std::string Rec3SaveIdentity(World* world, int* number) {
 
 void Rec3Saved(World* world) {
     if (!world || world != gRecWorld || gSaveNumber <= 0) return;
-    const uint32_t update = gRec3WriterInTick ? gUpdates : gUpdates - 1u;
-    gSeg.events.push_back(RecEvent{update, 4, gSaveNumber, !gRec3WriterInTick, 0});
+    const uint32_t update = gInTick ? gUpdates : gUpdates - 1u;
+    gSeg.events.push_back(RecEvent{update, 4, gSaveNumber, !gInTick, 0});
     gSavedSinceTick = true;
-    if (gRec3WriterInTick) {
+    if (gInTick) {
         gKeyframeAfterTick = true;
     } else if (gSeg.keyframes.empty() || gSeg.keyframes.back().update != gUpdates) {
         AddKeyframe(world);
@@ -960,7 +941,7 @@ bool Rec3Recording(const World* world) { return world && world == gRecWorld; }
 
 void Rec3Reset() {
     UnlockRecording();
-    gSeg = Rec3WriterSegment();
+    gSeg = Segment();
     gFileCounts = SegmentCounts();
     gNamedAfresh = false;
     gFolder.clear();
@@ -972,7 +953,7 @@ void Rec3Reset() {
     gSaveNumber = 0;
     gRecWorld = nullptr;
     gUpdates = 0;
-    gRec3WriterInTick = false;
+    gInTick = false;
 }
 
 const std::string& Rec3FileBytes() { return gFile; }

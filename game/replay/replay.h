@@ -193,12 +193,15 @@ void ReplayForgetWorkingFiles();
 // hold what was written), then those notes; the notes of running processes
 // and what they list stay. Answers the files removed.
 int ReplaySweepWorkingFiles();
+// Whether path is a virtual path in the folder its scheme names
+// ("sandbox://", "data://"), never above it: it begins with scheme and holds
+// no ".." and no control character.
+bool ReplayPathWithin(const std::string& path, const char* scheme);
 // The headless check's recorded level starts (with "ZTP_REPLAY_CPU" set the
 // report adds the process's CPU time then and at the end on standard error).
 void ReplayNoteLevelStart();
-// Words at single blanks (empty words dropped), and words from first joined.
+// Words at single blanks (empty words dropped).
 std::vector<std::string> ReplaySplit(const std::string& text);
-std::string ReplayJoin(const std::vector<std::string>& words, size_t first);
 // Empties every list and resets every variable of the verifier and the
 // readers (tests, and a viewer that opens another run).
 void ReplayReset();

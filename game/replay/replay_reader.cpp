@@ -15,6 +15,7 @@
 #include <protozero/exception.hpp>
 #include <protozero/pbf_reader.hpp>
 
+#include "game/replay/recording_walk.h"
 #include "game/replay/replay.h"
 
 ReplayRecordList gReplayRecords;
@@ -32,18 +33,10 @@ uint32_t gRecordingBetweenSaveCap = 1u << 16;
 
 namespace {
 
-struct BadRecording {
-    std::string what;
-};
+using BadRecording = recwalk::BadRecording;
 
 // "more than N what", the refusal of a bound.
 std::string MoreThan(uint64_t n, const char* what) { return "more than " + std::to_string(n) + " " + what; }
-
-struct ReadKeyframe {
-    bool present = false;
-    int32_t timer = 0;
-    uint32_t hash = 0;
-};
 
 // Largest save a file may carry: a save of the largest level the editor
 // makes is far smaller.
@@ -81,7 +74,8 @@ struct ReadBudget {
 // lists keep their capacity across the segments of one file.
 struct ReadSegment {
     RecordedSegment out;
-    ReadKeyframe startKeyframe;
+    bool hasStartKeyframe = false;
+    recwalk::SegmentKeyframe startKeyframe;
     uint64_t inputGaps = 0, inputValues = 0, clockGaps = 0, clockSkips = 0;
     // The save a segment that begins its file carries, and the recording
     // that save named.
@@ -92,42 +86,6 @@ void Refuse(const char* format, const char* a = nullptr, const char* b = nullptr
     std::printf(format, a, b);
     std::printf("\n");
     std::fflush(stdout);
-}
-
-void Expect(const protozero::pbf_reader& r, protozero::pbf_wire_type type) {
-    if (r.wire_type() != type) throw BadRecording{"wrong wire type for a known field"};
-}
-
-using ReplayReaderWT = protozero::pbf_wire_type;
-
-// protozero's get_bool reads the value's first byte before it checks for the
-// end of the message: a bool field cut off at the very end is refused here.
-bool ReplayReaderGetBool(protozero::pbf_reader& r) {
-    if (r.length() == 0) throw protozero::end_of_buffer_exception{};
-    return r.get_bool();
-}
-
-void ReadKeyframeMessage(protozero::pbf_reader r, uint32_t& update, ReadKeyframe& k) {
-    update = 0;
-    k = ReadKeyframe{true, 0, 0};
-    while (r.next()) {
-        switch (r.tag()) {
-            case 1:
-                Expect(r, ReplayReaderWT::varint);
-                update = r.get_uint32();
-                break;
-            case 2:
-                Expect(r, ReplayReaderWT::varint);
-                k.timer = r.get_int32();
-                break;
-            case 3:
-                Expect(r, ReplayReaderWT::fixed32);
-                k.hash = r.get_fixed32();
-                break;
-            default:
-                r.skip();
-        }
-    }
 }
 
 const char* ReasonText(uint32_t reason) {
@@ -208,28 +166,41 @@ void ReadMarks(const protozero::pbf_reader& segment, uint32_t gapTag, uint32_t g
     }
 }
 
-// The number of values in a packed field, each read (a damaged one is
-// refused here, wherever it lies).
-size_t PackedCount(protozero::pbf_reader& r) {
-    size_t n = 0;
-    for (auto range = r.get_packed_uint32(); !range.empty(); range.drop_front()) {
-        (void)range.front();
-        ++n;
-    }
-    return n;
-}
-
 // Reads a segment in two walks over its fields: the first reads its values,
 // its end and the length of its lists; once its update count is known (and
 // within the file's bound), the second keeps of its lists only what bears on
 // its updates, in the compact form, so that a segment costs no more than its
 // updates and the entries within them, whatever its bytes claim.
+struct FirstWalk {
+    ReadSegment& seg;
+    ReadBudget& budget;
+    void RestoredSave(uint32_t v) { seg.out.restoredSave = v; }
+    void StartTick(int32_t v) { seg.out.startTick = v; }
+    void StartFrame(int32_t v) { seg.out.startFrame = v; }
+    void StartKeyframe(const recwalk::SegmentKeyframe& k) {
+        seg.hasStartKeyframe = true;
+        seg.startKeyframe = k;
+    }
+    void InputGaps(size_t n) { seg.inputGaps += n; }
+    void InputValues(size_t n) { seg.inputValues += n; }
+    void ClockGaps(size_t n) { seg.clockGaps += n; }
+    void ClockSkips(size_t n) { seg.clockSkips += n; }
+    void Dirmod(protozero::data_view text) {
+        budget.dirmodBytes += text.size() - seg.out.dirmod.size();
+        if (budget.dirmodBytes > kMaxDirmodBytes) throw BadRecording{"more than 1048576 bytes of DIRMOD texts"};
+        seg.out.dirmod.assign(text.data(), text.size());
+    }
+    void CarriedSave(protozero::data_view bytes) { seg.carriedSave = bytes; }
+    void CarriedFrom(protozero::data_view name) { seg.carriedFrom = name; }
+};
+
 void ReadSegmentMessage(const protozero::pbf_reader& message, ReadSegment& seg, ReadBudget& budget) {
     RecordedSegment& s = seg.out;
     s.restoredSave = 0;
     s.startTick = 0;
     s.startFrame = 0;
-    seg.startKeyframe = ReadKeyframe{};
+    seg.hasStartKeyframe = false;
+    seg.startKeyframe = recwalk::SegmentKeyframe{};
     seg.inputGaps = seg.inputValues = seg.clockGaps = seg.clockSkips = 0;
     seg.carriedSave = seg.carriedFrom = protozero::data_view();
     s.events.clear();
@@ -237,165 +208,50 @@ void ReadSegmentMessage(const protozero::pbf_reader& message, ReadSegment& seg, 
     s.keyframes.clear();
     s.inputs.clear();
     s.clock.clear();
-    s.endReason = "unknown";
-    s.updates = 0;
     s.dirmod.clear();
-    protozero::pbf_reader r = message;
-    while (r.next()) {
-        switch (r.tag()) {
-            case 1:
-                Expect(r, ReplayReaderWT::varint);
-                s.restoredSave = r.get_uint32();
-                break;
-            case 2:
-                Expect(r, ReplayReaderWT::varint);
-                s.startTick = r.get_int32();
-                break;
-            case 3:
-                Expect(r, ReplayReaderWT::varint);
-                s.startFrame = r.get_int32();
-                break;
-            case 4: {
-                Expect(r, ReplayReaderWT::length_delimited);
-                uint32_t update = 0;
-                ReadKeyframeMessage(r.get_message(), update, seg.startKeyframe);
-                break;
-            }
-            case 5:
-            case 13:
-                Expect(r, ReplayReaderWT::length_delimited);
-                seg.inputGaps += PackedCount(r);
-                break;
-            case 6:
-            case 14:
-                Expect(r, ReplayReaderWT::length_delimited);
-                seg.inputValues += PackedCount(r);
-                break;
-            case 7:
-                Expect(r, ReplayReaderWT::length_delimited);
-                seg.clockGaps += PackedCount(r);
-                break;
-            case 8:
-                Expect(r, ReplayReaderWT::length_delimited);
-                seg.clockSkips += PackedCount(r);
-                break;
-            case 9:
-            case 10:
-                Expect(r, ReplayReaderWT::length_delimited);
-                r.skip();
-                break;
-            case 11: {
-                Expect(r, ReplayReaderWT::length_delimited);
-                protozero::pbf_reader e = r.get_message();
-                uint32_t reason = 0;
-                while (e.next()) {
-                    switch (e.tag()) {
-                        case 1:
-                            Expect(e, ReplayReaderWT::varint);
-                            reason = e.get_uint32();
-                            break;
-                        case 2:
-                            Expect(e, ReplayReaderWT::varint);
-                            s.updates = e.get_uint32();
-                            break;
-                        default:
-                            e.skip();
-                    }
-                }
-                s.endReason = ReasonText(reason);
-                break;
-            }
-            case 12: {
-                Expect(r, ReplayReaderWT::length_delimited);
-                const protozero::data_view text = r.get_view();
-                budget.dirmodBytes += text.size() - s.dirmod.size();
-                if (budget.dirmodBytes > kMaxDirmodBytes) throw BadRecording{"more than 1048576 bytes of DIRMOD texts"};
-                s.dirmod.assign(text.data(), text.size());
-                break;
-            }
-            case 15:
-                Expect(r, ReplayReaderWT::length_delimited);
-                seg.carriedSave = r.get_view();
-                break;
-            case 16:
-                Expect(r, ReplayReaderWT::length_delimited);
-                seg.carriedFrom = r.get_view();
-                break;
-            default:
-                r.skip();
-        }
-    }
+    FirstWalk walk{seg, budget};
+    const recwalk::SegmentEnd end = recwalk::WalkSegment(message, walk);
+    s.endReason = ReasonText(end.reason);
+    s.updates = end.updates;
 }
 
 // The second walk: the segment's events, keyframes and lists within its
 // updates.
-void KeepSegmentLists(const protozero::pbf_reader& message, ReadSegment& seg, ReadBudget& budget) {
-    RecordedSegment& s = seg.out;
-    protozero::pbf_reader r = message;
-    while (r.next()) {
-        if (r.tag() == 9) {
-            protozero::pbf_reader e = r.get_message();
-            uint32_t update = 0;
-            int32_t kind = 0;
-            int32_t value = 0;
-            bool between = false;
-            uint32_t zoom = 0;
-            while (e.next()) {
-                switch (e.tag()) {
-                    case 1:
-                        Expect(e, ReplayReaderWT::varint);
-                        update = e.get_uint32();
-                        break;
-                    case 2:
-                        Expect(e, ReplayReaderWT::varint);
-                        kind = e.get_int32();
-                        break;
-                    case 3:
-                        Expect(e, ReplayReaderWT::varint);
-                        value = e.get_int32();
-                        break;
-                    case 4:
-                        Expect(e, ReplayReaderWT::varint);
-                        between = ReplayReaderGetBool(e);
-                        break;
-                    case 5:
-                        Expect(e, ReplayReaderWT::fixed32);
-                        zoom = e.get_fixed32();
-                        break;
-                    default:
-                        e.skip();
-                }
-            }
-            if (update >= s.updates) continue;
-            if (kind >= 1 && kind <= 4) {
-                budget.Event(kind == 4 && between);
-                s.events.push_back(RecordedSegment::Event{update, value, static_cast<uint8_t>(kind), between});
-            } else if (kind == 7) {
-                // An update's zoom is the last one set in it.
-                if (!s.zooms.empty() && s.zooms.back().update == update) {
-                    s.zooms.back().bits = zoom;
-                } else {
-                    budget.Keep();
-                    s.zooms.push_back(RecordedSegment::Zoom{update, zoom});
-                }
-            }
-        } else if (r.tag() == 10) {
-            uint32_t update = 0;
-            ReadKeyframe k;
-            ReadKeyframeMessage(r.get_message(), update, k);
-            // The keyframes after updates 1 to the update count; the last of
-            // one update is kept.
-            if (update < 1 || update > s.updates) continue;
-            if (!s.keyframes.empty() && s.keyframes.back().update == update) {
-                s.keyframes.back() = RecordedSegment::Keyframe{update, k.timer, k.hash};
+struct KeepWalk {
+    RecordedSegment& s;
+    ReadBudget& budget;
+    void Event(const recwalk::SegmentEvent& e) {
+        if (e.update >= s.updates) return;
+        if (e.kind >= 1 && e.kind <= 4) {
+            budget.Event(e.kind == 4 && e.between);
+            s.events.push_back(RecordedSegment::Event{e.update, e.value, static_cast<uint8_t>(e.kind), e.between});
+        } else if (e.kind == 7) {
+            // An update's zoom is the last one set in it.
+            if (!s.zooms.empty() && s.zooms.back().update == e.update) {
+                s.zooms.back().bits = e.zoom;
             } else {
                 budget.Keep();
-                s.keyframes.push_back(RecordedSegment::Keyframe{update, k.timer, k.hash});
+                s.zooms.push_back(RecordedSegment::Zoom{e.update, e.zoom});
             }
-        } else {
-            r.skip();
         }
     }
+    void Keyframe(const recwalk::SegmentKeyframe& k) {
+        // The keyframes after updates 1 to the update count; the last of
+        // one update is kept.
+        if (k.update < 1 || k.update > s.updates) return;
+        if (!s.keyframes.empty() && s.keyframes.back().update == k.update) {
+            s.keyframes.back() = RecordedSegment::Keyframe{k.update, k.timer, k.hash};
+        } else {
+            budget.Keep();
+            s.keyframes.push_back(RecordedSegment::Keyframe{k.update, k.timer, k.hash});
+        }
+    }
+};
+
+void KeepSegmentLists(const protozero::pbf_reader& message, ReadSegment& seg, ReadBudget& budget) {
+    RecordedSegment& s = seg.out;
+    KeepWalk walk{s, budget};
+    recwalk::WalkSegment(message, walk);
     ReadMarks<uint32_t>(message, 5, 13, 6, 14, s.updates, s.inputs, budget, [](uint32_t v) { return v; });
     uint32_t skipSum = 0;
     ReadMarks<int32_t>(message, 7, 7, 8, 8, s.updates, s.clock, budget,
@@ -435,15 +291,17 @@ bool KeyframesCoverUpdates(const RecordedSegment& s) {
 std::string Decimal(int64_t v) { return std::to_string(v); }
 
 void ReadHeader(protozero::pbf_reader r, uint32_t& cameraWidth, uint32_t& pageHeight) {
+    using WT = protozero::pbf_wire_type;
+    using recwalk::Expect;
     static const char* const kSources[5] = {"unknown", "builtin", "plazaro", "editor", "file"};
     while (r.next()) {
         switch (r.tag()) {
             case 2:
-                Expect(r, ReplayReaderWT::varint);
+                Expect(r, WT::varint);
                 gHeader["physics_version"] = Decimal(r.get_uint32());
                 break;
             case 3: {
-                Expect(r, ReplayReaderWT::fixed32);
+                Expect(r, WT::fixed32);
                 char hex[16];
                 std::snprintf(hex, sizeof hex, "%08x", r.get_fixed32());
                 gHeader["level_hash"] = hex;
@@ -451,57 +309,57 @@ void ReadHeader(protozero::pbf_reader r, uint32_t& cameraWidth, uint32_t& pageHe
                 break;
             }
             case 4: {
-                Expect(r, ReplayReaderWT::varint);
+                Expect(r, WT::varint);
                 const uint32_t v = r.get_uint32();
                 gHeader["level_source"] = v <= 4 ? kSources[v] : "unknown";
                 break;
             }
             case 5:
-                Expect(r, ReplayReaderWT::varint);
+                Expect(r, WT::varint);
                 gHeader["level_id"] = Decimal(r.get_int64());
                 break;
             case 6:
-                Expect(r, ReplayReaderWT::varint);
+                Expect(r, WT::varint);
                 gHeader["plazaro_id"] = Decimal(r.get_int64());
                 break;
             case 7:
-                Expect(r, ReplayReaderWT::length_delimited);
+                Expect(r, WT::length_delimited);
                 gHeader["title"] = r.get_string();
                 break;
             case 8:
-                Expect(r, ReplayReaderWT::length_delimited);
+                Expect(r, WT::length_delimited);
                 gHeader["author"] = r.get_string();
                 break;
             case 9:
-                Expect(r, ReplayReaderWT::length_delimited);
+                Expect(r, WT::length_delimited);
                 gHeader["level_file"] = r.get_string();
                 break;
             case 10:
-                Expect(r, ReplayReaderWT::varint);
-                if (ReplayReaderGetBool(r)) gHeader["level_version"] = "old";
+                Expect(r, WT::varint);
+                if (FieldBool(r)) gHeader["level_version"] = "old";
                 break;
             case 11:
-                Expect(r, ReplayReaderWT::varint);
+                Expect(r, WT::varint);
                 gHeader["game_type"] = Decimal(r.get_int32());
                 break;
             case 12:
-                Expect(r, ReplayReaderWT::varint);
+                Expect(r, WT::varint);
                 gHeader["seed"] = Decimal(r.get_int32());
                 break;
             case 13:
-                Expect(r, ReplayReaderWT::varint);
+                Expect(r, WT::varint);
                 cameraWidth = r.get_uint32();
                 break;
             case 14:
-                Expect(r, ReplayReaderWT::varint);
+                Expect(r, WT::varint);
                 pageHeight = r.get_uint32();
                 break;
             case 15:
-                Expect(r, ReplayReaderWT::varint);
-                gHeader["touch_controls"] = ReplayReaderGetBool(r) ? "1" : "0";
+                Expect(r, WT::varint);
+                gHeader["touch_controls"] = FieldBool(r) ? "1" : "0";
                 break;
             case 18: {
-                Expect(r, ReplayReaderWT::varint);
+                Expect(r, WT::varint);
                 const uint64_t ms = r.get_uint64();
                 // Whole seconds within what the calendar conversion takes.
                 const int64_t secs =
@@ -523,6 +381,8 @@ void ReadHeader(protozero::pbf_reader r, uint32_t& cameraWidth, uint32_t& pageHe
 }  // namespace
 
 bool LoadRecording3(const char* bytes, size_t size) {
+    using WT = protozero::pbf_wire_type;
+    using recwalk::Expect;
     gReplayCarriedSave.clear();
     uint32_t format = 0;
     uint32_t cameraWidth = 0;
@@ -534,15 +394,15 @@ bool LoadRecording3(const char* bytes, size_t size) {
         while (r.next()) {
             switch (r.tag()) {
                 case 1:
-                    Expect(r, ReplayReaderWT::varint);
+                    Expect(r, WT::varint);
                     format = r.get_uint32();
                     break;
                 case 2:
-                    Expect(r, ReplayReaderWT::length_delimited);
+                    Expect(r, WT::length_delimited);
                     ReadHeader(r.get_message(), cameraWidth, pageHeight);
                     break;
                 case 3: {
-                    Expect(r, ReplayReaderWT::length_delimited);
+                    Expect(r, WT::length_delimited);
                     if (++budget.segments > gRecordingSegmentCap)
                         throw BadRecording{MoreThan(gRecordingSegmentCap, "segments")};
                     const protozero::pbf_reader message = r.get_message();
@@ -583,7 +443,7 @@ bool LoadRecording3(const char* bytes, size_t size) {
                                "more updates than the keyframes cover");
                         return false;
                     }
-                    out.hasStartKeyframe = segment.startKeyframe.present;
+                    out.hasStartKeyframe = segment.hasStartKeyframe;
                     out.startKeyTimer = segment.startKeyframe.timer;
                     out.startKeyHash = segment.startKeyframe.hash;
                     // A save is carried only by a segment restored from it
@@ -886,13 +746,4 @@ std::vector<std::string> ReplaySplit(const std::string& text) {
         if (i > start) words.push_back(text.substr(start, i - start));
     }
     return words;
-}
-
-std::string ReplayJoin(const std::vector<std::string>& words, size_t first) {
-    std::string out;
-    for (size_t i = first; i < words.size(); ++i) {
-        if (i > first) out += ' ';
-        out += words[i];
-    }
-    return out;
 }

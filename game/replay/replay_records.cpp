@@ -102,7 +102,7 @@ size_t Words(std::string_view line, std::string_view* words, size_t most) {
 }
 
 // The words from the first one on, joined by single blanks.
-void ReplayRecordsJoin(std::string& out, const std::vector<std::string_view>& words, size_t first) {
+void Join(std::string& out, const std::vector<std::string_view>& words, size_t first) {
     out.clear();
     for (size_t i = first; i < words.size(); ++i) {
         if (i > first) out += ' ';
@@ -187,13 +187,13 @@ void MakeTextRecord(std::string_view line, ReplayRecord& rec) {
             rec.frame = ParseU32(w[2], 10);
             rec.inputs = ParseU32(w[3], 16);
             rec.pressed = ParseU32(w[4], 16);
-            ReplayRecordsJoin(rec.state, w, 5);
+            Join(rec.state, w, 5);
             break;
         case 'S':
-            ReplayRecordsJoin(rec.state, w, 1);
+            Join(rec.state, w, 1);
             break;
         case 'X':
-            ReplayRecordsJoin(rec.name, w, 1);
+            Join(rec.name, w, 1);
             break;
         case 'D':
             rec.name.assign(w[1]);

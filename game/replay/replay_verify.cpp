@@ -46,7 +46,7 @@ std::string gViewerLevel;
 
 namespace {
 
-bool gReplayVerifyInTick = false;
+bool gReplayInTick = false;
 
 // The saves a later restore loads: the index of the last 'R' record of each
 // number (found when first needed).
@@ -392,7 +392,7 @@ void ReplayLevelStarted(World* world) {
 
 void ReplayWorldUpdateStart(World* world) {
     if (world != gWorld || !world || !gViewerStopped.empty() || ViewerAtEnd()) return;
-    gReplayVerifyInTick = true;
+    gReplayInTick = true;
     gTickEvents.clear();
     const int64_t next = NextTickRecord();
     if (next < 0) return;
@@ -456,7 +456,7 @@ void ReplayEvent(World* world, const char* name) {
 void ReplayEndTick(World* world) {
     if (world != gWorld || !world || !gViewerStopped.empty() || ViewerAtEnd()) return;
     const int u = world->tick;
-    gReplayVerifyInTick = false;
+    gReplayInTick = false;
     RecordedEvents recorded;
     for (;;) {
         if (gReplayNext >= gReplayRecords.size()) {
@@ -527,7 +527,7 @@ String ReplaySaveIdentity(int* number) {
 
 void ReplaySaved(const String& name) {
     (void)name;
-    if (gReplayVerifyInTick) gTickEvents.push_back("save" + std::to_string(gReplaySaveNumber));
+    if (gReplayInTick) gTickEvents.push_back("save" + std::to_string(gReplaySaveNumber));
 }
 
 void ReplayRedoBetweenSave() {
@@ -673,7 +673,7 @@ void ReplayReset() {
     gViewerLevel.clear();
     gViewerPlayer.clear();
     gViewerLength = 0;
-    gReplayVerifyInTick = false;
+    gReplayInTick = false;
     gLastRestoreAt.clear();
     gSavesPlanned = false;
     ReplayForgetWorkingFiles();

@@ -16,21 +16,13 @@ namespace {
 
 ViewerRefusal gViewerRefusal = kViewerOpened;
 
-struct ReplayViewerStateSegment {
-    uint64_t start = 0;
-    int restored = 0;
-};
-
 constexpr uint64_t kLastStep = ~uint64_t{0};
 
 // The header's "level_file" when it is a built-in or per-user level path
 // whose content hash is the recorded one; empty otherwise.
 std::string RecordedLevelFile() {
     const std::string path = ReplayHeader("level_file", "");
-    const bool known = path.compare(0, 7, "data://") == 0 || path.compare(0, 10, "sandbox://") == 0;
-    if (!known || path.find("..") != std::string::npos) return std::string();
-    for (unsigned char c : path)
-        if (c < 32) return std::string();
+    if (!ReplayPathWithin(path, "data://") && !ReplayPathWithin(path, "sandbox://")) return std::string();
     char hex[16];
     std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(HashLevelContent(String(path.c_str()))));
     if (ReplayHeader("level_hash", "") != hex) return std::string();
@@ -85,17 +77,21 @@ int StepTicks(const ViewerStep& step) {
 }  // namespace
 
 bool PlanViewerSteps() {
+    struct Segment {
+        uint64_t start = 0;
+        int restored = 0;
+    };
     gViewerPath.clear();
-    std::vector<ReplayViewerStateSegment> segments;
+    std::vector<Segment> segments;
     std::map<int, std::pair<size_t, uint64_t>> saves;
     // Update records play no part here: they are skipped, a segment's at once.
     for (size_t i = gReplayRecords.SkipUpdates(0); i < gReplayRecords.size(); i = gReplayRecords.SkipUpdates(i + 1)) {
         const ReplayRecord& rec = gReplayRecords[i];
         if (rec.kind == 'S') {
             const char before = i > 0 ? gReplayRecords[i - 1].kind : 0;
-            if (i == 0 || (before != 'D' && before != 'R')) segments.push_back(ReplayViewerStateSegment{i, 0});
+            if (i == 0 || (before != 'D' && before != 'R')) segments.push_back(Segment{i, 0});
         } else if (rec.kind == 'R') {
-            segments.push_back(ReplayViewerStateSegment{i, rec.number});
+            segments.push_back(Segment{i, rec.number});
         } else if (rec.kind == 'E' && rec.name == "save" && !segments.empty()) {
             saves[rec.number] = std::make_pair(segments.size() - 1, static_cast<uint64_t>(i));
         }
@@ -104,7 +100,7 @@ bool PlanViewerSteps() {
     size_t current = segments.size() - 1;
     uint64_t end = kLastStep;
     for (;;) {
-        const ReplayViewerStateSegment& segment = segments[current];
+        const Segment& segment = segments[current];
         gViewerPath.insert(gViewerPath.begin(), ViewerStep{segment.start, end});
         if (segment.restored == 0) return true;
         auto found = saves.find(segment.restored);

@@ -16,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/fnv_hash.h"
 #include "engine/foundation/host.h"
+#include "engine/foundation/text_match.h"
 #include "engine/platform/file_lock.h"
 #include "game/replay/replay.h"
 
@@ -39,15 +41,6 @@ std::set<std::string> gNoted;
 // are named with (empty until the note is taken).
 OS_Core::FileLock gNote;
 std::string gTag;
-
-uint64_t Fnv64(const char* bytes, size_t size) {
-    uint64_t h = 1469598103934665603ull;
-    for (size_t i = 0; i < size; ++i) {
-        h ^= static_cast<unsigned char>(bytes[i]);
-        h *= 1099511628211ull;
-    }
-    return h;
-}
 
 std::string NoteName(const std::string& tag) { return kNotePrefix + tag + kNoteSuffix; }
 
@@ -76,11 +69,7 @@ bool StillNamed(const OS_Core::FileLock& lock) {
 
 // A path a note may name: in the per-user folder, never above it.
 bool SandboxPath(const std::string& path) {
-    if (path.compare(0, 10, "sandbox://") != 0 || path.size() == 10) return false;
-    if (path.find("..") != std::string::npos || path.find(':', 10) != std::string::npos) return false;
-    for (unsigned char c : path)
-        if (c < 32) return false;
-    return true;
+    return ReplayPathWithin(path, "sandbox://") && path.size() > 10 && path.find(':', 10) == std::string::npos;
 }
 
 // A file a replay names for itself, right in the per-user folder (a path
@@ -100,15 +89,12 @@ bool Holds(const std::string& real, uint64_t size, uint64_t hash) {
         return false;
     const int fd = open(real.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    uint64_t h = 1469598103934665603ull;
+    uint64_t h = Utils::kFnvHashStart;
     uint64_t total = 0;
     char block[65536];
     ssize_t got;
     while ((got = read(fd, block, sizeof block)) > 0) {
-        for (ssize_t i = 0; i < got; ++i) {
-            h ^= static_cast<unsigned char>(block[i]);
-            h *= 1099511628211ull;
-        }
+        h = Utils::FnvHash(block, static_cast<size_t>(got), h);
         total += static_cast<uint64_t>(got);
     }
     close(fd);
@@ -260,6 +246,13 @@ bool TakeNote() {
 
 }  // namespace
 
+bool ReplayPathWithin(const std::string& path, const char* scheme) {
+    if (!Utils::StartsWith(path, scheme) || path.find("..") != std::string::npos) return false;
+    for (unsigned char c : path)
+        if (c < 32) return false;
+    return true;
+}
+
 std::string ReplayWorkingTag() {
     TakeNote();
     return gTag;
@@ -269,7 +262,7 @@ void ReplayNoteWorkingFile(const std::string& path, const std::string& bytes) {
     WorkingFile file;
     file.path = path;
     file.size = bytes.size();
-    file.hash = Fnv64(bytes.data(), bytes.size());
+    file.hash = Utils::FnvHash(bytes.data(), bytes.size());
     for (WorkingFile& known : gFiles) {
         if (known.path == path) {
             known = file;

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/foundation/fnv_hash.h"
 #include "engine/foundation/host.h"
 #include "engine/foundation/image_seam.h"
 #include "engine/foundation/kesp_random.h"
@@ -407,6 +408,35 @@ TEST(UtilsHash, BytesBeyondTheLengthDoNotCount) {
     const char garbage[8] = {'a', 'b', 'c', 'd', 'e', 'X', 'Y', 'Z'};
     EXPECT_EQ(Utils::Hash(garbage, 5), Utils::Hash(padded, 8));
     EXPECT_NE(Utils::Hash(garbage, 8), Utils::Hash(padded, 8));
+}
+
+TEST(UtilsFnvHash, Table) {
+    // Expected values from a Python model (per byte, unsigned: XOR, then
+    // multiply modulo 2^64).
+    struct Row {
+        std::string bytes;
+        uint64_t expected;
+    };
+    const Row rows[] = {
+        {"", 0x14650fb0739d0383ull},
+        {"a", 0x44bd8ad473cd9906ull},
+        {"hello world", 0xe1d7a701437f78f9ull},
+        {std::string("\xff\0\x80", 3), 0x6ca1684f18398254ull},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.bytes);
+        EXPECT_EQ(Utils::FnvHash(r.bytes.data(), r.bytes.size()), r.expected);
+    }
+}
+
+TEST(UtilsFnvHash, BytesInPiecesHashAsTheWhole) {
+    const std::string whole = "hello world";
+    for (size_t cut = 0; cut <= whole.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        const uint64_t first = Utils::FnvHash(whole.data(), cut);
+        EXPECT_EQ(Utils::FnvHash(whole.data() + cut, whole.size() - cut, first),
+                  Utils::FnvHash(whole.data(), whole.size()));
+    }
 }
 
 TEST(UtilsBits, Table) {

@@ -26,6 +26,7 @@
 #include "game/replay/replay.h"
 #include "game/world/world.h"
 #include "tests/support/backend_fixture.h"
+#include "tests/support/counting_recorder.h"
 #include "tests/support/scoped_env.h"
 
 namespace {
@@ -37,12 +38,9 @@ public:
     int updates = 0;
 };
 
-class NoviceServices : public RecorderServices {
+class NoviceServices : public CountingRecorder {
 public:
-    int32_t counter = 1000;
-    int32_t UpdateCounter() override { return counter; }
-    void SetUpdateCounter(int32_t value) override { counter = value; }
-    float FullPageHeight() override { return 320.0f; }
+    NoviceServices() : CountingRecorder(1000, 320.0f) {}
     void HighscoreWon(World* world) override {
         WinFacts facts;
         facts.level = gPlazaro ? gPlazaro->mCurrentLevelId : -1;

@@ -19,18 +19,11 @@
 #include "game/replay/rec3_state.h"
 #include "game/replay/replay.h"
 #include "game/world/world.h"
+#include "tests/support/counting_recorder.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/world_text.h"
 
 namespace {
-
-class RecServices : public RecorderServices {
-public:
-    int32_t counter = 1000;
-    int32_t UpdateCounter() override { return counter; }
-    void SetUpdateCounter(int32_t value) override { counter = value; }
-    float FullPageHeight() override { return 320.0f; }
-};
 
 uint32_t BotMask(World* world) {
     // Right, a jump now and then, left for a while, shots.
@@ -134,7 +127,7 @@ protected:
         return ::testing::internal::GetCapturedStdout();
     }
 
-    RecServices services;
+    CountingRecorder services{1000, 320.0f};
     ScopedGameServices scoped{&services};
     ScopedEnv env;
     std::string folder;

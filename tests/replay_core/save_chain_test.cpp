@@ -24,6 +24,7 @@
 #include "game/replay/recording_wire.h"
 #include "game/replay/replay.h"
 #include "game/world/world.h"
+#include "tests/support/counting_recorder.h"
 #include "tests/support/scoped_env.h"
 
 namespace {
@@ -61,13 +62,6 @@ public:
     std::vector<std::string> writes;
     std::string failing;
     int failingError = ENOSPC;
-};
-
-class ChainRecorder : public RecorderServices {
-public:
-    int32_t counter = 100;
-    int32_t UpdateCounter() override { return counter; }
-    void SetUpdateCounter(int32_t value) override { counter = value; }
 };
 
 std::vector<std::string>* gChainLines = nullptr;
@@ -183,7 +177,7 @@ protected:
 
     ChainHost host;
     ScopedHost scopedHost{&host};
-    ChainRecorder services;
+    CountingRecorder services{100};
     ScopedGameServices scopedServices{&services};
     ScopedEnv env;
     std::vector<std::string> lines;
@@ -340,6 +334,17 @@ TEST_F(SaveChain, APlayThatCantGoOnInItsRecordingCarriesItsSave) {
          [&](const std::string& name) {
              removeRecording(name);
              std::filesystem::create_directories(Recordings() + "/" + name);
+         },
+         nullptr, "recording NAME can't be read", false},
+        {"a recording the check refuses: a keyframe's hash of the wrong wire type", "", false,
+         [&](const std::string& name) {
+             std::string keyframe;
+             recwire::U64(keyframe, 3, 7);
+             std::string segment;
+             recwire::Bytes(segment, 10, keyframe);
+             std::string field;
+             recwire::Bytes(field, 3, segment);
+             std::ofstream(Recordings() + "/" + name, std::ios::binary | std::ios::app) << field;
          },
          nullptr, "recording NAME can't be read", false},
         {"the recording's first write failed", ".qvxrec", false, nullptr, nullptr,

@@ -796,4 +796,31 @@ TEST_F(ReplayVerifier, HooksWithoutARecording) {
     EXPECT_EQ(gTickEvents[0], "bump");
 }
 
+// The paths a note's line or a downloaded recording's level file may name:
+// in the folder of their scheme, never above it, nothing unprintable.
+TEST(ReplayPathWithin, OnlyPathsThatStayInTheirFolder) {
+    struct Case {
+        std::string path;
+        const char* scheme;
+        bool within;
+    } const cases[] = {
+        {"sandbox://replay_1_2.sav", "sandbox://", true},
+        {"sandbox://EXTRALEVELS64/MINE.nubbo", "sandbox://", true},
+        {"data://NOVICELEVEL.nubbo", "data://", true},
+        {"data://NOVICELEVEL.nubbo", "sandbox://", false},
+        {"sandbox://a.sav", "data://", false},
+        {"Sandbox://a.sav", "sandbox://", false},
+        {"sandbox:/a.sav", "sandbox://", false},
+        {"/home/me/a.sav", "sandbox://", false},
+        {"", "sandbox://", false},
+        {"sandbox://../a.sav", "sandbox://", false},
+        {"sandbox://made/../../a.sav", "sandbox://", false},
+        {"sandbox://..\\a.sav", "sandbox://", false},
+        {"sandbox://a\nb.sav", "sandbox://", false},
+        {std::string("sandbox://a\x1f.sav"), "sandbox://", false},
+        {std::string("sandbox://a\0.sav", 16), "sandbox://", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ReplayPathWithin(c.path, c.scheme), c.within) << c.path;
+}
+
 }  // namespace

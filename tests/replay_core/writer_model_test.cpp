@@ -22,6 +22,7 @@
 #include "game/replay/rec3_state.h"
 #include "game/replay/replay.h"
 #include "game/world/world.h"
+#include "tests/support/counting_recorder.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/world_text.h"
 
@@ -47,14 +48,11 @@ struct InTick {
 };
 
 // The real recorder, with every hook call noted for the model.
-class NotingRecorder : public RecorderServices {
+class NotingRecorder : public CountingRecorder {
 public:
-    int32_t counter = 0;
+    NotingRecorder() : CountingRecorder(0, 320.0f) {}
     std::vector<std::string> play;
     std::vector<InTick> inTick;
-    int32_t UpdateCounter() override { return counter; }
-    void SetUpdateCounter(int32_t value) override { counter = value; }
-    float FullPageHeight() override { return 320.0f; }
 
     void Note(const std::string& line) { play.push_back(line); }
     std::string State(World* world) { return std::to_string(world->shownTime) + " " + Hex(Rec3StateHash(world)); }

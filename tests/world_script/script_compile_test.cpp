@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/fnv_hash.h"
 #include "game/world/script.h"
 #include "tests/world_script/script_cases.h"
 
@@ -189,13 +190,9 @@ TEST(ScriptCanonical, APrintedProgramCompilesToItselfThroughTheCommandTable) {
 // The fuzz target's seeds are the table's sources, one file each, named by
 // a hash of the bytes. ZTP_UPDATE_SEEDS=1 writes the missing ones.
 std::string SeedName(const std::string& bytes) {
-    uint64_t h = 1469598103934665603ull;
-    for (unsigned char c : bytes) {
-        h ^= c;
-        h *= 1099511628211ull;
-    }
     char name[32];
-    std::snprintf(name, sizeof name, "case_%016llx", static_cast<unsigned long long>(h));
+    std::snprintf(name, sizeof name, "case_%016llx",
+                  static_cast<unsigned long long>(Utils::FnvHash(bytes.data(), bytes.size())));
     return name;
 }
 

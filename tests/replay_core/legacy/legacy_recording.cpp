@@ -33,6 +33,7 @@
 #include "game/replay/rec3_state.h"
 #include "game/replay/replay.h"
 #include "game/world/world.h"
+#include "tests/support/counting_recorder.h"
 
 namespace {
 
@@ -75,13 +76,10 @@ void Hex32(uint32_t v, char* out) { std::snprintf(out, 16, "%x", v); }
 
 // The real writer with the held keys stored as the inputs, and the text
 // recording's lines noted alongside.
-class LegacyRecorder : public RecorderServices {
+class LegacyRecorder : public CountingRecorder {
 public:
-    int32_t counter = 0;
+    LegacyRecorder() : CountingRecorder(0, 320.0f) {}
     int gameType = 0;
-    int32_t UpdateCounter() override { return counter; }
-    void SetUpdateCounter(int32_t value) override { counter = value; }
-    float FullPageHeight() override { return 320.0f; }
     int CurrentLevel() override { return gameType; }
     void RecorderLevelStarted(World* world, const String& path, bool versionOne) override {
         RecorderServices::RecorderLevelStarted(world, path, versionOne);
