@@ -31,19 +31,9 @@
 
 namespace {
 
-struct RecEvent {
-    uint32_t update = 0;
-    int32_t kind = 0;
-    int32_t value = 0;
-    bool between = false;
-    uint32_t zoom = 0;
-};
-
-struct RecKeyframe {
-    uint32_t update = 0;
-    int32_t timer = 0;
-    uint32_t hash = 0;
-};
+// A segment's events and keyframes as the reader reads them back.
+using RecEvent = recwalk::SegmentEvent;
+using RecKeyframe = recwalk::SegmentKeyframe;
 
 struct Segment {
     uint32_t restoredSave = 0;

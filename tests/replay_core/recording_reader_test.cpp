@@ -144,6 +144,19 @@ protected:
         output = ::testing::internal::GetCapturedStdout();
         return ok;
     }
+    // Loads bytes afresh: read, or refused with the refusal given.
+    bool LoadsOrRefuses(const std::string& bytes, const char* refusal, const char* name) {
+        ReplayReset();
+        gReplayPath = "run.qvxrec";
+        const bool read = Load(bytes);
+        if (refusal) {
+            EXPECT_FALSE(read) << name;
+            EXPECT_EQ(output, std::string("REPLAY run.qvxrec: not a readable recording (") + refusal + ")\n") << name;
+        } else {
+            EXPECT_TRUE(read) << name << ": " << output;
+        }
+        return read;
+    }
     std::string Kinds() const {
         std::string k;
         for (const ReplayRecord& r : gReplayRecords) k += r.kind;
@@ -615,15 +628,7 @@ TEST_F(RecordingReader, KeepsNoMoreEntriesThanUpdatesOfAFile) {
         {"more", File({empty, dirmod, dirmod, dirmod}), "more than 1048576 bytes of DIRMOD texts", 0},
     };
     for (const auto& c : cases) {
-        ReplayReset();
-        gReplayPath = "run.qvxrec";
-        const bool read = Load(c.bytes);
-        if (c.refusal) {
-            EXPECT_FALSE(read) << c.name;
-            EXPECT_EQ(output, std::string("REPLAY run.qvxrec: not a readable recording (") + c.refusal + ")\n")
-                << c.name;
-        } else {
-            EXPECT_TRUE(read) << c.name << ": " << output;
+        if (LoadsOrRefuses(c.bytes, c.refusal, c.name)) {
             EXPECT_EQ(gReplayRecords.size(), c.records) << c.name;
         }
     }
@@ -673,18 +678,7 @@ TEST_F(RecordingReader, EventsSavesBetweenUpdatesAndSegmentsWithinTheirBounds) {
         {"three segments", {update(0, 0, 0), restored, restored}, nullptr},
         {"four segments", {update(0, 0, 0), restored, restored, restored}, "more than 3 segments"},
     };
-    for (const auto& c : cases) {
-        ReplayReset();
-        gReplayPath = "run.qvxrec";
-        const bool read = Load(File(c.segments));
-        if (c.refusal) {
-            EXPECT_FALSE(read) << c.name;
-            EXPECT_EQ(output, std::string("REPLAY run.qvxrec: not a readable recording (") + c.refusal + ")\n")
-                << c.name;
-        } else {
-            EXPECT_TRUE(read) << c.name << ": " << output;
-        }
-    }
+    for (const auto& c : cases) LoadsOrRefuses(File(c.segments), c.refusal, c.name);
 }
 
 class RecordingTextReader : public ::testing::Test {
