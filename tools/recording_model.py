@@ -202,6 +202,10 @@ def expand(seg):
     by_update = {}
     for e in seg["events"]:
         by_update.setdefault(e[0], []).append(e)
+    # Saves made between updates before the first (written at update 0 - 1).
+    for e in by_update.get(0xFFFFFFFF, []):
+        if e[1] == 4 and e[3]:
+            out.append(record("E", seg["tick"] & 0xFFFFFFFF, number=e[2], name=EVENTS[4], place="between"))
     previous = value = skips = 0
     ci = mi = 0
     for i in range(seg["updates"]):

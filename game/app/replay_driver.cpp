@@ -89,18 +89,6 @@ void ReplayDriver::Update() {
     if (mFrame == 30) gApp.GoIdle();
     if (mFrame == 90) StartLevel();
     if (mFrame <= 90) return;
-    if (gGame && gReplayWantRestore == 0) gGame->mSaveName = String(ReplaySaveFileName(gReplaySaveNumber + 1).c_str());
-    while (gGame && gReplayWantBetweenSave) {
-        gGame->mSaveName = String(ReplaySaveFileName(gReplaySaveNumber + 1).c_str());
-        ReplayRedoBetweenSave();
-    }
-    if (gReplayWantRestore != 0 && mRestoreCountdown < 0) {
-        if (gGame) gGame->mSaveName = String("");
-        ++gReplayNext;
-        gApp.GoIdle();
-        mRestoreCountdown = 29;
-        return;
-    }
     if (mRestoreCountdown > 0) {
         --mRestoreCountdown;
         if (mRestoreCountdown != 0) return;
@@ -115,7 +103,21 @@ void ReplayDriver::Update() {
         gReplayWantRestore = 0;
         if (!Restore(restore)) return;
     }
-    if (mRestoreCountdown < 0) ReplayCheckStall();
+    // Before the game's next update: the saves made after the last one (or
+    // after the restore, before the segment's first), and a segment's end.
+    if (gGame && gReplayWantRestore == 0) gGame->mSaveName = String(ReplaySaveFileName(gReplaySaveNumber + 1).c_str());
+    while (gGame && gReplayWantBetweenSave) {
+        gGame->mSaveName = String(ReplaySaveFileName(gReplaySaveNumber + 1).c_str());
+        ReplayRedoBetweenSave();
+    }
+    if (gReplayWantRestore != 0) {
+        if (gGame) gGame->mSaveName = String("");
+        ++gReplayNext;
+        gApp.GoIdle();
+        mRestoreCountdown = 29;
+        return;
+    }
+    ReplayCheckStall();
 }
 
 bool ReplayDriver::Restore(int number) {

@@ -297,11 +297,17 @@ void ReplayViewer::Update() {
         if (n != 0) mSavesNamed.insert(SavePath(n));
     };
     nameSave();
-    while (gReplayWantBetweenSave && gGame) {
-        ReplayRedoBetweenSave();
+    // Before the game's next update: the saves made after the last one, a
+    // restore, and what follows a restore before its segment's first update.
+    for (;;) {
+        while (gReplayWantBetweenSave && gGame) {
+            ReplayRedoBetweenSave();
+            nameSave();
+        }
+        if (gReplayWantRestore == 0 || !ReplayViewerStopped().empty()) break;
+        Restore();
         nameSave();
     }
-    if (gReplayWantRestore != 0) Restore();
     if (mSeekTarget >= 0 && gReplayWantRestore == 0 && !gReplayWantBetweenSave) {
         if (ReplayViewerPosition() >= mSeekTarget || ReplayViewerDone()) EndJump();
     }

@@ -674,9 +674,9 @@ bool Rec3HoldsSave(const std::string& bytes, int number) {
     // The updates at which a segment made save number.
     struct SavesWalk {
         int number;
-        std::vector<uint32_t> savedAt;
+        std::vector<recwalk::SegmentEvent> saves;
         void Event(const recwalk::SegmentEvent& e) {
-            if (e.kind == 4 && e.value == number) savedAt.push_back(e.update);
+            if (e.kind == 4 && e.value == number) saves.push_back(e);
         }
     };
     bool holds = false;
@@ -684,8 +684,8 @@ bool Rec3HoldsSave(const std::string& bytes, int number) {
         WalkFile(bytes, [&](protozero::pbf_reader message) {
             SavesWalk walk{number, {}};
             const uint32_t updates = recwalk::WalkSegment(message, walk).updates;
-            for (uint32_t update : walk.savedAt)
-                if (update < updates) holds = true;
+            for (const recwalk::SegmentEvent& e : walk.saves)
+                if (recwalk::EventWithin(e, updates)) holds = true;
             return !holds;
         });
     } catch (const protozero::exception&) {

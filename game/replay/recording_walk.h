@@ -47,6 +47,23 @@ struct SegmentEnd {
     uint32_t updates = 0;
 };
 
+// A save made between updates before a segment's first one (the level left
+// or sent to the background as it resumed) is written at update 0u - 1.
+constexpr uint32_t kBeforeFirstUpdate = UINT32_MAX;
+
+// Whether an event belongs to a segment of `updates` updates: made in one of
+// them, or a save made between them, the one before the first included.
+inline bool EventWithin(const SegmentEvent& e, uint32_t updates) {
+    return e.update < updates || (e.kind == 4 && e.between && e.update == kBeforeFirstUpdate);
+}
+
+// An event's place among its segment's updates, for ordering: the events
+// made in an update come before the saves made after it, and these before
+// the next update's events; a save before the first update comes first.
+inline uint64_t EventPlace(uint32_t update, bool between) {
+    return between ? uint64_t{static_cast<uint32_t>(update + 1u)} * 2u : uint64_t{update} * 2u + 1u;
+}
+
 inline SegmentEvent ReadEvent(protozero::pbf_reader r) {
     using WT = protozero::pbf_wire_type;
     SegmentEvent e;

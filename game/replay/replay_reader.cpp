@@ -221,7 +221,7 @@ struct KeepWalk {
     RecordedSegment& s;
     ReadBudget& budget;
     void Event(const recwalk::SegmentEvent& e) {
-        if (e.update >= s.updates) return;
+        if (!recwalk::EventWithin(e, s.updates)) return;
         if (e.kind >= 1 && e.kind <= 4) {
             budget.Event(e.kind == 4 && e.between);
             s.events.push_back(RecordedSegment::Event{e.update, e.value, static_cast<uint8_t>(e.kind), e.between});
@@ -419,11 +419,12 @@ bool LoadRecording3(const char* bytes, size_t size) {
                     KeepSegmentLists(message, segment, budget);
                     RecordedSegment& out = segment.out;
                     // Events: per update, those inside it before those made
-                    // between it and the next, each in file order.
+                    // between it and the next, each in file order; a save
+                    // made before the first update first.
                     SortByUpdate(
                         out.events,
                         [](const RecordedSegment::Event& a, const RecordedSegment::Event& b) {
-                            return a.update != b.update ? a.update < b.update : (!a.between && b.between);
+                            return recwalk::EventPlace(a.update, a.between) < recwalk::EventPlace(b.update, b.between);
                         },
                         false);
                     SortByUpdate(

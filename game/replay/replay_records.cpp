@@ -2,6 +2,7 @@
 // records are made from their compact lists when asked for.
 
 #include "game/replay/replay_records.h"
+#include "game/replay/recording_walk.h"
 
 #include <sys/mman.h>
 
@@ -313,10 +314,11 @@ size_t ReplayRecordList::FindPart(size_t i) const {
 // A segment's updates and events, in record order: event k (of the part's
 // sorted events) comes after the k events before it, the update records of
 // its update and the earlier ones, and, made between updates, that update's
-// own record.
+// own record (a save before the first update, at update 0u - 1, none).
 size_t ReplayRecordList::EventOffset(const Part& p, size_t event) const {
     const RecordedSegment::Event& e = mEvents[event];
-    return (event - p.events) + e.update + (e.between ? 1u : 0u);
+    const uint32_t updatesBefore = e.update + (e.between ? 1u : 0u);
+    return (event - p.events) + updatesBefore;
 }
 
 void ReplayRecordList::Place(size_t part, size_t offset) const {
@@ -334,8 +336,11 @@ void ReplayRecordList::Place(size_t part, size_t offset) const {
     c.offset = offset;
     c.event = Gallop(c.event, p.eventsEnd, [&](size_t k) { return EventOffset(p, k) < offset; });
     const bool isEvent = c.event < p.eventsEnd && EventOffset(p, c.event) == offset;
-    // Updates never go down as the offset goes up.
-    const uint32_t update = isEvent ? mEvents[c.event].update : static_cast<uint32_t>(offset - (c.event - p.events));
+    // Updates never go down as the offset goes up; a save made before the
+    // first update stands at the first.
+    const uint32_t update =
+        isEvent ? (mEvents[c.event].update == recwalk::kBeforeFirstUpdate ? 0u : mEvents[c.event].update)
+                : static_cast<uint32_t>(offset - (c.event - p.events));
     c.input = Gallop(c.input, p.inputsEnd, [&](size_t k) { return mInputs[k].at <= update; });
     c.clock = Gallop(c.clock, p.clockEnd, [&](size_t k) { return mClock[k].at <= update; });
     c.keyframe = Gallop(c.keyframe, p.keyframesEnd, [&](size_t k) { return mKeyframes[k].update <= update; });

@@ -617,6 +617,8 @@ void ReplayRestored(World* world) {
     ++gReplayNext;
     ++gSegments;
     if (carried) gReplaySaveNumber = n;
+    // A save made or an end met before the segment's first update.
+    LookAhead();
 }
 
 int ReplayLastRestore(std::string* dirmod) {

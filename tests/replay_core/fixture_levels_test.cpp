@@ -86,9 +86,10 @@ TEST(RecordingModelCrossCheck, TheReaderAgreesWithThePythonModel) {
     const std::filesystem::path fixtures = std::string(ZTP_SOURCE_DIR) + "/tests/fixtures/recordings";
     int checked = 0;
     // One won play, one of two segments, a long one, one of format 3, one
-    // that carries the save it begins from.
-    for (const char* name :
-         {"NOVICELEVEL", "NOVICELEVEL_RESUMED", "DISARMED", "NOVICELEVEL_KEYS", "NOVICELEVEL_CARRIED"}) {
+    // that carries the save it begins from, one with a save made before a
+    // segment's first update.
+    for (const char* name : {"NOVICELEVEL", "NOVICELEVEL_RESUMED", "DISARMED", "NOVICELEVEL_KEYS", "NOVICELEVEL_CARRIED",
+                             "NOVICELEVEL_RESUMED_AGAIN"}) {
         const std::filesystem::directory_entry entry(fixtures / (std::string(name) + ".qvxrec"));
         const std::string bytes = ReadAll(entry.path().string());
         ReplayReset();
@@ -102,7 +103,7 @@ TEST(RecordingModelCrossCheck, TheReaderAgreesWithThePythonModel) {
         ++checked;
     }
     ReplayReset();
-    EXPECT_EQ(checked, 5);
+    EXPECT_EQ(checked, 6);
 }
 
 // Every built-in level's stored play runs 3,000 updates or to a win, walking

@@ -562,7 +562,8 @@ TEST_F(ReplayVerifier, OnlySavesALaterRestoreLoadsAreWritten) {
     gReplayNext = 9;
     ReplayRestored(world.get());
     ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(gCode, -1);
+    // Its segment ends before an update, and the recording with it.
+    EXPECT_EQ(gCode, 0);
     EXPECT_EQ(gSegments, 2);
     EXPECT_FALSE(std::filesystem::exists(sandbox + ReplaySaveFileName(2)));
     EXPECT_EQ(ReplayWorkingSaves(), 0);

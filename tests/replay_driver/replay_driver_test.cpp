@@ -587,6 +587,20 @@ TEST_F(RecordedHere, APlayAfterAFailedSaveChecks) {
     EXPECT_NE(report.find("REPLAY   360 updates matched in 3 segment(s)\n"), std::string::npos) << report;
 }
 
+// A resume left before its first update (the game ended as it resumed)
+// saves there: the next resume goes on in the same recording, which checks.
+TEST_F(RecordedHere, AResumeLeftBeforeItsFirstUpdateChecks) {
+    Play(false, 120);
+    Play(true, 0);
+    Rec3Reset();
+    Play(true, 120);
+    const std::vector<std::string> made = Recordings();
+    ASSERT_EQ(made.size(), 1u);
+    const std::string report = Check(made[0]);
+    EXPECT_EQ(gExitCode, 0) << report;
+    EXPECT_NE(report.find("REPLAY   240 updates matched in 3 segment(s)\n"), std::string::npos) << report;
+}
+
 // A play longer than one recording may hold is saved at the bound and
 // resumed from that save, as leaving and coming back does: its recording goes
 // on in a new file that carries the save. Each file checks, the next from
@@ -628,9 +642,10 @@ TEST_F(RecordedHere, APlayPastTheBoundGoesOnInFilesThatEachCheck) {
             EXPECT_EQ(gExitCode, 0) << report;
             EXPECT_NE(report.find(expected[i]), std::string::npos) << report;
             EXPECT_NE(report.find("REPLAY   physics: " + std::to_string(physics) + "\n"), std::string::npos) << report;
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_NE(report.find(std::filesystem::path(made[i - 1]).filename().string()), std::string::npos)
                     << report;
+            }
         }
         gPhysicsVersionOverride = 0;
     }

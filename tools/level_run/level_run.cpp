@@ -4,7 +4,7 @@
 // "won at tick N" or "not won after N ticks".
 //
 //   level_run LEVEL [--masks FILE | --ticks N] [--physics 1|2]
-//             [--record FOLDER --bundle DIR --game-type N [--save-at T [--apart]] [--leave-at T]
+//             [--record FOLDER --bundle DIR --game-type N [--save-at T [--apart] [--again]] [--leave-at T]
 //              [--trace]]
 //
 // With --record the masks play as a bot through the real recorder, with
@@ -13,7 +13,9 @@
 // between ticks T and T + 1, leaves the level and resumes it from that save:
 // a recording of two segments; with --apart the recording is lost before the
 // resume (its file removed, as from another start of the game), so the play
-// from the save goes into a recording of its own that carries the save.
+// from the save goes into a recording of its own that carries the save;
+// with --again the resumed level is saved and left before its first update
+// (as a game ended while it resumed) and resumed from that save once more.
 // --leave-at T saves after tick T and leaves
 // the level there, as quitting it from the game does (after the resume when
 // --save-at is given too, with a later tick); a play won before T is refused
@@ -252,7 +254,7 @@ int LeaveRefused(uint64_t leaveAt, int wonAt) {
 
 // Plays the masks as a bot of the real recorder into folder.
 int Record(const std::string& level, bool versionOne, int physics, const std::string& folder, int gameType,
-           std::deque<uint32_t>& masks, uint64_t saveAt, uint64_t leaveAt, bool apart) {
+           std::deque<uint32_t>& masks, uint64_t saveAt, uint64_t leaveAt, bool apart, bool again) {
     setenv("QVX_RECORDINGS", folder.c_str(), 1);
     setenv("TZ", "UTC", 1);
     tzset();
@@ -297,6 +299,16 @@ int Record(const std::string& level, bool versionOne, int physics, const std::st
             std::fprintf(stderr, "level_run: the save could not be resumed\n");
             return 1;
         }
+        if (again) {
+            resumed.Save();
+            RecorderLevelEnded(gWorld);
+            gWorld->Kill();
+            gWorld = nullptr;
+            if (!resumed.Load() || !gWorld) {
+                std::fprintf(stderr, "level_run: the save could not be resumed again\n");
+                return 1;
+            }
+        }
         for (; t <= total; ++t) {
             ++recorder.counter;
             gWorld->Update();
@@ -339,6 +351,7 @@ int main(int argc, char** argv) {
     uint64_t saveAt = 0;
     uint64_t leaveAt = 0;
     bool apart = false;
+    bool again = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--masks" || arg == "--ticks" || arg == "--physics" || arg == "--record" || arg == "--bundle" ||
@@ -373,6 +386,8 @@ int main(int argc, char** argv) {
             gTrace = true;
         } else if (arg == "--apart") {
             apart = true;
+        } else if (arg == "--again") {
+            again = true;
         } else if (!arg.empty() && arg[0] == '-') {
             return Fail("unknown option " + arg);
         } else if (level.empty()) {
@@ -385,6 +400,7 @@ int main(int argc, char** argv) {
     if (leaveAt != 0 && saveAt >= leaveAt) return Fail("--leave-at needs a tick after --save-at");
     if (leaveAt != 0 && recordFolder.empty()) return Fail("--leave-at needs --record");
     if (apart && (saveAt == 0 || recordFolder.empty())) return Fail("--apart needs --save-at and --record");
+    if (again && (saveAt == 0 || recordFolder.empty())) return Fail("--again needs --save-at and --record");
 
     if (!recordFolder.empty()) {
         // The Game's saves go to a home inside the folder.
@@ -434,7 +450,7 @@ int main(int argc, char** argv) {
         TakeFileFailureLines();
         if (!FolderWritable(recordFolder)) return CannotWrite("the recording folder " + recordFolder);
         return Record(level, versionOne, physics, recordFolder, static_cast<int>(gameType), services.masks, saveAt,
-                      leaveAt, apart);
+                      leaveAt, apart, again);
     }
     ScopedGameServices scoped(&services);
     gPhysicsVersionOverride = physics;
