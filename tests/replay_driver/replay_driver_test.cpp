@@ -563,6 +563,14 @@ protected:
         if (opened) RunToTheEnd(40000);
         return output;
     }
+    // One recording was made, and its check passes with this line.
+    void OneRecordingPasses(const std::string& matched) {
+        const std::vector<std::string> made = Recordings();
+        ASSERT_EQ(made.size(), 1u);
+        const std::string report = Check(made[0]);
+        EXPECT_EQ(gExitCode, 0) << report;
+        EXPECT_NE(report.find("REPLAY   " + matched + "\n"), std::string::npos) << report;
+    }
 
     SaveFailingHost host;
     std::unique_ptr<ScopedHost> scopedHost;
@@ -580,11 +588,7 @@ TEST_F(RecordedHere, APlayAfterAFailedSaveChecks) {
     EXPECT_EQ(TakeSaveFailure(), "the disk is full");
     Rec3Reset();
     Play(true, 120);
-    const std::vector<std::string> made = Recordings();
-    ASSERT_EQ(made.size(), 1u);
-    const std::string report = Check(made[0]);
-    EXPECT_EQ(gExitCode, 0) << report;
-    EXPECT_NE(report.find("REPLAY   360 updates matched in 3 segment(s)\n"), std::string::npos) << report;
+    OneRecordingPasses("360 updates matched in 3 segment(s)");
 }
 
 // A resume left before its first update (the game ended as it resumed)
@@ -594,11 +598,7 @@ TEST_F(RecordedHere, AResumeLeftBeforeItsFirstUpdateChecks) {
     Play(true, 0);
     Rec3Reset();
     Play(true, 120);
-    const std::vector<std::string> made = Recordings();
-    ASSERT_EQ(made.size(), 1u);
-    const std::string report = Check(made[0]);
-    EXPECT_EQ(gExitCode, 0) << report;
-    EXPECT_NE(report.find("REPLAY   240 updates matched in 3 segment(s)\n"), std::string::npos) << report;
+    OneRecordingPasses("240 updates matched in 3 segment(s)");
 }
 
 // A play longer than one recording may hold is saved at the bound and
