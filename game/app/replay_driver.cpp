@@ -14,6 +14,7 @@
 #include "game/app/my_app.h"
 #include "game/app/page_fit.h"
 #include "game/levels/game.h"
+#include "game/levels/level_file.h"
 #include "game/replay/replay.h"
 #include "game/world/world.h"
 
@@ -44,7 +45,44 @@ bool NonEmptyVariable(const char* name) {
     return value && *value;
 }
 
+// The header's level hash as a number; -1 when it is none.
+int64_t HeaderLevelHash() {
+    const std::string text = ReplayHeader("level_hash", "");
+    if (text.size() != 8) return -1;
+    int64_t v = 0;
+    for (char c : text) {
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (digit < 0) return -1;
+        v = v * 16 + digit;
+    }
+    return v;
+}
+
 }  // namespace
+
+bool CarriedSaveOfTheLevel(const std::string& save, const std::string& level) {
+    // A save and a level copy of the level the header names: the save's
+    // content hash and the copy's are the header's.
+    const int64_t recorded = HeaderLevelHash();
+    String savedPath;
+    int savedHash = 0;
+    if (!Game::SavedLevel(String(save.c_str()), &savedPath, &savedHash)) {
+        ReplayFinish(false, "the save the recording carries is no save of the game");
+        return false;
+    }
+    if (savedHash != recorded) {
+        ReplayFinish(false, "the save the recording carries is of level %08x, the recording's level is %s",
+                     static_cast<unsigned>(savedHash), ReplayShown(ReplayHeader("level_hash", "")).c_str());
+        return false;
+    }
+    const int copyHash = HashLevelContent(String(level.c_str()));
+    if (copyHash != recorded) {
+        ReplayFinish(false, "the level copy is level %08x, the recording's level is %s",
+                     static_cast<unsigned>(copyHash), ReplayShown(ReplayHeader("level_hash", "")).c_str());
+        return false;
+    }
+    return true;
+}
 
 bool ReplayCheckRequested() { return NonEmptyVariable("ZTP_REPLAY"); }
 std::string ReplayLevelCopyFile() { return "sandbox://replay_level_" + ReplayWorkingTag() + ".nubbo"; }
@@ -130,8 +168,8 @@ bool ReplayDriver::Restore(int number) {
     // A restore that took place has taken its record; otherwise the game
     // refused the save or its level and started something else.
     if (gReplayNext < gReplayRecords.size() && gReplayRecords[static_cast<size_t>(gReplayNext)].kind == 'R') {
-        ReplayFinish(false, "RESTORE %d: the save or its level %s could not be loaded", number,
-                     ReplayHeader("level_file", "").c_str());
+        ReplayFinish(false, "RESTORE %d: the save couldn't be loaded on the level copy %s", number,
+                     ReplayLevelCopyFile().c_str());
         return false;
     }
     return true;
@@ -151,18 +189,21 @@ void ReplayDriver::StartLevel() {
         ReplayFinish(false, "the level copy %s couldn't be written", copyFile.c_str());
         return;
     }
+    gReplayLevelFile = copyFile;
     SetLevelTableCode();
     gApp.mInput.injectHook = ReplayKeys;
     if (!gReplayCarriedSave.empty()) {
         // A recording that begins from a save it carries: the check starts
-        // there, restoring the save as the play did.
+        // there, restoring the save as the play did, on the level copy.
         const int number = gReplayRecords.front().number;
         const std::string save = std::string("sandbox://") + ReplaySaveFileName(number);
         ReplayNoteWorkingSave(save);
         if (!ReplayWriteWorkingFile(save, gReplayCarriedSave.data(), gReplayCarriedSave.size())) {
-            ReplayFinish(false, "the save the recording carries could not be written");
+            ReplayFinish(false, "the check couldn't write its copy of the save the recording carries (%s)",
+                         ReplaySaveFileName(number).c_str());
             return;
         }
+        if (!CarriedSaveOfTheLevel(save, copyFile)) return;
         ReplayNoteLevelStart();
         Restore(number);
         return;

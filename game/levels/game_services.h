@@ -68,6 +68,9 @@ public:
     // player's, to be written as usual.
     virtual bool RecorderWritesWorkingSave(const String& path, const char* bytes, int count) { return false; }
     virtual void RecorderLoadedIdentity(const String& name, int saveNumber) {}
+    // The level a save being loaded is played on: the one it names, but
+    // while a replay runs the replay's own copy of its level.
+    virtual String RecorderRestoredLevel(const String& saved) { return saved; }
     virtual void RecorderLevelResumed(World* world) {}
     virtual std::string Rec3Folder() { return std::string(); }
     virtual std::string Rec3OpenName() { return std::string(); }
@@ -333,6 +336,7 @@ inline bool RecorderWritesWorkingSave(const String& path, const char* bytes, int
     return Services().RecorderWritesWorkingSave(path, bytes, count);
 }
 inline void RecorderLoadedIdentity(String name, int saveNumber) { Services().RecorderLoadedIdentity(name, saveNumber); }
+inline String RecorderRestoredLevel(const String& saved) { return Services().RecorderRestoredLevel(saved); }
 inline void RecorderLevelResumed(World* world) { Services().RecorderLevelResumed(world); }
 inline std::string Rec3Folder() { return Services().Rec3Folder(); }
 inline std::string Rec3OpenName() { return Services().Rec3OpenName(); }

@@ -159,6 +159,11 @@ void RecorderServices::RecorderLoadedIdentity(const String& name, int saveNumber
     gPendingSave = saveNumber;
 }
 
+String RecorderServices::RecorderRestoredLevel(const String& saved) {
+    if (!ReplayActiveNow() || gReplayLevelFile.empty()) return saved;
+    return String(gReplayLevelFile.c_str());
+}
+
 void RecorderServices::RecorderLevelEnded(World* world) {
     const bool recorded = world && world == gRecordedWorld;
     if (recorded) gRecordedWorld = nullptr;

@@ -53,6 +53,36 @@ bool ReadBoundedFile(const std::string& path, std::string* bytes, bool* tooLarge
 
 bool ReplayOpen(const std::string& path);
 bool LoadRecording3(const char* bytes, size_t size);
+// Whether the header's physics version (absent: 1) is this game's, 1; false
+// with a line when it is not.
+bool ReplayPhysicsKnown();
+
+// A recording that carries its save goes on from a play in the recording its
+// header's "carried_from" names, beside it; that one may carry its own.
+// Followed back to a recording that starts at the level's start, they are
+// one play, which a check plays whole.
+struct ReplayLink {
+    std::string name;    // the file's name
+    uint64_t first = 0;  // the index of its first record
+};
+// The files of a play in several, in play order, when gReplayRecords holds
+// them all (the checked one last); empty for a play in one file.
+extern std::vector<ReplayLink> gReplayLinks;
+// Why a recording that carries its save is checked from it alone: the
+// recordings before it are not there whole. Empty otherwise.
+extern std::string gReplayChainBreak;
+// Most files one play is followed through.
+inline constexpr size_t kMaxChainFiles = 16;
+// For a recording loaded that carries its save (its bytes given): its play
+// from the level's start when the recordings before it are there, each
+// holding the save the next starts from, of the same level and form
+// (gReplayLinks filled, the carried save dropped); else, with the reason in
+// gReplayChainBreak, the recording alone as it was. Answers whether the play
+// is whole.
+bool ReplayFollowChain(const std::string& bytes);
+// Text from a file as a report shows it: control bytes as "\xNN", at most
+// `most` bytes (cut at a character's start, "..." after).
+std::string ReplayShown(const std::string& text, size_t most = 200);
 
 // ---- the verifier ----
 extern bool gViewer;
@@ -87,9 +117,11 @@ extern std::string gViewerLevel;
 extern std::string gViewerPlayer;
 extern int gViewerLength;
 // Opens a downloaded run (id, player, recording bytes, level bytes; an empty
-// level is read from the level copy beside id) for watching.
+// level is read from the level copy beside id) for watching. A recording that
+// carries its save is watched from it, or, with besideOthers (id is a local
+// file), from the level's start when the recordings before it are beside it.
 bool ReplayOpenViewer(const std::string& id, const std::string& player, const std::string& recording,
-                      const std::string& level);
+                      const std::string& level, bool besideOthers = false);
 // Why the last ReplayOpenViewer refused its run (kViewerOpened when it
 // opened it).
 enum ViewerRefusal {
@@ -141,6 +173,10 @@ std::string LevelCopyPath();
 std::string ReplaySaveFileName(int n);
 std::string ReplayFileName();
 std::string ReplayHeader(const char* key, const char* fallback);
+// The level file a replay plays (the check's level copy, the viewer's level
+// file); a save loaded while it runs is played on it, whatever level path the
+// save names. Empty before the replay has written it.
+extern std::string gReplayLevelFile;
 // The headless check's report; before the process ends the check's working
 // files (its level copies and saves) go.
 void ReplayFinish(bool passed, const char* format, ...);
@@ -268,6 +304,7 @@ public:
     bool RecorderWritesSave(const String& path) override;
     bool RecorderWritesWorkingSave(const String& path, const char* bytes, int count) override;
     void RecorderLoadedIdentity(const String& name, int saveNumber) override;
+    String RecorderRestoredLevel(const String& saved) override;
     void RecorderLevelEnded(World* world) override;
     void RecorderFinishPlay(World* world) override;
     bool RecorderRecordingFull(World* world) override;
