@@ -13,6 +13,9 @@
 #include "game/replay/replay_records.h"
 
 class World;
+namespace OS_Core {
+class FileLock;
+}
 
 // ---- records of a recording being replayed ----
 extern ReplayRecordList gReplayRecords;
@@ -229,6 +232,10 @@ void ReplayForgetWorkingFiles();
 // hold what was written), then those notes; the notes of running processes
 // and what they list stay. Answers the files removed.
 int ReplaySweepWorkingFiles();
+// Whether the real path of a lock held still names the file locked (a sweep
+// or a holder letting go may remove it between its opening and its locking:
+// a lock on a file no name leads to excludes nobody).
+bool ReplayLockStillNamed(const OS_Core::FileLock& lock);
 // Whether path is a virtual path in the folder its scheme names
 // ("sandbox://", "data://"), never above it: it begins with scheme and holds
 // no ".." and no control character.
@@ -270,6 +277,11 @@ std::string Rec3SaveIdentity(World* world, int* number);
 void Rec3Saved(World* world);
 void Rec3LevelEnded(World* world);
 void Rec3EndSegmentAs(const char* reason);
+// Writes what a replay recorded again (QVX_RECORDINGS set), once its check
+// passed: its level copy, then the recording, under the replayed file's name
+// or the first NAME-N free and not taken by another check. Answers what was
+// done, for the check's report ("" when nothing was recorded).
+std::string Rec3WriteReplayRecording();
 std::string Rec3LastFinishedName();
 std::string Rec3OpenNameNow();
 // Whether world's play is being written into a recording now.

@@ -325,6 +325,9 @@ void ReplayFinish(bool passed, const char* format, ...) {
     const bool fromSave = !gReplayCarriedSave.empty();
     const char* verdict = !passed ? "FAILED" : fromSave ? "FROM-SAVE" : "PASSED";
     const char* checked = passed ? "verified" : "checked";
+    // A check that records again writes its recording once it passed; one
+    // ended before leaves nothing of it.
+    const std::string recordedAgain = passed ? Rec3WriteReplayRecording() : std::string();
     std::printf("REPLAY %s %s\n", verdict, ReplayShown(gReplayName, 1024).c_str());
     std::printf("REPLAY   level: %s by %s (plazaro %s), seed %s\n", ShownHeader("title").c_str(),
                 ShownHeader("author").c_str(), ShownHeader("plazaro_id").c_str(), ShownHeader("seed").c_str());
@@ -353,6 +356,7 @@ void ReplayFinish(bool passed, const char* format, ...) {
     if (gWorld) std::printf("REPLAY   physics: %d\n", gWorld->physics);
     for (const std::string& note : gReplayNotes) std::printf("REPLAY   %s\n", note.c_str());
     if (gNotesDropped > 0) std::printf("REPLAY   and %d more restores with drip bosses\n", gNotesDropped);
+    if (!recordedAgain.empty()) std::printf("REPLAY   %s\n", recordedAgain.c_str());
     if (message[0]) std::printf("REPLAY   %s\n", message);
     std::fflush(stdout);
     // For benchmarks: the process's CPU time at the level start and now.

@@ -58,15 +58,6 @@ bool IsNoteName(const char* name) {
     return true;
 }
 
-// Whether the real path still names the file a lock was taken on (a sweep
-// may have removed the note between its opening and its locking).
-bool StillNamed(const OS_Core::FileLock& lock) {
-    struct stat held {};
-    struct stat named {};
-    return lock.Holds() && fstat(lock.Fd(), &held) == 0 && lstat(lock.Path().c_str(), &named) == 0 &&
-           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
-}
-
 // A path a note may name: in the per-user folder, never above it.
 bool SandboxPath(const std::string& path) {
     return ReplayPathWithin(path, "sandbox://") && path.size() > 10 && path.find(':', 10) == std::string::npos;
@@ -226,7 +217,7 @@ bool TakeNote() {
             continue;
         }
         // Removed by a sweep between its opening and its locking: again.
-        if (!StillNamed(gNote)) {
+        if (!ReplayLockStillNamed(gNote)) {
             gNote.Release();
             continue;
         }
@@ -245,6 +236,13 @@ bool TakeNote() {
 }
 
 }  // namespace
+
+bool ReplayLockStillNamed(const OS_Core::FileLock& lock) {
+    struct stat held {};
+    struct stat named {};
+    return lock.Holds() && fstat(lock.Fd(), &held) == 0 && lstat(lock.Path().c_str(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
 
 bool ReplayPathWithin(const std::string& path, const char* scheme) {
     if (!Utils::StartsWith(path, scheme) || path.find("..") != std::string::npos) return false;
@@ -378,7 +376,7 @@ int ReplaySweepWorkingFiles() {
         // A note whose lock is held belongs to a process that runs (this
         // one's too: its own lock excludes another of its own).
         OS_Core::FileLock lock;
-        if (lock.Take(base + name, false) != OS_Core::FileLock::Result::Taken || !StillNamed(lock)) continue;
+        if (lock.Take(base + name, false) != OS_Core::FileLock::Result::Taken || !ReplayLockStillNamed(lock)) continue;
         removed += SweepNote(lock.Fd(), inUse);
         unlink(lock.Path().c_str());
     }
