@@ -77,6 +77,10 @@ struct FileStamp {
     }
 };
 FileStamp gLastFinishedStamp;
+// The recording whose last write failed, and why in words (empty once one
+// of it is written).
+std::string gFailedName;
+std::string gFailedWhy;
 
 FileStamp StampOf(const std::string& path) {
     FileStamp stamp;
@@ -354,8 +358,11 @@ void EndSegment(uint32_t reason) {
     if (WriteWhole(path, gFile.data(), gFile.size())) {
         gLastFinished = gName;
         gLastFinishedStamp = StampOf(path);
+        if (gFailedName == gName) gFailedName.clear();
     } else {
-        RecorderLog("Level: couldn't write %s (%s)", path.c_str(), WriteFailureText(LastWriteError()).c_str());
+        gFailedName = gName;
+        gFailedWhy = WriteFailureText(LastWriteError());
+        RecorderLog("Level: couldn't write %s (%s)", path.c_str(), gFailedWhy.c_str());
         gLastFinished.clear();
         gLastFinishedStamp = FileStamp();
     }
@@ -719,6 +726,64 @@ bool Rec3HoldsSave(const std::string& bytes, int number) {
     return holds;
 }
 
+std::string Rec3WriteFailure(const std::string& name) {
+    return !name.empty() && name == gFailedName ? gFailedWhy : std::string();
+}
+
+bool Rec3LevelOf(const std::string& bytes, uint32_t* levelHash) {
+    std::string header;
+    if (!Rec3HeaderOf(bytes, header)) return false;
+    try {
+        protozero::pbf_reader r(header);
+        bool found = false;
+        while (r.next()) {
+            if (r.tag() == 3 && r.wire_type() == protozero::pbf_wire_type::fixed32) {
+                *levelHash = r.get_fixed32();
+                found = true;
+            } else {
+                r.skip();
+            }
+        }
+        return found;
+    } catch (const protozero::exception&) {
+        return false;
+    }
+}
+
+std::string Rec3NotAWholeWin(const std::string& bytes, uint32_t* levelHash) {
+    // Its first segment's restore, and whether a segment ended won.
+    struct FirstRestore {
+        uint32_t restored = 0;
+        bool carries = false;
+        void RestoredSave(uint32_t number) { restored = number; }
+        void CarriedSave(protozero::data_view) { carries = true; }
+    };
+    bool first = true;
+    bool fromSave = false;
+    bool won = false;
+    bool readable = false;
+    try {
+        readable = WalkFile(bytes, [&](protozero::pbf_reader message) {
+            FirstRestore walk;
+            const recwalk::SegmentEnd end = recwalk::WalkSegment(message, walk);
+            if (first) fromSave = walk.restored != 0 || walk.carries;
+            first = false;
+            won = won || end.reason == 1;
+            return true;
+        });
+    } catch (const protozero::exception&) {
+        readable = false;
+    } catch (const recwalk::BadRecording&) {
+        readable = false;
+    }
+    if (!readable || first || !Rec3LevelOf(bytes, levelHash)) return "its recording can't be read";
+    if (fromSave)
+        return "its recording goes on from a save, the play before it in another recording: a check can't play it "
+               "whole";
+    if (!won) return "its recording holds no win";
+    return std::string();
+}
+
 bool Rec3HeaderOf(const std::string& bytes, std::string& header) {
     try {
         protozero::pbf_reader file(bytes);
@@ -985,6 +1050,8 @@ void Rec3Reset() {
     gFile.clear();
     gLastFinished.clear();
     gLastFinishedStamp = FileStamp();
+    gFailedName.clear();
+    gFailedWhy.clear();
     gSaveNumber = 0;
     gRecWorld = nullptr;
     gUpdates = 0;

@@ -296,6 +296,17 @@ const std::string& Rec3FileBytes();
 bool Rec3HoldsSave(const std::string& bytes, int number);
 // The header message of a recording's bytes; false when it has none.
 bool Rec3HeaderOf(const std::string& bytes, std::string& header);
+// Why the last write of recording name failed, in words; empty when it did
+// not (or another recording was written since).
+std::string Rec3WriteFailure(const std::string& name);
+// The content hash of the level a recording's header names; false when the
+// bytes hold no header with one.
+bool Rec3LevelOf(const std::string& bytes, uint32_t* levelHash);
+// Why a recording's bytes are no play that a check passes whole up to a win
+// (a readable recording that begins at the level's start and holds a
+// segment that ended won); empty when they are one, *levelHash then the
+// content hash of the level it was played on.
+std::string Rec3NotAWholeWin(const std::string& bytes, uint32_t* levelHash);
 
 // ---- the hooks ----
 // The recorder's answers to the World and the Game; the application's table
@@ -317,6 +328,13 @@ public:
     bool RecorderWritesWorkingSave(const String& path, const char* bytes, int count) override;
     void RecorderLoadedIdentity(const String& name, int saveNumber) override;
     String RecorderRestoredLevel(const String& saved) override;
+    std::string RecordingWriteFailure(const std::string& name) override { return Rec3WriteFailure(name); }
+    bool RecordingLevel(const std::string& bytes, uint32_t* levelHash) override {
+        return Rec3LevelOf(bytes, levelHash);
+    }
+    std::string RecordingNotAWholeWin(const std::string& bytes, uint32_t* levelHash) override {
+        return Rec3NotAWholeWin(bytes, levelHash);
+    }
     void RecorderLevelEnded(World* world) override;
     void RecorderFinishPlay(World* world) override;
     bool RecorderRecordingFull(World* world) override;
