@@ -186,7 +186,10 @@ void ReplayDriver::StartLevel() {
     IOBuffer copy;
     copy.WriteRaw(level.data(), static_cast<int>(level.size()));
     if (!copy.CommitFile(copyFile.c_str())) {
-        ReplayFinish(false, "the level copy %s couldn't be written", copyFile.c_str());
+        ReplayFinish(false,
+                     "the check couldn't write its level copy %s (%s): the failure is the check's, not the "
+                     "recording's",
+                     copyFile.c_str(), WriteFailureText(LastWriteError()).c_str());
         return;
     }
     gReplayLevelFile = copyFile;
@@ -198,9 +201,12 @@ void ReplayDriver::StartLevel() {
         const int number = gReplayRecords.front().number;
         const std::string save = std::string("sandbox://") + ReplaySaveFileName(number);
         ReplayNoteWorkingSave(save);
-        if (!ReplayWriteWorkingFile(save, gReplayCarriedSave.data(), gReplayCarriedSave.size())) {
-            ReplayFinish(false, "the check couldn't write its copy of the save the recording carries (%s)",
-                         ReplaySaveFileName(number).c_str());
+        std::string why;
+        if (!ReplayWriteWorkingFile(save, gReplayCarriedSave.data(), gReplayCarriedSave.size(), &why)) {
+            ReplayFinish(false,
+                         "the check couldn't write its copy %s of the save the recording carries (%s): the failure is "
+                         "the check's, not the recording's",
+                         save.c_str(), why.c_str());
             return;
         }
         if (!CarriedSaveOfTheLevel(save, copyFile)) return;

@@ -221,8 +221,9 @@ bool ReplayWorkingFileNoted(const std::string& path);
 void ReplayDropWorkingFile(const std::string& path);
 // Writes a working file (a virtual path) in place, without waiting for the
 // disk: a file cut short by a crash is swept with the others. False, with a
-// line on standard error, when it cannot be written.
-bool ReplayWriteWorkingFile(const std::string& path, const char* bytes, size_t count);
+// line on standard error (and why in words in *why), when it cannot be
+// written.
+bool ReplayWriteWorkingFile(const std::string& path, const char* bytes, size_t count, std::string* why = nullptr);
 // Removes every working file of this process, then its note, and lets its
 // lock go.
 void ReplayRemoveWorkingFiles();

@@ -20,6 +20,7 @@
 #include "engine/foundation/host.h"
 #include "engine/foundation/text_match.h"
 #include "engine/platform/file_lock.h"
+#include "game/levels/game.h"
 #include "game/replay/replay.h"
 
 namespace {
@@ -325,7 +326,7 @@ int OpenWorkingFile(const std::string& path, const std::string& real) {
 
 }  // namespace
 
-bool ReplayWriteWorkingFile(const std::string& path, const char* bytes, size_t count) {
+bool ReplayWriteWorkingFile(const std::string& path, const char* bytes, size_t count, std::string* why) {
     const std::string real = Host().FixPath(path.c_str());
     const int fd = OpenWorkingFile(path, real);
     int error = fd < 0 ? errno : 0;
@@ -342,6 +343,7 @@ bool ReplayWriteWorkingFile(const std::string& path, const char* bytes, size_t c
     if (error == 0) return true;
     std::fprintf(stderr, "The replay couldn't write %s: %s\n", real.empty() ? path.c_str() : real.c_str(),
                  std::strerror(error));
+    if (why) *why = WriteFailureText(error);
     return false;
 }
 

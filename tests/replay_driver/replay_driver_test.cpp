@@ -338,6 +338,21 @@ TEST_F(ReplayDriverRun, ALevelCopyThatCantBeWrittenEndsTheCheckAtNinety) {
     std::filesystem::remove(sandbox + "/" + ReplayLevelCopyFile().substr(10));
 }
 
+// The check's own save can't be written (a folder stands in its place): the
+// check ends saying the failure is its own, not the recording's.
+TEST_F(ReplayDriverRun, TheChecksOwnFailedSaveIsToldAsTheChecks) {
+    const std::string save = sandbox + "/" + ReplaySaveFileName(1);
+    std::filesystem::create_directories(save);
+    RunToTheEnd(20000);
+    std::filesystem::remove_all(save);
+    EXPECT_EQ(gExitCode, 1) << output;
+    EXPECT_NE(output.find("REPLAY   the check couldn't write its own save sandbox://" + ReplaySaveFileName(1) +
+                          " (a folder stands in its place): the failure is the check's, not the recording's\n"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("RESTORE"), std::string::npos) << output;
+}
+
 #ifdef ZTP_HOSTILE_RECORDINGS
 // Recordings of NOVICELEVEL made by tools/hostile_recordings, once per
 // process: "saves_N" redoes N saves after one update, "restores_N" makes N
