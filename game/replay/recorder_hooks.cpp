@@ -88,7 +88,11 @@ void RecorderServices::RecorderLevelResumed(World* world) {
     }
     const std::string of = gPendingRecording.empty() ? std::string() : " of " + gPendingRecording;
     const std::string recording = RecordingClause(world);
-    RecorderLog("Level: resumed from save %d%s%s", gPendingSave, of.c_str(), recording.c_str());
+    // A save made while nothing was recorded has no number of any recording.
+    if (gPendingSave <= 0)
+        RecorderLog("Level: resumed from a save that names no recording%s", recording.c_str());
+    else
+        RecorderLog("Level: resumed from save %d%s%s", gPendingSave, of.c_str(), recording.c_str());
     gPendingRecording.clear();
     gPendingSave = 0;
 }
@@ -192,6 +196,8 @@ bool RecorderServices::RecorderRecordingFull(World* world) {
 
 void RecorderServices::RecorderRecordingEnds(World* world) {
     Rec3LevelEnded(world);
+    // The rest of the play is in no recording: its end names none.
+    if (world == gRecordedWorld) gRecordedWorld = nullptr;
     RecorderLog("Level: the play couldn't be saved; the rest of it is not recorded");
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/app/app_host.h"
+#include "engine/app/kesp_console.h"
 #include "engine/foundation/host.h"
 #include "engine/platform/os_core.h"
 #include "engine/platform/os_core_files.h"
@@ -484,13 +485,15 @@ class SaveFailingHost : public AppHost {
 public:
     bool WriteFile(const char* path, const char* bytes, int count) override {
         const std::string p = path ? path : "";
-        if (failSaves && p.size() > 4 && p.compare(p.size() - 4, 4, ".sav") == 0) {
+        if ((failSaves && p.size() > 4 && p.compare(p.size() - 4, 4, ".sav") == 0) ||
+            (failRecordings && p.find(".qvxrec") != std::string::npos)) {
             SetLastWriteError(ENOSPC);
             return false;
         }
         return AppHost::WriteFile(path, bytes, count);
     }
     bool failSaves = false;
+    bool failRecordings = false;
 };
 
 std::vector<uint32_t>& NoviceMasks() {
@@ -809,6 +812,56 @@ TEST_F(ReplayDriverRun, ANegativeOrMissingGameTypeKeepsTheLevelCode) {
         testing::internal::GetCapturedStdout();
         ASSERT_TRUE(opened);
     }
+}
+
+}  // namespace
+namespace {
+
+std::vector<std::string>* gBoundLog = nullptr;
+void CollectBoundLog(const char* line) {
+    if (gBoundLog) gBoundLog->push_back(line);
+}
+
+// The save at the bound fails: the play goes on unrecorded, and its end names
+// no recording as finished. Its next resume, from a save of no recording,
+// goes into a new file, and the log says so without a save number the save
+// doesn't have.
+TEST_F(RecordedHere, AFailedSaveAtTheBoundIsLoggedAsItIs) {
+    std::vector<std::string> lines;
+    gBoundLog = &lines;
+    void (*saved)(const char*) = gConsoleSink;
+    gConsoleSink = CollectBoundLog;
+    gRecordingUpdateCap = 250;
+    // The disk full at the bound only: the play is left, and saved, later.
+    std::filesystem::remove(sandbox + "/RESUME_NOVICELEVEL.sav");
+    gTempSaveName = String("RESUME_NOVICELEVEL.sav");
+    Game* game = gApp.GoNewGame(String("data://NOVICELEVEL.nubbo"));
+    ASSERT_NE(game, nullptr);
+    gApp.AddCPU(game);
+    host.failSaves = true;
+    for (int i = 0; i < 300 && gWorld; ++i) {
+        ++gApp.mUpdateCount;
+        game->Core_Update();
+    }
+    host.failSaves = false;
+    World* world = gWorld;
+    gApp.GoIdle();
+    Services().RecorderLevelEnded(world);
+    const auto said = [&](const std::string& start) {
+        for (const std::string& line : lines)
+            if (line.compare(0, start.size(), start) == 0) return true;
+        return false;
+    };
+    EXPECT_TRUE(said("Level: the play couldn't be saved; the rest of it is not recorded")) << lines.size();
+    EXPECT_TRUE(said("Level: ended"));
+    EXPECT_FALSE(said("Level: ended, recording")) << testing::PrintToString(lines);
+    lines.clear();
+    Play(true, 10);
+    gConsoleSink = saved;
+    gBoundLog = nullptr;
+    EXPECT_TRUE(said("Level: resumed from a save that names no recording, recording "))
+        << testing::PrintToString(lines);
+    EXPECT_FALSE(said("Level: resumed from save 0")) << testing::PrintToString(lines);
 }
 
 }  // namespace
