@@ -14,7 +14,6 @@
 #include "game/app/my_app.h"
 #include "game/app/page_fit.h"
 #include "game/levels/game.h"
-#include "game/levels/level_file.h"
 #include "game/replay/replay.h"
 #include "game/world/world.h"
 
@@ -45,44 +44,7 @@ bool NonEmptyVariable(const char* name) {
     return value && *value;
 }
 
-// The header's level hash as a number; -1 when it is none.
-int64_t HeaderLevelHash() {
-    const std::string text = ReplayHeader("level_hash", "");
-    if (text.size() != 8) return -1;
-    int64_t v = 0;
-    for (char c : text) {
-        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-        if (digit < 0) return -1;
-        v = v * 16 + digit;
-    }
-    return v;
-}
-
 }  // namespace
-
-bool CarriedSaveOfTheLevel(const std::string& save, const std::string& level) {
-    // A save and a level copy of the level the header names: the save's
-    // content hash and the copy's are the header's.
-    const int64_t recorded = HeaderLevelHash();
-    String savedPath;
-    int savedHash = 0;
-    if (!Game::SavedLevel(String(save.c_str()), &savedPath, &savedHash)) {
-        ReplayFinish(false, "the save the recording carries is no save of the game");
-        return false;
-    }
-    if (savedHash != recorded) {
-        ReplayFinish(false, "the save the recording carries is of level %08x, the recording's level is %s",
-                     static_cast<unsigned>(savedHash), ReplayShown(ReplayHeader("level_hash", "")).c_str());
-        return false;
-    }
-    const int copyHash = HashLevelContent(String(level.c_str()));
-    if (copyHash != recorded) {
-        ReplayFinish(false, "the level copy is level %08x, the recording's level is %s",
-                     static_cast<unsigned>(copyHash), ReplayShown(ReplayHeader("level_hash", "")).c_str());
-        return false;
-    }
-    return true;
-}
 
 bool ReplayCheckRequested() { return NonEmptyVariable("ZTP_REPLAY"); }
 std::string ReplayLevelCopyFile() { return "sandbox://replay_level_" + ReplayWorkingTag() + ".nubbo"; }
@@ -209,7 +171,7 @@ void ReplayDriver::StartLevel() {
                          save.c_str(), why.c_str());
             return;
         }
-        if (!CarriedSaveOfTheLevel(save, copyFile)) return;
+        if (!ReplayCarriedSaveOfTheLevel(save, copyFile)) return;
         ReplayNoteLevelStart();
         Restore(number);
         return;

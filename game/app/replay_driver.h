@@ -33,11 +33,6 @@ public:
 // outputs alone.
 bool ParseReplayResolution(const std::string& text, int* width, int* height);
 
-// Whether the save at `save` (a recording's carried save, written there) and
-// the level file `level` are both of the level the recording's header names;
-// false (the check ended with its report) when either is not.
-bool CarriedSaveOfTheLevel(const std::string& save, const std::string& level);
-
 // A recording to check is named ("ZTP_REPLAY" not empty).
 bool ReplayCheckRequested();
 

@@ -377,7 +377,7 @@ void ReplayViewer::StartLevel(Game* game) {
             ReplayFinish(false, "the save the recording carries couldn't be written");
             return;
         }
-        if (!CarriedSaveOfTheLevel(SavePath(n), game->mLevelPath.c())) return;
+        if (!ReplayCarriedSaveOfTheLevel(SavePath(n), game->mLevelPath.c())) return;
         gReplayWantRestore = n;
         return;
     }

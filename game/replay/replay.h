@@ -180,6 +180,11 @@ std::string ReplayHeader(const char* key, const char* fallback);
 // file); a save loaded while it runs is played on it, whatever level path the
 // save names. Empty before the replay has written it.
 extern std::string gReplayLevelFile;
+// Whether the save at `save` (a recording's carried save, written there) and
+// the level file `level` (virtual paths) are both of the level the
+// recording's header names; false (the replay ended with its report, or the
+// viewer stopped) when either is not.
+bool ReplayCarriedSaveOfTheLevel(const std::string& save, const std::string& level);
 // The headless check's report; before the process ends the check's working
 // files (its level copies and saves) go.
 void ReplayFinish(bool passed, const char* format, ...);

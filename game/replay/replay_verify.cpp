@@ -18,6 +18,7 @@
 #include "engine/ui/kesp_input.h"
 #include "game/entities/drip_boss.h"
 #include "game/levels/game.h"
+#include "game/levels/level_file.h"
 #include "game/replay/rec3_state.h"
 #include "game/replay/replay.h"
 #include "game/world/world.h"
@@ -81,6 +82,19 @@ double ProcessCpuSeconds() {
 }
 
 std::string ReadWhole(const std::string& path);
+
+// The header's level hash as a number; -1 when it is none.
+int64_t HeaderLevelHash() {
+    const std::string text = ReplayHeader("level_hash", "");
+    if (text.size() != 8) return -1;
+    int64_t v = 0;
+    for (char c : text) {
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (digit < 0) return -1;
+        v = v * 16 + digit;
+    }
+    return v;
+}
 
 void ExitProcess(int code) {
     std::fflush(stdout);
@@ -416,6 +430,30 @@ bool ReplayWritesSave(const std::string& path) {
     }
     if (kept) ReplayNoteWorkingSave(path);
     return kept;
+}
+
+bool ReplayCarriedSaveOfTheLevel(const std::string& save, const std::string& level) {
+    // A save and a level copy of the level the header names: the save's
+    // content hash and the copy's are the header's.
+    const int64_t recorded = HeaderLevelHash();
+    String savedPath;
+    int savedHash = 0;
+    if (!Game::SavedLevel(String(save.c_str()), &savedPath, &savedHash)) {
+        ReplayFinish(false, "the save the recording carries is no save of the game");
+        return false;
+    }
+    if (savedHash != recorded) {
+        ReplayFinish(false, "the save the recording carries is of level %08x, the recording's level is %s",
+                     static_cast<unsigned>(savedHash), ReplayShown(ReplayHeader("level_hash", "")).c_str());
+        return false;
+    }
+    const int copyHash = HashLevelContent(String(level.c_str()));
+    if (copyHash != recorded) {
+        ReplayFinish(false, "the level copy is level %08x, the recording's level is %s",
+                     static_cast<unsigned>(copyHash), ReplayShown(ReplayHeader("level_hash", "")).c_str());
+        return false;
+    }
+    return true;
 }
 
 void ReplayNoteLevelStart() { gLevelStartCpu = ProcessCpuSeconds(); }
