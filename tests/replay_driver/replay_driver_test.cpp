@@ -332,7 +332,8 @@ TEST_F(ReplayDriverRun, ALevelCopyThatCantBeWrittenEndsTheCheckAtNinety) {
     const int ran = RunToTheEnd(200);
     EXPECT_EQ(ran, 90);
     EXPECT_EQ(gExitCode, 1);
-    EXPECT_NE(output.find("REPLAY   the level copy " + ReplayLevelCopyFile() + " couldn't be written\n"),
+    EXPECT_NE(output.find("REPLAY   the check couldn't write its level copy " + ReplayLevelCopyFile() +
+                          " (a folder stands in its place): the failure is the check's, not the recording's\n"),
               std::string::npos)
         << output;
     EXPECT_EQ(output.find("wrong level copy"), std::string::npos) << output;
