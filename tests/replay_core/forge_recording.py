@@ -8,6 +8,10 @@
       a text with \\n, \\r, \\e and \\t written as those bytes
   forge_recording.py restored FILE OUT NUMBER
       FILE with its first segment's restored save number NUMBER
+  forge_recording.py carried-from FILE OUT NAME
+      FILE with its first segment naming NAME as the recording its carried
+      save came from (the seed fuzz_replay_check/NOVICELEVEL_CHAINED.qvxrec is
+      NOVICELEVEL_CARRIED.qvxrec naming "before.qvxrec")
 """
 import sys
 
@@ -107,10 +111,20 @@ def main():
                 out += field_bytes(3, field_varint(1, int(args[3])) + seg)
             else:
                 out += f[2]
+    elif len(args) == 4 and args[0] == "carried-from":
+        out = b""
+        first = True
+        for f in fields(open(args[1], "rb").read()):
+            if f[0] == 3 and first:
+                first = False
+                seg = b"".join(g[2] for g in fields(f[3]) if g[0] != 16)
+                out += field_bytes(3, seg + field_bytes(16, args[3].encode()))
+            else:
+                out += f[2]
     else:
         sys.stderr.write(__doc__)
         return 2
-    with open(args[2] if args[0] != "splice" else args[3], "wb") as o:
+    with open(args[3] if args[0] == "splice" else args[2], "wb") as o:
         o.write(out)
     return 0
 
