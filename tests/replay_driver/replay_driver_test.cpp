@@ -719,6 +719,11 @@ TEST_F(RecordedHere, ACarriedPlayChecksOnItsLevelCopyWhenItsLevelIsGone) {
             << report;
         EXPECT_NE(report.find("REPLAY   120 updates matched in 1 segment(s)\n"), std::string::npos) << report;
     }
+    // The levels played (their phages on the game's list) go now, not at the
+    // process's exit, after that list.
+    gApp.GoIdle();
+    gApp.KillChildren();
+    if (gApp.mChildren) gApp.mChildren->ClearKillLists();
 }
 
 // A resume that would take its recording past the reader's bound on
