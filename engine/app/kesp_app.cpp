@@ -296,14 +296,15 @@ void App::LoadSettings() {
     const std::string real = Host().FixPath(file);
     std::string aside, why;
     mSettingsNote.clear();
+    mSettingsAside.clear();
     switch (mSettings.LoadOrSetAside(String(file), &aside, &why)) {
         case Settings::LoadResult::kLoaded:
             break;
         case Settings::LoadResult::kSetAside:
             gConsole.Out("!Settings: %s is not settings text: set aside as %s; the game goes on with its defaults",
                          file, aside.c_str());
-            mSettingsNote = "Your settings file couldn't be read: it is kept as " + aside +
-                            ", and the game starts with its defaults.";
+            mSettingsAside = aside;
+            mSettingsNote = "Your old settings couldn't be read: kept as " + aside + ".";
             break;
         case Settings::LoadResult::kLeftAlone:
             gConsole.Out(
@@ -311,9 +312,8 @@ void App::LoadSettings() {
                 "defaults and does not save its settings",
                 file, why.c_str());
             if (!SettingsWritesHeld())
-                mSettingsNote = "Your settings file " + real + " couldn't be read, nor set aside (" + why +
-                                "): the game starts with its defaults and leaves that file as it is, so the "
-                                "settings you change now are not kept.";
+                mSettingsNote = "Your settings can't be read nor set aside (" + why + "): " + real +
+                                " stays as it is, and is not written.";
             break;
         case Settings::LoadResult::kUnreadable:
             gConsole.Out(
@@ -321,9 +321,8 @@ void App::LoadSettings() {
                 "not save its settings",
                 file, why.c_str());
             if (!SettingsWritesHeld())
-                mSettingsNote = "Your settings file " + real + " can't be read (" + why +
-                                "): the game starts with its defaults and leaves that file as it is, so the "
-                                "settings you change now are not kept.";
+                mSettingsNote =
+                    "Your settings can't be read (" + why + "): " + real + " stays as it is, and is not written.";
             break;
     }
     mSettings.ThreadLock(false);

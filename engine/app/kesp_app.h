@@ -293,6 +293,8 @@ public:
     // aside, or left as it is because it can't be read); empty when it
     // loaded, was missing, or settings writes are held.
     std::string mSettingsNote;
+    // The real path of the settings file set aside at start ("" when none).
+    std::string mSettingsAside;
 
 private:
     // Timing reset without the answer.

@@ -91,8 +91,7 @@ TEST_F(AppStart, ASettingsFileOfJunkIsSetAsideAndTheDefaultsHold) {
     EXPECT_EQ(seen[0], "!Settings: sandbox://settings.txt is not settings text: set aside as " + file +
                            ".unreadable; the game goes on with its defaults");
     // The player is told where the old file is.
-    EXPECT_EQ(app.mSettingsNote, "Your settings file couldn't be read: it is kept as " + file +
-                                     ".unreadable, and the game starts with its defaults.");
+    EXPECT_EQ(app.mSettingsNote, "Your old settings couldn't be read: kept as " + file + ".unreadable.");
     // The next save writes the application's own keys, and no junk.
     app.mStartups = 1;
     ASSERT_TRUE(app.mSettings.Save(String()));
@@ -120,10 +119,8 @@ TEST_F(AppStart, ASettingsFileThatCannotBeReadIsToldAndLeftAsItIs) {
     EXPECT_EQ(seen[0],
               "!Settings: sandbox://settings.txt can't be read (a folder stands in its place) and stays as it is; the "
               "game goes on with its defaults and does not save its settings");
-    EXPECT_EQ(app.mSettingsNote, "Your settings file " + file +
-                                     " can't be read (a folder stands in its place): the game starts with its "
-                                     "defaults and leaves that file as it is, so the settings you change now are "
-                                     "not kept.");
+    EXPECT_EQ(app.mSettingsNote, "Your settings can't be read (a folder stands in its place): " + file +
+                                     " stays as it is, and is not written.");
     app.mStartups = 3;
     EXPECT_TRUE(app.SaveSettings());
     EXPECT_TRUE(std::filesystem::is_directory(file + "/inside"));

@@ -747,6 +747,51 @@ TEST_F(MenuGameRun, ALevelFileOnTheCommandLineIsQueued) {
     EXPECT_TRUE(gOpenedLevels[1].missing);
 }
 
+// A settings file that is not settings text is set aside, and the player
+// is told where it is on the controls chooser (shown again for want of it)
+// and under the title, once.
+TEST_F(MenuGameRun, ASettingsFileSetAsideIsToldOnTheChooserAndTheTitle) {
+    const std::string folder = home + "/data/QuorletVantorium/_sandbox";
+    ASSERT_TRUE(std::filesystem::create_directories(folder));
+    std::string junk(4096, '\0');
+    for (size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<char>((i * 131 + 7) & 0xFF);
+    std::ofstream(folder + "/settings.txt", std::ios::binary) << junk;
+    Start("ztp", false);
+    const std::string note = "Your old settings couldn't be read: kept as " + folder + "/settings.txt.unreadable.";
+    ASSERT_TRUE(RunUntil([] {
+        if (!gApp.mChildren) return false;
+        for (int i = 0; i < gApp.mChildren->mCount; ++i)
+            if (dynamic_cast<PickControls*>(gApp.mChildren->At(i))) return true;
+        return false;
+    }));
+    EXPECT_EQ(gApp.mSettingsNote, note);
+    int w = 0, h = 0;
+    RunFor(500);
+    Screen(&w, &h);
+    PickArrowKeys();
+    WaitForTitle();
+    EXPECT_EQ(PageAnswer("document.getElementById('status-message').textContent"), note);
+    EXPECT_EQ(gApp.mSettingsNote, "");
+    Screen(&w, &h);
+    std::ifstream kept(folder + "/settings.txt.unreadable", std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()) == junk);
+
+    // Settings that can't be written now (a folder in their place) are told
+    // in a toast over the page shown, once.
+    std::filesystem::remove(folder + "/settings.txt");
+    std::filesystem::create_directories(folder + "/settings.txt/in the way");
+    CountingHost counting(WebMenu_GetHost());
+    WebMenuBridge_SetHost(&counting);
+    for (int i = 0; i < 2; ++i) gWebMenuBridge->Handle(R"({"cmd":"settings.set","id":999998,"args":{"music":"0.5"}})");
+    RunFor(300);
+    WebMenuBridge_SetHost(&WebMenu_GetHost());
+    const std::string told = "{ev:'tell',text:\"Your settings couldn't be saved: a folder stands in its place.\"}";
+    EXPECT_EQ(counting.Count(told), 1) << ::testing::PrintToString(counting.events);
+    EXPECT_EQ(PageAnswer("document.getElementById('toasts').textContent"),
+              "Your settings couldn't be saved: a folder stands in its place.");
+    Screen(&w, &h);
+}
+
 // A file where the per-user folder goes, so that no write there succeeds,
 // for root neither: one line says so, the title tells the player, and the
 // levels still play (the page's check suite plays one).
