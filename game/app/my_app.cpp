@@ -283,14 +283,14 @@ void MyApp::Multitasking(bool foreground) {
     PadLog("APP multitasking foreground=%d", foreground ? 1 : 0);
     if (foreground) return;
     // On the way out the play ends here, its recording written before the
-    // save.
+    // save; the settings follow once, in the stop's own save.
     if (gGame) {
         if (mShuttingDown)
             gGame->SaveAndEnd();
         else
             gGame->Save();
     }
-    SaveSettings();
+    if (!mShuttingDown) SaveSettings();
     if (mPauseInBackground) ShowPauseOverlay();
 }
 
