@@ -39,9 +39,11 @@ std::string NotSavedText(const std::string& what, int error) {
 
 void TellNotSaved(const std::string& what, const std::string& path, int error) {
     const std::string real = Host().FixPath(path.c_str());
+    // Start-up told that folder unwritable once, for all its writes.
+    if (InToldFolder(real)) return;
     gConsole.Out("!Saving: %s couldn't be saved to %s: %s", what.c_str(), real.c_str(),
                  WriteFailureText(error).c_str());
-    if (InToldFolder(real) || !Host().HasApp() || !Failing().insert(what).second) return;
+    if (!Host().HasApp() || !Failing().insert(what).second) return;
     const std::string text = NotSavedText(what, error);
     if (gWebMenuBridge && WebMenu_IsShown()) {
         WebMenuTell(text);

@@ -2,9 +2,9 @@
 // Files of the player's that the game could not write are told to the
 // player where the player is: in a toast over the menu page shown, else in a
 // banner over whatever plays. Each kind of file ("Your settings") is told
-// once while its writes keep failing, and again after one succeeded; a
-// failure inside a per-user folder already told unwritable at start is only
-// logged. Every failure goes to the game log with its path.
+// once while its writes keep failing, and again after one succeeded. Every
+// failure goes to the game log with its path, but those inside a per-user
+// folder that start-up told unwritable, which that one line says for all.
 //
 // Main thread only.
 

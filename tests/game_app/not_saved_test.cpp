@@ -1,7 +1,6 @@
 // Files of the player's that could not be written are told to the player:
-// once while their writes keep failing, again after one succeeded, never
-// twice for a folder start-up told unwritable; the log says each with its
-// path.
+// once while their writes keep failing, again after one succeeded; the log
+// says each with its path, but in a folder start-up told unwritable.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -112,8 +111,8 @@ TEST_F(NotSaved, AFailingFileIsToldOnceUntilAWriteOfItSucceeds) {
     EXPECT_EQ(Banners(), Texts{"NOT SAVED: YOUR BEST TIMES COULDN'T BE SAVED: A FOLDER STANDS IN ITS PLACE."});
 }
 
-// A folder that start-up found unwritable was told then (under the title);
-// its failed writes are only logged.
+// A folder that start-up found unwritable was told then, in one line and
+// under the title; its failed writes say nothing more.
 TEST_F(NotSaved, AFolderToldUnwritableAtStartIsNotToldAgain) {
     const std::string sandbox = Host().FixPath("sandbox://");
     fs::remove_all(sandbox);
@@ -125,7 +124,7 @@ TEST_F(NotSaved, AFolderToldUnwritableAtStartIsNotToldAgain) {
     settings.SetInt("a", 1);
     EXPECT_FALSE(settings.Save("sandbox://settings.txt"));
     EXPECT_EQ(Banners(), Texts{});
-    EXPECT_EQ(gToldLines.size(), 1u);
+    EXPECT_EQ(gToldLines, Texts{});
 }
 
 // An achievement earned while its file can't be written shows, and says
