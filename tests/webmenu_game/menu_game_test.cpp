@@ -620,9 +620,17 @@ TEST_F(MenuGameRun, OneFrameShowsWhereEnterActsAndSpaceQuitsFromTheTitle) {
     Key(SDLK_UP);
     EXPECT_EQ(PageAnswer(framedControls), "quit-yes");
     EXPECT_FALSE(OS_Core::WantShutdown());
+    gWebMenuBridge->Handle(R"({"cmd":"settings.set","args":{"music":"0.35"}})");
     Space();
     EXPECT_TRUE(RunUntil([] { return OS_Core::WantShutdown(); }, 10));
     EXPECT_EQ(gWebMenuState, kWebMenuShown);
+    // The game ends as its window's close does, its settings saved.
+    gApp.Stop();
+    OS_Core::Shutdown();
+    running = false;
+    const std::string settings = Sandbox("settings.txt");
+    EXPECT_NE(settings.find("Audio.MusicVolume=0.350000\r\n"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("DevConsole::Size="), std::string::npos) << settings;
 }
 
 // The mouse alone. On Community without a service, Previous and More cannot
