@@ -448,6 +448,35 @@ TEST_F(MenuGameRun, TitleThenEnterPlaysAndStoredMovesWinNoviceLevel) {
         << counting.replies[0];
 }
 
+// A win whose wins.json can't be written (a folder in its place): the win
+// page says so instead of a best time, and so does the title after it, by
+// the mouse; the folder stays.
+TEST_F(MenuGameRun, AWinWhoseTimeCannotBeSavedIsToldOnTheWinPageAndTheTitle) {
+    Start("ztp");
+    WaitForTitle();
+    const std::string wins = ResolvePath(String("sandbox://wins.json")).c();
+    ASSERT_TRUE(std::filesystem::create_directories(wins + "/in the way"));
+    LoadMoves("NOVICELEVEL");
+    RecorderSetBot(MoveMask, MoveWin);
+    Key(SDLK_RETURN);
+    ASSERT_TRUE(RunUntil([] { return gWebMenuState == kWebMenuOverWin; }, 150)) << gWebMenuState;
+    RecorderSetBot(nullptr, nullptr);
+    const std::string told = "This win's time couldn't be saved: a folder stands in its place.";
+    ASSERT_TRUE(RunUntil([&] { return PageAnswer("document.getElementById('won-best').textContent") == told; }, 20))
+        << PageAnswer("document.getElementById('won-best').textContent");
+    int w = 0, h = 0;
+    RunFor(1000);
+    Screen(&w, &h);
+    int x = 0, y = 0;
+    ControlAt("won-levels", &x, &y);
+    Click(x, y);
+    ASSERT_TRUE(RunUntil([&] { return PageAnswer("qvxMenu.current()") == "title"; }, 20));
+    EXPECT_EQ(PageAnswer("document.getElementById('status-message').textContent"), told);
+    RunFor(800);
+    Screen(&w, &h);
+    EXPECT_TRUE(std::filesystem::is_directory(wins + "/in the way"));
+}
+
 // Winning NOVICELEVEL with five other built-in levels won earns "six levels
 // won": its banner waits for the win page and starts three seconds after the
 // page's first frame over the game, so the page's heading is read first.

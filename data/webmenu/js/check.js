@@ -1685,10 +1685,10 @@
       } finally {
         window.qvxCall = call;
       }
-      expect($("won-best").textContent === "This win couldn't be saved: the disk is full.", "the unsaved win: " + $("won-best").textContent);
+      expect($("won-best").textContent === "This win's time couldn't be saved: the disk is full.", "the unsaved win: " + $("won-best").textContent);
       click("won-levels");
       rows = await titleRows();
-      expect($("status-message").textContent === "This win couldn't be saved: the disk is full.", "the title says the win was not saved: " + $("status-message").textContent);
+      expect($("status-message").textContent === "This win's time couldn't be saved: the disk is full.", "the title says the win was not saved: " + $("status-message").textContent);
       expect(rows[1].querySelector(".best").textContent === "0:40", "the best time kept stays: " + rows[1].querySelector(".best").textContent);
       const unchanged = await qvxCall("wins.get");
       expect(unchanged && unchanged[files[1]] && unchanged[files[1]].best === 2000, "the stored wins stay: " + JSON.stringify(unchanged));

@@ -15,7 +15,7 @@
   let opener = null;
   let restartConfirm = true;
   let wins = {};
-  // Why the last win couldn't be saved, until the title has said it.
+  // Why the last win's time couldn't be saved, until the title has said it.
   let winUnsaved = "";
 
   function $(id) {
@@ -275,9 +275,9 @@
     // thousandths): the screen keeps that band free.
     $("won").classList.toggle("banner", event.bannerBand > 0);
     $("won").style.setProperty("--banner-band", event.bannerBand > 0 ? event.bannerBand / 10 + "vh" : "0px");
-    // A win is kept only for the built-in level that was won, and called
-    // kept only once the game wrote it: a win it could not write is told
-    // here and again under the title.
+    // A win is kept only for the built-in level that was won, and its time
+    // called kept only once the game wrote it: one it could not write is
+    // told here and again under the title.
     $("won-best").textContent = "";
     winUnsaved = "";
     if (event.level < 0 && playing.builtin >= 0) {
@@ -293,7 +293,7 @@
           $("won-best").textContent = told;
         })
         .catch(function (error) {
-          winUnsaved = "This win couldn't be saved: " + error.message + ".";
+          winUnsaved = "This win's time couldn't be saved: " + error.message + ".";
           $("won-best").textContent = winUnsaved;
         })
         .then(fitWon);
