@@ -305,7 +305,8 @@ void HarvestTestWin() {
     record.testedWorld = static_cast<int>(played);
     record.testedWin = gPlazaro->mTestWinUpdate;
     record.testedDied = gPlazaro->mTestDied;
-    record.Save();
+    if (!record.Save())
+        return refuse("the level's publishing record couldn't be saved (" + WriteFailureText(LastWriteError()) + ")");
     gTestWinFailure.clear();
     gPlazaro->mPendingTestRecording = String("");
 }

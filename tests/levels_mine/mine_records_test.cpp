@@ -256,6 +256,7 @@ TEST_F(MineRecords, ATestWinThatCantCountIsToldAndNothingIsStored) {
         bool levelChanged;        // the level's file holds other content at the harvest
         bool validationIsFolder;  // a folder stands where the validation recording goes
         const char* told;
+        bool recordIsFolder = false;  // a folder stands where the publishing record goes
     };
     const Case cases[] = {
         {"its write failed", RecordingOf(played, {1}), false, false, false,
@@ -269,6 +270,8 @@ TEST_F(MineRecords, ATestWinThatCantCountIsToldAndNothingIsStored) {
         {"the level edited since", RecordingOf(played, {1}), true, true, false, "the level changed since that play"},
         {"not kept", RecordingOf(played, {1}), true, false, true,
          "its recording couldn't be kept (a folder stands in its place)"},
+        {"record not kept", RecordingOf(played, {1}), true, false, false,
+         "the level's publishing record couldn't be saved (a folder stands in its place)", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -277,6 +280,7 @@ TEST_F(MineRecords, ATestWinThatCantCountIsToldAndNothingIsStored) {
               c.levelChanged ? CurrentLevel("Maze", {"evil"}, ZTP_LEVEL_FIXTURES "/physics2_v16.nubbo")
                              : CurrentLevel("Maze"));
         if (c.validationIsFolder) std::filesystem::create_directories(Real("sandbox://PUBLISHING64/Maze.qvxrec"));
+        if (c.recordIsFolder) std::filesystem::create_directories(Real("sandbox://PUBLISHING64/Maze.txt"));
         std::filesystem::remove(folder + "/run.qvxrec");
         if (!c.recording.empty()) Write((folder + "/run.qvxrec").c_str(), c.recording);
         services.open = "run.qvxrec";
@@ -290,7 +294,10 @@ TEST_F(MineRecords, ATestWinThatCantCountIsToldAndNothingIsStored) {
         const LevelPublishing record(String("Maze"));
         EXPECT_EQ(record.testedWorld, 0);
         EXPECT_FALSE(record.Tested(MyLevelFingerprint(String("Maze"))));
-        EXPECT_FALSE(std::filesystem::is_regular_file(Real("sandbox://PUBLISHING64/Maze.qvxrec")));
+        EXPECT_EQ(LevelPublishing(String("Maze")).State(), 0);
+        if (!c.recordIsFolder) {
+            EXPECT_FALSE(std::filesystem::is_regular_file(Real("sandbox://PUBLISHING64/Maze.qvxrec")));
+        }
     }
 }
 
