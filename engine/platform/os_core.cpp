@@ -464,6 +464,90 @@ void InstallLackOfMemoryEnds() {
 }
 
 // ---------------------------------------------------------------------------
+// Quit signals
+
+namespace {
+
+// A quit signal that came since the last pump.
+std::atomic<int> gQuitSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler stores it");
+bool gQuitSignalsInstalled = false;
+
+void OnQuitSignal(int signal) { gQuitSignal.store(signal, std::memory_order_relaxed); }
+
+void OnIgnoredSignal(int) {}
+
+void Handle(int signal, void (*handler)(int)) {
+    struct sigaction action = {};
+    action.sa_handler = handler;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+}
+
+// A library's own handlers of SIGUSR1 and SIGUSR2, kept for the signals the
+// process sends itself.
+struct sigaction gLibraryUserSignal[2];
+std::atomic<bool> gLibraryUserSignalKept[2];
+
+int UserSlot(int signal) { return signal == SIGUSR2 ? 1 : 0; }
+
+void OnUserSignal(int signal, siginfo_t* info, void* context) {
+    const int slot = UserSlot(signal);
+    if (!gLibraryUserSignalKept[slot].load() || !info || info->si_pid != getpid()) return;
+    const struct sigaction& library = gLibraryUserSignal[slot];
+    if (library.sa_flags & SA_SIGINFO)
+        library.sa_sigaction(signal, info, context);
+    else if (library.sa_handler != SIG_DFL && library.sa_handler != SIG_IGN)
+        library.sa_handler(signal);
+}
+
+bool IsOurs(const struct sigaction& action) {
+    return (action.sa_flags & SA_SIGINFO)
+               ? action.sa_sigaction == OnUserSignal
+               : action.sa_handler == OnIgnoredSignal || action.sa_handler == SIG_DFL || action.sa_handler == SIG_IGN;
+}
+
+}  // namespace
+
+void InstallQuitSignals() {
+    gQuitSignalsInstalled = true;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) Handle(signal, OnQuitSignal);
+    // Handlers that do nothing rather than SIG_IGN, which programs started
+    // from here would inherit.
+    Handle(SIGPIPE, OnIgnoredSignal);
+    TakeBackUserSignals();
+}
+
+void HandOverUserSignals() {
+    if (!gQuitSignalsInstalled) return;
+    for (int signal : {SIGUSR1, SIGUSR2}) {
+        gLibraryUserSignalKept[UserSlot(signal)].store(false);
+        Handle(signal, SIG_DFL);
+    }
+}
+
+void TakeBackUserSignals() {
+    if (!gQuitSignalsInstalled) return;
+    for (int signal : {SIGUSR1, SIGUSR2}) {
+        struct sigaction now = {};
+        sigaction(signal, nullptr, &now);
+        if (IsOurs(now)) {
+            Handle(signal, OnIgnoredSignal);
+            continue;
+        }
+        const int slot = UserSlot(signal);
+        gLibraryUserSignal[slot] = now;
+        gLibraryUserSignalKept[slot].store(true);
+        // The library's mask and restart behaviour, with the sender seen.
+        struct sigaction wrapped = now;
+        wrapped.sa_sigaction = OnUserSignal;
+        wrapped.sa_flags = (now.sa_flags & ~SA_RESETHAND) | SA_SIGINFO;
+        sigaction(signal, &wrapped, nullptr);
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Start-up and shutdown
 
 void SetDisplayLostFunction(void (*save)(), bool (*saves)()) {
@@ -503,6 +587,8 @@ void Startup() {
     // Before the GL driver starts: the first faults for lack of memory come
     // while the window is made (a lost display is told first, see below).
     InstallLackOfMemoryEnds();
+    // Before SDL starts: it puts its own handlers only where none is.
+    InstallQuitSignals();
     const char* named = SDL_GetHint(SDL_HINT_VIDEODRIVER);
     const bool offscreenNamed = named && strcasestr(named, "offscreen");
     if (!Render::gDrawless && (!named || strcasestr(named, "x11"))) WatchDisplay();
@@ -669,9 +755,9 @@ void* LibrarySymbol(void* library, const char* name) { return dlsym(library, nam
 bool WantShutdown() { return gWantShutdown; }
 
 bool QuitWaiting() {
-    if (gWantShutdown) return true;
+    if (gWantShutdown || gQuitSignal.load(std::memory_order_relaxed) != 0) return true;
     if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return false;
-    // A signal's quit reaches the queue only in a pump.
+    // A closed window's quit reaches the queue only in a pump.
     SDL_PumpEvents();
     return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0;
 }
@@ -907,6 +993,7 @@ bool ProgramTakesPointer(const SDL_Event& event) {
 bool PointerHeldByProgram() { return aProgramButtons > 0; }
 
 void Pump() {
+    if (gQuitSignal.exchange(0, std::memory_order_relaxed) != 0) gWantShutdown = true;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         Input_Core::LogEvent(event);

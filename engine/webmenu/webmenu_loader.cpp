@@ -97,7 +97,9 @@ class ViewHost : public WebMenuHost {
 public:
     void Open() override {
         if (WebMenuView* view = View()) {
+            OS_Core::HandOverUserSignals();
             view->Open();
+            OS_Core::TakeBackUserSignals();
             // GTK puts its own handler of a lost display in place, which
             // ends the process without the application's saving.
             OS_Core::InstallDisplayLostHandler();

@@ -64,9 +64,9 @@ int StartFailed(const std::string& reason) {
     return 1;
 }
 
-// A check ended by SIGTERM or SIGINT fails with its report. Until SDL has
-// taken the two signals over (its handlers turn them into a quit), they
-// wait: the default action would end the check without a word.
+// A check ended by SIGTERM, SIGINT or SIGHUP fails with its report. Until
+// the platform has taken the signals over (its handlers turn them into a
+// quit), they wait: the default action would end the check without a word.
 class HeldQuitSignals {
 public:
     HeldQuitSignals() {
@@ -75,9 +75,10 @@ public:
         sigemptyset(&mSignals);
         sigaddset(&mSignals, SIGTERM);
         sigaddset(&mSignals, SIGINT);
+        sigaddset(&mSignals, SIGHUP);
         mHeld = pthread_sigmask(SIG_BLOCK, &mSignals, nullptr) == 0;
     }
-    // The signals that came meanwhile reach SDL's handlers now.
+    // The signals that came meanwhile reach the platform's handlers now.
     void Release() {
         if (mHeld) pthread_sigmask(SIG_UNBLOCK, &mSignals, nullptr);
         mHeld = false;
@@ -136,7 +137,7 @@ int main(int argc, char** argv) {
     InstallEndOnExit();
     OS_Core::SetCommandLine(line.c_str());
     gApp.Go(true);
-    // A check ended by a quit (SIGTERM, SIGINT, a closed window) before its
+    // A check ended by a quit (a quit signal, a closed window) before its
     // verdict has failed; it ends in its report, which removes its working
     // files, and so does a viewer's quit here.
     if (gReplayOn && !gViewer) ReplayFinish(false, "the check was ended before the recording's end");
