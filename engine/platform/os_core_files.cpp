@@ -728,20 +728,39 @@ bool WriteFile(const char* path, const void* data, int length) {
     // The bytes go into a temporary file beside the target that is renamed
     // over it, so an interrupted write never leaves a damaged file behind.
     static std::atomic<unsigned> serial{0};
-    std::string temp = real + ".~" + std::to_string(getpid()) + "." + std::to_string(serial.fetch_add(1));
     const bool told = Told(real);
-    FILE* f = std::fopen(temp.c_str(), "w+");
-    if (!f) {
-        if (!told) FileFailureLine("unable to create file %s with error %d", real.c_str(), errno);
-    } else {
-        std::fclose(f);
+    std::string temp;
+    FILE* f = nullptr;
+    // The temporary file is made new (a process of the same id in another
+    // PID namespace may write the same target) and held until the rename.
+    for (int attempt = 0; !f && attempt < 100; ++attempt) {
+        temp = real + ".~" + std::to_string(getpid()) + "." + std::to_string(serial.fetch_add(1));
+        const int made = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (made < 0 && errno == EEXIST) continue;
+        if (made < 0) {
+            if (!told) FileFailureLine("unable to create file %s with error %d", real.c_str(), errno);
+        } else {
+            close(made);
+        }
+        f = std::fopen(temp.c_str(), "w+b");
+        if (!f) {
+            SetLastWriteError(errno);
+            if (!told) FileFailureLine("unable to open file %s", real.c_str());
+            return false;
+        }
+        if (HoldWriteTemporary(fileno(f), temp) == TemporaryHold::kGone) {
+            std::fclose(f);
+            f = nullptr;
+        }
     }
-    f = std::fopen(temp.c_str(), "w+b");
     if (!f) {
-        SetLastWriteError(errno);
+        SetLastWriteError(EEXIST);
         if (!told) FileFailureLine("unable to open file %s", real.c_str());
         return false;
     }
+    // The lock goes with the last descriptor of the file: this one keeps it
+    // past the close, until the rename.
+    const int hold = dup(fileno(f));
     // The first error met is the one kept.
     int error = 0;
     const auto step = [&error](bool done) {
@@ -758,9 +777,9 @@ bool WriteFile(const char* path, const void* data, int length) {
     if (error != 0) {
         if (!told) FileFailureLine("unable to create file %s with error %d", real.c_str(), error);
         std::remove(temp.c_str());
-        return false;
     }
-    return true;
+    if (hold >= 0) close(hold);
+    return error == 0;
 }
 
 bool IsWriteTemporaryName(const char* name, long* pid) {
@@ -787,11 +806,50 @@ bool IsWriteTemporaryName(const char* name, long* pid) {
 namespace {
 
 // Whether the process may still be writing: it exists (a process of another
-// user counts too), or it is this one.
+// user counts too), or it is this one. Only for a temporary file whose lock
+// can't be asked.
 bool ProcessRuns(long pid) {
     if (pid == static_cast<long>(getpid())) return true;
     if (pid > 0x3FFFFFFF) return false;
     return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Removes the temporary file (seen as st) when its writer holds it no
+// longer. A writer holds its file locked from its making to its rename
+// (HoldWriteTemporary), so its lock, not its process id, tells a write in
+// progress: a writer in another PID namespace has an id that means nothing
+// here. The file is removed while this sweep holds a lock on it, which a
+// writer that made it an instant before waits for, and then makes another.
+// A file whose lock can't be asked (the file system refuses locks, or it
+// can't be opened) is judged by the process id in its name.
+bool RemoveIfOrphaned(int folder, const char* name, const struct stat& st, long pid) {
+    const auto byProcessId = [&] { return !ProcessRuns(pid) && unlinkat(folder, name, 0) == 0; };
+    const int fd = openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno != ENOENT && byProcessId();
+    struct stat opened {};
+    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || !SameFile(opened, st)) {
+        close(fd);
+        return false;
+    }
+    struct flock range {};
+    range.l_type = F_RDLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = 0;
+    range.l_len = 0;
+    range.l_pid = 0;
+    if (fcntl(fd, F_OFD_SETLK, &range) == 0) {
+        struct stat named {};
+        const bool removed = fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(named, st) &&
+                             unlinkat(folder, name, 0) == 0;
+        close(fd);
+        return removed;
+    }
+    const int error = errno;
+    close(fd);
+    if (error == EAGAIN || error == EACCES) return false;  // its writer holds it
+    return byProcessId();
 }
 
 int RemoveOrphansIn(int folder, int depth) {
@@ -810,8 +868,8 @@ int RemoveOrphansIn(int folder, int depth) {
         long pid = 0;
         if (S_ISDIR(st.st_mode)) {
             subfolders.push_back(name);
-        } else if (S_ISREG(st.st_mode) && IsWriteTemporaryName(name, &pid) && !ProcessRuns(pid)) {
-            if (unlinkat(folder, name, 0) == 0) ++removed;
+        } else if (S_ISREG(st.st_mode) && IsWriteTemporaryName(name, &pid) && RemoveIfOrphaned(folder, name, st, pid)) {
+            ++removed;
         }
     }
     if (depth > 0) {

@@ -116,8 +116,10 @@ bool WriteFile(const char* path, const void* data, int length);
 bool IsWriteTemporaryName(const char* name, long* pid);
 // Removes the temporary files of WriteFile that a writer no longer running
 // left behind (killed during a write), in the real folder and its subfolders
-// down to depth levels (links are not followed). Files of running processes
-// stay. Answers how many were removed.
+// down to depth levels (links are not followed). A file its writer holds
+// (HoldWriteTemporary) stays, whatever process or PID namespace writes it;
+// one whose lock can't be asked stays while a process of the id in its name
+// runs. Answers how many were removed.
 int RemoveOrphanedWrites(const char* folder, int depth = 8);
 // Removes the file; 0 on success.
 int DeleteFile(const char* path);
