@@ -627,6 +627,15 @@ void Startup() {
     SDL_SetWindowMinimumSize(gWindow, 569, 320);
     SDL_StartTextInput();
 
+    FindBundlePath();
+    // Only from our own data folder, only PNG, only through our decoder; a
+    // window never shown has none.
+    if (!Render::gDrawless) Graphics_Core::SetWindowIcon(gWindow);
+
+    CreateCursors();
+}
+
+void FindBundlePath() {
     char folder[kTextSize];
     folder[0] = 0;
     if (char* base = SDL_GetBasePath()) {
@@ -641,11 +650,6 @@ void Startup() {
     folder[n] = '/';
     folder[n + 1] = 0;
     CopyText(gBundlePath, folder);
-    // Only from our own data folder, only PNG, only through our decoder; a
-    // window never shown has none.
-    if (!Render::gDrawless) Graphics_Core::SetWindowIcon(gWindow);
-
-    CreateCursors();
 }
 
 void Shutdown() {

@@ -53,6 +53,10 @@ void Shutdown();
 // of its own in their place); a program that runs new programs hands them
 // the default actions, as exec always does.
 void InstallQuitSignals();
+// Sets gBundlePath, the executable's folder (Startup does it too): a start
+// that names its folders before the platform starts ("local://" in portable
+// mode) calls it first.
+void FindBundlePath();
 // Around the start of a library that handles SIGUSR1 or SIGUSR2 itself (the
 // web engine stops its threads with SIGUSR1): HandOverUserSignals puts the
 // two back to their default actions, so that the library sets its own as in

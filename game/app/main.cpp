@@ -13,9 +13,11 @@
 #include "engine/platform/graphics_core.h"
 #include "engine/platform/os_core.h"
 #include "engine/platform/os_core_files.h"
+#include "engine/platform/os_core_x11.h"
 #include "engine/platform/render_gl.h"
 #include "game/app/app_entry.h"
 #include "game/app/command_line.h"
+#include "game/app/game_log.h"
 #include "game/app/my_app.h"
 #include "game/app/one_game.h"
 #include "game/app/replay_driver.h"
@@ -59,8 +61,11 @@ int StartFailed(const std::string& reason) {
     const std::string text = "The game couldn't start: " + reason;
     std::fflush(stdout);
     std::fprintf(stderr, "%s\n", text.c_str());
-    if (!std::getenv("ZTP_HIDDEN"))
+    if (!std::getenv("ZTP_HIDDEN")) {
+        // The game the player was in gets its keys back afterwards.
+        const OS_Core::KeptInputFocus focus;
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Quorlet Vantorium", text.c_str(), nullptr);
+    }
     return 1;
 }
 
@@ -110,27 +115,37 @@ int main(int argc, char** argv) {
         const std::string missing = Graphics_Core::PictureLibraryError();
         if (!missing.empty()) return StartFailed("the picture library " + missing);
     }
-    OS_Core::Startup();
-    quitSignals.Release();
     // Portable folders must be in place before the per-user folder is named
-    // and the settings are read.
+    // and the settings are read; in portable mode they lie beside the
+    // program.
+    OS_Core::FindBundlePath();
     if (HasPortableSwitch(argc, argv)) gApp.SetPortableApp(true);
     // The check only reads the player's files, also a settings file it
     // cannot read.
     if (ReplayCheckRequested()) HoldSettingsWrites(true);
     // One game per per-user folder: a second one would play on the same
-    // saves and recordings from its own memory.
+    // saves and recordings from its own memory. Claimed before the platform
+    // starts, so that a start that is refused opens no window.
     if (!IsToolRun()) {
         OS_Core::SetAppName(gApp.mAppName.c());
         const std::string folder = Common::FixPath("sandbox://");
         // Held until the process ends.
-        static OS_Core::FileLock* const aFolderLock = new OS_Core::FileLock;
-        if (ClaimFolder(folder, *aFolderLock) == FolderClaim::kHeld) {
-            const int status = StartFailed("another game is already running with the per-user folder " + folder);
-            OS_Core::Shutdown();
-            return status;
+        static FolderLocks* const aFolderLocks = new FolderLocks;
+        ClaimNotes notes;
+        const FolderClaim claim = ClaimFolder(folder, *aFolderLocks, &notes);
+        if (claim == FolderClaim::kHeld)
+            return StartFailed("another game is already running with the per-user folder " + folder);
+        for (const std::string& note : notes.log) GameLog("One game: %s", note.c_str());
+        if (claim == FolderClaim::kUnlocked && !folder.empty()) {
+            const std::string text = UnlockedFolderText(folder, notes.trouble);
+            std::fprintf(stderr, "%s\n", text.c_str());
+            std::fflush(stderr);
+            GameLog("%s", text.c_str());
+            SetUnlockedFolderNotice(text);
         }
     }
+    OS_Core::Startup();
+    quitSignals.Release();
     // A lost display ends the game at once, saved while everything is alive.
     OS_Core::SetDisplayLostFunction([] { gApp.SaveUnstopped(); }, [] { return gApp.SomethingToSave(); });
     // So does an exit() mid-run (Xlib's answer to a protocol error).

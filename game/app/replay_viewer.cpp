@@ -19,6 +19,7 @@
 #include "engine/platform/os_core.h"
 #include "game/app/app_seams.h"
 #include "game/app/app_services.h"
+#include "game/app/game_log.h"
 #include "game/app/in_game_menu.h"
 #include "game/app/level_flow.h"
 #include "game/app/msg_box.h"
@@ -346,7 +347,17 @@ void ReplayViewer::Begin() {
     if (end && *end == '\0' && type >= 0 && type <= 0x7FFFFFFF) gApp.mCurrentLevel = static_cast<int32_t>(type);
     const std::string level = ReplayLevelCopy();
     const std::string levelFile = ViewerLevelFile();
-    ReplayNoteWorkingFile(levelFile, level);
+    if (!ReplayNoteWorkingFile(levelFile, level)) {
+        const std::string why = "its working files can't be noted: " + ReplayWorkingNoteError();
+        if (SelfTest()) {
+            ViewerCheckEnd(false, why.c_str());
+            return;
+        }
+        GameLog("Viewer: %s", why.c_str());
+        Tell(String(kViewerNoNoteText));
+        Kill();
+        return;
+    }
     IOBuffer out;
     out.WriteRaw(level.data(), static_cast<int>(level.size()));
     out.CommitFile(levelFile.c_str());

@@ -20,6 +20,7 @@
 #include "game/app/in_game_menu.h"
 #include "game/app/level_shot.h"
 #include "game/app/my_app.h"
+#include "game/app/one_game.h"
 #include "game/app/pad_navigation.h"
 #include "game/app/replay_viewer.h"
 #include "game/app/settings_dialog.h"
@@ -228,6 +229,7 @@ void StartWebMenu() {
     const std::string unwritable = OS_Core::UnwritableFolder();
     if (!unwritable.empty())
         WebMenuNotice("Your progress can't be saved: the game can't write to its folder " + unwritable + ".");
+    if (!UnlockedFolderNotice().empty()) WebMenuNotice(UnlockedFolderNotice());
     if (StartReplayViewer()) {
         PageShow(false);
         gWebMenuState = kWebMenuWatching;
