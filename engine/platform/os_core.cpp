@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <strings.h>
@@ -12,6 +13,7 @@
 
 #include <cerrno>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -398,7 +400,48 @@ namespace {
 
 const char kOutOfMemory[] = "the game could not get the memory it needs";
 
-void OnFaultUnderALimit(int, siginfo_t*, void*) { EndForLackOfMemory(kOutOfMemory); }
+// The address space this process has mapped, in bytes, from /proc (what a
+// signal handler may read: open, read, close); 0 when unknown.
+uint64_t MappedBytes() {
+    const int fd = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char text[64];
+    const ssize_t n = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (n <= 0) return 0;
+    uint64_t pages = 0;
+    for (ssize_t i = 0; i < n && text[i] >= '0' && text[i] <= '9'; ++i)
+        pages = pages * 10 + static_cast<uint64_t>(text[i] - '0');
+    return pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+// The faults' handling before the lack-of-memory one.
+struct sigaction gFaultsBefore[2];
+
+// Whether a fault is a lack of memory: the kernel raised it (a kill -SEGV
+// or a raise is no fault of memory) while so little of the limited address
+// space was left that an allocation had to fail (the GL driver and its
+// shader compiler fault where their memory runs out).
+bool FaultForLackOfMemory(const siginfo_t* info) {
+    if (!info || info->si_code <= 0) return false;
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return false;
+    const uint64_t mapped = MappedBytes();
+    const uint64_t allowed = static_cast<uint64_t>(limit.rlim_cur);
+    if (mapped == 0) return false;
+    const uint64_t room = mapped >= allowed ? 0 : allowed - mapped;
+    const uint64_t little = std::max<uint64_t>(uint64_t{64} << 20, allowed / 8);
+    return room < little;
+}
+
+void OnFaultUnderALimit(int signal, siginfo_t* info, void*) {
+    if (FaultForLackOfMemory(info)) EndForLackOfMemory(kOutOfMemory);
+    // Any other fault is a crash, as without a limit: handled as before,
+    // when the fault comes again on return (the kernel's) or now (a sent
+    // one, held until this handler returns).
+    sigaction(signal, &gFaultsBefore[signal == SIGBUS ? 1 : 0], nullptr);
+    if (!info || info->si_code <= 0) raise(signal);
+}
 
 std::terminate_handler gTerminateBefore = nullptr;
 
@@ -459,8 +502,14 @@ void InstallLackOfMemoryEnds() {
     fault.sa_sigaction = OnFaultUnderALimit;
     fault.sa_flags = SA_SIGINFO;
     sigemptyset(&fault.sa_mask);
-    sigaction(SIGSEGV, &fault, nullptr);
-    sigaction(SIGBUS, &fault, nullptr);
+    for (int slot = 0; slot < 2; ++slot) {
+        const int signal = slot == 0 ? SIGSEGV : SIGBUS;
+        struct sigaction before = {};
+        sigaction(signal, &fault, &before);
+        // Installed again (a second start-up): the handling before stays.
+        if ((before.sa_flags & SA_SIGINFO) && before.sa_sigaction == OnFaultUnderALimit) continue;
+        gFaultsBefore[slot] = before;
+    }
 }
 
 // ---------------------------------------------------------------------------

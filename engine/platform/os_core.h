@@ -92,10 +92,12 @@ void InstallDisplayLostHandler();
 // Makes a lack of memory that nothing handled end the game through
 // EndForLackOfMemory (Startup calls it): a failed allocation (std::bad_alloc)
 // that nothing catches, on any thread; and, while the address space is
-// limited, a fault (SIGSEGV, SIGBUS), since the GL driver and its shader
+// limited, a fault (SIGSEGV, SIGBUS) that comes when less than an eighth of
+// the limit (at least 64 MB) is left, since the GL driver and its shader
 // compiler fault where their memory runs out, at start-up and at later
-// draws alike. Other uncaught exceptions, and faults without a limit, end
-// as before.
+// draws alike. Other uncaught exceptions, faults with room left, faults
+// sent by a program (kill -SEGV) and faults without a limit are crashes, as
+// before.
 void InstallLackOfMemoryEnds();
 
 // ---- identity and command line ----
