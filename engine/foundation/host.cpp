@@ -130,7 +130,8 @@ std::string FirstFileFailureLine() {
 }
 
 void FileFailureLine(const char* format, ...) {
-    char line[2048];
+    // Room for two paths of the system's longest (4,096 bytes) and the words.
+    char line[8448];
     va_list args;
     va_start(args, format);
     std::vsnprintf(line, sizeof line, format, args);

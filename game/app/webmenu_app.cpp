@@ -229,6 +229,9 @@ void StartWebMenu() {
     const std::string unwritable = OS_Core::UnwritableFolder();
     if (!unwritable.empty())
         WebMenuNotice("Your progress can't be saved: the game can't write to its folder " + unwritable + ".");
+    const std::string unusable = OS_Core::UnusableSandbox();
+    if (!unusable.empty())
+        WebMenuNotice("Your progress can't be saved: the game's folder can't be used: " + unusable + ".");
     if (!UnlockedFolderNotice().empty()) WebMenuNotice(UnlockedFolderNotice());
     if (StartReplayViewer()) {
         PageShow(false);
