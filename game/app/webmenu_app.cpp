@@ -233,6 +233,12 @@ void StartWebMenu() {
     if (!unusable.empty())
         WebMenuNotice("Your progress can't be saved: the game's folder can't be used: " + unusable + ".");
     if (!UnlockedFolderNotice().empty()) WebMenuNotice(UnlockedFolderNotice());
+    // A settings file that could not be read is told on the title once (the
+    // controls chooser, shown for want of it, said it too).
+    if (!gApp.mSettingsNote.empty()) {
+        WebMenuStatus(gApp.mSettingsNote);
+        gApp.mSettingsNote.clear();
+    }
     if (StartReplayViewer()) {
         PageShow(false);
         gWebMenuState = kWebMenuWatching;
