@@ -142,7 +142,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s\n", text.c_str());
             std::fflush(stderr);
             GameLog("%s", text.c_str());
-            SetUnlockedFolderNotice(text);
+            SetUnlockedFolderNotice(
+                "A second game started with this folder wouldn't be stopped: the game can't lock it (" + notes.trouble +
+                ").");
         }
     }
     OS_Core::Startup();

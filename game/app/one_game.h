@@ -56,7 +56,7 @@ FolderClaim ClaimFolder(const std::string& folder, FolderLocks& locks, ClaimNote
 
 // What the player is told when a game runs without its lock.
 std::string UnlockedFolderText(const std::string& folder, const std::string& trouble);
-// That text for this run once its start has told it on standard error (the
-// menus show it too); "" while the game holds its folder.
+// What the menus say of it, shorter, for this run once its start has told
+// it on standard error; "" while the game holds its folder.
 void SetUnlockedFolderNotice(const std::string& text);
 const std::string& UnlockedFolderNotice();
