@@ -49,6 +49,12 @@ FileLock& FileLock::operator=(FileLock&& other) noexcept {
 
 FileLock::Result FileLock::Take(const std::string& realPath, bool create, std::string* why) {
     Release();
+    // Nothing but a regular file is opened (a device's open may act).
+    struct stat there {};
+    if (lstat(realPath.c_str(), &there) == 0 && !S_ISREG(there.st_mode)) {
+        if (why) *why = "it is no regular file";
+        return Result::Failed;
+    }
     const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
     bool made = false;
     int fd = open(realPath.c_str(), flags);
@@ -85,7 +91,9 @@ FileLock::Result FileLock::Take(const std::string& realPath, bool create, std::s
         if (why) *why = std::strerror(error);
         return Result::Failed;
     }
-    fcntl(fd, F_SETFL, O_RDWR);  // the writes of a note wait as any other's
+    // The writes of a note wait as any other's.
+    const int status = fcntl(fd, F_GETFL);
+    if (status >= 0) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
     mFd = fd;
     mPath = realPath;
     return Result::Taken;
