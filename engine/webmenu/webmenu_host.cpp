@@ -260,6 +260,11 @@ void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer) {
     RunWhenReady();
 }
 
+// Frames and page captures show the page as it is seen: over a see-through
+// ground, with its selected text marked.
+constexpr auto kSnapshotOptions = static_cast<WebKitSnapshotOptions>(
+    WEBKIT_SNAPSHOT_OPTIONS_TRANSPARENT_BACKGROUND | WEBKIT_SNAPSHOT_OPTIONS_INCLUDE_SELECTION_HIGHLIGHTING);
+
 // The view's own pixels pile up where partly transparent content is painted
 // again (each repaint is drawn over the last), so every frame is a fresh
 // rendering of the visible page: one at a time, asked for again while the
@@ -304,8 +309,8 @@ void RequestFrame(bool force) {
     if (gSeen.width > 0 && gSeen.height > 0) Unite(gAsked, gSeen.x, gSeen.y, gSeen.width, gSeen.height);
     gSeen = {0, 0, 0, 0};
     ++gFrameSerial;
-    webkit_web_view_get_snapshot(gView, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_TRANSPARENT_BACKGROUND,
-                                 nullptr, OnFrame, GINT_TO_POINTER(gFrameSerial));
+    webkit_web_view_get_snapshot(gView, WEBKIT_SNAPSHOT_REGION_VISIBLE, kSnapshotOptions, nullptr, OnFrame,
+                                 GINT_TO_POINTER(gFrameSerial));
 }
 
 gboolean OnDamage(GtkWidget*, GdkEventExpose* event, gpointer) {
@@ -800,7 +805,7 @@ public:
         }
         auto* held = new std::function<void(const std::string&)>(std::move(done));
         webkit_web_view_get_snapshot(
-            gView, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_TRANSPARENT_BACKGROUND, nullptr,
+            gView, WEBKIT_SNAPSHOT_REGION_VISIBLE, kSnapshotOptions, nullptr,
             [](GObject* source, GAsyncResult* result, gpointer data) {
                 auto* callback = static_cast<std::function<void(const std::string&)>*>(data);
                 GError* error = nullptr;

@@ -1769,6 +1769,27 @@
       }, "the new level's question");
       const offered = $("at-input").value;
       expect(offered.trim() !== "", "a name is offered");
+      // Selected, so that typing replaces it, and shown selected: the page
+      // as drawn has the selection's gold behind the name (the field is
+      // night blue, its text white, its frame outside it).
+      const field = $("at-input");
+      expect(document.activeElement === field && field.selectionStart === 0 && field.selectionEnd === offered.length, "the offered name is selected");
+      const png = await qvxCall("issue.screen");
+      expect(typeof png === "string" && png.length > 0, "the page's picture");
+      const picture = await createImageBitmap(new Blob([window.qvxUnbase64(png)], { type: "image/png" }));
+      const drawn = document.createElement("canvas");
+      drawn.width = picture.width;
+      drawn.height = picture.height;
+      drawn.getContext("2d").drawImage(picture, 0, 0);
+      const scale = picture.width / window.innerWidth;
+      const inner = field.getBoundingClientRect();
+      const edge = field.clientLeft;
+      const pixels = drawn
+        .getContext("2d")
+        .getImageData(Math.round((inner.left + edge) * scale), Math.round((inner.top + edge) * scale), Math.round((inner.width - 2 * edge) * scale), Math.round((inner.height - 2 * edge) * scale)).data;
+      let gold = 0;
+      for (let i = 0; i < pixels.length; i += 4) if (pixels[i] - pixels[i + 2] > 60 && pixels[i + 1] - pixels[i + 2] > 40) gold += 1;
+      expect(gold > pixels.length / 4 / 10, "the offered name shows selected: " + gold + " of " + pixels.length / 4 + " pixels in the selection's gold");
       click("at-ok");
       await until(function () {
         return shown("mine-level") && $("ml-name").textContent === offered;
