@@ -338,13 +338,22 @@ TEST_F(MenuCheckRun, AnUnknownSuiteFails) {
     EXPECT_EQ(LastLine(run.err), "WEBMENU CHECK FAILED nosuch: no such suite");
 }
 
+// Bytes that are no level file: a damaged one of the current format, and
+// bytes of no format at all (not a level of another version).
 TEST_F(MenuCheckRun, ALevelFileOpenedFromOutsideAsksAndCancels) {
-    const std::string file = home + "/tmp/Check Import.quorlet";
-    std::ofstream(file) << "QVXL these are not level bytes";
-    const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", "opened"}}, {file});
-    ASSERT_FALSE(run.timedOut);
-    EXPECT_EQ(run.status, 0) << run.err.substr(run.err.size() > 3000 ? run.err.size() - 3000 : 0);
-    EXPECT_EQ(LastLine(run.err).rfind("WEBMENU CHECK PASSED ", 0), 0u) << LastLine(run.err);
+    std::string noise;
+    for (uint32_t x = 7u, i = 0; i < 2048; ++i) {
+        x = x * 1103515245u + 12345u;
+        noise.push_back(static_cast<char>(x >> 24));
+    }
+    for (const std::string& bytes : {std::string("QVXL these are not level bytes"), noise}) {
+        const std::string file = home + "/tmp/Check Import.quorlet";
+        std::ofstream(file, std::ios::binary) << bytes;
+        const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", "opened"}}, {file});
+        ASSERT_FALSE(run.timedOut);
+        EXPECT_EQ(run.status, 0) << run.err.substr(run.err.size() > 3000 ? run.err.size() - 3000 : 0);
+        EXPECT_EQ(LastLine(run.err).rfind("WEBMENU CHECK PASSED ", 0), 0u) << LastLine(run.err);
+    }
 }
 
 TEST_F(MenuCheckRun, ALevelFileThatIsNotThereIsToldInTheMenus) {

@@ -414,7 +414,8 @@
       expect($("op-check").textContent.includes("not a level file"), "check code 2 explained");
       expect($("op-take").hidden, "no import of an unreadable file");
       expect($("op-title").textContent === "This file can't be imported", "the heading: " + $("op-title").textContent);
-      expect(document.activeElement === $("op-cancel"), "Cancel has the focus");
+      // Nothing to cancel: the one way out says it closes the dialog.
+      expect(document.activeElement === $("op-cancel") && $("op-cancel").textContent.trim() === "OK", "OK has the focus: " + $("op-cancel").textContent);
       menu.key("Enter");
       await until(function () {
         return shown("title");
@@ -432,7 +433,7 @@
       expect($("op-check").textContent.startsWith("There is no such file"), "the file is told missing: " + $("op-check").textContent);
       expect($("op-take").hidden && $("op-existing").textContent === "", "no import of a file that isn't there");
       expect($("op-title").textContent === "This file can't be imported", "the heading: " + $("op-title").textContent);
-      expect(document.activeElement === $("op-cancel"), "Cancel has the focus");
+      expect(document.activeElement === $("op-cancel") && $("op-cancel").textContent.trim() === "OK", "OK has the focus: " + $("op-cancel").textContent);
       menu.key("Enter");
       await until(function () {
         return shown("title");
@@ -494,6 +495,7 @@
         return shown("opened");
       }, "the import dialog");
       expect($("op-name").textContent === "Tiny Room" && $("op-check").textContent === "", "an importable file");
+      expect($("op-cancel").textContent.trim() === "Cancel", "the import can be cancelled: " + $("op-cancel").textContent);
       click("op-take");
       await until(function () {
         return Array.from(document.querySelectorAll(".toast")).some(function (t) {

@@ -371,6 +371,8 @@
       $("op-title").textContent = next.check === 0 ? "Import a level?" : "This file can't be imported";
       $("op-check").textContent = kCheck[next.check] || "";
       $("op-take").hidden = next.check !== 0;
+      // A file that can't be imported leaves nothing to cancel.
+      $("op-cancel-label").textContent = next.check === 0 ? "Cancel" : "OK";
       menu.show("opened");
     }
   }
