@@ -1726,9 +1726,51 @@
         document.dispatchEvent(new MouseEvent("mouseup", { bubbles: true }));
       }
       expect(g === window.qvxEditor.world().grid && g.tiles[1002 * 1024 + 1003] === 1, "the click placed the tile in its cell");
+      // The click took the keyboard's cell there: Enter acts on it.
+      expect(window.qvxEditorCursor().join() === "1003,1002", "the keyboard's cell at the click: " + window.qvxEditorCursor());
       await sleep(50);
       const placed = shownAt(1003, 1002);
       expect(placed && placed.join() === wall.join(), "the clicked cell drawn as a wall: " + placed);
+      // A drag of the mouse: one step, and it reads only the cells it
+      // paints and those drawn around them, never the whole grid.
+      {
+        const counted = function (array) {
+          return new Proxy(array, {
+            get: function (target, key) {
+              if (typeof key === "string" && /^[0-9]+$/.test(key)) reads += 1;
+              return target[key];
+            },
+            set: function (target, key, value) {
+              target[key] = value;
+              return true;
+            },
+          });
+        };
+        let reads = 0;
+        const real = { tiles: g.tiles, paint: g.paint, keys: g.keys };
+        const v = view.getBoundingClientRect();
+        const at = function (x, y) {
+          return { clientX: v.left + view.clientLeft + x * 20 + 10 - view.scrollLeft, clientY: v.top + view.clientTop + y * 20 + 10 - view.scrollTop, bubbles: true };
+        };
+        const stepsBefore = window.qvxEditor.steps();
+        g.tiles = counted(real.tiles);
+        g.paint = counted(real.paint);
+        g.keys = counted(real.keys);
+        try {
+          $("ed-canvas").dispatchEvent(new MouseEvent("mousedown", at(1000, 1003)));
+          for (let x = 1001; x <= 1008; x += 1) $("ed-canvas").dispatchEvent(new MouseEvent("mousemove", at(x, 1003)));
+          document.dispatchEvent(new MouseEvent("mouseup", { bubbles: true }));
+        } finally {
+          g.tiles = real.tiles;
+          g.paint = real.paint;
+          g.keys = real.keys;
+        }
+        let painted = 0;
+        for (let x = 1000; x <= 1008; x += 1) if (g.tiles[1003 * 1024 + x] === 1) painted += 1;
+        expect(painted === 9 && window.qvxEditor.steps() === stepsBefore + 1, "the drag painted its 9 cells in one step: " + painted + ", " + (window.qvxEditor.steps() - stepsBefore) + " steps");
+        expect(reads < 4000, "the drag read " + reads + " cells");
+        window.qvxEditorEdits.undo();
+      }
       const edited = hashOf();
       expect(window.qvxEditor.steps() === 3, "three steps: " + window.qvxEditor.steps());
       const t2 = performance.now();
@@ -1840,6 +1882,29 @@
       menu.key("Enter");
       await tick();
       expect(hashOf() === edited && document.activeElement === $("ed-undo") && framed(), "after the last redo the frame is on Undo: " + nameOf(document.activeElement));
+      // Undone back to the file, the level is not told unsaved: before any
+      // save, and after one.
+      const notSaved = function () {
+        return $("ed-facts").textContent.includes("(not saved)");
+      };
+      expect(notSaved(), "an edit is not saved: " + $("ed-facts").textContent);
+      window.qvxEditorEdits.undo();
+      expect(!notSaved(), "undone to the file: " + $("ed-facts").textContent);
+      window.qvxEditorEdits.redo();
+      expect(notSaved(), "redone: " + $("ed-facts").textContent);
+      click("ed-save");
+      await until(function () {
+        return $("ed-note").textContent === "Saved.";
+      }, "saved");
+      expect(!notSaved(), "saved: " + $("ed-facts").textContent);
+      window.qvxEditorApply("tile", 5, 2);
+      expect(notSaved(), "an edit after the save: " + $("ed-facts").textContent);
+      window.qvxEditorEdits.undo();
+      expect(!notSaved(), "undone to the saved file: " + $("ed-facts").textContent);
+      window.qvxEditorEdits.undo();
+      expect(notSaved() && hashOf() === fresh, "undone past the save: " + $("ed-facts").textContent);
+      window.qvxEditorEdits.redo();
+      expect(!notSaved() && hashOf() === edited, "redone to the saved file: " + $("ed-facts").textContent);
       // Songs, scripts and tags: a tag toggled keeps the frame; an undo
       // shows the panel as the level is.
       click("ed-more");
