@@ -742,10 +742,20 @@
       for (let i = 0; i < 24; i += 1) log("report line " + i + ": the robot walks right and finds the jump app by the ledge");
       menu.toTitle();
       click("go-issue");
+      // Copy framed at once, before the level's frame and the log came and
+      // moved it: Copy keeps the frame all the same.
+      $("is-copy").focus();
       const report = await until(function () {
         const got = window.qvxIssueReport();
         return shown("issue") && $("is-log").textContent && got && got.screen && got;
       }, "the report's picture and log", 30);
+      await until(function () {
+        return $("issue").getAttribute("data-ready");
+      }, "the report page ready");
+      expect(document.activeElement === $("is-copy"), "Copy framed: " + nameOf(document.activeElement));
+      menu.key("Enter");
+      await sleep(100);
+      expect(document.activeElement === $("is-copy") && framed(), "Copy keeps the frame: " + nameOf(document.activeElement));
       const bitmap = await createImageBitmap(new Blob([window.qvxUnbase64(report.screen)], { type: "image/png" }));
       expect(bitmap.width === shot.width && bitmap.height === shot.height, "the picture is the game's frame, not the page: " + bitmap.width + "x" + bitmap.height);
       const canvas = document.createElement("canvas");
@@ -1043,8 +1053,12 @@
       const kw = window.qvxEditor.world().grid;
       expect(kw.tiles[kw.width + 1] === 7, "a tile set from the keyboard");
       // At the grid's edge an arrow moves the focus on to the nearest
-      // control that way: none lies above the grid, the tools lie right.
-      expect(menu.key("ArrowUp") && menu.key("ArrowUp") && document.activeElement === $("ed-canvas") && window.qvxEditorCursor()[1] === 0, "nothing above the grid: the focus stays on it");
+      // control that way (the tools lie right); where none lies that way
+      // (above the grid), to the control nearest the cell.
+      expect(menu.key("ArrowUp") && document.activeElement === $("ed-canvas") && window.qvxEditorCursor()[1] === 0, "up to the grid's top row");
+      menu.key("ArrowUp");
+      expect(document.activeElement !== $("ed-canvas") && framed() && window.qvxEditorCursor()[1] === 0, "up from the top row leaves the grid: " + nameOf(document.activeElement));
+      $("ed-canvas").focus();
       for (let i = 0; i <= kw.width && document.activeElement === $("ed-canvas"); i += 1) menu.key("ArrowRight");
       expect(window.qvxEditorCursor()[0] === kw.width - 1 && document.activeElement.closest(".editor-tools"), "the right edge moves the focus on to the tools: " + nameOf(document.activeElement));
       // Edits redraw only the cells around them, to the same picture.
@@ -1778,6 +1792,43 @@
       // Times are reported, not judged: the machine may be busy.
       log("check bigGrid edit " + Math.round(t1 - t0) + " ms, history kept in " + Math.round(performance.now() - t2) + " ms");
       expect(window.qvxEditor.steps() === 3 && $("ed-facts").textContent.endsWith(", 3 steps to undo"), "the steps stay: " + $("ed-facts").textContent);
+      // At the grid's edges an arrow leaves it in one press, also where no
+      // control lies that way; from the tools beside it, Left goes into it.
+      const toolButton = function (word) {
+        return Array.from($("ed-tools").children).find(function (b) {
+          return b.textContent === word;
+        });
+      };
+      toolButton("Select").click();
+      const clickCell = function (x, y) {
+        view.scrollLeft = Math.max(0, x * 20 - 40);
+        view.scrollTop = Math.max(0, y * 20 - 40);
+        const v = view.getBoundingClientRect();
+        const point = { clientX: v.left + view.clientLeft + x * 20 + 10 - view.scrollLeft, clientY: v.top + view.clientTop + y * 20 + 10 - view.scrollTop, bubbles: true };
+        $("ed-canvas").dispatchEvent(new MouseEvent("mousedown", point));
+        document.dispatchEvent(new MouseEvent("mouseup", point));
+        expect(window.qvxEditorCursor().join() === x + "," + y, "the keyboard's cell at " + x + ", " + y + ": " + window.qvxEditorCursor());
+      };
+      for (const [x, y, arrows] of [[0, 0, ["ArrowLeft", "ArrowUp"]], [1023, 1023, ["ArrowRight", "ArrowDown"]], [0, 1023, ["ArrowLeft", "ArrowDown"]], [1023, 0, ["ArrowRight", "ArrowUp"]]]) {
+        clickCell(x, y);
+        for (const arrow of arrows) {
+          $("ed-canvas").focus();
+          menu.key(arrow);
+          const got = document.activeElement;
+          expect(got !== $("ed-canvas") && menu.controls().includes(got) && framed(), arrow + " at " + x + ", " + y + " leaves the grid: " + nameOf(got));
+        }
+      }
+      // The grid's view at its start: the canvas drawn past the view's edge
+      // counts only where it shows.
+      view.scrollLeft = 0;
+      view.scrollTop = 0;
+      await sleep(100);
+      for (const id of ["ed-resize", "ed-tile-pick"]) {
+        $(id).focus();
+        menu.key("ArrowLeft");
+        expect(document.activeElement === $("ed-canvas"), "Left from " + id + " goes into the grid: " + nameOf(document.activeElement));
+      }
+      toolButton("Tiles").click();
       await window.qvxEditor.open("Big Check");
       expect(window.qvxEditor.dirty() && window.qvxEditor.steps() === 3 && hashOf() === edited, "the big grid and its steps came back: " + window.qvxEditor.steps());
       for (let i = 0; i < 3; i += 1) expect(window.qvxEditorEdits.undo(), "undo " + i);
@@ -1787,6 +1838,61 @@
       expect(hashOf() === edited, "redone to the big grid");
       await qvxCall("editor.open", { name: "" });
       await qvxCall("mine.trash", { name: "Big Check" });
+      menu.toTitle();
+    },
+
+    // The tools beside the grid, a column that scrolls where the window is
+    // short: Down from its first tool goes through it to its last control
+    // before it leaves the column, the column scrolling along, and Up goes
+    // back to the top; each label on one line, each number box wide enough
+    // for its largest number.
+    async toolsColumn() {
+      const info = await qvxCall("mine.create", { name: "Tools Check" });
+      if (String(info.physics) === "1") await qvxCall("mine.upgrade", { name: "Tools Check" });
+      await window.qvxEditor.open("Tools Check");
+      const column = document.querySelector(".editor-tools");
+      expect(column.scrollHeight > column.clientHeight + 1, "the tools column scrolls: " + column.scrollHeight + " in " + column.clientHeight);
+      const inColumn = menu.controls().filter(function (c) {
+        return column.contains(c);
+      });
+      const last = inColumn[inColumn.length - 1];
+      expect(last === $("ed-resize"), "Resize is the column's last control: " + nameOf(last));
+      const walk = function (from, arrow) {
+        from.focus();
+        const seen = [from];
+        for (let i = 0; i < 80; i += 1) {
+          menu.key(arrow);
+          const now = document.activeElement;
+          if (now === seen[seen.length - 1] || !column.contains(now)) return { seen: seen, after: now };
+          const r = now.getBoundingClientRect();
+          const v = column.getBoundingClientRect();
+          expect(r.top >= v.top - 1 && r.bottom <= v.bottom + 1, nameOf(now) + " framed in view of the column");
+          seen.push(now);
+        }
+        return { seen: seen, after: null };
+      };
+      column.scrollTop = 0;
+      const down = walk(inColumn[0], "ArrowDown");
+      const names = down.seen.map(nameOf).join(", ");
+      expect(down.seen[down.seen.length - 1] === last && !column.contains(down.after), "Down ends on Resize, then leaves the column: " + names + " then " + nameOf(down.after));
+      expect(down.seen.some(function (c) { return $("ed-form").contains(c); }), "Down frames the kind's form: " + names);
+      expect(down.seen.includes($("ed-width")) || down.seen.includes($("ed-height")), "Down frames a size box: " + names);
+      const up = walk(last, "ArrowUp");
+      expect(Array.from($("ed-tools").children).slice(0, 2).includes(up.seen[up.seen.length - 1]), "Up ends on the first tools: " + up.seen.map(nameOf).join(", "));
+      // The labels and the numbers.
+      Array.from(column.querySelectorAll(":scope > .field > span:first-child")).forEach(function (label) {
+        const line = parseFloat(getComputedStyle(label).lineHeight);
+        expect(label.getBoundingClientRect().height <= line + 1, "the label '" + label.textContent + "' on one line: " + label.getBoundingClientRect().height + " of " + line);
+      });
+      [["ed-tile", 127], ["ed-paint", 512], ["ed-key", 255], ["ed-okey", 255], ["ed-width", 1024], ["ed-height", 1024]].forEach(function (row) {
+        const box = $(row[0]);
+        const was = box.value;
+        box.value = String(row[1]);
+        expect(box.scrollWidth <= box.clientWidth, row[0] + " shows " + row[1] + " whole: " + box.scrollWidth + " of " + box.clientWidth);
+        box.value = was;
+      });
+      await qvxCall("editor.open", { name: "" });
+      await qvxCall("mine.trash", { name: "Tools Check" });
       menu.toTitle();
     },
 
@@ -1934,7 +2040,8 @@
       }, "the notice");
       await tick();
       const covered = menu.controls().concat(Array.from($("editor").querySelectorAll("button:disabled"))).filter(function (c) {
-        return overlaps(c.getBoundingClientRect(), toast.getBoundingClientRect());
+        const seen = menu.seenRect(c);
+        return seen && overlaps(seen, toast.getBoundingClientRect());
       });
       expect(!covered.length, "the notice covers " + covered.map(nameOf).join(", "));
       await until(function () {
@@ -2405,11 +2512,12 @@
   };
   // "history" goes last: the test starts the game again for "restarted".
   // "maker" runs in a game of its own, within the check's time.
-  const kAll = ["protocol", "arrows", "settings", "toast", "account", "issue", "mine", "publish", "editor", "makerWays", "bigGrid", "builtin", "community", "levels", "progress", "history"];
+  const kAll = ["protocol", "arrows", "settings", "toast", "account", "issue", "mine", "publish", "editor", "makerWays", "toolsColumn", "bigGrid", "builtin", "community", "levels", "progress", "history"];
 
   async function check() {
     const asked = start.checkSuite || "all";
-    const names = asked === "all" ? kAll : [asked];
+    log("check window " + window.innerWidth + "x" + window.innerHeight);
+    const names = asked === "all" ? kAll : asked.split(",");
     for (const name of names) {
       if (!suites[name]) {
         log("CHECK FAILED " + name + ": no such suite");

@@ -591,6 +591,14 @@
   window.qvxEditorCursor = function () {
     return cursor.slice();
   };
+  // Where the keyboard's cell shows in the window: an arrow that leaves the
+  // grid where no control lies that way goes to the control nearest it.
+  function cursorRect() {
+    const r = $("ed-grid").getBoundingClientRect();
+    const left = r.left + cursor[0] * kPx;
+    const top = r.top + cursor[1] * kPx;
+    return { left: left, top: top, right: left + kPx, bottom: top + kPx };
+  }
   // A cell as the game draws it: its paint, else its tile code's picture;
   // a keyed cell gets a frame and its key.
   function drawCell(c, pictures, x, y) {
@@ -1642,6 +1650,7 @@
       return [Math.floor((event.clientX - rect.left) / kPx), Math.floor((event.clientY - rect.top) / kPx)];
     }
     $("ed-canvas").tabIndex = 0;
+    $("ed-canvas").qvxCellRect = cursorRect;
     $("ed-view").addEventListener("scroll", follow);
     new ResizeObserver(follow).observe($("ed-view"));
     $("ed-canvas").addEventListener("focus", function () {

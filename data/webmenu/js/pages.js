@@ -50,12 +50,14 @@
     box.style.top = "";
     box.style.bottom = "";
     if (!toast || menu.current() === "playing" || !$(menu.current())) return;
+    // The controls in view: one scrolled out of its list is not covered.
     const controls = Array.from($(menu.current()).querySelectorAll("button, input, select, textarea, canvas"))
       .filter(function (c) {
         return c.offsetParent !== null;
       })
-      .map(function (c) {
-        return c.getBoundingClientRect();
+      .map(menu.seenRect)
+      .filter(function (r) {
+        return r !== null;
       });
     const t = toast.getBoundingClientRect();
     const covered = function (top) {
