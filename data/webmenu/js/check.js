@@ -1924,22 +1924,35 @@
       // night blue, its text white, its frame outside it).
       const field = $("at-input");
       expect(document.activeElement === field && field.selectionStart === 0 && field.selectionEnd === offered.length, "the offered name is selected");
-      const png = await qvxCall("issue.screen");
-      expect(typeof png === "string" && png.length > 0, "the page's picture");
-      const picture = await createImageBitmap(new Blob([window.qvxUnbase64(png)], { type: "image/png" }));
-      const drawn = document.createElement("canvas");
-      drawn.width = picture.width;
-      drawn.height = picture.height;
-      drawn.getContext("2d").drawImage(picture, 0, 0);
-      const scale = picture.width / window.innerWidth;
+      // The page as drawn, cut to a rectangle of the window.
+      const pageShot = async function (r) {
+        const png = await qvxCall("issue.screen");
+        expect(typeof png === "string" && png.length > 0, "the page's picture");
+        const picture = await createImageBitmap(new Blob([window.qvxUnbase64(png)], { type: "image/png" }));
+        const drawn = document.createElement("canvas");
+        drawn.width = picture.width;
+        drawn.height = picture.height;
+        drawn.getContext("2d").drawImage(picture, 0, 0);
+        const scale = picture.width / window.innerWidth;
+        return drawn.getContext("2d").getImageData(Math.round(r.left * scale), Math.round(r.top * scale), Math.round((r.right - r.left) * scale), Math.round((r.bottom - r.top) * scale)).data;
+      };
       const inner = field.getBoundingClientRect();
       const edge = field.clientLeft;
-      const pixels = drawn
-        .getContext("2d")
-        .getImageData(Math.round((inner.left + edge) * scale), Math.round((inner.top + edge) * scale), Math.round((inner.width - 2 * edge) * scale), Math.round((inner.height - 2 * edge) * scale)).data;
+      const pixels = await pageShot({ left: inner.left + edge, top: inner.top + edge, right: inner.right - edge, bottom: inner.bottom - edge });
       let gold = 0;
       for (let i = 0; i < pixels.length; i += 4) if (pixels[i] - pixels[i + 2] > 60 && pixels[i + 1] - pixels[i + 2] > 40) gold += 1;
       expect(gold > pixels.length / 4 / 10, "the offered name shows selected: " + gold + " of " + pixels.length / 4 + " pixels in the selection's gold");
+      // The page's own texts selected whole (Ctrl+A over a button) look as
+      // they did.
+      $("at-ok").focus();
+      const heading = $("at-title").getBoundingClientRect();
+      const plain = await pageShot(heading);
+      document.getSelection().selectAllChildren(document.body);
+      const all = await pageShot(heading);
+      document.getSelection().removeAllRanges();
+      expect(plain.every(function (v, i) { return v === all[i]; }), "the heading selected looks as before");
+      field.focus();
+      field.select();
       click("at-ok");
       await until(function () {
         return shown("mine-level") && $("ml-name").textContent === offered;
