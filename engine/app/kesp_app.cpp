@@ -9,6 +9,8 @@
 #include "engine/app/kesp_assetloader.h"
 #include "engine/app/kesp_console.h"
 #include "engine/app/kesp_social.h"
+#include "engine/app/settings_hold.h"
+#include "engine/foundation/host.h"
 #include "engine/foundation/kesp_files.h"
 #include "engine/foundation/kesp_random.h"
 #include "engine/math/kesp_math.h"
@@ -288,21 +290,39 @@ void App::Go(bool run) {
 void App::LoadSettings() {
     // A file that is not settings text (random bytes, another program's
     // file) is set aside whole instead of being read as junk entries that
-    // the next save would keep; the game goes on with its defaults.
+    // the next save would keep; one that can't be read is left as it is.
+    // Either way the game goes on with its defaults, and the player is told.
     const char* const file = "sandbox://settings.txt";
+    const std::string real = Host().FixPath(file);
     std::string aside, why;
+    mSettingsNote.clear();
+    mSettingsAside.clear();
     switch (mSettings.LoadOrSetAside(String(file), &aside, &why)) {
         case Settings::LoadResult::kLoaded:
             break;
         case Settings::LoadResult::kSetAside:
             gConsole.Out("!Settings: %s is not settings text: set aside as %s; the game goes on with its defaults",
                          file, aside.c_str());
+            mSettingsAside = aside;
+            mSettingsNote = "Your old settings couldn't be read: kept as " + aside + ".";
             break;
         case Settings::LoadResult::kLeftAlone:
             gConsole.Out(
                 "!Settings: %s is not settings text and stays as it is (%s); the game goes on with its "
                 "defaults and does not save its settings",
                 file, why.c_str());
+            if (!SettingsWritesHeld())
+                mSettingsNote = "Your settings can't be read nor set aside (" + why + "): " + real +
+                                " stays as it is, and is not written.";
+            break;
+        case Settings::LoadResult::kUnreadable:
+            gConsole.Out(
+                "!Settings: %s can't be read (%s) and stays as it is; the game goes on with its defaults and does "
+                "not save its settings",
+                file, why.c_str());
+            if (!SettingsWritesHeld())
+                mSettingsNote =
+                    "Your settings can't be read (" + why + "): " + real + " stays as it is, and is not written.";
             break;
     }
     mSettings.ThreadLock(false);
@@ -328,9 +348,11 @@ void App::LoadSettings() {
 
 void App::Stop() {
     if (!IsQuit()) Quit();
-    gApp_SaveEverything();
+    // The tree's own saving on its way out (the game's play and its
+    // recording) comes first, the settings after it.
     ThrottleShutdown();
     Core_Multitasking(false);
+    gApp_SaveEverything();
     if (mChildren) mChildren->Free();
     gSocial.Stop();
     mAudio.Stop();

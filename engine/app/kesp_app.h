@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "engine/app/kesp_cpu.h"
 #include "engine/app/kesp_settings.h"
@@ -142,7 +143,11 @@ public:
     // Whole seconds of the tick times the update rate, truncated.
     int TickUpdates();
     void LoadSettings();
-    void SaveSettings();
+    // False only when the settings file was to be written and could not be
+    // (told through gSettingsWritten); true when it was written, held those
+    // bytes already, or is not written at all (writes held, a file left as
+    // it is).
+    bool SaveSettings();
     void SetUserName(String text);
     void SetUserPassword(String text);
     void SetSessionToken(String text);
@@ -284,6 +289,12 @@ public:
     std::atomic<bool> mBackgroundLoaded{false};
     int32_t mUpdatesPerStep = 1;
     AssetLoader* mAssetLoader = nullptr;
+    // What the player is to be told of the settings file found at start (set
+    // aside, or left as it is because it can't be read); empty when it
+    // loaded, was missing, or settings writes are held.
+    std::string mSettingsNote;
+    // The real path of the settings file set aside at start ("" when none).
+    std::string mSettingsAside;
 
 private:
     // Timing reset without the answer.

@@ -56,7 +56,10 @@ void App::Throttle() {
     OS_Core::ThreadUnlock(gThrottleThreadlock);
     mKeyboardChanged = false;
     if (mBackgroundLoaded) {
+        // Counted for the next save of the settings: a write now would
+        // stall whatever starts with the game (a level named to it).
         ++mStartups;
+        mSettings.StoreWithoutSaving(&mStartups);
         mLoaded = true;
         LoadBackgroundComplete();
         mBackgroundLoaded = false;

@@ -56,10 +56,13 @@ void gApp_SaveEverything() {
         CloudQueue::Dispatch(false);
         return;
     }
+    // The settings go straight to their file (through a temporary file and
+    // a rename, as every file): staged, they would be written twice however
+    // little changed, and a save that changes nothing writes nothing.
+    app->SaveSettings();
     OS_Core::LocationAlias("sandbox://", kStagedSandbox);
     OS_Core::LocationAlias("cloud://", kStagedCloud);
     app->SaveEverything();
-    app->SaveSettings();
     if (app->mPortable) {
         OS_Core::LocationAlias("sandbox://", kPortableAliases[0].target);
         OS_Core::LocationAlias("cloud://", kPortableAliases[1].target);
@@ -81,9 +84,9 @@ void gApp_SaveEverything() {
 
 void gApp_PreClean() {}
 
-void App::SaveSettings() {
+bool App::SaveSettings() {
     mAudio.Save();
-    mSettings.Save(String());
+    return mSettings.Save(String()) || !mSettings.Writes();
 }
 
 void App::SetPortableApp(bool on) {

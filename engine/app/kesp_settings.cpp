@@ -2,6 +2,11 @@
 
 #include "engine/app/kesp_settings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <climits>
 #include <cstring>
 
@@ -45,7 +50,57 @@ int TruncateToInt(float value) {
     return static_cast<int>(value);
 }
 
+// Blanks and tabs alone.
+bool IsBlank(const char* at, int length) {
+    for (int i = 0; i < length; ++i)
+        if (at[i] != ' ' && at[i] != '\t') return false;
+    return true;
+}
+
+// "[Name]" alone on its line, blanks around it allowed, no "=" in it.
+bool IsSectionLine(const char* at, int length) {
+    int first = 0;
+    int last = length;
+    while (first < last && (at[first] == ' ' || at[first] == '\t')) ++first;
+    while (last > first && (at[last - 1] == ' ' || at[last - 1] == '\t')) --last;
+    return last - first >= 2 && at[first] == '[' && at[last - 1] == ']' &&
+           !std::memchr(at + first, '=', static_cast<size_t>(last - first));
+}
+
+// Why a file that is there can't be read; "" when it is missing or can be
+// opened. A folder, a pipe or a device in its place is never opened (a pipe
+// would wait for a writer).
+std::string UnreadableReason(const std::string& real) {
+    if (real.empty()) return std::string();
+    struct stat st;
+    if (stat(real.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return std::string();
+        return std::strerror(errno);
+    }
+    if (S_ISDIR(st.st_mode)) return "a folder stands in its place";
+    if (!S_ISREG(st.st_mode)) return "it is not a plain file";
+    const int fd = open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::strerror(errno);
+    close(fd);
+    return std::string();
+}
+
+// Whether the file holds exactly these bytes.
+bool FileHolds(const char* path, const IOBuffer& buffer) {
+    const std::string real = Host().FixPath(path);
+    struct stat st;
+    const long long size = buffer.mData && buffer.mSize > 0 ? buffer.mSize : 0;
+    if (real.empty() || stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != size) return false;
+    int count = 0;
+    char* bytes = Host().ReadFile(path, &count);
+    const bool same = bytes && count == size && (size == 0 || std::memcmp(bytes, buffer.mData, size) == 0);
+    delete[] bytes;
+    return same;
+}
+
 }  // namespace
+
+void (*gSettingsWritten)(Settings& settings, int error) = nullptr;
 
 // Holds the object's lock, when it has one, for a scope.
 class Settings::Guard {
@@ -262,7 +317,8 @@ bool Settings::IsSettingsText(const char* bytes, int count) {
         if (text.mCursor <= before) break;
         const char* at = line.c();
         const int length = line.mLength;
-        if (length <= 0) continue;
+        if (length <= 0 || IsBlank(at, length)) continue;
+        if (IsSectionLine(at, length)) return false;
         bool clean = true;
         for (int i = 0; i < length && clean; ++i) {
             const unsigned char c = static_cast<unsigned char>(at[i]);
@@ -280,8 +336,25 @@ bool Settings::IsSettingsText(const char* bytes, int count) {
 Settings::LoadResult Settings::LoadOrSetAside(String path, std::string* aside, std::string* why) {
     Guard guard(*this);
     mFileName = path;
+    const std::string real = Host().FixPath(static_cast<const String&>(path).c());
+    // A file that is there is never taken for a missing one: the next save
+    // would replace what could not be read.
+    std::string unreadable = UnreadableReason(real);
     IOBuffer buffer;
-    buffer.SetFileSource(static_cast<const String&>(path).c());
+    if (unreadable.empty()) {
+        buffer.SetFileSource(static_cast<const String&>(path).c());
+        struct stat st;
+        if (buffer.mError) unreadable = UnreadableReason(real);
+        // Opened, but not read to its end (an input/output error).
+        if (buffer.mError && unreadable.empty() && stat(real.c_str(), &st) == 0) unreadable = "it can't be read";
+    }
+    if (!unreadable.empty()) {
+        if (why) *why = unreadable;
+        buffer.Reset(true);
+        Load(buffer);
+        mFileName = String();
+        return LoadResult::kUnreadable;
+    }
     if (buffer.mError || IsSettingsText(buffer.mData, buffer.mSize)) {
         Load(buffer);
         return LoadResult::kLoaded;
@@ -342,8 +415,16 @@ bool Settings::Save(String path) {
     if (IsEmpty(mFileName)) return false;
     IOBuffer buffer;
     if (!Save(buffer)) return false;
-    return buffer.CommitFile(static_cast<const String&>(mFileName).c());
+    const char* file = static_cast<const String&>(mFileName).c();
+    // Every change marks the object dirty, also one that changes nothing:
+    // the same bytes are not written again.
+    if (FileHolds(file, buffer)) return true;
+    const bool written = buffer.CommitFile(file);
+    if (gSettingsWritten) gSettingsWritten(*this, written ? 0 : (LastWriteError() != 0 ? LastWriteError() : EIO));
+    return written;
 }
+
+bool Settings::Writes() const { return Host().HasApp() && !aWritesHeld && !IsEmpty(mFileName); }
 
 // ---------------------------------------------------------------------------
 // Typed values
@@ -677,6 +758,17 @@ void Settings::UnregisterVariable(void* variable) {
             mRegisteredVariables.Remove(i);
             return;
         }
+    }
+}
+
+void Settings::StoreWithoutSaving(void* variable) {
+    for (int i = 0; i < mRegisteredVariables.mCount; ++i) {
+        const SmartPointer<RegisteredVariable>& binding = mRegisteredVariables.mItems[i];
+        if (!binding || binding->mVariable != variable) continue;
+        const bool dirty = mChanged;
+        SaveRegisteredVariable(binding);
+        mChanged = dirty;
+        return;
     }
 }
 

@@ -17,7 +17,9 @@
 //     of its storage, so a change that reuses the storage is still seen;
 //   - reloading a bound Array replaces its elements instead of appending;
 //   - Save answers false when the file could not be written (the old file
-//     stays as it was);
+//     stays as it was), and writes nothing when the file holds those bytes
+//     already: a save follows a change, not every call;
+//   - a file that is there but can't be read is never replaced unread;
 //   - coordinates read for an IPoint are clamped to the int range;
 //   - a secret (RegisterSecret) never reaches the file: its entry is written
 //     empty and the value goes to the Secret Service, or stays in memory
@@ -40,6 +42,11 @@ class Settings;
 // Whether the line saying that no Secret Service answers was given (once a
 // run; tests clear it).
 extern bool gNoSecretServiceSaid;
+
+// Told after every write of a settings file that Save tried: 0 when the file
+// was written, else the errno value of the failure. Saves that write nothing
+// (writes held, no file name, the bytes there already) are not told.
+extern void (*gSettingsWritten)(Settings& settings, int error);
 
 // One named value.
 struct SettingEntry {
@@ -98,28 +105,39 @@ public:
     void Load(IOBuffer& buffer);
     // What LoadOrSetAside did with the file.
     enum class LoadResult {
-        kLoaded,     // merged as Load does (a missing file merges nothing)
-        kSetAside,   // not settings text: renamed aside, nothing merged
-        kLeftAlone,  // not settings text and not renamed: nothing merged, and
-                     // this object forgets its file name so that it never
-                     // replaces the file
+        kLoaded,      // merged as Load does (a missing file merges nothing)
+        kSetAside,    // not settings text: renamed aside, nothing merged
+        kLeftAlone,   // not settings text and not renamed: nothing merged, and
+                      // this object forgets its file name so that it never
+                      // replaces the file
+        kUnreadable,  // there but not readable (its mode, its owner, a folder
+                      // or another kind of file in its place): nothing
+                      // merged, and the file name forgotten as for kLeftAlone
     };
     // Load, except for a file that is not settings text (IsSettingsText):
     // that one is renamed beside itself to path + ".unreadable" (or
     // ".unreadable-N", never over another file) so that no save replaces
-    // it, unless settings writes are held. aside receives the new real
-    // path, why the reason a rename failed.
+    // it, unless settings writes are held; and except for a file that is
+    // there but can't be read, which stays as it is. aside receives the new
+    // real path, why the reason a rename failed or the file can't be read.
     LoadResult LoadOrSetAside(String path, std::string* aside, std::string* why);
     // Whether the bytes are settings text: of the lines the reader splits
     // them into, those it takes (an entry, or a "//" comment) that hold no
     // control byte (below 0x20 but the tab, or 0x7F, NUL included) are at
-    // least as many as all the others. So no real settings file with a few
-    // odd lines ever counts as junk, and an empty file is settings text.
+    // least as many as all the others, blank lines left out. So no real
+    // settings file with a few odd lines ever counts as junk, and an empty
+    // file is settings text. A section line ("[Name]" alone on its line)
+    // makes it another program's INI file, which is not: its sections would
+    // be lost at the next save.
     static bool IsSettingsText(const char* bytes, int count);
     void Reload();
     // An empty path saves to the stored file name. False without an
-    // application, without a file name, or when the file was not written.
+    // application, without a file name, while writes are held, or when the
+    // file was not written; true also when it held those bytes already.
     bool Save(String path);
+    // Whether Save writes a file at all: an application, a file name, and
+    // writes not held.
+    bool Writes() const;
     // Writes every entry as a CR LF line; false without an application.
     bool Save(IOBuffer& buffer);
     // Drops every entry and every binding.
@@ -190,6 +208,10 @@ public:
     void UnregisterVariable(String name);
     // Makes every binding of the name count as changed.
     void MarkRegisteredVariableChanged(String name);
+    // Writes the bound variable's value into its entry and takes it as seen,
+    // without a save of its own: the next save, whatever makes it, carries
+    // it. Nothing for a variable that is not bound.
+    void StoreWithoutSaving(void* variable);
     // Sets the variable from its entry and refreshes the snapshot.
     void LoadRegisteredVariable(const SmartPointer<RegisteredVariable>& variable);
     // Writes the variable into its entry and refreshes the snapshot.

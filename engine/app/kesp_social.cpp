@@ -116,13 +116,13 @@ String Social::GetName() {
     return mPlayerName;
 }
 
-void Social::SubmitScore(const String& leaderboard, const String& player, int score) {
-    if (score <= 0) return;
+bool Social::SubmitScore(const String& leaderboard, const String& player, int score) {
+    if (score <= 0) return true;
     if (Social_Core::IsConnected()) Social_Core::SubmitScore(leaderboard.c(), score);
-    SubmitLocalScore(leaderboard, player, score);
+    return SubmitLocalScore(leaderboard, player, score);
 }
 
-void Social::SubmitLocalScore(const String& leaderboard, const String& player, int score) {
+bool Social::SubmitLocalScore(const String& leaderboard, const String& player, int score) {
     Leaderboard* board = FindLeaderboard(leaderboard);
     if (!board) {
         SmartPointer<Leaderboard> made(new Leaderboard);
@@ -138,16 +138,17 @@ void Social::SubmitLocalScore(const String& leaderboard, const String& player, i
     while (at < scores.mCount && scores[at]->mScore > score) ++at;
     scores.Insert(entry, at);
     while (scores.mCount > kMaxScores) scores.Remove(scores.mCount - 1);
-    SaveLeaderboard(*board);
+    return SaveLeaderboard(*board);
 }
 
-void Social::SubmitAchievement(const String& name, float progress) {
+bool Social::SubmitAchievement(const String& name, float progress) {
     progress = std::clamp(progress, 0.0f, 1.0f);
-    SubmitLocalAchievement(name, progress);
+    const bool saved = SubmitLocalAchievement(name, progress);
     if (Social_Core::IsConnected()) Social_Core::SubmitAchievement(name.c(), progress);
+    return saved;
 }
 
-void Social::SubmitLocalAchievement(const String& name, float progress) {
+bool Social::SubmitLocalAchievement(const String& name, float progress) {
     Achievement* achievement = FindAchievement(name);
     if (!achievement) {
         SmartPointer<Achievement> made(new Achievement);
@@ -156,7 +157,7 @@ void Social::SubmitLocalAchievement(const String& name, float progress) {
         mAchievements.Add(made);
     }
     achievement->mProgress = std::max(achievement->mProgress, progress);
-    SaveAchievements();
+    return SaveAchievements();
 }
 
 bool Social::DoesLeaderboardExist(const String& name) { return FindLeaderboard(name) != nullptr; }
@@ -283,14 +284,14 @@ Achievement* Social::FindAchievement(const String& name) {
     return nullptr;
 }
 
-void Social::SaveLeaderboard(Leaderboard& board) {
+bool Social::SaveLeaderboard(Leaderboard& board) {
     IOBuffer out;
     WriteLeaderboard(out, board);
-    out.CommitFile(LeaderboardFile(board.mName).c());
+    return out.CommitFile(LeaderboardFile(board.mName).c());
 }
 
-void Social::SaveAchievements() {
+bool Social::SaveAchievements() {
     IOBuffer out;
     WriteAchievements(out, mAchievements);
-    out.CommitFile(String(String(kFolder) + kAchievementFile).c());
+    return out.CommitFile(String(String(kFolder) + kAchievementFile).c());
 }

@@ -64,14 +64,18 @@ public:
     // otherwise from the application's user name.
     String GetName();
 
-    // Scores of 0 or less are ignored.
-    void SubmitScore(const String& leaderboard, const String& player, int score);
-    // Ranks the score (above equal ones), keeps the best 25, writes the board's file.
-    void SubmitLocalScore(const String& leaderboard, const String& player, int score);
-    // Clamps the progress to 0..1 before recording it.
-    void SubmitAchievement(const String& name, float progress);
-    // Progress never goes down; writes the achievement file.
-    void SubmitLocalAchievement(const String& name, float progress);
+    // Scores of 0 or less are ignored. False only when the board's file
+    // could not be written (LastWriteError says why).
+    bool SubmitScore(const String& leaderboard, const String& player, int score);
+    // Ranks the score (above equal ones), keeps the best 25, writes the
+    // board's file; whether it was written.
+    bool SubmitLocalScore(const String& leaderboard, const String& player, int score);
+    // Clamps the progress to 0..1 before recording it. False only when the
+    // achievement file could not be written.
+    bool SubmitAchievement(const String& name, float progress);
+    // Progress never goes down; writes the achievement file; whether it was
+    // written.
+    bool SubmitLocalAchievement(const String& name, float progress);
 
     bool DoesLeaderboardExist(const String& name);
     void GetAllScores(const String& leaderboard, Array<String>& players, Array<int>& scores);
@@ -105,8 +109,8 @@ public:
 private:
     Leaderboard* FindLeaderboard(const String& name);
     Achievement* FindAchievement(const String& name);
-    void SaveLeaderboard(Leaderboard& board);
-    void SaveAchievements();
+    bool SaveLeaderboard(Leaderboard& board);
+    bool SaveAchievements();
 };
 
 extern Social gSocial;

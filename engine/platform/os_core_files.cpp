@@ -591,16 +591,33 @@ bool CheckWritableFolder(const std::string& folder) {
         if (!StatIs(part, true)) mkdir(part.c_str(), 0700);
     }
     const std::string probe = real + "write-check.~" + std::to_string(getpid()) + ".0";
+    // Bytes are written, not just a file made: a full file system still
+    // makes empty files.
+    int error = 0;
     const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        close(fd);
+    if (fd < 0) {
+        error = errno;
+    } else {
+        static const char kProbeBytes[4096] = {};
+        size_t done = 0;
+        while (error == 0 && done < sizeof kProbeBytes) {
+            const ssize_t n = write(fd, kProbeBytes + done, sizeof kProbeBytes - done);
+            if (n > 0)
+                done += static_cast<size_t>(n);
+            else if (n < 0 && errno != EINTR)
+                error = errno;
+            else if (n == 0)
+                error = EIO;
+        }
+        if (close(fd) != 0 && error == 0) error = errno;
         unlink(probe.c_str());
+    }
+    if (error == 0) {
         UnwritableState& u = Unwritable();
         std::lock_guard<std::mutex> guard(u.lock);
         if (u.folder == real) u.folder.clear();
         return true;
     }
-    const int error = errno;
     {
         UnwritableState& u = Unwritable();
         std::lock_guard<std::mutex> guard(u.lock);
@@ -730,16 +747,20 @@ bool WriteFile(const char* path, const void* data, int length) {
     static std::atomic<unsigned> serial{0};
     std::string temp = real + ".~" + std::to_string(getpid()) + "." + std::to_string(serial.fetch_add(1));
     const bool told = Told(real);
+    // A first open that fails is told only when the second fails too: the
+    // file is written when the second succeeds.
     FILE* f = std::fopen(temp.c_str(), "w+");
-    if (!f) {
-        if (!told) FileFailureLine("unable to create file %s with error %d", real.c_str(), errno);
-    } else {
-        std::fclose(f);
-    }
+    const int createError = f ? 0 : errno;
+    if (f) std::fclose(f);
     f = std::fopen(temp.c_str(), "w+b");
     if (!f) {
-        SetLastWriteError(errno);
+        const int openError = errno;
+        SetLastWriteError(openError);
+        if (!told && createError != 0)
+            FileFailureLine("unable to create file %s with error %d", real.c_str(), createError);
         if (!told) FileFailureLine("unable to open file %s", real.c_str());
+        // The empty temporary file the first open made goes.
+        if (createError == 0) std::remove(temp.c_str());
         return false;
     }
     // The first error met is the one kept.

@@ -84,8 +84,9 @@ bool MakePrivateFolder(const char* path, std::string* why = nullptr);
 // staging folder, under the user's cache folder).
 bool PrepareStagingFolder(std::string* why = nullptr);
 
-// Whether a file can be made in the real folder (made first when missing),
-// tried with a file made and removed at once. A folder that can't be
+// Whether a file can be written in the real folder (made first when
+// missing), tried with a file of 4 KiB written and removed at once (a full
+// file system still makes an empty file). A folder that can't be
 // written is told once on standard error with the reason, and the failed
 // writes in it (and in the folders above it) say nothing more.
 bool CheckWritableFolder(const std::string& folder);

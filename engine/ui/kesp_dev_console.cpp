@@ -27,6 +27,12 @@ DevConsole::~DevConsole() {
     if (gDevConsole == this) gDevConsole = nullptr;
 }
 
+void DevConsole::Multitasking(bool foreground) {
+    // Stored on the way to the background too, so that the settings saved
+    // there (also at the program's end) hold the place already.
+    if (!foreground && gAppPtr) gAppPtr->mSettings.SetRect(kSettingName, KespRect(x, y, w, h));
+}
+
 KespRect DevConsole::SafePlace() {
     if (!gAppPtr) return KespRect();
     int pw = 0, ph = 0;

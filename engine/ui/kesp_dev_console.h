@@ -29,6 +29,7 @@ public:
     ~DevConsole() override;
 
     void Initialize() override;
+    void Multitasking(bool foreground) override;
     void Update() override;
     void Draw() override;
     void TouchStart(int x, int y) override;

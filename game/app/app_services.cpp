@@ -9,6 +9,7 @@
 #include "game/app/app_seams.h"
 #include "game/app/in_game_menu.h"
 #include "game/app/my_app.h"
+#include "game/app/not_saved.h"
 #include "game/app/page_fit.h"
 #include "game/app/pfilter.h"
 #include "game/app/replay_viewer.h"
@@ -96,6 +97,13 @@ int AppServices::PadBinding(int action) {
 
 void AppServices::DroppedFile(const String& path) { gApp.DroppedFile(path); }
 void AppServices::GetAchievement(const String& id) { gApp.GetAchievement(id); }
+
+void AppServices::NotSaved(const std::string& what, const String& path, int error) {
+    if (error == 0)
+        ToldSavedAgain(what);
+    else
+        TellNotSaved(what, path.c(), error);
+}
 
 void AppServices::GoNewGame(const String& path) {
     if (Game* game = gApp.GoNewGame(path)) gApp.AddCPU(game);

@@ -22,6 +22,7 @@ public:
     int PadBinding(int action) override;
     void DroppedFile(const String& path) override;
     void GetAchievement(const String& id) override;
+    void NotSaved(const std::string& what, const String& path, int error) override;
     void GoNewGame(const String& path) override;
     // Level texts with the creature words rewritten.
     String PFilter(Font& font, const String& text, bool flag) override;

@@ -1,7 +1,8 @@
 // A file dropped on the game window joins the player's levels: a
 // current-format level is copied unchanged, anything else is taken for an
 // old-format level and copied through RewriteNubbo, which adds nothing for
-// a file it cannot read as one.
+// a file it cannot read as one. A level that could not be written is told
+// to the player; one that was tells the menus' level list.
 #include <sys/stat.h>
 
 #include <string>
@@ -11,8 +12,10 @@
 #include "engine/foundation/kesp_files.h"
 #include "engine/foundation/kesp_iobuffer.h"
 #include "game/app/my_app.h"
+#include "game/app/not_saved.h"
 #include "game/levels/level_file.h"
 #include "game/levels/my_levels.h"
+#include "game/webmenu/webmenu_services.h"
 
 namespace {
 
@@ -42,12 +45,33 @@ void MyApp::DroppedFile(String file) {
     MakeDirectory(String("temp://"));
     String name = GetFilenameFromPath(file).RemoveTail('.');
     const std::string levels = kMyLevelsFolder;
+    const std::string what = std::string("The dropped level ") + name.c();
     if (IsLevelFile(buffer.mData, buffer.mSize)) {
-        buffer.CommitFile((levels + name.c() + ".quorlet").c_str());
+        const std::string target = levels + name.c() + ".quorlet";
+        if (!buffer.CommitFile(target.c_str())) {
+            TellNotSaved(what, target, LastWriteError());
+            return;
+        }
+        ToldSavedAgain(what);
+        WebMenuSendLevelsChanged();
         return;
     }
     name = name + ".nubbo";
-    buffer.CommitFile("temp://convert.nubbo");
+    // Converted from a copy: one that could not be written must not leave
+    // an older drop's copy to be read in its place.
+    const char* const copy = "temp://convert.nubbo";
+    if (!buffer.CommitFile(copy)) {
+        TellNotSaved(what, copy, LastWriteError());
+        return;
+    }
     MakeDirectory(String(levels.c_str()));
-    RewriteNubbo(String("temp://convert.nubbo"), String((levels + name.c()).c_str()), String(""), -1);
+    const std::string target = levels + name.c();
+    bool written = false;
+    if (!RewriteNubbo(String(copy), String(target.c_str()), String(""), -1, &written)) return;
+    if (!written) {
+        TellNotSaved(what, target, LastWriteError());
+        return;
+    }
+    ToldSavedAgain(what);
+    WebMenuSendLevelsChanged();
 }

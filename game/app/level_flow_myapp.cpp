@@ -3,8 +3,10 @@
 #include <cstring>
 
 #include "engine/app/kesp_social.h"
+#include "engine/foundation/host.h"
 #include "game/app/level_flow.h"
 #include "game/app/my_app.h"
+#include "game/app/not_saved.h"
 #include "game/levels/game_services.h"
 #include "game/ui/gc_popup.h"
 
@@ -81,12 +83,22 @@ bool MyApp::GetAchievement(String id) {
     // Recorded on this machine the first time it is earned in live play;
     // nothing the world reads changes, so recordings verify as before.
     if (gSocial.GetAchievement(id) < 1.0f && !AchievementsQuiet()) {
-        gSocial.SubmitAchievement(id, 1.0f);
+        const bool saved = gSocial.SubmitAchievement(id, 1.0f);
+        const int error = LastWriteError();
         // Over the web menus' page too.
         auto* popup = new GCPopup(String("ACHIEVEMENT"), AchievementText(id));
         popup->mFeatures |= kAboveOverlay;
+        if (saved)
+            ToldSavedAgain("Your achievements");
+        else
+            TellNotSaved("Your achievements", "social://_achievements.dat", error);
     }
     return true;
 }
 
-void MyApp::SubmitHighScore(String board, String name, int32_t score) { gSocial.SubmitScore(board, name, score); }
+void MyApp::SubmitHighScore(String board, String name, int32_t score) {
+    if (gSocial.SubmitScore(board, name, score))
+        ToldSavedAgain("Your scores");
+    else
+        TellNotSaved("Your scores", Social::LeaderboardFile(board).c(), LastWriteError());
+}

@@ -114,9 +114,10 @@ int main(int argc, char** argv) {
     // Portable folders must be in place before the per-user folder is named
     // and the settings are read.
     if (HasPortableSwitch(argc, argv)) gApp.SetPortableApp(true);
-    // The check only reads the player's files, also a settings file it
-    // cannot read.
-    if (ReplayCheckRequested()) HoldSettingsWrites(true);
+    // The check, the previews, the glitch and touch tests and the self-tests
+    // only read the player's settings, also a settings file they cannot read:
+    // a tool run leaves them as it found them.
+    if (IsToolRun()) HoldSettingsWrites(true);
     // One game per per-user folder: a second one would play on the same
     // saves and recordings from its own memory.
     if (!IsToolRun()) {

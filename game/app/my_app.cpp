@@ -24,6 +24,7 @@
 #include "game/app/builtin_levels.h"
 #include "game/app/controller_hook.h"
 #include "game/app/game_log.h"
+#include "game/app/not_saved.h"
 #include "game/app/one_game.h"
 #include "game/app/page_fit.h"
 #include "game/app/pick_controls.h"
@@ -105,6 +106,7 @@ void InstallEndOnExit() {
 
 void MyApp::Initialize() {
     SetGameServices(&gAppServices);
+    gSettingsWritten = SettingsWrittenTeller;
     AppStep("SetWindowName");
     OS_Core::SetWindowName("Quorlet Vantorium");
     AppStep("StartGameLog");
@@ -281,14 +283,14 @@ void MyApp::Multitasking(bool foreground) {
     PadLog("APP multitasking foreground=%d", foreground ? 1 : 0);
     if (foreground) return;
     // On the way out the play ends here, its recording written before the
-    // save.
+    // save; the settings follow once, in the stop's own save.
     if (gGame) {
         if (mShuttingDown)
             gGame->SaveAndEnd();
         else
             gGame->Save();
     }
-    SaveSettings();
+    if (!mShuttingDown) SaveSettings();
     if (mPauseInBackground) ShowPauseOverlay();
 }
 

@@ -1,5 +1,7 @@
 #include "game/app/pick_controls.h"
 
+#include <string>
+
 #include "engine/foundation/string_utf8.h"
 #include "engine/graphics/kesp_font.h"
 #include "engine/graphics/kesp_graphics.h"
@@ -130,6 +132,16 @@ void PickControls::Draw() {
     PickControlsDrawLabel("W, A, S OR D", right.x, captionY, play.mFont8, play.mFont5, InkColour(art::kSteelLight));
     PickControlsDrawLabel("(You can customize this in settings)", w / 2.0f, h - 15.0f, play.mFont8, play.mFont5,
                           InkColour(art::kSteelLight));
+    // Why the chooser shows again: the settings file could not be read (the
+    // title says where it is in full).
+    if (!gApp.mSettingsNote.empty()) {
+        const std::string aside = gApp.mSettingsAside.substr(gApp.mSettingsAside.find_last_of('/') + 1);
+        const std::string second = aside.empty() ? "left as it is; nothing is written" : "kept as " + aside;
+        PickControlsDrawLabel(
+            aside.empty() ? "Your settings file can't be read:" : "Your settings file couldn't be read:", w / 2.0f,
+            80.0f, play.mFont8, play.mFont5, InkColour(art::kGoldLight));
+        PickControlsDrawLabel(second.c_str(), w / 2.0f, 97.0f, play.mFont8, play.mFont5, InkColour(art::kGoldLight));
+    }
 }
 
 void PickControls::TouchMove(int x, int y) {

@@ -228,6 +228,12 @@ void StartWebMenu() {
     const std::string unwritable = OS_Core::UnwritableFolder();
     if (!unwritable.empty())
         WebMenuNotice("Your progress can't be saved: the game can't write to its folder " + unwritable + ".");
+    // A settings file that could not be read is told on the title once (the
+    // controls chooser, shown for want of it, said it too).
+    if (!gApp.mSettingsNote.empty()) {
+        WebMenuStatus(gApp.mSettingsNote);
+        gApp.mSettingsNote.clear();
+    }
     if (StartReplayViewer()) {
         PageShow(false);
         gWebMenuState = kWebMenuWatching;

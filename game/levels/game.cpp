@@ -69,7 +69,9 @@ void Game::StartLevel(String path) {
     if (gAppPtr) {
         count = ++gAppPtr->mPlayCount;
         gConsole.Out("Play Count: %d", count);
-        gAppPtr->SaveSettings();
+        // Kept for the next save of the settings (leaving the level, the
+        // game's end): no write stalls the level's start.
+        gAppPtr->mSettings.StoreWithoutSaving(&gAppPtr->mPlayCount);
     }
     mLevelPath = path;
     World* world = new World();

@@ -39,6 +39,10 @@ public:
     virtual int PadBinding(int action) { return 0; }
     virtual void DroppedFile(const String& path) {}
     virtual void GetAchievement(const String& id) {}
+    // A file of the player's (path, a virtual path) for what ("The
+    // publishing record of NAME") could not be written (error, an errno
+    // value): told to the player; a write that succeeded, 0.
+    virtual void NotSaved(const std::string& what, const String& path, int error) {}
     virtual void GoNewGame(const String& path) {}
     virtual String PFilter(Font& font, const String& text, bool flag) { return text; }
     virtual void EnableButton(TouchButtons& buttons, int button, bool on) {}
@@ -263,6 +267,9 @@ public:
     static int PadBinding(int action) { return Services().PadBinding(action); }
     static void DroppedFile(String path) { Services().DroppedFile(path); }
     static void GetAchievement(String id) { Services().GetAchievement(id); }
+    static void NotSaved(const std::string& what, const String& path, int error) {
+        Services().NotSaved(what, path, error);
+    }
     static void GoNewGame(String path) { Services().GoNewGame(path); }
     // Whether the key bound to the action is held / newly pressed.
     static bool ActionHeld(int action) { return Services().KeyState(Services().KeyBinding(action)); }

@@ -1,10 +1,12 @@
 #include "game/levels/publishing.h"
 
+#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 
+#include "engine/foundation/host.h"
 #include "engine/foundation/kesp_files.h"
 #include "engine/foundation/text_match.h"
 #include "game/levels/game_services.h"
@@ -54,6 +56,14 @@ bool PublishingReadBool(const std::string& value) { return String(TextValue(valu
 
 void PublishingRemoveIfThere(const String& path) {
     if (DoesFileExist(path)) RemoveFile(path);
+}
+
+// Saves the record; one that could not be saved is told to the player.
+void SaveRecordTold(LevelPublishing& record) {
+    const bool saved = record.Save();
+    const int error = saved ? 0 : (LastWriteError() != 0 ? LastWriteError() : EIO);
+    AppLink::NotSaved("The publishing record of " + std::string(record.name.c()), PublishingRecordFile(record.name),
+                      error);
 }
 
 // A companion path of the new name: its own letters when it differs from
@@ -153,15 +163,15 @@ std::string LevelPublishing::Text() const {
     return out;
 }
 
-void LevelPublishing::Save() {
-    if (!LevelNameIsSafe(name)) return;
+bool LevelPublishing::Save() {
+    if (!LevelNameIsSafe(name)) return true;
     const String path = PublishingRecordFile(name);
     if (liveID < 0 && uploadID < 0 && testedWorld == 0) {
         PublishingRemoveIfThere(path);
-        return;
+        return !DoesFileExist(path);
     }
     MakeDirectory(String(kPublishingFolder));
-    CommitBytes(path, Text());
+    return CommitBytes(path, Text());
 }
 
 int LevelPublishing::PublishedID() const { return Utils::EqualsIgnoringCase(liveStatus, "live") ? liveID : -1; }
@@ -268,12 +278,17 @@ void PublishingRenamed(const String& oldName, const String& newName) {
         if (!DoesFileExist(from)) continue;
         const String to = CompanionFor(oldName, newName, ext);
         if (std::strcmp(from.c(), to.c()) == 0) continue;
-        // The old file goes only once its bytes are safe under the new name.
-        if (CopyPublishingFile(from, to)) RemoveFile(from);
+        // The old file goes only once its bytes are safe under the new name;
+        // one that could not be copied stays under the old name, and is told.
+        if (CopyPublishingFile(from, to))
+            RemoveFile(from);
+        else
+            AppLink::NotSaved("The publishing record of " + std::string(newName.c()), to,
+                              LastWriteError() != 0 ? LastWriteError() : EIO);
     }
     LevelPublishing record(newName);
     record.name = newName;
-    record.Save();
+    SaveRecordTold(record);
     PublishingRemoveIfThere(TestSaveFile(oldName));
 }
 
@@ -296,7 +311,7 @@ void PublishingCopiedToEdit(const String& name, int id) {
     record.liveWorld = f.contentHash;
     record.liveName = f.name.c();
     record.liveTags = f.tags;
-    record.Save();
+    SaveRecordTold(record);
 }
 
 bool PublishingImport(const String& name, const std::string& bytes, int id, bool reset) {
@@ -336,7 +351,7 @@ bool PublishingImport(const String& name, const std::string& bytes, int id, bool
         record.testedWorld = 0;
         record.uploadID = -1;
         record.uploadStatus.clear();
-        record.Save();
+        SaveRecordTold(record);
     } else {
         PublishingCopiedToEdit(name, id);
     }

@@ -21,8 +21,10 @@ public:
     void Read(const std::string& text);
     // The record file's text ("" when the record holds nothing).
     std::string Text() const;
-    // Writes the record file, or deletes it when the record holds nothing.
-    void Save();
+    // Writes the record file, or deletes it when the record holds nothing;
+    // false when the file could not be written (LastWriteError says why) or
+    // an empty record's file could not be deleted.
+    bool Save();
 
     // The live id when the live status is "live", else -1.
     int PublishedID() const;

@@ -17,6 +17,7 @@
 #include "engine/foundation/host.h"
 #include "engine/webmenu/webmenu.h"
 #include "engine/webmenu/webmenu_files.h"
+#include "game/levels/game.h"
 #include "game/online/json.h"
 #include "game/webmenu/webmenu_services.h"
 
@@ -113,9 +114,8 @@ bool WriteStrictJson(const Json& value, std::string& out) {
     return true;
 }
 
-// The stored wins as the page may take them: strict JSON or null.
-std::string StoredWins() {
-    const std::string text = ReadFile(std::string(kSandbox) + "wins.json");
+// Wins as the page may take them: strict JSON or null.
+std::string StoredWins(const std::string& text) {
     if (text.empty() || text.size() > kWinsFileCap) return "null";
     Json parsed;
     std::string out;
@@ -506,9 +506,17 @@ bool WebMenuBridge::Run(const std::string& cmd, const Json& args, const Json& id
     } else if (cmd == "runs.drop") {
         if (s) s->HighscoresDropWaiting();
     } else if (cmd == "wins.get") {
-        result = StoredWins();
+        result = StoredWins(winsHeld ? heldWins : ReadFile(std::string(kSandbox) + "wins.json"));
     } else if (cmd == "wins.set") {
-        WriteFile(std::string(kSandbox) + "wins.json", args["text"].text);
+        // The pages' self-test and tour keep their wins in memory: the
+        // player's file stays as it was. A file that could not be written is
+        // an error, whose text says why.
+        if (std::getenv("QVX_WEBMENU_CHECK") || std::getenv("QVX_WEBMENU_TOUR")) {
+            heldWins = args["text"].text;
+            winsHeld = true;
+        } else if (!WriteFile(std::string(kSandbox) + "wins.json", args["text"].text)) {
+            error = WriteFailureText(LastWriteError());
+        }
     } else if (cmd == "issue.screen") {
         *later = true;
         const int32_t replyId = static_cast<int32_t>(IdValue(id));

@@ -45,6 +45,10 @@ public:
     // When the bridge was made (steady clock, milliseconds): the check run's
     // watchdog counts from here.
     int64_t startedMs = 0;
+    // The wins the pages' self-test and tour stored (they never reach the
+    // player's wins.json), once they stored any.
+    std::string heldWins;
+    bool winsHeld = false;
 
 private:
     // Runs cmd; false when no command of that name exists. An asynchronous

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/foundation/host.h"
 #include "engine/foundation/kesp_files.h"
 #include "engine/webmenu/webmenu.h"
 #include "engine/webmenu/webmenu_files.h"
@@ -23,6 +24,7 @@ const char kNotSaved[] = "the level couldn't be saved";
 const char kHistoryNotSaved[] = "the undo history couldn't be saved";
 const char kNotRenamed[] = "the level couldn't be renamed";
 const char kNotImported[] = "the level couldn't be imported";
+const char kRecordNotSaved[] = "the level's publishing record couldn't be saved";
 
 String S(const std::string& text) { return String(text.c_str()); }
 
@@ -222,18 +224,25 @@ bool WebMenuLevelCommand(WebMenuBridge& bridge, const std::string& cmd, const Js
             record.uploadName = f.name.c();
             record.uploadTags = f.tags;
             record.reason.clear();
-            record.Save();
         } else if (cmd == "mine.withdrawn") {
             if (id == record.uploadID) {
                 record.uploadID = -1;
                 record.uploadStatus.clear();
             }
             if (id == record.liveID) record.liveStatus = "withdrawn";
-            record.Save();
         } else {
             const std::string text = "[ID]" + std::to_string(id) + "[/ID][STATUS]" + args["status"].text +
                                      "[/STATUS][STATUSREASON]" + args["reason"].text + "[/STATUSREASON]";
-            if (record.Heard(S(text))) record.Save();
+            if (!record.Heard(S(text))) {
+                result = bridge.MineInfo(name);
+                return true;
+            }
+        }
+        // What the record could not keep is an error; the level's page keeps
+        // showing the record as it is on disk.
+        if (!record.Save()) {
+            error = std::string(kRecordNotSaved) + ": " + WriteFailureText(LastWriteError());
+            return true;
         }
         result = bridge.MineInfo(name);
     } else {

@@ -166,6 +166,8 @@ void WebMenuSendLevelsChanged();
 void WebMenuTell(const std::string& text);
 // A lasting notice under the title (the last one stays).
 void WebMenuNotice(const std::string& text);
+// A message under the title, which goes once a level starts.
+void WebMenuStatus(const std::string& text);
 
 // Whole files through the sandbox (empty when unreadable); writes commit
 // through a staged file. Whether the write succeeded.

@@ -109,6 +109,10 @@ void WebMenuTell(const std::string& text) {
     if (gWebMenuBridge) SendEvent("{ev:'tell',text:" + JsonQuote(text) + "}", false);
 }
 
+void WebMenuStatus(const std::string& text) {
+    if (gWebMenuBridge) SendEvent("{ev:'status',text:" + JsonQuote(text) + "}", false);
+}
+
 void WebMenuNotice(const std::string& text) {
     if (gWebMenuBridge) SendEvent("{ev:'notice',text:" + JsonQuote(text) + "}", false);
 }

@@ -208,6 +208,31 @@ TEST_F(AppSave, SaveSettingsWritesTheSettingsFile) {
     EXPECT_NE(ReadText(Real("sandbox://settings.txt")).find("Test.Value=5\r\n"), std::string::npos);
 }
 
+// The settings go straight to their file, and a save that changes nothing
+// in them writes nothing.
+TEST_F(AppSave, SettingsAreWrittenInPlaceOnlyWhenTheyChanged) {
+    const std::string file = Real("sandbox://settings.txt");
+    std::string staged;
+    mApp->mOnSave = [&] { staged = ResolvePath("sandbox://settings.txt").c(); };
+    gApp_SaveEverything();
+    struct stat first = {};
+    ASSERT_EQ(stat(file.c_str(), &first), 0);
+    EXPECT_EQ(staged, Real("scratch://__sandbox/settings.txt"));
+    for (int i = 0; i < 3; ++i) {
+        gApp_SaveEverything();
+        mApp->SaveSettings();
+    }
+    struct stat again = {};
+    ASSERT_EQ(stat(file.c_str(), &again), 0);
+    EXPECT_EQ(again.st_ino, first.st_ino);
+    mApp->mSettings.SetInt("Test.Value", 5);
+    gApp_SaveEverything();
+    ASSERT_EQ(stat(file.c_str(), &again), 0);
+    EXPECT_NE(again.st_ino, first.st_ino);
+    EXPECT_NE(ReadText(file).find("Test.Value=5\r\n"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(Real("scratch://")));
+}
+
 TEST_F(AppSave, SecureLogAppendsToTheSandbox) {
     SecureLog("paid %d", 3);
     EXPECT_NE(ReadText(Real("sandbox://securelog.txt")).find("paid 3\r\n"), std::string::npos);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/app/kesp_console.h"
+#include "engine/app/settings_hold.h"
 #include "engine/platform/os_core.h"
 #include "tests/app_core/app_test_support.h"
 
@@ -89,6 +90,8 @@ TEST_F(AppStart, ASettingsFileOfJunkIsSetAsideAndTheDefaultsHold) {
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0], "!Settings: sandbox://settings.txt is not settings text: set aside as " + file +
                            ".unreadable; the game goes on with its defaults");
+    // The player is told where the old file is.
+    EXPECT_EQ(app.mSettingsNote, "Your old settings couldn't be read: kept as " + file + ".unreadable.");
     // The next save writes the application's own keys, and no junk.
     app.mStartups = 1;
     ASSERT_TRUE(app.mSettings.Save(String()));
@@ -96,6 +99,37 @@ TEST_F(AppStart, ASettingsFileOfJunkIsSetAsideAndTheDefaultsHold) {
     EXPECT_NE(saved.find("Game.Startups=1\r\n"), std::string::npos);
     EXPECT_LT(saved.size(), 1000u);
     EXPECT_TRUE(ReadText(file + ".unreadable") == junk);
+}
+
+// A settings file that is there but can't be read (here a folder in its
+// place, which root can't read either) stays as it is, the player is told
+// why, and no save counts as failed for it.
+TEST_F(AppStart, ASettingsFileThatCannotBeReadIsToldAndLeftAsItIs) {
+    const std::string file = Real("sandbox://settings.txt");
+    std::filesystem::create_directories(file + "/inside");
+    std::vector<std::string> seen;
+    gStartSeen = &seen;
+    void (*previous)(const char*) = gConsoleSink;
+    gConsoleSink = RecordStartConsole;
+    TestApp app;
+    app.LoadSettings();
+    gConsoleSink = previous;
+    gStartSeen = nullptr;
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0],
+              "!Settings: sandbox://settings.txt can't be read (a folder stands in its place) and stays as it is; the "
+              "game goes on with its defaults and does not save its settings");
+    EXPECT_EQ(app.mSettingsNote, "Your settings can't be read (a folder stands in its place): " + file +
+                                     " stays as it is, and is not written.");
+    app.mStartups = 3;
+    EXPECT_TRUE(app.SaveSettings());
+    EXPECT_TRUE(std::filesystem::is_directory(file + "/inside"));
+    // A tool run, whose writes are held, tells nothing of a file it leaves.
+    HoldSettingsWrites(true);
+    TestApp tool;
+    tool.LoadSettings();
+    HoldSettingsWrites(false);
+    EXPECT_EQ(tool.mSettingsNote, "");
 }
 
 TEST_F(AppStart, ThePasswordIsNeverWrittenToTheSettingsFile) {

@@ -1,8 +1,13 @@
 // Settings: the file format, typed values, saving and the update list.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -139,6 +144,13 @@ TEST(SettingsText, JunkIsToldFromSettingsWithOddLines) {
         {"the real file in UTF-16", utf16, false},
         {"a zero byte inside the only entry", std::string("a=1\0b\r\n", 7), false},
         {"one line of words", "hello", false},
+        {"a real file then blank lines",
+         std::string(kRealSettings) + "   \r\n\t\r\n \t \r\n" + " \r\n \r\n \r\n \r\n \r\n \r\n", true},
+        {"blanks alone", "  \r\n\t\t\r\n", true},
+        {"an INI file with sections",
+         "[General]\r\nname=Ann\r\nvolume=3\r\n\r\n[Window]\r\nwidth=800\r\nheight=600\r\n", false},
+        {"a section line among real ones", std::string(kRealSettings) + "  [Extra]  \r\n", false},
+        {"an entry whose name is bracketed", "[a]=1\r\nb=2\r\n", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Settings::IsSettingsText(c.bytes.data(), static_cast<int>(c.bytes.size())), c.text) << c.name;
@@ -212,6 +224,84 @@ TEST_F(SettingsFile, JunkThatCannotBeSetAsideIsNeverWrittenOver) {
     held.SetInt("a", 1);
     EXPECT_FALSE(held.Save(""));
     EXPECT_TRUE(host.Get("held.txt") == junk);
+}
+
+// A settings file that is there but can't be read is neither read nor set
+// aside nor ever written over: nothing of it merged, the file name
+// forgotten, and why said.
+TEST_F(SettingsFile, AFileThatCannotBeReadStaysAsItIs) {
+    const struct {
+        const char* name;
+        void (*make)(const std::filesystem::path& at);
+        const char* why;
+    } cases[] = {
+        {"a folder", [](const std::filesystem::path& at) { std::filesystem::create_directories(at / "inside"); },
+         "a folder stands in its place"},
+        {"a pipe", [](const std::filesystem::path& at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); },
+         "it is not a plain file"},
+        {"a link to itself", [](const std::filesystem::path& at) { std::filesystem::create_symlink(at, at); },
+         "Too many levels of symbolic links"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path at = host.Real("shape.txt");
+        std::filesystem::remove_all(at);
+        std::filesystem::create_directories(at.parent_path());
+        c.make(at);
+        Settings loaded;
+        int startups = 5;
+        loaded.RegisterVariable("Game.Startups", startups, 0);
+        std::string aside, why;
+        EXPECT_EQ(loaded.LoadOrSetAside("sandbox://shape.txt", &aside, &why), Settings::LoadResult::kUnreadable);
+        EXPECT_EQ(why, c.why);
+        EXPECT_EQ(aside, "");
+        EXPECT_EQ(startups, 0);
+        EXPECT_EQ(Text(loaded.mFileName), "");
+        loaded.SetInt("a", 1);
+        EXPECT_FALSE(loaded.Save(""));
+        EXPECT_FALSE(loaded.Writes());
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(at)));
+        EXPECT_FALSE(std::filesystem::exists(host.Real("shape.txt.unreadable")));
+    }
+}
+
+// The file a run as root leaves (owned by root, mode 600) in the folder of
+// a player who is not root.
+TEST_F(SettingsFile, AnotherOwnersFileIsNeverReplacedUnread) {
+    const std::string file = "Game.Username=ann\r\nWIN_0=true\r\n";
+    host.Put("settings.txt", file);
+    const std::filesystem::path real = host.Real("settings.txt");
+    chmod(real.c_str(), 0600);
+    const bool root = geteuid() == 0;
+    if (root) {
+        // The player owns the folders, root the file.
+        for (std::filesystem::path p = real.parent_path(); p.string().size() >= host.mRoot.size(); p = p.parent_path())
+            ASSERT_EQ(chown(p.c_str(), 65534, 65534), 0) << p;
+    } else {
+        chmod(real.c_str(), 0);
+    }
+    const auto load = [&] {
+        Settings loaded;
+        std::string aside, why;
+        const Settings::LoadResult result = loaded.LoadOrSetAside("sandbox://settings.txt", &aside, &why);
+        loaded.SetInt("a", 1);
+        return result == Settings::LoadResult::kUnreadable && why == "Permission denied" && Entries(loaded) == "a=1" &&
+               !loaded.Save("") && !loaded.Writes();
+    };
+    if (root) {
+        // As the player, in a process of its own.
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) _exit(setgid(65534) == 0 && setuid(65534) == 0 && load() ? 0 : 1);
+        int status = -1;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    } else {
+        EXPECT_TRUE(load());
+        chmod(real.c_str(), 0600);
+    }
+    EXPECT_EQ(host.Get("settings.txt"), file);
+    EXPECT_FALSE(std::filesystem::exists(host.Real("settings.txt.unreadable")));
 }
 
 TEST_F(SettingsFile, MissingFileAddsNothingAndKeepsTheName) {
@@ -381,13 +471,88 @@ TEST_F(SettingsFile, ChangesInOneUpdateCostOneSaveAtTheNext) {
     EXPECT_EQ(host.writes, 1);
 }
 
-TEST_F(SettingsFile, StoringTheSameValueStillSaves) {
+// A save follows a change of the file's bytes: a value stored again, or a
+// save asked for again, writes nothing; a file changed or removed meanwhile
+// is written again.
+TEST_F(SettingsFile, StoringTheSameValueWritesTheFileOnce) {
     settings.mFileName = "sandbox://same.txt";
     settings.SetInt("a", 1);
     host.Pump();
     settings.SetInt("a", 1);
     host.Pump();
+    EXPECT_TRUE(settings.Save(""));
+    EXPECT_EQ(host.writes, 1);
+    settings.SetInt("a", 2);
+    host.Pump();
     EXPECT_EQ(host.writes, 2);
+    EXPECT_EQ(host.Get("same.txt"), "a=2\r\n");
+    host.Put("same.txt", "a=9\r\n");
+    EXPECT_TRUE(settings.Save(""));
+    EXPECT_EQ(host.Get("same.txt"), "a=2\r\n");
+    std::filesystem::remove(host.Real("same.txt"));
+    EXPECT_TRUE(settings.Save(""));
+    EXPECT_EQ(host.Get("same.txt"), "a=2\r\n");
+    EXPECT_EQ(host.writes, 4);
+}
+
+std::vector<std::pair<std::string, int>>* gWrittenSeen = nullptr;
+void RecordWritten(Settings& written, int error) {
+    if (gWrittenSeen) gWrittenSeen->emplace_back(Text(written.mFileName), error);
+}
+
+// Every write Save tries is told, with why it failed; saves that write
+// nothing are not.
+TEST_F(SettingsFile, EveryWriteTriedIsToldWithItsError) {
+    std::vector<std::pair<std::string, int>> seen;
+    gWrittenSeen = &seen;
+    gSettingsWritten = RecordWritten;
+    settings.mFileName = "sandbox://told.txt";
+    settings.SetInt("a", 1);
+    EXPECT_TRUE(settings.Save(""));
+    EXPECT_TRUE(settings.Save(""));
+    settings.SetInt("a", 2);
+    host.failWrites = true;
+    host.failError = ENOSPC;
+    EXPECT_FALSE(settings.Save(""));
+    host.failWrites = false;
+    HoldSettingsWrites(true);
+    EXPECT_FALSE(settings.Save(""));
+    HoldSettingsWrites(false);
+    Settings nameless;
+    nameless.SetInt("b", 1);
+    EXPECT_FALSE(nameless.Save(""));
+    gSettingsWritten = nullptr;
+    gWrittenSeen = nullptr;
+    const std::vector<std::pair<std::string, int>> expected = {{"sandbox://told.txt", 0},
+                                                               {"sandbox://told.txt", ENOSPC}};
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(host.Get("told.txt"), "a=1\r\n");
+}
+
+// A bound value changed and stored without a save of its own is written by
+// the next save, whatever makes it; until then no update writes.
+TEST_F(SettingsFile, AValueStoredWithoutSavingGoesWithTheNextSave) {
+    settings.mFileName = "sandbox://later.txt";
+    int count = 0;
+    settings.RegisterVariable("Count", count, 0);
+    ++count;
+    settings.StoreWithoutSaving(&count);
+    host.Pump(40);
+    EXPECT_EQ(host.writes, 0);
+    EXPECT_EQ(settings.GetInt("Count", 0), 1);
+    settings.SetInt("Other", 5);
+    host.Pump();
+    EXPECT_EQ(host.writes, 1);
+    EXPECT_EQ(host.Get("later.txt"), "Count=1\r\nOther=5\r\n");
+    // A save already due stays due.
+    settings.SetInt("Other", 6);
+    ++count;
+    settings.StoreWithoutSaving(&count);
+    EXPECT_TRUE(settings.mChanged);
+    int unbound = 0;
+    settings.StoreWithoutSaving(&unbound);
+    host.Pump();
+    EXPECT_EQ(host.Get("later.txt"), "Count=2\r\nOther=6\r\n");
 }
 
 TEST_F(SettingsFile, ChangedSchedulesASave) {

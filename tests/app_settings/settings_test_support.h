@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cerrno>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -45,7 +47,10 @@ struct SettingsHost : HostServices {
     bool RemoveFromUpdateList(Object* object) override { return updates.Remove(object); }
     bool WriteFile(const char* path, const char* bytes, int count) override {
         ++writes;
-        if (failWrites) return false;
+        if (failWrites) {
+            SetLastWriteError(failError);
+            return false;
+        }
         return HostServices::WriteFile(path, bytes, count);
     }
 
@@ -70,6 +75,7 @@ struct SettingsHost : HostServices {
 
     bool app = true;
     bool failWrites = false;
+    int failError = EIO;
     int writes = 0;
     ObjectManager updates;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -32,6 +33,13 @@ struct SocialHost : HostServices {
         fs::remove_all(mRoot, ignored);
     }
     std::string AppUserName() override { return userName; }
+    bool WriteFile(const char* path, const char* bytes, int count) override {
+        if (failWrites) {
+            SetLastWriteError(ENOSPC);
+            return false;
+        }
+        return HostServices::WriteFile(path, bytes, count);
+    }
 
     fs::path Folder() const { return fs::path(mRoot) / "social"; }
     std::vector<std::string> Files() const {
@@ -43,6 +51,7 @@ struct SocialHost : HostServices {
     }
 
     std::string userName = "Wanda";
+    bool failWrites = false;
 };
 
 std::string ReadReal(const fs::path& p) {
@@ -101,6 +110,26 @@ TEST_F(SocialTest, EqualScoreGoesAboveEarlierOnes) {
     social.SubmitScore("Level1", "d", 30);
     using V = std::vector<std::pair<std::string, int>>;
     EXPECT_EQ(Scores(social, "Level1"), (V{{"d", 30}, {"b", 30}, {"c", 20}, {"a", 10}}));
+}
+
+// A board or achievement file that could not be written is answered so,
+// and the file keeps what it held.
+TEST_F(SocialTest, AFailedWriteIsAnsweredAndTheFileStaysAsItWas) {
+    Social social;
+    social.Go();
+    EXPECT_TRUE(social.SubmitScore("Level1", "Ann", 500));
+    EXPECT_TRUE(social.SubmitAchievement("Gold", 1.0f));
+    EXPECT_TRUE(social.SubmitScore("Level1", "Zero", 0));
+    const std::string board = ReadReal(host.Folder() / "_scores.level1.dat");
+    const std::string achievements = ReadReal(host.Folder() / "_achievements.dat");
+    host.failWrites = true;
+    SetLastWriteError(0);
+    EXPECT_FALSE(social.SubmitScore("Level1", "Bo", 700));
+    EXPECT_EQ(LastWriteError(), ENOSPC);
+    EXPECT_FALSE(social.SubmitAchievement("Silver", 1.0f));
+    host.failWrites = false;
+    EXPECT_EQ(ReadReal(host.Folder() / "_scores.level1.dat"), board);
+    EXPECT_EQ(ReadReal(host.Folder() / "_achievements.dat"), achievements);
 }
 
 TEST_F(SocialTest, BoardFileMatchesTheLayoutByteForByte) {

@@ -2,12 +2,17 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/app/kesp_assetloader.h"
+#include "engine/foundation/host.h"
 #include "engine/foundation/image_seam.h"
 #include "engine/platform/graphics_core.h"
 #include "engine/platform/os_core.h"
@@ -101,19 +106,61 @@ TEST_F(AppWindow, GoWithoutRunReturnsAfterStartingUp) {
     GetSpriteGraphics().UnloadTexture(texture);
 }
 
-TEST_F(AppWindow, StopSavesThenShutsTheTreeDownInOrder) {
+// The tree saves its own on the way out (the game's play and recording)
+// before the staged save writes the settings.
+TEST_F(AppWindow, StopLetsTheTreeSaveBeforeTheStagedSaveThenShutsItDown) {
     OrderedApp app;
     app.Go(false);
     app.AddCPU(new OrderedChild);
     gOrder.clear();
     app.Stop();
-    EXPECT_EQ(gOrder, (std::vector<std::string>{"save", "shutdown", "app B", "child B", "child destroyed"}));
+    EXPECT_EQ(gOrder, (std::vector<std::string>{"shutdown", "app B", "child B", "save", "child destroyed"}));
     // Sprites no longer reach the stopped graphics.
     EXPECT_NE(&GetSpriteGraphics(), &app.mSpriteGraphics);
     EXPECT_TRUE(app.IsQuit());
     EXPECT_EQ(app.mUpdateList.mCount, 0);
     EXPECT_TRUE(app.mStopped);
     EXPECT_TRUE(std::filesystem::exists(Real("sandbox://settings.txt")));
+}
+
+// The file names renamed into the folder while fn runs, in order: each one
+// is a whole write of that file.
+std::vector<std::string> FilesWritten(const std::string& folder, const std::function<void()>& fn) {
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    EXPECT_GE(watch, 0);
+    EXPECT_GE(inotify_add_watch(watch, folder.c_str(), IN_MOVED_TO), 0);
+    fn();
+    std::vector<std::string> names;
+    alignas(inotify_event) char buffer[65536];
+    for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;)
+        for (char* at = buffer; at < buffer + n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            if (event->len > 0) names.emplace_back(event->name);
+            at += sizeof(inotify_event) + event->len;
+        }
+    close(watch);
+    return names;
+}
+
+// An application whose tree saves its play and the settings when it goes
+// to the background, as the game does.
+class SavingApp : public TestApp {
+public:
+    void Multitasking(bool foreground) override {
+        if (foreground) return;
+        ASSERT_TRUE(Host().WriteFile("sandbox://play.sav", "play", 4));
+        SaveSettings();
+    }
+};
+
+// A stop writes the play first, then the changed settings once.
+TEST_F(AppWindow, StopWritesThePlayFirstAndChangedSettingsOnce) {
+    SavingApp app;
+    app.Go(false);
+    app.mSettings.SetInt("Test.Value", 7);
+    const std::vector<std::string> written = FilesWritten(Real("sandbox://"), [&] { app.Stop(); });
+    EXPECT_EQ(written, (std::vector<std::string>{"play.sav", "settings.txt"}));
+    EXPECT_NE(ReadText(Real("sandbox://settings.txt")).find("Test.Value=7\r\n"), std::string::npos);
 }
 
 TEST_F(AppWindow, SettingsAndTheSandboxAreOwnerOnly) {

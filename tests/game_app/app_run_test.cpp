@@ -3,6 +3,7 @@
 // folder. One start per process: ctest runs every test in its own.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -173,9 +175,10 @@ TEST_F(GameAppRun, LevelSwitchPlaysNoviceLevelByKeyboard) {
     EXPECT_STREQ(gGame->mLevelPath.c(), "data://NOVICELEVEL.nubbo");
     EXPECT_STREQ(gTempSaveName.c(), "RESUME_NOVICELEVEL.sav");
     EXPECT_EQ(gApp.mCurrentLevel, 0);
-    // Starting the level counted a play and saved it at once.
+    // Starting the level counted a play, kept for the next save of the
+    // settings.
     EXPECT_EQ(gApp.mPlayCount, 1);
-    EXPECT_TRUE(Holds(SettingsFile(), "Game.PlayCount=1"));
+    EXPECT_EQ(gApp.mSettings.GetInt("Game.PlayCount", 0), 1);
     const int drawn = gApp.mDrawCount;
     ASSERT_TRUE(RunUntil([&] { return gWorld && gWorld->robot && gApp.mDrawCount > drawn + 1; }));
     RecordProperty("ms_to_first_level_frame", static_cast<int>(OS_Core::Tick() - goTick));
@@ -201,6 +204,66 @@ TEST_F(GameAppRun, LevelSwitchPlaysNoviceLevelByKeyboard) {
     }));
     keys[right] = 0;
     EXPECT_GT(gWorld->robot->position.x, before);
+}
+
+// Files written whole (renamed into place) in the folders while fn runs,
+// in order, each as "FOLDER/NAME" with FOLDER's last part.
+std::vector<std::string> WrittenIn(const std::vector<std::string>& folders, const std::function<void()>& fn) {
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    EXPECT_GE(watch, 0);
+    std::map<int, std::string> names;
+    for (const std::string& folder : folders) {
+        mkdir(folder.c_str(), 0700);
+        const int at = inotify_add_watch(watch, folder.c_str(), IN_MOVED_TO);
+        EXPECT_GE(at, 0) << folder;
+        names[at] = folder.substr(folder.find_last_of('/', folder.size() - 2) + 1);
+        if (!names[at].empty() && names[at].back() == '/') names[at].pop_back();
+    }
+    std::vector<std::string> written;
+    alignas(inotify_event) char buffer[65536];
+    const auto drain = [&] {
+        for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;)
+            for (char* at = buffer; at < buffer + n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                if (event->len > 0) written.push_back(names[event->wd] + "/" + event->name);
+                at += sizeof(inotify_event) + event->len;
+            }
+    };
+    fn();
+    drain();
+    close(watch);
+    return written;
+}
+
+// On slow storage every write stalls the game: a level's start writes no
+// settings, and the game's end writes the play's recording and resume save
+// first, then the settings once.
+TEST_F(GameAppRun, ALevelStartWritesNothingAndTheEndSavesThePlayFirst) {
+    Start("ztp --level NOVICELEVEL", "Controls.Pick=false");
+    const std::string sandbox = ResolvePath(String("sandbox://")).c();
+    const std::string recordings = sandbox + "recordings/";
+    ASSERT_TRUE(RunUntil([&] { return Loaded(); }));
+    std::vector<std::string> started = WrittenIn({sandbox, recordings}, [&] {
+        const int end = gApp.mUpdateCount + 200;
+        ASSERT_TRUE(RunUntil([&] { return gWorld && gWorld->robot && gApp.mUpdateCount >= end; }));
+    });
+    EXPECT_EQ(std::count(started.begin(), started.end(), "_sandbox/settings.txt"), 0)
+        << ::testing::PrintToString(started);
+    gApp.mSettings.SetInt("Test.Changed", 1);
+    const std::vector<std::string> ended = WrittenIn({sandbox, recordings}, [&] {
+        gApp.Quit();
+        gApp.Stop();
+        OS_Core::Shutdown();
+        running = false;
+    });
+    // The recording, the save, then the settings, each once.
+    ASSERT_EQ(ended.size(), 3u) << ::testing::PrintToString(ended);
+    EXPECT_EQ(ended[0].rfind("recordings/", 0), 0u) << ended[0];
+    EXPECT_EQ(ended[1], "_sandbox/RESUME_NOVICELEVEL.sav");
+    EXPECT_EQ(ended[2], "_sandbox/settings.txt");
+    EXPECT_TRUE(Holds(SettingsFile(), "Game.PlayCount=1"));
+    EXPECT_TRUE(Holds(SettingsFile(), "Game.Startups=1"));
+    EXPECT_TRUE(Holds(SettingsFile(), "Test.Changed=1"));
 }
 
 // A press and its release pushed between two updates, SDL's keyboard state

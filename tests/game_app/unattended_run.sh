@@ -42,9 +42,13 @@ run() {
   problem=""
   [ "$status" -eq "$code" ] || problem="$problem status $status, not $code;"
   grep -qF -- "$line" "$home/out.txt" || problem="$problem no line [$line];"
-  # The chooser is still due: the settings do not say it was passed.
+  # The chooser is still due: the settings do not say it was passed. A tool
+  # run writes no settings at all.
   if grep -q '^Controls.Pick=\(false\|0\)' "$settings" 2>/dev/null; then
     problem="$problem the chooser is no longer due;"
+  fi
+  if [ -e "$settings" ] && [ "$name" != level-unknown ] && [ "$name" != level-without-name ]; then
+    problem="$problem a tool run wrote the settings;"
   fi
   if [ -n "$problem" ]; then
     echo "$name:$problem"

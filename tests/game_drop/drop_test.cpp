@@ -3,10 +3,12 @@
 // temporary copy under their name plus ".nubbo", anything else not at all.
 // Each test runs in a fresh per-user folder.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,10 +22,12 @@
 #include "engine/platform/os_core_files.h"
 #include "game/app/app_services.h"
 #include "game/app/my_app.h"
+#include "game/app/not_saved.h"
 #include "game/levels/level_file.h"
 #include "game/levels/my_levels.h"
 #include "game/levels/savegame.h"
 #include "game/levels/world_format.h"
+#include "game/ui/gc_popup.h"
 #include "tests/support/scoped_env.h"
 
 namespace fs = std::filesystem;
@@ -226,6 +230,64 @@ TEST_F(DroppedFiles, UnreadableAndOversizedFilesAddNothingWithOneLine) {
     }
     EXPECT_FALSE(fs::exists(levels));
     EXPECT_FALSE(fs::exists(Real("temp://convert.nubbo")));
+}
+
+// The banner that told the player, or "" when none was made since the test
+// began; it goes with the test.
+std::string TakeBanner() {
+    std::string text;
+    for (int i = 0; gApp.mChildren && i < gApp.mChildren->mCount; ++i)
+        if (auto* banner = dynamic_cast<GCPopup*>(gApp.mChildren->At(i))) {
+            if (!banner->IsKilled()) text = std::string(banner->mTitle.c()) + ": " + banner->mText.c();
+            banner->Kill();
+        }
+    return text;
+}
+
+// A level that could not be written is told to the player and in the log,
+// and adds nothing.
+TEST_F(DroppedFiles, ALevelThatCannotBeWrittenIsTold) {
+    ResetNotSaved();
+    // A file where the levels' folder goes.
+    fs::create_directories(Real("sandbox://"));
+    WriteAll(Real("sandbox://EXTRALEVELS64"), "in the way");
+    Drop("castle.quorlet", CurrentLevel("Castle"));
+    ASSERT_EQ(gLines.size(), 1u);
+    EXPECT_EQ(gLines[0], "!Saving: The dropped level castle couldn't be saved to " + levels +
+                             "castle.quorlet: its folder is missing");
+    EXPECT_EQ(TakeBanner(), "NOT SAVED: THE DROPPED LEVEL CASTLE COULDN'T BE SAVED: ITS FOLDER IS MISSING.");
+    EXPECT_EQ(ReadAll(Real("sandbox://EXTRALEVELS64")), "in the way");
+    // Told again only once a write for it succeeded.
+    Drop("castle.quorlet", CurrentLevel("Castle"));
+    EXPECT_EQ(TakeBanner(), "");
+    TakeBanner();
+}
+
+// A drop whose temporary copy can't be written (here: larger than the
+// process may write) is told, and an older drop's copy is never taken in
+// its place.
+TEST_F(DroppedFiles, AnOlderDropsCopyIsNeverAddedInsteadOfANewOne) {
+    ResetNotSaved();
+    Drop("Old Maze.nubbo", ReadAll(ZTP_LEVEL_FIXTURES "/full_v16.nubbo"));
+    ASSERT_EQ(Levels(), (std::vector<std::string>{"Old Maze.nubbo"}));
+    ASSERT_TRUE(fs::exists(Real("temp://convert.nubbo")));
+    const std::string big(64 * 1024, 'x');
+    const std::string path = drops + "big drop.nubbo";
+    WriteAll(path, big);
+    struct rlimit before = {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    void (*handler)(int) = signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit small = {16 * 1024, before.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    gLines.clear();
+    gApp.DroppedFile(String(path.c_str()));
+    setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, handler);
+    EXPECT_EQ(Levels(), (std::vector<std::string>{"Old Maze.nubbo"}));
+    ASSERT_EQ(gLines.size(), 1u);
+    EXPECT_EQ(gLines[0], "!Saving: The dropped level big drop couldn't be saved to " + Real("temp://convert.nubbo") +
+                             ": file too large");
+    EXPECT_EQ(TakeBanner(), "NOT SAVED: THE DROPPED LEVEL BIG DROP COULDN'T BE SAVED: FILE TOO LARGE.");
 }
 
 TEST_F(DroppedFiles, ALevelOfExactlyTheBoundIsTaken) {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -102,6 +104,23 @@ INSTANTIATE_TEST_SUITE_P(Versions, GlitchRunPhysics, ::testing::Values(static_ca
                                                 : info.param[0] == '1' ? "One"
                                                                        : "Text");
                          });
+
+// A glitch test and the touch test leave the player's settings as they
+// found them, byte for byte.
+TEST_F(GlitchRun, ToolRunsLeaveThePlayersSettingsAsTheyFoundThem) {
+    const std::string folder = home + "/data/QuorletVantorium/_sandbox";
+    ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
+    const std::string settings = folder + "/settings.txt";
+    const std::string planted = "Controls.Pick=false\r\nRemember_Name=ANN\r\nGame.Startups=41\r\nWIN_0=true\r\n";
+    { std::ofstream(settings, std::ios::binary) << planted; }
+    const game_child::ChildRun glitch = Glitch("crates", "2");
+    EXPECT_EQ(glitch.status, 0) << glitch.out;
+    const game_child::ChildRun touch = game_child::Run(
+        kBinary, home, {{"ZTP_FAST", "1"}, {"QVX_TOUCHTEST", ""}, {"QVX_RECORDINGS", (home + "/rec").c_str()}}, 55);
+    EXPECT_EQ(touch.status, 0) << touch.out;
+    std::ifstream in(settings, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), planted);
+}
 
 TEST_F(GlitchRun, CratesPassAndPrintTheStoredTranscript) {
     const game_child::ChildRun run = Glitch("crates", "2");

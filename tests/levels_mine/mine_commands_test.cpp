@@ -261,6 +261,8 @@ TEST_F(MineCommands, WritesThatFailAnswerAnError) {
          R"({"name":"Copy","file":")" + edited + R"(","id":"12","reset":false})",
          "result:null,error:\"the level couldn't be imported\""},
         {"sandbox://EXTRALEVELS64/Theirs.quorlet", "opened.take", R"({"add":true})", "result:5"},
+        {"sandbox://PUBLISHING64/Maze.txt", "mine.sent", R"({"name":"Maze","id":7})",
+         "result:null,error:\"the level's publishing record couldn't be saved: a folder stands in its place\""},
     };
     int id = 0;
     for (const auto& row : rows) {

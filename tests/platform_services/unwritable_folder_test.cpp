@@ -1,6 +1,12 @@
 // A per-user folder that can't be written is told once; the writes that fail
 // in it then print nothing, and fail as before.
 
+#include <sys/resource.h>
+
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
 #include <string>
 
 #include "tests/platform_services/platform_test_support.h"
@@ -55,6 +61,39 @@ TEST_F(UnwritableFolder, OneLineThenQuietFailedWrites) {
     fs::remove_all(root / "data");
     EXPECT_TRUE(OS_Core::CheckWritableFolder(Sandbox()));
     EXPECT_EQ(OS_Core::UnwritableFolder(), "");
+}
+
+// A file system that still makes files but takes no bytes (a full one; here
+// the process's limit on the size of a file) can't be written either.
+TEST_F(UnwritableFolder, AFolderThatTakesNoBytesIsUnwritable) {
+    fs::create_directories(Sandbox());
+    struct rlimit before = {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    void (*handler)(int) = signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit none = {0, before.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
+    // Standard error into a pipe, which the limit does not touch.
+    int pipeEnds[2] = {-1, -1};
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    std::fflush(stderr);
+    const int savedErr = dup(2);
+    dup2(pipeEnds[1], 2);
+    const bool writable = OS_Core::CheckWritableFolder(Sandbox());
+    std::fflush(stderr);
+    dup2(savedErr, 2);
+    close(savedErr);
+    close(pipeEnds[1]);
+    setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, handler);
+    std::string err;
+    char chunk[512];
+    for (ssize_t n; (n = read(pipeEnds[0], chunk, sizeof chunk)) > 0;) err.append(chunk, static_cast<size_t>(n));
+    close(pipeEnds[0]);
+    EXPECT_FALSE(writable);
+    EXPECT_EQ(err,
+              "Progress can't be saved: the per-user folder " + Sandbox() + " can't be written (File too large)\n");
+    EXPECT_EQ(OS_Core::UnwritableFolder(), Sandbox());
+    EXPECT_TRUE(fs::is_empty(Sandbox()));
 }
 
 }  // namespace

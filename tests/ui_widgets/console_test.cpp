@@ -322,6 +322,21 @@ TEST_F(DevConsoleTest, LogFromASiblingsUpdateSkipsNoSibling) {
     EXPECT_STREQ(c->lines[4].c(), "tick 5");
 }
 
+// On the way to the background (also the program's end) the place is in the
+// settings already, so that the save made there holds it: no second write
+// follows when the console goes.
+TEST_F(DevConsoleTest, ItsPlaceIsInTheSettingsOnceTheApplicationGoesToTheBackground) {
+    DevConsole* c = Make(KespRect(30.0f, 40.0f, 200.0f, 150.0f));
+    EXPECT_FALSE(app.mSettings.Exists(DevConsole::kSettingName));
+    app.Core_Multitasking(false);
+    ASSERT_TRUE(app.mSettings.Exists(DevConsole::kSettingName));
+    const KespRect r = app.mSettings.GetRect(DevConsole::kSettingName, KespRect());
+    EXPECT_EQ(r.x, 30.0f);
+    EXPECT_EQ(r.w, 200.0f);
+    EXPECT_EQ(r.h, 150.0f);
+    EXPECT_FALSE(c->IsKilled());
+}
+
 TEST_F(DevConsoleTest, DestroyedConsoleSavesItsPlace) {
     DevConsole* c = Make(KespRect(30.0f, 40.0f, 200.0f, 150.0f));
     c->Kill();

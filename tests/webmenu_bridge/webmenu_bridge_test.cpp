@@ -284,6 +284,37 @@ TEST_F(MenuBridgeReplies, WinsAreStoredWhole) {
     EXPECT_EQ(Read("sandbox://wins.json"), "{broken");
 }
 
+// A wins file that could not be written is an error saying why; the file
+// stays as it was.
+TEST_F(MenuBridgeReplies, WinsThatCannotBeStoredAreAnError) {
+    Write("sandbox://wins.json", R"({"NOVICELEVEL":{"best":1234}})");
+    const std::string real = Real("sandbox://wins.json");
+    std::filesystem::remove(real);
+    std::filesystem::create_directories(real + "/in the way");
+    EXPECT_EQ(Answer(R"({"cmd":"wins.set","id":2,"args":{"text":"{\"a\":1}"}})"),
+              R"({id:2,result:null,error:"a folder stands in its place"})");
+    EXPECT_TRUE(std::filesystem::is_directory(real + "/in the way"));
+}
+
+// The pages' self-test and tour keep their wins in memory: the player's file
+// stays as it was, and what they stored reads back.
+TEST_F(MenuBridgeReplies, TheSelfTestsWinsNeverReachThePlayersFile) {
+    const std::string players = R"({"NOVICELEVEL":{"won":true,"best":1234},"EXPERTLEVEL":{"won":true,"best":999}})";
+    for (const char* variable : {"QVX_WEBMENU_CHECK", "QVX_WEBMENU_TOUR"}) {
+        SCOPED_TRACE(variable);
+        Write("sandbox://wins.json", players);
+        ScopedEnv check;
+        check.Set(variable, "protocol");
+        EXPECT_EQ(Answer(R"({"cmd":"wins.get","id":1})"), "{id:1,result:" + players + "}");
+        EXPECT_EQ(Answer(R"({"cmd":"wins.set","id":2,"args":{"text":"{\"check\":{\"won\":true}}"}})"),
+                  "{id:2,result:true}");
+        EXPECT_EQ(Answer(R"({"cmd":"wins.get","id":3})"), R"({id:3,result:{"check":{"won":true}}})");
+        Answer(R"({"cmd":"wins.set","id":4,"args":{"text":"{}"}})");
+        EXPECT_EQ(Read("sandbox://wins.json"), players);
+        bridge = std::make_unique<WebMenuBridge>();
+    }
+}
+
 // The stored text reaches the page only as data: the tree written again as
 // strict JSON, or null when any bare token is no JSON literal.
 TEST_F(MenuBridgeReplies, StoredWinsGoToThePageOnlyAsData) {

@@ -348,15 +348,17 @@ TEST_F(MenuCheckRun, TheDropDownsAreThePagesOwn) {
 // Quit on the title ends the game as closing its window does: status 0,
 // the settings saved, among them what the game writes only as it stops
 // (the console's place).
-TEST_F(MenuCheckRun, QuitOnTheTitleEndsTheGameWithItsSettingsSaved) {
+// The self-test, a tool run, leaves the player's settings as it found them,
+// also through the quit that saves a game's settings (MenuGameRun shows a
+// game's quit saving them).
+TEST_F(MenuCheckRun, QuitOnTheTitleEndsTheGameAndTheSettingsStayAsTheyWere) {
+    const std::string before = game_child::ReadFile(Sandbox() + "/settings.txt");
     const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", "quit"}});
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 0) << run.err.substr(run.err.size() > 3000 ? run.err.size() - 3000 : 0);
     EXPECT_NE(run.err.find("WEBMENU check quit asked\n"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("CHECK FAILED"), std::string::npos) << run.err;
-    const std::string settings = game_child::ReadFile(Sandbox() + "/settings.txt");
-    EXPECT_NE(settings.find("Audio.MusicVolume=0.350000\r\n"), std::string::npos) << settings;
-    EXPECT_NE(settings.find("DevConsole::Size="), std::string::npos) << settings;
+    EXPECT_EQ(game_child::ReadFile(Sandbox() + "/settings.txt"), before);
 }
 
 TEST_F(MenuCheckRun, AFailingStepEndsWithItsSuiteAndStatusOne) {

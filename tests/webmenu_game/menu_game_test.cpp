@@ -457,6 +457,35 @@ TEST_F(MenuGameRun, TitleThenEnterPlaysAndStoredMovesWinNoviceLevel) {
         << counting.replies[0];
 }
 
+// A win whose wins.json can't be written (a folder in its place): the win
+// page says so instead of a best time, and so does the title after it, by
+// the mouse; the folder stays.
+TEST_F(MenuGameRun, AWinWhoseTimeCannotBeSavedIsToldOnTheWinPageAndTheTitle) {
+    Start("ztp");
+    WaitForTitle();
+    const std::string wins = ResolvePath(String("sandbox://wins.json")).c();
+    ASSERT_TRUE(std::filesystem::create_directories(wins + "/in the way"));
+    LoadMoves("NOVICELEVEL");
+    RecorderSetBot(MoveMask, MoveWin);
+    Key(SDLK_RETURN);
+    ASSERT_TRUE(RunUntil([] { return gWebMenuState == kWebMenuOverWin; }, 150)) << gWebMenuState;
+    RecorderSetBot(nullptr, nullptr);
+    const std::string told = "This win's time couldn't be saved: a folder stands in its place.";
+    ASSERT_TRUE(RunUntil([&] { return PageAnswer("document.getElementById('won-best').textContent") == told; }, 20))
+        << PageAnswer("document.getElementById('won-best').textContent");
+    int w = 0, h = 0;
+    RunFor(1000);
+    Screen(&w, &h);
+    int x = 0, y = 0;
+    ControlAt("won-levels", &x, &y);
+    Click(x, y);
+    ASSERT_TRUE(RunUntil([&] { return PageAnswer("qvxMenu.current()") == "title"; }, 20));
+    EXPECT_EQ(PageAnswer("document.getElementById('status-message').textContent"), told);
+    RunFor(800);
+    Screen(&w, &h);
+    EXPECT_TRUE(std::filesystem::is_directory(wins + "/in the way"));
+}
+
 // Winning NOVICELEVEL with five other built-in levels won earns "six levels
 // won": its banner waits for the win page and starts three seconds after the
 // page's first frame over the game, so the page's heading is read first.
@@ -629,9 +658,17 @@ TEST_F(MenuGameRun, OneFrameShowsWhereEnterActsAndSpaceQuitsFromTheTitle) {
     Key(SDLK_UP);
     EXPECT_EQ(PageAnswer(framedControls), "quit-yes");
     EXPECT_FALSE(OS_Core::WantShutdown());
+    gWebMenuBridge->Handle(R"({"cmd":"settings.set","args":{"music":"0.35"}})");
     Space();
     EXPECT_TRUE(RunUntil([] { return OS_Core::WantShutdown(); }, 10));
     EXPECT_EQ(gWebMenuState, kWebMenuShown);
+    // The game ends as its window's close does, its settings saved.
+    gApp.Stop();
+    OS_Core::Shutdown();
+    running = false;
+    const std::string settings = Sandbox("settings.txt");
+    EXPECT_NE(settings.find("Audio.MusicVolume=0.350000\r\n"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("DevConsole::Size="), std::string::npos) << settings;
 }
 
 // The mouse alone. On Community without a service, Previous and More cannot
@@ -754,6 +791,51 @@ TEST_F(MenuGameRun, ALevelFileOnTheCommandLineIsQueued) {
     EXPECT_FALSE(gOpenedLevels[0].missing);
     EXPECT_EQ(gOpenedLevels[1].fileName, "missing.quorlet");
     EXPECT_TRUE(gOpenedLevels[1].missing);
+}
+
+// A settings file that is not settings text is set aside, and the player
+// is told where it is on the controls chooser (shown again for want of it)
+// and under the title, once.
+TEST_F(MenuGameRun, ASettingsFileSetAsideIsToldOnTheChooserAndTheTitle) {
+    const std::string folder = home + "/data/QuorletVantorium/_sandbox";
+    ASSERT_TRUE(std::filesystem::create_directories(folder));
+    std::string junk(4096, '\0');
+    for (size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<char>((i * 131 + 7) & 0xFF);
+    std::ofstream(folder + "/settings.txt", std::ios::binary) << junk;
+    Start("ztp", false);
+    const std::string note = "Your old settings couldn't be read: kept as " + folder + "/settings.txt.unreadable.";
+    ASSERT_TRUE(RunUntil([] {
+        if (!gApp.mChildren) return false;
+        for (int i = 0; i < gApp.mChildren->mCount; ++i)
+            if (dynamic_cast<PickControls*>(gApp.mChildren->At(i))) return true;
+        return false;
+    }));
+    EXPECT_EQ(gApp.mSettingsNote, note);
+    int w = 0, h = 0;
+    RunFor(500);
+    Screen(&w, &h);
+    PickArrowKeys();
+    WaitForTitle();
+    EXPECT_EQ(PageAnswer("document.getElementById('status-message').textContent"), note);
+    EXPECT_EQ(gApp.mSettingsNote, "");
+    Screen(&w, &h);
+    std::ifstream kept(folder + "/settings.txt.unreadable", std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()) == junk);
+
+    // Settings that can't be written now (a folder in their place) are told
+    // in a toast over the page shown, once.
+    std::filesystem::remove(folder + "/settings.txt");
+    std::filesystem::create_directories(folder + "/settings.txt/in the way");
+    CountingHost counting(WebMenu_GetHost());
+    WebMenuBridge_SetHost(&counting);
+    for (int i = 0; i < 2; ++i) gWebMenuBridge->Handle(R"({"cmd":"settings.set","id":999998,"args":{"music":"0.5"}})");
+    RunFor(300);
+    WebMenuBridge_SetHost(&WebMenu_GetHost());
+    const std::string told = "{ev:'tell',text:\"Your settings couldn't be saved: a folder stands in its place.\"}";
+    EXPECT_EQ(counting.Count(told), 1) << ::testing::PrintToString(counting.events);
+    EXPECT_EQ(PageAnswer("document.getElementById('toasts').textContent"),
+              "Your settings couldn't be saved: a folder stands in its place.");
+    Screen(&w, &h);
 }
 
 // A file where the per-user folder goes, so that no write there succeeds,

@@ -1683,6 +1683,31 @@
       click("won-levels");
       rows = await titleRows();
       expect(rows[1].querySelector(".won") && rows[1].querySelector(".best").textContent === "0:40", "Expert Level shows its win");
+      // A win the game could not write is said so on the win page and under
+      // the title, and no best time is claimed for it.
+      const call = window.qvxCall;
+      window.qvxCall = function (cmd, args) {
+        return cmd === "wins.set" ? Promise.reject(new Error("the disk is full")) : call(cmd, args);
+      };
+      try {
+        mark = events.length;
+        rows[1].click();
+        if (shown("ask")) click("ask-over");
+        await eventAfter("playing", mark);
+        window.qvxEvent(wonEvent(1500));
+        await until(function () {
+          return shown("won") && $("won-best").textContent.startsWith("This win");
+        }, "the unsaved win's page");
+      } finally {
+        window.qvxCall = call;
+      }
+      expect($("won-best").textContent === "This win's time couldn't be saved: the disk is full.", "the unsaved win: " + $("won-best").textContent);
+      click("won-levels");
+      rows = await titleRows();
+      expect($("status-message").textContent === "This win's time couldn't be saved: the disk is full.", "the title says the win was not saved: " + $("status-message").textContent);
+      expect(rows[1].querySelector(".best").textContent === "0:40", "the best time kept stays: " + rows[1].querySelector(".best").textContent);
+      const unchanged = await qvxCall("wins.get");
+      expect(unchanged && unchanged[files[1]] && unchanged[files[1]].best === 2000, "the stored wins stay: " + JSON.stringify(unchanged));
       await qvxCall("mine.trash", { name: "Progress Check" });
       await qvxCall("wins.set", { text: "{}" });
     },

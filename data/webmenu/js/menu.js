@@ -15,6 +15,8 @@
   let opener = null;
   let restartConfirm = true;
   let wins = {};
+  // Why the last win's time couldn't be saved, until the title has said it.
+  let winUnsaved = "";
 
   function $(id) {
     return document.getElementById(id);
@@ -242,6 +244,7 @@
 
   qvxOn("playing", function () {
     status("");
+    winUnsaved = "";
     screens().forEach(function (screen) {
       screen.hidden = true;
     });
@@ -272,15 +275,28 @@
     // thousandths): the screen keeps that band free.
     $("won").classList.toggle("banner", event.bannerBand > 0);
     $("won").style.setProperty("--banner-band", event.bannerBand > 0 ? event.bannerBand / 10 + "vh" : "0px");
-    // A win is kept only for the built-in level that was won.
+    // A win is kept only for the built-in level that was won, and its time
+    // called kept only once the game wrote it: one it could not write is
+    // told here and again under the title.
     $("won-best").textContent = "";
+    winUnsaved = "";
     if (event.level < 0 && playing.builtin >= 0) {
       const key = files[playing.builtin] || "level" + playing.builtin;
       const previous = wins[key] || {};
       const best = previous.best && previous.best <= event.timer ? previous.best : event.timer;
-      $("won-best").textContent = best === event.timer ? "New best time!" : "Best: " + clock(best);
-      wins[key] = { won: true, best: best };
-      qvxCall("wins.set", { text: JSON.stringify(wins) });
+      const kept = Object.assign({}, wins);
+      kept[key] = { won: true, best: best };
+      const told = best === event.timer ? "New best time!" : "Best: " + clock(best);
+      qvxCall("wins.set", { text: JSON.stringify(kept) })
+        .then(function () {
+          wins = kept;
+          $("won-best").textContent = told;
+        })
+        .catch(function (error) {
+          winUnsaved = "This win's time couldn't be saved: " + error.message + ".";
+          $("won-best").textContent = winUnsaved;
+        })
+        .then(fitWon);
     }
     $("won-back").textContent = playing.back;
     $("won-again").hidden = !playing.again;
@@ -313,7 +329,10 @@
   // toast over the page that took the player back.
   function leave(reply) {
     playing = kNoPlay;
-    const unsaved = reply && typeof reply.unsaved === "string" ? reply.unsaved : "";
+    const unsaved = [winUnsaved, reply && typeof reply.unsaved === "string" ? reply.unsaved : ""]
+      .filter(Boolean)
+      .join(" ");
+    winUnsaved = "";
     if (window.qvxMenu.onLeft && window.qvxMenu.onLeft()) {
       if (unsaved) window.qvxToast(unsaved);
       return;
@@ -326,6 +345,9 @@
     if (typeof event.text !== "string") return;
     notice = event.text;
     showStatus();
+  });
+  qvxOn("status", function (event) {
+    if (typeof event.text === "string") status(event.text);
   });
   qvxOn("pad", function (event) {
     const map = { up: "ArrowUp", down: "ArrowDown", left: "ArrowLeft", right: "ArrowRight", confirm: "Enter", back: "Escape" };
