@@ -26,8 +26,13 @@ at the update bound, "play:LEVEL": the built-in LEVEL played by
 build/tools/level_run with the recorder for 262,144 updates of random input
 (the same on every run), or to its win, whose goal is 2 s of CPU.
 
+With --players-home each check runs in a home like a player's: the controls
+chosen and a few settings in its settings file, the menus on (no
+ZTP_HIDDEN) and the display server of DISPLAY, as a player who runs the
+check by hand has them.
+
     bench/replay_check/hostile_check.py [--game build/bin/ztp] [--tool build/tools/hostile_recordings]
-        [--bundle build/bin] [--core 3] [SHAPE...]
+        [--bundle build/bin] [--core 3] [--players-home] [SHAPE...]
 """
 
 import argparse
@@ -68,19 +73,25 @@ def folder_bytes(folder):
     return total, count
 
 
-def run(game, recording, core):
+def run(game, recording, core, players_home=False):
     home = tempfile.mkdtemp(prefix="ztp-hostile-")
     try:
         user = os.path.join(home, "data", "QuorletVantorium", "_sandbox")
         os.makedirs(user)
         with open(os.path.join(user, "settings.txt"), "w") as settings:
-            settings.write("Autofix=true\n")
+            if players_home:
+                settings.write("Controls.Pick=false\nGame.Startups=12\nGraphics.Resolution=1280x720\n"
+                               "Audio.MusicVolume=0.6\nGame.Username=player\n")
+            else:
+                settings.write("Autofix=true\n")
         env = dict(os.environ)
         for name in ("QVX_RECORDINGS", "ZTP_REPLAY_INPUTS", "ZTP_REPLAY_LEVEL", "QVX_PREVIEW_TICK"):
             env.pop(name, None)
         env.update(HOME=home, XDG_DATA_HOME=os.path.join(home, "data"), XDG_CONFIG_HOME=os.path.join(home, "config"),
                    XDG_CACHE_HOME=os.path.join(home, "cache"), ZTP_REPLAY=recording, ZTP_FAST="1", ZTP_HIDDEN="1",
                    ZTP_NOAUDIO="1", TZ="UTC")
+        if players_home:
+            env.pop("ZTP_HIDDEN")
         command = [game]
         if core is not None and shutil.which("taskset"):
             command = ["taskset", "-c", str(core)] + command
@@ -147,6 +158,7 @@ def main():
     parser.add_argument("--bundle", default=os.path.join(ROOT, "build", "bin"))
     parser.add_argument("--level-run", default=os.path.join(ROOT, "build", "tools", "level_run"))
     parser.add_argument("--core", type=int, default=None)
+    parser.add_argument("--players-home", action="store_true")
     parser.add_argument("shapes", nargs="*", default=SHAPES)
     args = parser.parse_args()
     work = tempfile.mkdtemp(prefix="ztp-hostile-shapes-")
@@ -160,7 +172,7 @@ def main():
         print(f"{'recording':28} {'bytes':>9} {'code':>4} {'cpu s':>7} {'peak MB':>8} {'files MB':>9} {'files':>6}"
               "       first line")
         def report(name, path, goal_cpu, show):
-            code, cpu, memory, files, count, lines = run(args.game, path, args.core)
+            code, cpu, memory, files, count, lines = run(args.game, path, args.core, args.players_home)
             first = show(lines)
             over = cpu >= goal_cpu or memory >= GOAL_MEMORY or files >= GOAL_FILES
             print(f"{name:28} {os.path.getsize(path):9d} {code:4d} {cpu:7.3f} {memory / 1e6:8.1f} "
@@ -181,7 +193,7 @@ def main():
             # The verdict and the updates matched.
             report("play_" + level + ".qvxrec", path, GOAL_PLAY_CPU,
                    lambda lines: " ".join(l.split(" ", 1)[1].strip() for l in lines if "PASSED" in l or "FAILED" in l
-                                          or "updates matched" in l).replace(os.path.basename(path), "")
+                                          or "FROM-SAVE" in l or "updates matched" in l).replace(os.path.basename(path), "")
                    or (lines[0] if lines else ""))
     finally:
         shutil.rmtree(work, ignore_errors=True)

@@ -1,9 +1,10 @@
 // The protobuf recording reader on any bytes, and the writer's look at the
 // recording a resume save names, which must find the saves the reader
-// finds; then a short play recorded by the writer with the first bytes as
-// the inputs, read back and compared: played from the level's start, or
-// resumed from a save (the first bytes again) whose recording is gone, which
-// the file carries.
+// finds, and its look at a run to send or keep (a whole play up to a win),
+// which must agree with the reader; then a short play recorded by the writer
+// with the first bytes as the inputs, read back and compared: played from
+// the level's start, or resumed from a save (the first bytes again) whose
+// recording is gone, which the file carries.
 
 #include <cstdint>
 #include <cstdio>
@@ -86,6 +87,13 @@ void RoundTrip(const uint8_t* data, size_t size, bool carried) {
         std::abort();
     for (size_t i = 0; i < gMaskCount; ++i)
         if (gReplayRecords[head + i].kind != 'T' || gReplayRecords[head + i].inputs != gMasks[i]) std::abort();
+    // Left, not won: no whole win; a carried one goes on from a save.
+    uint32_t level = 0;
+    const std::string notWhole = Rec3NotAWholeWin(bytes, &level);
+    if (notWhole != (carried ? "its recording goes on from a save, the play before it in another recording: a check "
+                               "can't play it whole"
+                             : "its recording holds no win"))
+        std::abort();
     std::filesystem::remove(folder + "/" + Rec3LastFinishedName());
     gWorld = nullptr;
     world.reset();
@@ -119,8 +127,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (!Rec3HoldsSave(bytes, number)) std::abort();
         const int32_t other = size > 1 ? data[1] : 1;
         if (!saves.count(other) && Rec3HoldsSave(bytes, other)) std::abort();
+        // A whole win: the reader's play begins at the level's start and a
+        // segment of it ended won.
+        uint32_t level = 0;
+        if (Rec3LevelOf(bytes, &level)) {
+            bool won = false;
+            for (size_t i = gReplayRecords.SkipUpdates(0); i < gReplayRecords.size();
+                 i = gReplayRecords.SkipUpdates(i + 1))
+                won = won || (gReplayRecords[i].kind == 'X' && gReplayRecords[i].name == "won");
+            const bool whole = gReplayRecords.front().kind == 'S' && won;
+            if (Rec3NotAWholeWin(bytes, &level).empty() != whole) std::abort();
+        }
     } else {
         Rec3HoldsSave(bytes, size > 1 ? data[1] : 1);
+        uint32_t level = 0;
+        Rec3NotAWholeWin(bytes, &level);
     }
     ReplayReset();
     // The round trip makes a World: one input in eight takes it.

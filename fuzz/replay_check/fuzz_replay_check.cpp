@@ -1,5 +1,7 @@
 // A recording checked as the headless check checks it: read by ReplayOpen
-// (protobuf or text, by its name) beside a copy of NOVICELEVEL, its saves
+// (protobuf or text, by its name) beside a copy of NOVICELEVEL and a
+// recording of it, "before.qvxrec", that a carried one may go on from (its
+// play then checked from the level's start through both), its saves
 // planned, the level loaded (or the save it carries restored), the recorded
 // inputs fed tick by tick, the saves
 // between updates redone through a Game and the restores loaded from them,
@@ -66,16 +68,20 @@ void Check(const std::string& path) {
     const std::string level = ReplayLevelCopy();
     if (gExit >= 0 || level.empty()) return;
     gReplayCameraWidth = 569.0f;
-    const std::string copy = gFolder + "/level.nubbo";
-    std::ofstream(copy, std::ios::binary | std::ios::trunc) << level;
+    // The level copy every restore plays on, a working file as the check's.
+    const std::string copy = "sandbox://replay_level_" + ReplayWorkingTag() + ".nubbo";
+    ReplayNoteWorkingFile(copy, level);
+    if (!ReplayWriteWorkingFile(copy, level.data(), level.size())) return;
+    gReplayLevelFile = copy;
     Game game;
-    game.mLevelPath = String(ReplayHeader("level_file", "").c_str());
+    game.mLevelPath = String(copy.c_str());
     if (!gReplayCarriedSave.empty()) {
         // A recording that carries the save it begins from starts there.
         const int n = gReplayRecords.front().number;
         const std::string save = "sandbox://" + ReplaySaveFileName(n);
         ReplayNoteWorkingSave(save);
         ReplayWriteWorkingFile(save, gReplayCarriedSave.data(), gReplayCarriedSave.size());
+        if (!ReplayCarriedSaveOfTheLevel(save, copy)) return;
         gTempSaveName = String(ReplaySaveFileName(n).c_str());
         if (!game.Load()) {
             ReplayFinish(false, "RESTORE %d: the save could not be loaded", n);
@@ -84,7 +90,7 @@ void Check(const std::string& path) {
     } else {
         auto* world = new World();
         game.AddCPU(world);
-        world->LoadLevel(String(copy.c_str()), ReplayHeader("level_version", "") == "old");
+        world->LoadLevel(game.mLevelPath, ReplayHeader("level_version", "") == "old");
     }
     for (int step = 0; step < kSteps && gExit < 0; ++step) {
         if (ReplayWorkingSaves() > kMaxKeptSaves) __builtin_trap();
@@ -137,6 +143,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     std::filesystem::create_directories(gFolder + "/levels");
     std::filesystem::copy_file(ZTP_BIN_ROOT "/data/NOVICELEVEL.nubbo", gFolder + "/levels/2c164df2.nubbo",
                                std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(ZTP_SOURCE_DIR "/tests/fixtures/recordings/NOVICELEVEL_RESUMED_LEFT.qvxrec",
+                               gFolder + "/before.qvxrec", std::filesystem::copy_options::overwrite_existing);
     gReplayExit = CatchExit;
     return 0;
 }

@@ -28,6 +28,7 @@
 #include "game/app/one_game.h"
 #include "game/app/page_fit.h"
 #include "game/app/pick_controls.h"
+#include "game/app/replay_driver.h"
 #include "game/levels/game.h"
 #include "game/replay/replay.h"
 #include "game/ui/gc_popup.h"
@@ -45,6 +46,14 @@ bool RunsUnattended(const char* commandLine) {
     int row = -1;
     const LevelSwitch level = ReadLevelSwitch(commandLine, &name, &row);
     return level == LevelSwitch::kUnknown || level == LevelSwitch::kMissing;
+}
+
+// A tool mode that plays or pictures a level by itself and shows nothing
+// else: the headless check (and the preview of a replayed tick, which runs
+// one) and the preview of a level.
+bool OpensNoScreen() {
+    const char* preview = std::getenv("QVX_PREVIEW_LEVEL");
+    return ReplayCheckRequested() || (preview && *preview);
 }
 
 void SetGlyphAdvance(Font& font, int c, float advance) {
@@ -165,6 +174,10 @@ void MyApp::LoadComplete() {
     FillMusicSlots();
     MakeDevConsole();
     AppStep("FirstScreen");
+    // The headless check and the previews draw no screen of the game: they
+    // open none (the menus' web engine alone costs a check ten times its
+    // memory, and fails to start under an address-space limit).
+    if (OpensNoScreen()) return;
     // Menus that cannot start end the game before anybody is asked anything.
     if (WebMenuEnabled() && !WebMenu_CheckFolder()) {
         mExitStatus = 1;

@@ -22,6 +22,11 @@ void InstallOnlineHooks() {
     hooks.rec3Folder = [] { return ::Rec3Folder(); };
     hooks.rec3OpenName = [] { return ::Rec3OpenName(); };
     hooks.rec3LastFinished = [] { return ::Rec3LastFinished(); };
+    hooks.recordingWriteFailure = [](const std::string& name) { return Services().RecordingWriteFailure(name); };
+    hooks.recordingNotAWholeWin = [](const std::string& bytes) {
+        uint32_t level = 0;
+        return Services().RecordingNotAWholeWin(bytes, &level);
+    };
     SetOnlineHooks(hooks);
 }
 

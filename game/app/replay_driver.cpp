@@ -130,8 +130,8 @@ bool ReplayDriver::Restore(int number) {
     // A restore that took place has taken its record; otherwise the game
     // refused the save or its level and started something else.
     if (gReplayNext < gReplayRecords.size() && gReplayRecords[static_cast<size_t>(gReplayNext)].kind == 'R') {
-        ReplayFinish(false, "RESTORE %d: the save or its level %s could not be loaded", number,
-                     ReplayHeader("level_file", "").c_str());
+        ReplayFinish(false, "RESTORE %d: the save couldn't be loaded on the level copy %s", number,
+                     ReplayLevelCopyFile().c_str());
         return false;
     }
     return true;
@@ -148,21 +148,30 @@ void ReplayDriver::StartLevel() {
     IOBuffer copy;
     copy.WriteRaw(level.data(), static_cast<int>(level.size()));
     if (!copy.CommitFile(copyFile.c_str())) {
-        ReplayFinish(false, "the level copy %s couldn't be written", copyFile.c_str());
+        ReplayFinish(false,
+                     "the check couldn't write its level copy %s (%s): the failure is the check's, not the "
+                     "recording's",
+                     copyFile.c_str(), WriteFailureText(LastWriteError()).c_str());
         return;
     }
+    gReplayLevelFile = copyFile;
     SetLevelTableCode();
     gApp.mInput.injectHook = ReplayKeys;
     if (!gReplayCarriedSave.empty()) {
         // A recording that begins from a save it carries: the check starts
-        // there, restoring the save as the play did.
+        // there, restoring the save as the play did, on the level copy.
         const int number = gReplayRecords.front().number;
         const std::string save = std::string("sandbox://") + ReplaySaveFileName(number);
         ReplayNoteWorkingSave(save);
-        if (!ReplayWriteWorkingFile(save, gReplayCarriedSave.data(), gReplayCarriedSave.size())) {
-            ReplayFinish(false, "the save the recording carries could not be written");
+        std::string why;
+        if (!ReplayWriteWorkingFile(save, gReplayCarriedSave.data(), gReplayCarriedSave.size(), &why)) {
+            ReplayFinish(false,
+                         "the check couldn't write its copy %s of the save the recording carries (%s): the failure is "
+                         "the check's, not the recording's",
+                         save.c_str(), why.c_str());
             return;
         }
+        if (!ReplayCarriedSaveOfTheLevel(save, copyFile)) return;
         ReplayNoteLevelStart();
         Restore(number);
         return;

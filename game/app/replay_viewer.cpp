@@ -324,7 +324,10 @@ void ReplayViewer::Begin() {
         Kill();
         return;
     }
-    if (!ReplayOpenViewer(mRunId, mDownload->player, mDownload->recording, mDownload->level)) {
+    // A local recording is watched with the recordings before it, when they
+    // are beside it; a downloaded run is one file.
+    const bool local = SelfTest() || (!IsBackendPlazaro() && LocalRecordingPath(mRunId));
+    if (!ReplayOpenViewer(mRunId, mDownload->player, mDownload->recording, mDownload->level, local)) {
         if (SelfTest()) {
             ViewerCheckEnd(false, "can't be watched");
             return;
@@ -350,6 +353,7 @@ void ReplayViewer::Begin() {
     IOBuffer out;
     out.WriteRaw(level.data(), static_cast<int>(level.size()));
     out.CommitFile(levelFile.c_str());
+    gReplayLevelFile = levelFile;
     Game* game = new Game();
     game->mLevelPath = String(levelFile.c_str());
     game->mSaveName = String("");
@@ -362,6 +366,21 @@ void ReplayViewer::Begin() {
 
 void ReplayViewer::StartLevel(Game* game) {
     if (!game) return;
+    // A run that begins from the save its recording carries starts there:
+    // the save is restored on the level file, as every restore.
+    if (!gReplayCarriedSave.empty() && gReplayNext < gReplayRecords.size() &&
+        gReplayRecords[static_cast<size_t>(gReplayNext)].kind == 'R') {
+        const int n = gReplayRecords[static_cast<size_t>(gReplayNext)].number;
+        ReplayNoteWorkingSave(SavePath(n));
+        mSavesNamed.insert(SavePath(n));
+        if (!ReplayWriteWorkingFile(SavePath(n), gReplayCarriedSave.data(), gReplayCarriedSave.size())) {
+            ReplayFinish(false, "the save the recording carries couldn't be written");
+            return;
+        }
+        if (!ReplayCarriedSaveOfTheLevel(SavePath(n), game->mLevelPath.c())) return;
+        gReplayWantRestore = n;
+        return;
+    }
     World* world = new World();
     game->AddCPU(world);
     world->LoadLevel(game->mLevelPath, ReplayHeader("level_version", "") == "old");

@@ -111,6 +111,7 @@ public:
     void WinPageShown() override { PopupScreenShown(gApp.mUpdateCount); }
     bool TestWinPending() override { return gPlazaro && gPlazaro->mPendingTestRecording.c()[0] != 0; }
     void HarvestTestWin() override { ::HarvestTestWin(); }
+    std::string TakeTestWinFailure() override { return ::TakeTestWinFailure(); }
     std::string Release() override { return std::string("v") + ZTP_VERSION; }
     void QuitGame() override { gApp.Quit(); }
     void SetCommunityLevel(int id) override {

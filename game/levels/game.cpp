@@ -240,6 +240,7 @@ bool Game::Load() {
         std::string reason;
         bool ok = world->ReadWorld(parts.world, &reason) &&
                   world->ReadSession(parts.hasSession ? parts.session : std::string(), session, &reason);
+        if (ok) session.levelPath = RecorderRestoredLevel(session.levelPath);
         if (ok && !IsResumableLevelPath(session.levelPath)) {
             reason = kNotALevelOfTheGame;
             ok = false;
@@ -264,6 +265,7 @@ bool Game::Load() {
     AddCPU(world);
     ResetPhysicsRandom();
     Sync(save);
+    mLevelPath = RecorderRestoredLevel(mLevelPath);
     if (!IsResumableLevelPath(mLevelPath)) {
         gConsole.Out("Save refused: %s", kNotALevelOfTheGame);
         world->Kill();
@@ -339,34 +341,39 @@ bool Game::IsResumableLevelPath(const String& path) {
     return !real.empty() && stat(real.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+bool Game::SavedLevel(const String& path, String* levelPath, int* contentHash) {
+    LevelFileParts parts;
+    if (LoadLevelFile(path, parts) && parts.hasSession) {
+        LevelSession session;
+        if (!ReadSessionIdentity(parts.session, session)) return false;
+        *levelPath = session.levelPath;
+        *contentHash = static_cast<int>(session.contentHash & 0x3FFFFFFFu);
+        return true;
+    }
+    SaveGame save;
+    save.mVersion = 5;
+    if (!save.Loading(path)) return false;
+    save.StartChunk();
+    int level = 0, hash = 0;
+    String saved;
+    save.Sync(&level);
+    save.Sync(&saved);
+    save.Sync(&hash);
+    save.EndChunk();
+    *levelPath = saved;
+    *contentHash = hash;
+    return true;
+}
+
 bool Game::ResumeSaveExists(const String& path) {
     if (!DoesFileExist(path)) return false;
-    LevelFileParts parts;
-    const bool current = LoadLevelFile(path, parts) && parts.hasSession;
     // The level the save names when it is there but no longer the one saved.
     String changed;
-    if (current) {
-        LevelSession session;
-        if (ReadSessionIdentity(parts.session, session) && IsResumableLevelPath(session.levelPath)) {
-            if (static_cast<int>(session.contentHash & 0x3FFFFFFFu) == HashLevelContent(session.levelPath)) return true;
-            changed = session.levelPath;
-        }
-    } else {
-        SaveGame save;
-        save.mVersion = 5;
-        if (save.Loading(path)) {
-            save.StartChunk();
-            int level = 0, hash = 0;
-            String levelPath;
-            save.Sync(&level);
-            save.Sync(&levelPath);
-            save.Sync(&hash);
-            save.EndChunk();
-            if (IsResumableLevelPath(levelPath)) {
-                if (hash == HashLevelContent(levelPath)) return true;
-                changed = levelPath;
-            }
-        }
+    String levelPath;
+    int hash = 0;
+    if (SavedLevel(path, &levelPath, &hash) && IsResumableLevelPath(levelPath = RecorderRestoredLevel(levelPath))) {
+        if (hash == HashLevelContent(levelPath)) return true;
+        changed = levelPath;
     }
     if (changed.c()[0] != '\0') gConsole.Out("Resume save %s dropped: its level %s changed", path.c(), changed.c());
     RemoveFile(path);

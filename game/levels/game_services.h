@@ -72,7 +72,21 @@ public:
     // player's, to be written as usual.
     virtual bool RecorderWritesWorkingSave(const String& path, const char* bytes, int count) { return false; }
     virtual void RecorderLoadedIdentity(const String& name, int saveNumber) {}
+    // The level a save being loaded is played on: the one it names, but
+    // while a replay runs the replay's own copy of its level.
+    virtual String RecorderRestoredLevel(const String& saved) { return saved; }
     virtual void RecorderLevelResumed(World* world) {}
+    // Why the last write of the recording of that name failed, in words;
+    // empty when it did not.
+    virtual std::string RecordingWriteFailure(const std::string& name) { return std::string(); }
+    // The content hash of the level a recording's header names; false when
+    // none.
+    virtual bool RecordingLevel(const std::string& bytes, uint32_t* levelHash) { return false; }
+    // Why a recording is no play that a check passes whole up to its win;
+    // empty when it is one (*levelHash the level it was played on).
+    virtual std::string RecordingNotAWholeWin(const std::string& bytes, uint32_t* levelHash) {
+        return "no recordings are made";
+    }
     virtual std::string Rec3Folder() { return std::string(); }
     virtual std::string Rec3OpenName() { return std::string(); }
     virtual std::string Rec3LastFinished() { return std::string(); }
@@ -340,6 +354,7 @@ inline bool RecorderWritesWorkingSave(const String& path, const char* bytes, int
     return Services().RecorderWritesWorkingSave(path, bytes, count);
 }
 inline void RecorderLoadedIdentity(String name, int saveNumber) { Services().RecorderLoadedIdentity(name, saveNumber); }
+inline String RecorderRestoredLevel(const String& saved) { return Services().RecorderRestoredLevel(saved); }
 inline void RecorderLevelResumed(World* world) { Services().RecorderLevelResumed(world); }
 inline std::string Rec3Folder() { return Services().Rec3Folder(); }
 inline std::string Rec3OpenName() { return Services().Rec3OpenName(); }

@@ -5,15 +5,31 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 
 #include "engine/foundation/host.h"
 #include "engine/foundation/kesp_files.h"
+#include "engine/foundation/kesp_iobuffer.h"
 #include "engine/foundation/text_match.h"
+#include "game/levels/game.h"
 #include "game/levels/game_services.h"
 #include "game/levels/level_file.h"
 #include "game/levels/level_import.h"
 
 namespace {
+
+// The first bytes of a file, where a recording's header lies (empty when it
+// can't be read).
+std::string ReadHead(const String& path) {
+    std::string head;
+    const std::string real = Host().FixPath(path.c());
+    if (real.empty()) return head;
+    std::ifstream in(real, std::ios::binary);
+    head.resize(65536);
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    return head;
+}
 
 // The value up to its first zero byte, without line breaks.
 std::string TextValue(const std::string& value) { return value.substr(0, value.find('\0')); }
@@ -177,7 +193,11 @@ bool LevelPublishing::Save() {
 int LevelPublishing::PublishedID() const { return Utils::EqualsIgnoringCase(liveStatus, "live") ? liveID : -1; }
 
 bool LevelPublishing::Tested(const LevelFingerprint& f) const {
-    return f.contentHash != 0 && f.contentHash == testedWorld && DoesFileExist(ValidationRecordingFile(name));
+    if (f.contentHash == 0 || f.contentHash != testedWorld) return false;
+    // The validation recording is a play of this very content.
+    uint32_t played = 0;
+    return Services().RecordingLevel(ReadHead(ValidationRecordingFile(name)), &played) &&
+           played == static_cast<uint32_t>(f.contentHash);
 }
 
 int LevelPublishing::State(const LevelFingerprint& f) const {
@@ -247,22 +267,54 @@ void PublishingTestWon(int winUpdate, bool died) {
     gPlazaro->mTestDied = died;
 }
 
+namespace {
+
+// Why the last harvested test win was not kept; empty when it was.
+std::string gTestWinFailure;
+
+}  // namespace
+
 void HarvestTestWin() {
     if (!gPlazaro || gPlazaro->mPendingTestRecording.c()[0] == 0) return;
     const std::string pending = gPlazaro->mPendingTestRecording.c();
-    if (pending == Rec3OpenName() && pending != Rec3LastFinished()) return;
+    // Nothing is stored as tested that the recording doesn't show whole.
+    const auto refuse = [](const std::string& why) {
+        gTestWinFailure = why;
+        gPlazaro->mPendingTestRecording = String("");
+    };
+    if (pending == Rec3OpenName() && pending != Rec3LastFinished()) {
+        // Still being written, unless its write failed.
+        const std::string failure = Services().RecordingWriteFailure(pending);
+        if (!failure.empty()) refuse("its recording couldn't be written (" + failure + ")");
+        return;
+    }
     const std::string bytes = ReadWholeFile(String((Rec3Folder() + "/" + pending).c_str()));
     const String level = gPlazaro->mTestWonLevel;
-    if (!bytes.empty() && LevelNameIsSafe(level)) {
-        MakeDirectory(String(kPublishingFolder));
-        CommitBytes(ValidationRecordingFile(level), bytes);
-        LevelPublishing record(level);
-        record.testedWorld = MyLevelFingerprint(level).contentHash;
-        record.testedWin = gPlazaro->mTestWinUpdate;
-        record.testedDied = gPlazaro->mTestDied;
-        record.Save();
-    }
+    if (bytes.empty()) return refuse("its recording isn't there");
+    if (!LevelNameIsSafe(level)) return refuse("the level's name can't be a file's");
+    uint32_t played = 0;
+    const std::string why = Services().RecordingNotAWholeWin(bytes, &played);
+    if (!why.empty()) return refuse(why);
+    // Tested is the content the play was made on, while the level holds it.
+    if (static_cast<uint32_t>(MyLevelFingerprint(level).contentHash) != played)
+        return refuse("the level changed since that play");
+    MakeDirectory(String(kPublishingFolder));
+    if (!CommitBytes(ValidationRecordingFile(level), bytes))
+        return refuse("its recording couldn't be kept (" + WriteFailureText(LastWriteError()) + ")");
+    LevelPublishing record(level);
+    record.testedWorld = static_cast<int>(played);
+    record.testedWin = gPlazaro->mTestWinUpdate;
+    record.testedDied = gPlazaro->mTestDied;
+    if (!record.Save())
+        return refuse("the level's publishing record couldn't be saved (" + WriteFailureText(LastWriteError()) + ")");
+    gTestWinFailure.clear();
     gPlazaro->mPendingTestRecording = String("");
+}
+
+std::string TakeTestWinFailure() {
+    std::string failure;
+    failure.swap(gTestWinFailure);
+    return failure;
 }
 
 bool CopyPublishingFile(const String& from, const String& to) {

@@ -28,7 +28,8 @@ public:
 
     // The live id when the live status is "live", else -1.
     int PublishedID() const;
-    // This content was won in a test and its validation recording exists.
+    // This content was won in a test, and the validation recording is a play
+    // of it.
     bool Tested(const LevelFingerprint& f) const;
     // 0 nothing, 1 tested, 2 pending with this content, 3 live with it.
     int State(const LevelFingerprint& f) const;
@@ -63,9 +64,13 @@ long long RecordInt64(const std::string& value);
 // A win while the editor's test runs and a recording is made: the
 // recording waits in gPlazaro until the recorder has finished it.
 void PublishingTestWon(int winUpdate, bool died);
-// Once the waiting recording is finished: it becomes the level's validation
-// recording and the record remembers the won content.
+// Once the waiting recording is finished: when it is a play a check passes
+// whole up to its win, of the level's content as it is now, it becomes the
+// level's validation recording and the record remembers that content;
+// otherwise nothing is stored and TakeTestWinFailure says why.
 void HarvestTestWin();
+// Why the last test win harvested wasn't kept (empty when it was), once.
+std::string TakeTestWinFailure();
 // Moves the record, the validation recording and the undo history to the new
 // name (each old file goes once its copy is written) and deletes the old
 // name's test save.

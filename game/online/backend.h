@@ -34,6 +34,11 @@ struct OnlineHooks {
     std::function<std::string()> rec3Folder;
     std::function<std::string()> rec3OpenName;
     std::function<std::string()> rec3LastFinished;
+    // Why the last write of the recording of that name failed (empty: it
+    // didn't), and why a recording's bytes are no play a check passes whole
+    // up to its win (empty: they are one).
+    std::function<std::string(const std::string&)> recordingWriteFailure;
+    std::function<std::string(const std::string&)> recordingNotAWholeWin;
 };
 void SetOnlineHooks(OnlineHooks hooks);
 OnlineHooks& Hooks();

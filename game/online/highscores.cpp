@@ -249,9 +249,25 @@ void HighscoreSender::Update() {
     }
     if (Token().empty()) return;
     const std::string folder = Folder();
+    // A run that can't be sent as a whole play: dropped, and the player told.
+    const auto drop = [](int level, Win& win, const std::string& why) {
+        win.state = 3;
+        Log(HighscoresFormat("Highscores: the win of level %d isn't sent: %s", level, why.c_str()));
+        std::string told = "YOUR TIME CAN'T BE SENT: " + why + ".";
+        for (char& c : told)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (Hooks().webMenuTell) Hooks().webMenuTell(told);
+        SavePending();
+    };
     for (auto& [level, win] : gWins) {
         if (win.state != 0 || win.retryTime > now) continue;
-        if (OpenName() == win.recording && LastFinished() != win.recording) continue;
+        if (OpenName() == win.recording && LastFinished() != win.recording) {
+            // Still being written, unless its write failed.
+            const std::string failure =
+                Hooks().recordingWriteFailure ? Hooks().recordingWriteFailure(win.recording) : std::string();
+            if (!failure.empty()) drop(level, win, "its recording couldn't be written (" + failure + ")");
+            continue;
+        }
         if (!BackendMaySendSecrets(gBackend.url)) {
             // Kept in the pending file for a session with a safe address,
             // but not tried again in this one.
@@ -279,6 +295,12 @@ void HighscoreSender::Update() {
             Log(HighscoresFormat("Highscores: the win of level %d isn't sent: its recording %s can't be read", level,
                                  BackendLogSnippet(win.recording).c_str()));
             SavePending();
+            continue;
+        }
+        const std::string notWhole =
+            Hooks().recordingNotAWholeWin ? Hooks().recordingNotAWholeWin(bytes) : std::string();
+        if (!notWhole.empty()) {
+            drop(level, win, notWhole);
             continue;
         }
         win.state = 1;

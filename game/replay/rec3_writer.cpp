@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <protozero/exception.hpp>
 #include <protozero/pbf_reader.hpp>
@@ -56,9 +57,10 @@ struct Segment {
 std::string gFolder;
 std::string gSweptFolder;
 std::string gName;
-// A replay's recording has been given a name no file had (at its first
-// write).
-bool gNamedAfresh = false;
+// A replay's recording is written once, when the check passes: the level
+// file it plays (its level copy is made from it then) and that level's hash.
+std::string gReplayCopySource;
+uint32_t gReplayCopyHash = 0;
 std::string gFile;
 std::string gLastFinished;
 // What the real file of gLastFinished was right after this game wrote it:
@@ -75,6 +77,10 @@ struct FileStamp {
     }
 };
 FileStamp gLastFinishedStamp;
+// The recording whose last write failed, and why in words (empty once one
+// of it is written).
+std::string gFailedName;
+std::string gFailedWhy;
 
 FileStamp StampOf(const std::string& path) {
     FileStamp stamp;
@@ -181,15 +187,19 @@ void SweepOrphans(const std::string& folder) {
     gSweptFolder = folder;
     const std::string real = Host().FixPath(folder.c_str());
     OS_Core::RemoveOrphanedWrites(real.c_str(), 1);
-    // The lock files of recordings no game writes now.
+    // The lock files of recordings no game writes now: each taken first and
+    // removed while held, so that a game that opened it meanwhile finds it
+    // gone once it has the lock, and takes another.
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(real, error)) {
         const std::string name = entry.path().filename().string();
         static const std::string kLockEnd = ".qvxrec.lock";
-        if (name.size() > kLockEnd.size() &&
-            name.compare(name.size() - kLockEnd.size(), kLockEnd.size(), kLockEnd) == 0 &&
-            !OS_Core::FileLockHeld(entry.path().string()))
-            std::filesystem::remove(entry.path(), error);
+        if (name.size() <= kLockEnd.size() ||
+            name.compare(name.size() - kLockEnd.size(), kLockEnd.size(), kLockEnd) != 0)
+            continue;
+        OS_Core::FileLock lock;
+        if (lock.Take(entry.path().string(), false) == OS_Core::FileLock::Result::Taken && ReplayLockStillNamed(lock))
+            unlink(lock.Path().c_str());
     }
 }
 
@@ -206,11 +216,20 @@ void UnlockRecording() {
 }
 
 // Takes the lock of recording name in folder; false only when another game
-// holds it (a folder that takes no lock is no reason to record nothing).
+// holds it (a folder that takes no lock is no reason to record nothing). A
+// lock file removed between its opening and its locking (a sweep, or a
+// holder letting go) is no lock: it is taken again under its name.
 bool LockRecording(const std::string& folder, const std::string& name) {
     UnlockRecording();
     if (!IsDirectory(String(folder.c_str()))) MakeDirectory(String((folder + "/").c_str()));
-    return gWriting.Take(Host().FixPath((folder + "/" + name + ".lock").c_str())) != OS_Core::FileLock::Result::Held;
+    const std::string path = Host().FixPath((folder + "/" + name + ".lock").c_str());
+    for (int tries = 0; tries < 64; ++tries) {
+        const OS_Core::FileLock::Result taken = gWriting.Take(path);
+        if (taken != OS_Core::FileLock::Result::Taken) return taken != OS_Core::FileLock::Result::Held;
+        if (ReplayLockStillNamed(gWriting)) return true;
+        gWriting.Release();
+    }
+    return false;
 }
 
 bool WriteWhole(const std::string& path, const char* bytes, size_t size) {
@@ -282,8 +301,6 @@ bool FileFull(uint64_t more) {
     return Exceeds(gFileCounts + open, bytes);
 }
 
-std::string FreeNameIn(const std::string& folder, const std::string& name);
-
 void EndSegment(uint32_t reason) {
     World* world = gRecWorld;
     if (!world) return;
@@ -329,20 +346,23 @@ void EndSegment(uint32_t reason) {
     recwire::Bytes(gFile, 3, s);
     gFileCounts = gFileCounts + OpenSegmentCounts();
 
-    if (!IsDirectory(String(gFolder.c_str()))) MakeDirectory(String((gFolder + "/").c_str()));
-    if (ReplayActiveNow() && !gNamedAfresh) {
-        gName = FreeNameIn(gFolder, gName);
-        gNamedAfresh = true;
-        LockRecording(gFolder, gName);
+    // A replay's recording is written whole once its check passes.
+    if (ReplayActiveNow()) {
+        gRecWorld = nullptr;
+        return;
     }
+    if (!IsDirectory(String(gFolder.c_str()))) MakeDirectory(String((gFolder + "/").c_str()));
     const std::string path = gFolder + "/" + gName;
     // The earlier complete file stays when this write fails, but this
     // recording is not finished: nobody may take its name for a whole run.
     if (WriteWhole(path, gFile.data(), gFile.size())) {
         gLastFinished = gName;
         gLastFinishedStamp = StampOf(path);
+        if (gFailedName == gName) gFailedName.clear();
     } else {
-        RecorderLog("Level: couldn't write %s (%s)", path.c_str(), WriteFailureText(LastWriteError()).c_str());
+        gFailedName = gName;
+        gFailedWhy = WriteFailureText(LastWriteError());
+        RecorderLog("Level: couldn't write %s (%s)", path.c_str(), gFailedWhy.c_str());
         gLastFinished.clear();
         gLastFinishedStamp = FileStamp();
     }
@@ -413,19 +433,25 @@ std::string FittedName(std::string base, const std::string& suffix = std::string
 
 // A replay's recording takes the replayed file's name, but never the name of
 // a file that is there: not the checked file's (QVX_RECORDINGS may be its
-// folder), nor an earlier recording's, which a check ended early would
-// replace with a shorter play. The first of NAME, NAME-2, NAME-3 ... that
-// nothing in the folder has.
-std::string FreeNameIn(const std::string& folder, const std::string& name) {
+// folder), nor an earlier recording's. The first of NAME, NAME-2, NAME-3 ...
+// that nothing in the folder has and whose lock this process takes (another
+// check writing into the folder holds the name it took); empty when none.
+// The lock stays held until the file is written.
+std::string TakeFreeName(const std::string& folder, const std::string& name) {
     const std::string stem = name.substr(0, name.size() - 7);
+    const auto there = [&](const std::string& candidate) {
+        const String path((folder + "/" + candidate).c_str());
+        return DoesFileExist(path) || IsDirectory(path);
+    };
     for (int n = 1; n <= 100000; ++n) {
         const std::string candidate = n == 1 ? name : FittedName(stem, "-" + std::to_string(n));
-        const String path((folder + "/" + candidate).c_str());
-        if (!DoesFileExist(path) && !IsDirectory(path)) return candidate;
+        if (there(candidate) || !LockRecording(folder, candidate)) continue;
+        // Written and let go by another check since it was looked at.
+        if (!there(candidate)) return candidate;
+        UnlockRecording();
     }
-    return name;
+    return std::string();
 }
-
 // "YYYYmmdd-HHMMSS-mmm_STEM.qvxrec" for the local time of micros (since 1970),
 // the stem cut to fit.
 std::string StampedName(int64_t micros, const std::string& stem) {
@@ -652,9 +678,15 @@ std::string HeaderBytes(World* world, const LevelIdentity& level, uint32_t level
 }
 
 // The level copy beside the recordings of gFolder, made only when
-// QVX_RECORDINGS exists and no replay runs; an existing copy is kept.
-void CopyLevel(const std::string& path, uint32_t levelHash) {
-    if (!std::getenv("QVX_RECORDINGS") || ReplayActiveNow()) return;
+// QVX_RECORDINGS exists; an existing copy is kept. A replay's is made with
+// its recording, once its check passes: here it is only noted.
+void CopyLevel(const std::string& path, uint32_t levelHash, bool now = false) {
+    if (!std::getenv("QVX_RECORDINGS")) return;
+    if (ReplayActiveNow() && !now) {
+        gReplayCopySource = path;
+        gReplayCopyHash = levelHash;
+        return;
+    }
     IOBuffer level;
     level.SetFileSource(path.c_str());
     const bool haveBytes = !level.mError && level.mData && level.mSize > 0;
@@ -694,6 +726,64 @@ bool Rec3HoldsSave(const std::string& bytes, int number) {
     return holds;
 }
 
+std::string Rec3WriteFailure(const std::string& name) {
+    return !name.empty() && name == gFailedName ? gFailedWhy : std::string();
+}
+
+bool Rec3LevelOf(const std::string& bytes, uint32_t* levelHash) {
+    std::string header;
+    if (!Rec3HeaderOf(bytes, header)) return false;
+    try {
+        protozero::pbf_reader r(header);
+        bool found = false;
+        while (r.next()) {
+            if (r.tag() == 3 && r.wire_type() == protozero::pbf_wire_type::fixed32) {
+                *levelHash = r.get_fixed32();
+                found = true;
+            } else {
+                r.skip();
+            }
+        }
+        return found;
+    } catch (const protozero::exception&) {
+        return false;
+    }
+}
+
+std::string Rec3NotAWholeWin(const std::string& bytes, uint32_t* levelHash) {
+    // Its first segment's restore, and whether a segment ended won.
+    struct FirstRestore {
+        uint32_t restored = 0;
+        bool carries = false;
+        void RestoredSave(uint32_t number) { restored = number; }
+        void CarriedSave(protozero::data_view) { carries = true; }
+    };
+    bool first = true;
+    bool fromSave = false;
+    bool won = false;
+    bool readable = false;
+    try {
+        readable = WalkFile(bytes, [&](protozero::pbf_reader message) {
+            FirstRestore walk;
+            const recwalk::SegmentEnd end = recwalk::WalkSegment(message, walk);
+            if (first) fromSave = walk.restored != 0 || walk.carries;
+            first = false;
+            won = won || end.reason == 1;
+            return true;
+        });
+    } catch (const protozero::exception&) {
+        readable = false;
+    } catch (const recwalk::BadRecording&) {
+        readable = false;
+    }
+    if (!readable || first || !Rec3LevelOf(bytes, levelHash)) return "its recording can't be read";
+    if (fromSave)
+        return "its recording goes on from a save, the play before it in another recording: a check can't play it "
+               "whole";
+    if (!won) return "its recording holds no win";
+    return std::string();
+}
+
 bool Rec3HeaderOf(const std::string& bytes, std::string& header) {
     try {
         protozero::pbf_reader file(bytes);
@@ -708,6 +798,10 @@ bool Rec3HeaderOf(const std::string& bytes, std::string& header) {
 }
 
 std::string Rec3FolderNow() {
+    // A replay records again only the check of a play in one file: not what
+    // the viewer watches, nor a play followed through several files (one
+    // file can't hold it).
+    if (ReplayActiveNow() && (gViewer || gReplayLinks.size() > 1)) return std::string();
     const char* env = std::getenv("QVX_RECORDINGS");
     if (env && *env) return env;
     if (ReplayActiveNow() || RecorderBotActive()) return std::string();
@@ -723,8 +817,7 @@ void Rec3LevelStarted(World* world, const String& pathString, bool versionOne) {
     LevelIdentity level = IdentifyLevel(pathString, versionOne);
     uint64_t startedMs = 0;
     gName = NewRecordingName(level.stem, startedMs);
-    LockRecording(gFolder, gName);
-    gNamedAfresh = false;
+    if (!ReplayActiveNow()) LockRecording(gFolder, gName);
     const uint32_t levelHash = static_cast<uint32_t>(HashLevelContent(pathString));
     CopyLevel(path, levelHash);
     gFile.clear();
@@ -756,7 +849,7 @@ void Rec3LevelResumed(World* world, const std::string& name, int saveNumber, con
     std::string why;
     if (!named) {
         why = "the save names no recording";
-    } else if (!LockRecording(folder, name)) {
+    } else if (!ReplayActiveNow() && !LockRecording(folder, name)) {
         why = "recording " + name + " is being written by another game";
     } else if (same && (gLastFinished != name || ReplayActiveNow() || StampOf(path) == gLastFinishedStamp)) {
         bytes.swap(gFile);
@@ -805,8 +898,7 @@ void Rec3LevelResumed(World* world, const std::string& name, int saveNumber, con
     gFolder = folder;
     CopyLevel(levelPath.c(), levelHash);
     gName = apart;
-    gNamedAfresh = false;
-    LockRecording(folder, apart);
+    if (!ReplayActiveNow()) LockRecording(folder, apart);
     gFile.clear();
     recwire::U64(gFile, 1, 4);
     recwire::Bytes(gFile, 2, header);
@@ -925,6 +1017,23 @@ void Rec3EndSegmentAs(const char* reason) {
     EndSegment(word == "restart" ? 4 : word == "saved" ? 3 : word == "won" ? 1 : 2);
 }
 
+std::string Rec3WriteReplayRecording() {
+    if (gFolder.empty() || gFileCounts.segments == 0 || !ReplayActiveNow()) return std::string();
+    // The level copy first: a recording is never there without it.
+    if (!gReplayCopySource.empty()) CopyLevel(gReplayCopySource, gReplayCopyHash, true);
+    if (!IsDirectory(String(gFolder.c_str()))) MakeDirectory(String((gFolder + "/").c_str()));
+    const std::string name = TakeFreeName(gFolder, gName);
+    if (name.empty()) return "the check's recording has no free name in " + ReplayShown(gFolder, 1024);
+    const std::string path = gFolder + "/" + name;
+    const bool written = WriteWhole(path, gFile.data(), gFile.size());
+    const std::string failure = written ? std::string() : WriteFailureText(LastWriteError());
+    UnlockRecording();
+    if (!written) return "the check's recording " + ReplayShown(path, 1024) + " couldn't be written: " + failure;
+    gName = name;
+    gLastFinished = name;
+    return "recorded again in " + ReplayShown(path, 1024);
+}
+
 std::string Rec3LastFinishedName() { return gLastFinished; }
 std::string Rec3OpenNameNow() { return gName; }
 bool Rec3Recording(const World* world) { return world && world == gRecWorld; }
@@ -933,13 +1042,16 @@ void Rec3Reset() {
     UnlockRecording();
     gSeg = Segment();
     gFileCounts = SegmentCounts();
-    gNamedAfresh = false;
+    gReplayCopySource.clear();
+    gReplayCopyHash = 0;
     gFolder.clear();
     gSweptFolder.clear();
     gName.clear();
     gFile.clear();
     gLastFinished.clear();
     gLastFinishedStamp = FileStamp();
+    gFailedName.clear();
+    gFailedWhy.clear();
     gSaveNumber = 0;
     gRecWorld = nullptr;
     gUpdates = 0;

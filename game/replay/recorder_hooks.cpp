@@ -88,7 +88,11 @@ void RecorderServices::RecorderLevelResumed(World* world) {
     }
     const std::string of = gPendingRecording.empty() ? std::string() : " of " + gPendingRecording;
     const std::string recording = RecordingClause(world);
-    RecorderLog("Level: resumed from save %d%s%s", gPendingSave, of.c_str(), recording.c_str());
+    // A save made while nothing was recorded has no number of any recording.
+    if (gPendingSave <= 0)
+        RecorderLog("Level: resumed from a save that names no recording%s", recording.c_str());
+    else
+        RecorderLog("Level: resumed from save %d%s%s", gPendingSave, of.c_str(), recording.c_str());
     gPendingRecording.clear();
     gPendingSave = 0;
 }
@@ -150,13 +154,24 @@ bool RecorderServices::RecorderWritesSave(const String& path) {
 
 bool RecorderServices::RecorderWritesWorkingSave(const String& path, const char* bytes, int count) {
     if (!ReplayActiveNow()) return false;
-    ReplayWriteWorkingFile(path.c(), bytes, count > 0 ? static_cast<size_t>(count) : 0);
+    std::string why;
+    if (!ReplayWriteWorkingFile(path.c(), bytes, count > 0 ? static_cast<size_t>(count) : 0, &why)) {
+        // The replay's own file, not the recording: the check ends saying so.
+        ReplayFinish(false,
+                     "the check couldn't write its own save %s (%s): the failure is the check's, not the recording's",
+                     ReplayShown(path.c(), 1024).c_str(), why.c_str());
+    }
     return true;
 }
 
 void RecorderServices::RecorderLoadedIdentity(const String& name, int saveNumber) {
     gPendingRecording = name.c();
     gPendingSave = saveNumber;
+}
+
+String RecorderServices::RecorderRestoredLevel(const String& saved) {
+    if (!ReplayActiveNow() || gReplayLevelFile.empty()) return saved;
+    return String(gReplayLevelFile.c_str());
 }
 
 void RecorderServices::RecorderLevelEnded(World* world) {
@@ -181,6 +196,8 @@ bool RecorderServices::RecorderRecordingFull(World* world) {
 
 void RecorderServices::RecorderRecordingEnds(World* world) {
     Rec3LevelEnded(world);
+    // The rest of the play is in no recording: its end names none.
+    if (world == gRecordedWorld) gRecordedWorld = nullptr;
     RecorderLog("Level: the play couldn't be saved; the rest of it is not recorded");
 }
 

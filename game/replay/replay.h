@@ -13,6 +13,9 @@
 #include "game/replay/replay_records.h"
 
 class World;
+namespace OS_Core {
+class FileLock;
+}
 
 // ---- records of a recording being replayed ----
 extern ReplayRecordList gReplayRecords;
@@ -53,6 +56,36 @@ bool ReadBoundedFile(const std::string& path, std::string* bytes, bool* tooLarge
 
 bool ReplayOpen(const std::string& path);
 bool LoadRecording3(const char* bytes, size_t size);
+// Whether the header's physics version (absent: 1) is this game's, 1; false
+// with a line when it is not.
+bool ReplayPhysicsKnown();
+
+// A recording that carries its save goes on from a play in the recording its
+// header's "carried_from" names, beside it; that one may carry its own.
+// Followed back to a recording that starts at the level's start, they are
+// one play, which a check plays whole.
+struct ReplayLink {
+    std::string name;    // the file's name
+    uint64_t first = 0;  // the index of its first record
+};
+// The files of a play in several, in play order, when gReplayRecords holds
+// them all (the checked one last); empty for a play in one file.
+extern std::vector<ReplayLink> gReplayLinks;
+// Why a recording that carries its save is checked from it alone: the
+// recordings before it are not there whole. Empty otherwise.
+extern std::string gReplayChainBreak;
+// Most files one play is followed through.
+inline constexpr size_t kMaxChainFiles = 16;
+// For a recording loaded that carries its save (its bytes given): its play
+// from the level's start when the recordings before it are there, each
+// holding the save the next starts from, of the same level and form
+// (gReplayLinks filled, the carried save dropped); else, with the reason in
+// gReplayChainBreak, the recording alone as it was. Answers whether the play
+// is whole.
+bool ReplayFollowChain(const std::string& bytes);
+// Text from a file as a report shows it: control bytes as "\xNN", at most
+// `most` bytes (cut at a character's start, "..." after).
+std::string ReplayShown(const std::string& text, size_t most = 200);
 
 // ---- the verifier ----
 extern bool gViewer;
@@ -87,9 +120,11 @@ extern std::string gViewerLevel;
 extern std::string gViewerPlayer;
 extern int gViewerLength;
 // Opens a downloaded run (id, player, recording bytes, level bytes; an empty
-// level is read from the level copy beside id) for watching.
+// level is read from the level copy beside id) for watching. A recording that
+// carries its save is watched from it, or, with besideOthers (id is a local
+// file), from the level's start when the recordings before it are beside it.
 bool ReplayOpenViewer(const std::string& id, const std::string& player, const std::string& recording,
-                      const std::string& level);
+                      const std::string& level, bool besideOthers = false);
 // Why the last ReplayOpenViewer refused its run (kViewerOpened when it
 // opened it).
 enum ViewerRefusal {
@@ -141,6 +176,15 @@ std::string LevelCopyPath();
 std::string ReplaySaveFileName(int n);
 std::string ReplayFileName();
 std::string ReplayHeader(const char* key, const char* fallback);
+// The level file a replay plays (the check's level copy, the viewer's level
+// file); a save loaded while it runs is played on it, whatever level path the
+// save names. Empty before the replay has written it.
+extern std::string gReplayLevelFile;
+// Whether the save at `save` (a recording's carried save, written there) and
+// the level file `level` (virtual paths) are both of the level the
+// recording's header names; false (the replay ended with its report, or the
+// viewer stopped) when either is not.
+bool ReplayCarriedSaveOfTheLevel(const std::string& save, const std::string& level);
 // The headless check's report; before the process ends the check's working
 // files (its level copies and saves) go.
 void ReplayFinish(bool passed, const char* format, ...);
@@ -182,8 +226,9 @@ bool ReplayWorkingFileNoted(const std::string& path);
 void ReplayDropWorkingFile(const std::string& path);
 // Writes a working file (a virtual path) in place, without waiting for the
 // disk: a file cut short by a crash is swept with the others. False, with a
-// line on standard error, when it cannot be written.
-bool ReplayWriteWorkingFile(const std::string& path, const char* bytes, size_t count);
+// line on standard error (and why in words in *why), when it cannot be
+// written.
+bool ReplayWriteWorkingFile(const std::string& path, const char* bytes, size_t count, std::string* why = nullptr);
 // Removes every working file of this process, then its note, and lets its
 // lock go.
 void ReplayRemoveWorkingFiles();
@@ -193,6 +238,10 @@ void ReplayForgetWorkingFiles();
 // hold what was written), then those notes; the notes of running processes
 // and what they list stay. Answers the files removed.
 int ReplaySweepWorkingFiles();
+// Whether the real path of a lock held still names the file locked (a sweep
+// or a holder letting go may remove it between its opening and its locking:
+// a lock on a file no name leads to excludes nobody).
+bool ReplayLockStillNamed(const OS_Core::FileLock& lock);
 // Whether path is a virtual path in the folder its scheme names
 // ("sandbox://", "data://"), never above it: it begins with scheme and holds
 // no ".." and no control character.
@@ -234,6 +283,11 @@ std::string Rec3SaveIdentity(World* world, int* number);
 void Rec3Saved(World* world);
 void Rec3LevelEnded(World* world);
 void Rec3EndSegmentAs(const char* reason);
+// Writes what a replay recorded again (QVX_RECORDINGS set), once its check
+// passed: its level copy, then the recording, under the replayed file's name
+// or the first NAME-N free and not taken by another check. Answers what was
+// done, for the check's report ("" when nothing was recorded).
+std::string Rec3WriteReplayRecording();
 std::string Rec3LastFinishedName();
 std::string Rec3OpenNameNow();
 // Whether world's play is being written into a recording now.
@@ -248,6 +302,17 @@ const std::string& Rec3FileBytes();
 bool Rec3HoldsSave(const std::string& bytes, int number);
 // The header message of a recording's bytes; false when it has none.
 bool Rec3HeaderOf(const std::string& bytes, std::string& header);
+// Why the last write of recording name failed, in words; empty when it did
+// not (or another recording was written since).
+std::string Rec3WriteFailure(const std::string& name);
+// The content hash of the level a recording's header names; false when the
+// bytes hold no header with one.
+bool Rec3LevelOf(const std::string& bytes, uint32_t* levelHash);
+// Why a recording's bytes are no play that a check passes whole up to a win
+// (a readable recording that begins at the level's start and holds a
+// segment that ended won); empty when they are one, *levelHash then the
+// content hash of the level it was played on.
+std::string Rec3NotAWholeWin(const std::string& bytes, uint32_t* levelHash);
 
 // ---- the hooks ----
 // The recorder's answers to the World and the Game; the application's table
@@ -268,6 +333,14 @@ public:
     bool RecorderWritesSave(const String& path) override;
     bool RecorderWritesWorkingSave(const String& path, const char* bytes, int count) override;
     void RecorderLoadedIdentity(const String& name, int saveNumber) override;
+    String RecorderRestoredLevel(const String& saved) override;
+    std::string RecordingWriteFailure(const std::string& name) override { return Rec3WriteFailure(name); }
+    bool RecordingLevel(const std::string& bytes, uint32_t* levelHash) override {
+        return Rec3LevelOf(bytes, levelHash);
+    }
+    std::string RecordingNotAWholeWin(const std::string& bytes, uint32_t* levelHash) override {
+        return Rec3NotAWholeWin(bytes, levelHash);
+    }
     void RecorderLevelEnded(World* world) override;
     void RecorderFinishPlay(World* world) override;
     bool RecorderRecordingFull(World* world) override;

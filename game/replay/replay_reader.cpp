@@ -82,9 +82,22 @@ struct ReadSegment {
     protozero::data_view carriedSave, carriedFrom;
 };
 
+// Where a refusal goes instead of standard output while a recording before
+// a carried one is read (null: printed).
+std::string* gRefusalSink = nullptr;
+
+// One refusal line; its texts (a path, what a file says) shown as
+// ReplayShown shows them.
 void Refuse(const char* format, const char* a = nullptr, const char* b = nullptr) {
-    std::printf(format, a, b);
-    std::printf("\n");
+    const std::string shownA = a ? ReplayShown(a, 1024) : std::string();
+    const std::string shownB = b ? ReplayShown(b, 1024) : std::string();
+    char line[4096];
+    std::snprintf(line, sizeof line, format, shownA.c_str(), shownB.c_str());
+    if (gRefusalSink) {
+        *gRefusalSink = line;
+        return;
+    }
+    std::printf("%s\n", line);
     std::fflush(stdout);
 }
 
@@ -211,6 +224,8 @@ void ReadSegmentMessage(const protozero::pbf_reader& message, ReadSegment& seg, 
     s.dirmod.clear();
     FirstWalk walk{seg, budget};
     const recwalk::SegmentEnd end = recwalk::WalkSegment(message, walk);
+    // Saves are numbered from 1 within what an int holds.
+    if (s.restoredSave > 0x7FFFFFFFu) throw BadRecording{"a restored save's number past 2147483647"};
     s.endReason = ReasonText(end.reason);
     s.updates = end.updates;
 }
@@ -472,9 +487,8 @@ bool LoadRecording3(const char* bytes, size_t size) {
         return false;
     }
     if (format != 3 && format != 4) {
-        std::printf("REPLAY %s: format %d, which this game doesn't read (3 and 4)\n", gReplayPath.c_str(),
-                    static_cast<int>(format));
-        std::fflush(stdout);
+        Refuse("REPLAY %s: format %s, which this game doesn't read (3 and 4)", gReplayPath.c_str(),
+               Decimal(format).c_str());
         return false;
     }
     gReplayActions = format == 4;
@@ -588,8 +602,7 @@ bool ReadTextRecording(const std::string& path) {
     // An overlong first line is shown as far as the longest line goes.
     if (got != TextLines::kLine && got != TextLines::kTooLong) line.clear();
     if (got != TextLines::kLine || line != "ZTPREC 2") {
-        std::printf("REPLAY %s: not a version 2 recording (\"%s\")\n", path.c_str(), line.c_str());
-        std::fflush(stdout);
+        Refuse("REPLAY %s: not a version 2 recording (\"%s\")", path.c_str(), line.c_str());
         std::fclose(f);
         return false;
     }
@@ -726,6 +739,8 @@ bool ReplayOpen(const std::string& path) {
             return false;
         }
         if (!LoadRecording3(bytes.data(), bytes.size())) return false;
+        if (!ReplayPhysicsKnown()) return false;
+        if (!gReplayCarriedSave.empty()) ReplayFollowChain(bytes);
     }
     auto source = gHeader.find("level_source");
     if (source != gHeader.end() && source->second == "editor") {
@@ -734,6 +749,168 @@ bool ReplayOpen(const std::string& path) {
         return false;
     }
     gReplayOn = true;
+    return true;
+}
+
+bool ReplayPhysicsKnown() {
+    const std::string physics = ReplayHeader("physics_version", "1");
+    if (physics == "1") return true;
+    Refuse("REPLAY %s: physics version %s, this game has 1", gReplayPath.c_str(), physics.c_str());
+    return false;
+}
+
+namespace {
+
+// A recording's records, header and carried save, away from the globals.
+struct LoadedRecording {
+    ReplayRecordList records;
+    std::map<std::string, std::string> header;
+    std::string carriedSave;
+    bool actions = false;
+};
+
+void SwapLoaded(LoadedRecording& loaded) {
+    std::swap(loaded.records, gReplayRecords);
+    std::swap(loaded.header, gHeader);
+    std::swap(loaded.carriedSave, gReplayCarriedSave);
+    std::swap(loaded.actions, gReplayActions);
+}
+
+// Reads a recording's bytes into `into`, the globals as they were; false
+// with the refusal's text in *why.
+bool LoadApart(const std::string& bytes, const std::string& shownPath, LoadedRecording& into, std::string* why) {
+    LoadedRecording kept;
+    SwapLoaded(kept);
+    const std::string path = gReplayPath;
+    gReplayPath = shownPath;
+    std::string refusal;
+    gRefusalSink = &refusal;
+    const bool read = LoadRecording3(bytes.data(), bytes.size()) && ReplayPhysicsKnown();
+    gRefusalSink = nullptr;
+    gReplayPath = path;
+    SwapLoaded(kept);
+    std::swap(kept, into);
+    if (!read && why) {
+        // "REPLAY NAME: why" or "REPLAY NAME why": the why.
+        const std::string head = "REPLAY " + ReplayShown(shownPath, 1024);
+        *why = refusal.compare(0, head.size(), head) == 0 ? refusal.substr(head.size()) : refusal;
+        while (!why->empty() && (why->front() == ':' || why->front() == ' ')) why->erase(0, 1);
+    }
+    return read;
+}
+
+// A name a recording may give the one before it: a file right beside it.
+bool RecordingFileName(const std::string& name) {
+    if (name.size() <= 7 || name.size() > 255 || name.compare(name.size() - 7, 7, ".qvxrec") != 0 || name == "." ||
+        name == "..")
+        return false;
+    for (unsigned char c : name)
+        if (c < 32 || c == 0x7F || c == '/' || c == '\\') return false;
+    return true;
+}
+
+// The header values that make two recordings plays of one level in one way.
+bool SameLevelAndPlay(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b) {
+    for (const char* key : {"format", "physics_version", "level_hash", "seed", "level_version", "game_type",
+                            "resolution", "level_source", "level_id", "plazaro_id"}) {
+        const auto x = a.find(key);
+        const auto y = b.find(key);
+        if ((x == a.end()) != (y == b.end()) || (x != a.end() && x->second != y->second)) return false;
+    }
+    return true;
+}
+
+// Whether records hold save `number`: an event that makes it.
+bool RecordsHoldSave(const ReplayRecordList& records, int32_t number) {
+    for (size_t i = records.SkipUpdates(0); i < records.size(); i = records.SkipUpdates(i + 1)) {
+        const ReplayRecord& rec = records[i];
+        if (rec.kind == 'E' && rec.name == "save" && rec.number == number) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::vector<ReplayLink> gReplayLinks;
+std::string gReplayChainBreak;
+
+bool ReplayFollowChain(const std::string& bytes) {
+    gReplayLinks.clear();
+    gReplayChainBreak.clear();
+    if (gReplayCarriedSave.empty()) return true;
+    // Back from this file: each one before, nearest first.
+    struct Before {
+        std::string name;
+        std::string bytes;
+    };
+    std::vector<Before> before;
+    std::vector<std::string> seen{gReplayName};
+    std::string from = ReplayHeader("carried_from", "");
+    int32_t number = gReplayRecords.front().number;
+    std::map<std::string, std::string> header = gHeader;
+    const auto broken = [](const std::string& why) {
+        gReplayChainBreak = why;
+        return false;
+    };
+    for (;;) {
+        const std::string shown = ReplayShown(from, 255);
+        if (from.empty()) return broken("no recording is named as holding it");
+        if (!RecordingFileName(from))
+            return broken("the recording named as holding it, " + shown + ", is no file's name");
+        if (std::find(seen.begin(), seen.end(), from) != seen.end())
+            return broken("the recordings named as holding it come back to " + shown);
+        if (before.size() + 2 > kMaxChainFiles)
+            return broken("it is in more than " + std::to_string(kMaxChainFiles - 1) + " recordings");
+        Before link{from, std::string()};
+        bool tooLarge = false;
+        struct stat info {};
+        const std::string path = gReplayDir + "/" + from;
+        if (stat(path.c_str(), &info) != 0) return broken(shown + ", which holds it, isn't beside the recording");
+        if (!ReadBoundedFile(path, &link.bytes, &tooLarge))
+            return broken(shown + ", which holds it, can't be read" +
+                          (tooLarge ? " (more than " + std::to_string(kMaxRecordingBytes) + " bytes)" : ""));
+        LoadedRecording loaded;
+        std::string why;
+        if (!LoadApart(link.bytes, from, loaded, &why))
+            return broken(shown + ", which holds it, can't be read (" + why + ")");
+        if (!SameLevelAndPlay(loaded.header, header))
+            return broken(shown + ", named as holding it, is a play of another level or in another way");
+        if (!RecordsHoldSave(loaded.records, number))
+            return broken(shown + ", named as holding it, has no save " + std::to_string(number) +
+                          " (a write of it failed or was cut short)");
+        seen.push_back(from);
+        before.push_back(std::move(link));
+        if (loaded.carriedSave.empty()) break;
+        number = loaded.records.front().number;
+        auto f = loaded.header.find("carried_from");
+        from = f == loaded.header.end() ? std::string() : f->second;
+    }
+    // The whole play, from the level's start: each file's records after the
+    // one's before it, this file's last.
+    LoadedRecording alone;
+    SwapLoaded(alone);
+    std::vector<ReplayLink> links;
+    std::string why;
+    const std::string path = gReplayPath;
+    std::string refusal;
+    gRefusalSink = &refusal;
+    bool read = true;
+    for (size_t i = before.size() + 1; i-- > 0 && read;) {
+        const std::string& name = i == 0 ? gReplayName : before[i - 1].name;
+        const std::string& file = i == 0 ? bytes : before[i - 1].bytes;
+        links.push_back(ReplayLink{name, gReplayRecords.size()});
+        gReplayPath = name;
+        read = LoadRecording3(file.data(), file.size());
+    }
+    gRefusalSink = nullptr;
+    gReplayPath = path;
+    if (!read) {
+        // Within its bounds alone, but not after the others: as it was.
+        SwapLoaded(alone);
+        return broken("the recordings that hold it can't be read together (" + ReplayShown(refusal, 512) + ")");
+    }
+    gReplayCarriedSave.clear();
+    gReplayLinks = std::move(links);
     return true;
 }
 

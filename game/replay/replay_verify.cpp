@@ -18,6 +18,7 @@
 #include "engine/ui/kesp_input.h"
 #include "game/entities/drip_boss.h"
 #include "game/levels/game.h"
+#include "game/levels/level_file.h"
 #include "game/replay/rec3_state.h"
 #include "game/replay/replay.h"
 #include "game/world/world.h"
@@ -43,6 +44,7 @@ std::string gLastRestoreDirMod;
 std::vector<ViewerStep> gViewerPath;
 int gViewerStep = 0;
 std::string gViewerLevel;
+std::string gReplayLevelFile;
 
 namespace {
 
@@ -80,6 +82,19 @@ double ProcessCpuSeconds() {
 }
 
 std::string ReadWhole(const std::string& path);
+
+// The header's level hash as a number; -1 when it is none.
+int64_t HeaderLevelHash() {
+    const std::string text = ReplayHeader("level_hash", "");
+    if (text.size() != 8) return -1;
+    int64_t v = 0;
+    for (char c : text) {
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (digit < 0) return -1;
+        v = v * 16 + digit;
+    }
+    return v;
+}
 
 void ExitProcess(int code) {
     std::fflush(stdout);
@@ -144,7 +159,8 @@ std::string DescribeStateDifference(const std::string& recorded, const std::stri
     std::string out;
     for (size_t i = 0; i < a.size() && i < b.size() && i <= 6; ++i)
         if (a[i] != b[i])
-            out += std::string("\nREPLAY     ") + kFields[i] + ": recorded " + a[i] + ", replayed " + b[i];
+            out += std::string("\nREPLAY     ") + kFields[i] + ": recorded " + ReplayShown(a[i], 64) + ", replayed " +
+                   ReplayShown(b[i], 64);
     return out;
 }
 
@@ -198,17 +214,39 @@ void LookAhead() {
     if (rec.kind == 'E' && rec.name == "save" && rec.place == "between") gReplayWantBetweenSave = true;
 }
 
-// A header text as the report shows it: at most kShownHeaderBytes bytes (a
-// level's name holds at most 200), cut at a character's start and followed
-// by "..." when longer.
-constexpr size_t kShownHeaderBytes = 200;
-std::string ShownHeader(const char* key) {
-    std::string text = ReplayHeader(key, "");
-    if (text.size() <= kShownHeaderBytes) return text;
-    size_t cut = kShownHeaderBytes;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    text.resize(cut);
-    return text + "...";
+// A header text as the report shows it.
+std::string ShownHeader(const char* key) { return ReplayShown(ReplayHeader(key, "")); }
+
+// What the check met that its report adds after the verdict (a restore's
+// drip bosses), in order; at most kMostNotes of them are kept.
+std::vector<std::string> gReplayNotes;
+int gNotesDropped = 0;
+constexpr size_t kMostNotes = 16;
+
+void ReportNote(const std::string& line) {
+    if (gReplayNotes.size() < kMostNotes)
+        gReplayNotes.push_back(line);
+    else
+        ++gNotesDropped;
+}
+
+// The matched updates when the win's update matched; 0 before.
+int gWinMatched = 0;
+
+// The file of a play in several that record index holds.
+std::string LinkAt(uint64_t index) {
+    std::string name;
+    for (const ReplayLink& link : gReplayLinks)
+        if (link.first <= index) name = link.name;
+    return name;
+}
+
+// Whether record index is where a file of a play in several begins (after
+// the first).
+bool LinkStartsAt(uint64_t index) {
+    for (size_t i = 1; i < gReplayLinks.size(); ++i)
+        if (gReplayLinks[i].first == index) return true;
+    return false;
 }
 
 std::string ReadWhole(const std::string& path) {
@@ -255,6 +293,27 @@ std::string ReplayFileName() { return gReplayName; }
 
 std::string ReplaySaveFileName(int n) { return "replay_" + ReplayWorkingTag() + "_" + std::to_string(n) + ".sav"; }
 
+std::string ReplayShown(const std::string& text, size_t most) {
+    std::string out;
+    size_t end = text.size();
+    if (end > most) {
+        end = most;
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    }
+    for (size_t i = 0; i < end; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 32 || c == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            out += hex;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    if (end < text.size()) out += "...";
+    return out;
+}
+
 void ReplayFinish(bool passed, const char* format, ...) {
     char message[2048] = "";
     if (format) {
@@ -270,34 +329,55 @@ void ReplayFinish(bool passed, const char* format, ...) {
         }
         if (!gViewerStopped.empty()) return;
         gViewerStopped = message[0] ? message : "the recording ends here";
-        std::printf("REPLAY FAILED %s after %d matched updates: %s\n", gReplayName.c_str(), gReplayUpdatesMatched,
-                    message);
+        std::printf("REPLAY FAILED %s after %d matched updates: %s\n", ReplayShown(gReplayName, 1024).c_str(),
+                    gReplayUpdatesMatched, message);
         std::fflush(stdout);
         return;
     }
-    std::printf("REPLAY %s %s\n", passed ? "PASSED" : "FAILED", gReplayName.c_str());
+    // A play from the save its recording carries, the play before it not
+    // there whole, is verified from that save only: a verdict of its own.
+    const bool fromSave = !gReplayCarriedSave.empty();
+    const char* verdict = !passed ? "FAILED" : fromSave ? "FROM-SAVE" : "PASSED";
+    const char* checked = passed ? "verified" : "checked";
+    // A check that records again writes its recording once it passed; one
+    // ended before leaves nothing of it.
+    const std::string recordedAgain = passed ? Rec3WriteReplayRecording() : std::string();
+    std::printf("REPLAY %s %s\n", verdict, ReplayShown(gReplayName, 1024).c_str());
     std::printf("REPLAY   level: %s by %s (plazaro %s), seed %s\n", ShownHeader("title").c_str(),
                 ShownHeader("author").c_str(), ShownHeader("plazaro_id").c_str(), ShownHeader("seed").c_str());
-    if (!gReplayCarriedSave.empty()) {
-        const std::string from = ReplayHeader("carried_from", "");
-        std::printf("REPLAY   verified from save %d, which the recording carries%s%.255s\n",
-                    gReplayRecords.front().number, from.empty() ? "" : "; the play before it is in ", from.c_str());
+    if (fromSave) {
+        std::printf("REPLAY   %s from save %d, which the recording carries; the play before it isn't verified: %s\n",
+                    checked, gReplayRecords.front().number, ReplayShown(gReplayChainBreak, 1024).c_str());
+    } else if (gReplayLinks.size() > 1) {
+        std::string files;
+        for (size_t i = 0; i < gReplayLinks.size(); ++i)
+            files += (i == 0 ? "" : ", ") + ReplayShown(gReplayLinks[i].name, 255);
+        std::printf("REPLAY   %s from the level's start through %d files: %s\n", checked,
+                    static_cast<int>(gReplayLinks.size()), files.c_str());
+        if (!passed) std::printf("REPLAY   stopped in %s\n", ReplayShown(LinkAt(gReplayNext), 255).c_str());
     }
     std::printf("REPLAY   %d updates matched in %d segment(s)", gReplayUpdatesMatched, gSegments);
     if (gWinTick < 0)
         std::printf("\n");
+    else if (fromSave)
+        // The World's clock and timer come from the save, which nothing
+        // verified: the win is told by the updates checked.
+        std::printf(", won in update %d of them\n", gWinMatched);
     else
         std::printf(", won at update %d (as recorded)\n", gWinTick);
     std::printf("REPLAY   deaths: %d\n", gReplayDeaths);
-    if (gWinTick >= 0) std::printf("REPLAY   timer: %d\n", gWinTimer);
+    if (gWinTick >= 0 && !fromSave) std::printf("REPLAY   timer: %d\n", gWinTimer);
     if (gWorld) std::printf("REPLAY   physics: %d\n", gWorld->physics);
+    for (const std::string& note : gReplayNotes) std::printf("REPLAY   %s\n", note.c_str());
+    if (gNotesDropped > 0) std::printf("REPLAY   and %d more restores with drip bosses\n", gNotesDropped);
+    if (!recordedAgain.empty()) std::printf("REPLAY   %s\n", recordedAgain.c_str());
     if (message[0]) std::printf("REPLAY   %s\n", message);
     std::fflush(stdout);
     // For benchmarks: the process's CPU time at the level start and now.
     if (EnvSet("ZTP_REPLAY_CPU"))
         std::fprintf(stderr, "REPLAY-CPU level %.6f end %.6f\n", gLevelStartCpu, ProcessCpuSeconds());
     ReplayRemoveWorkingFiles();
-    gReplayExit(passed ? 0 : 1);
+    gReplayExit(!passed ? 1 : fromSave ? 3 : 0);
 }
 
 bool ReplayPlanSaves() {
@@ -350,6 +430,30 @@ bool ReplayWritesSave(const std::string& path) {
     }
     if (kept) ReplayNoteWorkingSave(path);
     return kept;
+}
+
+bool ReplayCarriedSaveOfTheLevel(const std::string& save, const std::string& level) {
+    // A save and a level copy of the level the header names: the save's
+    // content hash and the copy's are the header's.
+    const int64_t recorded = HeaderLevelHash();
+    String savedPath;
+    int savedHash = 0;
+    if (!Game::SavedLevel(String(save.c_str()), &savedPath, &savedHash)) {
+        ReplayFinish(false, "the save the recording carries is no save of the game");
+        return false;
+    }
+    if (savedHash != recorded) {
+        ReplayFinish(false, "the save the recording carries is of level %08x, the recording's level is %s",
+                     static_cast<unsigned>(savedHash), ReplayShown(ReplayHeader("level_hash", "")).c_str());
+        return false;
+    }
+    const int copyHash = HashLevelContent(String(level.c_str()));
+    if (copyHash != recorded) {
+        ReplayFinish(false, "the level copy is level %08x, the recording's level is %s",
+                     static_cast<unsigned>(copyHash), ReplayShown(ReplayHeader("level_hash", "")).c_str());
+        return false;
+    }
+    return true;
 }
 
 void ReplayNoteLevelStart() { gLevelStartCpu = ProcessCpuSeconds(); }
@@ -490,7 +594,10 @@ void ReplayEndTick(World* world) {
             ++gReplayNext;
             ++gReplayUpdatesMatched;
             gReplayLastProgressFrame = gReplayDriverFrame;
-            if (u == gWinTick) gWinTimer = world->shownTime;
+            if (u == gWinTick) {
+                gWinTimer = world->shownTime;
+                gWinMatched = gReplayUpdatesMatched;
+            }
             if (gWinTick >= 0 && gViewer)
                 gViewerDone = true;
             else
@@ -502,7 +609,8 @@ void ReplayEndTick(World* world) {
                          static_cast<int>(rec.tick));
             return;
         }
-        ReplayFinish(false, "the replay ran update %d, but the recording has \"%s\" next", u, rec.line.c_str());
+        ReplayFinish(false, "the replay ran update %d, but the recording has \"%s\" next", u,
+                     ReplayShown(rec.line).c_str());
         return;
     }
 }
@@ -549,9 +657,11 @@ void ReplayRestored(World* world) {
         ReplayFinish(false, "a save was restored where the recording has none");
         return;
     }
-    // The restore a recording begins with, of the save it carries: the
-    // saves after it are numbered on from that one.
+    // The restore a recording begins with, of the save it carries (or, in a
+    // play followed through several files, of the save the file before made):
+    // the saves after it are numbered on from that one.
     const bool carried = gReplayNext == 0 && !gReplayCarriedSave.empty();
+    const bool linked = LinkStartsAt(gReplayNext);
     const int n = gReplayRecords[static_cast<size_t>(gReplayNext)].number;
     ++gReplayNext;
     // Loaded: the check's save goes unless a later restore loads it again.
@@ -585,8 +695,16 @@ void ReplayRestored(World* world) {
         }
     }
     if (!bosses.empty()) {
-        std::printf("REPLAY   restore of save %d: %d drip boss(es)%s%s\n", n, static_cast<int>(bosses.size()),
-                    letters.empty() ? "" : ", DIRMOD ", letters.c_str());
+        char line[512];
+        std::snprintf(line, sizeof line, "restore of save %d: %d drip boss(es)%s%s", n, static_cast<int>(bosses.size()),
+                      letters.empty() ? "" : ", DIRMOD ", ReplayShown(letters, 64).c_str());
+        // The check's report tells it after its verdict.
+        if (gViewer) {
+            std::printf("REPLAY   %s\n", line);
+            std::fflush(stdout);
+        } else {
+            ReportNote(line);
+        }
     }
     for (size_t i = 0; i < letters.size() && i < bosses.size(); ++i) {
         if (letters[i] == 'x')
@@ -596,6 +714,16 @@ void ReplayRestored(World* world) {
     }
     gLastRestore = n;
     gLastRestoreDirMod = letters;
+    // A carried save is the level's the header names: it restores its seed.
+    if (carried) {
+        const std::string seed = std::to_string(gPhysicsRand.mSeed);
+        const std::string recorded = ReplayHeader("seed", "");
+        if (seed != recorded) {
+            ReplayFinish(false, "save %d, which the recording carries, restores seed %s; the recording has %s", n,
+                         seed.c_str(), ReplayShown(recorded).c_str());
+            return;
+        }
+    }
     if (gReplayNext >= gReplayRecords.size() || gReplayRecords[static_cast<size_t>(gReplayNext)].kind != 'S') {
         ReplayFinish(false, "the recording has no state after RESTORE");
         return;
@@ -616,7 +744,7 @@ void ReplayRestored(World* world) {
     }
     ++gReplayNext;
     ++gSegments;
-    if (carried) gReplaySaveNumber = n;
+    if (carried || linked) gReplaySaveNumber = n;
     // A save made or an end met before the segment's first update.
     LookAhead();
 }
@@ -628,8 +756,9 @@ int ReplayLastRestore(std::string* dirmod) {
 
 void ReplayCheckStall() {
     if (gReplayDriverFrame - gReplayLastProgressFrame <= 1200) return;
-    const std::string line =
-        gReplayNext < gReplayRecords.size() ? gReplayRecords[static_cast<size_t>(gReplayNext)].line : "(end)";
+    const std::string line = gReplayNext < gReplayRecords.size()
+                                 ? ReplayShown(gReplayRecords[static_cast<size_t>(gReplayNext)].line)
+                                 : "(end)";
     ReplayFinish(false, "the replay stalled after %d matched updates; the recording continues with \"%s\"",
                  gReplayUpdatesMatched, line.c_str());
 }
@@ -639,7 +768,7 @@ std::string ReplayLevelCopy() {
     std::string path = LevelCopyPath();
     if (const char* level = std::getenv("ZTP_REPLAY_LEVEL"); level && *level) path = level;
     std::string bytes = ReadWhole(path);
-    if (bytes.empty()) ReplayFinish(false, "level copy %s is missing", path.c_str());
+    if (bytes.empty()) ReplayFinish(false, "level copy %s is missing", ReplayShown(path, 1024).c_str());
     return bytes;
 }
 
@@ -678,5 +807,11 @@ void ReplayReset() {
     gReplayInTick = false;
     gLastRestoreAt.clear();
     gSavesPlanned = false;
+    gReplayNotes.clear();
+    gNotesDropped = 0;
+    gWinMatched = 0;
+    gReplayLinks.clear();
+    gReplayChainBreak.clear();
+    gReplayLevelFile.clear();
     ReplayForgetWorkingFiles();
 }

@@ -102,7 +102,8 @@ bool PlanViewerSteps() {
     for (;;) {
         const Segment& segment = segments[current];
         gViewerPath.insert(gViewerPath.begin(), ViewerStep{segment.start, end});
-        if (segment.restored == 0) return true;
+        // A fresh start, or the restore of the save the recording carries.
+        if (segment.restored == 0 || (segment.start == 0 && !gReplayCarriedSave.empty())) return true;
         auto found = saves.find(segment.restored);
         if (found == saves.end() || found->second.first >= current) {
             std::printf("REPLAY %s: save %d is restored, but not made before\n", gReplayName.c_str(), segment.restored);
@@ -122,7 +123,7 @@ int CountViewerLength() {
 }
 
 bool ReplayOpenViewer(const std::string& id, const std::string& player, const std::string& recording,
-                      const std::string& level) {
+                      const std::string& level, bool besideOthers) {
     gReplayPath = id;
     const size_t slash = id.rfind('/');
     gReplayDir = slash == std::string::npos ? "." : id.substr(0, slash);
@@ -130,6 +131,8 @@ bool ReplayOpenViewer(const std::string& id, const std::string& player, const st
     gReplayRecords.clear();
     gHeader.clear();
     gViewerPath.clear();
+    gReplayLinks.clear();
+    gReplayChainBreak.clear();
     gViewer = true;
     gViewerLevel = level;
     gViewerPlayer = player;
@@ -141,6 +144,7 @@ bool ReplayOpenViewer(const std::string& id, const std::string& player, const st
     };
     gViewerRefusal = kViewerOpened;
     if (!LoadRecording3(recording.data(), recording.size())) return refuse(kViewerUnreadable);
+    if (besideOthers && !gReplayCarriedSave.empty()) ReplayFollowChain(recording);
     if (!PlanViewerSteps()) return refuse(kViewerUnreadable);
     gViewerLength = CountViewerLength();
     if (gViewerLevel.empty()) {
@@ -189,6 +193,7 @@ void ReplayViewerClose() {
     gReplayRecords.clear();
     gViewerLevel.clear();
     gViewerPath.clear();
+    gReplayLevelFile.clear();
 }
 
 bool ReplayViewerOpen() { return gReplayOn && gViewer; }

@@ -20,6 +20,7 @@
 #include "engine/foundation/host.h"
 #include "engine/foundation/text_match.h"
 #include "engine/platform/file_lock.h"
+#include "game/levels/game.h"
 #include "game/replay/replay.h"
 
 namespace {
@@ -56,15 +57,6 @@ bool IsNoteName(const char* name) {
     for (size_t i = prefix; i < n - suffix; ++i)
         if ((name[i] < '0' || name[i] > '9') && name[i] != '-') return false;
     return true;
-}
-
-// Whether the real path still names the file a lock was taken on (a sweep
-// may have removed the note between its opening and its locking).
-bool StillNamed(const OS_Core::FileLock& lock) {
-    struct stat held {};
-    struct stat named {};
-    return lock.Holds() && fstat(lock.Fd(), &held) == 0 && lstat(lock.Path().c_str(), &named) == 0 &&
-           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 // A path a note may name: in the per-user folder, never above it.
@@ -226,7 +218,7 @@ bool TakeNote() {
             continue;
         }
         // Removed by a sweep between its opening and its locking: again.
-        if (!StillNamed(gNote)) {
+        if (!ReplayLockStillNamed(gNote)) {
             gNote.Release();
             continue;
         }
@@ -245,6 +237,13 @@ bool TakeNote() {
 }
 
 }  // namespace
+
+bool ReplayLockStillNamed(const OS_Core::FileLock& lock) {
+    struct stat held {};
+    struct stat named {};
+    return lock.Holds() && fstat(lock.Fd(), &held) == 0 && lstat(lock.Path().c_str(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
 
 bool ReplayPathWithin(const std::string& path, const char* scheme) {
     if (!Utils::StartsWith(path, scheme) || path.find("..") != std::string::npos) return false;
@@ -327,7 +326,7 @@ int OpenWorkingFile(const std::string& path, const std::string& real) {
 
 }  // namespace
 
-bool ReplayWriteWorkingFile(const std::string& path, const char* bytes, size_t count) {
+bool ReplayWriteWorkingFile(const std::string& path, const char* bytes, size_t count, std::string* why) {
     const std::string real = Host().FixPath(path.c_str());
     const int fd = OpenWorkingFile(path, real);
     int error = fd < 0 ? errno : 0;
@@ -344,6 +343,7 @@ bool ReplayWriteWorkingFile(const std::string& path, const char* bytes, size_t c
     if (error == 0) return true;
     std::fprintf(stderr, "The replay couldn't write %s: %s\n", real.empty() ? path.c_str() : real.c_str(),
                  std::strerror(error));
+    if (why) *why = WriteFailureText(error);
     return false;
 }
 
@@ -378,7 +378,7 @@ int ReplaySweepWorkingFiles() {
         // A note whose lock is held belongs to a process that runs (this
         // one's too: its own lock excludes another of its own).
         OS_Core::FileLock lock;
-        if (lock.Take(base + name, false) != OS_Core::FileLock::Result::Taken || !StillNamed(lock)) continue;
+        if (lock.Take(base + name, false) != OS_Core::FileLock::Result::Taken || !ReplayLockStillNamed(lock)) continue;
         removed += SweepNote(lock.Fd(), inUse);
         unlink(lock.Path().c_str());
     }

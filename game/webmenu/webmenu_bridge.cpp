@@ -251,7 +251,12 @@ void WebMenuBridge::Update() {
     // 2. The editor's test win.
     if (services && services->TestWinPending()) {
         services->HarvestTestWin();
-        if (!services->TestWinPending()) HostCall("qvxEvent", "{ev:'tested'}", false);
+        if (!services->TestWinPending()) {
+            // A win the level can't count as tested: the page says why.
+            const std::string failure = services->TakeTestWinFailure();
+            HostCall("qvxEvent", failure.empty() ? "{ev:'tested'}" : "{ev:'tested',failed:" + JsonQuote(failure) + "}",
+                     false);
+        }
     }
     // 3. A level starting: the view hides in the second update.
     if (gWebMenuState == kWebMenuStarting) {

@@ -75,6 +75,8 @@ public:
     // still pending afterwards, and whether one was pending at all.
     virtual bool TestWinPending() = 0;
     virtual void HarvestTestWin() = 0;
+    // Why the test win just harvested wasn't kept (empty when it was).
+    virtual std::string TakeTestWinFailure() { return std::string(); }
     // "v" and the program's version.
     virtual std::string Release() = 0;
     // Ends the game as closing its window does.

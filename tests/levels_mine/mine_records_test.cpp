@@ -11,6 +11,7 @@
 #include "game/levels/level_file.h"
 #include "game/levels/my_levels.h"
 #include "game/levels/publishing.h"
+#include "game/replay/recording_wire.h"
 #include "tests/support/mine_sandbox.h"
 
 namespace {
@@ -91,6 +92,29 @@ TEST(MineRecordReader, LinesKeysAndNumbers) {
     EXPECT_EQ(zero.liveStatus, "ab");
 }
 
+// A recording of a play of the level of that content hash: its segments'
+// end reasons (1 won, 3 saved), the first restored from a save it carries
+// when `carried`.
+std::string RecordingOf(int contentHash, std::vector<uint32_t> ends, bool carried = false) {
+    std::string header;
+    recwire::U64(header, 2, 1);
+    recwire::Fixed32(header, 3, static_cast<uint32_t>(contentHash));
+    std::string file;
+    recwire::U64(file, 1, 4);
+    recwire::Bytes(file, 2, header);
+    for (size_t i = 0; i < ends.size(); ++i) {
+        std::string segment;
+        if (i == 0 && carried) recwire::U64(segment, 1, 1);
+        std::string end;
+        recwire::U64(end, 1, ends[i]);
+        recwire::U64(end, 2, 10);
+        recwire::Bytes(segment, 11, end);
+        if (i == 0 && carried) recwire::Bytes(segment, 15, std::string("a save"));
+        recwire::Bytes(file, 3, segment);
+    }
+    return file;
+}
+
 TEST_F(MineRecords, StatePrecedence) {
     MakeDirectory(String("sandbox://EXTRALEVELS64/"));
     Write("sandbox://EXTRALEVELS64/Maze.quorlet", CurrentLevel("Maze", {"easy"}));
@@ -120,10 +144,12 @@ TEST_F(MineRecords, StatePrecedence) {
     EXPECT_EQ(r.PublishedID(), -1);
     r.liveStatus = "replaced";
     EXPECT_EQ(r.State(f), 0);
-    // Tested: this content and its validation recording.
+    // Tested: this content and its validation recording, a play of it.
     r.testedWorld = f.contentHash;
     EXPECT_EQ(r.State(f), 0);
-    Write("sandbox://PUBLISHING64/Maze.qvxrec", "rec");
+    Write("sandbox://PUBLISHING64/Maze.qvxrec", RecordingOf(f.contentHash + 1, {1}));
+    EXPECT_EQ(r.State(f), 0);
+    Write("sandbox://PUBLISHING64/Maze.qvxrec", RecordingOf(f.contentHash, {1}));
     EXPECT_EQ(r.State(f), 1);
     EXPECT_EQ(r.State(), 1);
     LevelFingerprint none;
@@ -174,9 +200,10 @@ TEST(MineRecordHeard, ReportsOfTheService) {
 TEST_F(MineRecords, ATestWinIsHarvestedOnceTheRecordingIsFinished) {
     MakeDirectory(String("sandbox://EXTRALEVELS64/"));
     Write("sandbox://EXTRALEVELS64/Maze.quorlet", CurrentLevel("Maze"));
+    const int played = MyLevelFingerprint(String("Maze")).contentHash;
     const std::string folder = mRoot + "/recordings";
     std::filesystem::create_directories(folder);
-    Write((folder + "/run1.qvxrec").c_str(), "first segment");
+    Write((folder + "/run1.qvxrec").c_str(), RecordingOf(played, {3}));
     services.folder = folder;
     services.open = "run1.qvxrec";
     services.finished = "run0.qvxrec";
@@ -197,19 +224,100 @@ TEST_F(MineRecords, ATestWinIsHarvestedOnceTheRecordingIsFinished) {
     EXPECT_STREQ(gPlazaro->mPendingTestRecording.c(), "run1.qvxrec");
     EXPECT_TRUE(CompanionFiles().empty());
 
-    // The level changes before the harvest: the record holds the new content.
-    Write("sandbox://EXTRALEVELS64/Maze.quorlet",
-          CurrentLevel("Maze", {"evil"}, ZTP_LEVEL_FIXTURES "/physics2_v16.nubbo"));
-    Write((folder + "/run1.qvxrec").c_str(), "whole recording");
+    const std::string whole = RecordingOf(played, {3, 1});
+    Write((folder + "/run1.qvxrec").c_str(), whole);
     services.finished = "run1.qvxrec";
     HarvestTestWin();
     EXPECT_STREQ(gPlazaro->mPendingTestRecording.c(), "");
-    EXPECT_EQ(Read("sandbox://PUBLISHING64/Maze.qvxrec"), "whole recording");
+    EXPECT_EQ(TakeTestWinFailure(), "");
+    EXPECT_EQ(Read("sandbox://PUBLISHING64/Maze.qvxrec"), whole);
     const LevelPublishing record(String("Maze"));
-    EXPECT_EQ(record.testedWorld, MyLevelFingerprint(String("Maze")).contentHash);
+    EXPECT_EQ(record.testedWorld, played);
     EXPECT_EQ(record.testedWin, 321);
     EXPECT_TRUE(record.testedDied);
     EXPECT_TRUE(record.Tested(MyLevelFingerprint(String("Maze"))));
+}
+
+// A test win is kept only as a play a check passes whole up to its win, of
+// the level's content as it is at the harvest; otherwise nothing is stored
+// and the page hears why.
+TEST_F(MineRecords, ATestWinThatCantCountIsToldAndNothingIsStored) {
+    MakeDirectory(String("sandbox://EXTRALEVELS64/"));
+    Write("sandbox://EXTRALEVELS64/Maze.quorlet", CurrentLevel("Maze"));
+    const int played = MyLevelFingerprint(String("Maze")).contentHash;
+    const std::string folder = mRoot + "/recordings";
+    std::filesystem::create_directories(folder);
+    services.folder = folder;
+    gPlazaro->mTestLevel = String("Maze");
+    struct Case {
+        const char* name;
+        std::string recording;    // written as run.qvxrec ("" none)
+        bool written;             // the recorder finished it (else its write failed)
+        bool levelChanged;        // the level's file holds other content at the harvest
+        bool validationIsFolder;  // a folder stands where the validation recording goes
+        const char* told;
+        bool recordIsFolder = false;  // a folder stands where the publishing record goes
+    };
+    const Case cases[] = {
+        {"its write failed", RecordingOf(played, {1}), false, false, false,
+         "its recording couldn't be written (the disk is full)"},
+        {"missing", "", true, false, false, "its recording isn't there"},
+        {"from a save", RecordingOf(played, {1}, true), true, false, false,
+         "its recording goes on from a save, the play before it in another recording: a check can't play it whole"},
+        {"no win", RecordingOf(played, {3}), true, false, false, "its recording holds no win"},
+        {"not a recording", "whole recording", true, false, false, "its recording can't be read"},
+        {"another level", RecordingOf(played + 1, {1}), true, false, false, "the level changed since that play"},
+        {"the level edited since", RecordingOf(played, {1}), true, true, false, "the level changed since that play"},
+        {"not kept", RecordingOf(played, {1}), true, false, true,
+         "its recording couldn't be kept (a folder stands in its place)"},
+        {"record not kept", RecordingOf(played, {1}), true, false, false,
+         "the level's publishing record couldn't be saved (a folder stands in its place)", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(Real("sandbox://PUBLISHING64"));
+        Write("sandbox://EXTRALEVELS64/Maze.quorlet",
+              c.levelChanged ? CurrentLevel("Maze", {"evil"}, ZTP_LEVEL_FIXTURES "/physics2_v16.nubbo")
+                             : CurrentLevel("Maze"));
+        if (c.validationIsFolder) std::filesystem::create_directories(Real("sandbox://PUBLISHING64/Maze.qvxrec"));
+        if (c.recordIsFolder) std::filesystem::create_directories(Real("sandbox://PUBLISHING64/Maze.txt"));
+        std::filesystem::remove(folder + "/run.qvxrec");
+        if (!c.recording.empty()) Write((folder + "/run.qvxrec").c_str(), c.recording);
+        services.open = "run.qvxrec";
+        services.finished = c.written ? "run.qvxrec" : "";
+        services.writeFailure = c.written ? "" : "the disk is full";
+        PublishingTestWon(321, false);
+        HarvestTestWin();
+        EXPECT_STREQ(gPlazaro->mPendingTestRecording.c(), "");
+        EXPECT_EQ(TakeTestWinFailure(), c.told);
+        EXPECT_EQ(TakeTestWinFailure(), "");
+        const LevelPublishing record(String("Maze"));
+        EXPECT_EQ(record.testedWorld, 0);
+        EXPECT_FALSE(record.Tested(MyLevelFingerprint(String("Maze"))));
+        EXPECT_EQ(LevelPublishing(String("Maze")).State(), 0);
+        if (!c.recordIsFolder) {
+            EXPECT_FALSE(std::filesystem::is_regular_file(Real("sandbox://PUBLISHING64/Maze.qvxrec")));
+        }
+    }
+}
+
+// An earlier test's recording never vouches for other content: the record's
+// tested content must be the content its validation recording was played on.
+TEST_F(MineRecords, AnOlderTestsRecordingVouchesForNoOtherContent) {
+    MakeDirectory(String("sandbox://EXTRALEVELS64/"));
+    Write("sandbox://EXTRALEVELS64/Maze.quorlet", CurrentLevel("Maze"));
+    const LevelFingerprint now = MyLevelFingerprint(String("Maze"));
+    MakeDirectory(String("sandbox://PUBLISHING64/"));
+    LevelPublishing record(String("Maze"));
+    record.testedWorld = now.contentHash;
+    record.testedWin = 100;
+    record.Save();
+    Write("sandbox://PUBLISHING64/Maze.qvxrec", RecordingOf(now.contentHash + 7, {1}));
+    EXPECT_FALSE(LevelPublishing(String("Maze")).Tested(now));
+    EXPECT_EQ(LevelPublishing(String("Maze")).State(now), 0);
+    Write("sandbox://PUBLISHING64/Maze.qvxrec", RecordingOf(now.contentHash, {1}));
+    EXPECT_TRUE(LevelPublishing(String("Maze")).Tested(now));
+    EXPECT_EQ(LevelPublishing(String("Maze")).State(now), 1);
 }
 
 TEST_F(MineRecords, HarvestOfAMissingRecordingStoresNothing) {

@@ -349,6 +349,45 @@ TEST_F(HighscoresTest, UnreadableOrStrangeRecordingsAreDropped) {
     EXPECT_EQ(Record(5).state, 3);
 }
 
+// A run is sent only as a play a check passes whole: a recording whose
+// write failed, or that goes on from a save (the play before it elsewhere),
+// is dropped at once, and the player is told why.
+TEST_F(HighscoresTest, ARunThatIsNoWholePlayIsToldAndNotSent) {
+    BackendFixture fixture(mRoot + "/fixture", {"--token", "tok"});
+    ASSERT_TRUE(fixture.Ready());
+    Configure(fixture.Base());
+    mToken = "tok";
+    // Its last write failed: nothing waits for a file that won't come.
+    Recording("run.qvxrec", std::string("older", 5));
+    mOpen = "run.qvxrec";
+    mFinished = "";
+    mWriteFailure = "the disk is full";
+    Won(12, 77);
+    Update();
+    EXPECT_EQ(Record(12).state, 3);
+    EXPECT_TRUE(
+        Logged("Highscores: the win of level 12 isn't sent: its recording couldn't be written (the disk is "
+               "full)"));
+    ASSERT_EQ(mTold.size(), 1u);
+    EXPECT_EQ(mTold[0], "YOUR TIME CAN'T BE SENT: ITS RECORDING COULDN'T BE WRITTEN (THE DISK IS FULL).");
+    // Written, but from a save.
+    mWriteFailure.clear();
+    Recording("apart.qvxrec", "carried");
+    mNotWholeBytes = "carried";
+    mNotWhole = "its recording goes on from a save";
+    mOpen = "apart.qvxrec";
+    mFinished = "apart.qvxrec";
+    Won(13, 50);
+    Update();
+    EXPECT_EQ(Record(13).state, 3);
+    EXPECT_TRUE(Logged("Highscores: the win of level 13 isn't sent: its recording goes on from a save"));
+    ASSERT_EQ(mTold.size(), 2u);
+    EXPECT_EQ(mTold[1], "YOUR TIME CAN'T BE SENT: ITS RECORDING GOES ON FROM A SAVE.");
+    EXPECT_EQ(HighscoresWaiting(), 0);
+    EXPECT_FALSE(std::filesystem::exists(Sandbox("highscores.pending")));
+    EXPECT_TRUE(fixture.Uploads().empty());
+}
+
 TEST_F(HighscoresTest, TimesAndMessages) {
     const std::tuple<int, const char*> times[] = {
         {0, "0:00:00"}, {4567, "1:31:34"}, {179999, "59:59:98"}, {180000, "1:00:00:00"}, {3000, "1:00:00"}};

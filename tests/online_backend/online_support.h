@@ -105,6 +105,12 @@ protected:
         hooks.rec3Folder = [this] { return mFolder; };
         hooks.rec3OpenName = [this] { return mOpen; };
         hooks.rec3LastFinished = [this] { return mFinished; };
+        hooks.recordingWriteFailure = [this](const std::string& name) {
+            return name == mOpen ? mWriteFailure : std::string();
+        };
+        hooks.recordingNotAWholeWin = [this](const std::string& bytes) {
+            return bytes == mNotWholeBytes ? mNotWhole : std::string();
+        };
         SetOnlineHooks(hooks);
     }
     void TearDown() override {
@@ -150,6 +156,9 @@ protected:
     std::vector<std::string> mLog;
     std::vector<std::string> mTold;
     std::string mToken, mUser, mFolder, mOpen, mFinished;
+    // The recorder's answers: the open recording's failed write, and the
+    // bytes that are no whole play with why.
+    std::string mWriteFailure, mNotWholeBytes, mNotWhole;
 };
 
 }  // namespace online_support

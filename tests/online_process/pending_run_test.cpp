@@ -102,7 +102,9 @@ protected:
 }  // namespace
 
 TEST_F(PendingRun, PendingWinSurvivesAKillAndIsSentOnceNextTime) {
-    const std::string recording = std::string("QVXREC\0\x01\x02 recorded run", 21);
+    // A whole play up to its win: the one kind of run the game sends.
+    const std::string recording = ReadAll(ZTP_SOURCE_DIR "/tests/fixtures/recordings/NOVICELEVEL.qvxrec");
+    ASSERT_FALSE(recording.empty());
     std::ofstream(Sandbox() + "/recordings/run-12.qvxrec", std::ios::binary) << recording;
     const std::string pending = "12 4567 run-12.qvxrec\n";
     std::ofstream(Sandbox() + "/highscores.pending") << pending;
@@ -132,9 +134,36 @@ TEST_F(PendingRun, PendingWinSurvivesAKillAndIsSentOnceNextTime) {
     EXPECT_NE(log.find("Highscores: the win of level 12 (4567 ticks, run-12.qvxrec) from an earlier session is still "
                        "to be sent"),
               std::string::npos);
-    EXPECT_NE(log.find("Highscores: sending the win of level 12 (4567 ticks, run-12.qvxrec, 21 bytes)"),
+    EXPECT_NE(log.find("Highscores: sending the win of level 12 (4567 ticks, run-12.qvxrec, " +
+                       std::to_string(recording.size()) + " bytes)"),
               std::string::npos);
     // The token never reaches the console or the log.
     for (const std::string& text : {log, ReadAll(home + "/out1.txt"), ReadAll(home + "/out2.txt")})
         EXPECT_EQ(text.find(kToken), std::string::npos);
 }
+
+namespace {
+
+// A pending win whose recording goes on from a save (the play before it in
+// another file) is no whole play: the game drops it with a line and never
+// sends it.
+TEST_F(PendingRun, ARunFromASaveIsNeverSent) {
+    const std::string recording = ReadAll(ZTP_SOURCE_DIR "/tests/fixtures/recordings/NOVICELEVEL_CARRIED.qvxrec");
+    ASSERT_FALSE(recording.empty());
+    std::ofstream(Sandbox() + "/recordings/run-12.qvxrec", std::ios::binary) << recording;
+    std::ofstream(Sandbox() + "/highscores.pending") << "12 4567 run-12.qvxrec\n";
+    backend_fixture::BackendFixture fixture(home + "/fixture", {"--token", kToken});
+    ASSERT_TRUE(fixture.Ready());
+    Start(fixture.Base(), 1);
+    const std::string logFile = Sandbox() + "/logs/game.log";
+    const std::string dropped =
+        "Highscores: the win of level 12 isn't sent: its recording goes on from a save, the play before it in "
+        "another recording: a check can't play it whole";
+    ASSERT_TRUE(WaitFor([&] { return ReadAll(logFile).find(dropped) != std::string::npos; }))
+        << ReadAll(outFile) << ReadAll(logFile);
+    EXPECT_TRUE(WaitFor([&] { return !std::filesystem::exists(Sandbox() + "/highscores.pending"); }, 10));
+    Kill(SIGTERM);
+    EXPECT_EQ(Posts(fixture), 0);
+}
+
+}  // namespace

@@ -578,16 +578,17 @@ TEST_F(RecordingWriter, ARerecordOfALongNameIsCutToFit) {
     for (int i = 0; i < 111; ++i) fitted += "\xc3\xa9";
     fitted += ".qvxrec";
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(again)) names.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(again))
+        if (entry.path().filename() != "levels") names.push_back(entry.path().filename());
     EXPECT_EQ(names, std::vector<std::string>{fitted});
     EXPECT_EQ(Rec3LastFinishedName(), fitted);
 }
 
 // A replay re-recorded under QVX_RECORDINGS never takes the name of a file
 // that is there: not the checked file's (QVX_RECORDINGS its own folder), nor
-// an earlier re-recording's, which a check ended early (its play cut short,
-// as a SIGTERM's stop ends it) would replace with less. It takes the first
-// free "NAME-N.qvxrec", and replaces its own file as its segments end.
+// an earlier re-recording's. It takes the first free "NAME-N.qvxrec" once
+// its check passes; a check ended early (its play cut short, as a SIGTERM's
+// stop ends it) writes nothing.
 TEST_F(RecordingWriter, ARerecordNeverReplacesAFile) {
     const std::string path = Record(600);
     const std::string replayed = folder + "/checked/run.qvxrec";
@@ -599,12 +600,12 @@ TEST_F(RecordingWriter, ARerecordNeverReplacesAFile) {
         const char* recordings;          // under folder
         std::vector<const char*> there;  // files there before; a trailing '/' makes a folder
         int updates;                     // of the replay, before the play ends
-        const char* written;
+        const char* written;             // null: nothing
     } cases[] = {
         {"in the checked file's folder", "checked", {}, 1000, "run-2.qvxrec"},
         {"after two earlier re-recordings", "again", {"run.qvxrec", "run-2.qvxrec"}, 1000, "run-3.qvxrec"},
         {"a folder of the name", "again", {"run.qvxrec/"}, 1000, "run-2.qvxrec"},
-        {"ended early", "again", {"run.qvxrec"}, 100, "run-2.qvxrec"},
+        {"ended early", "again", {"run.qvxrec"}, 100, nullptr},
         {"in a folder of its own", "again", {}, 1000, "run.qvxrec"},
     };
     for (const auto& c : cases) {
@@ -634,6 +635,13 @@ TEST_F(RecordingWriter, ARerecordNeverReplacesAFile) {
             if (there[std::strlen(there) - 1] != '/') {
                 EXPECT_EQ(ReadFile(again + "/" + there), "EARLIER") << c.name;
             }
+        }
+        if (!c.written) {
+            size_t files = 0;
+            for (const auto& entry : std::filesystem::directory_iterator(again))
+                files += entry.path().filename() != "levels" ? 1 : 0;
+            EXPECT_EQ(files, c.there.size()) << c.name;
+            continue;
         }
         EXPECT_EQ(Rec3LastFinishedName(), c.written) << c.name;
         ASSERT_TRUE(std::filesystem::exists(again + "/" + c.written)) << c.name;

@@ -83,3 +83,29 @@ TEST(RecordingsFolderSweep, AKilledRecordersFilesGoWhenTheFolderIsNextUsed) {
 }
 
 }  // namespace
+
+namespace {
+
+// A lock taken on a file that its name no longer leads to (removed, and made
+// again, between its opening and its locking) excludes nobody: the writer
+// and the sweeps take such a lock again, under the name.
+TEST(RecordingLocks, ALockOnAFileNoNameLeadsToIsNoLock) {
+    const std::string folder = MakeTempFolder("ztp-recording-locks");
+    const std::string path = folder + "/run.qvxrec.lock";
+    std::ofstream(path) << "";
+    // Opened by one game as another lets go: the file goes, then its lock.
+    OS_Core::FileLock late;
+    ASSERT_EQ(late.Take(path), OS_Core::FileLock::Result::Taken);
+    EXPECT_TRUE(ReplayLockStillNamed(late));
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    EXPECT_FALSE(ReplayLockStillNamed(late));
+    // A third game makes the file again and holds its lock.
+    OS_Core::FileLock third;
+    ASSERT_EQ(third.Take(path), OS_Core::FileLock::Result::Taken);
+    EXPECT_TRUE(ReplayLockStillNamed(third));
+    EXPECT_FALSE(ReplayLockStillNamed(late));
+    third.Release();
+    EXPECT_FALSE(ReplayLockStillNamed(third));
+}
+
+}  // namespace

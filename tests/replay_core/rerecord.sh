@@ -1,10 +1,11 @@
 #!/bin/sh
 # A replay re-recorded: the headless check of RECORDING with QVX_RECORDINGS
 # naming a fresh folder passes and writes there a format-4 recording of the
-# same name, which passes the check itself with the level copy beside
-# RECORDING (a replay makes none). With QVX_RECORDINGS the checked file's own
-# folder the checked file stays as it was: the re-recording takes the next
-# free name.
+# same name and the level copy beside it, as a play does: the recording
+# passes the check as a player runs it. With QVX_RECORDINGS the checked
+# file's own folder the checked file stays as it was: the re-recording takes
+# the next free name. Ten checks at once into one folder each take a name of
+# their own.
 #   rerecord.sh GAME PYTHON RECORDING
 set -u
 game=$1 python=$2 recording=$3
@@ -32,12 +33,13 @@ check "$recording" QVX_RECORDINGS="$work/recordings"
 [ "$code" -eq 0 ] || fail "the replay of $name exited with $code"
 again="$work/recordings/$stem.qvxrec"
 [ -f "$again" ] || fail "no recording $stem.qvxrec was written: $(ls "$work/recordings")"
-[ ! -e "$work/recordings/levels" ] || fail "a replay made a level copy"
 records=$("$python" "$here/../../tools/recording_model.py" records "$again") || fail "the model can't read it"
 printf '%s\n' "$records" | grep -qx "H format 4" || fail "not format 4"
+hash=$(printf '%s\n' "$records" | sed -n 's/^H level_hash //p')
+[ -n "$(ls "$work/recordings/levels/$hash".* 2>/dev/null)" ] || fail "no level copy beside it: $(ls -R "$work/recordings")"
 level="$(dirname "$recording")/$(printf '%s\n' "$records" | sed -n 's/^H level_copy //p')"
 [ -f "$level" ] || fail "no level copy $level"
-check "$again" ZTP_REPLAY_LEVEL="$level"
+check "$again"
 [ "$code" -eq 0 ] || fail "the check of the re-recording exited with $code"
 printf '%s\n' "$out" | grep '^REPLAY ' | head -n 1 | grep -qx "REPLAY PASSED $stem.qvxrec" || fail "first line"
 mkdir "$work/own"
@@ -48,4 +50,15 @@ cmp -s "$recording" "$work/own/$name" || fail "the checked file was changed"
 again="$stem.qvxrec"
 [ "$again" = "$name" ] && again="$stem-2.qvxrec"
 [ -f "$work/own/$again" ] || fail "no $again beside it: $(ls "$work/own")"
+mkdir "$work/many"
+for i in 1 2 3 4 5 6 7 8 9 10; do
+  check "$recording" QVX_RECORDINGS="$work/many" >"$work/many-$i.out" &
+done
+wait
+made=$(ls "$work/many" | grep -c '\.qvxrec$')
+[ "$made" -eq 10 ] || fail "ten checks at once left $made recordings: $(ls "$work/many")"
+for again in "$work/many"/*.qvxrec; do
+  check "$again"
+  [ "$code" -eq 0 ] || fail "the check of $(basename "$again") exited with $code"
+done
 echo "rerecord: passed"

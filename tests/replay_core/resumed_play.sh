@@ -163,8 +163,13 @@ if [ -n "${apart:-}" ]; then
     ZTP_HIDDEN=1 ZTP_NOAUDIO=1 ZTP_FAST=1 ZTP_REPLAY="$recordings/$apart" ZTP_REPLAY_LEVEL="$level" "$game" 2>/dev/null)
   code=$?
   printf '%s\n' "$out"
-  [ "$code" -eq 0 ] || fail "the headless check of the new recording exited with $code"
-  printf '%s\n' "$out" | grep -q "^REPLAY   verified from save 3, which the recording carries; the play before it is in $names\$" ||
+  # The recording before it lacks save 3: the play is verified from the
+  # save alone, a verdict of its own.
+  [ "$code" -eq 3 ] || fail "the headless check of the new recording exited with $code"
+  printf '%s\n' "$out" | grep '^REPLAY ' | head -n 1 | grep -qx "REPLAY FROM-SAVE $apart" ||
+    fail "the first line of the check of the new recording"
+  printf '%s\n' "$out" |
+    grep -qx "REPLAY   verified from save 3, which the recording carries; the play before it isn't verified: $names, named as holding it, has no save 3 (a write of it failed or was cut short)" ||
     fail "the check of the new recording did not start from the save it carries"
   printf '%s\n' "$out" | grep -q "in $segments segment(s)" || fail "the check did not replay the new recording's segments"
 fi

@@ -444,13 +444,19 @@ TEST_F(ReplayVerifier, DirectionLettersSetTheDripBossesFactors) {
         ::testing::internal::CaptureStdout();
         ReplayRestored(world.get());
         const std::string out = ::testing::internal::GetCapturedStdout();
-        EXPECT_EQ(out, c.line) << c.recorded << " " << (c.variable ? c.variable : "-");
         DripBoss* bosses[3] = {live[0], live[1], parked};
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(bosses[i]->axisFactors.x, c.factors[i].x) << i;
             EXPECT_EQ(bosses[i]->axisFactors.y, c.factors[i].y) << i;
         }
         EXPECT_EQ(gCode, -1);
+        // Said in the report, after its verdict, not before it.
+        EXPECT_EQ(out, "") << c.recorded << " " << (c.variable ? c.variable : "-");
+        ::testing::internal::CaptureStdout();
+        ReplayFinish(false, "the end");
+        const std::string report = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(report.rfind("REPLAY FAILED ", 0), 0u) << report;
+        EXPECT_NE(report.find(c.line), std::string::npos) << report;
     }
 }
 

@@ -6,7 +6,8 @@
 # that it is mid-way whatever the machine's speed. Ended there by SIGTERM or SIGINT it reports a
 # failure and leaves nothing; killed (SIGKILL) it leaves its files and its
 # note, which the next check removes, and, killed once more, the next start
-# of the game (the one start that needs a display).
+# of the game (the one start that needs a display). The check records again
+# (QVX_RECORDINGS): ended or killed, it leaves nothing of that either.
 #   working_files.sh GAME HOSTILE_RECORDINGS BUNDLE
 game=$1 tool=$2 bundle=$3
 . "$(dirname "$0")/check_home.sh"
@@ -14,6 +15,8 @@ held=
 "$tool" "$bundle" "$home/recs" restores:2 >/dev/null || { echo "working_files: no recording made"; exit 1; }
 printf 'not a recording' >"$home/recs/cut.qvxrec"
 
+# What a check that records again left in its folder.
+recorded_again() { ls "$home/again" 2>/dev/null | grep -v '^levels$' | tr '\n' ' '; }
 # Whether nothing of a replay is there; the shell's own, since it is asked
 # every 50 ms.
 none_left() {
@@ -34,7 +37,7 @@ start() {
 # shell that stops itself and then becomes the game, of the same process id.
 start_check() {
   env --default-signal=INT HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" \
-    XDG_CACHE_HOME="$home/cache" ZTP_HIDDEN=1 ZTP_NOAUDIO=1 TZ=UTC ZTP_FAST=1 \
+    XDG_CACHE_HOME="$home/cache" ZTP_HIDDEN=1 ZTP_NOAUDIO=1 TZ=UTC ZTP_FAST=1 QVX_RECORDINGS="$home/again" \
     ZTP_REPLAY="$home/recs/restores_2.qvxrec" sh -c 'kill -STOP $$; exec "$0"' "$game" >"$home/out" 2>/dev/null &
   pid=$!
   wait_for stopped || fail "$1: the check never stopped"
@@ -60,6 +63,7 @@ for signal in TERM INT; do
     fail "SIG$signal: no reason: $(cat "$home/out")"
   [ "$code" -eq 1 ] || fail "SIG$signal: exit code $code, expected 1"
   [ -z "$(leftovers)" ] || fail "SIG$signal: left $(leftovers)"
+  [ -z "$(recorded_again)" ] || fail "SIG$signal: recorded again $(recorded_again)"
 done
 
 start_check "SIGKILL before a check"
@@ -67,6 +71,7 @@ kill -KILL "$pid"
 wait "$pid" 2>/dev/null
 pid=
 [ -n "$(leftovers)" ] || fail "SIGKILL: nothing left to sweep"
+[ -z "$(recorded_again)" ] || fail "SIGKILL: recorded again $(recorded_again)"
 env HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
   ZTP_HIDDEN=1 ZTP_NOAUDIO=1 TZ=UTC ZTP_FAST=1 ZTP_REPLAY="$home/recs/cut.qvxrec" "$game" >"$home/out" 2>/dev/null
 code=$?

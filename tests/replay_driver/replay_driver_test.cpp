@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/app/app_host.h"
+#include "engine/app/kesp_console.h"
 #include "engine/foundation/host.h"
 #include "engine/platform/os_core.h"
 #include "engine/platform/os_core_files.h"
@@ -272,7 +273,8 @@ TEST_F(ReplayDriverRun, AMissingSaveEndsTheCheckAtTheRestore) {
     EXPECT_EQ(gExitCode, 1) << output;
     EXPECT_NE(output.find("REPLAY FAILED NOVICELEVEL_RESUMED.qvxrec\n"), std::string::npos) << output;
     // The game started the level afresh instead: the restore took no record.
-    EXPECT_NE(output.find("REPLAY   RESTORE 1: the save or its level data://NOVICELEVEL.nubbo could not be loaded\n"),
+    EXPECT_NE(output.find("REPLAY   RESTORE 1: the save couldn't be loaded on the level copy " + ReplayLevelCopyFile() +
+                          "\n"),
               std::string::npos)
         << output;
     EXPECT_EQ(output.find("the replay ran update"), std::string::npos) << output;
@@ -330,11 +332,27 @@ TEST_F(ReplayDriverRun, ALevelCopyThatCantBeWrittenEndsTheCheckAtNinety) {
     const int ran = RunToTheEnd(200);
     EXPECT_EQ(ran, 90);
     EXPECT_EQ(gExitCode, 1);
-    EXPECT_NE(output.find("REPLAY   the level copy " + ReplayLevelCopyFile() + " couldn't be written\n"),
+    EXPECT_NE(output.find("REPLAY   the check couldn't write its level copy " + ReplayLevelCopyFile() +
+                          " (a folder stands in its place): the failure is the check's, not the recording's\n"),
               std::string::npos)
         << output;
     EXPECT_EQ(output.find("wrong level copy"), std::string::npos) << output;
     std::filesystem::remove(sandbox + "/" + ReplayLevelCopyFile().substr(10));
+}
+
+// The check's own save can't be written (a folder stands in its place): the
+// check ends saying the failure is its own, not the recording's.
+TEST_F(ReplayDriverRun, TheChecksOwnFailedSaveIsToldAsTheChecks) {
+    const std::string save = sandbox + "/" + ReplaySaveFileName(1);
+    std::filesystem::create_directories(save);
+    RunToTheEnd(20000);
+    std::filesystem::remove_all(save);
+    EXPECT_EQ(gExitCode, 1) << output;
+    EXPECT_NE(output.find("REPLAY   the check couldn't write its own save sandbox://" + ReplaySaveFileName(1) +
+                          " (a folder stands in its place): the failure is the check's, not the recording's\n"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("RESTORE"), std::string::npos) << output;
 }
 
 #ifdef ZTP_HOSTILE_RECORDINGS
@@ -420,20 +438,27 @@ protected:
 };
 
 // The check restores the save the recording carries where another starts
-// the level, says so, and leaves no file of it.
+// the level, says so, and leaves no file of it. The recording before it is
+// not there: the play is verified from the save only, a verdict of its own,
+// and what the save alone gives (the World's clock and timer) is not told.
 TEST_F(CarriedCheck, StartsFromTheSaveTheRecordingCarries) {
     int firstTick = -1;
     RunToTheEnd(20000, [&] {
         if (gWorld && firstTick < 0) firstTick = gWorld->tick;
         return std::string();
     });
-    EXPECT_EQ(gExitCode, 0) << output;
-    EXPECT_EQ(output.rfind("REPLAY PASSED NOVICELEVEL_CARRIED.qvxrec\n", 0), 0u) << output;
-    EXPECT_NE(output.find("REPLAY   verified from save 1, which the recording carries; the play before it is in "),
+    EXPECT_EQ(gExitCode, 3) << output;
+    EXPECT_EQ(output.rfind("REPLAY FROM-SAVE NOVICELEVEL_CARRIED.qvxrec\n", 0), 0u) << output;
+    EXPECT_NE(output.find("REPLAY   verified from save 1, which the recording carries; the play before it isn't "
+                          "verified: 20261216-161437-312_NOVICELEVEL.qvxrec, which holds it, isn't beside the "
+                          "recording\n"),
               std::string::npos)
         << output;
-    EXPECT_NE(output.find("REPLAY   336 updates matched in 1 segment(s), won at update 636"), std::string::npos)
+    EXPECT_NE(output.find("REPLAY   336 updates matched in 1 segment(s), won in update 336 of them\n"),
+              std::string::npos)
         << output;
+    EXPECT_EQ(output.find("636"), std::string::npos) << output;
+    EXPECT_EQ(output.find("timer:"), std::string::npos) << output;
     // The World came from the save made after tick 300, at update 90.
     EXPECT_EQ(firstTick, 301);
     EXPECT_FALSE(std::filesystem::exists(sandbox + "/replay_1.sav"));
@@ -446,8 +471,7 @@ TEST_F(CarriedCheck, ASaveThatCantBeLoadedEndsTheCheck) {
     const int ran = RunToTheEnd(2000);
     EXPECT_EQ(ran, 90);
     EXPECT_EQ(gExitCode, 1) << output;
-    EXPECT_NE(output.find("REPLAY   RESTORE 1: the save or its level data://NOVICELEVEL.nubbo could not be loaded\n"),
-              std::string::npos)
+    EXPECT_NE(output.find("REPLAY   the save the recording carries is no save of the game\n"), std::string::npos)
         << output;
     // One report: the level that started in the save's place is not compared.
     EXPECT_EQ(output.find("REPLAY FAILED"), output.rfind("REPLAY FAILED")) << output;
@@ -462,13 +486,15 @@ class SaveFailingHost : public AppHost {
 public:
     bool WriteFile(const char* path, const char* bytes, int count) override {
         const std::string p = path ? path : "";
-        if (failSaves && p.size() > 4 && p.compare(p.size() - 4, 4, ".sav") == 0) {
+        if ((failSaves && p.size() > 4 && p.compare(p.size() - 4, 4, ".sav") == 0) ||
+            (failRecordings && p.find(".qvxrec") != std::string::npos)) {
             SetLastWriteError(ENOSPC);
             return false;
         }
         return AppHost::WriteFile(path, bytes, count);
     }
     bool failSaves = false;
+    bool failRecordings = false;
 };
 
 std::vector<uint32_t>& NoviceMasks() {
@@ -603,10 +629,12 @@ TEST_F(RecordedHere, AResumeLeftBeforeItsFirstUpdateChecks) {
 
 // A play longer than one recording may hold is saved at the bound and
 // resumed from that save, as leaving and coming back does: its recording goes
-// on in a new file that carries the save. Each file checks, the next from
-// the save the one before ends with: in physics 1 and 2, and on a level whose
-// resume differs from the play it was saved from (in physics 1 an energy
-// token is made again beside the one the save holds).
+// on in a new file that carries the save. Each file checks whole, from the
+// level's start through the files before it: in physics 1 and 2, and on a
+// level whose resume differs from the play it was saved from (in physics 1 an
+// energy token is made again beside the one the save holds). Alone, without
+// the files before it, a later file checks from the save it carries only,
+// with a verdict of its own.
 TEST_F(RecordedHere, APlayPastTheBoundGoesOnInFilesThatEachCheck) {
     std::filesystem::create_directories(sandbox + "/EXTRALEVELS64");
     std::filesystem::copy_file(ZTP_SOURCE_DIR "/tests/fixtures/levels/physics2_v16.nubbo",
@@ -631,24 +659,71 @@ TEST_F(RecordedHere, APlayPastTheBoundGoesOnInFilesThatEachCheck) {
         Play(false, 700, c.level);
         const std::vector<std::string> made = Recordings();
         ASSERT_EQ(made.size(), 3u);
-        const char* const expected[] = {
+        std::string names[3];
+        for (size_t i = 0; i < 3; ++i) names[i] = std::filesystem::path(made[i]).filename().string();
+        const std::string expected[] = {
             "REPLAY   250 updates matched in 1 segment(s)\n",
-            "REPLAY   verified from save 1, which the recording carries; the play before it is in ",
-            "REPLAY   verified from save 2, which the recording carries; the play before it is in ",
+            "REPLAY   verified from the level's start through 2 files: " + names[0] + ", " + names[1] + "\n",
+            "REPLAY   verified from the level's start through 3 files: " + names[0] + ", " + names[1] + ", " +
+                names[2] + "\n",
         };
         for (size_t i = 0; i < made.size(); ++i) {
             SCOPED_TRACE(made[i]);
             const std::string report = Check(made[i]);
             EXPECT_EQ(gExitCode, 0) << report;
+            EXPECT_EQ(report.rfind("REPLAY PASSED " + names[i] + "\n", 0), 0u) << report;
             EXPECT_NE(report.find(expected[i]), std::string::npos) << report;
             EXPECT_NE(report.find("REPLAY   physics: " + std::to_string(physics) + "\n"), std::string::npos) << report;
-            if (i > 0) {
-                EXPECT_NE(report.find(std::filesystem::path(made[i - 1]).filename().string()), std::string::npos)
-                    << report;
-            }
+        }
+        // The first file moved away: the second checks from its save only.
+        std::filesystem::rename(made[0], made[0] + ".away");
+        for (size_t i = 1; i < made.size(); ++i) {
+            SCOPED_TRACE(made[i]);
+            const std::string report = Check(made[i]);
+            EXPECT_EQ(gExitCode, 3) << report;
+            EXPECT_EQ(report.rfind("REPLAY FROM-SAVE " + names[i] + "\n", 0), 0u) << report;
+            EXPECT_NE(report.find("REPLAY   verified from save " + std::to_string(i) +
+                                  ", which the recording carries; the play before it isn't verified: " + names[0] +
+                                  ", which holds it, isn't beside the recording\n"),
+                      std::string::npos)
+                << report;
         }
         gPhysicsVersionOverride = 0;
     }
+}
+
+// A play of the player's own level resumed apart from its recording (that
+// one gone) carries its save; the level is trashed since. The check restores
+// the save on the level copy beside the recording, as every restore, not on
+// the level path the save names: in physics 1 and 2.
+TEST_F(RecordedHere, ACarriedPlayChecksOnItsLevelCopyWhenItsLevelIsGone) {
+    const std::string level = sandbox + "/EXTRALEVELS64/ENERGY.nubbo";
+    for (const int physics : {0, 2}) {
+        SCOPED_TRACE(physics);
+        Afresh();
+        std::filesystem::create_directories(sandbox + "/EXTRALEVELS64");
+        std::filesystem::copy_file(ZTP_SOURCE_DIR "/tests/fixtures/levels/physics2_v16.nubbo", level,
+                                   std::filesystem::copy_options::overwrite_existing);
+        gPhysicsVersionOverride = physics;
+        Play(false, 120, "sandbox://EXTRALEVELS64/ENERGY.nubbo");
+        for (const std::string& made : Recordings()) std::filesystem::remove(made);
+        Rec3Reset();
+        Play(true, 120, "sandbox://EXTRALEVELS64/ENERGY.nubbo");
+        gPhysicsVersionOverride = 0;
+        const std::vector<std::string> made = Recordings();
+        ASSERT_EQ(made.size(), 1u);
+        std::filesystem::remove(level);
+        const std::string report = Check(made[0]);
+        EXPECT_EQ(gExitCode, 3) << report;
+        EXPECT_NE(report.find("REPLAY   verified from save 1, which the recording carries"), std::string::npos)
+            << report;
+        EXPECT_NE(report.find("REPLAY   120 updates matched in 1 segment(s)\n"), std::string::npos) << report;
+    }
+    // The levels played (their phages on the game's list) go now, not at the
+    // process's exit, after that list.
+    gApp.GoIdle();
+    gApp.KillChildren();
+    if (gApp.mChildren) gApp.mChildren->ClearKillLists();
 }
 
 // A resume that would take its recording past the reader's bound on
@@ -677,7 +752,7 @@ TEST_F(RecordedHere, AResumePastASegmentOrSaveBoundGoesIntoANewFile) {
             const std::string report = Check(path);
             EXPECT_EQ(gExitCode, 0) << report;
         }
-        EXPECT_NE(Check(made[1]).find("REPLAY   verified from save "), std::string::npos);
+        EXPECT_NE(Check(made[1]).find("REPLAY   verified from the level's start through 2 files: "), std::string::npos);
     }
 }
 
@@ -743,6 +818,56 @@ TEST_F(ReplayDriverRun, ANegativeOrMissingGameTypeKeepsTheLevelCode) {
         testing::internal::GetCapturedStdout();
         ASSERT_TRUE(opened);
     }
+}
+
+}  // namespace
+namespace {
+
+std::vector<std::string>* gBoundLog = nullptr;
+void CollectBoundLog(const char* line) {
+    if (gBoundLog) gBoundLog->push_back(line);
+}
+
+// The save at the bound fails: the play goes on unrecorded, and its end names
+// no recording as finished. Its next resume, from a save of no recording,
+// goes into a new file, and the log says so without a save number the save
+// doesn't have.
+TEST_F(RecordedHere, AFailedSaveAtTheBoundIsLoggedAsItIs) {
+    std::vector<std::string> lines;
+    gBoundLog = &lines;
+    void (*saved)(const char*) = gConsoleSink;
+    gConsoleSink = CollectBoundLog;
+    gRecordingUpdateCap = 250;
+    // The disk full at the bound only: the play is left, and saved, later.
+    std::filesystem::remove(sandbox + "/RESUME_NOVICELEVEL.sav");
+    gTempSaveName = String("RESUME_NOVICELEVEL.sav");
+    Game* game = gApp.GoNewGame(String("data://NOVICELEVEL.nubbo"));
+    ASSERT_NE(game, nullptr);
+    gApp.AddCPU(game);
+    host.failSaves = true;
+    for (int i = 0; i < 300 && gWorld; ++i) {
+        ++gApp.mUpdateCount;
+        game->Core_Update();
+    }
+    host.failSaves = false;
+    World* world = gWorld;
+    gApp.GoIdle();
+    Services().RecorderLevelEnded(world);
+    const auto said = [&](const std::string& start) {
+        for (const std::string& line : lines)
+            if (line.compare(0, start.size(), start) == 0) return true;
+        return false;
+    };
+    EXPECT_TRUE(said("Level: the play couldn't be saved; the rest of it is not recorded")) << lines.size();
+    EXPECT_TRUE(said("Level: ended"));
+    EXPECT_FALSE(said("Level: ended, recording")) << testing::PrintToString(lines);
+    lines.clear();
+    Play(true, 10);
+    gConsoleSink = saved;
+    gBoundLog = nullptr;
+    EXPECT_TRUE(said("Level: resumed from a save that names no recording, recording "))
+        << testing::PrintToString(lines);
+    EXPECT_FALSE(said("Level: resumed from save 0")) << testing::PrintToString(lines);
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // settings hold "LEVELORDER"), the real menu bridge on a recording host with
 // the level commands installed, a level-sharing object, the application's
 // service table with the recorder's seams under the test's control, and
-// level bytes made by the game's own writers from the fixtures.
+// level bytes made by the game's own writers from the fixtures (the
+// recorder's reading of recordings is the real one).
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include "game/levels/savegame.h"
 #include "game/levels/world_format.h"
 #include "game/online/level_order.h"
+#include "game/replay/replay.h"
 #include "game/webmenu/webmenu_mine.h"
 #include "game/webmenu/webmenu_services.h"
 #include "tests/support/app_sandbox.h"
@@ -39,7 +41,17 @@ public:
     std::string Rec3Folder() override { return folder; }
     std::string Rec3OpenName() override { return open; }
     std::string Rec3LastFinished() override { return finished; }
-    std::string folder, open, finished;
+    // The open recording's write failed when writeFailure says why.
+    std::string RecordingWriteFailure(const std::string& name) override {
+        return name == open ? writeFailure : std::string();
+    }
+    bool RecordingLevel(const std::string& bytes, uint32_t* levelHash) override {
+        return Rec3LevelOf(bytes, levelHash);
+    }
+    std::string RecordingNotAWholeWin(const std::string& bytes, uint32_t* levelHash) override {
+        return Rec3NotAWholeWin(bytes, levelHash);
+    }
+    std::string folder, open, finished, writeFailure;
 };
 
 class MineSandbox : public app_sandbox::AppSandbox {

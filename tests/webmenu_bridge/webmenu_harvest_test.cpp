@@ -17,8 +17,14 @@ public:
         else
             pending = false;
     }
+    std::string TakeTestWinFailure() override {
+        std::string taken;
+        taken.swap(failure);
+        return taken;
+    }
     bool pending = false;
     int busy = 0, harvests = 0;
+    std::string failure;
 };
 
 class MenuTestWinHarvest : public ::testing::Test {
@@ -72,6 +78,18 @@ TEST_F(MenuTestWinHarvest, RunsInEveryMenuState) {
         bridge.Update();
         EXPECT_EQ(Tested(), before + 1) << state;
     }
+}
+
+// A test win that can't count: the page hears why, once, with the event.
+TEST_F(MenuTestWinHarvest, AWinThatCantCountIsToldWithTheEvent) {
+    WebMenuBridge bridge;
+    services.pending = true;
+    services.failure = "the level changed since that play";
+    bridge.Update();
+    bridge.Update();
+    EXPECT_EQ(host.Args("qvxEvent"),
+              std::vector<std::string>{"{ev:'tested',failed:\"the level changed since that play\"}"});
+    EXPECT_EQ(Tested(), 0);
 }
 
 }  // namespace

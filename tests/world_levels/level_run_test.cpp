@@ -5,12 +5,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "game/levels/level_file.h"
+#include "game/replay/replay.h"
 #include "tests/world_levels/levels_test_support.h"
 
 #ifdef ZTP_LEVEL_RUN
@@ -254,6 +257,49 @@ TEST(LevelRun, SaysAtWhichTickTheLevelWasWon) {
     EXPECT_EQ(Lines(at.out).back(), "won at tick " + std::to_string(wonAt));
     Result before = RunTool(level + " --masks " + cut(wonAt - 1));
     EXPECT_EQ(Lines(before.out).back(), "not won after " + std::to_string(wonAt - 1) + " ticks");
+}
+#endif
+
+#ifdef ZTP_BUILTIN_DATA
+// Without --record, every built-in level plays its stored input as the game
+// plays it, camera and all: its hash after each tick is the one its
+// recording's keyframes hold.
+TEST(LevelRun, PlainRunsGiveTheHashesOfTheRecordingsKeyframes) {
+    const std::string fixtures = std::string(ZTP_SOURCE_DIR) + "/tests/fixtures/recordings/";
+    int levels = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(ZTP_SOURCE_DIR) + "/data/levels")) {
+        if (entry.path().extension() != ".moves") continue;
+        const std::string name = entry.path().stem().string();
+        SCOPED_TRACE(name);
+        ++levels;
+        Result run = RunTool(std::string(ZTP_BUILTIN_DATA) + "/" + name + ".nubbo --masks " + entry.path().string());
+        ASSERT_EQ(run.code, 0);
+        std::map<uint32_t, std::string> hashes;
+        for (const std::string& line : Lines(run.out)) {
+            char hash[16];
+            unsigned tick = 0;
+            if (std::sscanf(line.c_str(), "tick %u %8s", &tick, hash) == 2) hashes[tick] = hash;
+        }
+        std::ifstream in(fixtures + name + ".qvxrec", std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ReplayReset();
+        testing::internal::CaptureStdout();
+        const bool read = LoadRecording3(bytes.data(), bytes.size());
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(read);
+        int keyframes = 0;
+        for (size_t i = 0; i < gReplayRecords.size(); ++i) {
+            const ReplayRecord& rec = gReplayRecords[i];
+            if (rec.kind != 'T' || !rec.hasKeyframe) continue;
+            char recorded[16];
+            std::snprintf(recorded, sizeof recorded, "%08x", rec.keyHash);
+            EXPECT_EQ(hashes[rec.tick], recorded) << "after tick " << rec.tick;
+            ++keyframes;
+        }
+        EXPECT_GT(keyframes, 0);
+        ReplayReset();
+    }
+    EXPECT_EQ(levels, 11);
 }
 #endif
 

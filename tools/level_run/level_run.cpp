@@ -23,7 +23,9 @@
 // robot's position after every tick (the search for stored inputs reads
 // them). The update counter
 // advances one a tick, the camera is 569 wide and the page 320 high. A
-// level given as "data://NAME" is looked up in DIR/data.
+// level given as "data://NAME" is looked up in DIR/data. Without --record
+// the level plays with the same camera, so that the hashes printed are the
+// ones a recording of the masks holds in its keyframes.
 //
 // The level plays in the physics version it carries (a current-format file
 // names it, an old-format file plays version 1); --physics overrides it, but
@@ -454,6 +456,9 @@ int main(int argc, char** argv) {
     }
     ScopedGameServices scoped(&services);
     gPhysicsVersionOverride = physics;
+    // The camera the recorder plays with, as a check of its recording does:
+    // the hashes are those its keyframes hold.
+    gReplayCameraWidth = 569.0f;
     auto world = std::make_unique<World>();
     world->LoadLevel(String(level.c_str()), versionOne);
     if (world->levelRefused) return 1;

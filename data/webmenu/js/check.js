@@ -816,6 +816,16 @@
       await until(function () {
         return window.qvxToastsWaiting() === 0;
       }, "the toast goes");
+      // A test win that can't count says why.
+      window.qvxEvent({ ev: "tested", failed: "the level changed since that play" });
+      await until(function () {
+        return Array.from(document.querySelectorAll(".toast")).find(function (t) {
+          return t.textContent === "Test won, but it doesn't count as tested: the level changed since that play.";
+        });
+      }, "the toast of a test win that doesn't count");
+      await until(function () {
+        return window.qvxToastsWaiting() === 0;
+      }, "that toast goes");
     },
 
     async editor() {

@@ -281,9 +281,11 @@
     if (level) refresh();
   });
   // A test play won; "levels": the player's levels changed (an import).
-  qvxOn("tested", function () {
+  qvxOn("tested", function (event) {
     if (level) refresh();
-    window.qvxToast("Test won: the level can be published.");
+    if (event && typeof event.failed === "string")
+      window.qvxToast("Test won, but it doesn't count as tested: " + event.failed + ".");
+    else window.qvxToast("Test won: the level can be published.");
   });
   qvxOn("levels", function () {
     if (level) refresh().catch(function () {});

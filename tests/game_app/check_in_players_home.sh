@@ -1,0 +1,33 @@
+#!/bin/sh
+# The headless check in the home of a player who has picked the controls,
+# with the menus on (no ZTP_HIDDEN) and a display: it opens no menu, so it
+# gives its verdict under an address-space limit far below what the menus'
+# web engine takes, and leaves the player's files as they were.
+# Usage: check_in_players_home.sh GAME RECORDING WORK_FOLDER
+set -u
+game=$1
+recording=$2
+work=$3
+. "$(dirname "$0")/game_run_lib.sh"
+export ZTP_NOAUDIO=1 ZTP_FAST=1 TZ=UTC LP_NUM_THREADS=0
+fresh_home "$work" 'Controls.Pick=false\nGame.Startups=3\nGraphics.Resolution=1280x720\n'
+unset ZTP_HIDDEN
+sandbox="$work/data/QuorletVantorium/_sandbox"
+cp "$sandbox/settings.txt" "$work/settings.before"
+failed=0
+(
+  ulimit -v 600000
+  exec timeout 120 env ZTP_REPLAY="$recording" "$game"
+) >"$work/out.txt" 2>"$work/err.txt"
+status=$?
+grep '^REPLAY' "$work/out.txt"
+[ "$status" -eq 0 ] || { echo "players home: the check ended with status $status: $(tail -n 3 "$work/err.txt")"; failed=1; }
+[ "$(grep '^REPLAY' "$work/out.txt" | head -n 1)" = "REPLAY PASSED $(basename "$recording")" ] ||
+  { echo "players home: no verdict first"; failed=1; }
+cmp -s "$work/settings.before" "$sandbox/settings.txt" || { echo "players home: the settings changed"; failed=1; }
+[ -z "$(ls "$sandbox" | grep '^replay')" ] || { echo "players home: files left: $(ls "$sandbox")"; failed=1; }
+if [ "$failed" -ne 0 ]; then
+  echo "check in a player's home: failed"
+  exit 1
+fi
+echo "check in a player's home: passed"

@@ -1,0 +1,124 @@
+#!/bin/sh
+# A play in several recordings, each after the first carrying the save it
+# starts from: checked whole from the level's start when the recordings
+# before it are beside it, from the carried save alone (status 3) when they
+# are not, and refused when a file is forged. What a file says never starts a
+# line of the report.
+#   several_files.sh GAME PYTHON FIXTURES
+set -u
+game=$1 python=$2 fixtures=$3
+here=$(cd "$(dirname "$0")" && pwd)
+forge="$python $here/forge_recording.py"
+model="$python $here/../../tools/recording_model.py records"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+status=0
+fail() {
+  echo "several_files: $1"
+  status=1
+}
+# The check of a recording in a fresh home: $out, $code.
+check() {
+  home=$(mktemp -d "$work/home.XXXXXX")
+  env HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
+    ZTP_HIDDEN=1 ZTP_NOAUDIO=1 ZTP_FAST=1 TZ=UTC ZTP_REPLAY="$1" "$game" >"$work/out" 2>/dev/null
+  code=$?
+  out=$(grep '^REPLAY' "$work/out")
+  rm -rf "$home"
+}
+# expect CASE CODE FIRST_LINE [LINE]: the last check's status and lines.
+expect() {
+  [ "$code" -eq "$2" ] || fail "$1: exit code $code, expected $2: $out"
+  [ "$(printf '%s\n' "$out" | head -n 1)" = "$3" ] || fail "$1: first line, expected \"$3\": $out"
+  if [ $# -ge 4 ]; then printf '%s\n' "$out" | grep -qxF "$4" || fail "$1: no line \"$4\": $out"; fi
+}
+carried=NOVICELEVEL_CARRIED.qvxrec
+before=$($model "$fixtures/$carried" | sed -n 's/^H carried_from //p')
+[ -n "$before" ] || fail "the fixture names no recording before it"
+fresh() {  # a folder with the level copies and the carried recording
+  rm -rf "$work/recs"
+  mkdir "$work/recs"
+  cp -r "$fixtures/levels" "$work/recs/"
+  cp "$fixtures/$carried" "$work/recs/"
+}
+
+fresh
+check "$work/recs/$carried"
+expect alone 3 "REPLAY FROM-SAVE $carried" \
+  "REPLAY   verified from save 1, which the recording carries; the play before it isn't verified: $before, which holds it, isn't beside the recording"
+
+# The play it goes on from: saved between ticks 300 and 301, as the save it
+# carries was.
+cp "$fixtures/NOVICELEVEL_RESUMED_LEFT.qvxrec" "$work/recs/$before"
+check "$work/recs/$carried"
+expect whole 0 "REPLAY PASSED $carried" \
+  "REPLAY   verified from the level's start through 2 files: $before, $carried"
+printf '%s\n' "$out" | grep -qx "REPLAY   886 updates matched in 3 segment(s), won at update 636 (as recorded)" ||
+  fail "whole: the updates of both files: $out"
+# The viewer watches it whole, from the level's start.
+home=$(mktemp -d "$work/home.XXXXXX")
+mkdir -p "$home/data/QuorletVantorium/_sandbox"
+printf 'Controls.Pick=false\n' >"$home/data/QuorletVantorium/_sandbox/settings.txt"
+env HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
+  ZTP_HIDDEN=1 ZTP_NOAUDIO=1 TZ=UTC QVX_VIEWER_CHECK=1 QVX_RUN="$work/recs/$carried" "$game" >"$work/out" 2>/dev/null ||
+  fail "the viewer of the whole play: $(grep '^VIEWER' "$work/out")"
+grep -qx "VIEWER won at update 636, 636 updates on the way" "$work/out" ||
+  fail "the viewer did not watch the whole play: $(grep '^VIEWER' "$work/out")"
+rm -rf "$home"
+
+# A recording there whose save 1 is another state (made after tick 450).
+cp "$fixtures/NOVICELEVEL_LEFT.qvxrec" "$work/recs/$before"
+check "$work/recs/$carried"
+expect "another save" 1 "REPLAY FAILED $carried" "REPLAY   stopped in $carried"
+printf '%s\n' "$out" | grep -q "^REPLAY   the state right after restoring save 1 differs:" ||
+  fail "another save: the difference: $out"
+
+# One without save 1, or of another level.
+for other in NOVICELEVEL.qvxrec ELECTRICMAYHEM.qvxrec; do
+  cp "$fixtures/$other" "$work/recs/$before"
+  check "$work/recs/$carried"
+  [ "$other" = NOVICELEVEL.qvxrec ] && why="$before, named as holding it, has no save 1 (a write of it failed or was cut short)" ||
+    why="$before, named as holding it, is a play of another level or in another way"
+  expect "$other before it" 3 "REPLAY FROM-SAVE $carried" \
+    "REPLAY   verified from save 1, which the recording carries; the play before it isn't verified: $why"
+done
+
+# Forged: another level's header over the carried play, with or without
+# the recording before it (given the forged header too).
+fresh
+$forge splice "$fixtures/ELECTRICMAYHEM.qvxrec" "$fixtures/$carried" "$work/recs/$carried"
+check "$work/recs/$carried"
+expect "another level's header" 1 "REPLAY FAILED $carried" \
+  "REPLAY   the save the recording carries is of level 2c164df2, the recording's level is 218132cd"
+$forge splice "$fixtures/ELECTRICMAYHEM.qvxrec" "$fixtures/NOVICELEVEL_RESUMED_LEFT.qvxrec" "$work/recs/$before"
+check "$work/recs/$carried"
+expect "another level's headers" 1 "REPLAY FAILED $carried"
+# A made-up seed and sharing id; a physics version not the game's.
+fresh
+$forge header "$fixtures/$carried" "$work/recs/$carried" 12=12345 6=777
+check "$work/recs/$carried"
+expect "another seed" 1 "REPLAY FAILED $carried" \
+  "REPLAY   save 1, which the recording carries, restores seed 739659250; the recording has 12345"
+for physics in 0 2 99; do
+  for file in NOVICELEVEL.qvxrec $carried; do
+    $forge header "$fixtures/$file" "$work/recs/$file" 2=$physics
+    check "$work/recs/$file"
+    expect "physics $physics of $file" 2 "REPLAY $work/recs/$file: physics version $physics, this game has 1"
+  done
+done
+fresh
+$forge restored "$fixtures/$carried" "$work/recs/$carried" 4294967295
+check "$work/recs/$carried"
+expect "save 0xFFFFFFFF" 2 \
+  "REPLAY $work/recs/$carried: not a readable recording (a restored save's number past 2147483647)"
+
+# Texts of a file with control bytes: shown escaped, on the report's lines.
+fresh
+$forge header "$fixtures/$carried" "$work/recs/$carried" '7=t:X\nREPLAY PASSED forged' '8=t:\e[2J\rme'
+check "$work/recs/$carried"
+expect "control bytes" 3 "REPLAY FROM-SAVE $carried" \
+  'REPLAY   level: X\x0aREPLAY PASSED forged by \x1b[2J\x0dme (plazaro ), seed 739659250'
+[ "$(printf '%s\n' "$out" | grep -c '^REPLAY PASSED')" -eq 0 ] || fail "a file's text started a line: $out"
+
+[ "$status" -eq 0 ] && echo "several_files: passed" || echo "several_files: failed"
+exit "$status"
