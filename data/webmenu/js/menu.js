@@ -469,13 +469,14 @@
       const b = box(control);
       const gap = b.near - a.far;
       if (gap < -1) return;
-      const left = lists.filter(function (list) {
+      // The lists around the framed control that the arrow would leave.
+      const leaves = lists.filter(function (list) {
         return !list.contains(control);
       }).length;
       const shared = Math.min(a.hi, b.hi) - Math.max(a.lo, b.lo);
       const inLine = shared > 0 && shared >= Math.min(a.hi - a.lo, b.hi - b.lo) / 2;
       const apart = Math.max(0, -shared);
-      const key = [left, inLine ? 0 : 1, Math.max(0, gap) + 2 * apart, Math.abs(b.lo - a.lo), Math.abs(index - at)];
+      const key = [leaves, inLine ? 0 : 1, Math.max(0, gap) + 2 * apart, Math.abs(b.lo - a.lo), Math.abs(index - at)];
       if (!bestKey || ahead(key, bestKey)) {
         best = control;
         bestKey = key;
