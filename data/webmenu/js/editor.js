@@ -366,6 +366,39 @@
     });
     history.form = kHistoryWholeForm;
   }
+  // A history kept with the level, read back (base64 of its JSON text):
+  // taken when it starts from the world just read and fits it, else left
+  // out with a note.
+  function takeKeptHistory(kept) {
+    const file = world;
+    try {
+      const history = JSON.parse(new TextDecoder().decode(window.qvxUnbase64(kept)));
+      if (history && history.form === undefined) upgradeHistory(history);
+      const form = history && history.form;
+      if ((form === kHistoryForm || form === kHistoryWholeForm || form === kHistoryLinkedForm) && history.hash === baseHash) {
+        const places = history.places === undefined ? world.objectCount : history.places;
+        if (!historyFits(history, places)) throw new Error("a history that does not fit its level");
+        if (form !== kHistoryForm) wholeGrids(history);
+        if (history.current && history.current.edited) {
+          const read = readState(history.current);
+          setGrid(history.current);
+          setState(read);
+          dirty = true;
+        }
+        world.places = places;
+        undo = history.undo;
+        redo = history.redo;
+      }
+    } catch (error) {
+      world = file;
+      world.places = world.objectCount;
+      undo = [];
+      redo = [];
+      dirty = false;
+      note("The undo steps kept with this level could not be read; they were left out.");
+    }
+  }
+
   // Edits in one burst (a drag of the mouse, a run of undos) write the
   // history once, at the end of the burst: a drag ends when the button is
   // released, or a second after the write was due. The promise resolves
@@ -1227,35 +1260,7 @@
     dirty = false;
     // The history comes back when it starts from this very world.
     const kept = await qvxCall("mine.history", { name: name });
-    if (kept) {
-      const file = world;
-      try {
-        const history = JSON.parse(new TextDecoder().decode(window.qvxUnbase64(kept)));
-        if (history && history.form === undefined) upgradeHistory(history);
-        const form = history && history.form;
-        if ((form === kHistoryForm || form === kHistoryWholeForm || form === kHistoryLinkedForm) && history.hash === baseHash) {
-          const places = history.places === undefined ? world.objectCount : history.places;
-          if (!historyFits(history, places)) throw new Error("a history that does not fit its level");
-          if (form !== kHistoryForm) wholeGrids(history);
-          if (history.current && history.current.edited) {
-            const read = readState(history.current);
-            setGrid(history.current);
-            setState(read);
-            dirty = true;
-          }
-          world.places = places;
-          undo = history.undo;
-          redo = history.redo;
-        }
-      } catch (error) {
-        world = file;
-        world.places = world.objectCount;
-        undo = [];
-        redo = [];
-        dirty = false;
-        note("The undo steps kept with this level could not be read; they were left out.");
-      }
-    }
+    if (kept) takeKeptHistory(kept);
     await qvxCall("editor.open", { name: name });
     $("ed-name").textContent = name;
     $("ed-extra").hidden = true;
