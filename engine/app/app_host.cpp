@@ -53,7 +53,10 @@ void SecurePrivateFolders() {
     // Before anything is written there: a folder that can't be written is
     // told once, not at each write.
     const std::string sandbox = FolderText(OS_Core::GetSandboxFolder);
-    if (!sandbox.empty()) OS_Core::CheckWritableFolder(sandbox);
+    if (!sandbox.empty())
+        OS_Core::CheckWritableFolder(sandbox);
+    else
+        OS_Core::TellUnusableSandbox();
     for (const std::string& root : {sandbox, FolderText(OS_Core::GetCloudFolder)}) {
         if (root.empty()) continue;
         MakePrivateFolders(root);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "engine/app/kesp_app.h"
@@ -99,17 +101,20 @@ void AssetLoader::Initialize() {
     const bool oneThread = Render::gDrawless;
     int silent = 0;
     int pictures = 0;
+    int failure = 0;
     for (size_t i = 0; i < mAssets.size();) {
         const size_t end = oneThread ? mAssets.size() : i + 1;
         auto* worker = new Worker{
             mShared,
             {mAssets.begin() + static_cast<std::ptrdiff_t>(i), mAssets.begin() + static_cast<std::ptrdiff_t>(end)}};
-        if (OS_Core::Thread(AssetThread, worker) == 0) {
+        const int error = OS_Core::Thread(AssetThread, worker);
+        if (error == 0) {
             i = end;
             continue;
         }
-        // No thread (no memory left for its stack): its assets cannot load,
-        // but loading must still finish.
+        // No thread (no memory left for its stack, or no more threads
+        // allowed): its assets cannot load, but loading must still finish.
+        failure = error;
         delete worker;
         for (; i < end; ++i) {
             const std::shared_ptr<Asset>& asset = mAssets[i];
@@ -124,15 +129,20 @@ void AssetLoader::Initialize() {
         }
     }
     // A game without its pictures cannot be played; one without some of
-    // its sounds can, and is told so once.
+    // its sounds can, and is told so once. A lack of memory is told as one;
+    // any other refusal of a thread for what it is.
+    std::string why;
+    const bool memory = failure != 0 && OS_Core::ThreadFailedForLackOfMemory(failure, &why);
     if (pictures > 0) {
         std::fflush(stdout);
-        OS_Core::EndForLackOfMemory("no thread could start to load the game's pictures");
+        if (memory) OS_Core::EndForLackOfMemory("no thread could start to load the game's pictures");
+        std::fprintf(stderr, "The game couldn't start: no thread could start to load its pictures: %s\n", why.c_str());
+        std::fflush(stderr);
+        std::_Exit(1);
     }
     if (silent > 0)
-        gConsole.Out(
-            "!AssetLoader: not enough memory to start the threads that load %d of the sounds: they stay silent",
-            silent);
+        gConsole.Out("!AssetLoader: no thread could start to load %d of the sounds (%s): they stay silent", silent,
+                     why.c_str());
     mTotal = static_cast<float>(count);
 }
 

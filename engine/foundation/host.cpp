@@ -130,7 +130,8 @@ std::string FirstFileFailureLine() {
 }
 
 void FileFailureLine(const char* format, ...) {
-    char line[2048];
+    // Room for two paths of the system's longest (4,096 bytes) and the words.
+    char line[8448];
     va_list args;
     va_start(args, format);
     std::vsnprintf(line, sizeof line, format, args);
@@ -154,6 +155,23 @@ thread_local int tLastWriteError = 0;
 int LastWriteError() { return tLastWriteError; }
 
 void SetLastWriteError(int error) { tLastWriteError = error; }
+
+TemporaryHold HoldWriteTemporary(int fd, const std::string& path) {
+    struct flock range {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = 0;
+    range.l_len = 0;
+    range.l_pid = 0;  // open file description locks want 0 here
+    while (fcntl(fd, F_OFD_SETLKW, &range) != 0)
+        if (errno != EINTR) return TemporaryHold::kUnheld;
+    struct stat held {};
+    struct stat named {};
+    if (fstat(fd, &held) != 0 || lstat(path.c_str(), &named) != 0 || held.st_dev != named.st_dev ||
+        held.st_ino != named.st_ino)
+        return TemporaryHold::kGone;
+    return TemporaryHold::kHeld;
+}
 
 const char* _TT(const char* text) { return Host().Translate(text); }
 
@@ -245,12 +263,18 @@ bool HostServices::WriteFile(const char* path, const char* bytes, int count) {
         tmp = real + ".~" + std::to_string(getpid()) + "." + std::to_string(serial.fetch_add(1));
         fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST) break;
+        if (fd >= 0 && HoldWriteTemporary(fd, tmp) == TemporaryHold::kGone) {
+            close(fd);
+            fd = -1;
+        }
     }
     if (fd < 0) {
         SetLastWriteError(errno);
         FileFailureLine("unable to open file %s", real.c_str());
         return false;
     }
+    // Held until the rename: the lock goes with the last descriptor.
+    const int hold = dup(fd);
     // Made private while written; a file system without modes keeps its own.
     fchmod(fd, NewFileMode());
     int error = 0;
@@ -270,9 +294,9 @@ bool HostServices::WriteFile(const char* path, const char* bytes, int count) {
     if (error != 0) {
         FileFailureLine("unable to create file %s with error %d", real.c_str(), error);
         unlink(tmp.c_str());
-        return false;
     }
-    return true;
+    if (hold >= 0) close(hold);
+    return error == 0;
 }
 
 bool HostServices::DoesFileExist(const char* path) {

@@ -152,5 +152,17 @@ void FileFailureLine(const char* format, ...) __attribute__((format(printf, 1, 2
 int LastWriteError();
 void SetLastWriteError(int error);
 
+// A write's temporary file ("<target>.~<pid>.<serial>") is held by its
+// writer with an open file description lock from right after its making to
+// after its rename, so that the sweep of temporaries that ended writers left
+// (OS_Core::RemoveOrphanedWrites) tells a write in progress by the lock,
+// whatever process or PID namespace it comes from. HoldWriteTemporary takes
+// that lock on the new temporary file path open at fd, waiting while a sweep
+// looks at the file: kHeld; kGone when a sweep removed it before the lock
+// was taken (the writer makes another); kUnheld when the file system
+// refuses locks (the sweep then judges by the process id in the name).
+enum class TemporaryHold { kHeld, kGone, kUnheld };
+TemporaryHold HoldWriteTemporary(int fd, const std::string& path);
+
 // The translation hook.
 const char* _TT(const char* text);

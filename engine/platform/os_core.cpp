@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <strings.h>
@@ -12,6 +13,7 @@
 
 #include <cerrno>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -398,7 +400,48 @@ namespace {
 
 const char kOutOfMemory[] = "the game could not get the memory it needs";
 
-void OnFaultUnderALimit(int, siginfo_t*, void*) { EndForLackOfMemory(kOutOfMemory); }
+// The address space this process has mapped, in bytes, from /proc (what a
+// signal handler may read: open, read, close); 0 when unknown.
+uint64_t MappedBytes() {
+    const int fd = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char text[64];
+    const ssize_t n = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (n <= 0) return 0;
+    uint64_t pages = 0;
+    for (ssize_t i = 0; i < n && text[i] >= '0' && text[i] <= '9'; ++i)
+        pages = pages * 10 + static_cast<uint64_t>(text[i] - '0');
+    return pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+// The faults' handling before the lack-of-memory one.
+struct sigaction gFaultsBefore[2];
+
+// Whether a fault is a lack of memory: the kernel raised it (a kill -SEGV
+// or a raise is no fault of memory) while so little of the limited address
+// space was left that an allocation had to fail (the GL driver and its
+// shader compiler fault where their memory runs out).
+bool FaultForLackOfMemory(const siginfo_t* info) {
+    if (!info || info->si_code <= 0) return false;
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return false;
+    const uint64_t mapped = MappedBytes();
+    const uint64_t allowed = static_cast<uint64_t>(limit.rlim_cur);
+    if (mapped == 0) return false;
+    const uint64_t room = mapped >= allowed ? 0 : allowed - mapped;
+    const uint64_t little = std::max<uint64_t>(uint64_t{64} << 20, allowed / 8);
+    return room < little;
+}
+
+void OnFaultUnderALimit(int signal, siginfo_t* info, void*) {
+    if (FaultForLackOfMemory(info)) EndForLackOfMemory(kOutOfMemory);
+    // Any other fault is a crash, as without a limit: handled as before,
+    // when the fault comes again on return (the kernel's) or now (a sent
+    // one, held until this handler returns).
+    sigaction(signal, &gFaultsBefore[signal == SIGBUS ? 1 : 0], nullptr);
+    if (!info || info->si_code <= 0) raise(signal);
+}
 
 std::terminate_handler gTerminateBefore = nullptr;
 
@@ -459,8 +502,98 @@ void InstallLackOfMemoryEnds() {
     fault.sa_sigaction = OnFaultUnderALimit;
     fault.sa_flags = SA_SIGINFO;
     sigemptyset(&fault.sa_mask);
-    sigaction(SIGSEGV, &fault, nullptr);
-    sigaction(SIGBUS, &fault, nullptr);
+    for (int slot = 0; slot < 2; ++slot) {
+        const int signal = slot == 0 ? SIGSEGV : SIGBUS;
+        struct sigaction before = {};
+        sigaction(signal, &fault, &before);
+        // Installed again (a second start-up): the handling before stays.
+        if ((before.sa_flags & SA_SIGINFO) && before.sa_sigaction == OnFaultUnderALimit) continue;
+        gFaultsBefore[slot] = before;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Quit signals
+
+namespace {
+
+// A quit signal that came since the last pump.
+std::atomic<int> gQuitSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler stores it");
+bool gQuitSignalsInstalled = false;
+
+void OnQuitSignal(int signal) { gQuitSignal.store(signal, std::memory_order_relaxed); }
+
+void OnIgnoredSignal(int) {}
+
+void Handle(int signal, void (*handler)(int)) {
+    struct sigaction action = {};
+    action.sa_handler = handler;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+}
+
+// A library's own handlers of SIGUSR1 and SIGUSR2, kept for the signals the
+// process sends itself.
+struct sigaction gLibraryUserSignal[2];
+std::atomic<bool> gLibraryUserSignalKept[2];
+
+int UserSlot(int signal) { return signal == SIGUSR2 ? 1 : 0; }
+
+void OnUserSignal(int signal, siginfo_t* info, void* context) {
+    const int slot = UserSlot(signal);
+    if (!gLibraryUserSignalKept[slot].load() || !info || info->si_pid != getpid()) return;
+    const struct sigaction& library = gLibraryUserSignal[slot];
+    if (library.sa_flags & SA_SIGINFO)
+        library.sa_sigaction(signal, info, context);
+    else if (library.sa_handler != SIG_DFL && library.sa_handler != SIG_IGN)
+        library.sa_handler(signal);
+}
+
+bool IsOurs(const struct sigaction& action) {
+    return (action.sa_flags & SA_SIGINFO)
+               ? action.sa_sigaction == OnUserSignal
+               : action.sa_handler == OnIgnoredSignal || action.sa_handler == SIG_DFL || action.sa_handler == SIG_IGN;
+}
+
+}  // namespace
+
+void InstallQuitSignals() {
+    gQuitSignalsInstalled = true;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) Handle(signal, OnQuitSignal);
+    // Handlers that do nothing rather than SIG_IGN, which programs started
+    // from here would inherit.
+    Handle(SIGPIPE, OnIgnoredSignal);
+    TakeBackUserSignals();
+}
+
+void HandOverUserSignals() {
+    if (!gQuitSignalsInstalled) return;
+    for (int signal : {SIGUSR1, SIGUSR2}) {
+        gLibraryUserSignalKept[UserSlot(signal)].store(false);
+        Handle(signal, SIG_DFL);
+    }
+}
+
+void TakeBackUserSignals() {
+    if (!gQuitSignalsInstalled) return;
+    for (int signal : {SIGUSR1, SIGUSR2}) {
+        struct sigaction now = {};
+        sigaction(signal, nullptr, &now);
+        if (IsOurs(now)) {
+            Handle(signal, OnIgnoredSignal);
+            continue;
+        }
+        const int slot = UserSlot(signal);
+        gLibraryUserSignal[slot] = now;
+        gLibraryUserSignalKept[slot].store(true);
+        // The library's mask and restart behaviour, with the sender seen.
+        struct sigaction wrapped = now;
+        wrapped.sa_sigaction = OnUserSignal;
+        wrapped.sa_flags = (now.sa_flags & ~SA_RESETHAND) | SA_SIGINFO;
+        sigaction(signal, &wrapped, nullptr);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -503,6 +636,8 @@ void Startup() {
     // Before the GL driver starts: the first faults for lack of memory come
     // while the window is made (a lost display is told first, see below).
     InstallLackOfMemoryEnds();
+    // Before SDL starts: it puts its own handlers only where none is.
+    InstallQuitSignals();
     const char* named = SDL_GetHint(SDL_HINT_VIDEODRIVER);
     const bool offscreenNamed = named && strcasestr(named, "offscreen");
     if (!Render::gDrawless && (!named || strcasestr(named, "x11"))) WatchDisplay();
@@ -541,6 +676,15 @@ void Startup() {
     SDL_SetWindowMinimumSize(gWindow, 569, 320);
     SDL_StartTextInput();
 
+    FindBundlePath();
+    // Only from our own data folder, only PNG, only through our decoder; a
+    // window never shown has none.
+    if (!Render::gDrawless) Graphics_Core::SetWindowIcon(gWindow);
+
+    CreateCursors();
+}
+
+void FindBundlePath() {
     char folder[kTextSize];
     folder[0] = 0;
     if (char* base = SDL_GetBasePath()) {
@@ -555,11 +699,6 @@ void Startup() {
     folder[n] = '/';
     folder[n + 1] = 0;
     CopyText(gBundlePath, folder);
-    // Only from our own data folder, only PNG, only through our decoder; a
-    // window never shown has none.
-    if (!Render::gDrawless) Graphics_Core::SetWindowIcon(gWindow);
-
-    CreateCursors();
 }
 
 void Shutdown() {
@@ -669,9 +808,9 @@ void* LibrarySymbol(void* library, const char* name) { return dlsym(library, nam
 bool WantShutdown() { return gWantShutdown; }
 
 bool QuitWaiting() {
-    if (gWantShutdown) return true;
+    if (gWantShutdown || gQuitSignal.load(std::memory_order_relaxed) != 0) return true;
     if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return false;
-    // A signal's quit reaches the queue only in a pump.
+    // A closed window's quit reaches the queue only in a pump.
     SDL_PumpEvents();
     return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0;
 }
@@ -907,6 +1046,7 @@ bool ProgramTakesPointer(const SDL_Event& event) {
 bool PointerHeldByProgram() { return aProgramButtons > 0; }
 
 void Pump() {
+    if (gQuitSignal.exchange(0, std::memory_order_relaxed) != 0) gWantShutdown = true;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         Input_Core::LogEvent(event);

@@ -41,8 +41,31 @@ extern bool gBackButtonOverride, gFPSMouse, gLegacySandbox;
 extern int gReserveTopScreen, gReserveBottomScreen;
 
 // ---- start-up and shutdown ----
+// Startup installs the quit signals (below) before SDL starts.
 void Startup();
 void Shutdown();
+// SIGTERM, SIGINT and SIGHUP (a closed terminal, a dropped remote session)
+// ask for a quit, which the next pump sees: the application saves and ends
+// as when its window is closed. A second one while that quit runs changes
+// nothing. SIGPIPE (a closed pipe on standard output: the writes then just
+// fail), SIGUSR1 and SIGUSR2 are ignored. The handlers stay until the
+// process ends (SDL leaves handlers it did not install alone, and puts none
+// of its own in their place); a program that runs new programs hands them
+// the default actions, as exec always does.
+void InstallQuitSignals();
+// Sets gBundlePath, the executable's folder (Startup does it too): a start
+// that names its folders before the platform starts ("local://" in portable
+// mode) calls it first.
+void FindBundlePath();
+// Around the start of a library that handles SIGUSR1 or SIGUSR2 itself (the
+// web engine stops its threads with SIGUSR1): HandOverUserSignals puts the
+// two back to their default actions, so that the library sets its own as in
+// a process that has none; TakeBackUserSignals then keeps the library's
+// handler for the signals the process sends itself and ignores those that
+// come from elsewhere, which the library would take for its own. Both do
+// nothing before InstallQuitSignals.
+void HandOverUserSignals();
+void TakeBackUserSignals();
 // When the connection to the X display breaks (the server ended, a
 // forwarded session dropped), Xlib's own handler would call exit() with the
 // program mid-frame, and the static destructors would run while the
@@ -69,10 +92,12 @@ void InstallDisplayLostHandler();
 // Makes a lack of memory that nothing handled end the game through
 // EndForLackOfMemory (Startup calls it): a failed allocation (std::bad_alloc)
 // that nothing catches, on any thread; and, while the address space is
-// limited, a fault (SIGSEGV, SIGBUS), since the GL driver and its shader
+// limited, a fault (SIGSEGV, SIGBUS) that comes when less than an eighth of
+// the limit (at least 64 MB) is left, since the GL driver and its shader
 // compiler fault where their memory runs out, at start-up and at later
-// draws alike. Other uncaught exceptions, and faults without a limit, end
-// as before.
+// draws alike. Other uncaught exceptions, faults with room left, faults
+// sent by a program (kill -SEGV) and faults without a limit are crashes, as
+// before.
 void InstallLackOfMemoryEnds();
 
 // ---- identity and command line ----
@@ -118,8 +143,8 @@ bool BindFunction(void* library, const char* name, F& to) {
 
 // ---- window, shutdown and cursors ----
 bool WantShutdown();
-// Whether a quit (SIGTERM, SIGINT, a closed window, RequestShutdown) is
-// asked for now, between pumps; it stays queued for the next pump.
+// Whether a quit (a quit signal, a closed window, RequestShutdown) is asked
+// for now, between pumps; it stays for the next pump.
 bool QuitWaiting();
 // Pushes an SDL quit event; the next pump sets gWantShutdown.
 void RequestShutdown();

@@ -53,15 +53,22 @@ const char* AbsoluteVariable(const char* name) {
     return IsAbsolute(value) ? value : nullptr;
 }
 
-std::string HomeDirectory() {
+// The home folder; shared (when given) tells whether it is the last
+// fallback, the shared temporary folder, which every user may write.
+std::string HomeDirectory(bool* shared = nullptr) {
+    if (shared) *shared = false;
     if (const char* home = AbsoluteVariable("HOME")) return WithoutTrailingSlash(home);
     std::vector<char> scratch(16384);
     struct passwd entry;
     struct passwd* found = nullptr;
     if (getpwuid_r(getuid(), &entry, scratch.data(), scratch.size(), &found) == 0 && found && IsAbsolute(found->pw_dir))
         return WithoutTrailingSlash(found->pw_dir);
+    if (shared) *shared = true;
     return "/tmp";
 }
+
+// base + rest, or "" when base is (a refused folder).
+std::string Under(const std::string& base, const std::string& rest) { return base.empty() ? base : base + rest; }
 
 std::string AppName() { return OS_Core::gAppName; }
 
@@ -95,22 +102,22 @@ std::string KeptFolder(bool KeptFolders::*done, std::string KeptFolders::*text, 
 
 std::string AppStorageFolder() {
     return KeptFolder(&KeptFolders::storageDone, &KeptFolders::storage,
-                      [] { return OS_Core::EnvironmentFolder("APPDATA") + "/" + AppName() + "/"; });
+                      [] { return Under(OS_Core::EnvironmentFolder("APPDATA"), "/" + AppName() + "/"); });
 }
 
 std::string SandboxFolder() {
     return KeptFolder(&KeptFolders::sandboxDone, &KeptFolders::sandbox,
-                      [] { return OS_Core::EnvironmentFolder("APPDATA") + "/" + AppName() + "/_sandbox/"; });
+                      [] { return Under(OS_Core::EnvironmentFolder("APPDATA"), "/" + AppName() + "/_sandbox/"); });
 }
 
 std::string CloudFolder() {
     return KeptFolder(&KeptFolders::cloudDone, &KeptFolders::cloud,
-                      [] { return OS_Core::EnvironmentFolder("APPDATA") + "/" + AppName() + "/_cloud/"; });
+                      [] { return Under(OS_Core::EnvironmentFolder("APPDATA"), "/" + AppName() + "/_cloud/"); });
 }
 
 std::string HomeFolder() {
     return KeptFolder(&KeptFolders::homeDone, &KeptFolders::home,
-                      [] { return OS_Core::EnvironmentFolder("USERPROFILE") + "/"; });
+                      [] { return Under(OS_Core::EnvironmentFolder("USERPROFILE"), "/"); });
 }
 
 std::string ReadWholeRealFile(const std::string& path, bool& opened) {
@@ -125,33 +132,76 @@ std::string ReadWholeRealFile(const std::string& path, bool& opened) {
     return bytes;
 }
 
+struct Refusals {
+    std::mutex lock;
+    std::vector<std::string> told;
+    std::string last;  // "FOLDER: WHY" of the latest
+};
+Refusals& Refused() {
+    static Refusals* refusals = new Refusals;
+    return *refusals;
+}
+
+// Says once per folder why it is not used.
+void RefuseOnce(const std::string& folder, const std::string& why) {
+    Refusals& r = Refused();
+    std::lock_guard<std::mutex> guard(r.lock);
+    r.last = folder + ": " + why;
+    for (const std::string& f : r.told)
+        if (f == folder) return;
+    r.told.push_back(folder);
+    OS_Core::Printf("refusing the folder %s: %s\n", folder.c_str(), why.c_str());
+}
+
+// Why a folder right in the shared temporary folder must not be used ("" when
+// it may): made owner-only when missing; refused when it is a link or no
+// folder, another user's, or others can write to it (they could put links
+// or files of their own in it).
+std::string SharedPlaceRefusal(const std::string& folder) {
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return std::string("cannot be made: ") + std::strerror(errno);
+    struct stat st;
+    if (lstat(folder.c_str(), &st) != 0) return std::string("cannot be examined: ") + std::strerror(errno);
+    if (S_ISLNK(st.st_mode)) return "it is a link";
+    if (!S_ISDIR(st.st_mode)) return "it is not a folder";
+    if (st.st_uid != geteuid()) return "it belongs to another user";
+    if ((st.st_mode & 022) != 0) return "others can write to it";
+    return std::string();
+}
+
+// A folder under the home folder: under the shared fallback home, the folder
+// right below it must be this user's alone ("" when refused).
+std::string Guarded(const std::string& path) {
+    bool shared = false;
+    const std::string home = HomeDirectory(&shared);
+    if (!shared || path.compare(0, home.size() + 1, home + "/") != 0) return path;
+    const std::string first = path.substr(0, path.find('/', home.size() + 1));
+    const std::string why = SharedPlaceRefusal(first);
+    if (why.empty()) return path;
+    RefuseOnce(first, why);
+    return std::string();
+}
+
 std::string DesktopFolder() {
-    std::string home = OS_Core::EnvironmentFolder("USERPROFILE");
+    bool shared = false;
+    const std::string home = HomeDirectory(&shared);
     const char* config = AbsoluteVariable("XDG_CONFIG_HOME");
-    std::string file = (config ? WithoutTrailingSlash(config) : home + "/.config") + "/user-dirs.dirs";
+    const std::string configFolder = Guarded(config ? WithoutTrailingSlash(config) : home + "/.config");
     bool opened = false;
-    std::string text = ReadWholeRealFile(file, opened);
+    std::string text =
+        configFolder.empty() ? std::string() : ReadWholeRealFile(configFolder + "/user-dirs.dirs", opened);
     std::string folder, error;
     if (opened && OS_Core::ParseUserDirsDesktop(text.data(), static_cast<int>(text.size()), home, folder, error))
-        return WithoutTrailingSlash(folder) + "/";
-    return home + "/Desktop/";
+        return Under(Guarded(WithoutTrailingSlash(folder)), "/");
+    return Under(Guarded(home + "/Desktop"), "/");
 }
 
 std::string TempFolder() { return OS_Core::EnvironmentFolder("TEMP") + "/" + AppName() + "/"; }
 
 // Staging for saves: under the user's own cache folder, never the shared
 // temporary folder.
-std::string ScratchFolder() { return OS_Core::EnvironmentFolder("LOCALAPPDATA") + "/" + AppName() + "/_scratch/"; }
-
-// Says once per folder why it is not used.
-void RefuseOnce(const std::string& folder, const std::string& why) {
-    static std::mutex lock;
-    static std::vector<std::string>* told = new std::vector<std::string>;
-    std::lock_guard<std::mutex> guard(lock);
-    for (const std::string& f : *told)
-        if (f == folder) return;
-    told->push_back(folder);
-    OS_Core::Printf("refusing the folder %s: %s\n", folder.c_str(), why.c_str());
+std::string ScratchFolder() {
+    return Under(OS_Core::EnvironmentFolder("LOCALAPPDATA"), "/" + AppName() + "/_scratch/");
 }
 
 // The temporary folder of the application inside the shared TMPDIR, or
@@ -171,7 +221,7 @@ std::string CacheFolder() {
         OS_Core::MakeDirectory(folder.c_str());
         return folder;
     }
-    return OS_Core::EnvironmentFolder("LOCALAPPDATA") + "/" + AppName() + "/";
+    return Under(OS_Core::EnvironmentFolder("LOCALAPPDATA"), "/" + AppName() + "/");
 }
 
 // The folder of a known scheme; false for any other scheme, and false with
@@ -204,6 +254,12 @@ bool SchemeFolder(const std::string& scheme, std::string& folder, bool& refused)
     };
     for (const Row& row : kRows) {
         if (scheme != row.scheme) continue;
+        // A folder under the home folder that can't be used (refused, or
+        // its path too long) resolves to nothing, never to a relative path.
+        const auto unusable = [&]() {
+            refused = row.kind != kBundle && folder.empty();
+            return refused;
+        };
         switch (row.kind) {
             case kDesktop:
                 folder = DesktopFolder();
@@ -232,10 +288,20 @@ bool SchemeFolder(const std::string& scheme, std::string& folder, bool& refused)
                 folder = CloudFolder();
                 break;
         }
+        if (unusable()) return false;
         folder += row.sub;
         return true;
     }
     return false;
+}
+
+// Where the "://" of a scheme lies in a virtual path; npos when it has none.
+// A "://" after a '/' belongs to a folder's name (a home folder may hold
+// one), and a real (absolute) path has no scheme.
+size_t SchemeMark(const std::string& text) {
+    const size_t mark = text.find("://");
+    if (mark == std::string::npos || text.find('/') < mark) return std::string::npos;
+    return mark;
 }
 
 void TurnBackslashes(std::string& text, size_t from) {
@@ -369,11 +435,13 @@ bool FixPath(const char* path, char* out) {
     // and any absolute path (a real folder from the environment, an alias
     // or the hook), is taken as it is: there a backslash is an ordinary
     // letter of a file name.
-    size_t mark = work.find("://");
+    size_t mark = SchemeMark(work);
     if (mark != std::string::npos) TurnBackslashes(work, mark + 3);
     for (int round = 0;; ++round) {
+        // A real path is taken as it is: no alias applies to it either.
+        if (IsAbsolute(work.c_str())) break;
         FixAlias(work);
-        mark = work.find("://");
+        mark = SchemeMark(work);
         if (mark == std::string::npos) {
             if (round == 0 && !IsAbsolute(work.c_str())) TurnBackslashes(work, 0);
             break;
@@ -418,18 +486,23 @@ void LocationAlias(const char* key, const char* value) { Common::SetAlias(key, v
 std::string EnvironmentFolder(const char* name) {
     std::string which = name ? name : "";
     if (which == "APPDATA") {
-        if (const char* data = AbsoluteVariable("XDG_DATA_HOME")) return WithoutTrailingSlash(data);
-        return HomeDirectory() + "/.local/share";
+        if (const char* data = AbsoluteVariable("XDG_DATA_HOME")) return Guarded(WithoutTrailingSlash(data));
+        return Guarded(HomeDirectory() + "/.local/share");
     }
     if (which == "LOCALAPPDATA") {
-        if (const char* cache = AbsoluteVariable("XDG_CACHE_HOME")) return WithoutTrailingSlash(cache);
-        return HomeDirectory() + "/.cache";
+        if (const char* cache = AbsoluteVariable("XDG_CACHE_HOME")) return Guarded(WithoutTrailingSlash(cache));
+        return Guarded(HomeDirectory() + "/.cache");
     }
     if (which == "TEMP") {
         if (const char* temp = AbsoluteVariable("TMPDIR")) return WithoutTrailingSlash(temp);
         return "/tmp";
     }
-    return HomeDirectory();
+    // The shared temporary folder is no home of this user's.
+    bool shared = false;
+    const std::string home = HomeDirectory(&shared);
+    if (!shared) return home;
+    RefuseOnce(home, "the shared temporary folder is no home folder (HOME is unset and the user has no passwd entry)");
+    return std::string();
 }
 
 bool ParseUserDirsDesktop(const char* text, int count, const std::string& home, std::string& folder,
@@ -564,7 +637,8 @@ namespace {
 
 struct UnwritableState {
     std::mutex lock;
-    std::string folder;  // with its trailing '/'
+    std::string folder;   // with its trailing '/'
+    std::string problem;  // why the per-user folder can't be used at all
 };
 UnwritableState& Unwritable() {
     static UnwritableState* state = new UnwritableState;
@@ -629,6 +703,38 @@ bool CheckWritableFolder(const std::string& folder) {
     return false;
 }
 
+std::string SandboxFolderProblem() {
+    const std::string folder = SandboxFolder();
+    if (folder.empty()) {
+        Refusals& r = Refused();
+        std::lock_guard<std::mutex> guard(r.lock);
+        return "a folder it lies in is refused (" + r.last + ")";
+    }
+    if (folder.size() >= static_cast<size_t>(Common::kPathSize))
+        return "its path is " + std::to_string(folder.size()) + " bytes long, more than the " +
+               std::to_string(Common::kPathSize - 1) + " the system takes";
+    return std::string();
+}
+
+void TellUnusableSandbox() {
+    const std::string problem = SandboxFolderProblem();
+    if (problem.empty()) return;
+    {
+        UnwritableState& u = Unwritable();
+        std::lock_guard<std::mutex> guard(u.lock);
+        if (u.problem == problem) return;
+        u.problem = problem;
+    }
+    std::fprintf(stderr, "Progress can't be saved: the per-user folder can't be used: %s\n", problem.c_str());
+    std::fflush(stderr);
+}
+
+std::string UnusableSandbox() {
+    UnwritableState& u = Unwritable();
+    std::lock_guard<std::mutex> guard(u.lock);
+    return u.problem;
+}
+
 std::string UnwritableFolder() {
     UnwritableState& u = Unwritable();
     std::lock_guard<std::mutex> guard(u.lock);
@@ -640,6 +746,7 @@ void ResetFolderCache() {
         UnwritableState& u = Unwritable();
         std::lock_guard<std::mutex> guard(u.lock);
         u.folder.clear();
+        u.problem.clear();
     }
     KeptFolders& k = Kept();
     std::lock_guard<std::mutex> guard(k.lock);
@@ -745,24 +852,44 @@ bool WriteFile(const char* path, const void* data, int length) {
     // The bytes go into a temporary file beside the target that is renamed
     // over it, so an interrupted write never leaves a damaged file behind.
     static std::atomic<unsigned> serial{0};
-    std::string temp = real + ".~" + std::to_string(getpid()) + "." + std::to_string(serial.fetch_add(1));
     const bool told = Told(real);
-    // A first open that fails is told only when the second fails too: the
-    // file is written when the second succeeds.
-    FILE* f = std::fopen(temp.c_str(), "w+");
-    const int createError = f ? 0 : errno;
-    if (f) std::fclose(f);
-    f = std::fopen(temp.c_str(), "w+b");
+    std::string temp;
+    FILE* f = nullptr;
+    // The temporary file is made new (a process of the same id in another
+    // PID namespace may write the same target: "x" refuses one that is
+    // there) and held until the rename. A first open that fails is told
+    // only when the second fails too: the file is written when the second
+    // succeeds.
+    for (int attempt = 0; !f && attempt < 100; ++attempt) {
+        temp = real + ".~" + std::to_string(getpid()) + "." + std::to_string(serial.fetch_add(1));
+        f = std::fopen(temp.c_str(), "w+x");
+        if (!f && errno == EEXIST) continue;
+        const int createError = f ? 0 : errno;
+        if (f) std::fclose(f);
+        f = std::fopen(temp.c_str(), "w+b");
+        if (!f) {
+            const int openError = errno;
+            SetLastWriteError(openError);
+            if (!told && createError != 0)
+                FileFailureLine("unable to create file %s with error %d", real.c_str(), createError);
+            if (!told) FileFailureLine("unable to open file %s", real.c_str());
+            // The empty temporary file the first open made goes.
+            if (createError == 0) std::remove(temp.c_str());
+            return false;
+        }
+        if (HoldWriteTemporary(fileno(f), temp) == TemporaryHold::kGone) {
+            std::fclose(f);
+            f = nullptr;
+        }
+    }
     if (!f) {
-        const int openError = errno;
-        SetLastWriteError(openError);
-        if (!told && createError != 0)
-            FileFailureLine("unable to create file %s with error %d", real.c_str(), createError);
+        SetLastWriteError(EEXIST);
         if (!told) FileFailureLine("unable to open file %s", real.c_str());
-        // The empty temporary file the first open made goes.
-        if (createError == 0) std::remove(temp.c_str());
         return false;
     }
+    // The lock goes with the last descriptor of the file: this one keeps it
+    // past the close, until the rename.
+    const int hold = dup(fileno(f));
     // The first error met is the one kept.
     int error = 0;
     const auto step = [&error](bool done) {
@@ -779,9 +906,9 @@ bool WriteFile(const char* path, const void* data, int length) {
     if (error != 0) {
         if (!told) FileFailureLine("unable to create file %s with error %d", real.c_str(), error);
         std::remove(temp.c_str());
-        return false;
     }
-    return true;
+    if (hold >= 0) close(hold);
+    return error == 0;
 }
 
 bool IsWriteTemporaryName(const char* name, long* pid) {
@@ -808,11 +935,50 @@ bool IsWriteTemporaryName(const char* name, long* pid) {
 namespace {
 
 // Whether the process may still be writing: it exists (a process of another
-// user counts too), or it is this one.
+// user counts too), or it is this one. Only for a temporary file whose lock
+// can't be asked.
 bool ProcessRuns(long pid) {
     if (pid == static_cast<long>(getpid())) return true;
     if (pid > 0x3FFFFFFF) return false;
     return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Removes the temporary file (seen as st) when its writer holds it no
+// longer. A writer holds its file locked from its making to its rename
+// (HoldWriteTemporary), so its lock, not its process id, tells a write in
+// progress: a writer in another PID namespace has an id that means nothing
+// here. The file is removed while this sweep holds a lock on it, which a
+// writer that made it an instant before waits for, and then makes another.
+// A file whose lock can't be asked (the file system refuses locks, or it
+// can't be opened) is judged by the process id in its name.
+bool RemoveIfOrphaned(int folder, const char* name, const struct stat& st, long pid) {
+    const auto byProcessId = [&] { return !ProcessRuns(pid) && unlinkat(folder, name, 0) == 0; };
+    const int fd = openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno != ENOENT && byProcessId();
+    struct stat opened {};
+    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || !SameFile(opened, st)) {
+        close(fd);
+        return false;
+    }
+    struct flock range {};
+    range.l_type = F_RDLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = 0;
+    range.l_len = 0;
+    range.l_pid = 0;
+    if (fcntl(fd, F_OFD_SETLK, &range) == 0) {
+        struct stat named {};
+        const bool removed = fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(named, st) &&
+                             unlinkat(folder, name, 0) == 0;
+        close(fd);
+        return removed;
+    }
+    const int error = errno;
+    close(fd);
+    if (error == EAGAIN || error == EACCES) return false;  // its writer holds it
+    return byProcessId();
 }
 
 int RemoveOrphansIn(int folder, int depth) {
@@ -831,8 +997,8 @@ int RemoveOrphansIn(int folder, int depth) {
         long pid = 0;
         if (S_ISDIR(st.st_mode)) {
             subfolders.push_back(name);
-        } else if (S_ISREG(st.st_mode) && IsWriteTemporaryName(name, &pid) && !ProcessRuns(pid)) {
-            if (unlinkat(folder, name, 0) == 0) ++removed;
+        } else if (S_ISREG(st.st_mode) && IsWriteTemporaryName(name, &pid) && RemoveIfOrphaned(folder, name, st, pid)) {
+            ++removed;
         }
     }
     if (depth > 0) {

@@ -12,9 +12,9 @@
 // A variable that is unset, empty or relative counts as unset, so every
 // folder is absolute.
 //
-// Resolved paths fit in kPathSize bytes with their NUL; a longer one is
-// refused (empty result) rather than cut, so that no operation ever reaches a
-// different file than the one named.
+// Resolved paths fit in kPathSize bytes with their NUL (the system's own
+// limit, PATH_MAX); a longer one is refused (empty result) rather than cut,
+// so that no operation ever reaches a different file than the one named.
 
 #include <dirent.h>
 
@@ -27,7 +27,7 @@
 
 namespace Common {
 
-constexpr int kPathSize = 2048;
+constexpr int kPathSize = 4096;
 
 struct AliasStruct {
     std::string mKey;
@@ -92,6 +92,15 @@ bool PrepareStagingFolder(std::string* why = nullptr);
 bool CheckWritableFolder(const std::string& folder);
 // The folder CheckWritableFolder refused last ("" when none).
 std::string UnwritableFolder();
+// Why "sandbox://" has no real folder ("" when it has one): a folder it
+// lies in is refused (the shared fallback home), or its path is longer than
+// the system takes.
+std::string SandboxFolderProblem();
+// Says on standard error, once, that progress can't be saved because the
+// per-user folder can't be used, and why; UnusableSandbox gives that reason
+// afterwards ("" when none was told).
+void TellUnusableSandbox();
+std::string UnusableSandbox();
 
 // Creates every missing folder before a '/' of the resolved path; a path
 // without '/' is created as one folder and the mkdir result returned.
@@ -117,8 +126,10 @@ bool WriteFile(const char* path, const void* data, int length);
 bool IsWriteTemporaryName(const char* name, long* pid);
 // Removes the temporary files of WriteFile that a writer no longer running
 // left behind (killed during a write), in the real folder and its subfolders
-// down to depth levels (links are not followed). Files of running processes
-// stay. Answers how many were removed.
+// down to depth levels (links are not followed). A file its writer holds
+// (HoldWriteTemporary) stays, whatever process or PID namespace writes it;
+// one whose lock can't be asked stays while a process of the id in its name
+// runs. Answers how many were removed.
 int RemoveOrphanedWrites(const char* folder, int depth = 8);
 // Removes the file; 0 on success.
 int DeleteFile(const char* path);

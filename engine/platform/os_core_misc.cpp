@@ -124,7 +124,7 @@ const char* GetLocalName() {
 void GetOSVersion(char* out) {
     if (!out) return;
     String name = getLinuxDistributionName();
-    std::snprintf(out, Common::kPathSize, "%s", name.c());
+    std::snprintf(out, kTextSize, "%s", name.c());
 }
 
 const char* GetOSQuarantine() { return ""; }
@@ -153,7 +153,7 @@ bool ParseOSRelease(const char* text, int count, std::string& name, std::string&
                     return false;
                 }
             }
-            if (value.size() >= static_cast<size_t>(Common::kPathSize)) {
+            if (value.size() >= static_cast<size_t>(kTextSize)) {
                 error = "PRETTY_NAME is too long";
                 return false;
             }

@@ -1,8 +1,11 @@
 #include "engine/platform/os_core_threads.h"
 
+#include <pthread.h>
 #include <sched.h>
+#include <sys/mman.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include <mutex>
 
@@ -98,6 +101,38 @@ int Thread(void (*function)(void*), void* data) {
     pthread_attr_destroy(&attr);
     if (result != 0) delete start;
     return result;
+}
+
+bool ThreadFailedForLackOfMemory(int error, std::string* why) {
+    const auto say = [why](const std::string& text) {
+        if (why) *why = text;
+    };
+    if (error == ENOMEM) {
+        say("not enough memory");
+        return true;
+    }
+    if (error != EAGAIN) {
+        say(std::strerror(error));
+        return false;
+    }
+    // The thread library answers EAGAIN both when its stack can't be mapped
+    // and when the system allows no more threads: a mapping of a stack's
+    // size tells which.
+    pthread_attr_t attr;
+    size_t stack = size_t{8} << 20;
+    if (pthread_attr_init(&attr) == 0) {
+        pthread_attr_getstacksize(&attr, &stack);
+        pthread_attr_destroy(&attr);
+    }
+    void* probe = mmap(nullptr, stack, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (probe == MAP_FAILED) {
+        say("not enough memory for a thread's stack");
+        return true;
+    }
+    munmap(probe, stack);
+    say("the system allows no more threads (a limit on the threads of the user or the session, ulimit -u or a "
+        "cgroup's pids.max)");
+    return false;
 }
 
 int ThreadPriorityFor(float value, int mid) {

@@ -1,4 +1,6 @@
 #pragma once
+
+#include <string>
 // Detached worker threads and the table of recursive thread locks.
 //
 // A lock handle is an index into gThreadLockList; 0 is a valid handle and
@@ -33,6 +35,11 @@ void ReleaseAllThreadLocks();
 // Starts a detached thread running function(data); 0 when started, else
 // the thread library's error number (function never runs).
 int Thread(void (*function)(void*), void* data);
+// Why a thread could not start, from Thread's error number: true when the
+// address space left can't hold a thread's stack, a lack of memory; false
+// when the system refused the thread otherwise (a limit on the threads or
+// processes of the user or of a cgroup). why receives the reason in words.
+bool ThreadFailedForLackOfMemory(int error, std::string* why = nullptr);
 // Sets the calling thread's priority from value in -1..1 (see
 // ThreadPriorityFor); the thread library's result.
 int SetThreadPriority(float value);

@@ -53,11 +53,9 @@ std::vector<std::function<void()>> gWhenReady;
 std::deque<Clock::time_point> gReloads;
 bool gReloadLogged = false;
 // The view's size in pixels; the rectangle of the frame image not yet
-// uploaded, and the view's damage since the last frame was asked for.
+// uploaded.
 int gWidth = 0, gHeight = 0;
 GdkRectangle gDamage = {0, 0, 0, 0};
-GdkRectangle gSeen = {0, 0, 0, 0};
-GdkRectangle gAsked = {0, 0, 0, 0};
 // A frame of the view is on its way; the view changed since it was asked.
 bool gFrameInFlight = false;
 bool gDirty = false;
@@ -260,18 +258,23 @@ void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer) {
     RunWhenReady();
 }
 
+// Frames and page captures show the page as it is seen: over a see-through
+// ground, with its selected text marked.
+constexpr auto kSnapshotOptions = static_cast<WebKitSnapshotOptions>(
+    WEBKIT_SNAPSHOT_OPTIONS_TRANSPARENT_BACKGROUND | WEBKIT_SNAPSHOT_OPTIONS_INCLUDE_SELECTION_HIGHLIGHTING);
+
 // The view's own pixels pile up where partly transparent content is painted
 // again (each repaint is drawn over the last), so every frame is a fresh
 // rendering of the visible page: one at a time, asked for again while the
-// view keeps changing.
+// view keeps changing. A rendering is uploaded whole: it may hold changes
+// whose damage has not come yet, and parts of two renderings side by side
+// would show the page at two moments.
 void OnFrame(GObject* source, GAsyncResult* result, gpointer data) {
     const int serial = GPOINTER_TO_INT(data);
     if (serial == gFrameSerial) gFrameInFlight = false;
     GError* error = nullptr;
     cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
     if (error) g_error_free(error);
-    const GdkRectangle asked = gAsked;
-    gAsked = {0, 0, 0, 0};
     if (surface && cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE &&
         cairo_image_surface_get_width(surface) == gWidth && cairo_image_surface_get_height(surface) == gHeight) {
         if (!gImage || cairo_image_surface_get_width(gImage) != gWidth ||
@@ -285,10 +288,7 @@ void OnFrame(GObject* source, GAsyncResult* result, gpointer data) {
         cairo_paint(cr);
         cairo_destroy(cr);
         cairo_surface_flush(gImage);
-        if (asked.width > 0 && asked.height > 0)
-            Unite(gDamage, asked.x, asked.y, asked.width, asked.height);
-        else
-            Unite(gDamage, 0, 0, gWidth, gHeight);
+        Unite(gDamage, 0, 0, gWidth, gHeight);
         if (serial >= gShowSerial) gAwaitPaint = false;
     } else {
         gDirty = true;
@@ -301,15 +301,12 @@ void RequestFrame(bool force) {
     if (!gView || (gFrameInFlight && !force)) return;
     gFrameInFlight = true;
     gDirty = false;
-    if (gSeen.width > 0 && gSeen.height > 0) Unite(gAsked, gSeen.x, gSeen.y, gSeen.width, gSeen.height);
-    gSeen = {0, 0, 0, 0};
     ++gFrameSerial;
-    webkit_web_view_get_snapshot(gView, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_TRANSPARENT_BACKGROUND,
-                                 nullptr, OnFrame, GINT_TO_POINTER(gFrameSerial));
+    webkit_web_view_get_snapshot(gView, WEBKIT_SNAPSHOT_REGION_VISIBLE, kSnapshotOptions, nullptr, OnFrame,
+                                 GINT_TO_POINTER(gFrameSerial));
 }
 
-gboolean OnDamage(GtkWidget*, GdkEventExpose* event, gpointer) {
-    Unite(gSeen, event->area.x, event->area.y, event->area.width, event->area.height);
+gboolean OnDamage(GtkWidget*, GdkEventExpose*, gpointer) {
     gDirty = true;
     if (gShown) RequestFrame();
     return FALSE;
@@ -800,7 +797,7 @@ public:
         }
         auto* held = new std::function<void(const std::string&)>(std::move(done));
         webkit_web_view_get_snapshot(
-            gView, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_TRANSPARENT_BACKGROUND, nullptr,
+            gView, WEBKIT_SNAPSHOT_REGION_VISIBLE, kSnapshotOptions, nullptr,
             [](GObject* source, GAsyncResult* result, gpointer data) {
                 auto* callback = static_cast<std::function<void(const std::string&)>*>(data);
                 GError* error = nullptr;

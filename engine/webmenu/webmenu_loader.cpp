@@ -5,10 +5,18 @@
 
 #include <SDL.h>
 #include <dlfcn.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
 
 #include "engine/graphics/kesp_graphics.h"
 #include "engine/platform/os_core.h"
@@ -58,11 +66,122 @@ void LoadFailed(const std::string& reason) {
     Tell(reason);
 }
 
+// ---- the web engine under an address-space limit ----
+
+// The least address space the web engine reserves as it starts: its
+// JavaScript engine's executable memory (1 GiB) and its structure heap (at
+// least 4 GiB and 32 MiB), beside the libraries it loads.
+constexpr uint64_t kEngineReserve = (uint64_t{5} << 30) + (uint64_t{32} << 20);
+
+uint64_t LimitMegabytes() {
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 0;
+    return static_cast<uint64_t>(limit.rlim_cur) >> 20;
+}
+
+uint64_t MappedMegabytes() {
+    std::ifstream statm("/proc/self/statm");
+    uint64_t pages = 0;
+    statm >> pages;
+    return (pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE))) >> 20;
+}
+
+// Why the web engine can't start in what the address-space limit leaves;
+// "" without a limit, or while a reservation of the engine's size fits.
+std::string AddressSpaceShortfall() {
+    const uint64_t limit = LimitMegabytes();
+    if (limit == 0) return "";
+    void* probe = mmap(nullptr, kEngineReserve, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (probe != MAP_FAILED) {
+        munmap(probe, kEngineReserve);
+        return "";
+    }
+    return "their web engine reserves over 5 GB of address space as it starts, more than the limit of " +
+           std::to_string(limit) + " MB (ulimit -v) leaves beside the " + std::to_string(MappedMegabytes()) +
+           " MB the game maps";
+}
+
+// While the web engine starts under an address-space limit: its start aborts
+// or traps where a reservation it can't do without fails, and such an end
+// is told, with the limit, and the game ends with status 1 rather than with
+// a bare signal. Without a limit a crash there stays a crash.
+class EngineStartWatch {
+public:
+    EngineStartWatch() {
+        const uint64_t limit = LimitMegabytes();
+        if (limit == 0) return;
+        std::snprintf(aLimitText, sizeof aLimitText, "%llu", static_cast<unsigned long long>(limit));
+        struct sigaction watch = {};
+        watch.sa_sigaction = OnEngineEnd;
+        watch.sa_flags = SA_SIGINFO | SA_RESETHAND;
+        sigemptyset(&watch.sa_mask);
+        for (int i = 0; i < kWatched; ++i) sigaction(kSignals[i], &watch, &aBefore[i]);
+        aWatching.store(true);
+    }
+    ~EngineStartWatch() {
+        if (!aWatching.exchange(false)) return;
+        // The engine puts handlers of its own in place, which pass on what
+        // is not theirs to the one before: the watch then passes it on too.
+        for (int i = 0; i < kWatched; ++i) {
+            struct sigaction now = {};
+            sigaction(kSignals[i], nullptr, &now);
+            if ((now.sa_flags & SA_SIGINFO) && now.sa_sigaction == OnEngineEnd)
+                sigaction(kSignals[i], &aBefore[i], nullptr);
+        }
+    }
+    EngineStartWatch(const EngineStartWatch&) = delete;
+    EngineStartWatch& operator=(const EngineStartWatch&) = delete;
+
+private:
+    static constexpr int kWatched = 5;
+    static constexpr int kSignals[kWatched] = {SIGABRT, SIGILL, SIGTRAP, SIGSEGV, SIGBUS};
+    static constexpr const char* kNames[kWatched] = {"SIGABRT", "SIGILL", "SIGTRAP", "SIGSEGV", "SIGBUS"};
+    static inline struct sigaction aBefore[kWatched];
+    static inline std::atomic<bool> aWatching{false};
+    static inline char aLimitText[24];
+
+    static void Put(const char* text) {
+        const ssize_t written = write(STDERR_FILENO, text, std::strlen(text));
+        (void)written;
+    }
+
+    static void OnEngineEnd(int signal, siginfo_t* info, void* context) {
+        int i = 0;
+        while (i < kWatched - 1 && kSignals[i] != signal) ++i;
+        if (!aWatching.load()) {
+            // Past the start: handled as before.
+            sigaction(signal, &aBefore[i], nullptr);
+            if (!info || info->si_code <= 0) raise(signal);
+            return;
+        }
+        // Whether the reservation the engine needs fits now tells whether
+        // the limit is the reason.
+        void* probe = mmap(nullptr, kEngineReserve, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        const bool lacking = probe == MAP_FAILED;
+        if (!lacking) munmap(probe, kEngineReserve);
+        Put("WebMenu: The game's menus couldn't start: their web engine stopped with ");
+        Put(kNames[i]);
+        Put(" while it started, under the address-space limit of ");
+        Put(aLimitText);
+        Put(" MB (ulimit -v)");
+        if (lacking) Put(", which leaves less than the over 5 GB it reserves as it starts");
+        Put("\n");
+        (void)context;
+        _exit(1);
+    }
+};
+
 // The module beside the program (the game as shipped), else the one this
 // build made (tests and tools run from the build tree).
 WebMenuView* View() {
     if (gView || gTried) return gView;
     gTried = true;
+    const std::string shortfall = AddressSpaceShortfall();
+    if (!shortfall.empty()) {
+        LoadFailed(shortfall);
+        return nullptr;
+    }
+    const EngineStartWatch watch;
     void* module = nullptr;
     std::string error;
     for (const std::string& path : {ProgramFolder() + kModuleName, std::string(ZTP_WEBMENU_MODULE)}) {
@@ -97,7 +216,12 @@ class ViewHost : public WebMenuHost {
 public:
     void Open() override {
         if (WebMenuView* view = View()) {
-            view->Open();
+            OS_Core::HandOverUserSignals();
+            {
+                const EngineStartWatch watch;
+                view->Open();
+            }
+            OS_Core::TakeBackUserSignals();
             // GTK puts its own handler of a lost display in place, which
             // ends the process without the application's saving.
             OS_Core::InstallDisplayLostHandler();

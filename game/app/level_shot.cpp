@@ -44,7 +44,12 @@ void LevelShot::Draw() {
     g.RenderTo(target);
     g.Clear(0.0f, 0.0f, 0.0f, 1.0f);
     g.SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+    // A won level is pictured as the player saw it win, not in the white
+    // flash that the win starts; the flash is put back as it was.
+    const float flash = world->flash;
+    if (world->won) world->flash = 0.0f;
     world->Draw();
+    world->flash = flash;
     g.FlushDrawBuffer();
     if (const auto* pixels = static_cast<const char*>(g.GetRenderToPixels())) {
         gLevelShot.assign(pixels, static_cast<size_t>(width) * kShotHeight * 4);

@@ -13,9 +13,11 @@
 #include "engine/platform/graphics_core.h"
 #include "engine/platform/os_core.h"
 #include "engine/platform/os_core_files.h"
+#include "engine/platform/os_core_x11.h"
 #include "engine/platform/render_gl.h"
 #include "game/app/app_entry.h"
 #include "game/app/command_line.h"
+#include "game/app/game_log.h"
 #include "game/app/my_app.h"
 #include "game/app/one_game.h"
 #include "game/app/replay_driver.h"
@@ -59,14 +61,17 @@ int StartFailed(const std::string& reason) {
     const std::string text = "The game couldn't start: " + reason;
     std::fflush(stdout);
     std::fprintf(stderr, "%s\n", text.c_str());
-    if (!std::getenv("ZTP_HIDDEN"))
+    if (!std::getenv("ZTP_HIDDEN")) {
+        // The game the player was in gets its keys back afterwards.
+        const OS_Core::KeptInputFocus focus;
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Quorlet Vantorium", text.c_str(), nullptr);
+    }
     return 1;
 }
 
-// A check ended by SIGTERM or SIGINT fails with its report. Until SDL has
-// taken the two signals over (its handlers turn them into a quit), they
-// wait: the default action would end the check without a word.
+// A check ended by SIGTERM, SIGINT or SIGHUP fails with its report. Until
+// the platform has taken the signals over (its handlers turn them into a
+// quit), they wait: the default action would end the check without a word.
 class HeldQuitSignals {
 public:
     HeldQuitSignals() {
@@ -75,9 +80,10 @@ public:
         sigemptyset(&mSignals);
         sigaddset(&mSignals, SIGTERM);
         sigaddset(&mSignals, SIGINT);
+        sigaddset(&mSignals, SIGHUP);
         mHeld = pthread_sigmask(SIG_BLOCK, &mSignals, nullptr) == 0;
     }
-    // The signals that came meanwhile reach SDL's handlers now.
+    // The signals that came meanwhile reach the platform's handlers now.
     void Release() {
         if (mHeld) pthread_sigmask(SIG_UNBLOCK, &mSignals, nullptr);
         mHeld = false;
@@ -109,35 +115,47 @@ int main(int argc, char** argv) {
         const std::string missing = Graphics_Core::PictureLibraryError();
         if (!missing.empty()) return StartFailed("the picture library " + missing);
     }
-    OS_Core::Startup();
-    quitSignals.Release();
     // Portable folders must be in place before the per-user folder is named
-    // and the settings are read.
+    // and the settings are read; in portable mode they lie beside the
+    // program.
+    OS_Core::FindBundlePath();
     if (HasPortableSwitch(argc, argv)) gApp.SetPortableApp(true);
     // The check, the previews, the glitch and touch tests and the self-tests
     // only read the player's settings, also a settings file they cannot read:
     // a tool run leaves them as it found them.
     if (IsToolRun()) HoldSettingsWrites(true);
     // One game per per-user folder: a second one would play on the same
-    // saves and recordings from its own memory.
+    // saves and recordings from its own memory. Claimed before the platform
+    // starts, so that a start that is refused opens no window.
     if (!IsToolRun()) {
         OS_Core::SetAppName(gApp.mAppName.c());
         const std::string folder = Common::FixPath("sandbox://");
         // Held until the process ends.
-        static OS_Core::FileLock* const aFolderLock = new OS_Core::FileLock;
-        if (ClaimFolder(folder, *aFolderLock) == FolderClaim::kHeld) {
-            const int status = StartFailed("another game is already running with the per-user folder " + folder);
-            OS_Core::Shutdown();
-            return status;
+        static FolderLocks* const aFolderLocks = new FolderLocks;
+        ClaimNotes notes;
+        const FolderClaim claim = ClaimFolder(folder, *aFolderLocks, &notes);
+        if (claim == FolderClaim::kHeld)
+            return StartFailed("another game is already running with the per-user folder " + folder);
+        for (const std::string& note : notes.log) GameLog("One game: %s", note.c_str());
+        if (claim == FolderClaim::kUnlocked && !folder.empty()) {
+            const std::string text = UnlockedFolderText(folder, notes.trouble);
+            std::fprintf(stderr, "%s\n", text.c_str());
+            std::fflush(stderr);
+            GameLog("%s", text.c_str());
+            SetUnlockedFolderNotice(
+                "A second game started with this folder wouldn't be stopped: the game can't lock it (" + notes.trouble +
+                ").");
         }
     }
+    OS_Core::Startup();
+    quitSignals.Release();
     // A lost display ends the game at once, saved while everything is alive.
     OS_Core::SetDisplayLostFunction([] { gApp.SaveUnstopped(); }, [] { return gApp.SomethingToSave(); });
     // So does an exit() mid-run (Xlib's answer to a protocol error).
     InstallEndOnExit();
     OS_Core::SetCommandLine(line.c_str());
     gApp.Go(true);
-    // A check ended by a quit (SIGTERM, SIGINT, a closed window) before its
+    // A check ended by a quit (a quit signal, a closed window) before its
     // verdict has failed; it ends in its report, which removes its working
     // files, and so does a viewer's quit here.
     if (gReplayOn && !gViewer) ReplayFinish(false, "the check was ended before the recording's end");

@@ -50,10 +50,15 @@ bool RunsUnattended(const char* commandLine) {
 
 // A tool mode that plays or pictures a level by itself and shows nothing
 // else: the headless check (and the preview of a replayed tick, which runs
-// one) and the preview of a level.
+// one), the preview of a level, and the glitch and touch tests, which start
+// their levels themselves.
 bool OpensNoScreen() {
-    const char* preview = std::getenv("QVX_PREVIEW_LEVEL");
-    return ReplayCheckRequested() || (preview && *preview);
+    if (ReplayCheckRequested() || std::getenv("QVX_TOUCHTEST")) return true;
+    for (const char* name : {"QVX_PREVIEW_LEVEL", "ZTP_GLITCHTEST"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return true;
+    }
+    return false;
 }
 
 void SetGlyphAdvance(Font& font, int c, float advance) {

@@ -1,5 +1,7 @@
 #include "game/app/one_game.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 
 #include "engine/platform/os_core_files.h"
@@ -20,19 +22,77 @@ bool IsToolRun() {
     return false;
 }
 
-FolderClaim ClaimFolder(const std::string& folder, OS_Core::FileLock& lock) {
-    const std::string path = (folder.empty() || folder.back() == '/' ? folder : folder + "/") + kOneGameLockName;
-    // A game that runs holds the file open: it exists, and so does its
-    // folder, which is then never made or changed here.
-    if (OS_Core::FileLockHeld(path)) return FolderClaim::kHeld;
-    OS_Core::MakePrivateFolder(folder.c_str());
-    switch (lock.Take(path)) {
-        case OS_Core::FileLock::Result::Taken:
-            return FolderClaim::kTaken;
-        case OS_Core::FileLock::Result::Held:
-            return FolderClaim::kHeld;
-        case OS_Core::FileLock::Result::Failed:
-            break;
-    }
-    return OS_Core::FileLockHeld(path) ? FolderClaim::kHeld : FolderClaim::kUnlocked;
+namespace {
+
+std::string gUnlockedFolderNotice;
+
+std::string KindOf(const struct stat& st) {
+    if (S_ISDIR(st.st_mode)) return "a folder";
+    if (S_ISLNK(st.st_mode)) return "a link";
+    if (S_ISFIFO(st.st_mode)) return "a FIFO";
+    if (S_ISSOCK(st.st_mode)) return "a socket";
+    if (!S_ISREG(st.st_mode)) return "a device";
+    return "a file that can't be opened";
 }
+
+}  // namespace
+
+FolderClaim ClaimFolder(const std::string& folder, FolderLocks& locks, ClaimNotes* notes) {
+    ClaimNotes ignored;
+    ClaimNotes& said = notes ? *notes : ignored;
+    if (folder.empty()) {
+        said.trouble = "the game has no per-user folder";
+        return FolderClaim::kUnlocked;
+    }
+    const std::string base = folder.back() == '/' ? folder : folder + "/";
+    const std::string path = base + kOneGameLockName;
+    const std::string bare = base.size() > 1 ? base.substr(0, base.size() - 1) : base;
+    // A game that runs holds them: then the folder exists and is never made
+    // or changed here.
+    if (OS_Core::FileLockHeld(path)) return FolderClaim::kHeld;
+    struct stat st {};
+    if (lstat(bare.c_str(), &st) == 0 && locks.folder.TakeFolder(bare) == OS_Core::FileLock::Result::Held)
+        return FolderClaim::kHeld;
+    OS_Core::MakePrivateFolder(folder.c_str());
+    std::string folderWhy;
+    if (!locks.folder.Holds() && locks.folder.TakeFolder(bare, &folderWhy) == OS_Core::FileLock::Result::Held)
+        return FolderClaim::kHeld;
+    std::string why;
+    OS_Core::FileLock::Result taken = locks.file.Take(path, true, &why);
+    // Something at the name that no game holds and nobody can lock: aside,
+    // and a lock file of its own in its place.
+    if (taken == OS_Core::FileLock::Result::Failed && !locks.file.LockRefused() && lstat(path.c_str(), &st) == 0) {
+        std::string asideWhy;
+        const std::string aside = OS_Core::RenameAside(path, ".unusable", &asideWhy);
+        if (aside.empty()) {
+            said.log.push_back(std::string(kOneGameLockName) + " in " + base + " is " + KindOf(st) +
+                               " and couldn't be set aside: " + asideWhy);
+        } else {
+            said.log.push_back(std::string(kOneGameLockName) + " in " + base + " was " + KindOf(st) +
+                               ": set aside as " + aside.substr(aside.rfind('/') + 1));
+            taken = locks.file.Take(path, true, &why);
+        }
+    }
+    if (taken == OS_Core::FileLock::Result::Held) {
+        locks.folder.Release();
+        return FolderClaim::kHeld;
+    }
+    if (locks.Holds()) {
+        if (!locks.file.Holds()) said.log.push_back("the lock file " + path + " couldn't be locked: " + why);
+        if (!locks.folder.Holds() && !folderWhy.empty())
+            said.log.push_back("the per-user folder " + base + " couldn't be locked: " + folderWhy);
+        return FolderClaim::kTaken;
+    }
+    said.trouble = why;
+    return FolderClaim::kUnlocked;
+}
+
+std::string UnlockedFolderText(const std::string& folder, const std::string& trouble) {
+    return "The game runs without its one-game lock on the per-user folder " + folder + " (" + trouble +
+           "): a second game started with that folder would not be stopped, and the two would play on the same "
+           "saves.";
+}
+
+void SetUnlockedFolderNotice(const std::string& text) { gUnlockedFolderNotice = text; }
+
+const std::string& UnlockedFolderNotice() { return gUnlockedFolderNotice; }

@@ -1,12 +1,13 @@
 #pragma once
 // One game per per-user folder. A game that somebody plays holds a lock on
-// a file in its per-user folder while it runs; the kernel drops the lock
+// the folder and one on a file in it while it runs; the kernel drops them
 // when the process ends in any way (a crash or kill -9 included), so a game
-// that died never locks the player out. A second start finds the lock held
+// that died never locks the player out. A second start finds a lock held
 // and ends before it touches the folder. The tool runs take no lock and run
 // beside a game as before.
 
 #include <string>
+#include <vector>
 
 #include "engine/platform/file_lock.h"
 
@@ -23,11 +24,39 @@ bool IsToolRun();
 enum class FolderClaim {
     kTaken,     // this process holds the folder now
     kHeld,      // another game holds it
-    kUnlocked,  // no lock could be taken (a folder that can't be written)
-                // and none is held: the start goes on without one
+    kUnlocked,  // no lock could be taken and none is held: the start goes
+                // on without one, and the player is told (ClaimNotes)
 };
 
-// Takes lock on the lock file of the real folder (made owner-only, with
-// the folders above it, when missing) without waiting. A folder whose lock
-// is held is left exactly as it was.
-FolderClaim ClaimFolder(const std::string& folder, OS_Core::FileLock& lock);
+// The locks of a claimed folder: an flock on the folder itself, which no
+// removal or replacement of the lock file loses, and an open file
+// description lock on its lock file, which every game version knows.
+struct FolderLocks {
+    OS_Core::FileLock folder;
+    OS_Core::FileLock file;
+    bool Holds() const { return folder.Holds() || file.Holds(); }
+};
+
+struct ClaimNotes {
+    // With kUnlocked: why no lock could be taken.
+    std::string trouble;
+    // What the claim did on its way, for the game log (something else at the
+    // lock file's name set aside).
+    std::vector<std::string> log;
+};
+
+// Takes the locks of the real folder (made owner-only, with the folders
+// above it, when missing) without waiting. Whatever stands at the lock
+// file's name that is no lockable file and that no game holds (a folder, a
+// link, a FIFO, a file that can't be opened) is renamed aside
+// ("game.lock.unusable", "-2" ...) and a new lock file made; nothing at that
+// name stops a start or makes it wait. A folder whose lock is held is left
+// exactly as it was. An empty folder (none could be named) takes nothing.
+FolderClaim ClaimFolder(const std::string& folder, FolderLocks& locks, ClaimNotes* notes = nullptr);
+
+// What the player is told when a game runs without its lock.
+std::string UnlockedFolderText(const std::string& folder, const std::string& trouble);
+// What the menus say of it, shorter, for this run once its start has told
+// it on standard error; "" while the game holds its folder.
+void SetUnlockedFolderNotice(const std::string& text);
+const std::string& UnlockedFolderNotice();

@@ -144,7 +144,10 @@ void ReplayDriver::StartLevel() {
     // and restores name that copy and nothing another check or the player
     // keeps in the folder.
     const std::string copyFile = ReplayLevelCopyFile();
-    ReplayNoteWorkingFile(copyFile, level);
+    if (!ReplayNoteWorkingFile(copyFile, level)) {
+        ReplayFinish(false, "the check's working files can't be noted: %s", ReplayWorkingNoteError().c_str());
+        return;
+    }
     IOBuffer copy;
     copy.WriteRaw(level.data(), static_cast<int>(level.size()));
     if (!copy.CommitFile(copyFile.c_str())) {
@@ -162,7 +165,10 @@ void ReplayDriver::StartLevel() {
         // there, restoring the save as the play did, on the level copy.
         const int number = gReplayRecords.front().number;
         const std::string save = std::string("sandbox://") + ReplaySaveFileName(number);
-        ReplayNoteWorkingSave(save);
+        if (!ReplayNoteWorkingSave(save)) {
+            ReplayFinish(false, "the check's working files can't be noted: %s", ReplayWorkingNoteError().c_str());
+            return;
+        }
         std::string why;
         if (!ReplayWriteWorkingFile(save, gReplayCarriedSave.data(), gReplayCarriedSave.size(), &why)) {
             ReplayFinish(false,

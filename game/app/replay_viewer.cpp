@@ -19,6 +19,7 @@
 #include "engine/platform/os_core.h"
 #include "game/app/app_seams.h"
 #include "game/app/app_services.h"
+#include "game/app/game_log.h"
 #include "game/app/in_game_menu.h"
 #include "game/app/level_flow.h"
 #include "game/app/msg_box.h"
@@ -349,7 +350,17 @@ void ReplayViewer::Begin() {
     if (end && *end == '\0' && type >= 0 && type <= 0x7FFFFFFF) gApp.mCurrentLevel = static_cast<int32_t>(type);
     const std::string level = ReplayLevelCopy();
     const std::string levelFile = ViewerLevelFile();
-    ReplayNoteWorkingFile(levelFile, level);
+    if (!ReplayNoteWorkingFile(levelFile, level)) {
+        const std::string why = "its working files can't be noted: " + ReplayWorkingNoteError();
+        if (SelfTest()) {
+            ViewerCheckEnd(false, why.c_str());
+            return;
+        }
+        GameLog("Viewer: %s", why.c_str());
+        Tell(String(kViewerNoNoteText));
+        Kill();
+        return;
+    }
     IOBuffer out;
     out.WriteRaw(level.data(), static_cast<int>(level.size()));
     out.CommitFile(levelFile.c_str());
@@ -371,7 +382,10 @@ void ReplayViewer::StartLevel(Game* game) {
     if (!gReplayCarriedSave.empty() && gReplayNext < gReplayRecords.size() &&
         gReplayRecords[static_cast<size_t>(gReplayNext)].kind == 'R') {
         const int n = gReplayRecords[static_cast<size_t>(gReplayNext)].number;
-        ReplayNoteWorkingSave(SavePath(n));
+        if (!ReplayNoteWorkingSave(SavePath(n))) {
+            ReplayFinish(false, "the replay's working files can't be noted: %s", ReplayWorkingNoteError().c_str());
+            return;
+        }
         mSavesNamed.insert(SavePath(n));
         if (!ReplayWriteWorkingFile(SavePath(n), gReplayCarriedSave.data(), gReplayCarriedSave.size())) {
             ReplayFinish(false, "the save the recording carries couldn't be written");

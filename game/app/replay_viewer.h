@@ -34,6 +34,8 @@ std::string ViewerLevelFile();
 inline constexpr const char* kViewerStoppedText = "THE REPLAY WENT OUT OF STEP WITH ITS RECORDING, SO IT STOPS HERE.";
 inline constexpr const char* kViewerRefusedText = "THIS REPLAY CAN'T BE PLAYED IN THIS VERSION OF THE GAME.";
 inline constexpr const char* kViewerNoLevelText = "THIS REPLAY'S LEVEL CAN'T BE FOUND.";
+inline constexpr const char* kViewerNoNoteText =
+    "THIS REPLAY CAN'T BE WATCHED: THE GAME'S FOLDER CAN'T KEEP ITS FILES.";
 
 class ReplayViewer : public CPU {
 public:

@@ -20,6 +20,7 @@
 #include "game/app/in_game_menu.h"
 #include "game/app/level_shot.h"
 #include "game/app/my_app.h"
+#include "game/app/one_game.h"
 #include "game/app/pad_navigation.h"
 #include "game/app/replay_viewer.h"
 #include "game/app/settings_dialog.h"
@@ -229,6 +230,10 @@ void StartWebMenu() {
     const std::string unwritable = OS_Core::UnwritableFolder();
     if (!unwritable.empty())
         WebMenuNotice("Your progress can't be saved: the game can't write to its folder " + unwritable + ".");
+    const std::string unusable = OS_Core::UnusableSandbox();
+    if (!unusable.empty())
+        WebMenuNotice("Your progress can't be saved: the game's folder can't be used: " + unusable + ".");
+    if (!UnlockedFolderNotice().empty()) WebMenuNotice(UnlockedFolderNotice());
     // A settings file that could not be read is told on the title once (the
     // controls chooser, shown for want of it, said it too).
     if (!gApp.mSettingsNote.empty()) {

@@ -81,7 +81,8 @@ int ParseLevel(const std::string& data, LevelMetadata& out) {
     const int64_t size = static_cast<int64_t>(data.size());
     const char* p = data.data();
     if (size < 4) return kLevelImportUnreadable;
-    if (ReadInt32(p) != 16) return kLevelImportOtherVersion;
+    // The version is judged only in a file laid out as a level: any other
+    // bytes are no level at all, not a level of another version.
     LevelBytes body{p, static_cast<int32_t>(size), 4};
     if (!body.Save(0)) return kLevelImportUnreadable;
 
@@ -101,6 +102,7 @@ int ParseLevel(const std::string& data, LevelMetadata& out) {
     if (length < 1 || length > size - (nameStart + 4)) return kLevelImportUnreadable;
     if (nameStart + 4 + length > headerEnd) return kLevelImportUnreadable;
     if (p[nameStart + 4 + length - 1] != 0) return kLevelImportUnreadable;
+    if (ReadInt32(p) != 16) return kLevelImportOtherVersion;
 
     out.headerStart = static_cast<int32_t>(headerStart);
     out.nameStart = static_cast<int32_t>(nameStart);

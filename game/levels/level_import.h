@@ -42,5 +42,6 @@ struct LevelBytes {
 String LevelImportExisting(const char* name);
 int LevelImportCheck(const std::string& bytes, const char* name);
 int LevelImport(const std::string& bytes, const char* name);
-// The check of an older level file: 0, 2 or 3.
+// The check of an older level file: 0, 2 (bytes not laid out as one) or 3
+// (laid out as one, of a version other than 16).
 int ParseLevel(const std::string& bytes, LevelMetadata& out);

@@ -215,10 +215,14 @@ bool ReplayWritesSave(const std::string& path);
 std::string ReplayWorkingTag();
 // A level written at path with bytes: removed only while it still holds them.
 // Every working file is named "replay..." right in the per-user folder; a
-// note's line naming any other file is not swept.
-void ReplayNoteWorkingFile(const std::string& path, const std::string& bytes);
-// A save under a replay's own name, removed whatever it holds.
-void ReplayNoteWorkingSave(const std::string& path);
+// note's line naming any other file is not swept. False when the note can't
+// be taken or written: the file must not be written then (a replay killed
+// afterwards would leave it for good), and ReplayWorkingNoteError says why.
+bool ReplayNoteWorkingFile(const std::string& path, const std::string& bytes);
+// A save under a replay's own name, removed whatever it holds; false as
+// above.
+bool ReplayNoteWorkingSave(const std::string& path);
+std::string ReplayWorkingNoteError();
 // Saves noted and not removed yet; whether path is noted so.
 int ReplayWorkingSaves();
 bool ReplayWorkingFileNoted(const std::string& path);

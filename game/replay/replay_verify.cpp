@@ -428,7 +428,10 @@ bool ReplayWritesSave(const std::string& path) {
         kept = RestoredFrom(gReplaySaveNumber + 1, gReplayNext) &&
                (ReplayWorkingFileNoted(path) || ReplayWorkingSaves() < kMaxKeptSaves);
     }
-    if (kept) ReplayNoteWorkingSave(path);
+    if (kept && !ReplayNoteWorkingSave(path)) {
+        ReplayFinish(false, "the replay's working files can't be noted: %s", ReplayWorkingNoteError().c_str());
+        return false;
+    }
     return kept;
 }
 

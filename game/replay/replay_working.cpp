@@ -42,6 +42,8 @@ std::set<std::string> gNoted;
 // are named with (empty until the note is taken).
 OS_Core::FileLock gNote;
 std::string gTag;
+// Why the note could not be taken or written ("" while it could).
+std::string gNoteError;
 
 std::string NoteName(const std::string& tag) { return kNotePrefix + tag + kNoteSuffix; }
 
@@ -95,20 +97,28 @@ bool Holds(const std::string& real, uint64_t size, uint64_t hash) {
 
 bool TakeNote();
 
-// Appends a line to this process's note, taken when first needed.
-void Note(const std::string& line) {
-    if (!TakeNote()) return;
+// Appends a line to this process's note, taken when first needed; false
+// (with gNoteError) when it can't.
+bool Note(const std::string& line) {
+    if (!TakeNote()) return false;
     const std::string text = line + "\n";
     // One write at the end: a line is whole or, cut by a kill, has no
     // newline and is not read.
-    if (lseek(gNote.Fd(), 0, SEEK_END) < 0) return;
-    const ssize_t wrote = write(gNote.Fd(), text.data(), text.size());
-    (void)wrote;
+    ssize_t wrote = -1;
+    if (lseek(gNote.Fd(), 0, SEEK_END) >= 0) do
+            wrote = write(gNote.Fd(), text.data(), text.size());
+        while (wrote < 0 && errno == EINTR);
+    if (wrote == static_cast<ssize_t>(text.size())) return true;
+    gNoteError = "the note " + gNote.Path() +
+                 " couldn't be written: " + (wrote < 0 ? std::strerror(errno) : std::string("the disk is full"));
+    return false;
 }
 
-void NoteOnce(const std::string& key, const std::string& line) {
-    if (!gNoted.insert(key).second) return;
-    Note(line);
+bool NoteOnce(const std::string& key, const std::string& line) {
+    if (gNoted.count(key)) return true;
+    if (!Note(line)) return false;
+    gNoted.insert(key);
+    return true;
 }
 
 struct NotedFile {
@@ -196,7 +206,8 @@ bool gNoteTried = false;
 
 // Takes this process's note when it has none yet: "replay_working_<pid>.txt",
 // or, while another process holds that one (a process of another PID
-// namespace sharing the folder), "..._<pid>-2.txt" and so on. A note of the
+// namespace sharing the folder) or something that is no note stands at the
+// name, "..._<pid>-2.txt" and so on. A note of the
 // name left by a process that ended is swept first. The tag is the note's
 // (the process id when no note could be made).
 bool TakeNote() {
@@ -206,13 +217,29 @@ bool TakeNote() {
     const std::string pid = std::to_string(static_cast<long>(getpid()));
     gTag = pid;
     const std::string folder = Host().FixPath("sandbox://");
-    if (folder.empty()) return false;
+    if (folder.empty()) {
+        gNoteError = "the game has no per-user folder";
+        return false;
+    }
     Host().MakeDirectory("sandbox://");
     const std::string base = folder.back() == '/' ? folder : folder + "/";
+    gNoteError = "every note name for process " + pid + " is held in " + base;
     for (int k = 1, tries = 0; k <= 64 && tries < 256; ++tries) {
         const std::string tag = k == 1 ? pid : pid + "-" + std::to_string(k);
-        const OS_Core::FileLock::Result taken = gNote.Take(base + NoteName(tag));
-        if (taken == OS_Core::FileLock::Result::Failed) return false;
+        std::string why;
+        // A note this call made and could not lock goes again (FileLock).
+        const OS_Core::FileLock::Result taken = gNote.Take(base + NoteName(tag), true, &why);
+        if (taken == OS_Core::FileLock::Result::Failed) {
+            // Something else at the name (a folder, another user's file):
+            // the next name.
+            struct stat there {};
+            if (!gNote.LockRefused() && lstat((base + NoteName(tag)).c_str(), &there) == 0) {
+                ++k;
+                continue;
+            }
+            gNoteError = "the note " + base + NoteName(tag) + " couldn't be made and locked: " + why;
+            return false;
+        }
         if (taken == OS_Core::FileLock::Result::Held) {
             ++k;
             continue;
@@ -226,11 +253,13 @@ bool TakeNote() {
         if (fstat(gNote.Fd(), &info) == 0 && info.st_size > 0) {
             SweepNote(gNote.Fd(), ListedByRunning(base, NoteName(tag)));
             if (ftruncate(gNote.Fd(), 0) != 0) {
+                gNoteError = "the note " + gNote.Path() + " couldn't be emptied: " + std::strerror(errno);
                 gNote.Release();
                 return false;
             }
         }
         gTag = tag;
+        gNoteError.clear();
         return true;
     }
     return false;
@@ -257,7 +286,9 @@ std::string ReplayWorkingTag() {
     return gTag;
 }
 
-void ReplayNoteWorkingFile(const std::string& path, const std::string& bytes) {
+std::string ReplayWorkingNoteError() { return gNoteError; }
+
+bool ReplayNoteWorkingFile(const std::string& path, const std::string& bytes) {
     WorkingFile file;
     file.path = path;
     file.size = bytes.size();
@@ -272,17 +303,17 @@ void ReplayNoteWorkingFile(const std::string& path, const std::string& bytes) {
     char head[64];
     std::snprintf(head, sizeof head, "level\t%llu\t%016llx\t", static_cast<unsigned long long>(file.size),
                   static_cast<unsigned long long>(file.hash));
-    NoteOnce(head + path, head + path);
+    return NoteOnce(head + path, head + path);
 }
 
-void ReplayNoteWorkingSave(const std::string& path) {
+bool ReplayNoteWorkingSave(const std::string& path) {
     for (const WorkingFile& known : gFiles)
-        if (known.path == path) return;
+        if (known.path == path) return true;
     WorkingFile file;
     file.path = path;
     file.save = true;
     gFiles.push_back(file);
-    NoteOnce("save\t" + path, "save\t" + path);
+    return NoteOnce("save\t" + path, "save\t" + path);
 }
 
 int ReplayWorkingSaves() {
@@ -365,6 +396,7 @@ void ReplayForgetWorkingFiles() {
     gNoted.clear();
     gNote.Release();
     gTag.clear();
+    gNoteError.clear();
     gNoteTried = false;
 }
 

@@ -399,7 +399,8 @@ TEST_F(LoaderTest, SoundsWithoutAThreadAreToldOnceAndLoadingCompletes) {
             _exit(0);
         },
         ::testing::ExitedWithCode(0),
-        "^!AssetLoader: not enough memory to start the threads that load 2 of the sounds: they stay silent\n"
+        "^!AssetLoader: no thread could start to load 2 of the sounds \\(not enough memory for a thread's stack\\): "
+        "they stay silent\n"
         "loaded 1\n$");
 }
 

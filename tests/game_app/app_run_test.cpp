@@ -2,6 +2,7 @@
 // there is none): hidden window, no audio, per-user folders in a fresh temp
 // folder. One start per process: ctest runs every test in its own.
 #include <SDL.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "engine/app/kesp_app.h"
+#include "engine/foundation/host.h"
 #include "engine/foundation/kesp_iobuffer.h"
 #include "engine/platform/graphics_core.h"
 #include "engine/platform/os_core.h"
@@ -404,9 +406,14 @@ TEST_F(GameAppRun, StartUpRemovesOrphanedSaveFiles) {
     ASSERT_EQ(std::system(("mkdir -p '" + sandbox + "EXTRALEVELS64'").c_str()), 0);
     for (const std::string& path : orphans) std::ofstream(path) << "half a save";
     std::ofstream(kept) << "a save in progress";
+    // Its writer holds it, as every writer does until its rename.
+    const int writing = open(kept.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writing, 0);
+    ASSERT_EQ(HoldWriteTemporary(writing, kept), TemporaryHold::kHeld);
     Start("ztp", "Controls.Pick=false");
     for (const std::string& path : orphans) EXPECT_NE(access(path.c_str(), F_OK), 0) << path;
     EXPECT_EQ(access(kept.c_str(), F_OK), 0);
+    close(writing);
 }
 
 TEST_F(GameAppRun, ChooserOnTheMiddlePicksTheArrowKeys) {

@@ -1,8 +1,9 @@
 #!/bin/sh
-# The headless check in the home of a player who has picked the controls,
-# with the menus on (no ZTP_HIDDEN) and a display: it opens no menu, so it
-# gives its verdict under an address-space limit far below what the menus'
-# web engine takes, and leaves the player's files as they were.
+# The headless check, a glitch test and the touch test in the home of a
+# player who has picked the controls, with the menus on (no ZTP_HIDDEN) and a
+# display: they open no menu (the check gives its verdict under an
+# address-space limit far below what the menus' web engine takes), and leave
+# the player's settings as they were.
 # Usage: check_in_players_home.sh GAME RECORDING WORK_FOLDER
 set -u
 game=$1
@@ -24,6 +25,14 @@ grep '^REPLAY' "$work/out.txt"
 [ "$status" -eq 0 ] || { echo "players home: the check ended with status $status: $(tail -n 3 "$work/err.txt")"; failed=1; }
 [ "$(grep '^REPLAY' "$work/out.txt" | head -n 1)" = "REPLAY PASSED $(basename "$recording")" ] ||
   { echo "players home: no verdict first"; failed=1; }
+# The glitch and touch tests start their levels themselves.
+for tool in ZTP_GLITCHTEST=leftedge QVX_TOUCHTEST=; do
+  timeout 120 env ZTP_PHYSICS=2 "$tool" "$game" >"$work/tool.txt" 2>&1
+  status=$?
+  [ "$status" -eq 0 ] || { echo "players home: $tool ended with status $status: $(tail -n 3 "$work/tool.txt")"; failed=1; }
+done
+# The menus' web engine keeps its data under the cache folder once it starts.
+[ -z "$(find "$work/cache" -ipath '*webkit*' | head -n 1)" ] || { echo "players home: the menus' web engine started"; failed=1; }
 cmp -s "$work/settings.before" "$sandbox/settings.txt" || { echo "players home: the settings changed"; failed=1; }
 [ -z "$(ls "$sandbox" | grep '^replay')" ] || { echo "players home: files left: $(ls "$sandbox")"; failed=1; }
 if [ "$failed" -ne 0 ]; then

@@ -5,11 +5,18 @@
 # stopped meanwhile, so that only the second could change anything); the
 # headless check still runs beside the game; after the first is killed with
 # SIGKILL a new game starts and plays, and holds the folder in its turn.
-# Usage: one_game_run.sh GAME_EXECUTABLE WORK_FOLDER RECORDING
+# The lock file removed, and made again, under a running game stops no
+# second one from being refused. A folder, a link or a FIFO at the lock
+# file's name neither stops a start nor makes it wait, and the game that
+# starts holds the folder. On a file system that refuses locks (a preloaded
+# library refuses them all) the game plays and says on standard error that
+# it runs without its lock, and leaves no lock file.
+# Usage: one_game_run.sh GAME_EXECUTABLE WORK_FOLDER RECORDING NO_LOCKS_LIBRARY
 set -u
 game=$1
 work=$2
 recording=$3
+nolocks=$4
 . "$(dirname "$0")/game_run_lib.sh"
 fresh_home "$work" 'Controls.Pick=false\n'
 export ZTP_NOAUDIO=1 LP_NUM_THREADS=0
@@ -56,12 +63,57 @@ kill -KILL "$pid"
 wait "$pid" 2>/dev/null
 start third
 refused fourth
+rm -f "$folder/game.lock"
+refused fifth
+: > "$folder/game.lock"
+refused sixth
 kill -TERM "$pid"
 wait "$pid"
 status=$?
 [ "$status" -eq 0 ] || fail "third: status $status after SIGTERM, not 0"
+
+# Something else at the lock file's name, no game running. Each start plays
+# the level afresh (no resume save).
+for shape in folder link fifo; do
+  rm -rf "$folder/game.lock" "$folder/game.lock.unusable" "$folder"/RESUME_*.sav
+  case "$shape" in
+    folder) mkdir "$folder/game.lock" ;;
+    link) ln -s "$work/nowhere" "$folder/game.lock" ;;
+    fifo) mkfifo "$folder/game.lock" ;;
+  esac
+  start "$shape"
+  if kill -0 "$pid" 2>/dev/null; then
+    [ -f "$folder/game.lock" ] && [ ! -L "$folder/game.lock" ] || fail "$shape: no lock file of the game's own"
+    [ -e "$folder/game.lock.unusable" ] || [ -L "$folder/game.lock.unusable" ] || fail "$shape: not set aside"
+    refused "$shape-second"
+    kill -TERM "$pid"
+    wait "$pid"
+  else
+    fail "$shape: the game did not start"
+    kill -KILL "$pid" 2>/dev/null
+  fi
+done
+rm -rf "$folder/game.lock" "$folder/game.lock.unusable" "$work/nowhere" "$folder"/RESUME_*.sav
+
+# No locks at all: the game plays, and says so.
+export LD_PRELOAD="$nolocks"
+start_level "$game" "$work/unlocked.txt"
+unset LD_PRELOAD
+if kill -0 "$pid" 2>/dev/null && grep -q "^Load Level" "$work/unlocked.txt"; then
+  line="The game runs without its one-game lock on the per-user folder $folder (No locks available): a second game started with that folder would not be stopped, and the two would play on the same saves."
+  grep -qxF "$line" "$work/unlocked.txt" || fail "unlocked: no line [$line]"
+  [ ! -e "$folder/game.lock" ] || fail "unlocked: a lock file nobody can lock was left"
+  kill -TERM "$pid"
+  wait "$pid"
+  status=$?
+  [ "$status" -eq 0 ] || fail "unlocked: status $status after SIGTERM, not 0"
+else
+  fail "unlocked: the game did not start"
+  kill -KILL "$pid" 2>/dev/null
+fi
+
 if [ "$failed" -ne 0 ]; then
-  for f in first second third fourth check; do
+  for f in first second third fourth fifth sixth check folder link fifo unlocked; do
     echo "--- $f"
     tail -n 5 "$work/$f.txt"
   done

@@ -203,7 +203,7 @@ TEST_F(MineCommands, OpenedFilesWaitForThePage) {
     EXPECT_EQ(Cmd(6, "editor.open", R"({"name":""})"), "{id:6,result:true}");
     EXPECT_EQ(Cmd(7, "opened.take", R"({"add":true})"), "{id:7,result:0}");
     EXPECT_EQ(LevelFiles(), Names{"MAZE.quorlet"});
-    EXPECT_EQ(Cmd(8, "opened.next", "{}"), "{id:8,result:{file:\"bad.nubbo\",name:\"bad\",existing:\"\",check:3}}");
+    EXPECT_EQ(Cmd(8, "opened.next", "{}"), "{id:8,result:{file:\"bad.nubbo\",name:\"bad\",existing:\"\",check:2}}");
     EXPECT_EQ(Cmd(9, "opened.take", R"({"add":false})"), "{id:9,result:0}");
     EXPECT_TRUE(gOpenedLevels.empty());
     EXPECT_EQ(LevelFiles(), Names{"MAZE.quorlet"});

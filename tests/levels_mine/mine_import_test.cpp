@@ -71,6 +71,15 @@ TEST_F(MineImport, CheckCodes) {
     Int(rootOnly, 0);
     Int(rootOnly, 0);
     Int(rootOnly, 0);
+    // A level laid out in another version, and bytes laid out as none: text,
+    // bytes of a fixed generator, a picture's header.
+    std::string version5 = OldFile("Five", 2);
+    std::memcpy(&version5[0], "\x05\0\0\0", 4);
+    std::string noise;
+    for (uint32_t x = 12345u, i = 0; i < 4096; ++i) {
+        x = x * 1103515245u + 12345u;
+        noise.push_back(static_cast<char>(x >> 24));
+    }
     gEditorLevel = "castle";
     const std::string level = CurrentLevel("L");
     const struct {
@@ -96,6 +105,11 @@ TEST_F(MineImport, CheckCodes) {
         {"a root without children", rootOnly, "N", 2},
         {"a tree 64 deep", OldFile("Deep", 63), "N", 0},
         {"a tree 65 deep", OldFile("Deep", 64), "N", 2},
+        {"another version", version5, "N", 3},
+        {"random bytes", noise, "N", 2},
+        {"text", "These are not the bytes of a level file at all.\n", "N", 2},
+        {"a picture", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "N", 2},
+        {"version 16 and no level after it", std::string("\x10\0\0\0garbage!", 12), "N", 2},
         {"three bytes", "abc", "N", 2},
         {"nothing", "", "N", 2},
     };
@@ -189,7 +203,8 @@ TEST_F(MineImport, ACurrentFileTakesTheName) {
     // Refusals write nothing.
     EXPECT_EQ(LevelImport(CurrentLevel("X"), "a@b"), 1);
     EXPECT_EQ(LevelImport("abc", "Nothing"), 2);
-    EXPECT_EQ(LevelImport("nothing", "Nothing"), 3);
+    EXPECT_EQ(LevelImport("nothing", "Nothing"), 2);
+    EXPECT_EQ(LevelImport(Read(ZTP_BUILT_LEVELS "/NOVICELEVEL.nubbo"), "Nothing"), 3);
     EXPECT_EQ(LevelFiles(), Names{"Tower.quorlet"});
 }
 

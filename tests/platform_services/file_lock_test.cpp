@@ -2,6 +2,7 @@
 // when the holder is killed.
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,6 +68,61 @@ TEST(FileLockTest, MissingFilesAndLinks) {
     ASSERT_EQ(symlink((folder + "/target").c_str(), (folder + "/link").c_str()), 0);
     EXPECT_EQ(lock.Take(folder + "/link", true, &why), FileLock::Result::Failed);
     EXPECT_FALSE(FileLockHeld(folder + "/link"));
+}
+
+// Nothing at the name makes a lock or a look wait: a FIFO's open would
+// until a writer came.
+TEST(FileLockTest, OnlyRegularFilesAndNothingWaits) {
+    const std::string folder = MakeTempFolder("ztp_lock_");
+    ASSERT_EQ(mkfifo((folder + "/fifo").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir((folder + "/dir").c_str(), 0700), 0);
+    for (const char* name : {"/fifo", "/dir"}) {
+        FileLock lock;
+        std::string why;
+        EXPECT_EQ(lock.Take(folder + name, true, &why), FileLock::Result::Failed) << name;
+        EXPECT_FALSE(why.empty()) << name;
+        EXPECT_FALSE(lock.LockRefused()) << name;
+        EXPECT_FALSE(FileLockHeld(folder + name)) << name;
+    }
+}
+
+// A folder's own lock: one holder at a time, the folder's files untouched.
+TEST(FileLockTest, FolderLocks) {
+    const std::string folder = MakeTempFolder("ztp_lock_");
+    FileLock first;
+    FileLock second;
+    ASSERT_EQ(first.TakeFolder(folder), FileLock::Result::Taken);
+    EXPECT_EQ(second.TakeFolder(folder), FileLock::Result::Held);
+    std::string why;
+    EXPECT_EQ(second.TakeFolder(folder + "/missing", &why), FileLock::Result::Failed);
+    EXPECT_FALSE(why.empty());
+    first.Release();
+    EXPECT_EQ(second.TakeFolder(folder), FileLock::Result::Taken);
+}
+
+// A lock file another user can't open (mode 0600, another owner) is still
+// seen held, through the system's list of locks.
+TEST(FileLockTest, AHeldFileThatCannotBeOpenedIsSeenHeld) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to look as another user";
+    const std::string folder = MakeTempFolder("ztp_lock_");
+    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+    const std::string path = folder + "/game.lock";
+    FileLock lock;
+    ASSERT_EQ(lock.Take(path), FileLock::Result::Taken);
+    const auto seenByAnother = [&] {
+        const pid_t child = fork();
+        if (child == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+            if (access(path.c_str(), R_OK) == 0) _exit(4);
+            _exit(FileLockHeld(path) ? 1 : 0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(seenByAnother(), 1);
+    lock.Release();
+    EXPECT_EQ(seenByAnother(), 0);
 }
 
 }  // namespace

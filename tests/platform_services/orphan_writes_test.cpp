@@ -1,6 +1,7 @@
 // Writes killed before their rename leave "<target>.~<pid>.<serial>" beside
 // the target; the next start-up removes those whose writer is gone.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -21,6 +22,23 @@ using namespace platformtest;
 namespace {
 
 constexpr int kSaveBytes = 1 << 21;
+
+// A temporary file held open and locked as its writer holds it.
+class HeldFile {
+public:
+    explicit HeldFile(const fs::path& path) : mFd(open(path.c_str(), O_RDWR | O_CLOEXEC)) {
+        EXPECT_GE(mFd, 0) << path;
+        EXPECT_EQ(HoldWriteTemporary(mFd, path.string()), TemporaryHold::kHeld) << path;
+    }
+    ~HeldFile() {
+        if (mFd >= 0) close(mFd);
+    }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+private:
+    int mFd;
+};
 
 class OrphanedWrites : public PlatformTest {
 protected:
@@ -98,10 +116,12 @@ TEST_F(OrphanedWrites, KillsDuringSavesLeaveNoOrphanAfterARestart) {
     }
     ASSERT_GT(seen, 0u) << "no kill fell inside a write";
 
-    // Files of a running writer (this process) and other names stay.
+    // A file its writer holds (this process's, as every write's is) and
+    // other names stay.
     const fs::path running = Sandbox() + "settings.txt.~" + std::to_string(getpid()) + ".99";
     const fs::path other = Sandbox() + "notes.~draft";
     WriteReal(running, "in progress");
+    const HeldFile held(running);
     WriteReal(other, "mine");
     // Orphans in the cloud store and the cache folder go as well.
     const long gone = GoneProcess();
@@ -155,6 +175,54 @@ TEST_F(OrphanedWrites, AKilledFoundationWriterLeavesAnOrphanTheSweepKnows) {
     EXPECT_EQ(pid, static_cast<long>(child));
     EXPECT_EQ(OS_Core::RemoveOrphanedWrites(folder.c_str()), 1);
     EXPECT_TRUE(fs::is_empty(folder));
+}
+
+// A write in progress in another process, whose id means nothing here (a
+// process of another PID namespace sharing the folder): its lock keeps its
+// file, and once the writer has ended the file goes.
+TEST_F(OrphanedWrites, AWriterOfAnotherPidNamespaceIsKnownByItsLock) {
+    const long gone = GoneProcess();
+    const fs::path writing = Sandbox() + "RESUME_NOVICELEVEL.sav.~" + std::to_string(gone) + ".0";
+    WriteReal(writing, "half a save");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t writer = fork();
+    if (writer == 0) {
+        const int fd = open(writing.c_str(), O_RDWR | O_CLOEXEC);
+        const char answer = fd >= 0 && HoldWriteTemporary(fd, writing.string()) == TemporaryHold::kHeld ? 'y' : 'n';
+        (void)!write(ready[1], &answer, 1);
+        for (;;) pause();
+    }
+    ASSERT_GT(writer, 0);
+    char answer = 0;
+    ASSERT_EQ(read(ready[0], &answer, 1), 1);
+    close(ready[0]);
+    close(ready[1]);
+    EXPECT_EQ(answer, 'y');
+    EXPECT_EQ(OS_Core::RemoveOrphanedWrites(Sandbox().c_str()), 0);
+    EXPECT_EQ(ReadReal(writing), "half a save");
+    ::kill(writer, SIGKILL);
+    waitpid(writer, nullptr, 0);
+    EXPECT_EQ(OS_Core::RemoveOrphanedWrites(Sandbox().c_str()), 1);
+    EXPECT_FALSE(fs::exists(writing));
+}
+
+// A writer that made its file an instant before a sweep removed it makes
+// another: writes and sweeps side by side never lose a write.
+TEST_F(OrphanedWrites, WritesBesideSweepsAllLand) {
+    const pid_t sweeper = fork();
+    if (sweeper == 0) {
+        for (;;) OS_Core::RemoveOrphanedWrites(Sandbox().c_str());
+    }
+    ASSERT_GT(sweeper, 0);
+    const std::string bytes(1 << 16, 's');
+    int failed = 0;
+    for (int n = 0; n < 300; ++n)
+        if (!OS_Core::WriteFile("sandbox://busy.bin", bytes.data(), static_cast<int>(bytes.size()))) ++failed;
+    ::kill(sweeper, SIGKILL);
+    waitpid(sweeper, nullptr, 0);
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(ReadReal(Sandbox() + "busy.bin"), bytes);
 }
 
 TEST_F(OrphanedWrites, LinksAreNotFollowed) {

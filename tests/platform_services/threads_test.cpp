@@ -1,10 +1,17 @@
 // Worker threads and the lock table.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <fstream>
 #include <future>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -138,4 +145,32 @@ TEST(PlatformThreads, ThreadRunsTheFunctionDetached) {
     ASSERT_EQ(result.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_EQ(result.get(), 42);
     EXPECT_NE(OS_Core::Thread(nullptr, nullptr), 0);
+}
+
+// A thread that could not start is a lack of memory only when no stack fits
+// in what is left of the address space; otherwise the system refused it.
+TEST(PlatformThreads, AFailedThreadIsLackOfMemoryOnlyWhenNoStackFits) {
+    std::string why;
+    EXPECT_FALSE(OS_Core::ThreadFailedForLackOfMemory(EAGAIN, &why));
+    EXPECT_NE(why.find("the system allows no more threads"), std::string::npos) << why;
+    EXPECT_TRUE(OS_Core::ThreadFailedForLackOfMemory(ENOMEM, &why));
+    EXPECT_FALSE(OS_Core::ThreadFailedForLackOfMemory(EINVAL, &why));
+    EXPECT_EQ(why, std::strerror(EINVAL));
+    // With the address space limited to what the process maps now.
+    const pid_t child = fork();
+    if (child == 0) {
+        std::ifstream statm("/proc/self/statm");
+        uint64_t pages = 0;
+        statm >> pages;
+        struct rlimit limit;
+        getrlimit(RLIMIT_AS, &limit);
+        limit.rlim_cur = static_cast<rlim_t>(pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE)) + (1u << 20));
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
+        std::string said;
+        const bool memory = OS_Core::ThreadFailedForLackOfMemory(EAGAIN, &said);
+        _exit(memory && said.find("memory") != std::string::npos ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -223,11 +224,14 @@ TEST(PlatformStartupDeathTest, LackOfMemoryIsOneLineAndStatusOne) {
 }
 
 // The GL driver faults where its memory runs out: under an address-space
-// limit a fault ends the game as lack of memory. Without a limit a fault goes
-// to the handling from before.
-TEST(PlatformStartupDeathTest, FaultsUnderALimitAreLackOfMemory) {
+// limit a fault that comes with almost nothing of the limit left ends the
+// game as lack of memory. A fault with room left, one sent by a program (a
+// kill -SEGV, here a raise) and any fault without a limit are crashes: they
+// go to the handling from before.
+TEST(PlatformStartupDeathTest, FaultsAreLackOfMemoryOnlyWhenTheLimitIsReached) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const auto fault = [](bool limited) {
+    enum Limit { kNone, kNear, kFar };
+    const auto fault = [](Limit limit, bool sent) {
         struct sigaction before = {};
         before.sa_handler = [](int) {
             const char text[] = "the handling from before\n";
@@ -236,16 +240,31 @@ TEST(PlatformStartupDeathTest, FaultsUnderALimitAreLackOfMemory) {
             _exit(3);
         };
         sigaction(SIGSEGV, &before, nullptr);
-        // Far above what any process here maps, sanitized ones included.
-        if (limited) LimitAddressSpace(uint64_t{1} << 26);
+        if (limit == kNear) {
+            // 16 MB above what the process maps now.
+            std::ifstream statm("/proc/self/statm");
+            uint64_t pages = 0;
+            statm >> pages;
+            LimitAddressSpace(((pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE))) >> 20) + 16);
+        } else if (limit == kFar) {
+            // Far above what any process here maps, sanitized ones included.
+            LimitAddressSpace(uint64_t{1} << 26);
+        }
         OS_Core::InstallLackOfMemoryEnds();
-        raise(SIGSEGV);
+        if (sent) {
+            raise(SIGSEGV);
+        } else {
+            volatile int* volatile nowhere = nullptr;
+            *nowhere = 1;
+        }
         _exit(0);
     };
-    EXPECT_EXIT(fault(true), ::testing::ExitedWithCode(1),
+    EXPECT_EXIT(fault(kNear, false), ::testing::ExitedWithCode(1),
                 "^Not enough memory: the game could not get the memory it needs \\(the address space is limited to "
-                "67108864 MB\\)\n$");
-    EXPECT_EXIT(fault(false), ::testing::ExitedWithCode(3), "^the handling from before\n$");
+                "[0-9]+ MB\\)\n$");
+    EXPECT_EXIT(fault(kFar, false), ::testing::ExitedWithCode(3), "^the handling from before\n$");
+    EXPECT_EXIT(fault(kNear, true), ::testing::ExitedWithCode(3), "^the handling from before\n$");
+    EXPECT_EXIT(fault(kNone, false), ::testing::ExitedWithCode(3), "^the handling from before\n$");
 }
 
 // A failed allocation that nothing catches, on any thread, is told as lack

@@ -1,12 +1,12 @@
 #!/bin/sh
-# A check ended by SIGTERM or SIGINT as soon as it starts (its first line
+# A check ended by SIGTERM, SIGINT or SIGHUP as soon as it starts (its first line
 # printed, before the platform has started) fails as it does later: exit
 # code 1 with its report, and nothing left in the player's folder.
 #   early_signal.sh GAME RECORDING
 game=$1 recording=$2
 . "$(dirname "$0")/check_home.sh"
 recorded=$(basename "$recording")
-for signal in TERM INT; do
+for signal in TERM INT HUP; do
   rm -f "$home/out"
   mkfifo "$home/out"
   env --default-signal=INT HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" \

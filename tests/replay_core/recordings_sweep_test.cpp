@@ -3,6 +3,7 @@
 // no game holds) when a play is next recorded in it: started afresh or
 // resumed.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/foundation/host.h"
 #include "engine/platform/file_lock.h"
 #include "engine/platform/platform_host.h"
 #include "game/replay/replay.h"
@@ -66,6 +68,11 @@ TEST(RecordingsFolderSweep, AKilledRecordersFilesGoWhenTheFolderIsNextUsed) {
         for (const sweepfs::path& p : kept) SweepWrite(p);
         OS_Core::FileLock held;
         ASSERT_EQ(held.Take(folder / "20250101-000000-000_E.qvxrec.lock"), OS_Core::FileLock::Result::Taken);
+        // A write in progress: its writer holds its temporary file.
+        const sweepfs::path writing = kept[0];
+        const int writer = open(writing.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(writer, 0);
+        ASSERT_EQ(HoldWriteTemporary(writer, writing.string()), TemporaryHold::kHeld);
 
         std::unique_ptr<World> world = test_world::MakeWorld({"#....#", "#.R..#", "######"}, 2);
         if (resume) {
@@ -76,6 +83,7 @@ TEST(RecordingsFolderSweep, AKilledRecordersFilesGoWhenTheFolderIsNextUsed) {
         }
         for (const sweepfs::path& p : orphans) EXPECT_FALSE(sweepfs::exists(p)) << p;
         for (const sweepfs::path& p : kept) EXPECT_TRUE(sweepfs::exists(p)) << p;
+        close(writer);
         Services().RecorderLevelEnded(world.get());
         Rec3Reset();
         ReplayReset();

@@ -3,7 +3,7 @@
 # chain of restores (made by hostile_recordings) is held where it writes its
 # second save, a FIFO put in that save's place (the check is started
 # stopped, so that the FIFO, named with its process id, is there first), so
-# that it is mid-way whatever the machine's speed. Ended there by SIGTERM or SIGINT it reports a
+# that it is mid-way whatever the machine's speed. Ended there by SIGTERM, SIGINT or SIGHUP it reports a
 # failure and leaves nothing; killed (SIGKILL) it leaves its files and its
 # note, which the next check removes, and, killed once more, the next start
 # of the game (the one start that needs a display). The check records again
@@ -48,7 +48,7 @@ start_check() {
   wait_for at_second_save || fail "$1: the check never came to its second save"
 }
 
-for signal in TERM INT; do
+for signal in TERM INT HUP; do
   start_check "SIG$signal"
   kill -"$signal" "$pid"
   # The save then goes into the FIFO, held open here for reading and

@@ -291,6 +291,40 @@ TEST_F(MenuCheckRun, TheMakersEditorRoundTrip) {
     EXPECT_EQ(LastLine(run.err).rfind("WEBMENU CHECK PASSED ", 0), 0u) << LastLine(run.err);
 }
 
+// The windows the game is played in, the smallest and a wide one: the
+// editor's tools column scrolls under the arrows, the largest grid is left
+// at each edge in one press, the maker's ways hold; in the smallest, every
+// control of each page is reached by the arrows alone (the title's table of
+// arrows is that of this size).
+struct WindowCase {
+    int width, height;
+    const char* suites;
+};
+
+void PrintTo(const WindowCase& c, std::ostream* out) { *out << c.width << "x" << c.height << " " << c.suites; }
+
+class MenuCheckWindow : public MenuCheckRun, public ::testing::WithParamInterface<WindowCase> {};
+
+TEST_P(MenuCheckWindow, TheArrowsReachEveryControl) {
+    const WindowCase c = GetParam();
+    std::ofstream(Sandbox() + "/settings.txt")
+        << "Controls.Pick=false\nGraphics.Resolution=" << c.width << "," << c.height << "\n";
+    const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", c.suites}});
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 0) << run.err.substr(run.err.size() > 3000 ? run.err.size() - 3000 : 0);
+    EXPECT_EQ(LastLine(run.err).rfind("WEBMENU CHECK PASSED ", 0), 0u) << LastLine(run.err);
+    const std::string window =
+        "WEBMENU check window " + std::to_string(c.width) + "x" + std::to_string(c.height) + "\n";
+    EXPECT_NE(run.err.find(window), std::string::npos) << run.err.substr(0, 2000);
+}
+
+INSTANTIATE_TEST_SUITE_P(SmallAndWide, MenuCheckWindow,
+                         ::testing::Values(WindowCase{736, 414, "arrows,toolsColumn,bigGrid,makerWays"},
+                                           WindowCase{1280, 720, "toolsColumn,bigGrid,makerWays"}),
+                         [](const ::testing::TestParamInfo<WindowCase>& info) {
+                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
+
 // No service address: a run given at start, the Community, Account and
 // Report pages tell the player in a player's words, with no setting to set.
 TEST_F(MenuCheckRun, WithoutAServiceThePagesSaySoInAPlayersWords) {
@@ -340,13 +374,22 @@ TEST_F(MenuCheckRun, AnUnknownSuiteFails) {
     EXPECT_EQ(LastLine(run.err), "WEBMENU CHECK FAILED nosuch: no such suite");
 }
 
+// Bytes that are no level file: a damaged one of the current format, and
+// bytes of no format at all (not a level of another version).
 TEST_F(MenuCheckRun, ALevelFileOpenedFromOutsideAsksAndCancels) {
-    const std::string file = home + "/tmp/Check Import.quorlet";
-    std::ofstream(file) << "QVXL these are not level bytes";
-    const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", "opened"}}, {file});
-    ASSERT_FALSE(run.timedOut);
-    EXPECT_EQ(run.status, 0) << run.err.substr(run.err.size() > 3000 ? run.err.size() - 3000 : 0);
-    EXPECT_EQ(LastLine(run.err).rfind("WEBMENU CHECK PASSED ", 0), 0u) << LastLine(run.err);
+    std::string noise;
+    for (uint32_t x = 7u, i = 0; i < 2048; ++i) {
+        x = x * 1103515245u + 12345u;
+        noise.push_back(static_cast<char>(x >> 24));
+    }
+    for (const std::string& bytes : {std::string("QVXL these are not level bytes"), noise}) {
+        const std::string file = home + "/tmp/Check Import.quorlet";
+        std::ofstream(file, std::ios::binary) << bytes;
+        const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", "opened"}}, {file});
+        ASSERT_FALSE(run.timedOut);
+        EXPECT_EQ(run.status, 0) << run.err.substr(run.err.size() > 3000 ? run.err.size() - 3000 : 0);
+        EXPECT_EQ(LastLine(run.err).rfind("WEBMENU CHECK PASSED ", 0), 0u) << LastLine(run.err);
+    }
 }
 
 TEST_F(MenuCheckRun, ALevelFileThatIsNotThereIsToldInTheMenus) {

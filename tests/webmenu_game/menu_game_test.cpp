@@ -419,6 +419,15 @@ TEST_F(MenuGameRun, TitleThenEnterPlaysAndStoredMovesWinNoviceLevel) {
     ASSERT_TRUE(RunUntil([] { return gWebMenuState == kWebMenuOverWin; }, 120)) << gWebMenuState;
     RecorderSetBot(nullptr, nullptr);
     EXPECT_TRUE(gApp.mWon[0]);
+    // The report's picture of the win is the level as the player saw it win,
+    // not the white of the win's flash.
+    ASSERT_EQ(gLevelShot.size(), static_cast<size_t>(gLevelShotWidth) * 320u * 4u);
+    size_t whitish = 0;
+    for (size_t at = 0; at + 3 < gLevelShot.size(); at += 4) {
+        const auto* p = reinterpret_cast<const unsigned char*>(&gLevelShot[at]);
+        if (p[0] > 200 && p[1] > 200 && p[2] > 200) ++whitish;
+    }
+    EXPECT_LT(whitish, gLevelShot.size() / 4 / 10) << "of " << gLevelShot.size() / 4 << " pixels";
     // The win screen over the level (its pictures a moment later): its
     // gold-light heading and timer, its night-light buttons; and the page
     // stored the win.

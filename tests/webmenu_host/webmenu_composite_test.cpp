@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -98,6 +99,38 @@ TEST_F(WebMenuComposite, RepaintsReplaceWhatWasThere) {
     const std::vector<unsigned char> frame = Frame();
     ExpectPixel(frame, 200, 150, 128, 0, 127);
     ExpectPixel(frame, 50, 50, 0, 0, 255);
+}
+
+// Each frame over the game shows the page at one moment: of two boxes that
+// take the colours of a cycle in turn, however quickly, the second never
+// shows ahead of the first.
+TEST_F(WebMenuComposite, EachFrameShowsThePageAtOneMoment) {
+    ASSERT_TRUE(session.OpenAndLoad());
+    ASSERT_TRUE(DrawUntilComposited());
+    WebMenu_Call("qvxPair", "600", false);
+    static const unsigned char kCycle[8][3] = {{255, 0, 0},   {0, 255, 0},   {255, 128, 0},   {255, 255, 0},
+                                               {0, 255, 255}, {255, 0, 255}, {255, 255, 255}, {128, 128, 128}};
+    const auto stepAt = [](const std::vector<unsigned char>& frame, int x, int y) {
+        const unsigned char* p = &frame[(static_cast<size_t>(y) * kWidth + x) * 4];
+        for (int i = 0; i < 8; ++i)
+            if (std::abs(p[0] - kCycle[i][0]) <= 2 && std::abs(p[1] - kCycle[i][1]) <= 2 &&
+                std::abs(p[2] - kCycle[i][2]) <= 2)
+                return i;
+        return -1;
+    };
+    int frames = 0;
+    std::vector<std::string> mixed;
+    ASSERT_TRUE(session.PumpUntil([&] {
+        const std::vector<unsigned char> frame = Frame();
+        const int a = stepAt(frame, 40, 440), b = stepAt(frame, 740, 560);
+        if (a >= 0 && b >= 0) {
+            ++frames;
+            if (a != b && a != (b + 1) % 8) mixed.push_back(std::to_string(a) + "/" + std::to_string(b));
+        }
+        return session.Has("paired");
+    }));
+    EXPECT_GT(frames, 10);
+    EXPECT_TRUE(mixed.empty()) << mixed.size() << " of " << frames << " frames: " << testing::PrintToString(mixed);
 }
 
 TEST_F(WebMenuComposite, OneDrawWhenShownAndNoUploadWithoutDamage) {

@@ -17,7 +17,8 @@
 namespace {
 
 // A World that draws a red band over its top ten rows and takes cosmetic
-// draws as a level's effects do.
+// draws as a level's effects do; its flash whitens all of it, as a level's
+// does.
 class BandWorld : public World {
 public:
     void Draw() override {
@@ -25,6 +26,10 @@ public:
         Graphics& g = gApp.mGraphics;
         g.SetColor(1.0f, 0.0f, 0.0f, 1.0f);
         g.FillRect(0.0f, 0.0f, 2000.0f, 10.0f);
+        if (flash != 0.0f) {
+            g.SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+            g.FillRect(0.0f, 0.0f, 2000.0f, 400.0f);
+        }
     }
 };
 
@@ -92,6 +97,33 @@ TEST_F(MenuLevelShot, TheCosmeticGeneratorGoesOnAsIfNoShotWasTaken) {
     Shoot();
     ASSERT_FALSE(gLevelShot.empty());
     for (int i = 0; i < 20; ++i) EXPECT_EQ(gRand.Get(1000), expected.Get(1000)) << i;
+}
+
+// A won level's shot is taken in the win's flash: it shows the level as the
+// player saw it win, and the flash goes on as it was. A flash of a level in
+// play (a brick smashed as it paused) is what the player saw.
+TEST_F(MenuLevelShot, AWonLevelIsPicturedWithoutTheWinsFlash) {
+    const std::string red("\xff\x00\x00\xff", 4), black("\x00\x00\x00\xff", 4), white("\xff\xff\xff\xff", 4);
+    const struct {
+        bool won;
+        float flash;
+        std::string top, below;
+    } cases[] = {
+        {true, 1.0f, red, black},
+        {true, 0.3f, red, black},
+        {false, 0.75f, white, white},
+        {false, 0.0f, red, black},
+    };
+    for (const auto& c : cases) {
+        world->won = c.won;
+        world->flash = c.flash;
+        Shoot();
+        ASSERT_EQ(gLevelShot.size(), 480u * 320u * 4u);
+        EXPECT_EQ(Pixel(100, 5), c.top) << c.won << " " << c.flash;
+        EXPECT_EQ(Pixel(100, 200), c.below) << c.won << " " << c.flash;
+        EXPECT_EQ(world->flash, c.flash);
+        EXPECT_EQ(world->won, c.won);
+    }
 }
 
 TEST_F(MenuLevelShot, WithoutAWorldTheLastShotStays) {

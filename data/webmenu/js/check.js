@@ -414,7 +414,8 @@
       expect($("op-check").textContent.includes("not a level file"), "check code 2 explained");
       expect($("op-take").hidden, "no import of an unreadable file");
       expect($("op-title").textContent === "This file can't be imported", "the heading: " + $("op-title").textContent);
-      expect(document.activeElement === $("op-cancel"), "Cancel has the focus");
+      // Nothing to cancel: the one way out says it closes the dialog.
+      expect(document.activeElement === $("op-cancel") && $("op-cancel").textContent.trim() === "OK", "OK has the focus: " + $("op-cancel").textContent);
       menu.key("Enter");
       await until(function () {
         return shown("title");
@@ -432,7 +433,7 @@
       expect($("op-check").textContent.startsWith("There is no such file"), "the file is told missing: " + $("op-check").textContent);
       expect($("op-take").hidden && $("op-existing").textContent === "", "no import of a file that isn't there");
       expect($("op-title").textContent === "This file can't be imported", "the heading: " + $("op-title").textContent);
-      expect(document.activeElement === $("op-cancel"), "Cancel has the focus");
+      expect(document.activeElement === $("op-cancel") && $("op-cancel").textContent.trim() === "OK", "OK has the focus: " + $("op-cancel").textContent);
       menu.key("Enter");
       await until(function () {
         return shown("title");
@@ -494,6 +495,7 @@
         return shown("opened");
       }, "the import dialog");
       expect($("op-name").textContent === "Tiny Room" && $("op-check").textContent === "", "an importable file");
+      expect($("op-cancel").textContent.trim() === "Cancel", "the import can be cancelled: " + $("op-cancel").textContent);
       click("op-take");
       await until(function () {
         return Array.from(document.querySelectorAll(".toast")).some(function (t) {
@@ -740,10 +742,20 @@
       for (let i = 0; i < 24; i += 1) log("report line " + i + ": the robot walks right and finds the jump app by the ledge");
       menu.toTitle();
       click("go-issue");
+      // Copy framed at once, before the level's frame and the log came and
+      // moved it: Copy keeps the frame all the same.
+      $("is-copy").focus();
       const report = await until(function () {
         const got = window.qvxIssueReport();
         return shown("issue") && $("is-log").textContent && got && got.screen && got;
       }, "the report's picture and log", 30);
+      await until(function () {
+        return $("issue").getAttribute("data-ready");
+      }, "the report page ready");
+      expect(document.activeElement === $("is-copy"), "Copy framed: " + nameOf(document.activeElement));
+      menu.key("Enter");
+      await sleep(100);
+      expect(document.activeElement === $("is-copy") && framed(), "Copy keeps the frame: " + nameOf(document.activeElement));
       const bitmap = await createImageBitmap(new Blob([window.qvxUnbase64(report.screen)], { type: "image/png" }));
       expect(bitmap.width === shot.width && bitmap.height === shot.height, "the picture is the game's frame, not the page: " + bitmap.width + "x" + bitmap.height);
       const canvas = document.createElement("canvas");
@@ -1051,8 +1063,12 @@
       const kw = window.qvxEditor.world().grid;
       expect(kw.tiles[kw.width + 1] === 7, "a tile set from the keyboard");
       // At the grid's edge an arrow moves the focus on to the nearest
-      // control that way: none lies above the grid, the tools lie right.
-      expect(menu.key("ArrowUp") && menu.key("ArrowUp") && document.activeElement === $("ed-canvas") && window.qvxEditorCursor()[1] === 0, "nothing above the grid: the focus stays on it");
+      // control that way (the tools lie right); where none lies that way
+      // (above the grid), to the control nearest the cell.
+      expect(menu.key("ArrowUp") && document.activeElement === $("ed-canvas") && window.qvxEditorCursor()[1] === 0, "up to the grid's top row");
+      menu.key("ArrowUp");
+      expect(document.activeElement !== $("ed-canvas") && framed() && window.qvxEditorCursor()[1] === 0, "up from the top row leaves the grid: " + nameOf(document.activeElement));
+      $("ed-canvas").focus();
       for (let i = 0; i <= kw.width && document.activeElement === $("ed-canvas"); i += 1) menu.key("ArrowRight");
       expect(window.qvxEditorCursor()[0] === kw.width - 1 && document.activeElement.closest(".editor-tools"), "the right edge moves the focus on to the tools: " + nameOf(document.activeElement));
       // Edits redraw only the cells around them, to the same picture.
@@ -1759,9 +1775,51 @@
         document.dispatchEvent(new MouseEvent("mouseup", { bubbles: true }));
       }
       expect(g === window.qvxEditor.world().grid && g.tiles[1002 * 1024 + 1003] === 1, "the click placed the tile in its cell");
+      // The click took the keyboard's cell there: Enter acts on it.
+      expect(window.qvxEditorCursor().join() === "1003,1002", "the keyboard's cell at the click: " + window.qvxEditorCursor());
       await sleep(50);
       const placed = shownAt(1003, 1002);
       expect(placed && placed.join() === wall.join(), "the clicked cell drawn as a wall: " + placed);
+      // A drag of the mouse: one step, and it reads only the cells it
+      // paints and those drawn around them, never the whole grid.
+      {
+        const counted = function (array) {
+          return new Proxy(array, {
+            get: function (target, key) {
+              if (typeof key === "string" && /^[0-9]+$/.test(key)) reads += 1;
+              return target[key];
+            },
+            set: function (target, key, value) {
+              target[key] = value;
+              return true;
+            },
+          });
+        };
+        let reads = 0;
+        const real = { tiles: g.tiles, paint: g.paint, keys: g.keys };
+        const v = view.getBoundingClientRect();
+        const at = function (x, y) {
+          return { clientX: v.left + view.clientLeft + x * 20 + 10 - view.scrollLeft, clientY: v.top + view.clientTop + y * 20 + 10 - view.scrollTop, bubbles: true };
+        };
+        const stepsBefore = window.qvxEditor.steps();
+        g.tiles = counted(real.tiles);
+        g.paint = counted(real.paint);
+        g.keys = counted(real.keys);
+        try {
+          $("ed-canvas").dispatchEvent(new MouseEvent("mousedown", at(1000, 1003)));
+          for (let x = 1001; x <= 1008; x += 1) $("ed-canvas").dispatchEvent(new MouseEvent("mousemove", at(x, 1003)));
+          document.dispatchEvent(new MouseEvent("mouseup", { bubbles: true }));
+        } finally {
+          g.tiles = real.tiles;
+          g.paint = real.paint;
+          g.keys = real.keys;
+        }
+        let painted = 0;
+        for (let x = 1000; x <= 1008; x += 1) if (g.tiles[1003 * 1024 + x] === 1) painted += 1;
+        expect(painted === 9 && window.qvxEditor.steps() === stepsBefore + 1, "the drag painted its 9 cells in one step: " + painted + ", " + (window.qvxEditor.steps() - stepsBefore) + " steps");
+        expect(reads < 4000, "the drag read " + reads + " cells");
+        window.qvxEditorEdits.undo();
+      }
       const edited = hashOf();
       expect(window.qvxEditor.steps() === 3, "three steps: " + window.qvxEditor.steps());
       const t2 = performance.now();
@@ -1769,6 +1827,43 @@
       // Times are reported, not judged: the machine may be busy.
       log("check bigGrid edit " + Math.round(t1 - t0) + " ms, history kept in " + Math.round(performance.now() - t2) + " ms");
       expect(window.qvxEditor.steps() === 3 && $("ed-facts").textContent.endsWith(", 3 steps to undo"), "the steps stay: " + $("ed-facts").textContent);
+      // At the grid's edges an arrow leaves it in one press, also where no
+      // control lies that way; from the tools beside it, Left goes into it.
+      const toolButton = function (word) {
+        return Array.from($("ed-tools").children).find(function (b) {
+          return b.textContent === word;
+        });
+      };
+      toolButton("Select").click();
+      const clickCell = function (x, y) {
+        view.scrollLeft = Math.max(0, x * 20 - 40);
+        view.scrollTop = Math.max(0, y * 20 - 40);
+        const v = view.getBoundingClientRect();
+        const point = { clientX: v.left + view.clientLeft + x * 20 + 10 - view.scrollLeft, clientY: v.top + view.clientTop + y * 20 + 10 - view.scrollTop, bubbles: true };
+        $("ed-canvas").dispatchEvent(new MouseEvent("mousedown", point));
+        document.dispatchEvent(new MouseEvent("mouseup", point));
+        expect(window.qvxEditorCursor().join() === x + "," + y, "the keyboard's cell at " + x + ", " + y + ": " + window.qvxEditorCursor());
+      };
+      for (const [x, y, arrows] of [[0, 0, ["ArrowLeft", "ArrowUp"]], [1023, 1023, ["ArrowRight", "ArrowDown"]], [0, 1023, ["ArrowLeft", "ArrowDown"]], [1023, 0, ["ArrowRight", "ArrowUp"]]]) {
+        clickCell(x, y);
+        for (const arrow of arrows) {
+          $("ed-canvas").focus();
+          menu.key(arrow);
+          const got = document.activeElement;
+          expect(got !== $("ed-canvas") && menu.controls().includes(got) && framed(), arrow + " at " + x + ", " + y + " leaves the grid: " + nameOf(got));
+        }
+      }
+      // The grid's view at its start: the canvas drawn past the view's edge
+      // counts only where it shows.
+      view.scrollLeft = 0;
+      view.scrollTop = 0;
+      await sleep(100);
+      for (const id of ["ed-resize", "ed-tile-pick"]) {
+        $(id).focus();
+        menu.key("ArrowLeft");
+        expect(document.activeElement === $("ed-canvas"), "Left from " + id + " goes into the grid: " + nameOf(document.activeElement));
+      }
+      toolButton("Tiles").click();
       await window.qvxEditor.open("Big Check");
       expect(window.qvxEditor.dirty() && window.qvxEditor.steps() === 3 && hashOf() === edited, "the big grid and its steps came back: " + window.qvxEditor.steps());
       for (let i = 0; i < 3; i += 1) expect(window.qvxEditorEdits.undo(), "undo " + i);
@@ -1778,6 +1873,61 @@
       expect(hashOf() === edited, "redone to the big grid");
       await qvxCall("editor.open", { name: "" });
       await qvxCall("mine.trash", { name: "Big Check" });
+      menu.toTitle();
+    },
+
+    // The tools beside the grid, a column that scrolls where the window is
+    // short: Down from its first tool goes through it to its last control
+    // before it leaves the column, the column scrolling along, and Up goes
+    // back to the top; each label on one line, each number box wide enough
+    // for its largest number.
+    async toolsColumn() {
+      const info = await qvxCall("mine.create", { name: "Tools Check" });
+      if (String(info.physics) === "1") await qvxCall("mine.upgrade", { name: "Tools Check" });
+      await window.qvxEditor.open("Tools Check");
+      const column = document.querySelector(".editor-tools");
+      expect(column.scrollHeight > column.clientHeight + 1, "the tools column scrolls: " + column.scrollHeight + " in " + column.clientHeight);
+      const inColumn = menu.controls().filter(function (c) {
+        return column.contains(c);
+      });
+      const last = inColumn[inColumn.length - 1];
+      expect(last === $("ed-resize"), "Resize is the column's last control: " + nameOf(last));
+      const walk = function (from, arrow) {
+        from.focus();
+        const seen = [from];
+        for (let i = 0; i < 80; i += 1) {
+          menu.key(arrow);
+          const now = document.activeElement;
+          if (now === seen[seen.length - 1] || !column.contains(now)) return { seen: seen, after: now };
+          const r = now.getBoundingClientRect();
+          const v = column.getBoundingClientRect();
+          expect(r.top >= v.top - 1 && r.bottom <= v.bottom + 1, nameOf(now) + " framed in view of the column");
+          seen.push(now);
+        }
+        return { seen: seen, after: null };
+      };
+      column.scrollTop = 0;
+      const down = walk(inColumn[0], "ArrowDown");
+      const names = down.seen.map(nameOf).join(", ");
+      expect(down.seen[down.seen.length - 1] === last && !column.contains(down.after), "Down ends on Resize, then leaves the column: " + names + " then " + nameOf(down.after));
+      expect(down.seen.some(function (c) { return $("ed-form").contains(c); }), "Down frames the kind's form: " + names);
+      expect(down.seen.includes($("ed-width")) || down.seen.includes($("ed-height")), "Down frames a size box: " + names);
+      const up = walk(last, "ArrowUp");
+      expect(Array.from($("ed-tools").children).slice(0, 2).includes(up.seen[up.seen.length - 1]), "Up ends on the first tools: " + up.seen.map(nameOf).join(", "));
+      // The labels and the numbers.
+      Array.from(column.querySelectorAll(":scope > .field > span:first-child")).forEach(function (label) {
+        const line = parseFloat(getComputedStyle(label).lineHeight);
+        expect(label.getBoundingClientRect().height <= line + 1, "the label '" + label.textContent + "' on one line: " + label.getBoundingClientRect().height + " of " + line);
+      });
+      [["ed-tile", 127], ["ed-paint", 512], ["ed-key", 255], ["ed-okey", 255], ["ed-width", 1024], ["ed-height", 1024]].forEach(function (row) {
+        const box = $(row[0]);
+        const was = box.value;
+        box.value = String(row[1]);
+        expect(box.scrollWidth <= box.clientWidth, row[0] + " shows " + row[1] + " whole: " + box.scrollWidth + " of " + box.clientWidth);
+        box.value = was;
+      });
+      await qvxCall("editor.open", { name: "" });
+      await qvxCall("mine.trash", { name: "Tools Check" });
       menu.toTitle();
     },
 
@@ -1804,6 +1954,40 @@
       }, "the new level's question");
       const offered = $("at-input").value;
       expect(offered.trim() !== "", "a name is offered");
+      // Selected, so that typing replaces it, and shown selected: the page
+      // as drawn has the selection's gold behind the name (the field is
+      // night blue, its text white, its frame outside it).
+      const field = $("at-input");
+      expect(document.activeElement === field && field.selectionStart === 0 && field.selectionEnd === offered.length, "the offered name is selected");
+      // The page as drawn, cut to a rectangle of the window.
+      const pageShot = async function (r) {
+        const png = await qvxCall("issue.screen");
+        expect(typeof png === "string" && png.length > 0, "the page's picture");
+        const picture = await createImageBitmap(new Blob([window.qvxUnbase64(png)], { type: "image/png" }));
+        const drawn = document.createElement("canvas");
+        drawn.width = picture.width;
+        drawn.height = picture.height;
+        drawn.getContext("2d").drawImage(picture, 0, 0);
+        const scale = picture.width / window.innerWidth;
+        return drawn.getContext("2d").getImageData(Math.round(r.left * scale), Math.round(r.top * scale), Math.round((r.right - r.left) * scale), Math.round((r.bottom - r.top) * scale)).data;
+      };
+      const inner = field.getBoundingClientRect();
+      const edge = field.clientLeft;
+      const pixels = await pageShot({ left: inner.left + edge, top: inner.top + edge, right: inner.right - edge, bottom: inner.bottom - edge });
+      let gold = 0;
+      for (let i = 0; i < pixels.length; i += 4) if (pixels[i] - pixels[i + 2] > 60 && pixels[i + 1] - pixels[i + 2] > 40) gold += 1;
+      expect(gold > pixels.length / 4 / 10, "the offered name shows selected: " + gold + " of " + pixels.length / 4 + " pixels in the selection's gold");
+      // The page's own texts selected whole (Ctrl+A over a button) look as
+      // they did.
+      $("at-ok").focus();
+      const heading = $("at-title").getBoundingClientRect();
+      const plain = await pageShot(heading);
+      document.getSelection().selectAllChildren(document.body);
+      const all = await pageShot(heading);
+      document.getSelection().removeAllRanges();
+      expect(plain.every(function (v, i) { return v === all[i]; }), "the heading selected looks as before");
+      field.focus();
+      field.select();
       click("at-ok");
       await until(function () {
         return shown("mine-level") && $("ml-name").textContent === offered;
@@ -1852,6 +2036,29 @@
       menu.key("Enter");
       await tick();
       expect(hashOf() === edited && document.activeElement === $("ed-undo") && framed(), "after the last redo the frame is on Undo: " + nameOf(document.activeElement));
+      // Undone back to the file, the level is not told unsaved: before any
+      // save, and after one.
+      const notSaved = function () {
+        return $("ed-facts").textContent.includes("(not saved)");
+      };
+      expect(notSaved(), "an edit is not saved: " + $("ed-facts").textContent);
+      window.qvxEditorEdits.undo();
+      expect(!notSaved(), "undone to the file: " + $("ed-facts").textContent);
+      window.qvxEditorEdits.redo();
+      expect(notSaved(), "redone: " + $("ed-facts").textContent);
+      click("ed-save");
+      await until(function () {
+        return $("ed-note").textContent === "Saved.";
+      }, "saved");
+      expect(!notSaved(), "saved: " + $("ed-facts").textContent);
+      window.qvxEditorApply("tile", 5, 2);
+      expect(notSaved(), "an edit after the save: " + $("ed-facts").textContent);
+      window.qvxEditorEdits.undo();
+      expect(!notSaved(), "undone to the saved file: " + $("ed-facts").textContent);
+      window.qvxEditorEdits.undo();
+      expect(notSaved() && hashOf() === fresh, "undone past the save: " + $("ed-facts").textContent);
+      window.qvxEditorEdits.redo();
+      expect(!notSaved() && hashOf() === edited, "redone to the saved file: " + $("ed-facts").textContent);
       // Songs, scripts and tags: a tag toggled keeps the frame; an undo
       // shows the panel as the level is.
       click("ed-more");
@@ -1881,7 +2088,8 @@
       }, "the notice");
       await tick();
       const covered = menu.controls().concat(Array.from($("editor").querySelectorAll("button:disabled"))).filter(function (c) {
-        return overlaps(c.getBoundingClientRect(), toast.getBoundingClientRect());
+        const seen = menu.seenRect(c);
+        return seen && overlaps(seen, toast.getBoundingClientRect());
       });
       expect(!covered.length, "the notice covers " + covered.map(nameOf).join(", "));
       await until(function () {
@@ -2352,11 +2560,12 @@
   };
   // "history" goes last: the test starts the game again for "restarted".
   // "maker" runs in a game of its own, within the check's time.
-  const kAll = ["protocol", "arrows", "settings", "toast", "account", "issue", "mine", "publish", "editor", "makerWays", "bigGrid", "builtin", "community", "levels", "progress", "history"];
+  const kAll = ["protocol", "arrows", "settings", "toast", "account", "issue", "mine", "publish", "editor", "makerWays", "toolsColumn", "bigGrid", "builtin", "community", "levels", "progress", "history"];
 
   async function check() {
     const asked = start.checkSuite || "all";
-    const names = asked === "all" ? kAll : [asked];
+    log("check window " + window.innerWidth + "x" + window.innerHeight);
+    const names = asked === "all" ? kAll : asked.split(",");
     for (const name of names) {
       if (!suites[name]) {
         log("CHECK FAILED " + name + ": no such suite");

@@ -162,17 +162,44 @@
     setState(read);
     return back;
   }
+  // The cells at the given places of the grid as they are, each once.
+  function cellsAt(places) {
+    const g = world.grid;
+    const seen = new Set();
+    const cells = [];
+    places.forEach(function (p) {
+      if (p[0] < 0 || p[1] < 0 || p[0] >= g.width || p[1] >= g.height) return;
+      const i = p[1] * g.width + p[0];
+      if (seen.has(i)) return;
+      seen.add(i);
+      cells.push(i, g.tiles[i], g.paint[i], g.keys[i]);
+    });
+    return { width: g.width, height: g.height, cells: cells };
+  }
+  // What takes the cells that changed back to the ones kept.
+  function cellsBackTo(was) {
+    const g = world.grid;
+    const cells = [];
+    for (let c = 0; c < was.cells.length; c += 4) {
+      const i = was.cells[c];
+      if (g.tiles[i] !== was.cells[c + 1] || g.paint[i] !== was.cells[c + 2] || g.keys[i] !== was.cells[c + 3])
+        cells.push(i, was.cells[c + 1], was.cells[c + 2], was.cells[c + 3]);
+    }
+    return { width: was.width, height: was.height, cells: cells };
+  }
   // One edit: what takes it back goes on the undo stack. around: the cells
-  // it changes, when it changes only cells. A cell of the drag that took
-  // the step joins it, with its value from before the drag.
+  // it may change, when it changes no others (only those are kept and
+  // compared, so that a stroke in the largest grid costs what its cells
+  // cost); without it the whole grid is. A cell of the drag that took the
+  // step joins it, with its value from before the drag.
   let strokeCells = null;
   function edit(change, around) {
     const joins = stroke && strokeTaken && strokeCells !== null && undo.length > 0;
     const state = joins ? null : stateOf();
-    const was = gridCopy();
+    const was = around ? cellsAt(around) : gridCopy();
     change();
     world.edited = true;
-    const back = gridBackTo(was);
+    const back = around ? cellsBackTo(was) : gridBackTo(was);
     if (joins) {
       const step = undo[undo.length - 1];
       for (let c = 0; step.cells && back.cells && c < back.cells.length; c += 4)
@@ -192,11 +219,13 @@
     draw(around);
     facts();
   }
+  // A step back or forward may reach the level as its file holds it: a
+  // state not edited since the file was read or saved.
   function stepBack() {
     if (!undo.length) return false;
     redo.push(stepTo(undo[undo.length - 1]));
     undo.pop();
-    dirty = true;
+    dirty = world.edited !== false;
     keepHistory();
     draw();
     facts();
@@ -208,7 +237,7 @@
     if (!redo.length) return false;
     undo.push(stepTo(redo[redo.length - 1]));
     redo.pop();
-    dirty = true;
+    dirty = world.edited !== false;
     keepHistory();
     draw();
     facts();
@@ -337,26 +366,44 @@
     });
     history.form = kHistoryWholeForm;
   }
-  // Edits in one burst (a drag, a run of undos) write the history once, at
-  // the end of the burst; the promise resolves once the game has it.
+  // Edits in one burst (a drag of the mouse, a run of undos) write the
+  // history once, at the end of the burst: a drag ends when the button is
+  // released, or a second after the write was due. The promise resolves
+  // once the game has it.
   let historyWaiting = null;
+  let strokeEnds = [];
+  function strokeEnded() {
+    const ends = strokeEnds;
+    strokeEnds = [];
+    ends.forEach(function (end) {
+      end();
+    });
+  }
   function keepHistory() {
     if (!historyWaiting)
       historyWaiting = new Promise(function (resolve) {
         setTimeout(resolve, 0);
-      }).then(function () {
-        historyWaiting = null;
-        const bytes = new TextEncoder().encode(historyText());
-        return qvxCall("mine.keepHistory", { name: name, file: window.qvxBase64(bytes) }).then(
-          function () {
-            return true;
-          },
-          function (error) {
-            note("The undo steps were not kept: " + error.message + ".");
-            return false;
-          }
-        );
-      });
+      })
+        .then(function () {
+          if (stroke)
+            return new Promise(function (resolve) {
+              strokeEnds.push(resolve);
+              setTimeout(resolve, 1000);
+            });
+        })
+        .then(function () {
+          historyWaiting = null;
+          const bytes = new TextEncoder().encode(historyText());
+          return qvxCall("mine.keepHistory", { name: name, file: window.qvxBase64(bytes) }).then(
+            function () {
+              return true;
+            },
+            function (error) {
+              note("The undo steps were not kept: " + error.message + ".");
+              return false;
+            }
+          );
+        });
     return historyWaiting;
   }
 
@@ -513,9 +560,7 @@
       const next = [Math.min(g.width - 1, Math.max(0, cursor[0] + step[0])), Math.min(g.height - 1, Math.max(0, cursor[1] + step[1]))];
       // At the grid's edge the focus moves on instead.
       if (next[0] === cursor[0] && next[1] === cursor[1]) return false;
-      const was = cursor;
-      cursor = next;
-      draw([was, cursor]);
+      moveCursor(next[0], next[1]);
       showCursor();
       return true;
     }
@@ -525,6 +570,12 @@
     }
     return false;
   };
+  // The keyboard's cell goes to a cell: by an arrow, or by a click there.
+  function moveCursor(x, y) {
+    const was = cursor;
+    cursor = [x, y];
+    draw([was, cursor]);
+  }
   // The view follows the cursor through a grid larger than it.
   function showCursor() {
     const view = $("ed-view");
@@ -540,6 +591,14 @@
   window.qvxEditorCursor = function () {
     return cursor.slice();
   };
+  // Where the keyboard's cell shows in the window: an arrow that leaves the
+  // grid where no control lies that way goes to the control nearest it.
+  function cursorRect() {
+    const r = $("ed-grid").getBoundingClientRect();
+    const left = r.left + cursor[0] * kPx;
+    const top = r.top + cursor[1] * kPx;
+    return { left: left, top: top, right: left + kPx, bottom: top + kPx };
+  }
   // A cell as the game draws it: its paint, else its tile code's picture;
   // a keyed cell gets a frame and its key.
   function drawCell(c, pictures, x, y) {
@@ -1591,6 +1650,7 @@
       return [Math.floor((event.clientX - rect.left) / kPx), Math.floor((event.clientY - rect.top) / kPx)];
     }
     $("ed-canvas").tabIndex = 0;
+    $("ed-canvas").qvxCellRect = cursorRect;
     $("ed-view").addEventListener("scroll", follow);
     new ResizeObserver(follow).observe($("ed-view"));
     $("ed-canvas").addEventListener("focus", function () {
@@ -1604,6 +1664,8 @@
       stroke = painting;
       strokeTaken = false;
       const cell = cellAt(event);
+      const g = world.grid;
+      if (cell[0] >= 0 && cell[1] >= 0 && cell[0] < g.width && cell[1] < g.height) moveCursor(cell[0], cell[1]);
       apply(cell[0], cell[1]);
     });
     $("ed-canvas").addEventListener("mousemove", function (event) {
@@ -1612,6 +1674,8 @@
       const g = world.grid;
       const i = cell[1] * g.width + cell[0];
       if (cell[0] < 0 || cell[1] < 0 || cell[0] >= g.width || cell[1] >= g.height) return;
+      if (cell[0] === cursor[0] && cell[1] === cursor[1]) return;
+      moveCursor(cell[0], cell[1]);
       if (tool === "tile" && g.tiles[i] === number("ed-tile", 0, 127)) return;
       apply(cell[0], cell[1]);
     });
@@ -1619,6 +1683,7 @@
       painting = false;
       stroke = false;
       strokeTaken = false;
+      strokeEnded();
     });
     // Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo; a text field keeps them
     // for its own text.

@@ -363,16 +363,68 @@
     });
   }
 
+  // The boxes around an element that scroll their content, innermost first.
+  function scrollers(element) {
+    const boxes = [];
+    for (let box = element.parentElement; box && box !== document.body; box = box.parentElement) {
+      const style = getComputedStyle(box);
+      if (style.overflowX !== "visible" || style.overflowY !== "visible") boxes.push(box);
+    }
+    return boxes;
+  }
+  // Where a box shows its content: inside its edges and scroll bars.
+  function viewOf(box) {
+    const r = box.getBoundingClientRect();
+    const left = r.left + box.clientLeft;
+    const top = r.top + box.clientTop;
+    return { left: left, top: top, right: left + box.clientWidth, bottom: top + box.clientHeight };
+  }
+  function outside(r, v) {
+    return r.bottom <= v.top || r.top >= v.bottom || r.right <= v.left || r.left >= v.right;
+  }
+
   // The scrolling box that keeps a control wholly out of view, or null.
   function scrolledAway(element) {
     const r = element.getBoundingClientRect();
-    for (let box = element.parentElement; box && box !== document.body; box = box.parentElement) {
-      const style = getComputedStyle(box);
-      if (style.overflowX === "visible" && style.overflowY === "visible") continue;
-      const v = box.getBoundingClientRect();
-      if (r.bottom <= v.top || r.top >= v.bottom || r.right <= v.left || r.left >= v.right) return box;
+    return (
+      scrollers(element).find(function (box) {
+        return outside(r, viewOf(box));
+      }) || null
+    );
+  }
+
+  // Whether a box that scrolls a control shows only part of it, where the
+  // control would fit in its view.
+  function partlyShown(element) {
+    const r = element.getBoundingClientRect();
+    return scrollers(element).some(function (box) {
+      const v = viewOf(box);
+      const fits = r.width <= v.right - v.left && r.height <= v.bottom - v.top;
+      return fits && (r.top < v.top || r.bottom > v.bottom || r.left < v.left || r.right > v.right);
+    });
+  }
+
+  // Where a control shows: its rectangle cut to the views of the boxes that
+  // scroll it (of a grid larger than its view, the view's part). One
+  // scrolled wholly out of view keeps its whole rectangle, its place in its
+  // list.
+  function shownRect(element) {
+    const r = element.getBoundingClientRect();
+    let shown = { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+    for (const box of scrollers(element)) {
+      const v = viewOf(box);
+      if (outside(shown, v)) return r;
+      shown = { left: Math.max(shown.left, v.left), top: Math.max(shown.top, v.top), right: Math.min(shown.right, v.right), bottom: Math.min(shown.bottom, v.bottom) };
     }
-    return null;
+    return shown;
+  }
+
+  // The lists around a control that an arrow scrolls: boxes whose content
+  // goes on past their view along the arrow.
+  function listsAround(element, vertical) {
+    return scrollers(element).filter(function (box) {
+      return vertical ? box.scrollHeight > box.clientHeight + 1 : box.scrollWidth > box.clientWidth + 1;
+    });
   }
 
   // Whether key x ranks before key y; parts within half a pixel are equal.
@@ -382,19 +434,21 @@
   }
 
   // Where an arrow goes from a control: to the nearest control wholly past
-  // its edge in that direction. Those in line with it come first: across
-  // the arrow they share at least half the smaller one's extent, as a row
-  // of buttons under a column of levels does. Equals go by how near their
-  // leading edges are (left for up and down, top for left and right), so
-  // that down from a wide row lands on the control under its start, then by
-  // their order on the page. A control scrolled out of its list is reached
-  // from inside the list only.
+  // its edge in that direction. In a list that scrolls, the list's own
+  // controls that way come first, those scrolled out of view too, so that
+  // the list scrolls before the arrow leaves it; a control scrolled out of
+  // its list is reached from inside the list only. Then those in line with
+  // it: across the arrow they share at least half the smaller one's
+  // extent, as a row of buttons under a column of levels does. Equals go by
+  // how near their leading edges are (left for up and down, top for left
+  // and right), so that down from a wide row lands on the control under its
+  // start, then by their order on the page. Controls count where they show.
   function target(from, direction, controls) {
     const vertical = direction === "ArrowUp" || direction === "ArrowDown";
     const sign = direction === "ArrowDown" || direction === "ArrowRight" ? 1 : -1;
     // Positions along the arrow grow in its direction; across is the other axis.
     const box = function (element) {
-      const r = element.getBoundingClientRect();
+      const r = shownRect(element);
       const along = vertical ? [r.top, r.bottom] : [r.left, r.right];
       return {
         near: sign > 0 ? along[0] : -along[1],
@@ -405,6 +459,7 @@
     };
     const a = box(from);
     const at = controls.indexOf(from);
+    const lists = listsAround(from, vertical);
     let best = null;
     let bestKey = null;
     controls.forEach(function (control, index) {
@@ -414,10 +469,37 @@
       const b = box(control);
       const gap = b.near - a.far;
       if (gap < -1) return;
+      // The lists around the framed control that the arrow would leave.
+      const leaves = lists.filter(function (list) {
+        return !list.contains(control);
+      }).length;
       const shared = Math.min(a.hi, b.hi) - Math.max(a.lo, b.lo);
       const inLine = shared > 0 && shared >= Math.min(a.hi - a.lo, b.hi - b.lo) / 2;
       const apart = Math.max(0, -shared);
-      const key = [inLine ? 0 : 1, Math.max(0, gap) + 2 * apart, Math.abs(b.lo - a.lo), Math.abs(index - at)];
+      const key = [leaves, inLine ? 0 : 1, Math.max(0, gap) + 2 * apart, Math.abs(b.lo - a.lo), Math.abs(index - at)];
+      if (!bestKey || ahead(key, bestKey)) {
+        best = control;
+        bestKey = key;
+      }
+    });
+    return best;
+  }
+
+  // The control nearest a rectangle: the least gap, then one in its row or
+  // column, then the nearest centre.
+  function nearest(was, controls) {
+    let best = null;
+    let bestKey = null;
+    controls.forEach(function (control) {
+      const r = shownRect(control);
+      const across = Math.max(0, r.left - was.right, was.left - r.right);
+      const along = Math.max(0, r.top - was.bottom, was.top - r.bottom);
+      // In line: sharing at least half the smaller one's height, or width.
+      const shares = function (lo, hi, wasLo, wasHi) {
+        return Math.min(hi, wasHi) - Math.max(lo, wasLo) >= Math.min(hi - lo, wasHi - wasLo) / 2;
+      };
+      const inLine = shares(r.top, r.bottom, was.top, was.bottom) || shares(r.left, r.right, was.left, was.right);
+      const key = [Math.hypot(across, along), inLine ? 0 : 1, Math.hypot((r.left + r.right - was.left - was.right) / 2, (r.top + r.bottom - was.top - was.bottom) / 2)];
       if (!bestKey || ahead(key, bestKey)) {
         best = control;
         bestKey = key;
@@ -438,9 +520,18 @@
     // from where the framed control shows, and the next one finds the
     // control it chose in view.
     if (scrolledAway(from)) from.scrollIntoView({ block: "nearest", inline: "nearest" });
-    const best = target(from, direction, buttons);
+    let best = target(from, direction, buttons);
+    // A grid keeps the arrows for its cells: at its edge, with no control
+    // that way, the arrow goes to the control nearest its cell.
+    if (!best && from.qvxCellRect)
+      best = nearest(
+        from.qvxCellRect(),
+        buttons.filter(function (control) {
+          return control !== from;
+        })
+      );
     if (best) {
-      if (scrolledAway(best)) best.scrollIntoView({ block: "nearest", inline: "nearest" });
+      if (partlyShown(best) || scrolledAway(best)) best.scrollIntoView({ block: "nearest", inline: "nearest" });
       best.focus();
       sound("click");
     }
@@ -448,30 +539,25 @@
 
   // The frame stays on a control that can act: when a change of the page
   // takes the focus from the screen's controls (a button turned off, the
-  // controls built anew, a copy that borrowed the focus), it goes to the
-  // control nearest to where it was.
+  // controls built anew, a copy that borrowed the focus), the control framed
+  // last takes it back when it can still act, else the control nearest to
+  // where that one is now (or was, when it is gone).
   let framedAt = null;
   document.addEventListener("focusin", function (event) {
     if (current !== "playing" && $(current) && $(current).contains(event.target) && visibleButtons().includes(event.target))
-      framedAt = { screen: current, rect: event.target.getBoundingClientRect() };
+      framedAt = { screen: current, element: event.target, rect: event.target.getBoundingClientRect() };
   });
   function keepFrame() {
     if (window.qvxStart.still || !framedAt || framedAt.screen !== current) return;
     const controls = visibleButtons();
     if (!controls.length || controls.includes(document.activeElement)) return;
-    const was = framedAt.rect;
-    let best = null;
-    let bestKey = null;
-    controls.forEach(function (control) {
-      const r = control.getBoundingClientRect();
-      const gap = Math.hypot(Math.max(0, r.left - was.right, was.left - r.right), Math.max(0, r.top - was.bottom, was.top - r.bottom));
-      const key = [gap, Math.hypot(r.left + r.width / 2 - (was.left + was.width / 2), r.top + r.height / 2 - (was.top + was.height / 2))];
-      if (!bestKey || ahead(key, bestKey)) {
-        best = control;
-        bestKey = key;
-      }
-    });
-    best.focus();
+    const element = framedAt.element;
+    if (controls.includes(element)) {
+      element.focus();
+      return;
+    }
+    const there = element.isConnected && element.getClientRects().length > 0;
+    nearest(there ? element.getBoundingClientRect() : framedAt.rect, controls).focus();
   }
   let frameCheck = false;
   new MutationObserver(function () {
@@ -575,6 +661,10 @@
     key: key,
     // The controls the arrows may reach on the screen shown.
     controls: visibleButtons,
+    // The part of a control in view, or null when it is scrolled out of it.
+    seenRect: function (element) {
+      return scrolledAway(element) ? null : shownRect(element);
+    },
     current: function () {
       return current;
     },

@@ -50,12 +50,14 @@
     box.style.top = "";
     box.style.bottom = "";
     if (!toast || menu.current() === "playing" || !$(menu.current())) return;
+    // The controls in view: one scrolled out of its list is not covered.
     const controls = Array.from($(menu.current()).querySelectorAll("button, input, select, textarea, canvas"))
       .filter(function (c) {
         return c.offsetParent !== null;
       })
-      .map(function (c) {
-        return c.getBoundingClientRect();
+      .map(menu.seenRect)
+      .filter(function (r) {
+        return r !== null;
       });
     const t = toast.getBoundingClientRect();
     const covered = function (top) {
@@ -371,6 +373,8 @@
       $("op-title").textContent = next.check === 0 ? "Import a level?" : "This file can't be imported";
       $("op-check").textContent = kCheck[next.check] || "";
       $("op-take").hidden = next.check !== 0;
+      // A file that can't be imported leaves nothing to cancel.
+      $("op-cancel-label").textContent = next.check === 0 ? "Cancel" : "OK";
       menu.show("opened");
     }
   }

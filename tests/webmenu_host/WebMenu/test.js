@@ -33,3 +33,27 @@ window.qvxFlash = function (frames) {
   };
   step();
 };
+// Two boxes far apart that take the colours of a cycle in turn, the first
+// ahead: any one rendering of the page shows them on the same step, or the
+// first one step ahead.
+window.qvxPair = function (steps) {
+  const colours = ["#ff0000", "#00ff00", "#ff8000", "#ffff00", "#00ffff", "#ff00ff", "#ffffff", "#808080"];
+  const boxes = ["pairA", "pairB"].map(function (id) {
+    let box = document.getElementById(id);
+    if (!box) {
+      box = document.createElement("div");
+      box.id = id;
+      document.body.appendChild(box);
+    }
+    box.style.background = colours[0];
+    return box;
+  });
+  let step = 0;
+  const next = function () {
+    step += 1;
+    boxes[(step + 1) % 2].style.background = colours[Math.floor((step + 1) / 2) % colours.length];
+    if (step < steps) setTimeout(next, 4);
+    else setTimeout(function () { post("paired"); }, 300);
+  };
+  setTimeout(next, 4);
+};
