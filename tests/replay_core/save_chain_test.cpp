@@ -250,6 +250,27 @@ TEST_F(SaveChain, AFailedRecordingWriteLeavesTheRecordingWholeAndTheNextPlayApar
     }
 }
 
+// A game that resumes the play it recorded last goes on in the recording it
+// holds, also when that recording's last write failed: the next write puts
+// the whole play in the file, and no new file is made.
+TEST_F(SaveChain, AGameGoesOnInTheRecordingItHoldsAfterItsWriteFailed) {
+    if (!LevelBuilt()) GTEST_SKIP() << "the built-in levels are not built";
+    host.failing = ".qvxrec";
+    std::vector<std::string> writes = Play(false, 2, "data://NOVICELEVEL.nubbo", false);
+    host.failing.clear();
+    ASSERT_EQ(writes.size(), 2u);
+    ASSERT_EQ(writes[0].rfind("failed ", 0), 0u);
+    const std::string name = writes[0].substr(7);
+    EXPECT_EQ(writes[1], kSave);
+    EXPECT_TRUE(RecordingNames().empty());
+    lines.clear();
+    writes = Play(true, 2);
+    EXPECT_EQ(RecordingNames(), std::vector<std::string>{name});
+    EXPECT_EQ(writes, (std::vector<std::string>{name, kSave}));
+    EXPECT_FALSE(Logged("this play is recorded in"));
+    EXPECT_EQ(Saves(Recordings() + "/" + name), "s1 r1 s2");
+}
+
 // A resume save that can't be written is never called saved: the game log
 // says the level's progress couldn't be saved and why, and the reason waits
 // for the screen that tells the player.
