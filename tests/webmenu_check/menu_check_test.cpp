@@ -163,9 +163,11 @@ protected:
         vars["ZTP_NOAUDIO"] = nullptr;
         vars["SDL_AUDIODRIVER"] = "dummy";
         if (!vars.count("QVX_WEBMENU_API")) vars["QVX_WEBMENU_API"] = api.c_str();
-        return game_child::Run(std::string(ZTP_BIN_ROOT) + "/ztp", home, vars, 200, args);
+        return game_child::Run(bin + "/ztp", home, vars, 200, args);
     }
 
+    // The game's folder: the build's, or a copy whose pages a case changes.
+    std::string bin = ZTP_BIN_ROOT;
     std::string home, api;
     std::unique_ptr<backend_fixture::BackendFixture> service;
 };
@@ -372,6 +374,23 @@ TEST_F(MenuCheckRun, AnUnknownSuiteFails) {
     const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", "nosuch"}});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(LastLine(run.err), "WEBMENU CHECK FAILED nosuch: no such suite");
+}
+
+// A self-test file the page cannot load ends the check at once with its
+// name, in a copy of the game's folder whose pages lack it.
+TEST_F(MenuCheckRun, ASuiteFileThatDoesNotLoadFailsTheCheck) {
+    namespace fs = std::filesystem;
+    bin = home + "/bin";
+    fs::create_directories(bin);
+    fs::copy_file(std::string(ZTP_BIN_ROOT) + "/ztp", bin + "/ztp");
+    for (const char* name : {"data", "images", "sounds", "libztp_webmenu_gtk.so"})
+        fs::create_symlink(std::string(ZTP_BIN_ROOT) + "/" + name, bin + "/" + name);
+    fs::copy(std::string(ZTP_BIN_ROOT) + "/WebMenu", bin + "/WebMenu", fs::copy_options::recursive);
+    ASSERT_TRUE(fs::remove(bin + "/WebMenu/js/check/arrows.js"));
+    const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", "protocol"}});
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(LastLine(run.err), "WEBMENU CHECK FAILED js/check/arrows.js: did not load");
 }
 
 // Bytes that are no level file: a damaged one of the current format, and

@@ -1,0 +1,125 @@
+// The level-sharing service: the account, the community levels, and the
+// pages without a service.
+"use strict";
+
+(function (kit) {
+  const { $, start, menu, events, expect, until, eventAfter, failsWith, click, shown, state, nameOf, framed } = kit;
+
+  Object.assign(kit.suites, {
+    async account() {
+      click("go-account");
+      await until(function () {
+        return shown("account");
+      }, "the account page");
+      $("acc-name").value = "checker";
+      $("acc-password").value = "wrong";
+      click("acc-in");
+      await until(function () {
+        return $("acc-note").textContent.includes("401");
+      }, "a wrong password is refused");
+      $("acc-password").value = start.checkPassword || "fixture-secret";
+      click("acc-in");
+      await until(function () {
+        return $("acc-note").textContent === "Signed in.";
+      }, "signed in");
+      expect($("acc-password").value === "", "the password field is emptied");
+      const session = await qvxCall("session.get");
+      expect(session.token.length > 0 && session.name === "checker", "the token read back");
+      click("acc-out");
+      await until(function () {
+        return $("acc-note").textContent === "Signed out.";
+      }, "signed out");
+      const after = await qvxCall("session.get");
+      expect(after.token === "" && after.name === "", "signing out empties both");
+      click("acc-back");
+    },
+
+    // Without a level-sharing service the pages say so in a player's words:
+    // no setting's name, nothing to set.
+    async offline() {
+      function plain(text) {
+        return text.startsWith("No level-sharing service is set up") && !/QVX|[A-Z]+_[A-Z]|\bset [A-Z]|configur/.test(text);
+      }
+      // The run given at start is refused in the same words.
+      const told = await until(function () {
+        return shown("title") && $("status-message").textContent;
+      }, "the refused run told under the title", 60);
+      expect(plain(told), "the title says: " + told);
+      click("go-community");
+      await until(function () {
+        return shown("community") && $("com-note").textContent;
+      }, "the community page's note");
+      expect(plain($("com-note").textContent), "the community page says: " + $("com-note").textContent);
+      expect($("com-list").children.length === 0, "no listing");
+      click("com-back");
+      click("go-account");
+      await until(function () {
+        return shown("account") && $("acc-state").textContent;
+      }, "the account page's state");
+      expect(plain($("acc-state").textContent), "the account page says: " + $("acc-state").textContent);
+      expect($("acc-form").hidden && $("acc-in").hidden, "no sign-in form");
+      click("acc-back");
+      click("go-issue");
+      expect(framed(), "the report page opens with a control framed: " + nameOf(document.activeElement));
+      await until(function () {
+        return shown("issue") && $("is-note").textContent;
+      }, "the report page's note");
+      expect(plain($("is-note").textContent) && $("is-send").hidden, "the report page says: " + $("is-note").textContent);
+      expect(framed(), "the focus stays framed: " + nameOf(document.activeElement));
+      click("is-back");
+      await failsWith(window.qvxApi.listLevels("", 0), "no level-sharing service is set up for this game");
+      // Publish says why it can't.
+      await qvxCall("mine.create", { name: "Offline Check" });
+      await window.qvxOpenMine("Offline Check");
+      click("ml-publish");
+      expect(plain($("ml-note").textContent), "Publish says: " + $("ml-note").textContent);
+      await qvxCall("mine.trash", { name: "Offline Check" });
+      menu.toTitle();
+    },
+
+    async community() {
+      click("go-community");
+      await until(function () {
+        return shown("community") && $("com-list").querySelectorAll("button").length >= 2;
+      }, "the listing");
+      const text = $("com-list").textContent;
+      expect(text.includes("<img src=x onerror=qvxSend('log',{text:'pwned'})>"), "a name with markup shows literally");
+      expect(text.includes('"><script>qvxSend(\'log\',{text:\'pwned\'})</script>'), "an author with markup shows literally");
+      expect(!$("com-list").querySelector("img, script"), "no markup from the service");
+      const rows = window.qvxCommunityShown;
+      const entry = rows.find(function (r) {
+        return r.id === 7;
+      });
+      expect(!!entry, "level 7 listed");
+      await window.qvxOpenCommunity(entry);
+      expect(shown("community-level") && $("cl-name").textContent === entry.name, "the level's page");
+      expect($("cl-times").children.length === 2, "two best times");
+      expect($("cl-runs").children.length === 1, "one run");
+      const mark = events.length;
+      await window.qvxPlayCommunity();
+      await eventAfter("playing", mark);
+      await state(2);
+      await qvxCall("quit");
+      await state(0);
+      menu.show("community-level");
+      const watchMark = events.length;
+      const started = await window.qvxWatchRun("run-1");
+      if (started) {
+        await until(function () {
+          return events.slice(watchMark).find(function (e) {
+            return e.ev === "left" || e.ev === "watchFailed";
+          });
+        }, "the run ends", 60);
+        await until(function () {
+          return shown("community-level");
+        }, "the level's page comes back");
+      }
+      await qvxCall("leave");
+      click("cl-back");
+      await until(function () {
+        return shown("community");
+      }, "the listing again");
+      click("com-back");
+    },
+  });
+})(window.qvxCheck);
