@@ -119,10 +119,16 @@ int main(int argc, char** argv) {
     // and the settings are read; in portable mode they lie beside the
     // program.
     OS_Core::FindBundlePath();
-    if (HasPortableSwitch(argc, argv)) gApp.SetPortableApp(true);
-    // The check, the previews, the glitch and touch tests and the self-tests
-    // only read the player's settings, also a settings file they cannot read:
-    // a tool run leaves them as it found them.
+    // The self-tests keep their files under a name of their own, in the
+    // per-user folders also in portable mode: the player's files, folder
+    // lock, web storage and stored secrets are never theirs to change.
+    if (IsSelfTestRun())
+        gApp.mAppName = kSelfTestAppName;
+    else if (HasPortableSwitch(argc, argv))
+        gApp.SetPortableApp(true);
+    // The check and the previews only read the player's settings, also a
+    // settings file they cannot read, and the self-tests their own: a tool
+    // run leaves them as it found them.
     if (IsToolRun()) HoldSettingsWrites(true);
     // One game per per-user folder: a second one would play on the same
     // saves and recordings from its own memory. Claimed before the platform

@@ -6,20 +6,37 @@
 
 #include "engine/platform/os_core_files.h"
 
-bool IsToolRun() {
-    struct Variable {
-        const char* name;
-        bool anyValue;  // set counts, also empty
-    };
-    static const Variable kTools[] = {
-        {"ZTP_REPLAY", false},   {"QVX_PREVIEW_LEVEL", false}, {"QVX_PREVIEW_TICK", false}, {"ZTP_GLITCHTEST", false},
-        {"QVX_TOUCHTEST", true}, {"QVX_VIEWER_CHECK", false},  {"QVX_WEBMENU_CHECK", true}, {"QVX_WEBMENU_TOUR", true},
-    };
-    for (const Variable& tool : kTools) {
-        const char* value = std::getenv(tool.name);
-        if (value && (tool.anyValue || *value)) return true;
+namespace {
+
+struct Variable {
+    const char* name;
+    bool anyValue;  // set counts, also empty
+};
+
+bool AnySet(const Variable* variables, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const char* value = std::getenv(variables[i].name);
+        if (value && (variables[i].anyValue || *value)) return true;
     }
     return false;
+}
+
+const Variable kSelfTests[] = {
+    {"ZTP_GLITCHTEST", false},   {"QVX_TOUCHTEST", true},    {"QVX_VIEWER_CHECK", false},
+    {"QVX_WEBMENU_CHECK", true}, {"QVX_WEBMENU_TOUR", true},
+};
+
+}  // namespace
+
+bool IsSelfTestRun() { return AnySet(kSelfTests, sizeof kSelfTests / sizeof kSelfTests[0]); }
+
+bool IsToolRun() {
+    static const Variable kChecks[] = {
+        {"ZTP_REPLAY", false},
+        {"QVX_PREVIEW_LEVEL", false},
+        {"QVX_PREVIEW_TICK", false},
+    };
+    return IsSelfTestRun() || AnySet(kChecks, sizeof kChecks / sizeof kChecks[0]);
 }
 
 namespace {

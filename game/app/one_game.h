@@ -21,6 +21,17 @@ constexpr const char kOneGameLockName[] = "game.lock";
 // tour (QVX_WEBMENU_CHECK, QVX_WEBMENU_TOUR, any value).
 bool IsToolRun();
 
+// Whether this start is a self-test that plays or shows the menus by itself:
+// the glitch tests, the touch test, the viewer's self-test and the menus'
+// self-test and tour. These keep every file of theirs (settings, levels,
+// wins, recordings, the menus' web storage and stored secrets) under a name
+// of their own, never among the player's.
+bool IsSelfTestRun();
+
+// The application name, and so the name of every per-user folder, of a
+// self-test.
+constexpr const char kSelfTestAppName[] = "QuorletVantorium-selftest";
+
 enum class FolderClaim {
     kTaken,     // this process holds the folder now
     kHeld,      // another game holds it

@@ -41,6 +41,8 @@ std::vector<std::string> Snapshot(const fs::path& folder) {
     return entries;
 }
 
+// The self-tests, which play or show the menus by themselves, are the tool
+// runs that keep their files under a name of their own.
 TEST(OneGameClaim, ToolRunsTakeNoLock) {
     const char* const kVariables[] = {"ZTP_REPLAY",    "QVX_PREVIEW_LEVEL", "QVX_PREVIEW_TICK",  "ZTP_GLITCHTEST",
                                       "QVX_TOUCHTEST", "QVX_VIEWER_CHECK",  "QVX_WEBMENU_CHECK", "QVX_WEBMENU_TOUR",
@@ -48,30 +50,33 @@ TEST(OneGameClaim, ToolRunsTakeNoLock) {
     ScopedEnv env;
     for (const char* name : kVariables) env.Set(name, nullptr);
     EXPECT_FALSE(IsToolRun());
+    EXPECT_FALSE(IsSelfTestRun());
     struct Case {
         const char* name;
         const char* value;
         bool tool;
+        bool selfTest;
     };
     const Case cases[] = {
-        {"ZTP_REPLAY", "run.qvxrec", true},
-        {"ZTP_REPLAY", "", false},
-        {"QVX_PREVIEW_LEVEL", "a.nubbo", true},
-        {"QVX_PREVIEW_TICK", "40", true},
-        {"ZTP_GLITCHTEST", "crates", true},
-        {"ZTP_GLITCHTEST", "", false},
-        {"QVX_TOUCHTEST", "", true},
-        {"QVX_VIEWER_CHECK", "1", true},
-        {"QVX_VIEWER_CHECK", "", false},
-        {"QVX_WEBMENU_CHECK", "", true},
-        {"QVX_WEBMENU_TOUR", "1", true},
+        {"ZTP_REPLAY", "run.qvxrec", true, false},
+        {"ZTP_REPLAY", "", false, false},
+        {"QVX_PREVIEW_LEVEL", "a.nubbo", true, false},
+        {"QVX_PREVIEW_TICK", "40", true, false},
+        {"ZTP_GLITCHTEST", "crates", true, true},
+        {"ZTP_GLITCHTEST", "", false, false},
+        {"QVX_TOUCHTEST", "", true, true},
+        {"QVX_VIEWER_CHECK", "1", true, true},
+        {"QVX_VIEWER_CHECK", "", false, false},
+        {"QVX_WEBMENU_CHECK", "", true, true},
+        {"QVX_WEBMENU_TOUR", "1", true, true},
         // Somebody plays: the hidden level game and a watched run.
-        {"ZTP_HIDDEN", "1", false},
-        {"QVX_RUN", "abc", false},
+        {"ZTP_HIDDEN", "1", false, false},
+        {"QVX_RUN", "abc", false, false},
     };
     for (const Case& c : cases) {
         env.Set(c.name, c.value);
         EXPECT_EQ(IsToolRun(), c.tool) << c.name << "=" << c.value;
+        EXPECT_EQ(IsSelfTestRun(), c.selfTest) << c.name << "=" << c.value;
         env.Set(c.name, nullptr);
     }
 }

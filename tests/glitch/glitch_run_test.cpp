@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <map>
@@ -105,21 +107,47 @@ INSTANTIATE_TEST_SUITE_P(Versions, GlitchRunPhysics, ::testing::Values(static_ca
                                                                        : "Text");
                          });
 
-// A glitch test and the touch test leave the player's settings as they
-// found them, byte for byte.
-TEST_F(GlitchRun, ToolRunsLeaveThePlayersSettingsAsTheyFoundThem) {
+// Every file and folder under root, each file with its size and a hash of
+// its bytes.
+std::map<std::string, std::string> FolderContents(const std::string& root) {
+    std::map<std::string, std::string> contents;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(root, error);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        if (error) break;
+        if (!it->is_regular_file(error)) {
+            contents[it->path().string()] = "/";
+            continue;
+        }
+        const std::string bytes = game_child::ReadFile(it->path().string());
+        contents[it->path().string()] =
+            std::to_string(bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string>{}(bytes));
+    }
+    return contents;
+}
+
+// A glitch test and the touch test play in folders of their own: the
+// player's folders (settings, wins, levels, recordings, log) stay as they
+// were, byte for byte, and nothing is added to them.
+TEST_F(GlitchRun, ToolRunsLeaveThePlayersFilesAsTheyFoundThem) {
     const std::string folder = home + "/data/QuorletVantorium/_sandbox";
-    ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
-    const std::string settings = folder + "/settings.txt";
-    const std::string planted = "Controls.Pick=false\r\nRemember_Name=ANN\r\nGame.Startups=41\r\nWIN_0=true\r\n";
-    { std::ofstream(settings, std::ios::binary) << planted; }
+    ASSERT_EQ(std::system(("mkdir -p '" + folder + "/EXTRALEVELS64' '" + folder + "/recordings' '" + home +
+                           "/cache/QuorletVantorium'")
+                              .c_str()),
+              0);
+    { std::ofstream(folder + "/settings.txt", std::ios::binary) << "Controls.Pick=false\r\nRemember_Name=ANN\r\nGame.Startups=41\r\nWIN_0=true\r\n"; }
+    { std::ofstream(folder + "/wins.json", std::ios::binary) << R"({"NOVICELEVEL":{"time":1234}})"; }
+    { std::ofstream(folder + "/EXTRALEVELS64/Mine.quorlet", std::ios::binary) << "QVXL mine"; }
+    const std::map<std::string, std::string> data = FolderContents(home + "/data/QuorletVantorium");
+    const std::map<std::string, std::string> cache = FolderContents(home + "/cache/QuorletVantorium");
     const game_child::ChildRun glitch = Glitch("crates", "2");
     EXPECT_EQ(glitch.status, 0) << glitch.out;
-    const game_child::ChildRun touch = game_child::Run(
-        kBinary, home, {{"ZTP_FAST", "1"}, {"QVX_TOUCHTEST", ""}, {"QVX_RECORDINGS", (home + "/rec").c_str()}}, 55);
+    const game_child::ChildRun touch = game_child::Run(kBinary, home, {{"ZTP_FAST", "1"}, {"QVX_TOUCHTEST", ""}}, 55);
     EXPECT_EQ(touch.status, 0) << touch.out;
-    std::ifstream in(settings, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), planted);
+    EXPECT_EQ(FolderContents(home + "/data/QuorletVantorium"), data);
+    EXPECT_EQ(FolderContents(home + "/cache/QuorletVantorium"), cache);
+    // Their own files are where they say.
+    EXPECT_FALSE(game_child::ReadFile(home + "/data/QuorletVantorium-selftest/_sandbox/touchtest.sav").empty());
 }
 
 TEST_F(GlitchRun, CratesPassAndPrintTheStoredTranscript) {
@@ -146,7 +174,7 @@ TEST_F(GlitchRun, CratesPassAndPrintTheStoredTranscript) {
     EXPECT_EQ(printed, stored);
     // The resume save stays behind, and a Game resumes from it without the
     // test: the level of the crates' arena at Physics 2, its two crates.
-    const std::string save = home + "/data/QuorletVantorium/_sandbox/glitchtest.sav";
+    const std::string save = home + "/data/QuorletVantorium-selftest/_sandbox/glitchtest.sav";
     ASSERT_FALSE(game_child::ReadFile(save).empty());
     const std::string root = home + "/resume";
     ASSERT_EQ(std::system(("mkdir -p '" + root + "/sandbox' '" + root + "/data' && cp '" + save + "' '" + root +

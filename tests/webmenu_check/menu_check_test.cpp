@@ -156,7 +156,8 @@ protected:
         }
         return out;
     }
-    std::string Sandbox() const { return home + "/data/QuorletVantorium/_sandbox"; }
+    // The self-test keeps its files under a name of its own.
+    std::string Sandbox() const { return home + "/data/QuorletVantorium-selftest/_sandbox"; }
 
     game_child::ChildRun Run(std::map<std::string, const char*> vars, const std::vector<std::string>& args = {}) {
         vars["ZTP_HIDDEN"] = nullptr;
