@@ -28,7 +28,6 @@ namespace {
 
 constexpr int kFrameWidth = 480;
 constexpr int kFrameHeight = 320;
-const char kPreviewLevelCopy[] = "sandbox://preview_level.nubbo";
 
 // A variable's value, or null when it is unset or empty.
 const char* NonEmptyEnv(const char* name) {
@@ -266,16 +265,23 @@ void PreviewDriver::Update() {
     if (bytes.empty()) PreviewFail("the level is empty");
     if (!mFormatGiven) mOldFormat = IsOldFormatLevel(bytes.data(), bytes.size());
 
-    IOBuffer copy;
-    copy.WriteRaw(bytes.data(), static_cast<int>(bytes.size()));
-    copy.CommitFile(kPreviewLevelCopy);
+    // The level plays from a working copy in the per-user folder, which goes
+    // when the preview ends in any way.
+    const std::string copyFile = "sandbox://replaypreview_" + ReplayWorkingTag() + ".nubbo";
+    const std::string copyBytes(bytes.begin(), bytes.end());
+    if (!ReplayNoteWorkingFile(copyFile, copyBytes))
+        PreviewFail(("can't note its copy of the level: " + ReplayWorkingNoteError()).c_str());
+    std::string why;
+    if (!ReplayWriteWorkingFile(copyFile, copyBytes.data(), copyBytes.size(), &why))
+        PreviewFail(("can't write its copy of the level: " + why).c_str());
+    const String kPreviewLevelCopy(copyFile.c_str());
 
     gRand.Seed(1);
     auto* game = new Game();
-    game->mLevelPath = String(kPreviewLevelCopy);
+    game->mLevelPath = kPreviewLevelCopy;
     auto* world = new World();
     game->AddCPU(world);
-    world->LoadLevel(String(kPreviewLevelCopy), mOldFormat);
+    world->LoadLevel(kPreviewLevelCopy, mOldFormat);
     ++world->mPauseCount;
     gApp.AddCPU(game);
 

@@ -361,9 +361,18 @@ void ReplayViewer::Begin() {
         Kill();
         return;
     }
-    IOBuffer out;
-    out.WriteRaw(level.data(), static_cast<int>(level.size()));
-    out.CommitFile(levelFile.c_str());
+    std::string writeWhy;
+    if (!ReplayWriteWorkingFile(levelFile, level.data(), level.size(), &writeWhy)) {
+        const std::string why = "its level's copy can't be written: " + writeWhy;
+        if (SelfTest()) {
+            ViewerCheckEnd(false, why.c_str());
+            return;
+        }
+        GameLog("Viewer: %s", why.c_str());
+        Tell(String(kViewerNoNoteText));
+        Kill();
+        return;
+    }
     gReplayLevelFile = levelFile;
     Game* game = new Game();
     game->mLevelPath = String(levelFile.c_str());

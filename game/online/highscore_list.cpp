@@ -1,5 +1,7 @@
 #include "game/online/highscore_list.h"
 
+#include <cerrno>
+
 #include "engine/app/kesp_settings.h"
 #include "engine/foundation/kesp_files.h"
 #include "engine/foundation/kesp_sprintf.h"
@@ -71,8 +73,16 @@ void HighScoreList::Save() {
     // The file's other entries are kept; a file that exists but can't be
     // read now is left alone rather than replaced by this list alone.
     IOBuffer buffer;
+    errno = 0;
     buffer.SetFileSource(static_cast<const String&>(mFileName).c());
-    if (buffer.mError && DoesFileExist(mFileName)) return;
+    const int readError = errno != 0 ? errno : EIO;
+    if (buffer.mError && DoesFileExist(mFileName)) {
+        // The new places are not kept: told as a failed write of the file.
+        Settings unwritten;
+        unwritten.mFileName = mFileName;
+        if (gSettingsWritten && unwritten.Writes()) gSettingsWritten(unwritten, readError);
+        return;
+    }
     Settings settings;
     settings.Load(buffer);
     for (int i = 0; i < mCount; ++i) {

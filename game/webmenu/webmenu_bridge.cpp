@@ -337,9 +337,9 @@ void WebMenuBridge::Handle(const std::string& message) {
         Reply(id, std::string(), "unknown command " + cmd.text);
 }
 
-void WebMenuBridge::Play(const Json& args) {
+std::string WebMenuBridge::Play(const Json& args) {
     WebMenuAppServices* s = WebmenuBridgeServices();
-    if (!s) return;
+    if (!s) return std::string();
     const std::string& kind = args["kind"].text;
     // The previous level's marks go first, whatever starts.
     s->SetCommunityLevel(-1);
@@ -349,7 +349,7 @@ void WebMenuBridge::Play(const Json& args) {
     char name[96];
     if (kind == "builtin") {
         const long long index = IntArg(args["index"]);
-        if (index < 0 || index > 10 || index >= s->BuiltinLevelCount()) return;
+        if (index < 0 || index > 10 || index >= s->BuiltinLevelCount()) return std::string();
         const int row = static_cast<int>(index);
         gWebMenuBuiltin = row;
         s->SetCurrentBuiltin(s->BuiltinLevelNumber(row), row);
@@ -358,28 +358,31 @@ void WebMenuBridge::Play(const Json& args) {
     } else if (kind == "community") {
         const int id = static_cast<int>(IntArg(args["id"]));
         const std::string bytes = WebMenu_Base64Decode(args["file"].text);
-        if (bytes.size() > kWebMenuMaxLevelBytes) return;
+        if (bytes.size() > kWebMenuMaxLevelBytes) return std::string();
+        const bool current = bytes.size() > 4 && bytes.compare(0, 4, "QVXL") == 0;
+        levelFile = current ? "sandbox://downloaded.quorlet" : "sandbox://downloaded.nubbo";
+        // Never an earlier download in this one's place.
+        if (!WriteFile(levelFile, bytes))
+            return "The level couldn't be saved to play it: " + WriteFailureText(LastWriteError()) + ".";
         s->SetCommunityLevel(id);
         s->RememberLevel(id, {{"NAME", args["name"].text},
                               {"AUTHOR", args["author"].text},
                               {"PLAZAROID", args["plazaroID"].text},
                               {"TAGS", args["oneUp"].text == "true" ? "9223372036854775808" : "0"}});
-        const bool current = bytes.size() > 4 && bytes.compare(0, 4, "QVXL") == 0;
-        levelFile = current ? "sandbox://downloaded.quorlet" : "sandbox://downloaded.nubbo";
-        WriteFile(levelFile, bytes);
         std::snprintf(name, sizeof name, "PZRESUME-%d.sav", id);
         saveName = name;
     } else if (kind == "mine") {
         const std::string& level = args["name"].text;
-        if (!WebMenuLevelNameOk(level)) return;
+        if (!WebMenuLevelNameOk(level)) return std::string();
         s->SetTestLevel(level);
         levelFile = s->MyLevelFile(level);
         saveName = "MLTEST-" + level + ".sav";
     } else {
-        return;
+        return std::string();
     }
     if (args["resume"].text == "false") Host().DeleteFile((std::string(kSandbox) + saveName).c_str());
     Start(levelFile, saveName);
+    return std::string();
 }
 
 void WebMenuBridge::Start(const std::string& levelFile, const std::string& saveName) {
@@ -541,7 +544,7 @@ bool WebMenuBridge::Run(const std::string& cmd, const Json& args, const Json& id
                 [replyId, path](const std::string& png) { AsyncReply(replyId, JsonBoolText(WriteShot(path, png))); });
         }
     } else if (cmd == "play") {
-        if (gWebMenuState == kWebMenuShown) Play(args);
+        if (gWebMenuState == kWebMenuShown) error = Play(args);
     } else if (cmd == "pause") {
         if (gWebMenuState == kWebMenuPlaying && s && s->WorldExists()) s->PressWorldPause();
     } else if (cmd == "resume") {

@@ -23,7 +23,9 @@ public:
     // At most one pad event.
     void ForwardPad();
     // "play": the level file and resume save by kind, then Start.
-    void Play(const Json& args);
+    // Starts the level the page asked for; the error text of a start that
+    // could not be, else "".
+    std::string Play(const Json& args);
     void Start(const std::string& levelFile, const std::string& saveName);
     // Ends the running level and returns to the menu; why its resume save
     // could not be written ("" when it was, or when none was made).

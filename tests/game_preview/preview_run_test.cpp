@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -124,7 +126,22 @@ TEST_F(PreviewRun, BuiltinLevelWritesTheFramePictureAndSavesNothing) {
     const auto nanoseconds = [](const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; };
     EXPECT_LT(nanoseconds(settingsInfo.st_mtim), nanoseconds(pictureInfo.st_mtim));
     EXPECT_NE(ReadFile(Sandbox() + "/settings.txt").find("Audio.MusicVolume=0.25"), std::string::npos);
-    EXPECT_EQ(ReadFile(Sandbox() + "/preview_level.nubbo"), ReadFile(kBuiltin));
+    // The level's working copy went with the preview: no file in the
+    // per-user folder holds the level's bytes.
+    const std::string level = ReadFile(kBuiltin);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(Sandbox()))
+        if (entry.is_regular_file()) EXPECT_NE(ReadFile(entry.path().string()), level) << entry.path();
+}
+
+// A per-user folder that can't hold the level's copy (a file stands in its
+// place) fails the preview with why; no picture is written.
+TEST_F(PreviewRun, ALevelCopyThatCantBeWrittenFailsThePreview) {
+    ASSERT_EQ(std::system(("mkdir -p '" + home + "/data/QuorletVantorium'").c_str()), 0);
+    std::ofstream(Sandbox()) << "not a folder";
+    const ChildRun run = Preview(kBuiltin, "p");
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_EQ(run.LastLine().rfind("PREVIEW FAILED can't note its copy of the level: ", 0), 0u) << run.out;
+    EXPECT_FALSE(Exists(home + "/p.png"));
 }
 
 // The picture is of the level, not of the message it opens with: the same

@@ -7,8 +7,10 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/app/kesp_settings.h"
 #include "engine/foundation/host.h"
 #include "game/online/highscore_list.h"
 
@@ -176,18 +178,26 @@ TEST_F(HighScores, AFileThatCantBeReadIsNotReplaced) {
     EXPECT_EQ(host.Get("HS64_4.HS"), times);
 }
 
-// A new time saved while the file can't be read leaves the file as it was:
-// the list in memory lacks the file's older times.
-TEST_F(HighScores, SavingOverAFileThatCantBeReadKeepsIt) {
+// A new time saved while the file can't be read leaves the file as it was
+// (the list in memory lacks the file's older times), and the new time that
+// was not kept is told as a failed write of that file.
+TEST_F(HighScores, SavingOverAFileThatCantBeReadKeepsItAndTellsIt) {
     const std::string times = "NAME0=ann\r\nSCORE0=300\r\n";
     host.Put("HS64_5.HS", times);
     host.failReads = true;
     Make(100, {});
     list.Load("sandbox://HS64_5.HS");
     ASSERT_EQ(list.AddScore("cy", 500), 0);
+    static std::vector<std::pair<std::string, int>> told;
+    told.clear();
+    gSettingsWritten = [](Settings& settings, int error) { told.emplace_back(settings.mFileName.c(), error); };
     list.Save();
+    gSettingsWritten = nullptr;
     host.failReads = false;
     EXPECT_EQ(host.Get("HS64_5.HS"), times);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].first, "sandbox://HS64_5.HS");
+    EXPECT_NE(told[0].second, 0);
 }
 
 TEST_F(HighScores, LoadingStopsAtTheFirstEmptyPlace) {

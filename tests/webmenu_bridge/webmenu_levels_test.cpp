@@ -124,6 +124,22 @@ TEST_F(MenuLevelFlow, CommunityLevelsAreWrittenByTheirFormat) {
     EXPECT_EQ(fakes->services.remembered[0].back().second, "0");
 }
 
+// A download that can't be written starts nothing (no earlier download in
+// its place), marks nothing and answers with why; the other format's
+// earlier download stays as it was.
+TEST_F(MenuLevelFlow, ACommunityLevelThatCantBeWrittenIsAnErrorAndStartsNothing) {
+    Write("sandbox://downloaded.nubbo", "QVXL earlier");
+    std::filesystem::create_directories(Real("sandbox://downloaded.quorlet") + "/in the way");
+    const std::string file = WebMenu_Base64Encode(std::string("QVXL\x01\x02", 6));
+    EXPECT_EQ(Answer(R"({"cmd":"play","id":3,"args":{"kind":"community","id":77,"name":"N","file":")" + file + "\"}}"),
+              R"({id:3,result:null,error:"The level couldn't be saved to play it: a folder stands in its place."})");
+    EXPECT_TRUE(fakes->services.started.empty());
+    EXPECT_EQ(fakes->services.communityLevel, -1);
+    EXPECT_TRUE(fakes->services.remembered.empty());
+    EXPECT_EQ(gWebMenuState, kWebMenuShown);
+    EXPECT_EQ(Read("sandbox://downloaded.nubbo"), "QVXL earlier");
+}
+
 TEST_F(MenuLevelFlow, PauseResumeRestartMapAndQuit) {
     auto& s = fakes->services;
     Answer(R"({"cmd":"play","id":1,"args":{"kind":"builtin","index":0}})");
