@@ -350,20 +350,13 @@ void ReplayViewer::Begin() {
     if (end && *end == '\0' && type >= 0 && type <= 0x7FFFFFFF) gApp.mCurrentLevel = static_cast<int32_t>(type);
     const std::string level = ReplayLevelCopy();
     const std::string levelFile = ViewerLevelFile();
-    if (!ReplayNoteWorkingFile(levelFile, level)) {
-        const std::string why = "its working files can't be noted: " + ReplayWorkingNoteError();
-        if (SelfTest()) {
-            ViewerCheckEnd(false, why.c_str());
-            return;
-        }
-        GameLog("Viewer: %s", why.c_str());
-        Tell(String(kViewerNoNoteText));
-        Kill();
-        return;
-    }
-    std::string writeWhy;
-    if (!ReplayWriteWorkingFile(levelFile, level.data(), level.size(), &writeWhy)) {
-        const std::string why = "its level's copy can't be written: " + writeWhy;
+    // The level plays from a working copy, noted before it is written.
+    std::string why, writeWhy;
+    if (!ReplayNoteWorkingFile(levelFile, level))
+        why = "its working files can't be noted: " + ReplayWorkingNoteError();
+    else if (!ReplayWriteWorkingFile(levelFile, level.data(), level.size(), &writeWhy))
+        why = "its level's copy can't be written: " + writeWhy;
+    if (!why.empty()) {
         if (SelfTest()) {
             ViewerCheckEnd(false, why.c_str());
             return;
