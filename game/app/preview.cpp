@@ -114,6 +114,9 @@ void AddCapture(World* world, const String& out, int width, int height, bool fre
     capture->mHeight = height;
     capture->mFreshLevel = freshLevel;
     gApp.AddCPU(capture);
+    // The picture comes from a drawn frame: an unpaced run (ZTP_FAST) draws
+    // from here on.
+    gApp.mUpdateOnly = false;
 }
 
 }  // namespace

@@ -133,6 +133,22 @@ TEST_F(PreviewRun, BuiltinLevelWritesTheFramePictureAndSavesNothing) {
         if (entry.is_regular_file()) EXPECT_NE(ReadFile(entry.path().string()), level) << entry.path();
 }
 
+// Unpaced (ZTP_FAST, which draws no frame) a preview still draws the one it
+// writes, and ends with the same picture as a paced run.
+TEST_F(PreviewRun, AnUnpacedPreviewEndsWithThePacedPicture) {
+    const ChildRun paced = Preview(kBuiltin, "paced");
+    ASSERT_EQ(paced.status, 0) << paced.out;
+    const ChildRun fast = Preview(kBuiltin, "fast", {{"ZTP_FAST", "1"}});
+    ASSERT_FALSE(fast.timedOut);
+    EXPECT_EQ(fast.status, 0) << fast.out;
+    EXPECT_EQ(fast.LastLine(), "PREVIEW WROTE " + home + "/fast.png");
+    const Picture a = Load(home + "/paced.png");
+    const Picture b = Load(home + "/fast.png");
+    EXPECT_EQ(a.width, b.width);
+    EXPECT_EQ(a.height, b.height);
+    EXPECT_TRUE(a.rgba == b.rgba) << "the unpaced picture differs";
+}
+
 // A per-user folder that can't hold the level's copy (a file stands in its
 // place) fails the preview with why; no picture is written.
 TEST_F(PreviewRun, ALevelCopyThatCantBeWrittenFailsThePreview) {

@@ -294,6 +294,19 @@ TEST_F(MenuCheckRun, TheMakersEditorRoundTrip) {
     EXPECT_EQ(LastLine(run.err).rfind("WEBMENU CHECK PASSED ", 0), 0u) << LastLine(run.err);
 }
 
+// A community level the game can't write to play (folders stand at both
+// download names): the level's page says why and nothing starts.
+TEST_F(MenuCheckRun, ACommunityLevelThatCantBeSavedStartsNothing) {
+    for (const char* name : {"downloaded.quorlet", "downloaded.nubbo"})
+        std::filesystem::create_directories(Sandbox() + "/" + name + "/in the way");
+    const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", "downloadRefused"}});
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 0) << run.err.substr(run.err.size() > 3000 ? run.err.size() - 3000 : 0);
+    EXPECT_EQ(LastLine(run.err).rfind("WEBMENU CHECK PASSED ", 0), 0u) << LastLine(run.err);
+    EXPECT_EQ(run.err.find("Load Level"), std::string::npos);
+    EXPECT_EQ(run.out.find("Load Level"), std::string::npos);
+}
+
 // The windows the game is played in, the smallest and a wide one: the
 // editor's tools column scrolls under the arrows, the largest grid is left
 // at each edge in one press, the maker's ways hold; in the smallest, every

@@ -121,5 +121,33 @@
       }, "the listing again");
       click("com-back");
     },
+
+    // A download the game can't write (a folder stands at its name): the
+    // level's page says why, nothing starts and the page stays.
+    async downloadRefused() {
+      click("go-community");
+      await until(function () {
+        return shown("community") && $("com-list").querySelectorAll("button").length >= 2;
+      }, "the listing");
+      const entry = window.qvxCommunityShown.find(function (r) {
+        return r.id === 7;
+      });
+      expect(!!entry, "level 7 listed");
+      await window.qvxOpenCommunity(entry);
+      const mark = events.length;
+      await window.qvxPlayCommunity();
+      const said = $("cl-note").textContent;
+      expect(said === "The level couldn't be saved to play it: a folder stands in its place.", "the level's page says: " + said);
+      await kit.sleep(500);
+      expect(!events.slice(mark).some(function (e) {
+        return e.ev === "playing";
+      }), "nothing starts");
+      expect(shown("community-level"), "the level's page stays");
+      click("cl-back");
+      await until(function () {
+        return shown("community");
+      }, "the listing again");
+      click("com-back");
+    },
   });
 })(window.qvxCheck);
