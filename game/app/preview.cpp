@@ -35,9 +35,11 @@ const char* NonEmptyEnv(const char* name) {
     return value && value[0] ? value : nullptr;
 }
 
-// Tick mode runs the headless replay check, whose working files go too.
+// Tick mode runs the headless replay check, whose working files go too; the
+// lock of the recording the level began goes with it.
 [[noreturn]] void PreviewExit(int status) {
     ReplayRemoveWorkingFiles();
+    Rec3Reset();
     std::fflush(stdout);
     std::_Exit(status);
 }

@@ -127,10 +127,13 @@ TEST_F(PreviewRun, BuiltinLevelWritesTheFramePictureAndSavesNothing) {
     EXPECT_LT(nanoseconds(settingsInfo.st_mtim), nanoseconds(pictureInfo.st_mtim));
     EXPECT_NE(ReadFile(Sandbox() + "/settings.txt").find("Audio.MusicVolume=0.25"), std::string::npos);
     // The level's working copy went with the preview: no file in the
-    // per-user folder holds the level's bytes.
+    // per-user folder holds the level's bytes; nor does anything stay in the
+    // recordings (a recording's lock).
     const std::string level = ReadFile(kBuiltin);
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(Sandbox()))
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(Sandbox())) {
         if (entry.is_regular_file()) EXPECT_NE(ReadFile(entry.path().string()), level) << entry.path();
+        EXPECT_NE(entry.path().parent_path().filename().string(), "recordings") << entry.path();
+    }
 }
 
 // Unpaced (ZTP_FAST, which draws no frame) a preview still draws the one it
