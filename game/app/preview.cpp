@@ -279,14 +279,14 @@ void PreviewDriver::Update() {
     std::string why;
     if (!ReplayWriteWorkingFile(copyFile, copyBytes.data(), copyBytes.size(), &why))
         PreviewFail(("can't write its copy of the level: " + why).c_str());
-    const String kPreviewLevelCopy(copyFile.c_str());
+    const String levelCopy(copyFile.c_str());
 
     gRand.Seed(1);
     auto* game = new Game();
-    game->mLevelPath = kPreviewLevelCopy;
+    game->mLevelPath = levelCopy;
     auto* world = new World();
     game->AddCPU(world);
-    world->LoadLevel(kPreviewLevelCopy, mOldFormat);
+    world->LoadLevel(levelCopy, mOldFormat);
     ++world->mPauseCount;
     gApp.AddCPU(game);
 
