@@ -192,10 +192,10 @@
   }
   // A step back or forward may reach the level as its file holds it: a
   // state not edited since the file was read or saved.
-  function stepBack() {
-    if (!ed.undo.length) return false;
-    ed.redo.push(stepTo(ed.undo[ed.undo.length - 1]));
-    ed.undo.pop();
+  function step(from, to) {
+    if (!from.length) return false;
+    to.push(stepTo(from[from.length - 1]));
+    from.pop();
     ed.dirty = ed.world.edited !== false;
     keepHistory();
     ed.draw();
@@ -204,17 +204,11 @@
     if (!$("ed-extra").hidden) ed.fillExtra();
     return true;
   }
+  function stepBack() {
+    return step(ed.undo, ed.redo);
+  }
   function stepForward() {
-    if (!ed.redo.length) return false;
-    ed.undo.push(stepTo(ed.redo[ed.redo.length - 1]));
-    ed.redo.pop();
-    ed.dirty = ed.world.edited !== false;
-    keepHistory();
-    ed.draw();
-    ed.facts();
-    ed.reselect();
-    if (!$("ed-extra").hidden) ed.fillExtra();
-    return true;
+    return step(ed.redo, ed.undo);
   }
 
   // The history goes with the level: the level as it is, its steps, the
