@@ -283,7 +283,7 @@ void MyApp::Update() {
     // left for them) leave a game that opens on them nothing to play with:
     // it ends as when their folder is unusable, instead of waiting on its
     // loading screen. The tool runs and the viewer go on without them.
-    if (WebMenuEnabled() && !IsToolRun() && !gViewer && !IsQuit() && !WebMenu_StartError().empty()) {
+    if (!WebMenu_StartError().empty() && WebMenuEnabled() && !IsToolRun() && !ReplayViewerOpen() && !IsQuit()) {
         mExitStatus = 1;
         Quit();
     }

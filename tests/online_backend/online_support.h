@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -76,6 +77,31 @@ private:
     std::vector<T> mValues;
 };
 
+// A check that decides after some polls.
+class FakeCheck : public RunCheck {
+public:
+    FakeCheck(RunVerdict verdict, int polls) : mVerdict(std::move(verdict)), mPolls(polls) {}
+    bool Poll(RunVerdict* verdict) override {
+        if (mPolls-- > 0) return false;
+        *verdict = mVerdict;
+        return true;
+    }
+
+private:
+    RunVerdict mVerdict;
+    int mPolls;
+};
+
+// A check's verdict of a whole play won with that level timer.
+inline RunVerdict PassedWin(int timer) {
+    RunVerdict verdict;
+    verdict.passed = verdict.won = true;
+    verdict.winUpdate = timer;
+    verdict.timer = timer;
+    verdict.detail = "PASSED";
+    return verdict;
+}
+
 class OnlineTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -108,8 +134,21 @@ protected:
         hooks.recordingWriteFailure = [this](const std::string& name) {
             return name == mOpen ? mWriteFailure : std::string();
         };
-        hooks.recordingNotAWholeWin = [this](const std::string& bytes) {
-            return bytes == mNotWholeBytes ? mNotWhole : std::string();
+        hooks.recordingBeingWritten = [this](const std::string& name) {
+            return name == mOpen && name != mFinished && mWriteFailure.empty();
+        };
+        hooks.recordingLevel = [this](const std::string& bytes, uint32_t* level) {
+            *level = mRecordedLevel;
+            return !bytes.empty();
+        };
+        hooks.keepLevelCopy = [this](const std::string& path, uint32_t level) {
+            mKept.push_back(path);
+            return true;
+        };
+        hooks.keptLevelCopy = [this](uint32_t level) { return level == mKeptLevel ? mLevelCopy : std::string(); };
+        hooks.startRunCheck = [this](const std::string& recording, const std::string& level) {
+            mChecked.push_back(recording + " on " + level);
+            return mCheckStarts ? std::make_unique<FakeCheck>(mVerdict, mCheckPolls) : std::unique_ptr<RunCheck>();
         };
         SetOnlineHooks(hooks);
     }
@@ -156,9 +195,19 @@ protected:
     std::vector<std::string> mLog;
     std::vector<std::string> mTold;
     std::string mToken, mUser, mFolder, mOpen, mFinished;
-    // The recorder's answers: the open recording's failed write, and the
-    // bytes that are no whole play with why.
-    std::string mWriteFailure, mNotWholeBytes, mNotWhole;
+    // The recorder's answers: the open recording's failed write, the level
+    // every recording names and the one whose copy is kept (where).
+    std::string mWriteFailure;
+    uint32_t mRecordedLevel = 0x2c164df2;
+    uint32_t mKeptLevel = 0x2c164df2;
+    std::string mLevelCopy = "recordings/levels/2c164df2.nubbo";
+    std::vector<std::string> mKept;
+    // The checks started, whether one starts, what it decides and after how
+    // many polls.
+    std::vector<std::string> mChecked;
+    bool mCheckStarts = true;
+    RunVerdict mVerdict = PassedWin(0);
+    int mCheckPolls = 0;
 };
 
 }  // namespace online_support

@@ -1,9 +1,10 @@
 #!/bin/sh
 # A play in several recordings, each after the first carrying the save it
 # starts from: checked whole from the level's start when the recordings
-# before it are beside it, from the carried save alone (status 3) when they
-# are not, and refused when a file is forged. What a file says never starts a
-# line of the report.
+# before it are beside it (each earlier one up to the save the next restores,
+# the carried save restoring what the check's own does), from the carried
+# save alone (status 3) when they are not, and refused when a file is forged.
+# What a file says never starts a line of the report.
 #   several_files.sh GAME PYTHON FIXTURES
 set -u
 game=$1 python=$2 fixtures=$3
@@ -53,8 +54,9 @@ cp "$fixtures/NOVICELEVEL_RESUMED_LEFT.qvxrec" "$work/recs/$before"
 check "$work/recs/$carried"
 expect whole 0 "REPLAY PASSED $carried" \
   "REPLAY   verified from the level's start through 2 files: $before, $carried"
-printf '%s\n' "$out" | grep -qx "REPLAY   886 updates matched in 3 segment(s), won at update 636 (as recorded)" ||
-  fail "whole: the updates of both files: $out"
+# The file before up to its save 1 (300 updates), then the carried file.
+printf '%s\n' "$out" | grep -qx "REPLAY   636 updates matched in 2 segment(s), won at update 636 (as recorded)" ||
+  fail "whole: the updates of the path: $out"
 # The viewer watches it whole, from the level's start.
 home=$(mktemp -d "$work/home.XXXXXX")
 mkdir -p "$home/data/QuorletVantorium/_sandbox"
@@ -66,12 +68,35 @@ grep -qx "VIEWER won at update 636, 636 updates on the way" "$work/out" ||
   fail "the viewer did not watch the whole play: $(grep '^VIEWER' "$work/out")"
 rm -rf "$home"
 
-# A recording there whose save 1 is another state (made after tick 450).
+# A recording there whose save 1 is another state (made after tick 450):
+# the save the carried file carries isn't that one.
 cp "$fixtures/NOVICELEVEL_LEFT.qvxrec" "$work/recs/$before"
 check "$work/recs/$carried"
 expect "another save" 1 "REPLAY FAILED $carried" "REPLAY   stopped in $carried"
-printf '%s\n' "$out" | grep -q "^REPLAY   the state right after restoring save 1 differs:" ||
+printf '%s\n' "$out" | grep -qx "REPLAY   save 1, which $carried carries, isn't the save the play made there" ||
   fail "another save: the difference: $out"
+
+# The carried save itself forged beside the genuine file before it: one
+# junk byte, zeros, the robot moved onto the goal.
+for forgery in junk zeros robot-on-goal; do
+  fresh
+  cp "$fixtures/NOVICELEVEL_RESUMED_LEFT.qvxrec" "$work/recs/$before"
+  $forge carried-save "$fixtures/$carried" "$work/recs/$carried" "$forgery"
+  check "$work/recs/$carried"
+  [ "$forgery" = robot-on-goal ] && why="isn't the save the play made there" ||
+    why="can't be restored on the recording's level"
+  expect "a carried save of $forgery" 1 "REPLAY FAILED $carried" "REPLAY   save 1, which $carried carries, $why"
+done
+
+# The play through the carried file, not another branch: the file before
+# goes on to a win after its save 1, the carried file leaves after 100
+# updates. No win is told.
+fresh
+cp "$fixtures/NOVICELEVEL_RESUMED.qvxrec" "$work/recs/$before"
+$forge end "$fixtures/$carried" "$work/recs/$carried" 100 2
+check "$work/recs/$carried"
+expect "another branch's win" 0 "REPLAY PASSED $carried" "REPLAY   400 updates matched in 2 segment(s)"
+printf '%s\n' "$out" | grep -q "won at\|^REPLAY   timer:" && fail "another branch's win was told: $out"
 
 # One without save 1, or of another level.
 for other in NOVICELEVEL.qvxrec ELECTRICMAYHEM.qvxrec; do

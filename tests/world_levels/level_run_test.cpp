@@ -282,14 +282,12 @@ TEST(LevelRun, PlainRunsGiveTheHashesOfTheRecordingsKeyframes) {
         }
         std::ifstream in(fixtures + name + ".qvxrec", std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ReplayReset();
-        testing::internal::CaptureStdout();
-        const bool read = LoadRecording3(bytes.data(), bytes.size());
-        testing::internal::GetCapturedStdout();
-        ASSERT_TRUE(read);
+        Recording recording;
+        std::string refusal;
+        ASSERT_TRUE(ReadRecording(bytes.data(), bytes.size(), name, recording, &refusal)) << refusal;
         int keyframes = 0;
-        for (size_t i = 0; i < gReplayRecords.size(); ++i) {
-            const ReplayRecord& rec = gReplayRecords[i];
+        for (size_t i = 0; i < recording.records.size(); ++i) {
+            const ReplayRecord& rec = recording.records[i];
             if (rec.kind != 'T' || !rec.hasKeyframe) continue;
             char recorded[16];
             std::snprintf(recorded, sizeof recorded, "%08x", rec.keyHash);

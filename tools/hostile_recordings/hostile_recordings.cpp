@@ -108,8 +108,8 @@ public:
         saved = number ? *number : 0;
         return name;
     }
-    void RecorderSaved(const String& path) override {
-        RecorderServices::RecorderSaved(path);
+    void RecorderSaved(const String& path, const std::string& bytes) override {
+        RecorderServices::RecorderSaved(path, bytes);
         if (gWorld)
             lines.push_back("E " + std::to_string(gWorld->tick) + " save " + std::to_string(saved) + " " + kSave +
                             " between");
@@ -238,7 +238,7 @@ int Shape(const std::string& folder, const ShapeSpec& shape) {
         for (uint64_t i = 0; i < shape.count; ++i) {
             int number = 0;
             RecorderSaveIdentity(&number);
-            RecorderSaved(String((std::string("sandbox://") + kSave).c_str()));
+            RecorderSaved(String((std::string("sandbox://") + kSave).c_str()), std::string());
         }
         Leave(recorder, *game);
     } else if (shape.kind == "restores") {

@@ -1,0 +1,31 @@
+#pragma once
+// A check of a recording running apart from the game (the headless check,
+// ZTP_REPLAY, in a process of its own), polled until it has decided. The
+// game sends a community run, or keeps a test play's win, only on what such
+// a check decided.
+
+#include <memory>
+#include <string>
+
+struct RunVerdict {
+    // The check verified the play whole, from the level's start.
+    bool passed = false;
+    // It played the win: the World's tick counter at the winning update,
+    // the level timer after it, and the deaths on the way.
+    bool won = false;
+    int winUpdate = -1;
+    int timer = 0;
+    int deaths = 0;
+    // Why the run can't count (not passed, or no win), in words for the
+    // player: "it didn't check from the level's start".
+    std::string why;
+    // The check's own words (its verdict line and reason), for the log.
+    std::string detail;
+};
+
+class RunCheck {
+public:
+    virtual ~RunCheck() = default;
+    // Whether the check has decided; *verdict then holds what. Never waits.
+    virtual bool Poll(RunVerdict* verdict) = 0;
+};

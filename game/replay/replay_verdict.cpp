@@ -1,0 +1,146 @@
+// A check's verdict, its report and its exit status.
+
+#include "game/replay/replay_verdict.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const char* const kWords[] = {"", "PASSED", "FROM-SAVE", "ALTERED", "FAILED"};
+
+std::string Line(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Line(const char* format, ...) {
+    char text[4096];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return std::string(text) + "\n";
+}
+
+// The number after prefix in line, when line begins with it.
+bool NumberAfter(const std::string& line, const char* prefix, int* value, size_t* end = nullptr) {
+    const size_t n = std::strlen(prefix);
+    if (line.compare(0, n, prefix) != 0) return false;
+    char* stop = nullptr;
+    const long v = std::strtol(line.c_str() + n, &stop, 10);
+    if (stop == line.c_str() + n) return false;
+    *value = static_cast<int>(v);
+    if (end) *end = static_cast<size_t>(stop - line.c_str());
+    return true;
+}
+
+}  // namespace
+
+int Verdict::ExitStatus() const {
+    switch (kind) {
+        case kPassed:
+            return 0;
+        case kFromSave:
+            return 3;
+        case kAltered:
+            return 4;
+        default:
+            return 1;
+    }
+}
+
+std::string Verdict::Report() const {
+    const bool passed = kind == kPassed || kind == kFromSave || kind == kAltered;
+    const char* checked = passed ? "verified" : "checked";
+    std::string out = Line("REPLAY %s %s", kWords[kind == kNone ? kFailed : kind], file.c_str());
+    out += Line("REPLAY   level: %s by %s (plazaro %s), seed %s", title.c_str(), author.c_str(), plazaroId.c_str(),
+                seed.c_str());
+    if (kind == kAltered) out += Line("REPLAY   %s", altered.c_str());
+    if (carriedSave != 0) {
+        out += Line("REPLAY   %s from save %d, which the recording carries; the play before it isn't verified: %s",
+                    checked, carriedSave, chainBreak.c_str());
+    } else if (files.size() > 1) {
+        std::string names;
+        for (size_t i = 0; i < files.size(); ++i) names += (i == 0 ? "" : ", ") + files[i];
+        out += Line("REPLAY   %s from the level's start through %d files: %s", checked, static_cast<int>(files.size()),
+                    names.c_str());
+        if (kind == kFailed) out += Line("REPLAY   stopped in %s", stoppedIn.c_str());
+    }
+    std::string matched = Line("REPLAY   %d updates matched in %d segment(s)", updatesMatched, segments);
+    matched.pop_back();
+    if (!Won())
+        out += matched + "\n";
+    else if (carriedSave != 0)
+        // The World's clock and timer come from the save, which nothing
+        // verified: the win is told by the updates checked.
+        out += matched + Line(", won in update %d of them", winMatched);
+    else
+        out += matched + Line(", won at update %d (as recorded)", winTick);
+    out += Line("REPLAY   deaths: %d", deaths);
+    if (Won() && carriedSave == 0) out += Line("REPLAY   timer: %d", winTimer);
+    if (physics >= 0) out += Line("REPLAY   physics: %d", physics);
+    for (const std::string& note : notes) out += Line("REPLAY   %s", note.c_str());
+    if (notesDropped > 0) out += Line("REPLAY   and %d more restores with drip bosses", notesDropped);
+    if (!recordedAgain.empty()) out += Line("REPLAY   %s", recordedAgain.c_str());
+    if (!message.empty()) out += "REPLAY   " + message + "\n";
+    return out;
+}
+
+bool ReadVerdictReport(const std::string& text, Verdict& out) {
+    out = Verdict();
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    // The report begins at its verdict line.
+    size_t first = 0;
+    for (; first < lines.size(); ++first) {
+        const std::string& line = lines[first];
+        bool found = false;
+        for (int k = Verdict::kPassed; k <= Verdict::kFailed; ++k) {
+            const std::string head = std::string("REPLAY ") + kWords[k] + " ";
+            if (line.compare(0, head.size(), head) == 0) {
+                out.kind = static_cast<Verdict::Kind>(k);
+                out.file = line.substr(head.size());
+                found = true;
+                break;
+            }
+        }
+        if (found) break;
+    }
+    if (first == lines.size()) return false;
+    size_t message = 0;
+    for (size_t i = first + 1; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (line.compare(0, 9, "REPLAY   ") != 0 || line.compare(0, 11, "REPLAY     ") == 0) continue;
+        message = i;
+        size_t at = 0;
+        int value = 0;
+        if (NumberAfter(line, "REPLAY   ", &out.updatesMatched, &at) &&
+            line.compare(at, 20, " updates matched in ") == 0) {
+            NumberAfter(line.substr(at + 20), "", &out.segments);
+            const size_t won = line.find(", won at update ");
+            const size_t wonIn = line.find(", won in update ");
+            if (won != std::string::npos) NumberAfter(line.substr(won), ", won at update ", &out.winTick);
+            if (wonIn != std::string::npos) {
+                NumberAfter(line.substr(wonIn), ", won in update ", &out.winMatched);
+                out.winTick = 0;
+            }
+        } else if (NumberAfter(line, "REPLAY   deaths: ", &value)) {
+            out.deaths = value;
+        } else if (NumberAfter(line, "REPLAY   timer: ", &value)) {
+            out.winTimer = value;
+        } else if (NumberAfter(line, "REPLAY   physics: ", &value)) {
+            out.physics = value;
+        }
+    }
+    // A failure's reason is its last line, with the lines that go on from it.
+    if (out.kind == Verdict::kFailed && message > first) {
+        out.message = lines[message].substr(9);
+        for (size_t i = message + 1; i < lines.size() && lines[i].compare(0, 11, "REPLAY     ") == 0; ++i)
+            out.message += "\n" + lines[i];
+    }
+    return true;
+}
