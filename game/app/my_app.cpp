@@ -132,6 +132,7 @@ void MyApp::Initialize() {
     if (FastModeRequested(std::getenv("ZTP_FAST"))) mUpdateOnly = true;
     AppStep("HighscoresStart");
     HighscoresStart();
+    mToolRun = IsToolRun();
     StartReplay();
     StartGlitchTest();
     StartTouchTest();
@@ -283,7 +284,8 @@ void MyApp::Update() {
     // left for them) leave a game that opens on them nothing to play with:
     // it ends as when their folder is unusable, instead of waiting on its
     // loading screen. The tool runs and the viewer go on without them.
-    if (!WebMenu_StartError().empty() && WebMenuEnabled() && !IsToolRun() && !ReplayViewerOpen() && !IsQuit()) {
+    if (!mToolRun && !WebMenu_StartError().empty() && WebMenuEnabled() && !IsToolRun() && !ReplayViewerOpen() &&
+        !IsQuit()) {
         mExitStatus = 1;
         Quit();
     }
