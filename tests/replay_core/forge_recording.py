@@ -12,6 +12,10 @@
       FILE with its first segment naming NAME as the recording its carried
       save came from (the seed fuzz_replay_check/NOVICELEVEL_CHAINED.qvxrec is
       NOVICELEVEL_CARRIED.qvxrec naming "before.qvxrec")
+  forge_recording.py carrying FILE OUT CARRIER NAME
+      FILE whose first segment restores and carries the save CARRIER's first
+      segment does, named as coming from NAME: a carried file that makes
+      saves of its own, for chains of many files
   forge_recording.py carried-save FILE OUT junk|zeros|robot-on-goal
       FILE whose first segment carries another save: one junk byte, as many
       zero bytes as the save had, or the save with the robot moved onto the
@@ -198,6 +202,14 @@ def main():
                 out += field_bytes(3, seg + field_bytes(16, args[3].encode()))
             else:
                 out += f[2]
+    elif len(args) == 5 and args[0] == "carrying":
+        carrier = [f for f in fields(open(args[3], "rb").read()) if f[0] == 3][0]
+        taken = b"".join(g[2] for g in fields(carrier[3]) if g[0] in (1, 15))
+
+        def carrying(seg_fields):
+            kept = b"".join(f[2] for f in seg_fields if f[0] not in (1, 15, 16))
+            return taken + kept + field_bytes(16, args[4].encode())
+        out = rewrite_segments(open(args[1], "rb").read(), carrying)
     elif len(args) == 4 and args[0] == "carried-save":
         def carried(seg_fields):
             out = b""
