@@ -250,6 +250,8 @@ TEST_F(NoviceUpload, TheWonRunArrivesByteForByte) {
     EXPECT_EQ(std::string(HighscoreMessage(12).c()), "Your run will be checked when you leave the level.");
     EXPECT_EQ(Settle(), 2);
     EXPECT_TRUE(Logged("Highscores: the check of the win of level 12: PASSED " + name)) << testing::PrintToString(log);
+    // The check, a game of its own, recorded nothing.
+    EXPECT_EQ(RecordingsMade(), std::vector<std::string>{name});
     // Sent with the check's timer.
     EXPECT_TRUE(Logged("Highscores: sending the win of level 12 (636 ticks, " + name)) << testing::PrintToString(log);
     EXPECT_EQ(Posts(fixture), 1);

@@ -485,6 +485,65 @@ TEST_F(RecordingWriter, AResumeFromASaveTheFileLacksGoesIntoANewFile) {
     gConsoleSink = previous;
 }
 
+// A resume goes on in the recording that made its save only when the save
+// is byte for byte the one made (its SHA-256 noted at the save): an edited
+// save, or a recording of an older game that noted none, goes on in a new
+// file carrying the save, which a check plays from that save alone.
+TEST_F(RecordingWriter, AResumeGoesOnInItsFileOnlyFromTheSaveItMade) {
+    const std::string made = std::string("a resume save\0of some bytes", 27);
+    NewWorld();
+    Services().RecorderLevelStarted(world.get(), String("data://TEST.nubbo"), false);
+    Ticks(5);
+    int number = 0;
+    Services().RecorderSaveIdentity(&number);
+    SaveMade("RESUME_TEST.sav", made);
+    Services().RecorderLevelEnded(world.get());
+    const std::string name = Rec3LastFinishedName();
+    // A recording of an older game: the fixture made before saves were noted.
+    const std::string older = "20250101-000000-000_NOVICELEVEL.qvxrec";
+    std::filesystem::copy_file(std::string(ZTP_SOURCE_DIR) + "/tests/fixtures/recordings/NOVICELEVEL_RESUMED.qvxrec",
+                               folder + "/" + older);
+    std::string edited = made;
+    edited[3] ^= 1;
+    const struct {
+        const char* what;
+        std::string recording, save, why;
+    } cases[] = {
+        {"the save as made", name, made, ""},
+        {"a byte of it changed", name, edited, "save 1 isn't byte for byte the one recording " + name + " made"},
+        {"a byte more", name, made + "x", "save 1 isn't byte for byte the one recording " + name + " made"},
+        {"an older game's recording", older, made,
+         "recording " + older + " noted no SHA-256 of save 1 (a recording of an older game)"},
+    };
+    void (*previous)(const char*) = gConsoleSink;
+    gConsoleSink = KeepLine;
+    for (const auto& c : cases) {
+        gLogged.clear();
+        std::ofstream(Host().FixPath("sandbox://RESUME_TEST.sav"), std::ios::binary | std::ios::trunc) << c.save;
+        gTempSaveName = String("RESUME_TEST.sav");
+        NewWorld();
+        Services().RecorderLoadedIdentity(String(c.recording.c_str()), 1);
+        Services().RecorderLevelResumed(world.get());
+        const std::string open = Rec3OpenNameNow();
+        Ticks(2);
+        Services().RecorderLevelEnded(world.get());
+        if (c.why.empty()) {
+            EXPECT_EQ(open, c.recording) << c.what;
+            continue;
+        }
+        EXPECT_NE(open, c.recording) << c.what;
+        EXPECT_EQ(std::count(gLogged.begin(), gLogged.end(),
+                             "Level: " + c.why + "; this play is recorded in " + open + ", which carries save 1"),
+                  1)
+            << c.what;
+        Recording apart;
+        ASSERT_TRUE(ReadRecordingFile(folder + "/" + open, apart, nullptr)) << c.what;
+        EXPECT_EQ(apart.carriedSave, c.save) << c.what;
+        EXPECT_EQ(apart.Header("carried_from"), c.recording) << c.what;
+    }
+    gConsoleSink = previous;
+}
+
 // The play's log lines name the recording it writes, and only that one: a
 // play nothing records (no folder) names none, not even the one before it,
 // and a replay names none unless it is recorded again.
