@@ -33,6 +33,15 @@ bool NumberAfter(const std::string& line, const char* prefix, int* value, size_t
     return true;
 }
 
+// A line of what the check met on the way.
+bool IsNote(const std::string& line) {
+    int count = 0;
+    size_t at = 0;
+    const std::string restore = "REPLAY   restore of save ", more = " more restores with drip bosses";
+    return line.compare(0, restore.size(), restore) == 0 ||
+           (NumberAfter(line, "REPLAY   and ", &count, &at) && line.compare(at, std::string::npos, more) == 0);
+}
+
 }  // namespace
 
 int Verdict::ExitStatus() const {
@@ -111,15 +120,18 @@ bool ReadVerdictReport(const std::string& text, Verdict& out) {
         if (found) break;
     }
     if (first == lines.size()) return false;
+    // A failure's reason is its last line after its figures that is neither
+    // a figure nor a note, with the lines that go on from it.
     size_t message = 0;
+    bool figures = false;
     for (size_t i = first + 1; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         if (line.compare(0, 9, "REPLAY   ") != 0 || line.compare(0, 11, "REPLAY     ") == 0) continue;
-        message = i;
         size_t at = 0;
         int value = 0;
-        if (NumberAfter(line, "REPLAY   ", &out.updatesMatched, &at) &&
-            line.compare(at, 20, " updates matched in ") == 0) {
+        if (NumberAfter(line, "REPLAY   ", &value, &at) && line.compare(at, 20, " updates matched in ") == 0) {
+            figures = true;
+            out.updatesMatched = value;
             NumberAfter(line.substr(at + 20), "", &out.segments);
             const size_t won = line.find(", won at update ");
             const size_t wonIn = line.find(", won in update ");
@@ -134,9 +146,10 @@ bool ReadVerdictReport(const std::string& text, Verdict& out) {
             out.winTimer = value;
         } else if (NumberAfter(line, "REPLAY   physics: ", &value)) {
             out.physics = value;
+        } else if (figures && !IsNote(line)) {
+            message = i;
         }
     }
-    // A failure's reason is its last line, with the lines that go on from it.
     if (out.kind == Verdict::kFailed && message > first) {
         out.message = lines[message].substr(9);
         for (size_t i = message + 1; i < lines.size() && lines[i].compare(0, 11, "REPLAY     ") == 0; ++i)

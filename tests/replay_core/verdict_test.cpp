@@ -54,7 +54,11 @@ TEST(VerdictReport, ReadBackAsWritten) {
     Verdict altered = Passed();
     altered.kind = Verdict::kAltered;
     altered.altered = "replayed with ZTP_REPLAY_INPUTS: the recorded inputs were fed and nothing was compared";
-    for (const Verdict& v : {Passed(), failed, fromSave, altered}) {
+    // A failure told without a reason, after its notes.
+    Verdict noReason = failed;
+    noReason.message.clear();
+    noReason.notesDropped = 12;
+    for (const Verdict& v : {Passed(), failed, fromSave, altered, noReason}) {
         SCOPED_TRACE(v.Report());
         Verdict read;
         // Whatever the game printed before the report.
