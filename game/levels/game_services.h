@@ -98,10 +98,11 @@ public:
     // recordings, once; and the path of the copy kept of a level ("" none).
     virtual bool RecordingKeepLevelCopy(const std::string& path, uint32_t levelHash) { return false; }
     virtual std::string RecordingKeptLevelCopy(uint32_t levelHash) { return std::string(); }
-    // Starts the headless check of the recording at path (a virtual or real
-    // path) on the level file at level, in a process of its own; null when it
-    // can't be started.
-    virtual std::unique_ptr<RunCheck> StartRunCheck(const std::string& recording, const std::string& level) {
+    // Starts the headless check of a recording's bytes (the file named name)
+    // on the level file at level (a virtual or real path), in a process of
+    // its own; null when it can't be started.
+    virtual std::unique_ptr<RunCheck> StartRunCheck(std::string bytes, const std::string& name,
+                                                    const std::string& level) {
         return nullptr;
     }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <utility>
 
 #include "engine/foundation/host.h"
 #include "engine/foundation/kesp_files.h"
@@ -297,25 +298,25 @@ void HarvestTestWin() {
     const String level = gPlazaro->mTestWonLevel;
     if (!LevelNameIsSafe(level)) return refuse("the level's name can't be a file's");
     if (!gTestWinCheck) {
-        const std::string head = ReadWholeFile(String(recording.c_str()));
-        if (head.empty()) return refuse("its recording isn't there");
+        std::string bytes = ReadWholeFile(String(recording.c_str()));
+        if (bytes.empty()) return refuse("its recording isn't there");
         uint32_t played = 0;
-        if (!Services().RecordingLevel(head, &played)) return refuse("its recording can't be read");
+        if (!Services().RecordingLevel(bytes, &played)) return refuse("its recording can't be read");
         // Tested is the content the play was made on, while the level holds it.
         if (static_cast<uint32_t>(MyLevelFingerprint(level).contentHash) != played)
             return refuse("the level changed since that play");
-        gTestWinCheck = Services().StartRunCheck(recording, MyLevelFile(level).c());
+        // Checked as read now: what is kept is what was checked.
+        gTestWinCheck = Services().StartRunCheck(std::move(bytes), pending, MyLevelFile(level).c());
         if (!gTestWinCheck) return refuse("the game couldn't check it");
     }
     RunVerdict verdict;
     if (!gTestWinCheck->Poll(&verdict)) return;
+    const std::string bytes = gTestWinCheck->Bytes();
     gTestWinCheck.reset();
     if (!verdict.passed || !verdict.won) return refuse(verdict.why);
-    // The file as the check read it: one changed meanwhile is not the one
-    // verified.
-    const std::string bytes = ReadWholeFile(String(recording.c_str()));
+    // The level's content now: one changed meanwhile is not the one tested.
     uint32_t played = 0;
-    if (bytes.empty() || !Services().RecordingLevel(bytes, &played) ||
+    if (!Services().RecordingLevel(bytes, &played) ||
         static_cast<uint32_t>(MyLevelFingerprint(level).contentHash) != played)
         return refuse("the level changed since that play");
     MakeDirectory(String(kPublishingFolder));

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 struct RunVerdict {
     // The check verified the play whole, from the level's start.
@@ -25,7 +26,14 @@ struct RunVerdict {
 
 class RunCheck {
 public:
+    explicit RunCheck(std::string bytes) : mBytes(std::move(bytes)) {}
     virtual ~RunCheck() = default;
     // Whether the check has decided; *verdict then holds what. Never waits.
     virtual bool Poll(RunVerdict* verdict) = 0;
+    // The recording's bytes the check reads: what the game sends or keeps
+    // on its verdict, whatever becomes of the file meanwhile.
+    const std::string& Bytes() const { return mBytes; }
+
+private:
+    std::string mBytes;
 };

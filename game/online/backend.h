@@ -48,9 +48,9 @@ struct OnlineHooks {
     // recordings, once; and the path of the copy kept of a level ("" none).
     std::function<bool(const std::string&, uint32_t)> keepLevelCopy;
     std::function<std::string(uint32_t)> keptLevelCopy;
-    // Starts the headless check of a recording (path) on a level file, in a
-    // process of its own; null when it can't start.
-    std::function<std::unique_ptr<RunCheck>(const std::string&, const std::string&)> startRunCheck;
+    // Starts the headless check of a recording's bytes (the file's name) on
+    // a level file, in a process of its own; null when it can't start.
+    std::function<std::unique_ptr<RunCheck>(std::string, const std::string&, const std::string&)> startRunCheck;
 };
 // Fills the recorder's hooks (a recording's write failure, whether it is
 // being written, its level, the level copies kept, its check) with the

@@ -120,8 +120,8 @@ void UseServicesForRecordings(OnlineHooks& hooks) {
         return Services().RecordingKeepLevelCopy(path, level);
     };
     hooks.keptLevelCopy = [](uint32_t level) { return Services().RecordingKeptLevelCopy(level); };
-    hooks.startRunCheck = [](const std::string& recording, const std::string& level) {
-        return Services().StartRunCheck(recording, level);
+    hooks.startRunCheck = [](std::string bytes, const std::string& name, const std::string& level) {
+        return Services().StartRunCheck(std::move(bytes), name, level);
     };
 }
 
@@ -321,7 +321,6 @@ void HighscoreSender::Update() {
                 level));
             continue;
         }
-        const std::string path = folder + "/" + win.recording;
         auto running = gChecks.find(level);
         if (running == gChecks.end()) {
             // Only a run the game's own check verifies, on the level's
@@ -331,7 +330,7 @@ void HighscoreSender::Update() {
                 continue;
             }
             std::string bytes;
-            if (!ReadRecordingBytes(path, bytes)) {
+            if (!ReadRecordingBytes(folder + "/" + win.recording, bytes)) {
                 drop(level, win, "its recording can't be read");
                 continue;
             }
@@ -353,8 +352,10 @@ void HighscoreSender::Update() {
                 drop(level, win, "the game kept no copy of its level to check it on");
                 continue;
             }
-            std::unique_ptr<RunCheck> check =
-                Hooks().startRunCheck ? Hooks().startRunCheck(path, levelCopy) : std::unique_ptr<RunCheck>();
+            // Checked as read now: what is sent is what was checked.
+            std::unique_ptr<RunCheck> check = Hooks().startRunCheck
+                                                  ? Hooks().startRunCheck(std::move(bytes), win.recording, levelCopy)
+                                                  : std::unique_ptr<RunCheck>();
             if (!check) {
                 drop(level, win, "the game couldn't check it");
                 continue;
@@ -364,17 +365,12 @@ void HighscoreSender::Update() {
         }
         RunVerdict verdict;
         if (!running->second->Poll(&verdict)) continue;
+        // Sent as the check verified it: the bytes it read, its figures.
+        const std::string bytes = running->second->Bytes();
         gChecks.erase(running);
         Log(HighscoresFormat("Highscores: the check of the win of level %d: %s", level, verdict.detail.c_str()));
         if (!verdict.passed || !verdict.won) {
             drop(level, win, verdict.why);
-            continue;
-        }
-        // Sent as the check verified it: its bytes now, its figures.
-        std::string bytes;
-        uint32_t played = 0;
-        if (!ReadRecordingBytes(path, bytes) || !Hooks().recordingLevel(bytes, &played) || played != win.levelHash) {
-            drop(level, win, "its recording changed while it was checked");
             continue;
         }
         win.ticks = verdict.timer;

@@ -203,8 +203,9 @@ void RecorderServices::RecorderRecordingEnds(World* world) {
 }
 
 bool RecorderServices::ReplayActive() { return ReplayActiveNow(); }
-std::unique_ptr<RunCheck> RecorderServices::StartRunCheck(const std::string& recording, const std::string& level) {
-    return std::make_unique<RecordingCheck>(recording, level);
+std::unique_ptr<RunCheck> RecorderServices::StartRunCheck(std::string bytes, const std::string& name,
+                                                          const std::string& level) {
+    return std::make_unique<RecordingCheck>(std::move(bytes), name, level);
 }
 std::string RecorderServices::Rec3Folder() { return Rec3FolderNow(); }
 std::string RecorderServices::Rec3OpenName() { return Rec3OpenNameNow(); }

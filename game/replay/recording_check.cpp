@@ -11,8 +11,12 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/foundation/host.h"
@@ -84,16 +88,38 @@ std::string RealPath(const std::string& path) {
 
 }  // namespace
 
-RecordingCheck::RecordingCheck(const std::string& recording, const std::string& level) {
+RecordingCheck::RecordingCheck(std::string bytes, const std::string& name, const std::string& level)
+    : RunCheck(std::move(bytes)) {
     const std::string program = OwnProgram();
     if (program.empty()) {
         mProblem = "the game's own program can't be found";
         return;
     }
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+        mProblem = "the recording's name can't be a file's";
+        return;
+    }
+    std::error_code error;
+    std::string folder = (std::filesystem::temp_directory_path(error) / "ztp-check-XXXXXX").string();
+    if (error || !mkdtemp(folder.data())) {
+        mProblem = "no folder of its own to check it in: " + std::string(std::strerror(error ? error.value() : errno));
+        return;
+    }
+    mFolder = folder;
+    const std::string recording = mFolder + "/" + name;
+    {
+        std::ofstream out(recording, std::ios::binary | std::ios::trunc);
+        out.write(Bytes().data(), static_cast<std::streamsize>(Bytes().size()));
+        out.close();
+        if (!out) {
+            mProblem = "its copy to check couldn't be written in " + mFolder;
+            return;
+        }
+    }
     std::vector<std::string> variables;
     for (char** e = environ; e && *e; ++e)
         if (!DroppedVariable(*e)) variables.emplace_back(*e);
-    variables.push_back("ZTP_REPLAY=" + RealPath(recording));
+    variables.push_back("ZTP_REPLAY=" + recording);
     variables.push_back("ZTP_REPLAY_LEVEL=" + RealPath(level));
     variables.push_back("ZTP_FAST=1");
     variables.push_back("ZTP_HIDDEN=1");
@@ -145,6 +171,8 @@ RecordingCheck::~RecordingCheck() {
         }
     }
     if (mOutput >= 0) close(mOutput);
+    std::error_code ignored;
+    if (!mFolder.empty()) std::filesystem::remove_all(mFolder, ignored);
 }
 
 void RecordingCheck::ReadOutput() {

@@ -17,10 +17,12 @@ extern std::string gRecordingCheckProgram;
 
 class RecordingCheck : public RunCheck {
 public:
-    // Starts the check of the recording at recording on the level file at
-    // level (virtual or real paths); Poll tells when it can't start.
-    RecordingCheck(const std::string& recording, const std::string& level);
-    // A check still running is ended.
+    // Starts the check of a recording's bytes, as the file named name in a
+    // folder of the check's own (so no later change of the player's file
+    // reaches it), on the level file at level (a virtual or real path); Poll
+    // tells when it can't start.
+    RecordingCheck(std::string bytes, const std::string& name, const std::string& level);
+    // A check still running is ended; its folder goes.
     ~RecordingCheck() override;
     bool Poll(RunVerdict* verdict) override;
     // The check's verdict, once it ended (kNone when it gave none).
@@ -30,6 +32,7 @@ private:
     void ReadOutput();
     void Decide(int status, RunVerdict* verdict);
 
+    std::string mFolder;
     pid_t mChild = -1;
     int mOutput = -1;
     std::string mReport;

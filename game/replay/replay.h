@@ -289,7 +289,8 @@ public:
         return Rec3KeepLevelCopy(path, levelHash);
     }
     std::string RecordingKeptLevelCopy(uint32_t levelHash) override { return Rec3KeptLevelCopy(levelHash); }
-    std::unique_ptr<RunCheck> StartRunCheck(const std::string& recording, const std::string& level) override;
+    std::unique_ptr<RunCheck> StartRunCheck(std::string bytes, const std::string& name,
+                                            const std::string& level) override;
     std::string Rec3Folder() override;
     std::string Rec3OpenName() override;
     std::string Rec3LastFinished() override;

@@ -237,7 +237,7 @@ TEST_F(MineRecords, ATestWinIsHarvestedOnceTheRecordingIsFinished) {
     EXPECT_STREQ(gPlazaro->mPendingTestRecording.c(), "");
     EXPECT_EQ(TakeTestWinFailure(), "");
     EXPECT_EQ(services.checked,
-              std::vector<std::string>{folder + "/run1.qvxrec on " + std::string(MyLevelFile(String("Maze")).c())});
+              std::vector<std::string>{"run1.qvxrec on " + std::string(MyLevelFile(String("Maze")).c())});
     EXPECT_EQ(Read("sandbox://PUBLISHING64/Maze.qvxrec"), whole);
     const LevelPublishing record(String("Maze"));
     EXPECT_EQ(record.testedWorld, played);

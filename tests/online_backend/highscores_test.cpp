@@ -286,7 +286,9 @@ TEST_F(HighscoresTest, SenderWaitsForTheTokenAndTheFinishedRecordingThenRetriesA
     mCheckPolls = 1;
     Update();
     EXPECT_EQ(Record(12).state, 0);
-    EXPECT_EQ(mChecked, std::vector<std::string>{mFolder + "/run.qvxrec on " + mLevelCopy});
+    EXPECT_EQ(mChecked, std::vector<std::string>{"run.qvxrec on " + mLevelCopy});
+    // The file changed while it is checked: what is sent is what was checked.
+    Recording("run.qvxrec", "another run");
     Update();
     EXPECT_EQ(Record(12).state, 1);
     EXPECT_TRUE(Logged("Highscores: sending the win of level 12 (76 ticks, run.qvxrec, 7 bytes)"));
@@ -317,6 +319,8 @@ TEST_F(HighscoresTest, SenderWaitsForTheTokenAndTheFinishedRecordingThenRetriesA
     EXPECT_FALSE(std::filesystem::exists(Sandbox("highscores.pending")));
     EXPECT_EQ(fixture.Requests().size(), 2u);
     ASSERT_EQ(fixture.Uploads().size(), 1u);
+    std::ifstream upload(fixture.Uploads()[0], std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(upload), std::istreambuf_iterator<char>()), "another run");
 }
 
 // Plain http to another machine never gets the token: the win is held

@@ -80,7 +80,8 @@ private:
 // A check that decides after some polls.
 class FakeCheck : public RunCheck {
 public:
-    FakeCheck(RunVerdict verdict, int polls) : mVerdict(std::move(verdict)), mPolls(polls) {}
+    FakeCheck(std::string bytes, RunVerdict verdict, int polls)
+        : RunCheck(std::move(bytes)), mVerdict(std::move(verdict)), mPolls(polls) {}
     bool Poll(RunVerdict* verdict) override {
         if (mPolls-- > 0) return false;
         *verdict = mVerdict;
@@ -146,9 +147,10 @@ protected:
             return true;
         };
         hooks.keptLevelCopy = [this](uint32_t level) { return level == mKeptLevel ? mLevelCopy : std::string(); };
-        hooks.startRunCheck = [this](const std::string& recording, const std::string& level) {
-            mChecked.push_back(recording + " on " + level);
-            return mCheckStarts ? std::make_unique<FakeCheck>(mVerdict, mCheckPolls) : std::unique_ptr<RunCheck>();
+        hooks.startRunCheck = [this](std::string bytes, const std::string& name, const std::string& level) {
+            mChecked.push_back(name + " on " + level);
+            return mCheckStarts ? std::make_unique<FakeCheck>(std::move(bytes), mVerdict, mCheckPolls)
+                                : std::unique_ptr<RunCheck>();
         };
         SetOnlineHooks(hooks);
     }

@@ -307,9 +307,9 @@ TEST_F(NoviceUpload, AWinAfterALeaveAndResumeInOneSessionIsSent) {
 }
 
 // The resume save edited between a leave and a resume (the robot moved onto
-// the goal): the play goes on in a new file that carries that save, and the
-// check of that file, beside the one before it, refuses it. Nothing is sent,
-// the player is told.
+// the goal): the play goes on in a new file that carries that save, which
+// the check, given that file alone, verifies only from that save. Nothing is
+// sent, the player is told.
 TEST_F(NoviceUpload, AnEditedResumeSaveIsNotSent) {
     backend_fixture::BackendFixture fixture(root + "/fixture", {"--token", "tok-12"});
     ASSERT_TRUE(fixture.Ready());
@@ -335,9 +335,9 @@ TEST_F(NoviceUpload, AnEditedResumeSaveIsNotSent) {
     // Won at once, far before the play's 636 updates.
     EXPECT_EQ(services.wins, 1);
     EXPECT_EQ(Settle(), 3);
-    EXPECT_TRUE(Logged("Highscores: the check of the win of level 12: FAILED " + apart)) << testing::PrintToString(log);
-    EXPECT_EQ(told, std::vector<std::string>{
-                        "This run can't be sent: it didn't check: its replay went another way than its recording."});
+    EXPECT_TRUE(Logged("Highscores: the check of the win of level 12: FROM-SAVE " + apart))
+        << testing::PrintToString(log);
+    EXPECT_EQ(told, std::vector<std::string>{"This run can't be sent: it didn't check from the level's start."});
     EXPECT_EQ(Posts(fixture), 0);
     EXPECT_TRUE(fixture.Uploads().empty());
 }
@@ -381,6 +381,6 @@ TEST_F(NoviceUpload, OnlyAWinTheCheckPassesIsKeptAsTested) {
     EXPECT_EQ(services.wins, 2);
     EXPECT_LT(plazaro.mTestWinUpdate, won);
     harvest();
-    EXPECT_EQ(TakeTestWinFailure(), "it didn't check: its replay went another way than its recording");
+    EXPECT_EQ(TakeTestWinFailure(), "it didn't check from the level's start");
     EXPECT_FALSE(LevelPublishing(String("Near")).Tested(MyLevelFingerprint(String("Near"))));
 }

@@ -140,6 +140,7 @@ TEST(RecordingCheckRun, RunsApartAndIsRead) {
         std::ofstream script(program);
         script << "#!/bin/sh\n"
                << "env > '" << folder << "/env'\n"
+               << "cp \"$ZTP_REPLAY\" '" << folder << "/checked'\n"
                << "ls /proc/$$/fd > '" << folder << "/fds'\n"
                << "[ -n \"$SLOW\" ] && { trap 'echo ended > \"" << folder
                << "/ended\"; kill $!; exit 1' TERM; sleep 30 & wait; }\n"
@@ -160,7 +161,7 @@ TEST(RecordingCheckRun, RunsApartAndIsRead) {
     std::vector<int> held;
     for (int i = 0; i < 10; ++i) held.push_back(open("/dev/null", O_RDONLY));
     {
-        RecordingCheck check(folder + "/run.qvxrec", folder + "/level.nubbo");
+        RecordingCheck check(std::string("the run's\0bytes", 15), "run.qvxrec", folder + "/level.nubbo");
         for (int fd : held) close(fd);
         RunVerdict verdict;
         ASSERT_TRUE(wait(check, &verdict));
@@ -168,12 +169,23 @@ TEST(RecordingCheckRun, RunsApartAndIsRead) {
         EXPECT_TRUE(verdict.won);
         EXPECT_EQ(verdict.timer, 640);
         EXPECT_EQ(check.Result().kind, Verdict::kPassed);
+        EXPECT_EQ(check.Bytes(), std::string("the run's\0bytes", 15));
     }
+    // It checked those bytes, in a folder of its own that went with it.
+    std::ifstream checked(folder + "/checked", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(checked), std::istreambuf_iterator<char>()),
+              std::string("the run's\0bytes", 15));
     std::ifstream in(folder + "/env");
     std::vector<std::string> seen;
     for (std::string line; std::getline(in, line);) seen.push_back(line);
     const auto has = [&](const std::string& line) { return std::find(seen.begin(), seen.end(), line) != seen.end(); };
-    EXPECT_TRUE(has("ZTP_REPLAY=" + folder + "/run.qvxrec"));
+    const auto replayed = std::find_if(seen.begin(), seen.end(),
+                                       [](const std::string& line) { return line.rfind("ZTP_REPLAY=", 0) == 0; });
+    ASSERT_NE(replayed, seen.end());
+    const std::filesystem::path copy = replayed->substr(11);
+    EXPECT_EQ(copy.filename(), "run.qvxrec");
+    EXPECT_NE(copy.parent_path(), folder);
+    EXPECT_FALSE(std::filesystem::exists(copy.parent_path()));
     EXPECT_TRUE(has("ZTP_REPLAY_LEVEL=" + folder + "/level.nubbo"));
     EXPECT_TRUE(has("ZTP_FAST=1"));
     for (const char* dropped : {"QVX_RECORDINGS=", "ZTP_REPLAY_INPUTS=", "ZTP_PHYSICS="})
@@ -186,7 +198,7 @@ TEST(RecordingCheckRun, RunsApartAndIsRead) {
 
     env.Set("SLOW", "1");
     {
-        RecordingCheck check(folder + "/run.qvxrec", folder + "/level.nubbo");
+        RecordingCheck check("run", "run.qvxrec", folder + "/level.nubbo");
         RunVerdict verdict;
         EXPECT_FALSE(check.Poll(&verdict));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -194,7 +206,7 @@ TEST(RecordingCheckRun, RunsApartAndIsRead) {
     EXPECT_TRUE(std::filesystem::exists(folder + "/ended"));
 
     gRecordingCheckProgram = folder + "/missing";
-    RecordingCheck missing(folder + "/run.qvxrec", folder + "/level.nubbo");
+    RecordingCheck missing("run", "run.qvxrec", folder + "/level.nubbo");
     RunVerdict verdict;
     ASSERT_TRUE(wait(missing, &verdict));
     EXPECT_FALSE(verdict.passed);

@@ -53,17 +53,19 @@ public:
     }
     // The check of a recording: started (the recording and level it was
     // given noted) unless checkStarts is false, deciding `verdict` at once.
-    std::unique_ptr<RunCheck> StartRunCheck(const std::string& recording, const std::string& level) override {
-        checked.push_back(recording + " on " + level);
+    std::unique_ptr<RunCheck> StartRunCheck(std::string bytes, const std::string& name,
+                                            const std::string& level) override {
+        checked.push_back(name + " on " + level);
         if (!checkStarts) return nullptr;
         struct Decided : RunCheck {
+            using RunCheck::RunCheck;
             RunVerdict verdict;
             bool Poll(RunVerdict* out) override {
                 *out = verdict;
                 return true;
             }
         };
-        auto check = std::make_unique<Decided>();
+        auto check = std::make_unique<Decided>(std::move(bytes));
         check->verdict = verdict;
         return check;
     }
