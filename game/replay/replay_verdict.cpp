@@ -2,24 +2,12 @@
 
 #include "game/replay/replay_verdict.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
 const char* const kWords[] = {"", "PASSED", "FROM-SAVE", "ALTERED", "FAILED"};
-
-std::string Line(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Line(const char* format, ...) {
-    char text[4096];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return std::string(text) + "\n";
-}
 
 // The number after prefix in line, when line begins with it.
 bool NumberAfter(const std::string& line, const char* prefix, int* value, size_t* end = nullptr) {
@@ -59,38 +47,36 @@ int Verdict::ExitStatus() const {
 
 std::string Verdict::Report() const {
     const bool passed = kind == kPassed || kind == kFromSave || kind == kAltered;
-    const char* checked = passed ? "verified" : "checked";
-    std::string out = Line("REPLAY %s %s", kWords[kind == kNone ? kFailed : kind], file.c_str());
-    out += Line("REPLAY   level: %s by %s (plazaro %s), seed %s", title.c_str(), author.c_str(), plazaroId.c_str(),
-                seed.c_str());
-    if (kind == kAltered) out += Line("REPLAY   %s", altered.c_str());
+    const std::string checked = passed ? "verified" : "checked";
+    const auto line = [](const std::string& text) { return "REPLAY   " + text + "\n"; };
+    std::string out = std::string("REPLAY ") + kWords[kind == kNone ? kFailed : kind] + " " + file + "\n";
+    out += line("level: " + title + " by " + author + " (plazaro " + plazaroId + "), seed " + seed);
+    if (kind == kAltered) out += line(altered);
     if (carriedSave != 0) {
-        out += Line("REPLAY   %s from save %d, which the recording carries; the play before it isn't verified: %s",
-                    checked, carriedSave, chainBreak.c_str());
+        out += line(checked + " from save " + std::to_string(carriedSave) +
+                    ", which the recording carries; the play before it isn't verified: " + chainBreak);
     } else if (files.size() > 1) {
         std::string names;
         for (size_t i = 0; i < files.size(); ++i) names += (i == 0 ? "" : ", ") + files[i];
-        out += Line("REPLAY   %s from the level's start through %d files: %s", checked, static_cast<int>(files.size()),
-                    names.c_str());
-        if (kind == kFailed) out += Line("REPLAY   stopped in %s", stoppedIn.c_str());
+        out += line(checked + " from the level's start through " + std::to_string(files.size()) + " files: " + names);
+        if (kind == kFailed) out += line("stopped in " + stoppedIn);
     }
-    std::string matched = Line("REPLAY   %d updates matched in %d segment(s)", updatesMatched, segments);
-    matched.pop_back();
-    if (!Won())
-        out += matched + "\n";
-    else if (carriedSave != 0)
+    std::string matched =
+        std::to_string(updatesMatched) + " updates matched in " + std::to_string(segments) + " segment(s)";
+    if (Won() && carriedSave != 0)
         // The World's clock and timer come from the save, which nothing
         // verified: the win is told by the updates checked.
-        out += matched + Line(", won in update %d of them", winMatched);
-    else
-        out += matched + Line(", won at update %d (as recorded)", winTick);
-    out += Line("REPLAY   deaths: %d", deaths);
-    if (Won() && carriedSave == 0) out += Line("REPLAY   timer: %d", winTimer);
-    if (physics >= 0) out += Line("REPLAY   physics: %d", physics);
-    for (const std::string& note : notes) out += Line("REPLAY   %s", note.c_str());
-    if (notesDropped > 0) out += Line("REPLAY   and %d more restores with drip bosses", notesDropped);
-    if (!recordedAgain.empty()) out += Line("REPLAY   %s", recordedAgain.c_str());
-    if (!message.empty()) out += "REPLAY   " + message + "\n";
+        matched += ", won in update " + std::to_string(winMatched) + " of them";
+    else if (Won())
+        matched += ", won at update " + std::to_string(winTick) + " (as recorded)";
+    out += line(matched);
+    out += line("deaths: " + std::to_string(deaths));
+    if (Won() && carriedSave == 0) out += line("timer: " + std::to_string(winTimer));
+    if (physics >= 0) out += line("physics: " + std::to_string(physics));
+    for (const std::string& note : notes) out += line(note);
+    if (notesDropped > 0) out += line("and " + std::to_string(notesDropped) + " more restores with drip bosses");
+    if (!recordedAgain.empty()) out += line(recordedAgain);
+    if (!message.empty()) out += line(message);
     return out;
 }
 

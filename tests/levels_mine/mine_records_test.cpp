@@ -13,6 +13,7 @@
 #include "game/levels/publishing.h"
 #include "game/replay/recording_wire.h"
 #include "tests/support/mine_sandbox.h"
+#include "tests/support/run_verdicts.h"
 
 namespace {
 
@@ -257,14 +258,7 @@ TEST_F(MineRecords, ATestWinThatCantCountIsToldAndNothingIsStored) {
     std::filesystem::create_directories(folder);
     services.folder = folder;
     gPlazaro->mTestLevel = String("Maze");
-    RunVerdict passed;
-    passed.passed = passed.won = true;
-    passed.winUpdate = 300;
-    RunVerdict fromSave;
-    fromSave.why = "it didn't check from the level's start";
-    RunVerdict noWin;
-    noWin.passed = true;
-    noWin.why = "its recording holds no win";
+    const RunVerdict passed = PassedWin(300);
     struct Case {
         const char* name;
         std::string recording;    // written as run.qvxrec ("" none)
@@ -281,8 +275,8 @@ TEST_F(MineRecords, ATestWinThatCantCountIsToldAndNothingIsStored) {
          "its recording couldn't be written (the disk is full)", false, passed},
         {"missing", "", true, false, false, "its recording isn't there", false, passed},
         {"from a save", RecordingOf(played, {1}, true), true, false, false, "it didn't check from the level's start",
-         false, fromSave},
-        {"no win", RecordingOf(played, {3}), true, false, false, "its recording holds no win", false, noWin},
+         false, FromSaveVerdict()},
+        {"no win", RecordingOf(played, {3}), true, false, false, "its recording holds no win", false, NoWinVerdict()},
         {"no check", RecordingOf(played, {1}), true, false, false, "the game couldn't check it", false, passed, false},
         {"not a recording", "whole recording", true, false, false, "its recording can't be read", false, passed},
         {"another level", RecordingOf(played + 1, {1}), true, false, false, "the level changed since that play", false,

@@ -378,11 +378,6 @@ TEST_F(HighscoresTest, ARunTheCheckDoesntPassIsToldAndNotSent) {
     ASSERT_TRUE(fixture.Ready());
     Configure(fixture.Base());
     mToken = "tok";
-    RunVerdict fromSave;
-    fromSave.why = "it didn't check from the level's start";
-    RunVerdict noWin;
-    noWin.passed = true;
-    noWin.why = "its recording holds no win";
     struct Case {
         const char* what;
         std::string writeFailure;
@@ -401,8 +396,8 @@ TEST_F(HighscoresTest, ARunTheCheckDoesntPassIsToldAndNotSent) {
          "the game doesn't know which level's content it was won on"},
         {"no copy of the level", "", 1, 1, 3, true, PassedWin(5), "the game kept no copy of its level to check it on"},
         {"no check", "", 1, 1, 1, false, PassedWin(5), "the game couldn't check it"},
-        {"from a save", "", 1, 1, 1, true, fromSave, "it didn't check from the level's start"},
-        {"no win", "", 1, 1, 1, true, noWin, "its recording holds no win"},
+        {"from a save", "", 1, 1, 1, true, FromSaveVerdict(), "it didn't check from the level's start"},
+        {"no win", "", 1, 1, 1, true, NoWinVerdict(), "its recording holds no win"},
     };
     Recording("run.qvxrec", "a recording");
     int level = 20;

@@ -22,6 +22,7 @@
 #include "game/online/backend.h"
 #include "game/online/highscores.h"
 #include "tests/support/backend_fixture.h"
+#include "tests/support/run_verdicts.h"
 #include "tests/support/scoped_env.h"
 
 namespace online_support {
@@ -92,16 +93,6 @@ private:
     RunVerdict mVerdict;
     int mPolls;
 };
-
-// A check's verdict of a whole play won with that level timer.
-inline RunVerdict PassedWin(int timer) {
-    RunVerdict verdict;
-    verdict.passed = verdict.won = true;
-    verdict.winUpdate = timer;
-    verdict.timer = timer;
-    verdict.detail = "PASSED";
-    return verdict;
-}
 
 class OnlineTest : public ::testing::Test {
 protected:

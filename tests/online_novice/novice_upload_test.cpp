@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -188,6 +189,19 @@ protected:
         }
         return WinsForTests()[level].state;
     }
+    // The stand-in service (its faults set first) and the sender pointed at
+    // it, the game on community level 12; null when it doesn't start.
+    std::unique_ptr<backend_fixture::BackendFixture> Serve(const char* faults = nullptr) {
+        auto fixture = std::make_unique<backend_fixture::BackendFixture>(root + "/fixture",
+                                                                         std::vector<std::string>{"--token", "tok-12"});
+        if (!fixture->Ready()) return nullptr;
+        if (faults) fixture->Faults(faults);
+        env.Set("QVX_API_URL", fixture->Base().c_str());
+        StartBackendPlazaro();
+        HighscoresStart();
+        plazaro.mCurrentLevelId = 12;
+        return fixture;
+    }
     int Posts(const backend_fixture::BackendFixture& fixture) {
         int posts = 0;
         for (const std::string& line : fixture.Requests()) {
@@ -234,12 +248,9 @@ protected:
 }  // namespace
 
 TEST_F(NoviceUpload, TheWonRunArrivesByteForByte) {
-    backend_fixture::BackendFixture fixture(root + "/fixture", {"--token", "tok-12"});
-    ASSERT_TRUE(fixture.Ready());
-    env.Set("QVX_API_URL", fixture.Base().c_str());
-    StartBackendPlazaro();
-    HighscoresStart();
-    plazaro.mCurrentLevelId = 12;
+    const auto service = Serve();
+    ASSERT_TRUE(service);
+    const backend_fixture::BackendFixture& fixture = *service;
     const std::string name = Play();
     const std::string file = recordings + "/" + name;
     ASSERT_TRUE(std::filesystem::exists(file)) << file;
@@ -265,13 +276,9 @@ TEST_F(NoviceUpload, TheWonRunArrivesByteForByte) {
 }
 
 TEST_F(NoviceUpload, AServerErrorIsRetriedAMinuteLater) {
-    backend_fixture::BackendFixture fixture(root + "/fixture", {"--token", "tok-12"});
-    ASSERT_TRUE(fixture.Ready());
-    fixture.Faults("{\"/api/v1/levels/12/runs\":{\"status\":500,\"body\":\"{}\",\"times\":1}}");
-    env.Set("QVX_API_URL", fixture.Base().c_str());
-    StartBackendPlazaro();
-    HighscoresStart();
-    plazaro.mCurrentLevelId = 12;
+    const auto service = Serve("{\"/api/v1/levels/12/runs\":{\"status\":500,\"body\":\"{}\",\"times\":1}}");
+    ASSERT_TRUE(service);
+    const backend_fixture::BackendFixture& fixture = *service;
     Play();
     host.updates = 100;
     EXPECT_EQ(Settle(), 0);
@@ -291,12 +298,9 @@ TEST_F(NoviceUpload, AServerErrorIsRetriedAMinuteLater) {
 // its win is sent once the segment that holds it is written. Judged before
 // that, the file held no win and the run was lost.
 TEST_F(NoviceUpload, AWinAfterALeaveAndResumeInOneSessionIsSent) {
-    backend_fixture::BackendFixture fixture(root + "/fixture", {"--token", "tok-12"});
-    ASSERT_TRUE(fixture.Ready());
-    env.Set("QVX_API_URL", fixture.Base().c_str());
-    StartBackendPlazaro();
-    HighscoresStart();
-    plazaro.mCurrentLevelId = 12;
+    const auto service = Serve();
+    ASSERT_TRUE(service);
+    const backend_fixture::BackendFixture& fixture = *service;
     const std::string first = Play(nullptr, 300);
     const std::string second = Play("PZRESUME-12.sav");
     EXPECT_EQ(first, second);
@@ -311,12 +315,9 @@ TEST_F(NoviceUpload, AWinAfterALeaveAndResumeInOneSessionIsSent) {
 // the check, given that file alone, verifies only from that save. Nothing is
 // sent, the player is told.
 TEST_F(NoviceUpload, AnEditedResumeSaveIsNotSent) {
-    backend_fixture::BackendFixture fixture(root + "/fixture", {"--token", "tok-12"});
-    ASSERT_TRUE(fixture.Ready());
-    env.Set("QVX_API_URL", fixture.Base().c_str());
-    StartBackendPlazaro();
-    HighscoresStart();
-    plazaro.mCurrentLevelId = 12;
+    const auto service = Serve();
+    ASSERT_TRUE(service);
+    const backend_fixture::BackendFixture& fixture = *service;
     std::vector<std::string> recorderLines;
     void (*sink)(const char*) = gConsoleSink;
     static std::vector<std::string>* lines;

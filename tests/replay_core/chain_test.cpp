@@ -12,22 +12,13 @@
 #include <vector>
 
 #include "game/replay/replay.h"
+#include "tests/support/blank_replay.h"
 #include "tests/support/temp_files.h"
 
 namespace {
 
 const std::string kFixtures = std::string(ZTP_SOURCE_DIR) + "/tests/fixtures/recordings/";
 const char kCarried[] = "NOVICELEVEL_CARRIED.qvxrec";
-
-ReplayRecord ChainRec(char kind, uint32_t tick = 0, const char* name = "", int number = 0, const char* place = "") {
-    ReplayRecord r;
-    r.kind = kind;
-    r.tick = tick;
-    r.name = name;
-    r.number = number;
-    r.place = place;
-    return r;
-}
 
 std::string ChainReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -56,10 +47,10 @@ std::string ChainOutline(const ReplayRecordList& records) {
 
 TEST(PlayInSeveralFiles, AnEarlierFileEndsAtTheSaveTheNextRestores) {
     ReplayRecordList records;
-    records = {ChainRec('S'),           ChainRec('T', 1),         ChainRec('E', 1, "save", 1, "between"),
-               ChainRec('T', 2),        ChainRec('E', 3, "hurt"), ChainRec('E', 3, "save", 2, "inside"),
-               ChainRec('T', 3),        ChainRec('T', 4),         ChainRec('E', 4, "save", 1, "between"),
-               ChainRec('X', 0, "left")};
+    records = {MakeRecord('S'),           MakeRecord('T', 1),         MakeRecord('E', 1, "save", 1, "between"),
+               MakeRecord('T', 2),        MakeRecord('E', 3, "hurt"), MakeRecord('E', 3, "save", 2, "inside"),
+               MakeRecord('T', 3),        MakeRecord('T', 4),         MakeRecord('E', 4, "save", 1, "between"),
+               MakeRecord('X', 0, "left")};
     EXPECT_EQ(RecordsAfterSave(records, 2), 7u);  // after the update it was made in
     EXPECT_EQ(RecordsAfterSave(records, 1), 9u);  // the last save of a number
     EXPECT_EQ(RecordsAfterSave(records, 3), 0u);
@@ -192,7 +183,7 @@ TEST(ReplayRecordListParts, AppendAndCut) {
     const std::string whole = ChainOutline(resumed.records);
     ASSERT_EQ(whole, "S300Es1X(saved)RS335Ewin1X(won)");
     ReplayRecordList list;
-    list = {ChainRec('S'), ChainRec('T', 1)};
+    list = {MakeRecord('S'), MakeRecord('T', 1)};
     list.Append(std::move(resumed.records));
     EXPECT_TRUE(resumed.records.empty());
     EXPECT_EQ(ChainOutline(list), "S1" + whole);
@@ -202,7 +193,7 @@ TEST(ReplayRecordListParts, AppendAndCut) {
     EXPECT_EQ(ChainOutline(list), "S1S100");
     EXPECT_EQ(list.Updates(), 101u);
     EXPECT_EQ(list.SkipUpdates(3), list.size());
-    list.push_back(ChainRec('X', 0, "restart"));
+    list.push_back(MakeRecord('X', 0, "restart"));
     EXPECT_EQ(ChainOutline(list), "S1S100X(restart)");
     list.Truncate(0);
     EXPECT_TRUE(list.empty());

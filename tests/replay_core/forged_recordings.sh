@@ -13,34 +13,8 @@
 #   forged_recordings.sh GAME PYTHON FIXTURES
 set -u
 game=$1 python=$2 fixtures=$3
-here=$(cd "$(dirname "$0")" && pwd)
-forge="$python $here/forge_recording.py"
-model="$python $here/../../tools/recording_model.py records"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-status=0
-fail() {
-  echo "forged_recordings: $1"
-  status=1
-}
-# The check of a recording in a fresh home: $out, $code (more environment
-# after the recording).
-check() {
-  r=$1
-  shift
-  home=$(mktemp -d "$work/home.XXXXXX")
-  env HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
-    ZTP_HIDDEN=1 ZTP_NOAUDIO=1 ZTP_FAST=1 TZ=UTC ZTP_REPLAY="$r" "$@" "$game" >"$work/out" 2>/dev/null
-  code=$?
-  out=$(grep '^REPLAY' "$work/out")
-  rm -rf "$home"
-}
-# expect CASE CODE FIRST_LINE [LINE]
-expect() {
-  [ "$code" -eq "$2" ] || fail "$1: exit code $code, expected $2: $out"
-  [ "$(printf '%s\n' "$out" | head -n 1)" = "$3" ] || fail "$1: first line, expected \"$3\": $out"
-  if [ $# -ge 4 ]; then printf '%s\n' "$out" | grep -qxF "$4" || fail "$1: no line \"$4\": $out"; fi
-}
+name=forged_recordings
+. "$(cd "$(dirname "$0")" && pwd)/check_cases.sh"
 novice_seed=$($model "$fixtures/NOVICELEVEL.qvxrec" | sed -n 's/^H seed //p')
 carried=NOVICELEVEL_CARRIED.qvxrec
 before=$($model "$fixtures/$carried" | sed -n 's/^H carried_from //p')

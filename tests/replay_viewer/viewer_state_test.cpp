@@ -18,16 +18,9 @@ namespace {
 
 const std::string kFixtures = std::string(ZTP_SOURCE_DIR) + "/tests/fixtures/recordings/";
 
-ReplayRecord Rec(char kind, uint32_t tick = 0, const char* name = "", int number = 0, const char* place = "") {
-    ReplayRecord r;
-    r.kind = kind;
-    r.tick = tick;
-    r.name = name;
-    r.number = number;
-    r.place = place;
-    return r;
+ReplayRecord Save(int number, const char* place, uint32_t tick = 0) {
+    return MakeRecord('E', tick, "save", number, place);
 }
-ReplayRecord Save(int number, const char* place, uint32_t tick = 0) { return Rec('E', tick, "save", number, place); }
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -60,33 +53,38 @@ TEST_F(ViewerBackEnd, PlansOnlyThePathThatLeadsToTheEnd) {
         std::vector<std::pair<uint64_t, uint64_t>> path;
     };
     const std::vector<Case> cases = {
-        {"no restores", {Rec('S'), Rec('T', 1), Rec('T', 2), Rec('X')}, true, {{0, kLast}}},
+        {"no restores", {MakeRecord('S'), MakeRecord('T', 1), MakeRecord('T', 2), MakeRecord('X')}, true, {{0, kLast}}},
         {"saves 1 and 2, restore 2, restore 1",
-         {Rec('S'), Rec('T', 1), Save(1, "inside", 1), Rec('T', 2), Save(2, "between", 2), Rec('T', 3), Rec('X'),
-          Rec('R', 0, "", 2), Rec('S'), Rec('T', 3), Rec('X'), Rec('R', 0, "", 1), Rec('S'), Rec('T', 2), Rec('X')},
+         {MakeRecord('S'), MakeRecord('T', 1), Save(1, "inside", 1), MakeRecord('T', 2), Save(2, "between", 2),
+          MakeRecord('T', 3), MakeRecord('X'), MakeRecord('R', 0, "", 2), MakeRecord('S'), MakeRecord('T', 3),
+          MakeRecord('X'), MakeRecord('R', 0, "", 1), MakeRecord('S'), MakeRecord('T', 2), MakeRecord('X')},
          true,
          {{0, 2}, {11, kLast}}},
-        {"a restore of a save never made", {Rec('S'), Rec('T', 1), Rec('X'), Rec('R', 0, "", 3), Rec('S')}, false, {}},
+        {"a restore of a save never made",
+         {MakeRecord('S'), MakeRecord('T', 1), MakeRecord('X'), MakeRecord('R', 0, "", 3), MakeRecord('S')},
+         false,
+         {}},
         {"a later save of one number wins",
-         {Rec('S'), Save(1, "between"), Rec('T', 1), Save(1, "between", 1), Rec('T', 2), Rec('X'), Rec('R', 0, "", 1),
-          Rec('S'), Rec('T', 2), Rec('X')},
+         {MakeRecord('S'), Save(1, "between"), MakeRecord('T', 1), Save(1, "between", 1), MakeRecord('T', 2),
+          MakeRecord('X'), MakeRecord('R', 0, "", 1), MakeRecord('S'), MakeRecord('T', 2), MakeRecord('X')},
          true,
          {{0, 3}, {6, kLast}}},
         {"a fresh start after restores begins the path",
-         {Rec('S'), Save(1, "between"), Rec('X'), Rec('R', 0, "", 1), Rec('S'), Rec('X'), Rec('S'), Rec('T', 1),
-          Rec('X')},
+         {MakeRecord('S'), Save(1, "between"), MakeRecord('X'), MakeRecord('R', 0, "", 1), MakeRecord('S'),
+          MakeRecord('X'), MakeRecord('S'), MakeRecord('T', 1), MakeRecord('X')},
          true,
          {{6, kLast}}},
         {"an S after a D belongs to the restore",
-         {Rec('S'), Save(4, "between"), Rec('T', 1), Rec('X'), Rec('R', 0, "", 4), Rec('D', 0, "xy"), Rec('S'),
-          Rec('T', 1), Rec('X')},
+         {MakeRecord('S'), Save(4, "between"), MakeRecord('T', 1), MakeRecord('X'), MakeRecord('R', 0, "", 4),
+          MakeRecord('D', 0, "xy"), MakeRecord('S'), MakeRecord('T', 1), MakeRecord('X')},
          true,
          {{0, 1}, {4, kLast}}},
         {"a save made only in the restoring segment",
-         {Rec('S'), Rec('X'), Rec('R', 0, "", 5), Rec('S'), Save(5, "between"), Rec('X')},
+         {MakeRecord('S'), MakeRecord('X'), MakeRecord('R', 0, "", 5), MakeRecord('S'), Save(5, "between"),
+          MakeRecord('X')},
          false,
          {}},
-        {"no segment", {Rec('T', 1), Rec('X')}, false, {}},
+        {"no segment", {MakeRecord('T', 1), MakeRecord('X')}, false, {}},
     };
     for (const Case& c : cases) {
         ReplayReset();
@@ -112,22 +110,28 @@ TEST_F(ViewerBackEnd, CountsTheTicksOfThePath) {
         int length;
     };
     const std::vector<Case> cases = {
-        {"one step to the end", {Rec('S'), Rec('T', 1), Rec('T', 2), Rec('T', 3), Rec('X')}, 3},
+        {"one step to the end",
+         {MakeRecord('S'), MakeRecord('T', 1), MakeRecord('T', 2), MakeRecord('T', 3), MakeRecord('X')},
+         3},
         {"a win stops after its tick",
-         {Rec('S'), Rec('T', 1), Rec('E', 2, "win"), Rec('T', 2), Rec('T', 3), Rec('T', 4), Rec('X')},
+         {MakeRecord('S'), MakeRecord('T', 1), MakeRecord('E', 2, "win"), MakeRecord('T', 2), MakeRecord('T', 3),
+          MakeRecord('T', 4), MakeRecord('X')},
          2},
         {"a step ending at a between-ticks save",
-         {Rec('S'), Rec('T', 1), Rec('T', 2), Save(1, "between", 2), Rec('T', 3), Rec('T', 4), Rec('X'),
-          Rec('R', 0, "", 1), Rec('S'), Rec('T', 3), Rec('X')},
+         {MakeRecord('S'), MakeRecord('T', 1), MakeRecord('T', 2), Save(1, "between", 2), MakeRecord('T', 3),
+          MakeRecord('T', 4), MakeRecord('X'), MakeRecord('R', 0, "", 1), MakeRecord('S'), MakeRecord('T', 3),
+          MakeRecord('X')},
          3},
         {"a step ending at an inside-tick save counts that tick",
-         {Rec('S'), Rec('T', 1), Save(1, "inside", 2), Rec('T', 2), Rec('T', 3), Rec('X'), Rec('R', 0, "", 1), Rec('S'),
-          Rec('T', 3), Rec('T', 4), Rec('X')},
+         {MakeRecord('S'), MakeRecord('T', 1), Save(1, "inside", 2), MakeRecord('T', 2), MakeRecord('T', 3),
+          MakeRecord('X'), MakeRecord('R', 0, "", 1), MakeRecord('S'), MakeRecord('T', 3), MakeRecord('T', 4),
+          MakeRecord('X')},
          4},
         {"the abandoned attempts are not counted",
-         {Rec('S'), Rec('T', 1), Save(1, "between", 1), Rec('T', 2), Save(2, "between", 2), Rec('T', 3), Rec('X'),
-          Rec('R', 0, "", 2), Rec('S'), Rec('T', 3), Rec('T', 4), Rec('X'), Rec('R', 0, "", 1), Rec('S'), Rec('T', 2),
-          Rec('E', 3, "win"), Rec('T', 3), Rec('T', 4), Rec('X')},
+         {MakeRecord('S'), MakeRecord('T', 1), Save(1, "between", 1), MakeRecord('T', 2), Save(2, "between", 2),
+          MakeRecord('T', 3), MakeRecord('X'), MakeRecord('R', 0, "", 2), MakeRecord('S'), MakeRecord('T', 3),
+          MakeRecord('T', 4), MakeRecord('X'), MakeRecord('R', 0, "", 1), MakeRecord('S'), MakeRecord('T', 2),
+          MakeRecord('E', 3, "win"), MakeRecord('T', 3), MakeRecord('T', 4), MakeRecord('X')},
          3},
     };
     for (const Case& c : cases) {
@@ -141,7 +145,8 @@ TEST_F(ViewerBackEnd, CountsTheTicksOfThePath) {
 
 TEST_F(ViewerBackEnd, NextSaveStopsAtTheEndOfTheSegment) {
     BlankReplay();
-    gReplay->Records() = {Rec('S'), Rec('T', 1), Save(3, "between", 1), Rec('T', 2), Rec('X'), Save(4, "between")};
+    gReplay->Records() = {MakeRecord('S'),    MakeRecord('T', 1), Save(3, "between", 1),
+                          MakeRecord('T', 2), MakeRecord('X'),    Save(4, "between")};
     struct Case {
         uint64_t next;
         int save;
@@ -276,9 +281,10 @@ TEST_F(ViewerBackEnd, RefusesRunsThisGameCannotPlay) {
 // step restores it. Every other save of the path is numbered, not written.
 TEST_F(ViewerBackEnd, OnlyTheSaveAStepEndsAtIsWritten) {
     BlankReplay();
-    gReplay->Records() = {
-        Rec('S'), Rec('T', 1), Save(1, "between", 1), Rec('T', 2), Save(2, "between", 2), Rec('X'), Rec('R', 0, "", 2),
-        Rec('S'), Rec('T', 3), Save(3, "between", 3), Rec('X')};
+    gReplay->Records() = {MakeRecord('S'),           MakeRecord('T', 1),    Save(1, "between", 1),
+                          MakeRecord('T', 2),        Save(2, "between", 2), MakeRecord('X'),
+                          MakeRecord('R', 0, "", 2), MakeRecord('S'),       MakeRecord('T', 3),
+                          Save(3, "between", 3),     MakeRecord('X')};
     ASSERT_TRUE(PlanViewerSteps());
     ASSERT_EQ(Path(), (std::vector<std::pair<uint64_t, uint64_t>>{{0, 4}, {6, kLast}}));
     gReplay->viewer = true;

@@ -1,12 +1,26 @@
 #pragma once
 // A replay to build by hand: no records, a name, records holding action
-// masks (or key bits), installed as the replay running (gReplay).
+// masks (or key bits), installed as the replay running (gReplay); and its
+// records.
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "game/replay/replay.h"
+
+// A record made by hand: its kind, update, name, number and place.
+inline ReplayRecord MakeRecord(char kind, uint32_t tick = 0, const char* name = "", int number = 0,
+                               const char* place = "") {
+    ReplayRecord r;
+    r.kind = kind;
+    r.tick = tick;
+    r.name = name;
+    r.number = number;
+    r.place = place;
+    return r;
+}
 
 inline Replay& BlankReplay(const std::string& name = "run.qvxrec", bool actions = true) {
     gReplay = std::make_unique<Replay>();

@@ -232,6 +232,19 @@ void SavesBetweenUpdates(uint64_t count) {
     }
 }
 
+// count times: the level left, resumed from its save, one update and a
+// save; false when the save could not be resumed.
+bool ResumesWithSaves(ShapeRecorder& recorder, std::unique_ptr<Game>& game, uint64_t count) {
+    for (uint64_t i = 0; i < count; ++i) {
+        Leave(recorder, *game);
+        game = NewGame(kSave);
+        if (!game) return false;
+        Tick(recorder);
+        game->Save();
+    }
+    return true;
+}
+
 // Plays one shape and writes its files.
 int Shape(const std::string& folder, const ShapeSpec& shape) {
     const std::string stem = shape.Stem();
@@ -265,13 +278,7 @@ int Shape(const std::string& folder, const ShapeSpec& shape) {
         Leave(recorder, *game);
     } else if (shape.kind == "restores") {
         game->Save();
-        for (uint64_t i = 0; i < shape.count; ++i) {
-            Leave(recorder, *game);
-            game = NewGame(kSave);
-            if (!game) return Fail("the save could not be resumed");
-            Tick(recorder);
-            game->Save();
-        }
+        if (!ResumesWithSaves(recorder, game, shape.count)) return Fail("the save could not be resumed");
         Leave(recorder, *game);
     } else if (shape.kind == "chain") {
         for (uint64_t f = 0; f < shape.count; ++f) {
@@ -289,13 +296,7 @@ int Shape(const std::string& folder, const ShapeSpec& shape) {
             for (uint64_t u = 1; u < shape.third; ++u) Tick(recorder);
             SavesBetweenUpdates(shape.fourth);
             game->Save();
-            for (uint64_t i = 0; i < shape.second; ++i) {
-                Leave(recorder, *game);
-                game = NewGame(kSave);
-                if (!game) return Fail("the save could not be resumed");
-                Tick(recorder);
-                game->Save();
-            }
+            if (!ResumesWithSaves(recorder, game, shape.second)) return Fail("the save could not be resumed");
         }
         Leave(recorder, *game);
     } else if (shape.kind == "reloads") {
