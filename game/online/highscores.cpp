@@ -439,7 +439,7 @@ String HighscoreMessage(int level) {
     const std::string token = Token();
     if (win.state == 0 && token.empty()) return String("LOG IN TO KEEP YOUR TIME");
     // Nothing is said of a run the game hasn't checked but when that is.
-    if (win.state == 0) return String("Your run will be checked when you leave the level.");
+    if (win.state == 0) return String("Your run is checked when you leave.");
     const LevelTimes times = TimesOf(level);
     const std::string user = Hooks().userName ? Hooks().userName() : std::string();
     if (!token.empty())

@@ -168,7 +168,7 @@ TEST_F(HighscoresTest, PendingFileIsReadBackAndWrittenInLevelOrder) {
     EXPECT_EQ(ReadSandbox("highscores.pending"), "3 400 a.qvxrec\n12 500 b.qvxrec 0000abcd\n");
     EXPECT_EQ(HighscoreMessage(3).c(), std::string("LOG IN TO KEEP YOUR TIME"));
     mToken = "t";
-    EXPECT_EQ(HighscoreMessage(3).c(), std::string("Your run will be checked when you leave the level."));
+    EXPECT_EQ(HighscoreMessage(3).c(), std::string("Your run is checked when you leave."));
 
     HighscoresDropWaiting();
     EXPECT_TRUE(Logged("Highscores: the win of level 3 isn't sent: the player gave it up"));
@@ -441,7 +441,7 @@ TEST_F(HighscoresTest, NothingIsJudgedWhileTheRecordingIsBeingWritten) {
     for (int i = 0; i < 3; ++i) Update();
     EXPECT_TRUE(mChecked.empty());
     EXPECT_EQ(Record(12).state, 0);
-    EXPECT_EQ(HighscoreMessage(12).c(), std::string("Your run will be checked when you leave the level."));
+    EXPECT_EQ(HighscoreMessage(12).c(), std::string("Your run is checked when you leave."));
     mFinished = "run.qvxrec";
     Update();
     EXPECT_EQ(mChecked.size(), 1u);
@@ -460,7 +460,7 @@ TEST_F(HighscoresTest, TimesAndMessages) {
     mToken = "t";
     mUser = "Ann";
     // Not checked yet: nothing is promised.
-    EXPECT_EQ(std::string(HighscoreMessage(8).c()), "Your run will be checked when you leave the level.");
+    EXPECT_EQ(std::string(HighscoreMessage(8).c()), "Your run is checked when you leave.");
     win.state = 2;
     EXPECT_EQ(std::string(HighscoreMessage(8).c()), "YOUR TIME WILL APPEAR IN THE BEST TIMES ONCE IT HAS BEEN CHECKED");
     LevelTimes listed;

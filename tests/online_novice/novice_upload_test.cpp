@@ -258,7 +258,7 @@ TEST_F(NoviceUpload, TheWonRunArrivesByteForByte) {
     const std::string pending = ReadAll(Host().FixPath("sandbox://highscores.pending"));
     EXPECT_EQ(pending.substr(0, 3), "12 ");
     // Nothing is said of it before its check.
-    EXPECT_EQ(std::string(HighscoreMessage(12).c()), "Your run will be checked when you leave the level.");
+    EXPECT_EQ(std::string(HighscoreMessage(12).c()), "Your run is checked when you leave.");
     EXPECT_EQ(Settle(), 2);
     EXPECT_TRUE(Logged("Highscores: the check of the win of level 12: PASSED " + name)) << testing::PrintToString(log);
     // The check, a game of its own, recorded nothing.
