@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                       again.segments == read.segments && again.Won() == read.Won() && again.deaths == read.deaths &&
                       (!read.Won() || (again.winTick == read.winTick && again.winTimer == read.winTimer)) &&
                       (read.physics < 0 || again.physics == read.physics) &&
-                      (read.kind != Verdict::kFailed || again.message == read.message);
+                      (read.kind != Verdict::kFailed || again.message == read.message) &&
+                      again.ownFailure == read.ownFailure;
     if (!same) std::abort();
     return 0;
 }

@@ -157,16 +157,16 @@ void ReplayDriver::StartLevel() {
     // keeps in the folder.
     const std::string copyFile = ReplayLevelCopyFile();
     if (!ReplayNoteWorkingFile(copyFile, level)) {
-        ReplayFinish(false, "the check's working files can't be noted: %s", ReplayWorkingNoteError().c_str());
+        ReplayFinishOwnFailure("the check's working files can't be noted: %s", ReplayWorkingNoteError().c_str());
         return;
     }
     IOBuffer copy;
     copy.WriteRaw(level.data(), static_cast<int>(level.size()));
     if (!copy.CommitFile(copyFile.c_str())) {
-        ReplayFinish(false,
-                     "the check couldn't write its level copy %s (%s): the failure is the check's, not the "
-                     "recording's",
-                     copyFile.c_str(), WriteFailureText(LastWriteError()).c_str());
+        ReplayFinishOwnFailure(
+            "the check couldn't write its level copy %s (%s): the failure is the check's, not the "
+            "recording's",
+            copyFile.c_str(), WriteFailureText(LastWriteError()).c_str());
         return;
     }
     Replay& r = *gReplay;
@@ -180,15 +180,15 @@ void ReplayDriver::StartLevel() {
         const int number = r.Records().front().number;
         const std::string save = std::string("sandbox://") + ReplaySaveFileName(number);
         if (!ReplayNoteWorkingSave(save)) {
-            ReplayFinish(false, "the check's working files can't be noted: %s", ReplayWorkingNoteError().c_str());
+            ReplayFinishOwnFailure("the check's working files can't be noted: %s", ReplayWorkingNoteError().c_str());
             return;
         }
         std::string why;
         if (!ReplayWriteWorkingFile(save, carried.data(), carried.size(), &why)) {
-            ReplayFinish(false,
-                         "the check couldn't write its copy %s of the save the recording carries (%s): the failure is "
-                         "the check's, not the recording's",
-                         save.c_str(), why.c_str());
+            ReplayFinishOwnFailure(
+                "the check couldn't write its copy %s of the save the recording carries (%s): the failure is "
+                "the check's, not the recording's",
+                save.c_str(), why.c_str());
             return;
         }
         if (!ReplayCarriedSaveOfTheLevel(save)) return;

@@ -17,6 +17,9 @@ struct RunVerdict {
     int winUpdate = -1;
     int timer = 0;
     int deaths = 0;
+    // The check couldn't be run, or ended without a verdict: nothing is
+    // known of the run, and a later check may decide.
+    bool undecided = false;
     // Why the run can't count (not passed, or no win), in words for the
     // player: "it didn't check from the level's start".
     std::string why;

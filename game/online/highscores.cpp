@@ -293,6 +293,13 @@ void HighscoreSender::Update() {
     }
     if (Token().empty()) return;
     const std::string folder = Folder();
+    // A run the check couldn't decide (it couldn't run, or ended without a
+    // verdict): kept waiting, and checked again a minute later.
+    const auto later = [now](int level, Win& win, const std::string& why) {
+        win.retryTime = now + 3000;
+        Log(HighscoresFormat("Highscores: the win of level %d couldn't be checked now (%s): again in a minute", level,
+                             why.c_str()));
+    };
     // A run that can't be sent as a whole play: dropped, and the player told.
     const auto drop = [](int level, Win& win, const std::string& why) {
         win.state = 3;
@@ -357,7 +364,7 @@ void HighscoreSender::Update() {
                                                   ? Hooks().startRunCheck(std::move(bytes), win.recording, levelCopy)
                                                   : std::unique_ptr<RunCheck>();
             if (!check) {
-                drop(level, win, "the game couldn't check it");
+                later(level, win, "its check couldn't start");
                 continue;
             }
             Log(HighscoresFormat("Highscores: checking the win of level %d (%s)", level, win.recording.c_str()));
@@ -369,6 +376,10 @@ void HighscoreSender::Update() {
         const std::string bytes = running->second->Bytes();
         gChecks.erase(running);
         Log(HighscoresFormat("Highscores: the check of the win of level %d: %s", level, verdict.detail.c_str()));
+        if (verdict.undecided) {
+            later(level, win, verdict.detail);
+            continue;
+        }
         if (!verdict.passed || !verdict.won) {
             drop(level, win, verdict.why);
             continue;

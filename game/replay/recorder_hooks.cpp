@@ -158,9 +158,9 @@ bool RecorderServices::RecorderWritesWorkingSave(const String& path, const char*
     std::string why;
     if (!ReplayWriteWorkingFile(path.c(), bytes, count > 0 ? static_cast<size_t>(count) : 0, &why)) {
         // The replay's own file, not the recording: the check ends saying so.
-        ReplayFinish(false,
-                     "the check couldn't write its own save %s (%s): the failure is the check's, not the recording's",
-                     ReplayShown(path.c(), 1024).c_str(), why.c_str());
+        ReplayFinishOwnFailure(
+            "the check couldn't write its own save %s (%s): the failure is the check's, not the recording's",
+            ReplayShown(path.c(), 1024).c_str(), why.c_str());
     }
     return true;
 }

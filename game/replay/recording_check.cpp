@@ -222,6 +222,7 @@ bool RecordingCheck::Poll(RunVerdict* verdict) {
 void RecordingCheck::Decide(int status, RunVerdict* verdict) {
     if (!mProblem.empty()) {
         RunVerdict out;
+        out.undecided = true;
         out.why = "the game couldn't check it";
         out.detail = mProblem;
         if (verdict) *verdict = out;
@@ -234,7 +235,8 @@ void RecordingCheck::Decide(int status, RunVerdict* verdict) {
 RunVerdict RunVerdictOf(const Verdict& verdict, int exitStatus) {
     RunVerdict out;
     if (verdict.kind == Verdict::kNone) {
-        out.why = exitStatus == 2 ? "its recording can't be read" : "the game couldn't check it";
+        out.undecided = exitStatus != 2;
+        out.why = out.undecided ? "the game couldn't check it" : "its recording can't be read";
         out.detail = "the check ended with status " + std::to_string(exitStatus) + " and no verdict";
         return out;
     }
@@ -245,7 +247,10 @@ RunVerdict RunVerdictOf(const Verdict& verdict, int exitStatus) {
     const bool passed = verdict.kind == Verdict::kPassed && exitStatus == 0;
     switch (verdict.kind) {
         case Verdict::kPassed:
-            if (!passed) out.why = "the game couldn't check it";
+            if (!passed) {
+                out.undecided = true;
+                out.why = "the game couldn't check it";
+            }
             break;
         case Verdict::kFromSave:
             out.why = "it didn't check from the level's start";
@@ -254,7 +259,10 @@ RunVerdict RunVerdictOf(const Verdict& verdict, int exitStatus) {
             out.why = "it wasn't checked as it was recorded";
             break;
         default:
-            out.why = "it didn't check: its replay went another way than its recording";
+            // A failure of the check's own says nothing of the run.
+            out.undecided = verdict.ownFailure;
+            out.why = verdict.ownFailure ? "the game couldn't check it"
+                                         : "it didn't check: its replay went another way than its recording";
             break;
     }
     out.passed = passed;

@@ -115,7 +115,11 @@ bool ReplaySaveLevel(String* levelPath, int* contentHash);
 // Ends the replay: the headless check's report (its verdict, the exit
 // status), before which its working files (its level copies and saves) go;
 // in the viewer the stop text (a failure) or the end (a pass).
-void ReplayFinish(bool passed, const char* format, ...);
+void ReplayFinish(bool passed, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Ends the replay failed for a reason of the check's own (its files, its
+// end before the recording's), not the recording's: the report says so, and
+// no verdict on the run is read from it.
+void ReplayFinishOwnFailure(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // ---- the saves a replay redoes ----
 // Most saves the headless check keeps at once for restores still to come.

@@ -49,8 +49,10 @@ public:
     // The replay feeds and compares nothing more (the preview's picture was
     // taken).
     bool ended = false;
-    // The headless check gave its verdict (it gives one).
+    // The headless check gave its verdict (it gives one), and whether it
+    // failed for a reason of its own.
     bool finished = false;
+    bool ownFailure = false;
     // A restore that begins a later file of a play in several loads the save
     // that file carries first, apart (probing), and the state it restores
     // (probeState, once probed) must be the one the replay's own save

@@ -8,6 +8,7 @@
 namespace {
 
 const char* const kWords[] = {"", "PASSED", "FROM-SAVE", "ALTERED", "FAILED"};
+const char kOwnFailure[] = "REPLAY   the failure is the check's own: the recording isn't judged";
 
 // The number after prefix in line, when line begins with it.
 bool NumberAfter(const std::string& line, const char* prefix, int* value, size_t* end = nullptr) {
@@ -76,6 +77,7 @@ std::string Verdict::Report() const {
     for (const std::string& note : notes) out += line(note);
     if (notesDropped > 0) out += line("and " + std::to_string(notesDropped) + " more restores with drip bosses");
     if (!recordedAgain.empty()) out += line(recordedAgain);
+    if (kind == kFailed && ownFailure) out += std::string(kOwnFailure) + "\n";
     if (!message.empty()) out += line(message);
     return out;
 }
@@ -132,6 +134,8 @@ bool ReadVerdictReport(const std::string& text, Verdict& out) {
             out.winTimer = value;
         } else if (NumberAfter(line, "REPLAY   physics: ", &value)) {
             out.physics = value;
+        } else if (line == kOwnFailure) {
+            out.ownFailure = out.kind == Verdict::kFailed;
         } else if (figures && !IsNote(line)) {
             message = i;
         }

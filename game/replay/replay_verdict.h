@@ -47,8 +47,10 @@ struct Verdict {
     int notesDropped = 0;
     // What the re-recording did ("" when nothing was recorded).
     std::string recordedAgain;
-    // Why it failed (difference lines after a newline each).
+    // Why it failed (difference lines after a newline each), and whether for
+    // a reason of the check's own (its files, its end), not the recording's.
     std::string message;
+    bool ownFailure = false;
 
     bool Won() const { return winTick >= 0; }
     // 0 passed, 3 from a save, 4 altered, 1 failed (2, a recording that

@@ -274,6 +274,7 @@ Verdict Replay::MakeVerdict(bool passed, const std::string& message) const {
     v.notes = notes;
     v.notesDropped = notesDropped;
     v.message = message;
+    v.ownFailure = !passed && ownFailure;
     return v;
 }
 
@@ -318,6 +319,12 @@ bool ReplayOpen(const std::string& path) {
     return true;
 }
 
+namespace {
+
+void Finish(bool passed, const char* message);
+
+}  // namespace
+
 void ReplayFinish(bool passed, const char* format, ...) {
     char message[2048] = "";
     if (format) {
@@ -326,6 +333,22 @@ void ReplayFinish(bool passed, const char* format, ...) {
         std::vsnprintf(message, sizeof message, format, args);
         va_end(args);
     }
+    Finish(passed, message);
+}
+
+void ReplayFinishOwnFailure(const char* format, ...) {
+    char message[2048] = "";
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    if (gReplay && !gReplay->finished) gReplay->ownFailure = true;
+    Finish(false, message);
+}
+
+namespace {
+
+void Finish(bool passed, const char* message) {
     Replay* r = gReplay.get();
     if (!r) return;
     if (r->viewer) {
@@ -354,6 +377,8 @@ void ReplayFinish(bool passed, const char* format, ...) {
     ReplayRemoveWorkingFiles();
     gReplayExit(verdict.ExitStatus());
 }
+
+}  // namespace
 
 bool ReplayPlanSaves() {
     Replay& r = *gReplay;
@@ -408,7 +433,7 @@ bool ReplayWritesSave(const std::string& path) {
                (ReplayWorkingFileNoted(path) || ReplayWorkingSaves() < kMaxKeptSaves);
     }
     if (kept && !ReplayNoteWorkingSave(path)) {
-        ReplayFinish(false, "the replay's working files can't be noted: %s", ReplayWorkingNoteError().c_str());
+        ReplayFinishOwnFailure("the replay's working files can't be noted: %s", ReplayWorkingNoteError().c_str());
         return false;
     }
     return kept;
@@ -449,14 +474,14 @@ bool ReplayStartCarriedProbe(const std::string& path) {
     if (!link) return false;
     std::string why;
     if (!ReplayNoteWorkingSave(path)) {
-        ReplayFinish(false, "the replay's working files can't be noted: %s", ReplayWorkingNoteError().c_str());
+        ReplayFinishOwnFailure("the replay's working files can't be noted: %s", ReplayWorkingNoteError().c_str());
         return false;
     }
     if (!ReplayWriteWorkingFile(path, link->carriedSave.data(), link->carriedSave.size(), &why)) {
-        ReplayFinish(false,
-                     "the replay couldn't write its copy %s of the save %s carries (%s): the failure is the "
-                     "replay's, not the recording's",
-                     path.c_str(), ReplayShown(link->name, 255).c_str(), why.c_str());
+        ReplayFinishOwnFailure(
+            "the replay couldn't write its copy %s of the save %s carries (%s): the failure is the "
+            "replay's, not the recording's",
+            path.c_str(), ReplayShown(link->name, 255).c_str(), why.c_str());
         return false;
     }
     r->probing = true;

@@ -395,7 +395,6 @@ TEST_F(HighscoresTest, ARunTheCheckDoesntPassIsToldAndNotSent) {
         {"of an unknown level", "", 1, 0, 1, true, PassedWin(5),
          "the game doesn't know which level's content it was won on"},
         {"no copy of the level", "", 1, 1, 3, true, PassedWin(5), "the game kept no copy of its level to check it on"},
-        {"no check", "", 1, 1, 1, false, PassedWin(5), "the game couldn't check it"},
         {"from a save", "", 1, 1, 1, true, FromSaveVerdict(), "it didn't check from the level's start"},
         {"no win", "", 1, 1, 1, true, NoWinVerdict(), "its recording holds no win"},
     };
@@ -426,6 +425,46 @@ TEST_F(HighscoresTest, ARunTheCheckDoesntPassIsToldAndNotSent) {
     EXPECT_EQ(HighscoresWaiting(), 0);
     EXPECT_FALSE(std::filesystem::exists(Sandbox("highscores.pending")));
     EXPECT_TRUE(fixture.Uploads().empty());
+}
+
+// A check that couldn't run, or ended without a verdict (the disk full, a
+// failure of the check's own), decides nothing: the run waits, untold, and
+// is checked again a minute later.
+TEST_F(HighscoresTest, AnUndecidedCheckIsTriedAgainAMinuteLater) {
+    BackendFixture fixture(mRoot + "/fixture", {"--token", "tok"});
+    ASSERT_TRUE(fixture.Ready());
+    Configure(fixture.Base());
+    mToken = "tok";
+    Recording("run.qvxrec", "a recording");
+    mOpen = mFinished = "run.qvxrec";
+    Won(12, 77);
+    mHost.updates = 10;
+    mCheckStarts = false;
+    Update();
+    EXPECT_TRUE(
+        Logged("Highscores: the win of level 12 couldn't be checked now (its check couldn't start): again "
+               "in a minute"))
+        << testing::PrintToString(mLog);
+    RunVerdict undecided;
+    undecided.undecided = true;
+    undecided.why = "the game couldn't check it";
+    undecided.detail = "FAILED run.qvxrec: the check's working files can't be noted";
+    mCheckStarts = true;
+    mVerdict = undecided;
+    for (const int now : {10 + 2999, 10 + 3000, 10 + 6000}) {
+        EXPECT_EQ(Record(12).state, 0);
+        mHost.updates = now;
+        if (now == 10 + 6000) mVerdict = PassedWin(76);
+        Update();
+    }
+    // Tried at its start, then after a minute, then after another.
+    EXPECT_EQ(mChecked.size(), 3u);
+    EXPECT_TRUE(
+        Logged("Highscores: the win of level 12 couldn't be checked now (FAILED run.qvxrec: the check's "
+               "working files can't be noted): again in a minute"));
+    EXPECT_EQ(Record(12).state, 1);
+    EXPECT_TRUE(mTold.empty()) << testing::PrintToString(mTold);
+    EXPECT_TRUE(fixture.WaitRequests(1));
 }
 
 // A recording whose level is still being played waits: its win is sent

@@ -54,11 +54,15 @@ TEST(VerdictReport, ReadBackAsWritten) {
     Verdict altered = Passed();
     altered.kind = Verdict::kAltered;
     altered.altered = "replayed with ZTP_REPLAY_INPUTS: the recorded inputs were fed and nothing was compared";
-    // A failure told without a reason, after its notes.
+    // A failure told without a reason, after its notes; one of the check's
+    // own.
     Verdict noReason = failed;
     noReason.message.clear();
     noReason.notesDropped = 12;
-    for (const Verdict& v : {Passed(), failed, fromSave, altered, noReason}) {
+    Verdict own = failed;
+    own.ownFailure = true;
+    own.message = "the check's working files can't be noted: the disk is full";
+    for (const Verdict& v : {Passed(), failed, fromSave, altered, noReason, own}) {
         SCOPED_TRACE(v.Report());
         Verdict read;
         // Whatever the game printed before the report.
@@ -75,6 +79,7 @@ TEST(VerdictReport, ReadBackAsWritten) {
         EXPECT_EQ(read.deaths, v.deaths);
         EXPECT_EQ(read.physics, v.physics);
         EXPECT_EQ(read.message, v.message);
+        EXPECT_EQ(read.ownFailure, v.ownFailure);
     }
     EXPECT_EQ(Passed().ExitStatus(), 0);
     EXPECT_EQ(failed.ExitStatus(), 1);
@@ -96,25 +101,31 @@ TEST(VerdictReport, WhatTheGameMakesOfIt) {
     altered.kind = Verdict::kAltered;
     Verdict failed = Passed();
     failed.kind = Verdict::kFailed;
+    Verdict own = failed;
+    own.ownFailure = true;
+    // Undecided: nothing is known of the run, a later check may decide.
     struct Case {
         const char* what;
         Verdict verdict;
         int status;
         bool counts;
+        bool undecided;
         const char* why;
     } const cases[] = {
-        {"passed and won", Passed(), 0, true, ""},
-        {"passed, another status", Passed(), 3, false, "the game couldn't check it"},
-        {"no win", noWin, 0, false, "its recording holds no win"},
-        {"from a save", fromSave, 3, false, "it didn't check from the level's start"},
-        {"altered", altered, 4, false, "it wasn't checked as it was recorded"},
-        {"failed", failed, 1, false, "it didn't check: its replay went another way than its recording"},
-        {"unreadable", Verdict(), 2, false, "its recording can't be read"},
-        {"no verdict", Verdict(), 1, false, "the game couldn't check it"},
+        {"passed and won", Passed(), 0, true, false, ""},
+        {"passed, another status", Passed(), 3, false, true, "the game couldn't check it"},
+        {"no win", noWin, 0, false, false, "its recording holds no win"},
+        {"from a save", fromSave, 3, false, false, "it didn't check from the level's start"},
+        {"altered", altered, 4, false, false, "it wasn't checked as it was recorded"},
+        {"failed", failed, 1, false, false, "it didn't check: its replay went another way than its recording"},
+        {"failed for the check's own reason", own, 1, false, true, "the game couldn't check it"},
+        {"unreadable", Verdict(), 2, false, false, "its recording can't be read"},
+        {"no verdict", Verdict(), 1, false, true, "the game couldn't check it"},
     };
     for (const Case& c : cases) {
         const RunVerdict run = RunVerdictOf(c.verdict, c.status);
         EXPECT_EQ(run.passed && run.won, c.counts) << c.what;
+        EXPECT_EQ(run.undecided, c.undecided) << c.what;
         EXPECT_EQ(run.why, c.why) << c.what;
         if (c.counts) {
             EXPECT_EQ(run.winUpdate, 636);
@@ -205,12 +216,20 @@ TEST(RecordingCheckRun, RunsApartAndIsRead) {
     }
     EXPECT_TRUE(std::filesystem::exists(folder + "/ended"));
 
+    // No program to run, no folder to check in: nothing decided.
     gRecordingCheckProgram = folder + "/missing";
     RecordingCheck missing("run", "run.qvxrec", folder + "/level.nubbo");
     RunVerdict verdict;
     ASSERT_TRUE(wait(missing, &verdict));
     EXPECT_FALSE(verdict.passed);
+    EXPECT_TRUE(verdict.undecided);
     EXPECT_EQ(verdict.why, "the game couldn't check it");
+    gRecordingCheckProgram = program;
+    env.Set("TMPDIR", (folder + "/no such folder").c_str());
+    RecordingCheck nowhere("run", "run.qvxrec", folder + "/level.nubbo");
+    ASSERT_TRUE(wait(nowhere, &verdict));
+    EXPECT_TRUE(verdict.undecided);
+    EXPECT_EQ(verdict.detail.rfind("no folder of its own to check it in: ", 0), 0u) << verdict.detail;
     gRecordingCheckProgram.clear();
 }
 
