@@ -303,6 +303,11 @@ protected:
         return log.substr(from, log.find('\n', from) - from);
     }
 
+    // Whether the page shows this screen within ten seconds.
+    bool Showing(const char* screen) {
+        return RunUntil([&] { return PageAnswer("qvxMenu.current()") == screen; }, 10);
+    }
+
     // A control's centre in window pixels.
     void ControlAt(const std::string& id, int* x, int* y) { ElementAt("document.getElementById('" + id + "')", x, y); }
     // The centre of the element a page expression gives, in window pixels.
@@ -687,13 +692,10 @@ TEST_F(MenuGameRun, OneFrameShowsWhereEnterActsAndSpaceQuitsFromTheTitle) {
 TEST_F(MenuGameRun, TheMouseAloneLeavesFromTheTitleAndPassesOverDisabledButtons) {
     Start("ztp");
     WaitForTitle();
-    auto current = [&](const char* screen) {
-        return RunUntil([&] { return PageAnswer("qvxMenu.current()") == screen; }, 10);
-    };
     int x = 0, y = 0;
     ControlAt("go-community", &x, &y);
     Click(x, y);
-    ASSERT_TRUE(current("community"));
+    ASSERT_TRUE(Showing("community"));
     auto look = [&](const char* id) {
         return PageAnswer(std::string("(function(){var s=getComputedStyle(document.getElementById('") + id +
                           "'));return s.color+' '+s.borderTopColor+' '+s.backgroundColor+' '+s.cursor;})()");
@@ -707,10 +709,10 @@ TEST_F(MenuGameRun, TheMouseAloneLeavesFromTheTitleAndPassesOverDisabledButtons)
     EXPECT_EQ(look("com-next"), dim) << "the pointer lightened a disabled button";
     ControlAt("com-back", &x, &y);
     Click(x, y);
-    ASSERT_TRUE(current("title"));
+    ASSERT_TRUE(Showing("title"));
     ControlAt("go-quit", &x, &y);
     Click(x, y);
-    ASSERT_TRUE(current("quit"));
+    ASSERT_TRUE(Showing("quit"));
     EXPECT_FALSE(OS_Core::WantShutdown());
     ControlAt("quit-yes", &x, &y);
     Click(x, y);
@@ -726,9 +728,6 @@ TEST_F(MenuGameRun, TheMouseAloneLeavesFromTheTitleAndPassesOverDisabledButtons)
 TEST_F(MenuGameRun, TheMouseLeavesALevelAndThePagesKeepTheirFrameAndNotices) {
     Start("ztp");
     WaitForTitle();
-    auto current = [&](const char* screen) {
-        return RunUntil([&] { return PageAnswer("qvxMenu.current()") == screen; }, 10);
-    };
     int x = 0, y = 0;
     ElementAt("document.querySelector('#levels button')", &x, &y);
     Click(x, y);
@@ -773,20 +772,20 @@ TEST_F(MenuGameRun, TheMouseLeavesALevelAndThePagesKeepTheirFrameAndNotices) {
     // The mouse on the pause button, then on the pause page's Quit.
     Click((left + right) / 2, (top + bottom) / 2);
     ASSERT_TRUE(RunUntil([] { return gWebMenuState == kWebMenuPaused; }, 10)) << gWebMenuState;
-    ASSERT_TRUE(current("pause"));
+    ASSERT_TRUE(Showing("pause"));
     EXPECT_TRUE(RunUntil([&] { return PageAnswer("document.getElementById('toasts').textContent") == told; }, 10))
         << PageAnswer("document.getElementById('toasts').textContent");
     Screen(&w, &h);
     ControlAt("pause-quit", &x, &y);
     Click(x, y);
     ASSERT_TRUE(RunUntil([] { return gWebMenuState == kWebMenuShown && gGame == nullptr; }, 10)) << gWebMenuState;
-    ASSERT_TRUE(current("title"));
+    ASSERT_TRUE(Showing("title"));
     std::filesystem::remove_all(settings);
 
     // The editor: a button framed, a click beside every control, Ctrl+A.
     gWebMenuBridge->Handle(R"({"cmd":"mine.create","args":{"name":"Frame Check"},"id":999004})");
     PageAnswer("(qvxEditor.open('Frame Check'),1)");
-    ASSERT_TRUE(current("editor"));
+    ASSERT_TRUE(Showing("editor"));
     RunFor(500);
     PageAnswer("(document.getElementById('ed-save').focus(),1)");
     ElementAt("document.getElementById('ed-facts')", &x, &y);

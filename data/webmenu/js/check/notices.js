@@ -18,6 +18,12 @@
       return seen === null ? $("levels").contains(control) : inWindow(control.getBoundingClientRect()) || $("levels").contains(control);
     });
   }
+  // Waits until every toast told has shown and gone.
+  function toastsGone(text) {
+    return until(function () {
+      return window.qvxToastsWaiting() === 0;
+    }, text);
+  }
   function toastShown(text) {
     return Array.from(document.querySelectorAll(".toast")).find(function (t) {
       return !text || t.textContent === text;
@@ -51,9 +57,7 @@
       await until(function () {
         return toastShown("The waiting runs were dropped.");
       }, "the toast in the notes' style");
-      await until(function () {
-        return window.qvxToastsWaiting() === 0;
-      }, "the toast goes");
+      await toastsGone("the toast goes");
 
       // A status of a long reason and path: read whole in the window, and
       // every control of the title still there.
@@ -87,9 +91,7 @@
       });
       expect(lines.length === 0, "the toast covers the title's status: " + JSON.stringify(t));
       expect(inWindow(charBox(message, true)) && titleReachable(), "the title still whole beside the toast");
-      await until(function () {
-        return window.qvxToastsWaiting() === 0;
-      }, "the toast goes");
+      await toastsGone("the toast goes");
       await until(function () {
         return parseFloat(getComputedStyle($("title")).paddingBottom) === 0;
       }, "the room kept for the toast given back");
@@ -106,9 +108,7 @@
       await until(function () {
         return toastShown("Check toast that waits.");
       }, "the toast back over the title");
-      await until(function () {
-        return window.qvxToastsWaiting() === 0;
-      }, "that toast goes");
+      await toastsGone("that toast goes");
       window.qvxEvent({ ev: "status", text: "" });
     },
   });
