@@ -35,7 +35,7 @@
   // question, an exclamation or the dots of a wait).
   function told(text) {
     const out = sentence(String(text || "").trim());
-    return !out || /[.!?]$/.test(out) ? out : out + ".";
+    return !out || /[.!?…]$/.test(out) ? out : out + ".";
   }
   window.qvxTold = told;
 
