@@ -108,6 +108,14 @@ void AppendClock(char* out, size_t size, int ticks) {
 
 std::string ViewerLevelFile() { return "sandbox://replayview_" + ReplayWorkingTag() + ".nubbo"; }
 
+std::string ViewerNoFilesText(const std::string& why) {
+    std::string text = kViewerNoNoteText;
+    if (why.empty()) return text;
+    String upper(why.c_str());
+    upper.Uppercase();
+    return text.substr(0, text.size() - 1) + " (" + upper.c() + ").";
+}
+
 // ---- pure helpers ----
 
 std::string ViewerRunId(const char* commandLine, const char* env) {
@@ -352,17 +360,21 @@ void ReplayViewer::Begin() {
     const std::string levelFile = ViewerLevelFile();
     // The level plays from a working copy, noted before it is written.
     std::string why, writeWhy;
-    if (!ReplayNoteWorkingFile(levelFile, level))
+    if (!ReplayNoteWorkingFile(levelFile, level)) {
         why = "its working files can't be noted: " + ReplayWorkingNoteError();
-    else if (!ReplayWriteWorkingFile(levelFile, level.data(), level.size(), &writeWhy))
+        if (ReplayWorkingNoteWriteError() != 0) writeWhy = WriteFailureText(ReplayWorkingNoteWriteError());
+    } else if (!ReplayWriteWorkingFile(levelFile, level.data(), level.size(), &writeWhy)) {
         why = "its level's copy can't be written: " + writeWhy;
+    }
     if (!why.empty()) {
         if (SelfTest()) {
             ViewerCheckEnd(false, why.c_str());
             return;
         }
+        // Also where a folder that can't be written keeps no log.
+        std::fprintf(stderr, "The run %s can't be watched: %s\n", mRunId.c_str(), why.c_str());
         GameLog("Viewer: %s", why.c_str());
-        Tell(String(kViewerNoNoteText));
+        Tell(String(ViewerNoFilesText(writeWhy).c_str()));
         Kill();
         return;
     }

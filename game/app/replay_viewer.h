@@ -36,6 +36,9 @@ inline constexpr const char* kViewerRefusedText = "THIS REPLAY CAN'T BE PLAYED I
 inline constexpr const char* kViewerNoLevelText = "THIS REPLAY'S LEVEL CAN'T BE FOUND.";
 inline constexpr const char* kViewerNoNoteText =
     "THIS REPLAY CAN'T BE WATCHED: THE GAME'S FOLDER CAN'T KEEP ITS FILES.";
+// That text with why its files can't be kept, when a write said why ("the
+// disk is full"): "... KEEP ITS FILES (THE DISK IS FULL)."
+std::string ViewerNoFilesText(const std::string& why);
 
 class ReplayViewer : public CPU {
 public:

@@ -289,6 +289,11 @@ void WebMenuBridge::Update() {
     }
 }
 
+bool WebMenuBridge::ShowsReadyPage() const {
+    WebMenuAppServices* services = WebmenuBridgeServices();
+    return readyFrames >= 0 && services && services->PageFrames() > readyFrames;
+}
+
 void WebMenuBridge::ForwardPad() {
     WebMenuAppServices* services = WebmenuBridgeServices();
     if (!services || !services->PadUIActive()) return;
@@ -442,6 +447,7 @@ bool WebMenuBridge::Run(const std::string& cmd, const Json& args, const Json& id
     WebMenuAppServices* s = WebmenuBridgeServices();
     if (cmd == "log") {
         const std::string line = WebMenuLogText(args["text"].text);
+        if (line == "ready" && readyFrames < 0) readyFrames = s ? s->PageFrames() : 0;
         std::cerr << "WEBMENU " << line << "\n";
         if (gConsoleSink) gConsoleSink(("Web menus: " + line).c_str());
         const int verdict = WebMenuVerdict(line, std::getenv("QVX_WEBMENU_CHECK"), std::getenv("QVX_WEBMENU_TOUR"));

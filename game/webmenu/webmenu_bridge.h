@@ -51,6 +51,11 @@ public:
     // player's wins.json), once they stored any.
     std::string heldWins;
     bool winsHeld = false;
+    // The page frames drawn when the page said it was ready; -1 before.
+    int readyFrames = -1;
+    // Whether a frame the page drew after it was ready has been shown: the
+    // page covers the window with a screen of its own.
+    bool ShowsReadyPage() const;
 
 private:
     // Runs cmd; false when no command of that name exists. An asynchronous

@@ -252,11 +252,13 @@ TEST_F(MineCommands, WritesThatFailAnswerAnError) {
         std::string answer;
     } rows[] = {
         {"sandbox://EXTRALEVELS64/Maze.quorlet", "mine.write", R"({"name":"Maze","file":")" + edited + "\"}",
-         "result:null,error:\"the level couldn't be saved\""},
+         "result:null,error:\"a folder stands in its place\""},
         {"sandbox://PUBLISHING64/Maze.undo", "mine.keepHistory", R"({"name":"Maze","file":")" + B64("steps") + "\"}",
-         "result:null,error:\"the undo history couldn't be saved\""},
+         "result:null,error:\"a folder stands in its place\""},
+        {"sandbox://EXTRALEVELS64/Fresh.nubbo", "mine.create", R"({"name":"Fresh"})",
+         "result:null,error:\"the new level couldn't be made: a folder stands in its place\""},
         {"sandbox://EXTRALEVELS64/Tower.nubbo", "mine.rename", R"({"name":"Maze","newName":"Tower"})",
-         "result:null,error:\"the level couldn't be renamed\""},
+         "result:null,error:\"the level couldn't be renamed: a folder stands in its place\""},
         {"sandbox://EXTRALEVELS64/Copy.quorlet", "mine.import",
          R"({"name":"Copy","file":")" + edited + R"(","id":"12","reset":false})",
          "result:null,error:\"the level couldn't be imported\""},

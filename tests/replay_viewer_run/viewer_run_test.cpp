@@ -416,6 +416,29 @@ TEST_F(ViewerRun, RunWhoseLevelCannotBeFoundSaysSo) {
     EXPECT_EQ(gGame, nullptr);
 }
 
+// A run whose copy of its level can't be written (a folder stands at its
+// name) says why, in the box and in a line on the error stream (the game
+// log may be in a folder that can't be written either).
+TEST_F(ViewerRun, ARunWhoseLevelCopyCannotBeWrittenSaysWhy) {
+    const std::string copy =
+        home + "/data/QuorletVantorium/_sandbox/replayview_" + std::to_string(static_cast<long>(getpid())) + ".nubbo";
+    ASSERT_TRUE(std::filesystem::create_directories(copy + "/in the way"));
+    const std::string run = kFixtures + "NOVICELEVEL.qvxrec";
+    testing::internal::CaptureStderr();
+    Start("ztp run=" + run);
+    const bool told = RunUntil([] { return !MessageShown().empty(); });
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(told);
+    EXPECT_EQ(MessageShown(),
+              "THIS REPLAY CAN'T BE WATCHED: THE GAME'S FOLDER CAN'T KEEP ITS FILES (A FOLDER STANDS IN ITS PLACE).");
+    EXPECT_NE(err.find("The run " + run +
+                       " can't be watched: its level's copy can't be written: a folder stands in its place\n"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(gGame, nullptr);
+    EXPECT_TRUE(std::filesystem::is_directory(copy + "/in the way"));
+}
+
 // With the menus in use the watcher is told through the page, and no
 // message box opens.
 TEST_F(ViewerRun, MenusHearWhyARunCannotBeWatched) {

@@ -309,7 +309,8 @@ TEST_F(MenuCheckRun, ACommunityLevelThatCantBeSavedStartsNothing) {
 
 // The windows the game is played in, the smallest and a wide one: the
 // editor's tools column scrolls under the arrows, the largest grid is left
-// at each edge in one press, the maker's ways hold; in the smallest, every
+// at each edge in one press, the maker's ways hold, the notices are read
+// whole and toasts cover nothing they should not; in the smallest, every
 // control of each page is reached by the arrows alone (the title's table of
 // arrows is that of this size).
 struct WindowCase {
@@ -335,8 +336,8 @@ TEST_P(MenuCheckWindow, TheArrowsReachEveryControl) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SmallAndWide, MenuCheckWindow,
-                         ::testing::Values(WindowCase{736, 414, "arrows,toolsColumn,bigGrid,makerWays"},
-                                           WindowCase{1280, 720, "toolsColumn,bigGrid,makerWays"}),
+                         ::testing::Values(WindowCase{736, 414, "arrows,toolsColumn,bigGrid,makerWays,notices"},
+                                           WindowCase{1280, 720, "toolsColumn,bigGrid,makerWays,notices"}),
                          [](const ::testing::TestParamInfo<WindowCase>& info) {
                              return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });

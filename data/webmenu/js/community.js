@@ -9,6 +9,8 @@
   let tags = "";
   let chosen = null;
   let watching = false;
+  // A level started from its page, until it is left.
+  let playedHere = false;
 
   function $(id) {
     return document.getElementById(id);
@@ -119,6 +121,33 @@
   }
   window.qvxOpenCommunity = openLevel;
 
+  // The level downloaded as bytes, played from its save (fromSave) or
+  // afresh; its win page and its pause's Quit come back to its page. A
+  // level the game can't start is told there.
+  function startLevel(entry, bytes, fromSave) {
+    playedHere = true;
+    menu.started("Level page", function () {
+      startLevel(entry, bytes, false);
+    });
+    return qvxCall("play", {
+      kind: "community",
+      id: entry.id,
+      name: entry.name,
+      author: entry.author,
+      plazaroID: entry.plazaroID,
+      oneUp: entry.oneUp,
+      file: window.qvxBase64(bytes),
+      resume: fromSave,
+    }).catch(function (error) {
+      playedHere = false;
+      menu.started("Levels", null);
+      if (menu.current() !== "community-level") menu.show("community-level");
+      note("cl-note", error.message);
+    });
+  }
+
+  // Play downloads the level; one with a save asks, as the title's levels
+  // do, whether to continue or start over.
   function play() {
     const entry = chosen;
     note("cl-note", "Downloading...");
@@ -127,15 +156,17 @@
       .then(function (bytes) {
         return qvxCall("resume.exists", { id: entry.id }).then(function (resume) {
           note("cl-note", "");
-          return qvxCall("play", {
-            kind: "community",
-            id: entry.id,
-            name: entry.name,
-            author: entry.author,
-            plazaroID: entry.plazaroID,
-            oneUp: entry.oneUp,
-            file: window.qvxBase64(bytes),
-            resume: resume === true,
+          if (resume !== true) return startLevel(entry, bytes, false);
+          menu.askResume(entry.name, {
+            resume: function () {
+              startLevel(entry, bytes, true);
+            },
+            over: function () {
+              startLevel(entry, bytes, false);
+            },
+            back: function () {
+              menu.show("community-level");
+            },
           });
         });
       })
@@ -197,17 +228,24 @@
     menu.show(chosen ? "community-level" : "community");
     note(chosen ? "cl-note" : "com-note", why);
   });
-  // Back from a run watched from here or given at start (no screen shows
-  // while one plays), or from a level played from a level's page: the
-  // community levels again.
+  // Back from a level played from its page (its win page's way back, its
+  // pause's Quit): the level's page again. Back from a run watched from
+  // here or given at start (no screen shows while one plays): the page it
+  // was watched from, or the community levels.
   const previous = menu.onLeft;
   menu.onLeft = function () {
     if (previous && previous()) return true;
+    if (playedHere && chosen) {
+      playedHere = false;
+      menu.show("community-level");
+      return true;
+    }
+    playedHere = false;
     if (!watching && !chosen && menu.current() === "playing") {
       showList();
       return true;
     }
-    if (watching || (chosen && menu.current() === "playing")) {
+    if (watching) {
       watching = false;
       menu.show(chosen ? "community-level" : "community");
       return true;

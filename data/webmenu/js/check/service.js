@@ -95,13 +95,48 @@
       expect(shown("community-level") && $("cl-name").textContent === entry.name, "the level's page");
       expect($("cl-times").children.length === 2, "two best times");
       expect($("cl-runs").children.length === 1, "one run");
-      const mark = events.length;
+      // Played from its page and left from the pause: its page again.
+      let mark = events.length;
       await window.qvxPlayCommunity();
       await eventAfter("playing", mark);
       await state(2);
-      await qvxCall("quit");
+      await kit.paused("the community level's pause");
+      click("pause-quit");
+      await until(function () {
+        return shown("community-level") || shown("title");
+      }, "a page after the level");
+      expect(shown("community-level") && $("cl-name").textContent === entry.name, "the pause's Quit goes back to the level's page, not " + menu.current());
       await state(0);
-      menu.show("community-level");
+      // Its save asks, as the title's levels do: Back stays on its page,
+      // Start over plays it afresh.
+      await window.qvxPlayCommunity();
+      await until(function () {
+        return shown("ask");
+      }, "the question whether to continue");
+      expect($("ask-title").textContent === entry.name + ": continue where you left off?" && document.activeElement === $("ask-continue"), "the question: " + $("ask-title").textContent);
+      menu.key("Escape");
+      expect(shown("community-level"), "Escape goes back to the level's page, not " + menu.current());
+      expect((await qvxCall("state")).state === 0, "nothing started");
+      await window.qvxPlayCommunity();
+      await until(function () {
+        return shown("ask");
+      }, "the question again");
+      mark = events.length;
+      click("ask-over");
+      await eventAfter("playing", mark);
+      await state(2);
+      // Won: its win page goes back to the level's page too.
+      window.qvxEvent({ ev: "won", level: 7, timer: 1234, died: false, deaths: 0, apps: {}, highscore: "" });
+      await until(function () {
+        return shown("won");
+      }, "the community level's win page");
+      expect($("won-levels").textContent.trim() === "Level page", "the win page's way back: " + $("won-levels").textContent.trim());
+      click("won-levels");
+      await until(function () {
+        return shown("community-level") || shown("title");
+      }, "a page after the win");
+      expect(shown("community-level"), "the win page's way back goes to the level's page, not " + menu.current());
+      await state(0);
       const watchMark = events.length;
       const started = await window.qvxWatchRun("run-1");
       if (started) {
