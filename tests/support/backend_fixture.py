@@ -43,9 +43,11 @@ and, for the menu pages (with CORS for the origin qvx://app):
 
 Every request adds one JSON line to DIR/requests.log.
 
-The hostile mode: a rule table that maps a path (without its query) to the
-shape of a lying or broken service. It is DIR/faults.json, or the file given
-with --rules FILE, read again for every request:
+The hostile mode: a rule table that maps a path (with its query, else
+without it) to the shape of a lying or broken service, or to a list of
+shapes that its requests take in turn (the requests after the list are
+answered as usual). It is DIR/faults.json, or the file given with
+--rules FILE, read again for every request:
     {"status": 500, "body": "text", "hang": true, "close": true,
      "cut": true, "oversize": BYTES, "location": "URL", "delay": SECONDS,
      "trickle": BYTES_PER_SECOND, "stall_after": BYTES, "times": N}
@@ -107,14 +109,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 rules = json.load(f)
         except (OSError, ValueError):
             return None
-        rule = rules.get(self.path.split("?")[0])
+        key = self.path if self.path in rules else self.path.split("?")[0]
+        rule = rules.get(key)
         if rule is None:
             return None
         with LOCK:
-            used = USED.get(self.path, 0)
-            if "times" in rule and used >= rule["times"]:
-                return None
-            USED[self.path] = used + 1
+            used = USED.get(key, 0)
+            USED[key] = used + 1
+        if isinstance(rule, list):
+            return rule[used] if used < len(rule) else None
+        if "times" in rule and used >= rule["times"]:
+            return None
         return rule
 
     def send(self, status, body, content_type="application/json", extra=None):
