@@ -21,35 +21,16 @@
 #include <thread>
 
 #include "tests/support/backend_fixture.h"
+#include "tests/support/game_child.h"
 #include "tests/support/game_home.h"
+#include "tests/support/players_files.h"
 
 namespace {
 
 const std::string kGame = ZTP_BINARY;
 const std::string kRecordings = ZTP_SOURCE_DIR "/tests/fixtures/recordings/";
 
-std::string FileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The player's levels, saves, recordings, records and score lists, by path.
-std::map<std::string, std::string> KeptFiles(const std::string& sandbox) {
-    std::map<std::string, std::string> files;
-    std::error_code error;
-    for (auto it = std::filesystem::recursive_directory_iterator(sandbox, error);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-        if (error) break;
-        if (!it->is_regular_file(error)) continue;
-        const std::string path = std::filesystem::relative(it->path(), sandbox).string();
-        const std::string ext = it->path().extension().string();
-        if (path.rfind("EXTRALEVELS64/", 0) == 0 || path.rfind("PUBLISHING64/", 0) == 0 ||
-            path.rfind("recordings/", 0) == 0 || ext == ".sav" || ext == ".HS" || ext == ".nubbo" ||
-            path == "highscores.pending")
-            files[path] = FileBytes(it->path().string());
-    }
-    return files;
-}
+using game_child::ReadFile;
 
 class HostileRun : public ::testing::Test {
 protected:
@@ -81,7 +62,7 @@ protected:
         if (!HasFailure()) std::filesystem::remove_all(home, ignored);
     }
     std::string Sandbox() const { return home + "/data/QuorletVantorium/_sandbox"; }
-    std::string Log() const { return FileBytes(Sandbox() + "/logs/game.log"); }
+    std::string Log() const { return ReadFile(Sandbox() + "/logs/game.log"); }
 
     void Start(const std::string& url, const std::string& id) {
         out = home + "/out-" + id + ".txt";
@@ -141,7 +122,7 @@ protected:
 TEST_F(HostileRun, EveryFailureIsTheServicesAndThePlayersFilesStay) {
     backend_fixture::BackendFixture service(home + "/service");
     ASSERT_TRUE(service.Ready());
-    const std::string recording = FileBytes(kRecordings + "NOVICELEVEL.qvxrec");
+    const std::string recording = ReadFile(kRecordings + "NOVICELEVEL.qvxrec");
     ASSERT_FALSE(recording.empty());
     const std::string record = R"({\"player\":\"Zed\",\"level\":{\"id\":7}})";
     struct Case {
@@ -171,7 +152,7 @@ TEST_F(HostileRun, EveryFailureIsTheServicesAndThePlayersFilesStay) {
         faults += std::string(i ? "," : "") + "\"/api/v1/runs/" + id + cases[i].step + "\":" + rule;
     }
     service.Faults(faults + "}");
-    const std::map<std::string, std::string> before = KeptFiles(Sandbox());
+    const std::map<std::string, std::string> before = PlayersFiles(Sandbox());
 
     for (size_t i = 0; i < std::size(cases); ++i) {
         char id[40];
@@ -180,7 +161,7 @@ TEST_F(HostileRun, EveryFailureIsTheServicesAndThePlayersFilesStay) {
         const size_t from = Log().size();
         Start(service.Base(), id);
         const std::string told = std::string("Viewer: the watcher is told: ") + cases[i].told;
-        ASSERT_GE(WaitForLine(told, from), 0) << Log().substr(from) << FileBytes(out);
+        ASSERT_GE(WaitForLine(told, from), 0) << Log().substr(from) << ReadFile(out);
         const std::string said = Log().substr(from);
         // A failure is the service's, never a run that isn't there.
         EXPECT_EQ(said.find("ISN'T THERE"), std::string::npos) << said;
@@ -206,7 +187,7 @@ TEST_F(HostileRun, EveryFailureIsTheServicesAndThePlayersFilesStay) {
         }
         EXPECT_GE(Quit(), 0);
     }
-    EXPECT_EQ(KeptFiles(Sandbox()), before);
+    EXPECT_EQ(PlayersFiles(Sandbox()), before);
 }
 
 // A service that answers slowly: the watcher sees the bytes come, and the
@@ -215,13 +196,13 @@ TEST_F(HostileRun, ASlowRunIsToldWithItsBytesAndThenPlays) {
     backend_fixture::BackendFixture service(home + "/service");
     ASSERT_TRUE(service.Ready());
     const std::string id = "0f8e7d6c-5b4a-4321-8fed-cba987654321";
-    const std::string recording = FileBytes(kRecordings + "NOVICELEVEL.qvxrec");
+    const std::string recording = ReadFile(kRecordings + "NOVICELEVEL.qvxrec");
     service.Put("runs/" + id + ".json", R"({"player":"Zed","level":{"id":7}})");
     service.Put("runs/" + id + ".qvxrec", recording);
-    service.Put("runs/" + id + ".level", FileBytes(ZTP_BIN_ROOT "/data/NOVICELEVEL.nubbo"));
+    service.Put("runs/" + id + ".level", ReadFile(ZTP_BIN_ROOT "/data/NOVICELEVEL.nubbo"));
     service.Faults("{\"/api/v1/runs/" + id + "/recording\":{\"trickle\":" + std::to_string(recording.size() / 3 + 1) +
                    "}}");
-    const std::map<std::string, std::string> before = KeptFiles(Sandbox());
+    const std::map<std::string, std::string> before = PlayersFiles(Sandbox());
     Start(service.Base(), id);
     const long told =
         WaitForLine("Viewer: the watcher is told: THE LEVEL-SHARING SERVICE IS SLOW. THE REPLAY'S RECORDING: ", 0);
@@ -231,7 +212,7 @@ TEST_F(HostileRun, ASlowRunIsToldWithItsBytesAndThenPlays) {
     EXPECT_LT(Quit(), 500);
     // The viewer's own files may be left by the end at a signal; the
     // player's are as they were.
-    std::map<std::string, std::string> after = KeptFiles(Sandbox());
+    std::map<std::string, std::string> after = PlayersFiles(Sandbox());
     for (auto it = after.begin(); it != after.end();)
         it = it->first.rfind("replayview_", 0) == 0 ? after.erase(it) : std::next(it);
     EXPECT_EQ(after, before);

@@ -181,11 +181,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 time.sleep(3600)
                 return
             step = max(1, int(rule["trickle"]))
-            for at in range(0, len(body), step):
-                self.wfile.write(body[at:at + step])
-                self.wfile.flush()
-                if at + step < len(body):
-                    time.sleep(1)
+            try:
+                for at in range(0, len(body), step):
+                    self.wfile.write(body[at:at + step])
+                    self.wfile.flush()
+                    if at + step < len(body):
+                        time.sleep(1)
+            except (BrokenPipeError, ConnectionResetError):
+                # The client gave up waiting.
+                self.close_connection = True
             return
         if rule.get("close"):
             self.close_connection = True

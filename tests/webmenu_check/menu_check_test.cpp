@@ -22,6 +22,7 @@
 #include "game/world/world.h"
 #include "tests/support/backend_fixture.h"
 #include "tests/support/game_child.h"
+#include "tests/support/players_files.h"
 #include "tests/support/temp_files.h"
 
 namespace {
@@ -305,25 +306,6 @@ TEST_F(MenuCheckRun, ACommunityLevelThatCantBeSavedStartsNothing) {
     EXPECT_EQ(LastLine(run.err).rfind("WEBMENU CHECK PASSED ", 0), 0u) << LastLine(run.err);
     EXPECT_EQ(run.err.find("Load Level"), std::string::npos);
     EXPECT_EQ(run.out.find("Load Level"), std::string::npos);
-}
-
-// Every file of the player's levels, saves, recordings, publishing records
-// and score lists in the sandbox, by path, with its bytes.
-std::map<std::string, std::string> PlayersFiles(const std::string& sandbox) {
-    std::map<std::string, std::string> files;
-    std::error_code error;
-    for (auto it = std::filesystem::recursive_directory_iterator(sandbox, error);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-        if (error) break;
-        if (!it->is_regular_file(error)) continue;
-        const std::string path = std::filesystem::relative(it->path(), sandbox).string();
-        const std::string ext = it->path().extension().string();
-        const bool kept = path.rfind("EXTRALEVELS64/", 0) == 0 || path.rfind("PUBLISHING64/", 0) == 0 ||
-                          path.rfind("recordings/", 0) == 0 || ext == ".sav" || ext == ".HS" ||
-                          path == "highscores.pending";
-        if (kept) files[path] = game_child::ReadFile(it->path().string());
-    }
-    return files;
 }
 
 // A service that lies, breaks and sticks, from the stand-in's rule table,
