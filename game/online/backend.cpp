@@ -105,11 +105,14 @@ void MakeBackendLock() {
     });
 }
 
+// A status of an answer that isn't one: anything but 2xx (0 is no status).
+bool Refused(int status) { return status != 0 && (status < 200 || status > 299); }
+
 // Why a request brought no answer, on the console.
 void LogFailure(const std::string& logged, const Network_Core::RequestOutcome& outcome, size_t cap, long long got) {
     using Network_Core::TransferFault;
     const char* where = logged.c_str();
-    if (outcome.status != 0 && (outcome.status < 200 || outcome.status > 299)) {
+    if (Refused(outcome.status)) {
         // Only a 2xx answer is one: another status is the service's failure,
         // whatever its body holds.
         Line(BackendFormat("Backend: %s answered %d: %s", where, outcome.status,
@@ -337,7 +340,7 @@ void Fetch(const std::string& path, size_t cap, std::shared_ptr<Network_Core::Tr
         reply.fault = outcome.fault;
         reply.answer = outcome.reply;
         reply.ok = outcome.fault == TransferFault::None && BackendAnswerOk(outcome.status, outcome.reply);
-        if (!reply.ok) LogFailure(logged, outcome, cap, progress ? progress->received.load() : 0);
+        if (!reply.ok) LogFailure(logged, outcome, cap, progress->received.load());
         done(reply);
     };
     if (Network_Core::RequestA("GET", url, {}, std::string(), limits, handler) != 0) {
@@ -425,7 +428,7 @@ bool BackendIsRunId(const std::string& id) {
 
 std::string BackendFailureText(const BackendReply& reply) {
     using Network_Core::TransferFault;
-    if (reply.status != 0 && (reply.status < 200 || reply.status > 299))
+    if (Refused(reply.status))
         return "THE LEVEL-SHARING SERVICE ANSWERED WITH AN ERROR (" + std::to_string(reply.status) + ").";
     switch (reply.fault) {
         case TransferFault::None:
@@ -554,7 +557,7 @@ void BackendSendRun(long long level, const std::string& recording, BackendSendDo
         bool stored = false;
         std::string error;
         BackendReadUploadAnswer(outcome.reply, stored, error);
-        if (status < 200 || status > 299) stored = false;
+        if (status == 0 || Refused(status)) stored = false;
         if (status != 200 && status != 202)
             Line(BackendFormat("Backend: POST %s: %d %s", path.c_str(), status, BackendLogSnippet(error).c_str()));
         done(status, stored, error);
