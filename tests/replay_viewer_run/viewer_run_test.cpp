@@ -607,9 +607,11 @@ TEST_F(ViewerRun, ASlowServiceIsToldWhileTheRunStillComes) {
                     "/recording\":{\"trickle\":" + std::to_string(recording.size() / 3 + 1) + "}}");
     setenv("QVX_API_PATIENCE", "1", 1);
     Start(std::string("ztp run=") + kRunId);
-    const uint32_t start = OS_Core::Tick();
     ASSERT_TRUE(RunUntil([] { return MessageShown().find("SO FAR.") != std::string::npos; }));
-    EXPECT_LT(OS_Core::Tick() - start, 3000u);
+    // Told once the patience had passed, while the bytes still came.
+    ASSERT_NE(gViewerDriver, nullptr);
+    EXPECT_GE(gApp.Tick() - gViewerDriver->mWaitStart, 1000u);
+    EXPECT_FALSE(gViewerDriver->mStarted);
     const std::string told = MessageShown();
     EXPECT_EQ(told.rfind("THE LEVEL-SHARING SERVICE IS SLOW. THE REPLAY'S RECORDING: ", 0), 0u) << told;
     EXPECT_NE(told.find(" OF " + std::to_string(recording.size()) + " BYTES SO FAR. PRESS OK TO STOP WAITING."),
@@ -629,9 +631,12 @@ TEST_F(ViewerRun, AStuckServiceIsToldWithinItsPatienceAndNeverAsAMissingRun) {
     service->Faults(std::string("{\"/api/v1/runs/") + kRunId + "\":{\"hang\":true}}");
     setenv("QVX_API_PATIENCE", "1", 1);
     Start(std::string("ztp run=") + kRunId);
-    const uint32_t start = OS_Core::Tick();
     ASSERT_TRUE(RunUntil([] { return !MessageShown().empty(); }));
-    EXPECT_LT(OS_Core::Tick() - start, 2000u);
+    // Told in the first update past the patience.
+    ASSERT_NE(gViewerDriver, nullptr);
+    const uint32_t waited = gApp.Tick() - gViewerDriver->mWaitStart;
+    EXPECT_GE(waited, 1000u);
+    EXPECT_LT(waited, 1500u);
     EXPECT_EQ(MessageShown(),
               "THE LEVEL-SHARING SERVICE HASN'T ANSWERED YET. STILL WAITING FOR THE REPLAY. PRESS OK TO STOP WAITING.");
     ASSERT_TRUE(RunUntil([] { return MessageShown() == "THE LEVEL-SHARING SERVICE ISN'T ANSWERING."; }, 10));
