@@ -70,6 +70,13 @@ using WebMenuCommandHandler = bool (*)(WebMenuBridge& bridge, const std::string&
                                        std::string& result, std::string& error);
 void WebMenu_SetLevelCommands(WebMenuCommandHandler handler);
 
+// A community level's id as the game keeps it, from a page's argument: a
+// whole number of 0 to 2^31 - 1 in decimal digits (a missing id reads 0).
+// False for anything else, which the commands refuse.
+bool WebMenuLevelId(const Json& value, int32_t* id);
+// What the page is told of an id WebMenuLevelId refused.
+std::string WebMenuLevelIdRefusal(const Json& value);
+
 // The "log" command's line: bytes below 32 as \xNN, at most 4,096 bytes.
 std::string WebMenuLogText(const std::string& text);
 // A best time in updates (50 a second) as m:ss or h:mm:ss.

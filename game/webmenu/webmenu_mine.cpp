@@ -214,18 +214,37 @@ bool WebMenuLevelCommand(WebMenuBridge& bridge, const std::string& cmd, const Js
             if (gPlazaro) gPlazaro->RemoveFromRecentLevels(S(name));
         }
     } else if (cmd == "mine.import") {
-        if (!NameOk(name))
+        int32_t id = 0;
+        if (!NameOk(name)) {
             error = kNoSuchLevel;
-        else if (!PublishingImport(S(name), WebMenu_Base64Decode(args["file"].text), RecordInt(args["id"].text),
-                                   args["reset"].text == "true"))
-            error = kNotImported;
+        } else if (!WebMenuLevelId(args["id"], &id)) {
+            error = WebMenuLevelIdRefusal(args["id"]);
+        } else {
+            // A level of the player's is never replaced by a copy: only by
+            // its own published version, when the page asks for that. A copy
+            // takes the first free name.
+            const LevelPublishing own(S(name));
+            const bool replace = args["replace"].text == "true" && id > 0 && (id == own.liveID || id == own.uploadID);
+            const std::string target = replace ? name : FreeLevelName(S(name)).c();
+            if (target.empty())
+                error = kNotImported;
+            else if (!PublishingImport(S(target), WebMenu_Base64Decode(args["file"].text), id,
+                                       args["reset"].text == "true"))
+                error = kNotImported;
+            else
+                result = bridge.MineInfo(target);
+        }
     } else if (cmd == "mine.sent" || cmd == "mine.withdrawn" || cmd == "mine.heard") {
+        int32_t id = 0;
         if (!NameOk(name)) {
             error = kNoSuchLevel;
             return true;
         }
+        if (!WebMenuLevelId(args["id"], &id)) {
+            error = WebMenuLevelIdRefusal(args["id"]);
+            return true;
+        }
         LevelPublishing record(S(name));
-        const int id = RecordInt(args["id"].text);
         if (cmd == "mine.sent") {
             const LevelFingerprint f = MyLevelFingerprint(S(name));
             record.uploadID = id;

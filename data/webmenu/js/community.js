@@ -32,12 +32,20 @@
     });
   }
 
+  // The rows of a list that were left out, in one line; "" for none.
+  function leftOut(count, what, why) {
+    if (!count) return "";
+    return (count === 1 ? "One of the " + what + " was" : count + " of the " + what + " were") + " left out: " + why[count === 1 ? 0 : 1];
+  }
+  const kNoPlay = ["no play can be like it.", "no play can be like them."];
+
   function fillList() {
     const list = $("com-list");
     list.textContent = "";
     $("com-filter").textContent = tags ? "Tags: " + tags.split(",").join(", ") : "All tags";
     $("com-prev").disabled = page === 0;
     $("com-next").disabled = true;
+    $("com-retry").hidden = true;
     if (!api().configured()) {
       note("com-note", "No level-sharing service is set up for this game, so there are no community levels to show. Your own levels and the built-in ones play as ever.");
       return Promise.resolve();
@@ -46,7 +54,8 @@
     return api()
       .listLevels(tags, page)
       .then(function (answer) {
-        note("com-note", answer.levels.length ? "" : "No levels here.");
+        const refused = leftOut(answer.refused, "levels", ["the service gave it an id the game can't keep.", "the service gave them ids the game can't keep."]);
+        note("com-note", answer.levels.length ? refused : ("No levels here. " + refused).trim());
         $("com-next").disabled = !answer.more;
         answer.levels.forEach(function (entry) {
           const item = document.createElement("li");
@@ -71,6 +80,9 @@
       })
       .catch(function (error) {
         note("com-note", error.message);
+        // The player may ask again.
+        $("com-retry").hidden = false;
+        if (!window.qvxStart.still) $("com-retry").focus();
       });
   }
 
@@ -90,20 +102,22 @@
     tagRow($("cl-tags"), entry.tags);
     $("cl-times").textContent = "";
     $("cl-runs").textContent = "";
+    $("cl-retry").hidden = true;
     note("cl-note", "");
     menu.show("community-level");
     return Promise.all([
-      api().highscores(entry.id).then(function (rows) {
-        rows.forEach(function (row) {
+      api().highscores(entry.id).then(function (answer) {
+        answer.times.forEach(function (row) {
           const item = document.createElement("li");
           const time = document.createElement("b");
           time.textContent = menu.clock(row.ticks);
           item.append(time, " " + row.player + (row.deaths ? " (" + row.deaths + " deaths)" : ""));
           $("cl-times").append(item);
         });
+        return leftOut(answer.refused, "best times", kNoPlay);
       }),
-      api().runs(entry.id).then(function (rows) {
-        rows.forEach(function (row) {
+      api().runs(entry.id).then(function (answer) {
+        answer.runs.forEach(function (row) {
           const item = document.createElement("li");
           const watch = document.createElement("button");
           watch.className = "item";
@@ -114,10 +128,16 @@
           item.append(watch, " " + row.player + " " + menu.clock(row.ticks));
           $("cl-runs").append(item);
         });
+        return leftOut(answer.refused, "runs", kNoPlay);
       }),
-    ]).catch(function (error) {
-      note("cl-note", error.message);
-    });
+    ])
+      .then(function (refused) {
+        note("cl-note", refused.filter(Boolean).join(" "));
+      })
+      .catch(function (error) {
+        note("cl-note", error.message);
+        $("cl-retry").hidden = false;
+      });
   }
   window.qvxOpenCommunity = openLevel;
 
@@ -176,20 +196,33 @@
   }
   window.qvxPlayCommunity = play;
 
+  // A size as the notes give it.
+  function bytesText(n) {
+    return n < 1024 ? n + " bytes" : n < 1048576 ? Math.floor(n / 1024) + " KB" : (n / 1048576).toFixed(1) + " MB";
+  }
+
+  // The level as a new level of the player's, under its name or, when
+  // that is taken, the first free one ("Seven 2"); the note says which.
   function keep() {
     const entry = chosen;
-    api()
-      .levelFile(entry.id)
+    note("cl-note", "Downloading...");
+    return api()
+      .levelFile(entry.id, function (got, length) {
+        note("cl-note", "Downloading: " + bytesText(got) + (length ? " of " + bytesText(length) : "") + ".");
+      })
       .then(function (bytes) {
         return qvxCall("mine.import", { name: entry.name, file: window.qvxBase64(bytes), id: entry.id, reset: true });
       })
-      .then(function () {
-        note("cl-note", "Copied to My levels.", true);
+      .then(function (info) {
+        const name = info && typeof info.name === "string" ? info.name : entry.name;
+        note("cl-note", "Copied to My levels as \u201c" + name + "\u201d.", true);
+        return name;
       })
       .catch(function (error) {
-        note("cl-note", error.message);
+        note("cl-note", window.qvxSentence(error.message));
       });
   }
+  window.qvxKeepCommunity = keep;
 
   function watchRun(run) {
     return qvxCall("watch", { run: run }).then(function (started) {
@@ -277,5 +310,9 @@
     });
     $("cl-play").addEventListener("click", play);
     $("cl-keep").addEventListener("click", keep);
+    $("com-retry").addEventListener("click", fillList);
+    $("cl-retry").addEventListener("click", function () {
+      if (chosen) openLevel(chosen);
+    });
   });
 })();

@@ -281,7 +281,8 @@
     api()
       .levelFile(id)
       .then(function (bytes) {
-        return qvxCall("mine.import", { name: name, file: base64(bytes), id: id, reset: false });
+        // This level takes back its own published version.
+        return qvxCall("mine.import", { name: name, file: base64(bytes), id: id, reset: false, replace: true });
       })
       .then(refresh)
       .then(function () {
