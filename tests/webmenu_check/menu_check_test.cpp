@@ -489,7 +489,8 @@ TEST_F(MenuCheckRun, ARunGivenAtStartLeavesToTheCommunityLevels) {
 TEST_F(MenuCheckRun, AReadableLevelFileOpenedFromOutsideIsImported) {
     const std::string file = home + "/tmp/Tiny Room.quorlet";
     std::ofstream(file, std::ios::binary) << TinyRoom();
-    const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", "import"}}, {file});
+    // The imported level stays to be read below.
+    const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", "import"}, {"QVX_WEBMENU_CHECK_KEEP", "1"}}, {file});
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 0) << run.err.substr(run.err.size() > 3000 ? run.err.size() - 3000 : 0);
     EXPECT_EQ(LastLine(run.err).rfind("WEBMENU CHECK PASSED ", 0), 0u) << LastLine(run.err);
