@@ -561,6 +561,9 @@ TEST_F(MenuCheckRun, TheReportAttachesTheGamesFrameAndWholeLogLines) {
 TEST_F(MenuCheckRun, TheTourPhotographsEveryScreen) {
     const std::string shots = home + "/tour";
     std::filesystem::create_directories(shots);
+    const std::string data = home + "/data/QuorletVantorium-selftest";
+    const std::set<std::string> log = {"_sandbox/logs/game.log"};
+    const std::map<std::string, std::string> before = folder_contents::Files(data, log);
     const game_child::ChildRun run =
         Run({{"QVX_WEBMENU_TOUR", "1"}, {"QVX_WEBMENU_STILL", "1"}, {"QVX_TOUR_DIR", shots.c_str()}});
     ASSERT_FALSE(run.timedOut);
@@ -582,6 +585,8 @@ TEST_F(MenuCheckRun, TheTourPhotographsEveryScreen) {
     }
     EXPECT_GE(width, 480);
     EXPECT_GE(height, 320);
+    // The level it made and the recording of its play went with it.
+    EXPECT_EQ(folder_contents::Files(data, log), before);
 }
 
 // Stored wins the page must never run: a call, a tag that calls, and a

@@ -150,12 +150,19 @@
   // "maker" runs in a game of its own, within the check's time.
   const kAll = ["protocol", "arrows", "settings", "toast", "account", "issue", "mine", "publish", "editor", "makerWays", "toolsColumn", "bigGrid", "builtin", "community", "levels", "progress", "history"];
 
-  // The player's levels by name.
-  async function levelNames() {
+  // What a self-test finds as it starts: the player's levels by name, and
+  // which built-in levels have a resume save.
+  async function found() {
     const rows = await qvxCall("mine.list");
-    return (Array.isArray(rows) ? rows : []).map(function (r) {
-      return r.name;
-    });
+    const builtin = await qvxCall("builtin.list");
+    return {
+      levels: (Array.isArray(rows) ? rows : []).map(function (r) {
+        return r.name;
+      }),
+      resumes: (Array.isArray(builtin) ? builtin : []).map(function (r) {
+        return !!r.resume;
+      }),
+    };
   }
   // Levels a suite leaves for the next start of the game ("history" for
   // "restarted", which trashes it).
@@ -163,15 +170,19 @@
   function keep(name) {
     kept.add(name);
   }
-  // What the suites made goes, passed or failed, so that a check leaves the
-  // levels as it found them and runs again; with "keep" (for a test that
-  // reads what they made) it stays.
+  // What the suites made goes, passed or failed (the levels, the resume
+  // saves of the built-in levels they played), so that a self-test leaves
+  // them as it found them and runs again; with "keep" (for a test that
+  // reads what they made) they stay.
   async function tidy(before) {
     if (start.checkKeep) return;
-    for (const name of await levelNames()) {
-      if (before.includes(name) || kept.has(name)) continue;
+    const now = await found();
+    for (const name of now.levels) {
+      if (before.levels.includes(name) || kept.has(name)) continue;
       await qvxCall("mine.trash", { name: name }).catch(function () {});
     }
+    for (let index = 0; index < now.resumes.length; index += 1)
+      if (now.resumes[index] && !before.resumes[index]) await qvxCall("builtin.reset", { index: index });
   }
 
   async function check() {
@@ -182,7 +193,7 @@
       return !suites[name];
     });
     if (unknown !== undefined) return log("CHECK FAILED " + unknown + ": no such suite");
-    const before = await levelNames();
+    const before = await found();
     for (const name of names) {
       let failure = null;
       try {
@@ -229,6 +240,8 @@
     kSamplePaused: kSamplePaused,
     kSampleWon: kSampleWon,
     keep: keep,
+    found: found,
+    tidy: tidy,
     nameOf: nameOf,
     keeps: keeps,
     framed: framed,
