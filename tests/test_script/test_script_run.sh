@@ -92,7 +92,7 @@ exit 0
 STAND_IN
 
 # ctest: passes, or fails one case as the scenario says, leaving the logs a
-# real run leaves; notes the cases' times it finds from an earlier run. The
+# real run leaves; notes the cases' times it is given (ZTP_CASE_COSTS). The
 # normal suite notes whether a shell of the run at the lowest priority (a
 # build beside it) is there, waiting a minute at most for one to come; the
 # sanitized suite notes whether one is there as it starts.
@@ -113,8 +113,8 @@ elif [[ $dir == build ]]; then
   done
 fi
 mkdir -p Testing/Temporary
-if [[ -f Testing/Temporary/CTestCostData.txt ]]; then
-  echo "suite $dir has times: $(head -n 1 Testing/Temporary/CTestCostData.txt)" >>"$JOURNAL"
+if [[ -n ${ZTP_CASE_COSTS:-} && -f $ZTP_CASE_COSTS ]]; then
+  echo "suite $dir has times: $(head -n 1 "$ZTP_CASE_COSTS")" >>"$JOURNAL"
 fi
 printf 'stand:Case.%s 1 0.5\n---\n' "$dir" >Testing/Temporary/CTestCostData.txt
 status=0
