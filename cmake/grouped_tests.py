@@ -6,8 +6,8 @@ a CMake file for ctest to include. With a cost file of the same cases
 one), the short cases of a suite run together in one process, a few seconds
 of them at a time: a sanitized process costs a tenth of a second or more to
 start and end, most of what such a case takes. Every case still runs, with
-its suite's fixture, in a process of that program; a case that took a second
-or more, or one without a cost, runs alone. Each test gets its cost as
+its suite's fixture, in a process of that program; a case that took five
+seconds or more, or one without a cost, runs alone. Each test gets its cost as
 COST, so ctest starts the longest first.
 
     grouped_tests.py --program P --label L --folder F --out FILE [--timeout S]
@@ -20,10 +20,13 @@ import subprocess
 import sys
 
 # A case this long (in the cost file's build) runs alone; a group stops
-# before this many seconds or cases.
-ALONE_SECONDS = 1.0
-GROUP_SECONDS = 4.0
-GROUP_CASES = 40
+# before this many seconds or cases. A group of a suite's cases also shares
+# what the suite's fixtures keep for the process (the level tests' measured
+# reach: a second of the normal build, ten under the sanitizers, once
+# instead of once a case).
+ALONE_SECONDS = 5.0
+GROUP_SECONDS = 20.0
+GROUP_CASES = 60
 
 
 def cmake_quote(text):
