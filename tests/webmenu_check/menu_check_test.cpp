@@ -377,7 +377,9 @@ TEST_F(MenuCheckRun, AHostileServiceTakesNothingOfThePlayers) {
     std::ofstream(s + "/recordings/20250101-000000-000_level7.qvxrec") << "a recording of the player's";
     const std::map<std::string, std::string> before = PlayersFiles(s);
 
-    const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", "hostile"}, {"QVX_API_PATIENCE", "1"}});
+    // The copy the check downloads stays to be read below.
+    const game_child::ChildRun run =
+        Run({{"QVX_WEBMENU_CHECK", "hostile"}, {"QVX_API_PATIENCE", "1"}, {"QVX_WEBMENU_CHECK_KEEP", "1"}});
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 0) << run.err.substr(run.err.size() > 3000 ? run.err.size() - 3000 : 0);
     EXPECT_EQ(LastLine(run.err).rfind("WEBMENU CHECK PASSED ", 0), 0u) << LastLine(run.err);
