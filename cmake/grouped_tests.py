@@ -8,7 +8,8 @@ of them at a time: a sanitized process costs a tenth of a second or more to
 start and end, most of what such a case takes. Every case still runs, with
 its suite's fixture, in a process of that program; a case that took five
 seconds or more, or one without a cost, runs alone. Each test gets its cost as
-COST, so ctest starts the longest first.
+COST, so ctest starts the longest first, and a group the time limit its
+cases would have had one by one.
 
     grouped_tests.py --program P --label L --folder F --out FILE [--timeout S]
         [--env NAME=VALUE ...]
@@ -137,8 +138,9 @@ def main():
             props += ["DISABLED", "TRUE"]
         if env:
             props += ["ENVIRONMENT", cmake_quote(env)]
+        # A group has the time its cases would have had one by one.
         if args.timeout:
-            props += ["TIMEOUT", args.timeout]
+            props += ["TIMEOUT", "%g" % (float(args.timeout) * len(filters))]
         out.append("set_tests_properties(%s PROPERTIES %s)" % (quoted, " ".join(props)))
     with open(args.out, "w", encoding="utf-8") as file:
         file.write("\n".join(out) + "\n")
