@@ -95,7 +95,16 @@ def main():
     parser.add_argument("--env", action="append", default=[])
     args = parser.parse_args()
     prefix = args.label + ":"
-    costs = read_costs(os.environ.get("ZTP_CASE_COSTS"))
+    cost_path = os.environ.get("ZTP_CASE_COSTS") or ""
+    # The list stays while the program and the cost file it came from do.
+    def stamp(path):
+        return "%s %d" % (path, os.stat(path).st_mtime_ns) if path and os.path.isfile(path) else "-"
+    made_from = "# made from %s and %s\n" % (stamp(args.program), stamp(cost_path))
+    if os.path.isfile(args.out):
+        with open(args.out, encoding="utf-8") as old:
+            if old.readline() == made_from:
+                return
+    costs = read_costs(cost_path)
     tests = []  # (name, filters, cost, alone)
 
     def close(group):
@@ -143,7 +152,7 @@ def main():
             props += ["TIMEOUT", "%g" % (float(args.timeout) * len(filters))]
         out.append("set_tests_properties(%s PROPERTIES %s)" % (quoted, " ".join(props)))
     with open(args.out, "w", encoding="utf-8") as file:
-        file.write("\n".join(out) + "\n")
+        file.write(made_from + "\n".join(out) + "\n")
 
 
 if __name__ == "__main__":
