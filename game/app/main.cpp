@@ -122,9 +122,10 @@ int main(int argc, char** argv) {
     // The self-tests keep their files under a name of their own, in the
     // per-user folders also in portable mode: the player's files, folder
     // lock, web storage and stored secrets are never theirs to change.
-    if (IsSelfTestRun())
+    if (IsSelfTestRun()) {
         gApp.mAppName = kSelfTestAppName;
-    else if (HasPortableSwitch(argc, argv))
+        UseSelfTestRecordings();
+    } else if (HasPortableSwitch(argc, argv))
         gApp.SetPortableApp(true);
     // The check and the previews only read the player's settings, also a
     // settings file they cannot read, and the self-tests their own: a tool

@@ -110,6 +110,7 @@ void MyApp::EndOnExit(int status) {
     // A check's or viewer's working files; elsewhere the next start sweeps
     // them from their note.
     if (mainThread) ReplayRemoveWorkingFiles();
+    SelfTestRecordingsGo();
     std::fflush(nullptr);
     std::_Exit(status);
 }

@@ -3,8 +3,12 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 #include "engine/platform/os_core_files.h"
+#include "game/webmenu/webmenu_bridge.h"
 
 namespace {
 
@@ -29,6 +33,35 @@ const Variable kSelfTests[] = {
 }  // namespace
 
 bool IsSelfTestRun() { return AnySet(kSelfTests, sizeof kSelfTests / sizeof kSelfTests[0]); }
+
+namespace {
+
+std::string gSelfTestRecordings;
+
+}  // namespace
+
+void UseSelfTestRecordings() {
+    if (!IsSelfTestRun() || std::getenv("QVX_TOUCHTEST") || std::getenv("QVX_RECORDINGS")) return;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/ztp-selftest-recordings-XXXXXX";
+    if (!mkdtemp(folder.data())) return;
+    gSelfTestRecordings = folder;
+    setenv("QVX_RECORDINGS", folder.c_str(), 1);
+    // However the run ends: a return from main, exit() (the application's
+    // end), the menus' verdict or the glitch tests' end.
+    std::atexit(SelfTestRecordingsGo);
+    WebMenu_SetEnd([](int status) {
+        SelfTestRecordingsGo();
+        WebMenu_EndProcess(status);
+    });
+}
+
+void SelfTestRecordingsGo() {
+    if (gSelfTestRecordings.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(gSelfTestRecordings, ignored);
+    gSelfTestRecordings.clear();
+}
 
 bool IsToolRun() {
     static const Variable kChecks[] = {

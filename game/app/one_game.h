@@ -28,6 +28,14 @@ bool IsToolRun();
 // of their own, never among the player's.
 bool IsSelfTestRun();
 
+// A self-test but the touch test (whose recording is what it makes) with no
+// QVX_RECORDINGS of its own records into a working folder in the temporary
+// folder, named by QVX_RECORDINGS from here on, which goes when the run
+// ends (SelfTestRecordingsGo): run after run, its recordings don't pile up
+// in the self-tests' folder. Does nothing for any other start.
+void UseSelfTestRecordings();
+void SelfTestRecordingsGo();
+
 // The application name, and so the name of every per-user folder, of a
 // self-test.
 constexpr const char kSelfTestAppName[] = "QuorletVantorium-selftest";

@@ -176,6 +176,10 @@ std::string LevelCopyPath();
 std::string ReplaySaveFileName(int n);
 std::string ReplayFileName();
 std::string ReplayHeader(const char* key, const char* fallback);
+// A header's "resolution", "%dx%d" (the camera's width and the page's
+// height) with both numbers above 0 and at most 16384; false leaves the
+// outputs alone.
+bool ParseReplayResolution(const std::string& text, int* width, int* height);
 // The level file a replay plays (the check's level copy, the viewer's level
 // file); a save loaded while it runs is played on it, whatever level path the
 // save names. Empty before the replay has written it.
@@ -298,7 +302,8 @@ std::string Rec3LastFinishedName();
 std::string Rec3OpenNameNow();
 // Whether world's play is being written into a recording now.
 bool Rec3Recording(const World* world);
-// Forgets the open recording (tests).
+// Forgets the open recording and lets go of its lock (tests, and the tool
+// runs that end at once).
 void Rec3Reset();
 // The bytes of the open recording written so far (tests, benchmarks).
 const std::string& Rec3FileBytes();

@@ -153,12 +153,7 @@ bool WriteShot(const std::string& path, const std::string& bytes) {
     return true;
 }
 
-void EndProcess(int status) {
-    std::fflush(nullptr);
-    std::cerr.flush();
-    _exit(status);
-}
-WebMenuEndHandler gEnd = EndProcess;
+WebMenuEndHandler gEnd = WebMenu_EndProcess;
 
 int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -194,7 +189,13 @@ std::string WebMenuLevelIdRefusal(const Json& value) {
     return "This level's id (" + WebMenuLogText(value.text.substr(0, 40)) + ") is beyond what the game can keep.";
 }
 
-void WebMenu_SetEnd(WebMenuEndHandler handler) { gEnd = handler ? handler : EndProcess; }
+void WebMenu_EndProcess(int status) {
+    std::fflush(nullptr);
+    std::cerr.flush();
+    _exit(status);
+}
+
+void WebMenu_SetEnd(WebMenuEndHandler handler) { gEnd = handler ? handler : WebMenu_EndProcess; }
 
 int WebMenuVerdict(const std::string& line, const char* check, const char* tour) {
     if (check) {

@@ -88,9 +88,11 @@ float WebMenuReadFloat(const std::string& text);
 // 1), or -1 when it ends nothing. check and tour are the values of
 // "QVX_WEBMENU_CHECK" and "QVX_WEBMENU_TOUR" (null when unset).
 int WebMenuVerdict(const std::string& line, const char* check, const char* tour);
-// How a run ends on its verdict: flushes the output and ends the process at
-// once (no exit-time saving). Tests replace it.
+// How a run ends on its verdict: WebMenu_EndProcess flushes the output and
+// ends the process at once (no exit-time saving). Tests and the self-tests'
+// working files replace it (null sets it back).
 using WebMenuEndHandler = void (*)(int status);
+void WebMenu_EndProcess(int status);
 void WebMenu_SetEnd(WebMenuEndHandler handler);
 // Seconds a check run waits for its verdict before it fails.
 constexpr int kWebMenuCheckSeconds = 120;

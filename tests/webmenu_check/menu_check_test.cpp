@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -21,6 +22,7 @@
 #include "game/levels/world_format.h"
 #include "game/world/world.h"
 #include "tests/support/backend_fixture.h"
+#include "tests/support/folder_contents.h"
 #include "tests/support/game_child.h"
 #include "tests/support/players_files.h"
 #include "tests/support/temp_files.h"
@@ -192,7 +194,8 @@ protected:
 };
 
 TEST_F(MenuCheckRun, AllSuitesPassAndThePasswordStaysOut) {
-    const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", "all"}});
+    // The levels the suites made stay for the checks below.
+    const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", "all"}, {"QVX_WEBMENU_CHECK_KEEP", "1"}});
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 0) << run.err.substr(run.err.size() > 4000 ? run.err.size() - 4000 : 0);
     const std::string last = LastLine(run.err);
@@ -302,6 +305,28 @@ TEST_F(MenuCheckRun, AllSuitesPassAndThePasswordStaysOut) {
     EXPECT_EQ(AfterOnLine(second.err, "WEBMENU check history back "), kept) << second.err;
 }
 
+// The self-test in a fresh home without a service runs with any list of its
+// suites, in any order, as often as asked, and leaves the files of its
+// folder as it found them but its log: the levels it made go, also after a
+// failed step, and the recordings of its plays with the run.
+TEST_F(MenuCheckRun, SuitesRunAgainInAnyOrderAndLeaveTheFoldersAsTheyWere) {
+    const std::string data = home + "/data/QuorletVantorium-selftest";
+    const std::set<std::string> log = {"_sandbox/logs/game.log"};
+    const std::map<std::string, std::string> before = folder_contents::Files(data, log);
+    for (const char* suites :
+         {"protocol,settings,mine,editor", "editor,mine,settings,protocol", "mine,mine", "mine,fail"}) {
+        SCOPED_TRACE(suites);
+        const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", suites}, {"QVX_WEBMENU_API", nullptr}});
+        ASSERT_FALSE(run.timedOut);
+        const bool fails = std::string(suites).find("fail") != std::string::npos;
+        EXPECT_EQ(run.status, fails ? 1 : 0) << run.err.substr(run.err.size() > 3000 ? run.err.size() - 3000 : 0);
+        EXPECT_EQ(LastLine(run.err).rfind(fails ? "WEBMENU CHECK FAILED fail" : "WEBMENU CHECK PASSED ", 0), 0u)
+            << LastLine(run.err);
+        EXPECT_EQ(folder_contents::Files(data, log), before);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(home + "/tmp"));
+}
+
 // The editor as a maker uses it: undo through saves (references by place
 // kept), Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z, one step a drag, and a save and a
 // history the game refuses told on the page with the edits kept.
@@ -369,7 +394,9 @@ TEST_F(MenuCheckRun, AHostileServiceTakesNothingOfThePlayers) {
     std::ofstream(s + "/recordings/20250101-000000-000_level7.qvxrec") << "a recording of the player's";
     const std::map<std::string, std::string> before = PlayersFiles(s);
 
-    const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", "hostile"}, {"QVX_API_PATIENCE", "1"}});
+    // The copy the check downloads stays to be read below.
+    const game_child::ChildRun run =
+        Run({{"QVX_WEBMENU_CHECK", "hostile"}, {"QVX_API_PATIENCE", "1"}, {"QVX_WEBMENU_CHECK_KEEP", "1"}});
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 0) << run.err.substr(run.err.size() > 3000 ? run.err.size() - 3000 : 0);
     EXPECT_EQ(LastLine(run.err).rfind("WEBMENU CHECK PASSED ", 0), 0u) << LastLine(run.err);
@@ -540,7 +567,8 @@ TEST_F(MenuCheckRun, ARunGivenAtStartLeavesToTheCommunityLevels) {
 TEST_F(MenuCheckRun, AReadableLevelFileOpenedFromOutsideIsImported) {
     const std::string file = home + "/tmp/Tiny Room.quorlet";
     std::ofstream(file, std::ios::binary) << TinyRoom();
-    const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", "import"}}, {file});
+    // The imported level stays to be read below.
+    const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", "import"}, {"QVX_WEBMENU_CHECK_KEEP", "1"}}, {file});
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 0) << run.err.substr(run.err.size() > 3000 ? run.err.size() - 3000 : 0);
     EXPECT_EQ(LastLine(run.err).rfind("WEBMENU CHECK PASSED ", 0), 0u) << LastLine(run.err);
@@ -611,6 +639,9 @@ TEST_F(MenuCheckRun, TheReportAttachesTheGamesFrameAndWholeLogLines) {
 TEST_F(MenuCheckRun, TheTourPhotographsEveryScreen) {
     const std::string shots = home + "/tour";
     std::filesystem::create_directories(shots);
+    const std::string data = home + "/data/QuorletVantorium-selftest";
+    const std::set<std::string> log = {"_sandbox/logs/game.log"};
+    const std::map<std::string, std::string> before = folder_contents::Files(data, log);
     const game_child::ChildRun run =
         Run({{"QVX_WEBMENU_TOUR", "1"}, {"QVX_WEBMENU_STILL", "1"}, {"QVX_TOUR_DIR", shots.c_str()}});
     ASSERT_FALSE(run.timedOut);
@@ -632,6 +663,8 @@ TEST_F(MenuCheckRun, TheTourPhotographsEveryScreen) {
     }
     EXPECT_GE(width, 480);
     EXPECT_GE(height, 320);
+    // The level it made and the recording of its play went with it.
+    EXPECT_EQ(folder_contents::Files(data, log), before);
 }
 
 // Stored wins the page must never run: a call, a tag that calls, and a

@@ -298,8 +298,13 @@
     // one home: "history" edits a level without saving and logs the edited
     // world's hash; "restarted" opens it again, finds the edits and their
     // steps, undoes them to the file's world and redoes them to that hash.
+    // The first half of a check across a restart: it leaves its level,
+    // edited and unsaved, for "restarted" in the next start, which trashes it.
     async history() {
       const codec = window.qvxCodec;
+      // A level left by a history whose restart never came.
+      if (await qvxCall("mine.exists", { name: "History Check" })) await qvxCall("mine.trash", { name: "History Check" });
+      kit.keep("History Check");
       let info = await qvxCall("mine.create", { name: "History Check" });
       if (String(info.physics) === "1") info = await qvxCall("mine.upgrade", { name: "History Check" });
       const world = await window.qvxEditor.open("History Check");
@@ -337,6 +342,7 @@
       expect(codec.contentHash(codec.encodeWorld(window.qvxEditor.world())) === edited, "redone gives the edits again");
       log("check history back " + edited.toString(16));
       await qvxCall("editor.open", { name: "" });
+      await qvxCall("mine.trash", { name: "History Check" });
     },
   });
 })(window.qvxCheck);

@@ -49,7 +49,15 @@
       await until(function () {
         return shown("mine-level") && $("ml-name").textContent.toLowerCase() === "check level";
       }, "the level's page");
-      expect($("ml-publish").disabled, "publishing needs a test");
+      if (window.qvxApi.configured()) {
+        expect($("ml-publish").disabled, "publishing needs a test");
+      } else {
+        // Without a service Publish stays, to say why it can't.
+        click("ml-publish");
+        await until(function () {
+          return $("ml-note").textContent.startsWith("No level-sharing service is set up for this game");
+        }, "publishing without a service says why: " + $("ml-note").textContent);
+      }
       click("ml-rename");
       await until(function () {
         return shown("ask-text");
