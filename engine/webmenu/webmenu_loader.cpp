@@ -200,7 +200,8 @@ WebMenuView* View() {
     static const WebMenuViewImports imports = {
         kWebMenuViewVersion, &OS_Core::gWindow,    OS_Core::gAppName,    OS_Core::EnvironmentFolder,
         OS_Core::Sleep,      WebMenu_SDLTextInput, &OS_Core::gEventHook, &OS_Core::gIdleHook,
-        &Graphics::gOverlay, WebMenu_Folder,       CallThroughHost,      Tell};
+        &Graphics::gOverlay, WebMenu_Folder,       CallThroughHost,      Tell,
+        OS_Core::QuitAsked};
     WebMenuView* view = entry ? entry(&imports) : nullptr;
     if (!view) {
         LoadFailed("the menu view's module (" + std::string(kModuleName) + ") belongs to another build");

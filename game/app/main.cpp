@@ -69,14 +69,14 @@ int StartFailed(const std::string& reason) {
     return 1;
 }
 
-// A check ended by SIGTERM, SIGINT or SIGHUP fails with its report. Until
-// the platform has taken the signals over (its handlers turn them into a
-// quit), they wait: the default action would end the check without a word.
+// SIGTERM, SIGINT and SIGHUP end a game saved (a check fails with its
+// report). Until the platform has taken the signals over (its handlers turn
+// them into a quit), they wait: the default action would end the game, or
+// the check, without a word. A start that fails before then ends with its
+// own status (its message box answers them).
 class HeldQuitSignals {
 public:
     HeldQuitSignals() {
-        const char* replay = std::getenv("ZTP_REPLAY");
-        if (!replay || !*replay) return;
         sigemptyset(&mSignals);
         sigaddset(&mSignals, SIGTERM);
         sigaddset(&mSignals, SIGINT);
