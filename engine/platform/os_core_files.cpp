@@ -841,7 +841,11 @@ char* ReadPartialFile(const char* path, int n) {
 }
 
 bool WriteFile(const char* path, const void* data, int length) {
-    std::string real = Common::FixPath(path);
+    const std::string named = Common::FixPath(path);
+    // A link (the player's settings linked to their dotfiles) stays: the
+    // file it leads to is written, and keeps its mode.
+    const int linkedMode = named.empty() ? -1 : LinkedFileMode(named);
+    std::string real = named.empty() ? named : WriteTargetOf(named);
     if (real.empty()) {
         SetLastWriteError(ENOENT);
         FileFailureLine("unable to open file %s", path ? path : "");
@@ -899,6 +903,7 @@ bool WriteFile(const char* path, const void* data, int length) {
     errno = 0;
     step(count == 0 || std::fwrite(data, 1, count, f) == count);
     step(std::fflush(f) == 0);
+    if (linkedMode >= 0) step(fchmod(fileno(f), static_cast<mode_t>(linkedMode)) == 0);
     step(fsync(fileno(f)) == 0);
     step(std::fclose(f) == 0);
     if (error == 0) step(std::rename(temp.c_str(), real.c_str()) == 0);
