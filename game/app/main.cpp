@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <SDL.h>
 
 #include <string>
 
@@ -11,6 +10,7 @@
 #include "engine/foundation/kesp_sprintf.h"
 #include "engine/platform/file_lock.h"
 #include "engine/platform/graphics_core.h"
+#include "engine/platform/message_box.h"
 #include "engine/platform/os_core.h"
 #include "engine/platform/os_core_files.h"
 #include "engine/platform/os_core_x11.h"
@@ -56,7 +56,8 @@ int WindowTest(int argc, char** argv, const char* value) {
 }
 
 // A start that cannot begin says why on standard error and, unless hidden, in
-// a message box (possible before SDL starts), and ends with status 1.
+// a message box (possible before SDL starts), and ends with status 1, also
+// when a quit signal ends the box.
 int StartFailed(const std::string& reason) {
     const std::string text = "The game couldn't start: " + reason;
     std::fflush(stdout);
@@ -64,7 +65,7 @@ int StartFailed(const std::string& reason) {
     if (!std::getenv("ZTP_HIDDEN")) {
         // The game the player was in gets its keys back afterwards.
         const OS_Core::KeptInputFocus focus;
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Quorlet Vantorium", text.c_str(), nullptr);
+        OS_Core::ShowFailureBox("Quorlet Vantorium", text);
     }
     return 1;
 }
