@@ -1083,13 +1083,23 @@ void EnumDirectory(const char* path, Array<char*>& names, bool withFolders) {
     if (real.back() != '/' && real.back() != '\\') real += '/';
     DIR* dir = opendir(real.c_str());
     if (!dir) return;
+    std::vector<char*> found;
     while (dirent* entry = readdir(dir)) {
         if (!EntryIsDir(real.c_str(), entry))
-            names.Add(QuickString(entry->d_name));
+            found.push_back(QuickString(entry->d_name));
         else if (withFolders && entry->d_name[0] != '.')
-            names.Add(QuickString((std::string("::") + entry->d_name).c_str()));
+            found.push_back(QuickString((std::string("::") + entry->d_name).c_str()));
     }
     closedir(dir);
+    // Grown once: an Array grows one element at a time.
+    const int base = names.mSize;
+    names.GuaranteeSize(base + static_cast<int>(found.size()), false);
+    for (size_t i = 0; i < found.size(); ++i) {
+        if (base + static_cast<int>(i) < names.mSize)
+            names[base + static_cast<int>(i)] = found[i];
+        else
+            names.Add(found[i]);
+    }
 }
 
 bool IsPlainName(const char* name, String* error) {
@@ -1114,6 +1124,9 @@ bool IsPlainName(const char* name, String* error) {
 
 bool EntryIsDir(const char* folder, const dirent* entry) {
     if (!folder || !entry) return false;
+    // The listing's own type where the file system gives one (a link is no
+    // folder, as lstat says); a look at the entry only where it doesn't.
+    if (entry->d_type != DT_UNKNOWN) return entry->d_type == DT_DIR;
     std::string path = folder;
     if (path.empty() || path.back() != '/') path += '/';
     path += entry->d_name;
