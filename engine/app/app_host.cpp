@@ -53,7 +53,7 @@ void SecurePrivateFolders() {
     // Before anything is written there: a folder that can't be written is
     // told once, not at each write.
     const std::string sandbox = FolderText(OS_Core::GetSandboxFolder);
-    if (!sandbox.empty())
+    if (!sandbox.empty() && OS_Core::SandboxFolderProblem().empty())
         OS_Core::CheckWritableFolder(sandbox);
     else
         OS_Core::TellUnusableSandbox();

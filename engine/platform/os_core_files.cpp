@@ -703,6 +703,12 @@ bool CheckWritableFolder(const std::string& folder) {
     return false;
 }
 
+namespace {
+std::atomic<size_t> gLongestSandboxName{0};
+}  // namespace
+
+void SetLongestSandboxName(size_t bytes) { gLongestSandboxName = bytes; }
+
 std::string SandboxFolderProblem() {
     const std::string folder = SandboxFolder();
     if (folder.empty()) {
@@ -712,6 +718,12 @@ std::string SandboxFolderProblem() {
     }
     if (folder.size() >= static_cast<size_t>(Common::kPathSize))
         return "its path is " + std::to_string(folder.size()) + " bytes long, more than the " +
+               std::to_string(Common::kPathSize - 1) + " the system takes";
+    // The folder fits, but the files the game names in it would not.
+    const size_t longest = gLongestSandboxName.load();
+    if (longest > 0 && folder.size() + longest >= static_cast<size_t>(Common::kPathSize))
+        return "its path is " + std::to_string(folder.size()) + " bytes long, and the paths of the files in it would " +
+               "be up to " + std::to_string(folder.size() + longest) + ", more than the " +
                std::to_string(Common::kPathSize - 1) + " the system takes";
     return std::string();
 }

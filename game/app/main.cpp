@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-
 #include <string>
 
 #include "engine/app/settings_hold.h"
@@ -154,6 +153,10 @@ int main(int argc, char** argv) {
                 ").");
         }
     }
+    // The longest name the game writes in its per-user folder: a recording
+    // of a file name's whole 255 bytes (its temporary name included) in
+    // "recordings/"; a folder that leaves no room for it is told at start.
+    OS_Core::SetLongestSandboxName(sizeof "recordings/" - 1 + 255);
     OS_Core::Startup();
     quitSignals.Release();
     // A lost display ends the game at once, saved while everything is alive.
