@@ -142,6 +142,7 @@ int main(int argc, char** argv) {
         const FolderClaim claim = ClaimFolder(folder, *aFolderLocks, &notes);
         if (claim == FolderClaim::kHeld)
             return StartFailed("another game is already running with the per-user folder " + folder);
+        if (claim == FolderClaim::kTaken) WatchFolderClaim(folder, aFolderLocks);
         for (const std::string& note : notes.log) GameLog("One game: %s", note.c_str());
         if (claim == FolderClaim::kUnlocked && !folder.empty()) {
             const std::string text = UnlockedFolderText(folder, notes.trouble);

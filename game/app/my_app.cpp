@@ -287,6 +287,8 @@ void MyApp::Update() {
         mExitStatus = 1;
         Quit();
     }
+    // The per-user folder replaced under the game: claimed anew, or told.
+    LookAtFolderClaim();
     mHissLoop.Update();
     mThrobLoop.Update();
     if (gDevConsole) {
