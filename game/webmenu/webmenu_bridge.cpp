@@ -130,10 +130,11 @@ std::string StoredWins(const std::string& text) {
 const char kWinsFile[] = "wins.json";
 
 // What stands at the best-times file's name: nothing (or an empty file), the
-// player's wins, a file read whole that holds no list of best times (cut
-// short, another kind of file), or something that can't be read (a folder,
-// a file the player's user can't open): why says why.
-enum class WinsFile { kNone, kWins, kDamaged, kUnreadable };
+// player's wins, no file (a folder, a FIFO: a write fails on it by itself),
+// a file read whole that holds no list of best times (cut short, another
+// kind of file), or a file that can't be read (the player's user can't
+// open it): why says why.
+enum class WinsFile { kNone, kWins, kNoFile, kDamaged, kUnreadable };
 
 WinsFile LookAtWins(const std::string& real, std::string* wins, std::string* why) {
     struct stat st;
@@ -148,16 +149,16 @@ WinsFile LookAtWins(const std::string& real, std::string* wins, std::string* why
     }
     if (S_ISDIR(st.st_mode)) {
         *why = "a folder stands in its place";
-        return WinsFile::kUnreadable;
+        return WinsFile::kNoFile;
     }
     if (!S_ISREG(st.st_mode)) {
         *why = "it is not a plain file";
-        return WinsFile::kUnreadable;
+        return WinsFile::kNoFile;
     }
     if (st.st_size == 0) return WinsFile::kNone;
     if (static_cast<uint64_t>(st.st_size) > kWinsFileCap) {
         *why = "it is larger than a best-times file can be";
-        return WinsFile::kUnreadable;
+        return WinsFile::kDamaged;
     }
     const int fd = open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
@@ -292,7 +293,8 @@ std::string WebMenuBridge::PlayersWins() {
     std::string wins, why;
     const WinsFile found = LookAtWins(real, &wins, &why);
     if (found == WinsFile::kWins) return StoredWins(wins);
-    if (found == WinsFile::kNone || real == winsToldFor) return "null";
+    // A folder at the name is told when a win can't be written there.
+    if (found == WinsFile::kNone || found == WinsFile::kNoFile || real == winsToldFor) return "null";
     // Told once for what stands at the name. A damaged file is set aside
     // whole, as the settings are, so that the next win starts a new list
     // beside it; one that can't be read (or moved) stays where it is and is

@@ -291,18 +291,13 @@ TEST_F(MenuBridgeReplies, WinsThatCannotBeStoredAreAnError) {
     const std::string real = Real("sandbox://wins.json");
     std::filesystem::remove(real);
     std::filesystem::create_directories(real + "/in the way");
-    EXPECT_EQ(
-        Answer(R"({"cmd":"wins.set","id":2,"args":{"text":"{\"a\":1}"}})"),
-        R"({id:2,result:null,error:"the best-times file there can't be read (a folder stands in its place), and is kept as it is"})");
+    EXPECT_EQ(Answer(R"({"cmd":"wins.set","id":2,"args":{"text":"{\"a\":1}"}})"),
+              R"({id:2,result:null,error:"a folder stands in its place"})");
     EXPECT_TRUE(std::filesystem::is_directory(real + "/in the way"));
-    // Told once on the title, and left where it is.
+    // Read as no wins, and said only by the win that can't be kept.
     const size_t events = fakes->host.Args("qvxEvent").size();
     EXPECT_EQ(Answer(R"({"cmd":"wins.get","id":3})"), "{id:3,result:null}");
-    EXPECT_EQ(Answer(R"({"cmd":"wins.get","id":4})"), "{id:4,result:null}");
-    ASSERT_EQ(fakes->host.Args("qvxEvent").size(), events + 1);
-    EXPECT_EQ(fakes->host.Args("qvxEvent").back(),
-              "{ev:'status',text:\"Your best times can't be read (a folder stands in its place): " + real +
-                  " stays as it is, and is not written.\"}");
+    EXPECT_EQ(fakes->host.Args("qvxEvent").size(), events);
     EXPECT_TRUE(std::filesystem::is_directory(real + "/in the way"));
 }
 
