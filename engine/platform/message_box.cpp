@@ -149,6 +149,30 @@ void Draw(SDL_Window* window, const Layout& layout) {
     SDL_UpdateWindowSurface(window);
 }
 
+// A hint set for the box's life, then as it was.
+class HintWhile {
+public:
+    HintWhile(const char* name, const char* value) : mName(name) {
+        const char* before = SDL_GetHint(name);
+        mHad = before != nullptr;
+        if (mHad) mBefore = before;
+        SDL_SetHint(name, value);
+    }
+    ~HintWhile() {
+        if (mHad)
+            SDL_SetHint(mName, mBefore.c_str());
+        else
+            SDL_ResetHint(mName);
+    }
+    HintWhile(const HintWhile&) = delete;
+    HintWhile& operator=(const HintWhile&) = delete;
+
+private:
+    const char* mName;
+    std::string mBefore;
+    bool mHad = false;
+};
+
 bool Inside(const SDL_Rect& r, int x, int y) { return x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h; }
 
 }  // namespace
@@ -194,17 +218,14 @@ BoxEnd ShowFailureBox(const std::string& title, const std::string& text, SDL_Win
     SDL_Rect usable = {0, 0, 0, 0};
     if (SDL_GetDisplayUsableBounds(display, &usable) != 0 || usable.w < 64 || usable.h < 64) usable = {0, 0, 640, 480};
     const Layout layout = LayOut(text, usable);
-    // A dialog to window managers, and to tools that look for one.
-    const char* typeBefore = SDL_GetHint(SDL_HINT_X11_WINDOW_TYPE);
-    const std::string kept = typeBefore ? typeBefore : "";
-    SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, "_NET_WM_WINDOW_TYPE_DIALOG");
+    // A dialog to window managers, and to tools that look for one, drawn in
+    // memory and put on the screen as it is (a renderer would make the window
+    // again, without its type, and need a GL driver for nothing).
+    const HintWhile type(SDL_HINT_X11_WINDOW_TYPE, "_NET_WM_WINDOW_TYPE_DIALOG");
+    const HintWhile software(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
                                           SDL_WINDOWPOS_CENTERED_DISPLAY(display), layout.width, layout.height,
                                           SDL_WINDOW_HIDDEN | SDL_WINDOW_ALWAYS_ON_TOP);
-    if (typeBefore)
-        SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, kept.c_str());
-    else
-        SDL_ResetHint(SDL_HINT_X11_WINDOW_TYPE);
     if (!window) {
         if (!hadVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return BoxEnd::kNotShown;

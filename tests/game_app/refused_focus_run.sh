@@ -59,7 +59,7 @@ shown() { xdotool search --onlyvisible --name '.*' 2>/dev/null | sort; }
 "$game" > "$work/first.txt" 2>&1 &
 pid=$!
 waited=0
-while ! grep -q "^WEBMENU ready" "$work/first.txt" && [ "$waited" -lt 600 ] && kill -0 "$pid" 2>/dev/null; do
+while ! grep -q "^WEBMENU ready" "$work/first.txt" 2>/dev/null && [ "$waited" -lt 600 ] && kill -0 "$pid" 2>/dev/null; do
   sleep 0.1
   waited=$((waited + 1))
 done
