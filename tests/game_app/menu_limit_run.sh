@@ -28,12 +28,7 @@ for megabytes in 1000 3000 5000 5800 6200 6600 7000 7400; do
     exec "$game"
   ) > "$home/out.txt" 2>&1 &
   pid=$!
-  waited=0
-  while ! grep -q "^WEBMENU ready\|^WebMenu: The game's menus couldn't start: " "$home/out.txt" 2>/dev/null &&
-    [ "$waited" -lt 600 ] && kill -0 "$pid" 2>/dev/null; do
-    sleep 0.1
-    waited=$((waited + 1))
-  done
+  await "$pid" 600 has_line "$home/out.txt" "^WEBMENU ready\|^WebMenu: The game's menus couldn't start: "
   # Told: the box (where the display shows one) is answered by a key or
   # by SIGTERM, in turn.
   if grep -q "^WebMenu: The game's menus couldn't start: " "$home/out.txt"; then

@@ -58,11 +58,7 @@ shown() { xdotool search --onlyvisible --name '.*' 2>/dev/null | sort; }
 
 "$game" > "$work/first.txt" 2>&1 &
 pid=$!
-waited=0
-while ! grep -q "^WEBMENU ready" "$work/first.txt" 2>/dev/null && [ "$waited" -lt 600 ] && kill -0 "$pid" 2>/dev/null; do
-  sleep 0.1
-  waited=$((waited + 1))
-done
+await "$pid" 600 has_line "$work/first.txt" "^WEBMENU ready"
 window=$(xdotool search --onlyvisible --name '^Quorlet Vantorium$' 2>/dev/null | head -n 1)
 if [ -z "$window" ]; then
   fail "the first game showed no window"
