@@ -30,16 +30,16 @@ const char* GlyphRows(unsigned char c) {
 }
 
 // The pages' colours: night ground, outlined panel, white text, gold frame.
-constexpr uint32_t kGround = 0x1b1c33;
-constexpr uint32_t kEdge = 0x0b0b14;
-constexpr uint32_t kPanel = 0x2d3058;
-constexpr uint32_t kText = 0xf4f4f4;
-constexpr uint32_t kGold = 0xf2b630;
+constexpr uint32_t kBoxGround = 0x1b1c33;
+constexpr uint32_t kBoxEdge = 0x0b0b14;
+constexpr uint32_t kBoxPanel = 0x2d3058;
+constexpr uint32_t kBoxText = 0xf4f4f4;
+constexpr uint32_t kBoxGold = 0xf2b630;
 
 // A glyph cell is 6 x 9 pixels at scale 1 (5 x 7 drawn).
-constexpr int kAdvance = 6;
-constexpr int kLine = 9;
-constexpr int kMargin = 16;
+constexpr int kBoxAdvance = 6;
+constexpr int kBoxLine = 9;
+constexpr int kBoxMargin = 16;
 
 volatile sig_atomic_t gBoxSignal = 0;
 void OnBoxSignal(int signal) { gBoxSignal = signal; }
@@ -72,7 +72,7 @@ private:
     sigset_t mMask;
 };
 
-struct Layout {
+struct BoxLayout {
     int scale = 2;
     std::vector<std::string> lines;
     int width = 0, height = 0;
@@ -81,14 +81,14 @@ struct Layout {
 
 // The largest scale at which the text fits the usable area; at the smallest
 // the lines that don't fit end the text with "...".
-Layout LayOut(const std::string& text, const SDL_Rect& usable) {
-    Layout layout;
+BoxLayout LayOutBox(const std::string& text, const SDL_Rect& usable) {
+    BoxLayout layout;
     for (int scale = 2; scale >= 1; --scale) {
         layout.scale = scale;
-        const int textWidth = std::min(usable.w - 2 * kMargin * scale - 32, 60 * kAdvance * 2);
-        const int columns = std::max(8, textWidth / (kAdvance * scale));
+        const int textWidth = std::min(usable.w - 2 * kBoxMargin * scale - 32, 60 * kBoxAdvance * 2);
+        const int columns = std::max(8, textWidth / (kBoxAdvance * scale));
         layout.lines = WrapBoxText(text, columns);
-        const int room = (usable.h - 32 - 3 * kMargin * scale - 16 * scale) / (kLine * scale);
+        const int room = (usable.h - 32 - 3 * kBoxMargin * scale - 16 * scale) / (kBoxLine * scale);
         if (static_cast<int>(layout.lines.size()) <= room || scale == 1) {
             if (static_cast<int>(layout.lines.size()) > room) {
                 layout.lines.resize(static_cast<size_t>(std::max(1, room)));
@@ -98,10 +98,12 @@ Layout LayOut(const std::string& text, const SDL_Rect& usable) {
             }
             size_t longest = 2;
             for (const std::string& line : layout.lines) longest = std::max(longest, line.size());
-            const int buttonWidth = 12 * kAdvance * scale, buttonHeight = 16 * scale;
-            layout.width = std::max(static_cast<int>(longest) * kAdvance * scale, buttonWidth) + 2 * kMargin * scale;
-            layout.height = static_cast<int>(layout.lines.size()) * kLine * scale + buttonHeight + 3 * kMargin * scale;
-            layout.button = {(layout.width - buttonWidth) / 2, layout.height - kMargin * scale - buttonHeight,
+            const int buttonWidth = 12 * kBoxAdvance * scale, buttonHeight = 16 * scale;
+            layout.width =
+                std::max(static_cast<int>(longest) * kBoxAdvance * scale, buttonWidth) + 2 * kBoxMargin * scale;
+            layout.height =
+                static_cast<int>(layout.lines.size()) * kBoxLine * scale + buttonHeight + 3 * kBoxMargin * scale;
+            layout.button = {(layout.width - buttonWidth) / 2, layout.height - kBoxMargin * scale - buttonHeight,
                              buttonWidth, buttonHeight};
             break;
         }
@@ -109,43 +111,44 @@ Layout LayOut(const std::string& text, const SDL_Rect& usable) {
     return layout;
 }
 
-void Fill(SDL_Surface* surface, int x, int y, int w, int h, uint32_t rgb) {
+void FillBox(SDL_Surface* surface, int x, int y, int w, int h, uint32_t rgb) {
     const SDL_Rect rect = {x, y, w, h};
     SDL_FillRect(surface, &rect, SDL_MapRGB(surface->format, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
 }
 
-void Frame(SDL_Surface* surface, const SDL_Rect& r, int thickness, uint32_t rgb) {
-    Fill(surface, r.x, r.y, r.w, thickness, rgb);
-    Fill(surface, r.x, r.y + r.h - thickness, r.w, thickness, rgb);
-    Fill(surface, r.x, r.y, thickness, r.h, rgb);
-    Fill(surface, r.x + r.w - thickness, r.y, thickness, r.h, rgb);
+void FrameBox(SDL_Surface* surface, const SDL_Rect& r, int thickness, uint32_t rgb) {
+    FillBox(surface, r.x, r.y, r.w, thickness, rgb);
+    FillBox(surface, r.x, r.y + r.h - thickness, r.w, thickness, rgb);
+    FillBox(surface, r.x, r.y, thickness, r.h, rgb);
+    FillBox(surface, r.x + r.w - thickness, r.y, thickness, r.h, rgb);
 }
 
-void DrawText(SDL_Surface* surface, const std::string& text, int x, int y, int scale) {
+void DrawBoxText(SDL_Surface* surface, const std::string& text, int x, int y, int scale) {
     for (unsigned char c : text) {
         if (const char* rows = GlyphRows(c))
             for (int gy = 0; gy < 7; ++gy)
                 for (int gx = 0; gx < 5; ++gx)
-                    if (rows[gy * 6 + gx] == '#') Fill(surface, x + gx * scale, y + gy * scale, scale, scale, kText);
-        x += kAdvance * scale;
+                    if (rows[gy * 6 + gx] == '#')
+                        FillBox(surface, x + gx * scale, y + gy * scale, scale, scale, kBoxText);
+        x += kBoxAdvance * scale;
     }
 }
 
-void Draw(SDL_Window* window, const Layout& layout) {
+void DrawBox(SDL_Window* window, const BoxLayout& layout) {
     SDL_Surface* surface = SDL_GetWindowSurface(window);
     if (!surface) return;
     const int s = layout.scale;
-    Fill(surface, 0, 0, surface->w, surface->h, kGround);
-    Frame(surface, {0, 0, surface->w, surface->h}, s, kEdge);
-    int y = kMargin * s;
+    FillBox(surface, 0, 0, surface->w, surface->h, kBoxGround);
+    FrameBox(surface, {0, 0, surface->w, surface->h}, s, kBoxEdge);
+    int y = kBoxMargin * s;
     for (const std::string& line : layout.lines) {
-        DrawText(surface, line, kMargin * s, y, s);
-        y += kLine * s;
+        DrawBoxText(surface, line, kBoxMargin * s, y, s);
+        y += kBoxLine * s;
     }
     const SDL_Rect& b = layout.button;
-    Fill(surface, b.x, b.y, b.w, b.h, kPanel);
-    Frame(surface, b, s, kGold);
-    DrawText(surface, "OK", b.x + (b.w - (2 * kAdvance - 1) * s) / 2, b.y + (b.h - 7 * s) / 2, s);
+    FillBox(surface, b.x, b.y, b.w, b.h, kBoxPanel);
+    FrameBox(surface, b, s, kBoxGold);
+    DrawBoxText(surface, "OK", b.x + (b.w - (2 * kBoxAdvance - 1) * s) / 2, b.y + (b.h - 7 * s) / 2, s);
     SDL_UpdateWindowSurface(window);
 }
 
@@ -173,7 +176,7 @@ private:
     bool mHad = false;
 };
 
-bool Inside(const SDL_Rect& r, int x, int y) { return x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h; }
+bool InsideBox(const SDL_Rect& r, int x, int y) { return x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h; }
 
 }  // namespace
 
@@ -217,7 +220,7 @@ BoxEnd ShowFailureBox(const std::string& title, const std::string& text, SDL_Win
     if (display < 0) display = 0;
     SDL_Rect usable = {0, 0, 0, 0};
     if (SDL_GetDisplayUsableBounds(display, &usable) != 0 || usable.w < 64 || usable.h < 64) usable = {0, 0, 640, 480};
-    const Layout layout = LayOut(text, usable);
+    const BoxLayout layout = LayOutBox(text, usable);
     // A dialog to window managers, and to tools that look for one, drawn in
     // memory and put on the screen as it is (a renderer would make the window
     // again, without its type, and need a GL driver for nothing).
@@ -236,7 +239,7 @@ BoxEnd ShowFailureBox(const std::string& title, const std::string& text, SDL_Win
     const Uint32 id = SDL_GetWindowID(window);
     BoxEnd end = BoxEnd::kAnswered;
     bool answered = false, pressed = false, focused = false;
-    Draw(window, layout);
+    DrawBox(window, layout);
     while (!answered) {
         if (gBoxSignal != 0) {
             end = BoxEnd::kQuitSignal;
@@ -254,7 +257,7 @@ BoxEnd ShowFailureBox(const std::string& title, const std::string& text, SDL_Win
                 if (event.window.event == SDL_WINDOWEVENT_CLOSE) answered = true;
                 if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SHOWN ||
                     event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-                    Draw(window, layout);
+                    DrawBox(window, layout);
                 break;
             case SDL_KEYDOWN:
                 if (event.key.windowID != id) break;
@@ -272,11 +275,11 @@ BoxEnd ShowFailureBox(const std::string& title, const std::string& text, SDL_Win
                 break;
             case SDL_MOUSEBUTTONDOWN:
                 if (event.button.windowID == id && event.button.button == SDL_BUTTON_LEFT)
-                    pressed = Inside(layout.button, event.button.x, event.button.y);
+                    pressed = InsideBox(layout.button, event.button.x, event.button.y);
                 break;
             case SDL_MOUSEBUTTONUP:
                 if (event.button.windowID == id && event.button.button == SDL_BUTTON_LEFT && pressed &&
-                    Inside(layout.button, event.button.x, event.button.y))
+                    InsideBox(layout.button, event.button.x, event.button.y))
                     answered = true;
                 pressed = false;
                 break;
