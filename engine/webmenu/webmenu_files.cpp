@@ -177,10 +177,8 @@ std::string WebMenu_QueryEscape(const std::string& value) {
 
 std::string PageURL() {
     static const char* const kRows[][2] = {
-        {"api", "QVX_WEBMENU_API"},
-        {"check", "QVX_WEBMENU_CHECK"},
-        {"tour", "QVX_WEBMENU_TOUR"},
-        {"still", "QVX_WEBMENU_STILL"},
+        {"api", "QVX_WEBMENU_API"},     {"check", "QVX_WEBMENU_CHECK"},   {"tour", "QVX_WEBMENU_TOUR"},
+        {"still", "QVX_WEBMENU_STILL"}, {"patience", "QVX_API_PATIENCE"},
     };
     std::string query;
     for (const auto& row : kRows) {

@@ -179,6 +179,7 @@ void MyApp::LoadComplete() {
     FillMusicSlots();
     MakeDevConsole();
     AppStep("FirstScreen");
+    GameLog("Game: loaded, the first screen opens");
     // The headless check and the previews draw no screen of the game: they
     // open none (the menus' web engine alone costs a check ten times its
     // memory, and fails to start under an address-space limit).

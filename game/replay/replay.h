@@ -223,6 +223,8 @@ bool ReplayNoteWorkingFile(const std::string& path, const std::string& bytes);
 // above.
 bool ReplayNoteWorkingSave(const std::string& path);
 std::string ReplayWorkingNoteError();
+// The errno value of the note's write that failed, when that was why (else 0).
+int ReplayWorkingNoteWriteError();
 // Saves noted and not removed yet; whether path is noted so.
 int ReplayWorkingSaves();
 bool ReplayWorkingFileNoted(const std::string& path);

@@ -235,6 +235,27 @@ void AsyncReply(int32_t id, const std::string& result) {
 
 void WebMenu_SetLevelCommands(WebMenuCommandHandler handler) { gLevelCommands = handler; }
 
+bool WebMenuLevelId(const Json& value, int32_t* id) {
+    const std::string& text = value.text;
+    if (text.empty() && (value.type == JsonNull || value.type == JsonString)) {
+        *id = 0;
+        return true;
+    }
+    if (text.empty() || text.size() > 10 || (value.type != JsonNumber && value.type != JsonString)) return false;
+    long long number = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        number = number * 10 + (c - '0');
+    }
+    if (number > INT32_MAX) return false;
+    *id = static_cast<int32_t>(number);
+    return true;
+}
+
+std::string WebMenuLevelIdRefusal(const Json& value) {
+    return "This level's id (" + WebMenuLogText(value.text.substr(0, 40)) + ") is beyond what the game can keep.";
+}
+
 void WebMenu_SetEnd(WebMenuEndHandler handler) { gEnd = handler ? handler : EndProcess; }
 
 int WebMenuVerdict(const std::string& line, const char* check, const char* tour) {
@@ -377,6 +398,11 @@ void WebMenuBridge::Update() {
     }
 }
 
+bool WebMenuBridge::ShowsReadyPage() const {
+    WebMenuAppServices* services = WebmenuBridgeServices();
+    return readyFrames >= 0 && services && services->PageFrames() > readyFrames;
+}
+
 void WebMenuBridge::ForwardPad() {
     WebMenuAppServices* services = WebmenuBridgeServices();
     if (!services || !services->PadUIActive()) return;
@@ -444,7 +470,8 @@ std::string WebMenuBridge::Play(const Json& args) {
         levelFile = "data://" + s->BuiltinLevelName(row) + ".nubbo";
         saveName = "RESUME_" + s->BuiltinLevelName(row) + ".sav";
     } else if (kind == "community") {
-        const int id = static_cast<int>(IntArg(args["id"]));
+        int32_t id = 0;
+        if (!WebMenuLevelId(args["id"], &id)) return WebMenuLevelIdRefusal(args["id"]);
         const std::string bytes = WebMenu_Base64Decode(args["file"].text);
         if (bytes.size() > kWebMenuMaxLevelBytes) return std::string();
         const bool current = bytes.size() > 4 && bytes.compare(0, 4, "QVXL") == 0;
@@ -530,6 +557,7 @@ bool WebMenuBridge::Run(const std::string& cmd, const Json& args, const Json& id
     WebMenuAppServices* s = WebmenuBridgeServices();
     if (cmd == "log") {
         const std::string line = WebMenuLogText(args["text"].text);
+        if (line == "ready" && readyFrames < 0) readyFrames = s ? s->PageFrames() : 0;
         std::cerr << "WEBMENU " << line << "\n";
         if (gConsoleSink) gConsoleSink(("Web menus: " + line).c_str());
         const int verdict = WebMenuVerdict(line, std::getenv("QVX_WEBMENU_CHECK"), std::getenv("QVX_WEBMENU_TOUR"));
@@ -587,8 +615,13 @@ bool WebMenuBridge::Run(const std::string& cmd, const Json& args, const Json& id
         if (s && index >= 0 && index < s->BuiltinLevelCount())
             Host().DeleteFile(ResumeSavePath(s->BuiltinLevelName(static_cast<int>(index))).c_str());
     } else if (cmd == "resume.exists") {
+        int32_t level = 0;
+        if (!WebMenuLevelId(args["id"], &level)) {
+            error = WebMenuLevelIdRefusal(args["id"]);
+            return true;
+        }
         char path[64];
-        std::snprintf(path, sizeof path, "sandbox://PZRESUME-%d.sav", static_cast<int>(IntArg(args["id"])));
+        std::snprintf(path, sizeof path, "sandbox://PZRESUME-%d.sav", static_cast<int>(level));
         result = JsonBoolText(s && s->ResumeSaveExists(path));
     } else if (cmd == "issue.level") {
         result = gLevelShot.empty() ? "null"

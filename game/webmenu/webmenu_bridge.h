@@ -58,6 +58,11 @@ public:
     // are none, or when the file at the name can't be read (set aside, or
     // left as it is, and told on the title).
     std::string PlayersWins();
+    // The page frames drawn when the page said it was ready; -1 before.
+    int readyFrames = -1;
+    // Whether a frame the page drew after it was ready has been shown: the
+    // page covers the window with a screen of its own.
+    bool ShowsReadyPage() const;
 
 private:
     // Runs cmd; false when no command of that name exists. An asynchronous
@@ -71,6 +76,13 @@ private:
 using WebMenuCommandHandler = bool (*)(WebMenuBridge& bridge, const std::string& cmd, const Json& args,
                                        std::string& result, std::string& error);
 void WebMenu_SetLevelCommands(WebMenuCommandHandler handler);
+
+// A community level's id as the game keeps it, from a page's argument: a
+// whole number of 0 to 2^31 - 1 in decimal digits (a missing id reads 0).
+// False for anything else, which the commands refuse.
+bool WebMenuLevelId(const Json& value, int32_t* id);
+// What the page is told of an id WebMenuLevelId refused.
+std::string WebMenuLevelIdRefusal(const Json& value);
 
 // The "log" command's line: bytes below 32 as \xNN, at most 4,096 bytes.
 std::string WebMenuLogText(const std::string& text);

@@ -22,6 +22,7 @@
 #include "game/world/world.h"
 #include "tests/support/backend_fixture.h"
 #include "tests/support/game_child.h"
+#include "tests/support/players_files.h"
 #include "tests/support/temp_files.h"
 
 namespace {
@@ -307,9 +308,67 @@ TEST_F(MenuCheckRun, ACommunityLevelThatCantBeSavedStartsNothing) {
     EXPECT_EQ(run.out.find("Load Level"), std::string::npos);
 }
 
+// A service that lies, breaks and sticks, from the stand-in's rule table,
+// met through the pages in one game: a listing never answered, then
+// answered 500 with a plausible body, then with a level whose id is past
+// 2^31; forged best times; a cut level file; "Copy to my levels" over the
+// player's level of the same name; a level the game can't read, played and
+// left; 503 and 301
+// with plausible bodies and a 500 for a level's file. The page tells each
+// in the game's words, and the player's levels, saves, recordings, records
+// and score lists stay byte for byte (the copy comes beside them).
+TEST_F(MenuCheckRun, AHostileServiceTakesNothingOfThePlayers) {
+    service->Put("listing.json", R"([{"id":7,"name":"Garden Run","author":"pia","tags":["easy"],"plazaroID":"p7"},)"
+                                 R"({"id":4294967303,"name":"Too Far","author":"x","tags":[]},)"
+                                 R"({"id":9,"name":"Broken Level","author":"y","tags":[]},)"
+                                 R"({"id":11,"name":"Old Level","author":"z","tags":[]}])");
+    // Garden Run's file is one the game reads; Old Level's an older one it
+    // can't.
+    service->Put("levels/7.level", TinyRoom());
+    service->Put("levels/11.level", game_child::ReadFile(std::string(ZTP_BIN_ROOT) + "/data/NOVICELEVEL.nubbo"));
+    service->Put("levels/7.json", R"({"highscores":[{"player":"pia","ticks":2500,"deaths":0,"run":"run-1"},)"
+                                  R"({"player":"ole","ticks":3100,"deaths":-3},{"player":"big","ticks":1e308},)"
+                                  R"({"player":")" +
+                                      std::string(10240, 'n') +
+                                      R"(","ticks":4000,"deaths":1},{"player":"str","ticks":"1234","deaths":0},)"
+                                      R"({"player":"neg","ticks":-5,"deaths":0}]})");
+    const std::string listing = R"({\"levels\":[{\"id\":5,\"name\":\"Forged\"}],\"more\":false})";
+    const std::string runs = R"({\"runs\":[{\"id\":\"r\",\"player\":\"p\",\"ticks\":5}]})";
+    service->Faults(R"({"/api/v1/levels":[{"hang":true},{"status":500,"body":")" + listing +
+                    R"("}],"/api/v1/levels/7/file":{"cut":true,"times":1},)"
+                    R"("/api/v1/levels/9/highscores":{"status":503,"body":"<html>busy</html>"},)"
+                    R"("/api/v1/levels/9/runs":{"status":301,"body":")" +
+                    runs + R"("},"/api/v1/levels/9/file":{"status":500,"body":"QVXL plausible"}})");
+    const std::string s = Sandbox();
+    std::filesystem::create_directories(s + "/PUBLISHING64");
+    std::filesystem::create_directories(s + "/recordings");
+    std::ofstream(s + "/EXTRALEVELS64/Garden Run.quorlet", std::ios::binary) << TinyRoom();
+    std::ofstream(s + "/PUBLISHING64/Garden Run.txt")
+        << "upload=555\nuploadstatus=pending\nuploadworld=9\nuploadname=Garden Run\nuploadtags=0\nreason=\n"
+           "reasonshown=0\n";
+    std::ofstream(s + "/PUBLISHING64/Garden Run.qvxrec") << "the test play";
+    std::ofstream(s + "/PUBLISHING64/Garden Run.undo") << "the history";
+    std::ofstream(s + "/MLTEST-Garden Run.sav") << "the test save";
+    std::ofstream(s + "/recordings/20250101-000000-000_level7.qvxrec") << "a recording of the player's";
+    const std::map<std::string, std::string> before = PlayersFiles(s);
+
+    const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", "hostile"}, {"QVX_API_PATIENCE", "1"}});
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 0) << run.err.substr(run.err.size() > 3000 ? run.err.size() - 3000 : 0);
+    EXPECT_EQ(LastLine(run.err).rfind("WEBMENU CHECK PASSED ", 0), 0u) << LastLine(run.err);
+    std::map<std::string, std::string> after = PlayersFiles(s);
+    EXPECT_EQ(after.erase("EXTRALEVELS64/Garden Run 2.quorlet"), 1u);
+    EXPECT_EQ(after, before);
+    // Old Level was refused, and its start and leaving wrote nothing.
+    EXPECT_NE(run.out.find("Level refused: "), std::string::npos) << run.out;
+    // Nothing asked the service for the level past 2^31.
+    for (const std::string& line : service->Requests()) EXPECT_EQ(line.find("4294967303"), std::string::npos) << line;
+}
+
 // The windows the game is played in, the smallest and a wide one: the
 // editor's tools column scrolls under the arrows, the largest grid is left
-// at each edge in one press, the maker's ways hold; in the smallest, every
+// at each edge in one press, the maker's ways hold, the notices are read
+// whole and toasts cover nothing they should not; in the smallest, every
 // control of each page is reached by the arrows alone (the title's table of
 // arrows is that of this size).
 struct WindowCase {
@@ -335,8 +394,8 @@ TEST_P(MenuCheckWindow, TheArrowsReachEveryControl) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SmallAndWide, MenuCheckWindow,
-                         ::testing::Values(WindowCase{736, 414, "arrows,toolsColumn,bigGrid,makerWays"},
-                                           WindowCase{1280, 720, "toolsColumn,bigGrid,makerWays"}),
+                         ::testing::Values(WindowCase{736, 414, "arrows,toolsColumn,bigGrid,makerWays,notices"},
+                                           WindowCase{1280, 720, "toolsColumn,bigGrid,makerWays,notices"}),
                          [](const ::testing::TestParamInfo<WindowCase>& info) {
                              return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });

@@ -17,6 +17,7 @@
     tour: query.has("tour"),
     tourScreen: query.get("tour") || "",
     still: query.has("still"),
+    patience: query.get("patience") || "",
   };
 
   function post(text) {
