@@ -110,6 +110,19 @@ std::string TinyRoom() {
     return bytes;
 }
 
+// The built-in level at oldFile as the service shares a level that plays:
+// converted by the game's own converter into the current format (an
+// older file of another version starts refused, as the hostile service's
+// "Old Level" does). "" with the converter's reason in error.
+std::string SharedLevel(const std::string& oldFile, const std::string& name, std::string* error) {
+    GameServices services;
+    ScopedGameServices scoped(&services);
+    LevelFileParts parts;
+    if (!UpgradeNubboWorld(String(oldFile.c_str()), parts.world, error)) return "";
+    parts.name = name;
+    return WriteLevelFile(parts);
+}
+
 class MenuCheckRun : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -125,7 +138,11 @@ protected:
                      R"([{"id":7,"name":"Garden Run","author":"pia","tags":["easy","tiny"],"plazaroID":"p7"},)"
                      R"({"id":8,"name":")" +
                          Escape(evil) + R"(","author":")" + Escape(author) + R"(","tags":["hard"],"plazaroID":"p8"}])");
-        service->Put("levels/7.level", game_child::ReadFile(std::string(ZTP_BIN_ROOT) + "/data/NOVICELEVEL.nubbo"));
+        std::string error;
+        const std::string garden =
+            SharedLevel(std::string(ZTP_BIN_ROOT) + "/data/NOVICELEVEL.nubbo", "Garden Run", &error);
+        ASSERT_FALSE(garden.empty()) << error;
+        service->Put("levels/7.level", garden);
         service->Put("levels/7.json", R"({"highscores":[{"player":"pia","ticks":2500,"deaths":0,"run":"run-1"},)"
                                       R"({"player":"ole","ticks":3100,"deaths":2,"run":""}]})");
         service->Put("levels/7.runs.json", R"({"runs":[{"id":"run-1","player":"pia","ticks":2500}]})");

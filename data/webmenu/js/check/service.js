@@ -107,6 +107,8 @@
       }, "a page after the level");
       expect(shown("community-level") && $("cl-name").textContent === entry.name, "the pause's Quit goes back to the level's page, not " + menu.current());
       await state(0);
+      // A level that started keeps a save (a refused one keeps none).
+      expect((await qvxCall("resume.exists", { id: 7 })) === true, "level 7 started and its save was kept");
       // Its save asks, as the title's levels do: Back stays on its page,
       // Start over plays it afresh.
       await window.qvxPlayCommunity();
