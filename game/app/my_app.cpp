@@ -87,7 +87,7 @@ MyApp::~MyApp() {
 }
 
 void MyApp::SaveUnstopped() {
-    if (mStopped || mSavedUnstopped) return;
+    if (mStopped || mSavedUnstopped || mQuitSaved) return;
     mSavedUnstopped = true;
     // The World's destructor, which ends its recording, never runs: the play
     // ends here, as saved, so that its resume continues the recording.
@@ -97,7 +97,7 @@ void MyApp::SaveUnstopped() {
 }
 
 bool MyApp::SomethingToSave() const {
-    if (mStopped || mSavedUnstopped) return false;
+    if (mStopped || mSavedUnstopped || mQuitSaved) return false;
     return gGame || gWorld || mSettings.mFileName.c()[0] != '\0';
 }
 
@@ -289,6 +289,8 @@ void MyApp::Update() {
         mExitStatus = 1;
         Quit();
     }
+    // The per-user folder replaced under the game: claimed anew, or told.
+    LookAtFolderClaim();
     mHissLoop.Update();
     mThrobLoop.Update();
     if (gDevConsole) {

@@ -1,9 +1,12 @@
 #include "game/webmenu/webmenu_bridge.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -15,6 +18,7 @@
 
 #include "engine/app/kesp_console.h"
 #include "engine/foundation/host.h"
+#include "engine/platform/os_core_files.h"
 #include "engine/webmenu/webmenu.h"
 #include "engine/webmenu/webmenu_files.h"
 #include "game/levels/game.h"
@@ -121,6 +125,64 @@ std::string StoredWins(const std::string& text) {
     std::string out;
     if (!ParseJson(text, parsed) || !WriteStrictJson(parsed, out)) return "null";
     return out;
+}
+
+const char kWinsFile[] = "wins.json";
+
+// What stands at the best-times file's name: nothing (or an empty file), the
+// player's wins, no file (a folder, a FIFO: a write fails on it by itself),
+// a file read whole that holds no list of best times (cut short, another
+// kind of file), or a file that can't be read (the player's user can't
+// open it): why says why.
+enum class WinsFile { kNone, kWins, kNoFile, kDamaged, kUnreadable };
+
+WinsFile LookAtWins(const std::string& real, std::string* wins, std::string* why) {
+    struct stat st;
+    if (real.empty() || lstat(real.c_str(), &st) != 0) {
+        if (real.empty() || errno == ENOENT || errno == ENOTDIR) return WinsFile::kNone;
+        *why = std::strerror(errno);
+        return WinsFile::kUnreadable;
+    }
+    if (stat(real.c_str(), &st) != 0) {
+        // A link that leads nowhere: the write goes to where it leads.
+        return WinsFile::kNone;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        *why = "a folder stands in its place";
+        return WinsFile::kNoFile;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *why = "it is not a plain file";
+        return WinsFile::kNoFile;
+    }
+    if (st.st_size == 0) return WinsFile::kNone;
+    if (static_cast<uint64_t>(st.st_size) > kWinsFileCap) {
+        *why = "it is larger than a best-times file can be";
+        return WinsFile::kDamaged;
+    }
+    const int fd = open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        *why = std::strerror(errno);
+        return WinsFile::kUnreadable;
+    }
+    std::string text;
+    char chunk[65536];
+    ssize_t n = 0;
+    while ((n = read(fd, chunk, sizeof chunk)) > 0 && text.size() <= kWinsFileCap)
+        text.append(chunk, static_cast<size_t>(n));
+    const int readError = n < 0 ? errno : 0;
+    close(fd);
+    if (readError != 0) {
+        *why = std::strerror(readError);
+        return WinsFile::kUnreadable;
+    }
+    Json parsed;
+    if (!ParseJson(text, parsed) || parsed.type != JsonObject) {
+        *why = "it is not a list of best times";
+        return WinsFile::kDamaged;
+    }
+    *wins = std::move(text);
+    return WinsFile::kWins;
 }
 
 std::string ResumeSavePath(const std::string& name) { return std::string(kSandbox) + "RESUME_" + name + ".sav"; }
@@ -246,6 +308,32 @@ float WebMenuReadFloat(const std::string& text) {
     if (done.ec != std::errc() || !std::isfinite(value)) return 0.0f;
     const float f = static_cast<float>(negative ? -value : value);
     return std::isfinite(f) ? f : 0.0f;
+}
+
+std::string WebMenuBridge::PlayersWins() {
+    const std::string real = Host().FixPath((std::string(kSandbox) + kWinsFile).c_str());
+    std::string wins, why;
+    const WinsFile found = LookAtWins(real, &wins, &why);
+    if (found == WinsFile::kWins) return StoredWins(wins);
+    // A folder at the name is told when a win can't be written there.
+    if (found == WinsFile::kNone || found == WinsFile::kNoFile || real == winsToldFor) return "null";
+    // Told once for what stands at the name. A damaged file is set aside
+    // whole, as the settings are, so that the next win starts a new list
+    // beside it; one that can't be read (or moved) stays where it is and is
+    // never written over.
+    std::string aside;
+    if (found == WinsFile::kDamaged) aside = OS_Core::RenameAside(real, ".unreadable");
+    std::string text;
+    if (!aside.empty()) {
+        winsToldFor.clear();
+        text = "Your best times couldn't be read (" + why + "): kept as " + aside + ".";
+    } else {
+        winsToldFor = real;
+        text = "Your best times can't be read (" + why + "): " + real + " stays as it is, and is not written.";
+    }
+    if (gConsoleSink) gConsoleSink(("Best times: " + text).c_str());
+    HostCall("qvxEvent", "{ev:'status',text:" + JsonQuote(text) + "}", false);
+    return "null";
 }
 
 WebMenuBridge::WebMenuBridge() {
@@ -548,15 +636,20 @@ bool WebMenuBridge::Run(const std::string& cmd, const Json& args, const Json& id
     } else if (cmd == "runs.drop") {
         if (s) s->HighscoresDropWaiting();
     } else if (cmd == "wins.get") {
-        result = StoredWins(winsHeld ? heldWins : ReadFile(std::string(kSandbox) + "wins.json"));
+        result = winsHeld ? StoredWins(heldWins) : PlayersWins();
     } else if (cmd == "wins.set") {
         // The pages' self-test and tour keep their wins in memory: the
         // player's file stays as it was. A file that could not be written is
-        // an error, whose text says why.
+        // an error, whose text says why, and so is a file the game can't
+        // read at the name (never written over: its times are the player's).
+        std::string stored, why;
         if (std::getenv("QVX_WEBMENU_CHECK") || std::getenv("QVX_WEBMENU_TOUR")) {
             heldWins = args["text"].text;
             winsHeld = true;
-        } else if (!WriteFile(std::string(kSandbox) + "wins.json", args["text"].text)) {
+        } else if (LookAtWins(Host().FixPath((std::string(kSandbox) + kWinsFile).c_str()), &stored, &why) >=
+                   WinsFile::kDamaged) {
+            error = "the best-times file there can't be read (" + why + "), and is kept as it is";
+        } else if (!WriteFile(std::string(kSandbox) + kWinsFile, args["text"].text)) {
             error = WriteFailureText(LastWriteError());
         }
     } else if (cmd == "issue.screen") {

@@ -51,6 +51,13 @@ public:
     // player's wins.json), once they stored any.
     std::string heldWins;
     bool winsHeld = false;
+    // The best-times file that was told unreadable and left at its name
+    // (told once).
+    std::string winsToldFor;
+    // The player's best times for the page: strict JSON, or null when there
+    // are none, or when the file at the name can't be read (set aside, or
+    // left as it is, and told on the title).
+    std::string PlayersWins();
     // The page frames drawn when the page said it was ready; -1 before.
     int readyFrames = -1;
     // Whether a frame the page drew after it was ready has been shown: the

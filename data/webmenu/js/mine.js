@@ -55,9 +55,14 @@
         empty.className = "empty";
         empty.textContent = "No levels yet: make a new one.";
         list.append(empty);
-      } else rows.forEach(function (info) {
-        list.append(row(info));
+        return;
+      }
+      // All rows in one change of the page, laid out once.
+      const piece = document.createDocumentFragment();
+      rows.forEach(function (info) {
+        piece.append(row(info));
       });
+      list.append(piece);
     });
   }
 
