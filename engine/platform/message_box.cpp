@@ -249,8 +249,15 @@ BoxEnd ShowFailureBox(const std::string& title, const std::string& text, SDL_Win
         // takes it once it shows (then the game's window has it back when
         // the box has gone).
         if (!focused && (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN)) focused = SDL_SetWindowInputFocus(window) == 0;
+        // Polled, not waited for: SDL wakes a wait by a message to the box
+        // on an X connection of its own, which can reach the server after
+        // the box has gone, and Xlib ends the program for that error when
+        // SDL closes the connection.
         SDL_Event event;
-        if (!SDL_WaitEventTimeout(&event, 50)) continue;
+        if (!SDL_PollEvent(&event)) {
+            SDL_Delay(20);
+            continue;
+        }
         switch (event.type) {
             case SDL_WINDOWEVENT:
                 if (event.window.windowID != id) break;
