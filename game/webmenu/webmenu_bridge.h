@@ -35,8 +35,10 @@ public:
 
     // The player's levels: one level's information object, all of them in
     // the recent-levels order, and a test play started from the editor.
-    std::string MineInfo(const std::string& name);
-    std::string MyLevels();
+    // peek: a test save is told by its file alone, so that one the game
+    // can't resume stays (else it goes, as the game drops it).
+    std::string MineInfo(const std::string& name, bool peek = false);
+    std::string MyLevels(bool peek = false);
     void TestFromEditor(const std::string& name);
 
     int updateCount = 0;

@@ -57,7 +57,7 @@ std::string ReadIfOk(const std::string& name, String (*path)(const String&)) {
 
 }  // namespace
 
-std::string WebMenuBridge::MineInfo(const std::string& name) {
+std::string WebMenuBridge::MineInfo(const std::string& name, bool peek) {
     const String level = S(name);
     const LevelPublishing record(level);
     const LevelFingerprint f = MyLevelFingerprint(level);
@@ -65,7 +65,8 @@ std::string WebMenuBridge::MineInfo(const std::string& name) {
     const std::string path = ok ? MyLevelFile(level).c() : "";
     const bool quorlet = String(path.c_str()).EndsWith(".quorlet") ||
                          (path.size() >= 8 && String(path.substr(path.size() - 8).c_str()).CompareI(".quorlet") == 0);
-    const bool testSaved = ok && Game::ResumeSaveExists(TestSaveFile(level));
+    const bool testSaved =
+        ok && (peek ? DoesFileExist(TestSaveFile(level)) : Game::ResumeSaveExists(TestSaveFile(level)));
     return "{name:" + JsonQuote(name) + ",state:" + std::to_string(record.State(f)) +
            ",id:" + std::to_string(record.PublishedID()) + ",liveID:" + std::to_string(record.liveID) +
            ",liveStatus:" + JsonQuote(record.liveStatus) + ",uploadID:" + std::to_string(record.uploadID) +
@@ -76,7 +77,7 @@ std::string WebMenuBridge::MineInfo(const std::string& name) {
            ",testSaved:" + JsonBoolText(testSaved) + ",physics:" + (quorlet ? "2" : "1") + "}";
 }
 
-std::string WebMenuBridge::MyLevels() {
+std::string WebMenuBridge::MyLevels(bool peek) {
     const MyLevelsListing listing;
     Array<String> names;
     MyLevelFilesInOrder(names);
@@ -89,7 +90,7 @@ std::string WebMenuBridge::MyLevels() {
         if (cut >= 0) name = name.substr(0, static_cast<size_t>(cut));
         if (!first) out += ",";
         first = false;
-        out += MineInfo(name);
+        out += MineInfo(name, peek);
     }
     return out + "]";
 }
@@ -113,7 +114,7 @@ bool WebMenuLevelCommand(WebMenuBridge& bridge, const std::string& cmd, const Js
                          std::string& error) {
     const std::string& name = args["name"].text;
     if (cmd == "mine.list") {
-        result = bridge.MyLevels();
+        result = bridge.MyLevels(args["peek"].text == "true");
     } else if (cmd == "mine.info") {
         result = bridge.MineInfo(name);
     } else if (cmd == "mine.exists") {

@@ -91,6 +91,20 @@ TEST_F(MineCommands, CreateWriteRenameListAndTrashALevel) {
     EXPECT_EQ(Cmd(17, "mine.export", R"({"name":"Tower"})"), "{id:17,result:null,error:\"only in the iOS app\"}");
 }
 
+// The list drops a test save the game can't resume, as the game does; a
+// list that peeks tells it by its file and leaves it.
+TEST_F(MineCommands, AListThatPeeksLeavesATestSaveTheGameCantResume) {
+    ASSERT_EQ(Cmd(1, "mine.create", R"({"name":"Castle"})"), "{id:1,result:" + Info("Castle", kNothing, "", 2) + "}");
+    Write("sandbox://MLTEST-Castle.sav", "not a save");
+    const std::string saved = Info("Castle", kNothing, "", 2);
+    std::string peeked = saved;
+    peeked.replace(peeked.find("testSaved:false"), 15, "testSaved:true");
+    EXPECT_EQ(Cmd(2, "mine.list", R"({"peek":true})"), "{id:2,result:[" + peeked + "]}");
+    EXPECT_EQ(Read("sandbox://MLTEST-Castle.sav"), "not a save");
+    EXPECT_EQ(Cmd(3, "mine.list", "{}"), "{id:3,result:[" + saved + "]}");
+    EXPECT_FALSE(std::filesystem::exists(Real("sandbox://MLTEST-Castle.sav")));
+}
+
 TEST_F(MineCommands, RenameInOtherLettersChangesNoFile) {
     MakeDirectory(String("sandbox://EXTRALEVELS64/"));
     OldLevel("sandbox://EXTRALEVELS64/Maze.nubbo", "Maze", -1, 0);

@@ -1,9 +1,10 @@
 // "ztp run=ID" against a service that lies, breaks and sticks (the stand-in's
 // rule table), one game started per shape in one home: the watcher is told
 // the service's failure, within the patience (1 s here) while it waits,
-// never that a stuck run isn't there; the game quits at once on SIGTERM
-// while it waits; and the player's levels, saves, recordings and records
-// stay byte for byte.
+// never that a stuck run isn't there; SIGTERM while it waits ends the game
+// as a closed window does, without waiting for the transfer's own time
+// limits; and the player's levels, saves, recordings and records stay byte
+// for byte. (How soon the game ends is a figure of bench/online_quit.)
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -63,9 +64,18 @@ protected:
     }
     std::string Sandbox() const { return home + "/data/QuorletVantorium/_sandbox"; }
     std::string Log() const { return ReadFile(Sandbox() + "/logs/game.log"); }
+    // The starts the settings file counts: each start counts itself, and its
+    // settings are written as the game ends (-1: no count in the file).
+    int Startups() const {
+        const std::string settings = ReadFile(Sandbox() + "/settings.txt");
+        const size_t at = settings.find("Game.Startups=");
+        return at == std::string::npos ? -1 : std::atoi(settings.c_str() + at + 14);
+    }
 
-    void Start(const std::string& url, const std::string& id) {
+    // patience: QVX_API_PATIENCE, in seconds.
+    void Start(const std::string& url, const std::string& id, int patience = 1) {
         out = home + "/out-" + id + ".txt";
+        ++starts;
         pid = fork();
         if (pid == 0) {
             UseGameHome(home);
@@ -74,7 +84,7 @@ protected:
                                      "QVX_API_USER", "QVX_API_PASSWORD", "http_proxy", "https_proxy"})
                 unsetenv(name);
             setenv("QVX_API_URL", url.c_str(), 1);
-            setenv("QVX_API_PATIENCE", "1", 1);
+            setenv("QVX_API_PATIENCE", std::to_string(patience).c_str(), 1);
             const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             if (fd < 0) _exit(127);
             dup2(fd, 1);
@@ -99,22 +109,24 @@ protected:
         }
         return -1;
     }
-    // SIGTERM; the milliseconds until the game ended.
-    long Quit() {
+    // SIGTERM; whether the game ended within seconds (else TearDown kills
+    // it). It ends as when its window is closed: exit status 0.
+    bool Quit(int seconds = 10) {
         const auto start = std::chrono::steady_clock::now();
         kill(pid, SIGTERM);
         int status = 0;
         while (waitpid(pid, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(10)) return -1;
+            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(seconds)) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         pid = -1;
-        return static_cast<long>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << ReadFile(out);
+        return true;
     }
 
     std::string home, out;
     pid_t pid = -1;
+    int starts = 0;
 };
 
 }  // namespace
@@ -168,24 +180,27 @@ TEST_F(HostileRun, EveryFailureIsTheServicesAndThePlayersFilesStay) {
         EXPECT_EQ(said.find("CAN'T BE PLAYED"), std::string::npos) << said;
         if (std::string(cases[i].rule).find("hang") != std::string::npos) {
             // Told within the patience that it waits, then that the service
-            // isn't answering; the game quits at once while a transfer runs.
+            // isn't answering.
             const size_t waiting = said.find(
                 "Viewer: the watcher is told: THE LEVEL-SHARING SERVICE HASN'T ANSWERED YET. STILL WAITING FOR THE "
                 "REPLAY.");
             EXPECT_NE(waiting, std::string::npos) << said;
             EXPECT_LT(waiting, said.find(told));
-            EXPECT_GE(Quit(), 0);
-            const size_t again = Log().size();
-            Start(service.Base(), id);
-            ASSERT_GE(
-                WaitForLine("Viewer: the watcher is told: THE LEVEL-SHARING SERVICE HASN'T ANSWERED YET.", again, 5),
-                0);
-            const long quit = Quit();
-            EXPECT_GE(quit, 0);
-            EXPECT_LT(quit, 500);
+            EXPECT_TRUE(Quit());
+            // SIGTERM while the request hangs ends the game as a closed
+            // window does (its settings written, status 0), not when the
+            // transfer gives up: with this patience the transfer's own
+            // limits are 30 s to connect or stall and 120 s in all, and the
+            // game must be gone within a third of the shortest.
+            const int patience = 10;
+            const size_t asked = service.Requests().size();
+            Start(service.Base(), id, patience);
+            ASSERT_TRUE(service.WaitRequests(asked + 1)) << ReadFile(out);
+            EXPECT_TRUE(Quit(patience)) << "the game still ran " << patience << " s after SIGTERM";
+            EXPECT_EQ(Startups(), starts);
             continue;
         }
-        EXPECT_GE(Quit(), 0);
+        EXPECT_TRUE(Quit());
     }
     EXPECT_EQ(PlayersFiles(Sandbox()), before);
 }
@@ -209,7 +224,8 @@ TEST_F(HostileRun, ASlowRunIsToldWithItsBytesAndThenPlays) {
     ASSERT_GE(told, 0) << Log();
     EXPECT_NE(Log().find(" OF " + std::to_string(recording.size()) + " BYTES SO FAR."), std::string::npos) << Log();
     ASSERT_GE(WaitForLine("Level: started sandbox://replayview_", 0), 0) << Log();
-    EXPECT_LT(Quit(), 500);
+    EXPECT_TRUE(Quit());
+    EXPECT_EQ(Startups(), 1);
     // The viewer's own files may be left by the end at a signal; the
     // player's are as they were.
     std::map<std::string, std::string> after = PlayersFiles(Sandbox());

@@ -151,10 +151,11 @@
   const kAll = ["protocol", "arrows", "settings", "toast", "account", "issue", "mine", "publish", "editor", "makerWays", "toolsColumn", "bigGrid", "builtin", "community", "levels", "progress", "history"];
 
   // What a self-test finds as it starts: the player's levels by name, and
-  // which built-in levels have a resume save.
+  // which built-in levels have a resume save. It only looks ("peek"): a
+  // save the game can't resume, which the lists drop, stays the player's.
   async function found() {
-    const rows = await qvxCall("mine.list");
-    const builtin = await qvxCall("builtin.list");
+    const rows = await qvxCall("mine.list", { peek: true });
+    const builtin = await qvxCall("builtin.list", { peek: true });
     return {
       levels: (Array.isArray(rows) ? rows : []).map(function (r) {
         return r.name;
