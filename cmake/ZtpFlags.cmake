@@ -13,6 +13,14 @@ add_compile_options(
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64|i.86")
   add_compile_options(-msse2 -mfpmath=sse)
 endif()
+# GCC collects its own garbage once its heap passes a size it takes from the
+# machine's memory (128 MB here), and again at each growth by that share:
+# our unity batches pass it, and a collection walks the whole heap. Up to
+# 1 GB it never collects: 5 % less compile time over a sample of 24 of the
+# build's batches (docs/measurements.md), at most a tenth more memory.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(--param=ggc-min-expand=100 --param=ggc-min-heapsize=1048576)
+endif()
 
 if(ZTP_SANITIZE OR ZTP_TSAN)
   # -O1, as the sanitizers advise: much quicker to compile than -O2, and the

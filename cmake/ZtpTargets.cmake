@@ -228,8 +228,16 @@ function(_ztp_discover_tests program label timeout folder)
   if(ZTP_SANITIZE OR ZTP_FUZZ)
     # Leak detection stays on; only the system libraries' own leaks listed
     # in the file are suppressed.
-    set(env ENVIRONMENT
-      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan-suppressions.txt:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    set(env
+      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan-suppressions.txt:print_suppressions=0"
+      "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  endif()
+  if(ZTP_SANITIZE AND ZTP_PYTHON)
+    _ztp_discover_grouped_tests(${program} ${label} "${timeout}" ${folder} ${env})
+    return()
+  endif()
+  if(env)
+    set(env ENVIRONMENT "${env}")
   endif()
   gtest_discover_tests(${program}
     TEST_PREFIX "${label}:"
@@ -237,6 +245,35 @@ function(_ztp_discover_tests program label timeout folder)
     PROPERTIES LABELS "${label}" ${env} ${timeout_property}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# The sanitized build's cases, discovered when ctest runs (as above) by
+# cmake/grouped_tests.py: given the normal build's case times
+# (ZTP_CASE_COSTS, its Testing/Temporary/CTestCostData.txt, which
+# scripts/test passes), a suite's short cases run a few seconds of them to a
+# process, since a sanitized process costs a tenth of a second or more to
+# start and end; the others, and every case without a time, run alone.
+find_program(ZTP_PYTHON python3)
+function(_ztp_discover_grouped_tests program label timeout folder)
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${program}_grouped_tests.cmake)
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${program}_grouped_include.cmake)
+  set(args --program $<TARGET_FILE:${program}> --label ${label} --folder ${folder} --out ${list_file})
+  foreach(pair ${ARGN})
+    list(APPEND args --env ${pair})
+  endforeach()
+  if(timeout AND NOT timeout STREQUAL "none")
+    list(APPEND args --timeout ${timeout})
+  endif()
+  list(JOIN args "\" \"" quoted)
+  file(GENERATE OUTPUT ${include_file} CONTENT
+    "execute_process(COMMAND \"${ZTP_PYTHON}\" \"${PROJECT_SOURCE_DIR}/cmake/grouped_tests.py\" \"${quoted}\"
+  RESULT_VARIABLE status ERROR_VARIABLE errors)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR \"The cases of ${program} could not be listed: \${errors}\")
+endif()
+include(\"${list_file}\")
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # ztp_test_programs(): links each label's program from its folders' objects;

@@ -1,5 +1,6 @@
 // The player's level list (every entry reads, inflates and hashes its file)
-// over 100 levels of built-in size, and the import check of an old file the
+// over 20, 100 and 2,000 levels of built-in size (a player's level page
+// shows within a second of the list's answer), and the import check of an old file the
 // size of GIRDERLAND. One update lasts 20 ms.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -42,14 +43,14 @@ void BM_MineList(benchmark::State& state) {
     std::string error;
     UpgradeNubboWorld(String(ZTP_BUILT_LEVELS "/GIRDERLAND.nubbo"), parts.world, &error);
     MakeDirectory(String(kMyLevelsFolder));
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < state.range(0); ++i) {
         parts.name = "Level " + std::to_string(i);
         CommitBytes(MyQuorletFile(String(parts.name.c_str())), WriteLevelFile(parts));
     }
     WebMenuBridge bridge;
     for (auto _ : state) benchmark::DoNotOptimize(bridge.MyLevels());
 }
-BENCHMARK(BM_MineList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MineList)->Arg(20)->Arg(100)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 void BM_LevelImportCheck(benchmark::State& state) {
     std::string bytes = ReadWholeFile(String(ZTP_BUILT_LEVELS "/GIRDERLAND.nubbo"));

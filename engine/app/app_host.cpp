@@ -53,15 +53,14 @@ void SecurePrivateFolders() {
     // Before anything is written there: a folder that can't be written is
     // told once, not at each write.
     const std::string sandbox = FolderText(OS_Core::GetSandboxFolder);
-    if (!sandbox.empty())
+    if (!sandbox.empty() && OS_Core::SandboxFolderProblem().empty())
         OS_Core::CheckWritableFolder(sandbox);
     else
         OS_Core::TellUnusableSandbox();
-    for (const std::string& root : {sandbox, FolderText(OS_Core::GetCloudFolder)}) {
-        if (root.empty()) continue;
-        MakePrivateFolders(root);
-        chmod(root.c_str(), 0700);
-    }
+    // Missing folders are made owner-only; the modes of folders that are
+    // there stay as their owner set them (a folder made read-only stays so).
+    for (const std::string& root : {sandbox, FolderText(OS_Core::GetCloudFolder)})
+        if (!root.empty()) MakePrivateFolders(root);
 }
 
 int RemoveOrphanedWrites() {
@@ -76,8 +75,10 @@ bool AppHost::WriteFile(const char* path, const char* bytes, int count) {
     std::string real = Common::FixPath(path);
     bool secret = IsPrivatePath(real);
     if (secret) MakePrivateFolders(real);
+    // A file reached through the player's link keeps the mode they gave it.
+    const bool linked = LinkedFileMode(real) >= 0;
     bool ok = PlatformHost::WriteFile(path, bytes, count);
-    if (ok && secret) chmod(real.c_str(), 0600);
+    if (ok && secret && !linked) chmod(real.c_str(), 0600);
     return ok;
 }
 

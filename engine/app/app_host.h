@@ -46,8 +46,8 @@ AppHost& GetAppHost();
 
 // True when the real path lies in one of the application's private folders.
 bool IsPrivatePath(const std::string& real);
-// Creates the sandbox and cloud folders owner-only (0700), or narrows them
-// to that when they exist.
+// Creates the missing sandbox and cloud folders owner-only (0700); folders
+// that are there keep their modes.
 void SecurePrivateFolders();
 // Removes what writes killed before their rename left behind (the files
 // "<target>.~<pid>.<serial>" of processes no longer running) from every folder

@@ -282,7 +282,10 @@ void App::Go(bool run) {
     for (;;) {
         if (IsQuit() && countdown <= 0) break;
         Throttle();
-        if (IsQuit()) --countdown;
+        if (IsQuit()) {
+            SaveOnQuit();
+            --countdown;
+        }
     }
     Stop();
 }
@@ -346,13 +349,20 @@ void App::LoadSettings() {
     mSettings.ThreadUnlock();
 }
 
-void App::Stop() {
-    if (!IsQuit()) Quit();
+void App::SaveOnQuit() {
+    if (mQuitSaved) return;
+    mQuitSaved = true;
     // The tree's own saving on its way out (the game's play and its
     // recording) comes first, the settings after it.
     ThrottleShutdown();
     Core_Multitasking(false);
     gApp_SaveEverything();
+    SaveSettings();
+}
+
+void App::Stop() {
+    if (!IsQuit()) Quit();
+    SaveOnQuit();
     if (mChildren) mChildren->Free();
     gSocial.Stop();
     mAudio.Stop();

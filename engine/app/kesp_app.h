@@ -83,6 +83,11 @@ public:
     // Starts the services, then with run set drives the frame loop until a
     // quit and stops.
     virtual void Go(bool run = true);
+    // The saving of a quit, as soon as it is seen: the CPU tree's own saving
+    // on its way out (the running play and its recording), everything staged,
+    // then the settings; once. The frame loop's last passes and Stop come
+    // after it, so nothing they wait on (the menus' engine) comes before it.
+    void SaveOnQuit();
     virtual void Stop();
     // One pass of the frame loop (the CPU's modal throttle stays reachable).
     using CPU::Throttle;
@@ -252,6 +257,8 @@ public:
     int32_t mDrawCount = 0;
     int32_t mDrawSkip = 0;
     bool mStopped = false;
+    // SaveOnQuit has run.
+    bool mQuitSaved = false;
     bool mPortable = false;
     bool mPauseInBackground = true;
     bool mInBackground = false;

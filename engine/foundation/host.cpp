@@ -248,8 +248,35 @@ char* HostServices::ReadPartialFile(const char* path, int count) {
     return out;
 }
 
+std::string WriteTargetOf(const std::string& real) {
+    std::string path = real;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        char target[PATH_MAX];
+        const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+        if (n <= 0) return path;
+        std::string next(target, static_cast<size_t>(n));
+        if (next[0] != '/') {
+            const size_t slash = path.rfind('/');
+            next = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + next;
+        }
+        path = next;
+    }
+    // A loop of links: the write fails on it as on any unusable name.
+    return real;
+}
+
+int LinkedFileMode(const std::string& real) {
+    struct stat st;
+    if (lstat(real.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return -1;
+    if (stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return static_cast<int>(st.st_mode & 07777);
+}
+
 bool HostServices::WriteFile(const char* path, const char* bytes, int count) {
-    std::string real = FixPath(path);
+    const int linkedMode = LinkedFileMode(FixPath(path));
+    std::string real = WriteTargetOf(FixPath(path));
     // Only the folders above the file: a bare name has none to make.
     if (real.find('/') != std::string::npos) MakeDirectory(path);
     // Write a temporary file of its own beside the target, then rename it
@@ -276,7 +303,7 @@ bool HostServices::WriteFile(const char* path, const char* bytes, int count) {
     // Held until the rename: the lock goes with the last descriptor.
     const int hold = dup(fd);
     // Made private while written; a file system without modes keeps its own.
-    fchmod(fd, NewFileMode());
+    fchmod(fd, linkedMode >= 0 ? static_cast<mode_t>(linkedMode) : NewFileMode());
     int error = 0;
     for (size_t done = 0, n = count > 0 ? static_cast<size_t>(count) : 0; error == 0 && done < n;) {
         ssize_t written = write(fd, bytes + done, n - done);

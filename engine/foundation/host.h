@@ -152,6 +152,18 @@ void FileFailureLine(const char* format, ...) __attribute__((format(printf, 1, 2
 int LastWriteError();
 void SetLastWriteError(int error);
 
+// Where a write to the real path puts its file: the path itself, or, when
+// the path is a symbolic link (the player's settings linked to their
+// dotfiles), the file the link leads to, through every link on the way (a
+// relative one read from its own folder; at most 40). A link that leads to
+// no file yet leads to where the file is made. The temporary file goes
+// beside that file, so the link stays and its target takes the bytes.
+std::string WriteTargetOf(const std::string& real);
+// The mode a file written at the real path keeps: the mode of the file a
+// link leads to, which the player set; -1 for a path that is no link (or
+// whose file is not there yet), where the writer's own mode holds.
+int LinkedFileMode(const std::string& real);
+
 // A write's temporary file ("<target>.~<pid>.<serial>") is held by its
 // writer with an open file description lock from right after its making to
 // after its rename, so that the sweep of temporaries that ended writers left

@@ -172,8 +172,19 @@ String GetTruePath(const String& path) {
 // Listings
 // ---------------------------------------------------------------------------
 
+void AppendNames(Array<String>& out, const std::vector<std::string>& names) {
+    if (names.empty()) return;
+    const int base = out.mSize;
+    out.GuaranteeSize(base + static_cast<int>(names.size()), false);
+    if (out.mSize != base + static_cast<int>(names.size())) {
+        for (const std::string& name : names) out.Add(Make(name));
+        return;
+    }
+    for (size_t i = 0; i < names.size(); ++i) out[base + static_cast<int>(i)] = Make(names[i]);
+}
+
 void EnumDirectory_Legacy(const String& folder, Array<String>& out, bool withFolders) {
-    for (const std::string& name : PlatformListing(folder, withFolders)) out.Add(Make(name));
+    AppendNames(out, PlatformListing(folder, withFolders));
 }
 
 void EnumDirectoryFilesAndFolders(const String& folder, Array<String>& out) {
@@ -200,13 +211,17 @@ void EnumDirectory(const String& folder, Array<String>& out, bool recurse) {
 }
 
 void EnumDirectoryFiles(const String& folder, Array<String>& out) {
-    for (const std::string& name : PlatformListing(folder, false))
-        if (!IsFolderMark(name)) out.Add(Make(name));
+    std::vector<std::string> files;
+    for (std::string& name : PlatformListing(folder, false))
+        if (!IsFolderMark(name)) files.push_back(std::move(name));
+    AppendNames(out, files);
 }
 
 void EnumDirectoryFolders(const String& folder, Array<String>& out) {
+    std::vector<std::string> folders;
     for (const std::string& name : PlatformListing(folder, true))
-        if (IsFolderMark(name)) out.Add(Make(name.substr(2)));
+        if (IsFolderMark(name)) folders.push_back(name.substr(2));
+    AppendNames(out, folders);
 }
 
 void EnumFiles(const String& folder, Array<String>& out) {

@@ -53,6 +53,10 @@ void EnumDirectoryFilesAndFolders(const String& folder, Array<String>& out);
 void EnumDirectory(const String& folder, Array<String>& out, bool recurse);
 // File names only.
 void EnumDirectoryFiles(const String& folder, Array<String>& out);
+// Appends the names to out, growing it once (an Array grows one element at
+// a time, copying itself whole each time: thousands of names added one by
+// one would take a second).
+void AppendNames(Array<String>& out, const std::vector<std::string>& names);
 // Sub-folder names only.
 void EnumDirectoryFolders(const String& folder, Array<String>& out);
 // Every file below folder, joined with backslashes ("%s\\%s").

@@ -6,6 +6,7 @@
 #include <curl/curl.h>
 #include <dlfcn.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -239,6 +240,13 @@ struct ReplySink {
     std::string bytes;
     size_t cap = 0;
     bool overCap = false;
+    TransferProgress* progress = nullptr;
+    // The stall limit (0: none), when bytes last moved either way, how many
+    // had, and whether the limit ended the transfer.
+    long stallSeconds = 0;
+    std::chrono::steady_clock::time_point lastMove = std::chrono::steady_clock::now();
+    curl_off_t moved = 0;
+    bool stalled = false;
 };
 
 size_t AppendReply(char* bytes, size_t unit, size_t count, void* user) {
@@ -249,7 +257,74 @@ size_t AppendReply(char* bytes, size_t unit, size_t count, void* user) {
         return 0;
     }
     sink->bytes.append(bytes, n);
+    if (sink->progress) sink->progress->received = static_cast<long long>(sink->bytes.size());
     return n;
+}
+
+// Notes the announced length, and ends a transfer in which no byte moved
+// either way for the stall limit.
+int RequestProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t sent) {
+    ReplySink* sink = static_cast<ReplySink*>(user);
+    if (total > 0 && sink->progress) sink->progress->expected = static_cast<long long>(total);
+    const auto clock = std::chrono::steady_clock::now();
+    if (now + sent != sink->moved) {
+        sink->moved = now + sent;
+        sink->lastMove = clock;
+        return 0;
+    }
+    if (sink->stallSeconds > 0 && clock - sink->lastMove >= std::chrono::seconds(sink->stallSeconds)) {
+        sink->stalled = true;
+        return 1;
+    }
+    return 0;
+}
+
+// Why a request that libcurl ended with code brought no whole answer.
+TransferFault FaultOf(CURL* curl, CURLcode code, const ReplySink& sink, long totalSeconds) {
+    if (code == CURLE_OK) return TransferFault::None;
+    if (sink.overCap) return TransferFault::TooLarge;
+    curl_off_t connected = 0, elapsed = 0;
+    long headBytes = 0;
+    if (curl) {
+        gCurl.easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connected);
+        gCurl.easy_getinfo(curl, CURLINFO_TOTAL_TIME_T, &elapsed);
+        gCurl.easy_getinfo(curl, CURLINFO_HEADER_SIZE, &headBytes);
+    }
+    switch (code) {
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_CONNECT:
+            return TransferFault::Unreachable;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_USE_SSL_FAILED:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_CRL_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+        case CURLE_SSL_CLIENTCERT:
+            return TransferFault::Insecure;
+        case CURLE_ABORTED_BY_CALLBACK:
+        case CURLE_OPERATION_TIMEDOUT:
+            if (connected <= 0) return TransferFault::Unreachable;
+            if (headBytes <= 0) return TransferFault::NoAnswer;
+            if (sink.stalled) return TransferFault::Stalled;
+            // Within half a second of the total limit: the limit ended it.
+            return elapsed >= static_cast<curl_off_t>(totalSeconds) * 1000000 - 500000 ? TransferFault::TooSlow
+                                                                                       : TransferFault::Stalled;
+        case CURLE_GOT_NOTHING:
+            return TransferFault::NoAnswer;
+        case CURLE_PARTIAL_FILE:
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+            if (headBytes > 0) return TransferFault::Cut;
+            return connected > 0 ? TransferFault::NoAnswer : TransferFault::Unreachable;
+        default:
+            return headBytes > 0 ? TransferFault::Cut : TransferFault::Failed;
+    }
 }
 
 void RunRequest(void* job) {
@@ -268,7 +343,9 @@ void RunRequest(void* job) {
     }
     ReplySink reply;
     reply.cap = j->limits.maxReplyBytes;
+    reply.progress = j->limits.progress.get();
     long status = 0;
+    RequestOutcome outcome;
     CURL* curl = ok ? gCurl.easy_init() : nullptr;
     if (curl) {
         ok = CommonOptions(curl, j->url.c_str()) &&
@@ -283,15 +360,29 @@ void RunRequest(void* job) {
              gCurl.easy_setopt(curl, CURLOPT_USERAGENT, gAgent) == CURLE_OK &&
              gCurl.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, j->limits.connectSeconds) == CURLE_OK &&
              gCurl.easy_setopt(curl, CURLOPT_TIMEOUT, j->limits.totalSeconds) == CURLE_OK;
-        if (ok && gCurl.easy_perform(curl) == CURLE_OK) gCurl.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        reply.stallSeconds = j->limits.stallSeconds;
+        if (ok && (reply.progress || reply.stallSeconds > 0))
+            ok = gCurl.easy_setopt(curl, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
+                 gCurl.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, RequestProgress) == CURLE_OK &&
+                 gCurl.easy_setopt(curl, CURLOPT_XFERINFODATA, &reply) == CURLE_OK;
+        if (ok) {
+            reply.lastMove = std::chrono::steady_clock::now();
+            const CURLcode code = gCurl.easy_perform(curl);
+            gCurl.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+            outcome.fault = FaultOf(curl, code, reply, j->limits.totalSeconds);
+        }
     }
     if (headers) gCurl.slist_free_all(headers);
     if (curl) gCurl.easy_cleanup(curl);
     --gProcessCount;
     EndWorker();
-    if (j->limitedDone)
-        j->limitedDone(static_cast<int>(status), status == 0 ? std::string() : reply.bytes, reply.overCap);
-    if (j->done) j->done(static_cast<int>(status), reply.bytes);
+    if (j->limitedDone) {
+        outcome.status = static_cast<int>(status);
+        if (outcome.fault == TransferFault::None) outcome.reply.swap(reply.bytes);
+        j->limitedDone(outcome);
+    }
+    // The older form: a status only for a whole answer.
+    if (j->done) j->done(outcome.fault == TransferFault::None ? static_cast<int>(status) : 0, reply.bytes);
 }
 
 // ---- uploads ---------------------------------------------------------------------

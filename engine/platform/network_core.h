@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,16 +55,43 @@ int DownloadA(const char* url, char** data, int* size, float* progress, Completi
 // exactly "GET" posts the body, also an empty one. The thread start result.
 int RequestA(const std::string& method, const std::string& url, const std::vector<std::string>& headers,
              const std::string& body, RequestCompletion done);
-// Per-call limits of a request: seconds to connect and in all, and the most
-// reply bytes kept (0: no cap). A reply past the cap ends the transfer.
+// Bytes of a request's answer so far, for a caller that shows them while it
+// waits: body bytes received, and the length the answer announced (-1 until
+// known, or when it announces none).
+struct TransferProgress {
+    std::atomic<long long> received{0};
+    std::atomic<long long> expected{-1};
+};
+// Per-call limits of a request: seconds to connect and in all, the seconds
+// without a byte moving after which it ends (0: none), and the most reply
+// bytes kept (0: no cap). A reply past the cap ends the transfer.
 struct RequestLimits {
     long connectSeconds = 30;
     long totalSeconds = 120;
+    long stallSeconds = 0;
     size_t maxReplyBytes = 0;
+    std::shared_ptr<TransferProgress> progress;
 };
-// done gets the status (0 when the transfer failed or went past the cap),
-// the reply and whether the cap stopped it.
-using LimitedCompletion = std::function<void(int status, const std::string& reply, bool overCap)>;
+// Why a request brought no whole answer.
+enum class TransferFault {
+    None,         // an answer came whole, whatever its status
+    Unreachable,  // no connection: refused, no such host, or the connect time ran out
+    NoAnswer,     // connected, but no answer came (nothing within the limits, or closed)
+    Stalled,      // the answer began, then nothing moved for the stall limit
+    TooSlow,      // the total time ran out while the answer still moved
+    Cut,          // the answer broke off before its end
+    TooLarge,     // the answer went past the reply cap
+    Insecure,     // the secure connection was refused (certificate, handshake)
+    Failed,       // anything else: the transfer could not be made
+};
+struct RequestOutcome {
+    // The HTTP status of the answer's head (0 when none came).
+    int status = 0;
+    // The whole answer; empty unless fault is None.
+    std::string reply;
+    TransferFault fault = TransferFault::Failed;
+};
+using LimitedCompletion = std::function<void(const RequestOutcome& outcome)>;
 int RequestA(const std::string& method, const std::string& url, const std::vector<std::string>& headers,
              const std::string& body, const RequestLimits& limits, LimitedCompletion done);
 // Blocking multipart upload of *size bytes of *data as a file part, with

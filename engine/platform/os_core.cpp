@@ -807,6 +807,8 @@ void* LibrarySymbol(void* library, const char* name) { return dlsym(library, nam
 
 bool WantShutdown() { return gWantShutdown; }
 
+bool QuitAsked() { return gWantShutdown || gQuitSignal.load(std::memory_order_relaxed) != 0; }
+
 bool QuitWaiting() {
     if (gWantShutdown || gQuitSignal.load(std::memory_order_relaxed) != 0) return true;
     if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return false;
@@ -1120,7 +1122,9 @@ void Pump() {
                 break;
         }
     }
-    if (gIdleHook) gIdleHook();
+    // Once the game quits nothing waits on the view's engine: the quit
+    // saves first.
+    if (gIdleHook && !gWantShutdown) gIdleHook();
 }
 
 void PushOSMessage(int type, int id, int x, int y, int z, void* data) {

@@ -146,6 +146,9 @@ bool WantShutdown();
 // Whether a quit (a quit signal, a closed window, RequestShutdown) is asked
 // for now, between pumps; it stays for the next pump.
 bool QuitWaiting();
+// Whether a quit was reported or a quit signal came, without pumping
+// (callable from inside a pump).
+bool QuitAsked();
 // Pushes an SDL quit event; the next pump sets gWantShutdown.
 void RequestShutdown();
 void SetResolution(int width, int height, bool fullscreen);

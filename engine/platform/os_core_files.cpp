@@ -703,6 +703,12 @@ bool CheckWritableFolder(const std::string& folder) {
     return false;
 }
 
+namespace {
+std::atomic<size_t> gLongestSandboxName{0};
+}  // namespace
+
+void SetLongestSandboxName(size_t bytes) { gLongestSandboxName = bytes; }
+
 std::string SandboxFolderProblem() {
     const std::string folder = SandboxFolder();
     if (folder.empty()) {
@@ -712,6 +718,12 @@ std::string SandboxFolderProblem() {
     }
     if (folder.size() >= static_cast<size_t>(Common::kPathSize))
         return "its path is " + std::to_string(folder.size()) + " bytes long, more than the " +
+               std::to_string(Common::kPathSize - 1) + " the system takes";
+    // The folder fits, but the files the game names in it would not.
+    const size_t longest = gLongestSandboxName.load();
+    if (longest > 0 && folder.size() + longest >= static_cast<size_t>(Common::kPathSize))
+        return "its path is " + std::to_string(folder.size()) + " bytes long, and the paths of the files in it would " +
+               "be up to " + std::to_string(folder.size() + longest) + ", more than the " +
                std::to_string(Common::kPathSize - 1) + " the system takes";
     return std::string();
 }
@@ -841,7 +853,11 @@ char* ReadPartialFile(const char* path, int n) {
 }
 
 bool WriteFile(const char* path, const void* data, int length) {
-    std::string real = Common::FixPath(path);
+    const std::string named = Common::FixPath(path);
+    // A link (the player's settings linked to their dotfiles) stays: the
+    // file it leads to is written, and keeps its mode.
+    const int linkedMode = named.empty() ? -1 : LinkedFileMode(named);
+    std::string real = named.empty() ? named : WriteTargetOf(named);
     if (real.empty()) {
         SetLastWriteError(ENOENT);
         FileFailureLine("unable to open file %s", path ? path : "");
@@ -899,6 +915,7 @@ bool WriteFile(const char* path, const void* data, int length) {
     errno = 0;
     step(count == 0 || std::fwrite(data, 1, count, f) == count);
     step(std::fflush(f) == 0);
+    if (linkedMode >= 0) step(fchmod(fileno(f), static_cast<mode_t>(linkedMode)) == 0);
     step(fsync(fileno(f)) == 0);
     step(std::fclose(f) == 0);
     if (error == 0) step(std::rename(temp.c_str(), real.c_str()) == 0);
@@ -1078,13 +1095,23 @@ void EnumDirectory(const char* path, Array<char*>& names, bool withFolders) {
     if (real.back() != '/' && real.back() != '\\') real += '/';
     DIR* dir = opendir(real.c_str());
     if (!dir) return;
+    std::vector<char*> found;
     while (dirent* entry = readdir(dir)) {
         if (!EntryIsDir(real.c_str(), entry))
-            names.Add(QuickString(entry->d_name));
+            found.push_back(QuickString(entry->d_name));
         else if (withFolders && entry->d_name[0] != '.')
-            names.Add(QuickString((std::string("::") + entry->d_name).c_str()));
+            found.push_back(QuickString((std::string("::") + entry->d_name).c_str()));
     }
     closedir(dir);
+    // Grown once: an Array grows one element at a time.
+    const int base = names.mSize;
+    names.GuaranteeSize(base + static_cast<int>(found.size()), false);
+    for (size_t i = 0; i < found.size(); ++i) {
+        if (base + static_cast<int>(i) < names.mSize)
+            names[base + static_cast<int>(i)] = found[i];
+        else
+            names.Add(found[i]);
+    }
 }
 
 bool IsPlainName(const char* name, String* error) {
@@ -1109,6 +1136,9 @@ bool IsPlainName(const char* name, String* error) {
 
 bool EntryIsDir(const char* folder, const dirent* entry) {
     if (!folder || !entry) return false;
+    // The listing's own type where the file system gives one (a link is no
+    // folder, as lstat says); a look at the entry only where it doesn't.
+    if (entry->d_type != DT_UNKNOWN) return entry->d_type == DT_DIR;
     std::string path = folder;
     if (path.empty() || path.back() != '/') path += '/';
     path += entry->d_name;

@@ -92,10 +92,15 @@ bool PrepareStagingFolder(std::string* why = nullptr);
 bool CheckWritableFolder(const std::string& folder);
 // The folder CheckWritableFolder refused last ("" when none).
 std::string UnwritableFolder();
-// Why "sandbox://" has no real folder ("" when it has one): a folder it
-// lies in is refused (the shared fallback home), or its path is longer than
-// the system takes.
+// Why "sandbox://" can't be used ("" when it can): it has no real folder (a
+// folder it lies in is refused, the shared fallback home, or its path is
+// longer than the system takes), or the longest name a program writes in it
+// (SetLongestSandboxName) would make a path longer than the system takes.
 std::string SandboxFolderProblem();
+// The longest path, in bytes, that the program writes below the per-user
+// folder (a sub-folder's name and a file name); 0, the default, checks
+// nothing.
+void SetLongestSandboxName(size_t bytes);
 // Says on standard error, once, that progress can't be saved because the
 // per-user folder can't be used, and why; UnusableSandbox gives that reason
 // afterwards ("" when none was told).

@@ -177,10 +177,8 @@ std::string WebMenu_QueryEscape(const std::string& value) {
 
 std::string PageURL() {
     static const char* const kRows[][2] = {
-        {"api", "QVX_WEBMENU_API"},
-        {"check", "QVX_WEBMENU_CHECK"},
-        {"tour", "QVX_WEBMENU_TOUR"},
-        {"still", "QVX_WEBMENU_STILL"},
+        {"api", "QVX_WEBMENU_API"},   {"check", "QVX_WEBMENU_CHECK"}, {"keep", "QVX_WEBMENU_CHECK_KEEP"},
+        {"tour", "QVX_WEBMENU_TOUR"}, {"still", "QVX_WEBMENU_STILL"}, {"patience", "QVX_API_PATIENCE"},
     };
     std::string query;
     for (const auto& row : kRows) {
@@ -188,7 +186,7 @@ std::string PageURL() {
         if (!value) continue;
         std::string text = value;
         if (std::strcmp(row[0], "tour") == 0 && text == "1") text.clear();
-        if (std::strcmp(row[0], "still") == 0) text.clear();
+        if (std::strcmp(row[0], "still") == 0 || std::strcmp(row[0], "keep") == 0) text.clear();
         query += query.empty() ? "?" : "&";
         query += row[0];
         query += "=";

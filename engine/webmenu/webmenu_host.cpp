@@ -9,6 +9,8 @@
 #include <fcntl.h>
 #include <gio/gunixinputstream.h>
 #include <gtk/gtk.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
@@ -69,6 +71,36 @@ GraphicsBackend* gTextureBackend = nullptr;
 cairo_surface_t* gImage = nullptr;
 
 void Log(const std::string& text) { std::fprintf(stderr, "WebMenu: %s\n", text.c_str()); }
+
+// The engine's helper processes (its network and page processes) start
+// inside its calls and its main loop's turns, from this thread, and take
+// this thread's blocked signals with them. A session's logout sends SIGTERM
+// and SIGHUP to the game's whole process group: a helper they ended while it
+// started would leave the engine waiting for its process id, which it takes
+// for a fatal error, and the game would end unsaved. So the quit signals
+// wait while the engine runs here (another thread, or this one right after,
+// takes them for the game), and the helpers never take them: they end with
+// the game.
+class QuitSignalsWait {
+public:
+    QuitSignalsWait() {
+        sigset_t quit;
+        sigemptyset(&quit);
+        sigaddset(&quit, SIGTERM);
+        sigaddset(&quit, SIGINT);
+        sigaddset(&quit, SIGHUP);
+        mHeld = pthread_sigmask(SIG_BLOCK, &quit, &mBefore) == 0;
+    }
+    ~QuitSignalsWait() {
+        if (mHeld) pthread_sigmask(SIG_SETMASK, &mBefore, nullptr);
+    }
+    QuitSignalsWait(const QuitSignalsWait&) = delete;
+    QuitSignalsWait& operator=(const QuitSignalsWait&) = delete;
+
+private:
+    sigset_t mBefore;
+    bool mHeld = false;
+};
 
 void Fail(const std::string& reason) {
     gStartError = reason;
@@ -238,6 +270,8 @@ gboolean OnPermission(WebKitWebView*, WebKitPermissionRequest* request, gpointer
 }
 
 void OnTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {
+    // A quitting game starts no page process again: the quit is saving.
+    if (gIn.quitting && gIn.quitting()) return;
     const Clock::time_point now = Clock::now();
     while (!gReloads.empty() && now - gReloads.front() > std::chrono::minutes(1)) gReloads.pop_front();
     if (gReloads.size() >= 3) {
@@ -548,6 +582,7 @@ void SendKeyEvent(const SDL_KeyboardEvent& k, bool press) {
 }
 
 bool OnEvent(const SDL_Event& event) {
+    const QuitSignalsWait wait;
     if (event.type == SDL_WINDOWEVENT &&
         (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_RESIZED)) {
         Resize();
@@ -581,6 +616,7 @@ bool OnEvent(const SDL_Event& event) {
 }
 
 void OnIdle() {
+    const QuitSignalsWait wait;
     const Clock::time_point end = Clock::now() + std::chrono::milliseconds(4);
     while (g_main_context_iteration(nullptr, FALSE) && Clock::now() < end) {
     }
@@ -773,11 +809,16 @@ class GtkView : public WebMenuView {
 public:
     void Open() override {
         if (gOpened) return;
+        const QuitSignalsWait wait;
         gOpened = true;
         Start();
     }
-    void Show(bool show) override { ApplyShow(show); }
+    void Show(bool show) override {
+        const QuitSignalsWait wait;
+        ApplyShow(show);
+    }
     void Call(const std::string& fn, const std::string& arg, bool show) override {
+        const QuitSignalsWait wait;
         if (!gView || !gLoaded) {
             gWhenReady.push_back([fn, arg, show] { gIn.call(fn, arg, show); });
             return;
@@ -795,6 +836,7 @@ public:
             done("");
             return;
         }
+        const QuitSignalsWait wait;
         auto* held = new std::function<void(const std::string&)>(std::move(done));
         webkit_web_view_get_snapshot(
             gView, WEBKIT_SNAPSHOT_REGION_VISIBLE, kSnapshotOptions, nullptr,
@@ -841,11 +883,13 @@ public:
             gIn.sleep(ms);
             return;
         }
+        const QuitSignalsWait wait;
         const Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms);
         while (Clock::now() < end)
             if (!g_main_context_iteration(nullptr, FALSE)) gIn.sleep(1);
     }
     void TerminateWebProcess() override {
+        const QuitSignalsWait wait;
         if (gView) webkit_web_view_terminate_web_process(gView);
     }
     std::string CurrentAddress() override {

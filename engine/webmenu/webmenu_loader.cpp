@@ -19,6 +19,7 @@
 #include <string>
 
 #include "engine/graphics/kesp_graphics.h"
+#include "engine/platform/message_box.h"
 #include "engine/platform/os_core.h"
 #include "engine/platform/os_core_files.h"
 #include "engine/webmenu/webmenu_view.h"
@@ -58,7 +59,7 @@ void Tell(const std::string& reason) {
     const std::string text = "The game's menus couldn't start: " + reason;
     std::fprintf(stderr, "WebMenu: %s\n", text.c_str());
     if (OS_Core::gWindow && !std::getenv("ZTP_HIDDEN"))
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Quorlet Vantorium", text.c_str(), OS_Core::gWindow);
+        OS_Core::ShowFailureBox("Quorlet Vantorium", text, OS_Core::gWindow);
 }
 
 void LoadFailed(const std::string& reason) {
@@ -154,18 +155,27 @@ private:
             if (!info || info->si_code <= 0) raise(signal);
             return;
         }
-        // Whether the reservation the engine needs fits now tells whether
-        // the limit is the reason.
-        void* probe = mmap(nullptr, kEngineReserve, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        const bool lacking = probe == MAP_FAILED;
-        if (!lacking) munmap(probe, kEngineReserve);
+        // The limit is the reason only while it is near: when the
+        // reservation the engine needs no longer fits. A signal another
+        // program sent (kill -SEGV) is no fault of the limit, nor is an end
+        // while the room is there: both are handled as before.
+        const bool sent = info && info->si_code <= 0 && info->si_pid != getpid();
+        bool lacking = false;
+        if (!sent) {
+            void* probe = mmap(nullptr, kEngineReserve, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+            lacking = probe == MAP_FAILED;
+            if (!lacking) munmap(probe, kEngineReserve);
+        }
+        if (!lacking) {
+            sigaction(signal, &aBefore[i], nullptr);
+            if (!info || info->si_code <= 0) raise(signal);
+            return;
+        }
         Put("WebMenu: The game's menus couldn't start: their web engine stopped with ");
         Put(kNames[i]);
         Put(" while it started, under the address-space limit of ");
         Put(aLimitText);
-        Put(" MB (ulimit -v)");
-        if (lacking) Put(", which leaves less than the over 5 GB it reserves as it starts");
-        Put("\n");
+        Put(" MB (ulimit -v), which leaves less than the over 5 GB it reserves as it starts\n");
         (void)context;
         _exit(1);
     }
@@ -200,7 +210,8 @@ WebMenuView* View() {
     static const WebMenuViewImports imports = {
         kWebMenuViewVersion, &OS_Core::gWindow,    OS_Core::gAppName,    OS_Core::EnvironmentFolder,
         OS_Core::Sleep,      WebMenu_SDLTextInput, &OS_Core::gEventHook, &OS_Core::gIdleHook,
-        &Graphics::gOverlay, WebMenu_Folder,       CallThroughHost,      Tell};
+        &Graphics::gOverlay, WebMenu_Folder,       CallThroughHost,      Tell,
+        OS_Core::QuitAsked};
     WebMenuView* view = entry ? entry(&imports) : nullptr;
     if (!view) {
         LoadFailed("the menu view's module (" + std::string(kModuleName) + ") belongs to another build");

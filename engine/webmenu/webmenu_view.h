@@ -14,7 +14,7 @@ struct SDL_Window;
 union SDL_Event;
 
 // Raised whenever the two sides change shape.
-constexpr int kWebMenuViewVersion = 2;
+constexpr int kWebMenuViewVersion = 3;
 
 struct WebMenuViewImports {
     int version;
@@ -32,6 +32,8 @@ struct WebMenuViewImports {
     void (*call)(const std::string& fn, const std::string& arg, bool show);
     // Tells the player the menus couldn't start, and why.
     void (*fail)(const std::string& reason);
+    // Whether the game is quitting: then no page process is started again.
+    bool (*quitting)();
 };
 
 class WebMenuView : public WebMenuHost {

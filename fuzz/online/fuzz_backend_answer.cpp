@@ -1,5 +1,5 @@
-// The backend client's own answer handlers over hostile bytes: the error
-// prefix, the JSON rule of GetJson, the run record, the upload answer and
+// The backend client's own answer handlers over hostile bytes: the status
+// and the error prefix, the JSON rule of GetJson, the run record, the upload answer and
 // the best times. Whatever the bytes, the handlers answer and the numbers
 // they read are the clamped conversions of the texts.
 
@@ -17,9 +17,17 @@ void Check(bool ok) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string answer(reinterpret_cast<const char*>(data), size);
-    const bool ok = BackendAnswerOk(answer);
-    Check(ok == (!answer.empty() && answer.compare(0, 9, "{\"error\":") != 0));
+    // The first two bytes are the status (0 to 65535), the rest the answer.
+    const int status = size >= 2 ? data[0] | data[1] << 8 : 200;
+    const std::string answer(reinterpret_cast<const char*>(data) + (size >= 2 ? 2 : 0), size >= 2 ? size - 2 : size);
+    const bool ok = BackendAnswerOk(status, answer);
+    Check(ok == (status >= 200 && status <= 299 && !answer.empty() && answer.compare(0, 9, "{\"error\":") != 0));
+    BackendReply reply;
+    reply.status = status;
+    reply.fault = Network_Core::TransferFault::None;
+    // Every refusal of the service is told as its failure, with its status.
+    const std::string told = BackendFailureText(reply);
+    Check(told.empty() == (status == 0 || (status >= 200 && status <= 299)));
     Json value;
     const bool parsed = BackendParseAnswer(answer, value);
     const BackendRunRecord record = BackendReadRunRecord(value);

@@ -1,8 +1,9 @@
 // A file dropped on the game window joins the player's levels: a
 // current-format level is copied unchanged, anything else is taken for an
 // old-format level and copied through RewriteNubbo, which adds nothing for
-// a file it cannot read as one. A level that could not be written is told
-// to the player; one that was tells the menus' level list.
+// a file it cannot read as one. A file that is not added (unreadable, too
+// large, no level) or a level that could not be written is told to the
+// player; a level added tells the menus' level list.
 #include <sys/stat.h>
 
 #include <string>
@@ -22,23 +23,31 @@ namespace {
 // Far above any level; a larger drop is not read.
 constexpr long long kMaxDroppedBytes = 64ll << 20;
 
+// A dropped file left out, in the log and to the player.
+void NotAdded(const String& file, const char* why) {
+    gConsole.Out("Dropped file ignored: %s (%s)", why, file.c());
+    const std::string name = GetFilenameFromPath(file).c();
+    TellPlayer("NOT ADDED",
+               "The dropped file " + (name.empty() ? "" : name + " ") + "was not added to your levels: " + why + ".");
+}
+
 }  // namespace
 
 void MyApp::DroppedFile(String file) {
     const std::string real = Host().FixPath(file.c());
     struct stat st;
     if (real.empty() || stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        gConsole.Out("Dropped file ignored: it can't be read (%s)", file.c());
+        NotAdded(file, "it can't be read");
         return;
     }
     if (static_cast<long long>(st.st_size) > kMaxDroppedBytes) {
-        gConsole.Out("Dropped file ignored: it is larger than 64 MiB (%s)", file.c());
+        NotAdded(file, "it is larger than 64 MiB");
         return;
     }
     IOBuffer buffer;
     buffer.SetFileSource(file.c());
     if (buffer.mError) {
-        gConsole.Out("Dropped file ignored: it can't be read (%s)", file.c());
+        NotAdded(file, "it can't be read");
         return;
     }
 
@@ -67,7 +76,10 @@ void MyApp::DroppedFile(String file) {
     MakeDirectory(String(levels.c_str()));
     const std::string target = levels + name.c();
     bool written = false;
-    if (!RewriteNubbo(String(copy), String(target.c_str()), String(""), -1, &written)) return;
+    if (!RewriteNubbo(String(copy), String(target.c_str()), String(""), -1, &written)) {
+        NotAdded(file, "it is no level file the game can read");
+        return;
+    }
     if (!written) {
         TellNotSaved(what, target, LastWriteError());
         return;

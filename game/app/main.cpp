@@ -3,14 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <SDL.h>
-
 #include <string>
 
 #include "engine/app/settings_hold.h"
 #include "engine/foundation/kesp_sprintf.h"
 #include "engine/platform/file_lock.h"
 #include "engine/platform/graphics_core.h"
+#include "engine/platform/message_box.h"
 #include "engine/platform/os_core.h"
 #include "engine/platform/os_core_files.h"
 #include "engine/platform/os_core_x11.h"
@@ -56,7 +55,8 @@ int WindowTest(int argc, char** argv, const char* value) {
 }
 
 // A start that cannot begin says why on standard error and, unless hidden, in
-// a message box (possible before SDL starts), and ends with status 1.
+// a message box (possible before SDL starts), and ends with status 1, also
+// when a quit signal ends the box.
 int StartFailed(const std::string& reason) {
     const std::string text = "The game couldn't start: " + reason;
     std::fflush(stdout);
@@ -64,19 +64,19 @@ int StartFailed(const std::string& reason) {
     if (!std::getenv("ZTP_HIDDEN")) {
         // The game the player was in gets its keys back afterwards.
         const OS_Core::KeptInputFocus focus;
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Quorlet Vantorium", text.c_str(), nullptr);
+        OS_Core::ShowFailureBox("Quorlet Vantorium", text);
     }
     return 1;
 }
 
-// A check ended by SIGTERM, SIGINT or SIGHUP fails with its report. Until
-// the platform has taken the signals over (its handlers turn them into a
-// quit), they wait: the default action would end the check without a word.
+// SIGTERM, SIGINT and SIGHUP end a game saved (a check fails with its
+// report). Until the platform has taken the signals over (its handlers turn
+// them into a quit), they wait: the default action would end the game, or
+// the check, without a word. A start that fails before then ends with its
+// own status (its message box answers them).
 class HeldQuitSignals {
 public:
     HeldQuitSignals() {
-        const char* replay = std::getenv("ZTP_REPLAY");
-        if (!replay || !*replay) return;
         sigemptyset(&mSignals);
         sigaddset(&mSignals, SIGTERM);
         sigaddset(&mSignals, SIGINT);
@@ -122,9 +122,10 @@ int main(int argc, char** argv) {
     // The self-tests keep their files under a name of their own, in the
     // per-user folders also in portable mode: the player's files, folder
     // lock, web storage and stored secrets are never theirs to change.
-    if (IsSelfTestRun())
+    if (IsSelfTestRun()) {
         gApp.mAppName = kSelfTestAppName;
-    else if (HasPortableSwitch(argc, argv))
+        UseSelfTestRecordings();
+    } else if (HasPortableSwitch(argc, argv))
         gApp.SetPortableApp(true);
     // The check and the previews only read the player's settings, also a
     // settings file they cannot read, and the self-tests their own: a tool
@@ -142,6 +143,7 @@ int main(int argc, char** argv) {
         const FolderClaim claim = ClaimFolder(folder, *aFolderLocks, &notes);
         if (claim == FolderClaim::kHeld)
             return StartFailed("another game is already running with the per-user folder " + folder);
+        if (claim == FolderClaim::kTaken) WatchFolderClaim(folder, aFolderLocks);
         for (const std::string& note : notes.log) GameLog("One game: %s", note.c_str());
         if (claim == FolderClaim::kUnlocked && !folder.empty()) {
             const std::string text = UnlockedFolderText(folder, notes.trouble);
@@ -153,6 +155,10 @@ int main(int argc, char** argv) {
                 ").");
         }
     }
+    // The longest name the game writes in its per-user folder: a recording
+    // of a file name's whole 255 bytes (its temporary name included) in
+    // "recordings/"; a folder that leaves no room for it is told at start.
+    OS_Core::SetLongestSandboxName(sizeof "recordings/" - 1 + 255);
     OS_Core::Startup();
     quitSignals.Release();
     // A lost display ends the game at once, saved while everything is alive.

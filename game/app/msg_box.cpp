@@ -71,6 +71,13 @@ void MsgBox::Show(String text, KespPoint centre, bool twoButtons) {
     mTwoButtons = twoButtons;
     mShownUpdate = gApp.mUpdateCount;
     gApp.mSoundTable.mMenu.Play(1.0f);
+    Layout(text, centre);
+    AddCPU(&mFirstButton);
+    if (twoButtons) AddCPU(&mSecondButton);
+    gApp.AddCPU(this);
+}
+
+void MsgBox::Layout(String text, KespPoint centre) {
     Font& font = gApp.mPlaySheet.mFont5;
     mText = font.Wrap(StringUTF8(text), kWrapWidth);
     const KespRect bounds = font.GetBoundingRect(StringUTF8(mText), 0.0f, 0.0f, font.mJustify);
@@ -80,18 +87,16 @@ void MsgBox::Show(String text, KespPoint centre, bool twoButtons) {
 
     const float middle = mBox.x + mBox.w * 0.5f;
     const float row = (mBox.y + mBox.h) - kButtonRaise;
-    if (twoButtons) {
+    if (mTwoButtons) {
         PlaceButton(mFirstButton, this, KespPoint(middle - kButtonSpread, row));
-        AddCPU(&mFirstButton);
         PlaceButton(mSecondButton, this, KespPoint(middle + kButtonSpread, row));
-        AddCPU(&mSecondButton);
     } else {
         PlaceButton(mFirstButton, this, KespPoint(middle, row));
         mSecondButton.Resize(0.0f, 0.0f, -1.0f, -1.0f);
-        AddCPU(&mFirstButton);
     }
-    gApp.AddCPU(this);
 }
+
+void MsgBox::Retext(String text) { Layout(text, KespPoint(mBox.x + mBox.w * 0.5f, mBox.y + mBox.h * 0.5f)); }
 
 void MsgBox::Click(String answer) {
     if (mOnAnswer) mOnAnswer(answer);

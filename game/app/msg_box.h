@@ -40,6 +40,8 @@ public:
     void GoNoThrottle(String text, KespPoint centre, bool twoButtons);
     // Hands the answer to the callback (when set) and kills the box.
     void Click(String answer);
+    // Shows another text in the box, laid out again about its centre.
+    void Retext(String text);
 
     // Width the text is wrapped to; the box's margins around the text.
     static constexpr float kWrapWidth = 400.0f;
@@ -69,6 +71,8 @@ public:
 private:
     // Shared by GoX and GoNoThrottle once the answer mode is set.
     void Show(String text, KespPoint centre, bool twoButtons);
+    // The wrapped text, the box about centre and its buttons.
+    void Layout(String text, KespPoint centre);
     // A button's centre in the box's coordinates.
     static KespPoint Centre(const Button& button);
 };

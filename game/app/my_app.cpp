@@ -87,7 +87,7 @@ MyApp::~MyApp() {
 }
 
 void MyApp::SaveUnstopped() {
-    if (mStopped || mSavedUnstopped) return;
+    if (mStopped || mSavedUnstopped || mQuitSaved) return;
     mSavedUnstopped = true;
     // The World's destructor, which ends its recording, never runs: the play
     // ends here, as saved, so that its resume continues the recording.
@@ -97,7 +97,7 @@ void MyApp::SaveUnstopped() {
 }
 
 bool MyApp::SomethingToSave() const {
-    if (mStopped || mSavedUnstopped) return false;
+    if (mStopped || mSavedUnstopped || mQuitSaved) return false;
     return gGame || gWorld || mSettings.mFileName.c()[0] != '\0';
 }
 
@@ -110,6 +110,7 @@ void MyApp::EndOnExit(int status) {
     // A check's or viewer's working files; elsewhere the next start sweeps
     // them from their note.
     if (mainThread) ReplayRemoveWorkingFiles();
+    SelfTestRecordingsGo();
     std::fflush(nullptr);
     std::_Exit(status);
 }
@@ -180,6 +181,7 @@ void MyApp::LoadComplete() {
     FillMusicSlots();
     MakeDevConsole();
     AppStep("FirstScreen");
+    GameLog("Game: loaded, the first screen opens");
     // The headless check and the previews draw no screen of the game: they
     // open none (the menus' web engine alone costs a check ten times its
     // memory, and fails to start under an address-space limit).
@@ -289,6 +291,8 @@ void MyApp::Update() {
         mExitStatus = 1;
         Quit();
     }
+    // The per-user folder replaced under the game: claimed anew, or told.
+    LookAtFolderClaim();
     mHissLoop.Update();
     mThrobLoop.Update();
     if (gDevConsole) {

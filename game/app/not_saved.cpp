@@ -31,7 +31,27 @@ std::string Upper(std::string text) {
     return text;
 }
 
+// Whether the menu pages tell the player now, as a toast: shown, or under a
+// level that plays (their toasts wait until they show again).
+bool PagesTellNow() {
+    if (!gWebMenuBridge) return false;
+    return WebMenu_IsShown() || gWebMenuState == kWebMenuStarting || gWebMenuState == kWebMenuPlaying ||
+           gWebMenuState == kWebMenuWonPending;
+}
+
 }  // namespace
+
+void TellPlayer(const std::string& heading, const std::string& text) {
+    if (!Host().HasApp()) return;
+    if (PagesTellNow()) {
+        WebMenuTell(text);
+        return;
+    }
+    // Over a screen of the game's own, on as many lines as the page needs.
+    auto* banner = new GCPopup(String(heading.c_str()), String(Upper(text).c_str()));
+    banner->mWrap = true;
+    banner->mFeatures |= CPU::kAboveOverlay;
+}
 
 std::string NotSavedText(const std::string& what, int error) {
     return what + " couldn't be saved: " + WriteFailureText(error) + ".";
@@ -44,14 +64,7 @@ void TellNotSaved(const std::string& what, const std::string& path, int error) {
     gConsole.Out("!Saving: %s couldn't be saved to %s: %s", what.c_str(), real.c_str(),
                  WriteFailureText(error).c_str());
     if (!Host().HasApp() || !Failing().insert(what).second) return;
-    const std::string text = NotSavedText(what, error);
-    if (gWebMenuBridge && WebMenu_IsShown()) {
-        WebMenuTell(text);
-        return;
-    }
-    // Over a level, or a screen of the game's own.
-    auto* banner = new GCPopup(String("NOT SAVED"), String(Upper(text).c_str()));
-    banner->mFeatures |= CPU::kAboveOverlay;
+    TellPlayer("NOT SAVED", NotSavedText(what, error));
 }
 
 void ToldSavedAgain(const std::string& what) { Failing().erase(what); }

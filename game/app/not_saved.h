@@ -1,7 +1,8 @@
 #pragma once
 // Files of the player's that the game could not write are told to the
-// player where the player is: in a toast over the menu page shown, else in a
-// banner over whatever plays. Each kind of file ("Your settings") is told
+// player where the player is: in a toast of the menu pages (over the page
+// shown, or once it shows again after the level that plays under it), else
+// in a banner over the game's own screen. Each kind of file ("Your settings") is told
 // once while its writes keep failing, and again after one succeeded. Every
 // failure goes to the game log with its path, but those inside a per-user
 // folder that start-up told unwritable, which that one line says for all.
@@ -12,6 +13,8 @@
 
 class Settings;
 
+// Tells text where the player is, as above; the banner is titled heading.
+void TellPlayer(const std::string& heading, const std::string& text);
 // What is said, for the error (an errno value): "WHAT couldn't be saved:
 // REASON."
 std::string NotSavedText(const std::string& what, int error);

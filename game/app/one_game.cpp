@@ -2,9 +2,18 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <utility>
 
+#include "engine/platform/os_core.h"
 #include "engine/platform/os_core_files.h"
+#include "game/app/game_log.h"
+#include "game/webmenu/webmenu_bridge.h"
+#include "game/webmenu/webmenu_services.h"
 
 namespace {
 
@@ -29,6 +38,35 @@ const Variable kSelfTests[] = {
 }  // namespace
 
 bool IsSelfTestRun() { return AnySet(kSelfTests, sizeof kSelfTests / sizeof kSelfTests[0]); }
+
+namespace {
+
+std::string gSelfTestRecordings;
+
+}  // namespace
+
+void UseSelfTestRecordings() {
+    if (!IsSelfTestRun() || std::getenv("QVX_TOUCHTEST") || std::getenv("QVX_RECORDINGS")) return;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/ztp-selftest-recordings-XXXXXX";
+    if (!mkdtemp(folder.data())) return;
+    gSelfTestRecordings = folder;
+    setenv("QVX_RECORDINGS", folder.c_str(), 1);
+    // However the run ends: a return from main, exit() (the application's
+    // end), the menus' verdict or the glitch tests' end.
+    std::atexit(SelfTestRecordingsGo);
+    WebMenu_SetEnd([](int status) {
+        SelfTestRecordingsGo();
+        WebMenu_EndProcess(status);
+    });
+}
+
+void SelfTestRecordingsGo() {
+    if (gSelfTestRecordings.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(gSelfTestRecordings, ignored);
+    gSelfTestRecordings.clear();
+}
 
 bool IsToolRun() {
     static const Variable kChecks[] = {
@@ -102,6 +140,78 @@ FolderClaim ClaimFolder(const std::string& folder, FolderLocks& locks, ClaimNote
     }
     said.trouble = why;
     return FolderClaim::kUnlocked;
+}
+
+FolderClaim KeepFolderClaim(const std::string& folder, FolderLocks& locks, bool* replaced, ClaimNotes* notes) {
+    *replaced = false;
+    if (folder.empty() || !locks.folder.Holds()) return FolderClaim::kTaken;
+    const std::string bare = folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
+    struct stat held {
+    }, there{};
+    if (fstat(locks.folder.Fd(), &held) != 0 || stat(bare.c_str(), &there) != 0 || !S_ISDIR(there.st_mode))
+        return FolderClaim::kTaken;
+    if (held.st_dev == there.st_dev && held.st_ino == there.st_ino) return FolderClaim::kTaken;
+    *replaced = true;
+    FolderLocks fresh;
+    const FolderClaim claim = ClaimFolder(folder, fresh, notes);
+    if (claim == FolderClaim::kTaken) locks = std::move(fresh);
+    return claim;
+}
+
+namespace {
+
+struct FolderWatch {
+    std::string folder;
+    FolderLocks* locks = nullptr;
+    uint32_t lastLook = 0;
+    bool told = false;
+};
+
+FolderWatch& Watch() {
+    static FolderWatch watch;
+    return watch;
+}
+
+}  // namespace
+
+void WatchFolderClaim(const std::string& folder, FolderLocks* locks) {
+    FolderWatch& watch = Watch();
+    watch.folder = folder;
+    watch.locks = locks;
+    watch.lastLook = OS_Core::Tick();
+    watch.told = false;
+}
+
+void LookAtFolderClaim() {
+    FolderWatch& watch = Watch();
+    if (!watch.locks) return;
+    const uint32_t now = OS_Core::Tick();
+    if (now - watch.lastLook < 1000u) return;
+    watch.lastLook = now;
+    bool replaced = false;
+    ClaimNotes notes;
+    const FolderClaim claim = KeepFolderClaim(watch.folder, *watch.locks, &replaced, &notes);
+    if (!replaced) return;
+    for (const std::string& note : notes.log) GameLog("One game: %s", note.c_str());
+    if (claim == FolderClaim::kTaken) {
+        GameLog("One game: the per-user folder %s was replaced while the game ran; the game holds the new one",
+                watch.folder.c_str());
+        watch.told = false;
+        return;
+    }
+    if (watch.told) return;
+    watch.told = true;
+    const std::string text =
+        claim == FolderClaim::kHeld
+            ? "The per-user folder " + watch.folder +
+                  " was replaced while the game ran, and another game started with it meanwhile: the two play on "
+                  "the same saves."
+            : "The per-user folder " + watch.folder + " was replaced while the game ran, and the game can't lock it (" +
+                  notes.trouble + "): a second game started with that folder would not be stopped.";
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+    GameLog("%s", text.c_str());
+    WebMenuNotice(text);
 }
 
 std::string UnlockedFolderText(const std::string& folder, const std::string& trouble) {

@@ -28,6 +28,14 @@ bool IsToolRun();
 // of their own, never among the player's.
 bool IsSelfTestRun();
 
+// A self-test but the touch test (whose recording is what it makes) with no
+// QVX_RECORDINGS of its own records into a working folder in the temporary
+// folder, named by QVX_RECORDINGS from here on, which goes when the run
+// ends (SelfTestRecordingsGo): run after run, its recordings don't pile up
+// in the self-tests' folder. Does nothing for any other start.
+void UseSelfTestRecordings();
+void SelfTestRecordingsGo();
+
 // The application name, and so the name of every per-user folder, of a
 // self-test.
 constexpr const char kSelfTestAppName[] = "QuorletVantorium-selftest";
@@ -64,6 +72,22 @@ struct ClaimNotes {
 // name stops a start or makes it wait. A folder whose lock is held is left
 // exactly as it was. An empty folder (none could be named) takes nothing.
 FolderClaim ClaimFolder(const std::string& folder, FolderLocks& locks, ClaimNotes* notes = nullptr);
+
+// Whether the folder at the claimed path is still the one the locks hold;
+// when another stands there (the player moved the folder aside and made it
+// again), the locks are taken on that one, the old ones released, and
+// replaced is set. kTaken while this process holds the folder at the path
+// (or nothing tells: no folder lock is held, or nothing stands at the path
+// now); kHeld when another game took the new folder first (the locks stay
+// as they were); kUnlocked when no lock could be taken on it.
+FolderClaim KeepFolderClaim(const std::string& folder, FolderLocks& locks, bool* replaced, ClaimNotes* notes = nullptr);
+
+// The running game's claim, looked at again (at most once a second) from
+// its updates: a replaced folder is claimed anew and said in the game log,
+// or, when another game took it meanwhile, told on standard error, in the
+// game log and over the menus, once.
+void WatchFolderClaim(const std::string& folder, FolderLocks* locks);
+void LookAtFolderClaim();
 
 // What the player is told when a game runs without its lock.
 std::string UnlockedFolderText(const std::string& folder, const std::string& trouble);

@@ -6,9 +6,13 @@
 #include "engine/graphics/kesp_font.h"
 #include "engine/graphics/kesp_graphics.h"
 #include "engine/ui/kesp_input.h"
+#include "game/app/app_seams.h"
 #include "game/app/my_app.h"
 #include "game/app/pad_navigation.h"
 #include "game/bundles/ink_colours.h"
+#include "game/levels/game.h"
+#include "game/webmenu/webmenu_bridge.h"
+#include "game/webmenu/webmenu_services.h"
 
 namespace {
 
@@ -94,6 +98,10 @@ PickLayout PickLayoutOfKey(int scancode) {
 
 void PickControls::Update() {
     if (IsKilled()) return;
+    if (mPicked != kPickNone) {
+        AfterPick();
+        return;
+    }
     PickLayout layout = kPickNone;
     if (gInputPtr)
         for (int key : kPickKeys)
@@ -114,7 +122,8 @@ void PickControls::Draw() {
     mSheet.mSprite2.Center(right.x, right.y);
     // The side a click would pick where the pointer is; before the pointer
     // moved, the side Enter picks.
-    const bool pointerRight = mPointerX >= 0 && static_cast<float>(mPointerX) > w * 0.5f;
+    const bool pointerRight =
+        mPicked != kPickNone ? mPicked == kPickLetters : mPointerX >= 0 && static_cast<float>(mPointerX) > w * 0.5f;
     const Sprite& lit = pointerRight ? mSheet.mSprite2 : mSheet.mSprite1;
     const KespPoint at = pointerRight ? right : left;
     const float frameW = static_cast<float>(lit.mWidth) + 2.0f * kFrameMargin;
@@ -124,8 +133,13 @@ void PickControls::Draw() {
     Bundle_Play& play = gApp.mPlaySheet;
     PickControlsDrawLabel("CHOOSE YOUR CONTROLS!", w / 2.0f, 30.0f, play.mFont9, play.mFont6,
                           InkColour(art::kGoldLight));
-    PickControlsDrawLabel("Click a side or press its keys", w / 2.0f, 56.0f, play.mFont8, play.mFont5,
-                          InkColour(art::kWhite));
+    // Once picked: which, and that the game goes on.
+    const char* hint = mPicked == kPickArrows    ? "Arrow keys chosen: the game is starting..."
+                       : mPicked == kPickLetters ? "W, A, S, D chosen: the game is starting..."
+                                                 : "Click a side or press its keys";
+    PickControlsDrawLabel(hint, w / 2.0f, 56.0f, play.mFont8, play.mFont5,
+                          InkColour(mPicked != kPickNone ? art::kGoldLight : art::kWhite));
+    if (mPicked != kPickNone) mShownPicked = true;
     const float captionY = h / 2.0f + static_cast<float>(mSheet.mSprite1.mHeight) / 2.0f + kFrameMargin + 18.0f;
     PickControlsDrawLabel("ARROW KEYS OR ENTER", left.x, captionY, play.mFont8, play.mFont5,
                           InkColour(art::kSteelLight));
@@ -155,7 +169,7 @@ void PickControls::TouchStart(int x, int y) {
 }
 
 void PickControls::Pick(bool letters) {
-    if (IsKilled()) return;
+    if (IsKilled() || mPicked != kPickNone) return;
     Bind(kPickControlsZoomIn, 75);
     Bind(kPickControlsZoomOut, 78);
     Bind(kPickControlsJump, 44);
@@ -182,8 +196,25 @@ void PickControls::Pick(bool letters) {
     }
     gApp.mSoundTable.mClick.Play(1.0f);
     gApp.mSettings.Save(String());
-    ThrottleRelease(0);
-    Kill();
+    // Without the menus the first screen comes at once.
+    if (!WebMenuEnabled()) {
+        ThrottleRelease(0);
+        Kill();
+        return;
+    }
+    mPicked = letters ? kPickLetters : kPickArrows;
+    mPickedAt = gApp.mUpdateCount;
+}
+
+void PickControls::AfterPick() {
+    // The wait ends once a frame showed the pick (or two updates later where
+    // nothing is drawn): the menus' start may hold the window a while.
+    if (!mReleased) {
+        if (!mShownPicked && gApp.mUpdateCount - mPickedAt < 2) return;
+        mReleased = true;
+        ThrottleRelease(0);
+    }
+    if (gApp.IsQuit() || !gWebMenuBridge || gGame || gWebMenuBridge->ShowsReadyPage()) Kill();
 }
 
 void PickControls::Go(CPU::Callback completion) {

@@ -55,30 +55,6 @@ bool ReplayCheckDrawsNothing() {
     return !NonEmptyVariable("QVX_PREVIEW_TICK") && !NonEmptyVariable("QVX_PREVIEW_LEVEL");
 }
 
-bool ParseReplayResolution(const std::string& text, int* width, int* height) {
-    int w = 0;
-    int h = 0;
-    size_t i = 0;
-    auto number = [&](int& out) {
-        const size_t start = i;
-        int64_t v = 0;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-            v = v * 10 + (text[i] - '0');
-            if (v > 1000000) return false;
-            ++i;
-        }
-        out = static_cast<int>(v);
-        return i > start;
-    };
-    if (!number(w) || i >= text.size() || text[i] != 'x') return false;
-    ++i;
-    if (!number(h)) return false;
-    if (w <= 0 || h <= 0 || w > 16384 || h > 16384) return false;
-    *width = w;
-    *height = h;
-    return true;
-}
-
 void ReplayDriver::Update() {
     // A quit ends the check where it is (its report follows the stop): the
     // update list that the stop runs on never saves, restores or starts a

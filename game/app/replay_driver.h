@@ -29,10 +29,6 @@ public:
     int mRestoreCountdown = -1;
 };
 
-// "%dx%d" with both numbers above 0 and at most 16384; false leaves the
-// outputs alone.
-bool ParseReplayResolution(const std::string& text, int* width, int* height);
-
 // A recording to check is named ("ZTP_REPLAY" not empty).
 bool ReplayCheckRequested();
 

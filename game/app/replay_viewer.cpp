@@ -108,6 +108,14 @@ void AppendClock(char* out, size_t size, int ticks) {
 
 std::string ViewerLevelFile() { return "sandbox://replayview_" + ReplayWorkingTag() + ".nubbo"; }
 
+std::string ViewerNoFilesText(const std::string& why) {
+    std::string text = kViewerNoNoteText;
+    if (why.empty()) return text;
+    String upper(why.c_str());
+    upper.Uppercase();
+    return text.substr(0, text.size() - 1) + " (" + upper.c() + ").";
+}
+
 // ---- pure helpers ----
 
 std::string ViewerRunId(const char* commandLine, const char* env) {
@@ -174,18 +182,23 @@ ReplayViewer::ReplayViewer(const std::string& id) : mRunId(id), mDownload(std::m
         return;
     }
     std::shared_ptr<RunDownload> download = mDownload;
-    BackendDownloadRun(id, [download](std::string error, std::string player, long long level, std::string recording,
-                                      std::string levelFile) {
-        download->error = std::move(error);
-        download->player = std::move(player);
-        download->levelId = level;
-        download->recording = std::move(recording);
-        download->level = std::move(levelFile);
-        download->done.exchange(1);
-    });
+    mWaitStart = gApp.Tick();
+    BackendDownloadRun(
+        id,
+        [download](std::string error, std::string player, long long level, std::string recording,
+                   std::string levelFile) {
+            download->error = std::move(error);
+            download->player = std::move(player);
+            download->levelId = level;
+            download->recording = std::move(recording);
+            download->level = std::move(levelFile);
+            download->done.exchange(1);
+        },
+        mDownload->progress);
 }
 
 ReplayViewer::~ReplayViewer() {
+    CloseNotice();
     if (gViewerDriver == this) gViewerDriver = nullptr;
     if (gApp.mBusyCallback == ViewerBursting) gApp.mBusyCallback = nullptr;
 }
@@ -230,7 +243,13 @@ void ReplayViewer::Update() {
         return;
     }
     if (!mStarted) {
-        if (mDownload && mDownload->done.load() == 1) Begin();
+        if (!mDownload) return;
+        if (mDownload->done.load() == 1) {
+            CloseNotice();
+            Begin();
+        } else {
+            WaitNotice();
+        }
         return;
     }
     if (!gGame) return;
@@ -354,17 +373,21 @@ void ReplayViewer::Begin() {
     const std::string levelFile = ViewerLevelFile();
     // The level plays from a working copy, noted before it is written.
     std::string why, writeWhy;
-    if (!ReplayNoteWorkingFile(levelFile, level))
+    if (!ReplayNoteWorkingFile(levelFile, level)) {
         why = "its working files can't be noted: " + ReplayWorkingNoteError();
-    else if (!ReplayWriteWorkingFile(levelFile, level.data(), level.size(), &writeWhy))
+        if (ReplayWorkingNoteWriteError() != 0) writeWhy = WriteFailureText(ReplayWorkingNoteWriteError());
+    } else if (!ReplayWriteWorkingFile(levelFile, level.data(), level.size(), &writeWhy)) {
         why = "its level's copy can't be written: " + writeWhy;
+    }
     if (!why.empty()) {
         if (SelfTest()) {
             ViewerCheckEnd(false, why.c_str());
             return;
         }
+        // Also where a folder that can't be written keeps no log.
+        std::fprintf(stderr, "The run %s can't be watched: %s\n", mRunId.c_str(), why.c_str());
         GameLog("Viewer: %s", why.c_str());
-        Tell(String(kViewerNoNoteText));
+        Tell(String(ViewerNoFilesText(writeWhy).c_str()));
         Kill();
         return;
     }
@@ -683,7 +706,85 @@ void ReplayViewer::BarDraw() {
     g->PopTranslate();
 }
 
+namespace {
+
+// A size as the notice gives it.
+std::string ViewerBytes(long long n) {
+    char text[32];
+    if (n < 1024)
+        std::snprintf(text, sizeof text, "%lld BYTES", n);
+    else if (n < 1024 * 1024)
+        std::snprintf(text, sizeof text, "%lld KB", n / 1024);
+    else
+        std::snprintf(text, sizeof text, "%lld.%lld MB", n / (1024 * 1024), n % (1024 * 1024) * 10 / (1024 * 1024));
+    return text;
+}
+
+// Whether the box is still shown: listed, and not closed.
+bool NoticeShown(MsgBox* box) {
+    if (!box) return false;
+    for (int i = 0; i < gMsgBoxList.mCount; ++i)
+        if (gMsgBoxList.mItems[i] == box) return !box->IsKilled();
+    return false;
+}
+
+}  // namespace
+
+std::string ViewerWaitText(int step, long long received, long long expected) {
+    const char* what = step == 2 ? "THE REPLAY'S RECORDING" : step == 3 ? "THE REPLAY'S LEVEL" : "THE REPLAY";
+    std::string text;
+    if (received <= 0) {
+        text = std::string("THE LEVEL-SHARING SERVICE HASN'T ANSWERED YET. STILL WAITING FOR ") + what + ".";
+    } else {
+        text = std::string("THE LEVEL-SHARING SERVICE IS SLOW. ") + what + ": " + ViewerBytes(received);
+        if (expected > 0) text += " OF " + ViewerBytes(expected);
+        text += " SO FAR.";
+    }
+    return text + kViewerWaitEnd;
+}
+
+void ReplayViewer::WaitNotice() {
+    if (SelfTest()) return;
+    if (mNotice && !NoticeShown(mNotice)) {
+        // The watcher closed it.
+        mNotice = nullptr;
+        StopWaiting();
+        return;
+    }
+    const uint32_t waited = gApp.Tick() - mWaitStart;
+    if (waited < static_cast<uint32_t>(BackendPatience()) * 1000u) return;
+    const BackendRunProgress& progress = *mDownload->progress;
+    const std::string text =
+        ViewerWaitText(progress.step.load(), progress.bytes->received.load(), progress.bytes->expected.load());
+    if (text == mNoticeText && mNotice) return;
+    mNoticeText = text;
+    if (mNotice) {
+        mNotice->Retext(String(text.c_str()));
+        return;
+    }
+    GameLog("Viewer: the watcher is told: %s", text.c_str());
+    mNotice = new MsgBox();
+    mNotice->GoX(String(text.c_str()), PageCentre(), false, [](String) {
+        if (gViewerDriver) gViewerDriver->StopWaiting();
+    });
+}
+
+void ReplayViewer::CloseNotice() {
+    if (NoticeShown(mNotice)) mNotice->Kill();
+    mNotice = nullptr;
+}
+
+void ReplayViewer::StopWaiting() {
+    if (mStarted || !mDownload) return;
+    mNotice = nullptr;
+    mDownload.reset();
+    GameLog("Viewer: the watcher stopped waiting for the level-sharing service");
+    if (gAppServices.WebMenuOn()) WebMenuWatchFailed(String(kViewerGaveUpText));
+    Kill();
+}
+
 void ReplayViewer::Tell(String text) {
+    GameLog("Viewer: the watcher is told: %s", text.c());
     if (gAppServices.WebMenuOn()) {
         WebMenuWatchFailed(text);
         return;

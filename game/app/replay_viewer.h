@@ -13,13 +13,17 @@
 #include "engine/app/kesp_cpu.h"
 #include "engine/foundation/kesp_string.h"
 #include "engine/foundation/string_utf8.h"
+#include "game/online/backend.h"
 
 class Game;
+class MsgBox;
 
 // What the download hands to the viewer; the callback may run on the
 // download's worker after the viewer is gone, and sets done last.
 struct RunDownload {
     std::atomic<int> done{0};
+    // The step and bytes of the download while it runs.
+    std::shared_ptr<BackendRunProgress> progress = std::make_shared<BackendRunProgress>();
     std::string error;
     std::string player;
     std::string recording;
@@ -34,8 +38,18 @@ std::string ViewerLevelFile();
 inline constexpr const char* kViewerStoppedText = "THE REPLAY WENT OUT OF STEP WITH ITS RECORDING, SO IT STOPS HERE.";
 inline constexpr const char* kViewerRefusedText = "THIS REPLAY CAN'T BE PLAYED IN THIS VERSION OF THE GAME.";
 inline constexpr const char* kViewerNoLevelText = "THIS REPLAY'S LEVEL CAN'T BE FOUND.";
+inline constexpr const char* kViewerGaveUpText = "YOU STOPPED WAITING FOR THE LEVEL-SHARING SERVICE.";
+// What the watcher is told while the download waits (see ViewerWaitText).
+inline constexpr const char* kViewerWaitEnd = " PRESS OK TO STOP WAITING.";
+// The notice while a download waits: the service hasn't answered yet, or
+// its answer comes slowly (step 1 the run, 2 its recording, 3 its level;
+// received and expected bytes, expected -1 when unknown).
+std::string ViewerWaitText(int step, long long received, long long expected);
 inline constexpr const char* kViewerNoNoteText =
     "THIS REPLAY CAN'T BE WATCHED: THE GAME'S FOLDER CAN'T KEEP ITS FILES.";
+// That text with why its files can't be kept, when a write said why ("the
+// disk is full"): "... KEEP ITS FILES (THE DISK IS FULL)."
+std::string ViewerNoFilesText(const std::string& why);
 
 class ReplayViewer : public CPU {
 public:
@@ -69,6 +83,12 @@ public:
     bool TouchEnd();
     int PositionAt(float x);
     void Tell(String text);
+    // While the download runs: the notice that it waits, once the service
+    // has kept the watcher waiting for its patience; the watcher's answer to
+    // it stops the waiting.
+    void WaitNotice();
+    void CloseNotice();
+    void StopWaiting();
     // The bar's rectangle on the page.
     KespRect BarRect();
     // The update rate of the speed index, with the timing reset.
@@ -96,6 +116,11 @@ public:
     int mCheckStage = 0;
     int mJumpTarget = 0;
     int mJumpLanding = -1;
+    // When the download began (App::Tick), the notice shown while it waits
+    // (null: none) and its text.
+    uint32_t mWaitStart = 0;
+    MsgBox* mNotice = nullptr;
+    std::string mNoticeText;
 
 private:
     // The time text drawn, kept while what it shows stays the same.

@@ -9,12 +9,14 @@
 #include "engine/foundation/kesp_string.h"
 #include "game/app/app_seams.h"
 #include "game/app/my_app.h"
+#include "game/app/one_game.h"
 #include "game/entities/player.h"
 #include "game/entities/robot.h"
 #include "game/glitchtests/crates_test.h"
 #include "game/glitchtests/glitch_tests.h"
 #include "game/levels/game.h"
 #include "game/levels/game_services.h"
+#include "game/replay/replay.h"
 #include "game/world/world.h"
 
 int gGlitchFailures = 0;
@@ -53,6 +55,10 @@ const TableRow kTests[] = {
 
 void GlitchExit(int code) {
     std::fflush(stdout);
+    // The recording's lock goes with the test, and the working folder of
+    // the recordings with it (the touch test's recording stays).
+    Rec3Reset();
+    SelfTestRecordingsGo();
     _exit(code);
 }
 

@@ -198,6 +198,9 @@ bool Game::WriteSave(bool endPlay) {
     // taken for a resumable one.
     World* world = gWorld;
     if (!world) return false;
+    // A level that did not start has no progress: its save, if it had one,
+    // stays as it was.
+    if (world->levelRefused) return false;
     const String file = SandboxPath(mSaveName);
     if (world->won) {
         RemoveFile(file);

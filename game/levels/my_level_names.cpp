@@ -20,29 +20,34 @@ const char kLevelTagTable[] = "KIDS|EASY|HARD|INSANE|TRICKY|SILLY|ARCADE|PRANK|U
 
 namespace {
 
-// Folder listings kept while a MyLevelsListing lives.
+std::string LowerName(const std::string& name) {
+    std::string lower = name;
+    for (char& c : lower) c = Utils::LowerAscii(c);
+    return lower;
+}
+
+// A folder's names by their lower-case form, each group in byte order.
+using FolderIndex = std::map<std::string, std::vector<std::string>>;
+
+FolderIndex IndexOf(const char* folder) {
+    Array<String> names;
+    EnumDirectoryFiles(String(folder), names);
+    FolderIndex index;
+    for (int i = 0; i < names.mSize; ++i) index[LowerName(names[i].c())].push_back(names[i].c());
+    for (auto& entry : index) std::sort(entry.second.begin(), entry.second.end());
+    return index;
+}
+
+// Folder listings kept while a MyLevelsListing lives: a list of many levels
+// looks up each level's files in them, by name.
 struct ListingCache {
     int depth = 0;
-    std::map<std::string, std::vector<std::string>> folders;
+    std::map<std::string, FolderIndex> folders;
 };
 
 ListingCache& Listings() {
     static ListingCache cache;
     return cache;
-}
-
-std::vector<std::string> FolderNames(const char* folder) {
-    ListingCache& cache = Listings();
-    if (cache.depth > 0) {
-        auto found = cache.folders.find(folder);
-        if (found != cache.folders.end()) return found->second;
-    }
-    Array<String> names;
-    EnumDirectoryFiles(String(folder), names);
-    std::vector<std::string> out;
-    for (int i = 0; i < names.mSize; ++i) out.push_back(names[i].c());
-    if (cache.depth > 0) cache.folders[folder] = out;
-    return out;
 }
 
 }  // namespace
@@ -54,11 +59,21 @@ MyLevelsListing::~MyLevelsListing() {
 }
 
 std::vector<std::string> FilesInFolderI(const char* folder, const std::string& file) {
-    std::vector<std::string> found;
-    for (const std::string& name : FolderNames(folder))
-        if (Utils::EqualsIgnoringCase(name, file)) found.push_back(name);
-    std::sort(found.begin(), found.end());
-    return found;
+    ListingCache& cache = Listings();
+    const std::string key = LowerName(file);
+    if (cache.depth == 0) {
+        Array<String> names;
+        EnumDirectoryFiles(String(folder), names);
+        std::vector<std::string> found;
+        for (int i = 0; i < names.mSize; ++i)
+            if (Utils::EqualsIgnoringCase(names[i].c(), file)) found.push_back(names[i].c());
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+    auto listed = cache.folders.find(folder);
+    if (listed == cache.folders.end()) listed = cache.folders.emplace(folder, IndexOf(folder)).first;
+    const auto found = listed->second.find(key);
+    return found == listed->second.end() ? std::vector<std::string>() : found->second;
 }
 
 String FileInFolderI(const char* folder, const std::string& file) {

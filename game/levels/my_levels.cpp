@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -226,6 +227,29 @@ String CheckNewLevelName(const String& newName, const String& oldName) {
         String answer;
         answer.sprintf("MY LEVELS ALREADY HAS A LEVEL NAMED %s.", upper.c());
         return answer;
+    }
+    return String("");
+}
+
+String FreeLevelName(const String& base) {
+    const std::string name = base.c();
+    for (int n = 1; n < 1000; ++n) {
+        std::string candidate = name;
+        if (n > 1) {
+            const std::string number = " " + std::to_string(n);
+            // The name cut to leave room for the number, at a character's
+            // start.
+            size_t keep = std::min(candidate.size(), static_cast<size_t>(kMaxLevelNameBytes) - number.size());
+            while (keep > 0 && (static_cast<unsigned char>(candidate[keep]) & 0xC0) == 0x80) --keep;
+            candidate = candidate.substr(0, keep) + number;
+        }
+        const String c(candidate.c_str());
+        if (!LevelNameIsSafe(c) || !LevelNameCanBeFile(c)) continue;
+        bool taken = false;
+        for (const String& file : {MyQuorletFile(c), MyNubboFile(c), PublishingRecordFile(c),
+                                   ValidationRecordingFile(c), UndoHistoryFile(c), TestSaveFile(c)})
+            taken = taken || DoesFileExist(file);
+        if (!taken) return c;
     }
     return String("");
 }

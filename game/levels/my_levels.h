@@ -122,6 +122,10 @@ constexpr int kMaxLevelNameBytes = 200;
 bool LevelNameCanBeFile(const String& name);
 // "" when the name may be used, else the refusal.
 String CheckNewLevelName(const String& newName, const String& oldName);
+// The name itself when neither a level nor a companion file has it
+// (ignoring case), else the first free one of name " 2", name " 3", ...
+// (name cut so that it fits); "" when none is free.
+String FreeLevelName(const String& name);
 // Renames a level with its companions and its place in the recent levels;
 // false when the level file couldn't be written under the new name (then
 // nothing changes).

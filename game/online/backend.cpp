@@ -31,8 +31,10 @@ int gBackendLock = -1;
 namespace {
 
 OnlineHooks gHooks;
-std::atomic<long> gConnectLimit{30};
-std::atomic<long> gTotalLimit{120};
+std::atomic<long> gPatience{kBackendPatience};
+std::atomic<long> gConnectLimit{3 * kBackendPatience};
+std::atomic<long> gTotalLimit{12 * kBackendPatience};
+std::atomic<long> gStallLimit{3 * kBackendPatience};
 
 std::unordered_map<long long, std::vector<std::pair<std::string, std::string>>>& Listings() {
     static auto* listings = new std::unordered_map<long long, std::vector<std::pair<std::string, std::string>>>();
@@ -87,6 +89,7 @@ Network_Core::RequestLimits Limits(size_t cap) {
     Network_Core::RequestLimits limits;
     limits.connectSeconds = gConnectLimit.load();
     limits.totalSeconds = gTotalLimit.load();
+    limits.stallSeconds = gStallLimit.load();
     limits.maxReplyBytes = cap;
     return limits;
 }
@@ -102,6 +105,51 @@ void MakeBackendLock() {
     });
 }
 
+// A status of an answer that isn't one: anything but 2xx (0 is no status).
+bool Refused(int status) { return status != 0 && (status < 200 || status > 299); }
+
+// Why a request brought no answer, on the console.
+void LogFailure(const std::string& logged, const Network_Core::RequestOutcome& outcome, size_t cap, long long got) {
+    using Network_Core::TransferFault;
+    const char* where = logged.c_str();
+    if (Refused(outcome.status)) {
+        // Only a 2xx answer is one: another status is the service's failure,
+        // whatever its body holds.
+        Line(BackendFormat("Backend: %s answered %d: %s", where, outcome.status,
+                           BackendLogSnippet(outcome.reply).c_str()));
+        return;
+    }
+    switch (outcome.fault) {
+        case TransferFault::TooLarge:
+            Line(BackendFormat("Backend: the answer to %s is larger than %zu bytes", where, cap));
+            return;
+        case TransferFault::NoAnswer:
+            Line(BackendFormat("Backend: %s: the service took the request but sent no answer", where));
+            return;
+        case TransferFault::Stalled:
+            Line(BackendFormat("Backend: %s: the answer stopped coming after %lld bytes", where, got));
+            return;
+        case TransferFault::TooSlow:
+            Line(BackendFormat("Backend: %s: the answer took longer than %ld seconds", where, gTotalLimit.load()));
+            return;
+        case TransferFault::Cut:
+            Line(BackendFormat("Backend: %s: the answer broke off after %lld bytes", where, got));
+            return;
+        case TransferFault::Insecure:
+            Line(BackendFormat("Backend: %s: the secure connection was refused", where));
+            return;
+        case TransferFault::None:
+            if (!outcome.reply.empty()) {
+                Line(BackendFormat("Backend: %s: %s", where, BackendLogSnippet(outcome.reply).c_str()));
+                return;
+            }
+            break;
+        default:
+            break;
+    }
+    Line(BackendFormat("Backend: no answer to %s (is the backend running? the user and password right?)", where));
+}
+
 }  // namespace
 
 void SetOnlineHooks(OnlineHooks hooks) { gHooks = std::move(hooks); }
@@ -109,9 +157,21 @@ OnlineHooks& Hooks() { return gHooks; }
 
 const char* BackendDefaultUrl() { return ZTP_DEFAULT_BACKEND_URL; }
 
-void SetBackendTimeLimits(long connectSeconds, long totalSeconds) {
+long BackendPatience() { return gPatience.load(); }
+
+void SetBackendPatience(long seconds) {
+    if (seconds < 1) seconds = 1;
+    if (seconds > 60) seconds = 60;
+    gPatience = seconds;
+    gConnectLimit = 3 * seconds;
+    gStallLimit = 3 * seconds;
+    gTotalLimit = 12 * seconds;
+}
+
+void SetBackendTimeLimits(long connectSeconds, long totalSeconds, long stallSeconds) {
     gConnectLimit = connectSeconds;
     gTotalLimit = totalSeconds;
+    gStallLimit = stallSeconds;
 }
 
 void ParseBackendCfg(const std::string& text, BackendConfig& cfg) {
@@ -151,6 +211,10 @@ bool BackendMaySendSecrets(const std::string& url) {
 }
 
 void StartBackendPlazaro() {
+    if (const char* patience = std::getenv("QVX_API_PATIENCE")) {
+        const long seconds = std::atol(patience);
+        if (seconds >= 1 && seconds <= 60) SetBackendPatience(seconds);
+    }
     BackendConfig cfg;
     std::string source;
     const char* path = "sandbox://backend.cfg";
@@ -242,7 +306,9 @@ std::string BackendLogSnippet(const std::string& answer) {
     return out;
 }
 
-bool BackendAnswerOk(const std::string& answer) { return !answer.empty() && answer.compare(0, 9, "{\"error\":") != 0; }
+bool BackendAnswerOk(int status, const std::string& answer) {
+    return status >= 200 && status <= 299 && !answer.empty() && answer.compare(0, 9, "{\"error\":") != 0;
+}
 
 bool BackendParseAnswer(const std::string& answer, Json& out) {
     // ParseValue at depth 0, then ParseJson's rule: only whitespace follows.
@@ -254,7 +320,9 @@ bool BackendParseAnswer(const std::string& answer, Json& out) {
     return *cursor == '\0';
 }
 
-void Get(const std::string& path, BackendGetDone done, size_t cap) {
+void Fetch(const std::string& path, size_t cap, std::shared_ptr<Network_Core::TransferProgress> progress,
+           BackendReplyDone done) {
+    using Network_Core::TransferFault;
     std::string url = gBackend.url;
     if (!gBackend.user.empty() && BackendMaySendSecrets(gBackend.url)) {
         const std::string account = URLEncode(gBackend.user) + ":" + URLEncode(gBackend.password) + "@";
@@ -262,51 +330,49 @@ void Get(const std::string& path, BackendGetDone done, size_t cap) {
         url.insert(scheme == std::string::npos ? 0 : scheme + 3, account);
     }
     url += path;
-    auto handler = [path, done, cap](int status, const std::string& reply, bool overCap) {
-        const std::string logged = BackendLoggedUrl(gBackend.url);
-        if (overCap) {
-            Line(BackendFormat("Backend: the answer to %s%s is larger than %zu bytes", logged.c_str(),
-                               BackendLogSnippet(path).c_str(), cap));
-            done(false, std::string());
-            return;
-        }
-        const std::string answer = status == 0 ? std::string() : reply;
-        if (answer.empty()) {
-            Line(BackendFormat("Backend: no answer to %s%s (is the backend running? the user and password right?)",
-                               logged.c_str(), BackendLogSnippet(path).c_str()));
-            done(false, std::string());
-        } else if (!BackendAnswerOk(answer)) {
-            Line(BackendFormat("Backend: %s%s: %s", logged.c_str(), BackendLogSnippet(path).c_str(),
-                               BackendLogSnippet(answer).c_str()));
-            done(false, answer);
-        } else {
-            done(true, answer);
-        }
+    if (!progress) progress = std::make_shared<Network_Core::TransferProgress>();
+    Network_Core::RequestLimits limits = Limits(cap);
+    limits.progress = progress;
+    auto handler = [path, done, cap, progress](const Network_Core::RequestOutcome& outcome) {
+        const std::string logged = BackendLoggedUrl(gBackend.url) + BackendLogSnippet(path);
+        BackendReply reply;
+        reply.status = outcome.status;
+        reply.fault = outcome.fault;
+        reply.answer = outcome.reply;
+        reply.ok = outcome.fault == TransferFault::None && BackendAnswerOk(outcome.status, outcome.reply);
+        if (!reply.ok) LogFailure(logged, outcome, cap, progress->received.load());
+        done(reply);
     };
-    if (Network_Core::RequestA("GET", url, {}, std::string(), Limits(cap), handler) != 0)
-        handler(0, std::string(), false);
+    if (Network_Core::RequestA("GET", url, {}, std::string(), limits, handler) != 0) {
+        Network_Core::RequestOutcome failed;
+        handler(failed);
+    }
 }
 
+void Get(const std::string& path, BackendGetDone done, size_t cap) {
+    Fetch(path, cap, nullptr, [done](const BackendReply& reply) { done(reply.ok, reply.answer); });
+}
+
+namespace {
+
+// The value of an answer that came: true when it parses; an answer that
+// doesn't is said on the console.
+bool JsonOfReply(const std::string& path, const BackendReply& reply, Json& value) {
+    if (!reply.ok) return false;
+    if (BackendParseAnswer(reply.answer, value)) return true;
+    Line(BackendFormat("Backend: the answer to %s%s is not JSON (is QVX_API_URL the API address, ending in /api/v1?)",
+                       BackendLoggedUrl(gBackend.url).c_str(), BackendLogSnippet(path).c_str()));
+    return false;
+}
+
+}  // namespace
+
 void GetJson(const std::string& path, BackendJsonDone done) {
-    Get(
-        path,
-        [path, done](bool ok, const std::string& answer) {
-            Json value;
-            if (!ok) {
-                done(false, value);
-                return;
-            }
-            if (BackendParseAnswer(answer, value)) {
-                done(true, value);
-            } else {
-                Line(
-                    BackendFormat("Backend: the answer to %s%s is not JSON (is QVX_API_URL the API address, ending in "
-                                  "/api/v1?)",
-                                  BackendLoggedUrl(gBackend.url).c_str(), BackendLogSnippet(path).c_str()));
-                done(false, value);
-            }
-        },
-        kBackendJsonCap);
+    Fetch(path, kBackendJsonCap, nullptr, [path, done](const BackendReply& reply) {
+        Json value;
+        const bool ok = JsonOfReply(path, reply, value);
+        done(ok, value);
+    });
 }
 
 long long BackendToInt64(const std::string& text) {
@@ -360,7 +426,53 @@ bool BackendIsRunId(const std::string& id) {
     return true;
 }
 
-void BackendDownloadRun(const std::string& id, BackendRunDone done) {
+std::string BackendFailureText(const BackendReply& reply) {
+    using Network_Core::TransferFault;
+    if (Refused(reply.status))
+        return "THE LEVEL-SHARING SERVICE ANSWERED WITH AN ERROR (" + std::to_string(reply.status) + ").";
+    switch (reply.fault) {
+        case TransferFault::None:
+            return std::string();
+        case TransferFault::NoAnswer:
+            return "THE LEVEL-SHARING SERVICE ISN'T ANSWERING.";
+        case TransferFault::Stalled:
+            return "THE LEVEL-SHARING SERVICE STOPPED ANSWERING IN THE MIDDLE OF THE DOWNLOAD.";
+        case TransferFault::TooSlow:
+            return "THE LEVEL-SHARING SERVICE IS TOO SLOW: THE DOWNLOAD DIDN'T END IN TIME.";
+        case TransferFault::Cut:
+            return "THE DOWNLOAD FROM THE LEVEL-SHARING SERVICE WAS CUT OFF.";
+        case TransferFault::TooLarge:
+            return "THE LEVEL-SHARING SERVICE SENT MORE THAN A REPLAY CAN HOLD.";
+        case TransferFault::Insecure:
+            return "THE LEVEL-SHARING SERVICE CAN'T BE REACHED SAFELY.";
+        case TransferFault::Unreachable:
+        case TransferFault::Failed:
+            break;
+    }
+    return "THE LEVEL-SHARING SERVICE CAN'T BE REACHED.";
+}
+
+namespace {
+
+// The text of a failed step: the service's or the connection's failure,
+// else (a run or file that isn't there, or no answer the step can use) the
+// step's own.
+std::string StepFailure(const BackendReply& reply, const char* missing) {
+    if (reply.status == 404 || reply.status == 410) return missing;
+    const std::string failure = BackendFailureText(reply);
+    return failure.empty() ? missing : failure;
+}
+
+// The next step of a download: its number, and its bytes counted afresh.
+void NextStep(const std::shared_ptr<BackendRunProgress>& progress, int step) {
+    progress->bytes->received = 0;
+    progress->bytes->expected = -1;
+    progress->step = step;
+}
+
+}  // namespace
+
+void BackendDownloadRun(const std::string& id, BackendRunDone done, std::shared_ptr<BackendRunProgress> progress) {
     if (!BackendIsRunId(id)) {
         done("THIS ISN'T A LINK TO A REPLAY.", std::string(), 0, std::string(), std::string());
         return;
@@ -369,26 +481,34 @@ void BackendDownloadRun(const std::string& id, BackendRunDone done) {
         done("THE GAME HAS NO CONNECTION TO THE COMMUNITY LEVELS.", std::string(), 0, std::string(), std::string());
         return;
     }
+    if (!progress) progress = std::make_shared<BackendRunProgress>();
     const std::string runPath = "/runs/" + id;
-    GetJson(runPath, [runPath, done](bool ok, const Json& value) {
-        if (!ok) {
-            done("THIS REPLAY ISN'T THERE (ANY MORE).", std::string(), 0, std::string(), std::string());
+    const auto fail = [done](const std::string& error) { done(error, std::string(), 0, std::string(), std::string()); };
+    NextStep(progress, 1);
+    Fetch(runPath, kBackendJsonCap, progress->bytes, [runPath, fail, done, progress](const BackendReply& run) {
+        Json value;
+        if (!JsonOfReply(runPath, run, value)) {
+            fail(StepFailure(run, "THIS REPLAY ISN'T THERE (ANY MORE)."));
             return;
         }
         const BackendRunRecord record = BackendReadRunRecord(value);
-        Get(runPath + "/recording", [runPath, done, record](bool ok, const std::string& recording) {
-            if (!ok) {
-                done("THE REPLAY'S RECORDING COULDN'T BE LOADED.", std::string(), 0, std::string(), std::string());
-                return;
-            }
-            Get(runPath + "/level", [done, record, recording](bool ok, const std::string& level) {
-                if (!ok) {
-                    done("THE REPLAY'S LEVEL COULDN'T BE LOADED.", std::string(), 0, std::string(), std::string());
-                    return;
-                }
-                done(std::string(), record.player, record.level, recording, level);
-            });
-        });
+        NextStep(progress, 2);
+        Fetch(runPath + "/recording", kBackendFileCap, progress->bytes,
+              [runPath, fail, done, record, progress](const BackendReply& recording) {
+                  if (!recording.ok) {
+                      fail(StepFailure(recording, "THE REPLAY'S RECORDING COULDN'T BE LOADED."));
+                      return;
+                  }
+                  NextStep(progress, 3);
+                  Fetch(runPath + "/level", kBackendFileCap, progress->bytes,
+                        [fail, done, record, recording](const BackendReply& level) {
+                            if (!level.ok) {
+                                fail(StepFailure(level, "THE REPLAY'S LEVEL COULDN'T BE LOADED."));
+                                return;
+                            }
+                            done(std::string(), record.player, record.level, recording.answer, level.answer);
+                        });
+              });
     });
 }
 
@@ -430,17 +550,21 @@ void BackendSendRun(long long level, const std::string& recording, BackendSendDo
     const std::string path = "/levels/" + std::to_string(level) + "/runs";
     const std::vector<std::string> headers = {"Content-Type: multipart/form-data; boundary=" + boundary,
                                               "Accept: application/json", "Authorization: Bearer " + token};
-    auto handler = [path, done](int status, const std::string& reply, bool overCap) {
+    auto handler = [path, done](const Network_Core::RequestOutcome& outcome) {
+        // An answer that didn't come whole is no answer (status 0), and only
+        // a 2xx answer says what the service kept.
+        const int status = outcome.fault == Network_Core::TransferFault::None ? outcome.status : 0;
         bool stored = false;
         std::string error;
-        BackendReadUploadAnswer(overCap ? std::string() : reply, stored, error);
+        BackendReadUploadAnswer(outcome.reply, stored, error);
+        if (status == 0 || Refused(status)) stored = false;
         if (status != 200 && status != 202)
             Line(BackendFormat("Backend: POST %s: %d %s", path.c_str(), status, BackendLogSnippet(error).c_str()));
         done(status, stored, error);
     };
     if (Network_Core::RequestA("POST", gBackend.url + path, headers, BackendRunBody(boundary, recording),
                                Limits(kBackendJsonCap), handler) != 0)
-        handler(0, std::string(), false);
+        handler(Network_Core::RequestOutcome());
 }
 
 std::vector<BackendHighscore> BackendReadHighscores(const Json& value) {

@@ -6,6 +6,7 @@
 // Every request returns at once and reports exactly once through its
 // callback, which runs on the request's own worker thread.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "engine/foundation/kesp_string.h"
+#include "engine/platform/network_core.h"
 #include "game/levels/run_check.h"
 #include "game/online/json.h"
 
@@ -85,17 +87,41 @@ std::string BackendLoggedUrl(const std::string& url);
 // At most 200 bytes of an answer, control bytes as '?'.
 std::string BackendLogSnippet(const std::string& answer);
 
+// What one request brought. ok: a 2xx answer that is not empty and no
+// error answer; answer: the bytes that came (also of a refusal); status:
+// the HTTP status (0: none); fault: why no whole answer came.
+struct BackendReply {
+    bool ok = false;
+    std::string answer;
+    int status = 0;
+    Network_Core::TransferFault fault = Network_Core::TransferFault::Failed;
+};
+using BackendReplyDone = std::function<void(const BackendReply& reply)>;
+// GET of gBackend.url + path; answers above cap bytes fail. progress, when
+// given, counts the answer's bytes as they come.
+void Fetch(const std::string& path, size_t cap, std::shared_ptr<Network_Core::TransferProgress> progress,
+           BackendReplyDone done);
 using BackendGetDone = std::function<void(bool ok, const std::string& answer)>;
 using BackendJsonDone = std::function<void(bool ok, const Json& value)>;
-// GET of gBackend.url + path; answers above cap bytes fail.
+// Fetch, told as ok and the answer.
 void Get(const std::string& path, BackendGetDone done, size_t cap = kBackendFileCap);
 void GetJson(const std::string& path, BackendJsonDone done);
-// Test hook: the connect and total seconds of every request.
-void SetBackendTimeLimits(long connectSeconds, long totalSeconds);
+
+// The time limits of every request, from the patience: the player is told
+// that the service is slow after patience seconds; a request ends after
+// three times that without a byte moving (or before it connects), and after
+// twelve times that in all. 10 by default (the environment's
+// "QVX_API_PATIENCE", 1 to 60, overrides it for tests).
+constexpr long kBackendPatience = 10;
+long BackendPatience();
+void SetBackendPatience(long seconds);
+// Test hook: the connect, total and stall seconds of every request (a stall
+// limit of 0: none).
+void SetBackendTimeLimits(long connectSeconds, long totalSeconds, long stallSeconds = 0);
 
 // The handlers' decisions, apart from the transport (also fuzzed).
-// Get: true and the answer unless empty or an error answer.
-bool BackendAnswerOk(const std::string& answer);
+// An answer: a 2xx status, not empty, and no error answer.
+bool BackendAnswerOk(int status, const std::string& answer);
 // GetJson's parse: one value and only whitespace after it.
 bool BackendParseAnswer(const std::string& answer, Json& out);
 struct BackendRunRecord {
@@ -108,7 +134,18 @@ void BackendReadUploadAnswer(const std::string& answer, bool& stored, std::strin
 
 using BackendRunDone = std::function<void(std::string error, std::string player, long long level, std::string recording,
                                           std::string levelFile)>;
-void BackendDownloadRun(const std::string& id, BackendRunDone done);
+// What the player is told of a request that failed for the service's or
+// the connection's sake ("" when it is none of those: an error answer, an
+// answer that isn't there).
+std::string BackendFailureText(const BackendReply& reply);
+// The step of a download and its bytes, for a watcher who waits: 1 the
+// run's record, 2 its recording, 3 its level.
+struct BackendRunProgress {
+    std::atomic<int> step{0};
+    std::shared_ptr<Network_Core::TransferProgress> bytes = std::make_shared<Network_Core::TransferProgress>();
+};
+void BackendDownloadRun(const std::string& id, BackendRunDone done,
+                        std::shared_ptr<BackendRunProgress> progress = nullptr);
 bool BackendIsRunId(const std::string& id);
 
 using BackendSendDone = std::function<void(int status, bool stored, const std::string& error)>;

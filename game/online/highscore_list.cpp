@@ -54,9 +54,8 @@ int HighScoreList::GetScore(int i) const {
 
 void HighScoreList::Load(String file) {
     mFileName = file;
-    // A file that exists but can't be read now (permissions, an I/O error)
-    // is left alone: writing the empty list over it would lose the scores.
-    const bool existed = DoesFileExist(file);
+    // Nothing is written here: a missing file stays missing until the list
+    // has a score to keep (a first start writes no empty lists).
     Settings settings;
     settings.Load(file);
     for (int i = 0; i < mCount; ++i) {
@@ -66,10 +65,13 @@ void HighScoreList::Load(String file) {
         if (settings.Exists(score)) mPlaces[i].mScore = settings.GetInt(score, 0);
         if (mPlaces[i].mScore == 0) break;
     }
-    if (!existed) settings.Save(String(""));
 }
 
 void HighScoreList::Save() {
+    // A list without a score has nothing to keep: no file is made for it.
+    bool scored = false;
+    for (int i = 0; i < mCount && !scored; ++i) scored = mPlaces[i].mScore != 0;
+    if (!scored && !DoesFileExist(mFileName)) return;
     // The file's other entries are kept; a file that exists but can't be
     // read now is left alone rather than replaced by this list alone.
     IOBuffer buffer;

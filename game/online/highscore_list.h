@@ -19,10 +19,11 @@ public:
 
     // n empty places in place of the old ones.
     void SetScoreCount(int n);
-    // Remembers the file, takes the places in the file's order up to the
-    // first empty one, and writes the file back (so it exists afterwards).
+    // Remembers the file and takes the places in the file's order up to the
+    // first empty one; writes nothing.
     void Load(String file);
     // Writes every non-empty place into the list's file; other entries stay.
+    // A list without a score makes no file.
     void Save();
     // Whether AddScore would give the score a place.
     bool IsHighScore(int score) const;

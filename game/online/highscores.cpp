@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -133,13 +134,16 @@ std::vector<PendingLine> ParsePending(const std::string& text) {
         if (end == std::string::npos) end = text.size();
         const std::string line(text.c_str() + start, end - start);
         start = end + 1;
-        int level = 0, ticks = 0;
+        long long level = 0, ticks = 0;
         unsigned hash = 0;
         char name[256];
         // A NUL inside the line ends it for sscanf, as for the file's reader.
-        const int fields = std::sscanf(line.c_str(), "%d %d %255s %8x", &level, &ticks, name, &hash);
-        if (fields < 3 || level <= 0) continue;
-        lines.push_back({level, ticks, name, fields == 4 ? static_cast<uint32_t>(hash) : 0u});
+        // A level or time beyond 32 bits is no win of this game: never one
+        // cut to another level's.
+        const int fields = std::sscanf(line.c_str(), "%lld %lld %255s %8x", &level, &ticks, name, &hash);
+        if (fields < 3 || level <= 0 || level > INT32_MAX || ticks < INT32_MIN || ticks > INT32_MAX) continue;
+        lines.push_back({static_cast<int>(level), static_cast<int>(ticks), name,
+                         fields == 4 ? static_cast<uint32_t>(hash) : 0u});
     }
     return lines;
 }

@@ -1,10 +1,15 @@
 #include "game/online/level_order.h"
 
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "engine/app/kesp_app.h"
 #include "engine/foundation/kesp_files.h"
 #include "engine/foundation/kesp_utils.h"
+#include "engine/foundation/text_match.h"
 #include "game/levels/my_levels.h"
 
 namespace {
@@ -38,10 +43,10 @@ int FindEntry(PointerList<SmartPointer<String> >& list, const String& entry) {
     return -1;
 }
 
-bool Listed(Array<String>& names, const String& name) {
-    for (int i = 0; i < names.mSize; ++i)
-        if (SameI(names[i], name)) return true;
-    return false;
+std::string LowerText(const std::string& text) {
+    std::string lower = text;
+    for (char& c : lower) c = Utils::LowerAscii(c);
+    return lower;
 }
 
 }  // namespace
@@ -68,22 +73,62 @@ void LevelOrderRemove(const String& name) {
     });
 }
 
+bool LevelNameReadsBefore(const std::string& a, const std::string& b) {
+    size_t i = 0, j = 0;
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    while (i < a.size() && j < b.size()) {
+        if (digit(a[i]) && digit(b[j])) {
+            // A run of digits is its number: no leading zeros, then the
+            // longer run is the larger number, else the first digit apart.
+            size_t ai = i, bj = j;
+            while (ai < a.size() && a[ai] == '0') ++ai;
+            while (bj < b.size() && b[bj] == '0') ++bj;
+            size_t ae = ai, be = bj;
+            while (ae < a.size() && digit(a[ae])) ++ae;
+            while (be < b.size() && digit(b[be])) ++be;
+            if (ae - ai != be - bj) return ae - ai < be - bj;
+            for (size_t k = 0; k < ae - ai; ++k)
+                if (a[ai + k] != b[bj + k]) return a[ai + k] < b[bj + k];
+            i = ae;
+            j = be;
+            continue;
+        }
+        const char ca = Utils::LowerAscii(a[i]), cb = Utils::LowerAscii(b[j]);
+        if (ca != cb) return static_cast<unsigned char>(ca) < static_cast<unsigned char>(cb);
+        ++i;
+        ++j;
+    }
+    if (a.size() - i != b.size() - j) return a.size() - i < b.size() - j;
+    // Names that read alike ("Level 7", "level 07") in byte order.
+    return a < b;
+}
+
 void LevelOrderMyLevelFiles(Array<String>& out) {
     Array<String> order;
     if (gAppPtr) Utils::CSVToArray(gAppPtr->mSettings.GetString(String(kLevelOrder), String("")), order, ',');
     Array<String> files;
     EnumDirectoryFiles(String(kMyLevelsFolder), files);
-    Array<String> levels;
+    // The levels by their names ignoring case, the first of a name kept.
+    std::map<std::string, std::string> levels;
+    std::vector<std::string> inFolder;
     for (int i = 0; i < files.mSize; ++i) {
         const String level = MyLevelName(files[i]);
-        if (level.c()[0]) levels.Add(level);
+        if (level.c()[0] && levels.emplace(LowerText(level.c()), level.c()).second) inFolder.push_back(level.c());
     }
+    std::set<std::string> listed;
+    for (int i = 0; i < out.mSize; ++i) listed.insert(LowerText(out[i].c()));
+    std::vector<std::string> added;
+    const auto add = [&](const std::string& level) {
+        if (listed.insert(LowerText(level)).second) added.push_back(level);
+    };
+    // The recent levels first, then the others as a player reads them.
     for (int i = 0; i < order.mSize; ++i) {
-        const String level = MyLevelName(order[i]);
-        if (level.c()[0] && Listed(levels, level) && !Listed(out, level)) out.Add(level);
+        const std::string level = MyLevelName(order[i]).c();
+        if (!level.empty() && levels.count(LowerText(level))) add(level);
     }
-    for (int i = 0; i < levels.mSize; ++i)
-        if (!Listed(out, levels[i])) out.Add(levels[i]);
+    std::sort(inFolder.begin(), inFolder.end(), LevelNameReadsBefore);
+    for (const std::string& level : inFolder) add(level);
+    AppendNames(out, added);
 }
 
 std::string BackendTagNames(unsigned long long mask) {

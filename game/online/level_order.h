@@ -14,8 +14,13 @@ void LevelOrderSetMostRecent(const String& name);
 // Removes the level's first entry from "LEVELORDER" and saves the settings.
 void LevelOrderRemove(const String& name);
 // Appends the player's level names: those of "LEVELORDER" with a file
-// first, the folder's others after; names already in out stay and are not
-// added again (ASCII case ignored).
+// first, the folder's others after as a player reads them
+// (LevelNameReadsBefore); names already in out stay and are not added again
+// (ASCII case ignored).
 void LevelOrderMyLevelFiles(Array<String>& out);
+// Whether name a comes before b in a list a player reads: runs of digits
+// compared as the numbers they write ("Level 2" before "Level 10"), other
+// characters ignoring ASCII case; names that read alike in byte order.
+bool LevelNameReadsBefore(const std::string& a, const std::string& b);
 // The lower-case names of the tag bits set in mask, comma-joined.
 std::string BackendTagNames(unsigned long long mask);

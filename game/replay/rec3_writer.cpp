@@ -310,7 +310,9 @@ void RecordingWriter::CopyLevel(const std::string& path, uint32_t levelHash, boo
 void RecordingWriter::LevelStarted(World* world, const String& pathString, bool versionOne) {
     EndSegment(kEndRestart);
     mFolder = Rec3FolderNow();
-    if (mFolder.empty()) return;
+    // A level that did not start (refused: the one cell that says why) is
+    // no play to record.
+    if (mFolder.empty() || (world && world->levelRefused)) return;
     mLocks.Sweep(mFolder);
     const std::string path = pathString.c();
     LevelIdentity level = IdentifyLevel(pathString, versionOne);

@@ -91,6 +91,10 @@ std::string LevelCopyPath();
 std::string ReplaySaveFileName(int n);
 std::string ReplayFileName();
 std::string ReplayHeader(const char* key, const char* fallback);
+// A header's "resolution", "%dx%d" (the camera's width and the page's
+// height) with both numbers above 0 and at most 16384; false leaves the
+// outputs alone.
+bool ParseReplayResolution(const std::string& text, int* width, int* height);
 // Whether level (bytes of a level file, shown as path) is the level the
 // recording's header names: its content hash is the header's level_hash;
 // false (the replay ended with its report, or the viewer stopped) when not.
@@ -155,6 +159,8 @@ bool ReplayNoteWorkingFile(const std::string& path, const std::string& bytes);
 // above.
 bool ReplayNoteWorkingSave(const std::string& path);
 std::string ReplayWorkingNoteError();
+// The errno value of the note's write that failed, when that was why (else 0).
+int ReplayWorkingNoteWriteError();
 // Saves noted and not removed yet; whether path is noted so.
 int ReplayWorkingSaves();
 bool ReplayWorkingFileNoted(const std::string& path);
@@ -237,7 +243,8 @@ bool Rec3Recording(const World* world);
 // Whether a segment of the recording of that name is open now: its file
 // doesn't hold it yet.
 bool Rec3Writing(const std::string& name);
-// Forgets the open recording (tests).
+// Forgets the open recording and lets go of its lock (tests, and the tool
+// runs that end at once).
 void Rec3Reset();
 // The bytes of the open recording written so far (tests, benchmarks).
 const std::string& Rec3FileBytes();

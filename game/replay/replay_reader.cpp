@@ -754,6 +754,30 @@ bool ReadRecordingFile(const std::string& path, Recording& out, std::string* ref
     return true;
 }
 
+bool ParseReplayResolution(const std::string& text, int* width, int* height) {
+    int w = 0;
+    int h = 0;
+    size_t i = 0;
+    auto number = [&](int& out) {
+        const size_t start = i;
+        int64_t v = 0;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+            v = v * 10 + (text[i] - '0');
+            if (v > 1000000) return false;
+            ++i;
+        }
+        out = static_cast<int>(v);
+        return i > start;
+    };
+    if (!number(w) || i >= text.size() || text[i] != 'x') return false;
+    ++i;
+    if (!number(h)) return false;
+    if (w <= 0 || h <= 0 || w > 16384 || h > 16384) return false;
+    *width = w;
+    *height = h;
+    return true;
+}
+
 bool RecordingPhysicsKnown(const Recording& recording, std::string* refusal) {
     const std::string physics = recording.Header("physics_version", "1");
     if (physics == "1") return true;

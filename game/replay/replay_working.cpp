@@ -42,8 +42,10 @@ std::set<std::string> gNoted;
 // are named with (empty until the note is taken).
 OS_Core::FileLock gNote;
 std::string gTag;
-// Why the note could not be taken or written ("" while it could).
+// Why the note could not be taken or written ("" while it could), and the
+// errno value of a write of it that failed (0 for any other failure).
 std::string gNoteError;
+int gNoteWriteErrno = 0;
 
 std::string NoteName(const std::string& tag) { return kNotePrefix + tag + kNoteSuffix; }
 
@@ -109,6 +111,7 @@ bool Note(const std::string& line) {
             wrote = write(gNote.Fd(), text.data(), text.size());
         while (wrote < 0 && errno == EINTR);
     if (wrote == static_cast<ssize_t>(text.size())) return true;
+    gNoteWriteErrno = wrote < 0 ? errno : ENOSPC;
     gNoteError = "the note " + gNote.Path() +
                  " couldn't be written: " + (wrote < 0 ? std::strerror(errno) : std::string("the disk is full"));
     return false;
@@ -214,6 +217,7 @@ bool TakeNote() {
     if (gNote.Holds()) return true;
     if (gNoteTried) return false;
     gNoteTried = true;
+    gNoteWriteErrno = 0;
     const std::string pid = std::to_string(static_cast<long>(getpid()));
     gTag = pid;
     const std::string folder = Host().FixPath("sandbox://");
@@ -253,6 +257,7 @@ bool TakeNote() {
         if (fstat(gNote.Fd(), &info) == 0 && info.st_size > 0) {
             SweepNote(gNote.Fd(), ListedByRunning(base, NoteName(tag)));
             if (ftruncate(gNote.Fd(), 0) != 0) {
+                gNoteWriteErrno = errno;
                 gNoteError = "the note " + gNote.Path() + " couldn't be emptied: " + std::strerror(errno);
                 gNote.Release();
                 return false;
@@ -287,6 +292,8 @@ std::string ReplayWorkingTag() {
 }
 
 std::string ReplayWorkingNoteError() { return gNoteError; }
+
+int ReplayWorkingNoteWriteError() { return gNoteError.empty() ? 0 : gNoteWriteErrno; }
 
 bool ReplayNoteWorkingFile(const std::string& path, const std::string& bytes) {
     WorkingFile file;
@@ -397,6 +404,7 @@ void ReplayForgetWorkingFiles() {
     gNote.Release();
     gTag.clear();
     gNoteError.clear();
+    gNoteWriteErrno = 0;
     gNoteTried = false;
 }
 

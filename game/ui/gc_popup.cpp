@@ -77,8 +77,40 @@ int PopupBandPerMille() {
     return (bottom * 1000 + kLeastPageHeight - 1) / kLeastPageHeight;
 }
 
+std::vector<String> GCPopup::TextLines() const {
+    if (!mWrap || !gBundle_Play || !gAppPtr) return {mText};
+    int pw = 0, ph = 0;
+    float mx = 0.0f, my = 0.0f;
+    gAppPtr->PageAndLetterbox(pw, ph, mx, my);
+    // The banner's border and margins take 60 units of the page's width.
+    const float room = static_cast<float>(pw) - mx - 60.0f;
+    const std::string wrapped = gBundle_Play->mFont5.Wrap(StringUTF8(mText), room).c();
+    std::vector<String> lines;
+    size_t from = 0;
+    for (size_t at = wrapped.find('\n');; at = wrapped.find('\n', from)) {
+        lines.push_back(String(wrapped.substr(from, at - from).c_str()));
+        if (at == std::string::npos) break;
+        from = at + 1;
+    }
+    return lines;
+}
+
+float GCPopup::LineStep() const {
+    if (!gBundle_Play) return 0.0f;
+    return LineInk(gBundle_Play->mFont8, gBundle_Play->mFont5, mText, 0.0f, 0.0f).h + 3.0f;
+}
+
 KespRect GCPopup::BannerRect(float centreX) const {
-    return KespRect(centreX - mWidth / 2.0f - 20.0f, mY - 3.0f - 20.0f, mWidth + 40.0f, 35.0f + 40.0f);
+    float width = mWidth;
+    float more = 0.0f;
+    if (mWrap && gBundle_Play) {
+        const std::vector<String> lines = TextLines();
+        width = gBundle_Play->mFont3.Width(StringUTF8(mTitle));
+        for (const String& line : lines) width = std::max(width, gBundle_Play->mFont5.Width(StringUTF8(line)));
+        width += 20.0f;
+        more = static_cast<float>(lines.size() - 1) * LineStep();
+    }
+    return KespRect(centreX - width / 2.0f - 20.0f, mY - 3.0f - 20.0f, width + 40.0f, 35.0f + 40.0f + more);
 }
 
 void HoldPopupsUntil(int32_t count) {
@@ -147,12 +179,16 @@ void GCPopup::Draw() {
     // two lines stacked by their ink in the border's inside.
     float titleY = 0.0f, textY = 0.0f;
     Baselines(titleY, textY);
+    const std::vector<String> lines = TextLines();
+    const float step = lines.size() > 1 ? LineStep() : 0.0f;
     g->SetColor(kGcPopupLabelBlue);
     GcPopupDrawCentred(gBundle_Play->mFont7, mTitle, cx, titleY);
-    GcPopupDrawCentred(gBundle_Play->mFont8, mText, cx, textY);
+    for (size_t i = 0; i < lines.size(); ++i)
+        GcPopupDrawCentred(gBundle_Play->mFont8, lines[i], cx, textY + static_cast<float>(i) * step);
     g->SetColor(1.0f, 1.0f, 1.0f, 1.0f);
     GcPopupDrawCentred(gBundle_Play->mFont3, mTitle, cx, titleY);
-    GcPopupDrawCentred(gBundle_Play->mFont5, mText, cx, textY);
+    for (size_t i = 0; i < lines.size(); ++i)
+        GcPopupDrawCentred(gBundle_Play->mFont5, lines[i], cx, textY + static_cast<float>(i) * step);
 }
 
 void DrawProgress(ProgressPanel* panel) {

@@ -7,6 +7,8 @@
 // Main thread only.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "engine/app/kesp_cpu.h"
 #include "engine/foundation/kesp_string.h"
@@ -24,13 +26,19 @@ public:
 
     void Update() override;
     void Draw() override;
-    // The baselines of the title and the text: the two lines centred one
-    // under the other, 3 units apart by their drawn ink, in the 35 units
-    // inside the border below mY - 3.
+    // The baselines of the title and the text's first line: the two lines
+    // centred one under the other, 3 units apart by their drawn ink, in the
+    // 35 units inside the border below mY - 3 (and a line step more for each
+    // further line of a wrapped text).
     void Baselines(float& titleY, float& textY) const;
     // The banner's rectangle on the page at its present place, centred on
     // x = centreX: everything it draws lies inside.
     KespRect BannerRect(float centreX) const;
+    // The text's lines as drawn: the text whole, or for a banner that wraps
+    // its words on as many lines as the page's width needs.
+    std::vector<String> TextLines() const;
+    // From one line of the text's ink to the next.
+    float LineStep() const;
 
     String mTitle;
     String mText;
@@ -38,6 +46,8 @@ public:
     int32_t mHold = 100;
     float mWidth = 0.0f;
     bool mArrived = false;
+    // The text wraps to the page (a notice); an achievement's stays whole.
+    bool mWrap = false;
 };
 
 // The popup on screen; others wait until it is gone.

@@ -1,9 +1,12 @@
 #include "game/webmenu/webmenu_bridge.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -15,6 +18,7 @@
 
 #include "engine/app/kesp_console.h"
 #include "engine/foundation/host.h"
+#include "engine/platform/os_core_files.h"
 #include "engine/webmenu/webmenu.h"
 #include "engine/webmenu/webmenu_files.h"
 #include "game/levels/game.h"
@@ -123,6 +127,64 @@ std::string StoredWins(const std::string& text) {
     return out;
 }
 
+const char kWinsFile[] = "wins.json";
+
+// What stands at the best-times file's name: nothing (or an empty file), the
+// player's wins, no file (a folder, a FIFO: a write fails on it by itself),
+// a file read whole that holds no list of best times (cut short, another
+// kind of file), or a file that can't be read (the player's user can't
+// open it): why says why.
+enum class WinsFile { kNone, kWins, kNoFile, kDamaged, kUnreadable };
+
+WinsFile LookAtWins(const std::string& real, std::string* wins, std::string* why) {
+    struct stat st;
+    if (real.empty() || lstat(real.c_str(), &st) != 0) {
+        if (real.empty() || errno == ENOENT || errno == ENOTDIR) return WinsFile::kNone;
+        *why = std::strerror(errno);
+        return WinsFile::kUnreadable;
+    }
+    if (stat(real.c_str(), &st) != 0) {
+        // A link that leads nowhere: the write goes to where it leads.
+        return WinsFile::kNone;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        *why = "a folder stands in its place";
+        return WinsFile::kNoFile;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *why = "it is not a plain file";
+        return WinsFile::kNoFile;
+    }
+    if (st.st_size == 0) return WinsFile::kNone;
+    if (static_cast<uint64_t>(st.st_size) > kWinsFileCap) {
+        *why = "it is larger than a best-times file can be";
+        return WinsFile::kDamaged;
+    }
+    const int fd = open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        *why = std::strerror(errno);
+        return WinsFile::kUnreadable;
+    }
+    std::string text;
+    char chunk[65536];
+    ssize_t n = 0;
+    while ((n = read(fd, chunk, sizeof chunk)) > 0 && text.size() <= kWinsFileCap)
+        text.append(chunk, static_cast<size_t>(n));
+    const int readError = n < 0 ? errno : 0;
+    close(fd);
+    if (readError != 0) {
+        *why = std::strerror(readError);
+        return WinsFile::kUnreadable;
+    }
+    Json parsed;
+    if (!ParseJson(text, parsed) || parsed.type != JsonObject) {
+        *why = "it is not a list of best times";
+        return WinsFile::kDamaged;
+    }
+    *wins = std::move(text);
+    return WinsFile::kWins;
+}
+
 std::string ResumeSavePath(const std::string& name) { return std::string(kSandbox) + "RESUME_" + name + ".sav"; }
 
 std::string KernelRelease() {
@@ -153,12 +215,7 @@ bool WriteShot(const std::string& path, const std::string& bytes) {
     return true;
 }
 
-void EndProcess(int status) {
-    std::fflush(nullptr);
-    std::cerr.flush();
-    _exit(status);
-}
-WebMenuEndHandler gEnd = EndProcess;
+WebMenuEndHandler gEnd = WebMenu_EndProcess;
 
 int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -173,7 +230,34 @@ void AsyncReply(int32_t id, const std::string& result) {
 
 void WebMenu_SetLevelCommands(WebMenuCommandHandler handler) { gLevelCommands = handler; }
 
-void WebMenu_SetEnd(WebMenuEndHandler handler) { gEnd = handler ? handler : EndProcess; }
+bool WebMenuLevelId(const Json& value, int32_t* id) {
+    const std::string& text = value.text;
+    if (text.empty() && (value.type == JsonNull || value.type == JsonString)) {
+        *id = 0;
+        return true;
+    }
+    if (text.empty() || text.size() > 10 || (value.type != JsonNumber && value.type != JsonString)) return false;
+    long long number = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        number = number * 10 + (c - '0');
+    }
+    if (number > INT32_MAX) return false;
+    *id = static_cast<int32_t>(number);
+    return true;
+}
+
+std::string WebMenuLevelIdRefusal(const Json& value) {
+    return "This level's id (" + WebMenuLogText(value.text.substr(0, 40)) + ") is beyond what the game can keep.";
+}
+
+void WebMenu_EndProcess(int status) {
+    std::fflush(nullptr);
+    std::cerr.flush();
+    _exit(status);
+}
+
+void WebMenu_SetEnd(WebMenuEndHandler handler) { gEnd = handler ? handler : WebMenu_EndProcess; }
 
 int WebMenuVerdict(const std::string& line, const char* check, const char* tour) {
     if (check) {
@@ -224,6 +308,32 @@ float WebMenuReadFloat(const std::string& text) {
     if (done.ec != std::errc() || !std::isfinite(value)) return 0.0f;
     const float f = static_cast<float>(negative ? -value : value);
     return std::isfinite(f) ? f : 0.0f;
+}
+
+std::string WebMenuBridge::PlayersWins() {
+    const std::string real = Host().FixPath((std::string(kSandbox) + kWinsFile).c_str());
+    std::string wins, why;
+    const WinsFile found = LookAtWins(real, &wins, &why);
+    if (found == WinsFile::kWins) return StoredWins(wins);
+    // A folder at the name is told when a win can't be written there.
+    if (found == WinsFile::kNone || found == WinsFile::kNoFile || real == winsToldFor) return "null";
+    // Told once for what stands at the name. A damaged file is set aside
+    // whole, as the settings are, so that the next win starts a new list
+    // beside it; one that can't be read (or moved) stays where it is and is
+    // never written over.
+    std::string aside;
+    if (found == WinsFile::kDamaged) aside = OS_Core::RenameAside(real, ".unreadable");
+    std::string text;
+    if (!aside.empty()) {
+        winsToldFor.clear();
+        text = "Your best times couldn't be read (" + why + "): kept as " + aside + ".";
+    } else {
+        winsToldFor = real;
+        text = "Your best times can't be read (" + why + "): " + real + " stays as it is, and is not written.";
+    }
+    if (gConsoleSink) gConsoleSink(("Best times: " + text).c_str());
+    HostCall("qvxEvent", "{ev:'status',text:" + JsonQuote(text) + "}", false);
+    return "null";
 }
 
 WebMenuBridge::WebMenuBridge() {
@@ -287,6 +397,11 @@ void WebMenuBridge::Update() {
         ForwardPad();
         if (services && services->ActiveTouches() != 0) services->EndAllTouches();
     }
+}
+
+bool WebMenuBridge::ShowsReadyPage() const {
+    WebMenuAppServices* services = WebmenuBridgeServices();
+    return readyFrames >= 0 && services && services->PageFrames() > readyFrames;
 }
 
 void WebMenuBridge::ForwardPad() {
@@ -356,7 +471,8 @@ std::string WebMenuBridge::Play(const Json& args) {
         levelFile = "data://" + s->BuiltinLevelName(row) + ".nubbo";
         saveName = "RESUME_" + s->BuiltinLevelName(row) + ".sav";
     } else if (kind == "community") {
-        const int id = static_cast<int>(IntArg(args["id"]));
+        int32_t id = 0;
+        if (!WebMenuLevelId(args["id"], &id)) return WebMenuLevelIdRefusal(args["id"]);
         const std::string bytes = WebMenu_Base64Decode(args["file"].text);
         if (bytes.size() > kWebMenuMaxLevelBytes) return std::string();
         const bool current = bytes.size() > 4 && bytes.compare(0, 4, "QVXL") == 0;
@@ -442,6 +558,7 @@ bool WebMenuBridge::Run(const std::string& cmd, const Json& args, const Json& id
     WebMenuAppServices* s = WebmenuBridgeServices();
     if (cmd == "log") {
         const std::string line = WebMenuLogText(args["text"].text);
+        if (line == "ready" && readyFrames < 0) readyFrames = s ? s->PageFrames() : 0;
         std::cerr << "WEBMENU " << line << "\n";
         if (gConsoleSink) gConsoleSink(("Web menus: " + line).c_str());
         const int verdict = WebMenuVerdict(line, std::getenv("QVX_WEBMENU_CHECK"), std::getenv("QVX_WEBMENU_TOUR"));
@@ -477,13 +594,17 @@ bool WebMenuBridge::Run(const std::string& cmd, const Json& args, const Json& id
     } else if (cmd == "controls") {
         if (s && s->OpenControls()) HostShow(false);
     } else if (cmd == "builtin.list") {
+        // peek: a resume save is told by its file alone (one the game can't
+        // resume stays).
+        const bool peek = args["peek"].text == "true";
         result = "[";
         const int rows = s ? s->BuiltinLevelCount() : 0;
         for (int row = 0; row < rows; ++row) {
             const int number = s->BuiltinLevelNumber(row);
+            const std::string save = ResumeSavePath(s->BuiltinLevelName(row));
             if (row) result += ",";
             result += std::string("{won:") + JsonBoolText(s->LevelWon(number)) +
-                      ",resume:" + JsonBoolText(s->ResumeSaveExists(ResumeSavePath(s->BuiltinLevelName(row)))) +
+                      ",resume:" + JsonBoolText(peek ? Host().DoesFileExist(save.c_str()) : s->ResumeSaveExists(save)) +
                       ",times:[";
             for (int place = 0; place < 3; ++place) {
                 const int32_t score = s->BestScore(number, place);
@@ -499,8 +620,13 @@ bool WebMenuBridge::Run(const std::string& cmd, const Json& args, const Json& id
         if (s && index >= 0 && index < s->BuiltinLevelCount())
             Host().DeleteFile(ResumeSavePath(s->BuiltinLevelName(static_cast<int>(index))).c_str());
     } else if (cmd == "resume.exists") {
+        int32_t level = 0;
+        if (!WebMenuLevelId(args["id"], &level)) {
+            error = WebMenuLevelIdRefusal(args["id"]);
+            return true;
+        }
         char path[64];
-        std::snprintf(path, sizeof path, "sandbox://PZRESUME-%d.sav", static_cast<int>(IntArg(args["id"])));
+        std::snprintf(path, sizeof path, "sandbox://PZRESUME-%d.sav", static_cast<int>(level));
         result = JsonBoolText(s && s->ResumeSaveExists(path));
     } else if (cmd == "issue.level") {
         result = gLevelShot.empty() ? "null"
@@ -514,15 +640,20 @@ bool WebMenuBridge::Run(const std::string& cmd, const Json& args, const Json& id
     } else if (cmd == "runs.drop") {
         if (s) s->HighscoresDropWaiting();
     } else if (cmd == "wins.get") {
-        result = StoredWins(winsHeld ? heldWins : ReadFile(std::string(kSandbox) + "wins.json"));
+        result = winsHeld ? StoredWins(heldWins) : PlayersWins();
     } else if (cmd == "wins.set") {
         // The pages' self-test and tour keep their wins in memory: the
         // player's file stays as it was. A file that could not be written is
-        // an error, whose text says why.
+        // an error, whose text says why, and so is a file the game can't
+        // read at the name (never written over: its times are the player's).
+        std::string stored, why;
         if (std::getenv("QVX_WEBMENU_CHECK") || std::getenv("QVX_WEBMENU_TOUR")) {
             heldWins = args["text"].text;
             winsHeld = true;
-        } else if (!WriteFile(std::string(kSandbox) + "wins.json", args["text"].text)) {
+        } else if (LookAtWins(Host().FixPath((std::string(kSandbox) + kWinsFile).c_str()), &stored, &why) >=
+                   WinsFile::kDamaged) {
+            error = "the best-times file there can't be read (" + why + "), and is kept as it is";
+        } else if (!WriteFile(std::string(kSandbox) + kWinsFile, args["text"].text)) {
             error = WriteFailureText(LastWriteError());
         }
     } else if (cmd == "issue.screen") {

@@ -35,8 +35,10 @@ public:
 
     // The player's levels: one level's information object, all of them in
     // the recent-levels order, and a test play started from the editor.
-    std::string MineInfo(const std::string& name);
-    std::string MyLevels();
+    // peek: a test save is told by its file alone, so that one the game
+    // can't resume stays (else it goes, as the game drops it).
+    std::string MineInfo(const std::string& name, bool peek = false);
+    std::string MyLevels(bool peek = false);
     void TestFromEditor(const std::string& name);
 
     int updateCount = 0;
@@ -51,6 +53,18 @@ public:
     // player's wins.json), once they stored any.
     std::string heldWins;
     bool winsHeld = false;
+    // The best-times file that was told unreadable and left at its name
+    // (told once).
+    std::string winsToldFor;
+    // The player's best times for the page: strict JSON, or null when there
+    // are none, or when the file at the name can't be read (set aside, or
+    // left as it is, and told on the title).
+    std::string PlayersWins();
+    // The page frames drawn when the page said it was ready; -1 before.
+    int readyFrames = -1;
+    // Whether a frame the page drew after it was ready has been shown: the
+    // page covers the window with a screen of its own.
+    bool ShowsReadyPage() const;
 
 private:
     // Runs cmd; false when no command of that name exists. An asynchronous
@@ -65,6 +79,13 @@ using WebMenuCommandHandler = bool (*)(WebMenuBridge& bridge, const std::string&
                                        std::string& result, std::string& error);
 void WebMenu_SetLevelCommands(WebMenuCommandHandler handler);
 
+// A community level's id as the game keeps it, from a page's argument: a
+// whole number of 0 to 2^31 - 1 in decimal digits (a missing id reads 0).
+// False for anything else, which the commands refuse.
+bool WebMenuLevelId(const Json& value, int32_t* id);
+// What the page is told of an id WebMenuLevelId refused.
+std::string WebMenuLevelIdRefusal(const Json& value);
+
 // The "log" command's line: bytes below 32 as \xNN, at most 4,096 bytes.
 std::string WebMenuLogText(const std::string& text);
 // A best time in updates (50 a second) as m:ss or h:mm:ss.
@@ -76,9 +97,11 @@ float WebMenuReadFloat(const std::string& text);
 // 1), or -1 when it ends nothing. check and tour are the values of
 // "QVX_WEBMENU_CHECK" and "QVX_WEBMENU_TOUR" (null when unset).
 int WebMenuVerdict(const std::string& line, const char* check, const char* tour);
-// How a run ends on its verdict: flushes the output and ends the process at
-// once (no exit-time saving). Tests replace it.
+// How a run ends on its verdict: WebMenu_EndProcess flushes the output and
+// ends the process at once (no exit-time saving). Tests and the self-tests'
+// working files replace it (null sets it back).
 using WebMenuEndHandler = void (*)(int status);
+void WebMenu_EndProcess(int status);
 void WebMenu_SetEnd(WebMenuEndHandler handler);
 // Seconds a check run waits for its verdict before it fails.
 constexpr int kWebMenuCheckSeconds = 120;

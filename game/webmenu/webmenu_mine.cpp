@@ -19,12 +19,22 @@
 namespace {
 
 const char kNoSuchLevel[] = "no such level";
-// Answers of writes that failed; the files stay as they were.
-const char kNotSaved[] = "the level couldn't be saved";
-const char kHistoryNotSaved[] = "the undo history couldn't be saved";
+// Answers of writes that failed, with the reason; the files stay as they
+// were. A level's file and its history answer the reason alone (the editor
+// says what was not saved).
+const char kNotMade[] = "the new level couldn't be made";
 const char kNotRenamed[] = "the level couldn't be renamed";
 const char kNotImported[] = "the level couldn't be imported";
 const char kRecordNotSaved[] = "the level's publishing record couldn't be saved";
+
+// Runs a write, its failure's reason not one of an earlier write.
+template <typename Write>
+bool Written(Write write) {
+    SetLastWriteError(0);
+    return write();
+}
+// Why the write that just failed failed, in words.
+std::string WriteFailure() { return WriteFailureText(LastWriteError()); }
 
 String S(const std::string& text) { return String(text.c_str()); }
 
@@ -47,7 +57,7 @@ std::string ReadIfOk(const std::string& name, String (*path)(const String&)) {
 
 }  // namespace
 
-std::string WebMenuBridge::MineInfo(const std::string& name) {
+std::string WebMenuBridge::MineInfo(const std::string& name, bool peek) {
     const String level = S(name);
     const LevelPublishing record(level);
     const LevelFingerprint f = MyLevelFingerprint(level);
@@ -55,7 +65,8 @@ std::string WebMenuBridge::MineInfo(const std::string& name) {
     const std::string path = ok ? MyLevelFile(level).c() : "";
     const bool quorlet = String(path.c_str()).EndsWith(".quorlet") ||
                          (path.size() >= 8 && String(path.substr(path.size() - 8).c_str()).CompareI(".quorlet") == 0);
-    const bool testSaved = ok && Game::ResumeSaveExists(TestSaveFile(level));
+    const bool testSaved =
+        ok && (peek ? DoesFileExist(TestSaveFile(level)) : Game::ResumeSaveExists(TestSaveFile(level)));
     return "{name:" + JsonQuote(name) + ",state:" + std::to_string(record.State(f)) +
            ",id:" + std::to_string(record.PublishedID()) + ",liveID:" + std::to_string(record.liveID) +
            ",liveStatus:" + JsonQuote(record.liveStatus) + ",uploadID:" + std::to_string(record.uploadID) +
@@ -66,7 +77,7 @@ std::string WebMenuBridge::MineInfo(const std::string& name) {
            ",testSaved:" + JsonBoolText(testSaved) + ",physics:" + (quorlet ? "2" : "1") + "}";
 }
 
-std::string WebMenuBridge::MyLevels() {
+std::string WebMenuBridge::MyLevels(bool peek) {
     const MyLevelsListing listing;
     Array<String> names;
     MyLevelFilesInOrder(names);
@@ -79,7 +90,7 @@ std::string WebMenuBridge::MyLevels() {
         if (cut >= 0) name = name.substr(0, static_cast<size_t>(cut));
         if (!first) out += ",";
         first = false;
-        out += MineInfo(name);
+        out += MineInfo(name, peek);
     }
     return out + "]";
 }
@@ -103,7 +114,7 @@ bool WebMenuLevelCommand(WebMenuBridge& bridge, const std::string& cmd, const Js
                          std::string& error) {
     const std::string& name = args["name"].text;
     if (cmd == "mine.list") {
-        result = bridge.MyLevels();
+        result = bridge.MyLevels(args["peek"].text == "true");
     } else if (cmd == "mine.info") {
         result = bridge.MineInfo(name);
     } else if (cmd == "mine.exists") {
@@ -115,8 +126,8 @@ bool WebMenuLevelCommand(WebMenuBridge& bridge, const std::string& cmd, const Js
             error = message.c();
         } else if (!NameOk(level)) {
             error = kNoSuchLevel;
-        } else if (!CreateMyLevel(S(level))) {
-            error = "the new level couldn't be made";
+        } else if (!Written([&] { return CreateMyLevel(S(level)); })) {
+            error = std::string(kNotMade) + ": " + WriteFailure();
         } else {
             if (gPlazaro) gPlazaro->SetMostRecentLevel(S(level));
             result = bridge.MineInfo(level);
@@ -166,8 +177,8 @@ bool WebMenuLevelCommand(WebMenuBridge& bridge, const std::string& cmd, const Js
             error = kNoSuchLevel;
         else if (bytes.size() <= 4)
             error = "no level file";
-        else if (!WriteMyLevelFile(S(name), bytes))
-            error = kNotSaved;
+        else if (!Written([&] { return WriteMyLevelFile(S(name), bytes); }))
+            error = WriteFailure();
     } else if (cmd == "mine.upgrade") {
         const String message = NameOk(name) ? UpgradeMyLevel(S(name)) : String("NO SUCH LEVEL.");
         if (message.c()[0])
@@ -179,8 +190,8 @@ bool WebMenuLevelCommand(WebMenuBridge& bridge, const std::string& cmd, const Js
     } else if (cmd == "mine.keepHistory") {
         if (!LevelExists(name))
             error = kNoSuchLevel;
-        else if (!KeepUndoHistory(S(name), WebMenu_Base64Decode(args["file"].text)))
-            error = kHistoryNotSaved;
+        else if (!Written([&] { return KeepUndoHistory(S(name), WebMenu_Base64Decode(args["file"].text)); }))
+            error = WriteFailure();
     } else if (cmd == "mine.rename") {
         const std::string newName = Trimmed(args["newName"].text);
         const String message = CheckNewLevelName(S(newName), S(name));
@@ -188,8 +199,8 @@ bool WebMenuLevelCommand(WebMenuBridge& bridge, const std::string& cmd, const Js
             error = message.c();
         } else if (!NameOk(name) || !NameOk(newName)) {
             error = kNoSuchLevel;
-        } else if (S(newName) != S(name) && !RenameMyLevelFile(S(name), S(newName))) {
-            error = kNotRenamed;
+        } else if (S(newName) != S(name) && !Written([&] { return RenameMyLevelFile(S(name), S(newName)); })) {
+            error = std::string(kNotRenamed) + ": " + WriteFailure();
         } else {
             if (WebMenuEditingLevel(name)) gEditorLevel = newName;
             result = bridge.MineInfo(newName);
@@ -204,18 +215,37 @@ bool WebMenuLevelCommand(WebMenuBridge& bridge, const std::string& cmd, const Js
             if (gPlazaro) gPlazaro->RemoveFromRecentLevels(S(name));
         }
     } else if (cmd == "mine.import") {
-        if (!NameOk(name))
+        int32_t id = 0;
+        if (!NameOk(name)) {
             error = kNoSuchLevel;
-        else if (!PublishingImport(S(name), WebMenu_Base64Decode(args["file"].text), RecordInt(args["id"].text),
-                                   args["reset"].text == "true"))
-            error = kNotImported;
+        } else if (!WebMenuLevelId(args["id"], &id)) {
+            error = WebMenuLevelIdRefusal(args["id"]);
+        } else {
+            // A level of the player's is never replaced by a copy: only by
+            // its own published version, when the page asks for that. A copy
+            // takes the first free name.
+            const LevelPublishing own(S(name));
+            const bool replace = args["replace"].text == "true" && id > 0 && (id == own.liveID || id == own.uploadID);
+            const std::string target = replace ? name : FreeLevelName(S(name)).c();
+            if (target.empty())
+                error = kNotImported;
+            else if (!PublishingImport(S(target), WebMenu_Base64Decode(args["file"].text), id,
+                                       args["reset"].text == "true"))
+                error = kNotImported;
+            else
+                result = bridge.MineInfo(target);
+        }
     } else if (cmd == "mine.sent" || cmd == "mine.withdrawn" || cmd == "mine.heard") {
+        int32_t id = 0;
         if (!NameOk(name)) {
             error = kNoSuchLevel;
             return true;
         }
+        if (!WebMenuLevelId(args["id"], &id)) {
+            error = WebMenuLevelIdRefusal(args["id"]);
+            return true;
+        }
         LevelPublishing record(S(name));
-        const int id = RecordInt(args["id"].text);
         if (cmd == "mine.sent") {
             const LevelFingerprint f = MyLevelFingerprint(S(name));
             record.uploadID = id;
@@ -241,7 +271,7 @@ bool WebMenuLevelCommand(WebMenuBridge& bridge, const std::string& cmd, const Js
         // What the record could not keep is an error; the level's page keeps
         // showing the record as it is on disk.
         if (!record.Save()) {
-            error = std::string(kRecordNotSaved) + ": " + WriteFailureText(LastWriteError());
+            error = std::string(kRecordNotSaved) + ": " + WriteFailure();
             return true;
         }
         result = bridge.MineInfo(name);

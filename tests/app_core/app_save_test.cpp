@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/app_host.h"
 #include "engine/app/kesp_console.h"
 #include "engine/foundation/kesp_iobuffer.h"
 #include "engine/platform/os_core_files.h"
@@ -231,6 +232,74 @@ TEST_F(AppSave, SettingsAreWrittenInPlaceOnlyWhenTheyChanged) {
     EXPECT_NE(again.st_ino, first.st_ino);
     EXPECT_NE(ReadText(file).find("Test.Value=5\r\n"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(Real("scratch://")));
+}
+
+// A settings file that is a link (to the player's dotfiles) stays a link:
+// the file it leads to takes the settings and keeps its mode, and nothing
+// is left beside it.
+TEST_F(AppSave, SettingsWriteThroughTheirLink) {
+    namespace fs = std::filesystem;
+    const std::string file = Real("sandbox://settings.txt");
+    const fs::path dots = fs::path(mRoot) / "dotfiles";
+    struct Row {
+        const char* name;
+        std::string link;  // what the link holds
+        fs::path target;   // the file that takes the bytes
+        bool chained;      // through a second link in the dotfiles
+        bool missing;      // the target is not there yet
+    };
+    const Row rows[] = {
+        {"absolute", (dots / "ztp.txt").string(), dots / "ztp.txt", false, false},
+        {"relative", "../../../dotfiles/ztp.txt", dots / "ztp.txt", false, false},
+        {"two links", (dots / "via.txt").string(), dots / "ztp.txt", true, false},
+        {"to no file yet", (dots / "new.txt").string(), dots / "new.txt", false, true},
+    };
+    int value = 1;
+    for (const Row& row : rows) {
+        fs::remove_all(dots);
+        fs::create_directories(dots);
+        fs::create_directories(fs::path(file).parent_path());
+        fs::remove(file);
+        if (!row.missing) {
+            WriteText(row.target.string(), "Old.Value=1\r\n");
+            chmod(row.target.c_str(), 0640);
+        }
+        if (row.chained) fs::create_symlink(row.target, dots / "via.txt");
+        fs::create_symlink(row.link, file);
+        mApp->mSettings.SetInt("Test.Value", ++value);
+        gApp_SaveEverything();
+        EXPECT_TRUE(fs::is_symlink(file)) << row.name;
+        EXPECT_EQ(fs::read_symlink(file).string(), row.link) << row.name;
+        EXPECT_NE(ReadText(row.target.string()).find("Test.Value=" + std::to_string(value) + "\r\n"), std::string::npos)
+            << row.name;
+        if (!row.missing) {
+            EXPECT_EQ(Mode(row.target.string()), 0640) << row.name;
+        }
+        if (row.chained) {
+            EXPECT_TRUE(fs::is_symlink(dots / "via.txt")) << row.name;
+        }
+        size_t files = 0;
+        for (const auto& entry : fs::directory_iterator(dots)) files += entry.is_symlink() ? 0 : 1;
+        EXPECT_EQ(files, 1u) << row.name;
+    }
+}
+
+// The player's own choice of modes stays: a folder made read-only, or open
+// to the group, is not changed; a missing one is made owner-only.
+TEST_F(AppSave, TheModesOfThePlayersFoldersStay) {
+    const std::string sandbox = Real("sandbox://");
+    ASSERT_FALSE(sandbox.empty());
+    const std::string bare = sandbox.substr(0, sandbox.size() - 1);
+    for (const int mode : {0555, 0750, 0700}) {
+        std::filesystem::create_directories(bare);
+        ASSERT_EQ(chmod(bare.c_str(), static_cast<mode_t>(mode)), 0);
+        SecurePrivateFolders();
+        EXPECT_EQ(Mode(bare), mode);
+        chmod(bare.c_str(), 0700);
+    }
+    std::filesystem::remove_all(bare);
+    SecurePrivateFolders();
+    EXPECT_EQ(Mode(bare), 0700);
 }
 
 TEST_F(AppSave, SecureLogAppendsToTheSandbox) {

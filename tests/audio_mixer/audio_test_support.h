@@ -79,6 +79,12 @@ protected:
         ASSERT_NE(made, nullptr);
         root = made;
         env.Set("ZTP_NOAUDIO", nullptr);
+        // The sound libraries a probe of the drivers loads keep their files
+        // (PulseAudio's runtime link) under the home: this one, never the
+        // user's.
+        env.Set("HOME", made);
+        env.Set("XDG_CONFIG_HOME", (root / "config").c_str());
+        env.Set("XDG_RUNTIME_DIR", made);
     }
     void TearDown() override {
         Sound_Core::Shutdown();

@@ -42,9 +42,9 @@ wait_for() {
 }
 
 problem=""
-# Loading has ended (the last best-times list is made then, right before the
-# first screen) and the chooser shows.
-if ! wait_for "[ -f '$sandbox/HS64_10.HS' ]" 120; then
+# Loading has ended (the game log says so, right before the first screen)
+# and the chooser shows.
+if ! wait_for "grep -q ' Game: loaded, ' '$sandbox/logs/game.log' 2>/dev/null" 120; then
   problem="the game never finished loading;"
 elif grep -q '^Controls.Pick=false' "$sandbox/settings.txt"; then
   problem="the chooser was passed before a key;"

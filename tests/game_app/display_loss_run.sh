@@ -205,8 +205,8 @@ run() {
 }
 
 # The starts lose the display at once, through the stand-in. The chooser
-# shows on a first start, once loading has ended (the last best-times list
-# is made then), and is left after a moment on the display; the settings
+# shows on a first start, once loading has ended (the game log says so),
+# and is left after a moment on the display; the settings
 # saved as the display goes count the start. The
 # menus lose it at once when GTK has started and made the page engine's
 # folder: while the view is still being made. The level once it started,
@@ -215,7 +215,7 @@ run() {
 sandbox_of='$home/data/QuorletVantorium/_sandbox'
 run opening 'Controls.Pick=false\n' true 0 'Controls.Pick=false' --level NOVICELEVEL
 run making 'Controls.Pick=false\n' true 0 'Controls.Pick=false' --level NOVICELEVEL
-loaded="[ -f \"$sandbox_of/HS64_10.HS\" ]"
+loaded="grep -q ' Game: loaded, ' \"$sandbox_of/logs/game.log\" 2>/dev/null"
 started="grep -q ' Level: started ' \"$sandbox_of/logs/game.log\" 2>/dev/null"
 run chooser '' "$loaded" 2 'Game.Startups=1'
 run menus 'Controls.Pick=false\n' '[ -d "$home/cache/QuorletVantorium/webkit" ]' 0 'Controls.Pick=false'

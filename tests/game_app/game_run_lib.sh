@@ -30,6 +30,24 @@ start_level() {
   done
 }
 
+# await PID TENTHS COMMAND...: runs COMMAND every tenth of a second until it
+# succeeds, PID has ended or TENTHS tenths have passed; succeeds as COMMAND
+# last did.
+await() {
+  await_pid=$1
+  await_left=$2
+  shift 2
+  while ! "$@" && [ "$await_left" -gt 0 ] && kill -0 "$await_pid" 2>/dev/null; do
+    sleep 0.1
+    await_left=$((await_left - 1))
+  done
+  "$@"
+}
+
+# has_line FILE PATTERN: FILE (perhaps not made yet) holds a line matching
+# PATTERN.
+has_line() { grep -q "$2" "$1" 2>/dev/null; }
+
 # play_then_term GAME WORK SECONDS: plays NOVICELEVEL (output in WORK/out.txt)
 # until its level has loaded and SECONDS more have passed, ends it with
 # SIGTERM and leaves its exit status in $status.

@@ -5,8 +5,9 @@
 # (legal: paths may be 4,095 bytes long) and a home holding "://" keep the
 # resume save and the settings there; a home so long that the per-user
 # folder's path passes what the system takes plays on and says on standard
-# error that progress can't be saved, and why. None of them makes anything
-# in the working folder.
+# error that progress can't be saved, and why, and so does a home whose
+# per-user folder fits but whose files would not. None of them makes
+# anything in the working folder.
 # Usage: odd_home_run.sh GAME_EXECUTABLE WORK_FOLDER
 set -u
 game=$1
@@ -91,8 +92,17 @@ home=$(long_path "$work/too-long" 4040)
 play toolong "$home" \
   "^Progress can't be saved: the per-user folder can't be used: its path is [0-9]* bytes long, more than the 4095 the system takes$"
 
+# A home of 4,033 bytes: its per-user folder's path (4,073 bytes) fits, and
+# so does the small file the start writes there to try it, but the files the
+# game writes in it (a resume save, a recording) would not.
+home=$(long_path "$work/files-too-long" 3800)
+home="$home/$(printf '%0*d' $((4033 - ${#home} - 1)) 0)"
+mkdir -p "$home"
+play filestoolong "$home" \
+  "^Progress can't be saved: the per-user folder can't be used: its path is [0-9]* bytes long, and the paths of the files in it would be up to [0-9]*, more than the 4095 the system takes$"
+
 if [ "$failed" -ne 0 ]; then
-  for f in long scheme toolong; do
+  for f in long scheme toolong filestoolong; do
     echo "--- $f"
     tail -n 5 "$work/$f.txt" "$work/$f.err"
   done

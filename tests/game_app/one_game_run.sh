@@ -6,7 +6,8 @@
 # headless check still runs beside the game; after the first is killed with
 # SIGKILL a new game starts and plays, and holds the folder in its turn.
 # The lock file removed, and made again, under a running game stops no
-# second one from being refused. A folder, a link or a FIFO at the lock
+# second one from being refused, nor does the per-user folder moved aside
+# and made again (the game takes the new one's lock). A folder, a link or a FIFO at the lock
 # file's name neither stops a start nor makes it wait, and the game that
 # starts holds the folder. On a file system that refuses locks (a preloaded
 # library refuses them all) the game plays and says on standard error that
@@ -71,6 +72,31 @@ kill -TERM "$pid"
 wait "$pid"
 status=$?
 [ "$status" -eq 0 ] || fail "third: status $status after SIGTERM, not 0"
+
+# The per-user folder moved aside and made again under a running game: the
+# game takes the new folder's lock (said in its game log, the file it has
+# open, now in the folder moved aside), and a second game started then is
+# refused.
+rm -f "$folder"/RESUME_*.sav
+start seventh
+mv "$folder" "${folder%/}.aside"
+mkdir "$folder"
+printf 'Controls.Pick=false\n' > "$folder/settings.txt"
+waited=0
+log="${folder%/}.aside/logs/game.log"
+while ! grep -q "was replaced while the game ran; the game holds the new one" "$log" 2>/dev/null &&
+  [ "$waited" -lt 100 ]; do
+  sleep 0.1
+  waited=$((waited + 1))
+done
+grep -q "was replaced while the game ran; the game holds the new one" "$log" 2>/dev/null ||
+  fail "seventh: the replaced folder was not taken again"
+refused eighth
+kill -TERM "$pid"
+wait "$pid"
+status=$?
+[ "$status" -eq 0 ] || fail "seventh: status $status after SIGTERM, not 0"
+rm -rf "${folder%/}.aside"
 
 # Something else at the lock file's name, no game running. Each start plays
 # the level afresh (no resume save).

@@ -119,6 +119,38 @@ TEST(OneGameClaim, ALockFileRemovedUnderARunningGameStillStopsASecond) {
     EXPECT_FALSE(second.Holds());
 }
 
+// The folder moved aside and made again under a running game: the game's
+// claim moves to the new one, unless another game took it first.
+TEST(OneGameClaim, AReplacedFolderIsClaimedAgain) {
+    const fs::path home = MakeTempFolder("one-game-replaced");
+    const fs::path folder = home / "_sandbox";
+    const std::string path = folder.string() + "/";
+    FolderLocks game;
+    ASSERT_EQ(ClaimFolder(path, game), FolderClaim::kTaken);
+    bool replaced = true;
+    EXPECT_EQ(KeepFolderClaim(path, game, &replaced), FolderClaim::kTaken);
+    EXPECT_FALSE(replaced);
+    fs::rename(folder, home / "aside");
+    fs::create_directory(folder);
+    // Another game first: it keeps it, and the game's locks stay as they were.
+    {
+        FolderLocks other;
+        ASSERT_EQ(ClaimFolder(path, other), FolderClaim::kTaken);
+        EXPECT_EQ(KeepFolderClaim(path, game, &replaced), FolderClaim::kHeld);
+        EXPECT_TRUE(replaced);
+        EXPECT_TRUE(game.Holds());
+    }
+    EXPECT_EQ(KeepFolderClaim(path, game, &replaced), FolderClaim::kTaken);
+    EXPECT_TRUE(replaced);
+    FolderLocks second;
+    EXPECT_EQ(ClaimFolder(path, second), FolderClaim::kHeld);
+    EXPECT_EQ(KeepFolderClaim(path, game, &replaced), FolderClaim::kTaken);
+    EXPECT_FALSE(replaced);
+    // The folder moved aside is no longer held.
+    FolderLocks aside;
+    EXPECT_EQ(ClaimFolder((home / "aside").string(), aside), FolderClaim::kTaken);
+}
+
 // Whatever stands at the lock file's name that can't be locked is set
 // aside, kept whole, and the game takes a lock file of its own; nothing
 // there makes the start wait (a FIFO's open would).

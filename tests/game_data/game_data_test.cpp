@@ -83,8 +83,8 @@ TEST_F(GameData, AFreshInstallationGetsTheDefaults) {
         EXPECT_EQ(data.lists[i].mCount, 100);
         EXPECT_EQ(data.lists[i].GetScore(0), 0);
         EXPECT_STREQ(data.lists[i].mFileName.c(), ("sandbox://HS64_" + std::to_string(i) + ".HS").c_str());
-        // Loading writes each list's file.
-        EXPECT_TRUE(std::filesystem::exists(Real(("sandbox://HS64_" + std::to_string(i) + ".HS").c_str()))) << i;
+        // An empty list has no file to write.
+        EXPECT_FALSE(std::filesystem::exists(Real(("sandbox://HS64_" + std::to_string(i) + ".HS").c_str()))) << i;
     }
 }
 
@@ -145,6 +145,9 @@ TEST_F(GameData, SavingWritesFortyFourWinEntriesAndReadsBack) {
     EXPECT_NE(file.find("WIN_NODYING_7=true\r\n"), std::string::npos);
     EXPECT_NE(file.find("Remember_Name=CY\r\n"), std::string::npos);
     EXPECT_EQ(AppSandbox::Read("sandbox://HS64_6.HS"), "NAME0=CY\r\nSCORE0=777\r\n");
+    // The lists without a time got no file.
+    for (int i = 0; i < 11; ++i)
+        EXPECT_EQ(std::filesystem::exists(Real(("sandbox://HS64_" + std::to_string(i) + ".HS").c_str())), i == 6) << i;
 
     // A new run reads the same values back.
     StartApp();

@@ -201,6 +201,58 @@ TEST_F(GCPopupTest, TitleAndTextStackByTheirInkInsideTheBorder) {
     }
 }
 
+// A notice's banner (the game's "NOT SAVED") wraps its text to the page of
+// the smallest window (569 units wide): every letter drawn lies inside the
+// page and inside the banner, the lines one under the other, no word lost.
+// An achievement's text stays one line, as long as it is.
+TEST_F(GCPopupTest, ANoticeWrapsToThePageAndAnAchievementStaysOneLine) {
+    const std::string text =
+        "THE DROPPED LEVEL CASTLE OF THE LONG AFTERNOON COULDN'T BE SAVED: THE DISK IS FULL, SO IT IS NOT THERE.";
+    auto* whole = new GCPopup("ACHIEVEMENT", text.c_str());
+    EXPECT_EQ(whole->TextLines().size(), 1u);
+    EXPECT_GT(whole->mWidth, 569.0f);
+    app.RemoveCPU(whole);
+    delete whole;
+    auto* banner = new GCPopup("NOT SAVED", text.c_str());
+    banner->mWrap = true;
+    const std::vector<String> lines = banner->TextLines();
+    ASSERT_GE(lines.size(), 2u);
+    std::string joined;
+    for (const String& line : lines) joined += (joined.empty() ? "" : " ") + std::string(line.c());
+    EXPECT_EQ(joined, text);
+    // Slid in and drawn: every glyph (its centre and half its advance each
+    // way) inside the page and the banner.
+    gShowingPopup = banner;
+    banner->mY = GCPopup::kArrivedY;
+    struct Glyph {
+        KespPoint at;
+        float half;
+    };
+    std::vector<Glyph> glyphs;
+    for (Font* f : {&sheet->mFont3, &sheet->mFont5, &sheet->mFont7, &sheet->mFont8})
+        f->mDrawHook = [&glyphs](int, KespPoint at, Font::Character* c) {
+            glyphs.push_back({at, c ? c->mAdvance / 2.0f : 0.0f});
+            return true;
+        };
+    banner->Draw();
+    for (Font* f : {&sheet->mFont3, &sheet->mFont5, &sheet->mFont7, &sheet->mFont8}) f->mDrawHook = nullptr;
+    ASSERT_GE(glyphs.size(), 2 * text.size());
+    const KespRect place = banner->BannerRect(284.5f);
+    EXPECT_GE(place.x, 0.0f);
+    EXPECT_LE(place.x + place.w, 569.0f);
+    float lowest = -1e9f;
+    for (const Glyph& g : glyphs) {
+        EXPECT_GE(g.at.x - g.half, std::max(0.0f, place.x));
+        EXPECT_LE(g.at.x + g.half, std::min(569.0f, place.x + place.w));
+        EXPECT_LE(g.at.y, place.y + place.h);
+        lowest = std::max(lowest, g.at.y);
+    }
+    // The lines stand one under the other: the banner grew by a line step
+    // for each line past the first.
+    EXPECT_FLOAT_EQ(place.h, 75.0f + static_cast<float>(lines.size() - 1) * banner->LineStep());
+    EXPECT_GT(lowest, GCPopup::kArrivedY + banner->LineStep());
+}
+
 TEST_F(GCPopupTest, DestroyedPopupLetsTheNextOneShow) {
     auto* first = new GCPopup("A", "B");
     Step();

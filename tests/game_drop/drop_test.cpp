@@ -182,56 +182,6 @@ TEST_F(DroppedFiles, OldFormatLevelsArriveThroughTheTemporaryCopy) {
     EXPECT_TRUE(gLines.empty());
 }
 
-TEST_F(DroppedFiles, FilesThatAreNoLevelAddNothing) {
-    struct Case {
-        const char* name;
-        std::string bytes;
-    };
-    const Case cases[] = {
-        {"picture.png", ReadAll(ZTP_PICTURES "/rgb3x2.png")},
-        // A built-in level is version 1: not an old-format player level.
-        {"NOVICELEVEL.nubbo", ReadAll(ZTP_BUILT_LEVELS "/NOVICELEVEL.nubbo")},
-        {"empty.quorlet", ""},
-        {"magic.quorlet", "QVXL"},
-    };
-    for (const Case& c : cases) {
-        if (std::string(c.name) != "empty.quorlet") {
-            ASSERT_FALSE(c.bytes.empty()) << c.name;
-        }
-        Drop(c.name, c.bytes);
-        EXPECT_TRUE(Levels().empty()) << c.name;
-    }
-    // The folders are made all the same.
-    EXPECT_TRUE(fs::is_directory(levels));
-    EXPECT_TRUE(fs::is_directory(Real("temp://")));
-    EXPECT_TRUE(gLines.empty());
-}
-
-TEST_F(DroppedFiles, UnreadableAndOversizedFilesAddNothingWithOneLine) {
-    // Current-format magic in front, so only the size keeps it out.
-    const std::string big = drops + "big.quorlet";
-    WriteAll(big, CurrentLevel("Big"));
-    fs::resize_file(big, (64u << 20) + 1);
-    struct Case {
-        std::string path;
-        const char* line;
-    };
-    const Case cases[] = {
-        {big, "Dropped file ignored: it is larger than 64 MiB ("},
-        {drops + "missing.quorlet", "Dropped file ignored: it can't be read ("},
-        {root + "/my.drops", "Dropped file ignored: it can't be read ("},
-        {"", "Dropped file ignored: it can't be read ("},
-    };
-    for (const Case& c : cases) {
-        gLines.clear();
-        gApp.DroppedFile(String(c.path.c_str()));
-        ASSERT_EQ(gLines.size(), 1u) << c.path;
-        EXPECT_EQ(gLines[0], std::string(c.line) + c.path + ")");
-    }
-    EXPECT_FALSE(fs::exists(levels));
-    EXPECT_FALSE(fs::exists(Real("temp://convert.nubbo")));
-}
-
 // The banner that told the player, or "" when none was made since the test
 // began; it goes with the test.
 std::string TakeBanner() {
@@ -242,6 +192,74 @@ std::string TakeBanner() {
             banner->Kill();
         }
     return text;
+}
+
+// Each is told to the player and in the log, every time it is dropped.
+TEST_F(DroppedFiles, FilesThatAreNoLevelAddNothing) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* banner;
+    };
+    const Case cases[] = {
+        {"picture.png", ReadAll(ZTP_PICTURES "/rgb3x2.png"),
+         "NOT ADDED: THE DROPPED FILE PICTURE.PNG WAS NOT ADDED TO YOUR LEVELS: IT IS NO LEVEL FILE THE GAME CAN "
+         "READ."},
+        // A built-in level is version 1: not an old-format player level.
+        {"NOVICELEVEL.nubbo", ReadAll(ZTP_BUILT_LEVELS "/NOVICELEVEL.nubbo"),
+         "NOT ADDED: THE DROPPED FILE NOVICELEVEL.NUBBO WAS NOT ADDED TO YOUR LEVELS: IT IS NO LEVEL FILE THE GAME CAN "
+         "READ."},
+        {"empty.quorlet", "",
+         "NOT ADDED: THE DROPPED FILE EMPTY.QUORLET WAS NOT ADDED TO YOUR LEVELS: IT IS NO LEVEL FILE THE GAME CAN "
+         "READ."},
+        {"magic.quorlet", "QVXL",
+         "NOT ADDED: THE DROPPED FILE MAGIC.QUORLET WAS NOT ADDED TO YOUR LEVELS: IT IS NO LEVEL FILE THE GAME CAN "
+         "READ."},
+    };
+    for (const Case& c : cases) {
+        if (std::string(c.name) != "empty.quorlet") {
+            ASSERT_FALSE(c.bytes.empty()) << c.name;
+        }
+        gLines.clear();
+        const std::string path = Drop(c.name, c.bytes);
+        EXPECT_TRUE(Levels().empty()) << c.name;
+        EXPECT_EQ(TakeBanner(), c.banner);
+        ASSERT_EQ(gLines.size(), 1u) << c.name;
+        EXPECT_EQ(gLines[0], "Dropped file ignored: it is no level file the game can read (" + path + ")");
+    }
+    // The folders are made all the same.
+    EXPECT_TRUE(fs::is_directory(levels));
+    EXPECT_TRUE(fs::is_directory(Real("temp://")));
+}
+
+TEST_F(DroppedFiles, UnreadableAndOversizedFilesAddNothingWithOneLine) {
+    // Current-format magic in front, so only the size keeps it out.
+    const std::string big = drops + "big.quorlet";
+    WriteAll(big, CurrentLevel("Big"));
+    fs::resize_file(big, (64u << 20) + 1);
+    struct Case {
+        std::string path;
+        const char* why;
+        const char* told;
+    };
+    const Case cases[] = {
+        {big, "it is larger than 64 MiB",
+         "THE DROPPED FILE BIG.QUORLET WAS NOT ADDED TO YOUR LEVELS: IT IS LARGER THAN 64 MIB."},
+        {drops + "missing.quorlet", "it can't be read",
+         "THE DROPPED FILE MISSING.QUORLET WAS NOT ADDED TO YOUR LEVELS: IT CAN'T BE READ."},
+        {root + "/my.drops", "it can't be read",
+         "THE DROPPED FILE MY.DROPS WAS NOT ADDED TO YOUR LEVELS: IT CAN'T BE READ."},
+        {"", "it can't be read", "THE DROPPED FILE WAS NOT ADDED TO YOUR LEVELS: IT CAN'T BE READ."},
+    };
+    for (const Case& c : cases) {
+        gLines.clear();
+        gApp.DroppedFile(String(c.path.c_str()));
+        ASSERT_EQ(gLines.size(), 1u) << c.path;
+        EXPECT_EQ(gLines[0], "Dropped file ignored: " + std::string(c.why) + " (" + c.path + ")");
+        EXPECT_EQ(TakeBanner(), std::string("NOT ADDED: ") + c.told);
+    }
+    EXPECT_FALSE(fs::exists(levels));
+    EXPECT_FALSE(fs::exists(Real("temp://convert.nubbo")));
 }
 
 // A level that could not be written is told to the player and in the log,

@@ -32,6 +32,13 @@ protected:
         gPadDirection = gPadRepeat = gPadDirectionHeld = gPadRepeatFrames = 0;
         DialogJoystickButtonGrabber::gGrabbingCount = 0;
         fake.pads.resize(1);
+        logStart = PadLogMessages().size();
+    }
+    // The log's lines since the case began (the cases of a process share it).
+    std::vector<std::string> Logged() const {
+        std::vector<std::string> lines = PadLogMessages();
+        lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(std::min(logStart, lines.size())));
+        return lines;
     }
     // One application update: the keyboard state, then the hook.
     void Update(std::initializer_list<int> keyboard = {}) {
@@ -48,7 +55,7 @@ protected:
         return down;
     }
     int CountLog(const std::string& line) const {
-        const std::vector<std::string> lines = PadLogMessages();
+        const std::vector<std::string> lines = Logged();
         return static_cast<int>(std::count(lines.begin(), lines.end(), line));
     }
 
@@ -57,6 +64,7 @@ protected:
     FakePads fake;
     Input input;
     unsigned char keys[Input_Core::kKeyCount] = {};
+    size_t logStart = 0;
 };
 
 TEST_F(HookTest, StickPressesDirectionKeysAndStartsADirection) {
@@ -213,7 +221,7 @@ TEST_F(HookTest, AnIdlePadLogsOneLine) {
     fake.pads[0].Stick(0.0f, 0.0f);
     Update();
     EXPECT_EQ(CountLog("INJECT pad0: [stick 0,0]"), 2);
-    const std::vector<std::string> lines = PadLogMessages();
+    const std::vector<std::string> lines = Logged();
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("INJECT", 0) == 0; }),
               3);
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-// Every test runs in its own process under CTest, so each gets a log of its own.
+// One log for the process; a case that reads it reads the lines since it began.
 class PadLogEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {

@@ -19,6 +19,7 @@
 #include "game/levels/game.h"
 #include "game/levels/game_services.h"
 #include "game/world/world.h"
+#include "tests/support/folder_contents.h"
 #include "tests/support/game_child.h"
 #include "tests/support/world_text.h"
 
@@ -107,25 +108,6 @@ INSTANTIATE_TEST_SUITE_P(Versions, GlitchRunPhysics, ::testing::Values(static_ca
                                                                        : "Text");
                          });
 
-// Every file and folder under root, each file with its size and a hash of
-// its bytes.
-std::map<std::string, std::string> FolderContents(const std::string& root) {
-    std::map<std::string, std::string> contents;
-    std::error_code error;
-    for (auto it = std::filesystem::recursive_directory_iterator(root, error);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-        if (error) break;
-        if (!it->is_regular_file(error)) {
-            contents[it->path().string()] = "/";
-            continue;
-        }
-        const std::string bytes = game_child::ReadFile(it->path().string());
-        contents[it->path().string()] =
-            std::to_string(bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string>{}(bytes));
-    }
-    return contents;
-}
-
 // A glitch test and the touch test play in folders of their own: the
 // player's folders (settings, wins, levels, recordings, log) stay as they
 // were, byte for byte, and nothing is added to them.
@@ -135,17 +117,20 @@ TEST_F(GlitchRun, ToolRunsLeaveThePlayersFilesAsTheyFoundThem) {
                            "/cache/QuorletVantorium'")
                               .c_str()),
               0);
-    { std::ofstream(folder + "/settings.txt", std::ios::binary) << "Controls.Pick=false\r\nRemember_Name=ANN\r\nGame.Startups=41\r\nWIN_0=true\r\n"; }
+    {
+        std::ofstream(folder + "/settings.txt", std::ios::binary)
+            << "Controls.Pick=false\r\nRemember_Name=ANN\r\nGame.Startups=41\r\nWIN_0=true\r\n";
+    }
     { std::ofstream(folder + "/wins.json", std::ios::binary) << R"({"NOVICELEVEL":{"time":1234}})"; }
     { std::ofstream(folder + "/EXTRALEVELS64/Mine.quorlet", std::ios::binary) << "QVXL mine"; }
-    const std::map<std::string, std::string> data = FolderContents(home + "/data/QuorletVantorium");
-    const std::map<std::string, std::string> cache = FolderContents(home + "/cache/QuorletVantorium");
+    const std::map<std::string, std::string> data = folder_contents::Of(home + "/data/QuorletVantorium");
+    const std::map<std::string, std::string> cache = folder_contents::Of(home + "/cache/QuorletVantorium");
     const game_child::ChildRun glitch = Glitch("crates", "2");
     EXPECT_EQ(glitch.status, 0) << glitch.out;
     const game_child::ChildRun touch = game_child::Run(kBinary, home, {{"ZTP_FAST", "1"}, {"QVX_TOUCHTEST", ""}}, 55);
     EXPECT_EQ(touch.status, 0) << touch.out;
-    EXPECT_EQ(FolderContents(home + "/data/QuorletVantorium"), data);
-    EXPECT_EQ(FolderContents(home + "/cache/QuorletVantorium"), cache);
+    EXPECT_EQ(folder_contents::Of(home + "/data/QuorletVantorium"), data);
+    EXPECT_EQ(folder_contents::Of(home + "/cache/QuorletVantorium"), cache);
     // Their own files are where they say.
     EXPECT_FALSE(game_child::ReadFile(home + "/data/QuorletVantorium-selftest/_sandbox/touchtest.sav").empty());
 }
@@ -172,6 +157,13 @@ TEST_F(GlitchRun, CratesPassAndPrintTheStoredTranscript) {
     std::string printed;
     for (const std::string& line : lines) printed += line + "\n";
     EXPECT_EQ(printed, stored);
+    // Of its files only its log and its resume save stay behind: no
+    // recording, no lock of one, nothing in the temporary folder.
+    std::vector<std::string> left;
+    for (const auto& [path, what] : folder_contents::Files(home + "/data/QuorletVantorium-selftest"))
+        left.push_back(path);
+    EXPECT_EQ(left, (std::vector<std::string>{"_sandbox/glitchtest.sav", "_sandbox/logs/game.log"}));
+    EXPECT_TRUE(std::filesystem::is_empty(home + "/tmp"));
     // The resume save stays behind, and a Game resumes from it without the
     // test: the level of the crates' arena at Physics 2, its two crates.
     const std::string save = home + "/data/QuorletVantorium-selftest/_sandbox/glitchtest.sav";

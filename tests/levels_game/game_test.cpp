@@ -136,6 +136,28 @@ TEST_F(GameTest, WonLevelsDeleteTheirSave) {
     delete game;
 }
 
+// A level that did not start writes no save: none is made, and one that
+// was there stays as it was.
+TEST_F(GameTest, ARefusedLevelWritesNoSave) {
+    WriteReal("sandbox://downloaded.nubbo", "not a level at all");
+    for (const bool saved : {false, true}) {
+        if (saved) WriteReal("sandbox://PZRESUME-7.sav", "the player's progress");
+        Game* game = new Game();
+        game->mSaveName = String("PZRESUME-7.sav");
+        game->StartLevel(String("sandbox://downloaded.nubbo"));
+        ASSERT_NE(gWorld, nullptr);
+        EXPECT_TRUE(gWorld->levelRefused);
+        game->Save();
+        game->SaveAndEnd();
+        game->Kill();
+        delete game;
+        EXPECT_EQ(std::filesystem::exists(host.Real("sandbox://PZRESUME-7.sav")), saved);
+        if (saved) {
+            EXPECT_EQ(ReadReal("sandbox://PZRESUME-7.sav"), "the player's progress");
+        }
+    }
+}
+
 TEST_F(GameTest, StaleAndDamagedSavesAreDeleted) {
     if (!BuiltInLevelsExist()) GTEST_SKIP() << "the built-in levels are not built";
     std::string level = PutLevel("DISARMED.nubbo");

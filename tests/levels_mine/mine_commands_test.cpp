@@ -10,6 +10,7 @@
 #include "game/levels/my_levels.h"
 #include "game/levels/publishing.h"
 #include "game/online/json.h"
+#include "game/webmenu/webmenu_bridge.h"
 #include "tests/support/mine_sandbox.h"
 
 namespace {
@@ -88,6 +89,20 @@ TEST_F(MineCommands, CreateWriteRenameListAndTrashALevel) {
     EXPECT_EQ(Cmd(15, "mine.exists", R"({"name":"Tower"})"), "{id:15,result:false}");
     EXPECT_EQ(Cmd(16, "mine.list", "{}"), "{id:16,result:[]}");
     EXPECT_EQ(Cmd(17, "mine.export", R"({"name":"Tower"})"), "{id:17,result:null,error:\"only in the iOS app\"}");
+}
+
+// The list drops a test save the game can't resume, as the game does; a
+// list that peeks tells it by its file and leaves it.
+TEST_F(MineCommands, AListThatPeeksLeavesATestSaveTheGameCantResume) {
+    ASSERT_EQ(Cmd(1, "mine.create", R"({"name":"Castle"})"), "{id:1,result:" + Info("Castle", kNothing, "", 2) + "}");
+    Write("sandbox://MLTEST-Castle.sav", "not a save");
+    const std::string saved = Info("Castle", kNothing, "", 2);
+    std::string peeked = saved;
+    peeked.replace(peeked.find("testSaved:false"), 15, "testSaved:true");
+    EXPECT_EQ(Cmd(2, "mine.list", R"({"peek":true})"), "{id:2,result:[" + peeked + "]}");
+    EXPECT_EQ(Read("sandbox://MLTEST-Castle.sav"), "not a save");
+    EXPECT_EQ(Cmd(3, "mine.list", "{}"), "{id:3,result:[" + saved + "]}");
+    EXPECT_FALSE(std::filesystem::exists(Real("sandbox://MLTEST-Castle.sav")));
 }
 
 TEST_F(MineCommands, RenameInOtherLettersChangesNoFile) {
@@ -226,14 +241,94 @@ TEST_F(MineCommands, AnOpenedFileThatIsNotThereIsToldAsMissing) {
 }
 
 TEST_F(MineCommands, ImportOfADownloadedLevel) {
-    EXPECT_EQ(
-        Cmd(1, "mine.import",
-            R"({"name":"Copy","file":")" + B64(CurrentLevel("Theirs", {"tiny"})) + R"(","id":"12","reset":false})"),
-        "{id:1,result:true}");
     const std::string live =
         "state:3,id:12,liveID:12,liveStatus:\"live\",uploadID:-1,uploadStatus:\"\",reason:\"\",tested:false,"
         "winUpdate:0,died:false";
+    EXPECT_EQ(
+        Cmd(1, "mine.import",
+            R"({"name":"Copy","file":")" + B64(CurrentLevel("Theirs", {"tiny"})) + R"(","id":"12","reset":false})"),
+        "{id:1,result:" + Info("Copy", live, "tiny", 2) + "}");
     EXPECT_EQ(Cmd(2, "mine.info", R"({"name":"Copy"})"), "{id:2,result:" + Info("Copy", live, "tiny", 2) + "}");
+}
+
+// "Copy to my levels" of a level named as one of the player's (ignoring
+// case) takes the first free name, as a new level does; the player's level,
+// its record, test recording, history and test save stay byte for byte. The
+// player's own level takes back only its own published version, and only
+// when the page asks for that.
+TEST_F(MineCommands, ACopyNeverReplacesALevelOfThePlayers) {
+    MakeDirectory(String("sandbox://EXTRALEVELS64/"));
+    MakeDirectory(String("sandbox://PUBLISHING64/"));
+    const std::string record =
+        "upload=555\nuploadstatus=pending\nuploadworld=9\nuploadname=Seven\nuploadtags=0\nreason=\nreasonshown=0\n";
+    const std::vector<std::pair<const char*, std::string>> theirs = {
+        {"sandbox://EXTRALEVELS64/Seven.quorlet", CurrentLevel("Seven", {"hard"})},
+        {"sandbox://PUBLISHING64/Seven.txt", record},
+        {"sandbox://PUBLISHING64/Seven.qvxrec", "the test play"},
+        {"sandbox://PUBLISHING64/Seven.undo", "the history"},
+        {"sandbox://MLTEST-Seven.sav", "the test save"},
+        // Left by a level that is gone: its name is not free.
+        {"sandbox://PUBLISHING64/Seven 3.undo", "stale"},
+    };
+    for (const auto& [path, bytes] : theirs) Write(path, bytes);
+    const std::string file = B64(CurrentLevel("Community Seven", {"tiny"}));
+    const auto import = [&](int id, const std::string& name, const char* more) {
+        return Cmd(id, "mine.import",
+                   "{\"name\":" + JsonQuote(name) + ",\"file\":\"" + file + "\",\"id\":7" + more + "}");
+    };
+    EXPECT_EQ(import(1, "Seven", ",\"reset\":true"), "{id:1,result:" + Info("Seven 2", kNothing, "tiny", 2) + "}");
+    EXPECT_EQ(import(2, "sEVEN", ",\"reset\":true"), "{id:2,result:" + Info("sEVEN 4", kNothing, "tiny", 2) + "}");
+    // Replacing is asked for, but the level's record doesn't know id 7.
+    EXPECT_EQ(import(3, "Seven", ",\"reset\":true,\"replace\":true"),
+              "{id:3,result:" + Info("Seven 5", kNothing, "tiny", 2) + "}");
+    for (const auto& [path, bytes] : theirs) EXPECT_EQ(Read(path), bytes) << path;
+    EXPECT_EQ(LevelFiles(), (Names{"Seven 2.quorlet", "Seven 5.quorlet", "Seven.quorlet", "sEVEN 4.quorlet"}));
+    EXPECT_EQ(CompanionFiles(), (Names{"Seven 3.undo", "Seven.qvxrec", "Seven.txt", "Seven.undo"}));
+
+    // The published version of the player's own level (upload 555) comes
+    // back into it when asked.
+    EXPECT_EQ(
+        Cmd(4, "mine.import", R"({"name":"Seven","file":")" + file + R"(","id":555,"reset":false,"replace":true})")
+            .rfind("{id:4,result:{name:\"Seven\",state:3,id:555,liveID:555", 0),
+        0u);
+    EXPECT_NE(Read("sandbox://EXTRALEVELS64/Seven.quorlet"), theirs[0].second);
+
+    // A name at the longest is cut to leave room for the number.
+    const std::string longest(kMaxLevelNameBytes, 'L');
+    Write(("sandbox://EXTRALEVELS64/" + longest + ".quorlet").c_str(), CurrentLevel(longest));
+    const std::string cut = longest.substr(0, kMaxLevelNameBytes - 2) + " 2";
+    EXPECT_EQ(import(5, longest, ""), "{id:5,result:" +
+                                          Info(cut,
+                                               "state:3,id:7,liveID:7,liveStatus:\"live\","
+                                               "uploadID:-1,uploadStatus:\"\",reason:\"\",tested:false,"
+                                               "winUpdate:0,died:false",
+                                               "tiny", 2) +
+                                          "}");
+}
+
+// Ids beyond the 32 bits the game keeps are refused where the page's
+// commands read them, and nothing is written: no record takes them cut.
+TEST_F(MineCommands, IdsBeyondWhatTheGameKeepsAreRefused) {
+    MakeDirectory(String("sandbox://EXTRALEVELS64/"));
+    Write("sandbox://EXTRALEVELS64/Mine.quorlet", CurrentLevel("Mine"));
+    const std::string file = B64(CurrentLevel("Theirs"));
+    for (const char* id : {"4294967303", "2147483648", "-5", "1e3", "7.5", "\"x\"", "true", "99999999999999999999"}) {
+        SCOPED_TRACE(id);
+        Json parsed;
+        ASSERT_TRUE(ParseJson(std::string("{\"id\":") + id + "}", parsed));
+        const std::string refusal = JsonQuote(WebMenuLevelIdRefusal(parsed["id"]));
+        for (const char* cmd : {"mine.import", "mine.sent", "mine.withdrawn", "mine.heard"})
+            EXPECT_EQ(
+                Cmd(1, cmd, std::string(R"({"name":"Mine","status":"live","file":")") + file + R"(","id":)" + id + "}"),
+                "{id:1,result:null,error:" + refusal + "}")
+                << cmd;
+    }
+    EXPECT_EQ(LevelFiles(), Names{"Mine.quorlet"});
+    EXPECT_TRUE(CompanionFiles().empty());
+    EXPECT_EQ(WebMenuLevelIdRefusal(Json()), "This level's id () is beyond what the game can keep.");
+    // The largest id the game keeps is kept whole.
+    EXPECT_NE(Cmd(2, "mine.sent", R"({"name":"Mine","id":2147483647})").find("uploadID:2147483647,"),
+              std::string::npos);
 }
 
 // Each write meets a folder where its file goes: the command answers the
@@ -252,11 +347,13 @@ TEST_F(MineCommands, WritesThatFailAnswerAnError) {
         std::string answer;
     } rows[] = {
         {"sandbox://EXTRALEVELS64/Maze.quorlet", "mine.write", R"({"name":"Maze","file":")" + edited + "\"}",
-         "result:null,error:\"the level couldn't be saved\""},
+         "result:null,error:\"a folder stands in its place\""},
         {"sandbox://PUBLISHING64/Maze.undo", "mine.keepHistory", R"({"name":"Maze","file":")" + B64("steps") + "\"}",
-         "result:null,error:\"the undo history couldn't be saved\""},
+         "result:null,error:\"a folder stands in its place\""},
+        {"sandbox://EXTRALEVELS64/Fresh.nubbo", "mine.create", R"({"name":"Fresh"})",
+         "result:null,error:\"the new level couldn't be made: a folder stands in its place\""},
         {"sandbox://EXTRALEVELS64/Tower.nubbo", "mine.rename", R"({"name":"Maze","newName":"Tower"})",
-         "result:null,error:\"the level couldn't be renamed\""},
+         "result:null,error:\"the level couldn't be renamed: a folder stands in its place\""},
         {"sandbox://EXTRALEVELS64/Copy.quorlet", "mine.import",
          R"({"name":"Copy","file":")" + edited + R"(","id":"12","reset":false})",
          "result:null,error:\"the level couldn't be imported\""},

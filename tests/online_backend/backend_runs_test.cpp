@@ -1,3 +1,6 @@
+#include <cstdio>
+#include <iterator>
+#include <memory>
 #include <regex>
 #include <set>
 #include <string>
@@ -146,6 +149,86 @@ TEST_F(BackendRunTest, EachFailedStepEndsTheChain) {
         if (*c.error) {
             EXPECT_EQ(result.recording, "");
         }
+    }
+}
+
+// A service that lies or sticks at one step of a download, one run id per
+// shape, all asked at once: the player is told the service's failure, a run
+// is "not there" only when the service says so (404), and no refused answer
+// is ever taken for the run, its recording or its level.
+TEST_F(BackendRunTest, HostileStepsAreToldAsTheServicesFailure) {
+    BackendFixture fixture(mRoot + "/fixture");
+    ASSERT_TRUE(fixture.Ready());
+    struct Case {
+        const char* step;  // "", "/recording" or "/level": where the rule applies
+        const char* rule;
+        const char* error;
+        size_t requests;
+    };
+    const char* record = R"({\"player\":\"Bo\",\"level\":{\"id\":3}})";
+    const Case cases[] = {
+        {"", R"({"status":500,"body":"REC"})", "THE LEVEL-SHARING SERVICE ANSWERED WITH AN ERROR (500).", 1},
+        {"", R"({"status":301,"body":"REC"})", "THE LEVEL-SHARING SERVICE ANSWERED WITH AN ERROR (301).", 1},
+        {"", R"({"status":503,"body":"<html>busy</html>"})", "THE LEVEL-SHARING SERVICE ANSWERED WITH AN ERROR (503).",
+         1},
+        {"", R"({"status":404,"body":"<html>Not Found</html>"})", "THIS REPLAY ISN'T THERE (ANY MORE).", 1},
+        {"", R"({"status":410,"body":""})", "THIS REPLAY ISN'T THERE (ANY MORE).", 1},
+        {"", R"({"hang":true})", "THE LEVEL-SHARING SERVICE ISN'T ANSWERING.", 1},
+        {"", R"({"close":true})", "THE LEVEL-SHARING SERVICE ISN'T ANSWERING.", 1},
+        {"/recording", R"({"status":503,"body":"<html>busy</html>"})",
+         "THE LEVEL-SHARING SERVICE ANSWERED WITH AN ERROR (503).", 2},
+        {"/recording", R"({"cut":true})", "THE DOWNLOAD FROM THE LEVEL-SHARING SERVICE WAS CUT OFF.", 2},
+        {"/recording", R"({"status":404,"body":"<html>Not Found</html>"})",
+         "THE REPLAY'S RECORDING COULDN'T BE LOADED.", 2},
+        {"/level", R"({"status":404,"body":"<html>Not Found</html>"})", "THE REPLAY'S LEVEL COULDN'T BE LOADED.", 3},
+        {"/level", R"({"status":500,"body":"LEVEL"})", "THE LEVEL-SHARING SERVICE ANSWERED WITH AN ERROR (500).", 3},
+        {"/level", R"({"stall_after":2})", "THE LEVEL-SHARING SERVICE STOPPED ANSWERING IN THE MIDDLE OF THE DOWNLOAD.",
+         3},
+    };
+    std::string faults = "{";
+    std::vector<std::string> ids;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        char id[40];
+        std::snprintf(id, sizeof id, "0123abcd-4567-89ef-abcd-%012zu", i);
+        ids.push_back(id);
+        const std::string body = std::string(record);
+        fixture.Put(std::string("runs/") + id + ".json", R"({"player":"Bo","level":{"id":3}})");
+        fixture.Put(std::string("runs/") + id + ".qvxrec", "RECORDING");
+        fixture.Put(std::string("runs/") + id + ".level", "LEVEL FILE");
+        // The plausible bodies: what the step would serve.
+        std::string rule = cases[i].rule;
+        const size_t at = rule.find("\"REC\"");
+        if (at != std::string::npos) rule.replace(at, 5, "\"" + body + "\"");
+        faults += std::string(i ? "," : "") + "\"/api/v1/runs/" + id + cases[i].step + "\":" + rule;
+    }
+    fixture.Faults(faults + "}");
+    UseBackend(fixture.Base());
+    SetBackendTimeLimits(2, 4, 2);
+    std::vector<std::unique_ptr<Latch<RunResult>>> latches;
+    std::vector<std::shared_ptr<BackendRunProgress>> progress;
+    for (const std::string& id : ids) {
+        latches.push_back(std::make_unique<Latch<RunResult>>());
+        progress.push_back(std::make_shared<BackendRunProgress>());
+        Latch<RunResult>* latch = latches.back().get();
+        BackendDownloadRun(
+            id,
+            [latch](std::string error, std::string player, long long level, std::string recording,
+                    std::string levelFile) {
+                latch->Set({error, player, level, recording, levelFile, 1});
+            },
+            progress.back());
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].rule);
+        RunResult result;
+        ASSERT_TRUE(latches[i]->Wait(result));
+        EXPECT_EQ(result.error, cases[i].error);
+        EXPECT_EQ(result.recording, "");
+        EXPECT_EQ(result.levelFile, "");
+        EXPECT_EQ(progress[i]->step.load(), static_cast<int>(cases[i].requests));
+        size_t asked = 0;
+        for (const std::string& path : Paths(fixture)) asked += path.find(ids[i]) != std::string::npos ? 1 : 0;
+        EXPECT_EQ(asked, cases[i].requests);
     }
 }
 

@@ -1,3 +1,6 @@
+#include <chrono>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -50,6 +53,24 @@ std::string Decode64(const std::string& text) {
     size_t n;
     while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
     pclose(pipe);
+    return out;
+}
+
+BackendReply RunFetch(const std::string& path) {
+    Latch<BackendReply> latch;
+    Fetch(path, kBackendFileCap, nullptr, [&latch](const BackendReply& reply) { latch.Set(reply); });
+    BackendReply reply;
+    EXPECT_TRUE(latch.Wait(reply));
+    return reply;
+}
+
+// A text as it stands inside a JSON string.
+std::string Escaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
     return out;
 }
 
@@ -259,9 +280,14 @@ TEST_F(BackendTransportTest, AccountArrivesAsBasicAndAnswersAreJudged) {
     EXPECT_EQ(error.answer, "{\"error\":\"x\"}");
     EXPECT_TRUE(SaidLine("Backend: " + fixture.Base() + "/err: {\"error\":\"x\"}"));
 
-    EXPECT_TRUE(RunGet("/html").ok);
+    // A status other than 2xx is the service's failure, whatever it sent.
+    const GetResult html = RunGet("/html");
+    EXPECT_FALSE(html.ok);
+    EXPECT_TRUE(
+        SaidLine("Backend: " + fixture.Base() + "/html answered 500: <html><body>Internal error</body></html>"));
+    EXPECT_FALSE(RunGetJson("/html").ok);
     EXPECT_TRUE(RunGet("/spaced").ok);
-    for (const char* path : {"/html", "/blank", "/trail"}) {
+    for (const char* path : {"/blank", "/trail"}) {
         EXPECT_FALSE(RunGetJson(path).ok) << path;
         EXPECT_TRUE(SaidLine("Backend: the answer to " + fixture.Base() + path +
                              " is not JSON (is QVX_API_URL the API address, ending in /api/v1?)"))
@@ -274,33 +300,127 @@ TEST_F(BackendTransportTest, AccountArrivesAsBasicAndAnswersAreJudged) {
     }
 }
 
-TEST_F(BackendTransportTest, FailedTransfersGiveNoAnswer) {
+// Every shape of a lying, broken or stuck service, asked at once: what came,
+// the console's line and what the player is told. Only a whole 2xx answer
+// is one; a timeout is never told as an answer that isn't there.
+TEST_F(BackendTransportTest, HostileShapesAreToldAsTheServicesFailure) {
+    using Network_Core::TransferFault;
     BackendFixture fixture(mRoot + "/fixture");
     ASSERT_TRUE(fixture.Ready());
     BackendFixture second(mRoot + "/second");
     ASSERT_TRUE(second.Ready());
+    const std::string record = R"({"player":"x","level":{"id":7}})";
     fixture.Faults(
         "{\"/api/v1/close\":{\"close\":true},\"/api/v1/cut\":{\"cut\":true},"
         "\"/api/v1/big\":{\"oversize\":1048577},\"/api/v1/fits\":{\"oversize\":1048576},"
-        "\"/api/v1/hang\":{\"hang\":true},"
+        "\"/api/v1/hang\":{\"hang\":true},\"/api/v1/stall\":{\"stall_after\":5,\"body\":\"0123456789\"},"
+        "\"/api/v1/slow\":{\"trickle\":1,\"body\":\"0123456789\"},"
+        "\"/api/v1/steady\":{\"trickle\":4,\"body\":\"01234567\"},"
+        "\"/api/v1/e503\":{\"status\":503,\"body\":\"<html>Service Unavailable</html>\"},"
+        "\"/api/v1/e500\":{\"status\":500,\"body\":\"" +
+        Escaped(record) + "\"},\"/api/v1/e301\":{\"status\":301,\"body\":\"" + Escaped(record) +
+        "\"},\"/api/v1/e404\":{\"status\":404,\"body\":\"<html>Not Found</html>\"},"
+        "\"/api/v1/e429\":{\"status\":429,\"body\":\"{}\"},"
         "\"/api/v1/moved\":{\"location\":\"" +
-        second.Base() + "/levels/1/highscores\"}}");
+        second.Base() + "/levels/1/highscores\"},\"/api/v1/file\":{\"location\":\"file:///etc/passwd\"}}");
     UseBackend(fixture.Base());
-    SetBackendTimeLimits(1, 1);
-    for (const char* path : {"/close", "/cut", "/hang", "/moved"}) {
-        GetResult result = RunGet(path);
-        EXPECT_FALSE(result.ok) << path;
-        EXPECT_TRUE(result.answer.empty()) << path;
-        EXPECT_TRUE(SaidLine("Backend: no answer to " + fixture.Base() + path +
-                             " (is the backend running? the user and password right?)"))
-            << path;
+    // Two seconds without a byte, or four in all, end a request.
+    SetBackendTimeLimits(2, 4, 2);
+    struct Case {
+        const char* path;
+        bool ok;
+        int status;
+        TransferFault fault;
+        std::string said;  // after "Backend: " and the address
+        std::string told;  // BackendFailureText
+    };
+    const Case cases[] = {
+        {"/steady", true, 200, TransferFault::None, "", ""},
+        {"/fits", true, 200, TransferFault::None, "", ""},
+        {"/close", false, 0, TransferFault::NoAnswer, ": the service took the request but sent no answer",
+         "THE LEVEL-SHARING SERVICE ISN'T ANSWERING."},
+        {"/hang", false, 0, TransferFault::NoAnswer, ": the service took the request but sent no answer",
+         "THE LEVEL-SHARING SERVICE ISN'T ANSWERING."},
+        {"/cut", false, 200, TransferFault::Cut, ": the answer broke off after 10 bytes",
+         "THE DOWNLOAD FROM THE LEVEL-SHARING SERVICE WAS CUT OFF."},
+        {"/stall", false, 200, TransferFault::Stalled, ": the answer stopped coming after 5 bytes",
+         "THE LEVEL-SHARING SERVICE STOPPED ANSWERING IN THE MIDDLE OF THE DOWNLOAD."},
+        {"/slow", false, 200, TransferFault::TooSlow, ": the answer took longer than 4 seconds",
+         "THE LEVEL-SHARING SERVICE IS TOO SLOW: THE DOWNLOAD DIDN'T END IN TIME."},
+        {"/big", false, 200, TransferFault::TooLarge, "",
+         "THE LEVEL-SHARING SERVICE SENT MORE THAN A REPLAY CAN HOLD."},
+        {"/e503", false, 503, TransferFault::None, " answered 503: <html>Service Unavailable</html>",
+         "THE LEVEL-SHARING SERVICE ANSWERED WITH AN ERROR (503)."},
+        {"/e500", false, 500, TransferFault::None, " answered 500: " + record,
+         "THE LEVEL-SHARING SERVICE ANSWERED WITH AN ERROR (500)."},
+        {"/e301", false, 301, TransferFault::None, " answered 301: " + record,
+         "THE LEVEL-SHARING SERVICE ANSWERED WITH AN ERROR (301)."},
+        {"/e404", false, 404, TransferFault::None, " answered 404: <html>Not Found</html>",
+         "THE LEVEL-SHARING SERVICE ANSWERED WITH AN ERROR (404)."},
+        {"/e429", false, 429, TransferFault::None, " answered 429: {}",
+         "THE LEVEL-SHARING SERVICE ANSWERED WITH AN ERROR (429)."},
+        // Redirects are not followed: to another host, nor to a file.
+        {"/moved", false, 307, TransferFault::None,
+         " answered 307: ", "THE LEVEL-SHARING SERVICE ANSWERED WITH AN ERROR (307)."},
+        {"/file", false, 307, TransferFault::None,
+         " answered 307: ", "THE LEVEL-SHARING SERVICE ANSWERED WITH AN ERROR (307)."},
+    };
+    std::vector<std::unique_ptr<Latch<BackendReply>>> latches;
+    std::vector<std::shared_ptr<Network_Core::TransferProgress>> counts;
+    const auto start = std::chrono::steady_clock::now();
+    for (const Case& c : cases) {
+        latches.push_back(std::make_unique<Latch<BackendReply>>());
+        counts.push_back(std::make_shared<Network_Core::TransferProgress>());
+        Latch<BackendReply>* latch = latches.back().get();
+        Fetch(c.path, std::string(c.path) == "/fits" || std::string(c.path) == "/big" ? 1048576 : kBackendFileCap,
+              counts.back(), [latch](const BackendReply& reply) { latch->Set(reply); });
     }
-    EXPECT_TRUE(second.Requests().empty());
-    SetBackendTimeLimits(30, 120);
-    EXPECT_FALSE(RunGetJson("/big").ok);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.path);
+        BackendReply reply;
+        ASSERT_TRUE(latches[i]->Wait(reply));
+        EXPECT_EQ(reply.ok, c.ok);
+        EXPECT_EQ(reply.status, c.status);
+        EXPECT_EQ(reply.fault, c.fault);
+        EXPECT_EQ(BackendFailureText(reply), c.told);
+        if (!c.said.empty()) {
+            EXPECT_TRUE(SaidLine("Backend: " + fixture.Base() + c.path + c.said));
+        }
+    }
+    // Every request ended within its limits, all at once.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+    EXPECT_EQ(counts[0]->received.load(), 8);
+    EXPECT_EQ(counts[5]->received.load(), 5);
+    EXPECT_EQ(counts[5]->expected.load(), 10);
     EXPECT_TRUE(SaidLine("Backend: the answer to " + fixture.Base() + "/big is larger than 1048576 bytes"));
-    EXPECT_FALSE(RunGet("/big", 1048576).ok);
-    EXPECT_TRUE(RunGet("/fits", 1048576).ok);
+    EXPECT_TRUE(second.Requests().empty());
+
+    // A service that isn't there at all.
+    fixture.Stop();
+    const BackendReply gone = RunFetch("/levels/1/highscores");
+    EXPECT_EQ(gone.fault, TransferFault::Unreachable);
+    EXPECT_EQ(BackendFailureText(gone), "THE LEVEL-SHARING SERVICE CAN'T BE REACHED.");
+    EXPECT_TRUE(SaidLine("Backend: no answer to " + fixture.Base() +
+                         "/levels/1/highscores (is the backend running? the user and password right?)"));
+}
+
+// The patience sets every limit, and the environment's overrides it only
+// within 1 to 60 seconds.
+TEST_F(BackendTransportTest, PatienceSetsTheLimits) {
+    EXPECT_EQ(BackendPatience(), 10);
+    struct Case {
+        const char* value;
+        long patience;
+    };
+    for (const Case& c : {Case{"2", 2}, Case{"0", 10}, Case{"61", 10}, Case{"x", 10}, Case{"60", 60}}) {
+        ScopedEnv env;
+        env.Set("QVX_API_PATIENCE", c.value);
+        env.Set("QVX_API_URL", "http://127.0.0.1:9/api/v1");
+        SetBackendPatience(kBackendPatience);
+        StartBackendPlazaro();
+        EXPECT_EQ(BackendPatience(), c.patience) << c.value;
+    }
 }
 
 TEST_F(BackendTransportTest, SelfSignedCertificateIsRefusedBeforeAnythingIsSent) {

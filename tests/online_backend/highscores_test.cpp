@@ -150,7 +150,7 @@ TEST_F(HighscoresTest, KnownBestTimesRefuseOnlySlowRunsWithDeathsOrTheOneUpTag) 
 TEST_F(HighscoresTest, PendingFileIsReadBackAndWrittenInLevelOrder) {
     WriteSandbox("highscores.pending",
                  "12 500 b.qvxrec 0000abcd\r\n3 400 a.qvxrec\nbad line\n0 1 z.qvxrec\n-1 2 "
-                 "y.qvxrec\n5 6\n\n7 8 last.qvxrec");
+                 "y.qvxrec\n5 6\n4294967299 9 far.qvxrec\n5 4294967296 long.qvxrec\n\n7 8 last.qvxrec");
     Configure();
     EXPECT_EQ(WinsForTests().size(), 3u);
     EXPECT_EQ(Record(12).recording, "b.qvxrec");

@@ -114,7 +114,7 @@ protected:
         gConsoleSink = &Collect;
         ResetBackendForTests();
         ResetHighscoresForTests();
-        SetBackendTimeLimits(30, 120);
+        SetBackendPatience(kBackendPatience);
         OnlineHooks hooks;
         hooks.gameLog = [this](const std::string& line) { mLog.push_back(line); };
         hooks.sessionToken = [this] { return mToken; };
@@ -149,7 +149,7 @@ protected:
         SetOnlineHooks(OnlineHooks());
         ResetBackendForTests();
         ResetHighscoresForTests();
-        SetBackendTimeLimits(30, 120);
+        SetBackendPatience(kBackendPatience);
         gConsoleSink = mSavedSink;
         std::error_code ignored;
         std::filesystem::remove_all(mRoot, ignored);

@@ -96,3 +96,30 @@ TEST_F(PlazaroState, PlayersLevelsComeInTheirRecentOrder) {
     EXPECT_STREQ(names[0].c(), "attic");
     EXPECT_STREQ(names[1].c(), "Castle");
 }
+
+// The levels no recent entry names come as a player reads them, whatever
+// order the folder keeps them in: numbers in number order, letters ignoring
+// case.
+TEST_F(PlazaroState, TheOtherLevelsComeAsAPlayerReadsThem) {
+    StartApp();
+    for (const char* file : {"Level 16.quorlet", "Level 12.quorlet", "level 2.nubbo", "Level 10.quorlet",
+                             "zebra.quorlet", "Level 1.quorlet", "Attic.quorlet", "Level 007.quorlet"})
+        Write((std::string("sandbox://EXTRALEVELS64/") + file).c_str(), "x");
+    SetOrder("Level 12.nubbo");
+    EXPECT_EQ(InOrder(), (std::vector<std::string>{"Level 12", "Attic", "Level 1", "level 2", "Level 007", "Level 10",
+                                                   "Level 16", "zebra"}));
+}
+
+TEST(LevelNameOrder, NumbersReadAsNumbers) {
+    const struct {
+        const char* a;
+        const char* b;
+        bool before;
+    } cases[] = {
+        {"Level 2", "Level 10", true},  {"Level 10", "Level 2", false}, {"level 2", "Level 3", true},
+        {"Level 02", "Level 2", true},  {"Level 2", "Level 02", false}, {"a", "B", true},
+        {"Level", "Level 1", true},     {"Level 1", "Level", false},    {"x9", "x10b", true},
+        {"Level 1a", "Level 1b", true}, {"same", "same", false},        {"99999999999999999999", "1", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LevelNameReadsBefore(c.a, c.b), c.before) << c.a << " / " << c.b;
+}

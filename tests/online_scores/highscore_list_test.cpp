@@ -149,15 +149,20 @@ TEST_F(HighScores, OutOfRangeIndexes) {
     EXPECT_STREQ(list.GetName(0).c(), "P500");
 }
 
-TEST_F(HighScores, LoadingAMissingFileCreatesIt) {
+// A missing file stays missing until the list has a score to keep: neither
+// loading nor saving an empty list writes one (a first start writes none).
+TEST_F(HighScores, AFileIsWrittenOnlyWhenTheListHasAScore) {
     Make(100, {});
     ASSERT_FALSE(std::filesystem::exists(host.Real("HS64_3.HS")));
     list.Load("sandbox://HS64_3.HS");
     EXPECT_STREQ(list.mFileName.c(), "sandbox://HS64_3.HS");
     EXPECT_EQ(list.mCount, 100);
     EXPECT_TRUE(Scores().empty());
-    EXPECT_TRUE(std::filesystem::exists(host.Real("HS64_3.HS")));
-    EXPECT_EQ(host.Get("HS64_3.HS"), "");
+    list.Save();
+    EXPECT_FALSE(std::filesystem::exists(host.Real("HS64_3.HS")));
+    ASSERT_EQ(list.AddScore("ann", 700), 0);
+    list.Save();
+    EXPECT_EQ(host.Get("HS64_3.HS"), "NAME0=ann\r\nSCORE0=700\r\n");
 }
 
 // A file there that can't be read at the moment loads as an empty list and

@@ -8,12 +8,31 @@
 #include <ctime>
 #include <thread>
 
+#include "engine/platform/message_box.h"
 #include "engine/platform/os_core_misc.h"
 #include "tests/platform_services/platform_test_support.h"
 
 using namespace platformtest;
 
 namespace {
+
+// The start-failure box's lines: cut at blanks, a long path after a '/'
+// that fits, anything else where the line ends; line breaks stay.
+TEST(FailureBoxText, WrapsAtBlanksThenSlashesThenAnywhere) {
+    const struct {
+        const char* text;
+        int columns;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"short", 10, {"short"}},
+        {"the game couldn't start", 10, {"the game", "couldn't", "start"}},
+        {"folder /home/player/data/x", 12, {"folder", "/home/", "player/data/", "x"}},
+        {"abcdefghijklmnop", 6, {"abcdef", "ghijkl", "mnop"}},
+        {"one\ntwo three", 5, {"one", "two", "three"}},
+        {"", 5, {""}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(OS_Core::WrapBoxText(c.text, c.columns), c.lines) << c.text;
+}
 
 const std::string kNewHeader = "*** Previous SecureLog did not exist, created new ***\r\n";
 const std::string kBigHeader = "*** Previous SecureLog was too big, created new ***\r\n";

@@ -324,9 +324,11 @@ TEST_F(PlatformInputCore, EventLogLinesAndAxisBuckets) {
     focus.type = SDL_WINDOWEVENT;
     focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
     // Buckets: 0 -> 5, 100 -> 5, 8192 -> 6, 8200 -> 6, -32768 -> 1, 32767 -> 8.
+    // The lines of these events alone, after what the process logged before.
+    const size_t before = ReadWholeFile(PadLogPath()).size();
     for (SDL_Event e : {axis(0), axis(100), axis(8192), axis(8200), axis(-32768), axis(32767), key, repeat, focus})
         Input_Core::LogEvent(e);
-    const std::string log = ReadWholeFile(PadLogPath());
+    const std::string log = ReadWholeFile(PadLogPath()).substr(before);
     auto has = [&log](const std::string& text) { return log.find(text) != std::string::npos; };
     EXPECT_TRUE(has("EVENT CONTROLLERAXIS instance=17 axis=lefty value=0\n"));
     EXPECT_FALSE(has("value=100\n"));

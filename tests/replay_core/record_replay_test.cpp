@@ -173,6 +173,19 @@ TEST_F(RecordingWriter, FileNameHeaderAndNoLevelCopyOfAnUnreadableLevel) {
     for (size_t i = 1; i <= 20; ++i) EXPECT_EQ(gReplay->Records()[i].frame, 1000u + i);
 }
 
+// A level that did not start (the one cell saying why it was refused) is no
+// play: nothing is written for it, not even a level copy.
+TEST_F(RecordingWriter, ALevelThatDidNotStartIsNotRecorded) {
+    NewWorld();
+    world->LoadRefusalLevel(String("the file can't be read"));
+    Services().RecorderLevelStarted(world.get(), String("sandbox://downloaded.nubbo"), false);
+    Ticks(20);
+    Services().RecorderLevelEnded(world.get());
+    EXPECT_EQ(Rec3LastFinishedName(), "");
+    EXPECT_FALSE(Rec3Recording(world.get()));
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
 TEST_F(RecordingWriter, TwoSegmentsOfOnePlay) {
     NewWorld();
     Services().RecorderLevelStarted(world.get(), String("data://TEST.nubbo"), false);

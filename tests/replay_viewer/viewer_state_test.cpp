@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/host.h"
 #include "game/replay/recording_wire.h"
 #include "game/replay/replay.h"
 #include "tests/support/blank_replay.h"
 #include "tests/support/hostile_recordings.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 
@@ -34,8 +36,15 @@ std::string NoviceLevel() { return ReadFile(kFixtures + "levels/2c164df2.nubbo")
 
 class ViewerBackEnd : public ::testing::Test {
 protected:
-    void SetUp() override { ReplayReset(); }
+    void SetUp() override {
+        // The working saves and notes go to a folder of the case's, never to
+        // the user's per-user folder.
+        host.mRoot = MakeTempFolder("ztp_viewer_state_");
+        ReplayReset();
+    }
     void TearDown() override { ReplayReset(); }
+    HostServices host;
+    ScopedHost scoped{&host};
     static std::vector<std::pair<uint64_t, uint64_t>> Path() {
         std::vector<std::pair<uint64_t, uint64_t>> out;
         for (const ViewerStep& s : gReplay->path) out.emplace_back(s.start, s.end);

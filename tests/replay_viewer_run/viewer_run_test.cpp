@@ -416,6 +416,29 @@ TEST_F(ViewerRun, RunWhoseLevelCannotBeFoundSaysSo) {
     EXPECT_EQ(gGame, nullptr);
 }
 
+// A run whose copy of its level can't be written (a folder stands at its
+// name) says why, in the box and in a line on the error stream (the game
+// log may be in a folder that can't be written either).
+TEST_F(ViewerRun, ARunWhoseLevelCopyCannotBeWrittenSaysWhy) {
+    const std::string copy =
+        home + "/data/QuorletVantorium/_sandbox/replayview_" + std::to_string(static_cast<long>(getpid())) + ".nubbo";
+    ASSERT_TRUE(std::filesystem::create_directories(copy + "/in the way"));
+    const std::string run = kFixtures + "NOVICELEVEL.qvxrec";
+    testing::internal::CaptureStderr();
+    Start("ztp run=" + run);
+    const bool told = RunUntil([] { return !MessageShown().empty(); });
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(told);
+    EXPECT_EQ(MessageShown(),
+              "THIS REPLAY CAN'T BE WATCHED: THE GAME'S FOLDER CAN'T KEEP ITS FILES (A FOLDER STANDS IN ITS PLACE).");
+    EXPECT_NE(err.find("The run " + run +
+                       " can't be watched: its level's copy can't be written: a folder stands in its place\n"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(gGame, nullptr);
+    EXPECT_TRUE(std::filesystem::is_directory(copy + "/in the way"));
+}
+
 // With the menus in use the watcher is told through the page, and no
 // message box opens.
 TEST_F(ViewerRun, MenusHearWhyARunCannotBeWatched) {
@@ -595,6 +618,75 @@ TEST_F(ViewerRun, SeekIsSilentInTheMixer) {
         return loudest > 0.0f || ReplayViewerPosition() >= 400;
     }));
     EXPECT_GT(loudest, 0.0f) << "nothing heard from 380 to " << ReplayViewerPosition();
+}
+
+// A service that answers slowly: after the patience (1 s here) the watcher
+// is told so, with the bytes of the step under way, and the run plays once
+// it has come; the notice goes.
+TEST_F(ViewerRun, ASlowServiceIsToldWhileTheRunStillComes) {
+    const std::string recording = ReadFile(kFixtures + "NOVICELEVEL.qvxrec");
+    Serve(recording, LevelOf(recording));
+    service->Faults(std::string("{\"/api/v1/runs/") + kRunId +
+                    "/recording\":{\"trickle\":" + std::to_string(recording.size() / 3 + 1) + "}}");
+    setenv("QVX_API_PATIENCE", "1", 1);
+    Start(std::string("ztp run=") + kRunId);
+    ASSERT_TRUE(RunUntil([] { return MessageShown().find("SO FAR.") != std::string::npos; }));
+    // Told once the patience had passed, while the bytes still came.
+    ASSERT_NE(gViewerDriver, nullptr);
+    EXPECT_GE(gApp.Tick() - gViewerDriver->mWaitStart, 1000u);
+    EXPECT_FALSE(gViewerDriver->mStarted);
+    const std::string told = MessageShown();
+    EXPECT_EQ(told.rfind("THE LEVEL-SHARING SERVICE IS SLOW. THE REPLAY'S RECORDING: ", 0), 0u) << told;
+    EXPECT_NE(told.find(" OF " + std::to_string(recording.size()) + " BYTES SO FAR. PRESS OK TO STOP WAITING."),
+              std::string::npos)
+        << told;
+    ASSERT_TRUE(RunUntil([] { return Playing(); }));
+    EXPECT_EQ(MessageShown(), "");
+    unsetenv("QVX_API_PATIENCE");
+}
+
+// A service that takes the request and never answers: the watcher hears it
+// within the patience, then that it isn't answering; never that the run
+// isn't there. The notice's button stops the waiting at once.
+TEST_F(ViewerRun, AStuckServiceIsToldWithinItsPatienceAndNeverAsAMissingRun) {
+    const std::string recording = ReadFile(kFixtures + "NOVICELEVEL.qvxrec");
+    Serve(recording, LevelOf(recording));
+    service->Faults(std::string("{\"/api/v1/runs/") + kRunId + "\":{\"hang\":true}}");
+    setenv("QVX_API_PATIENCE", "1", 1);
+    Start(std::string("ztp run=") + kRunId);
+    ASSERT_TRUE(RunUntil([] { return !MessageShown().empty(); }));
+    // Told in the first update past the patience.
+    ASSERT_NE(gViewerDriver, nullptr);
+    const uint32_t waited = gApp.Tick() - gViewerDriver->mWaitStart;
+    EXPECT_GE(waited, 1000u);
+    EXPECT_LT(waited, 1500u);
+    EXPECT_EQ(MessageShown(),
+              "THE LEVEL-SHARING SERVICE HASN'T ANSWERED YET. STILL WAITING FOR THE REPLAY. PRESS OK TO STOP WAITING.");
+    ASSERT_TRUE(RunUntil([] { return MessageShown() == "THE LEVEL-SHARING SERVICE ISN'T ANSWERING."; }, 10));
+    ASSERT_TRUE(RunUntil([] { return gViewerDriver == nullptr; }));
+    EXPECT_EQ(gGame, nullptr);
+
+    // Watched again from the menus, the watcher stops waiting: the page
+    // hears it, and nothing else is shown.
+    gMsgBoxList.mItems[0]->Click(String("YES"));
+    ASSERT_TRUE(RunUntil([] { return MessageShown().empty(); }));
+    PageCalls page;
+    WebMenuBridge_SetHost(&page);
+    unsetenv("ZTP_HIDDEN");
+    gWebMenuState = kWebMenuWatching;
+    WatchRun(kRunId);
+    const bool waiting = RunUntil([] { return !MessageShown().empty(); });
+    if (waiting) gMsgBoxList.mItems[0]->Click(String("YES"));
+    const bool gone = waiting && RunUntil([] { return gViewerDriver == nullptr; });
+    setenv("ZTP_HIDDEN", "1", 1);
+    WebMenuBridge_SetHost(nullptr);
+    unsetenv("QVX_API_PATIENCE");
+    ASSERT_TRUE(gone);
+    ASSERT_FALSE(page.calls.empty());
+    EXPECT_EQ(page.calls.back(),
+              "qvxEvent {ev:'watchFailed',text:\"YOU STOPPED WAITING FOR THE LEVEL-SHARING SERVICE.\"}");
+    EXPECT_EQ(gWebMenuState, kWebMenuShown);
+    EXPECT_EQ(MessageShown(), "");
 }
 
 TEST_F(ViewerRun, EmptyRunIdStartsNothing) {

@@ -3,7 +3,8 @@
 game by hand.
 
     backend_fixture.py --serve DIR [--port N] [--user U --password P]
-                       [--token T] [--tls CERT KEY]
+                       [--token T] [--tls CERT KEY] [--account NAME PASSWORD]
+                       [--rules FILE]
 
 It binds 127.0.0.1 (port 0 picks a free one), prints the port on its first
 line and serves under /api/v1 from DIR:
@@ -40,13 +41,28 @@ and, for the menu pages (with CORS for the origin qvx://app):
     POST /api/v1/levels/N/withdraw   (signed in) {"withdrawn":true}
     POST /api/v1/issues              a JSON report kept as DIR/issues/K.json
 
-Every request adds one JSON line to DIR/requests.log. DIR/faults.json, read
-again for every request, maps a path to a rule:
+Every request adds one JSON line to DIR/requests.log.
+
+The hostile mode: a rule table that maps a path (with its query, else
+without it) to the shape of a lying or broken service, or to a list of
+shapes that its requests take in turn (the requests after the list are
+answered as usual). It is DIR/faults.json, or the file given with
+--rules FILE, read again for every request:
     {"status": 500, "body": "text", "hang": true, "close": true,
      "cut": true, "oversize": BYTES, "location": "URL", "delay": SECONDS,
-     "times": N}
-("delay" alone answers as usual after that many seconds.)
-("times" limits how often the rule applies; its count is kept in memory).
+     "trickle": BYTES_PER_SECOND, "stall_after": BYTES, "times": N}
+    status      the answer's status (200 unless given), with "body"
+    body        the answer's bytes (latin-1), or the file the path serves
+                when absent and the rule shapes how it is sent
+    hang        takes the request and answers nothing, ever
+    close       closes the connection without an answer
+    cut         announces 1000 bytes, sends 10 and closes
+    oversize    BYTES bytes of "x"
+    location    a redirect there (status 307 unless given)
+    delay       waits that many seconds first; alone, then answers as usual
+    trickle     sends the answer at that many bytes a second
+    stall_after sends that many bytes of the answer, then nothing, ever
+    times       how often the rule applies (its count is kept in memory)
 """
 import argparse
 import base64
@@ -87,20 +103,23 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 log.write(json.dumps(entry) + "\n")
 
     def fault(self):
-        path = os.path.join(self.server.folder, "faults.json")
+        path = self.server.rules or os.path.join(self.server.folder, "faults.json")
         try:
             with open(path) as f:
                 rules = json.load(f)
         except (OSError, ValueError):
             return None
-        rule = rules.get(self.path.split("?")[0])
+        key = self.path if self.path in rules else self.path.split("?")[0]
+        rule = rules.get(key)
         if rule is None:
             return None
         with LOCK:
-            used = USED.get(self.path, 0)
-            if "times" in rule and used >= rule["times"]:
-                return None
-            USED[self.path] = used + 1
+            used = USED.get(key, 0)
+            USED[key] = used + 1
+        if isinstance(rule, list):
+            return rule[used] if used < len(rule) else None
+        if "times" in rule and used >= rule["times"]:
+            return None
         return rule
 
     def send(self, status, body, content_type="application/json", extra=None):
@@ -128,9 +147,49 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.apply_fault(rule)
         return True
 
+    def served(self):
+        """The bytes this GET would serve as usual, for a rule without a body."""
+        route = self.path.split("?")[0].split("/")[3:]
+        names = {("runs", None): "runs/%s.json", ("runs", "recording"): "runs/%s.qvxrec",
+                 ("runs", "level"): "runs/%s.level", ("levels", "file"): "levels/%s.level",
+                 ("levels", "highscores"): "levels/%s.json", ("levels", "runs"): "levels/%s.runs.json"}
+        key = (route[0], route[2] if len(route) > 2 else None) if len(route) >= 2 else None
+        if key not in names:
+            return b""
+        try:
+            with open(os.path.join(self.server.folder, names[key] % route[1]), "rb") as f:
+                return f.read()
+        except OSError:
+            return b""
+
     def apply_fault(self, rule):
         if rule.get("hang"):
             time.sleep(3600)
+            return
+        if "trickle" in rule or "stall_after" in rule:
+            body = rule["body"].encode("latin-1") if "body" in rule else self.served()
+            self.send_response(rule.get("status", 200))
+            if self.headers.get("Origin"):
+                self.send_header("Access-Control-Allow-Origin", "qvx://app")
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.flush()
+            if "stall_after" in rule:
+                self.wfile.write(body[:int(rule["stall_after"])])
+                self.wfile.flush()
+                time.sleep(3600)
+                return
+            step = max(1, int(rule["trickle"]))
+            try:
+                for at in range(0, len(body), step):
+                    self.wfile.write(body[at:at + step])
+                    self.wfile.flush()
+                    if at + step < len(body):
+                        time.sleep(1)
+            except (BrokenPipeError, ConnectionResetError):
+                # The client gave up waiting.
+                self.close_connection = True
             return
         if rule.get("close"):
             self.close_connection = True
@@ -138,6 +197,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         if rule.get("cut"):
             self.send_response(rule.get("status", 200))
+            if self.headers.get("Origin"):
+                self.send_header("Access-Control-Allow-Origin", "qvx://app")
             self.send_header("Content-Length", "1000")
             self.end_headers()
             self.wfile.write(b"x" * 10)
@@ -346,6 +407,7 @@ def main():
     parser.add_argument("--token")
     parser.add_argument("--tls", nargs=2)
     parser.add_argument("--account", nargs=2)
+    parser.add_argument("--rules")
     args = parser.parse_args()
     server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
     server.daemon_threads = True
@@ -354,6 +416,7 @@ def main():
     server.password = args.password
     server.token = args.token
     server.account = args.account
+    server.rules = args.rules
     if args.tls:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(args.tls[0], args.tls[1])

@@ -16,7 +16,10 @@
 #   sanitized-build-fails  the sanitized build fails: its error, and the run
 #                          ends there;
 #   fuzz-fails             a fuzz target fails: its lines, and the run ends
-#                          there.
+#                          there;
+#   home-written           a case of the normal suite writes into the home's
+#                          ~/.config: the run names it and fails (the suites
+#                          run in a home of their own, never the user's).
 # Usage: test_script_run.sh SOURCE_ROOT WORK SCENARIO
 set -u
 source_root=$1
@@ -92,7 +95,7 @@ exit 0
 STAND_IN
 
 # ctest: passes, or fails one case as the scenario says, leaving the logs a
-# real run leaves; notes the cases' times it finds from an earlier run. The
+# real run leaves; notes the cases' times it is given (ZTP_CASE_COSTS). The
 # normal suite notes whether a shell of the run at the lowest priority (a
 # build beside it) is there, waiting a minute at most for one to come; the
 # sanitized suite notes whether one is there as it starts.
@@ -112,9 +115,11 @@ elif [[ $dir == build ]]; then
     sleep 0.1
   done
 fi
+[[ $HOME == "$REAL_HOME" ]] && echo "suite $dir ran in the user's home" >>"$JOURNAL"
+[[ $FAIL_HOME == yes && $dir == build ]] && mkdir -p "$XDG_CONFIG_HOME/written-by-a-case"
 mkdir -p Testing/Temporary
-if [[ -f Testing/Temporary/CTestCostData.txt ]]; then
-  echo "suite $dir has times: $(head -n 1 Testing/Temporary/CTestCostData.txt)" >>"$JOURNAL"
+if [[ -n ${ZTP_CASE_COSTS:-} && -f $ZTP_CASE_COSTS ]]; then
+  echo "suite $dir has times: $(head -n 1 "$ZTP_CASE_COSTS")" >>"$JOURNAL"
 fi
 printf 'stand:Case.%s 1 0.5\n---\n' "$dir" >Testing/Temporary/CTestCostData.txt
 status=0
@@ -139,14 +144,16 @@ chmod +x "$work/bin/cmake" "$work/bin/ctest" "$work/bin/clang++"
 fail_suite=""
 fail_build=""
 fail_fuzz=""
+fail_home=""
 case $scenario in
   normal-suite-fails) fail_suite=build ;;
   sanitized-suite-fails) fail_suite=build-sanitize ;;
   sanitized-build-fails) fail_build=build-sanitize ;;
   fuzz-fails) fail_fuzz=yes ;;
+  home-written) fail_home=yes ;;
 esac
 (cd "$tree" && PATH="$work/bin:$PATH" DISPLAY=:0 JOURNAL="$journal" FAIL_SUITE="$fail_suite" \
-  FAIL_BUILD="$fail_build" FAIL_FUZZ="$fail_fuzz" ZTP_BUILD_DIR= ZTP_SANITIZE_BUILD_DIR= \
+  FAIL_BUILD="$fail_build" FAIL_FUZZ="$fail_fuzz" FAIL_HOME="$fail_home" REAL_HOME="$HOME" ZTP_BUILD_DIR= ZTP_SANITIZE_BUILD_DIR= \
   ZTP_TSAN_BUILD_DIR= bash scripts/test) >"$work/out.txt" 2>&1
 status=$?
 echo "status $status"
@@ -184,6 +191,11 @@ case $scenario in
     expect_line '^thread sanitizer build: [0-9]+s$'
     grep -qx "suite build-sanitize has times: stand:Case.build 1 0.5" "$journal" ||
       problem="$problem the sanitized suite had not the normal suite's times;"
+    ! grep -q "ran in the user's home" "$journal" || problem="$problem a suite ran in the user's home;"
+    ;;
+  home-written)
+    [[ $status -ne 0 ]] || problem="$problem status 0;"
+    expect_line "^normal suite: the tests wrote into the user's folders: .config/written-by-a-case$"
     ;;
   normal-suite-fails)
     [[ $status -ne 0 ]] || problem="$problem status 0;"

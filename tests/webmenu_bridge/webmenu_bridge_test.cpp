@@ -201,6 +201,22 @@ TEST_F(MenuBridgeReplies, BuiltinList) {
     EXPECT_EQ(s.asked[0], "sandbox://RESUME_NOVICELEVEL.sav");
 }
 
+// A list that peeks tells a resume save by its file and asks nothing that
+// could drop it; the page's own list asks the game, which drops one it
+// can't resume.
+TEST_F(MenuBridgeReplies, BuiltinListThatPeeksLeavesTheSaves) {
+    auto& s = fakes->services;
+    s.rows = {{"NOVICELEVEL", 2}, {"EXPERTLEVEL", 3}};
+    Write("sandbox://RESUME_EXPERTLEVEL.sav", "not a save");
+    EXPECT_EQ(Answer(R"({"cmd":"builtin.list","id":1,"args":{"peek":true}})"),
+              R"({id:1,result:[{won:false,resume:false,times:[]},{won:false,resume:true,times:[]}]})");
+    EXPECT_TRUE(s.asked.empty());
+    EXPECT_EQ(Answer(R"({"cmd":"builtin.list","id":2})"),
+              R"({id:2,result:[{won:false,resume:false,times:[]},{won:false,resume:false,times:[]}]})");
+    EXPECT_EQ(s.asked,
+              (std::vector<std::string>{"sandbox://RESUME_NOVICELEVEL.sav", "sandbox://RESUME_EXPERTLEVEL.sav"}));
+}
+
 TEST(MenuBridgeTimes, Table) {
     const std::pair<int32_t, const char*> cases[] = {{3000, "1:00"},       {2999, "0:59"}, {180000, "1:00:00"},
                                                      {179999, "59:59"},    {50, "0:01"},   {183050, "1:01:01"},
@@ -281,7 +297,7 @@ TEST_F(MenuBridgeReplies, WinsAreStoredWhole) {
     EXPECT_EQ(Answer(R"({"cmd":"wins.get","id":3})"), R"({id:3,result:{"NOVICELEVEL":{"best":1234}}})");
     Answer(R"({"cmd":"wins.set","id":4,"args":{"text":"{broken"}})");
     EXPECT_EQ(Answer(R"({"cmd":"wins.get","id":5})"), "{id:5,result:null}");
-    EXPECT_EQ(Read("sandbox://wins.json"), "{broken");
+    EXPECT_EQ(Read("sandbox://wins.json.unreadable"), "{broken");
 }
 
 // A wins file that could not be written is an error saying why; the file
@@ -293,6 +309,11 @@ TEST_F(MenuBridgeReplies, WinsThatCannotBeStoredAreAnError) {
     std::filesystem::create_directories(real + "/in the way");
     EXPECT_EQ(Answer(R"({"cmd":"wins.set","id":2,"args":{"text":"{\"a\":1}"}})"),
               R"({id:2,result:null,error:"a folder stands in its place"})");
+    EXPECT_TRUE(std::filesystem::is_directory(real + "/in the way"));
+    // Read as no wins, and said only by the win that can't be kept.
+    const size_t events = fakes->host.Args("qvxEvent").size();
+    EXPECT_EQ(Answer(R"({"cmd":"wins.get","id":3})"), "{id:3,result:null}");
+    EXPECT_EQ(fakes->host.Args("qvxEvent").size(), events);
     EXPECT_TRUE(std::filesystem::is_directory(real + "/in the way"));
 }
 
@@ -341,6 +362,44 @@ TEST_F(MenuBridgeReplies, StoredWinsGoToThePageOnlyAsData) {
     // A file far beyond any wins table is not sent, not even as valid JSON.
     Write("sandbox://wins.json", "{\"a\":\"" + std::string(20u << 20, 'x') + "\"}");
     EXPECT_EQ(Answer(R"({"cmd":"wins.get","id":2})"), "{id:2,result:null}");
+}
+
+// A best-times file the game can't read (cut short, or no list of best
+// times) is kept whole beside its name, told once on the title, and the next
+// win starts a new list; one that comes back at the name is never written
+// over.
+TEST_F(MenuBridgeReplies, BestTimesThatCantBeReadAreKept) {
+    const std::string cut = R"({"EXPERTLEVEL":{"won":true,"best":1000},"SHORTBOSSY":{"won":tr)";
+    for (const std::string& damaged : {cut, std::string("[1,2]"),
+                                       std::string("\x01\x02"
+                                                   "binary")}) {
+        SCOPED_TRACE(damaged);
+        std::filesystem::remove(Real("sandbox://wins.json.unreadable"));
+        Write("sandbox://wins.json", damaged);
+        const size_t events = fakes->host.Args("qvxEvent").size();
+        EXPECT_EQ(Answer(R"({"cmd":"wins.get","id":1})"), "{id:1,result:null}");
+        EXPECT_EQ(Read("sandbox://wins.json.unreadable"), damaged);
+        EXPECT_FALSE(std::filesystem::exists(Real("sandbox://wins.json")));
+        const std::vector<std::string> told = fakes->host.Args("qvxEvent");
+        ASSERT_EQ(told.size(), events + 1);
+        EXPECT_EQ(told.back().rfind("{ev:'status',text:\"Your best times couldn't be read (", 0), 0u) << told.back();
+        EXPECT_NE(told.back().find("): kept as " + Real("sandbox://wins.json.unreadable") + ".\"}"), std::string::npos)
+            << told.back();
+        // Asked again: nothing more is told.
+        EXPECT_EQ(Answer(R"({"cmd":"wins.get","id":2})"), "{id:2,result:null}");
+        EXPECT_EQ(fakes->host.Args("qvxEvent").size(), events + 1);
+        const std::string win = R"({"NOVICELEVEL":{"won":true,"best":1234}})";
+        EXPECT_EQ(
+            Answer(R"({"cmd":"wins.set","id":3,"args":{"text":"{\"NOVICELEVEL\":{\"won\":true,\"best\":1234}}"}})"),
+            "{id:3,result:true}");
+        EXPECT_EQ(Read("sandbox://wins.json"), win);
+        EXPECT_EQ(Read("sandbox://wins.json.unreadable"), damaged);
+    }
+    // Damaged at the name while the game runs: a win can't be kept there.
+    Write("sandbox://wins.json", cut);
+    const std::string refused = Answer(R"({"cmd":"wins.set","id":4,"args":{"text":"{}"}})");
+    EXPECT_EQ(refused.rfind("{id:4,result:null,error:\"the best-times file there can't be read (", 0), 0u) << refused;
+    EXPECT_EQ(Read("sandbox://wins.json"), cut);
 }
 
 TEST_F(MenuBridgeReplies, SoundsMusicAndInfo) {

@@ -124,6 +124,31 @@ TEST_F(MenuLevelFlow, CommunityLevelsAreWrittenByTheirFormat) {
     EXPECT_EQ(fakes->services.remembered[0].back().second, "0");
 }
 
+// A community level's id past the 32 bits the game keeps (4294967303 would
+// be level 7 cut) is refused before anything is written or started.
+TEST_F(MenuLevelFlow, CommunityIdsBeyondWhatTheGameKeepsAreRefused) {
+    Write("sandbox://PZRESUME-7.sav", "level 7's progress");
+    const std::string file = WebMenu_Base64Encode(std::string("QVXL\x01\x02", 6));
+    for (const char* id : {"4294967303", "2147483648", "-1", "7.5", "1e9"}) {
+        SCOPED_TRACE(id);
+        const std::string refused = std::string(R"({id:3,result:null,error:"This level's id ()") + id +
+                                    R"() is beyond what the game can keep."})";
+        EXPECT_EQ(Answer(std::string(R"({"cmd":"play","id":3,"args":{"kind":"community","id":)") + id +
+                         R"(,"name":"N","file":")" + file + "\"}}"),
+                  refused);
+        EXPECT_EQ(Answer(std::string(R"({"cmd":"resume.exists","id":3,"args":{"id":)") + id + "}}"), refused);
+    }
+    EXPECT_TRUE(fakes->services.started.empty());
+    EXPECT_EQ(fakes->services.communityLevel, -1);
+    EXPECT_TRUE(fakes->services.remembered.empty());
+    EXPECT_FALSE(std::filesystem::exists(Real("sandbox://downloaded.quorlet")));
+    EXPECT_EQ(Read("sandbox://PZRESUME-7.sav"), "level 7's progress");
+    // The largest id the game keeps is kept whole.
+    Answer(R"({"cmd":"play","id":4,"args":{"kind":"community","id":2147483647,"file":")" + file + "\"}}");
+    EXPECT_EQ(fakes->services.started.back(), "sandbox://downloaded.quorlet|PZRESUME-2147483647.sav");
+    EXPECT_EQ(fakes->services.communityLevel, 2147483647);
+}
+
 // A download that can't be written starts nothing (no earlier download in
 // its place), marks nothing and answers with why; the other format's
 // earlier download stays as it was.

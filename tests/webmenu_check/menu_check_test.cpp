@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -21,7 +22,9 @@
 #include "game/levels/world_format.h"
 #include "game/world/world.h"
 #include "tests/support/backend_fixture.h"
+#include "tests/support/folder_contents.h"
 #include "tests/support/game_child.h"
+#include "tests/support/players_files.h"
 #include "tests/support/temp_files.h"
 
 namespace {
@@ -109,6 +112,19 @@ std::string TinyRoom() {
     return bytes;
 }
 
+// The built-in level at oldFile as the service shares a level that plays:
+// converted by the game's own converter into the current format (an
+// older file of another version starts refused, as the hostile service's
+// "Old Level" does). "" with the converter's reason in error.
+std::string SharedLevel(const std::string& oldFile, const std::string& name, std::string* error) {
+    GameServices services;
+    ScopedGameServices scoped(&services);
+    LevelFileParts parts;
+    if (!UpgradeNubboWorld(String(oldFile.c_str()), parts.world, error)) return "";
+    parts.name = name;
+    return WriteLevelFile(parts);
+}
+
 class MenuCheckRun : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -124,7 +140,11 @@ protected:
                      R"([{"id":7,"name":"Garden Run","author":"pia","tags":["easy","tiny"],"plazaroID":"p7"},)"
                      R"({"id":8,"name":")" +
                          Escape(evil) + R"(","author":")" + Escape(author) + R"(","tags":["hard"],"plazaroID":"p8"}])");
-        service->Put("levels/7.level", game_child::ReadFile(std::string(ZTP_BIN_ROOT) + "/data/NOVICELEVEL.nubbo"));
+        std::string error;
+        const std::string garden =
+            SharedLevel(std::string(ZTP_BIN_ROOT) + "/data/NOVICELEVEL.nubbo", "Garden Run", &error);
+        ASSERT_FALSE(garden.empty()) << error;
+        service->Put("levels/7.level", garden);
         service->Put("levels/7.json", R"({"highscores":[{"player":"pia","ticks":2500,"deaths":0,"run":"run-1"},)"
                                       R"({"player":"ole","ticks":3100,"deaths":2,"run":""}]})");
         service->Put("levels/7.runs.json", R"({"runs":[{"id":"run-1","player":"pia","ticks":2500}]})");
@@ -174,7 +194,8 @@ protected:
 };
 
 TEST_F(MenuCheckRun, AllSuitesPassAndThePasswordStaysOut) {
-    const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", "all"}});
+    // The levels the suites made stay for the checks below.
+    const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", "all"}, {"QVX_WEBMENU_CHECK_KEEP", "1"}});
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 0) << run.err.substr(run.err.size() > 4000 ? run.err.size() - 4000 : 0);
     const std::string last = LastLine(run.err);
@@ -284,6 +305,28 @@ TEST_F(MenuCheckRun, AllSuitesPassAndThePasswordStaysOut) {
     EXPECT_EQ(AfterOnLine(second.err, "WEBMENU check history back "), kept) << second.err;
 }
 
+// The self-test in a fresh home without a service runs with any list of its
+// suites, in any order, as often as asked, and leaves the files of its
+// folder as it found them but its log: the levels it made go, also after a
+// failed step, and the recordings of its plays with the run.
+TEST_F(MenuCheckRun, SuitesRunAgainInAnyOrderAndLeaveTheFoldersAsTheyWere) {
+    const std::string data = home + "/data/QuorletVantorium-selftest";
+    const std::set<std::string> log = {"_sandbox/logs/game.log"};
+    const std::map<std::string, std::string> before = folder_contents::Files(data, log);
+    for (const char* suites :
+         {"protocol,settings,mine,editor", "editor,mine,settings,protocol", "mine,mine", "mine,fail"}) {
+        SCOPED_TRACE(suites);
+        const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", suites}, {"QVX_WEBMENU_API", nullptr}});
+        ASSERT_FALSE(run.timedOut);
+        const bool fails = std::string(suites).find("fail") != std::string::npos;
+        EXPECT_EQ(run.status, fails ? 1 : 0) << run.err.substr(run.err.size() > 3000 ? run.err.size() - 3000 : 0);
+        EXPECT_EQ(LastLine(run.err).rfind(fails ? "WEBMENU CHECK FAILED fail" : "WEBMENU CHECK PASSED ", 0), 0u)
+            << LastLine(run.err);
+        EXPECT_EQ(folder_contents::Files(data, log), before);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(home + "/tmp"));
+}
+
 // The editor as a maker uses it: undo through saves (references by place
 // kept), Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z, one step a drag, and a save and a
 // history the game refuses told on the page with the edits kept.
@@ -307,9 +350,69 @@ TEST_F(MenuCheckRun, ACommunityLevelThatCantBeSavedStartsNothing) {
     EXPECT_EQ(run.out.find("Load Level"), std::string::npos);
 }
 
+// A service that lies, breaks and sticks, from the stand-in's rule table,
+// met through the pages in one game: a listing never answered, then
+// answered 500 with a plausible body, then with a level whose id is past
+// 2^31; forged best times; a cut level file; "Copy to my levels" over the
+// player's level of the same name; a level the game can't read, played and
+// left; 503 and 301
+// with plausible bodies and a 500 for a level's file. The page tells each
+// in the game's words, and the player's levels, saves, recordings, records
+// and score lists stay byte for byte (the copy comes beside them).
+TEST_F(MenuCheckRun, AHostileServiceTakesNothingOfThePlayers) {
+    service->Put("listing.json", R"([{"id":7,"name":"Garden Run","author":"pia","tags":["easy"],"plazaroID":"p7"},)"
+                                 R"({"id":4294967303,"name":"Too Far","author":"x","tags":[]},)"
+                                 R"({"id":9,"name":"Broken Level","author":"y","tags":[]},)"
+                                 R"({"id":11,"name":"Old Level","author":"z","tags":[]}])");
+    // Garden Run's file is one the game reads; Old Level's an older one it
+    // can't.
+    service->Put("levels/7.level", TinyRoom());
+    service->Put("levels/11.level", game_child::ReadFile(std::string(ZTP_BIN_ROOT) + "/data/NOVICELEVEL.nubbo"));
+    service->Put("levels/7.json", R"({"highscores":[{"player":"pia","ticks":2500,"deaths":0,"run":"run-1"},)"
+                                  R"({"player":"ole","ticks":3100,"deaths":-3},{"player":"big","ticks":1e308},)"
+                                  R"({"player":")" +
+                                      std::string(10240, 'n') +
+                                      R"(","ticks":4000,"deaths":1},{"player":"str","ticks":"1234","deaths":0},)"
+                                      R"({"player":"neg","ticks":-5,"deaths":0}]})");
+    const std::string listing = R"({\"levels\":[{\"id\":5,\"name\":\"Forged\"}],\"more\":false})";
+    const std::string runs = R"({\"runs\":[{\"id\":\"r\",\"player\":\"p\",\"ticks\":5}]})";
+    service->Faults(R"({"/api/v1/levels":[{"hang":true},{"status":500,"body":")" + listing +
+                    R"("}],"/api/v1/levels/7/file":{"cut":true,"times":1},)"
+                    R"("/api/v1/levels/9/highscores":{"status":503,"body":"<html>busy</html>"},)"
+                    R"("/api/v1/levels/9/runs":{"status":301,"body":")" +
+                    runs + R"("},"/api/v1/levels/9/file":{"status":500,"body":"QVXL plausible"}})");
+    const std::string s = Sandbox();
+    std::filesystem::create_directories(s + "/PUBLISHING64");
+    std::filesystem::create_directories(s + "/recordings");
+    std::ofstream(s + "/EXTRALEVELS64/Garden Run.quorlet", std::ios::binary) << TinyRoom();
+    std::ofstream(s + "/PUBLISHING64/Garden Run.txt")
+        << "upload=555\nuploadstatus=pending\nuploadworld=9\nuploadname=Garden Run\nuploadtags=0\nreason=\n"
+           "reasonshown=0\n";
+    std::ofstream(s + "/PUBLISHING64/Garden Run.qvxrec") << "the test play";
+    std::ofstream(s + "/PUBLISHING64/Garden Run.undo") << "the history";
+    std::ofstream(s + "/MLTEST-Garden Run.sav") << "the test save";
+    std::ofstream(s + "/recordings/20250101-000000-000_level7.qvxrec") << "a recording of the player's";
+    const std::map<std::string, std::string> before = PlayersFiles(s);
+
+    // The copy the check downloads stays to be read below.
+    const game_child::ChildRun run =
+        Run({{"QVX_WEBMENU_CHECK", "hostile"}, {"QVX_API_PATIENCE", "1"}, {"QVX_WEBMENU_CHECK_KEEP", "1"}});
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 0) << run.err.substr(run.err.size() > 3000 ? run.err.size() - 3000 : 0);
+    EXPECT_EQ(LastLine(run.err).rfind("WEBMENU CHECK PASSED ", 0), 0u) << LastLine(run.err);
+    std::map<std::string, std::string> after = PlayersFiles(s);
+    EXPECT_EQ(after.erase("EXTRALEVELS64/Garden Run 2.quorlet"), 1u);
+    EXPECT_EQ(after, before);
+    // Old Level was refused, and its start and leaving wrote nothing.
+    EXPECT_NE(run.out.find("Level refused: "), std::string::npos) << run.out;
+    // Nothing asked the service for the level past 2^31.
+    for (const std::string& line : service->Requests()) EXPECT_EQ(line.find("4294967303"), std::string::npos) << line;
+}
+
 // The windows the game is played in, the smallest and a wide one: the
 // editor's tools column scrolls under the arrows, the largest grid is left
-// at each edge in one press, the maker's ways hold; in the smallest, every
+// at each edge in one press, the maker's ways hold, the notices are read
+// whole and toasts cover nothing they should not; in the smallest, every
 // control of each page is reached by the arrows alone (the title's table of
 // arrows is that of this size).
 struct WindowCase {
@@ -335,8 +438,8 @@ TEST_P(MenuCheckWindow, TheArrowsReachEveryControl) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SmallAndWide, MenuCheckWindow,
-                         ::testing::Values(WindowCase{736, 414, "arrows,toolsColumn,bigGrid,makerWays"},
-                                           WindowCase{1280, 720, "toolsColumn,bigGrid,makerWays"}),
+                         ::testing::Values(WindowCase{736, 414, "arrows,toolsColumn,bigGrid,makerWays,notices"},
+                                           WindowCase{1280, 720, "toolsColumn,bigGrid,makerWays,notices"}),
                          [](const ::testing::TestParamInfo<WindowCase>& info) {
                              return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });
@@ -464,7 +567,8 @@ TEST_F(MenuCheckRun, ARunGivenAtStartLeavesToTheCommunityLevels) {
 TEST_F(MenuCheckRun, AReadableLevelFileOpenedFromOutsideIsImported) {
     const std::string file = home + "/tmp/Tiny Room.quorlet";
     std::ofstream(file, std::ios::binary) << TinyRoom();
-    const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", "import"}}, {file});
+    // The imported level stays to be read below.
+    const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", "import"}, {"QVX_WEBMENU_CHECK_KEEP", "1"}}, {file});
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 0) << run.err.substr(run.err.size() > 3000 ? run.err.size() - 3000 : 0);
     EXPECT_EQ(LastLine(run.err).rfind("WEBMENU CHECK PASSED ", 0), 0u) << LastLine(run.err);
@@ -535,6 +639,9 @@ TEST_F(MenuCheckRun, TheReportAttachesTheGamesFrameAndWholeLogLines) {
 TEST_F(MenuCheckRun, TheTourPhotographsEveryScreen) {
     const std::string shots = home + "/tour";
     std::filesystem::create_directories(shots);
+    const std::string data = home + "/data/QuorletVantorium-selftest";
+    const std::set<std::string> log = {"_sandbox/logs/game.log"};
+    const std::map<std::string, std::string> before = folder_contents::Files(data, log);
     const game_child::ChildRun run =
         Run({{"QVX_WEBMENU_TOUR", "1"}, {"QVX_WEBMENU_STILL", "1"}, {"QVX_TOUR_DIR", shots.c_str()}});
     ASSERT_FALSE(run.timedOut);
@@ -556,6 +663,8 @@ TEST_F(MenuCheckRun, TheTourPhotographsEveryScreen) {
     }
     EXPECT_GE(width, 480);
     EXPECT_GE(height, 320);
+    // The level it made and the recording of its play went with it.
+    EXPECT_EQ(folder_contents::Files(data, log), before);
 }
 
 // Stored wins the page must never run: a call, a tag that calls, and a

@@ -322,6 +322,7 @@ TEST(WebMenuPageURL, BuildsTheQueryFromTheVariables) {
         const char* tour;
         const char* still;
         const char* url;
+        const char* patience = nullptr;
     };
     const Case cases[] = {
         {nullptr, nullptr, nullptr, nullptr, "qvx://app/index.html"},
@@ -334,6 +335,8 @@ TEST(WebMenuPageURL, BuildsTheQueryFromTheVariables) {
         {"-._~Az09", nullptr, nullptr, nullptr, "qvx://app/index.html?api=-._~Az09"},
         {"\xc3\xa9&=?#+", nullptr, nullptr, nullptr, "qvx://app/index.html?api=%C3%A9%26%3D%3F%23%2B"},
         {nullptr, "\x01\x7f\xff", nullptr, nullptr, "qvx://app/index.html?check=%01%7F%FF"},
+        // The service's patience of a test reaches the pages too.
+        {"a", nullptr, nullptr, nullptr, "qvx://app/index.html?api=a&patience=2", "2"},
     };
     for (const Case& c : cases) {
         ScopedEnv env;
@@ -341,6 +344,7 @@ TEST(WebMenuPageURL, BuildsTheQueryFromTheVariables) {
         env.Set("QVX_WEBMENU_CHECK", c.check);
         env.Set("QVX_WEBMENU_TOUR", c.tour);
         env.Set("QVX_WEBMENU_STILL", c.still);
+        env.Set("QVX_API_PATIENCE", c.patience);
         EXPECT_EQ(PageURL(), c.url);
     }
 }

@@ -230,14 +230,16 @@ protected:
         return GameLogTail(1 << 20).find("Web menus: " + text) != std::string::npos;
     }
 
-    // A key pressed and released as SDL events, a few frames apart.
-    void Key(SDL_Keycode key) {
+    // A key pressed and released as SDL events, a few frames apart, with
+    // the modifier keys held.
+    void Key(SDL_Keycode key, Uint16 modifiers = KMOD_NONE) {
         for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
             SDL_Event event;
             SDL_zero(event);
             event.type = type;
             event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
             event.key.keysym.sym = key;
+            event.key.keysym.mod = modifiers;
             event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
             event.key.windowID = OS_Core::gWindow ? SDL_GetWindowID(OS_Core::gWindow) : 0;
             SDL_PushEvent(&event);
@@ -301,10 +303,17 @@ protected:
         return log.substr(from, log.find('\n', from) - from);
     }
 
+    // Whether the page shows this screen within ten seconds.
+    bool Showing(const char* screen) {
+        return RunUntil([&] { return PageAnswer("qvxMenu.current()") == screen; }, 10);
+    }
+
     // A control's centre in window pixels.
-    void ControlAt(const std::string& id, int* x, int* y) {
-        std::istringstream said(PageAnswer("(function(){var r=document.getElementById('" + id +
-                                           "').getBoundingClientRect();return Math.round(r.left+r.width/2)+' '+"
+    void ControlAt(const std::string& id, int* x, int* y) { ElementAt("document.getElementById('" + id + "')", x, y); }
+    // The centre of the element a page expression gives, in window pixels.
+    void ElementAt(const std::string& element, int* x, int* y) {
+        std::istringstream said(PageAnswer("(function(){var r=(" + element +
+                                           ").getBoundingClientRect();return Math.round(r.left+r.width/2)+' '+"
                                            "Math.round(r.top+r.height/2)+' '+innerWidth+' '+innerHeight;})()"));
         int px = 0, py = 0, pageWidth = 1, pageHeight = 1;
         said >> px >> py >> pageWidth >> pageHeight;
@@ -324,13 +333,19 @@ protected:
     // The next frame as drawn, the menu view composited over it: RGBA rows,
     // top first, also written to the home folder as NAME.png for a look.
     std::vector<unsigned char> Screen(int* width, int* height) {
-        if (Graphics::gOverlay != CaptureOverlay) {
-            gHostOverlay = Graphics::gOverlay;
-            Graphics::gOverlay = CaptureOverlay;
-        }
         gCapture.clear();
         gWantCapture = true;
-        RunUntil([] { return !gWantCapture; }, 10);
+        // The menus put their overlay in place as they start: the capture
+        // goes in front of it again.
+        RunUntil(
+            [] {
+                if (Graphics::gOverlay != CaptureOverlay) {
+                    gHostOverlay = Graphics::gOverlay;
+                    Graphics::gOverlay = CaptureOverlay;
+                }
+                return !gWantCapture;
+            },
+            10);
         *width = gCaptureWidth;
         *height = gCaptureHeight;
         if (!gCapture.empty())
@@ -677,13 +692,10 @@ TEST_F(MenuGameRun, OneFrameShowsWhereEnterActsAndSpaceQuitsFromTheTitle) {
 TEST_F(MenuGameRun, TheMouseAloneLeavesFromTheTitleAndPassesOverDisabledButtons) {
     Start("ztp");
     WaitForTitle();
-    auto current = [&](const char* screen) {
-        return RunUntil([&] { return PageAnswer("qvxMenu.current()") == screen; }, 10);
-    };
     int x = 0, y = 0;
     ControlAt("go-community", &x, &y);
     Click(x, y);
-    ASSERT_TRUE(current("community"));
+    ASSERT_TRUE(Showing("community"));
     auto look = [&](const char* id) {
         return PageAnswer(std::string("(function(){var s=getComputedStyle(document.getElementById('") + id +
                           "'));return s.color+' '+s.borderTopColor+' '+s.backgroundColor+' '+s.cursor;})()");
@@ -697,14 +709,94 @@ TEST_F(MenuGameRun, TheMouseAloneLeavesFromTheTitleAndPassesOverDisabledButtons)
     EXPECT_EQ(look("com-next"), dim) << "the pointer lightened a disabled button";
     ControlAt("com-back", &x, &y);
     Click(x, y);
-    ASSERT_TRUE(current("title"));
+    ASSERT_TRUE(Showing("title"));
     ControlAt("go-quit", &x, &y);
     Click(x, y);
-    ASSERT_TRUE(current("quit"));
+    ASSERT_TRUE(Showing("quit"));
     EXPECT_FALSE(OS_Core::WantShutdown());
     ControlAt("quit-yes", &x, &y);
     Click(x, y);
     EXPECT_TRUE(RunUntil([] { return OS_Core::WantShutdown(); }, 10));
+}
+
+// A level left by the mouse alone: its pause button shows in the level's
+// top-left corner, a click there brings the pause page and a click on its
+// Quit the title. A settings file that can't be written while the level
+// plays is told by the pages' toast once they show (the pause page), not
+// by a banner over the level. On a page a click where no control is leaves
+// the frame where it was, and Ctrl+A with a button framed selects nothing.
+TEST_F(MenuGameRun, TheMouseLeavesALevelAndThePagesKeepTheirFrameAndNotices) {
+    Start("ztp");
+    WaitForTitle();
+    int x = 0, y = 0;
+    ElementAt("document.querySelector('#levels button')", &x, &y);
+    Click(x, y);
+    ASSERT_TRUE(RunUntil([] { return gWebMenuState == kWebMenuPlaying && gWorld != nullptr; }, 30)) << gWebMenuState;
+    RunFor(500);
+    // The pause button: two light bars in its 32-unit square at the top left.
+    int pageWidth = 0, pageHeight = 0;
+    float marginX = 0.0f, marginY = 0.0f;
+    gApp.PageAndLetterbox(pageWidth, pageHeight, marginX, marginY);
+    auto window = [&](float pageX, float pageY, int* wx, int* wy) {
+        *wx = static_cast<int>(pageX + marginX * 0.5f);
+        *wy = static_cast<int>(pageY + marginY * 0.5f);
+        Graphics_Core::ConvertPageToResolution(wx, wy);
+    };
+    int left = 0, top = 0, right = 0, bottom = 0;
+    window(gWorld->mapButton.x, gWorld->mapButton.y, &left, &top);
+    window(gWorld->mapButton.x + gWorld->mapButton.w, gWorld->mapButton.y + gWorld->mapButton.h, &right, &bottom);
+    int w = 0, h = 0;
+    const std::vector<unsigned char> level = Screen(&w, &h);
+    ASSERT_FALSE(level.empty());
+    int light = 0;
+    for (int py = std::max(top, 0); py < std::min(bottom, h); ++py)
+        for (int px = std::max(left, 0); px < std::min(right, w); ++px) {
+            const unsigned char* p = &level[(static_cast<size_t>(py) * w + px) * 4];
+            light += p[0] > 220 && p[1] > 220 && p[2] > 220;
+        }
+    EXPECT_GT(light, (right - left) * (bottom - top) / 12)
+        << "the pause button shows no bars in " << left << "," << top << " to " << right << "," << bottom;
+    // Settings that can't be written now, while the level plays.
+    const std::string settings = ResolvePath(String("sandbox://settings.txt")).c();
+    std::filesystem::remove(settings);
+    std::filesystem::create_directories(settings + "/in the way");
+    CountingHost counting(WebMenu_GetHost());
+    WebMenuBridge_SetHost(&counting);
+    gWebMenuBridge->Handle(R"({"cmd":"settings.set","id":999997,"args":{"music":"0.5"}})");
+    RunFor(200);
+    WebMenuBridge_SetHost(&WebMenu_GetHost());
+    const std::string told = "Your settings couldn't be saved: a folder stands in its place.";
+    EXPECT_EQ(counting.Count("{ev:'tell',text:\"" + told + "\"}"), 1) << ::testing::PrintToString(counting.events);
+    for (int i = 0; gApp.mChildren && i < gApp.mChildren->mCount; ++i)
+        EXPECT_EQ(dynamic_cast<GCPopup*>(gApp.mChildren->At(i)), nullptr) << "a banner over the level";
+    // The mouse on the pause button, then on the pause page's Quit.
+    Click((left + right) / 2, (top + bottom) / 2);
+    ASSERT_TRUE(RunUntil([] { return gWebMenuState == kWebMenuPaused; }, 10)) << gWebMenuState;
+    ASSERT_TRUE(Showing("pause"));
+    EXPECT_TRUE(RunUntil([&] { return PageAnswer("document.getElementById('toasts').textContent") == told; }, 10))
+        << PageAnswer("document.getElementById('toasts').textContent");
+    Screen(&w, &h);
+    ControlAt("pause-quit", &x, &y);
+    Click(x, y);
+    ASSERT_TRUE(RunUntil([] { return gWebMenuState == kWebMenuShown && gGame == nullptr; }, 10)) << gWebMenuState;
+    ASSERT_TRUE(Showing("title"));
+    std::filesystem::remove_all(settings);
+
+    // The editor: a button framed, a click beside every control, Ctrl+A.
+    gWebMenuBridge->Handle(R"({"cmd":"mine.create","args":{"name":"Frame Check"},"id":999004})");
+    PageAnswer("(qvxEditor.open('Frame Check'),1)");
+    ASSERT_TRUE(Showing("editor"));
+    RunFor(500);
+    PageAnswer("(document.getElementById('ed-save').focus(),1)");
+    ElementAt("document.getElementById('ed-facts')", &x, &y);
+    Click(x, y);
+    EXPECT_EQ(PageAnswer("document.activeElement.id"), "ed-save") << "a click beside the controls took the frame";
+    Key(SDLK_a, KMOD_LCTRL);
+    RunFor(300);
+    Screen(&w, &h);
+    // Else the number boxes' digits show selected, in gold.
+    EXPECT_EQ(PageAnswer("getSelection().toString().length"), "0") << "Ctrl+A selected the page's texts";
+    EXPECT_EQ(PageAnswer("document.activeElement.id"), "ed-save");
 }
 
 // The settings dialog that the menus open ("Keys and pad"): the mouse
@@ -804,17 +896,34 @@ TEST_F(MenuGameRun, ASettingsFileSetAsideIsToldOnTheChooserAndTheTitle) {
     std::ofstream(folder + "/settings.txt", std::ios::binary) << junk;
     Start("ztp", false);
     const std::string note = "Your old settings couldn't be read: kept as " + folder + "/settings.txt.unreadable.";
-    ASSERT_TRUE(RunUntil([] {
-        if (!gApp.mChildren) return false;
-        for (int i = 0; i < gApp.mChildren->mCount; ++i)
-            if (dynamic_cast<PickControls*>(gApp.mChildren->At(i))) return true;
-        return false;
-    }));
+    auto chooser = []() -> PickControls* {
+        for (int i = 0; gApp.mChildren && i < gApp.mChildren->mCount; ++i)
+            if (auto* p = dynamic_cast<PickControls*>(gApp.mChildren->At(i)); p && !p->IsKilled()) return p;
+        return nullptr;
+    };
+    ASSERT_TRUE(RunUntil([&] { return chooser() != nullptr; }));
     EXPECT_EQ(gApp.mSettingsNote, note);
     int w = 0, h = 0;
     RunFor(500);
     Screen(&w, &h);
     PickArrowKeys();
+    // The pick shows at once ("Arrow keys chosen: the game is starting...")
+    // and stays until the menus' first screen covers it: every frame until
+    // then is the chooser's night ground or the title's, never an empty one.
+    ASSERT_NE(chooser(), nullptr) << "the chooser went before the menus came";
+    EXPECT_EQ(chooser()->mPicked, kPickArrows);
+    EXPECT_NE(Sandbox("settings.txt").find("Controls.Pick=false"), std::string::npos);
+    int frames = 0;
+    while (chooser() && frames < 400) {
+        const std::vector<unsigned char> frame = Screen(&w, &h);
+        size_t night = 0;
+        for (size_t i = 0; i + 3 < frame.size(); i += 4)
+            night += frame[i] == 0x16 && frame[i + 1] == 0x1a && frame[i + 2] == 0x2a;
+        ASSERT_GT(night * 3, frame.size() / 4) << "frame " << frames << " after the pick shows no screen";
+        ++frames;
+    }
+    ASSERT_EQ(chooser(), nullptr) << "the chooser stayed over the menus";
+    EXPECT_TRUE(gWebMenuBridge && gWebMenuBridge->ShowsReadyPage());
     WaitForTitle();
     EXPECT_EQ(PageAnswer("document.getElementById('status-message').textContent"), note);
     EXPECT_EQ(gApp.mSettingsNote, "");

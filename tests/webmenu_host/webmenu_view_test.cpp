@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/platform/graphics_core.h"
+#include "engine/platform/os_core.h"
 #include "engine/webmenu/webmenu.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/webmenu_session.h"
@@ -165,6 +166,22 @@ TEST_F(WebMenuView, ReloadsStopAfterThreeFailuresAMinute) {
     session.PumpFor(2.0);
     EXPECT_EQ(session.Count("hello"), 4);
     EXPECT_EQ(WebMenu_LoadCount(), 4);
+}
+
+// A page process that ends while the game quits (a logout's signals reach
+// the whole process group) is not started again: the quit is saving.
+TEST_F(WebMenuView, AQuittingGameStartsNoPageProcessAgain) {
+    ASSERT_TRUE(session.OpenAndLoad());
+    OS_Core::gWantShutdown = true;
+    WebMenu_TerminateWebProcess();
+    // The engine's own loop turns (a quitting game's pump leaves them out).
+    for (int i = 0; i < 20; ++i) {
+        WebMenu_PumpFor(100);
+        session.Pump();
+    }
+    OS_Core::gWantShutdown = false;
+    EXPECT_EQ(session.Count("hello"), 1);
+    EXPECT_EQ(WebMenu_LoadCount(), 1);
 }
 
 TEST_F(WebMenuView, TheProcessKeepsItsNumberFormat) {

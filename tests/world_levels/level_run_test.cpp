@@ -10,6 +10,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/levels/level_file.h"
@@ -261,6 +262,32 @@ TEST(LevelRun, SaysAtWhichTickTheLevelWasWon) {
 #endif
 
 #ifdef ZTP_BUILTIN_DATA
+// How many of a recording's keyframes hold the hash a plain run printed after
+// the same tick (keyframes counts them all).
+int KeyframesMatched(const std::string& runOut, const std::string& recording, int& keyframes) {
+    std::map<uint32_t, std::string> hashes;
+    for (const std::string& line : Lines(runOut)) {
+        char hash[16];
+        unsigned tick = 0;
+        if (std::sscanf(line.c_str(), "tick %u %8s", &tick, hash) == 2) hashes[tick] = hash;
+    }
+    const std::string bytes = levels_test::ReadBytes(recording);
+    Recording read;
+    std::string refusal;
+    EXPECT_TRUE(ReadRecording(bytes.data(), bytes.size(), recording, read, &refusal)) << refusal;
+    int matched = 0;
+    keyframes = 0;
+    for (size_t i = 0; i < read.records.size(); ++i) {
+        const ReplayRecord& rec = read.records[i];
+        if (rec.kind != 'T' || !rec.hasKeyframe) continue;
+        char recorded[16];
+        std::snprintf(recorded, sizeof recorded, "%08x", rec.keyHash);
+        if (hashes[rec.tick] == recorded) ++matched;
+        ++keyframes;
+    }
+    return matched;
+}
+
 // Without --record, every built-in level plays its stored input as the game
 // plays it, camera and all: its hash after each tick is the one its
 // recording's keyframes hold.
@@ -274,30 +301,49 @@ TEST(LevelRun, PlainRunsGiveTheHashesOfTheRecordingsKeyframes) {
         ++levels;
         Result run = RunTool(std::string(ZTP_BUILTIN_DATA) + "/" + name + ".nubbo --masks " + entry.path().string());
         ASSERT_EQ(run.code, 0);
-        std::map<uint32_t, std::string> hashes;
-        for (const std::string& line : Lines(run.out)) {
-            char hash[16];
-            unsigned tick = 0;
-            if (std::sscanf(line.c_str(), "tick %u %8s", &tick, hash) == 2) hashes[tick] = hash;
-        }
-        std::ifstream in(fixtures + name + ".qvxrec", std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        Recording recording;
-        std::string refusal;
-        ASSERT_TRUE(ReadRecording(bytes.data(), bytes.size(), name, recording, &refusal)) << refusal;
         int keyframes = 0;
-        for (size_t i = 0; i < recording.records.size(); ++i) {
-            const ReplayRecord& rec = recording.records[i];
-            if (rec.kind != 'T' || !rec.hasKeyframe) continue;
-            char recorded[16];
-            std::snprintf(recorded, sizeof recorded, "%08x", rec.keyHash);
-            EXPECT_EQ(hashes[rec.tick], recorded) << "after tick " << rec.tick;
-            ++keyframes;
-        }
+        EXPECT_EQ(KeyframesMatched(run.out, fixtures + name + ".qvxrec", keyframes), keyframes);
         EXPECT_GT(keyframes, 0);
-        ReplayReset();
     }
     EXPECT_EQ(levels, 11);
+}
+
+// A play recorded in a wider window (the game in 1600 x 600 records camera
+// 853): --camera plays with that width, --camera-of takes it from the
+// recording, and either run's hashes are its keyframes', where the plain
+// 569 parts from them on the levels whose objects wake by the camera.
+TEST(LevelRun, TheCameraIsGivenOrReadFromTheRecording) {
+    const std::string bundle = std::string(ZTP_BUILTIN_DATA) + "/..";
+    int partedAt569 = 0;
+    for (const auto& [name, gameType] : {std::pair{"ELECTRICMAYHEM", 5}, std::pair{"GIRDERLAND", 7}}) {
+        SCOPED_TRACE(name);
+        const std::string folder = MakeTempFolder("level_run_camera_");
+        const std::string masks = std::string(ZTP_SOURCE_DIR) + "/data/levels/" + name + ".moves";
+        const std::string level = std::string(ZTP_BUILTIN_DATA) + "/" + name + ".nubbo --masks " + masks;
+        Result recorded = RunTool(std::string("data://") + name + ".nubbo --masks " + masks + " --record " + folder +
+                                  " --bundle " + bundle + " --game-type " + std::to_string(gameType) + " --camera 853");
+        ASSERT_EQ(recorded.code, 0);
+        const std::string recording = folder + "/" + Lines(recorded.out).back().substr(std::string("recorded ").size());
+        const std::string bytes = levels_test::ReadBytes(recording);
+        Recording read;
+        std::string refusal;
+        ASSERT_TRUE(ReadRecording(bytes.data(), bytes.size(), recording, read, &refusal)) << refusal;
+        EXPECT_EQ(read.Header("resolution"), "853x320");
+
+        const Result given = RunTool(level + " --camera 853");
+        const Result read = RunTool(level + " --camera-of " + recording);
+        ASSERT_EQ(given.code, 0);
+        EXPECT_EQ(read.code, 0);
+        EXPECT_EQ(read.out, given.out);
+        int keyframes = 0;
+        EXPECT_EQ(KeyframesMatched(read.out, recording, keyframes), keyframes);
+        EXPECT_GT(keyframes, 0);
+        const Result plain = RunTool(level);
+        ASSERT_EQ(plain.code, 0);
+        if (KeyframesMatched(plain.out, recording, keyframes) < keyframes) ++partedAt569;
+        EXPECT_EQ(plain.out, RunTool(level + " --camera 569").out);
+    }
+    EXPECT_GT(partedAt569, 0);
 }
 #endif
 
@@ -316,6 +362,12 @@ TEST(LevelRun, BadCommandLinesExitWithTwo) {
         level + " --speed 2",
         level + " " + level,
         "/no/such/level.nubbo --ticks 1",
+        level + " --ticks 1 --camera 0",
+        level + " --ticks 1 --camera 16385",
+        level + " --ticks 1 --camera wide",
+        level + " --ticks 1 --camera 853 --camera 853",
+        level + " --ticks 1 --camera-of /no/such/run.qvxrec",
+        level + " --ticks 1 --camera-of " + badMasks,
     };
     for (const std::string& args : cases) {
         Result run = RunTool(args);

@@ -176,6 +176,7 @@ SpriteArt PlaySprite(int n) {
         case 45:
         case 46:
         case 75:
+        case 76:
         case 103:
         case 119:
         case 120:

@@ -144,6 +144,11 @@ SpriteArt MenuSprite(int n) {
                 c.Rect(m - 11, m - 4, m - 7, m, kGreen);
                 c.Rect(m + 7, m + 3, m + 11, m + 7, kRed);
             }));
+        case 76:  // the level's pause button, in its top-left corner: two bars
+            return Centered(RoundButton(28, kSteel, [](Canvas& c, int m) {
+                c.Rect(m - 6, m - 7, m - 2, m + 7, kWhite);
+                c.Rect(m + 2, m - 7, m + 6, m + 7, kWhite);
+            }));
         case 143:  // setup: a cog
             return Centered(RoundButton(56, kSteel, [](Canvas& c, int m) {
                 c.Rect(m - 3, m - 15, m + 3, m + 15, kWhite);

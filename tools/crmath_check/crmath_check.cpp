@@ -123,23 +123,33 @@ struct Reference {
     Reference(const Reference&) = delete;
     Reference& operator=(const Reference&) = delete;
 
-    float Finish(int inexact) {
-        inexact = mpfr_check_range(r, inexact, MPFR_RNDN);
-        mpfr_subnormalize(r, inexact, MPFR_RNDN);
-        return mpfr_get_flt(r, MPFR_RNDN);
+    static float Finish(mpfr_t out, int inexact) {
+        inexact = mpfr_check_range(out, inexact, MPFR_RNDN);
+        mpfr_subnormalize(out, inexact, MPFR_RNDN);
+        return mpfr_get_flt(out, MPFR_RNDN);
     }
     float Sin(float x) {
         mpfr_set_flt(a, x, MPFR_RNDN);
-        return Finish(mpfr_sin(r, a, MPFR_RNDN));
+        return Finish(r, mpfr_sin(r, a, MPFR_RNDN));
     }
     float Cos(float x) {
         mpfr_set_flt(a, x, MPFR_RNDN);
-        return Finish(mpfr_cos(r, a, MPFR_RNDN));
+        return Finish(r, mpfr_cos(r, a, MPFR_RNDN));
+    }
+    // Both at once, each correctly rounded as Sin and Cos give it: the
+    // argument's reduction is shared, in a little more than half the time.
+    void SinCos(float x, float& sin, float& cos) {
+        mpfr_set_flt(a, x, MPFR_RNDN);
+        // Each result's ternary value in two bits: 0 exact, 1 above, 2 below.
+        const int both = mpfr_sin_cos(r, b, a, MPFR_RNDN);
+        const auto ternary = [](int bits) { return bits == 0 ? 0 : bits == 1 ? 1 : -1; };
+        sin = Finish(r, ternary(both & 3));
+        cos = Finish(b, ternary((both >> 2) & 3));
     }
     float Atan2(float y, float x) {
         mpfr_set_flt(a, y, MPFR_RNDN);
         mpfr_set_flt(b, x, MPFR_RNDN);
-        return Finish(mpfr_atan2(r, a, b, MPFR_RNDN));
+        return Finish(r, mpfr_atan2(r, a, b, MPFR_RNDN));
     }
 };
 
@@ -214,15 +224,16 @@ void Parallel(uint64_t total, unsigned threads, bool progress,
 
 using Unary = float (*)(float);
 
-// Checks f on the arguments +-Float(bits) for every bits in `args`.
-void CheckUnary(const std::string& name, const std::vector<uint32_t>& args, unsigned threads, Tally& tally) {
-    const bool isSin = name == "sinf";
+// Checks sinf and cosf on the arguments Float(bits) for every bits in `args`.
+void CheckSinCos(const std::vector<uint32_t>& args, unsigned threads, Tally& tally) {
     Parallel(args.size(), threads, false, [&](uint64_t begin, uint64_t end, Reference& ref) {
         for (uint64_t i = begin; i < end; i++) {
             float x = Float(args[i]);
-            float want = isSin ? ref.Sin(x) : ref.Cos(x);
-            float got = isSin ? cr_sinf(x) : cr_cosf(x);
-            if (!Same(got, want)) tally.Add({name, args[i], 0, got, want});
+            float wantSin = 0.0f, wantCos = 0.0f;
+            ref.SinCos(x, wantSin, wantCos);
+            float gotSin = cr_sinf(x), gotCos = cr_cosf(x);
+            if (!Same(gotSin, wantSin)) tally.Add({"sinf", args[i], 0, gotSin, wantSin});
+            if (!Same(gotCos, wantCos)) tally.Add({"cosf", args[i], 0, gotCos, wantCos});
         }
     });
 }
@@ -492,8 +503,7 @@ int main(int argc, char** argv) {
                     " random pairs, %u threads\n",
                     strided.size(), pairs, threads);
         std::fflush(stdout);
-        CheckUnary("sinf", strided, threads, tally);
-        CheckUnary("cosf", strided, threads, tally);
+        CheckSinCos(strided, threads, tally);
         CheckPairs(Atan2HardCases(), threads, tally);
         RandomAtan2(pairs, 2, threads, false, tally);
         return Finish(tally, "quick");

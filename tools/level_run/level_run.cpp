@@ -3,7 +3,7 @@
 // prints the state hash after every tick, the state line and a last line
 // "won at tick N" or "not won after N ticks".
 //
-//   level_run LEVEL [--masks FILE | --ticks N] [--physics 1|2]
+//   level_run LEVEL [--masks FILE | --ticks N] [--physics 1|2] [--camera WIDTH | --camera-of RECORDING]
 //             [--record FOLDER --bundle DIR --game-type N [--save-at T [--apart] [--again]] [--leave-at T]
 //              [--trace]]
 //
@@ -22,10 +22,16 @@
 // with exit code 1. --trace prints the game events and the
 // robot's position after every tick (the search for stored inputs reads
 // them). The update counter
-// advances one a tick, the camera is 569 wide and the page 320 high. A
-// level given as "data://NAME" is looked up in DIR/data. Without --record
-// the level plays with the same camera, so that the hashes printed are the
-// ones a recording of the masks holds in its keyframes.
+// advances one a tick and the page is 320 high. A level given as
+// "data://NAME" is looked up in DIR/data.
+//
+// The camera is 569 units wide (a 16:9 window's), with or without --record,
+// so that the hashes printed are the ones a recording of the masks holds in
+// its keyframes. --camera WIDTH plays with another width (the game in a
+// 1600 x 600 window records 853), and --camera-of
+// RECORDING with the one that recording's header names, so that a plain run
+// prints the hashes of a recording made in any window. Physics 2 plays with
+// 569 whatever is given, as the game does.
 //
 // The level plays in the physics version it carries (a current-format file
 // names it, an old-format file plays version 1); --physics overrides it, but
@@ -170,7 +176,9 @@ bool Refused(const std::string& level, bool versionOne, int physics) {
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "level_run: %s\n", message.c_str());
-    std::fprintf(stderr, "usage: level_run LEVEL [--masks FILE | --ticks N] [--physics 1|2]\n");
+    std::fprintf(stderr,
+                 "usage: level_run LEVEL [--masks FILE | --ticks N] [--physics 1|2] [--camera WIDTH | --camera-of "
+                 "RECORDING]\n");
     return 2;
 }
 
@@ -248,6 +256,27 @@ bool ReadMasks(const std::string& path, std::deque<uint32_t>& masks, std::string
     return true;
 }
 
+// The camera width a recording's header names ("resolution"); false with
+// the reason in error when the file can't be read or names none.
+bool RecordedCameraWidth(const std::string& path, int& width, std::string& error) {
+    // The reader's refusal line goes to standard error, with level_run's.
+    std::fflush(stdout);
+    const int out = dup(STDOUT_FILENO);
+    dup2(STDERR_FILENO, STDOUT_FILENO);
+    const bool read = ReplayOpen(path);
+    std::fflush(stdout);
+    dup2(out, STDOUT_FILENO);
+    close(out);
+    int height = 0;
+    const bool named = read && ParseReplayResolution(ReplayHeader("resolution", ""), &width, &height);
+    ReplayReset();
+    if (!read)
+        error = "can't read the recording " + path;
+    else if (!named)
+        error = "the recording " + path + " names no camera width";
+    return read && named;
+}
+
 int LeaveRefused(uint64_t leaveAt, int wonAt) {
     std::fprintf(stderr, "level_run: --leave-at %llu: the level was won at tick %d\n",
                  static_cast<unsigned long long>(leaveAt), wonAt);
@@ -255,8 +284,8 @@ int LeaveRefused(uint64_t leaveAt, int wonAt) {
 }
 
 // Plays the masks as a bot of the real recorder into folder.
-int Record(const std::string& level, bool versionOne, int physics, const std::string& folder, int gameType,
-           std::deque<uint32_t>& masks, uint64_t saveAt, uint64_t leaveAt, bool apart, bool again) {
+int Record(const std::string& level, bool versionOne, int physics, float camera, const std::string& folder,
+           int gameType, std::deque<uint32_t>& masks, uint64_t saveAt, uint64_t leaveAt, bool apart, bool again) {
     setenv("QVX_RECORDINGS", folder.c_str(), 1);
     setenv("TZ", "UTC", 1);
     tzset();
@@ -265,7 +294,7 @@ int Record(const std::string& level, bool versionOne, int physics, const std::st
     ScopedGameServices scoped(&recorder);
     gBotMasks = &masks;
     RecorderSetBot(BotMask, BotWin);
-    gReplayCameraWidth = 569.0f;
+    gReplayCameraWidth = camera;
     gPhysicsVersionOverride = physics;
     gPhysicsRand.Seed(1);
     // The running Game, as the game has one: the robot's respawn saves.
@@ -354,10 +383,13 @@ int main(int argc, char** argv) {
     uint64_t leaveAt = 0;
     bool apart = false;
     bool again = false;
+    float camera = 0.0f;  // 569 unless given
+    std::string cameraOf;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--masks" || arg == "--ticks" || arg == "--physics" || arg == "--record" || arg == "--bundle" ||
-            arg == "--game-type" || arg == "--save-at" || arg == "--leave-at") {
+            arg == "--game-type" || arg == "--save-at" || arg == "--leave-at" || arg == "--camera" ||
+            arg == "--camera-of") {
             if (i + 1 >= argc) return Fail(arg + " needs a value");
             std::string value = argv[++i];
             if (arg == "--save-at") {
@@ -366,6 +398,14 @@ int main(int argc, char** argv) {
             } else if (arg == "--leave-at") {
                 if (!ParseNumber(value, kMaxTicks, leaveAt) || leaveAt == 0)
                     return Fail("--leave-at needs a tick above 0");
+            } else if (arg == "--camera" || arg == "--camera-of") {
+                if (camera != 0.0f || !cameraOf.empty()) return Fail("give one of --camera and --camera-of, once");
+                uint64_t width = 0;
+                if (arg == "--camera-of")
+                    cameraOf = value;
+                else if (!ParseNumber(value, 16384, width) || width == 0)
+                    return Fail("--camera needs a width from 1 to 16384");
+                camera = static_cast<float>(width);
             } else if (arg == "--record") {
                 recordFolder = value;
             } else if (arg == "--bundle") {
@@ -422,6 +462,14 @@ int main(int argc, char** argv) {
         std::snprintf(OS_Core::gBundlePath, sizeof OS_Core::gBundlePath, "%s", bundle.c_str());
     }
 
+    if (!cameraOf.empty()) {
+        int width = 0;
+        std::string error;
+        if (!RecordedCameraWidth(cameraOf, width, error)) return Fail(error);
+        camera = static_cast<float>(width);
+    }
+    if (camera == 0.0f) camera = 569.0f;
+
     ReplayServices services;
     if (haveMasks) {
         std::string error;
@@ -451,14 +499,14 @@ int main(int argc, char** argv) {
         // Failed writes are said in level_run's own line.
         TakeFileFailureLines();
         if (!FolderWritable(recordFolder)) return CannotWrite("the recording folder " + recordFolder);
-        return Record(level, versionOne, physics, recordFolder, static_cast<int>(gameType), services.masks, saveAt,
-                      leaveAt, apart, again);
+        return Record(level, versionOne, physics, camera, recordFolder, static_cast<int>(gameType), services.masks,
+                      saveAt, leaveAt, apart, again);
     }
     ScopedGameServices scoped(&services);
     gPhysicsVersionOverride = physics;
-    // The camera the recorder plays with, as a check of its recording does:
-    // the hashes are those its keyframes hold.
-    gReplayCameraWidth = 569.0f;
+    // The camera a recording was made with, as a check of it plays: the
+    // hashes are those its keyframes hold.
+    gReplayCameraWidth = camera;
     auto world = std::make_unique<World>();
     world->LoadLevel(String(level.c_str()), versionOne);
     if (world->levelRefused) return 1;

@@ -9,6 +9,21 @@
   const base = (window.qvxStart.api || "").replace(/\/+$/, "");
   const kMaxAnswer = 4 * 1024 * 1024;
   const kMaxLevel = 16777216;
+  // A request ends when the service keeps it waiting three times the
+  // patience (seconds; the game's, 10 unless a test sets it) without a
+  // byte: before its answer begins, or in the middle of it.
+  const kPatience = Math.min(60, Math.max(1, Math.floor(Number(window.qvxStart.patience)) || 10));
+  const kNoAnswer = "The level-sharing service doesn't answer.";
+  const kStopped = "The level-sharing service stopped answering in the middle of the download.";
+  const kCut = "The download from the level-sharing service was cut off.";
+  const kTooLarge = "The level-sharing service sent more than the game takes.";
+  // The most a play can be: the game counts ticks and deaths in 32 bits,
+  // each death 1000 ticks; names as the game cuts the player's own.
+  const kMaxTicks = 2147483647;
+  const kMaxDeaths = 2147483;
+  const kNameLength = 64;
+  // The ids the game keeps for a community level.
+  const kMaxId = 2147483647;
   let token = "";
   let user = "";
 
@@ -28,14 +43,79 @@
     return Promise.reject(new Error(text));
   }
 
-  // Reads a body no longer than limit bytes.
-  function readBody(answer, limit) {
-    const length = Number(answer.headers.get("Content-Length"));
-    if (length > limit) return failure("the answer is too large");
-    return answer.arrayBuffer().then(function (buffer) {
-      if (buffer.byteLength > limit) throw new Error("the answer is too large");
-      return new Uint8Array(buffer);
-    });
+  // Reads a body no longer than limit bytes, piece by piece: each piece
+  // tells moved(bytes so far, the announced length or 0). A body that
+  // breaks off is told in the game's words, not the web engine's.
+  function readBody(answer, limit, watch, moved) {
+    const length = Number(answer.headers.get("Content-Length")) || 0;
+    if (length > limit) return failure(kTooLarge);
+    const reader = answer.body && answer.body.getReader ? answer.body.getReader() : null;
+    if (!reader) {
+      return answer.arrayBuffer().then(
+        function (buffer) {
+          if (buffer.byteLength > limit) throw new Error(kTooLarge);
+          return new Uint8Array(buffer);
+        },
+        function () {
+          throw new Error(watch.ended() ? kStopped : kCut);
+        }
+      );
+    }
+    const pieces = [];
+    let size = 0;
+    function next() {
+      return reader.read().then(
+        function (piece) {
+          if (piece.done) {
+            if (length && size < length) throw new Error(kCut);
+            const bytes = new Uint8Array(size);
+            let at = 0;
+            pieces.forEach(function (p) {
+              bytes.set(p, at);
+              at += p.byteLength;
+            });
+            return bytes;
+          }
+          size += piece.value.byteLength;
+          if (size > limit) {
+            reader.cancel();
+            throw new Error(kTooLarge);
+          }
+          pieces.push(piece.value);
+          watch.moved();
+          if (moved) moved(size, length);
+          return next();
+        },
+        function () {
+          throw new Error(watch.ended() ? kStopped : kCut);
+        }
+      );
+    }
+    return next();
+  }
+
+  // The time limit of one request: it aborts the request when nothing
+  // moved for three times the patience.
+  function watcher(controller) {
+    let timer = null;
+    let ended = false;
+    const watch = {
+      moved: function () {
+        clearTimeout(timer);
+        timer = setTimeout(function () {
+          ended = true;
+          controller.abort();
+        }, kPatience * 3000);
+      },
+      ended: function () {
+        return ended;
+      },
+      done: function () {
+        clearTimeout(timer);
+      },
+    };
+    watch.moved();
+    return watch;
   }
 
   function request(method, path, options) {
@@ -53,13 +133,16 @@
     } else if (options.form) {
       body = options.form;
     }
-    return fetch(base + path, { method: method, headers: headers, body: body, credentials: "omit", cache: "no-store" })
+    const controller = new AbortController();
+    const watch = watcher(controller);
+    return fetch(base + path, { method: method, headers: headers, body: body, credentials: "omit", cache: "no-store", signal: controller.signal })
       .catch(function () {
-        throw new Error("the level-sharing service cannot be reached");
+        throw new Error(watch.ended() ? kNoAnswer : "the level-sharing service cannot be reached");
       })
       .then(function (answer) {
+        watch.moved();
         const limit = options.binary ? kMaxLevel : kMaxAnswer;
-        return readBody(answer, limit).then(function (bytes) {
+        return readBody(answer, limit, watch, options.moved).then(function (bytes) {
           if (!answer.ok) {
             let text = "";
             try {
@@ -68,7 +151,7 @@
             } catch (error) {
               text = "";
             }
-            throw new Error("the service answered " + answer.status + (text ? ": " + text : ""));
+            throw new Error("The level-sharing service answered with an error (" + answer.status + ")" + (text ? ": " + text : "") + ".");
           }
           if (options.binary) return bytes;
           let value;
@@ -80,7 +163,8 @@
           if (!value || typeof value !== "object" || Array.isArray(value)) throw new Error("the service's answer is not readable");
           return value;
         });
-      });
+      })
+      .finally(watch.done);
   }
 
   function text(value, most) {
@@ -90,10 +174,16 @@
     return typeof value === "number" && Number.isSafeInteger(value) ? value : null;
   }
 
+  // An id the game keeps for a community level: 1 to 2^31 - 1.
+  function levelId(value) {
+    const id = whole(value);
+    return id !== null && id > 0 && id <= kMaxId ? id : null;
+  }
+
   function levelOf(row) {
     if (!row || typeof row !== "object") return null;
-    const id = whole(row.id);
-    if (id === null || id <= 0) return null;
+    const id = levelId(row.id);
+    if (id === null) return null;
     return {
       id: id,
       name: text(row.name, 100),
@@ -104,8 +194,31 @@
     };
   }
 
+  // A best time or a run as a play can be: whole ticks of 1 to 2^31 - 1,
+  // whole deaths of 0 to 2147483 (none listed: 0), a name; null else.
+  function playOf(row) {
+    if (!row || typeof row !== "object" || typeof row.player !== "string") return null;
+    const ticks = whole(row.ticks);
+    if (ticks === null || ticks < 1 || ticks > kMaxTicks) return null;
+    const deaths = row.deaths === undefined ? 0 : whole(row.deaths);
+    if (deaths === null || deaths < 0 || deaths > kMaxDeaths) return null;
+    return { player: text(row.player, kNameLength), ticks: ticks, deaths: deaths };
+  }
+
+  // The rows of a list that pass, and how many did not.
+  function sifted(rows, most, pass) {
+    const kept = [];
+    let refused = 0;
+    (Array.isArray(rows) ? rows.slice(0, most) : []).forEach(function (row) {
+      const value = pass(row);
+      if (value) kept.push(value);
+      else refused += 1;
+    });
+    return { kept: kept, refused: refused };
+  }
+
   function idPath(id) {
-    if (!Number.isSafeInteger(id) || id <= 0) throw new Error("no such level");
+    if (levelId(id) === null) throw new Error("no such level");
     return String(id);
   }
 
@@ -142,34 +255,38 @@
       user = "";
       return qvxCall("session.set", { token: "", name: "" });
     },
+    // The levels of a page; refused: how many rows are no level the game
+    // can keep (no id of 1 to 2^31 - 1).
     listLevels: function (tags, page) {
       const query = "?page=" + Math.max(0, page | 0) + (tags ? "&tags=" + encodeURIComponent(tags) : "");
       return request("GET", "/levels" + query).then(function (value) {
-        const rows = Array.isArray(value.levels) ? value.levels.slice(0, 100) : [];
-        return { levels: rows.map(levelOf).filter(Boolean), more: value.more === true };
+        const rows = sifted(value.levels, 100, levelOf);
+        return { levels: rows.kept, more: value.more === true, refused: rows.refused };
       });
     },
-    levelFile: function (id) {
-      return request("GET", "/levels/" + idPath(id) + "/file", { binary: true });
+    // The level's file; moved, when given, hears its bytes as they come.
+    levelFile: function (id, moved) {
+      return request("GET", "/levels/" + idPath(id) + "/file", { binary: true, moved: moved });
     },
+    // The best times that are plays; refused: how many are not.
     highscores: function (id) {
       return request("GET", "/levels/" + idPath(id) + "/highscores").then(function (value) {
-        const rows = Array.isArray(value.highscores) ? value.highscores.slice(0, 50) : [];
-        return rows
-          .filter(function (row) { return row && typeof row === "object"; })
-          .map(function (row) {
-            return { player: text(row.player, 64), ticks: Number(row.ticks) | 0, deaths: Number(row.deaths) | 0, run: text(row.run, 64) };
-          });
+        const rows = sifted(value.highscores, 50, function (row) {
+          const play = playOf(row);
+          if (play) play.run = text(row.run, 64);
+          return play;
+        });
+        return { times: rows.kept, refused: rows.refused };
       });
     },
     runs: function (id) {
       return request("GET", "/levels/" + idPath(id) + "/runs").then(function (value) {
-        const rows = Array.isArray(value.runs) ? value.runs.slice(0, 50) : [];
-        return rows
-          .filter(function (row) { return row && typeof row === "object" && typeof row.id === "string"; })
-          .map(function (row) {
-            return { id: text(row.id, 64), player: text(row.player, 64), ticks: Number(row.ticks) | 0 };
-          });
+        const rows = sifted(value.runs, 50, function (row) {
+          const play = row && typeof row.id === "string" ? playOf(row) : null;
+          if (play) play.id = text(row.id, 64);
+          return play;
+        });
+        return { runs: rows.kept, refused: rows.refused };
       });
     },
     publish: function (file, recording, name, tags) {
@@ -179,8 +296,8 @@
       form.append("name", name);
       form.append("tags", tags);
       return request("POST", "/levels", { form: form, auth: true }).then(function (value) {
-        const id = whole(value.id);
-        if (id === null || id <= 0) throw new Error("the service's answer is not readable");
+        const id = levelId(value.id);
+        if (id === null) throw new Error("the service's answer is not readable");
         return id;
       });
     },
@@ -189,7 +306,7 @@
     },
     status: function (id) {
       return request("GET", "/levels/" + idPath(id) + "/status", { auth: true }).then(function (value) {
-        const got = whole(value.id);
+        const got = levelId(value.id);
         if (got === null) throw new Error("the service's answer is not readable");
         return { id: got, status: text(value.status, 40), reason: text(value.reason, 400) };
       });

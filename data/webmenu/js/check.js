@@ -138,9 +138,11 @@
     return !!active && menu.controls().includes(active) && inWindow(active.getBoundingClientRect());
   }
 
-  // Each suite file adds its own; "fail" fails on purpose.
+  // Each suite file adds its own; "fail" fails on purpose, after making a
+  // level that the failed check must not leave.
   const suites = {
     async fail() {
+      await qvxCall("mine.create", { name: "Fail Check " + Date.now() });
       expect(false, "on purpose");
     },
   };
@@ -148,21 +150,60 @@
   // "maker" runs in a game of its own, within the check's time.
   const kAll = ["protocol", "arrows", "settings", "toast", "account", "issue", "mine", "publish", "editor", "makerWays", "toolsColumn", "bigGrid", "builtin", "community", "levels", "progress", "history"];
 
+  // What a self-test finds as it starts: the player's levels by name, and
+  // which built-in levels have a resume save. It only looks ("peek"): a
+  // save the game can't resume, which the lists drop, stays the player's.
+  async function found() {
+    const rows = await qvxCall("mine.list", { peek: true });
+    const builtin = await qvxCall("builtin.list", { peek: true });
+    return {
+      levels: (Array.isArray(rows) ? rows : []).map(function (r) {
+        return r.name;
+      }),
+      resumes: (Array.isArray(builtin) ? builtin : []).map(function (r) {
+        return !!r.resume;
+      }),
+    };
+  }
+  // Levels a suite leaves for the next start of the game ("history" for
+  // "restarted", which trashes it).
+  const kept = new Set();
+  function keep(name) {
+    kept.add(name);
+  }
+  // What the suites made goes, passed or failed (the levels, the resume
+  // saves of the built-in levels they played), so that a self-test leaves
+  // them as it found them and runs again; with "keep" (for a test that
+  // reads what they made) they stay.
+  async function tidy(before) {
+    if (start.checkKeep) return;
+    const now = await found();
+    for (const name of now.levels) {
+      if (before.levels.includes(name) || kept.has(name)) continue;
+      await qvxCall("mine.trash", { name: name }).catch(function () {});
+    }
+    for (let index = 0; index < now.resumes.length; index += 1)
+      if (now.resumes[index] && !before.resumes[index]) await qvxCall("builtin.reset", { index: index });
+  }
+
   async function check() {
     const asked = start.checkSuite || "all";
     log("check window " + window.innerWidth + "x" + window.innerHeight);
     const names = asked === "all" ? kAll : asked.split(",");
+    const unknown = names.find(function (name) {
+      return !suites[name];
+    });
+    if (unknown !== undefined) return log("CHECK FAILED " + unknown + ": no such suite");
+    const before = await found();
     for (const name of names) {
-      if (!suites[name]) {
-        log("CHECK FAILED " + name + ": no such suite");
-        return;
-      }
+      let failure = null;
       try {
         await suites[name]();
       } catch (error) {
-        log("CHECK FAILED " + name + ": " + error.message);
-        return;
+        failure = error;
       }
+      await tidy(before);
+      if (failure) return log("CHECK FAILED " + name + ": " + failure.message);
       log("check " + name + " passed");
     }
     const unexpected = events.concat(replies).filter(function (e) {
@@ -174,7 +215,7 @@
 
   // The suites' files, or the tour's, each adding to window.qvxCheck; a file
   // that does not load fails the run.
-  const kSuiteFiles = ["protocol", "levels", "opened", "mine", "service", "settings", "title", "issue", "editor", "maker", "maker_ways", "big_grid", "tools_column", "builtin", "arrows"];
+  const kSuiteFiles = ["protocol", "levels", "opened", "mine", "service", "settings", "title", "issue", "editor", "maker", "maker_ways", "big_grid", "tools_column", "builtin", "arrows", "notices"];
   window.qvxCheck = {
     suites: suites,
     start: start,
@@ -199,6 +240,9 @@
     raw: raw,
     kSamplePaused: kSamplePaused,
     kSampleWon: kSampleWon,
+    keep: keep,
+    found: found,
+    tidy: tidy,
     nameOf: nameOf,
     keeps: keeps,
     framed: framed,

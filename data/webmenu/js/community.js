@@ -9,6 +9,8 @@
   let tags = "";
   let chosen = null;
   let watching = false;
+  // A level started from its page, until it is left.
+  let playedHere = false;
 
   function $(id) {
     return document.getElementById(id);
@@ -30,12 +32,20 @@
     });
   }
 
+  // The rows of a list that were left out, in one line; "" for none.
+  function leftOut(count, what, why) {
+    if (!count) return "";
+    return (count === 1 ? "One of the " + what + " was" : count + " of the " + what + " were") + " left out: " + why[count === 1 ? 0 : 1];
+  }
+  const kNoPlay = ["no play can be like it.", "no play can be like them."];
+
   function fillList() {
     const list = $("com-list");
     list.textContent = "";
     $("com-filter").textContent = tags ? "Tags: " + tags.split(",").join(", ") : "All tags";
     $("com-prev").disabled = page === 0;
     $("com-next").disabled = true;
+    $("com-retry").hidden = true;
     if (!api().configured()) {
       note("com-note", "No level-sharing service is set up for this game, so there are no community levels to show. Your own levels and the built-in ones play as ever.");
       return Promise.resolve();
@@ -44,7 +54,8 @@
     return api()
       .listLevels(tags, page)
       .then(function (answer) {
-        note("com-note", answer.levels.length ? "" : "No levels here.");
+        const refused = leftOut(answer.refused, "levels", ["the service gave it an id the game can't keep.", "the service gave them ids the game can't keep."]);
+        note("com-note", answer.levels.length ? refused : ("No levels here. " + refused).trim());
         $("com-next").disabled = !answer.more;
         answer.levels.forEach(function (entry) {
           const item = document.createElement("li");
@@ -69,6 +80,9 @@
       })
       .catch(function (error) {
         note("com-note", error.message);
+        // The player may ask again.
+        $("com-retry").hidden = false;
+        if (!window.qvxStart.still) $("com-retry").focus();
       });
   }
 
@@ -88,20 +102,22 @@
     tagRow($("cl-tags"), entry.tags);
     $("cl-times").textContent = "";
     $("cl-runs").textContent = "";
+    $("cl-retry").hidden = true;
     note("cl-note", "");
     menu.show("community-level");
     return Promise.all([
-      api().highscores(entry.id).then(function (rows) {
-        rows.forEach(function (row) {
+      api().highscores(entry.id).then(function (answer) {
+        answer.times.forEach(function (row) {
           const item = document.createElement("li");
           const time = document.createElement("b");
           time.textContent = menu.clock(row.ticks);
           item.append(time, " " + row.player + (row.deaths ? " (" + row.deaths + " deaths)" : ""));
           $("cl-times").append(item);
         });
+        return leftOut(answer.refused, "best times", kNoPlay);
       }),
-      api().runs(entry.id).then(function (rows) {
-        rows.forEach(function (row) {
+      api().runs(entry.id).then(function (answer) {
+        answer.runs.forEach(function (row) {
           const item = document.createElement("li");
           const watch = document.createElement("button");
           watch.className = "item";
@@ -112,13 +128,46 @@
           item.append(watch, " " + row.player + " " + menu.clock(row.ticks));
           $("cl-runs").append(item);
         });
+        return leftOut(answer.refused, "runs", kNoPlay);
       }),
-    ]).catch(function (error) {
-      note("cl-note", error.message);
-    });
+    ])
+      .then(function (refused) {
+        note("cl-note", refused.filter(Boolean).join(" "));
+      })
+      .catch(function (error) {
+        note("cl-note", error.message);
+        $("cl-retry").hidden = false;
+      });
   }
   window.qvxOpenCommunity = openLevel;
 
+  // The level downloaded as bytes, played from its save (fromSave) or
+  // afresh; its win page and its pause's Quit come back to its page. A
+  // level the game can't start is told there.
+  function startLevel(entry, bytes, fromSave) {
+    playedHere = true;
+    menu.started("Level page", function () {
+      startLevel(entry, bytes, false);
+    });
+    return qvxCall("play", {
+      kind: "community",
+      id: entry.id,
+      name: entry.name,
+      author: entry.author,
+      plazaroID: entry.plazaroID,
+      oneUp: entry.oneUp,
+      file: window.qvxBase64(bytes),
+      resume: fromSave,
+    }).catch(function (error) {
+      playedHere = false;
+      menu.started("Levels", null);
+      if (menu.current() !== "community-level") menu.show("community-level");
+      note("cl-note", error.message);
+    });
+  }
+
+  // Play downloads the level; one with a save asks, as the title's levels
+  // do, whether to continue or start over.
   function play() {
     const entry = chosen;
     note("cl-note", "Downloading...");
@@ -127,15 +176,17 @@
       .then(function (bytes) {
         return qvxCall("resume.exists", { id: entry.id }).then(function (resume) {
           note("cl-note", "");
-          return qvxCall("play", {
-            kind: "community",
-            id: entry.id,
-            name: entry.name,
-            author: entry.author,
-            plazaroID: entry.plazaroID,
-            oneUp: entry.oneUp,
-            file: window.qvxBase64(bytes),
-            resume: resume === true,
+          if (resume !== true) return startLevel(entry, bytes, false);
+          menu.askResume(entry.name, {
+            resume: function () {
+              startLevel(entry, bytes, true);
+            },
+            over: function () {
+              startLevel(entry, bytes, false);
+            },
+            back: function () {
+              menu.show("community-level");
+            },
           });
         });
       })
@@ -145,20 +196,33 @@
   }
   window.qvxPlayCommunity = play;
 
+  // A size as the notes give it.
+  function bytesText(n) {
+    return n < 1024 ? n + " bytes" : n < 1048576 ? Math.floor(n / 1024) + " KB" : (n / 1048576).toFixed(1) + " MB";
+  }
+
+  // The level as a new level of the player's, under its name or, when
+  // that is taken, the first free one ("Seven 2"); the note says which.
   function keep() {
     const entry = chosen;
-    api()
-      .levelFile(entry.id)
+    note("cl-note", "Downloading...");
+    return api()
+      .levelFile(entry.id, function (got, length) {
+        note("cl-note", "Downloading: " + bytesText(got) + (length ? " of " + bytesText(length) : "") + ".");
+      })
       .then(function (bytes) {
         return qvxCall("mine.import", { name: entry.name, file: window.qvxBase64(bytes), id: entry.id, reset: true });
       })
-      .then(function () {
-        note("cl-note", "Copied to My levels.", true);
+      .then(function (info) {
+        const name = info && typeof info.name === "string" ? info.name : entry.name;
+        note("cl-note", "Copied to My levels as \u201c" + name + "\u201d.", true);
+        return name;
       })
       .catch(function (error) {
-        note("cl-note", error.message);
+        note("cl-note", window.qvxSentence(error.message));
       });
   }
+  window.qvxKeepCommunity = keep;
 
   function watchRun(run) {
     return qvxCall("watch", { run: run }).then(function (started) {
@@ -197,17 +261,24 @@
     menu.show(chosen ? "community-level" : "community");
     note(chosen ? "cl-note" : "com-note", why);
   });
-  // Back from a run watched from here or given at start (no screen shows
-  // while one plays), or from a level played from a level's page: the
-  // community levels again.
+  // Back from a level played from its page (its win page's way back, its
+  // pause's Quit): the level's page again. Back from a run watched from
+  // here or given at start (no screen shows while one plays): the page it
+  // was watched from, or the community levels.
   const previous = menu.onLeft;
   menu.onLeft = function () {
     if (previous && previous()) return true;
+    if (playedHere && chosen) {
+      playedHere = false;
+      menu.show("community-level");
+      return true;
+    }
+    playedHere = false;
     if (!watching && !chosen && menu.current() === "playing") {
       showList();
       return true;
     }
-    if (watching || (chosen && menu.current() === "playing")) {
+    if (watching) {
       watching = false;
       menu.show(chosen ? "community-level" : "community");
       return true;
@@ -239,5 +310,9 @@
     });
     $("cl-play").addEventListener("click", play);
     $("cl-keep").addEventListener("click", keep);
+    $("com-retry").addEventListener("click", fillList);
+    $("cl-retry").addEventListener("click", function () {
+      if (chosen) openLevel(chosen);
+    });
   });
 })();

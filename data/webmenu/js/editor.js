@@ -254,7 +254,7 @@
       await qvxCall("mine.write", { name: ed.name, file: window.qvxBase64(bytes) });
     } catch (error) {
       ed.parts.world = was;
-      throw new Error("The level was not saved (" + error.message + "); your edits are kept.");
+      throw new Error("The level was not saved: " + error.message + ". Your edits are kept.");
     }
     ed.savedTags = ed.parts.tags.slice();
     // The saved world is the new start of the history; the steps stay.
@@ -275,7 +275,7 @@
     facts();
     ed.reselect();
     if (kept) note("Saved.", true, true);
-    else note("Saved, but the undo steps were not kept.", false, true);
+    else note("Saved, but the undo steps were not kept: " + ed.historyFailure + ".", false, true);
     return bytes;
   }
 

@@ -39,9 +39,41 @@
     breakable($("status-notice"), notice);
     breakable($("status-message"), message);
     $("title").classList.toggle("told", !!(notice || message));
+    fitTitle();
   }
+
+  // The title whole in the window, its status read to the end, above the
+  // band a toast keeps free at the bottom (room, in pixels): its parts
+  // closer together, then without its heading, then with its list of levels
+  // scrolling in the height left.
+  let room = 0;
+  function fitTitle() {
+    const screen = $("title");
+    if (screen.hidden) return;
+    screen.style.setProperty("--room", room + "px");
+    const steps = ["close", "bare", "scroll"];
+    screen.classList.remove.apply(screen.classList, steps);
+    const fits = function () {
+      const list = $("levels");
+      return (
+        list.scrollHeight <= list.clientHeight + 1 &&
+        Array.from(screen.children).every(function (part) {
+          return part.getBoundingClientRect().bottom <= window.innerHeight - room + 0.5;
+        })
+      );
+    };
+    for (let i = 0; i < steps.length && !fits(); i += 1) screen.classList.add(steps[i]);
+    const framed = document.activeElement;
+    if (screen.classList.contains("scroll") && $("levels").contains(framed)) framed.scrollIntoView({ block: "nearest" });
+  }
+  window.addEventListener("resize", fitTitle);
+  // The status grows as its font comes and its text changes.
+  new ResizeObserver(function () {
+    fitTitle();
+  }).observe(document.getElementById("status"));
+  // In the notes' style (pages.js), which is there before any text comes.
   function status(text) {
-    message = text || "";
+    message = window.qvxTold(text);
     showStatus();
   }
 
@@ -73,6 +105,7 @@
     const first = buttons.find(function (b) { return b.classList.contains("primary") && usable(b); }) || buttons.find(usable);
     framedByShow = first && !window.qvxStart.still ? first : null;
     if (framedByShow) framedByShow.focus();
+    fitTitle();
     document.dispatchEvent(new CustomEvent("qvx-screen", { detail: id }));
   }
 
@@ -138,6 +171,7 @@
         item.append(button);
         list.append(item);
       });
+      fitTitle();
       // The rows come after the screen was shown: the first takes the focus
       // from the choice the screen framed by itself, not from one the
       // player or the way back framed.
@@ -160,12 +194,25 @@
     playing = { builtin: -1, back: back, again: again || null };
   }
 
-  let asking = -1;
+  // A level with a resume save asks first: ways.resume continues it,
+  // ways.over starts it afresh, ways.back goes back to where it was chosen.
+  let asking = { resume: function () {}, over: function () {}, back: toTitle };
+  function askResume(name, ways) {
+    asking = ways;
+    $("ask-title").textContent = name + ": continue where you left off?";
+    show("ask");
+  }
   function choose(index, resume) {
     if (resume) {
-      asking = index;
-      $("ask-title").textContent = (names[index] || "Level") + ": continue where you left off?";
-      show("ask");
+      askResume(names[index] || "Level", {
+        resume: function () {
+          play(index, true);
+        },
+        over: function () {
+          play(index, false);
+        },
+        back: toTitle,
+      });
       return;
     }
     play(index, true);
@@ -343,7 +390,7 @@
   qvxOn("left", leave);
   qvxOn("notice", function (event) {
     if (typeof event.text !== "string") return;
-    notice = event.text;
+    notice = window.qvxTold(event.text);
     showStatus();
   });
   qvxOn("status", function (event) {
@@ -569,6 +616,22 @@
     }, 0);
   }).observe(document.documentElement, { subtree: true, childList: true, attributes: true, attributeFilter: ["disabled", "hidden"] });
 
+  // A press of the mouse where no control takes the focus (an empty part of
+  // the page, a text, a button that can't act) leaves the frame where it
+  // was; a press in the report's log still selects its text.
+  document.addEventListener(
+    "mousedown",
+    function () {
+      const was = document.activeElement;
+      if (current === "playing" || !visibleButtons().includes(was)) return;
+      setTimeout(function () {
+        const now = document.activeElement;
+        if ((!now || now === document.body) && visibleButtons().includes(was)) was.focus({ preventScroll: true });
+      }, 0);
+    },
+    true
+  );
+
   // The title's way out: Escape, back or its Quit asks first; staying
   // frames what was framed.
   function askQuit() {
@@ -638,10 +701,22 @@
     return true;
   }
 
+  // Whether a control holds text the player may select: a field typed in.
+  function holdsText(element) {
+    if (!element) return false;
+    if (element.tagName === "TEXTAREA") return true;
+    return element.tagName === "INPUT" && !["range", "checkbox", "radio", "button", "submit"].includes(element.type);
+  }
+
   document.addEventListener("keydown", function (event) {
     if (["ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "Enter", "Escape"].includes(event.key)) {
       if (key(event.key)) event.preventDefault();
     }
+    // Select all selects the text of the field typed in, and nothing with
+    // a button framed: the page's own texts and the other fields stay as
+    // they are.
+    const all = (event.ctrlKey || event.metaKey) && !event.altKey && ((event.key || "").toLowerCase() === "a" || event.code === "KeyA");
+    if (all && !holdsText(document.activeElement)) event.preventDefault();
   });
 
   // Every activation, by key, pad, mouse or touch, plays the select sound.
@@ -669,17 +744,27 @@
       return current;
     },
     started: started,
+    askResume: askResume,
+    // Keeps a band of this many pixels free at the bottom of the title, for
+    // a toast that finds no free place (0: none).
+    keepRoom: function (pixels) {
+      if (pixels === room) return;
+      room = pixels;
+      fitTitle();
+    },
     onLeft: null,
   };
 
   document.addEventListener("DOMContentLoaded", function () {
     $("ask-continue").addEventListener("click", function () {
-      play(asking, true);
+      asking.resume();
     });
     $("ask-over").addEventListener("click", function () {
-      play(asking, false);
+      asking.over();
     });
-    $("ask-back").addEventListener("click", toTitle);
+    $("ask-back").addEventListener("click", function () {
+      asking.back();
+    });
     $("quit-yes").addEventListener("click", function () {
       qvxCall("app.quit");
     });

@@ -55,9 +55,14 @@
         empty.className = "empty";
         empty.textContent = "No levels yet: make a new one.";
         list.append(empty);
-      } else rows.forEach(function (info) {
-        list.append(row(info));
+        return;
+      }
+      // All rows in one change of the page, laid out once.
+      const piece = document.createDocumentFragment();
+      rows.forEach(function (info) {
+        piece.append(row(info));
       });
+      list.append(piece);
     });
   }
 
@@ -202,10 +207,19 @@
     });
   }
 
+  // Publishing, withdrawing and asking after a level's state are the
+  // player's: the level's page says where to sign in first.
+  function signedIn() {
+    if (api().signedIn()) return true;
+    note("ml-note", "Sign in first, under Account on the title.");
+    return false;
+  }
+
   function publish() {
     const name = level.name;
     if (!api().configured())
       return note("ml-note", "No level-sharing service is set up for this game, so there is nowhere to publish levels to. Your levels are kept on this computer and play as ever.");
+    if (!signedIn()) return;
     note("ml-note", "Publishing...");
     qvxCall("mine.read", { name: name })
       .then(function (files) {
@@ -222,22 +236,36 @@
       .catch(fail("ml-note"));
   }
 
+  // Withdraw asks first, Cancel framed; the level's page comes back with
+  // its first choice framed.
   function withdraw() {
+    if (!signedIn()) return;
     const name = level.name;
     const id = level.uploadID > 0 ? level.uploadID : level.liveID;
-    api()
-      .withdraw(id)
-      .then(function () {
-        return qvxCall("mine.withdrawn", { name: name, id: id });
-      })
-      .then(function (info) {
-        fillLevel(info);
-        note("ml-note", "Withdrawn.", true);
-      })
-      .catch(fail("ml-note"));
+    window.qvxAskText(
+      ["Withdraw ", name, "?"],
+      "The level " + name + " is taken off the level-sharing service; it stays in My levels.",
+      null,
+      function () {
+        menu.show("mine-level");
+        note("ml-note", "Withdrawing...");
+        api()
+          .withdraw(id)
+          .then(function () {
+            return qvxCall("mine.withdrawn", { name: name, id: id });
+          })
+          .then(function (info) {
+            fillLevel(info);
+            note("ml-note", "Withdrawn.", true);
+          })
+          .catch(fail("ml-note"));
+      },
+      { cancel: true }
+    );
   }
 
   function poll() {
+    if (!signedIn()) return;
     const name = level.name;
     const id = level.uploadID > 0 ? level.uploadID : level.liveID;
     api()
@@ -258,7 +286,8 @@
     api()
       .levelFile(id)
       .then(function (bytes) {
-        return qvxCall("mine.import", { name: name, file: base64(bytes), id: id, reset: false });
+        // This level takes back its own published version.
+        return qvxCall("mine.import", { name: name, file: base64(bytes), id: id, reset: false, replace: true });
       })
       .then(refresh)
       .then(function () {

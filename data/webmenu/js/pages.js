@@ -11,12 +11,6 @@
   function $(id) {
     return document.getElementById(id);
   }
-  function note(id, text, good) {
-    $(id).textContent = text || "";
-    $(id).classList.toggle("good", !!good);
-  }
-  window.qvxNote = note;
-
   // The game's reasons are written for its own message boxes, in capitals,
   // or as the protocol's errors, in lower case: they read as a sentence
   // here, a name the player typed in its letters.
@@ -36,22 +30,31 @@
   }
   window.qvxSentence = sentence;
 
+  // Every note, toast and line of the title's status in one style: a
+  // sentence, its first letter capital, ending with a full stop (or a
+  // question, an exclamation or the dots of a wait).
+  function told(text) {
+    const out = sentence(String(text || "").trim());
+    return !out || /[.!?…]$/.test(out) ? out : out + ".";
+  }
+  window.qvxTold = told;
+
+  function note(id, text, good) {
+    $(id).textContent = told(text);
+    $(id).classList.toggle("good", !!good);
+  }
+  window.qvxNote = note;
+
   // ---- toasts: one at a time, each for a few seconds; those told while the
   // view is hidden wait until it shows again ----
   const toasts = [];
   let toastShowing = false;
-  // The toast covers no control of the screen shown: it stays at the bottom
-  // when that is free, else goes to the top, else to the free band nearest
-  // the bottom; with no free band it goes where it covers fewest.
-  function placeToasts() {
-    const box = $("toasts");
-    const toast = box.firstChild;
-    box.classList.remove("top");
-    box.style.top = "";
-    box.style.bottom = "";
-    if (!toast || menu.current() === "playing" || !$(menu.current())) return;
-    // The controls in view: one scrolled out of its list is not covered.
-    const controls = Array.from($(menu.current()).querySelectorAll("button, input, select, textarea, canvas"))
+  // What a toast must leave readable on the screen shown: its controls in
+  // view (one scrolled out of its list is not covered) and the texts that
+  // tell the player something (notes, the title's status).
+  function uncovered() {
+    const screen = $(menu.current());
+    const controls = Array.from(screen.querySelectorAll("button, input, select, textarea, canvas"))
       .filter(function (c) {
         return c.offsetParent !== null;
       })
@@ -59,9 +62,34 @@
       .filter(function (r) {
         return r !== null;
       });
+    const texts = Array.from(screen.querySelectorAll(".note, .status p"))
+      .filter(function (t) {
+        return t.offsetParent !== null && t.textContent !== "";
+      })
+      .map(function (t) {
+        return t.getBoundingClientRect();
+      });
+    return controls.concat(texts);
+  }
+  // The toast covers nothing of the screen shown: it stays at the bottom
+  // when that is free, else goes to the top, else to the free band nearest
+  // the bottom. With no free band the title keeps one free at its bottom;
+  // on other screens the toast goes where it covers least.
+  function placeToasts() {
+    const box = $("toasts");
+    const toast = box.firstChild;
+    box.classList.remove("top");
+    box.style.top = "";
+    box.style.bottom = "";
+    if (!toast || menu.current() === "playing" || !$(menu.current())) {
+      menu.keepRoom(0);
+      return;
+    }
+    if (menu.current() === "title") menu.keepRoom(0);
     const t = toast.getBoundingClientRect();
+    const shown = uncovered();
     const covered = function (top) {
-      return controls.filter(function (r) {
+      return shown.filter(function (r) {
         return Math.min(r.right, t.right) > Math.max(r.left, t.left) && Math.min(r.bottom, top + t.height) > Math.max(r.top, top);
       }).length;
     };
@@ -82,6 +110,11 @@
         best = places[i];
       }
     }
+    // The band the title keeps free: from a little above the toast down.
+    if (fewest > 0 && menu.current() === "title") {
+      menu.keepRoom(Math.ceil(window.innerHeight - below + t.height / 4));
+      return;
+    }
     if (best === below) return;
     if (best === above) {
       box.classList.add("top");
@@ -90,6 +123,7 @@
     box.style.bottom = "auto";
     box.style.top = best - (t.top - boxTop) + "px";
   }
+  let toastTimer = 0;
   function pumpToasts() {
     if (toastShowing || !toasts.length || menu.current() === "playing") return;
     toastShowing = true;
@@ -98,14 +132,25 @@
     box.textContent = toasts.shift();
     $("toasts").append(box);
     placeToasts();
-    setTimeout(function () {
+    toastTimer = setTimeout(function () {
       box.remove();
       toastShowing = false;
+      placeToasts();
       pumpToasts();
     }, window.qvxStart.check ? 600 : 3500);
   }
+  // A level that starts while a toast shows hides the page: the toast
+  // waits, whole, until the page shows again.
+  qvxOn("playing", function () {
+    const box = $("toasts").firstChild;
+    if (!toastShowing || !box) return;
+    clearTimeout(toastTimer);
+    toasts.unshift(box.textContent);
+    box.remove();
+    toastShowing = false;
+  });
   window.qvxToast = function (text) {
-    toasts.push(String(text).slice(0, 300));
+    toasts.push(told(String(text).slice(0, 300)));
     pumpToasts();
   };
   window.qvxToastsWaiting = function () {

@@ -14,9 +14,11 @@
     api: query.get("api") || "",
     check: query.has("check"),
     checkSuite: query.get("check") || "",
+    checkKeep: query.has("keep"),
     tour: query.has("tour"),
     tourScreen: query.get("tour") || "",
     still: query.has("still"),
+    patience: query.get("patience") || "",
   };
 
   function post(text) {

@@ -170,7 +170,9 @@
       expect(codec.contentHash(again.world) === codec.contentHash(parts.world) && again.name === parts.name, "container round trip");
       const t2 = performance.now();
       log("check editor opened in " + Math.round(t1 - t0) + " ms, wrote in " + Math.round(t2 - t1) + " ms");
-      // 50 seeded edits, undone and redone.
+      // 50 seeded edits, undone and redone: a step for each that changed
+      // the level (an erase of an empty cell, a tile over the same tile
+      // change nothing and take none).
       let seed = 12345;
       function next(n) {
         seed = (Math.imul(seed, 1103515245) + 12345) >>> 0;
@@ -185,9 +187,12 @@
         window.qvxEditorApply(tools[next(tools.length)], next(world.grid.width), next(world.grid.height));
       }
       const edited = codec.encodeWorld(window.qvxEditor.world());
-      for (let i = 0; i < 50; i += 1) expect(window.qvxEditorEdits.undo(), "undo " + i);
+      const steps = window.qvxEditor.steps();
+      expect(steps > 30 && steps <= 50, "a step for each edit that changed the level: " + steps);
+      for (let i = 0; i < steps; i += 1) expect(window.qvxEditorEdits.undo(), "undo " + i);
+      expect(!window.qvxEditorEdits.undo(), "no step before the first edit");
       expect(codec.contentHash(codec.encodeWorld(window.qvxEditor.world())) === hashBefore, "undone gives the original");
-      for (let i = 0; i < 50; i += 1) expect(window.qvxEditorEdits.redo(), "redo " + i);
+      for (let i = 0; i < steps; i += 1) expect(window.qvxEditorEdits.redo(), "redo " + i);
       const redone = codec.encodeWorld(window.qvxEditor.world());
       expect(redone.length === edited.length && codec.contentHash(redone) === codec.contentHash(edited), "redone gives the edits");
       // The history comes back after a reopen.
@@ -195,7 +200,7 @@
       await window.qvxEditor.open("Edit Check");
       expect(window.qvxEditor.dirty(), "the unsaved edits came back");
       expect(window.qvxEditorEdits.undo(), "the history came back");
-      for (let i = 0; i < 49; i += 1) window.qvxEditorEdits.undo();
+      for (let i = 1; i < steps; i += 1) window.qvxEditorEdits.undo();
       expect(codec.contentHash(codec.encodeWorld(window.qvxEditor.world())) === hashBefore, "the kept history undoes to the original");
       // A level changed outside the editor loses its history.
       const outside = await codec.readLevelFile(window.qvxUnbase64((await qvxCall("mine.read", { name: "Edit Check" })).file));

@@ -263,6 +263,18 @@
       expect(window.qvxEditor.steps() === steps + 1, "one step for the drag: " + (window.qvxEditor.steps() - steps));
       window.qvxEditorEdits.undo();
       expect(hashOf() === before, "one undo takes the whole drag back");
+      // A drag that changes nothing (the same tile over the painted cells)
+      // takes no step and leaves the saved level saved.
+      window.qvxEditorEdits.redo();
+      await window.qvxEditor.save();
+      const stepsSaved = window.qvxEditor.steps();
+      mouse("mousedown", canvas, 1, 3);
+      [2, 3, 4].forEach(function (x) {
+        mouse("mousemove", canvas, x, 3);
+      });
+      mouse("mouseup", document, 4, 3);
+      expect(window.qvxEditor.steps() === stepsSaved && !window.qvxEditor.dirty() && !$("ed-facts").textContent.includes("(not saved)"), "a drag that changes nothing: " + $("ed-facts").textContent);
+      window.qvxEditorEdits.undo();
       // A level gone behind the editor's back: the save and the history
       // are refused, the editor says so and keeps the edits.
       window.qvxEditorEdits.redo();
@@ -275,7 +287,7 @@
       await until(function () {
         return $("ed-note").textContent.startsWith("The level was not saved");
       }, "the save's refusal shown");
-      expect($("ed-note").textContent === "The level was not saved (no such level); your edits are kept.", "the refusal: " + $("ed-note").textContent);
+      expect($("ed-note").textContent === "The level was not saved: no such level. Your edits are kept.", "the refusal: " + $("ed-note").textContent);
       expect(window.qvxEditor.dirty() && $("ed-facts").textContent.includes("(not saved)"), "the edits are kept, not saved");
       expect(window.qvxEditor.world().grid.tiles[3 * g.width + 5] === 3, "the last edit is still there");
       await qvxCall("editor.open", { name: "" });
@@ -286,8 +298,13 @@
     // one home: "history" edits a level without saving and logs the edited
     // world's hash; "restarted" opens it again, finds the edits and their
     // steps, undoes them to the file's world and redoes them to that hash.
+    // The first half of a check across a restart: it leaves its level,
+    // edited and unsaved, for "restarted" in the next start, which trashes it.
     async history() {
       const codec = window.qvxCodec;
+      // A level left by a history whose restart never came.
+      if (await qvxCall("mine.exists", { name: "History Check" })) await qvxCall("mine.trash", { name: "History Check" });
+      kit.keep("History Check");
       let info = await qvxCall("mine.create", { name: "History Check" });
       if (String(info.physics) === "1") info = await qvxCall("mine.upgrade", { name: "History Check" });
       const world = await window.qvxEditor.open("History Check");
@@ -298,7 +315,9 @@
         return (seed >>> 8) % n;
       }
       const tools = ["tile", "paint", "key", "erase", "object", "robot"];
-      for (let i = 0; i < 20; i += 1) {
+      // Seeded edits until 20 of them changed the level (one that changes
+      // nothing takes no step).
+      for (let i = 0; window.qvxEditor.steps() < 20 && i < 100; i += 1) {
         $("ed-tile").value = 1 + next(3);
         $("ed-paint").value = 1 + next(470);
         $("ed-key").value = 1 + next(255);
@@ -323,6 +342,7 @@
       expect(codec.contentHash(codec.encodeWorld(window.qvxEditor.world())) === edited, "redone gives the edits again");
       log("check history back " + edited.toString(16));
       await qvxCall("editor.open", { name: "" });
+      await qvxCall("mine.trash", { name: "History Check" });
     },
   });
 })(window.qvxCheck);

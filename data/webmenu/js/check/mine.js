@@ -49,7 +49,15 @@
       await until(function () {
         return shown("mine-level") && $("ml-name").textContent.toLowerCase() === "check level";
       }, "the level's page");
-      expect($("ml-publish").disabled, "publishing needs a test");
+      if (window.qvxApi.configured()) {
+        expect($("ml-publish").disabled, "publishing needs a test");
+      } else {
+        // Without a service Publish stays, to say why it can't.
+        click("ml-publish");
+        await until(function () {
+          return $("ml-note").textContent.startsWith("No level-sharing service is set up for this game");
+        }, "publishing without a service says why: " + $("ml-note").textContent);
+      }
       click("ml-rename");
       await until(function () {
         return shown("ask-text");
@@ -158,21 +166,52 @@
     // Publishing records: the status poll and the withdrawal go to the
     // service signed in, and their answers reach the level's record.
     async publish() {
-      await window.qvxApi.signIn("checker", start.checkPassword || "fixture-secret");
+      await window.qvxApi.signOut();
       await qvxCall("mine.create", { name: "Pub Check" });
       let info = await qvxCall("mine.sent", { name: "Pub Check", id: 1001 });
       expect(info.uploadID === 1001 && info.uploadStatus === "pending", "sent for publishing");
       await window.qvxOpenMine("Pub Check");
       expect(!$("ml-poll").hidden && !$("ml-withdraw").hidden, "status and withdraw offered");
       expect($("ml-publish").disabled, "no publishing without a test win");
+      // Not signed in: Publish, Status and Withdraw say where to sign in,
+      // in the page's words, and send nothing.
+      const signIn = "Sign in first, under Account on the title.";
+      $("ml-publish").disabled = false;
+      for (const id of ["ml-publish", "ml-poll", "ml-withdraw"]) {
+        window.qvxNote("ml-note", "");
+        click(id);
+        expect($("ml-note").textContent === signIn && shown("mine-level"), id + " says: " + $("ml-note").textContent);
+      }
+      await window.qvxApi.signIn("checker", start.checkPassword || "fixture-secret");
       click("ml-poll");
       await until(function () {
         return $("ml-note").textContent.startsWith("Status:");
       }, "the status heard");
-      click("ml-withdraw");
+      expect(/\.$/.test($("ml-note").textContent), "the status ends as a sentence: " + $("ml-note").textContent);
+      // Withdraw asks first, Cancel framed: Cancel keeps the level published.
+      $("ml-withdraw").focus();
+      menu.key("Enter");
+      await until(function () {
+        return shown("ask-text");
+      }, "the withdraw question");
+      expect($("at-title").textContent === "Withdraw Pub Check?" && document.activeElement === $("at-cancel"), "the question, Cancel framed: " + $("at-title").textContent + ", " + kit.nameOf(document.activeElement));
+      menu.key("Enter");
+      await until(function () {
+        return shown("mine-level");
+      }, "Enter cancels the withdrawal");
+      expect((await qvxCall("mine.info", { name: "Pub Check" })).uploadID === 1001, "nothing withdrawn");
+      // OK withdraws; the frame lands on the page's first choice, not on Trash.
+      $("ml-withdraw").focus();
+      menu.key("Enter");
+      await until(function () {
+        return shown("ask-text");
+      }, "the withdraw question again");
+      click("at-ok");
       await until(function () {
         return $("ml-note").textContent === "Withdrawn.";
       }, "withdrawn");
+      await kit.sleep(50);
+      expect(document.activeElement === $("ml-test") && kit.framed(), "the frame after the withdrawal: " + kit.nameOf(document.activeElement));
       info = await qvxCall("mine.info", { name: "Pub Check" });
       expect(info.uploadID === -1, "the upload is withdrawn");
       await qvxCall("mine.trash", { name: "Pub Check" });

@@ -95,13 +95,50 @@
       expect(shown("community-level") && $("cl-name").textContent === entry.name, "the level's page");
       expect($("cl-times").children.length === 2, "two best times");
       expect($("cl-runs").children.length === 1, "one run");
-      const mark = events.length;
+      // Played from its page and left from the pause: its page again.
+      let mark = events.length;
       await window.qvxPlayCommunity();
       await eventAfter("playing", mark);
       await state(2);
-      await qvxCall("quit");
+      await kit.paused("the community level's pause");
+      click("pause-quit");
+      await until(function () {
+        return shown("community-level") || shown("title");
+      }, "a page after the level");
+      expect(shown("community-level") && $("cl-name").textContent === entry.name, "the pause's Quit goes back to the level's page, not " + menu.current());
       await state(0);
-      menu.show("community-level");
+      // A level that started keeps a save (a refused one keeps none).
+      expect((await qvxCall("resume.exists", { id: 7 })) === true, "level 7 started and its save was kept");
+      // Its save asks, as the title's levels do: Back stays on its page,
+      // Start over plays it afresh.
+      await window.qvxPlayCommunity();
+      await until(function () {
+        return shown("ask");
+      }, "the question whether to continue");
+      expect($("ask-title").textContent === entry.name + ": continue where you left off?" && document.activeElement === $("ask-continue"), "the question: " + $("ask-title").textContent);
+      menu.key("Escape");
+      expect(shown("community-level"), "Escape goes back to the level's page, not " + menu.current());
+      expect((await qvxCall("state")).state === 0, "nothing started");
+      await window.qvxPlayCommunity();
+      await until(function () {
+        return shown("ask");
+      }, "the question again");
+      mark = events.length;
+      click("ask-over");
+      await eventAfter("playing", mark);
+      await state(2);
+      // Won: its win page goes back to the level's page too.
+      window.qvxEvent({ ev: "won", level: 7, timer: 1234, died: false, deaths: 0, apps: {}, highscore: "" });
+      await until(function () {
+        return shown("won");
+      }, "the community level's win page");
+      expect($("won-levels").textContent.trim() === "Level page", "the win page's way back: " + $("won-levels").textContent.trim());
+      click("won-levels");
+      await until(function () {
+        return shown("community-level") || shown("title");
+      }, "a page after the win");
+      expect(shown("community-level"), "the win page's way back goes to the level's page, not " + menu.current());
+      await state(0);
       const watchMark = events.length;
       const started = await window.qvxWatchRun("run-1");
       if (started) {
@@ -115,6 +152,103 @@
         }, "the level's page comes back");
       }
       await qvxCall("leave");
+      click("cl-back");
+      await until(function () {
+        return shown("community");
+      }, "the listing again");
+      click("com-back");
+    },
+
+    // A service that lies, breaks and sticks (the test's rule table): each
+    // failure is told on the page in the game's words, within the patience,
+    // with a way to try again; nothing it sent reaches the player's levels.
+    // The player's own "Garden Run" is read before and after each scenario.
+    async hostile() {
+      const kMine = "Garden Run";
+      async function mine() {
+        return JSON.stringify([await qvxCall("mine.read", { name: kMine }), await qvxCall("mine.history", { name: kMine })]);
+      }
+      const before = await mine();
+      expect(before.includes("UVZYT"), "the player's level is there");
+      async function unchanged(what) {
+        expect((await mine()) === before, "the player's " + kMine + " stays as it was after " + what);
+      }
+      function noted(id, text) {
+        return until(function () {
+          return $(id).textContent === text;
+        }, id + " says '" + text + "' (it says '" + $(id).textContent + "')", 15);
+      }
+
+      // A listing never answered: told within three times the patience.
+      const asked = Date.now();
+      click("go-community");
+      await noted("com-note", "The level-sharing service doesn't answer.");
+      expect(Date.now() - asked < 10000, "told after " + (Date.now() - asked) + " ms");
+      expect(!$("com-retry").hidden && document.activeElement === $("com-retry"), "Try again is offered and framed");
+      // A 500 whose body is a plausible listing: nothing of it is listed.
+      click("com-retry");
+      await noted("com-note", "The level-sharing service answered with an error (500).");
+      expect($("com-list").children.length === 0, "nothing of a refused answer is listed");
+      await unchanged("a listing never answered and a refused one");
+      // The listing: a level whose id is past 2^31 is left out in one line.
+      click("com-retry");
+      await until(function () {
+        return $("com-list").querySelectorAll("button").length === 3;
+      }, "the listing");
+      expect($("com-retry").hidden, "no Try again once the listing came");
+      expect($("com-note").textContent === "One of the levels was left out: the service gave it an id the game can't keep.", "the listing says: " + $("com-note").textContent);
+      expect(!$("com-list").textContent.includes("Too Far"), "the level past 2^31 is not listed");
+      const tooFar = "This level's id (4294967303) is beyond what the game can keep.";
+      await failsWith(qvxCall("resume.exists", { id: 4294967303 }), tooFar);
+      await failsWith(qvxCall("play", { kind: "community", id: 4294967303, name: "Too Far", file: "" }), tooFar);
+      await state(0);
+
+      // Forged best times: only what a play can be, the rest in one line.
+      await window.qvxOpenCommunity(window.qvxCommunityShown[0]);
+      const times = Array.from($("cl-times").children).map(function (li) {
+        return li.textContent;
+      });
+      expect(times.length === 2 && times[0] === "0:50.00 pia" && times[1].length < 90, "the best times shown: " + JSON.stringify(times));
+      expect($("cl-note").textContent === "4 of the best times were left out: no play can be like them.", "the level's page says: " + $("cl-note").textContent);
+      // A cut level file, then the copy over the player's level of the same
+      // name.
+      expect((await window.qvxKeepCommunity()) === undefined, "nothing was copied");
+      expect($("cl-note").textContent === "The download from the level-sharing service was cut off.", "a cut download: " + $("cl-note").textContent);
+      await unchanged("a cut download");
+      expect((await window.qvxKeepCommunity()) === kMine + " 2", "copied under a free name: " + $("cl-note").textContent);
+      expect($("cl-note").textContent === "Copied to My levels as \u201c" + kMine + " 2\u201d.", "the copy says: " + $("cl-note").textContent);
+      await unchanged("a copy of a level of the same name");
+      function listed(id) {
+        return window.qvxCommunityShown.find(function (r) {
+          return r.id === id;
+        });
+      }
+      async function backToListing() {
+        click("cl-back");
+        await until(function () {
+          return shown("community") && $("com-list").querySelectorAll("button").length === 3;
+        }, "the listing again");
+      }
+      // A level (an older file the game can't read) starts refused and
+      // leaves nothing behind.
+      await backToListing();
+      await window.qvxOpenCommunity(listed(11));
+      await kit.played(window.qvxPlayCommunity);
+      await qvxCall("quit");
+      await state(0);
+      expect((await qvxCall("resume.exists", { id: 11 })) === false, "no save of a level that did not start");
+      await unchanged("a level that did not start");
+
+      // 503 and 301 with plausible bodies, and a 500 for the level's file.
+      menu.show("community-level");
+      await backToListing();
+      await window.qvxOpenCommunity(listed(9));
+      expect(/^The level-sharing service answered with an error \((503|301)\)\.$/.test($("cl-note").textContent), "the level's page says: " + $("cl-note").textContent);
+      expect(!$("cl-retry").hidden, "Try again is offered");
+      expect($("cl-times").children.length === 0 && $("cl-runs").children.length === 0, "nothing of a refused answer is shown");
+      await window.qvxKeepCommunity();
+      expect($("cl-note").textContent === "The level-sharing service answered with an error (500).", "a refused file: " + $("cl-note").textContent);
+      await unchanged("refused answers");
       click("cl-back");
       await until(function () {
         return shown("community");

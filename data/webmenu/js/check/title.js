@@ -7,10 +7,10 @@
   Object.assign(kit.suites, {
     async toast() {
       menu.toTitle();
-      window.qvxEvent({ ev: "tell", text: "Check toast" });
+      window.qvxEvent({ ev: "tell", text: "Check toast." });
       const toast = await until(function () {
         return Array.from(document.querySelectorAll(".toast")).find(function (t) {
-          return t.textContent === "Check toast";
+          return t.textContent === "Check toast.";
         });
       }, "the toast");
       // A notice wears neither the focus frame's colour nor a button's fill.

@@ -17,10 +17,35 @@
       const first = buttons.find(function (b) { return b.classList.contains("primary"); }) || buttons[0];
       if (first) first.focus();
     }
-    await sleep(600);
+    await settled();
     await qvxCall("tour.shot", { name: name });
   }
+  // Waits until the screen is drawn as it stays: the fonts and the shown
+  // pictures loaded, the transitions and animations that end ended (at most
+  // two seconds for these), and two frames painted since.
+  async function settled() {
+    const end = Date.now() + 2000;
+    const pending = function () {
+      const images = Array.from(document.images).filter(function (img) {
+        return img.offsetParent !== null && !img.complete;
+      });
+      const moving = document.getAnimations().filter(function (a) {
+        return a.playState === "running" && a.effect && a.effect.getComputedTiming().iterations !== Infinity;
+      });
+      return images.length + moving.length;
+    };
+    await document.fonts.ready;
+    while (pending() && Date.now() < end) await sleep(20);
+    await new Promise(function (resolve) {
+      requestAnimationFrame(function () {
+        requestAnimationFrame(resolve);
+      });
+    });
+  }
   async function tour() {
+    // What the tour makes (its level, the resume save of its play) goes at
+    // its end.
+    const found = await kit.found();
     menu.toTitle();
     await sleep(800);
     await shot("title");
@@ -142,6 +167,7 @@
     menu.toTitle();
     window.qvxToast("Welcome back! 2 runs were sent.");
     await shot("toast");
+    await kit.tidy(found);
     log("TOUR DONE");
   }
 

@@ -164,13 +164,26 @@
   // cost); without it the whole grid is. A cell of the drag that took the
   // step joins it, with its value from before the drag.
   let strokeCells = null;
+  // The state but for the grid, as text to compare, whether edited or not.
+  function stateText(s) {
+    return JSON.stringify(Object.assign({}, s, { edited: null }));
+  }
+  // An edit that changed nothing takes no step and leaves the level as it
+  // was, saved or not: no cell differs, and no object (the only other
+  // thing a drag changes, by erasing) or, outside a drag, nothing else.
+  function changedNothing(back, state, objects) {
+    if (back.runs || back.cells.length) return false;
+    return state ? stateText(state) === stateText(stateOf()) : objects === ed.world.objects.length;
+  }
   function edit(change, around) {
     const joins = ed.stroke && ed.strokeTaken && strokeCells !== null && ed.undo.length > 0;
     const state = joins ? null : stateOf();
     const was = around ? cellsAt(around) : gridCopy();
+    const objects = ed.world.objects.length;
     change();
-    ed.world.edited = true;
     const back = around ? cellsBackTo(was) : gridBackTo(was);
+    if (changedNothing(back, state, objects)) return;
+    ed.world.edited = true;
     if (joins) {
       const step = ed.undo[ed.undo.length - 1];
       for (let c = 0; step.cells && back.cells && c < back.cells.length; c += 4)
@@ -369,6 +382,8 @@
   // released, or a second after the write was due. The promise resolves
   // once the game has it.
   ed.historyWaiting = null;
+  // Why the history last failed to be kept.
+  ed.historyFailure = "";
   let strokeEnds = [];
   function strokeEnded() {
     const ends = strokeEnds;
@@ -397,6 +412,7 @@
               return true;
             },
             function (error) {
+              ed.historyFailure = error.message;
               ed.note("The undo steps were not kept: " + error.message + ".");
               return false;
             }
