@@ -142,8 +142,8 @@ std::vector<PendingLine> ParsePending(const std::string& text) {
         // cut to another level's.
         const int fields = std::sscanf(line.c_str(), "%lld %lld %255s %8x", &level, &ticks, name, &hash);
         if (fields < 3 || level <= 0 || level > INT32_MAX || ticks < INT32_MIN || ticks > INT32_MAX) continue;
-        lines.push_back({static_cast<int>(level), static_cast<int>(ticks), name,
-                         fields == 4 ? static_cast<uint32_t>(hash) : 0u});
+        lines.push_back(
+            {static_cast<int>(level), static_cast<int>(ticks), name, fields == 4 ? static_cast<uint32_t>(hash) : 0u});
     }
     return lines;
 }

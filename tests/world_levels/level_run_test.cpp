@@ -325,10 +325,10 @@ TEST(LevelRun, TheCameraIsGivenOrReadFromTheRecording) {
         ASSERT_EQ(recorded.code, 0);
         const std::string recording = folder + "/" + Lines(recorded.out).back().substr(std::string("recorded ").size());
         const std::string bytes = levels_test::ReadBytes(recording);
-        Recording read;
+        Recording made;
         std::string refusal;
-        ASSERT_TRUE(ReadRecording(bytes.data(), bytes.size(), recording, read, &refusal)) << refusal;
-        EXPECT_EQ(read.Header("resolution"), "853x320");
+        ASSERT_TRUE(ReadRecording(bytes.data(), bytes.size(), recording, made, &refusal)) << refusal;
+        EXPECT_EQ(made.Header("resolution"), "853x320");
 
         const Result given = RunTool(level + " --camera 853");
         const Result read = RunTool(level + " --camera-of " + recording);
