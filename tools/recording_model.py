@@ -345,9 +345,9 @@ class Writer:
             return
         events = self.seg["events"]
         if events and events[-1][1] == 7 and events[-1][0] == self.updates:
-            events[-1] = (self.updates, 7, 0, False, zoom)
+            events[-1] = (self.updates, 7, 0, False, zoom, b"")
         else:
-            events.append((self.updates, 7, 0, False, zoom))
+            events.append((self.updates, 7, 0, False, zoom, b""))
 
     def begin_tick(self, bonus, catch_up):
         self.in_tick = True
@@ -369,14 +369,14 @@ class Writer:
             self.won = True
         if kind in (2, 3):
             self.key_after = True
-        self.seg["events"].append((self.updates, kind, 0, False, 0))
+        self.seg["events"].append((self.updates, kind, 0, False, 0, b""))
 
     def end_tick(self, bonus, catch_up, counter, zoom, timer, hashv):
         self.in_tick = self.saved_since = False
         if bonus - self.bonus_before > 0:
-            self.seg["events"].append((self.updates, 5, bonus - self.bonus_before, False, 0))
+            self.seg["events"].append((self.updates, 5, bonus - self.bonus_before, False, 0, b""))
         if catch_up > self.catch_up_before:
-            self.seg["events"].append((self.updates, 6, catch_up, False, 0))
+            self.seg["events"].append((self.updates, 6, catch_up, False, 0, b""))
         if counter != signed32(self.last_time + 1):
             self.seg["cg"].append(self.updates - self.last_clock)
             self.seg["cs"].append(signed32(counter - self.last_time - 1))
@@ -389,10 +389,10 @@ class Writer:
             self.keyframe(timer, hashv)
         self.key_after = False
 
-    def saved(self, timer, hashv):
+    def saved(self, timer, hashv, digest=b""):
         self.save_number += 1
         update = self.updates if self.in_tick else (self.updates - 1) & 0xFFFFFFFF
-        self.seg["events"].append((update, 4, self.save_number, not self.in_tick, 0))
+        self.seg["events"].append((update, 4, self.save_number, not self.in_tick, 0, digest))
         self.saved_since = True
         if self.in_tick:
             self.key_after = True
@@ -410,7 +410,7 @@ class Writer:
         out += f_varint(2, seg["tick"]) + f_varint(3, seg["frame"])
         out += f_keyframe(4, 0, *seg["start"])
         out += f_packed(7, seg["cg"]) + f_packed(8, seg["cs"], signed=True)
-        for update, kind, value, between, zoom in seg["events"]:
+        for update, kind, value, between, zoom, digest in seg["events"]:
             body = f_varint(1, update) + f_varint(2, kind)
             if value:
                 body += f_varint(3, value)
@@ -418,6 +418,8 @@ class Writer:
                 body += f_varint(4, 1)
             if kind == 7:
                 body += f_fixed32(5, zoom)
+            if digest:
+                body += f_bytes(6, digest)
             out += f_bytes(9, body)
         for update, t, h in seg["keys"]:
             out += f_keyframe(10, update, t, h)
@@ -458,7 +460,8 @@ def write_play(lines):
       A mask                          the tick's action mask (hex)
       EV name                         an event inside the tick
       ET bonus catchup counter zoom timer hash  the tick ends
-      SV timer hash                   a resume save was written
+      SV timer hash [sha256]          a resume save was made (its bytes' SHA-256
+                                      in hex, when they were made)
       END timer ticks_run             the level ended
     and answers the file's bytes."""
     w = Writer()
@@ -502,7 +505,7 @@ def write_play(lines):
             b, c, counter, z, timer, h = args
             w.end_tick(int(b), int(c), int(counter), int(z, 16), int(timer), int(h, 16))
         elif op == "SV":
-            w.saved(int(args[0]), int(args[1], 16))
+            w.saved(int(args[0]), int(args[1], 16), bytes.fromhex(args[2]) if len(args) > 2 else b"")
         elif op == "END":
             reason = 1 if w.won else 3 if w.saved_since else 2
             w.end(reason, int(args[0]), int(args[1]))

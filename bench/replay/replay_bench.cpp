@@ -66,18 +66,18 @@ std::string OneHour() {
     return file;
 }
 
-void BM_LoadRecording3(benchmark::State& state) {
+void BM_ReadRecording(benchmark::State& state) {
     const std::string bytes = OneHour();
     for (auto _ : state) {
-        ReplayReset();
-        gReplayPath = "hour.qvxrec";
-        if (!LoadRecording3(bytes.data(), bytes.size())) state.SkipWithError("refused");
-        benchmark::DoNotOptimize(gReplayRecords.size());
+        Recording recording;
+        if (!ReadRecording(bytes.data(), bytes.size(), "hour.qvxrec", recording, nullptr))
+            state.SkipWithError("refused");
+        benchmark::DoNotOptimize(recording.records.size());
     }
     state.counters["updates"] = 180000;
     ReplayReset();
 }
-BENCHMARK(BM_LoadRecording3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadRecording)->Unit(benchmark::kMillisecond);
 
 // Hostile files that claim far more than they hold, each to be answered in
 // well under a second and 100 MB:
@@ -97,35 +97,16 @@ std::string HostileFile(int64_t which) {
     }
 }
 
-// Runs fn with standard output (the reader's refusal lines) going nowhere.
-template <class Fn>
-void Quietly(Fn fn) {
-    std::fflush(stdout);
-    const int saved = dup(1);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    fn();
-    std::fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-    close(null);
-}
-
 // Reading (what the headless check and the viewer both do first); counters:
 // the file's bytes, the records it reads as and the bytes the list holds.
 void BM_LoadHostileRecording(benchmark::State& state) {
     const std::string bytes = HostileFile(state.range(0));
-    Quietly([&] {
-        for (auto _ : state) {
-            ReplayReset();
-            gReplayPath = "hostile.qvxrec";
-            benchmark::DoNotOptimize(LoadRecording3(bytes.data(), bytes.size()));
-        }
-    });
+    Recording recording;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ReadRecording(bytes.data(), bytes.size(), "hostile.qvxrec", recording, nullptr));
     state.counters["bytes"] = static_cast<double>(bytes.size());
-    state.counters["records"] = static_cast<double>(gReplayRecords.size());
-    state.counters["held_bytes"] = static_cast<double>(gReplayRecords.HeldBytes());
-    ReplayReset();
+    state.counters["records"] = static_cast<double>(recording.records.size());
+    state.counters["held_bytes"] = static_cast<double>(recording.records.HeldBytes());
 }
 BENCHMARK(BM_LoadHostileRecording)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
@@ -133,9 +114,10 @@ BENCHMARK(BM_LoadHostileRecording)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMil
 void BM_PlanHostileRecording(benchmark::State& state) {
     const std::string bytes = HostileFile(state.range(0));
     ReplayReset();
-    gReplayPath = "hostile.qvxrec";
-    bool loaded = false;
-    Quietly([&] { loaded = LoadRecording3(bytes.data(), bytes.size()); });
+    Recording recording;
+    const bool loaded = ReadRecording(bytes.data(), bytes.size(), "hostile.qvxrec", recording, nullptr);
+    gReplay = std::make_unique<Replay>();
+    gReplay->chain = ChainOfOne(std::move(recording));
     if (!loaded) {
         state.SkipWithError("refused");
         return;
@@ -176,7 +158,7 @@ void BM_RecorderTick(benchmark::State& state) {
     ticks(220000);
     int number = 0;
     Rec3SaveIdentity(world.get(), &number);
-    Rec3Saved(world.get());
+    Rec3Saved(world.get(), std::string());
     Rec3LevelEnded(world.get());
     Rec3LevelResumed(world.get(), Rec3OpenNameNow(), number, std::string(), std::string(), String(""));
     ticks(2000);
@@ -223,8 +205,8 @@ void BM_ReplayCheck(benchmark::State& state) {
         state.SkipWithError("no fixture");
         return;
     }
-    const auto records = gReplayRecords;
-    const auto header = gHeader;
+    const Chain chain = gReplay->chain;
+    const auto& header = chain.play.header;
     const std::string level = fixtures + header.at("level_copy");
     const bool old = header.count("level_version") && header.at("level_version") == "old";
     gReplayExit = CatchExit;
@@ -236,12 +218,8 @@ void BM_ReplayCheck(benchmark::State& state) {
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
     for (auto _ : state) {
-        ReplayReset();
-        gReplayRecords = records;
-        gHeader = header;
-        gReplayOn = true;
-        gReplayActions = true;
-        gReplayName = "NOVICELEVEL.qvxrec";
+        gReplay = std::make_unique<Replay>();
+        gReplay->chain = chain;
         gExitCode = -1;
         auto world = std::make_unique<World>();
         gWorld = world.get();

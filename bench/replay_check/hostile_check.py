@@ -7,21 +7,35 @@ the real recorder; see the tool's first lines: "saves:N" is one update and
 N saves between updates, "restores:N" N restores each followed by a save,
 "reloads:N:K" N restores of K saves in turn, "events:N" N events in one
 update, "lines:N:M" a text recording of N event lines and M more update
-lines), each as a protobuf and a text recording, then runs
+lines, "chain:F:K:U:S" one play in F files, each resumed from the last save of
+the one before and carrying it, with U updates, S saves between updates and
+K restores each), each as
+a protobuf and a text recording (a chain as protobuf only), then runs
 `ZTP_REPLAY=FILE ZTP_FAST=1 GAME` over each in a fresh home and prints per
 file its size, the exit code, the CPU seconds (user + system) of the whole
 command, its peak memory (maximum resident set) and the most bytes and files
 its per-user folder held at any moment (the folder is looked at every
 millisecond while the check runs, so a peak shorter than that can be
 missed), and "over" when it misses a goal. The goals: under 1 s of CPU,
-100 MB of memory and 64 MB of files for every shape.
+100 MB of memory and 64 MB of files for every shape; for a chain 2 s of CPU
+beyond its play's updates (judged here only for chains of one update a
+file: the longest play's updates cost what the file alone shows, times 16)
+and 200 MB.
 
 The shapes by default: beyond the readers' bounds (65,535 restores of one
 save; 16 saves each restored about 4,096 times; 2,097,150 saves between
 updates; 2,097,150 events in one update; a 64 MB text of event lines), which
 are refused; at the bounds (2,047 restores of one save and of 16; 65,536
 saves between updates; 131,072 events in one update; a text of 131,072
-event lines and 262,143 update lines); the earlier ones; and genuine plays
+event lines and 262,143 update lines); chains of files: 16 files of 255
+restores each (4,096 segments together, the most a chain may hold), 16 of
+256 and 17 files (beyond, played from the last file's save alone), 2 files
+of 65,536 saves between updates each (with the save each ends with: the
+most a chain may hold) and 3 files of 43,691 (beyond), 16 files of 255
+restores and 7,936 more saves between updates each (both bounds at once:
+131,072 saves between updates) and of 7,937 (beyond), 16 files
+of 262,143 updates each (the longest play a chain holds) and one such file
+alone (the cost of those updates); the earlier ones; and genuine plays
 at the update bound, "play:LEVEL": the built-in LEVEL played by
 build/tools/level_run with the recorder for 262,144 updates of random input
 (the same on every run), or to its win, whose goal is 2 s of CPU.
@@ -49,6 +63,9 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 SHAPES = [
     "reloads:65535", "reloads:65535:16", "saves:2097150", "events:2097150", "lines:11184700",
     "reloads:2047", "reloads:2047:16", "saves:65536", "events:131072", "lines:131072:262143",
+    "chain:16:255", "chain:16:256", "chain:17:0", "chain:2:0:1:65535", "chain:3:0:1:43690",
+    "chain:16:255:1:7936", "chain:16:255:1:7937",
+    "chain:16:0:262143", "chain:1:0:262143",
     "saves:5444", "saves:20000", "restores:1454",
     "play:GIRDERLAND", "play:LOVENROCKETS", "play:EXPERTLEVEL",
 ]
@@ -57,6 +74,8 @@ GOAL_PLAY_CPU = 2.0
 PLAY_UPDATES = 262144
 GOAL_MEMORY = 100e6
 GOAL_FILES = 64e6
+GOAL_CHAIN_CPU = 2.0
+GOAL_CHAIN_MEMORY = 200e6
 
 
 def folder_bytes(folder):
@@ -121,10 +140,13 @@ def run(game, recording, core, players_home=False):
 
 def stem_of(shape):
     """The files' stem the tool gives a shape: its numbers joined by "_", the
-    default second number of "reloads" (1) and "lines" (0) added."""
+    default second number of "reloads" (1) and "lines" (0) and the default
+    third and fourth of "chain" (1 and 0) added."""
     parts = shape.split(":")
     if parts[0] in ("reloads", "lines") and len(parts) == 2:
         parts.append("1" if parts[0] == "reloads" else "0")
+    if parts[0] == "chain":
+        parts += ["1", "0"][len(parts) - 3:]
     return "_".join(parts)
 
 
@@ -171,20 +193,25 @@ def main():
             return 1
         print(f"{'recording':28} {'bytes':>9} {'code':>4} {'cpu s':>7} {'peak MB':>8} {'files MB':>9} {'files':>6}"
               "       first line")
-        def report(name, path, goal_cpu, show):
+        def report(name, path, goal_cpu, show, goal_memory=GOAL_MEMORY):
             code, cpu, memory, files, count, lines = run(args.game, path, args.core, args.players_home)
             first = show(lines)
-            over = cpu >= goal_cpu or memory >= GOAL_MEMORY or files >= GOAL_FILES
+            over = (goal_cpu is not None and cpu >= goal_cpu) or memory >= goal_memory or files >= GOAL_FILES
             print(f"{name:28} {os.path.getsize(path):9d} {code:4d} {cpu:7.3f} {memory / 1e6:8.1f} "
                   f"{files / 1e6:9.3f} {count:6d} {'over' if over else '':4}  {first[:70]}")
             sys.stdout.flush()
 
         for shape in shapes:
             stem = stem_of(shape)
+            chain = stem.startswith("chain_")
+            goal_cpu = GOAL_CPU
+            if chain:
+                goal_cpu = GOAL_CHAIN_CPU if stem.split("_")[3] == "1" else None
             for ext in (".qvxrec", ".ztprec"):
                 path = os.path.join(work, stem + ext)
                 if os.path.exists(path):
-                    report(stem + ext, path, GOAL_CPU, lambda lines: lines[0].replace(work + "/", "") if lines else "")
+                    report(stem + ext, path, goal_cpu, lambda lines: lines[0].replace(work + "/", "") if lines else "",
+                           GOAL_CHAIN_MEMORY if chain else GOAL_MEMORY)
         for level in plays:
             path = record_play(args.level_run, args.bundle, work, level)
             if path is None:

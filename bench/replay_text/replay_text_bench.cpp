@@ -149,11 +149,12 @@ void ReadInChild(benchmark::State& state, const std::string& path) {
             if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(3);
             ReplayReset();
             const bool ok = ReplayOpen(path);
+            const size_t count = ok ? gReplay->Records().size() : 0;
             size_t made = 0;
-            for (size_t i = 0; i < gReplayRecords.size(); ++i) made += gReplayRecords[i].kind != 0;
-            if (made != gReplayRecords.size()) _exit(4);
+            for (size_t i = 0; i < count; ++i) made += gReplay->Records()[i].kind != 0;
+            if (made != count) _exit(4);
             char said[96];
-            const int n = std::snprintf(said, sizeof said, "%ld %zu %d", base, gReplayRecords.size(), ok ? 0 : 1);
+            const int n = std::snprintf(said, sizeof said, "%ld %zu %d", base, count, ok ? 0 : 1);
             if (write(pipeFds[1], said, static_cast<size_t>(n)) != n) _exit(3);
             _exit(0);
         }

@@ -119,7 +119,8 @@ void BM_ViewerPlan(benchmark::State& state) {
         add('S');
     }
     add('X');
-    gReplayRecords = records;
+    gReplay = std::make_unique<Replay>();
+    gReplay->Records() = records;
     for (auto _ : state) {
         if (!PlanViewerSteps()) state.SkipWithError("no path");
         benchmark::DoNotOptimize(CountViewerLength());
@@ -157,13 +158,15 @@ void BM_BarDraw(benchmark::State& state) {
         gWorld = world.get();
         viewer->mStarted = true;
         viewer->mPaused = true;
-        gViewerLength = 180000 + 25000;
-        gViewerDone = true;
-        gReplayUpdatesMatched = 170000;
+        gReplay = std::make_unique<Replay>();
+        gReplay->viewer = true;
+        gReplay->length = 180000 + 25000;
+        gReplay->done = true;
+        gReplay->updatesMatched = 170000;
         auto frame = [&] {
             ++host.updates;
-            gReplayUpdatesMatched += 37;
-            if (gReplayUpdatesMatched > gViewerLength) gReplayUpdatesMatched = 170000;
+            gReplay->updatesMatched += 37;
+            if (gReplay->updatesMatched > gReplay->length) gReplay->updatesMatched = 170000;
             g.BeginRender();
             viewer->BarDraw();
             g.FlushDrawBuffer();
@@ -181,9 +184,7 @@ void BM_BarDraw(benchmark::State& state) {
         state.counters["allocations_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
         state.counters["draws_per_frame"] = static_cast<double>(core.draws) / static_cast<double>(frames);
         gWorld = nullptr;
-        gViewerDone = false;
-        gViewerLength = 0;
-        gReplayUpdatesMatched = 0;
+        gReplay.reset();
     }
     play.Unload(true);
     g.SetBackend(nullptr);

@@ -36,17 +36,14 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    ReplayReset();
-    gReplayPath = "fuzz.qvxrec";
-    std::FILE* quiet = std::freopen("/dev/null", "w", stdout);
-    (void)quiet;
     std::string bytes(reinterpret_cast<const char*>(data), size);
+    Recording recording;
     if (WholeTopLevelFields(bytes.data(), bytes.size())) {
         bytes += std::string("\x08\x03", 2);
-        if (LoadRecording3(bytes.data(), bytes.size()) && gReplayActions) __builtin_trap();
-    } else if (LoadRecording3(bytes.data(), bytes.size())) {
+        if (ReadRecording(bytes.data(), bytes.size(), "fuzz.qvxrec", recording, nullptr) && recording.actions)
+            __builtin_trap();
+    } else if (ReadRecording(bytes.data(), bytes.size(), "fuzz.qvxrec", recording, nullptr)) {
         __builtin_trap();
     }
-    ReplayReset();
     return 0;
 }

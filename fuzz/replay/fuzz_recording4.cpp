@@ -1,7 +1,7 @@
 // The protobuf recording reader on any bytes, and the writer's look at the
-// recording a resume save names, which must find the saves the reader
-// finds, and its look at a run to send or keep (a whole play up to a win),
-// which must agree with the reader; then a short play recorded by the writer
+// recording a resume save names, which must find the saves the reader finds
+// (each with at most the 32 bytes of a SHA-256 noted); then a short play
+// recorded by the writer
 // with the first bytes as the inputs, read back and compared: played from
 // the level's start, or resumed from a save (the first bytes again) whose
 // recording is gone, which the file carries.
@@ -77,23 +77,19 @@ void RoundTrip(const uint8_t* data, size_t size, bool carried) {
     }
     Services().RecorderLevelEnded(world.get());
     const std::string bytes = Rec3FileBytes();
-    ReplayReset();
-    gReplayPath = "roundtrip.qvxrec";
-    if (!LoadRecording3(bytes.data(), bytes.size())) std::abort();
+    Recording read;
+    if (!ReadRecording(bytes.data(), bytes.size(), "roundtrip.qvxrec", read, nullptr)) std::abort();
+    const ReplayRecordList& records = read.records;
     const size_t head = carried ? 2 : 1;
-    if (gReplayRecords.size() != gMaskCount + head + 1) std::abort();
-    if (carried && (gReplayRecords[0].kind != 'R' || gReplayRecords[0].number != number || gReplayCarriedSave != save ||
-                    ReplayHeader("carried_from", "") != "gone.qvxrec"))
+    if (records.size() != gMaskCount + head + 1) std::abort();
+    if (carried && (records[0].kind != 'R' || records[0].number != number || read.carriedSave != save ||
+                    read.Header("carried_from") != "gone.qvxrec"))
         std::abort();
     for (size_t i = 0; i < gMaskCount; ++i)
-        if (gReplayRecords[head + i].kind != 'T' || gReplayRecords[head + i].inputs != gMasks[i]) std::abort();
-    // Left, not won: no whole win; a carried one goes on from a save.
+        if (records[head + i].kind != 'T' || records[head + i].inputs != gMasks[i]) std::abort();
+    // The level the header names.
     uint32_t level = 0;
-    const std::string notWhole = Rec3NotAWholeWin(bytes, &level);
-    if (notWhole != (carried ? "its recording goes on from a save, the play before it in another recording: a check "
-                               "can't play it whole"
-                             : "its recording holds no win"))
-        std::abort();
+    if (!Rec3LevelOf(bytes, &level)) std::abort();
     std::filesystem::remove(folder + "/" + Rec3LastFinishedName());
     gWorld = nullptr;
     world.reset();
@@ -109,41 +105,31 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    ReplayReset();
-    gReplayPath = "fuzz.qvxrec";
     std::FILE* quiet = std::freopen("/dev/null", "w", stdout);
     (void)quiet;
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     std::string header;
     Rec3HeaderOf(bytes, header);
-    if (LoadRecording3(bytes.data(), bytes.size())) {
+    Recording recording;
+    if (ReadRecording(bytes.data(), bytes.size(), "fuzz.qvxrec", recording, nullptr)) {
+        const ReplayRecordList& records = recording.records;
         std::set<int32_t> saves;
-        for (size_t i = gReplayRecords.SkipUpdates(0); i < gReplayRecords.size();
-             i = gReplayRecords.SkipUpdates(i + 1)) {
-            const ReplayRecord& r = gReplayRecords[i];
+        for (size_t i = records.SkipUpdates(0); i < records.size(); i = records.SkipUpdates(i + 1)) {
+            const ReplayRecord& r = records[i];
             if (r.kind == 'E' && r.name == "save") saves.insert(r.number);
         }
-        for (int32_t number : saves)
-            if (!Rec3HoldsSave(bytes, number)) std::abort();
+        for (int32_t number : saves) {
+            std::string digest;
+            if (!Rec3HoldsSave(bytes, number, &digest)) std::abort();
+            if (digest.size() > 32) std::abort();
+        }
         const int32_t other = size > 1 ? data[1] : 1;
         if (!saves.count(other) && Rec3HoldsSave(bytes, other)) std::abort();
-        // A whole win: the reader's play begins at the level's start and a
-        // segment of it ended won.
-        uint32_t level = 0;
-        if (Rec3LevelOf(bytes, &level)) {
-            bool won = false;
-            for (size_t i = gReplayRecords.SkipUpdates(0); i < gReplayRecords.size();
-                 i = gReplayRecords.SkipUpdates(i + 1))
-                won = won || (gReplayRecords[i].kind == 'X' && gReplayRecords[i].name == "won");
-            const bool whole = gReplayRecords.front().kind == 'S' && won;
-            if (Rec3NotAWholeWin(bytes, &level).empty() != whole) std::abort();
-        }
     } else {
         Rec3HoldsSave(bytes, size > 1 ? data[1] : 1);
         uint32_t level = 0;
-        Rec3NotAWholeWin(bytes, &level);
+        Rec3LevelOf(bytes, &level);
     }
-    ReplayReset();
     // The round trip makes a World: one input in eight takes it.
     if (size > 0 && (data[0] & 7) == 0) RoundTrip(data + 1, size - 1, (data[0] & 8) != 0);
     return 0;

@@ -28,19 +28,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fwrite(data, 1, size, f);
     std::fclose(f);
     gRecordingUpdateCap = 4096;
-    ReplayReset();
     std::FILE* quiet = std::freopen("/dev/null", "w", stdout);
     (void)quiet;
-    ReplayOpen(path);
+    Recording recording;
+    ReadRecordingFile(path, recording, nullptr);
     // Every record is made from its line when it is read: read them all,
     // and skip the updates from each.
+    const ReplayRecordList& records = recording.records;
     uint64_t sum = 0;
-    for (size_t i = 0; i < gReplayRecords.size(); ++i) {
-        const ReplayRecord& r = gReplayRecords[i];
+    for (size_t i = 0; i < records.size(); ++i) {
+        const ReplayRecord& r = records[i];
         sum += r.kind + r.tick + r.frame + r.inputs + r.pressed + r.state.size() + r.name.size() + r.line.size();
-        if (i % 16 == 0) sum += gReplayRecords.SkipUpdates(i);
+        if (i % 16 == 0) sum += records.SkipUpdates(i);
     }
     if (sum == 1) std::printf("%d\n", static_cast<int>(sum));
-    ReplayReset();
     return 0;
 }

@@ -1,8 +1,9 @@
 // A recording checked as the headless check checks it: read by ReplayOpen
 // (protobuf or text, by its name) beside a copy of NOVICELEVEL and a
 // recording of it, "before.qvxrec", that a carried one may go on from (its
-// play then checked from the level's start through both), its saves
-// planned, the level loaded (or the save it carries restored), the recorded
+// play then checked from the level's start through both, the save it carries
+// restored apart and compared), its saves planned, the level loaded (or the
+// save it carries restored), the recorded
 // inputs fed tick by tick, the saves
 // between updates redone through a Game and the restores loaded from them,
 // in a per-user folder of its own. At no point are more than kMaxKeptSaves
@@ -72,16 +73,18 @@ void Check(const std::string& path) {
     const std::string copy = "sandbox://replay_level_" + ReplayWorkingTag() + ".nubbo";
     ReplayNoteWorkingFile(copy, level);
     if (!ReplayWriteWorkingFile(copy, level.data(), level.size())) return;
-    gReplayLevelFile = copy;
+    Replay& r = *gReplay;
+    r.levelFile = copy;
     Game game;
     game.mLevelPath = String(copy.c_str());
-    if (!gReplayCarriedSave.empty()) {
+    if (r.chain.FromSave()) {
         // A recording that carries the save it begins from starts there.
-        const int n = gReplayRecords.front().number;
+        const int n = r.Records().front().number;
         const std::string save = "sandbox://" + ReplaySaveFileName(n);
+        const std::string& carried = r.chain.play.carriedSave;
         ReplayNoteWorkingSave(save);
-        ReplayWriteWorkingFile(save, gReplayCarriedSave.data(), gReplayCarriedSave.size());
-        if (!ReplayCarriedSaveOfTheLevel(save, copy)) return;
+        ReplayWriteWorkingFile(save, carried.data(), carried.size());
+        if (!ReplayCarriedSaveOfTheLevel(save)) return;
         gTempSaveName = String(ReplaySaveFileName(n).c_str());
         if (!game.Load()) {
             ReplayFinish(false, "RESTORE %d: the save could not be loaded", n);
@@ -94,17 +97,25 @@ void Check(const std::string& path) {
     }
     for (int step = 0; step < kSteps && gExit < 0; ++step) {
         if (ReplayWorkingSaves() > kMaxKeptSaves) __builtin_trap();
-        game.mSaveName = String(ReplaySaveFileName(gReplaySaveNumber + 1).c_str());
-        if (gReplayWantBetweenSave) {
+        game.mSaveName = String(ReplaySaveFileName(r.saveNumber + 1).c_str());
+        if (r.wantBetweenSave) {
             ReplayRedoBetweenSave();
             continue;
         }
-        if (gReplayWantRestore != 0) {
-            const int n = gReplayWantRestore;
-            gReplayWantRestore = 0;
-            ++gReplayNext;
+        if (r.wantRestore != 0) {
+            const int n = r.wantRestore;
+            r.wantRestore = 0;
+            ++r.next;
             game.mSaveName = String("");
             DropWorld(game);
+            // The save a later file of a play in several carries, first.
+            const std::string probe = "replay_" + ReplayWorkingTag() + "_carried.sav";
+            if (ReplayStartCarriedProbe("sandbox://" + probe)) {
+                gTempSaveName = String(probe.c_str());
+                game.Load();
+                DropWorld(game);
+                if (!ReplayEndCarriedProbe("sandbox://" + probe)) break;
+            }
             gTempSaveName = String(ReplaySaveFileName(n).c_str());
             if (!game.Load()) {
                 ReplayFinish(false, "RESTORE %d: the save could not be loaded", n);

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "fuzz/replay/fuzz_time_limit.h"
 #include "game/replay/replay.h"
@@ -18,35 +20,35 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ReplayReset();
-    gReplayPath = "fuzz.qvxrec";
-    gReplayName = "fuzz.qvxrec";
     std::FILE* quiet = std::freopen("/dev/null", "w", stdout);
     (void)quiet;
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    if (!LoadRecording3(bytes.data(), bytes.size())) {
-        ReplayReset();
-        return 0;
-    }
+    Recording recording;
+    if (!ReadRecording(bytes.data(), bytes.size(), "fuzz.qvxrec", recording, nullptr)) return 0;
+    gReplay = std::make_unique<Replay>();
+    gReplay->viewer = true;
+    gReplay->chain = ChainOfOne(std::move(recording));
+    const ReplayRecordList& records = gReplay->Records();
+    const std::vector<ViewerStep>& path = gReplay->path;
     if (PlanViewerSteps()) {
-        const size_t count = gReplayRecords.size();
-        if (gViewerPath.empty()) __builtin_trap();
-        for (size_t i = 0; i < gViewerPath.size(); ++i) {
-            const ViewerStep& step = gViewerPath[i];
+        const size_t count = records.size();
+        if (path.empty()) __builtin_trap();
+        for (size_t i = 0; i < path.size(); ++i) {
+            const ViewerStep& step = path[i];
             if (step.start >= count) __builtin_trap();
-            const char kind = gReplayRecords[static_cast<size_t>(step.start)].kind;
-            if (kind != (i == 0 ? 'S' : 'R')) __builtin_trap();
-            const bool last = i + 1 == gViewerPath.size();
+            const char kind = records[static_cast<size_t>(step.start)].kind;
+            if (kind != (i == 0 && !gReplay->chain.FromSave() ? 'S' : 'R')) __builtin_trap();
+            const bool last = i + 1 == path.size();
             if (last != (step.end == ~uint64_t{0})) __builtin_trap();
-            if (!last && (step.end >= count || gReplayRecords[static_cast<size_t>(step.end)].name != "save"))
-                __builtin_trap();
+            if (!last && (step.end >= count || records[static_cast<size_t>(step.end)].name != "save")) __builtin_trap();
         }
-        const int64_t ticks = static_cast<int64_t>(gReplayRecords.Updates());
+        const int64_t ticks = static_cast<int64_t>(records.Updates());
         const int length = CountViewerLength();
         if (length < 0 || length > ticks) __builtin_trap();
         ReplayViewerRewind();
-        if (gReplayNext != gViewerPath.front().start) __builtin_trap();
+        if (gReplay->next != path.front().start) __builtin_trap();
         (void)ReplayViewerNextSave();
-    } else if (!gViewerPath.empty()) {
+    } else if (!path.empty()) {
         __builtin_trap();
     }
     ReplayReset();

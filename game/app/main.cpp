@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
     // A check ended by a quit (a quit signal, a closed window) before its
     // verdict has failed; it ends in its report, which removes its working
     // files, and so does a viewer's quit here.
-    if (gReplayOn && !gViewer) ReplayFinish(false, "the check was ended before the recording's end");
+    if (ReplayActiveNow() && !gReplay->viewer) ReplayFinishOwnFailure("the check was ended before the recording's end");
     ReplayRemoveWorkingFiles();
     OS_Core::Shutdown();
     return gApp.mExitStatus;

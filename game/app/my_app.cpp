@@ -133,6 +133,7 @@ void MyApp::Initialize() {
     if (FastModeRequested(std::getenv("ZTP_FAST"))) mUpdateOnly = true;
     AppStep("HighscoresStart");
     HighscoresStart();
+    mToolRun = IsToolRun();
     StartReplay();
     StartGlitchTest();
     StartTouchTest();
@@ -285,7 +286,8 @@ void MyApp::Update() {
     // left for them) leave a game that opens on them nothing to play with:
     // it ends as when their folder is unusable, instead of waiting on its
     // loading screen. The tool runs and the viewer go on without them.
-    if (WebMenuEnabled() && !IsToolRun() && !gViewer && !IsQuit() && !WebMenu_StartError().empty()) {
+    if (!mToolRun && !WebMenu_StartError().empty() && WebMenuEnabled() && !IsToolRun() && !ReplayViewerOpen() &&
+        !IsQuit()) {
         mExitStatus = 1;
         Quit();
     }

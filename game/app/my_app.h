@@ -158,6 +158,8 @@ public:
     // The application is stopping: the running level's play ends with the
     // save made on the way to the background.
     bool mShuttingDown = false;
+    // A tool run (a check, a preview, a self-test), as its start found it.
+    bool mToolRun = false;
 };
 
 // The application object (static storage; gAppPtr points to it).

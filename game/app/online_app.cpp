@@ -8,7 +8,9 @@
 #include "game/app/app_services.h"
 #include "game/app/game_log.h"
 #include "game/app/my_app.h"
+#include "game/levels/game.h"
 #include "game/levels/game_services.h"
+#include "game/levels/level_file.h"
 #include "game/online/highscores.h"
 #include "game/webmenu/webmenu_services.h"
 #include "game/world/world.h"
@@ -22,11 +24,7 @@ void InstallOnlineHooks() {
     hooks.rec3Folder = [] { return ::Rec3Folder(); };
     hooks.rec3OpenName = [] { return ::Rec3OpenName(); };
     hooks.rec3LastFinished = [] { return ::Rec3LastFinished(); };
-    hooks.recordingWriteFailure = [](const std::string& name) { return Services().RecordingWriteFailure(name); };
-    hooks.recordingNotAWholeWin = [](const std::string& bytes) {
-        uint32_t level = 0;
-        return Services().RecordingNotAWholeWin(bytes, &level);
-    };
+    UseServicesForRecordings(hooks);
     SetOnlineHooks(hooks);
 }
 
@@ -37,6 +35,10 @@ void AppServices::HighscoreWon(World* world) {
     facts.testPlay = gPlazaro && gPlazaro->mTestLevel.c()[0] != '\0';
     facts.ticks = world->shownTime;
     facts.died = world->robotDied;
+    if (gGame) {
+        facts.levelPath = gGame->mLevelPath.c();
+        facts.levelHash = static_cast<uint32_t>(HashLevelContent(gGame->mLevelPath));
+    }
     ::HighscoreWon(facts);
 }
 

@@ -58,7 +58,7 @@ void PreviewReplayExit(int code) {
     if (gReplayEnded) return;
     if (gTickWatcher && gTickWatcher->mFired) {
         gReplayEnded = true;
-        gReplayOn = false;
+        if (gReplay) gReplay->ended = true;
         return;
     }
     if (code == 0 && gTickWatcher) {

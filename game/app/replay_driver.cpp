@@ -59,9 +59,10 @@ void ReplayDriver::Update() {
     // A quit ends the check where it is (its report follows the stop): the
     // update list that the stop runs on never saves, restores or starts a
     // level for it.
-    if (!gApp.mLoaded || gApp.IsQuit()) return;
+    if (!gApp.mLoaded || gApp.IsQuit() || !gReplay) return;
+    Replay& r = *gReplay;
     ++mFrame;
-    gReplayDriverFrame = mFrame;
+    r.driverFrame = mFrame;
     if (mFrame == 30) gApp.GoIdle();
     if (mFrame == 90) StartLevel();
     if (mFrame <= 90) return;
@@ -75,20 +76,20 @@ void ReplayDriver::Update() {
             return;
         }
         mRestoreCountdown = -1;
-        const int restore = gReplayWantRestore;
-        gReplayWantRestore = 0;
+        const int restore = r.wantRestore;
+        r.wantRestore = 0;
         if (!Restore(restore)) return;
     }
     // Before the game's next update: the saves made after the last one (or
     // after the restore, before the segment's first), and a segment's end.
-    if (gGame && gReplayWantRestore == 0) gGame->mSaveName = String(ReplaySaveFileName(gReplaySaveNumber + 1).c_str());
-    while (gGame && gReplayWantBetweenSave) {
-        gGame->mSaveName = String(ReplaySaveFileName(gReplaySaveNumber + 1).c_str());
+    if (gGame && r.wantRestore == 0) gGame->mSaveName = String(ReplaySaveFileName(r.saveNumber + 1).c_str());
+    while (gGame && r.wantBetweenSave) {
+        gGame->mSaveName = String(ReplaySaveFileName(r.saveNumber + 1).c_str());
         ReplayRedoBetweenSave();
     }
-    if (gReplayWantRestore != 0) {
+    if (r.wantRestore != 0) {
         if (gGame) gGame->mSaveName = String("");
-        ++gReplayNext;
+        ++r.next;
         gApp.GoIdle();
         mRestoreCountdown = 29;
         return;
@@ -98,14 +99,25 @@ void ReplayDriver::Update() {
 
 bool ReplayDriver::Restore(int number) {
     SetLevelTableCode();
-    gTempSaveName = String(ReplaySaveFileName(number).c_str());
     const std::string level = ReplayLevelCopyFile();
+    // A later file of a play in several: the save it carries is restored
+    // first, apart, and must restore what the check's own does.
+    const std::string probe = "replay_" + ReplayWorkingTag() + "_" + std::to_string(number) + "_carried.sav";
+    if (ReplayStartCarriedProbe("sandbox://" + probe)) {
+        gTempSaveName = String(probe.c_str());
+        if (Game* carried = gApp.GoNewGame(String(level.c_str()))) gApp.AddCPU(carried);
+        if (!ReplayEndCarriedProbe("sandbox://" + probe)) return false;
+    } else if (gReplay->finished) {
+        return false;
+    }
+    gTempSaveName = String(ReplaySaveFileName(number).c_str());
     Game* game = gApp.GoNewGame(String(level.c_str()));
     if (game) gApp.AddCPU(game);
-    gReplayLastProgressFrame = gReplayDriverFrame;
+    Replay& r = *gReplay;
+    r.lastProgressFrame = r.driverFrame;
     // A restore that took place has taken its record; otherwise the game
     // refused the save or its level and started something else.
-    if (gReplayNext < gReplayRecords.size() && gReplayRecords[static_cast<size_t>(gReplayNext)].kind == 'R') {
+    if (r.stopped.empty() && r.next < r.Records().size() && r.Records()[static_cast<size_t>(r.next)].kind == 'R') {
         ReplayFinish(false, "RESTORE %d: the save couldn't be loaded on the level copy %s", number,
                      ReplayLevelCopyFile().c_str());
         return false;
@@ -121,39 +133,41 @@ void ReplayDriver::StartLevel() {
     // keeps in the folder.
     const std::string copyFile = ReplayLevelCopyFile();
     if (!ReplayNoteWorkingFile(copyFile, level)) {
-        ReplayFinish(false, "the check's working files can't be noted: %s", ReplayWorkingNoteError().c_str());
+        ReplayFinishOwnFailure("the check's working files can't be noted: %s", ReplayWorkingNoteError().c_str());
         return;
     }
     IOBuffer copy;
     copy.WriteRaw(level.data(), static_cast<int>(level.size()));
     if (!copy.CommitFile(copyFile.c_str())) {
-        ReplayFinish(false,
-                     "the check couldn't write its level copy %s (%s): the failure is the check's, not the "
-                     "recording's",
-                     copyFile.c_str(), WriteFailureText(LastWriteError()).c_str());
+        ReplayFinishOwnFailure(
+            "the check couldn't write its level copy %s (%s): the failure is the check's, not the "
+            "recording's",
+            copyFile.c_str(), WriteFailureText(LastWriteError()).c_str());
         return;
     }
-    gReplayLevelFile = copyFile;
+    Replay& r = *gReplay;
+    r.levelFile = copyFile;
     SetLevelTableCode();
     gApp.mInput.injectHook = ReplayKeys;
-    if (!gReplayCarriedSave.empty()) {
+    if (r.chain.FromSave()) {
         // A recording that begins from a save it carries: the check starts
         // there, restoring the save as the play did, on the level copy.
-        const int number = gReplayRecords.front().number;
+        const std::string& carried = r.chain.play.carriedSave;
+        const int number = r.Records().front().number;
         const std::string save = std::string("sandbox://") + ReplaySaveFileName(number);
         if (!ReplayNoteWorkingSave(save)) {
-            ReplayFinish(false, "the check's working files can't be noted: %s", ReplayWorkingNoteError().c_str());
+            ReplayFinishOwnFailure("the check's working files can't be noted: %s", ReplayWorkingNoteError().c_str());
             return;
         }
         std::string why;
-        if (!ReplayWriteWorkingFile(save, gReplayCarriedSave.data(), gReplayCarriedSave.size(), &why)) {
-            ReplayFinish(false,
-                         "the check couldn't write its copy %s of the save the recording carries (%s): the failure is "
-                         "the check's, not the recording's",
-                         save.c_str(), why.c_str());
+        if (!ReplayWriteWorkingFile(save, carried.data(), carried.size(), &why)) {
+            ReplayFinishOwnFailure(
+                "the check couldn't write its copy %s of the save the recording carries (%s): the failure is "
+                "the check's, not the recording's",
+                save.c_str(), why.c_str());
             return;
         }
-        if (!ReplayCarriedSaveOfTheLevel(save, copyFile)) return;
+        if (!ReplayCarriedSaveOfTheLevel(save)) return;
         ReplayNoteLevelStart();
         Restore(number);
         return;
@@ -165,7 +179,7 @@ void ReplayDriver::StartLevel() {
     game->AddCPU(world);
     world->LoadLevel(String(copyFile.c_str()), ReplayHeader("level_version", "") == "old");
     gApp.AddCPU(game);
-    gReplayLastProgressFrame = gReplayDriverFrame;
+    r.lastProgressFrame = r.driverFrame;
     ReplayNoteLevelStart();
 }
 

@@ -258,7 +258,7 @@ void ReplayViewer::Update() {
             ViewerCheckEnd(false, ReplayViewerStopped().c_str());
             return;
         }
-        if (gWorld && gReplayWantRestore == 0) {
+        if (gWorld && gReplay->wantRestore == 0) {
             if (gWorld->tick < mHighestTick) {
                 char text[128];
                 std::snprintf(text, sizeof text, "the timeline went back from update %d to %d", mHighestTick,
@@ -268,7 +268,7 @@ void ReplayViewer::Update() {
             }
             mHighestTick = gWorld->tick;
         }
-        if (SelfTestIs("restart") && !mRestarted && gReplayUpdatesMatched >= 200) {
+        if (SelfTestIs("restart") && !mRestarted && gReplay->updatesMatched >= 200) {
             mRestarted = true;
             mHighestTick = -1;
             std::printf("VIEWER restarts\n");
@@ -277,7 +277,7 @@ void ReplayViewer::Update() {
             return;
         }
         if (SelfTestIs("seek")) SeekCheck();
-        if (ReplayViewerDone() && gReplayWantRestore == 0) {
+        if (ReplayViewerDone() && gReplay->wantRestore == 0) {
             // A play that was left ends at its recording's end, not at a win.
             const char* end = ReplayViewerWon() ? "win" : "end";
             std::printf("VIEWER %s at update %d, %d updates on the way\n", ReplayViewerWon() ? "won" : "ended",
@@ -320,15 +320,15 @@ void ReplayViewer::Update() {
     // Before the game's next update: the saves made after the last one, a
     // restore, and what follows a restore before its segment's first update.
     for (;;) {
-        while (gReplayWantBetweenSave && gGame) {
+        while (gReplay->wantBetweenSave && gGame) {
             ReplayRedoBetweenSave();
             nameSave();
         }
-        if (gReplayWantRestore == 0 || !ReplayViewerStopped().empty()) break;
+        if (gReplay->wantRestore == 0 || !ReplayViewerStopped().empty()) break;
         Restore();
         nameSave();
     }
-    if (mSeekTarget >= 0 && gReplayWantRestore == 0 && !gReplayWantBetweenSave) {
+    if (mSeekTarget >= 0 && gReplay->wantRestore == 0 && !gReplay->wantBetweenSave) {
         if (ReplayViewerPosition() >= mSeekTarget || ReplayViewerDone()) EndJump();
     }
     BarUpdate();
@@ -352,7 +352,9 @@ void ReplayViewer::Begin() {
             ViewerCheckEnd(false, "can't be watched");
             return;
         }
-        Tell(String(ReplayViewerRefusal() == kViewerNoLevel ? kViewerNoLevelText : kViewerRefusedText));
+        Tell(String(ReplayViewerRefusal() == kViewerNoLevel || ReplayViewerRefusal() == kViewerOtherLevel
+                        ? kViewerNoLevelText
+                        : kViewerRefusedText));
         Kill();
         return;
     }
@@ -389,7 +391,7 @@ void ReplayViewer::Begin() {
         Kill();
         return;
     }
-    gReplayLevelFile = levelFile;
+    gReplay->levelFile = levelFile;
     Game* game = new Game();
     game->mLevelPath = String(levelFile.c_str());
     game->mSaveName = String("");
@@ -404,20 +406,21 @@ void ReplayViewer::StartLevel(Game* game) {
     if (!game) return;
     // A run that begins from the save its recording carries starts there:
     // the save is restored on the level file, as every restore.
-    if (!gReplayCarriedSave.empty() && gReplayNext < gReplayRecords.size() &&
-        gReplayRecords[static_cast<size_t>(gReplayNext)].kind == 'R') {
-        const int n = gReplayRecords[static_cast<size_t>(gReplayNext)].number;
+    Replay& r = *gReplay;
+    if (r.chain.FromSave() && r.next < r.Records().size() && r.Records()[static_cast<size_t>(r.next)].kind == 'R') {
+        const std::string& carried = r.chain.play.carriedSave;
+        const int n = r.Records()[static_cast<size_t>(r.next)].number;
         if (!ReplayNoteWorkingSave(SavePath(n))) {
             ReplayFinish(false, "the replay's working files can't be noted: %s", ReplayWorkingNoteError().c_str());
             return;
         }
         mSavesNamed.insert(SavePath(n));
-        if (!ReplayWriteWorkingFile(SavePath(n), gReplayCarriedSave.data(), gReplayCarriedSave.size())) {
+        if (!ReplayWriteWorkingFile(SavePath(n), carried.data(), carried.size())) {
             ReplayFinish(false, "the save the recording carries couldn't be written");
             return;
         }
-        if (!ReplayCarriedSaveOfTheLevel(SavePath(n), game->mLevelPath.c())) return;
-        gReplayWantRestore = n;
+        if (!ReplayCarriedSaveOfTheLevel(SavePath(n))) return;
+        r.wantRestore = n;
         return;
     }
     World* world = new World();
@@ -439,14 +442,27 @@ void ReplayViewer::Restart() {
 }
 
 void ReplayViewer::Restore() {
-    const int n = gReplayWantRestore;
-    gReplayWantRestore = 0;
+    const int n = gReplay->wantRestore;
+    gReplay->wantRestore = 0;
     if (gGame) gGame->mSaveName = String("");
     if (DoesFileExist(String(SavePath(n).c_str()))) {
         if (gInGameMenu) gInGameMenu->Unhook();
-        if (gWorld) {
-            gWorld->musicOn = false;
-            gWorld->Kill();
+        const auto dropWorld = [] {
+            if (gWorld) {
+                gWorld->musicOn = false;
+                gWorld->Kill();
+            }
+        };
+        dropWorld();
+        // A later file of a play in several: the save it carries is
+        // restored first, apart, and must restore what the viewer's own does.
+        const std::string probe = "replayview_" + ReplayWorkingTag() + "_" + std::to_string(n) + "_carried.sav";
+        if (ReplayStartCarriedProbe("sandbox://" + probe)) {
+            gTempSaveName = String(probe.c_str());
+            if (gGame) gGame->Load();
+            gTempSaveName = String("");
+            if (!ReplayEndCarriedProbe("sandbox://" + probe)) return;
+            dropWorld();
         }
         gTempSaveName = String(SaveName(n).c_str());
         if (gGame) gGame->Load();
@@ -497,7 +513,7 @@ void ReplayViewer::Jump(const char* word, int position, int target, int length) 
 }
 
 void ReplayViewer::SeekCheck() {
-    if (mSeekTarget >= 0 || gReplayWantRestore != 0 || gReplayWantBetweenSave) return;
+    if (mSeekTarget >= 0 || gReplay->wantRestore != 0 || gReplay->wantBetweenSave) return;
     const int length = ReplayViewerLength();
     const int position = ReplayViewerPosition();
     if (mCheckStage >= 1 && mCheckStage <= 3 && mJumpTarget != mJumpLanding) {

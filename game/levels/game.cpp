@@ -162,11 +162,15 @@ std::string TakeSaveFailure() {
 }
 
 std::string Game::SaveBytes(World* world, const String& recording, int saveNumber) {
+    // A replay's save records the level as the player's did.
+    String levelPath = mLevelPath;
+    int levelHash = 0;
+    if (!RecorderSaveLevel(&levelPath, &levelHash)) levelHash = HashLevelContent(mLevelPath);
     if (world->physics >= 2) {
         LevelFileParts parts;
         parts.world = world->WriteWorld(static_cast<uint32_t>(world->levelHash), nullptr);
-        parts.session = world->WriteSession(AppLink::CurrentLevel(), mLevelPath,
-                                            static_cast<uint32_t>(HashLevelContent(mLevelPath)), recording, saveNumber);
+        parts.session = world->WriteSession(AppLink::CurrentLevel(), levelPath, static_cast<uint32_t>(levelHash),
+                                            recording, saveNumber);
         parts.hasSession = true;
         return WriteLevelFile(parts);
     }
@@ -175,9 +179,13 @@ std::string Game::SaveBytes(World* world, const String& recording, int saveNumbe
     save.Saving(SandboxPath(mSaveName));
     mSavingRecording = recording;
     mSavingNumber = saveNumber;
+    mSavingLevelPath = levelPath;
+    mSavingLevelHash = levelHash;
     Sync(save);
     mSavingRecording = String("");
     mSavingNumber = 0;
+    mSavingLevelPath = String("");
+    mSavingLevelHash = 0;
     IOBuffer buffer;
     buffer.WriteInt(save.mVersion);
     save.Commit(buffer);
@@ -202,8 +210,8 @@ bool Game::WriteSave(bool endPlay) {
     // written before the save itself: a game ended between the two leaves a
     // recording holding a save never written, which nothing restores, rather
     // than a save that names a recording lacking it.
-    const auto recorded = [&] {
-        RecorderSaved(file);
+    const auto recorded = [&](const std::string& bytes) {
+        RecorderSaved(file, bytes);
         if (endPlay) RecorderFinishPlay(world);
     };
     if (!RecorderWritesSave(file)) {
@@ -211,13 +219,13 @@ bool Game::WriteSave(bool endPlay) {
         // made.
         int saveNumber = 0;
         RecorderSaveIdentity(&saveNumber);
-        recorded();
+        recorded(std::string());
         return false;
     }
     int saveNumber = 0;
     const String recording = RecorderSaveIdentity(&saveNumber);
     const std::string bytes = SaveBytes(world, recording, saveNumber);
-    recorded();
+    recorded(bytes);
     if (RecorderWritesWorkingSave(file, bytes.data(), static_cast<int>(bytes.size()))) return true;
     IOBuffer buffer;
     buffer.WriteRaw(bytes.data(), static_cast<int>(bytes.size()));
@@ -285,8 +293,13 @@ void Game::Sync(SaveGame& save) {
     int level = AppLink::CurrentLevel();
     save.Sync(&level);
     if (!save.mSaving) AppLink::SetCurrentLevel(level);
-    save.Sync(&mLevelPath);
-    int hash = save.mSaving ? HashLevelContent(mLevelPath) : 0;
+    if (save.mSaving) {
+        String levelPath = mSavingLevelPath;
+        save.Sync(&levelPath);
+    } else {
+        save.Sync(&mLevelPath);
+    }
+    int hash = save.mSaving ? mSavingLevelHash : 0;
     save.Sync(&hash);
     if (world && (save.mSaving ? world->physics >= 2 : true)) {
         int physics = save.mSaving ? world->physics : 0;

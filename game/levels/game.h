@@ -73,6 +73,9 @@ private:
     // The identity the old save layout stores while SaveBytes makes one.
     String mSavingRecording;
     int mSavingNumber = 0;
+    // The level path and content hash the save being written records.
+    String mSavingLevelPath;
+    int mSavingLevelHash = 0;
 };
 
 // The running Game; null while none runs.

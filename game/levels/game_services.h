@@ -7,15 +7,16 @@
 // recording, no menus, no sharing client, empty names). Tests install fakes
 // with ScopedGameServices.
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
-
-#include <cstdint>
 
 #include "engine/foundation/containers.h"
 #include "engine/foundation/kesp_string.h"
 #include "engine/math/kesp_point.h"
 #include "engine/math/kesp_rect.h"
+#include "game/levels/run_check.h"
 #include "game/levels/touch_buttons.h"
 
 class Font;
@@ -59,8 +60,13 @@ public:
         if (saveNumber) *saveNumber = 0;
         return String("");
     }
-    // A resume save is made: recorded, not yet written.
-    virtual void RecorderSaved(const String& path) {}
+    // A resume save is made: recorded, not yet written (bytes: the save's,
+    // empty when a replay doesn't make them).
+    virtual void RecorderSaved(const String& path, const std::string& bytes) {}
+    // The level path and content hash a save records: those of the level
+    // played, but while a replay runs those the recording names (false:
+    // the level played's).
+    virtual bool RecorderSaveLevel(String* levelPath, int* contentHash) { return false; }
     // The resume save at path was written (failure null), or could not be
     // (failure says why in words).
     virtual void RecorderSaveWritten(const String& path, const char* failure) {}
@@ -82,14 +88,23 @@ public:
     // The content hash of the level a recording's header names; false when
     // none.
     virtual bool RecordingLevel(const std::string& bytes, uint32_t* levelHash) { return false; }
-    // Why a recording is no play that a check passes whole up to its win;
-    // empty when it is one (*levelHash the level it was played on).
-    virtual std::string RecordingNotAWholeWin(const std::string& bytes, uint32_t* levelHash) {
-        return "no recordings are made";
-    }
     virtual std::string Rec3Folder() { return std::string(); }
     virtual std::string Rec3OpenName() { return std::string(); }
     virtual std::string Rec3LastFinished() { return std::string(); }
+    // Whether a segment of the recording of that name is being played now
+    // (its file doesn't hold it yet).
+    virtual bool RecordingBeingWritten(const std::string& name) { return false; }
+    // Keeps a copy of the level file at path (content hash) beside the
+    // recordings, once; and the path of the copy kept of a level ("" none).
+    virtual bool RecordingKeepLevelCopy(const std::string& path, uint32_t levelHash) { return false; }
+    virtual std::string RecordingKeptLevelCopy(uint32_t levelHash) { return std::string(); }
+    // Starts the headless check of a recording's bytes (the file named name)
+    // on the level file at level (a virtual or real path), in a process of
+    // its own; null when it can't be started.
+    virtual std::unique_ptr<RunCheck> StartRunCheck(std::string bytes, const std::string& name,
+                                                    const std::string& level) {
+        return nullptr;
+    }
 
     // ---- music ----
     // Stops level song player 0, 1 or 2 and drops its song.
@@ -345,7 +360,10 @@ extern String gTempSaveName;
 // ---- the recorder ----
 inline void RecorderEvent(World* world, const char* name) { Services().RecorderEvent(world, name); }
 inline String RecorderSaveIdentity(int* saveNumber) { return Services().RecorderSaveIdentity(saveNumber); }
-inline void RecorderSaved(String path) { Services().RecorderSaved(path); }
+inline void RecorderSaved(String path, const std::string& bytes) { Services().RecorderSaved(path, bytes); }
+inline bool RecorderSaveLevel(String* levelPath, int* contentHash) {
+    return Services().RecorderSaveLevel(levelPath, contentHash);
+}
 inline void RecorderSaveWritten(const String& path, const char* failure) {
     Services().RecorderSaveWritten(path, failure);
 }

@@ -209,15 +209,19 @@ void SkipSaveGameChunk(IOBuffer& buffer) {
 int HashLevelContent(const String& path) {
     IOBuffer buffer;
     buffer.SetFileSource(path.c());
-    const int size = buffer.mData ? buffer.mSize : 0;
-    if (IsLevelFile(buffer.mData, size)) {
+    return HashLevelBytes(buffer.mData, buffer.mData && buffer.mSize > 0 ? static_cast<size_t>(buffer.mSize) : 0);
+}
+
+int HashLevelBytes(const char* data, size_t bytes) {
+    const int size = data && bytes <= 0x7FFFFFFF ? static_cast<int>(bytes) : 0;
+    if (IsLevelFile(data, size)) {
         LevelFileParts parts;
-        if (!ReadLevelFile(std::string(buffer.mData, static_cast<size_t>(size)), parts)) return 0;
+        if (!ReadLevelFile(std::string(data, static_cast<size_t>(size)), parts)) return 0;
         return static_cast<int>(LevelContentHash(parts.world) & kHashMask);
     }
     if (size < 13) return static_cast<int>(kFnvBasis & kHashMask);
-    buffer.mError = false;
-    buffer.SeekBeginning();
+    IOBuffer buffer;
+    buffer.SetMemoryPointerSource(const_cast<char*>(data), size, false);
     buffer.ReadInt();  // the version
     int length = buffer.ReadInt();
     int left = buffer.mSize - buffer.mCursor;
@@ -229,5 +233,5 @@ int HashLevelContent(const String& path) {
     if (buffer.ReadInt() > 0) SkipSaveGameChunk(buffer);
     int from = buffer.mCursor;
     if (from < 0 || from >= size) return static_cast<int>(kFnvBasis & kHashMask);
-    return static_cast<int>(LevelContentHash(buffer.mData + from, static_cast<size_t>(size - from)) & kHashMask);
+    return static_cast<int>(LevelContentHash(data + from, static_cast<size_t>(size - from)) & kHashMask);
 }

@@ -53,6 +53,8 @@ uint32_t LevelContentHash(const char* bytes, size_t length);
 // an old chunk file everything after its version, root values, root child
 // count and first child (the header with name and tags). Never fails.
 int HashLevelContent(const String& path);
+// The same of a level file's bytes.
+int HashLevelBytes(const char* data, size_t size);
 // Moves the buffer's read position past one chunk of the old chunk format
 // and all its descendants, stopping where the data runs out.
 void SkipSaveGameChunk(IOBuffer& buffer);

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
+#include <utility>
 
 #include "engine/foundation/host.h"
 #include "engine/foundation/kesp_files.h"
@@ -259,52 +261,72 @@ bool LevelPublishing::Heard(const String& text) {
     return false;
 }
 
+namespace {
+
+// Why the last harvested test win was not kept; empty when it was.
+std::string gTestWinFailure;
+// The check of the pending test recording, once it has been started.
+std::unique_ptr<RunCheck> gTestWinCheck;
+
+}  // namespace
+
 void PublishingTestWon(int winUpdate, bool died) {
     if (!gPlazaro || gPlazaro->mTestLevel.c()[0] == 0 || Rec3Folder().empty()) return;
     gPlazaro->mPendingTestRecording = String(Rec3OpenName().c_str());
     gPlazaro->mTestWonLevel = gPlazaro->mTestLevel;
     gPlazaro->mTestWinUpdate = winUpdate;
     gPlazaro->mTestDied = died;
+    // A later win is judged afresh.
+    gTestWinCheck.reset();
 }
-
-namespace {
-
-// Why the last harvested test win was not kept; empty when it was.
-std::string gTestWinFailure;
-
-}  // namespace
 
 void HarvestTestWin() {
     if (!gPlazaro || gPlazaro->mPendingTestRecording.c()[0] == 0) return;
     const std::string pending = gPlazaro->mPendingTestRecording.c();
-    // Nothing is stored as tested that the recording doesn't show whole.
+    // Nothing is stored as tested but what the check verified whole, from
+    // the level's start, up to its win, on the level's content as it is now.
     const auto refuse = [](const std::string& why) {
         gTestWinFailure = why;
         gPlazaro->mPendingTestRecording = String("");
+        gTestWinCheck.reset();
     };
-    if (pending == Rec3OpenName() && pending != Rec3LastFinished()) {
-        // Still being written, unless its write failed.
-        const std::string failure = Services().RecordingWriteFailure(pending);
-        if (!failure.empty()) refuse("its recording couldn't be written (" + failure + ")");
-        return;
-    }
-    const std::string bytes = ReadWholeFile(String((Rec3Folder() + "/" + pending).c_str()));
+    // Still being written: its win is not in its file yet.
+    if (Services().RecordingBeingWritten(pending)) return;
+    const std::string failure = Services().RecordingWriteFailure(pending);
+    if (!failure.empty()) return refuse("its recording couldn't be written (" + failure + ")");
+    const std::string recording = Rec3Folder() + "/" + pending;
     const String level = gPlazaro->mTestWonLevel;
-    if (bytes.empty()) return refuse("its recording isn't there");
     if (!LevelNameIsSafe(level)) return refuse("the level's name can't be a file's");
+    if (!gTestWinCheck) {
+        std::string bytes = ReadWholeFile(String(recording.c_str()));
+        if (bytes.empty()) return refuse("its recording isn't there");
+        uint32_t played = 0;
+        if (!Services().RecordingLevel(bytes, &played)) return refuse("its recording can't be read");
+        // Tested is the content the play was made on, while the level holds it.
+        if (static_cast<uint32_t>(MyLevelFingerprint(level).contentHash) != played)
+            return refuse("the level changed since that play");
+        // Checked as read now: what is kept is what was checked.
+        gTestWinCheck = Services().StartRunCheck(std::move(bytes), pending, MyLevelFile(level).c());
+        if (!gTestWinCheck) return refuse("the game couldn't check it");
+    }
+    RunVerdict verdict;
+    if (!gTestWinCheck->Poll(&verdict)) return;
+    const std::string bytes = gTestWinCheck->Bytes();
+    gTestWinCheck.reset();
+    if (!verdict.passed || !verdict.won) return refuse(verdict.why);
+    // The level's content now: one changed meanwhile is not the one tested.
     uint32_t played = 0;
-    const std::string why = Services().RecordingNotAWholeWin(bytes, &played);
-    if (!why.empty()) return refuse(why);
-    // Tested is the content the play was made on, while the level holds it.
-    if (static_cast<uint32_t>(MyLevelFingerprint(level).contentHash) != played)
+    if (!Services().RecordingLevel(bytes, &played) ||
+        static_cast<uint32_t>(MyLevelFingerprint(level).contentHash) != played)
         return refuse("the level changed since that play");
     MakeDirectory(String(kPublishingFolder));
     if (!CommitBytes(ValidationRecordingFile(level), bytes))
         return refuse("its recording couldn't be kept (" + WriteFailureText(LastWriteError()) + ")");
     LevelPublishing record(level);
     record.testedWorld = static_cast<int>(played);
-    record.testedWin = gPlazaro->mTestWinUpdate;
-    record.testedDied = gPlazaro->mTestDied;
+    // The check's figures, not the live play's.
+    record.testedWin = verdict.winUpdate;
+    record.testedDied = verdict.deaths > 0;
     if (!record.Save())
         return refuse("the level's publishing record couldn't be saved (" + WriteFailureText(LastWriteError()) + ")");
     gTestWinFailure.clear();

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "engine/foundation/kesp_string.h"
 #include "engine/platform/network_core.h"
+#include "game/levels/run_check.h"
 #include "game/online/json.h"
 
 struct BackendConfig {
@@ -38,11 +40,24 @@ struct OnlineHooks {
     std::function<std::string()> rec3OpenName;
     std::function<std::string()> rec3LastFinished;
     // Why the last write of the recording of that name failed (empty: it
-    // didn't), and why a recording's bytes are no play a check passes whole
-    // up to its win (empty: they are one).
+    // didn't), and whether a segment of it is being played now (its file
+    // doesn't hold it yet).
     std::function<std::string(const std::string&)> recordingWriteFailure;
-    std::function<std::string(const std::string&)> recordingNotAWholeWin;
+    std::function<bool(const std::string&)> recordingBeingWritten;
+    // The content hash of the level a recording's bytes name (false: none).
+    std::function<bool(const std::string&, uint32_t*)> recordingLevel;
+    // Keeps a copy of the level file at path (content hash) beside the
+    // recordings, once; and the path of the copy kept of a level ("" none).
+    std::function<bool(const std::string&, uint32_t)> keepLevelCopy;
+    std::function<std::string(uint32_t)> keptLevelCopy;
+    // Starts the headless check of a recording's bytes (the file's name) on
+    // a level file, in a process of its own; null when it can't start.
+    std::function<std::unique_ptr<RunCheck>(std::string, const std::string&, const std::string&)> startRunCheck;
 };
+// Fills the recorder's hooks (a recording's write failure, whether it is
+// being written, its level, the level copies kept, its check) with the
+// answers of the installed services table.
+void UseServicesForRecordings(OnlineHooks& hooks);
 void SetOnlineHooks(OnlineHooks hooks);
 OnlineHooks& Hooks();
 

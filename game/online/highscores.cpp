@@ -15,6 +15,7 @@
 #include "engine/foundation/kesp_iobuffer.h"
 #include "engine/foundation/text_match.h"
 #include "engine/platform/os_core_files.h"
+#include "game/levels/game_services.h"
 
 HighscoreSender* gSender = nullptr;
 
@@ -31,6 +32,8 @@ struct Answer {
 };
 
 std::map<int, Win> gWins;
+// The check of a win's recording while it runs, by level.
+std::map<int, std::unique_ptr<RunCheck>> gChecks;
 std::map<int, Answer> gAnswers;
 std::map<int, LevelTimes> gTimes;
 // True once this run has read (or had no) pending file with a configured
@@ -69,7 +72,6 @@ void Log(const std::string& line) {
 std::string Token() { return Hooks().sessionToken ? Hooks().sessionToken() : std::string(); }
 std::string Folder() { return Hooks().rec3Folder ? Hooks().rec3Folder() : std::string(); }
 std::string OpenName() { return Hooks().rec3OpenName ? Hooks().rec3OpenName() : std::string(); }
-std::string LastFinished() { return Hooks().rec3LastFinished ? Hooks().rec3LastFinished() : std::string(); }
 
 void MakeSender() {
     if (gSender) return;
@@ -96,7 +98,33 @@ bool ValidRecordingName(const std::string& name) {
     return OS_Core::IsPlainName(name.c_str()) && name.size() > 7 && name.compare(name.size() - 7, 7, ".qvxrec") == 0;
 }
 
+// A recording's bytes, up to what one upload may carry; false when there
+// are none or more.
+bool ReadRecordingBytes(const std::string& path, std::string& bytes) {
+    int count = 0;
+    char* data = Host().ReadFile(path.c_str(), &count);
+    const bool read = data && count > 0 && static_cast<size_t>(count) <= kBackendFileCap;
+    bytes = read ? std::string(data, static_cast<size_t>(count)) : std::string();
+    delete[] data;
+    return read;
+}
+
 }  // namespace
+
+void UseServicesForRecordings(OnlineHooks& hooks) {
+    hooks.recordingWriteFailure = [](const std::string& name) { return Services().RecordingWriteFailure(name); };
+    hooks.recordingBeingWritten = [](const std::string& name) { return Services().RecordingBeingWritten(name); };
+    hooks.recordingLevel = [](const std::string& bytes, uint32_t* level) {
+        return Services().RecordingLevel(bytes, level);
+    };
+    hooks.keepLevelCopy = [](const std::string& path, uint32_t level) {
+        return Services().RecordingKeepLevelCopy(path, level);
+    };
+    hooks.keptLevelCopy = [](uint32_t level) { return Services().RecordingKeptLevelCopy(level); };
+    hooks.startRunCheck = [](std::string bytes, const std::string& name, const std::string& level) {
+        return Services().StartRunCheck(std::move(bytes), name, level);
+    };
+}
 
 std::vector<PendingLine> ParsePending(const std::string& text) {
     std::vector<PendingLine> lines;
@@ -107,23 +135,31 @@ std::vector<PendingLine> ParsePending(const std::string& text) {
         const std::string line(text.c_str() + start, end - start);
         start = end + 1;
         long long level = 0, ticks = 0;
+        unsigned hash = 0;
         char name[256];
         // A NUL inside the line ends it for sscanf, as for the file's reader.
         // A level or time beyond 32 bits is no win of this game: never one
         // cut to another level's.
-        if (std::sscanf(line.c_str(), "%lld %lld %255s", &level, &ticks, name) != 3 || level <= 0 ||
-            level > INT32_MAX || ticks < INT32_MIN || ticks > INT32_MAX)
-            continue;
-        lines.push_back({static_cast<int>(level), static_cast<int>(ticks), name});
+        const int fields = std::sscanf(line.c_str(), "%lld %lld %255s %8x", &level, &ticks, name, &hash);
+        if (fields < 3 || level <= 0 || level > INT32_MAX || ticks < INT32_MIN || ticks > INT32_MAX) continue;
+        lines.push_back(
+            {static_cast<int>(level), static_cast<int>(ticks), name, fields == 4 ? static_cast<uint32_t>(hash) : 0u});
     }
     return lines;
 }
 
 void SavePending() {
     std::string text;
-    for (const auto& [level, win] : gWins)
-        if (win.state == 0 || win.state == 1)
-            text += std::to_string(level) + " " + std::to_string(win.ticks) + " " + win.recording + "\n";
+    for (const auto& [level, win] : gWins) {
+        if (win.state != 0 && win.state != 1) continue;
+        text += std::to_string(level) + " " + std::to_string(win.ticks) + " " + win.recording;
+        if (win.levelHash != 0) {
+            char hash[16];
+            std::snprintf(hash, sizeof hash, " %08x", static_cast<unsigned>(win.levelHash));
+            text += hash;
+        }
+        text += "\n";
+    }
     if (!text.empty()) {
         IOBuffer buffer;
         buffer.SetMemorySource(text.data(), static_cast<int>(text.size()));
@@ -168,6 +204,12 @@ void HighscoreWon(const WinFacts& facts) {
     win.state = 0;
     win.retryTime = 0;
     win.reason = String("");
+    win.levelHash = facts.levelHash;
+    gChecks.erase(level);
+    // Its check plays on this level's content, whatever the player plays
+    // meanwhile.
+    if (Hooks().keepLevelCopy && !Hooks().keepLevelCopy(facts.levelPath, facts.levelHash))
+        Log(HighscoresFormat("Highscores: the level of the win of level %d couldn't be kept for its check", level));
     SavePending();
     Log(HighscoresFormat("Highscores: the win of level %d (%d ticks, %s) is to be sent once the level ends%s", level,
                          ticks, open.c_str(), Token().empty() ? ", after a login" : ""));
@@ -187,6 +229,7 @@ void HighscoresStart() {
         win.state = 0;
         win.retryTime = 0;
         win.reason = String("");
+        win.levelHash = line.levelHash;
         Log(HighscoresFormat(
             "Highscores: the win of level %d (%d ticks, %s) from an earlier session is still to be sent", line.level,
             line.ticks, line.recording.c_str()));
@@ -254,23 +297,29 @@ void HighscoreSender::Update() {
     }
     if (Token().empty()) return;
     const std::string folder = Folder();
+    // A run the check couldn't decide (it couldn't run, or ended without a
+    // verdict): kept waiting, and checked again a minute later.
+    const auto later = [now](int level, Win& win, const std::string& why) {
+        win.retryTime = now + 3000;
+        Log(HighscoresFormat("Highscores: the win of level %d couldn't be checked now (%s): again in a minute", level,
+                             why.c_str()));
+    };
     // A run that can't be sent as a whole play: dropped, and the player told.
     const auto drop = [](int level, Win& win, const std::string& why) {
         win.state = 3;
+        gChecks.erase(level);
         Log(HighscoresFormat("Highscores: the win of level %d isn't sent: %s", level, why.c_str()));
-        std::string told = "YOUR TIME CAN'T BE SENT: " + why + ".";
-        for (char& c : told)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (Hooks().webMenuTell) Hooks().webMenuTell(told);
+        if (Hooks().webMenuTell) Hooks().webMenuTell("This run can't be sent: " + why + ".");
         SavePending();
     };
     for (auto& [level, win] : gWins) {
         if (win.state != 0 || win.retryTime > now) continue;
-        if (OpenName() == win.recording && LastFinished() != win.recording) {
-            // Still being written, unless its write failed.
-            const std::string failure =
-                Hooks().recordingWriteFailure ? Hooks().recordingWriteFailure(win.recording) : std::string();
-            if (!failure.empty()) drop(level, win, "its recording couldn't be written (" + failure + ")");
+        // Its win is in its file once the segment played is written.
+        if (Hooks().recordingBeingWritten && Hooks().recordingBeingWritten(win.recording)) continue;
+        const std::string failure =
+            Hooks().recordingWriteFailure ? Hooks().recordingWriteFailure(win.recording) : std::string();
+        if (!failure.empty()) {
+            drop(level, win, "its recording couldn't be written (" + failure + ")");
             continue;
         }
         if (!BackendMaySendSecrets(gBackend.url)) {
@@ -283,31 +332,63 @@ void HighscoreSender::Update() {
                 level));
             continue;
         }
-        std::string bytes;
-        bool readable = false;
-        if (ValidRecordingName(win.recording) && !folder.empty()) {
-            const std::string path = folder + "/" + win.recording;
-            int count = 0;
-            char* data = Host().ReadFile(path.c_str(), &count);
-            if (data && count > 0) {
-                bytes.assign(data, static_cast<size_t>(count));
-                readable = bytes.size() <= kBackendFileCap;
+        auto running = gChecks.find(level);
+        if (running == gChecks.end()) {
+            // Only a run the game's own check verifies, on the level's
+            // content, is sent: its check starts here.
+            if (!ValidRecordingName(win.recording) || folder.empty()) {
+                drop(level, win, "its recording can't be read");
+                continue;
             }
-            delete[] data;
+            std::string bytes;
+            if (!ReadRecordingBytes(folder + "/" + win.recording, bytes)) {
+                drop(level, win, "its recording can't be read");
+                continue;
+            }
+            uint32_t played = 0;
+            if (!Hooks().recordingLevel || !Hooks().recordingLevel(bytes, &played)) {
+                drop(level, win, "its recording can't be read");
+                continue;
+            }
+            if (win.levelHash == 0) {
+                drop(level, win, "the game doesn't know which level's content it was won on");
+                continue;
+            }
+            if (played != win.levelHash) {
+                drop(level, win, "it was played on another level");
+                continue;
+            }
+            const std::string levelCopy = Hooks().keptLevelCopy ? Hooks().keptLevelCopy(win.levelHash) : std::string();
+            if (levelCopy.empty()) {
+                drop(level, win, "the game kept no copy of its level to check it on");
+                continue;
+            }
+            // Checked as read now: what is sent is what was checked.
+            std::unique_ptr<RunCheck> check = Hooks().startRunCheck
+                                                  ? Hooks().startRunCheck(std::move(bytes), win.recording, levelCopy)
+                                                  : std::unique_ptr<RunCheck>();
+            if (!check) {
+                later(level, win, "its check couldn't start");
+                continue;
+            }
+            Log(HighscoresFormat("Highscores: checking the win of level %d (%s)", level, win.recording.c_str()));
+            running = gChecks.emplace(level, std::move(check)).first;
         }
-        if (!readable) {
-            win.state = 3;
-            Log(HighscoresFormat("Highscores: the win of level %d isn't sent: its recording %s can't be read", level,
-                                 BackendLogSnippet(win.recording).c_str()));
-            SavePending();
+        RunVerdict verdict;
+        if (!running->second->Poll(&verdict)) continue;
+        // Sent as the check verified it: the bytes it read, its figures.
+        const std::string bytes = running->second->Bytes();
+        gChecks.erase(running);
+        Log(HighscoresFormat("Highscores: the check of the win of level %d: %s", level, verdict.detail.c_str()));
+        if (verdict.undecided) {
+            later(level, win, verdict.detail);
             continue;
         }
-        const std::string notWhole =
-            Hooks().recordingNotAWholeWin ? Hooks().recordingNotAWholeWin(bytes) : std::string();
-        if (!notWhole.empty()) {
-            drop(level, win, notWhole);
+        if (!verdict.passed || !verdict.won) {
+            drop(level, win, verdict.why);
             continue;
         }
+        win.ticks = verdict.timer;
         win.state = 1;
         Log(HighscoresFormat("Highscores: sending the win of level %d (%d ticks, %s, %d bytes)", level, win.ticks,
                              win.recording.c_str(), static_cast<int>(bytes.size())));
@@ -372,6 +453,8 @@ String HighscoreMessage(int level) {
     if (win.state == 4) return String("THE LEVEL SERVER DIDN'T TAKE YOUR TIME");
     const std::string token = Token();
     if (win.state == 0 && token.empty()) return String("LOG IN TO KEEP YOUR TIME");
+    // Nothing is said of a run the game hasn't checked but when that is.
+    if (win.state == 0) return String("Your run is checked when you leave.");
     const LevelTimes times = TimesOf(level);
     const std::string user = Hooks().userName ? Hooks().userName() : std::string();
     if (!token.empty())
@@ -406,6 +489,7 @@ std::map<int, Win>& WinsForTests() { return gWins; }
 
 void ResetHighscoresForTests() {
     gWins.clear();
+    gChecks.clear();
     gPendingRead = false;
     Locked lock;
     gAnswers.clear();

@@ -20,14 +20,20 @@ struct Win {
     int state = 0;  // 0 waiting, 1 sending, 2 kept, 3 dropped, 4 refused
     int retryTime = 0;
     String reason;
+    // The content hash of the community level that was won (0: unknown, a
+    // line of an older game's pending file): the recording must be a play
+    // of it, checked on the copy of it kept beside the recordings.
+    uint32_t levelHash = 0;
 };
 
 // What HighscoreWon reads of the won level.
 struct WinFacts {
-    int level = -1;         // the community level id (-1: none)
-    bool testPlay = false;  // one of the player's own levels
-    int ticks = 0;          // the world's level timer
-    bool died = false;      // the robot died during the run
+    int level = -1;          // the community level id (-1: none)
+    bool testPlay = false;   // one of the player's own levels
+    int ticks = 0;           // the world's level timer
+    bool died = false;       // the robot died during the run
+    std::string levelPath;   // the level file played
+    uint32_t levelHash = 0;  // its content hash
 };
 
 void HighscoreWon(const WinFacts& facts);
@@ -35,11 +41,13 @@ void HighscoresStart();
 int HighscoresWaiting();
 void HighscoresDropWaiting();
 void SavePending();
-// The valid lines of a pending file's text, as (level, ticks, name).
+// The valid lines of a pending file's text, as (level, ticks, name, level
+// hash; 0 when the line has none).
 struct PendingLine {
     int level;
     int ticks;
     std::string recording;
+    uint32_t levelHash = 0;
 };
 std::vector<PendingLine> ParsePending(const std::string& text);
 

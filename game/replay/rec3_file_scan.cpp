@@ -1,7 +1,6 @@
 // The writer's look at a recording's bytes: what they hold against the
-// reader's bounds, whether they hold a save, their header and level, and
-// whether they are a whole play up to a win. Each field is read as the
-// reader reads it.
+// reader's bounds, whether they hold a save (and the SHA-256 noted of it),
+// their header and level. Each field is read as the reader reads it.
 
 #include <algorithm>
 #include <cstdint>
@@ -93,8 +92,8 @@ FileFacts ScanFile(const std::string& bytes) {
 
 }  // namespace rec3w
 
-bool Rec3HoldsSave(const std::string& bytes, int number) {
-    // The updates at which a segment made save number.
+bool Rec3HoldsSave(const std::string& bytes, int number, std::string* digest) {
+    // The events at which a segment made save number.
     struct SavesWalk {
         int number;
         std::vector<recwalk::SegmentEvent> saves;
@@ -108,11 +107,16 @@ bool Rec3HoldsSave(const std::string& bytes, int number) {
             SavesWalk walk{number, {}};
             const uint32_t updates = recwalk::WalkSegment(message, walk).updates;
             for (const recwalk::SegmentEvent& e : walk.saves)
-                if (recwalk::EventWithin(e, updates)) holds = true;
+                if (recwalk::EventWithin(e, updates)) {
+                    holds = true;
+                    if (digest) *digest = e.digest;
+                }
             return !holds;
         });
     } catch (const protozero::exception&) {
+        holds = false;
     } catch (const recwalk::BadRecording&) {
+        holds = false;
     }
     return holds;
 }
@@ -135,40 +139,6 @@ bool Rec3LevelOf(const std::string& bytes, uint32_t* levelHash) {
     } catch (const protozero::exception&) {
         return false;
     }
-}
-
-std::string Rec3NotAWholeWin(const std::string& bytes, uint32_t* levelHash) {
-    // Its first segment's restore, and whether a segment ended won.
-    struct FirstRestore {
-        uint32_t restored = 0;
-        bool carries = false;
-        void RestoredSave(uint32_t number) { restored = number; }
-        void CarriedSave(protozero::data_view) { carries = true; }
-    };
-    bool first = true;
-    bool fromSave = false;
-    bool won = false;
-    bool readable = false;
-    try {
-        readable = rec3w::WalkFile(bytes, [&](protozero::pbf_reader message) {
-            FirstRestore walk;
-            const recwalk::SegmentEnd end = recwalk::WalkSegment(message, walk);
-            if (first) fromSave = walk.restored != 0 || walk.carries;
-            first = false;
-            won = won || end.reason == 1;
-            return true;
-        });
-    } catch (const protozero::exception&) {
-        readable = false;
-    } catch (const recwalk::BadRecording&) {
-        readable = false;
-    }
-    if (!readable || first || !Rec3LevelOf(bytes, levelHash)) return "its recording can't be read";
-    if (fromSave)
-        return "its recording goes on from a save, the play before it in another recording: a check can't play it "
-               "whole";
-    if (!won) return "its recording holds no win";
-    return std::string();
 }
 
 bool Rec3HeaderOf(const std::string& bytes, std::string& header) {

@@ -67,6 +67,7 @@ void AppendSegment(std::string& file, const Segment& seg, const SegmentClose& cl
         if (e.value != 0) recwire::I64(inner, 3, e.value);
         if (e.between) recwire::U64(inner, 4, 1);
         if (e.kind == 7) recwire::Fixed32(inner, 5, e.zoom);
+        if (!e.digest.empty()) recwire::Bytes(inner, 6, e.digest);
         recwire::Bytes(s, 9, inner);
     }
     for (const RecKeyframe& k : seg.keyframes) WriteSegmentKeyframe(s, 10, k, inner);

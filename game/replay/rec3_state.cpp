@@ -90,3 +90,32 @@ std::string RecorderStateString(const World* world) {
                   world->objects.mCount, world->parked.mCount);
     return std::string(line);
 }
+
+uint32_t Rec3PlayStateHash(const World* world) {
+    Fnv f;
+    f.Word(Rec3StateHash(world));
+    if (!world) return f.h;
+    for (int32_t v :
+         {world->shownTime, world->tick, world->ticksPlayed, world->deathTicks, world->bonusTicks, world->timerCatchUp,
+          world->coins, static_cast<int32_t>(world->robotDied), static_cast<int32_t>(world->won)})
+        f.Word(static_cast<uint32_t>(v));
+    if (const Robot* robot = world->robot) {
+        for (int32_t v : {robot->health, robot->maxHealth, robot->crystals, robot->goldKeys})
+            f.Word(static_cast<uint32_t>(v));
+        for (bool app : robot->apps) f.Word(app ? 1u : 0u);
+    }
+    // Every object's health and life, in list order.
+    uint32_t sum = 0;
+    const auto add = [&](const Player* p) {
+        if (!p) return;
+        Fnv o;
+        o.Word(static_cast<uint32_t>(p->kind));
+        o.Word(static_cast<uint32_t>(p->health));
+        o.Word(p->live ? 1u : 0u);
+        sum += o.h;
+    };
+    for (int i = 0; i < world->objects.mCount; ++i) add(static_cast<const Player*>(world->objects.mItems[i]));
+    for (int i = 0; i < world->parked.mCount; ++i) add(world->parked.mItems[i]);
+    f.Word(sum);
+    return f.h;
+}

@@ -16,3 +16,9 @@ uint32_t Rec3StateHash(const World* world);
 // "%.9g %.9g %.9g %08x %08x %d %d": zoom, robot x and y, the hash of the 57
 // generator words, the object sum over the raw position bits, the two counts.
 std::string RecorderStateString(const World* world);
+
+// The state hash, and besides what a play goes on from: the level timer and
+// its counts, the tick counter, coins, the robot's health, apps, crystals
+// and keys, and every object's health and life. Two restores that give the
+// same are restores of the same point of a play.
+uint32_t Rec3PlayStateHash(const World* world);

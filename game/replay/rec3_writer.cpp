@@ -16,6 +16,7 @@
 #include "engine/foundation/host.h"
 #include "engine/foundation/kesp_files.h"
 #include "engine/foundation/kesp_iobuffer.h"
+#include "engine/foundation/sha256.h"
 #include "game/levels/game.h"
 #include "game/levels/level_file.h"
 #include "game/replay/rec3_state.h"
@@ -71,6 +72,24 @@ bool WriteWhole(const std::string& path, const char* bytes, size_t size) {
     return out.CommitFile(path.c_str());
 }
 
+// The copy of the level file at path (content hash levelHash) in folder's
+// "levels/": made unless there is one; false when it can't be.
+bool WriteLevelCopy(const std::string& folder, const std::string& path, uint32_t levelHash) {
+    IOBuffer level;
+    level.SetFileSource(path.c_str());
+    const bool haveBytes = !level.mError && level.mData && level.mSize > 0;
+    const bool current = haveBytes && IsLevelFile(level.mData, level.mSize);
+    char copy[64];
+    std::snprintf(copy, sizeof copy, "/levels/%08x.%s", levelHash, current ? "quorlet" : "nubbo");
+    const std::string copyPath = folder + copy;
+    if (DoesFileExist(String(copyPath.c_str()))) return true;
+    if (!haveBytes) return false;
+    MakeDirectory(String((folder + "/levels/").c_str()));
+    if (WriteWhole(copyPath, level.mData, static_cast<size_t>(level.mSize))) return true;
+    RecorderLog("Level: couldn't write %s (%s)", copyPath.c_str(), WriteFailureText(LastWriteError()).c_str());
+    return false;
+}
+
 // A segment's end reasons.
 constexpr uint32_t kEndWon = 1;
 constexpr uint32_t kEndLeft = 2;
@@ -118,7 +137,7 @@ public:
     void Event(World* world, const char* name);
     void EndTick(World* world);
     std::string SaveIdentity(World* world, int* number);
-    void Saved(World* world);
+    void Saved(World* world, const std::string& bytes);
     void LevelEnded(World* world) {
         if (!world || world != mWorld) return;
         EndSegment(mWon ? kEndWon : mSavedSinceTick ? kEndSaved : kEndLeft);
@@ -131,6 +150,7 @@ public:
     const std::string& LastFinished() const { return mLastFinished; }
     const std::string& OpenName() const { return mName; }
     bool Recording(const World* world) const { return world && world == mWorld; }
+    bool Writing(const std::string& name) const { return mWorld && !name.empty() && name == mName; }
     const std::string& FileBytes() const { return mBytes; }
     void Reset();
 
@@ -144,12 +164,12 @@ private:
     void StartFile(const std::string& header);
     void CopyLevel(const std::string& path, uint32_t levelHash, bool now = false);
     ResumeDecision DecideResume(const std::string& folder, const std::string& name, int saveNumber,
-                                const std::string& dirmod);
+                                const std::string& dirmod, const std::string& save);
     void GoOnInRecording(World* world, const std::string& folder, const std::string& name, int saveNumber,
                          const std::string& dirmod, ResumeDecision& decision);
     void RecordInNewFile(World* world, const std::string& folder, const std::string& name, int saveNumber,
-                         const std::string& dirmod, const std::string& savePath, const String& levelPath,
-                         const ResumeDecision& decision);
+                         const std::string& dirmod, const std::string& savePath, std::string save,
+                         const String& levelPath, const ResumeDecision& decision);
 
     // The recording being written: its folder (empty while nothing is
     // recorded) and name, its bytes (the header and finished segments), what
@@ -284,17 +304,7 @@ void RecordingWriter::CopyLevel(const std::string& path, uint32_t levelHash, boo
         mReplayCopyHash = levelHash;
         return;
     }
-    IOBuffer level;
-    level.SetFileSource(path.c_str());
-    const bool haveBytes = !level.mError && level.mData && level.mSize > 0;
-    const bool current = haveBytes && IsLevelFile(level.mData, level.mSize);
-    char copy[64];
-    std::snprintf(copy, sizeof copy, "/levels/%08x.%s", levelHash, current ? "quorlet" : "nubbo");
-    const std::string copyPath = mFolder + copy;
-    if (DoesFileExist(String(copyPath.c_str()))) return;
-    MakeDirectory(String((mFolder + "/levels/").c_str()));
-    if (haveBytes && !WriteWhole(copyPath, level.mData, static_cast<size_t>(level.mSize)))
-        RecorderLog("Level: couldn't write %s (%s)", copyPath.c_str(), WriteFailureText(LastWriteError()).c_str());
+    WriteLevelCopy(mFolder, path, levelHash);
 }
 
 void RecordingWriter::LevelStarted(World* world, const String& pathString, bool versionOne) {
@@ -324,12 +334,14 @@ void RecordingWriter::LevelStarted(World* world, const String& pathString, bool 
 //   - it can't be read (no file, or bytes the reader refuses);
 //   - it doesn't hold the save (its write failed or the game was killed
 //     between the two);
+//   - it noted no SHA-256 of the save (a file of an older game), or the save
+//     being loaded is not byte for byte the one it noted;
 //   - it holds all a recording may.
 // The recording this game has open goes on from the bytes it holds, unless
 // another game wrote its file since this one did: then from that file.
 // Holds the lock of the recording the play goes on in.
 ResumeDecision RecordingWriter::DecideResume(const std::string& folder, const std::string& name, int saveNumber,
-                                             const std::string& dirmod) {
+                                             const std::string& dirmod, const std::string& save) {
     ResumeDecision d;
     const std::string path = folder + "/" + name;
     if (!SaveNamesRecording(name, saveNumber)) {
@@ -351,10 +363,23 @@ ResumeDecision RecordingWriter::DecideResume(const std::string& folder, const st
         d.why = "recording " + name + " can't be read";
         return d;
     }
-    if (!Rec3HoldsSave(d.bytes, saveNumber)) {
+    std::string noted;
+    if (!Rec3HoldsSave(d.bytes, saveNumber, &noted)) {
         d.why = "recording " + name + " doesn't hold save " + std::to_string(saveNumber) +
                 " (a write of it failed or was cut short)";
         return d;
+    }
+    // A replay restores the saves it made itself, and checks each restore.
+    if (!ReplayActiveNow()) {
+        if (noted.empty()) {
+            d.why = "recording " + name + " noted no SHA-256 of save " + std::to_string(saveNumber) +
+                    " (a recording of an older game)";
+            return d;
+        }
+        if (save.empty() || Utils::Sha256Bytes(save) != noted) {
+            d.why = "save " + std::to_string(saveNumber) + " isn't byte for byte the one recording " + name + " made";
+            return d;
+        }
     }
     if (NoRoomForSegment(d.facts.counts, d.bytes.size(), dirmod.size()))
         d.why = "recording " + name + " holds all one recording may";
@@ -370,11 +395,18 @@ void RecordingWriter::LevelResumed(World* world, const std::string& name, int sa
     }
     mLocks.Sweep(folder);
     EndSegment(kEndRestart);
-    ResumeDecision decision = DecideResume(folder, name, saveNumber, dirmod);
+    // The save being loaded; a replay goes into a new file only from the
+    // save its recording carries.
+    std::string save;
+    if (ReplayActiveNow())
+        save = gReplay->chain.play.carriedSave;
+    else
+        ReadBoundedFile(Host().FixPath(savePath.c_str()), &save);
+    ResumeDecision decision = DecideResume(folder, name, saveNumber, dirmod, save);
     if (decision.why.empty())
         GoOnInRecording(world, folder, name, saveNumber, dirmod, decision);
     else
-        RecordInNewFile(world, folder, name, saveNumber, dirmod, savePath, levelPath, decision);
+        RecordInNewFile(world, folder, name, saveNumber, dirmod, savePath, std::move(save), levelPath, decision);
 }
 
 void RecordingWriter::GoOnInRecording(World* world, const std::string& folder, const std::string& name, int saveNumber,
@@ -394,12 +426,11 @@ void RecordingWriter::GoOnInRecording(World* world, const std::string& folder, c
 // replay's re-recording carries the save the replayed file carries (the
 // check removes its copy once loaded).
 void RecordingWriter::RecordInNewFile(World* world, const std::string& folder, const std::string& name, int saveNumber,
-                                      const std::string& dirmod, const std::string& savePath, const String& levelPath,
-                                      const ResumeDecision& decision) {
+                                      const std::string& dirmod, const std::string& savePath, std::string save,
+                                      const String& levelPath, const ResumeDecision& decision) {
     const std::string& why = decision.why;
     const bool named = SaveNamesRecording(name, saveNumber);
-    std::string save = ReplayActiveNow() ? gReplayCarriedSave : std::string();
-    if (save.empty() && (!ReadBoundedFile(Host().FixPath(savePath.c_str()), &save) || save.empty())) {
+    if (save.empty()) {
         RecorderLog("Level: %s; this play is not recorded: its save %s can't be read", why.c_str(), savePath.c_str());
         mLocks.Release();
         return;
@@ -418,7 +449,9 @@ void RecordingWriter::RecordInNewFile(World* world, const std::string& folder, c
     StartFile(header);
     const int number = saveNumber > 0 ? saveNumber : 1;
     mSaveNumber = number;
-    const std::string from = named ? name : ReplayActiveNow() ? ReplayHeader("carried_from", "") : std::string();
+    // A replay's recording names no file before it: it checks as it is in
+    // its folder, from the save it carries.
+    const std::string from = named && !ReplayActiveNow() ? name : std::string();
     BeginSegment(world, static_cast<uint32_t>(number), dirmod, std::move(save), from);
     RecorderLog("Level: %s; this play is recorded in %s, which carries save %d", why.c_str(), apart.c_str(), number);
 }
@@ -431,7 +464,7 @@ void RecordingWriter::WorldUpdateStart(World* world) {
         mSeg.events.back().zoom = FloatBits(world->zoom);
         return;
     }
-    mSeg.events.push_back(RecEvent{mUpdates, 7, 0, false, FloatBits(world->zoom)});
+    mSeg.events.push_back(RecEvent{mUpdates, 7, 0, false, FloatBits(world->zoom), {}});
 }
 
 void RecordingWriter::BeginTick(World* world) {
@@ -465,7 +498,7 @@ void RecordingWriter::Event(World* world, const char* name) {
     } else {
         return;
     }
-    mSeg.events.push_back(RecEvent{mUpdates, kind, 0, false, 0});
+    mSeg.events.push_back(RecEvent{mUpdates, kind, 0, false, 0, {}});
 }
 
 void RecordingWriter::EndTick(World* world) {
@@ -473,9 +506,9 @@ void RecordingWriter::EndTick(World* world) {
     mInTick = false;
     mSavedSinceTick = false;
     const int32_t saved = world->bonusTicks - mTimerSavedBefore;
-    if (saved > 0) mSeg.events.push_back(RecEvent{mUpdates, 5, saved, false, 0});
+    if (saved > 0) mSeg.events.push_back(RecEvent{mUpdates, 5, saved, false, 0, {}});
     if (world->timerCatchUp > mFastTimeBefore)
-        mSeg.events.push_back(RecEvent{mUpdates, 6, world->timerCatchUp, false, 0});
+        mSeg.events.push_back(RecEvent{mUpdates, 6, world->timerCatchUp, false, 0, {}});
     const int32_t f = UpdateCounterNow();
     const int32_t expected = static_cast<int32_t>(static_cast<uint32_t>(mLastAppTime) + 1u);
     if (f != expected) {
@@ -502,10 +535,13 @@ std::string RecordingWriter::SaveIdentity(World* world, int* number) {
     return mName;
 }
 
-void RecordingWriter::Saved(World* world) {
+void RecordingWriter::Saved(World* world, const std::string& bytes) {
     if (!world || world != mWorld || mSaveNumber <= 0) return;
     const uint32_t update = mInTick ? mUpdates : mUpdates - 1u;
-    mSeg.events.push_back(RecEvent{update, 4, mSaveNumber, !mInTick, 0});
+    RecEvent save{update, 4, mSaveNumber, !mInTick, 0, {}};
+    // A resume goes on in this file only from these very bytes.
+    if (!bytes.empty()) save.digest = Utils::Sha256Bytes(bytes);
+    mSeg.events.push_back(std::move(save));
     mSavedSinceTick = true;
     if (mInTick) {
         mKeyframeAfterTick = true;
@@ -560,7 +596,7 @@ std::string Rec3FolderNow() {
     // A replay records again only the check of a play in one file: not what
     // the viewer watches, nor a play followed through several files (one
     // file can't hold it).
-    if (ReplayActiveNow() && (gViewer || gReplayLinks.size() > 1)) return std::string();
+    if (ReplayActiveNow() && (gReplay->viewer || gReplay->chain.links.size() > 1)) return std::string();
     const char* env = std::getenv("QVX_RECORDINGS");
     if (env && *env) return env;
     if (ReplayActiveNow() || RecorderBotActive()) return std::string();
@@ -583,7 +619,7 @@ void Rec3Actions(World* world, uint32_t mask) { rec3w::gWriter.Actions(world, ma
 void Rec3Event(World* world, const char* name) { rec3w::gWriter.Event(world, name); }
 void Rec3EndTick(World* world) { rec3w::gWriter.EndTick(world); }
 std::string Rec3SaveIdentity(World* world, int* number) { return rec3w::gWriter.SaveIdentity(world, number); }
-void Rec3Saved(World* world) { rec3w::gWriter.Saved(world); }
+void Rec3Saved(World* world, const std::string& bytes) { rec3w::gWriter.Saved(world, bytes); }
 void Rec3LevelEnded(World* world) { rec3w::gWriter.LevelEnded(world); }
 
 void Rec3EndSegmentAs(const char* reason) { rec3w::gWriter.EndSegmentAs(reason); }
@@ -593,5 +629,28 @@ std::string Rec3WriteFailure(const std::string& name) { return rec3w::gWriter.Wr
 std::string Rec3LastFinishedName() { return rec3w::gWriter.LastFinished(); }
 std::string Rec3OpenNameNow() { return rec3w::gWriter.OpenName(); }
 bool Rec3Recording(const World* world) { return rec3w::gWriter.Recording(world); }
+
+bool Rec3KeepLevelCopy(const std::string& levelPath, uint32_t levelHash) {
+    const std::string folder = Rec3FolderNow();
+    if (folder.empty() || levelPath.empty()) return false;
+    if (static_cast<uint32_t>(HashLevelContent(String(levelPath.c_str()))) != levelHash) return false;
+    return rec3w::WriteLevelCopy(folder, levelPath, levelHash) && !Rec3KeptLevelCopy(levelHash).empty();
+}
+
+std::string Rec3KeptLevelCopy(uint32_t levelHash) {
+    const std::string folder = Rec3FolderNow();
+    if (folder.empty()) return std::string();
+    for (const char* ending : {"quorlet", "nubbo"}) {
+        char copy[64];
+        std::snprintf(copy, sizeof copy, "/levels/%08x.%s", levelHash, ending);
+        const std::string path = folder + copy;
+        // Only a copy that holds that level's content.
+        if (DoesFileExist(String(path.c_str())) &&
+            static_cast<uint32_t>(HashLevelContent(String(path.c_str()))) == levelHash)
+            return path;
+    }
+    return std::string();
+}
+bool Rec3Writing(const std::string& name) { return rec3w::gWriter.Writing(name); }
 void Rec3Reset() { rec3w::gWriter.Reset(); }
 const std::string& Rec3FileBytes() { return rec3w::gWriter.FileBytes(); }

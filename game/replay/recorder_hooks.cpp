@@ -9,6 +9,7 @@
 #include "engine/app/kesp_console.h"
 #include "game/levels/game.h"
 #include "game/replay/rec3_state.h"
+#include "game/replay/recording_check.h"
 #include "game/replay/replay.h"
 #include "game/world/world.h"
 
@@ -79,7 +80,7 @@ void RecorderServices::RecorderLevelResumed(World* world) {
     const std::string savePath = std::string("sandbox://") + gTempSaveName.c();
     const String levelPath = gGame ? gGame->mLevelPath : String("");
     if (ReplayActiveNow()) {
-        ReplayRestored(world);
+        ReplayRestored(world, savePath);
         std::string dirmod;
         const int number = ReplayLastRestore(&dirmod);
         Rec3LevelResumed(world, Rec3OpenNameNow(), number, dirmod, savePath, levelPath);
@@ -136,9 +137,9 @@ String RecorderServices::RecorderSaveIdentity(int* saveNumber) {
     return String(name.c_str());
 }
 
-void RecorderServices::RecorderSaved(const String& path) {
+void RecorderServices::RecorderSaved(const String& path, const std::string& bytes) {
     if (ReplayActiveNow()) ReplaySaved(path);
-    Rec3Saved(gWorld);
+    Rec3Saved(gWorld, bytes);
 }
 
 void RecorderServices::RecorderSaveWritten(const String& path, const char* failure) {
@@ -157,9 +158,9 @@ bool RecorderServices::RecorderWritesWorkingSave(const String& path, const char*
     std::string why;
     if (!ReplayWriteWorkingFile(path.c(), bytes, count > 0 ? static_cast<size_t>(count) : 0, &why)) {
         // The replay's own file, not the recording: the check ends saying so.
-        ReplayFinish(false,
-                     "the check couldn't write its own save %s (%s): the failure is the check's, not the recording's",
-                     ReplayShown(path.c(), 1024).c_str(), why.c_str());
+        ReplayFinishOwnFailure(
+            "the check couldn't write its own save %s (%s): the failure is the check's, not the recording's",
+            ReplayShown(path.c(), 1024).c_str(), why.c_str());
     }
     return true;
 }
@@ -170,8 +171,8 @@ void RecorderServices::RecorderLoadedIdentity(const String& name, int saveNumber
 }
 
 String RecorderServices::RecorderRestoredLevel(const String& saved) {
-    if (!ReplayActiveNow() || gReplayLevelFile.empty()) return saved;
-    return String(gReplayLevelFile.c_str());
+    if (!ReplayActiveNow() || gReplay->levelFile.empty()) return saved;
+    return String(gReplay->levelFile.c_str());
 }
 
 void RecorderServices::RecorderLevelEnded(World* world) {
@@ -202,6 +203,10 @@ void RecorderServices::RecorderRecordingEnds(World* world) {
 }
 
 bool RecorderServices::ReplayActive() { return ReplayActiveNow(); }
+std::unique_ptr<RunCheck> RecorderServices::StartRunCheck(std::string bytes, const std::string& name,
+                                                          const std::string& level) {
+    return std::make_unique<RecordingCheck>(std::move(bytes), name, level);
+}
 std::string RecorderServices::Rec3Folder() { return Rec3FolderNow(); }
 std::string RecorderServices::Rec3OpenName() { return Rec3OpenNameNow(); }
 std::string RecorderServices::Rec3LastFinished() { return Rec3LastFinishedName(); }

@@ -4,6 +4,7 @@
 // fields that the reader and the writer (looking at a recording it goes on
 // with) both take, so that they read a segment alike.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -31,6 +32,9 @@ struct SegmentEvent {
     int32_t value = 0;
     bool between = false;
     uint32_t zoom = 0;
+    // A save's: the SHA-256 of the save's bytes (32 bytes; empty in files of
+    // older games).
+    std::string digest;
 };
 
 // A keyframe (field 4, the start keyframe, and field 10).
@@ -89,6 +93,12 @@ inline SegmentEvent ReadEvent(protozero::pbf_reader r) {
                 Expect(r, WT::fixed32);
                 e.zoom = r.get_fixed32();
                 break;
+            case 6: {
+                Expect(r, WT::length_delimited);
+                const protozero::data_view digest = r.get_view();
+                e.digest.assign(digest.data(), std::min<size_t>(digest.size(), 32));
+                break;
+            }
             default:
                 r.skip();
         }

@@ -10,119 +10,28 @@
 
 #include "engine/foundation/kesp_string.h"
 #include "game/levels/game_services.h"
+#include "game/replay/recording.h"
+#include "game/replay/replay_chain.h"
 #include "game/replay/replay_records.h"
+#include "game/replay/replay_session.h"
+#include "game/replay/replay_verdict.h"
 
 class World;
 namespace OS_Core {
 class FileLock;
 }
 
-// ---- records of a recording being replayed ----
-extern ReplayRecordList gReplayRecords;
-extern std::map<std::string, std::string> gHeader;
-extern std::string gReplayPath;
-extern std::string gReplayDir;
-extern std::string gReplayName;
-extern bool gReplayOn;
-extern bool gReplayActions;
-// The save a recording carries: the bytes of the resume save its first
-// segment restores, when the play before it is in another file or none
-// (gHeader's "carried_from" names the recording that save named). Empty for
-// a recording that begins at the level's start.
-extern std::string gReplayCarriedSave;
-
-// Most updates one recording file may expand to: 262,144, an hour and 27
-// minutes at 50 updates a second, which a check replays in about a second of
-// CPU (a longer play goes on in a new file from a save at the bound).
-extern uint32_t gRecordingUpdateCap;
-// Beyond the updates, the most a file may ask of a check: segments (each
-// after the first a restore: a save and its level loaded again, about a
-// tenth of a millisecond), events that make records, and saves between
-// updates among them (each one made again). A real play reaches none of
-// them: its resumes are the player's, an event (a hurt, a death, a save at
-// a respawn) comes at most every 15 updates and a save between updates when
-// the game leaves the foreground. Within them every file's check costs at
-// most about a second more than its updates.
-extern uint32_t gRecordingSegmentCap;      // 2,048
-extern uint32_t gRecordingEventCap;        // 131,072
-extern uint32_t gRecordingBetweenSaveCap;  // 65,536
-// Largest recording file ReplayOpen reads.
-inline constexpr int64_t kMaxRecordingBytes = int64_t{64} << 20;
-
-// A regular file of at most kMaxRecordingBytes read whole into *bytes; false
-// (and *bytes empty) when it can't be opened or read, or is larger (refused
-// unread where its size shows it; then *tooLarge is set when given).
-bool ReadBoundedFile(const std::string& path, std::string* bytes, bool* tooLarge = nullptr);
-
+// Opens the recording at path for the headless check (gReplay), followed
+// back through the files it goes on from; false with its refusal printed
+// (one line beginning "REPLAY ").
 bool ReplayOpen(const std::string& path);
-bool LoadRecording3(const char* bytes, size_t size);
-// Whether the header's physics version (absent: 1) is this game's, 1; false
-// with a line when it is not.
-bool ReplayPhysicsKnown();
-
-// A recording that carries its save goes on from a play in the recording its
-// header's "carried_from" names, beside it; that one may carry its own.
-// Followed back to a recording that starts at the level's start, they are
-// one play, which a check plays whole.
-struct ReplayLink {
-    std::string name;    // the file's name
-    uint64_t first = 0;  // the index of its first record
-};
-// The files of a play in several, in play order, when gReplayRecords holds
-// them all (the checked one last); empty for a play in one file.
-extern std::vector<ReplayLink> gReplayLinks;
-// Why a recording that carries its save is checked from it alone: the
-// recordings before it are not there whole. Empty otherwise.
-extern std::string gReplayChainBreak;
-// Most files one play is followed through.
-inline constexpr size_t kMaxChainFiles = 16;
-// For a recording loaded that carries its save (its bytes given): its play
-// from the level's start when the recordings before it are there, each
-// holding the save the next starts from, of the same level and form
-// (gReplayLinks filled, the carried save dropped); else, with the reason in
-// gReplayChainBreak, the recording alone as it was. Answers whether the play
-// is whole.
-bool ReplayFollowChain(const std::string& bytes);
-// Text from a file as a report shows it: control bytes as "\xNN", at most
-// `most` bytes (cut at a character's start, "..." after).
-std::string ReplayShown(const std::string& text, size_t most = 200);
-
-// ---- the verifier ----
-extern bool gViewer;
-extern uint64_t gReplayNext;
-extern int gReplayUpdatesMatched;
-extern int gReplaySaveNumber;
-extern bool gReplayWantBetweenSave;
-extern int gReplayWantRestore;
-extern int gReplayDriverFrame;
-extern int gReplayLastProgressFrame;
-extern std::vector<std::string> gTickEvents;
-extern std::string gViewerStopped;
-extern bool gViewerDone;
-extern bool gViewerExpectStart;
-extern int gSegments;
-extern int gReplayDeaths;
-extern int gWinTick;
-extern int gWinTimer;
-extern int gLastRestore;
-extern std::string gLastRestoreDirMod;
-// The replay viewer's play path: steps of [start record, end record].
-struct ViewerStep {
-    uint64_t start = 0;
-    uint64_t end = 0;
-};
-extern std::vector<ViewerStep> gViewerPath;
-extern int gViewerStep;
-extern std::string gViewerLevel;
 
 // ---- the replay viewer's back end ----
-// The player whose run is watched, and the ticks along the whole path.
-extern std::string gViewerPlayer;
-extern int gViewerLength;
 // Opens a downloaded run (id, player, recording bytes, level bytes; an empty
-// level is read from the level copy beside id) for watching. A recording that
-// carries its save is watched from it, or, with besideOthers (id is a local
-// file), from the level's start when the recordings before it are beside it.
+// level is read from the level copy beside id) for watching (gReplay). A
+// recording that carries its save is watched from it, or, with besideOthers
+// (id is a local file), from the level's start when the recordings before it
+// are beside it.
 bool ReplayOpenViewer(const std::string& id, const std::string& player, const std::string& recording,
                       const std::string& level, bool besideOthers = false);
 // Why the last ReplayOpenViewer refused its run (kViewerOpened when it
@@ -132,18 +41,20 @@ enum ViewerRefusal {
     kViewerUnreadable = 1,  // not a recording, or its path can't be planned
     kViewerNoLevel = 2,     // no level copy, built-in or per-user level of it
     kViewerOtherPhysics = 3,
-    kViewerOldTouch = 4,  // touch controls before recordings held actions
+    kViewerOldTouch = 4,    // touch controls before recordings held actions
+    kViewerOtherLevel = 5,  // the level that came with it is not the recording's
 };
 ViewerRefusal ReplayViewerRefusal();
-// Plans gViewerPath over gReplayRecords: only the attempts that lead to the
-// end of the recording. False (with a line for an unknown restore) when it
-// cannot.
+// Plans the viewer's path over the replay's records: only the attempts that
+// lead to the end of the recording. False (with a line for an unknown
+// restore) when it cannot.
 bool PlanViewerSteps();
 // The ticks the planned path plays.
 int CountViewerLength();
 void ReplayViewerRewind();
 void ReplayViewerClose();
-// gReplayOn and gViewer (the recorder's table answers ReplayViewing with it).
+// A viewer's replay runs (the recorder's table answers ReplayViewing with
+// it).
 bool ReplayViewerOpen();
 std::string ReplayViewerStopped();
 bool ReplayViewerDone();
@@ -151,10 +62,12 @@ bool ReplayViewerDone();
 bool ReplayViewerWon();
 int ReplayViewerLength();
 int ReplayViewerPosition();
-// The number of the next save event from gReplayNext on, before an 'X'
+// The number of the next save event from the cursor on, before an 'X'
 // record; 0 for none.
 int ReplayViewerNextSave();
 
+// ---- the verifier's hooks ----
+// A replay runs (gReplay).
 bool ReplayActiveNow();
 void ReplayLevelStarted(World* world);
 void ReplayWorldUpdateStart(World* world);
@@ -164,13 +77,15 @@ void ReplayEvent(World* world, const char* name);
 void ReplayEndTick(World* world);
 String ReplaySaveIdentity(int* number);
 void ReplaySaved(const String& name);
-void ReplayRestored(World* world);
+// A save was loaded (savePath, a virtual path, holds it): checked against
+// the recording.
+void ReplayRestored(World* world, const std::string& savePath);
 int ReplayLastRestore(std::string* dirmod);
 void ReplayRedoBetweenSave();
 void ReplayCheckStall();
 std::string ReplayLevelCopy();
 // The level copy beside the recording: "levels/<level_hash>.quorlet" when it
-// exists, else the header's "level_copy", both under gReplayDir.
+// exists, else the header's "level_copy", both in the recording's folder.
 std::string LevelCopyPath();
 // "replay_<tag>_<n>.sav": the headless check's saves.
 std::string ReplaySaveFileName(int n);
@@ -180,18 +95,35 @@ std::string ReplayHeader(const char* key, const char* fallback);
 // height) with both numbers above 0 and at most 16384; false leaves the
 // outputs alone.
 bool ParseReplayResolution(const std::string& text, int* width, int* height);
-// The level file a replay plays (the check's level copy, the viewer's level
-// file); a save loaded while it runs is played on it, whatever level path the
-// save names. Empty before the replay has written it.
-extern std::string gReplayLevelFile;
-// Whether the save at `save` (a recording's carried save, written there) and
-// the level file `level` (virtual paths) are both of the level the
-// recording's header names; false (the replay ended with its report, or the
-// viewer stopped) when either is not.
-bool ReplayCarriedSaveOfTheLevel(const std::string& save, const std::string& level);
-// The headless check's report; before the process ends the check's working
-// files (its level copies and saves) go.
-void ReplayFinish(bool passed, const char* format, ...);
+// Whether level (bytes of a level file, shown as path) is the level the
+// recording's header names: its content hash is the header's level_hash;
+// false (the replay ended with its report, or the viewer stopped) when not.
+bool ReplayLevelOfTheRecording(const std::string& level, const std::string& path);
+// Whether the save at `save` (a recording's carried save, written there, a
+// virtual path) is of the level the recording's header names; false (the
+// replay ended with its report, or the viewer stopped) when not.
+bool ReplayCarriedSaveOfTheLevel(const std::string& save);
+// A restore that begins a later file of a play in several is wanted next:
+// the save that file carries is loaded first, apart, from path (a virtual
+// path), before the replay's own save. Starts it: writes that save there as
+// a working file; false when no such restore is next, or the save can't be
+// written (the replay then ended).
+bool ReplayStartCarriedProbe(const std::string& path);
+// After the carried save at path was loaded (or not): removes it; false
+// (the replay ended) when it was not restored.
+bool ReplayEndCarriedProbe(const std::string& path);
+// The level a save made while a replay runs records, as the save the
+// player made at that point recorded it: the recorded level path and its
+// content hash. False while no replay runs.
+bool ReplaySaveLevel(String* levelPath, int* contentHash);
+// Ends the replay: the headless check's report (its verdict, the exit
+// status), before which its working files (its level copies and saves) go;
+// in the viewer the stop text (a failure) or the end (a pass).
+void ReplayFinish(bool passed, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Ends the replay failed for a reason of the check's own (its files, its
+// end before the recording's), not the recording's: the report says so, and
+// no verdict on the run is read from it.
+void ReplayFinishOwnFailure(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // ---- the saves a replay redoes ----
 // Most saves the headless check keeps at once for restores still to come.
@@ -259,10 +191,7 @@ bool ReplayPathWithin(const std::string& path, const char* scheme);
 // The headless check's recorded level starts (with "ZTP_REPLAY_CPU" set the
 // report adds the process's CPU time then and at the end on standard error).
 void ReplayNoteLevelStart();
-// Words at single blanks (empty words dropped).
-std::vector<std::string> ReplaySplit(const std::string& text);
-// Empties every list and resets every variable of the verifier and the
-// readers (tests, and a viewer that opens another run).
+// Ends the replay running, if any, and forgets the working files (tests).
 void ReplayReset();
 
 // How a headless check ends the process: flush, then exit without
@@ -290,7 +219,9 @@ void Rec3Actions(World* world, uint32_t mask);
 void Rec3Event(World* world, const char* name);
 void Rec3EndTick(World* world);
 std::string Rec3SaveIdentity(World* world, int* number);
-void Rec3Saved(World* world);
+// A save is made (bytes: the save's, noted by their SHA-256 with its event;
+// empty when they are not made).
+void Rec3Saved(World* world, const std::string& bytes);
 void Rec3LevelEnded(World* world);
 void Rec3EndSegmentAs(const char* reason);
 // Writes what a replay recorded again (QVX_RECORDINGS set), once its check
@@ -300,17 +231,29 @@ void Rec3EndSegmentAs(const char* reason);
 std::string Rec3WriteReplayRecording();
 std::string Rec3LastFinishedName();
 std::string Rec3OpenNameNow();
+// Keeps a copy of the level file at levelPath, whose content hash is
+// levelHash, beside the recordings ("levels/<hash>.quorlet", or ".nubbo" for
+// an old-format file), as a community win's check plays on it; an existing
+// copy is kept. False when it can't be made.
+bool Rec3KeepLevelCopy(const std::string& levelPath, uint32_t levelHash);
+// The copy kept of that level beside the recordings; "" when there is none.
+std::string Rec3KeptLevelCopy(uint32_t levelHash);
 // Whether world's play is being written into a recording now.
 bool Rec3Recording(const World* world);
+// Whether a segment of the recording of that name is open now: its file
+// doesn't hold it yet.
+bool Rec3Writing(const std::string& name);
 // Forgets the open recording and lets go of its lock (tests, and the tool
 // runs that end at once).
 void Rec3Reset();
 // The bytes of the open recording written so far (tests, benchmarks).
 const std::string& Rec3FileBytes();
 // Whether a recording's bytes hold save number: a segment with that save
-// event among the updates it has, the one a check of the file makes again.
-// False for bytes that are no readable recording.
-bool Rec3HoldsSave(const std::string& bytes, int number);
+// event among the updates it has, the one a check of the file makes again;
+// *digest then the SHA-256 of the save's bytes noted with it (empty when
+// none was: a file of an older game). False for bytes that are no readable
+// recording.
+bool Rec3HoldsSave(const std::string& bytes, int number, std::string* digest = nullptr);
 // The header message of a recording's bytes; false when it has none.
 bool Rec3HeaderOf(const std::string& bytes, std::string& header);
 // Why the last write of recording name failed, in words; empty when it did
@@ -319,11 +262,6 @@ std::string Rec3WriteFailure(const std::string& name);
 // The content hash of the level a recording's header names; false when the
 // bytes hold no header with one.
 bool Rec3LevelOf(const std::string& bytes, uint32_t* levelHash);
-// Why a recording's bytes are no play that a check passes whole up to a win
-// (a readable recording that begins at the level's start and holds a
-// segment that ended won); empty when they are one, *levelHash then the
-// content hash of the level it was played on.
-std::string Rec3NotAWholeWin(const std::string& bytes, uint32_t* levelHash);
 
 // ---- the hooks ----
 // The recorder's answers to the World and the Game; the application's table
@@ -339,7 +277,10 @@ public:
     void RecorderEvent(World* world, const char* name) override;
     void RecorderEndTick(World* world) override;
     String RecorderSaveIdentity(int* saveNumber) override;
-    void RecorderSaved(const String& path) override;
+    void RecorderSaved(const String& path, const std::string& bytes) override;
+    bool RecorderSaveLevel(String* levelPath, int* contentHash) override {
+        return ReplaySaveLevel(levelPath, contentHash);
+    }
     void RecorderSaveWritten(const String& path, const char* failure) override;
     bool RecorderWritesSave(const String& path) override;
     bool RecorderWritesWorkingSave(const String& path, const char* bytes, int count) override;
@@ -349,14 +290,18 @@ public:
     bool RecordingLevel(const std::string& bytes, uint32_t* levelHash) override {
         return Rec3LevelOf(bytes, levelHash);
     }
-    std::string RecordingNotAWholeWin(const std::string& bytes, uint32_t* levelHash) override {
-        return Rec3NotAWholeWin(bytes, levelHash);
-    }
     void RecorderLevelEnded(World* world) override;
     void RecorderFinishPlay(World* world) override;
     bool RecorderRecordingFull(World* world) override;
     void RecorderRecordingEnds(World* world) override;
     bool ReplayActive() override;
+    bool RecordingBeingWritten(const std::string& name) override { return Rec3Writing(name); }
+    bool RecordingKeepLevelCopy(const std::string& path, uint32_t levelHash) override {
+        return Rec3KeepLevelCopy(path, levelHash);
+    }
+    std::string RecordingKeptLevelCopy(uint32_t levelHash) override { return Rec3KeptLevelCopy(levelHash); }
+    std::unique_ptr<RunCheck> StartRunCheck(std::string bytes, const std::string& name,
+                                            const std::string& level) override;
     std::string Rec3Folder() override;
     std::string Rec3OpenName() override;
     std::string Rec3LastFinished() override;

@@ -15,17 +15,9 @@
 #include <protozero/exception.hpp>
 #include <protozero/pbf_reader.hpp>
 
+#include "game/replay/recording.h"
 #include "game/replay/recording_walk.h"
-#include "game/replay/replay.h"
 
-ReplayRecordList gReplayRecords;
-std::map<std::string, std::string> gHeader;
-std::string gReplayPath;
-std::string gReplayDir;
-std::string gReplayName;
-bool gReplayOn = false;
-bool gReplayActions = false;
-std::string gReplayCarriedSave;
 uint32_t gRecordingUpdateCap = 1u << 18;
 uint32_t gRecordingSegmentCap = 2048;
 uint32_t gRecordingEventCap = 1u << 17;
@@ -82,23 +74,15 @@ struct ReadSegment {
     protozero::data_view carriedSave, carriedFrom;
 };
 
-// Where a refusal goes instead of standard output while a recording before
-// a carried one is read (null: printed).
-std::string* gRefusalSink = nullptr;
-
-// One refusal line; its texts (a path, what a file says) shown as
-// ReplayShown shows them.
-void Refuse(const char* format, const char* a = nullptr, const char* b = nullptr) {
+// One refusal line into *to (when given); its texts (a path, what a file
+// says) shown as ReplayShown shows them.
+void Refuse(std::string* to, const char* format, const char* a = nullptr, const char* b = nullptr) {
+    if (!to) return;
     const std::string shownA = a ? ReplayShown(a, 1024) : std::string();
     const std::string shownB = b ? ReplayShown(b, 1024) : std::string();
     char line[4096];
     std::snprintf(line, sizeof line, format, shownA.c_str(), shownB.c_str());
-    if (gRefusalSink) {
-        *gRefusalSink = line;
-        return;
-    }
-    std::printf("%s\n", line);
-    std::fflush(stdout);
+    *to = line;
 }
 
 const char* ReasonText(uint32_t reason) {
@@ -305,7 +289,8 @@ bool KeyframesCoverUpdates(const RecordedSegment& s) {
 
 std::string Decimal(int64_t v) { return std::to_string(v); }
 
-void ReadHeader(protozero::pbf_reader r, uint32_t& cameraWidth, uint32_t& pageHeight) {
+void ReadHeader(protozero::pbf_reader r, std::map<std::string, std::string>& header, uint32_t& cameraWidth,
+                uint32_t& pageHeight) {
     using WT = protozero::pbf_wire_type;
     using recwalk::Expect;
     static const char* const kSources[5] = {"unknown", "builtin", "plazaro", "editor", "file"};
@@ -313,53 +298,53 @@ void ReadHeader(protozero::pbf_reader r, uint32_t& cameraWidth, uint32_t& pageHe
         switch (r.tag()) {
             case 2:
                 Expect(r, WT::varint);
-                gHeader["physics_version"] = Decimal(r.get_uint32());
+                header["physics_version"] = Decimal(r.get_uint32());
                 break;
             case 3: {
                 Expect(r, WT::fixed32);
                 char hex[16];
                 std::snprintf(hex, sizeof hex, "%08x", r.get_fixed32());
-                gHeader["level_hash"] = hex;
-                gHeader["level_copy"] = std::string("levels/") + hex + ".nubbo";
+                header["level_hash"] = hex;
+                header["level_copy"] = std::string("levels/") + hex + ".nubbo";
                 break;
             }
             case 4: {
                 Expect(r, WT::varint);
                 const uint32_t v = r.get_uint32();
-                gHeader["level_source"] = v <= 4 ? kSources[v] : "unknown";
+                header["level_source"] = v <= 4 ? kSources[v] : "unknown";
                 break;
             }
             case 5:
                 Expect(r, WT::varint);
-                gHeader["level_id"] = Decimal(r.get_int64());
+                header["level_id"] = Decimal(r.get_int64());
                 break;
             case 6:
                 Expect(r, WT::varint);
-                gHeader["plazaro_id"] = Decimal(r.get_int64());
+                header["plazaro_id"] = Decimal(r.get_int64());
                 break;
             case 7:
                 Expect(r, WT::length_delimited);
-                gHeader["title"] = r.get_string();
+                header["title"] = r.get_string();
                 break;
             case 8:
                 Expect(r, WT::length_delimited);
-                gHeader["author"] = r.get_string();
+                header["author"] = r.get_string();
                 break;
             case 9:
                 Expect(r, WT::length_delimited);
-                gHeader["level_file"] = r.get_string();
+                header["level_file"] = r.get_string();
                 break;
             case 10:
                 Expect(r, WT::varint);
-                if (FieldBool(r)) gHeader["level_version"] = "old";
+                if (FieldBool(r)) header["level_version"] = "old";
                 break;
             case 11:
                 Expect(r, WT::varint);
-                gHeader["game_type"] = Decimal(r.get_int32());
+                header["game_type"] = Decimal(r.get_int32());
                 break;
             case 12:
                 Expect(r, WT::varint);
-                gHeader["seed"] = Decimal(r.get_int32());
+                header["seed"] = Decimal(r.get_int32());
                 break;
             case 13:
                 Expect(r, WT::varint);
@@ -371,7 +356,7 @@ void ReadHeader(protozero::pbf_reader r, uint32_t& cameraWidth, uint32_t& pageHe
                 break;
             case 15:
                 Expect(r, WT::varint);
-                gHeader["touch_controls"] = FieldBool(r) ? "1" : "0";
+                header["touch_controls"] = FieldBool(r) ? "1" : "0";
                 break;
             case 18: {
                 Expect(r, WT::varint);
@@ -384,7 +369,7 @@ void ReadHeader(protozero::pbf_reader r, uint32_t& cameraWidth, uint32_t& pageHe
                 gmtime_r(&t, &utc);
                 char text[64];
                 std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S+0000", &utc);
-                gHeader["started"] = text;
+                header["started"] = text;
                 break;
             }
             default:
@@ -394,11 +379,14 @@ void ReadHeader(protozero::pbf_reader r, uint32_t& cameraWidth, uint32_t& pageHe
 }
 
 }  // namespace
-
-bool LoadRecording3(const char* bytes, size_t size) {
+bool ReadRecording(const char* bytes, size_t size, const std::string& path, Recording& out, std::string* refusal) {
     using WT = protozero::pbf_wire_type;
     using recwalk::Expect;
-    gReplayCarriedSave.clear();
+    out.records.clear();
+    out.header.clear();
+    out.carriedSave.clear();
+    out.actions = false;
+    out.counts = RecordingCounts();
     uint32_t format = 0;
     uint32_t cameraWidth = 0;
     uint32_t pageHeight = 0;
@@ -414,7 +402,7 @@ bool LoadRecording3(const char* bytes, size_t size) {
                     break;
                 case 2:
                     Expect(r, WT::length_delimited);
-                    ReadHeader(r.get_message(), cameraWidth, pageHeight);
+                    ReadHeader(r.get_message(), out.header, cameraWidth, pageHeight);
                     break;
                 case 3: {
                     Expect(r, WT::length_delimited);
@@ -423,56 +411,56 @@ bool LoadRecording3(const char* bytes, size_t size) {
                     const protozero::pbf_reader message = r.get_message();
                     ReadSegmentMessage(message, segment, budget);
                     if (segment.clockGaps != segment.clockSkips || segment.inputGaps != segment.inputValues) {
-                        Refuse("REPLAY %s: a segment's input or clock lists don't pair up", gReplayPath.c_str());
+                        Refuse(refusal, "REPLAY %s: a segment's input or clock lists don't pair up", path.c_str());
                         return false;
                     }
                     budget.updates += segment.out.updates;
                     if (budget.updates > gRecordingUpdateCap) {
-                        Refuse("REPLAY %s: not a readable recording (%s)", gReplayPath.c_str(), "too many updates");
+                        Refuse(refusal, "REPLAY %s: not a readable recording (%s)", path.c_str(), "too many updates");
                         return false;
                     }
                     KeepSegmentLists(message, segment, budget);
-                    RecordedSegment& out = segment.out;
+                    RecordedSegment& seg = segment.out;
                     // Events: per update, those inside it before those made
                     // between it and the next, each in file order; a save
                     // made before the first update first.
                     SortByUpdate(
-                        out.events,
+                        seg.events,
                         [](const RecordedSegment::Event& a, const RecordedSegment::Event& b) {
                             return recwalk::EventPlace(a.update, a.between) < recwalk::EventPlace(b.update, b.between);
                         },
                         false);
                     SortByUpdate(
-                        out.zooms,
+                        seg.zooms,
                         [](const RecordedSegment::Zoom& a, const RecordedSegment::Zoom& b) {
                             return a.update < b.update;
                         },
                         true);
                     SortByUpdate(
-                        out.keyframes,
+                        seg.keyframes,
                         [](const RecordedSegment::Keyframe& a, const RecordedSegment::Keyframe& b) {
                             return a.update < b.update;
                         },
                         true);
-                    if (!KeyframesCoverUpdates(out)) {
-                        Refuse("REPLAY %s: not a readable recording (%s)", gReplayPath.c_str(),
+                    if (!KeyframesCoverUpdates(seg)) {
+                        Refuse(refusal, "REPLAY %s: not a readable recording (%s)", path.c_str(),
                                "more updates than the keyframes cover");
                         return false;
                     }
-                    out.hasStartKeyframe = segment.hasStartKeyframe;
-                    out.startKeyTimer = segment.startKeyframe.timer;
-                    out.startKeyHash = segment.startKeyframe.hash;
+                    seg.hasStartKeyframe = segment.hasStartKeyframe;
+                    seg.startKeyTimer = segment.startKeyframe.timer;
+                    seg.startKeyHash = segment.startKeyframe.hash;
                     // A save is carried only by a segment restored from it
                     // that begins the file; anywhere else it is not read.
-                    if (budget.segments == 1 && out.restoredSave != 0 && !segment.carriedSave.empty()) {
+                    if (budget.segments == 1 && seg.restoredSave != 0 && !segment.carriedSave.empty()) {
                         if (segment.carriedSave.size() > kMaxCarriedSaveBytes)
                             throw BadRecording{"a carried save of more than 16777216 bytes"};
-                        gReplayCarriedSave.assign(segment.carriedSave.data(), segment.carriedSave.size());
+                        out.carriedSave.assign(segment.carriedSave.data(), segment.carriedSave.size());
                         // A recording's name; a longer text is cut.
-                        gHeader["carried_from"].assign(segment.carriedFrom.data(),
-                                                       std::min<size_t>(segment.carriedFrom.size(), 255));
+                        out.header["carried_from"].assign(segment.carriedFrom.data(),
+                                                          std::min<size_t>(segment.carriedFrom.size(), 255));
                     }
-                    gReplayRecords.AppendSegment(out);
+                    out.records.AppendSegment(seg);
                     break;
                 }
                 default:
@@ -480,31 +468,33 @@ bool LoadRecording3(const char* bytes, size_t size) {
             }
         }
     } catch (const protozero::exception& e) {
-        Refuse("REPLAY %s: not a readable recording (%s)", gReplayPath.c_str(), e.what());
+        Refuse(refusal, "REPLAY %s: not a readable recording (%s)", path.c_str(), e.what());
         return false;
     } catch (const BadRecording& e) {
-        Refuse("REPLAY %s: not a readable recording (%s)", gReplayPath.c_str(), e.what.c_str());
+        Refuse(refusal, "REPLAY %s: not a readable recording (%s)", path.c_str(), e.what.c_str());
         return false;
     }
     if (format != 3 && format != 4) {
-        Refuse("REPLAY %s: format %s, which this game doesn't read (3 and 4)", gReplayPath.c_str(),
+        Refuse(refusal, "REPLAY %s: format %s, which this game doesn't read (3 and 4)", path.c_str(),
                Decimal(format).c_str());
         return false;
     }
-    gReplayActions = format == 4;
-    gHeader["format"] = Decimal(format);
-    if (cameraWidth != 0 && pageHeight != 0) gHeader["resolution"] = Decimal(cameraWidth) + "x" + Decimal(pageHeight);
-    gHeader["resumed"] = "0";
+    out.actions = format == 4;
+    out.counts = RecordingCounts{size, budget.updates, budget.segments, budget.events, budget.betweenSaves};
+    out.header["format"] = Decimal(format);
+    if (cameraWidth != 0 && pageHeight != 0)
+        out.header["resolution"] = Decimal(cameraWidth) + "x" + Decimal(pageHeight);
+    out.header["resumed"] = "0";
     // A play resumed from a save that its recording lacks goes into a file of
     // its own, which begins with that restore and carries the save; a file
     // that begins with a restore and carries none can't be replayed.
-    if (!gReplayRecords.empty() && gReplayRecords.front().kind == 'R' && gReplayCarriedSave.empty()) {
-        Refuse("REPLAY %s was recorded from a restored save it has no record of; it can't be replayed",
-               gReplayPath.c_str());
+    if (!out.records.empty() && out.records.front().kind == 'R' && out.carriedSave.empty()) {
+        Refuse(refusal, "REPLAY %s was recorded from a restored save it has no record of; it can't be replayed",
+               path.c_str());
         return false;
     }
-    if (gReplayRecords.empty() || (gReplayRecords.front().kind != 'S' && gReplayCarriedSave.empty())) {
-        Refuse("REPLAY %s has no recorded play", gReplayPath.c_str());
+    if (out.records.empty() || (out.records.front().kind != 'S' && out.carriedSave.empty())) {
+        Refuse(refusal, "REPLAY %s has no recorded play", path.c_str());
         return false;
     }
     return true;
@@ -572,10 +562,10 @@ private:
     uint64_t mNumber = 0;
 };
 
-bool ReadTextRecording(const std::string& path) {
+bool ReadTextRecording(const std::string& path, Recording& out, std::string* refusal) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) {
-        Refuse("REPLAY cannot open %s", path.c_str());
+        Refuse(refusal, "REPLAY cannot open %s", path.c_str());
         return false;
     }
     const std::string tooLarge = "more than " + std::to_string(kMaxRecordingBytes) + " bytes";
@@ -585,14 +575,14 @@ bool ReadTextRecording(const std::string& path) {
     if (fstat(fileno(f), &info) == 0 && S_ISREG(info.st_mode)) {
         if (info.st_size > kMaxRecordingBytes) {
             std::fclose(f);
-            Refuse("REPLAY %s: not a readable recording (%s)", path.c_str(), tooLarge.c_str());
+            Refuse(refusal, "REPLAY %s: not a readable recording (%s)", path.c_str(), tooLarge.c_str());
             return false;
         }
         size = static_cast<uint64_t>(info.st_size);
     }
     auto refuse = [&](const std::string& why) {
         std::fclose(f);
-        Refuse("REPLAY %s: not a readable recording (%s)", path.c_str(), why.c_str());
+        Refuse(refusal, "REPLAY %s: not a readable recording (%s)", path.c_str(), why.c_str());
         return false;
     };
     const auto lines = std::make_unique<TextLines>(f);
@@ -602,13 +592,16 @@ bool ReadTextRecording(const std::string& path) {
     // An overlong first line is shown as far as the longest line goes.
     if (got != TextLines::kLine && got != TextLines::kTooLong) line.clear();
     if (got != TextLines::kLine || line != "ZTPREC 2") {
-        Refuse("REPLAY %s: not a version 2 recording (\"%s\")", path.c_str(), line.c_str());
+        Refuse(refusal, "REPLAY %s: not a version 2 recording (\"%s\")", path.c_str(), line.c_str());
         std::fclose(f);
         return false;
     }
     lines->Count();
     bool begun = false;
-    const size_t keysBefore = gHeader.size();
+    out.records.clear();
+    out.header.clear();
+    out.carriedSave.clear();
+    out.actions = false;
     std::string key;
     // The bounds of a protobuf recording: its updates, events, saves between
     // updates and segments (a segment's start, end, restore and DIRMOD
@@ -625,22 +618,22 @@ bool ReadTextRecording(const std::string& path) {
                 // their count more than one in two bytes or the records allowed.
                 if (size > lines->Consumed()) {
                     const uint64_t rest = size - lines->Consumed();
-                    gReplayRecords.ReserveLines(static_cast<size_t>(rest),
-                                                static_cast<size_t>(std::min(rest / 2 + 1, recordCap)));
+                    out.records.ReserveLines(static_cast<size_t>(rest),
+                                             static_cast<size_t>(std::min(rest / 2 + 1, recordCap)));
                 }
                 continue;
             }
             const size_t eq = line.find('=');
             if (eq == std::string::npos) continue;
             key.assign(line, 0, eq);
-            auto at = gHeader.find(key);
-            if (at != gHeader.end()) {
+            auto at = out.header.find(key);
+            if (at != out.header.end()) {
                 at->second.assign(line, eq + 1);
                 continue;
             }
-            if (gHeader.size() - keysBefore >= kMaxTextHeaderKeys)
+            if (out.header.size() >= kMaxTextHeaderKeys)
                 return refuse("more than " + std::to_string(kMaxTextHeaderKeys) + " header keys");
-            gHeader.emplace(key, line.substr(eq + 1));
+            out.header.emplace(key, line.substr(eq + 1));
             continue;
         }
         const char kind = TextLineKind(line);
@@ -655,7 +648,7 @@ bool ReadTextRecording(const std::string& path) {
             const int k = kind == 'S' ? 0 : kind == 'X' ? 1 : kind == 'R' ? 2 : 3;
             if (++segmentLines[k] > gRecordingSegmentCap) return refuse(MoreThan(gRecordingSegmentCap, "segments"));
         }
-        gReplayRecords.AppendLine(line, kind);
+        out.records.AppendLine(line, kind);
     }
     if (got == TextLines::kTooLong)
         return refuse("line " + std::to_string(lines->Number() + 1) + " is longer than " +
@@ -663,17 +656,20 @@ bool ReadTextRecording(const std::string& path) {
     if (got == TextLines::kTooLarge) return refuse(tooLarge);
     if (got == TextLines::kFailed) {
         std::fclose(f);
-        Refuse("REPLAY cannot open %s", path.c_str());
+        Refuse(refusal, "REPLAY cannot open %s", path.c_str());
         return false;
     }
     std::fclose(f);
-    auto resumed = gHeader.find("resumed");
-    if (resumed != gHeader.end() && resumed->second == "1") {
-        Refuse("REPLAY %s was recorded from a restored save it has no record of; it can't be replayed", path.c_str());
+    out.counts =
+        RecordingCounts{lines->Consumed(), updates, std::max(segmentLines[0], segmentLines[2]), events, betweenSaves};
+    auto resumed = out.header.find("resumed");
+    if (resumed != out.header.end() && resumed->second == "1") {
+        Refuse(refusal, "REPLAY %s was recorded from a restored save it has no record of; it can't be replayed",
+               path.c_str());
         return false;
     }
-    if (gReplayRecords.empty() || gReplayRecords.front().kind != 'S') {
-        Refuse("REPLAY %s has no recorded play", path.c_str());
+    if (out.records.empty() || out.records.front().kind != 'S') {
+        Refuse(refusal, "REPLAY %s has no recorded play", path.c_str());
         return false;
     }
     return true;
@@ -718,37 +714,43 @@ bool ReadBoundedFile(const std::string& path, std::string* bytes, bool* tooLarge
     return ok;
 }
 
-bool ReplayOpen(const std::string& path) {
-    gReplayCarriedSave.clear();
-    gReplayPath = path;
-    const size_t slash = path.rfind('/');
-    gReplayDir = slash == std::string::npos ? "." : path.substr(0, slash);
-    gReplayName = slash == std::string::npos ? path : path.substr(slash + 1);
+std::string Recording::Header(const char* key, const char* fallback) const {
+    auto it = header.find(key);
+    return it == header.end() ? std::string(fallback ? fallback : "") : it->second;
+}
+
+void Recording::SetPath(const std::string& p) {
+    path = p;
+    const size_t slash = p.rfind('/');
+    dir = slash == std::string::npos ? "." : p.substr(0, slash);
+    name = slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+bool ReadRecordingFile(const std::string& path, Recording& out, std::string* refusal) {
+    out.SetPath(path);
     const bool binary = path.size() >= 8 && path.compare(path.size() - 7, 7, ".qvxrec") == 0;
     if (!binary) {
-        if (!ReadTextRecording(path)) return false;
+        if (!ReadTextRecording(path, out, refusal)) return false;
     } else {
         std::string bytes;
         bool tooLarge = false;
         if (!ReadBoundedFile(path, &bytes, &tooLarge)) {
             if (tooLarge)
-                Refuse("REPLAY %s: not a readable recording (%s)", path.c_str(),
+                Refuse(refusal, "REPLAY %s: not a readable recording (%s)", path.c_str(),
                        ("more than " + std::to_string(kMaxRecordingBytes) + " bytes").c_str());
             else
-                Refuse("REPLAY cannot open %s", path.c_str());
+                Refuse(refusal, "REPLAY cannot open %s", path.c_str());
             return false;
         }
-        if (!LoadRecording3(bytes.data(), bytes.size())) return false;
-        if (!ReplayPhysicsKnown()) return false;
-        if (!gReplayCarriedSave.empty()) ReplayFollowChain(bytes);
+        if (!ReadRecording(bytes.data(), bytes.size(), path, out, refusal)) return false;
+        if (!RecordingPhysicsKnown(out, refusal)) return false;
     }
-    auto source = gHeader.find("level_source");
-    if (source != gHeader.end() && source->second == "editor") {
-        Refuse("REPLAY %s is a test play inside the editor, which the game no longer has; it can't be replayed",
+    if (out.Header("level_source") == "editor") {
+        Refuse(refusal,
+               "REPLAY %s is a test play inside the editor, which the game no longer has; it can't be replayed",
                path.c_str());
         return false;
     }
-    gReplayOn = true;
     return true;
 }
 
@@ -776,166 +778,11 @@ bool ParseReplayResolution(const std::string& text, int* width, int* height) {
     return true;
 }
 
-bool ReplayPhysicsKnown() {
-    const std::string physics = ReplayHeader("physics_version", "1");
+bool RecordingPhysicsKnown(const Recording& recording, std::string* refusal) {
+    const std::string physics = recording.Header("physics_version", "1");
     if (physics == "1") return true;
-    Refuse("REPLAY %s: physics version %s, this game has 1", gReplayPath.c_str(), physics.c_str());
+    Refuse(refusal, "REPLAY %s: physics version %s, this game has 1", recording.path.c_str(), physics.c_str());
     return false;
-}
-
-namespace {
-
-// A recording's records, header and carried save, away from the globals.
-struct LoadedRecording {
-    ReplayRecordList records;
-    std::map<std::string, std::string> header;
-    std::string carriedSave;
-    bool actions = false;
-};
-
-void SwapLoaded(LoadedRecording& loaded) {
-    std::swap(loaded.records, gReplayRecords);
-    std::swap(loaded.header, gHeader);
-    std::swap(loaded.carriedSave, gReplayCarriedSave);
-    std::swap(loaded.actions, gReplayActions);
-}
-
-// Reads a recording's bytes into `into`, the globals as they were; false
-// with the refusal's text in *why.
-bool LoadApart(const std::string& bytes, const std::string& shownPath, LoadedRecording& into, std::string* why) {
-    LoadedRecording kept;
-    SwapLoaded(kept);
-    const std::string path = gReplayPath;
-    gReplayPath = shownPath;
-    std::string refusal;
-    gRefusalSink = &refusal;
-    const bool read = LoadRecording3(bytes.data(), bytes.size()) && ReplayPhysicsKnown();
-    gRefusalSink = nullptr;
-    gReplayPath = path;
-    SwapLoaded(kept);
-    std::swap(kept, into);
-    if (!read && why) {
-        // "REPLAY NAME: why" or "REPLAY NAME why": the why.
-        const std::string head = "REPLAY " + ReplayShown(shownPath, 1024);
-        *why = refusal.compare(0, head.size(), head) == 0 ? refusal.substr(head.size()) : refusal;
-        while (!why->empty() && (why->front() == ':' || why->front() == ' ')) why->erase(0, 1);
-    }
-    return read;
-}
-
-// A name a recording may give the one before it: a file right beside it.
-bool RecordingFileName(const std::string& name) {
-    if (name.size() <= 7 || name.size() > 255 || name.compare(name.size() - 7, 7, ".qvxrec") != 0 || name == "." ||
-        name == "..")
-        return false;
-    for (unsigned char c : name)
-        if (c < 32 || c == 0x7F || c == '/' || c == '\\') return false;
-    return true;
-}
-
-// The header values that make two recordings plays of one level in one way.
-bool SameLevelAndPlay(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b) {
-    for (const char* key : {"format", "physics_version", "level_hash", "seed", "level_version", "game_type",
-                            "resolution", "level_source", "level_id", "plazaro_id"}) {
-        const auto x = a.find(key);
-        const auto y = b.find(key);
-        if ((x == a.end()) != (y == b.end()) || (x != a.end() && x->second != y->second)) return false;
-    }
-    return true;
-}
-
-// Whether records hold save `number`: an event that makes it.
-bool RecordsHoldSave(const ReplayRecordList& records, int32_t number) {
-    for (size_t i = records.SkipUpdates(0); i < records.size(); i = records.SkipUpdates(i + 1)) {
-        const ReplayRecord& rec = records[i];
-        if (rec.kind == 'E' && rec.name == "save" && rec.number == number) return true;
-    }
-    return false;
-}
-
-}  // namespace
-
-std::vector<ReplayLink> gReplayLinks;
-std::string gReplayChainBreak;
-
-bool ReplayFollowChain(const std::string& bytes) {
-    gReplayLinks.clear();
-    gReplayChainBreak.clear();
-    if (gReplayCarriedSave.empty()) return true;
-    // Back from this file: each one before, nearest first.
-    struct Before {
-        std::string name;
-        std::string bytes;
-    };
-    std::vector<Before> before;
-    std::vector<std::string> seen{gReplayName};
-    std::string from = ReplayHeader("carried_from", "");
-    int32_t number = gReplayRecords.front().number;
-    std::map<std::string, std::string> header = gHeader;
-    const auto broken = [](const std::string& why) {
-        gReplayChainBreak = why;
-        return false;
-    };
-    for (;;) {
-        const std::string shown = ReplayShown(from, 255);
-        if (from.empty()) return broken("no recording is named as holding it");
-        if (!RecordingFileName(from))
-            return broken("the recording named as holding it, " + shown + ", is no file's name");
-        if (std::find(seen.begin(), seen.end(), from) != seen.end())
-            return broken("the recordings named as holding it come back to " + shown);
-        if (before.size() + 2 > kMaxChainFiles)
-            return broken("it is in more than " + std::to_string(kMaxChainFiles - 1) + " recordings");
-        Before link{from, std::string()};
-        bool tooLarge = false;
-        struct stat info {};
-        const std::string path = gReplayDir + "/" + from;
-        if (stat(path.c_str(), &info) != 0) return broken(shown + ", which holds it, isn't beside the recording");
-        if (!ReadBoundedFile(path, &link.bytes, &tooLarge))
-            return broken(shown + ", which holds it, can't be read" +
-                          (tooLarge ? " (more than " + std::to_string(kMaxRecordingBytes) + " bytes)" : ""));
-        LoadedRecording loaded;
-        std::string why;
-        if (!LoadApart(link.bytes, from, loaded, &why))
-            return broken(shown + ", which holds it, can't be read (" + why + ")");
-        if (!SameLevelAndPlay(loaded.header, header))
-            return broken(shown + ", named as holding it, is a play of another level or in another way");
-        if (!RecordsHoldSave(loaded.records, number))
-            return broken(shown + ", named as holding it, has no save " + std::to_string(number) +
-                          " (a write of it failed or was cut short)");
-        seen.push_back(from);
-        before.push_back(std::move(link));
-        if (loaded.carriedSave.empty()) break;
-        number = loaded.records.front().number;
-        auto f = loaded.header.find("carried_from");
-        from = f == loaded.header.end() ? std::string() : f->second;
-    }
-    // The whole play, from the level's start: each file's records after the
-    // one's before it, this file's last.
-    LoadedRecording alone;
-    SwapLoaded(alone);
-    std::vector<ReplayLink> links;
-    std::string why;
-    const std::string path = gReplayPath;
-    std::string refusal;
-    gRefusalSink = &refusal;
-    bool read = true;
-    for (size_t i = before.size() + 1; i-- > 0 && read;) {
-        const std::string& name = i == 0 ? gReplayName : before[i - 1].name;
-        const std::string& file = i == 0 ? bytes : before[i - 1].bytes;
-        links.push_back(ReplayLink{name, gReplayRecords.size()});
-        gReplayPath = name;
-        read = LoadRecording3(file.data(), file.size());
-    }
-    gRefusalSink = nullptr;
-    gReplayPath = path;
-    if (!read) {
-        // Within its bounds alone, but not after the others: as it was.
-        SwapLoaded(alone);
-        return broken("the recordings that hold it can't be read together (" + ReplayShown(refusal, 512) + ")");
-    }
-    gReplayCarriedSave.clear();
-    gReplayLinks = std::move(links);
-    return true;
 }
 
 std::vector<std::string> ReplaySplit(const std::string& text) {
@@ -948,4 +795,25 @@ std::vector<std::string> ReplaySplit(const std::string& text) {
         if (i > start) words.push_back(text.substr(start, i - start));
     }
     return words;
+}
+
+std::string ReplayShown(const std::string& text, size_t most) {
+    std::string out;
+    size_t end = text.size();
+    if (end > most) {
+        end = most;
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    }
+    for (size_t i = 0; i < end; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 32 || c == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            out += hex;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    if (end < text.size()) out += "...";
+    return out;
 }

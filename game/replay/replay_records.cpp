@@ -377,7 +377,7 @@ void ReplayRecordList::Make(const Part& p, size_t i, ReplayRecord& rec) const {
         return;
     }
     const size_t offset = local - 1;
-    if (offset >= p.updates + (p.eventsEnd - p.events)) {
+    if (offset >= p.Section()) {
         rec.kind = 'X';
         rec.name = p.endReason;
         rec.line = "END " + rec.name;
@@ -467,10 +467,13 @@ size_t ReplayRecordList::SkipUpdates(size_t i) const {
         const size_t head = p.Head();
         if (local < head) return i;
         const size_t offset = local - head;
-        const size_t section = p.updates + (p.eventsEnd - p.events);
+        const size_t section = p.Section();
         if (offset >= section) return i;
         const size_t k = Gallop(p.events, p.eventsEnd, [&](size_t e) { return EventOffset(p, e) < offset; });
-        return p.base + head + (k < p.eventsEnd ? EventOffset(p, k) : section);
+        const size_t at = p.base + head + (k < p.eventsEnd ? EventOffset(p, k) : section);
+        // A segment cut short ends with updates.
+        if (at < p.base + p.count) return at;
+        i = p.base + p.count;
     }
     return mSize;
 }
@@ -483,10 +486,88 @@ size_t ReplayRecordList::Updates() const {
         } else if (p.literal) {
             for (size_t i = 0; i < p.count; ++i) n += mLiteral[p.first + i].kind == 'T' ? 1 : 0;
         } else {
-            n += p.updates;
+            // The updates among the records kept of its section.
+            const size_t head = p.Head();
+            const size_t kept = p.count > head ? std::min(p.count - head, p.Section()) : 0;
+            const size_t k = Gallop(p.events, p.eventsEnd, [&](size_t e) { return EventOffset(p, e) < kept; });
+            n += kept - (k - p.events);
         }
     }
     return n;
+}
+
+void ReplayRecordList::Append(ReplayRecordList&& other) {
+    if (other.mLines.size() > UINT32_MAX - mLines.size()) {
+        // Beyond what the line starts hold: the other's lines as records.
+        for (size_t i = 0; i < other.mSize; ++i) push_back(other[i]);
+        other.clear();
+        return;
+    }
+    for (Part p : other.mParts) {
+        p.base += mSize;
+        if (p.literal) {
+            p.first += mLiteral.size();
+        } else if (p.lines) {
+            p.first += mLineStarts.size();
+        } else {
+            p.dirmodFirst += mTexts.size();
+            p.events += mEvents.size();
+            p.eventsEnd += mEvents.size();
+            p.inputs += mInputs.size();
+            p.inputsEnd += mInputs.size();
+            p.clock += mClock.size();
+            p.clockEnd += mClock.size();
+            p.keyframes += mKeyframes.size();
+            p.keyframesEnd += mKeyframes.size();
+            p.zooms += mZooms.size();
+            p.zoomsEnd += mZooms.size();
+        }
+        mParts.push_back(p);
+    }
+    const auto move = [](auto& to, auto& from) {
+        if (to.empty()) {
+            std::swap(to, from);
+        } else {
+            to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+        }
+    };
+    for (uint32_t start : other.mLineStarts) mLineStarts.push_back(static_cast<uint32_t>(start + mLines.size()));
+    move(mLiteral, other.mLiteral);
+    move(mEvents, other.mEvents);
+    move(mInputs, other.mInputs);
+    move(mClock, other.mClock);
+    move(mKeyframes, other.mKeyframes);
+    move(mZooms, other.mZooms);
+    mTexts += other.mTexts;
+    mLines += other.mLines;
+    move(mLineKinds, other.mLineKinds);
+    mSize += other.mSize;
+    mCursor = Cursor();
+    mMade.slots.clear();
+    other.clear();
+}
+
+void ReplayRecordList::Truncate(size_t n) {
+    if (n >= mSize) return;
+    if (n == 0) {
+        clear();
+        return;
+    }
+    const size_t last = FindPart(n - 1);
+    Part& p = mParts[last];
+    p.count = n - p.base;
+    mParts.resize(last + 1);
+    if (p.literal) {
+        mLiteral.resize(p.first + p.count);
+    } else if (p.lines) {
+        const size_t lines = p.first + p.count;
+        if (lines < mLineStarts.size()) mLines.resize(mLineStarts[lines]);
+        mLineStarts.resize(lines);
+        mLineKinds.resize(lines);
+    }
+    mSize = n;
+    mCursor = Cursor();
+    mMade.slots.clear();
 }
 
 std::vector<ReplayRecord> ReplayRecordList::Expanded() const {

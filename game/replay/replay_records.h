@@ -116,6 +116,10 @@ public:
     // kind TextLineKind gave it (not 0), keeping only the line's bytes and
     // its kind.
     void AppendLine(std::string_view line, char kind);
+    // Appends every record of other (which is left empty).
+    void Append(ReplayRecordList&& other);
+    // Keeps the first n records only.
+    void Truncate(size_t n);
     // Room for this many more lines of this many bytes in all, taken at once
     // (memory that is not filled costs address space only).
     void ReserveLines(size_t bytes, size_t lines);
@@ -174,6 +178,9 @@ private:
         size_t keyframes = 0, keyframesEnd = 0;
         size_t zooms = 0, zoomsEnd = 0;
         size_t Head() const { return (restoredSave != 0 ? 1u : 0u) + (dirmodSize != 0 ? 1u : 0u) + 1u; }
+        // A segment's updates and events (its records between its start and
+        // its end).
+        size_t Section() const { return updates + (eventsEnd - events); }
     };
     // Where the last made update record was: later records of the same part
     // are found by stepping on from it.

@@ -1,5 +1,6 @@
 // The replay verifier: feeds a recording's inputs back into the World and
-// compares every tick with what was recorded.
+// compares every tick with what was recorded. Its state is the replay
+// running, gReplay.
 
 #include <sys/stat.h>
 
@@ -23,57 +24,9 @@
 #include "game/replay/replay.h"
 #include "game/world/world.h"
 
-bool gViewer = false;
-uint64_t gReplayNext = 0;
-int gReplayUpdatesMatched = 0;
-int gReplaySaveNumber = 0;
-bool gReplayWantBetweenSave = false;
-int gReplayWantRestore = 0;
-int gReplayDriverFrame = 0;
-int gReplayLastProgressFrame = 0;
-std::vector<std::string> gTickEvents;
-std::string gViewerStopped;
-bool gViewerDone = false;
-bool gViewerExpectStart = false;
-int gSegments = 0;
-int gReplayDeaths = 0;
-int gWinTick = -1;
-int gWinTimer = 0;
-int gLastRestore = 0;
-std::string gLastRestoreDirMod;
-std::vector<ViewerStep> gViewerPath;
-int gViewerStep = 0;
-std::string gViewerLevel;
-std::string gReplayLevelFile;
+std::unique_ptr<Replay> gReplay;
 
 namespace {
-
-bool gReplayInTick = false;
-
-// The saves a later restore loads: the index of the last 'R' record of each
-// number (found when first needed).
-std::map<int32_t, uint64_t> gLastRestoreAt;
-bool gSavesPlanned = false;
-
-void PlanRestores() {
-    if (gSavesPlanned) return;
-    gSavesPlanned = true;
-    gLastRestoreAt.clear();
-    for (size_t i = gReplayRecords.SkipUpdates(0); i < gReplayRecords.size(); i = gReplayRecords.SkipUpdates(i + 1)) {
-        const ReplayRecord& rec = gReplayRecords[i];
-        if (rec.kind == 'R') gLastRestoreAt[rec.number] = i;
-    }
-}
-
-// Whether a restore of save number comes at or after record index from.
-bool RestoredFrom(int32_t number, uint64_t from) {
-    PlanRestores();
-    auto it = gLastRestoreAt.find(number);
-    return it != gLastRestoreAt.end() && it->second >= from;
-}
-
-// Process CPU seconds when the recorded level started; -1 before.
-double gLevelStartCpu = -1.0;
 
 double ProcessCpuSeconds() {
     timespec now{};
@@ -81,11 +34,9 @@ double ProcessCpuSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-std::string ReadWhole(const std::string& path);
-
 // The header's level hash as a number; -1 when it is none.
-int64_t HeaderLevelHash() {
-    const std::string text = ReplayHeader("level_hash", "");
+int64_t HeaderLevelHash(const Replay& r) {
+    const std::string text = r.Header("level_hash");
     if (text.size() != 8) return -1;
     int64_t v = 0;
     for (char c : text) {
@@ -104,18 +55,19 @@ void ExitProcess(int code) {
 // A watched run that reached its end (its win, or the last record of a play
 // that was left) compares and feeds nothing more: the World may still be
 // updated, but the recording has no tick for it.
-bool ViewerAtEnd() { return gViewer && gViewerDone; }
+bool ViewerAtEnd(const Replay& r) { return r.viewer && r.done; }
 
-bool EnvSet(const char* name) {
-    const char* v = std::getenv(name);
-    return v && *v;
+// Whether the replay feeds and compares the updates of world now.
+bool Following(const Replay* r, const World* world) {
+    return r && world && world == gWorld && r->stopped.empty() && !ViewerAtEnd(*r);
 }
 
-// Index of the next tick record from gReplayNext; -1 when an 'R' or 'X'
+// Index of the next tick record from the cursor; -1 when an 'R' or 'X'
 // comes first or the list ends.
-int64_t NextTickRecord() {
-    for (uint64_t i = gReplayNext; i < gReplayRecords.size(); ++i) {
-        const char k = gReplayRecords[i].kind;
+int64_t NextTickRecord(const Replay& r) {
+    const ReplayRecordList& records = r.Records();
+    for (uint64_t i = r.next; i < records.size(); ++i) {
+        const char k = records[i].kind;
         if (k == 'T') return static_cast<int64_t>(i);
         if (k == 'R' || k == 'X') return -1;
     }
@@ -135,22 +87,6 @@ uint32_t KeyBitsToActions(uint32_t held, uint32_t pressed) {
     return mask;
 }
 
-std::string CheckKeyframe(const ReplayRecord& rec, World* world) {
-    if (EnvSet("ZTP_REPLAY_INPUTS")) return std::string();
-    const uint32_t hash = Rec3StateHash(world);
-    bool match;
-    if (EnvSet("QVX_RECORDINGS"))
-        match = hash == rec.keyHash;
-    else
-        match = hash == rec.keyHash && world->shownTime == rec.keyTimer;
-    if (match) return std::string();
-    char text[256];
-    std::snprintf(text, sizeof text,
-                  "\nREPLAY     state hash: recorded %08x, replayed %08x\nREPLAY     timer: recorded %d, replayed %d",
-                  rec.keyHash, hash, rec.keyTimer, world->shownTime);
-    return text;
-}
-
 std::string DescribeStateDifference(const std::string& recorded, const std::string& replayed) {
     static const char* const kFields[7] = {"zoom",    "robot x",        "robot y",       "physics rng",
                                            "objects", "active objects", "paused objects"};
@@ -164,89 +100,88 @@ std::string DescribeStateDifference(const std::string& recorded, const std::stri
     return out;
 }
 
-// The recorded events of one update, compared with the replayed ones
-// (gTickEvents) as they are taken; their text is kept only as far as a
-// report shows it (a recording may hold many events in one update).
+// The recorded events of one update, compared with the replayed ones as
+// they are taken; their text is kept only as far as a report shows it (a
+// recording may hold many events in one update).
 struct RecordedEvents {
+    const std::vector<std::string>& replayed;
     size_t count = 0;
     bool same = true;
     std::string shown;  // " e1 e2 ..."
     void Add(const std::string& event) {
-        if (count >= gTickEvents.size() || gTickEvents[count] != event) same = false;
+        if (count >= replayed.size() || replayed[count] != event) same = false;
         ++count;
         if (shown.size() < 2048) shown += " " + event;
     }
-    bool Match() const { return same && count == gTickEvents.size(); }
+    bool Match() const { return same && count == replayed.size(); }
 };
 
-void CompareEvents(int tick, const RecordedEvents& recorded) {
-    if (recorded.Match()) return;
-    if (EnvSet("ZTP_REPLAY_INPUTS")) return;
+void CompareEvents(const Replay& r, int tick, const RecordedEvents& recorded) {
+    if (!r.rules.events || recorded.Match()) return;
     std::string b;
-    for (const std::string& e : gTickEvents) b += " " + e;
+    for (const std::string& e : r.tickEvents) b += " " + e;
     ReplayFinish(false, "events of update %d differ: recorded [%s ], replayed [%s ]", tick, recorded.shown.c_str(),
                  b.c_str());
 }
 
-void LookAhead() {
-    if (!gViewerStopped.empty()) return;
-    if (gViewer && gViewerStep >= 0 && static_cast<size_t>(gViewerStep) + 1 < gViewerPath.size() &&
-        gViewerPath[static_cast<size_t>(gViewerStep)].end < gReplayNext) {
-        ++gViewerStep;
-        gReplayNext = gViewerPath[static_cast<size_t>(gViewerStep)].start;
-        gReplayWantRestore =
-            gReplayNext < gReplayRecords.size() ? gReplayRecords[static_cast<size_t>(gReplayNext)].number : 0;
-        gReplayWantBetweenSave = false;
+void LookAhead(Replay& r) {
+    if (!r.stopped.empty()) return;
+    const ReplayRecordList& records = r.Records();
+    if (r.viewer && r.step >= 0 && static_cast<size_t>(r.step) + 1 < r.path.size() &&
+        r.path[static_cast<size_t>(r.step)].end < r.next) {
+        ++r.step;
+        r.next = r.path[static_cast<size_t>(r.step)].start;
+        r.wantRestore = r.next < records.size() ? records[static_cast<size_t>(r.next)].number : 0;
+        r.wantBetweenSave = false;
         return;
     }
-    if (gReplayNext >= gReplayRecords.size()) return;
-    const ReplayRecord& rec = gReplayRecords[static_cast<size_t>(gReplayNext)];
+    if (r.next >= records.size()) return;
+    const ReplayRecord& rec = records[static_cast<size_t>(r.next)];
     if (rec.kind == 'X') {
         Rec3EndSegmentAs(rec.name.c_str());
-        if (gReplayNext + 1 == gReplayRecords.size()) {
+        if (r.next + 1 == records.size()) {
             ReplayFinish(true, nullptr);
             return;
         }
-        const ReplayRecord& after = gReplayRecords[static_cast<size_t>(gReplayNext + 1)];
-        if (after.kind == 'R') gReplayWantRestore = after.number;
+        const ReplayRecord& after = records[static_cast<size_t>(r.next + 1)];
+        if (after.kind == 'R') r.wantRestore = after.number;
         return;
     }
-    if (rec.kind == 'E' && rec.name == "save" && rec.place == "between") gReplayWantBetweenSave = true;
+    if (rec.kind == 'E' && rec.name == "save" && rec.place == "between") r.wantBetweenSave = true;
 }
 
 // A header text as the report shows it.
-std::string ShownHeader(const char* key) { return ReplayShown(ReplayHeader(key, "")); }
+std::string ShownHeader(const Replay& r, const char* key) { return ReplayShown(r.Header(key)); }
 
 // What the check met that its report adds after the verdict (a restore's
 // drip bosses), in order; at most kMostNotes of them are kept.
-std::vector<std::string> gReplayNotes;
-int gNotesDropped = 0;
 constexpr size_t kMostNotes = 16;
 
-void ReportNote(const std::string& line) {
-    if (gReplayNotes.size() < kMostNotes)
-        gReplayNotes.push_back(line);
+void ReportNote(Replay& r, const std::string& line) {
+    if (r.notes.size() < kMostNotes)
+        r.notes.push_back(line);
     else
-        ++gNotesDropped;
+        ++r.notesDropped;
 }
 
-// The matched updates when the win's update matched; 0 before.
-int gWinMatched = 0;
-
-// The file of a play in several that record index holds.
-std::string LinkAt(uint64_t index) {
-    std::string name;
-    for (const ReplayLink& link : gReplayLinks)
-        if (link.first <= index) name = link.name;
-    return name;
+// The saves a later restore loads: the index of the last 'R' record of each
+// number (found when first needed).
+void PlanRestores(Replay& r) {
+    if (r.restoresPlanned) return;
+    r.restoresPlanned = true;
+    r.lastRestoreAt.clear();
+    const ReplayRecordList& records = r.Records();
+    for (size_t i = records.SkipUpdates(0); i < records.size(); i = records.SkipUpdates(i + 1)) {
+        const ReplayRecord& rec = records[i];
+        if (rec.kind == 'R') r.lastRestoreAt[rec.number] = i;
+    }
 }
 
-// Whether record index is where a file of a play in several begins (after
-// the first).
-bool LinkStartsAt(uint64_t index) {
-    for (size_t i = 1; i < gReplayLinks.size(); ++i)
-        if (gReplayLinks[i].first == index) return true;
-    return false;
+// Whether a restore of save number comes at or after record index from.
+bool RestoredFrom(Replay& r, int32_t number, uint64_t from) {
+    PlanRestores(r);
+    auto it = r.lastRestoreAt.find(number);
+    return it != r.lastRestoreAt.end() && it->second >= from;
 }
 
 std::string ReadWhole(const std::string& path) {
@@ -269,50 +204,126 @@ std::string ReadWhole(const std::string& path) {
     return bytes;
 }
 
+// The state right after a level start or a restore, against the record at
+// the cursor; false (the replay ended) when it differs.
+bool StartStateMatches(Replay& r, World* world, const char* what) {
+    const ReplayRecord& rec = r.Records()[static_cast<size_t>(r.next)];
+    std::string difference;
+    if (SameAsRecord(rec, world, r.rules, &difference)) return true;
+    ReplayFinish(false, "%s differs:%s", what, difference.c_str());
+    return false;
+}
+
 }  // namespace
 
+bool SameAsRecord(const ReplayRecord& recorded, World* world, const CompareRules& rules, std::string* difference) {
+    if (difference) difference->clear();
+    if (!rules.states) return true;
+    if (recorded.hasKeyframe) {
+        const uint32_t hash = Rec3StateHash(world);
+        if (hash == recorded.keyHash && world->shownTime == recorded.keyTimer) return true;
+        if (difference) {
+            char text[256];
+            std::snprintf(text, sizeof text,
+                          "\nREPLAY     state hash: recorded %08x, replayed %08x\nREPLAY     timer: recorded %d, "
+                          "replayed %d",
+                          recorded.keyHash, hash, recorded.keyTimer, world->shownTime);
+            *difference = text;
+        }
+        return false;
+    }
+    // An update of a text recording without its state line holds nothing to
+    // compare; a segment's start always does.
+    if (recorded.kind == 'T' && recorded.state.empty()) return true;
+    const std::string now = RecorderStateString(world);
+    if (now == recorded.state) return true;
+    if (difference) *difference = DescribeStateDifference(recorded.state, now);
+    return false;
+}
+
+Verdict Replay::MakeVerdict(bool passed, const std::string& message) const {
+    Verdict v;
+    const bool altered = !rules.states || !rules.events || dirmodReplaced;
+    v.kind = !passed            ? Verdict::kFailed
+             : altered          ? Verdict::kAltered
+             : chain.FromSave() ? Verdict::kFromSave
+                                : Verdict::kPassed;
+    if (!rules.states || !rules.events)
+        v.altered = "replayed with ZTP_REPLAY_INPUTS: the recorded inputs were fed and nothing was compared";
+    else if (dirmodReplaced)
+        v.altered = "replayed with ZTP_REPLAY_DIRMOD: a restore's drip bosses turned as it says, not as recorded";
+    v.file = ReplayShown(Name(), 1024);
+    v.title = ShownHeader(*this, "title");
+    v.author = ShownHeader(*this, "author");
+    v.plazaroId = ShownHeader(*this, "plazaro_id");
+    v.seed = ShownHeader(*this, "seed");
+    v.updatesMatched = updatesMatched;
+    v.segments = segments;
+    if (chain.FromSave()) {
+        v.carriedSave = Records().front().number;
+        v.chainBreak = ReplayShown(chain.brokenBecause, 1024);
+    } else if (chain.links.size() > 1) {
+        for (const ChainLink& link : chain.links) v.files.push_back(ReplayShown(link.name, 255));
+        v.stoppedIn = ReplayShown(chain.LinkAt(next), 255);
+    }
+    v.winTick = winTick;
+    v.winMatched = winMatched;
+    v.winTimer = winTimer;
+    v.deaths = deaths;
+    v.physics = gWorld ? gWorld->physics : -1;
+    v.notes = notes;
+    v.notesDropped = notesDropped;
+    v.message = message;
+    v.ownFailure = !passed && ownFailure;
+    return v;
+}
+
 std::string LevelCopyPath() {
-    const std::string current = gReplayDir + "/levels/" + ReplayHeader("level_hash", "") + ".quorlet";
+    if (!gReplay) return std::string();
+    const std::string& dir = gReplay->chain.play.dir;
+    const std::string current = dir + "/levels/" + gReplay->Header("level_hash") + ".quorlet";
     if (std::FILE* f = std::fopen(current.c_str(), "rb")) {
         std::fclose(f);
         return current;
     }
-    return gReplayDir + "/" + ReplayHeader("level_copy", "");
+    return dir + "/" + gReplay->Header("level_copy");
 }
 
 void (*gReplayExit)(int code) = ExitProcess;
 
-bool ReplayActiveNow() { return gReplayOn; }
+bool ReplayActiveNow() { return gReplay != nullptr && !gReplay->ended; }
 
 std::string ReplayHeader(const char* key, const char* fallback) {
-    auto it = gHeader.find(key);
-    return it == gHeader.end() ? std::string(fallback ? fallback : "") : it->second;
+    return gReplay ? gReplay->Header(key, fallback) : std::string(fallback ? fallback : "");
 }
 
-std::string ReplayFileName() { return gReplayName; }
+std::string ReplayFileName() { return gReplay ? gReplay->Name() : std::string(); }
 
 std::string ReplaySaveFileName(int n) { return "replay_" + ReplayWorkingTag() + "_" + std::to_string(n) + ".sav"; }
 
-std::string ReplayShown(const std::string& text, size_t most) {
-    std::string out;
-    size_t end = text.size();
-    if (end > most) {
-        end = most;
-        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+bool ReplayOpen(const std::string& path) {
+    Recording recording;
+    std::string refusal;
+    if (!ReadRecordingFile(path, recording, &refusal)) {
+        std::printf("%s\n", refusal.c_str());
+        std::fflush(stdout);
+        return false;
     }
-    for (size_t i = 0; i < end; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 32 || c == 0x7F) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", c);
-            out += hex;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    if (end < text.size()) out += "...";
-    return out;
+    auto replay = std::make_unique<Replay>();
+    replay->chain = FollowChain(std::move(recording));
+    // The inputs alone, for a look at what they do now: nothing compared,
+    // and a verdict of its own.
+    if (const char* inputs = std::getenv("ZTP_REPLAY_INPUTS"); inputs && *inputs)
+        replay->rules = CompareRules{false, false};
+    gReplay = std::move(replay);
+    return true;
 }
+
+namespace {
+
+void Finish(bool passed, const char* message);
+
+}  // namespace
 
 void ReplayFinish(bool passed, const char* format, ...) {
     char message[2048] = "";
@@ -322,78 +333,69 @@ void ReplayFinish(bool passed, const char* format, ...) {
         std::vsnprintf(message, sizeof message, format, args);
         va_end(args);
     }
-    if (gViewer) {
+    Finish(passed, message);
+}
+
+void ReplayFinishOwnFailure(const char* format, ...) {
+    char message[2048] = "";
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    if (gReplay && !gReplay->finished) gReplay->ownFailure = true;
+    Finish(false, message);
+}
+
+namespace {
+
+void Finish(bool passed, const char* message) {
+    Replay* r = gReplay.get();
+    if (!r) return;
+    if (r->viewer) {
         if (passed) {
-            gViewerDone = true;
+            r->done = true;
             return;
         }
-        if (!gViewerStopped.empty()) return;
-        gViewerStopped = message[0] ? message : "the recording ends here";
-        std::printf("REPLAY FAILED %s after %d matched updates: %s\n", ReplayShown(gReplayName, 1024).c_str(),
-                    gReplayUpdatesMatched, message);
+        if (!r->stopped.empty()) return;
+        r->stopped = message[0] ? message : "the recording ends here";
+        std::printf("REPLAY FAILED %s after %d matched updates: %s\n", ReplayShown(r->Name(), 1024).c_str(),
+                    r->updatesMatched, message);
         std::fflush(stdout);
         return;
     }
-    // A play from the save its recording carries, the play before it not
-    // there whole, is verified from that save only: a verdict of its own.
-    const bool fromSave = !gReplayCarriedSave.empty();
-    const char* verdict = !passed ? "FAILED" : fromSave ? "FROM-SAVE" : "PASSED";
-    const char* checked = passed ? "verified" : "checked";
-    // A check that records again writes its recording once it passed; one
-    // ended before leaves nothing of it.
-    const std::string recordedAgain = passed ? Rec3WriteReplayRecording() : std::string();
-    std::printf("REPLAY %s %s\n", verdict, ReplayShown(gReplayName, 1024).c_str());
-    std::printf("REPLAY   level: %s by %s (plazaro %s), seed %s\n", ShownHeader("title").c_str(),
-                ShownHeader("author").c_str(), ShownHeader("plazaro_id").c_str(), ShownHeader("seed").c_str());
-    if (fromSave) {
-        std::printf("REPLAY   %s from save %d, which the recording carries; the play before it isn't verified: %s\n",
-                    checked, gReplayRecords.front().number, ReplayShown(gReplayChainBreak, 1024).c_str());
-    } else if (gReplayLinks.size() > 1) {
-        std::string files;
-        for (size_t i = 0; i < gReplayLinks.size(); ++i)
-            files += (i == 0 ? "" : ", ") + ReplayShown(gReplayLinks[i].name, 255);
-        std::printf("REPLAY   %s from the level's start through %d files: %s\n", checked,
-                    static_cast<int>(gReplayLinks.size()), files.c_str());
-        if (!passed) std::printf("REPLAY   stopped in %s\n", ReplayShown(LinkAt(gReplayNext), 255).c_str());
-    }
-    std::printf("REPLAY   %d updates matched in %d segment(s)", gReplayUpdatesMatched, gSegments);
-    if (gWinTick < 0)
-        std::printf("\n");
-    else if (fromSave)
-        // The World's clock and timer come from the save, which nothing
-        // verified: the win is told by the updates checked.
-        std::printf(", won in update %d of them\n", gWinMatched);
-    else
-        std::printf(", won at update %d (as recorded)\n", gWinTick);
-    std::printf("REPLAY   deaths: %d\n", gReplayDeaths);
-    if (gWinTick >= 0 && !fromSave) std::printf("REPLAY   timer: %d\n", gWinTimer);
-    if (gWorld) std::printf("REPLAY   physics: %d\n", gWorld->physics);
-    for (const std::string& note : gReplayNotes) std::printf("REPLAY   %s\n", note.c_str());
-    if (gNotesDropped > 0) std::printf("REPLAY   and %d more restores with drip bosses\n", gNotesDropped);
-    if (!recordedAgain.empty()) std::printf("REPLAY   %s\n", recordedAgain.c_str());
-    if (message[0]) std::printf("REPLAY   %s\n", message);
+    if (r->finished) return;
+    r->finished = true;
+    Verdict verdict = r->MakeVerdict(passed, message);
+    // A check that records again writes its recording once the replay
+    // reached its end; one ended before leaves nothing of it.
+    if (verdict.kind != Verdict::kFailed) verdict.recordedAgain = Rec3WriteReplayRecording();
+    std::fputs(verdict.Report().c_str(), stdout);
     std::fflush(stdout);
     // For benchmarks: the process's CPU time at the level start and now.
-    if (EnvSet("ZTP_REPLAY_CPU"))
-        std::fprintf(stderr, "REPLAY-CPU level %.6f end %.6f\n", gLevelStartCpu, ProcessCpuSeconds());
+    if (const char* cpu = std::getenv("ZTP_REPLAY_CPU"); cpu && *cpu)
+        std::fprintf(stderr, "REPLAY-CPU level %.6f end %.6f\n", r->levelStartCpu, ProcessCpuSeconds());
     ReplayRemoveWorkingFiles();
-    gReplayExit(!passed ? 1 : fromSave ? 3 : 0);
+    gReplayExit(verdict.ExitStatus());
 }
 
+}  // namespace
+
 bool ReplayPlanSaves() {
-    gSavesPlanned = false;
-    PlanRestores();
+    Replay& r = *gReplay;
+    r.restoresPlanned = false;
+    PlanRestores(r);
     // The saves that wait for a restore at each point of the recording.
     std::set<int32_t> waiting;
     size_t most = 0;
-    for (size_t i = gReplayRecords.SkipUpdates(0); i < gReplayRecords.size(); i = gReplayRecords.SkipUpdates(i + 1)) {
-        const ReplayRecord& rec = gReplayRecords[i];
+    const ReplayRecordList& records = r.Records();
+    for (size_t i = records.SkipUpdates(0); i < records.size(); i = records.SkipUpdates(i + 1)) {
+        const ReplayRecord& rec = records[i];
         if (rec.kind == 'E' && rec.name == "save") {
-            if (RestoredFrom(rec.number, i + 1)) {
+            if (RestoredFrom(r, rec.number, i + 1)) {
                 waiting.insert(rec.number);
                 most = std::max(most, waiting.size());
             }
-        } else if (rec.kind == 'R' && !RestoredFrom(rec.number, i + 1)) {
+        } else if (rec.kind == 'R' && !RestoredFrom(r, rec.number, i + 1)) {
             waiting.erase(rec.number);
         }
     }
@@ -401,21 +403,23 @@ bool ReplayPlanSaves() {
     std::printf(
         "REPLAY %s: not a readable recording (%d saves wait for later restores at once, more than the %d "
         "the check keeps)\n",
-        gReplayPath.c_str(), static_cast<int>(most), kMaxKeptSaves);
+        ReplayShown(r.chain.play.path, 1024).c_str(), static_cast<int>(most), kMaxKeptSaves);
     std::fflush(stdout);
     return false;
 }
 
 bool ReplayWritesSave(const std::string& path) {
+    Replay& r = *gReplay;
+    const ReplayRecordList& records = r.Records();
     bool kept = false;
-    if (gViewer) {
+    if (r.viewer) {
         // The viewer plays only the attempts that lead to the end: a save is
         // loaded again only where its step ends and the next one restores it.
-        if (gViewerStep >= 0 && static_cast<size_t>(gViewerStep) + 1 < gViewerPath.size()) {
-            const uint64_t end = gViewerPath[static_cast<size_t>(gViewerStep)].end;
-            for (size_t i = gReplayRecords.SkipUpdates(static_cast<size_t>(gReplayNext)); i < gReplayRecords.size();
-                 i = gReplayRecords.SkipUpdates(i + 1)) {
-                const ReplayRecord& rec = gReplayRecords[i];
+        if (r.step >= 0 && static_cast<size_t>(r.step) + 1 < r.path.size()) {
+            const uint64_t end = r.path[static_cast<size_t>(r.step)].end;
+            for (size_t i = records.SkipUpdates(static_cast<size_t>(r.next)); i < records.size();
+                 i = records.SkipUpdates(i + 1)) {
+                const ReplayRecord& rec = records[i];
                 if (rec.kind == 'X') break;
                 if (rec.kind == 'E' && rec.name == "save") {
                     kept = i == end;
@@ -425,86 +429,119 @@ bool ReplayWritesSave(const std::string& path) {
         }
     } else {
         // The check numbers its saves in order; the restores name the number.
-        kept = RestoredFrom(gReplaySaveNumber + 1, gReplayNext) &&
+        kept = RestoredFrom(r, r.saveNumber + 1, r.next) &&
                (ReplayWorkingFileNoted(path) || ReplayWorkingSaves() < kMaxKeptSaves);
     }
     if (kept && !ReplayNoteWorkingSave(path)) {
-        ReplayFinish(false, "the replay's working files can't be noted: %s", ReplayWorkingNoteError().c_str());
+        ReplayFinishOwnFailure("the replay's working files can't be noted: %s", ReplayWorkingNoteError().c_str());
         return false;
     }
     return kept;
 }
 
-bool ReplayCarriedSaveOfTheLevel(const std::string& save, const std::string& level) {
-    // A save and a level copy of the level the header names: the save's
-    // content hash and the copy's are the header's.
-    const int64_t recorded = HeaderLevelHash();
+bool ReplayLevelOfTheRecording(const std::string& level, const std::string& path) {
+    const int64_t recorded = HeaderLevelHash(*gReplay);
+    if (recorded < 0) {
+        ReplayFinish(false, "the recording names no level (its header has no level_hash)");
+        return false;
+    }
+    const int hash = HashLevelBytes(level.data(), level.size());
+    if (hash == recorded) return true;
+    ReplayFinish(false, "the level copy %s is level %08x, the recording's level is %s", ReplayShown(path, 1024).c_str(),
+                 static_cast<unsigned>(hash), ReplayShown(gReplay->Header("level_hash")).c_str());
+    return false;
+}
+
+bool ReplayCarriedSaveOfTheLevel(const std::string& save) {
     String savedPath;
     int savedHash = 0;
     if (!Game::SavedLevel(String(save.c_str()), &savedPath, &savedHash)) {
         ReplayFinish(false, "the save the recording carries is no save of the game");
         return false;
     }
-    if (savedHash != recorded) {
+    if (savedHash != HeaderLevelHash(*gReplay)) {
         ReplayFinish(false, "the save the recording carries is of level %08x, the recording's level is %s",
-                     static_cast<unsigned>(savedHash), ReplayShown(ReplayHeader("level_hash", "")).c_str());
-        return false;
-    }
-    const int copyHash = HashLevelContent(String(level.c_str()));
-    if (copyHash != recorded) {
-        ReplayFinish(false, "the level copy is level %08x, the recording's level is %s",
-                     static_cast<unsigned>(copyHash), ReplayShown(ReplayHeader("level_hash", "")).c_str());
+                     static_cast<unsigned>(savedHash), ReplayShown(gReplay->Header("level_hash")).c_str());
         return false;
     }
     return true;
 }
 
-void ReplayNoteLevelStart() { gLevelStartCpu = ProcessCpuSeconds(); }
+bool ReplayStartCarriedProbe(const std::string& path) {
+    Replay* r = gReplay.get();
+    if (!r || r->probed) return false;
+    const ChainLink* link = r->chain.LinkStartingAt(r->next);
+    if (!link) return false;
+    std::string why;
+    if (!ReplayNoteWorkingSave(path)) {
+        ReplayFinishOwnFailure("the replay's working files can't be noted: %s", ReplayWorkingNoteError().c_str());
+        return false;
+    }
+    if (!ReplayWriteWorkingFile(path, link->carriedSave.data(), link->carriedSave.size(), &why)) {
+        ReplayFinishOwnFailure(
+            "the replay couldn't write its copy %s of the save %s carries (%s): the failure is the "
+            "replay's, not the recording's",
+            path.c_str(), ReplayShown(link->name, 255).c_str(), why.c_str());
+        return false;
+    }
+    r->probing = true;
+    return true;
+}
+
+bool ReplayEndCarriedProbe(const std::string& path) {
+    ReplayDropWorkingFile(path);
+    Replay* r = gReplay.get();
+    if (!r || !r->probing) return true;
+    r->probing = false;
+    const ChainLink* link = r->chain.LinkStartingAt(r->next);
+    ReplayFinish(false, "save %d, which %s carries, can't be restored on the recording's level",
+                 link ? link->restores : 0, ReplayShown(link ? link->name : std::string(), 255).c_str());
+    return false;
+}
+
+bool ReplaySaveLevel(String* levelPath, int* contentHash) {
+    if (!ReplayActiveNow()) return false;
+    *levelPath = String(gReplay->Header("level_file").c_str());
+    const int64_t hash = HeaderLevelHash(*gReplay);
+    *contentHash = hash < 0 ? 0 : static_cast<int>(hash);
+    return true;
+}
+
+void ReplayNoteLevelStart() {
+    if (gReplay) gReplay->levelStartCpu = ProcessCpuSeconds();
+}
 
 void ReplayLevelStarted(World* world) {
-    if (!gReplayOn || !gViewerStopped.empty()) return;
-    if (gViewer ? !gViewerExpectStart : gReplayNext != 0) return;
+    Replay* r = gReplay.get();
+    if (!r || r->ended || !r->stopped.empty()) return;
+    if (r->viewer ? !r->expectStart : r->next != 0) return;
     // A recording that carries the save it begins from has no level start:
     // the level starts only when that save could not be loaded, which the
     // restore tells.
-    if (!gReplayCarriedSave.empty()) return;
-    gViewerExpectStart = false;
+    if (r->chain.FromSave()) return;
+    r->expectStart = false;
     const std::string seed = std::to_string(gPhysicsRand.mSeed);
-    const std::string recorded = ReplayHeader("seed", "");
+    const std::string recorded = r->Header("seed");
     if (seed != recorded) {
         ReplayFinish(false, "the level loads with seed %s, the recording has %s (wrong level copy?)", seed.c_str(),
                      recorded.c_str());
         return;
     }
-    if (gReplayNext >= gReplayRecords.size()) return;
-    const ReplayRecord& rec = gReplayRecords[static_cast<size_t>(gReplayNext)];
-    std::string difference;
-    if (rec.hasKeyframe) {
-        difference = CheckKeyframe(rec, world);
-        if (!difference.empty()) {
-            ReplayFinish(false, "the state right after loading differs:%s", difference.c_str());
-            return;
-        }
-    } else {
-        const std::string now = RecorderStateString(world);
-        if (rec.state != now) {
-            ReplayFinish(false, "the state right after loading differs:%s",
-                         DescribeStateDifference(rec.state, now).c_str());
-            return;
-        }
-    }
-    ++gReplayNext;
-    gSegments = 1;
+    if (r->next >= r->Records().size()) return;
+    if (!StartStateMatches(*r, world, "the state right after loading")) return;
+    ++r->next;
+    r->segments = 1;
 }
 
 void ReplayWorldUpdateStart(World* world) {
-    if (world != gWorld || !world || !gViewerStopped.empty() || ViewerAtEnd()) return;
-    gReplayInTick = true;
-    gTickEvents.clear();
-    const int64_t next = NextTickRecord();
+    Replay* r = gReplay.get();
+    if (!Following(r, world) || r->ended) return;
+    r->inTick = true;
+    r->tickEvents.clear();
+    const int64_t next = NextTickRecord(*r);
     if (next < 0) return;
-    const ReplayRecord& rec = gReplayRecords[static_cast<size_t>(next)];
-    if (RecorderServices* r = Recorder()) r->SetUpdateCounter(static_cast<int32_t>(rec.frame));
+    const ReplayRecord& rec = r->Records()[static_cast<size_t>(next)];
+    if (RecorderServices* recorder = Recorder()) recorder->SetUpdateCounter(static_cast<int32_t>(rec.frame));
     if (rec.hasZoom) {
         float zoom;
         std::memcpy(&zoom, &rec.zoomBits, sizeof zoom);
@@ -513,29 +550,31 @@ void ReplayWorldUpdateStart(World* world) {
 }
 
 bool ReplayActions(World* world, uint32_t* mask) {
-    if (!world || world != gWorld) return false;
-    if (gViewer) {
-        const int64_t next = NextTickRecord();
+    Replay* r = gReplay.get();
+    if (!r || r->ended || !world || world != gWorld) return false;
+    if (r->viewer) {
+        const int64_t next = NextTickRecord(*r);
         uint32_t m = 0;
-        if (gReplayWantRestore == 0 && gViewerStopped.empty() && !gViewerDone && next >= 0) {
-            const ReplayRecord& rec = gReplayRecords[static_cast<size_t>(next)];
-            m = gReplayActions ? rec.inputs : KeyBitsToActions(rec.inputs, rec.pressed);
+        if (r->wantRestore == 0 && r->stopped.empty() && !r->done && next >= 0) {
+            const ReplayRecord& rec = r->Records()[static_cast<size_t>(next)];
+            m = r->chain.play.actions ? rec.inputs : KeyBitsToActions(rec.inputs, rec.pressed);
         }
         *mask = m;
         return true;
     }
-    if (!gReplayActions) return false;
-    const int64_t next = NextTickRecord();
-    *mask = (gReplayWantRestore != 0 || next < 0) ? 0u : gReplayRecords[static_cast<size_t>(next)].inputs;
+    if (!r->chain.play.actions) return false;
+    const int64_t next = NextTickRecord(*r);
+    *mask = (r->wantRestore != 0 || next < 0) ? 0u : r->Records()[static_cast<size_t>(next)].inputs;
     return true;
 }
 
 void ReplayKeys(unsigned char* keys) {
+    Replay* r = gReplay.get();
     Input* input = gInputPtr;
     unsigned char* previous = nullptr;
     if (input) previous = input->keys[1 - input->current];
-    const int64_t next = NextTickRecord();
-    const bool feed = gWorld && gReplayWantRestore == 0 && !gReplayActions && next >= 0;
+    const int64_t next = r && !r->ended ? NextTickRecord(*r) : -1;
+    const bool feed = gWorld && r && r->wantRestore == 0 && !r->chain.play.actions && next >= 0;
     // Found once a tick: the lookup costs more than the twelve keys.
     RecorderServices* recorder = Recorder();
     for (int i = 0; i < 12; ++i) {
@@ -544,7 +583,7 @@ void ReplayKeys(unsigned char* keys) {
         unsigned char held = 0;
         unsigned char before = 0;
         if (feed && i < 10) {
-            const ReplayRecord& rec = gReplayRecords[static_cast<size_t>(next)];
+            const ReplayRecord& rec = r->Records()[static_cast<size_t>(next)];
             held = (rec.inputs >> i) & 1u;
             before = held && !((rec.pressed >> i) & 1u);
         }
@@ -554,57 +593,55 @@ void ReplayKeys(unsigned char* keys) {
 }
 
 void ReplayEvent(World* world, const char* name) {
-    if (world != gWorld || !world || !gViewerStopped.empty() || ViewerAtEnd() || !name) return;
-    if (std::strcmp(name, "win") == 0) gWinTick = world->tick;
-    if (std::strcmp(name, "die") == 0) ++gReplayDeaths;
-    gTickEvents.push_back(name);
+    Replay* r = gReplay.get();
+    if (!Following(r, world) || r->ended || !name) return;
+    if (std::strcmp(name, "win") == 0) r->winTick = world->tick;
+    if (std::strcmp(name, "die") == 0) ++r->deaths;
+    r->tickEvents.push_back(name);
 }
 
 void ReplayEndTick(World* world) {
-    if (world != gWorld || !world || !gViewerStopped.empty() || ViewerAtEnd()) return;
+    Replay* r = gReplay.get();
+    if (!Following(r, world) || r->ended) return;
+    const ReplayRecordList& records = r->Records();
     const int u = world->tick;
-    gReplayInTick = false;
-    RecordedEvents recorded;
+    r->inTick = false;
+    RecordedEvents recorded{r->tickEvents, 0, true, {}};
     for (;;) {
-        if (gReplayNext >= gReplayRecords.size()) {
+        if (r->next >= records.size()) {
             ReplayFinish(false, "the replay ran update %d, but the recording has \"%s\" next", u, "(end of file)");
             return;
         }
-        const ReplayRecord& rec = gReplayRecords[static_cast<size_t>(gReplayNext)];
+        const ReplayRecord& rec = records[static_cast<size_t>(r->next)];
         if (rec.kind == 'E' && rec.tick == static_cast<uint32_t>(u) && rec.place != "between") {
             recorded.Add(rec.name == "save" ? "save" + std::to_string(rec.number) : rec.name);
-            ++gReplayNext;
+            ++r->next;
             continue;
         }
         if (rec.kind == 'T' && rec.tick == static_cast<uint32_t>(u)) {
-            CompareEvents(u, recorded);
-            if (!gViewerStopped.empty()) return;
-            if (rec.hasKeyframe) {
-                const std::string difference = CheckKeyframe(rec, world);
-                if (!difference.empty()) {
+            CompareEvents(*r, u, recorded);
+            if (!r->stopped.empty()) return;
+            std::string difference;
+            if (!SameAsRecord(rec, world, r->rules, &difference)) {
+                if (rec.hasKeyframe)
                     ReplayFinish(false, "the keyframe after update %d differs (the %d updates before it ran):%s", u,
-                                 gReplayUpdatesMatched, difference.c_str());
-                    return;
-                }
-            } else if (!rec.state.empty() && !EnvSet("ZTP_REPLAY_INPUTS")) {
-                const std::string now = RecorderStateString(world);
-                if (now != rec.state) {
-                    ReplayFinish(false, "update %d differs (the %d updates before it matched):%s", u,
-                                 gReplayUpdatesMatched, DescribeStateDifference(rec.state, now).c_str());
-                    return;
-                }
+                                 r->updatesMatched, difference.c_str());
+                else
+                    ReplayFinish(false, "update %d differs (the %d updates before it matched):%s", u, r->updatesMatched,
+                                 difference.c_str());
+                return;
             }
-            ++gReplayNext;
-            ++gReplayUpdatesMatched;
-            gReplayLastProgressFrame = gReplayDriverFrame;
-            if (u == gWinTick) {
-                gWinTimer = world->shownTime;
-                gWinMatched = gReplayUpdatesMatched;
+            ++r->next;
+            ++r->updatesMatched;
+            r->lastProgressFrame = r->driverFrame;
+            if (u == r->winTick) {
+                r->winTimer = world->shownTime;
+                r->winMatched = r->updatesMatched;
             }
-            if (gWinTick >= 0 && gViewer)
-                gViewerDone = true;
+            if (r->winTick >= 0 && r->viewer)
+                r->done = true;
             else
-                LookAhead();
+                LookAhead(*r);
             return;
         }
         if (rec.kind == 'T') {
@@ -619,60 +656,86 @@ void ReplayEndTick(World* world) {
 }
 
 String ReplaySaveIdentity(int* number) {
-    if (gViewer) {
+    Replay& r = *gReplay;
+    if (r.viewer) {
+        const ReplayRecordList& records = r.Records();
         // Update records play no part: a segment's are skipped at once.
-        for (size_t i = gReplayRecords.SkipUpdates(static_cast<size_t>(gReplayNext)); i < gReplayRecords.size();
-             i = gReplayRecords.SkipUpdates(i + 1)) {
-            const ReplayRecord& rec = gReplayRecords[i];
+        for (size_t i = records.SkipUpdates(static_cast<size_t>(r.next)); i < records.size();
+             i = records.SkipUpdates(i + 1)) {
+            const ReplayRecord& rec = records[i];
             if (rec.kind == 'X') break;
             if (rec.kind == 'E' && rec.name == "save") {
-                if (rec.number != 0) gReplaySaveNumber = rec.number - 1;
+                if (rec.number != 0) r.saveNumber = rec.number - 1;
                 break;
             }
         }
     }
-    ++gReplaySaveNumber;
-    if (number) *number = gReplaySaveNumber;
-    return String(gReplayName.c_str());
+    ++r.saveNumber;
+    if (number) *number = r.saveNumber;
+    // The save names the file of the play it is made in, as the player's
+    // did.
+    return String(r.chain.LinkAt(r.next).c_str());
 }
 
 void ReplaySaved(const String& name) {
     (void)name;
-    if (gReplayInTick) gTickEvents.push_back("save" + std::to_string(gReplaySaveNumber));
+    Replay& r = *gReplay;
+    if (r.inTick) r.tickEvents.push_back("save" + std::to_string(r.saveNumber));
 }
 
 void ReplayRedoBetweenSave() {
+    Replay& r = *gReplay;
     if (!gGame) return;
-    gReplayWantBetweenSave = false;
-    const int32_t recordedNumber =
-        gReplayNext < gReplayRecords.size() ? gReplayRecords[static_cast<size_t>(gReplayNext)].number : 0;
+    r.wantBetweenSave = false;
+    const ReplayRecordList& records = r.Records();
+    const int32_t recordedNumber = r.next < records.size() ? records[static_cast<size_t>(r.next)].number : 0;
     gGame->Save();
-    ++gReplayNext;
-    if (recordedNumber == gReplaySaveNumber)
-        LookAhead();
+    ++r.next;
+    if (recordedNumber == r.saveNumber)
+        LookAhead(r);
     else
-        ReplayFinish(false, "save %d was redone as save %d", recordedNumber, gReplaySaveNumber);
+        ReplayFinish(false, "save %d was redone as save %d", recordedNumber, r.saveNumber);
 }
 
-void ReplayRestored(World* world) {
-    if (!gViewerStopped.empty()) return;
-    if (gReplayNext >= gReplayRecords.size() || gReplayRecords[static_cast<size_t>(gReplayNext)].kind != 'R') {
+void ReplayRestored(World* world, const std::string& savePath) {
+    Replay& r = *gReplay;
+    if (!r.stopped.empty() || r.ended) return;
+    const ReplayRecordList& records = r.Records();
+    if (r.next >= records.size() || records[static_cast<size_t>(r.next)].kind != 'R') {
         ReplayFinish(false, "a save was restored where the recording has none");
         return;
     }
     // The restore a recording begins with, of the save it carries (or, in a
     // play followed through several files, of the save the file before made):
     // the saves after it are numbered on from that one.
-    const bool carried = gReplayNext == 0 && !gReplayCarriedSave.empty();
-    const bool linked = LinkStartsAt(gReplayNext);
-    const int n = gReplayRecords[static_cast<size_t>(gReplayNext)].number;
-    ++gReplayNext;
+    const bool carried = r.next == 0 && r.chain.FromSave();
+    const ChainLink* link = r.chain.LinkStartingAt(r.next);
+    const int n = records[static_cast<size_t>(r.next)].number;
+    if (r.probing) {
+        // The save a later file carries, loaded apart: what it restores.
+        r.probing = false;
+        r.probed = true;
+        r.probeState = Rec3PlayStateHash(world);
+        return;
+    }
+    if (link) {
+        // The save a later file carries is part of it: it must restore what
+        // the replay's own save made there restores.
+        const bool same = r.probed && r.probeState == Rec3PlayStateHash(world);
+        r.probed = false;
+        if (!same) {
+            ReplayFinish(false, "save %d, which %s carries, isn't the save the play made there", n,
+                         ReplayShown(link->name, 255).c_str());
+            return;
+        }
+    }
+    ++r.next;
     // Loaded: the check's save goes unless a later restore loads it again.
-    if (!gViewer && !RestoredFrom(n, gReplayNext)) ReplayDropWorkingFile("sandbox://" + ReplaySaveFileName(n));
+    if (!r.viewer && !RestoredFrom(r, n, r.next)) ReplayDropWorkingFile("sandbox://" + ReplaySaveFileName(n));
     std::string letters;
-    if (gReplayNext < gReplayRecords.size() && gReplayRecords[static_cast<size_t>(gReplayNext)].kind == 'D') {
-        letters = gReplayRecords[static_cast<size_t>(gReplayNext)].name;
-        ++gReplayNext;
+    if (r.next < records.size() && records[static_cast<size_t>(r.next)].kind == 'D') {
+        letters = records[static_cast<size_t>(r.next)].name;
+        ++r.next;
     }
     if (const char* dirmod = std::getenv("ZTP_REPLAY_DIRMOD")) {
         const char* colon = std::strchr(dirmod, ':');
@@ -684,7 +747,10 @@ void ReplayRestored(World* world) {
         int64_t value = 0;
         for (; *p >= '0' && *p <= '9' && value <= 0x7FFFFFFF; ++p) value = value * 10 + (*p - '0');
         if (negative) value = -value;
-        if (colon && value == n) letters = colon + 1;
+        if (colon && value == n) {
+            letters = colon + 1;
+            r.dirmodReplaced = true;
+        }
     }
     std::vector<DripBoss*> bosses;
     if (world) {
@@ -702,11 +768,11 @@ void ReplayRestored(World* world) {
         std::snprintf(line, sizeof line, "restore of save %d: %d drip boss(es)%s%s", n, static_cast<int>(bosses.size()),
                       letters.empty() ? "" : ", DIRMOD ", ReplayShown(letters, 64).c_str());
         // The check's report tells it after its verdict.
-        if (gViewer) {
+        if (r.viewer) {
             std::printf("REPLAY   %s\n", line);
             std::fflush(stdout);
         } else {
-            ReportNote(line);
+            ReportNote(r, line);
         }
     }
     for (size_t i = 0; i < letters.size() && i < bosses.size(); ++i) {
@@ -715,106 +781,62 @@ void ReplayRestored(World* world) {
         else
             bosses[i]->axisFactors = KespPoint(1.0f, 0.9f);
     }
-    gLastRestore = n;
-    gLastRestoreDirMod = letters;
+    r.lastRestore = n;
+    r.lastRestoreDirMod = letters;
     // A carried save is the level's the header names: it restores its seed.
     if (carried) {
         const std::string seed = std::to_string(gPhysicsRand.mSeed);
-        const std::string recorded = ReplayHeader("seed", "");
+        const std::string recorded = r.Header("seed");
         if (seed != recorded) {
             ReplayFinish(false, "save %d, which the recording carries, restores seed %s; the recording has %s", n,
                          seed.c_str(), ReplayShown(recorded).c_str());
             return;
         }
     }
-    if (gReplayNext >= gReplayRecords.size() || gReplayRecords[static_cast<size_t>(gReplayNext)].kind != 'S') {
+    if (r.next >= records.size() || records[static_cast<size_t>(r.next)].kind != 'S') {
         ReplayFinish(false, "the recording has no state after RESTORE");
         return;
     }
-    const ReplayRecord& rec = gReplayRecords[static_cast<size_t>(gReplayNext)];
-    std::string difference;
-    if (rec.hasKeyframe) {
-        difference = CheckKeyframe(rec, world);
-    } else {
-        const std::string now = RecorderStateString(world);
-        if (now != rec.state) difference = DescribeStateDifference(rec.state, now);
-        if (now != rec.state && difference.empty()) difference = " ";
-    }
-    if (!difference.empty()) {
-        ReplayFinish(false, "the state right after restoring save %d differs:%s", n,
-                     difference == " " ? "" : difference.c_str());
-        return;
-    }
-    ++gReplayNext;
-    ++gSegments;
-    if (carried || linked) gReplaySaveNumber = n;
+    char what[96];
+    std::snprintf(what, sizeof what, "the state right after restoring save %d", n);
+    if (!StartStateMatches(r, world, what)) return;
+    ++r.next;
+    ++r.segments;
+    if (carried || link) r.saveNumber = n;
     // A save made or an end met before the segment's first update.
-    LookAhead();
+    LookAhead(r);
 }
 
 int ReplayLastRestore(std::string* dirmod) {
-    if (dirmod) *dirmod = gLastRestoreDirMod;
-    return gLastRestore;
+    if (!gReplay) return 0;
+    if (dirmod) *dirmod = gReplay->lastRestoreDirMod;
+    return gReplay->lastRestore;
 }
 
 void ReplayCheckStall() {
-    if (gReplayDriverFrame - gReplayLastProgressFrame <= 1200) return;
-    const std::string line = gReplayNext < gReplayRecords.size()
-                                 ? ReplayShown(gReplayRecords[static_cast<size_t>(gReplayNext)].line)
-                                 : "(end)";
+    Replay& r = *gReplay;
+    if (r.driverFrame - r.lastProgressFrame <= 1200) return;
+    const ReplayRecordList& records = r.Records();
+    const std::string line = r.next < records.size() ? ReplayShown(records[static_cast<size_t>(r.next)].line) : "(end)";
     ReplayFinish(false, "the replay stalled after %d matched updates; the recording continues with \"%s\"",
-                 gReplayUpdatesMatched, line.c_str());
+                 r.updatesMatched, line.c_str());
 }
 
 std::string ReplayLevelCopy() {
-    if (gViewer) return gViewerLevel;
+    if (gReplay->viewer) return gReplay->level;
     std::string path = LevelCopyPath();
     if (const char* level = std::getenv("ZTP_REPLAY_LEVEL"); level && *level) path = level;
     std::string bytes = ReadWhole(path);
-    if (bytes.empty()) ReplayFinish(false, "level copy %s is missing", ReplayShown(path, 1024).c_str());
+    if (bytes.empty()) {
+        ReplayFinish(false, "level copy %s is missing", ReplayShown(path, 1024).c_str());
+        return bytes;
+    }
+    // Whichever copy the check plays, it is the level the recording names.
+    if (!ReplayLevelOfTheRecording(bytes, path)) bytes.clear();
     return bytes;
 }
 
 void ReplayReset() {
-    gReplayRecords.clear();
-    gHeader.clear();
-    gReplayPath.clear();
-    gReplayDir.clear();
-    gReplayName.clear();
-    gReplayOn = false;
-    gReplayActions = false;
-    gReplayCarriedSave.clear();
-    gViewer = false;
-    gReplayNext = 0;
-    gReplayUpdatesMatched = 0;
-    gReplaySaveNumber = 0;
-    gReplayWantBetweenSave = false;
-    gReplayWantRestore = 0;
-    gReplayDriverFrame = 0;
-    gReplayLastProgressFrame = 0;
-    gTickEvents.clear();
-    gViewerStopped.clear();
-    gViewerDone = false;
-    gViewerExpectStart = false;
-    gSegments = 0;
-    gReplayDeaths = 0;
-    gWinTick = -1;
-    gWinTimer = 0;
-    gLastRestore = 0;
-    gLastRestoreDirMod.clear();
-    gViewerPath.clear();
-    gViewerStep = 0;
-    gViewerLevel.clear();
-    gViewerPlayer.clear();
-    gViewerLength = 0;
-    gReplayInTick = false;
-    gLastRestoreAt.clear();
-    gSavesPlanned = false;
-    gReplayNotes.clear();
-    gNotesDropped = 0;
-    gWinMatched = 0;
-    gReplayLinks.clear();
-    gReplayChainBreak.clear();
-    gReplayLevelFile.clear();
+    gReplay.reset();
     ReplayForgetWorkingFiles();
 }

@@ -9,9 +9,6 @@
 #include "game/levels/level_file.h"
 #include "game/replay/replay.h"
 
-std::string gViewerPlayer;
-int gViewerLength = 0;
-
 namespace {
 
 ViewerRefusal gViewerRefusal = kViewerOpened;
@@ -20,12 +17,12 @@ constexpr uint64_t kLastStep = ~uint64_t{0};
 
 // The header's "level_file" when it is a built-in or per-user level path
 // whose content hash is the recorded one; empty otherwise.
-std::string RecordedLevelFile() {
-    const std::string path = ReplayHeader("level_file", "");
+std::string RecordedLevelFile(const Replay& r) {
+    const std::string path = r.Header("level_file");
     if (!ReplayPathWithin(path, "data://") && !ReplayPathWithin(path, "sandbox://")) return std::string();
     char hex[16];
     std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(HashLevelContent(String(path.c_str()))));
-    if (ReplayHeader("level_hash", "") != hex) return std::string();
+    if (r.Header("level_hash") != hex) return std::string();
     IOBuffer in;
     in.SetFileSource(path.c_str());
     if (in.mError || !in.mData || in.mSize <= 0 || in.mSize > kMaxRecordingBytes) return std::string();
@@ -35,20 +32,20 @@ std::string RecordedLevelFile() {
 // 'T' records a step plays: from the record after start up to the first 'R'
 // or 'X' (or end), and up to the step's end save (one 'T' more when that
 // save was made inside a tick); a win stops right after its tick.
-int StepTicks(const ViewerStep& step) {
-    const size_t count = gReplayRecords.size();
+int StepTicks(const ReplayRecordList& records, const ViewerStep& step) {
+    const size_t count = records.size();
     bool limited = false;
     bool insideTick = false;
     if (step.end != kLastStep && step.end < count) {
         limited = true;
-        insideTick = gReplayRecords[static_cast<size_t>(step.end)].place != "between";
+        insideTick = records[static_cast<size_t>(step.end)].place != "between";
     }
     int ticks = 0;
     bool won = false;
     bool pastEnd = false;
     for (uint64_t i = step.start + 1; i < count;) {
         // A run of 'T' records, [i, updatesEnd), is counted at once.
-        const uint64_t updatesEnd = gReplayRecords.SkipUpdates(static_cast<size_t>(i));
+        const uint64_t updatesEnd = records.SkipUpdates(static_cast<size_t>(i));
         if (updatesEnd > i) {
             if (limited && i > step.end) return insideTick ? ticks + 1 : ticks;
             if (won || pastEnd) return ticks + 1;
@@ -62,7 +59,7 @@ int StepTicks(const ViewerStep& step) {
             if (i <= step.end) ticks += static_cast<int>(step.end + 1 - i);
             return insideTick ? ticks + 1 : ticks;
         }
-        const ReplayRecord& rec = gReplayRecords[static_cast<size_t>(i)];
+        const ReplayRecord& rec = records[static_cast<size_t>(i)];
         if (rec.kind == 'R' || rec.kind == 'X') break;
         if (limited && i > step.end) {
             if (!insideTick) break;
@@ -77,18 +74,20 @@ int StepTicks(const ViewerStep& step) {
 }  // namespace
 
 bool PlanViewerSteps() {
+    Replay& r = *gReplay;
+    const ReplayRecordList& records = r.Records();
     struct Segment {
         uint64_t start = 0;
         int restored = 0;
     };
-    gViewerPath.clear();
+    r.path.clear();
     std::vector<Segment> segments;
     std::map<int, std::pair<size_t, uint64_t>> saves;
     // Update records play no part here: they are skipped, a segment's at once.
-    for (size_t i = gReplayRecords.SkipUpdates(0); i < gReplayRecords.size(); i = gReplayRecords.SkipUpdates(i + 1)) {
-        const ReplayRecord& rec = gReplayRecords[i];
+    for (size_t i = records.SkipUpdates(0); i < records.size(); i = records.SkipUpdates(i + 1)) {
+        const ReplayRecord& rec = records[i];
         if (rec.kind == 'S') {
-            const char before = i > 0 ? gReplayRecords[i - 1].kind : 0;
+            const char before = i > 0 ? records[i - 1].kind : 0;
             if (i == 0 || (before != 'D' && before != 'R')) segments.push_back(Segment{i, 0});
         } else if (rec.kind == 'R') {
             segments.push_back(Segment{i, rec.number});
@@ -101,14 +100,14 @@ bool PlanViewerSteps() {
     uint64_t end = kLastStep;
     for (;;) {
         const Segment& segment = segments[current];
-        gViewerPath.insert(gViewerPath.begin(), ViewerStep{segment.start, end});
+        r.path.insert(r.path.begin(), ViewerStep{segment.start, end});
         // A fresh start, or the restore of the save the recording carries.
-        if (segment.restored == 0 || (segment.start == 0 && !gReplayCarriedSave.empty())) return true;
+        if (segment.restored == 0 || (segment.start == 0 && r.chain.FromSave())) return true;
         auto found = saves.find(segment.restored);
         if (found == saves.end() || found->second.first >= current) {
-            std::printf("REPLAY %s: save %d is restored, but not made before\n", gReplayName.c_str(), segment.restored);
+            std::printf("REPLAY %s: save %d is restored, but not made before\n", r.Name().c_str(), segment.restored);
             std::fflush(stdout);
-            gViewerPath.clear();
+            r.path.clear();
             return false;
         }
         end = found->second.second;
@@ -118,96 +117,106 @@ bool PlanViewerSteps() {
 
 int CountViewerLength() {
     int64_t total = 0;
-    for (const ViewerStep& step : gViewerPath) total += StepTicks(step);
+    for (const ViewerStep& step : gReplay->path) total += StepTicks(gReplay->Records(), step);
     return total > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(total);
 }
 
 bool ReplayOpenViewer(const std::string& id, const std::string& player, const std::string& recording,
                       const std::string& level, bool besideOthers) {
-    gReplayPath = id;
-    const size_t slash = id.rfind('/');
-    gReplayDir = slash == std::string::npos ? "." : id.substr(0, slash);
-    gReplayName = slash == std::string::npos ? id : id.substr(slash + 1);
-    gReplayRecords.clear();
-    gHeader.clear();
-    gViewerPath.clear();
-    gReplayLinks.clear();
-    gReplayChainBreak.clear();
-    gViewer = true;
-    gViewerLevel = level;
-    gViewerPlayer = player;
+    gViewerRefusal = kViewerOpened;
     auto refuse = [](ViewerRefusal why) {
-        gViewer = false;
-        gViewerPath.clear();
         gViewerRefusal = why;
         return false;
     };
-    gViewerRefusal = kViewerOpened;
-    if (!LoadRecording3(recording.data(), recording.size())) return refuse(kViewerUnreadable);
-    if (besideOthers && !gReplayCarriedSave.empty()) ReplayFollowChain(recording);
-    if (!PlanViewerSteps()) return refuse(kViewerUnreadable);
-    gViewerLength = CountViewerLength();
-    if (gViewerLevel.empty()) {
-        ReadBoundedFile(LevelCopyPath(), &gViewerLevel);
-        if (gViewerLevel.empty()) gViewerLevel = RecordedLevelFile();
-        if (gViewerLevel.empty()) {
+    Recording run;
+    run.SetPath(id);
+    std::string refusal;
+    if (!ReadRecording(recording.data(), recording.size(), id, run, &refusal)) {
+        std::printf("%s\n", refusal.c_str());
+        std::fflush(stdout);
+        return refuse(kViewerUnreadable);
+    }
+    auto replay = std::make_unique<Replay>();
+    replay->viewer = true;
+    replay->chain = besideOthers ? FollowChain(std::move(run)) : ChainOfOne(std::move(run));
+    replay->level = level;
+    replay->player = player;
+    // The checks below read the replay being opened.
+    std::swap(gReplay, replay);
+    const auto fail = [&](ViewerRefusal why) {
+        std::swap(gReplay, replay);
+        return refuse(why);
+    };
+    if (!PlanViewerSteps()) return fail(kViewerUnreadable);
+    gReplay->length = CountViewerLength();
+    if (gReplay->level.empty()) {
+        ReadBoundedFile(LevelCopyPath(), &gReplay->level);
+        if (gReplay->level.empty()) gReplay->level = RecordedLevelFile(*gReplay);
+        if (gReplay->level.empty()) {
             std::printf("REPLAY %s: no level copy\n", id.c_str());
             std::fflush(stdout);
-            return refuse(kViewerNoLevel);
+            return fail(kViewerNoLevel);
         }
     }
-    const std::string physics = ReplayHeader("physics_version", "1");
+    const std::string physics = gReplay->Header("physics_version", "1");
     if (physics != "1") {
         std::printf("REPLAY %s: physics version %s, this game has %d\n", id.c_str(), physics.c_str(), 1);
         std::fflush(stdout);
-        return refuse(kViewerOtherPhysics);
+        return fail(kViewerOtherPhysics);
     }
-    if (ReplayHeader("touch_controls", "") == "1" && ReplayHeader("format", "") != "4") {
+    if (gReplay->Header("touch_controls") == "1" && gReplay->Header("format") != "4") {
         std::printf("REPLAY %s was played with touch controls before recordings held actions\n", id.c_str());
         std::fflush(stdout);
-        return refuse(kViewerOldTouch);
+        return fail(kViewerOldTouch);
     }
-    gReplayOn = true;
+    // The level the run plays is the one its recording names.
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%08x",
+                  static_cast<unsigned>(HashLevelBytes(gReplay->level.data(), gReplay->level.size())));
+    if (gReplay->Header("level_hash") != hex) {
+        std::printf("REPLAY %s: its level is level %s, the recording's level is %s\n", id.c_str(), hex,
+                    ReplayShown(gReplay->Header("level_hash")).c_str());
+        std::fflush(stdout);
+        return fail(kViewerOtherLevel);
+    }
     ReplayViewerRewind();
     return true;
 }
 
 void ReplayViewerRewind() {
-    gReplayNext = gViewerPath.empty() ? 0 : gViewerPath.front().start;
-    gViewerStep = 0;
-    gReplaySaveNumber = 0;
-    gReplayUpdatesMatched = 0;
-    gReplayWantBetweenSave = false;
-    gReplayWantRestore = 0;
-    gViewerStopped.clear();
-    gViewerDone = false;
-    gViewerExpectStart = true;
-    gWinTick = -1;
-    gReplayDeaths = 0;
-    gSegments = 0;
+    Replay& r = *gReplay;
+    r.next = r.path.empty() ? 0 : r.path.front().start;
+    r.step = 0;
+    r.saveNumber = 0;
+    r.updatesMatched = 0;
+    r.wantBetweenSave = false;
+    r.wantRestore = 0;
+    r.stopped.clear();
+    r.done = false;
+    r.expectStart = true;
+    r.winTick = -1;
+    r.winMatched = 0;
+    r.deaths = 0;
+    r.segments = 0;
+    r.probing = false;
+    r.probed = false;
 }
 
-void ReplayViewerClose() {
-    gReplayOn = false;
-    gViewer = false;
-    gReplayRecords.clear();
-    gViewerLevel.clear();
-    gViewerPath.clear();
-    gReplayLevelFile.clear();
-}
+void ReplayViewerClose() { gReplay.reset(); }
 
-bool ReplayViewerOpen() { return gReplayOn && gViewer; }
+bool ReplayViewerOpen() { return gReplay && gReplay->viewer; }
 ViewerRefusal ReplayViewerRefusal() { return gViewerRefusal; }
-std::string ReplayViewerStopped() { return gViewerStopped; }
-bool ReplayViewerDone() { return gViewerDone; }
-bool ReplayViewerWon() { return gWinTick >= 0; }
-int ReplayViewerLength() { return gViewerLength; }
-int ReplayViewerPosition() { return gReplayUpdatesMatched; }
+std::string ReplayViewerStopped() { return gReplay ? gReplay->stopped : std::string(); }
+bool ReplayViewerDone() { return gReplay && gReplay->done; }
+bool ReplayViewerWon() { return gReplay && gReplay->winTick >= 0; }
+int ReplayViewerLength() { return gReplay ? gReplay->length : 0; }
+int ReplayViewerPosition() { return gReplay ? gReplay->updatesMatched : 0; }
 
 int ReplayViewerNextSave() {
-    for (uint64_t i = gReplayRecords.SkipUpdates(gReplayNext); i < gReplayRecords.size();
-         i = gReplayRecords.SkipUpdates(i + 1)) {
-        const ReplayRecord& rec = gReplayRecords[static_cast<size_t>(i)];
+    if (!gReplay) return 0;
+    const ReplayRecordList& records = gReplay->Records();
+    for (uint64_t i = records.SkipUpdates(gReplay->next); i < records.size(); i = records.SkipUpdates(i + 1)) {
+        const ReplayRecord& rec = records[static_cast<size_t>(i)];
         if (rec.kind == 'X') return 0;
         if (rec.kind == 'E' && rec.name == "save") return rec.number;
     }
@@ -215,4 +224,6 @@ int ReplayViewerNextSave() {
 }
 
 bool RecorderServices::ReplayViewing() { return ReplayViewerOpen(); }
-String RecorderServices::ReplayViewerPlayer() { return String(gViewerPlayer.c_str()); }
+String RecorderServices::ReplayViewerPlayer() {
+    return String(gReplay && gReplay->viewer ? gReplay->player.c_str() : "");
+}

@@ -94,8 +94,9 @@ TEST_F(TouchRun, RecordsNoviceLevelAndTheReplayCheckPassesIt) {
 
     // The inputs, read back: the first update holding right is phase 10;
     // from there every update's direction is the script's.
-    ASSERT_TRUE(ReplayOpen(path));
-    const std::vector<ReplayRecord> records = gReplayRecords.Expanded();
+    Recording recording;
+    ASSERT_TRUE(ReadRecordingFile(path, recording, nullptr));
+    const std::vector<ReplayRecord> records = recording.records.Expanded();
     std::vector<const ReplayRecord*> updates;
     for (const ReplayRecord& rec : records)
         if (rec.kind == 'T') updates.push_back(&rec);

@@ -72,7 +72,9 @@ class RecordingServices : public GameServices {
 public:
     std::vector<std::string> calls;
     void RecorderEvent(World*, const char* name) override { calls.push_back(std::string("event ") + name); }
-    void RecorderSaved(const String& path) override { calls.push_back(std::string("saved ") + path.c()); }
+    void RecorderSaved(const String& path, const std::string& bytes) override {
+        calls.push_back(std::string("saved ") + path.c() + " " + bytes);
+    }
     void GetAchievement(const String& id) override { calls.push_back(std::string("achievement ") + id.c()); }
     void EnableButton(TouchButtons&, int button, bool on) override {
         calls.push_back("button " + std::to_string(button) + (on ? " on" : " off"));
@@ -93,7 +95,7 @@ TEST(GameServices, ScopedTablesRouteEveryCallAndRestoreTheDefaults) {
     {
         ScopedGameServices scoped(&fake);
         RecorderEvent(nullptr, "die");
-        RecorderSaved("sandbox://RESUME_1.sav");
+        RecorderSaved("sandbox://RESUME_1.sav", "bytes");
         AppLink::GetAchievement("DavidBotVsGoliathoid");
         TouchButtons buttons;
         buttons.EnableButton(2, true);
@@ -105,7 +107,7 @@ TEST(GameServices, ScopedTablesRouteEveryCallAndRestoreTheDefaults) {
     }
     const std::vector<std::string> expected = {
         "event die",
-        "saved sandbox://RESUME_1.sav",
+        "saved sandbox://RESUME_1.sav bytes",
         "achievement DavidBotVsGoliathoid",
         "button 2 on",
         "unload 0",

@@ -13,6 +13,7 @@
 #include "game/levels/publishing.h"
 #include "game/replay/recording_wire.h"
 #include "tests/support/mine_sandbox.h"
+#include "tests/support/run_verdicts.h"
 
 namespace {
 
@@ -218,29 +219,37 @@ TEST_F(MineRecords, ATestWinIsHarvestedOnceTheRecordingIsFinished) {
     PublishingTestWon(321, true);
     EXPECT_STREQ(gPlazaro->mPendingTestRecording.c(), "run1.qvxrec");
 
-    // Still being written: every harvest waits.
+    // Still being written: every harvest waits, nothing is checked.
     HarvestTestWin();
     HarvestTestWin();
     EXPECT_STREQ(gPlazaro->mPendingTestRecording.c(), "run1.qvxrec");
     EXPECT_TRUE(CompanionFiles().empty());
+    EXPECT_TRUE(services.checked.empty());
 
+    // Finished: the check's verdict decides, on the level as it is now,
+    // with the check's figures (not the live play's).
     const std::string whole = RecordingOf(played, {3, 1});
     Write((folder + "/run1.qvxrec").c_str(), whole);
     services.finished = "run1.qvxrec";
+    services.verdict.passed = services.verdict.won = true;
+    services.verdict.winUpdate = 555;
+    services.verdict.deaths = 2;
     HarvestTestWin();
     EXPECT_STREQ(gPlazaro->mPendingTestRecording.c(), "");
     EXPECT_EQ(TakeTestWinFailure(), "");
+    EXPECT_EQ(services.checked,
+              std::vector<std::string>{"run1.qvxrec on " + std::string(MyLevelFile(String("Maze")).c())});
     EXPECT_EQ(Read("sandbox://PUBLISHING64/Maze.qvxrec"), whole);
     const LevelPublishing record(String("Maze"));
     EXPECT_EQ(record.testedWorld, played);
-    EXPECT_EQ(record.testedWin, 321);
+    EXPECT_EQ(record.testedWin, 555);
     EXPECT_TRUE(record.testedDied);
     EXPECT_TRUE(record.Tested(MyLevelFingerprint(String("Maze"))));
 }
 
-// A test win is kept only as a play a check passes whole up to its win, of
-// the level's content as it is at the harvest; otherwise nothing is stored
-// and the page hears why.
+// A test win is kept only as a play the check passes whole up to its win,
+// of the level's content as it is at the harvest; otherwise nothing is
+// stored and the page hears why.
 TEST_F(MineRecords, ATestWinThatCantCountIsToldAndNothingIsStored) {
     MakeDirectory(String("sandbox://EXTRALEVELS64/"));
     Write("sandbox://EXTRALEVELS64/Maze.quorlet", CurrentLevel("Maze"));
@@ -249,6 +258,7 @@ TEST_F(MineRecords, ATestWinThatCantCountIsToldAndNothingIsStored) {
     std::filesystem::create_directories(folder);
     services.folder = folder;
     gPlazaro->mTestLevel = String("Maze");
+    const RunVerdict passed = PassedWin(300);
     struct Case {
         const char* name;
         std::string recording;    // written as run.qvxrec ("" none)
@@ -257,21 +267,26 @@ TEST_F(MineRecords, ATestWinThatCantCountIsToldAndNothingIsStored) {
         bool validationIsFolder;  // a folder stands where the validation recording goes
         const char* told;
         bool recordIsFolder = false;  // a folder stands where the publishing record goes
+        RunVerdict verdict = RunVerdict();
+        bool checkStarts = true;
     };
     const Case cases[] = {
         {"its write failed", RecordingOf(played, {1}), false, false, false,
-         "its recording couldn't be written (the disk is full)"},
-        {"missing", "", true, false, false, "its recording isn't there"},
-        {"from a save", RecordingOf(played, {1}, true), true, false, false,
-         "its recording goes on from a save, the play before it in another recording: a check can't play it whole"},
-        {"no win", RecordingOf(played, {3}), true, false, false, "its recording holds no win"},
-        {"not a recording", "whole recording", true, false, false, "its recording can't be read"},
-        {"another level", RecordingOf(played + 1, {1}), true, false, false, "the level changed since that play"},
-        {"the level edited since", RecordingOf(played, {1}), true, true, false, "the level changed since that play"},
+         "its recording couldn't be written (the disk is full)", false, passed},
+        {"missing", "", true, false, false, "its recording isn't there", false, passed},
+        {"from a save", RecordingOf(played, {1}, true), true, false, false, "it didn't check from the level's start",
+         false, FromSaveVerdict()},
+        {"no win", RecordingOf(played, {3}), true, false, false, "its recording holds no win", false, NoWinVerdict()},
+        {"no check", RecordingOf(played, {1}), true, false, false, "the game couldn't check it", false, passed, false},
+        {"not a recording", "whole recording", true, false, false, "its recording can't be read", false, passed},
+        {"another level", RecordingOf(played + 1, {1}), true, false, false, "the level changed since that play", false,
+         passed},
+        {"the level edited since", RecordingOf(played, {1}), true, true, false, "the level changed since that play",
+         false, passed},
         {"not kept", RecordingOf(played, {1}), true, false, true,
-         "its recording couldn't be kept (a folder stands in its place)"},
+         "its recording couldn't be kept (a folder stands in its place)", false, passed},
         {"record not kept", RecordingOf(played, {1}), true, false, false,
-         "the level's publishing record couldn't be saved (a folder stands in its place)", true},
+         "the level's publishing record couldn't be saved (a folder stands in its place)", true, passed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -286,6 +301,8 @@ TEST_F(MineRecords, ATestWinThatCantCountIsToldAndNothingIsStored) {
         services.open = "run.qvxrec";
         services.finished = c.written ? "run.qvxrec" : "";
         services.writeFailure = c.written ? "" : "the disk is full";
+        services.verdict = c.verdict;
+        services.checkStarts = c.checkStarts;
         PublishingTestWon(321, false);
         HarvestTestWin();
         EXPECT_STREQ(gPlazaro->mPendingTestRecording.c(), "");

@@ -31,6 +31,8 @@ protected:
         facts.ticks = ticks;
         facts.died = died;
         facts.testPlay = test;
+        facts.levelPath = "sandbox://downloaded.nubbo";
+        facts.levelHash = mRecordedLevel;
         HighscoreWon(facts);
     }
     Win& Record(int level) { return WinsForTests()[level]; }
@@ -78,7 +80,10 @@ TEST_F(HighscoresTest, AcceptedWinIsKeptInThePendingFileAndMakesTheSender) {
     EXPECT_TRUE(
         Logged("Highscores: the win of level 12 (4567 ticks, run1.qvxrec) is to be sent once the level ends, "
                "after a login"));
-    EXPECT_EQ(ReadSandbox("highscores.pending"), "12 4567 run1.qvxrec\n");
+    // With the content hash of the level won, whose copy is kept for the
+    // check.
+    EXPECT_EQ(ReadSandbox("highscores.pending"), "12 4567 run1.qvxrec 2c164df2\n");
+    EXPECT_EQ(mKept, std::vector<std::string>{"sandbox://downloaded.nubbo"});
     ASSERT_NE(gSender, nullptr);
     EXPECT_EQ(mHost.added.size(), 1u);
     EXPECT_EQ(HighscoresWaiting(), 1);
@@ -91,7 +96,7 @@ TEST_F(HighscoresTest, AcceptedWinIsKeptInThePendingFileAndMakesTheSender) {
     EXPECT_EQ(mLog, std::vector<std::string>{"Highscores: the win of level 12 isn't sent: a faster one waits"});
     Won(12, 4566);
     EXPECT_TRUE(Logged("Highscores: the win of level 12 (4566 ticks, run2.qvxrec) is to be sent once the level ends"));
-    EXPECT_EQ(ReadSandbox("highscores.pending"), "12 4566 run2.qvxrec\n");
+    EXPECT_EQ(ReadSandbox("highscores.pending"), "12 4566 run2.qvxrec 2c164df2\n");
     EXPECT_EQ(mHost.added.size(), 1u);
 
     // A record in another state does not stop a slower win.
@@ -144,11 +149,13 @@ TEST_F(HighscoresTest, KnownBestTimesRefuseOnlySlowRunsWithDeathsOrTheOneUpTag) 
 
 TEST_F(HighscoresTest, PendingFileIsReadBackAndWrittenInLevelOrder) {
     WriteSandbox("highscores.pending",
-                 "12 500 b.qvxrec\r\n3 400 a.qvxrec\nbad line\n0 1 z.qvxrec\n-1 2 "
+                 "12 500 b.qvxrec 0000abcd\r\n3 400 a.qvxrec\nbad line\n0 1 z.qvxrec\n-1 2 "
                  "y.qvxrec\n5 6\n4294967299 9 far.qvxrec\n5 4294967296 long.qvxrec\n\n7 8 last.qvxrec");
     Configure();
     EXPECT_EQ(WinsForTests().size(), 3u);
     EXPECT_EQ(Record(12).recording, "b.qvxrec");
+    EXPECT_EQ(Record(12).levelHash, 0xabcdu);
+    EXPECT_EQ(Record(3).levelHash, 0u);
     EXPECT_EQ(Record(7).recording, "last.qvxrec");
     EXPECT_TRUE(
         Logged("Highscores: the win of level 3 (400 ticks, a.qvxrec) from an earlier session is still to be "
@@ -158,10 +165,10 @@ TEST_F(HighscoresTest, PendingFileIsReadBackAndWrittenInLevelOrder) {
     EXPECT_EQ(ReadSandbox("highscores.pending").substr(0, 3), "12 ");
     Record(7).state = 2;
     SavePending();
-    EXPECT_EQ(ReadSandbox("highscores.pending"), "3 400 a.qvxrec\n12 500 b.qvxrec\n");
+    EXPECT_EQ(ReadSandbox("highscores.pending"), "3 400 a.qvxrec\n12 500 b.qvxrec 0000abcd\n");
     EXPECT_EQ(HighscoreMessage(3).c(), std::string("LOG IN TO KEEP YOUR TIME"));
     mToken = "t";
-    EXPECT_EQ(HighscoreMessage(3).c(), std::string("YOUR TIME WILL APPEAR IN THE BEST TIMES ONCE IT HAS BEEN CHECKED"));
+    EXPECT_EQ(HighscoreMessage(3).c(), std::string("Your run is checked when you leave."));
 
     HighscoresDropWaiting();
     EXPECT_TRUE(Logged("Highscores: the win of level 3 isn't sent: the player gave it up"));
@@ -274,9 +281,17 @@ TEST_F(HighscoresTest, SenderWaitsForTheTokenAndTheFinishedRecordingThenRetriesA
     Update();  // still being written
     EXPECT_EQ(Record(12).state, 0);
     mFinished = "run.qvxrec";
+    // Checked first, on the copy of its level: sent with the check's timer.
+    mVerdict = PassedWin(76);
+    mCheckPolls = 1;
+    Update();
+    EXPECT_EQ(Record(12).state, 0);
+    EXPECT_EQ(mChecked, std::vector<std::string>{"run.qvxrec on " + mLevelCopy});
+    // The file changed while it is checked: what is sent is what was checked.
+    Recording("run.qvxrec", "another run");
     Update();
     EXPECT_EQ(Record(12).state, 1);
-    EXPECT_TRUE(Logged("Highscores: sending the win of level 12 (77 ticks, run.qvxrec, 7 bytes)"));
+    EXPECT_TRUE(Logged("Highscores: sending the win of level 12 (76 ticks, run.qvxrec, 7 bytes)"));
     ASSERT_TRUE(fixture.WaitRequests(1));
     for (int i = 0; i < 500 && Record(12).state == 1; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -285,13 +300,16 @@ TEST_F(HighscoresTest, SenderWaitsForTheTokenAndTheFinishedRecordingThenRetriesA
     EXPECT_EQ(Record(12).state, 0);
     const int due = Record(12).retryTime;
     EXPECT_EQ(due, 10 + 3000);
-    EXPECT_EQ(ReadSandbox("highscores.pending"), "12 77 run.qvxrec\n");
+    EXPECT_EQ(ReadSandbox("highscores.pending"), "12 76 run.qvxrec 2c164df2\n");
     mHost.updates = due - 1;
     Update();
     EXPECT_EQ(Record(12).state, 0);
+    // Checked again before it is sent again.
     mHost.updates = due;
     Update();
+    Update();
     EXPECT_EQ(Record(12).state, 1);
+    EXPECT_EQ(mChecked.size(), 2u);
     for (int i = 0; i < 500 && Record(12).state == 1; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         Update();
@@ -301,6 +319,8 @@ TEST_F(HighscoresTest, SenderWaitsForTheTokenAndTheFinishedRecordingThenRetriesA
     EXPECT_FALSE(std::filesystem::exists(Sandbox("highscores.pending")));
     EXPECT_EQ(fixture.Requests().size(), 2u);
     ASSERT_EQ(fixture.Uploads().size(), 1u);
+    std::ifstream upload(fixture.Uploads()[0], std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(upload), std::istreambuf_iterator<char>()), "another run");
 }
 
 // Plain http to another machine never gets the token: the win is held
@@ -324,7 +344,7 @@ TEST_F(HighscoresTest, PlainHttpToAnotherMachineHoldsTheWinBackWithOneLine) {
     EXPECT_EQ(std::count(mLog.begin(), mLog.end(), line), 1) << testing::PrintToString(mLog);
     EXPECT_EQ(mLog.size(), 1u) << testing::PrintToString(mLog);
     EXPECT_EQ(HighscoresWaiting(), 1);
-    EXPECT_EQ(ReadSandbox("highscores.pending"), "12 77 run.qvxrec\n");
+    EXPECT_EQ(ReadSandbox("highscores.pending"), "12 77 run.qvxrec 2c164df2\n");
 }
 
 TEST_F(HighscoresTest, UnreadableOrStrangeRecordingsAreDropped) {
@@ -337,8 +357,8 @@ TEST_F(HighscoresTest, UnreadableOrStrangeRecordingsAreDropped) {
         mOpen = "";
         Update();
         EXPECT_EQ(Record(5).state, 3) << name;
-        EXPECT_TRUE(
-            Logged(std::string("Highscores: the win of level 5 isn't sent: its recording ") + name + " can't be read"));
+        EXPECT_TRUE(Logged("Highscores: the win of level 5 isn't sent: its recording can't be read")) << name;
+        EXPECT_EQ(mTold.back(), "This run can't be sent: its recording can't be read.") << name;
     }
     Recording("empty.qvxrec", "");
     ResetHighscoresForTests();
@@ -349,43 +369,121 @@ TEST_F(HighscoresTest, UnreadableOrStrangeRecordingsAreDropped) {
     EXPECT_EQ(Record(5).state, 3);
 }
 
-// A run is sent only as a play a check passes whole: a recording whose
-// write failed, or that goes on from a save (the play before it elsewhere),
-// is dropped at once, and the player is told why.
-TEST_F(HighscoresTest, ARunThatIsNoWholePlayIsToldAndNotSent) {
+// A run is sent only when the game's own check of it passed it whole, from
+// the level's start, up to its win, on the content of the community level
+// won; otherwise it is dropped at once, the player is told why, and nothing
+// is claimed.
+TEST_F(HighscoresTest, ARunTheCheckDoesntPassIsToldAndNotSent) {
     BackendFixture fixture(mRoot + "/fixture", {"--token", "tok"});
     ASSERT_TRUE(fixture.Ready());
     Configure(fixture.Base());
     mToken = "tok";
-    // Its last write failed: nothing waits for a file that won't come.
-    Recording("run.qvxrec", std::string("older", 5));
-    mOpen = "run.qvxrec";
-    mFinished = "";
-    mWriteFailure = "the disk is full";
-    Won(12, 77);
-    Update();
-    EXPECT_EQ(Record(12).state, 3);
-    EXPECT_TRUE(
-        Logged("Highscores: the win of level 12 isn't sent: its recording couldn't be written (the disk is "
-               "full)"));
-    ASSERT_EQ(mTold.size(), 1u);
-    EXPECT_EQ(mTold[0], "YOUR TIME CAN'T BE SENT: ITS RECORDING COULDN'T BE WRITTEN (THE DISK IS FULL).");
-    // Written, but from a save.
-    mWriteFailure.clear();
-    Recording("apart.qvxrec", "carried");
-    mNotWholeBytes = "carried";
-    mNotWhole = "its recording goes on from a save";
-    mOpen = "apart.qvxrec";
-    mFinished = "apart.qvxrec";
-    Won(13, 50);
-    Update();
-    EXPECT_EQ(Record(13).state, 3);
-    EXPECT_TRUE(Logged("Highscores: the win of level 13 isn't sent: its recording goes on from a save"));
-    ASSERT_EQ(mTold.size(), 2u);
-    EXPECT_EQ(mTold[1], "YOUR TIME CAN'T BE SENT: ITS RECORDING GOES ON FROM A SAVE.");
+    struct Case {
+        const char* what;
+        std::string writeFailure;
+        uint32_t recordedLevel;  // the level the recording names
+        uint32_t wonLevel;       // the level won (0: a pending line of an older game)
+        uint32_t keptLevel;      // the level whose copy is kept
+        bool checkStarts;
+        RunVerdict verdict;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"its write failed", "the disk is full", 1, 1, 1, true, PassedWin(5),
+         "its recording couldn't be written (the disk is full)"},
+        {"of another level", "", 2, 1, 1, true, PassedWin(5), "it was played on another level"},
+        {"of an unknown level", "", 1, 0, 1, true, PassedWin(5),
+         "the game doesn't know which level's content it was won on"},
+        {"no copy of the level", "", 1, 1, 3, true, PassedWin(5), "the game kept no copy of its level to check it on"},
+        {"from a save", "", 1, 1, 1, true, FromSaveVerdict(), "it didn't check from the level's start"},
+        {"no win", "", 1, 1, 1, true, NoWinVerdict(), "its recording holds no win"},
+    };
+    Recording("run.qvxrec", "a recording");
+    int level = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++level;
+        mLog.clear();
+        mTold.clear();
+        mWriteFailure = c.writeFailure;
+        mOpen = "run.qvxrec";
+        mFinished = c.writeFailure.empty() ? "run.qvxrec" : "";
+        mRecordedLevel = c.wonLevel;
+        Won(level, 77);
+        if (c.wonLevel == 0) Record(level).levelHash = 0;
+        mRecordedLevel = c.recordedLevel;
+        mKeptLevel = c.keptLevel;
+        mCheckStarts = c.checkStarts;
+        mVerdict = c.verdict;
+        Update();
+        EXPECT_EQ(Record(level).state, 3);
+        EXPECT_TRUE(Logged("Highscores: the win of level " + std::to_string(level) + " isn't sent: " + c.why))
+            << testing::PrintToString(mLog);
+        EXPECT_EQ(mTold, std::vector<std::string>{std::string("This run can't be sent: ") + c.why + "."});
+        EXPECT_EQ(HighscoreMessage(level).c(), std::string(""));
+    }
     EXPECT_EQ(HighscoresWaiting(), 0);
     EXPECT_FALSE(std::filesystem::exists(Sandbox("highscores.pending")));
     EXPECT_TRUE(fixture.Uploads().empty());
+}
+
+// A check that couldn't run, or ended without a verdict (the disk full, a
+// failure of the check's own), decides nothing: the run waits, untold, and
+// is checked again a minute later.
+TEST_F(HighscoresTest, AnUndecidedCheckIsTriedAgainAMinuteLater) {
+    BackendFixture fixture(mRoot + "/fixture", {"--token", "tok"});
+    ASSERT_TRUE(fixture.Ready());
+    Configure(fixture.Base());
+    mToken = "tok";
+    Recording("run.qvxrec", "a recording");
+    mOpen = mFinished = "run.qvxrec";
+    Won(12, 77);
+    mHost.updates = 10;
+    mCheckStarts = false;
+    Update();
+    EXPECT_TRUE(
+        Logged("Highscores: the win of level 12 couldn't be checked now (its check couldn't start): again "
+               "in a minute"))
+        << testing::PrintToString(mLog);
+    RunVerdict undecided;
+    undecided.undecided = true;
+    undecided.why = "the game couldn't check it";
+    undecided.detail = "FAILED run.qvxrec: the check's working files can't be noted";
+    mCheckStarts = true;
+    mVerdict = undecided;
+    for (const int now : {10 + 2999, 10 + 3000, 10 + 6000}) {
+        EXPECT_EQ(Record(12).state, 0);
+        mHost.updates = now;
+        if (now == 10 + 6000) mVerdict = PassedWin(76);
+        Update();
+    }
+    // Tried at its start, then after a minute, then after another.
+    EXPECT_EQ(mChecked.size(), 3u);
+    EXPECT_TRUE(
+        Logged("Highscores: the win of level 12 couldn't be checked now (FAILED run.qvxrec: the check's "
+               "working files can't be noted): again in a minute"));
+    EXPECT_EQ(Record(12).state, 1);
+    EXPECT_TRUE(mTold.empty()) << testing::PrintToString(mTold);
+    EXPECT_TRUE(fixture.WaitRequests(1));
+}
+
+// A recording whose level is still being played waits: its win is sent
+// once its file holds it (a level left and resumed in one session leaves a
+// file that holds the play before; that one is not judged).
+TEST_F(HighscoresTest, NothingIsJudgedWhileTheRecordingIsBeingWritten) {
+    Configure();
+    mToken = "tok";
+    Recording("run.qvxrec", "the play before the win");
+    mOpen = "run.qvxrec";
+    mFinished = "";
+    Won(12, 77);
+    for (int i = 0; i < 3; ++i) Update();
+    EXPECT_TRUE(mChecked.empty());
+    EXPECT_EQ(Record(12).state, 0);
+    EXPECT_EQ(HighscoreMessage(12).c(), std::string("Your run is checked when you leave."));
+    mFinished = "run.qvxrec";
+    Update();
+    EXPECT_EQ(mChecked.size(), 1u);
 }
 
 TEST_F(HighscoresTest, TimesAndMessages) {
@@ -400,6 +498,9 @@ TEST_F(HighscoresTest, TimesAndMessages) {
     win.retryTime = 99999;
     mToken = "t";
     mUser = "Ann";
+    // Not checked yet: nothing is promised.
+    EXPECT_EQ(std::string(HighscoreMessage(8).c()), "Your run is checked when you leave.");
+    win.state = 2;
     EXPECT_EQ(std::string(HighscoreMessage(8).c()), "YOUR TIME WILL APPEAR IN THE BEST TIMES ONCE IT HAS BEEN CHECKED");
     LevelTimes listed;
     listed.known = true;

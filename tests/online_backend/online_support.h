@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "game/online/backend.h"
 #include "game/online/highscores.h"
 #include "tests/support/backend_fixture.h"
+#include "tests/support/run_verdicts.h"
 #include "tests/support/scoped_env.h"
 
 namespace online_support {
@@ -76,6 +78,22 @@ private:
     std::vector<T> mValues;
 };
 
+// A check that decides after some polls.
+class FakeCheck : public RunCheck {
+public:
+    FakeCheck(std::string bytes, RunVerdict verdict, int polls)
+        : RunCheck(std::move(bytes)), mVerdict(std::move(verdict)), mPolls(polls) {}
+    bool Poll(RunVerdict* verdict) override {
+        if (mPolls-- > 0) return false;
+        *verdict = mVerdict;
+        return true;
+    }
+
+private:
+    RunVerdict mVerdict;
+    int mPolls;
+};
+
 class OnlineTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -108,8 +126,22 @@ protected:
         hooks.recordingWriteFailure = [this](const std::string& name) {
             return name == mOpen ? mWriteFailure : std::string();
         };
-        hooks.recordingNotAWholeWin = [this](const std::string& bytes) {
-            return bytes == mNotWholeBytes ? mNotWhole : std::string();
+        hooks.recordingBeingWritten = [this](const std::string& name) {
+            return name == mOpen && name != mFinished && mWriteFailure.empty();
+        };
+        hooks.recordingLevel = [this](const std::string& bytes, uint32_t* level) {
+            *level = mRecordedLevel;
+            return !bytes.empty();
+        };
+        hooks.keepLevelCopy = [this](const std::string& path, uint32_t level) {
+            mKept.push_back(path);
+            return true;
+        };
+        hooks.keptLevelCopy = [this](uint32_t level) { return level == mKeptLevel ? mLevelCopy : std::string(); };
+        hooks.startRunCheck = [this](std::string bytes, const std::string& name, const std::string& level) {
+            mChecked.push_back(name + " on " + level);
+            return mCheckStarts ? std::make_unique<FakeCheck>(std::move(bytes), mVerdict, mCheckPolls)
+                                : std::unique_ptr<RunCheck>();
         };
         SetOnlineHooks(hooks);
     }
@@ -156,9 +188,19 @@ protected:
     std::vector<std::string> mLog;
     std::vector<std::string> mTold;
     std::string mToken, mUser, mFolder, mOpen, mFinished;
-    // The recorder's answers: the open recording's failed write, and the
-    // bytes that are no whole play with why.
-    std::string mWriteFailure, mNotWholeBytes, mNotWhole;
+    // The recorder's answers: the open recording's failed write, the level
+    // every recording names and the one whose copy is kept (where).
+    std::string mWriteFailure;
+    uint32_t mRecordedLevel = 0x2c164df2;
+    uint32_t mKeptLevel = 0x2c164df2;
+    std::string mLevelCopy = "recordings/levels/2c164df2.nubbo";
+    std::vector<std::string> mKept;
+    // The checks started, whether one starts, what it decides and after how
+    // many polls.
+    std::vector<std::string> mChecked;
+    bool mCheckStarts = true;
+    RunVerdict mVerdict = PassedWin(0);
+    int mCheckPolls = 0;
 };
 
 }  // namespace online_support

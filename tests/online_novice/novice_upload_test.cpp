@@ -1,7 +1,12 @@
-// NOVICELEVEL played as community level 12 with a sign-in token, its stored
-// input fed through gGlitchActions into the real recorder, won and ended:
-// the highscore sender uploads the finished recording to the fixture
-// service, once, or twice when the first answer is a server error.
+// NOVICELEVEL played with a sign-in token, its stored input fed through
+// gGlitchActions into the real recorder, won and ended: as community level
+// 12, the highscore sender has the game's own check (the game's program,
+// ZTP_REPLAY) verify the finished recording and uploads it to the fixture
+// service, once, or twice when the first answer is a server error; a play
+// left and resumed in one session is sent once its win is written. As one of
+// the player's levels under test, its win is kept as tested. A resume save
+// edited on the way (the robot moved onto the goal) goes on in a new file
+// that carries it, which the check refuses: nothing is sent or kept.
 
 #include <gtest/gtest.h>
 
@@ -11,18 +16,24 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/app/kesp_console.h"
+#include "engine/foundation/kesp_files.h"
 #include "engine/platform/network_core.h"
 #include "engine/platform/os_core_files.h"
 #include "engine/platform/platform_host.h"
 #include "game/levels/game.h"
+#include "game/levels/level_file.h"
+#include "game/levels/my_levels.h"
+#include "game/levels/publishing.h"
 #include "game/online/highscores.h"
 #include "game/online/json.h"
+#include "game/replay/recording_check.h"
 #include "game/replay/replay.h"
 #include "game/world/world.h"
 #include "tests/support/backend_fixture.h"
@@ -47,10 +58,14 @@ public:
         facts.testPlay = gPlazaro && gPlazaro->mTestLevel.c()[0] != '\0';
         facts.ticks = world->shownTime;
         facts.died = world->robotDied;
+        facts.levelPath = level;
+        facts.levelHash = static_cast<uint32_t>(HashLevelContent(String(level.c_str())));
         ::HighscoreWon(facts);
         ++wins;
     }
+    void PublishingTestWon(World* world) override { ::PublishingTestWon(world->tick, world->robotDied); }
     int wins = 0;
+    std::string level;
 };
 
 std::vector<uint32_t> NoviceMoves() {
@@ -60,6 +75,9 @@ std::vector<uint32_t> NoviceMoves() {
     while (in >> count >> mask) masks.insert(masks.end(), count, mask);
     return masks;
 }
+
+// The test level's play: right, held.
+std::vector<uint32_t> NearGoalMoves() { return std::vector<uint32_t>(400, 0x2u); }
 
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -98,57 +116,91 @@ protected:
         ReplayReset();
         Rec3Reset();
         gReplayCameraWidth = 569.0f;
+        // The check runs the game's own program.
+        gRecordingCheckProgram = ZTP_GAME;
         OnlineHooks hooks;
         hooks.sessionToken = [] { return std::string("tok-12"); };
         hooks.gameLog = [this](const std::string& line) { log.push_back(line); };
+        hooks.webMenuTell = [this](const std::string& text) { told.push_back(text); };
         hooks.rec3Folder = [] { return ::Rec3Folder(); };
         hooks.rec3OpenName = [] { return ::Rec3OpenName(); };
         hooks.rec3LastFinished = [] { return ::Rec3LastFinished(); };
+        UseServicesForRecordings(hooks);
         SetOnlineHooks(hooks);
+        // A built-in level, as the game names it: its resume saves load.
+        OS_Core::LocationAlias("data://", ZTP_BUILTIN_DATA "/");
+        services.level = "data://NOVICELEVEL.nubbo";
     }
     void TearDown() override {
         gGlitchActions = 0;
         SetOnlineHooks(OnlineHooks());
+        gRecordingCheckProgram.clear();
         gReplayCameraWidth = 0.0f;
+        gTempSaveName = String("");
         ReplayReset();
         Rec3Reset();
+        ResetHighscoresForTests();
+        OS_Core::LocationAlias("data://", "");
         SetHost(nullptr);
         gConsole.mEnabled = 1;
         std::filesystem::remove_all(root);
     }
 
-    // Plays the level to its win, then ends it; the finished recording.
-    std::string PlayAndEnd() {
-        plazaro.mCurrentLevelId = 12;
-        const std::vector<uint32_t> masks = NoviceMoves();
+    // Plays the level from its start (or from the resume save `resume`
+    // names) with its stored input until it is won or `until` ticks have
+    // run, then ends it, saved as `save` when it is not won; the recording
+    // it finished.
+    std::string Play(const char* resume = nullptr, int until = 1 << 30, const char* save = "PZRESUME-12.sav") {
+        const std::vector<uint32_t> masks = moves;
         EXPECT_FALSE(masks.empty());
         Game* game = new Game();
-        game->StartLevel(String((std::string(ZTP_BUILTIN_DATA) + "/NOVICELEVEL.nubbo").c_str()));
+        game->mSaveName = String(save);
+        if (resume) {
+            gTempSaveName = String(resume);
+            game->mLevelPath = String(services.level.c_str());
+            EXPECT_TRUE(game->Load());
+        } else {
+            game->StartLevel(String(services.level.c_str()));
+        }
         World* world = gWorld;
         EXPECT_NE(world, nullptr);
         if (!world) return "";
-        for (uint32_t mask : masks) {
-            gGlitchActions = mask;
+        while (!world->won && world->tick < until && static_cast<size_t>(world->tick) < masks.size()) {
+            gGlitchActions = masks[static_cast<size_t>(world->tick)];
             ++services.counter;
             world->Update();
         }
         gGlitchActions = 0;
-        EXPECT_TRUE(world->won);
-        EXPECT_EQ(services.wins, 1);
-        // Still being written: nothing goes out.
-        gSender->Update();
-        EXPECT_EQ(WinsForTests()[12].state, 0);
+        if (!world->won) game->SaveAndEnd();
         Services().RecorderLevelEnded(world);
         delete game;
         gWorld = nullptr;
-        return recordings + "/" + Rec3LastFinishedName();
+        return Rec3LastFinishedName();
     }
-    // Updates the sender until the record leaves state 1 (bounded).
-    void SettleSending() {
-        for (int i = 0; i < 1000 && WinsForTests()[12].state == 1; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Updates the sender while the level's record waits for its check or
+    // is being sent (bounded); its state then.
+    int Settle(int level = 12) {
+        for (int i = 0; i < 3000; ++i) {
             gSender->Update();
+            const Win& win = WinsForTests()[level];
+            if (win.state != 0 && win.state != 1) break;
+            if (win.state == 0 && win.retryTime > host.updates) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        return WinsForTests()[level].state;
+    }
+    // The stand-in service (its faults set first) and the sender pointed at
+    // it, the game on community level 12; null when it doesn't start.
+    std::unique_ptr<backend_fixture::BackendFixture> Serve(const char* faults = nullptr) {
+        auto fixture = std::make_unique<backend_fixture::BackendFixture>(root + "/fixture",
+                                                                         std::vector<std::string>{"--token", "tok-12"});
+        if (!fixture->Ready()) return nullptr;
+        if (faults) fixture->Faults(faults);
+        env.Set("QVX_API_URL", fixture->Base().c_str());
+        StartBackendPlazaro();
+        HighscoresStart();
+        plazaro.mCurrentLevelId = 12;
+        return fixture;
     }
     int Posts(const backend_fixture::BackendFixture& fixture) {
         int posts = 0;
@@ -161,6 +213,26 @@ protected:
         }
         return posts;
     }
+    bool Logged(const std::string& start) const {
+        for (const std::string& line : log)
+            if (line.compare(0, start.size(), start) == 0) return true;
+        return false;
+    }
+    // The resume save of a play with the robot moved onto the goal, as a
+    // player would edit the file.
+    void MoveTheRobotOntoTheGoal(const char* save) {
+        const std::string path = Host().FixPath((std::string("sandbox://") + save).c_str());
+        const std::string command = "python3 '" + std::string(ZTP_SOURCE_DIR) +
+                                    "/tests/replay_core/forge_recording.py' save-robot-on-goal '" + path + "' '" +
+                                    path + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+    std::vector<std::string> RecordingsMade() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(recordings))
+            if (entry.path().extension() == ".qvxrec") names.push_back(entry.path().filename());
+        return names;
+    }
 
     std::string root, recordings;
     ScopedEnv env;
@@ -169,56 +241,147 @@ protected:
     ScopedGameServices scopedServices{&services};
     Plazaro plazaro;
     std::vector<std::string> log;
+    std::vector<std::string> told;
+    std::vector<uint32_t> moves = NoviceMoves();
 };
 
 }  // namespace
 
 TEST_F(NoviceUpload, TheWonRunArrivesByteForByte) {
-    backend_fixture::BackendFixture fixture(root + "/fixture", {"--token", "tok-12"});
-    ASSERT_TRUE(fixture.Ready());
-    env.Set("QVX_API_URL", fixture.Base().c_str());
-    StartBackendPlazaro();
-    HighscoresStart();
-    const std::string file = PlayAndEnd();
+    const auto service = Serve();
+    ASSERT_TRUE(service);
+    const backend_fixture::BackendFixture& fixture = *service;
+    const std::string name = Play();
+    const std::string file = recordings + "/" + name;
     ASSERT_TRUE(std::filesystem::exists(file)) << file;
+    EXPECT_EQ(services.wins, 1);
     const std::string pending = ReadAll(Host().FixPath("sandbox://highscores.pending"));
     EXPECT_EQ(pending.substr(0, 3), "12 ");
-    gSender->Update();
-    EXPECT_EQ(WinsForTests()[12].state, 1);
-    SettleSending();
-    EXPECT_EQ(WinsForTests()[12].state, 2);
+    // Nothing is said of it before its check.
+    EXPECT_EQ(std::string(HighscoreMessage(12).c()), "Your run is checked when you leave.");
+    EXPECT_EQ(Settle(), 2);
+    EXPECT_TRUE(Logged("Highscores: the check of the win of level 12: PASSED " + name)) << testing::PrintToString(log);
+    // The check, a game of its own, recorded nothing.
+    EXPECT_EQ(RecordingsMade(), std::vector<std::string>{name});
+    // Sent with the check's timer.
+    EXPECT_TRUE(Logged("Highscores: sending the win of level 12 (636 ticks, " + name)) << testing::PrintToString(log);
     EXPECT_EQ(Posts(fixture), 1);
     const auto uploads = fixture.Uploads();
     ASSERT_EQ(uploads.size(), 1u);
     EXPECT_EQ(Sha256(uploads[0]).substr(0, 64), Sha256(file).substr(0, 64));
-    ReplayReset();
-    EXPECT_TRUE(ReplayOpen(uploads[0]));
     EXPECT_FALSE(std::filesystem::exists(Host().FixPath("sandbox://highscores.pending")));
     EXPECT_EQ(std::string(HighscoreMessage(12).c()),
               "YOUR TIME WILL APPEAR IN THE BEST TIMES ONCE IT HAS BEEN CHECKED");
+    EXPECT_TRUE(told.empty()) << testing::PrintToString(told);
 }
 
 TEST_F(NoviceUpload, AServerErrorIsRetriedAMinuteLater) {
-    backend_fixture::BackendFixture fixture(root + "/fixture", {"--token", "tok-12"});
-    ASSERT_TRUE(fixture.Ready());
-    fixture.Faults("{\"/api/v1/levels/12/runs\":{\"status\":500,\"body\":\"{}\",\"times\":1}}");
-    env.Set("QVX_API_URL", fixture.Base().c_str());
-    StartBackendPlazaro();
-    HighscoresStart();
-    PlayAndEnd();
+    const auto service = Serve("{\"/api/v1/levels/12/runs\":{\"status\":500,\"body\":\"{}\",\"times\":1}}");
+    ASSERT_TRUE(service);
+    const backend_fixture::BackendFixture& fixture = *service;
+    Play();
     host.updates = 100;
-    gSender->Update();
-    SettleSending();
-    EXPECT_EQ(WinsForTests()[12].state, 0);
+    EXPECT_EQ(Settle(), 0);
     const std::string pendingPath = Host().FixPath("sandbox://highscores.pending");
     EXPECT_EQ(ReadAll(pendingPath).substr(0, 3), "12 ");
+    EXPECT_EQ(WinsForTests()[12].retryTime, 100 + 3000);
     host.updates = 100 + 2999;
     gSender->Update();
     EXPECT_EQ(WinsForTests()[12].state, 0);
     host.updates = 100 + 3000;
-    gSender->Update();
-    SettleSending();
-    EXPECT_EQ(WinsForTests()[12].state, 2);
+    EXPECT_EQ(Settle(), 2);
     EXPECT_EQ(Posts(fixture), 2);
     EXPECT_FALSE(std::filesystem::exists(pendingPath));
+}
+
+// A level left (saved) and resumed in one session goes on in its recording;
+// its win is sent once the segment that holds it is written. Judged before
+// that, the file held no win and the run was lost.
+TEST_F(NoviceUpload, AWinAfterALeaveAndResumeInOneSessionIsSent) {
+    const auto service = Serve();
+    ASSERT_TRUE(service);
+    const backend_fixture::BackendFixture& fixture = *service;
+    const std::string first = Play(nullptr, 300);
+    const std::string second = Play("PZRESUME-12.sav");
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(RecordingsMade().size(), 1u);
+    EXPECT_EQ(Settle(), 2);
+    EXPECT_TRUE(Logged("Highscores: sending the win of level 12 (636 ticks, " + second)) << testing::PrintToString(log);
+    EXPECT_EQ(Posts(fixture), 1);
+}
+
+// The resume save edited between a leave and a resume (the robot moved onto
+// the goal): the play goes on in a new file that carries that save, which
+// the check, given that file alone, verifies only from that save. Nothing is
+// sent, the player is told.
+TEST_F(NoviceUpload, AnEditedResumeSaveIsNotSent) {
+    const auto service = Serve();
+    ASSERT_TRUE(service);
+    const backend_fixture::BackendFixture& fixture = *service;
+    std::vector<std::string> recorderLines;
+    void (*sink)(const char*) = gConsoleSink;
+    static std::vector<std::string>* lines;
+    lines = &recorderLines;
+    gConsoleSink = [](const char* line) { lines->push_back(line); };
+    const std::string first = Play(nullptr, 300);
+    MoveTheRobotOntoTheGoal("PZRESUME-12.sav");
+    const std::string apart = Play("PZRESUME-12.sav");
+    gConsoleSink = sink;
+    EXPECT_NE(apart, first);
+    EXPECT_EQ(RecordingsMade().size(), 2u);
+    bool said = false;
+    for (const std::string& line : recorderLines)
+        said = said || line.find("Level: save 1 isn't byte for byte the one recording " + first + " made") == 0;
+    EXPECT_TRUE(said) << testing::PrintToString(recorderLines);
+    // Won at once, far before the play's 636 updates.
+    EXPECT_EQ(services.wins, 1);
+    EXPECT_EQ(Settle(), 3);
+    EXPECT_TRUE(Logged("Highscores: the check of the win of level 12: FROM-SAVE " + apart))
+        << testing::PrintToString(log);
+    EXPECT_EQ(told, std::vector<std::string>{"This run can't be sent: it didn't check from the level's start."});
+    EXPECT_EQ(Posts(fixture), 0);
+    EXPECT_TRUE(fixture.Uploads().empty());
+}
+
+// The player's level under test (a small level made by make_level, its
+// play right held): a genuine win is kept as tested, with the check's win
+// update; one played on from an edited resume save is not, and the page
+// hears why.
+TEST_F(NoviceUpload, OnlyAWinTheCheckPassesIsKeptAsTested) {
+    MakeDirectory(String("sandbox://EXTRALEVELS64/"));
+    const std::string made = std::string(ZTP_MAKE_LEVEL) + " '" + ZTP_NOVICE_TESTS + "/near_goal.txt' '" +
+                             Host().FixPath("sandbox://EXTRALEVELS64/Near.nubbo") + "'";
+    ASSERT_EQ(std::system(made.c_str()), 0) << made;
+    services.level = "sandbox://EXTRALEVELS64/Near.nubbo";
+    moves = NearGoalMoves();
+    plazaro.mTestLevel = String("Near");
+    const auto harvest = [&] {
+        for (int i = 0; i < 3000 && plazaro.mPendingTestRecording.c()[0] != 0; ++i) {
+            HarvestTestWin();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_STREQ(plazaro.mPendingTestRecording.c(), "");
+    };
+    Play(nullptr, 1 << 30, "MLTEST-Near.sav");
+    EXPECT_EQ(services.wins, 1);
+    const int won = plazaro.mTestWinUpdate;
+    EXPECT_GT(won, 20);
+    harvest();
+    EXPECT_EQ(TakeTestWinFailure(), "");
+    LevelPublishing record(String("Near"));
+    EXPECT_EQ(record.testedWin, won);
+    EXPECT_FALSE(record.testedDied);
+    EXPECT_TRUE(record.Tested(MyLevelFingerprint(String("Near"))));
+
+    // Again, from an edited save: won at once.
+    record.testedWorld = 0;
+    record.Save();
+    Play(nullptr, 20, "MLTEST-Near.sav");
+    MoveTheRobotOntoTheGoal("MLTEST-Near.sav");
+    Play("MLTEST-Near.sav", 1 << 30, "MLTEST-Near.sav");
+    EXPECT_EQ(services.wins, 2);
+    EXPECT_LT(plazaro.mTestWinUpdate, won);
+    harvest();
+    EXPECT_EQ(TakeTestWinFailure(), "it didn't check from the level's start");
+    EXPECT_FALSE(LevelPublishing(String("Near")).Tested(MyLevelFingerprint(String("Near"))));
 }

@@ -1,6 +1,7 @@
 // The game as a child process: a win left in highscores.pending by an
-// earlier session is sent to the fixture service; a kill while the upload
-// waits keeps the line; the next start sends it once and deletes the file.
+// earlier session is checked by the game and sent to the fixture service
+// with the check's figures; a kill while the upload waits keeps the line;
+// the next start sends it once and deletes the file.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -46,6 +47,18 @@ protected:
         std::filesystem::remove_all(home, ignored);
     }
     std::string Sandbox() const { return home + "/data/QuorletVantorium/_sandbox"; }
+    // A recording of NOVICELEVEL (a fixture) under recordings/ as name, with
+    // the copy of its level the game kept when it was won.
+    std::string Recorded(const char* fixture, const std::string& name) const {
+        const std::string recording =
+            ReadAll(std::string(ZTP_SOURCE_DIR "/tests/fixtures/recordings/") + fixture + ".qvxrec");
+        std::ofstream(Sandbox() + "/recordings/" + name, std::ios::binary) << recording;
+        std::filesystem::create_directories(Sandbox() + "/recordings/levels");
+        std::filesystem::copy_file(ZTP_SOURCE_DIR "/tests/fixtures/recordings/levels/2c164df2.nubbo",
+                                   Sandbox() + "/recordings/levels/2c164df2.nubbo",
+                                   std::filesystem::copy_options::overwrite_existing);
+        return recording;
+    }
 
     void Start(const std::string& url, int run) {
         // The token as an older version left it in the file.
@@ -102,11 +115,11 @@ protected:
 }  // namespace
 
 TEST_F(PendingRun, PendingWinSurvivesAKillAndIsSentOnceNextTime) {
-    // A whole play up to its win: the one kind of run the game sends.
-    const std::string recording = ReadAll(ZTP_SOURCE_DIR "/tests/fixtures/recordings/NOVICELEVEL.qvxrec");
+    // A whole play up to its win: the one kind of run the game sends. The
+    // line claims 4,567 ticks; the check finds 636.
+    const std::string recording = Recorded("NOVICELEVEL", "run-12.qvxrec");
     ASSERT_FALSE(recording.empty());
-    std::ofstream(Sandbox() + "/recordings/run-12.qvxrec", std::ios::binary) << recording;
-    const std::string pending = "12 4567 run-12.qvxrec\n";
+    const std::string pending = "12 4567 run-12.qvxrec 2c164df2\n";
     std::ofstream(Sandbox() + "/highscores.pending") << pending;
 
     backend_fixture::BackendFixture fixture(home + "/fixture", {"--token", kToken});
@@ -134,7 +147,8 @@ TEST_F(PendingRun, PendingWinSurvivesAKillAndIsSentOnceNextTime) {
     EXPECT_NE(log.find("Highscores: the win of level 12 (4567 ticks, run-12.qvxrec) from an earlier session is still "
                        "to be sent"),
               std::string::npos);
-    EXPECT_NE(log.find("Highscores: sending the win of level 12 (4567 ticks, run-12.qvxrec, " +
+    EXPECT_NE(log.find("Highscores: the check of the win of level 12: PASSED run-12.qvxrec"), std::string::npos);
+    EXPECT_NE(log.find("Highscores: sending the win of level 12 (636 ticks, run-12.qvxrec, " +
                        std::to_string(recording.size()) + " bytes)"),
               std::string::npos);
     // The token never reaches the console or the log.
@@ -145,25 +159,26 @@ TEST_F(PendingRun, PendingWinSurvivesAKillAndIsSentOnceNextTime) {
 namespace {
 
 // A pending win whose recording goes on from a save (the play before it in
-// another file) is no whole play: the game drops it with a line and never
-// sends it.
+// another file) is no whole play: the game's check verifies it from that
+// save only, and the game drops it with a line and never sends it. A line
+// of an older game, which names no level content, is dropped too.
 TEST_F(PendingRun, ARunFromASaveIsNeverSent) {
-    const std::string recording = ReadAll(ZTP_SOURCE_DIR "/tests/fixtures/recordings/NOVICELEVEL_CARRIED.qvxrec");
-    ASSERT_FALSE(recording.empty());
-    std::ofstream(Sandbox() + "/recordings/run-12.qvxrec", std::ios::binary) << recording;
-    std::ofstream(Sandbox() + "/highscores.pending") << "12 4567 run-12.qvxrec\n";
+    ASSERT_FALSE(Recorded("NOVICELEVEL_CARRIED", "run-12.qvxrec").empty());
+    Recorded("NOVICELEVEL", "run-13.qvxrec");
+    std::ofstream(Sandbox() + "/highscores.pending") << "12 4567 run-12.qvxrec 2c164df2\n13 636 run-13.qvxrec\n";
     backend_fixture::BackendFixture fixture(home + "/fixture", {"--token", kToken});
     ASSERT_TRUE(fixture.Ready());
     Start(fixture.Base(), 1);
     const std::string logFile = Sandbox() + "/logs/game.log";
-    const std::string dropped =
-        "Highscores: the win of level 12 isn't sent: its recording goes on from a save, the play before it in "
-        "another recording: a check can't play it whole";
-    ASSERT_TRUE(WaitFor([&] { return ReadAll(logFile).find(dropped) != std::string::npos; }))
-        << ReadAll(outFile) << ReadAll(logFile);
+    for (const std::string dropped :
+         {"Highscores: the win of level 12 isn't sent: it didn't check from the level's start",
+          "Highscores: the win of level 13 isn't sent: the game doesn't know which level's content it was won on"})
+        ASSERT_TRUE(WaitFor([&] { return ReadAll(logFile).find(dropped) != std::string::npos; }))
+            << ReadAll(outFile) << ReadAll(logFile);
     EXPECT_TRUE(WaitFor([&] { return !std::filesystem::exists(Sandbox() + "/highscores.pending"); }, 10));
     Kill(SIGTERM);
     EXPECT_EQ(Posts(fixture), 0);
+    EXPECT_TRUE(fixture.Uploads().empty());
 }
 
 }  // namespace

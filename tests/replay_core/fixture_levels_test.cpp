@@ -11,6 +11,7 @@
 #include <string>
 
 #include "game/replay/replay.h"
+#include "tests/support/blank_replay.h"
 #include "tests/support/command_output.h"
 #include "tests/support/temp_files.h"
 
@@ -29,14 +30,13 @@ TEST(RecordingFixtureLevels, EachLevelCopyIsTheBuiltLevel) {
         const std::string name = entry.path().stem().string();
         const std::string bytes = ReadAll(entry.path().string());
         ReplayReset();
-        gReplayPath = entry.path().string();
         ::testing::internal::CaptureStdout();
-        const bool ok = LoadRecording3(bytes.data(), bytes.size());
+        const bool ok = ReplayFromBytes(bytes, entry.path().string());
         const std::string out = ::testing::internal::GetCapturedStdout();
         ASSERT_TRUE(ok) << out;
         // The built level the recording played: "data://NAME.nubbo", or a
         // test level NAME.nubbo made from sources/NAME.txt.
-        const std::string levelFile = gHeader["level_file"];
+        const std::string levelFile = gReplay->chain.play.header["level_file"];
         std::string built;
         if (levelFile.rfind("data://", 0) == 0) {
             built = ReadAll(std::string(ZTP_BUILTIN_DATA) + "/" + levelFile.substr(7));
@@ -50,9 +50,9 @@ TEST(RecordingFixtureLevels, EachLevelCopyIsTheBuiltLevel) {
                 << name;
             built = ReadAll(made);
         }
-        const std::string copy = ReadAll((fixtures / gHeader["level_copy"]).string());
+        const std::string copy = ReadAll((fixtures / gReplay->chain.play.header["level_copy"]).string());
         ASSERT_FALSE(built.empty()) << name;
-        EXPECT_TRUE(copy == built) << name << ": the stored level copy " << gHeader["level_copy"]
+        EXPECT_TRUE(copy == built) << name << ": the stored level copy " << gReplay->chain.play.header["level_copy"]
                                    << " is not the built level; rerun tests/fixtures/recordings/make_fixtures.sh";
         ++checked;
     }
@@ -67,8 +67,8 @@ namespace {
 // The records as tools/recording_model.py prints them.
 std::string Describe() {
     std::string out;
-    for (const auto& [key, value] : gHeader) out += "H " + key + " " + value + "\n";
-    for (const ReplayRecord& r : gReplayRecords) {
+    for (const auto& [key, value] : gReplay->chain.play.header) out += "H " + key + " " + value + "\n";
+    for (const ReplayRecord& r : gReplay->Records()) {
         char key[32] = "- -";
         if (r.hasKeyframe) std::snprintf(key, sizeof key, "%d %08x", r.keyTimer, r.keyHash);
         char zoom[16] = "-";
@@ -88,13 +88,13 @@ TEST(RecordingModelCrossCheck, TheReaderAgreesWithThePythonModel) {
     // One won play, one of two segments, a long one, one of format 3, one
     // that carries the save it begins from, one with a save made before a
     // segment's first update.
-    for (const char* name : {"NOVICELEVEL", "NOVICELEVEL_RESUMED", "DISARMED", "NOVICELEVEL_KEYS", "NOVICELEVEL_CARRIED",
-                             "NOVICELEVEL_RESUMED_AGAIN"}) {
+    for (const char* name : {"NOVICELEVEL", "NOVICELEVEL_RESUMED", "DISARMED", "NOVICELEVEL_KEYS",
+                             "NOVICELEVEL_CARRIED", "NOVICELEVEL_RESUMED_AGAIN"}) {
         const std::filesystem::directory_entry entry(fixtures / (std::string(name) + ".qvxrec"));
         const std::string bytes = ReadAll(entry.path().string());
         ReplayReset();
         ::testing::internal::CaptureStdout();
-        ASSERT_TRUE(LoadRecording3(bytes.data(), bytes.size()));
+        ASSERT_TRUE(ReplayFromBytes(bytes, "run.qvxrec"));
         ::testing::internal::GetCapturedStdout();
         const std::string model = CommandOutput(std::string(ZTP_PYTHON) + " " + ZTP_SOURCE_DIR +
                                                 "/tools/recording_model.py records '" + entry.path().string() + "'");
@@ -116,17 +116,17 @@ TEST(RecordingFixtureLevels, EachPlayIsLongAndUsesEveryControl) {
         const std::string bytes = ReadAll((fixtures / (std::string(name) + ".qvxrec")).string());
         ReplayReset();
         ::testing::internal::CaptureStdout();
-        const bool loaded = LoadRecording3(bytes.data(), bytes.size());
+        const bool loaded = ReplayFromBytes(bytes, "run.qvxrec");
         ::testing::internal::GetCapturedStdout();
         ASSERT_TRUE(loaded) << name;
         int updates = 0;
         uint32_t used = 0;
-        for (const ReplayRecord& r : gReplayRecords) {
+        for (const ReplayRecord& r : gReplay->Records()) {
             if (r.kind != 'T') continue;
             ++updates;
             used |= r.inputs;
         }
-        const bool won = gReplayRecords.back().name == "won";
+        const bool won = gReplay->Records().back().name == "won";
         EXPECT_TRUE(won || updates >= 3000) << name << ": " << updates << " updates";
         for (uint32_t control : {0x1u, 0x2u, 0x4u, 0x8u, 0x10u})
             EXPECT_NE(used & control, 0u) << name << " never uses control " << control;

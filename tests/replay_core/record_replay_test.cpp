@@ -14,11 +14,14 @@
 #include <vector>
 
 #include "engine/app/kesp_console.h"
+#include "engine/foundation/host.h"
+#include "engine/platform/os_core_files.h"
 #include "engine/platform/platform_host.h"
 #include "game/entities/robot.h"
 #include "game/replay/rec3_state.h"
 #include "game/replay/replay.h"
 #include "game/world/world.h"
+#include "tests/support/blank_replay.h"
 #include "tests/support/counting_recorder.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/world_text.h"
@@ -63,6 +66,10 @@ protected:
         env.Set("QVX_RECORDINGS", folder.c_str());
         env.Set("ZTP_REPLAY_INPUTS", nullptr);
         env.Set("TZ", "UTC");
+        // The saves made go to a per-user folder of the case's own.
+        env.Set("HOME", folder.c_str());
+        env.Set("XDG_DATA_HOME", (folder + "/data").c_str());
+        OS_Core::ResetFolderCache();
         ReplayReset();
         Rec3Reset();
         gExitCode = -1;
@@ -108,6 +115,15 @@ protected:
         Services().RecorderLevelEnded(world.get());
         return folder + "/" + Rec3LastFinishedName();
     }
+    // A resume save made at "sandbox://" + name holding bytes: recorded, and
+    // the one the next resume loads.
+    void SaveMade(const std::string& name, const std::string& bytes = "a resume save") {
+        const std::string path = Host().FixPath(("sandbox://" + name).c_str());
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        Services().RecorderSaved(String(("sandbox://" + name).c_str()), bytes);
+        gTempSaveName = String(name.c_str());
+    }
     bool Load(const std::string& path) {
         ReplayReset();
         ::testing::internal::CaptureStdout();
@@ -145,16 +161,16 @@ TEST_F(RecordingWriter, FileNameHeaderAndNoLevelCopyOfAnUnreadableLevel) {
     EXPECT_EQ(name.substr(19), "_TEST.qvxrec");
     EXPECT_FALSE(std::filesystem::exists(folder + "/levels") && !std::filesystem::is_empty(folder + "/levels"));
     ASSERT_TRUE(Load(path));
-    EXPECT_EQ(gHeader["level_source"], "builtin");
-    EXPECT_EQ(gHeader["title"], "TEST");
-    EXPECT_EQ(gHeader["level_file"], "data://TEST.nubbo");
-    EXPECT_EQ(gHeader["seed"], "777");
-    EXPECT_EQ(gHeader["physics_version"], "1");
-    EXPECT_EQ(gHeader["resolution"], "569x320");
-    EXPECT_EQ(gReplayRecords.size(), 22u);  // S, 20 T, X
-    EXPECT_EQ(gReplayRecords.back().name, "left");
+    EXPECT_EQ(gReplay->chain.play.header["level_source"], "builtin");
+    EXPECT_EQ(gReplay->chain.play.header["title"], "TEST");
+    EXPECT_EQ(gReplay->chain.play.header["level_file"], "data://TEST.nubbo");
+    EXPECT_EQ(gReplay->chain.play.header["seed"], "777");
+    EXPECT_EQ(gReplay->chain.play.header["physics_version"], "1");
+    EXPECT_EQ(gReplay->chain.play.header["resolution"], "569x320");
+    EXPECT_EQ(gReplay->Records().size(), 22u);  // S, 20 T, X
+    EXPECT_EQ(gReplay->Records().back().name, "left");
     // The counter advanced one a tick: no clock marks.
-    for (size_t i = 1; i <= 20; ++i) EXPECT_EQ(gReplayRecords[i].frame, 1000u + i);
+    for (size_t i = 1; i <= 20; ++i) EXPECT_EQ(gReplay->Records()[i].frame, 1000u + i);
 }
 
 // A level that did not start (the one cell saying why it was refused) is no
@@ -178,7 +194,7 @@ TEST_F(RecordingWriter, TwoSegmentsOfOnePlay) {
     const String identity = Services().RecorderSaveIdentity(&number);
     EXPECT_EQ(number, 1);
     EXPECT_EQ(std::string(identity.c()), Rec3OpenNameNow());
-    Services().RecorderSaved(String("sandbox://RESUME_TEST.sav"));
+    SaveMade("RESUME_TEST.sav");
     Services().RecorderLevelEnded(world.get());
     const std::string name = Rec3LastFinishedName();
 
@@ -193,7 +209,7 @@ TEST_F(RecordingWriter, TwoSegmentsOfOnePlay) {
 
     ASSERT_TRUE(Load(folder + "/" + name));
     std::string kinds;
-    const std::vector<ReplayRecord> records = gReplayRecords.Expanded();
+    const std::vector<ReplayRecord> records = gReplay->Records().Expanded();
     std::vector<const ReplayRecord*> keyed;
     for (const ReplayRecord& r : records) {
         if (r.kind != 'T') kinds += r.kind;
@@ -215,8 +231,8 @@ TEST_F(RecordingWriter, TwoSegmentsOfOnePlay) {
     ASSERT_NE(save, nullptr);
     EXPECT_EQ(save->line, "E 1200 save 1 between");
     EXPECT_EQ(end1->name, "saved");
-    EXPECT_EQ(gReplayRecords.back().name, "won");
-    EXPECT_EQ(gReplayRecords[gReplayRecords.size() - 15].kind, 'R');
+    EXPECT_EQ(gReplay->Records().back().name, "won");
+    EXPECT_EQ(gReplay->Records()[gReplay->Records().size() - 15].kind, 'R');
 }
 
 TEST_F(RecordingWriter, NegativeNumbersAreTenByteVarints) {
@@ -244,7 +260,7 @@ TEST_F(RecordingWriter, ClockMarksWhereTheCounterJumped) {
     Services().RecorderLevelEnded(world.get());
     ASSERT_TRUE(Load(folder + "/" + Rec3LastFinishedName()));
     const uint32_t frames[6] = {1001, 1002, 1003, 1008, 1009, 1007};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(gReplayRecords[1 + i].frame, frames[i]) << i;
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(gReplay->Records()[1 + i].frame, frames[i]) << i;
 }
 
 TEST_F(RecordingWriter, ZoomChangesOnlyInPhysicsOne) {
@@ -261,14 +277,14 @@ TEST_F(RecordingWriter, ZoomChangesOnlyInPhysicsOne) {
         Services().RecorderLevelEnded(world.get());
         ASSERT_TRUE(Load(folder + "/" + Rec3LastFinishedName()));
         int zooms = 0;
-        for (const ReplayRecord& r : gReplayRecords)
+        for (const ReplayRecord& r : gReplay->Records())
             if (r.hasZoom) {
                 ++zooms;
                 EXPECT_EQ(r.zoomBits, 0x40000000u);  // 2.0f
                 EXPECT_EQ(r.tick, 3u);
             }
         EXPECT_EQ(zooms, physics == 1 ? 1 : 0) << physics;
-        EXPECT_EQ(gHeader.count("resolution"), physics == 1 ? 1u : 0u) << physics;
+        EXPECT_EQ(gReplay->chain.play.header.count("resolution"), physics == 1 ? 1u : 0u) << physics;
     }
 }
 
@@ -278,12 +294,12 @@ TEST_F(RecordingWriter, NamesAndSavesWithoutANumber) {
     const std::string name = Rec3OpenNameNow();
     EXPECT_EQ(name.substr(name.size() - 8), "_.qvxrec") << name;
     // A save before any number was handed out records nothing.
-    Services().RecorderSaved(String("sandbox://x.sav"));
+    SaveMade("x.sav");
     Ticks(1);
     Services().RecorderLevelEnded(world.get());
     ASSERT_TRUE(Load(folder + "/" + name));
-    for (const ReplayRecord& r : gReplayRecords) EXPECT_NE(r.kind, 'E');
-    EXPECT_EQ(gReplayRecords.back().name, "left");
+    for (const ReplayRecord& r : gReplay->Records()) EXPECT_NE(r.kind, 'E');
+    EXPECT_EQ(gReplay->Records().back().name, "left");
     // Odd bytes of the stem become '_'.
     ReplayReset();
     NewWorld();
@@ -291,7 +307,7 @@ TEST_F(RecordingWriter, NamesAndSavesWithoutANumber) {
     EXPECT_EQ(Rec3OpenNameNow().substr(19), "_el_v2.qvxrec");
     Services().RecorderLevelEnded(world.get());
     ASSERT_TRUE(Load(folder + "/" + Rec3LastFinishedName()));
-    EXPECT_EQ(gHeader["level_source"], "file");
+    EXPECT_EQ(gReplay->chain.play.header["level_source"], "file");
 }
 
 TEST_F(RecordingWriter, AResumeNamingAnotherRecordingContinuesItsFile) {
@@ -300,7 +316,7 @@ TEST_F(RecordingWriter, AResumeNamingAnotherRecordingContinuesItsFile) {
     Ticks(5);
     int number = 0;
     Services().RecorderSaveIdentity(&number);
-    Services().RecorderSaved(String("sandbox://a.sav"));
+    SaveMade("a.sav");
     Services().RecorderLevelEnded(world.get());
     const std::string first = Rec3LastFinishedName();
     // Another play opens another recording.
@@ -315,15 +331,16 @@ TEST_F(RecordingWriter, AResumeNamingAnotherRecordingContinuesItsFile) {
     Ticks(1);
     Services().RecorderSaveIdentity(&number);
     EXPECT_EQ(number, 2);
-    Services().RecorderSaved(String("sandbox://a.sav"));
+    SaveMade("a.sav");
     Services().RecorderLevelEnded(world.get());
     ASSERT_TRUE(Load(folder + "/" + first));
     std::string kinds;
-    for (const ReplayRecord& r : gReplayRecords)
+    for (const ReplayRecord& r : gReplay->Records())
         if (r.kind != 'T') kinds += r.kind;
     EXPECT_EQ(kinds, "SEXRSEX");
     ReplayReset();
-    // A name with a folder in it records nothing.
+    // A name with a folder in it, and no save to carry, records nothing.
+    gTempSaveName = String("");
     Services().RecorderLoadedIdentity(String("../x.qvxrec"), 1);
     Services().RecorderLevelResumed(world.get());
     EXPECT_EQ(Rec3OpenNameNow(), first);
@@ -386,7 +403,7 @@ TEST_F(RecordingWriter, AResumeFromASaveTheFileLacksGoesIntoANewFile) {
     const auto save = [&] {
         int number = 0;
         Services().RecorderSaveIdentity(&number);
-        Services().RecorderSaved(String("sandbox://RESUME_TEST.sav"));
+        SaveMade("RESUME_TEST.sav", saveBytes);
         return number;
     };
     const auto resume = [&](const std::string& name, int number) {
@@ -396,12 +413,11 @@ TEST_F(RecordingWriter, AResumeFromASaveTheFileLacksGoesIntoANewFile) {
     const auto outline = [&](const std::string& name) {
         const std::string bytes = ReadFile(folder + "/" + name);
         ReplayReset();
-        gReplayPath = name;
         ::testing::internal::CaptureStdout();
-        LoadRecording3(bytes.data(), bytes.size());
+        ReplayFromBytes(bytes, name);
         ::testing::internal::GetCapturedStdout();
         std::string kinds;
-        for (const ReplayRecord& r : gReplayRecords.Expanded())
+        for (const ReplayRecord& r : gReplay->Records().Expanded())
             if (r.kind != 'T') kinds += r.kind == 'R' ? "R" + std::to_string(r.number) : std::string(1, r.kind);
         ReplayReset();
         return kinds;
@@ -477,8 +493,67 @@ TEST_F(RecordingWriter, AResumeFromASaveTheFileLacksGoesIntoANewFile) {
     ::testing::internal::CaptureStdout();
     EXPECT_TRUE(ReplayOpen(folder + "/" + apart));
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(gReplayCarriedSave, saveBytes);
-    EXPECT_EQ(gHeader["carried_from"], name);
+    EXPECT_EQ(gReplay->chain.play.carriedSave, saveBytes);
+    EXPECT_EQ(gReplay->chain.play.header["carried_from"], name);
+    gConsoleSink = previous;
+}
+
+// A resume goes on in the recording that made its save only when the save
+// is byte for byte the one made (its SHA-256 noted at the save): an edited
+// save, or a recording of an older game that noted none, goes on in a new
+// file carrying the save, which a check plays from that save alone.
+TEST_F(RecordingWriter, AResumeGoesOnInItsFileOnlyFromTheSaveItMade) {
+    const std::string made = std::string("a resume save\0of some bytes", 27);
+    NewWorld();
+    Services().RecorderLevelStarted(world.get(), String("data://TEST.nubbo"), false);
+    Ticks(5);
+    int number = 0;
+    Services().RecorderSaveIdentity(&number);
+    SaveMade("RESUME_TEST.sav", made);
+    Services().RecorderLevelEnded(world.get());
+    const std::string name = Rec3LastFinishedName();
+    // A recording of an older game: the fixture made before saves were noted.
+    const std::string older = "20250101-000000-000_NOVICELEVEL.qvxrec";
+    std::filesystem::copy_file(std::string(ZTP_SOURCE_DIR) + "/tests/fixtures/recordings/NOVICELEVEL_RESUMED.qvxrec",
+                               folder + "/" + older);
+    std::string edited = made;
+    edited[3] ^= 1;
+    const struct {
+        const char* what;
+        std::string recording, save, why;
+    } cases[] = {
+        {"the save as made", name, made, ""},
+        {"a byte of it changed", name, edited, "save 1 isn't byte for byte the one recording " + name + " made"},
+        {"a byte more", name, made + "x", "save 1 isn't byte for byte the one recording " + name + " made"},
+        {"an older game's recording", older, made,
+         "recording " + older + " noted no SHA-256 of save 1 (a recording of an older game)"},
+    };
+    void (*previous)(const char*) = gConsoleSink;
+    gConsoleSink = KeepLine;
+    for (const auto& c : cases) {
+        gLogged.clear();
+        std::ofstream(Host().FixPath("sandbox://RESUME_TEST.sav"), std::ios::binary | std::ios::trunc) << c.save;
+        gTempSaveName = String("RESUME_TEST.sav");
+        NewWorld();
+        Services().RecorderLoadedIdentity(String(c.recording.c_str()), 1);
+        Services().RecorderLevelResumed(world.get());
+        const std::string open = Rec3OpenNameNow();
+        Ticks(2);
+        Services().RecorderLevelEnded(world.get());
+        if (c.why.empty()) {
+            EXPECT_EQ(open, c.recording) << c.what;
+            continue;
+        }
+        EXPECT_NE(open, c.recording) << c.what;
+        EXPECT_EQ(std::count(gLogged.begin(), gLogged.end(),
+                             "Level: " + c.why + "; this play is recorded in " + open + ", which carries save 1"),
+                  1)
+            << c.what;
+        Recording apart;
+        ASSERT_TRUE(ReadRecordingFile(folder + "/" + open, apart, nullptr)) << c.what;
+        EXPECT_EQ(apart.carriedSave, c.save) << c.what;
+        EXPECT_EQ(apart.Header("carried_from"), c.recording) << c.what;
+    }
     gConsoleSink = previous;
 }
 
@@ -542,10 +617,10 @@ TEST_F(RecordingWriter, ReplayOfTheRecordingPasses) {
 TEST_F(RecordingWriter, AChangedInputFailsAtTheNextKeyframe) {
     const std::string path = Record(700);
     ASSERT_TRUE(Load(path));
-    std::vector<ReplayRecord> records = gReplayRecords.Expanded();
+    std::vector<ReplayRecord> records = gReplay->Records().Expanded();
     for (ReplayRecord& r : records)
         if (r.kind == 'T' && r.tick >= 490 && r.tick < 500) r.inputs = World::kActRight | World::kActJump;
-    gReplayRecords = records;
+    gReplay->Records() = records;
     const std::string report = Replay(5000);
     EXPECT_EQ(gExitCode, 1) << report;
     EXPECT_EQ(report.rfind("REPLAY FAILED ", 0), 0u) << report;

@@ -18,6 +18,7 @@
 
 #include "game/replay/recording_wire.h"
 #include "game/replay/replay.h"
+#include "tests/support/blank_replay.h"
 #include "tests/support/heap_in_use.h"
 #include "tests/support/hostile_recordings.h"
 #include "tests/support/temp_files.h"
@@ -132,22 +133,18 @@ private:
 
 class RecordingReader : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ReplayReset();
-        gReplayPath = "run.qvxrec";
-    }
+    void SetUp() override { ReplayReset(); }
     void TearDown() override { ReplayReset(); }
     KeptBounds bounds;
     bool Load(const std::string& bytes) {
         ::testing::internal::CaptureStdout();
-        const bool ok = LoadRecording3(bytes.data(), bytes.size());
+        const bool ok = ReplayFromBytes(bytes, "run.qvxrec");
         output = ::testing::internal::GetCapturedStdout();
         return ok;
     }
     // Loads bytes afresh: read, or refused with the refusal given.
     bool LoadsOrRefuses(const std::string& bytes, const char* refusal, const char* name) {
         ReplayReset();
-        gReplayPath = "run.qvxrec";
         const bool read = Load(bytes);
         if (refusal) {
             EXPECT_FALSE(read) << name;
@@ -159,7 +156,7 @@ protected:
     }
     std::string Kinds() const {
         std::string k;
-        for (const ReplayRecord& r : gReplayRecords) k += r.kind;
+        for (const ReplayRecord& r : gReplay->Records()) k += r.kind;
         return k;
     }
     std::string output;
@@ -168,22 +165,22 @@ protected:
 TEST_F(RecordingReader, HeaderValues) {
     Seg s;
     ASSERT_TRUE(Load(File({s})));
-    EXPECT_EQ(gHeader["format"], "4");
-    EXPECT_EQ(gHeader["level_hash"], "12345678");
-    EXPECT_EQ(gHeader["level_copy"], "levels/12345678.nubbo");
-    EXPECT_EQ(gHeader["level_source"], "builtin");
-    EXPECT_EQ(gHeader["game_type"], "-3");
-    EXPECT_EQ(gHeader["seed"], "-123456");
-    EXPECT_EQ(gHeader["resolution"], "569x320");
-    EXPECT_EQ(gHeader["started"], "1970-01-02T00:00:01+0000");
-    EXPECT_EQ(gHeader["resumed"], "0");
-    EXPECT_EQ(gHeader.count("level_version"), 0u);
-    EXPECT_TRUE(gReplayActions);
+    EXPECT_EQ(gReplay->chain.play.header["format"], "4");
+    EXPECT_EQ(gReplay->chain.play.header["level_hash"], "12345678");
+    EXPECT_EQ(gReplay->chain.play.header["level_copy"], "levels/12345678.nubbo");
+    EXPECT_EQ(gReplay->chain.play.header["level_source"], "builtin");
+    EXPECT_EQ(gReplay->chain.play.header["game_type"], "-3");
+    EXPECT_EQ(gReplay->chain.play.header["seed"], "-123456");
+    EXPECT_EQ(gReplay->chain.play.header["resolution"], "569x320");
+    EXPECT_EQ(gReplay->chain.play.header["started"], "1970-01-02T00:00:01+0000");
+    EXPECT_EQ(gReplay->chain.play.header["resumed"], "0");
+    EXPECT_EQ(gReplay->chain.play.header.count("level_version"), 0u);
+    EXPECT_TRUE(gReplay->chain.play.actions);
     // A segment with 0 updates: start and end only.
     EXPECT_EQ(Kinds(), "SX");
-    EXPECT_TRUE(gReplayRecords[0].hasKeyframe);
-    EXPECT_EQ(gReplayRecords[0].keyTimer, 100);
-    EXPECT_EQ(gReplayRecords[1].line, "END left");
+    EXPECT_TRUE(gReplay->Records()[0].hasKeyframe);
+    EXPECT_EQ(gReplay->Records()[0].keyTimer, 100);
+    EXPECT_EQ(gReplay->Records()[1].line, "END left");
 }
 
 TEST_F(RecordingReader, TheLastWholeFormatFieldCounts) {
@@ -210,7 +207,7 @@ TEST_F(RecordingReader, TheLastWholeFormatFieldCounts) {
         ReplayReset();
         EXPECT_EQ(Load(c.bytes), c.loads) << output;
         if (!c.loads) continue;
-        EXPECT_EQ(gReplayActions, c.actions);
+        EXPECT_EQ(gReplay->chain.play.actions, c.actions);
         EXPECT_EQ(Kinds(), c.kinds);
     }
 }
@@ -220,9 +217,9 @@ TEST_F(RecordingReader, FlagFieldsOfValueZero) {
     U64(extra, 10, 0);
     U64(extra, 15, 0);
     ASSERT_TRUE(Load(File({Seg{}}, 3, extra)));
-    EXPECT_EQ(gHeader.count("level_version"), 0u);
-    EXPECT_EQ(gHeader["touch_controls"], "0");
-    EXPECT_FALSE(gReplayActions);
+    EXPECT_EQ(gReplay->chain.play.header.count("level_version"), 0u);
+    EXPECT_EQ(gReplay->chain.play.header["touch_controls"], "0");
+    EXPECT_FALSE(gReplay->chain.play.actions);
 }
 
 TEST_F(RecordingReader, InputsAndPressedBits) {
@@ -237,7 +234,7 @@ TEST_F(RecordingReader, InputsAndPressedBits) {
     const uint32_t inputs[3] = {0, 4, 4};
     const uint32_t pressed[3] = {0, 4, 0};
     for (int i = 0; i < 3; ++i) {
-        const ReplayRecord& t = gReplayRecords[1 + i];
+        const ReplayRecord& t = gReplay->Records()[1 + i];
         EXPECT_EQ(t.inputs, inputs[i]);
         EXPECT_EQ(t.pressed, pressed[i]);
         EXPECT_EQ(t.tick, 11u + i);
@@ -254,7 +251,7 @@ TEST_F(RecordingReader, ClockMarksAddSkipsFromTheirUpdate) {
     s.clockSkips = {3, -2};
     ASSERT_TRUE(Load(File({s})));
     const uint32_t frames[5] = {101, 105, 106, 105, 106};
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(gReplayRecords[1 + i].frame, frames[i]) << i;
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(gReplay->Records()[1 + i].frame, frames[i]) << i;
 }
 
 TEST_F(RecordingReader, EventsAroundTheirTickRecord) {
@@ -265,13 +262,13 @@ TEST_F(RecordingReader, EventsAroundTheirTickRecord) {
     ASSERT_TRUE(Load(File({s})));
     // E hurt, E save inside before T 6; E save between after it.
     ASSERT_EQ(Kinds(), "STTTTTEETETX");
-    EXPECT_EQ(gReplayRecords[6].line, "E 6 hurt");
-    EXPECT_EQ(gReplayRecords[7].line, "E 6 save 1 inside");
-    EXPECT_EQ(gReplayRecords[9].line, "E 6 save 2 between");
-    EXPECT_EQ(gReplayRecords[9].place, "between");
-    EXPECT_EQ(gReplayRecords[9].number, 2);
-    EXPECT_TRUE(gReplayRecords[10].hasZoom);
-    EXPECT_EQ(gReplayRecords[10].zoomBits, 0x3F800000u);
+    EXPECT_EQ(gReplay->Records()[6].line, "E 6 hurt");
+    EXPECT_EQ(gReplay->Records()[7].line, "E 6 save 1 inside");
+    EXPECT_EQ(gReplay->Records()[9].line, "E 6 save 2 between");
+    EXPECT_EQ(gReplay->Records()[9].place, "between");
+    EXPECT_EQ(gReplay->Records()[9].number, 2);
+    EXPECT_TRUE(gReplay->Records()[10].hasZoom);
+    EXPECT_EQ(gReplay->Records()[10].zoomBits, 0x3F800000u);
 }
 
 TEST_F(RecordingReader, TheLaterOfTwoKeyframesWins) {
@@ -279,12 +276,12 @@ TEST_F(RecordingReader, TheLaterOfTwoKeyframesWins) {
     s.updates = 500;
     s.keyframes = Keyframe(10, 500, 1, 0x11) + Keyframe(10, 500, 2, 0x22);
     ASSERT_TRUE(Load(File({s})));
-    const ReplayRecord& last = gReplayRecords[500];
+    const ReplayRecord& last = gReplay->Records()[500];
     ASSERT_EQ(last.kind, 'T');
     EXPECT_TRUE(last.hasKeyframe);
     EXPECT_EQ(last.keyHash, 0x22u);
     EXPECT_EQ(last.keyTimer, 2);
-    EXPECT_FALSE(gReplayRecords[499].hasKeyframe);
+    EXPECT_FALSE(gReplay->Records()[499].hasKeyframe);
 }
 
 TEST_F(RecordingReader, RestoreAndDirmodBeforeTheSegment) {
@@ -298,10 +295,10 @@ TEST_F(RecordingReader, RestoreAndDirmodBeforeTheSegment) {
     b.reason = 1;
     ASSERT_TRUE(Load(File({a, b})));
     ASSERT_EQ(Kinds(), "STXRDSTX");
-    EXPECT_EQ(gReplayRecords[2].name, "saved");
-    EXPECT_EQ(gReplayRecords[3].line, "RESTORE 1");
-    EXPECT_EQ(gReplayRecords[4].name, "xy");
-    EXPECT_EQ(gReplayRecords[7].name, "won");
+    EXPECT_EQ(gReplay->Records()[2].name, "saved");
+    EXPECT_EQ(gReplay->Records()[3].line, "RESTORE 1");
+    EXPECT_EQ(gReplay->Records()[4].name, "xy");
+    EXPECT_EQ(gReplay->Records()[7].name, "won");
 }
 
 // A file's first segment, restored from a save it carries (fields 15 and 16):
@@ -338,24 +335,23 @@ TEST_F(RecordingReader, ASaveCarriedByTheFirstSegment) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ReplayReset();
-        gReplayPath = "run.qvxrec";
         EXPECT_EQ(Load(File(c.segs)), c.read) << output;
         if (!c.read) continue;
-        EXPECT_EQ(gReplayCarriedSave, c.carried);
+        EXPECT_EQ(gReplay->chain.play.carriedSave, c.carried);
         EXPECT_EQ(ReplayHeader("carried_from", "(none)"), c.carried.empty() ? "(none)" : c.from);
         if (!c.carried.empty()) {
             EXPECT_EQ(Kinds().substr(0, 5), "RSTTE");
-            EXPECT_EQ(gReplayRecords[0].number, 4);
+            EXPECT_EQ(gReplay->Records()[0].number, 4);
         }
     }
     // A file read after one that carried a save (as the replay viewer reads
     // one run after another) carries only its own.
     ReplayReset();
     ASSERT_TRUE(Load(File({Carrying(first, "SAVE", "old.qvxrec")})));
-    gReplayRecords.clear();
-    gHeader.clear();
+    gReplay->Records().clear();
+    gReplay->chain.play.header.clear();
     ASSERT_TRUE(Load(File({Seg{}})));
-    EXPECT_EQ(gReplayCarriedSave, "");
+    EXPECT_EQ(gReplay->chain.play.carriedSave, "");
 }
 
 // Every field of a record, to compare records made in different orders.
@@ -392,28 +388,28 @@ TEST_F(RecordingReader, RecordsReadInAnyOrderAreTheSame) {
     b.events = Event(0, 3) + Event(29, 1);
     b.reason = 1;
     ASSERT_TRUE(Load(File({a, b, a})));
-    const std::vector<ReplayRecord> inOrder = gReplayRecords.Expanded();
-    ASSERT_EQ(inOrder.size(), gReplayRecords.size());
+    const std::vector<ReplayRecord> inOrder = gReplay->Records().Expanded();
+    ASSERT_EQ(inOrder.size(), gReplay->Records().size());
     const size_t n = inOrder.size();
     ASSERT_GT(n, 2 * ReplayRecordList::kMadeKept);
-    for (size_t i = n; i-- > 0;) EXPECT_EQ(Fields(gReplayRecords[i]), Fields(inOrder[i])) << "backwards, " << i;
+    for (size_t i = n; i-- > 0;) EXPECT_EQ(Fields(gReplay->Records()[i]), Fields(inOrder[i])) << "backwards, " << i;
     for (size_t k = 0; k < 3 * n; ++k) {
         const size_t i = (k * 37 + k / 5) % n;
-        EXPECT_EQ(Fields(gReplayRecords[i]), Fields(inOrder[i])) << "in jumps, " << i;
+        EXPECT_EQ(Fields(gReplay->Records()[i]), Fields(inOrder[i])) << "in jumps, " << i;
     }
     for (size_t i = 0; i <= n; ++i) {
         size_t next = i;
         while (next < n && inOrder[next].kind == 'T') ++next;
-        EXPECT_EQ(gReplayRecords.SkipUpdates(i), next) << i;
+        EXPECT_EQ(gReplay->Records().SkipUpdates(i), next) << i;
     }
     // Records added whole: the same answers.
-    gReplayRecords = inOrder;
+    gReplay->Records() = inOrder;
     for (size_t i = 0; i <= n; i += 7) {
         size_t next = i;
         while (next < n && inOrder[next].kind == 'T') ++next;
-        EXPECT_EQ(gReplayRecords.SkipUpdates(i), next) << i;
+        EXPECT_EQ(gReplay->Records().SkipUpdates(i), next) << i;
     }
-    EXPECT_EQ(Fields(gReplayRecords[n / 2]), Fields(inOrder[n / 2]));
+    EXPECT_EQ(Fields(gReplay->Records()[n / 2]), Fields(inOrder[n / 2]));
 }
 
 struct Refusal {
@@ -451,7 +447,6 @@ TEST_F(RecordingReader, Refusals) {
     };
     for (const Refusal& c : cases) {
         ReplayReset();
-        gReplayPath = "run.qvxrec";
         EXPECT_FALSE(Load(c.bytes)) << c.name;
         EXPECT_EQ(output.rfind(c.line, 0), 0u) << c.name << ": " << output;
         EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << c.name;
@@ -465,7 +460,6 @@ TEST_F(RecordingReader, TooManyUpdates) {
     s.keyframes = Keyframe(10, 500, 0, 1);
     EXPECT_TRUE(Load(File({s})));
     ReplayReset();
-    gReplayPath = "run.qvxrec";
     EXPECT_FALSE(Load(File({s, s})));
     EXPECT_EQ(output, "REPLAY run.qvxrec: not a readable recording (too many updates)\n");
     // A huge count in a few bytes is refused before anything is expanded.
@@ -473,7 +467,7 @@ TEST_F(RecordingReader, TooManyUpdates) {
     gRecordingUpdateCap = 1u << 21;
     s.updates = 0xFFFFFFFFu;
     EXPECT_FALSE(Load(File({s})));
-    EXPECT_TRUE(gReplayRecords.empty());
+    EXPECT_TRUE(gReplay->Records().empty());
 }
 
 // The writer keeps a keyframe at least every 500 updates of a segment: a
@@ -496,7 +490,6 @@ TEST_F(RecordingReader, UpdatesBeyondTheKeyframesAreRefused) {
     };
     for (const auto& c : cases) {
         ReplayReset();
-        gReplayPath = "run.qvxrec";
         Seg s;
         s.updates = c.updates;
         for (uint32_t u : c.keyframes) s.keyframes += Keyframe(10, u, 0, u);
@@ -504,19 +497,18 @@ TEST_F(RecordingReader, UpdatesBeyondTheKeyframesAreRefused) {
         if (!c.ok) {
             EXPECT_EQ(output, "REPLAY run.qvxrec: not a readable recording (more updates than the keyframes cover)\n")
                 << c.name;
-            EXPECT_TRUE(gReplayRecords.empty()) << c.name;
+            EXPECT_TRUE(gReplay->Records().empty()) << c.name;
         } else {
-            EXPECT_EQ(gReplayRecords.size(), c.updates + 2u) << c.name;
+            EXPECT_EQ(gReplay->Records().size(), c.updates + 2u) << c.name;
         }
     }
     // A quarter of a million updates claimed in a few bytes, with and without
     // events.
     for (uint32_t events : {0u, 300u}) {
         ReplayReset();
-        gReplayPath = "run.qvxrec";
         EXPECT_FALSE(Load(hostile_recordings::Recording(250000, events))) << events;
         EXPECT_EQ(output, "REPLAY run.qvxrec: not a readable recording (more updates than the keyframes cover)\n");
-        EXPECT_TRUE(gReplayRecords.empty());
+        EXPECT_TRUE(gReplay->Records().empty());
     }
 }
 
@@ -537,24 +529,23 @@ TEST_F(RecordingReader, KeepsNoMoreThanTheFileHolds) {
     };
     for (const auto& c : cases) {
         ReplayReset();
-        gReplayPath = "run.qvxrec";
         const size_t before = HeapInUse();
         ASSERT_TRUE(Load(c.bytes)) << c.name << ": " << output;
         const size_t after = HeapInUse();
         const size_t kept = after > before ? after - before : 0;
         EXPECT_LE(kept, 32 * c.bytes.size() + (size_t{256} << 10)) << c.name << ", a file of " << c.bytes.size();
         const size_t perSegment = c.updates + 2;  // S, the updates, X
-        ASSERT_EQ(gReplayRecords.size(), c.segments * perSegment) << c.name;
+        ASSERT_EQ(gReplay->Records().size(), c.segments * perSegment) << c.name;
         const size_t last = c.segments - 1;
-        EXPECT_EQ(gReplayRecords[last * perSegment].kind, 'S') << c.name;
-        const ReplayRecord t = gReplayRecords[last * perSegment + c.updates];
+        EXPECT_EQ(gReplay->Records()[last * perSegment].kind, 'S') << c.name;
+        const ReplayRecord t = gReplay->Records()[last * perSegment + c.updates];
         EXPECT_EQ(t.kind, 'T') << c.name;
         EXPECT_EQ(t.tick, c.updates) << c.name;
         EXPECT_EQ(t.frame, c.updates) << c.name;
-        EXPECT_EQ(gReplayRecords[(last + 1) * perSegment - 1].line, "END left") << c.name;
+        EXPECT_EQ(gReplay->Records()[(last + 1) * perSegment - 1].line, "END left") << c.name;
         // The record of update 1,000 (index 1,000 after the start) carries
         // the keyframe after it when the segment has one there.
-        const ReplayRecord keyed = gReplayRecords[1000];
+        const ReplayRecord keyed = gReplay->Records()[1000];
         EXPECT_EQ(keyed.hasKeyframe, c.segments == 1) << c.name;
         if (c.segments == 1) {
             EXPECT_EQ(keyed.keyHash, 1000u * 2654435761u);
@@ -629,18 +620,17 @@ TEST_F(RecordingReader, KeepsNoMoreEntriesThanUpdatesOfAFile) {
     };
     for (const auto& c : cases) {
         if (LoadsOrRefuses(c.bytes, c.refusal, c.name)) {
-            EXPECT_EQ(gReplayRecords.size(), c.records) << c.name;
+            EXPECT_EQ(gReplay->Records().size(), c.records) << c.name;
         }
     }
     // The records of the zooms: the last one set at each update.
     ReplayReset();
-    gReplayPath = "run.qvxrec";
     ASSERT_TRUE(Load(File({zooms})));
-    EXPECT_EQ(gReplayRecords[1].zoomBits, 0u);
-    EXPECT_FALSE(gReplayRecords[2].hasZoom);
-    EXPECT_EQ(gReplayRecords[4].zoomBits, 1999u);
-    EXPECT_EQ(gReplayRecords[5].zoomBits, 4u);
-    EXPECT_EQ(gReplayRecords[500].zoomBits, 499u);
+    EXPECT_EQ(gReplay->Records()[1].zoomBits, 0u);
+    EXPECT_FALSE(gReplay->Records()[2].hasZoom);
+    EXPECT_EQ(gReplay->Records()[4].zoomBits, 1999u);
+    EXPECT_EQ(gReplay->Records()[5].zoomBits, 4u);
+    EXPECT_EQ(gReplay->Records()[500].zoomBits, 499u);
 }
 
 // Beyond its updates a file asks the check for work: a record for each event,
@@ -697,10 +687,15 @@ protected:
         mPath = mDir + "/" + name;
         std::ofstream(mPath, std::ios::binary) << text;
     }
+    // The file read (what it holds is the replay's then, also when it is
+    // refused), and its refusal in output.
     bool OpenWritten() {
-        ::testing::internal::CaptureStdout();
-        const bool ok = ReplayOpen(mPath);
-        output = ::testing::internal::GetCapturedStdout();
+        Recording recording;
+        std::string refusal;
+        const bool ok = ReadRecordingFile(mPath, recording, &refusal);
+        output = ok ? std::string() : refusal + "\n";
+        gReplay = std::make_unique<Replay>();
+        gReplay->chain = ChainOfOne(std::move(recording));
         return ok;
     }
     // The one line of a refusal for being unreadable.
@@ -772,26 +767,25 @@ TEST_F(RecordingTextReader, LinesBecomeRecords) {
              "RESTORE 2\n"
              "DIRMOD xy\n"
              "BOGUS 1 2\n"));
-    EXPECT_EQ(gHeader["seed"], "43");
-    EXPECT_EQ(gHeader["title"], "A=B");
-    ASSERT_EQ(gReplayRecords.size(), 6u);
-    EXPECT_EQ(gReplayRecords[0].state, "1 0 0 00000000 00000000 1 0");
-    const ReplayRecord& t = gReplayRecords[1];
+    EXPECT_EQ(gReplay->chain.play.header["seed"], "43");
+    EXPECT_EQ(gReplay->chain.play.header["title"], "A=B");
+    ASSERT_EQ(gReplay->Records().size(), 6u);
+    EXPECT_EQ(gReplay->Records()[0].state, "1 0 0 00000000 00000000 1 0");
+    const ReplayRecord& t = gReplay->Records()[1];
     EXPECT_EQ(t.kind, 'T');
     EXPECT_EQ(t.frame, 2u);
     EXPECT_EQ(t.inputs, 0x1Fu);
     EXPECT_EQ(t.pressed, 0x0Au);
     EXPECT_EQ(t.state, "1 0 0 x y 3 4");
-    EXPECT_EQ(gReplayRecords[2].number, 2);
-    EXPECT_EQ(gReplayRecords[2].extra, "extra");
-    EXPECT_EQ(gReplayRecords[2].place, "between");
-    EXPECT_EQ(gReplayRecords[3].name, "left now");
-    EXPECT_EQ(gReplayRecords[4].number, 2);
-    EXPECT_EQ(gReplayRecords[5].name, "xy");
-    EXPECT_EQ(gReplayRecords.Updates(), 1u);
-    EXPECT_FALSE(gReplayActions);
-    EXPECT_TRUE(gReplayOn);
-    EXPECT_EQ(gReplayName, "run.txt");
+    EXPECT_EQ(gReplay->Records()[2].number, 2);
+    EXPECT_EQ(gReplay->Records()[2].extra, "extra");
+    EXPECT_EQ(gReplay->Records()[2].place, "between");
+    EXPECT_EQ(gReplay->Records()[3].name, "left now");
+    EXPECT_EQ(gReplay->Records()[4].number, 2);
+    EXPECT_EQ(gReplay->Records()[5].name, "xy");
+    EXPECT_EQ(gReplay->Records().Updates(), 1u);
+    EXPECT_FALSE(gReplay->chain.play.actions);
+    EXPECT_EQ(gReplay->Name(), "run.txt");
 }
 
 TEST_F(RecordingTextReader, Refusals) {
@@ -812,8 +806,7 @@ TEST_F(RecordingTextReader, Refusals) {
     ::testing::internal::CaptureStdout();
     EXPECT_FALSE(ReplayOpen("/nonexistent/x.qvxrec"));
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "REPLAY cannot open /nonexistent/x.qvxrec\n");
-    EXPECT_EQ(gReplayDir, "/nonexistent");
-    EXPECT_EQ(gReplayName, "x.qvxrec");
+    EXPECT_EQ(gReplay, nullptr);
 }
 
 TEST_F(RecordingTextReader, ProtobufFilesAboveTheBoundAreNotRead) {
@@ -835,7 +828,7 @@ TEST_F(RecordingTextReader, ProtobufFilesAboveTheBoundAreNotRead) {
     EXPECT_FALSE(ReplayOpen(path));
     said = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(said, "REPLAY " + path + ": not a readable recording (more than 67108864 bytes)\n");
-    EXPECT_TRUE(gReplayRecords.empty());
+    EXPECT_EQ(gReplay, nullptr);
     std::filesystem::remove_all(folder);
 }
 
@@ -863,13 +856,13 @@ TEST_F(RecordingTextReader, LinesLongerThanTheLimitAreRefused) {
         const bool ok = Open(c.text);
         if (c.refusedLine == 0) {
             EXPECT_TRUE(ok) << output;
-            EXPECT_EQ(gHeader["title"], value);
-            EXPECT_EQ(gReplayRecords.size(), 1u);
+            EXPECT_EQ(gReplay->chain.play.header["title"], value);
+            EXPECT_EQ(gReplay->Records().size(), 1u);
             continue;
         }
         EXPECT_FALSE(ok);
         EXPECT_EQ(output, Unreadable("line " + std::to_string(c.refusedLine) + " is longer than 4095 bytes"));
-        EXPECT_EQ(gHeader.count("seed"), 0u);
+        EXPECT_EQ(gReplay->chain.play.header.count("seed"), 0u);
     }
 }
 
@@ -877,11 +870,11 @@ TEST_F(RecordingTextReader, LinesLongerThanTheLimitAreRefused) {
 TEST_F(RecordingTextReader, LineEnds) {
     using namespace std::string_literals;
     ASSERT_TRUE(Open("ZTPREC 2\r\r\ntitle=ab\0cd\nBEGIN\nS\nDIRMOD xy\0 zz\r\nEND left\r\r\n"s)) << output;
-    EXPECT_EQ(gHeader["title"], "ab");
-    ASSERT_EQ(gReplayRecords.size(), 3u);
-    EXPECT_EQ(gReplayRecords[1].name, "xy");
-    EXPECT_EQ(gReplayRecords[2].name, "left");
-    EXPECT_EQ(gReplayRecords[2].line, "END left");
+    EXPECT_EQ(gReplay->chain.play.header["title"], "ab");
+    ASSERT_EQ(gReplay->Records().size(), 3u);
+    EXPECT_EQ(gReplay->Records()[1].name, "xy");
+    EXPECT_EQ(gReplay->Records()[2].name, "left");
+    EXPECT_EQ(gReplay->Records()[2].line, "END left");
 }
 
 // Many short lines: the memory the reader takes for them (at its peak, in a
@@ -910,11 +903,11 @@ TEST_F(RecordingTextReader, KeepsNoMoreThanTheFileHolds) {
         text = std::string();
         EXPECT_LE(PeakWhileOpening(mPath), 3 * bytes + (size_t{4} << 20)) << "a file of " << bytes;
         ASSERT_TRUE(OpenWritten()) << output;
-        const size_t n = gReplayRecords.size();
+        const size_t n = gReplay->Records().size();
         ASSERT_EQ(n, c.records);
         for (size_t k = 0; k < 3 * ReplayRecordList::kMadeKept; ++k) {
             const size_t i = k % 3 == 0 ? n - 1 - k : (k * 7919) % n;
-            const ReplayRecord& r = gReplayRecords[i];
+            const ReplayRecord& r = gReplay->Records()[i];
             if (i == 0) {
                 EXPECT_EQ(r.kind, 'S');
                 continue;
@@ -935,7 +928,7 @@ TEST_F(RecordingTextReader, KeepsNoMoreThanTheFileHolds) {
                 EXPECT_EQ(r.kind, 'S') << i;
             }
         }
-        const size_t skipped = gReplayRecords.SkipUpdates(1);
+        const size_t skipped = gReplay->Records().SkipUpdates(1);
         EXPECT_EQ(skipped, c.line[0] == 'T' ? n : 1u);
     }
 }
@@ -947,8 +940,8 @@ TEST_F(RecordingTextReader, AHeaderOfTooManyKeysIsRefused) {
     for (int i = 0; i < 1024; ++i) text += "k" + std::to_string(i) + "=v\n";
     text += "k5=again\nBEGIN\nS\n";
     ASSERT_TRUE(Open(text)) << output;
-    EXPECT_EQ(gHeader.size(), 1024u);
-    EXPECT_EQ(gHeader["k5"], "again");
+    EXPECT_EQ(gReplay->chain.play.header.size(), 1024u);
+    EXPECT_EQ(gReplay->chain.play.header["k5"], "again");
     ReplayReset();
     EXPECT_FALSE(Open("ZTPREC 2\n" + text.substr(9, text.find("k5=again") - 9) + "k1024=v\nBEGIN\nS\n"));
     EXPECT_EQ(output, Unreadable("more than 1024 header keys"));
@@ -1015,17 +1008,17 @@ TEST_F(RecordingTextReader, FilesAboveTheBoundAreNotRead) {
     std::filesystem::resize_file(mPath, static_cast<uintmax_t>(kMaxRecordingBytes) + 1);
     EXPECT_FALSE(OpenWritten());
     EXPECT_EQ(output, Unreadable("more than " + std::to_string(kMaxRecordingBytes) + " bytes"));
-    EXPECT_TRUE(gReplayRecords.empty());
+    EXPECT_TRUE(gReplay->Records().empty());
 }
 
-TEST(ReplayPathSplit, CurrentFolder) {
-    ReplayReset();
-    ::testing::internal::CaptureStdout();
-    ReplayOpen("run.qvxrec");
-    ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(gReplayDir, ".");
-    EXPECT_EQ(gReplayName, "run.qvxrec");
-    ReplayReset();
+TEST(ReplayPathSplit, FolderAndName) {
+    Recording recording;
+    recording.SetPath("run.qvxrec");
+    EXPECT_EQ(recording.dir, ".");
+    EXPECT_EQ(recording.name, "run.qvxrec");
+    recording.SetPath("/nonexistent/x.qvxrec");
+    EXPECT_EQ(recording.dir, "/nonexistent");
+    EXPECT_EQ(recording.name, "x.qvxrec");
 }
 
 }  // namespace

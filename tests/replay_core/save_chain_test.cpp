@@ -24,6 +24,7 @@
 #include "game/replay/recording_wire.h"
 #include "game/replay/replay.h"
 #include "game/world/world.h"
+#include "tests/support/blank_replay.h"
 #include "tests/support/counting_recorder.h"
 #include "tests/support/scoped_env.h"
 
@@ -136,13 +137,12 @@ protected:
     // with a restore does not matter here.
     std::string Outline(const std::string& name) {
         ReplayReset();
-        gReplayPath = name;
         const std::string bytes = Bytes(Recordings() + "/" + name);
         ::testing::internal::CaptureStdout();
-        LoadRecording3(bytes.data(), bytes.size());
+        ReplayFromBytes(bytes, name);
         ::testing::internal::GetCapturedStdout();
         std::string outline;
-        for (const ReplayRecord& r : gReplayRecords.Expanded()) {
+        for (const ReplayRecord& r : gReplay->Records().Expanded()) {
             if (r.kind == 'T') continue;
             outline += r.kind;
             if (r.kind == 'R') outline += std::to_string(r.number);
@@ -154,18 +154,17 @@ protected:
     // s2"), and the save it carries, read as the check reads it.
     std::string Saves(const std::string& path, std::string* carried = nullptr) {
         ReplayReset();
-        gReplayPath = path;
         const std::string bytes = Bytes(path);
         ::testing::internal::CaptureStdout();
-        const bool read = LoadRecording3(bytes.data(), bytes.size());
+        const bool read = ReplayFromBytes(bytes, path);
         const std::string said = ::testing::internal::GetCapturedStdout();
         EXPECT_TRUE(read) << said;
         std::string saves;
-        for (const ReplayRecord& r : gReplayRecords.Expanded()) {
+        for (const ReplayRecord& r : gReplay->Records().Expanded()) {
             if (r.kind == 'R') saves += " r" + std::to_string(r.number);
             if (r.kind == 'E' && r.name == "save") saves += " s" + std::to_string(r.number);
         }
-        if (carried) *carried = gReplayCarriedSave;
+        if (carried) *carried = gReplay->chain.play.carriedSave;
         ReplayReset();
         return saves.empty() ? saves : saves.substr(1);
     }
@@ -511,10 +510,9 @@ TEST_F(SaveChain, ALongLevelNameIsCutToFitTheRecordingName) {
         EXPECT_EQ(name.substr(name.size() - 7), ".qvxrec");
 
         ReplayReset();
-        gReplayPath = name;
         const std::string bytes = Bytes(Recordings() + "/" + name);
         ::testing::internal::CaptureStdout();
-        EXPECT_TRUE(LoadRecording3(bytes.data(), bytes.size()));
+        EXPECT_TRUE(ReplayFromBytes(bytes, name));
         ::testing::internal::GetCapturedStdout();
         EXPECT_EQ(ReplayHeader("level_file", ""), level);
         EXPECT_EQ(ReplayHeader("title", ""), stem);

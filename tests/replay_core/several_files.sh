@@ -1,37 +1,15 @@
 #!/bin/sh
 # A play in several recordings, each after the first carrying the save it
 # starts from: checked whole from the level's start when the recordings
-# before it are beside it, from the carried save alone (status 3) when they
-# are not, and refused when a file is forged. What a file says never starts a
-# line of the report.
+# before it are beside it (each earlier one up to the save the next restores,
+# the carried save restoring what the check's own does), from the carried
+# save alone (status 3) when they are not, and refused when a file is forged.
+# What a file says never starts a line of the report.
 #   several_files.sh GAME PYTHON FIXTURES
 set -u
 game=$1 python=$2 fixtures=$3
-here=$(cd "$(dirname "$0")" && pwd)
-forge="$python $here/forge_recording.py"
-model="$python $here/../../tools/recording_model.py records"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-status=0
-fail() {
-  echo "several_files: $1"
-  status=1
-}
-# The check of a recording in a fresh home: $out, $code.
-check() {
-  home=$(mktemp -d "$work/home.XXXXXX")
-  env HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
-    ZTP_HIDDEN=1 ZTP_NOAUDIO=1 ZTP_FAST=1 TZ=UTC ZTP_REPLAY="$1" "$game" >"$work/out" 2>/dev/null
-  code=$?
-  out=$(grep '^REPLAY' "$work/out")
-  rm -rf "$home"
-}
-# expect CASE CODE FIRST_LINE [LINE]: the last check's status and lines.
-expect() {
-  [ "$code" -eq "$2" ] || fail "$1: exit code $code, expected $2: $out"
-  [ "$(printf '%s\n' "$out" | head -n 1)" = "$3" ] || fail "$1: first line, expected \"$3\": $out"
-  if [ $# -ge 4 ]; then printf '%s\n' "$out" | grep -qxF "$4" || fail "$1: no line \"$4\": $out"; fi
-}
+name=several_files
+. "$(cd "$(dirname "$0")" && pwd)/check_cases.sh"
 carried=NOVICELEVEL_CARRIED.qvxrec
 before=$($model "$fixtures/$carried" | sed -n 's/^H carried_from //p')
 [ -n "$before" ] || fail "the fixture names no recording before it"
@@ -53,8 +31,9 @@ cp "$fixtures/NOVICELEVEL_RESUMED_LEFT.qvxrec" "$work/recs/$before"
 check "$work/recs/$carried"
 expect whole 0 "REPLAY PASSED $carried" \
   "REPLAY   verified from the level's start through 2 files: $before, $carried"
-printf '%s\n' "$out" | grep -qx "REPLAY   886 updates matched in 3 segment(s), won at update 636 (as recorded)" ||
-  fail "whole: the updates of both files: $out"
+# The file before up to its save 1 (300 updates), then the carried file.
+printf '%s\n' "$out" | grep -qx "REPLAY   636 updates matched in 2 segment(s), won at update 636 (as recorded)" ||
+  fail "whole: the updates of the path: $out"
 # The viewer watches it whole, from the level's start.
 home=$(mktemp -d "$work/home.XXXXXX")
 mkdir -p "$home/data/QuorletVantorium/_sandbox"
@@ -66,12 +45,35 @@ grep -qx "VIEWER won at update 636, 636 updates on the way" "$work/out" ||
   fail "the viewer did not watch the whole play: $(grep '^VIEWER' "$work/out")"
 rm -rf "$home"
 
-# A recording there whose save 1 is another state (made after tick 450).
+# A recording there whose save 1 is another state (made after tick 450):
+# the save the carried file carries isn't that one.
 cp "$fixtures/NOVICELEVEL_LEFT.qvxrec" "$work/recs/$before"
 check "$work/recs/$carried"
 expect "another save" 1 "REPLAY FAILED $carried" "REPLAY   stopped in $carried"
-printf '%s\n' "$out" | grep -q "^REPLAY   the state right after restoring save 1 differs:" ||
+printf '%s\n' "$out" | grep -qx "REPLAY   save 1, which $carried carries, isn't the save the play made there" ||
   fail "another save: the difference: $out"
+
+# The carried save itself forged beside the genuine file before it: one
+# junk byte, zeros, the robot moved onto the goal.
+for forgery in junk zeros robot-on-goal; do
+  fresh
+  cp "$fixtures/NOVICELEVEL_RESUMED_LEFT.qvxrec" "$work/recs/$before"
+  $forge carried-save "$fixtures/$carried" "$work/recs/$carried" "$forgery"
+  check "$work/recs/$carried"
+  [ "$forgery" = robot-on-goal ] && why="isn't the save the play made there" ||
+    why="can't be restored on the recording's level"
+  expect "a carried save of $forgery" 1 "REPLAY FAILED $carried" "REPLAY   save 1, which $carried carries, $why"
+done
+
+# The play through the carried file, not another branch: the file before
+# goes on to a win after its save 1, the carried file leaves after 100
+# updates. No win is told.
+fresh
+cp "$fixtures/NOVICELEVEL_RESUMED.qvxrec" "$work/recs/$before"
+$forge end "$fixtures/$carried" "$work/recs/$carried" 100 2
+check "$work/recs/$carried"
+expect "another branch's win" 0 "REPLAY PASSED $carried" "REPLAY   400 updates matched in 2 segment(s)"
+printf '%s\n' "$out" | grep -q "won at\|^REPLAY   timer:" && fail "another branch's win was told: $out"
 
 # One without save 1, or of another level.
 for other in NOVICELEVEL.qvxrec ELECTRICMAYHEM.qvxrec; do

@@ -20,6 +20,7 @@
 #include "game/replay/rec3_state.h"
 #include "game/replay/replay.h"
 #include "game/world/world.h"
+#include "tests/support/blank_replay.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/world_text.h"
 
@@ -63,9 +64,7 @@ protected:
         gCode = -1;
         mPreviousExit = gReplayExit;
         gReplayExit = Catch;
-        gReplayOn = true;
-        gReplayActions = true;
-        gReplayName = "run.qvxrec";
+        BlankReplay();
         gPhysicsRand.Seed(9);
         world = test_world::MakeWorld({"#....#", "#.R..#", "######"}, 2);
         gWorld = world.get();
@@ -80,7 +79,7 @@ protected:
     // Ends one tick of the World at tick u with the events given.
     std::string EndTick(int u, std::vector<std::string> events) {
         world->tick = u;
-        gTickEvents = std::move(events);
+        gReplay->tickEvents = std::move(events);
         ::testing::internal::CaptureStdout();
         ReplayEndTick(world.get());
         return ::testing::internal::GetCapturedStdout();
@@ -138,11 +137,9 @@ TEST_F(ReplayVerifier, ComparingATick) {
     };
     for (const TickCase& c : cases) {
         ReplayReset();
-        gReplayOn = true;
-        gReplayActions = true;
-        gReplayName = "run.qvxrec";
+        BlankReplay();
         gCode = -1;
-        gReplayRecords = c.records;
+        gReplay->Records() = c.records;
         const std::string out = EndTick(5, c.replayed);
         EXPECT_EQ(gCode, c.code) << c.name << "\n" << out;
         if (c.code >= 0) {
@@ -153,48 +150,77 @@ TEST_F(ReplayVerifier, ComparingATick) {
             EXPECT_NE(out.find(c.message), std::string::npos) << c.name << "\n" << out;
         }
         if (c.code < 0) {
-            EXPECT_EQ(gReplayUpdatesMatched, 1) << c.name;
+            EXPECT_EQ(gReplay->updatesMatched, 1) << c.name;
         }
     }
 }
 
-TEST_F(ReplayVerifier, InputsOnlyComparesTickNumbers) {
-    env.Set("ZTP_REPLAY_INPUTS", "1");
+// The inputs-only mode compares the tick numbers only, and a replay in it
+// that reaches its end is no pass: a verdict of its own, exit status 4.
+TEST_F(ReplayVerifier, InputsOnlyComparesTickNumbersAndIsNoPass) {
+    gReplay->rules = CompareRules{false, false};
     ReplayRecord keyed = Rec('T', 5);
     keyed.hasKeyframe = true;
     keyed.keyHash = 1;
     ReplayRecord stated = Rec('T', 6);
     stated.state = "9 9 9 9 9 9 9";
-    gReplayRecords = {Rec('E', 5, "die"), keyed, stated, Rec('T', 8)};
+    gReplay->Records() = {Rec('E', 5, "die"), keyed, stated, Rec('T', 8)};
     EndTick(5, {"hurt"});
     EndTick(6, {});
     EXPECT_EQ(gCode, -1);
-    EXPECT_EQ(gReplayUpdatesMatched, 2);
+    EXPECT_EQ(gReplay->updatesMatched, 2);
     const std::string out = EndTick(7, {});
     EXPECT_EQ(gCode, 1);
     EXPECT_NE(out.find("the replay ran update 7 where the recording has update 8"), std::string::npos) << out;
+    ReplayReset();
+    BlankReplay().rules = CompareRules{false, false};
+    gCode = -1;
+    gReplay->Records() = {keyed, Rec('X', 0, "won")};
+    const std::string end = EndTick(5, {});
+    EXPECT_EQ(gCode, 4);
+    EXPECT_EQ(end.rfind("REPLAY ALTERED run.qvxrec\n", 0), 0u) << end;
+    EXPECT_NE(end.find("REPLAY   replayed with ZTP_REPLAY_INPUTS: the recorded inputs were fed and nothing was "
+                       "compared\n"),
+              std::string::npos)
+        << end;
+}
+
+// No variable loosens what a check compares: a keyframe's level timer
+// counts with QVX_RECORDINGS set (a re-recording) as without it, and
+// ZTP_REPLAY_INPUTS set after the check opened its recording changes
+// nothing.
+TEST_F(ReplayVerifier, NoVariableLoosensTheComparison) {
+    ReplayRecord keyed = Rec('T', 5);
+    keyed.hasKeyframe = true;
+    keyed.keyHash = Rec3StateHash(world.get());
+    keyed.keyTimer = world->shownTime + 4;
+    env.Set("QVX_RECORDINGS", home.c_str());
+    env.Set("ZTP_REPLAY_INPUTS", "1");
+    gReplay->Records() = {keyed, Rec('T', 6)};
+    const std::string out = EndTick(5, {});
+    EXPECT_EQ(gCode, 1);
+    EXPECT_NE(out.find("REPLAY     timer: recorded " + std::to_string(keyed.keyTimer)), std::string::npos) << out;
 }
 
 TEST_F(ReplayVerifier, TheReportOfAWin) {
-    gReplayRecords = {Rec('T', 5), Rec('X', 0, "won")};
-    gHeader["title"] = "Novice";
-    gHeader["seed"] = "-4";
+    gReplay->Records() = {Rec('T', 5), Rec('X', 0, "won")};
+    gReplay->chain.play.header["title"] = "Novice";
+    gReplay->chain.play.header["seed"] = "-4";
     world->tick = 5;
     ReplayEvent(world.get(), "win");
     ReplayEvent(world.get(), "die");
     world->shownTime = 321;
-    gSegments = 1;
+    gReplay->segments = 1;
     const std::string out = EndTick(5, {"win", "die"});
     // The recording has no events for the tick: they differ.
     EXPECT_EQ(gCode, 1);
     ReplayReset();
-    gReplayOn = true;
-    gReplayName = "run.qvxrec";
-    gHeader["title"] = "Novice";
-    gHeader["seed"] = "-4";
+    BlankReplay();
+    gReplay->chain.play.header["title"] = "Novice";
+    gReplay->chain.play.header["seed"] = "-4";
     gCode = -1;
-    gReplayRecords = {Rec('E', 5, "win"), Rec('T', 5), Rec('X', 0, "won")};
-    gSegments = 1;
+    gReplay->Records() = {Rec('E', 5, "win"), Rec('T', 5), Rec('X', 0, "won")};
+    gReplay->segments = 1;
     ReplayEvent(world.get(), "win");
     const std::string won = EndTick(5, {"win"});
     EXPECT_EQ(gCode, 0);
@@ -227,9 +253,8 @@ TEST_F(ReplayVerifier, TheReportCutsLongHeaderTexts) {
     for (const auto& c : cases) {
         for (const char* key : {"title", "author", "plazaro_id", "seed"}) {
             ReplayReset();
-            gReplayOn = true;
-            gReplayName = "run.qvxrec";
-            gHeader[key] = c.text;
+            BlankReplay();
+            gReplay->chain.play.header[key] = c.text;
             gCode = -1;
             ::testing::internal::CaptureStdout();
             ReplayFinish(false, "stopped");
@@ -248,12 +273,12 @@ TEST_F(ReplayVerifier, TheReportCutsLongHeaderTexts) {
 }
 
 TEST_F(ReplayVerifier, StallAfterMoreThan1200Updates) {
-    gReplayRecords = {Rec('T', 1)};
-    gReplayLastProgressFrame = 10;
-    gReplayDriverFrame = 1210;
+    gReplay->Records() = {Rec('T', 1)};
+    gReplay->lastProgressFrame = 10;
+    gReplay->driverFrame = 1210;
     ReplayCheckStall();
     EXPECT_EQ(gCode, -1);
-    gReplayDriverFrame = 1211;
+    gReplay->driverFrame = 1211;
     ::testing::internal::CaptureStdout();
     ReplayCheckStall();
     const std::string out = ::testing::internal::GetCapturedStdout();
@@ -266,25 +291,25 @@ TEST_F(ReplayVerifier, StallAfterMoreThan1200Updates) {
 TEST_F(ReplayVerifier, ActionsComeFromTheNextTickRecord) {
     ReplayRecord t = Rec('T', 1);
     t.inputs = 0x12;
-    gReplayRecords = {Rec('E', 1, "hurt"), t};
+    gReplay->Records() = {Rec('E', 1, "hurt"), t};
     uint32_t mask = 7;
     EXPECT_TRUE(ReplayActions(world.get(), &mask));
     EXPECT_EQ(mask, 0x12u);
-    gReplayWantRestore = 2;
+    gReplay->wantRestore = 2;
     EXPECT_TRUE(ReplayActions(world.get(), &mask));
     EXPECT_EQ(mask, 0u);
-    gReplayWantRestore = 0;
+    gReplay->wantRestore = 0;
     // Key-bit recordings leave the mask to the keys (headless).
-    gReplayActions = false;
+    gReplay->chain.play.actions = false;
     mask = 7;
     EXPECT_FALSE(ReplayActions(world.get(), &mask));
     EXPECT_EQ(mask, 7u);
     // The viewer translates key bits: jump and zoom from newly pressed bits.
-    gViewer = true;
-    std::vector<ReplayRecord> records = gReplayRecords.Expanded();
+    gReplay->viewer = true;
+    std::vector<ReplayRecord> records = gReplay->Records().Expanded();
     records[1].inputs = (1u << 0) | (1u << 4) | (1u << 5) | (1u << 8);
     records[1].pressed = (1u << 8);
-    gReplayRecords = records;
+    gReplay->Records() = records;
     EXPECT_TRUE(ReplayActions(world.get(), &mask));
     EXPECT_EQ(mask, 0x1u | 0x8u | 0x40u);
 }
@@ -304,23 +329,21 @@ TEST_F(ReplayVerifier, AWatchedRunEndsAtTheLastRecordOfAPlayLeft) {
     };
     for (const Case& c : cases) {
         ReplayReset();
-        gReplayOn = true;
-        gReplayActions = true;
-        gReplayName = "run.qvxrec";
-        gViewer = true;
-        gViewerPath = {ViewerStep{0, ~uint64_t{0}}};
+        BlankReplay();
+        gReplay->viewer = true;
+        gReplay->path = {ViewerStep{0, ~uint64_t{0}}};
         gCode = -1;
         std::vector<ReplayRecord> records = c.records;
         records[0].inputs = 0x2;
-        gReplayRecords = records;
+        gReplay->Records() = records;
         Game game;
         game.mSaveName = String("watched.sav");
         uint32_t mask = 0;
         EXPECT_TRUE(ReplayActions(world.get(), &mask));
         EXPECT_EQ(mask, 0x2u) << c.what;
         EndTick(5, {});
-        EXPECT_EQ(gReplayWantBetweenSave, c.saveBetween) << c.what;
-        if (gReplayWantBetweenSave) ReplayRedoBetweenSave();
+        EXPECT_EQ(gReplay->wantBetweenSave, c.saveBetween) << c.what;
+        if (gReplay->wantBetweenSave) ReplayRedoBetweenSave();
         EXPECT_TRUE(ReplayViewerDone()) << c.what;
         // The World runs on past the recording's end.
         for (int u = 6; u <= 8; ++u) {
@@ -335,17 +358,17 @@ TEST_F(ReplayVerifier, AWatchedRunEndsAtTheLastRecordOfAPlayLeft) {
         }
         EXPECT_TRUE(ReplayViewerDone()) << c.what;
         EXPECT_EQ(ReplayViewerPosition(), 1) << c.what;
-        EXPECT_EQ(gReplayDeaths, 0) << c.what;
+        EXPECT_EQ(gReplay->deaths, 0) << c.what;
         EXPECT_EQ(gCode, -1) << c.what;
     }
 }
 
 TEST_F(ReplayVerifier, KeysWrittenFromKeyBits) {
-    gReplayActions = false;
+    gReplay->chain.play.actions = false;
     ReplayRecord t = Rec('T', 1);
     t.inputs = (1u << 0) | (1u << 4) | (1u << 11);
     t.pressed = (1u << 4);
-    gReplayRecords = {t};
+    gReplay->Records() = {t};
     std::vector<unsigned char> keys(512, 9);
     ReplayKeys(keys.data());
     EXPECT_EQ(keys[10], 1);  // Left held
@@ -353,7 +376,7 @@ TEST_F(ReplayVerifier, KeysWrittenFromKeyBits) {
     EXPECT_EQ(keys[11], 0);  // Right up
     EXPECT_EQ(keys[21], 0);  // Menu (index 11) always 0
     EXPECT_EQ(keys[13], 9);  // Down is bound to 600: untouched
-    gReplayWantRestore = 1;
+    gReplay->wantRestore = 1;
     ReplayKeys(keys.data());
     EXPECT_EQ(keys[10], 0);
     EXPECT_EQ(RecorderInputKey(12), -1);
@@ -361,32 +384,32 @@ TEST_F(ReplayVerifier, KeysWrittenFromKeyBits) {
 }
 
 TEST_F(ReplayVerifier, ARedoneSaveWithAnotherNumberFails) {
-    gReplayRecords = {Rec('E', 1, "save", "between", 1), Rec('T', 2)};
+    gReplay->Records() = {Rec('E', 1, "save", "between", 1), Rec('T', 2)};
     Game game;  // no save name: nothing is written, no number handed out
     ::testing::internal::CaptureStdout();
-    gReplayWantBetweenSave = true;
+    gReplay->wantBetweenSave = true;
     ReplayRedoBetweenSave();
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(gCode, 1);
     EXPECT_NE(out.find("REPLAY   save 1 was redone as save 0\n"), std::string::npos) << out;
-    EXPECT_FALSE(gReplayWantBetweenSave);
+    EXPECT_FALSE(gReplay->wantBetweenSave);
 }
 
 TEST_F(ReplayVerifier, RestoreChecks) {
-    gReplayRecords = {Rec('T', 1)};
+    gReplay->Records() = {Rec('T', 1)};
     ::testing::internal::CaptureStdout();
-    ReplayRestored(world.get());
+    ReplayRestored(world.get(), "");
     std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("REPLAY   a save was restored where the recording has none\n"), std::string::npos);
     ReplayReset();
-    gReplayOn = true;
+    BlankReplay();
     gCode = -1;
     ReplayRecord r = Rec('R', 0, "", "", 2);
     ReplayRecord d = Rec('D');
     d.name = "xy";
-    gReplayRecords = {r, d, Rec('T', 1)};
+    gReplay->Records() = {r, d, Rec('T', 1)};
     ::testing::internal::CaptureStdout();
-    ReplayRestored(world.get());
+    ReplayRestored(world.get(), "");
     out = ::testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("REPLAY   the recording has no state after RESTORE\n"), std::string::npos) << out;
     std::string dirmod;
@@ -395,16 +418,16 @@ TEST_F(ReplayVerifier, RestoreChecks) {
     // A matching text state after the restore; DIRMOD of another save number
     // changes nothing.
     ReplayReset();
-    gReplayOn = true;
+    BlankReplay();
     gCode = -1;
     env.Set("ZTP_REPLAY_DIRMOD", "3:xx");
     ReplayRecord s = Rec('S');
     s.state = RecorderStateString(world.get());
-    gReplayRecords = {r, d, s, Rec('T', 1)};
-    ReplayRestored(world.get());
+    gReplay->Records() = {r, d, s, Rec('T', 1)};
+    ReplayRestored(world.get(), "");
     EXPECT_EQ(gCode, -1);
-    EXPECT_EQ(gReplayNext, 3u);
-    EXPECT_EQ(gSegments, 1);
+    EXPECT_EQ(gReplay->next, 3u);
+    EXPECT_EQ(gReplay->segments, 1);
     EXPECT_EQ(ReplayLastRestore(&dirmod), 2);
     EXPECT_EQ(dirmod, "xy");
 }
@@ -430,7 +453,7 @@ TEST_F(ReplayVerifier, DirectionLettersSetTheDripBossesFactors) {
     };
     for (const Case& c : cases) {
         ReplayReset();
-        gReplayOn = true;
+        BlankReplay();
         gCode = -1;
         for (DripBoss* boss : {live[0], live[1], parked}) boss->axisFactors = same;
         env.Set("ZTP_REPLAY_DIRMOD", c.variable);
@@ -438,11 +461,11 @@ TEST_F(ReplayVerifier, DirectionLettersSetTheDripBossesFactors) {
         d.name = c.recorded;
         ReplayRecord s = Rec('S');
         s.state = RecorderStateString(world.get());
-        gReplayRecords = {Rec('R', 0, "", "", 2)};
-        if (c.recorded[0]) gReplayRecords.push_back(d);
-        gReplayRecords.push_back(s);
+        gReplay->Records() = {Rec('R', 0, "", "", 2)};
+        if (c.recorded[0]) gReplay->Records().push_back(d);
+        gReplay->Records().push_back(s);
         ::testing::internal::CaptureStdout();
-        ReplayRestored(world.get());
+        ReplayRestored(world.get(), "");
         const std::string out = ::testing::internal::GetCapturedStdout();
         DripBoss* bosses[3] = {live[0], live[1], parked};
         for (int i = 0; i < 3; ++i) {
@@ -463,8 +486,8 @@ TEST_F(ReplayVerifier, DirectionLettersSetTheDripBossesFactors) {
 TEST_F(ReplayVerifier, LevelStartChecksTheSeed) {
     ReplayRecord s = Rec('S');
     s.state = RecorderStateString(world.get());
-    gReplayRecords = {s};
-    gHeader["seed"] = "8";
+    gReplay->Records() = {s};
+    gReplay->chain.play.header["seed"] = "8";
     ::testing::internal::CaptureStdout();
     ReplayLevelStarted(world.get());
     const std::string out = ::testing::internal::GetCapturedStdout();
@@ -472,15 +495,15 @@ TEST_F(ReplayVerifier, LevelStartChecksTheSeed) {
               std::string::npos)
         << out;
     ReplayReset();
-    gReplayOn = true;
+    BlankReplay();
     gCode = -1;
-    gReplayRecords = {s};
-    gHeader["seed"] = "9";
+    gReplay->Records() = {s};
+    gReplay->chain.play.header["seed"] = "9";
     ReplayLevelStarted(world.get());
     EXPECT_EQ(gCode, -1);
-    EXPECT_EQ(gReplayNext, 1u);
+    EXPECT_EQ(gReplay->next, 1u);
     // A second start is not compared.
-    gHeader["seed"] = "8";
+    gReplay->chain.play.header["seed"] = "8";
     ReplayLevelStarted(world.get());
     EXPECT_EQ(gCode, -1);
 }
@@ -506,8 +529,7 @@ TEST_F(ReplayVerifier, TheCheckRemovesOnlyTheLevelsItWrote) {
     };
     for (const Case& c : cases) {
         ReplayReset();
-        gReplayOn = true;
-        gReplayName = "run.qvxrec";
+        BlankReplay();
         gCode = -1;
         const std::string name = "replay_level_" + ReplayWorkingTag() + ".nubbo";
         const std::string copy = sandbox + name;
@@ -536,41 +558,41 @@ TEST_F(ReplayVerifier, OnlySavesALaterRestoreLoadsAreWritten) {
     // The state after each restore is the World's own.
     ReplayRecord restored = Rec('S');
     restored.state = RecorderStateLine(world.get());
-    gReplayRecords = {Rec('S'),
-                      Rec('T', 1),
-                      Rec('E', 1, "save", "between", 1),
-                      Rec('E', 1, "save", "between", 2),
-                      Rec('E', 1, "save", "between", 3),
-                      Rec('X', 0, "saved"),
-                      Rec('R', 0, "", "", 2),
-                      restored,
-                      Rec('X', 0, "left"),
-                      Rec('R', 0, "", "", 2),
-                      restored,
-                      Rec('X', 0, "left")};
+    gReplay->Records() = {Rec('S'),
+                          Rec('T', 1),
+                          Rec('E', 1, "save", "between", 1),
+                          Rec('E', 1, "save", "between", 2),
+                          Rec('E', 1, "save", "between", 3),
+                          Rec('X', 0, "saved"),
+                          Rec('R', 0, "", "", 2),
+                          restored,
+                          Rec('X', 0, "left"),
+                          Rec('R', 0, "", "", 2),
+                          restored,
+                          Rec('X', 0, "left")};
     ASSERT_TRUE(ReplayPlanSaves());
-    gReplayNext = 2;
+    gReplay->next = 2;
     Game game;
     for (int n = 1; n <= 3; ++n) {
         std::filesystem::remove(sandbox + ReplaySaveFileName(n));
         game.mSaveName = String(ReplaySaveFileName(n).c_str());
         game.Save();
-        EXPECT_EQ(gReplaySaveNumber, n);
+        EXPECT_EQ(gReplay->saveNumber, n);
         EXPECT_EQ(std::filesystem::exists(sandbox + ReplaySaveFileName(n)), n == 2) << n;
-        ++gReplayNext;
+        ++gReplay->next;
     }
     EXPECT_EQ(ReplayWorkingSaves(), 1);
     // The first restore of save 2 keeps it for the second, which drops it.
-    gReplayNext = 6;
+    gReplay->next = 6;
     ::testing::internal::CaptureStdout();
-    ReplayRestored(world.get());
+    ReplayRestored(world.get(), "");
     EXPECT_TRUE(std::filesystem::exists(sandbox + ReplaySaveFileName(2)));
-    gReplayNext = 9;
-    ReplayRestored(world.get());
+    gReplay->next = 9;
+    ReplayRestored(world.get(), "");
     ::testing::internal::GetCapturedStdout();
     // Its segment ends before an update, and the recording with it.
     EXPECT_EQ(gCode, 0);
-    EXPECT_EQ(gSegments, 2);
+    EXPECT_EQ(gReplay->segments, 2);
     EXPECT_FALSE(std::filesystem::exists(sandbox + ReplaySaveFileName(2)));
     EXPECT_EQ(ReplayWorkingSaves(), 0);
     ReplayRemoveWorkingFiles();
@@ -595,14 +617,18 @@ TEST_F(ReplayVerifier, TheChecksSavesAreWorkingFilesThePlayersAreDurable) {
     ScopedGameServices scoped(&services);
     CountingHost host;
     ScopedHost hosted(&host);
-    gReplayRecords = {
+    gReplay->Records() = {
         Rec('S'), Rec('T', 1),        Rec('E', 1, "save", "between", 1), Rec('X', 0, "saved"), Rec('R', 0, "", "", 1),
         Rec('S'), Rec('X', 0, "left")};
     ASSERT_TRUE(ReplayPlanSaves());
+    std::unique_ptr<Replay> aside;
     for (const bool replaying : {true, false}) {
-        gReplayOn = replaying;
-        gReplayNext = 2;
-        gReplaySaveNumber = 0;
+        if (replaying && !gReplay) gReplay = std::move(aside);
+        if (!replaying) aside = std::move(gReplay);
+        if (gReplay) {
+            gReplay->next = 2;
+            gReplay->saveNumber = 0;
+        }
         host.durable.clear();
         std::filesystem::remove(sandbox + "replay_1.sav");
         Game game;
@@ -614,7 +640,7 @@ TEST_F(ReplayVerifier, TheChecksSavesAreWorkingFilesThePlayersAreDurable) {
                   replaying ? std::vector<std::string>{} : std::vector<std::string>{"sandbox://replay_1.sav"})
             << replaying;
     }
-    gReplayOn = true;
+    gReplay = std::move(aside);
     ReplayRemoveWorkingFiles();
     std::filesystem::remove(sandbox + "replay_1.sav");
 }
@@ -633,8 +659,7 @@ TEST_F(ReplayVerifier, AtMostSixteenSavesWaitForTheirRestores) {
             records.push_back(Rec('S'));
             records.push_back(Rec('X', 0, "left"));
         }
-        gReplayRecords = records;
-        gReplayPath = "run.qvxrec";
+        gReplay->Records() = records;
         ::testing::internal::CaptureStdout();
         const bool planned = ReplayPlanSaves();
         const std::string out = ::testing::internal::GetCapturedStdout();
@@ -783,24 +808,24 @@ TEST_F(ReplayVerifier, WorkingFilesAreNamedForTheProcessThatHoldsTheirNote) {
 }
 
 TEST_F(ReplayVerifier, HooksWithoutARecording) {
-    gReplayOn = false;
+    std::unique_ptr<Replay> aside = std::move(gReplay);
     int number = 5;
     const String name = Services().RecorderSaveIdentity(&number);
     EXPECT_EQ(number, 0);
     EXPECT_STREQ(name.c(), "");
     // A bot steers every tick, also while a replay runs.
     RecorderSetBot([](World*) -> uint32_t { return 0x20; }, [](World*) {});
-    gReplayOn = true;
+    gReplay = std::move(aside);
     uint32_t mask = 0;
     EXPECT_TRUE(Services().RecorderReplayActions(world.get(), &mask));
     EXPECT_EQ(mask, 0x20u);
     EXPECT_TRUE(RecorderBotActive());
     RecorderSetBot(nullptr, nullptr);
     // Other event names reach the verifier only.
-    gTickEvents.clear();
+    gReplay->tickEvents.clear();
     Services().RecorderEvent(world.get(), "bump");
-    ASSERT_EQ(gTickEvents.size(), 1u);
-    EXPECT_EQ(gTickEvents[0], "bump");
+    ASSERT_EQ(gReplay->tickEvents.size(), 1u);
+    EXPECT_EQ(gReplay->tickEvents[0], "bump");
 }
 
 // The paths a note's line or a downloaded recording's level file may name:

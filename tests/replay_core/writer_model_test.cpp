@@ -15,6 +15,9 @@
 
 #include <protozero/pbf_reader.hpp>
 
+#include "engine/foundation/host.h"
+#include "engine/foundation/sha256.h"
+#include "engine/platform/os_core_files.h"
 #include "engine/platform/platform_host.h"
 #include "game/entities/robot.h"
 #include "game/levels/game.h"
@@ -22,6 +25,7 @@
 #include "game/replay/rec3_state.h"
 #include "game/replay/replay.h"
 #include "game/world/world.h"
+#include "tests/support/blank_replay.h"
 #include "tests/support/counting_recorder.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/world_text.h"
@@ -77,7 +81,7 @@ public:
             } else if (what == "save") {
                 int number = 0;
                 Services().RecorderSaveIdentity(&number);
-                Services().RecorderSaved(String("sandbox://RESUME_TEST.sav"));
+                Services().RecorderSaved(String("sandbox://RESUME_TEST.sav"), std::string());
             } else {
                 Services().RecorderEvent(world, t.what);
             }
@@ -92,9 +96,11 @@ public:
              std::to_string(counter) + " " + Hex(Bits(world->zoom)) + " " + State(world));
         RecorderServices::RecorderEndTick(world);
     }
-    void RecorderSaved(const String& path) override {
-        if (gWorld) Note("SV " + State(gWorld));
-        RecorderServices::RecorderSaved(path);
+    void RecorderSaved(const String& path, const std::string& bytes) override {
+        if (gWorld)
+            Note("SV " + State(gWorld) +
+                 (bytes.empty() ? std::string() : " " + Utils::HexOf(Utils::Sha256Bytes(bytes))));
+        RecorderServices::RecorderSaved(path, bytes);
     }
     void RecorderLevelEnded(World* world) override {
         Note("END " + std::to_string(world->shownTime) + " " + std::to_string(world->ticksRun));
@@ -145,6 +151,10 @@ protected:
         folder = pattern;
         env.Set("QVX_RECORDINGS", folder.c_str());
         env.Set("TZ", "UTC");
+        // The saves made go to a per-user folder of the case's own.
+        env.Set("HOME", folder.c_str());
+        env.Set("XDG_DATA_HOME", (folder + "/data").c_str());
+        OS_Core::ResetFolderCache();
         ReplayReset();
         Rec3Reset();
         RecorderSetBot(ModelBotMask, ModelBotWin);
@@ -238,11 +248,18 @@ TEST_F(RecordingWriterModel, TwoSegmentsByteForByte) {
         Ticks(1);
         world->zoom = 0.75f;
         Ticks(900);
-        // A save between ticks after 1,200 updates, then left.
+        // A save between ticks after 1,200 updates, then left: the save's
+        // bytes noted by their SHA-256, the same file read as the resume
+        // loads it.
         int number = 0;
         Services().RecorderSaveIdentity(&number);
         EXPECT_EQ(number, 2);
-        Services().RecorderSaved(String("sandbox://RESUME_TEST.sav"));
+        const std::string saveBytes = "the resume save's bytes";
+        const std::string savePath = Host().FixPath("sandbox://RESUME_TEST.sav");
+        std::filesystem::create_directories(std::filesystem::path(savePath).parent_path());
+        std::ofstream(savePath, std::ios::binary | std::ios::trunc) << saveBytes;
+        gTempSaveName = String("RESUME_TEST.sav");
+        Services().RecorderSaved(String("sandbox://RESUME_TEST.sav"), saveBytes);
         Services().RecorderLevelEnded(world.get());
         const std::string name = Rec3LastFinishedName();
 
@@ -252,6 +269,7 @@ TEST_F(RecordingWriterModel, TwoSegmentsByteForByte) {
         Services().RecorderLevelResumed(world.get());
         Ticks(30);
         Services().RecorderLevelEnded(world.get());
+        gTempSaveName = String("");
 
         const std::string recorded = ReadBytes(folder + "/" + name);
         ASSERT_GT(recorded.size(), 100u);
@@ -261,13 +279,12 @@ TEST_F(RecordingWriterModel, TwoSegmentsByteForByte) {
                                        << model.size();
         // The play meets every kind of stored value.
         ReplayReset();
-        gReplayPath = name;
         ::testing::internal::CaptureStdout();
-        ASSERT_TRUE(LoadRecording3(recorded.data(), recorded.size())) << ::testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(ReplayFromBytes(recorded, name)) << ::testing::internal::GetCapturedStdout();
         ::testing::internal::GetCapturedStdout();
         std::string events;
         int zooms = 0;
-        for (const ReplayRecord& r : gReplayRecords) {
+        for (const ReplayRecord& r : gReplay->Records()) {
             if (r.kind == 'E') events += r.line.substr(r.line.find(' ', 2) + 1) + ",";
             if (r.hasZoom) ++zooms;
         }
@@ -312,7 +329,7 @@ TEST_F(RecordingWriterModel, ACarriedSaveByteForByte) {
         int number = 0;
         Services().RecorderSaveIdentity(&number);
         EXPECT_EQ(number, 5);
-        Services().RecorderSaved(String("sandbox://RESUME_TEST.sav"));
+        Services().RecorderSaved(String("sandbox://RESUME_TEST.sav"), save);
         Services().RecorderLevelEnded(world.get());
 
         const std::string recorded = ReadBytes(folder + "/" + name);

@@ -29,6 +29,7 @@
 #include "game/levels/game.h"
 #include "game/replay/replay.h"
 #include "game/world/world.h"
+#include "tests/support/blank_replay.h"
 #include "tests/support/game_home.h"
 #include "tests/support/temp_files.h"
 
@@ -108,7 +109,7 @@ protected:
     // Follows the restores: the frames at which one was wanted and at which
     // its Game came back.
     std::string WatchRestores() {
-        const bool want = gReplayWantRestore != 0;
+        const bool want = gReplay->wantRestore != 0;
         if (want && !wanted) wantFrames.push_back(driver.mFrame);
         wanted = want;
         if (gGame != lastGame && gGame && driver.mFrame > 90) resumeFrames.push_back(driver.mFrame);
@@ -137,12 +138,12 @@ TEST_F(ReplayDriverRun, IdleAtFrameThirtyAndTheRecordedLevelAtNinety) {
     gApp.mLoaded = false;
     for (int i = 0; i < 5; ++i) driver.Update();
     EXPECT_EQ(driver.mFrame, 0);
-    EXPECT_EQ(gReplayDriverFrame, 0);
+    EXPECT_EQ(gReplay->driverFrame, 0);
     gApp.mLoaded = true;
     for (int frame = 1; frame <= 90; ++frame) {
         ++gApp.mUpdateCount;
         driver.Update();
-        ASSERT_EQ(gReplayDriverFrame, frame);
+        ASSERT_EQ(gReplay->driverFrame, frame);
         if (frame < 30) {
             ASSERT_EQ(gGame, startup) << frame;
         }
@@ -162,8 +163,8 @@ TEST_F(ReplayDriverRun, IdleAtFrameThirtyAndTheRecordedLevelAtNinety) {
     EXPECT_EQ(gApp.mCurrentLevel, 0);  // the recording's game type
     EXPECT_EQ(gApp.mInput.injectHook, &ReplayKeys);
     EXPECT_EQ(gWorld->tick, 0);
-    EXPECT_EQ(gReplayNext, 1u);  // the start state was checked
-    EXPECT_EQ(gReplayLastProgressFrame, 90);
+    EXPECT_EQ(gReplay->next, 1u);  // the start state was checked
+    EXPECT_EQ(gReplay->lastProgressFrame, 90);
     // The World loaded the copy the driver wrote.
     const std::string copy = ReadFile(sandbox + "/" + ReplayLevelCopyFile().substr(10));
     EXPECT_FALSE(copy.empty());
@@ -186,7 +187,7 @@ TEST_F(ReplayDriverRun, ARecordedRestoreWaitsTwentyNineUpdatesAndPasses) {
     // update wants the restore and ends the level, and the 29th after it
     // loads the save.
     EXPECT_EQ(resumeFrames[0] - wantFrames[0], 29);
-    EXPECT_EQ(gLastRestore, 1);
+    EXPECT_EQ(gReplay->lastRestore, 1);
     // The save redone between ticks is the one restored; it and the level
     // copy go when the check ends.
     EXPECT_TRUE(saveMade);
@@ -205,13 +206,13 @@ TEST_F(ReplayDriverRun, NothingIsFedOrLoadedDuringTheCountdown) {
         if (frame < countdownStart + 29) {
             if (gGame || gWorld) return "a level runs" + at;
             if (driver.mRestoreCountdown != 29 - (frame - countdownStart)) return "wrong countdown" + at;
-            if (gReplayWantRestore != 1) return "the restore is no longer wanted" + at;
+            if (gReplay->wantRestore != 1) return "the restore is no longer wanted" + at;
             return std::string();
         }
         loaded = true;
         if (!gGame || !gWorld) return "no level after the countdown";
-        if (driver.mRestoreCountdown != -1 || gReplayWantRestore != 0) return "the restore is still wanted";
-        if (gReplayLastProgressFrame != frame) return "no progress noted at the restore";
+        if (driver.mRestoreCountdown != -1 || gReplay->wantRestore != 0) return "the restore is still wanted";
+        if (gReplay->lastProgressFrame != frame) return "no progress noted at the restore";
         if (std::string(gTempSaveName.c()) != ReplaySaveFileName(1)) return "the restored save is not save 1";
         if (std::string(gGame->mLevelPath.c()) != ReplayLevelCopyFile()) return "the restore plays another level";
         if (gWorld->tick != 301) return "the restored World ran to tick " + std::to_string(gWorld->tick);
@@ -227,17 +228,17 @@ TEST_F(ReplayDriverRun, TwoRestoresInARow) {
     // After the first ten updates of the resumed segment the recording cuts
     // it and restores the same save again: segment 2 is played twice.
     size_t restore = 0;
-    while (restore < gReplayRecords.size() && gReplayRecords[restore].kind != 'R') ++restore;
-    ASSERT_LT(restore, gReplayRecords.size());
+    while (restore < gReplay->Records().size() && gReplay->Records()[restore].kind != 'R') ++restore;
+    ASSERT_LT(restore, gReplay->Records().size());
     size_t cut = restore;
     int ticks = 0;
     while (ticks < 10) {
         ++cut;
-        ASSERT_LT(cut, gReplayRecords.size());
-        if (gReplayRecords[cut].kind == 'T') ++ticks;
-        ASSERT_NE(gReplayRecords[cut].kind, 'X');
+        ASSERT_LT(cut, gReplay->Records().size());
+        if (gReplay->Records()[cut].kind == 'T') ++ticks;
+        ASSERT_NE(gReplay->Records()[cut].kind, 'X');
     }
-    std::vector<ReplayRecord> records = gReplayRecords.Expanded();
+    std::vector<ReplayRecord> records = gReplay->Records().Expanded();
     std::vector<ReplayRecord> again(records.begin() + static_cast<long>(restore),
                                     records.begin() + static_cast<long>(cut) + 1);
     ReplayRecord end;
@@ -246,7 +247,7 @@ TEST_F(ReplayDriverRun, TwoRestoresInARow) {
     end.line = "END restart";
     again.push_back(end);
     records.insert(records.begin() + static_cast<long>(restore), again.begin(), again.end());
-    gReplayRecords = records;
+    gReplay->Records() = records;
 
     RunToTheEnd(20000, [this] { return WatchRestores(); });
     EXPECT_EQ(gExitCode, 0) << output;
@@ -295,7 +296,7 @@ TEST_F(ReplayDriverRun, AQuitStopsTheCheckWhereItIs) {
     EXPECT_EQ(driver.mFrame, frame);
     EXPECT_EQ(driver.mRestoreCountdown, 29);
     EXPECT_EQ(gGame, nullptr);
-    EXPECT_EQ(gReplayWantRestore, 1);
+    EXPECT_EQ(gReplay->wantRestore, 1);
     EXPECT_TRUE(std::filesystem::exists(sandbox + "/" + ReplaySaveFileName(1)));
 }
 
@@ -312,7 +313,7 @@ TEST_F(ReplayDriverRun, AQuitAskedBeforeTheNextPumpStopsTheRestore) {
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
     ASSERT_EQ(gExitCode, -1) << output;
     EXPECT_EQ(gGame, nullptr);
-    EXPECT_EQ(gReplayWantRestore, 1);
+    EXPECT_EQ(gReplay->wantRestore, 1);
     EXPECT_EQ(driver.mRestoreCountdown, 1);
 }
 
@@ -407,7 +408,7 @@ TEST_P(HostileCheck, KeepsOnlyTheSavesARestoreStillLoads) {
     EXPECT_NE(output.find(restores ? "in 7 segment(s)" : "in 1 segment(s)"), std::string::npos) << output;
     EXPECT_EQ(most, restores ? 1 : 0);
     EXPECT_EQ(SavesNow(), 0);
-    EXPECT_EQ(gReplaySaveNumber, restores ? 7 : 300);
+    EXPECT_EQ(gReplay->saveNumber, restores ? 7 : 300);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, HostileCheck,
@@ -467,7 +468,7 @@ TEST_F(CarriedCheck, StartsFromTheSaveTheRecordingCarries) {
 
 // A carried save the game can't load ends the check with a clear line.
 TEST_F(CarriedCheck, ASaveThatCantBeLoadedEndsTheCheck) {
-    gReplayCarriedSave = "not a save of the game";
+    gReplay->chain.play.carriedSave = "not a save of the game";
     const int ran = RunToTheEnd(2000);
     EXPECT_EQ(ran, 90);
     EXPECT_EQ(gExitCode, 1) << output;
@@ -783,13 +784,13 @@ TEST_F(ReplayDriverRun, StartReplayAddsTheDriverAndTakesTheCameraWidth) {
     setenv("ZTP_REPLAY", "", 1);
     StartReplay();
     EXPECT_EQ(gApp.mUpdateList.mCount, before);
-    EXPECT_FALSE(gReplayOn);
+    EXPECT_FALSE(ReplayActiveNow());
     // A recording of a physics-1 play: its camera width, and a driver.
     setenv("ZTP_REPLAY", kRecording, 1);
     testing::internal::CaptureStdout();
     StartReplay();
     testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(gReplayOn);
+    EXPECT_TRUE(ReplayActiveNow());
     EXPECT_EQ(gReplayCameraWidth, 569.0f);
     ASSERT_EQ(gApp.mUpdateList.mCount, before + 1);
     Object* added = gApp.mUpdateList.mItems[before];
@@ -803,9 +804,9 @@ TEST_F(ReplayDriverRun, StartReplayAddsTheDriverAndTakesTheCameraWidth) {
 TEST_F(ReplayDriverRun, ANegativeOrMissingGameTypeKeepsTheLevelCode) {
     for (const char* gameType : {static_cast<const char*>("-2"), static_cast<const char*>(nullptr)}) {
         if (gameType)
-            gHeader["game_type"] = gameType;
+            gReplay->chain.play.header["game_type"] = gameType;
         else
-            gHeader.erase("game_type");
+            gReplay->chain.play.header.erase("game_type");
         gApp.mCurrentLevel = 7;
         ReplayDriver fresh;
         for (int frame = 1; frame <= 90; ++frame) fresh.Update();

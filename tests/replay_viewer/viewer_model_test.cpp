@@ -15,6 +15,7 @@
 
 #include "game/app/replay_viewer.h"
 #include "game/replay/replay.h"
+#include "tests/support/blank_replay.h"
 
 namespace {
 
@@ -59,10 +60,11 @@ ReplayRecord Decode(const std::string& token) {
 
 // The planner's answer in the model's form.
 std::string PathAnswer(const std::vector<ReplayRecord>& records) {
-    gReplayRecords = records;
+    BlankReplay();
+    gReplay->Records() = records;
     if (!PlanViewerSteps()) return "refused";
     std::string answer = "steps";
-    for (const ViewerStep& step : gViewerPath) {
+    for (const ViewerStep& step : gReplay->path) {
         answer += " " + std::to_string(step.start) + ":";
         answer += step.end == ~uint64_t{0} ? std::string("-1") : std::to_string(step.end);
     }

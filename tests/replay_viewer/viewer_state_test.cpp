@@ -12,6 +12,7 @@
 #include "engine/foundation/host.h"
 #include "game/replay/recording_wire.h"
 #include "game/replay/replay.h"
+#include "tests/support/blank_replay.h"
 #include "tests/support/hostile_recordings.h"
 #include "tests/support/temp_files.h"
 
@@ -19,16 +20,9 @@ namespace {
 
 const std::string kFixtures = std::string(ZTP_SOURCE_DIR) + "/tests/fixtures/recordings/";
 
-ReplayRecord Rec(char kind, uint32_t tick = 0, const char* name = "", int number = 0, const char* place = "") {
-    ReplayRecord r;
-    r.kind = kind;
-    r.tick = tick;
-    r.name = name;
-    r.number = number;
-    r.place = place;
-    return r;
+ReplayRecord Save(int number, const char* place, uint32_t tick = 0) {
+    return MakeRecord('E', tick, "save", number, place);
 }
-ReplayRecord Save(int number, const char* place, uint32_t tick = 0) { return Rec('E', tick, "save", number, place); }
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -36,6 +30,9 @@ std::string ReadFile(const std::string& path) {
     s << in.rdbuf();
     return s.str();
 }
+
+// The level the NOVICELEVEL fixtures were played on.
+std::string NoviceLevel() { return ReadFile(kFixtures + "levels/2c164df2.nubbo"); }
 
 class ViewerBackEnd : public ::testing::Test {
 protected:
@@ -50,7 +47,7 @@ protected:
     ScopedHost scoped{&host};
     static std::vector<std::pair<uint64_t, uint64_t>> Path() {
         std::vector<std::pair<uint64_t, uint64_t>> out;
-        for (const ViewerStep& s : gViewerPath) out.emplace_back(s.start, s.end);
+        for (const ViewerStep& s : gReplay->path) out.emplace_back(s.start, s.end);
         return out;
     }
 };
@@ -65,38 +62,43 @@ TEST_F(ViewerBackEnd, PlansOnlyThePathThatLeadsToTheEnd) {
         std::vector<std::pair<uint64_t, uint64_t>> path;
     };
     const std::vector<Case> cases = {
-        {"no restores", {Rec('S'), Rec('T', 1), Rec('T', 2), Rec('X')}, true, {{0, kLast}}},
+        {"no restores", {MakeRecord('S'), MakeRecord('T', 1), MakeRecord('T', 2), MakeRecord('X')}, true, {{0, kLast}}},
         {"saves 1 and 2, restore 2, restore 1",
-         {Rec('S'), Rec('T', 1), Save(1, "inside", 1), Rec('T', 2), Save(2, "between", 2), Rec('T', 3), Rec('X'),
-          Rec('R', 0, "", 2), Rec('S'), Rec('T', 3), Rec('X'), Rec('R', 0, "", 1), Rec('S'), Rec('T', 2), Rec('X')},
+         {MakeRecord('S'), MakeRecord('T', 1), Save(1, "inside", 1), MakeRecord('T', 2), Save(2, "between", 2),
+          MakeRecord('T', 3), MakeRecord('X'), MakeRecord('R', 0, "", 2), MakeRecord('S'), MakeRecord('T', 3),
+          MakeRecord('X'), MakeRecord('R', 0, "", 1), MakeRecord('S'), MakeRecord('T', 2), MakeRecord('X')},
          true,
          {{0, 2}, {11, kLast}}},
-        {"a restore of a save never made", {Rec('S'), Rec('T', 1), Rec('X'), Rec('R', 0, "", 3), Rec('S')}, false, {}},
+        {"a restore of a save never made",
+         {MakeRecord('S'), MakeRecord('T', 1), MakeRecord('X'), MakeRecord('R', 0, "", 3), MakeRecord('S')},
+         false,
+         {}},
         {"a later save of one number wins",
-         {Rec('S'), Save(1, "between"), Rec('T', 1), Save(1, "between", 1), Rec('T', 2), Rec('X'), Rec('R', 0, "", 1),
-          Rec('S'), Rec('T', 2), Rec('X')},
+         {MakeRecord('S'), Save(1, "between"), MakeRecord('T', 1), Save(1, "between", 1), MakeRecord('T', 2),
+          MakeRecord('X'), MakeRecord('R', 0, "", 1), MakeRecord('S'), MakeRecord('T', 2), MakeRecord('X')},
          true,
          {{0, 3}, {6, kLast}}},
         {"a fresh start after restores begins the path",
-         {Rec('S'), Save(1, "between"), Rec('X'), Rec('R', 0, "", 1), Rec('S'), Rec('X'), Rec('S'), Rec('T', 1),
-          Rec('X')},
+         {MakeRecord('S'), Save(1, "between"), MakeRecord('X'), MakeRecord('R', 0, "", 1), MakeRecord('S'),
+          MakeRecord('X'), MakeRecord('S'), MakeRecord('T', 1), MakeRecord('X')},
          true,
          {{6, kLast}}},
         {"an S after a D belongs to the restore",
-         {Rec('S'), Save(4, "between"), Rec('T', 1), Rec('X'), Rec('R', 0, "", 4), Rec('D', 0, "xy"), Rec('S'),
-          Rec('T', 1), Rec('X')},
+         {MakeRecord('S'), Save(4, "between"), MakeRecord('T', 1), MakeRecord('X'), MakeRecord('R', 0, "", 4),
+          MakeRecord('D', 0, "xy"), MakeRecord('S'), MakeRecord('T', 1), MakeRecord('X')},
          true,
          {{0, 1}, {4, kLast}}},
         {"a save made only in the restoring segment",
-         {Rec('S'), Rec('X'), Rec('R', 0, "", 5), Rec('S'), Save(5, "between"), Rec('X')},
+         {MakeRecord('S'), MakeRecord('X'), MakeRecord('R', 0, "", 5), MakeRecord('S'), Save(5, "between"),
+          MakeRecord('X')},
          false,
          {}},
-        {"no segment", {Rec('T', 1), Rec('X')}, false, {}},
+        {"no segment", {MakeRecord('T', 1), MakeRecord('X')}, false, {}},
     };
     for (const Case& c : cases) {
         ReplayReset();
-        gReplayName = "run.qvxrec";
-        gReplayRecords = c.records;
+        BlankReplay();
+        gReplay->Records() = c.records;
         testing::internal::CaptureStdout();
         EXPECT_EQ(PlanViewerSteps(), c.planned) << c.what;
         const std::string out = testing::internal::GetCapturedStdout();
@@ -117,116 +119,120 @@ TEST_F(ViewerBackEnd, CountsTheTicksOfThePath) {
         int length;
     };
     const std::vector<Case> cases = {
-        {"one step to the end", {Rec('S'), Rec('T', 1), Rec('T', 2), Rec('T', 3), Rec('X')}, 3},
+        {"one step to the end",
+         {MakeRecord('S'), MakeRecord('T', 1), MakeRecord('T', 2), MakeRecord('T', 3), MakeRecord('X')},
+         3},
         {"a win stops after its tick",
-         {Rec('S'), Rec('T', 1), Rec('E', 2, "win"), Rec('T', 2), Rec('T', 3), Rec('T', 4), Rec('X')},
+         {MakeRecord('S'), MakeRecord('T', 1), MakeRecord('E', 2, "win"), MakeRecord('T', 2), MakeRecord('T', 3),
+          MakeRecord('T', 4), MakeRecord('X')},
          2},
         {"a step ending at a between-ticks save",
-         {Rec('S'), Rec('T', 1), Rec('T', 2), Save(1, "between", 2), Rec('T', 3), Rec('T', 4), Rec('X'),
-          Rec('R', 0, "", 1), Rec('S'), Rec('T', 3), Rec('X')},
+         {MakeRecord('S'), MakeRecord('T', 1), MakeRecord('T', 2), Save(1, "between", 2), MakeRecord('T', 3),
+          MakeRecord('T', 4), MakeRecord('X'), MakeRecord('R', 0, "", 1), MakeRecord('S'), MakeRecord('T', 3),
+          MakeRecord('X')},
          3},
         {"a step ending at an inside-tick save counts that tick",
-         {Rec('S'), Rec('T', 1), Save(1, "inside", 2), Rec('T', 2), Rec('T', 3), Rec('X'), Rec('R', 0, "", 1), Rec('S'),
-          Rec('T', 3), Rec('T', 4), Rec('X')},
+         {MakeRecord('S'), MakeRecord('T', 1), Save(1, "inside", 2), MakeRecord('T', 2), MakeRecord('T', 3),
+          MakeRecord('X'), MakeRecord('R', 0, "", 1), MakeRecord('S'), MakeRecord('T', 3), MakeRecord('T', 4),
+          MakeRecord('X')},
          4},
         {"the abandoned attempts are not counted",
-         {Rec('S'), Rec('T', 1), Save(1, "between", 1), Rec('T', 2), Save(2, "between", 2), Rec('T', 3), Rec('X'),
-          Rec('R', 0, "", 2), Rec('S'), Rec('T', 3), Rec('T', 4), Rec('X'), Rec('R', 0, "", 1), Rec('S'), Rec('T', 2),
-          Rec('E', 3, "win"), Rec('T', 3), Rec('T', 4), Rec('X')},
+         {MakeRecord('S'), MakeRecord('T', 1), Save(1, "between", 1), MakeRecord('T', 2), Save(2, "between", 2),
+          MakeRecord('T', 3), MakeRecord('X'), MakeRecord('R', 0, "", 2), MakeRecord('S'), MakeRecord('T', 3),
+          MakeRecord('T', 4), MakeRecord('X'), MakeRecord('R', 0, "", 1), MakeRecord('S'), MakeRecord('T', 2),
+          MakeRecord('E', 3, "win"), MakeRecord('T', 3), MakeRecord('T', 4), MakeRecord('X')},
          3},
     };
     for (const Case& c : cases) {
         ReplayReset();
-        gReplayRecords = c.records;
+        BlankReplay();
+        gReplay->Records() = c.records;
         ASSERT_TRUE(PlanViewerSteps()) << c.what;
         EXPECT_EQ(CountViewerLength(), c.length) << c.what;
     }
 }
 
 TEST_F(ViewerBackEnd, NextSaveStopsAtTheEndOfTheSegment) {
-    gReplayRecords = {Rec('S'), Rec('T', 1), Save(3, "between", 1), Rec('T', 2), Rec('X'), Save(4, "between")};
+    BlankReplay();
+    gReplay->Records() = {MakeRecord('S'),    MakeRecord('T', 1), Save(3, "between", 1),
+                          MakeRecord('T', 2), MakeRecord('X'),    Save(4, "between")};
     struct Case {
         uint64_t next;
         int save;
     };
     const Case cases[] = {{0, 3}, {2, 3}, {3, 0}, {5, 4}, {6, 0}};
     for (const Case& c : cases) {
-        gReplayNext = c.next;
+        gReplay->next = c.next;
         EXPECT_EQ(ReplayViewerNextSave(), c.save) << c.next;
     }
 }
 
 TEST_F(ViewerBackEnd, RewindResetsEveryValue) {
-    gViewerPath = {{7, 9}, {12, kLast}};
-    gReplayNext = 40;
-    gViewerStep = 1;
-    gReplaySaveNumber = 5;
-    gReplayUpdatesMatched = 300;
-    gReplayWantBetweenSave = true;
-    gReplayWantRestore = 2;
-    gViewerStopped = "stopped";
-    gViewerDone = true;
-    gViewerExpectStart = false;
-    gWinTick = 88;
-    gReplayDeaths = 3;
-    gSegments = 4;
+    BlankReplay();
+    gReplay->path = {{7, 9}, {12, kLast}};
+    gReplay->next = 40;
+    gReplay->step = 1;
+    gReplay->saveNumber = 5;
+    gReplay->updatesMatched = 300;
+    gReplay->wantBetweenSave = true;
+    gReplay->wantRestore = 2;
+    gReplay->stopped = "stopped";
+    gReplay->done = true;
+    gReplay->expectStart = false;
+    gReplay->winTick = 88;
+    gReplay->deaths = 3;
+    gReplay->segments = 4;
     ReplayViewerRewind();
-    EXPECT_EQ(gReplayNext, 7u);
-    EXPECT_EQ(gViewerStep, 0);
-    EXPECT_EQ(gReplaySaveNumber, 0);
+    EXPECT_EQ(gReplay->next, 7u);
+    EXPECT_EQ(gReplay->step, 0);
+    EXPECT_EQ(gReplay->saveNumber, 0);
     EXPECT_EQ(ReplayViewerPosition(), 0);
-    EXPECT_FALSE(gReplayWantBetweenSave);
-    EXPECT_EQ(gReplayWantRestore, 0);
+    EXPECT_FALSE(gReplay->wantBetweenSave);
+    EXPECT_EQ(gReplay->wantRestore, 0);
     EXPECT_EQ(ReplayViewerStopped(), "");
     EXPECT_FALSE(ReplayViewerDone());
-    EXPECT_TRUE(gViewerExpectStart);
-    EXPECT_EQ(gWinTick, -1);
-    EXPECT_EQ(gReplayDeaths, 0);
-    EXPECT_EQ(gSegments, 0);
-    gViewerPath.clear();
-    gReplayNext = 9;
+    EXPECT_TRUE(gReplay->expectStart);
+    EXPECT_EQ(gReplay->winTick, -1);
+    EXPECT_EQ(gReplay->deaths, 0);
+    EXPECT_EQ(gReplay->segments, 0);
+    gReplay->path.clear();
+    gReplay->next = 9;
     ReplayViewerRewind();
-    EXPECT_EQ(gReplayNext, 0u);
+    EXPECT_EQ(gReplay->next, 0u);
 }
 
-TEST_F(ViewerBackEnd, OpensAStoredRunAndClosesKeepingTheHeader) {
+TEST_F(ViewerBackEnd, OpensAStoredRunAndClosesIt) {
     const std::string path = kFixtures + "NOVICELEVEL.qvxrec";
     testing::internal::CaptureStdout();
     ASSERT_TRUE(ReplayOpenViewer(path, "Ann", ReadFile(path), ""));
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(ReplayViewerOpen());
-    EXPECT_EQ(gReplayName, "NOVICELEVEL.qvxrec");
-    EXPECT_EQ(gViewerPlayer, "Ann");
-    ASSERT_EQ(gViewerPath.size(), 1u);
-    EXPECT_EQ(gViewerPath[0].start, 0u);
+    EXPECT_EQ(gReplay->Name(), "NOVICELEVEL.qvxrec");
+    EXPECT_EQ(gReplay->player, "Ann");
+    ASSERT_EQ(gReplay->path.size(), 1u);
+    EXPECT_EQ(gReplay->path[0].start, 0u);
     EXPECT_GT(ReplayViewerLength(), 0);
     EXPECT_EQ(ReplayLevelCopy(), ReadFile(kFixtures + "levels/" + ReplayHeader("level_hash", "") + ".nubbo"));
-    EXPECT_TRUE(gViewerExpectStart);
-    const std::string title = ReplayHeader("title", "");
+    EXPECT_TRUE(gReplay->expectStart);
     ReplayViewerClose();
     EXPECT_FALSE(ReplayViewerOpen());
-    EXPECT_FALSE(gViewer);
-    EXPECT_TRUE(gReplayRecords.empty());
-    EXPECT_TRUE(gViewerLevel.empty());
-    EXPECT_TRUE(gViewerPath.empty());
-    EXPECT_EQ(ReplayHeader("title", "?"), title);
-    EXPECT_EQ(gViewerPlayer, "Ann");
+    EXPECT_EQ(gReplay, nullptr);
 }
 
 TEST_F(ViewerBackEnd, TheResumedRunPlaysThroughItsRestore) {
     const std::string path = kFixtures + "NOVICELEVEL_RESUMED.qvxrec";
     testing::internal::CaptureStdout();
-    ASSERT_TRUE(ReplayOpenViewer(path, "", ReadFile(path), "level bytes"));
+    ASSERT_TRUE(ReplayOpenViewer(path, "", ReadFile(path), NoviceLevel()));
     testing::internal::GetCapturedStdout();
-    ASSERT_EQ(gViewerPath.size(), 2u);
-    EXPECT_EQ(gReplayRecords[static_cast<size_t>(gViewerPath[1].start)].kind, 'R');
-    EXPECT_EQ(gReplayRecords[static_cast<size_t>(gViewerPath[0].end)].name, "save");
-    EXPECT_EQ(ReplayLevelCopy(), "level bytes");
+    ASSERT_EQ(gReplay->path.size(), 2u);
+    EXPECT_EQ(gReplay->Records()[static_cast<size_t>(gReplay->path[1].start)].kind, 'R');
+    EXPECT_EQ(gReplay->Records()[static_cast<size_t>(gReplay->path[0].end)].name, "save");
+    EXPECT_EQ(ReplayLevelCopy(), NoviceLevel());
     // The same run without its second segment is as long as far as the save.
     const std::string whole = kFixtures + "NOVICELEVEL.qvxrec";
     const int resumedLength = ReplayViewerLength();
     testing::internal::CaptureStdout();
-    ASSERT_TRUE(ReplayOpenViewer(whole, "", ReadFile(whole), "x"));
+    ASSERT_TRUE(ReplayOpenViewer(whole, "", ReadFile(whole), NoviceLevel()));
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(resumedLength, ReplayViewerLength());
 }
@@ -245,33 +251,37 @@ TEST_F(ViewerBackEnd, RefusesRunsThisGameCannotPlay) {
         std::string line;
         ViewerRefusal why;
     };
+    const std::string level = NoviceLevel();
     const std::vector<Case> cases = {
-        {"physics version 2", "a/run1", novice + physics2, "lvl", "REPLAY a/run1: physics version 2, this game has 1\n",
+        {"physics version 2", "a/run1", novice + physics2, level, "REPLAY a/run1: physics version 2, this game has 1\n",
          kViewerOtherPhysics},
-        {"touch controls with keys", "run2", keys + touch, "lvl",
+        {"touch controls with keys", "run2", keys + touch, level,
          "REPLAY run2 was played with touch controls before recordings held actions\n", kViewerOldTouch},
         {"no level copy beside it", "/nonexistent/run3", novice, "", "REPLAY /nonexistent/run3: no level copy\n",
          kViewerNoLevel},
-        {"not a recording", "run4", "garbage!", "lvl", "", kViewerUnreadable},
+        {"not a recording", "run4", "garbage!", level, "", kViewerUnreadable},
+        {"the level that came with it is another", "run6", novice, ReadFile(kFixtures + "levels/218132cd.nubbo"),
+         "REPLAY run6: its level is level 218132cd, the recording's level is 2c164df2\n", kViewerOtherLevel},
     };
     for (const Case& c : cases) {
         ReplayReset();
-        gReplayOn = true;
+        BlankReplay();
         testing::internal::CaptureStdout();
         EXPECT_FALSE(ReplayOpenViewer(c.id, "", c.recording, c.level)) << c.what;
         const std::string out = testing::internal::GetCapturedStdout();
         if (!c.line.empty()) {
             EXPECT_EQ(out, c.line) << c.what;
         }
-        EXPECT_FALSE(gViewer) << c.what;
-        EXPECT_TRUE(gReplayOn) << c.what;
+        // The replay that ran before runs on.
+        ASSERT_NE(gReplay, nullptr) << c.what;
+        EXPECT_FALSE(gReplay->viewer) << c.what;
         EXPECT_EQ(ReplayViewerRefusal(), c.why) << c.what;
     }
     // Touch controls in a recording of actions play; the last refusal is
     // forgotten.
     ReplayReset();
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(ReplayOpenViewer("run5", "", novice + touch, "lvl"));
+    EXPECT_TRUE(ReplayOpenViewer("run5", "", novice + touch, level));
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(ReplayViewerRefusal(), kViewerOpened);
 }
@@ -279,13 +289,15 @@ TEST_F(ViewerBackEnd, RefusesRunsThisGameCannotPlay) {
 // The viewer writes only the save that the step it plays ends at: the next
 // step restores it. Every other save of the path is numbered, not written.
 TEST_F(ViewerBackEnd, OnlyTheSaveAStepEndsAtIsWritten) {
-    gReplayRecords = {
-        Rec('S'), Rec('T', 1), Save(1, "between", 1), Rec('T', 2), Save(2, "between", 2), Rec('X'), Rec('R', 0, "", 2),
-        Rec('S'), Rec('T', 3), Save(3, "between", 3), Rec('X')};
+    BlankReplay();
+    gReplay->Records() = {MakeRecord('S'),           MakeRecord('T', 1),    Save(1, "between", 1),
+                          MakeRecord('T', 2),        Save(2, "between", 2), MakeRecord('X'),
+                          MakeRecord('R', 0, "", 2), MakeRecord('S'),       MakeRecord('T', 3),
+                          Save(3, "between", 3),     MakeRecord('X')};
     ASSERT_TRUE(PlanViewerSteps());
     ASSERT_EQ(Path(), (std::vector<std::pair<uint64_t, uint64_t>>{{0, 4}, {6, kLast}}));
-    gViewer = true;
-    gViewerStep = 0;
+    gReplay->viewer = true;
+    gReplay->step = 0;
     struct Case {
         uint64_t next;
         int step;
@@ -293,8 +305,8 @@ TEST_F(ViewerBackEnd, OnlyTheSaveAStepEndsAtIsWritten) {
     };
     for (const Case c : {Case{1, 0, false}, Case{2, 0, false}, Case{3, 0, true}, Case{4, 0, true}, Case{8, 1, false},
                          Case{9, 1, false}}) {
-        gReplayNext = c.next;
-        gViewerStep = c.step;
+        gReplay->next = c.next;
+        gReplay->step = c.step;
         EXPECT_EQ(ReplayWritesSave("sandbox://replayview_9.sav"), c.written) << c.next;
     }
     EXPECT_EQ(ReplayWorkingSaves(), 1);
@@ -329,16 +341,15 @@ TEST_F(ViewerBackEnd, TheSaveIdentitySkipsTheUpdatesBeforeTheSave) {
     std::string segment;
     Bytes(segment, 3, seg);
     const std::string file = hostile_recordings::File(segment);
-    gReplayPath = "long.qvxrec";
-    ASSERT_TRUE(LoadRecording3(file.data(), file.size()));
-    const size_t made = gReplayRecords.MadeRecords();
-    EXPECT_EQ(gReplayRecords.Updates(), kUpdates);
-    gViewer = true;
-    gReplayNext = 1;
+    ASSERT_TRUE(ReplayFromBytes(file, "long.qvxrec"));
+    const size_t made = gReplay->Records().MadeRecords();
+    EXPECT_EQ(gReplay->Records().Updates(), kUpdates);
+    gReplay->viewer = true;
+    gReplay->next = 1;
     int number = 0;
     ReplaySaveIdentity(&number);
     EXPECT_EQ(number, 7);
-    EXPECT_LT(gReplayRecords.MadeRecords() - made, 64u);
+    EXPECT_LT(gReplay->Records().MadeRecords() - made, 64u);
 }
 
 }  // namespace

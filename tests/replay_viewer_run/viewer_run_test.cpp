@@ -35,6 +35,7 @@
 #include "game/webmenu/webmenu_services.h"
 #include "game/world/world.h"
 #include "tests/support/backend_fixture.h"
+#include "tests/support/blank_replay.h"
 #include "tests/support/game_home.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/screen_golden.h"
@@ -60,8 +61,7 @@ std::string ReadFile(const std::string& path) {
 // The level copy that lies beside a stored recording.
 std::string LevelOf(const std::string& recording) {
     ReplayReset();
-    gReplayPath = recording;
-    const bool ok = LoadRecording3(recording.data(), recording.size());
+    const bool ok = ReplayFromBytes(recording, recording);
     std::string hash = ok ? ReplayHeader("level_hash", "") : std::string();
     ReplayReset();
     return ReadFile(kFixtures + "levels/" + hash + ".nubbo");
@@ -367,8 +367,8 @@ TEST_F(ViewerRun, SavesOfTheRunAreRemovedOnLeaving) {
     const std::string recording = ReadFile(kFixtures + "NOVICELEVEL_RESUMED.qvxrec");
     Serve(recording, LevelOf(recording));
     Start(std::string("ztp run=") + kRunId);
-    ASSERT_TRUE(
-        RunUntil([] { return Playing() && gViewerDriver->mSavesNamed.count(ViewerSave(1)) != 0 && gSegments >= 2; }));
+    ASSERT_TRUE(RunUntil(
+        [] { return Playing() && gViewerDriver->mSavesNamed.count(ViewerSave(1)) != 0 && gReplay->segments >= 2; }));
     // Loaded by the restore, the save is gone at once.
     EXPECT_FALSE(FileThere(ViewerSave(1)));
     // The in-game menu's restart reaches the viewer.

@@ -48,10 +48,31 @@ public:
     bool RecordingLevel(const std::string& bytes, uint32_t* levelHash) override {
         return Rec3LevelOf(bytes, levelHash);
     }
-    std::string RecordingNotAWholeWin(const std::string& bytes, uint32_t* levelHash) override {
-        return Rec3NotAWholeWin(bytes, levelHash);
+    bool RecordingBeingWritten(const std::string& name) override {
+        return name == open && name != finished && writeFailure.empty();
+    }
+    // The check of a recording: started (the recording and level it was
+    // given noted) unless checkStarts is false, deciding `verdict` at once.
+    std::unique_ptr<RunCheck> StartRunCheck(std::string bytes, const std::string& name,
+                                            const std::string& level) override {
+        checked.push_back(name + " on " + level);
+        if (!checkStarts) return nullptr;
+        struct Decided : RunCheck {
+            using RunCheck::RunCheck;
+            RunVerdict verdict;
+            bool Poll(RunVerdict* out) override {
+                *out = verdict;
+                return true;
+            }
+        };
+        auto check = std::make_unique<Decided>(std::move(bytes));
+        check->verdict = verdict;
+        return check;
     }
     std::string folder, open, finished, writeFailure;
+    std::vector<std::string> checked;
+    bool checkStarts = true;
+    RunVerdict verdict;
 };
 
 class MineSandbox : public app_sandbox::AppSandbox {

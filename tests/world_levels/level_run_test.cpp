@@ -272,22 +272,19 @@ int KeyframesMatched(const std::string& runOut, const std::string& recording, in
         if (std::sscanf(line.c_str(), "tick %u %8s", &tick, hash) == 2) hashes[tick] = hash;
     }
     const std::string bytes = levels_test::ReadBytes(recording);
-    ReplayReset();
-    testing::internal::CaptureStdout();
-    const bool read = LoadRecording3(bytes.data(), bytes.size());
-    testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(read) << recording;
+    Recording read;
+    std::string refusal;
+    EXPECT_TRUE(ReadRecording(bytes.data(), bytes.size(), recording, read, &refusal)) << refusal;
     int matched = 0;
     keyframes = 0;
-    for (size_t i = 0; i < gReplayRecords.size(); ++i) {
-        const ReplayRecord& rec = gReplayRecords[i];
+    for (size_t i = 0; i < read.records.size(); ++i) {
+        const ReplayRecord& rec = read.records[i];
         if (rec.kind != 'T' || !rec.hasKeyframe) continue;
         char recorded[16];
         std::snprintf(recorded, sizeof recorded, "%08x", rec.keyHash);
         if (hashes[rec.tick] == recorded) ++matched;
         ++keyframes;
     }
-    ReplayReset();
     return matched;
 }
 
@@ -328,12 +325,10 @@ TEST(LevelRun, TheCameraIsGivenOrReadFromTheRecording) {
         ASSERT_EQ(recorded.code, 0);
         const std::string recording = folder + "/" + Lines(recorded.out).back().substr(std::string("recorded ").size());
         const std::string bytes = levels_test::ReadBytes(recording);
-        ReplayReset();
-        testing::internal::CaptureStdout();
-        ASSERT_TRUE(LoadRecording3(bytes.data(), bytes.size()));
-        testing::internal::GetCapturedStdout();
-        EXPECT_EQ(ReplayHeader("resolution", ""), "853x320");
-        ReplayReset();
+        Recording made;
+        std::string refusal;
+        ASSERT_TRUE(ReadRecording(bytes.data(), bytes.size(), recording, made, &refusal)) << refusal;
+        EXPECT_EQ(made.Header("resolution"), "853x320");
 
         const Result given = RunTool(level + " --camera 853");
         const Result read = RunTool(level + " --camera-of " + recording);

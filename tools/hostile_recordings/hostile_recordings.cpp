@@ -20,6 +20,15 @@
 //                never makes, six bytes each), then the first update's line
 //                and M copies of it (FOLDER/lines_N_M.ztprec; lines:N is
 //                lines:N:0)
+//   chain:F:K:U:S
+//                a protobuf recording only: one play in F files, each after
+//                the first resumed from the last save of the one before in a
+//                game that had lost it (so carrying that save); in each file
+//                U updates, S saves between updates and a save, then K times
+//                the level left, resumed from that save, one update and a
+//                save. The last file is FOLDER/chain_F_K_U_S.qvxrec, the ones
+//                before it beside it under the names it gives them (U is 1
+//                and S 0 when not given)
 //
 // BUNDLE is the build's bin folder (the level is BUNDLE/data/NOVICELEVEL.nubbo);
 // the level copy goes to FOLDER/levels/. The play's own saves are written in
@@ -29,6 +38,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -73,6 +83,11 @@ public:
 };
 
 uint32_t NoInput(World*) { return 0; }
+
+int64_t MillisNow() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
 void NoWin(World*) {}
 
 // The real recorder, with the text recording's lines noted alongside.
@@ -108,8 +123,8 @@ public:
         saved = number ? *number : 0;
         return name;
     }
-    void RecorderSaved(const String& path) override {
-        RecorderServices::RecorderSaved(path);
+    void RecorderSaved(const String& path, const std::string& bytes) override {
+        RecorderServices::RecorderSaved(path, bytes);
         if (gWorld)
             lines.push_back("E " + std::to_string(gWorld->tick) + " save " + std::to_string(saved) + " " + kSave +
                             " between");
@@ -178,10 +193,13 @@ int Fail(const std::string& why) {
 struct ShapeSpec {
     std::string kind;  // saves, restores, reloads, events, lines
     uint64_t count = 0;
-    uint64_t second = 0;  // reloads: the saves restored in turn; lines: the update's copies
+    uint64_t second = 0;  // reloads: the saves restored in turn; lines: the update's copies; chain: restores
+    uint64_t third = 1;   // chain: the updates at each file's start
+    uint64_t fourth = 0;  // chain: the saves between updates after them
     std::string Stem() const {
         std::string stem = kind + "_" + std::to_string(count);
-        if (kind == "reloads" || kind == "lines") stem += "_" + std::to_string(second);
+        if (kind == "reloads" || kind == "lines" || kind == "chain") stem += "_" + std::to_string(second);
+        if (kind == "chain") stem += "_" + std::to_string(third) + "_" + std::to_string(fourth);
         return stem;
     }
 };
@@ -203,6 +221,28 @@ std::unique_ptr<Game> NewGame(const std::string& resumeFrom) {
         if (!game->Load() || !gWorld) return nullptr;
     }
     return game;
+}
+
+// Saves between updates that nothing loads: only their records.
+void SavesBetweenUpdates(uint64_t count) {
+    for (uint64_t i = 0; i < count; ++i) {
+        int number = 0;
+        RecorderSaveIdentity(&number);
+        RecorderSaved(String((std::string("sandbox://") + kSave).c_str()), std::string());
+    }
+}
+
+// count times: the level left, resumed from its save, one update and a
+// save; false when the save could not be resumed.
+bool ResumesWithSaves(ShapeRecorder& recorder, std::unique_ptr<Game>& game, uint64_t count) {
+    for (uint64_t i = 0; i < count; ++i) {
+        Leave(recorder, *game);
+        game = NewGame(kSave);
+        if (!game) return false;
+        Tick(recorder);
+        game->Save();
+    }
+    return true;
 }
 
 // Plays one shape and writes its files.
@@ -234,21 +274,29 @@ int Shape(const std::string& folder, const ShapeSpec& shape) {
     }
     Tick(recorder);
     if (shape.kind == "saves") {
-        // Saves between updates that nothing loads: only their records.
-        for (uint64_t i = 0; i < shape.count; ++i) {
-            int number = 0;
-            RecorderSaveIdentity(&number);
-            RecorderSaved(String((std::string("sandbox://") + kSave).c_str()));
-        }
+        SavesBetweenUpdates(shape.count);
         Leave(recorder, *game);
     } else if (shape.kind == "restores") {
         game->Save();
-        for (uint64_t i = 0; i < shape.count; ++i) {
-            Leave(recorder, *game);
-            game = NewGame(kSave);
-            if (!game) return Fail("the save could not be resumed");
-            Tick(recorder);
+        if (!ResumesWithSaves(recorder, game, shape.count)) return Fail("the save could not be resumed");
+        Leave(recorder, *game);
+    } else if (shape.kind == "chain") {
+        for (uint64_t f = 0; f < shape.count; ++f) {
+            if (f > 0) {
+                // The game that goes on has lost the file before: it starts
+                // a file of its own, named apart (another millisecond).
+                Leave(recorder, *game);
+                Rec3Reset();
+                for (const int64_t ms = MillisNow(); MillisNow() == ms;) {
+                }
+                game = NewGame(kSave);
+                if (!game) return Fail("the save could not be resumed");
+                Tick(recorder);
+            }
+            for (uint64_t u = 1; u < shape.third; ++u) Tick(recorder);
+            SavesBetweenUpdates(shape.fourth);
             game->Save();
+            if (!ResumesWithSaves(recorder, game, shape.second)) return Fail("the save could not be resumed");
         }
         Leave(recorder, *game);
     } else if (shape.kind == "reloads") {
@@ -275,6 +323,17 @@ int Shape(const std::string& folder, const ShapeSpec& shape) {
     const std::string name = Rec3LastFinishedName();
     if (name.empty()) return Fail("no recording was written");
     std::vector<const char*> made = {".ztprec"};
+    if (shape.kind == "chain") {
+        // The files before the last one under their own names.
+        made.clear();
+        for (const auto& [path, bytes] : host.recordings) {
+            if (path == folder + "/" + name) continue;
+            std::ofstream file(path, std::ios::binary | std::ios::trunc);
+            file << bytes;
+            file.close();
+            if (!file) return Fail("can't write " + path);
+        }
+    }
     if (shape.kind != "lines") {
         const auto written = host.recordings.find(folder + "/" + name);
         if (written == host.recordings.end()) return Fail("no recording was written");
@@ -284,7 +343,8 @@ int Shape(const std::string& folder, const ShapeSpec& shape) {
         if (!file) return Fail("can't write " + stem + ".qvxrec");
         made.insert(made.begin(), ".qvxrec");
     }
-    if (!WriteText(folder + "/" + stem + ".ztprec", recorder, physics, extraLines, extraWord, extraUpdates))
+    if (shape.kind != "chain" &&
+        !WriteText(folder + "/" + stem + ".ztprec", recorder, physics, extraLines, extraWord, extraUpdates))
         return Fail("can't write " + stem + ".ztprec");
     for (const char* ext : made)
         std::printf("wrote %s%s %llu\n", stem.c_str(), ext,
@@ -309,16 +369,29 @@ bool ParseShape(const std::string& text, ShapeSpec& shape) {
     shape = ShapeSpec{};
     shape.kind = text.substr(0, colon);
     std::string rest = text.substr(colon + 1);
-    const bool two = shape.kind == "reloads" || shape.kind == "lines";
+    const bool chain = shape.kind == "chain";
+    const bool two = shape.kind == "reloads" || shape.kind == "lines" || chain;
     if (!two && shape.kind != "saves" && shape.kind != "restores" && shape.kind != "events") return false;
     shape.second = shape.kind == "reloads" ? 1 : 0;
+    if (chain) {
+        // F:K, then U and S when given.
+        std::vector<std::string> numbers{""};
+        for (char c : rest) c == ':' ? numbers.push_back("") : void(numbers.back() += c);
+        if (numbers.size() < 2 || numbers.size() > 4) return false;
+        if (numbers.size() > 2 && (!ParseCount(numbers[2], shape.third) || shape.third < 1)) return false;
+        if (numbers.size() > 3 && !ParseCount(numbers[3], shape.fourth)) return false;
+        rest = numbers[0] + ":" + numbers[1];
+    }
     const size_t second = rest.find(':');
     if (second != std::string::npos) {
         if (!two || !ParseCount(rest.substr(second + 1), shape.second)) return false;
         rest.resize(second);
+    } else if (chain) {
+        return false;
     }
-    // reloads: 1 to 1,000 saves.
+    // reloads: 1 to 1,000 saves; chain: 1 to 100 files.
     if (shape.kind == "reloads" && (shape.second < 1 || shape.second > 1000)) return false;
+    if (chain && shape.count > 100) return false;
     return ParseCount(rest, shape.count) && shape.count > 0;
 }
 
@@ -326,17 +399,17 @@ bool ParseShape(const std::string& text, ShapeSpec& shape) {
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(
-            stderr,
-            "usage: hostile_recordings BUNDLE FOLDER saves:N|restores:N|reloads:N[:K]|events:N|lines:N[:M]...\n");
+        std::fprintf(stderr,
+                     "usage: hostile_recordings BUNDLE FOLDER "
+                     "saves:N|restores:N|reloads:N[:K]|events:N|lines:N[:M]|chain:F:K[:U[:S]]...\n");
         return 2;
     }
     std::vector<ShapeSpec> shapes(static_cast<size_t>(argc - 3));
     for (int i = 3; i < argc; ++i) {
         if (!ParseShape(argv[i], shapes[static_cast<size_t>(i - 3)])) {
             std::fprintf(stderr,
-                         "hostile_recordings: a shape is saves:N, restores:N, reloads:N[:K], events:N or "
-                         "lines:N[:M] (N from 1, K from 1 to 1000), not %s\n",
+                         "hostile_recordings: a shape is saves:N, restores:N, reloads:N[:K], events:N, "
+                         "lines:N[:M] or chain:F:K[:U[:S]] (N from 1, K from 1 to 1000, F to 100), not %s\n",
                          argv[i]);
             return 2;
         }
