@@ -23,6 +23,7 @@
 #include "engine/webmenu/webmenu_files.h"
 #include "game/levels/game.h"
 #include "game/online/json.h"
+#include "game/webmenu/webmenu_check_files.h"
 #include "game/webmenu/webmenu_services.h"
 
 namespace {
@@ -729,7 +730,8 @@ bool WebMenuBridge::Run(const std::string& cmd, const Json& args, const Json& id
     } else if (cmd == "state") {
         result = std::string("{game:") + JsonBoolText(s && s->GameRunning()) +
                  ",viewing:" + JsonBoolText(s && s->ReplayViewing()) + ",state:" + std::to_string(gWebMenuState) + "}";
-    } else if (!gLevelCommands || !gLevelCommands(*this, cmd, args, result, error)) {
+    } else if (!WebMenuCheckFilesCommand(cmd, args, checkStock, result, error) &&
+               (!gLevelCommands || !gLevelCommands(*this, cmd, args, result, error))) {
         return false;
     }
     return true;
