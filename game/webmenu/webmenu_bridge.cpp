@@ -23,6 +23,7 @@
 #include "engine/webmenu/webmenu_files.h"
 #include "game/levels/game.h"
 #include "game/online/json.h"
+#include "game/webmenu/webmenu_check_files.h"
 #include "game/webmenu/webmenu_services.h"
 
 namespace {
@@ -594,17 +595,13 @@ bool WebMenuBridge::Run(const std::string& cmd, const Json& args, const Json& id
     } else if (cmd == "controls") {
         if (s && s->OpenControls()) HostShow(false);
     } else if (cmd == "builtin.list") {
-        // peek: a resume save is told by its file alone (one the game can't
-        // resume stays).
-        const bool peek = args["peek"].text == "true";
         result = "[";
         const int rows = s ? s->BuiltinLevelCount() : 0;
         for (int row = 0; row < rows; ++row) {
             const int number = s->BuiltinLevelNumber(row);
-            const std::string save = ResumeSavePath(s->BuiltinLevelName(row));
             if (row) result += ",";
             result += std::string("{won:") + JsonBoolText(s->LevelWon(number)) +
-                      ",resume:" + JsonBoolText(peek ? Host().DoesFileExist(save.c_str()) : s->ResumeSaveExists(save)) +
+                      ",resume:" + JsonBoolText(s->ResumeSaveExists(ResumeSavePath(s->BuiltinLevelName(row)))) +
                       ",times:[";
             for (int place = 0; place < 3; ++place) {
                 const int32_t score = s->BestScore(number, place);
@@ -729,7 +726,8 @@ bool WebMenuBridge::Run(const std::string& cmd, const Json& args, const Json& id
     } else if (cmd == "state") {
         result = std::string("{game:") + JsonBoolText(s && s->GameRunning()) +
                  ",viewing:" + JsonBoolText(s && s->ReplayViewing()) + ",state:" + std::to_string(gWebMenuState) + "}";
-    } else if (!gLevelCommands || !gLevelCommands(*this, cmd, args, result, error)) {
+    } else if (!WebMenuCheckFilesCommand(cmd, args, checkStock, result, error) &&
+               (!gLevelCommands || !gLevelCommands(*this, cmd, args, result, error))) {
         return false;
     }
     return true;

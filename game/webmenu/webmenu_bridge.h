@@ -5,6 +5,8 @@
 // pad while the menu has the focus.
 
 #include <cstdint>
+#include <optional>
+#include <set>
 #include <string>
 
 #include "engine/foundation/object.h"
@@ -60,6 +62,9 @@ public:
     // are none, or when the file at the name can't be read (set aside, or
     // left as it is, and told on the title).
     std::string PlayersWins();
+    // The self-test's stock of its folder (see webmenu_check_files.h);
+    // none until it took one.
+    std::optional<std::set<std::string>> checkStock;
     // The page frames drawn when the page said it was ready; -1 before.
     int readyFrames = -1;
     // Whether a frame the page drew after it was ready has been shown: the

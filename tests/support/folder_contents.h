@@ -30,14 +30,27 @@ inline std::map<std::string, std::string> Of(const std::string& root) {
     return contents;
 }
 
+// Every file and folder under root by its path below it (a folder's ends in
+// '/'), each file with its size and hash, but those named in unread by
+// their name alone (a log that grows).
+inline std::map<std::string, std::string> Listing(const std::string& root, const std::set<std::string>& unread = {}) {
+    std::map<std::string, std::string> listing;
+    for (const auto& [path, what] : Of(root)) {
+        const std::string below = path.substr(root.size() + 1);
+        if (what == "/")
+            listing[below + "/"] = what;
+        else
+            listing[below] = unread.count(below) ? "there" : what;
+    }
+    return listing;
+}
+
 // The files alone (no folders) under root, by their paths below it, but
 // those named in except.
 inline std::map<std::string, std::string> Files(const std::string& root, const std::set<std::string>& except = {}) {
     std::map<std::string, std::string> files;
-    for (const auto& [path, what] : Of(root)) {
-        const std::string below = path.substr(root.size() + 1);
+    for (const auto& [below, what] : Listing(root))
         if (what != "/" && !except.count(below)) files[below] = what;
-    }
     return files;
 }
 

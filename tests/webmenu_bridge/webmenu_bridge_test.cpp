@@ -201,22 +201,6 @@ TEST_F(MenuBridgeReplies, BuiltinList) {
     EXPECT_EQ(s.asked[0], "sandbox://RESUME_NOVICELEVEL.sav");
 }
 
-// A list that peeks tells a resume save by its file and asks nothing that
-// could drop it; the page's own list asks the game, which drops one it
-// can't resume.
-TEST_F(MenuBridgeReplies, BuiltinListThatPeeksLeavesTheSaves) {
-    auto& s = fakes->services;
-    s.rows = {{"NOVICELEVEL", 2}, {"EXPERTLEVEL", 3}};
-    Write("sandbox://RESUME_EXPERTLEVEL.sav", "not a save");
-    EXPECT_EQ(Answer(R"({"cmd":"builtin.list","id":1,"args":{"peek":true}})"),
-              R"({id:1,result:[{won:false,resume:false,times:[]},{won:false,resume:true,times:[]}]})");
-    EXPECT_TRUE(s.asked.empty());
-    EXPECT_EQ(Answer(R"({"cmd":"builtin.list","id":2})"),
-              R"({id:2,result:[{won:false,resume:false,times:[]},{won:false,resume:false,times:[]}]})");
-    EXPECT_EQ(s.asked,
-              (std::vector<std::string>{"sandbox://RESUME_NOVICELEVEL.sav", "sandbox://RESUME_EXPERTLEVEL.sav"}));
-}
-
 TEST(MenuBridgeTimes, Table) {
     const std::pair<int32_t, const char*> cases[] = {{3000, "1:00"},       {2999, "0:59"}, {180000, "1:00:00"},
                                                      {179999, "59:59"},    {50, "0:01"},   {183050, "1:01:01"},

@@ -150,7 +150,7 @@ protected:
         service->Put("levels/7.runs.json", R"({"runs":[{"id":"run-1","player":"pia","ticks":2500}]})");
         std::filesystem::create_directories(Sandbox() + "/EXTRALEVELS64");
         // The built-in levels among the player's levels: the page upgrades
-        // them and checks its codec against the game's bytes.
+        // copies of them and checks its codec against the game's bytes.
         for (const char* name : {"NOVICELEVEL", "EXPERTLEVEL", "SHORTBOSSY", "ELECTRICMAYHEM", "MASTERLEVEL",
                                  "FLASHLEVEL", "DISARMED", "GIRDERLAND", "LOVENROCKETS", "TELEFORT", "SOCLOSE"})
             std::filesystem::copy_file(std::string(ZTP_BIN_ROOT) + "/data/" + name + ".nubbo",
@@ -305,24 +305,42 @@ TEST_F(MenuCheckRun, AllSuitesPassAndThePasswordStaysOut) {
     EXPECT_EQ(AfterOnLine(second.err, "WEBMENU check history back "), kept) << second.err;
 }
 
-// The self-test in a fresh home without a service runs with any list of its
-// suites, in any order, as often as asked, and leaves the files of its
-// folder as it found them but its log: the levels it made go, also after a
-// failed step, and the recordings of its plays with the run.
+// The self-test runs with any list of its suites, in any order, as often
+// as asked, and leaves its folder as it found it: every file and folder,
+// each file byte for byte, but its log's bytes. What it made goes, also
+// after a failed step: its levels, the recordings of its plays (with the
+// run), the community level's resume save and downloaded file, the
+// built-in levels' saves; the player's built-in levels (which a suite
+// upgrades copies of) and an earlier run's files and folders stay. First
+// without a service (the suites that need none), then with the fixture's.
 TEST_F(MenuCheckRun, SuitesRunAgainInAnyOrderAndLeaveTheFoldersAsTheyWere) {
     const std::string data = home + "/data/QuorletVantorium-selftest";
+    std::ofstream(Sandbox() + "/PZRESUME-8.sav") << "an earlier run's save of a level it does not play";
+    std::ofstream(Sandbox() + "/downloaded.nubbo") << "an earlier download in the other format";
+    std::ofstream(Sandbox() + "/notes.txt") << "the player's notes";
+    std::filesystem::create_directories(Sandbox() + "/an earlier run's/empty folder");
+    // A start that runs no suite makes the game's own folders, its log's
+    // among them.
+    ASSERT_EQ(Run({{"QVX_WEBMENU_CHECK", "nosuch"}}).status, 1);
     const std::set<std::string> log = {"_sandbox/logs/game.log"};
-    const std::map<std::string, std::string> before = folder_contents::Files(data, log);
-    for (const char* suites :
-         {"protocol,settings,mine,editor", "editor,mine,settings,protocol", "mine,mine", "mine,fail"}) {
+    const std::map<std::string, std::string> before = folder_contents::Listing(data, log);
+    const std::pair<const char*, bool> cases[] = {{"protocol,settings,mine,editor", false},
+                                                  {"editor,mine,settings,protocol", false},
+                                                  {"mine,mine", false},
+                                                  {"mine,fail", false},
+                                                  {"community,builtin,levels", true},
+                                                  {"levels,builtin,community", true}};
+    for (const auto& [suites, service] : cases) {
         SCOPED_TRACE(suites);
-        const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", suites}, {"QVX_WEBMENU_API", nullptr}});
+        std::map<std::string, const char*> vars = {{"QVX_WEBMENU_CHECK", suites}};
+        if (!service) vars["QVX_WEBMENU_API"] = nullptr;
+        const game_child::ChildRun run = Run(vars);
         ASSERT_FALSE(run.timedOut);
         const bool fails = std::string(suites).find("fail") != std::string::npos;
         EXPECT_EQ(run.status, fails ? 1 : 0) << run.err.substr(run.err.size() > 3000 ? run.err.size() - 3000 : 0);
         EXPECT_EQ(LastLine(run.err).rfind(fails ? "WEBMENU CHECK FAILED fail" : "WEBMENU CHECK PASSED ", 0), 0u)
             << LastLine(run.err);
-        EXPECT_EQ(folder_contents::Files(data, log), before);
+        EXPECT_EQ(folder_contents::Listing(data, log), before);
     }
     EXPECT_TRUE(std::filesystem::is_empty(home + "/tmp"));
 }

@@ -150,20 +150,19 @@
   // "maker" runs in a game of its own, within the check's time.
   const kAll = ["protocol", "arrows", "settings", "toast", "account", "issue", "mine", "publish", "editor", "makerWays", "toolsColumn", "bigGrid", "builtin", "community", "levels", "progress", "history"];
 
-  // What a self-test finds as it starts: the player's levels by name, and
-  // which built-in levels have a resume save. It only looks ("peek"): a
-  // save the game can't resume, which the lists drop, stays the player's.
-  async function found() {
+  // The self-tests' levels by name, as their files tell (a list that
+  // peeks leaves a test save the game can't resume).
+  async function levelNames() {
     const rows = await qvxCall("mine.list", { peek: true });
-    const builtin = await qvxCall("builtin.list", { peek: true });
-    return {
-      levels: (Array.isArray(rows) ? rows : []).map(function (r) {
-        return r.name;
-      }),
-      resumes: (Array.isArray(builtin) ? builtin : []).map(function (r) {
-        return !!r.resume;
-      }),
-    };
+    return (Array.isArray(rows) ? rows : []).map(function (r) {
+      return r.name;
+    });
+  }
+  // What a self-test finds as it starts: its levels, and every file and
+  // folder of its folder, of which the game takes stock (it only looks).
+  async function found() {
+    await qvxCall("check.stock");
+    return { levels: await levelNames() };
   }
   // Levels a suite leaves for the next start of the game ("history" for
   // "restarted", which trashes it).
@@ -171,19 +170,20 @@
   function keep(name) {
     kept.add(name);
   }
-  // What the suites made goes, passed or failed (the levels, the resume
-  // saves of the built-in levels they played), so that a self-test leaves
-  // them as it found them and runs again; with "keep" (for a test that
-  // reads what they made) they stay.
+  // What the suites made goes, passed or failed, so that a self-test leaves
+  // its folder as it found it and runs again: the levels it made are
+  // trashed as a player would, then the game removes every other file and
+  // folder that came since it took stock (resume saves, downloaded levels,
+  // whatever a play left), but the kept levels' files. What was there
+  // stays as it is. With "keep" (for a test that reads what they made)
+  // everything stays.
   async function tidy(before) {
     if (start.checkKeep) return;
-    const now = await found();
-    for (const name of now.levels) {
+    for (const name of await levelNames()) {
       if (before.levels.includes(name) || kept.has(name)) continue;
       await qvxCall("mine.trash", { name: name }).catch(function () {});
     }
-    for (let index = 0; index < now.resumes.length; index += 1)
-      if (now.resumes[index] && !before.resumes[index]) await qvxCall("builtin.reset", { index: index });
+    await qvxCall("check.tidy", { keep: Array.from(kept) });
   }
 
   async function check() {
@@ -194,7 +194,12 @@
       return !suites[name];
     });
     if (unknown !== undefined) return log("CHECK FAILED " + unknown + ": no such suite");
-    const before = await found();
+    let before;
+    try {
+      before = await found();
+    } catch (error) {
+      return log("CHECK FAILED stock: " + error.message);
+    }
     for (const name of names) {
       let failure = null;
       try {
@@ -202,7 +207,11 @@
       } catch (error) {
         failure = error;
       }
-      await tidy(before);
+      try {
+        await tidy(before);
+      } catch (error) {
+        failure = failure || new Error("not tidied: " + error.message);
+      }
       if (failure) return log("CHECK FAILED " + name + ": " + failure.message);
       log("check " + name + " passed");
     }

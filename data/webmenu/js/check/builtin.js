@@ -5,18 +5,24 @@
   const { log, expect } = kit;
 
   Object.assign(kit.suites, {
-    // The built-in levels, put among the player's levels by the test and
-    // upgraded by the game: decoded and written again by the page's codec,
-    // each gives the game's world bytes exactly.
+    // The built-in levels, put among the player's levels by the test, each
+    // copied into a level of the check's and upgraded there by the game (the
+    // player's stays as it is): decoded and written again by the page's
+    // codec, each gives the game's world bytes exactly.
     async builtin() {
       const codec = window.qvxCodec;
       const names = window.qvxLevelFiles || [];
       expect(names.length === 11, "eleven built-in levels");
+      const kCopy = "Codec Check";
+      await qvxCall("mine.create", { name: kCopy });
       let largest = null;
+      let small = null;
       for (const name of names) {
-        const info = await qvxCall("mine.upgrade", { name: name });
+        await qvxCall("mine.write", { name: kCopy, file: (await qvxCall("mine.read", { name: name })).file });
+        const info = await qvxCall("mine.upgrade", { name: kCopy });
         expect(String(info.physics) === "2", name + " upgraded");
-        const bytes = window.qvxUnbase64((await qvxCall("mine.read", { name: name })).file);
+        const bytes = window.qvxUnbase64((await qvxCall("mine.read", { name: kCopy })).file);
+        if (name === "NOVICELEVEL") small = bytes;
         const t0 = performance.now();
         const parts = await codec.readLevelFile(bytes);
         const world = codec.decodeWorld(parts.world);
@@ -31,10 +37,11 @@
         expect(codec.contentHash(back.world) === codec.contentHash(parts.world) && back.name === parts.name && back.tags.join() === parts.tags.join(), name + ": the parts written again differ");
         if (!largest || parts.world.length > largest.size) largest = { size: parts.world.length, name: name, decode: t1 - t0, encode: t2 - t1 };
       }
+      await qvxCall("mine.trash", { name: kCopy });
+      expect(small !== null, "NOVICELEVEL among them");
       // 2,000 seeded mutations of a packed and a plain file: each is read
       // or refused with one of the readers' texts, quickly.
       const known = ["not a .quorlet file", "the file's compressed data is damaged", "the file's encoding is unknown", "the file is damaged", "the level is damaged", "the level has no grid"];
-      const small = window.qvxUnbase64((await qvxCall("mine.read", { name: "NOVICELEVEL" })).file);
       const plainParts = await codec.readLevelFile(small);
       const w = new codec.Writer();
       w.message(1, plainParts.world);

@@ -43,9 +43,13 @@
     });
   }
   async function tour() {
-    // What the tour makes (its level, the resume save of its play) goes at
-    // its end.
-    const found = await kit.found();
+    // What the tour makes (its level, the resume save of its play, any
+    // file that came since it took stock) goes at its end; a folder it
+    // could not tidy is told in the log.
+    const found = await kit.found().catch(function (error) {
+      log("tour took no stock: " + error.message);
+      return null;
+    });
     menu.toTitle();
     await sleep(800);
     await shot("title");
@@ -167,7 +171,10 @@
     menu.toTitle();
     window.qvxToast("Welcome back! 2 runs were sent.");
     await shot("toast");
-    await kit.tidy(found);
+    if (found)
+      await kit.tidy(found).catch(function (error) {
+        log("tour not tidied: " + error.message);
+      });
     log("TOUR DONE");
   }
 
