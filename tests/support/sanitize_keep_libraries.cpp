@@ -1,4 +1,5 @@
-// Linked into every test program of the sanitized builds only.
+// Linked into every test program of the sanitized builds only, and into the
+// game there.
 //
 // Libraries loaded at run time (the Mesa GL driver, SDL's back ends) are
 // never unloaded: LeakSanitizer reports at exit, and an allocation made by a
