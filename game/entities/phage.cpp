@@ -45,6 +45,7 @@ Phage::Phage() {
     beat = static_cast<int8_t>(gPhysicsRand.Get(3));
     gPhageList.Add(this);
     inPhageList = true;
+    home = gWorld;
 }
 
 Phage::~Phage() {
@@ -161,7 +162,7 @@ void Phage::Update() {
     // 7.
     for (int i = 0; i < gPhageList.mCount; ++i) {
         Phage* q = gPhageList[i];
-        if (!q || q == this) continue;
+        if (!q || q == this || q->home != home) continue;
         if (!Math::EllipseIntersect(q->position, KespPoint(20.0f * q->size, 20.0f * q->size), position,
                                     KespPoint(20.0f * size, 20.0f * size)))
             continue;

@@ -7,6 +7,8 @@
 
 #include "game/entities/player.h"
 
+class World;
+
 class Phage : public Player {
 public:
     Phage();
@@ -36,8 +38,11 @@ public:
     int32_t frame = 1;
     int8_t beat = 0;
     float squash = 1.0f;
-    // In gPhageList (the awake phages).
+    // In gPhageList (the awake phages of every World alive).
     bool inPhageList = true;
+    // The World current when it was made: it keeps apart from that World's
+    // phages only, never from those of a World left and not yet destroyed.
+    const World* home = nullptr;
     int32_t awakeTicks = 0;
 
 private:

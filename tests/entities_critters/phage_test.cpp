@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
+#include "engine/math/kesp_math.h"
 #include "game/entities/phage.h"
 #include "game/levels/savegame.h"
 #include "tests/entities_critters/critter_fixture.h"
@@ -108,6 +110,32 @@ TEST_F(PhageTest, ItGoesDormantAfter400UpdatesOutOfView) {
     Tick();
     EXPECT_TRUE(phage->inPhageList);
     EXPECT_EQ(gPhageList.Find(phage), gPhageList.mCount - 1);
+}
+
+// Phages keep apart from the other phages of their own World only: a World
+// left and not yet destroyed, its phage just beside this one, moves nothing.
+TEST_F(PhageTest, ItKeepsApartOnlyFromThePhagesOfItsOwnWorld) {
+    gMath.Go();
+    for (const bool sameWorld : {true, false}) {
+        SCOPED_TRACE(sameWorld);
+        Make(critter_test::Floor(30));
+        Face(1.0f);  // watched, still: only keeping apart moves it
+        const KespPoint at(robot->position.x + 200.0f, robot->position.y - 40.0f);
+        std::unique_ptr<World> left;
+        if (!sameWorld) left = std::make_unique<World>();
+        Phage* other = new Phage();
+        other->position = KespPoint(at.x + 5.0f, at.y);
+        (sameWorld ? world.get() : left.get())->objects.Add(other);
+        gWorld = world.get();
+        Phage* phage = AddPhage(at);
+        Tick();
+        if (sameWorld)
+            EXPECT_LT(phage->position.x, at.x);
+        else
+            EXPECT_EQ(phage->position, at);
+        left.reset();
+        gWorld = world.get();
+    }
 }
 
 TEST_F(PhageTest, AShotPushesItEightUnitsAndDoesNotHurtIt) {

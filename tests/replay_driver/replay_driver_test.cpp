@@ -20,6 +20,7 @@
 #include "engine/app/app_host.h"
 #include "engine/app/kesp_console.h"
 #include "engine/foundation/host.h"
+#include "engine/math/kesp_math.h"
 #include "engine/platform/os_core.h"
 #include "engine/platform/os_core_files.h"
 #include "game/app/app_seams.h"
@@ -64,6 +65,7 @@ protected:
         sandbox = Common::FixPath("sandbox://");
         std::filesystem::create_directories(sandbox);
         InstallAppHost();
+        gMath.Go();
         SetGameServices(&gAppServices);
         ReplayReset();
         gExitCode = -1;
