@@ -50,7 +50,7 @@ void BM_LazyDrips(benchmark::State& state) {
             acids += static_cast<Player*>(world->objects[i])->kind == kKindAcid;
         // Grid writes in the drips' columns (below the drops' paths: the
         // rows stay as they are).
-        for (int k = 0; k < 10000; ++k) DripColumnChanged(200 + k % 200, 11);
+        for (int k = 0; k < 10000; ++k) DripColumnChanged(*world, 200 + k % 200, 11);
     }
     state.counters["acid_objects"] = static_cast<double>(acids);
     state.SetItemsProcessed(state.iterations() * 1000);

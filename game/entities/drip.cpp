@@ -41,6 +41,7 @@ Drip::Drip() {
     live = true;
     box = KespRect(-15.0f, -25.0f, 30.0f, 45.0f);
     phase = 4.0f * gRand.GetFraction();
+    home = gWorld;
 }
 
 Drip::~Drip() {
@@ -171,10 +172,11 @@ void Drip::ColumnChanged(int row) {
     columnValid = false;
 }
 
-void DripColumnChanged(int column, int row) {
+void DripColumnChanged(const World& world, int column, int row) {
     if (column < 0 || static_cast<size_t>(column) >= gDripColumns.size()) return;
     std::vector<Drip*> drips = gDripColumns[static_cast<size_t>(column)];
-    for (Drip* drip : drips) drip->ColumnChanged(row);
+    for (Drip* drip : drips)
+        if (drip->home == &world) drip->ColumnChanged(row);
 }
 
 void Drip::Update() {

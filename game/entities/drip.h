@@ -13,9 +13,11 @@
 // The lazy drop scheme of physics 2 is on.
 constexpr bool gPhysicsLazyAcid = true;
 
-// A cell of grid column x, row y changed: the drips of that column
-// materialize their drops and compute their column again.
-void DripColumnChanged(int x, int y);
+class World;
+
+// A cell of grid column x, row y of world changed: that World's drips of that
+// column materialize their drops and compute their column again.
+void DripColumnChanged(const World& world, int x, int y);
 
 // One falling drop: where it is, the cell it last stood in and its speed.
 struct DropState {
@@ -72,6 +74,9 @@ public:
     bool columnValid = false;
     bool columnPassesEnergy = false;
     int32_t columnIndex = -1;
+    // The World current when it was made: only a write into its grid
+    // reaches it.
+    const World* home = nullptr;
     int32_t columnFallTicks = 0;
     float columnBottom = 0.0f;
 };

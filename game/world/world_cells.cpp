@@ -25,7 +25,7 @@ void RemoveCellEntry(PointerList<IPoint*>& list, int x, int y) {
 
 void World::SetGrid(int x, int y, char code) {
     if (!InGrid(x, y) || !cells) return;
-    if (physics >= 2) DripColumnChanged(x, y);
+    if (physics >= 2) DripColumnChanged(*this, x, y);
     uint32_t& word = cells[CellIndex(x, y)];
     word = (word & ~kCellCodeMask) | (static_cast<uint32_t>(static_cast<unsigned char>(code)) & kCellCodeMask);
     if (physics < 2 && mapMemory) {

@@ -327,7 +327,7 @@ void World::PositionPlayers(bool makeObjects) {
 
                 if (!keepCell) {
                     if (physics >= 2)
-                        DripColumnChanged(x, y);
+                        DripColumnChanged(*this, x, y);
                     else
                         mapMemory[CellIndex(x, y)] = 0;
                     cells[CellIndex(x, y)] &= ~kCellCodeMask;

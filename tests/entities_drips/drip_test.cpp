@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,26 @@ TEST_F(DripTest, AWriteIntoTheColumnMaterializesTheDropsFirst) {
     }
     EXPECT_EQ(Sounds("sounds://plop"), made + 1);  // the drop made, none of the virtual ones
     EXPECT_LE(World::WorldToGrid(drip->position.x, drip->columnBottom).y, 8);
+}
+
+// A write into the same column of another World (the next level, while
+// this one is left and not yet destroyed) leaves this World's drips alone.
+TEST_F(DripTest, AWriteIntoAnotherWorldLeavesTheDripsOfThisOne) {
+    const int col = 120;
+    MakeShaft(col, 1, 2);
+    Ticks(FirstDrop(drip->position.x, drip->position.y) + 3);
+    ASSERT_EQ(drip->virtualDrops.size(), 1u);
+    std::unique_ptr<World> next = test_world::MakeWorld(std::vector<std::string>(12, std::string(150, '.')), 2);
+    next->SetGrid(col, 8, 1);
+    EXPECT_EQ(drip->virtualDrops.size(), 1u);
+    EXPECT_TRUE(drip->columnValid);
+    for (const World* w : {world.get(), next.get()}) {
+        int acids = 0;
+        for (int i = 0; i < w->objects.mCount; ++i) acids += static_cast<Player*>(w->objects[i])->kind == kKindAcid;
+        EXPECT_EQ(acids, 0);
+    }
+    next.reset();
+    gWorld = world.get();
 }
 
 TEST_F(DripTest, ADropEatsEnergyAndEnergizesItsDripWhoseColumnThenGoesVirtual) {
