@@ -47,10 +47,21 @@
       };
       const inner = field.getBoundingClientRect();
       const edge = field.clientLeft;
-      const pixels = await pageShot({ left: inner.left + edge, top: inner.top + edge, right: inner.right - edge, bottom: inner.bottom - edge });
-      let gold = 0;
-      for (let i = 0; i < pixels.length; i += 4) if (pixels[i] - pixels[i + 2] > 60 && pixels[i + 1] - pixels[i + 2] > 40) gold += 1;
-      expect(gold > pixels.length / 4 / 10, "the offered name shows selected: " + gold + " of " + pixels.length / 4 + " pixels in the selection's gold");
+      const goldInField = async function () {
+        const pixels = await pageShot({ left: inner.left + edge, top: inner.top + edge, right: inner.right - edge, bottom: inner.bottom - edge });
+        let gold = 0;
+        for (let i = 0; i < pixels.length; i += 4) if (pixels[i] - pixels[i + 2] > 60 && pixels[i + 1] - pixels[i + 2] > 40) gold += 1;
+        return { gold: gold, count: pixels.length / 4 };
+      };
+      // The view's picture may be a frame or more behind the page: taken
+      // again until it shows the question, for a few seconds at most.
+      let seen = await goldInField();
+      const end = Date.now() + 10000;
+      while (!(seen.gold > seen.count / 10) && Date.now() < end) {
+        await sleep(100);
+        seen = await goldInField();
+      }
+      expect(seen.gold > seen.count / 10, "the offered name shows selected: " + seen.gold + " of " + seen.count + " pixels in the selection's gold");
       // The page's own texts selected whole (Ctrl+A over a button) look as
       // they did.
       $("at-ok").focus();
