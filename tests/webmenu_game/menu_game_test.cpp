@@ -310,6 +310,19 @@ protected:
 
     // A control's centre in window pixels.
     void ControlAt(const std::string& id, int* x, int* y) { ElementAt("document.getElementById('" + id + "')", x, y); }
+    // Points at the control with this id until the page has the pointer over
+    // it (a page just shown may still be moving, and the web engine takes the
+    // motion in its own time); whether that came within seconds.
+    bool HoverOver(const std::string& id, int seconds = 10) {
+        return RunUntil(
+            [&] {
+                int x = 0, y = 0;
+                ControlAt(id, &x, &y);
+                PointAt(x, y);
+                return PageAnswer("document.querySelector('#" + id + ":hover')?'over':'not over'") == "over";
+            },
+            seconds);
+    }
     // The centre of the element a page expression gives, in window pixels.
     void ElementAt(const std::string& element, int* x, int* y) {
         std::istringstream said(PageAnswer("(function(){var r=(" + element +
@@ -663,10 +676,7 @@ TEST_F(MenuGameRun, OneFrameShowsWhereEnterActsAndSpaceQuitsFromTheTitle) {
     Key(SDLK_ESCAPE);
     ASSERT_TRUE(RunUntil([&] { return PageAnswer("qvxMenu.current()") == "quit"; }, 10));
     EXPECT_EQ(PageAnswer("document.activeElement.id"), "quit-yes");
-    int x = 0, y = 0;
-    ControlAt("quit-no", &x, &y);
-    PointAt(x, y);
-    EXPECT_EQ(PageAnswer("document.querySelector('#quit-no:hover')?'over':'not over'"), "over");
+    EXPECT_TRUE(HoverOver("quit-no"));
     EXPECT_EQ(PageAnswer(framedControls), "quit-yes");
     Key(SDLK_DOWN);
     EXPECT_EQ(PageAnswer(framedControls), "quit-no");
@@ -703,9 +713,7 @@ TEST_F(MenuGameRun, TheMouseAloneLeavesFromTheTitleAndPassesOverDisabledButtons)
     ASSERT_EQ(PageAnswer("document.getElementById('com-next').disabled"), "true");
     const std::string dim = look("com-next");
     EXPECT_NE(dim, look("com-runs")) << "a disabled button looks as an enabled one";
-    ControlAt("com-next", &x, &y);
-    PointAt(x, y);
-    ASSERT_EQ(PageAnswer("document.querySelector('#com-next:hover')?'over':'not over'"), "over");
+    ASSERT_TRUE(HoverOver("com-next"));
     EXPECT_EQ(look("com-next"), dim) << "the pointer lightened a disabled button";
     ControlAt("com-back", &x, &y);
     Click(x, y);
