@@ -97,7 +97,10 @@ TEST(KeptInputFocus, ABoxThatDropsTheFocusGivesItBack) {
         x.destroy(box, boxWindow);
         x.sync(box, 0);
         x.close(box);
-        EXPECT_EQ(Focus(x, game), kNone);
+        // Nobody has it now, unless a window manager has given it back
+        // already (on a desktop).
+        const unsigned long between = Focus(x, game);
+        EXPECT_TRUE(between == kNone || between == window) << between;
     }
     EXPECT_EQ(Focus(x, game), window);
     // Where the focus went on to a window of its own, it stays there.
