@@ -7,25 +7,17 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "engine/foundation/pixel_glyphs.h"
+
 namespace OS_Core {
 
 namespace {
-
-struct BoxGlyph {
-    char code;
-    const char* rows;  // seven rows of five columns, separated by blanks
-};
-
-constexpr BoxGlyph kBoxGlyphs[] = {
-#include "tools/make_pixelfont/glyphs.inc"
-};
 
 // A character the font lacks (bytes of other scripts) shows as a box.
 const char kNoGlyph[] = "##### #...# #...# #...# #...# #...# #####";
 
 const char* GlyphRows(unsigned char c) {
-    for (const BoxGlyph& glyph : kBoxGlyphs)
-        if (static_cast<unsigned char>(glyph.code) == c) return glyph.rows;
+    if (const PixelGlyph* glyph = FindPixelGlyph(static_cast<char>(c))) return glyph->rows;
     return c == ' ' ? nullptr : kNoGlyph;
 }
 

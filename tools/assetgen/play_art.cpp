@@ -5,27 +5,10 @@
 
 #include <cmath>
 
+#include "engine/foundation/pixel_glyphs.h"
 #include "tools/assetgen/play_art_draw.h"
 
 namespace art::play {
-namespace {
-
-struct PlayArtGlyph {
-    char code;
-    const char* rows;
-};
-
-constexpr PlayArtGlyph kPlayArtGlyphs[] = {
-#include "tools/make_pixelfont/glyphs.inc"
-};
-
-const PlayArtGlyph* FindGlyph(char ch) {
-    for (const PlayArtGlyph& g : kPlayArtGlyphs)
-        if (g.code == ch) return &g;
-    return nullptr;
-}
-
-}  // namespace
 
 int TextWidth(std::string_view text, int scale) {
     return text.empty() ? 0 : (static_cast<int>(text.size()) * 6 - 1) * scale;
@@ -33,7 +16,7 @@ int TextWidth(std::string_view text, int scale) {
 
 void Text(Canvas& c, int x, int y, std::string_view text, uint8_t ink, int scale) {
     for (char ch : text) {
-        if (const PlayArtGlyph* g = FindGlyph(ch)) {
+        if (const PixelGlyph* g = FindPixelGlyph(ch)) {
             // Rows are five characters separated by spaces.
             for (int row = 0; row < 7; ++row)
                 for (int col = 0; col < 5; ++col)

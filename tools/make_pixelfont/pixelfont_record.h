@@ -13,16 +13,12 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/foundation/pixel_glyphs.h"
+
 namespace pixelfont {
 
-struct Glyph {
-    char code;
-    const char* rows;  // seven rows of five columns, separated by spaces
-};
-
-constexpr Glyph kGlyphs[] = {
-#include "tools/make_pixelfont/glyphs.inc"
-};
+using Glyph = PixelGlyph;
+inline constexpr const auto& kGlyphs = kPixelGlyphs;
 
 constexpr int kCell = 8;
 constexpr int kColumns = 16;

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+#include "engine/foundation/pixel_glyphs.h"
+
 namespace {
 
 using namespace art;
@@ -164,15 +166,6 @@ Picture White() {
     return c.ToPicture();
 }
 
-struct Glyph {
-    char code;
-    const char* rows;
-};
-
-constexpr Glyph kGlyphs[] = {
-#include "tools/make_pixelfont/glyphs.inc"
-};
-
 }  // namespace
 
 int SpritePictureCount() { return 12; }
@@ -207,7 +200,7 @@ Picture SpritePicture(int index) {
 }
 
 Picture GlyphPicture(int code) {
-    for (const Glyph& glyph : kGlyphs) {
+    for (const PixelGlyph& glyph : kPixelGlyphs) {
         if (glyph.code != code) continue;
         Canvas c(8, 8);
         const char* p = glyph.rows;
