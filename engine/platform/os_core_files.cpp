@@ -193,6 +193,10 @@ std::string DesktopFolder() {
     std::string folder, error;
     if (opened && OS_Core::ParseUserDirsDesktop(text.data(), static_cast<int>(text.size()), home, folder, error))
         return Under(Guarded(WithoutTrailingSlash(folder)), "/");
+    // As xdg-user-dir finds it: without a line of the file, the
+    // environment's folder, then the home's.
+    if (const char* named = AbsoluteVariable("XDG_DESKTOP_DIR"))
+        return Under(Guarded(WithoutTrailingSlash(named)), "/");
     return Under(Guarded(home + "/Desktop"), "/");
 }
 

@@ -8,7 +8,8 @@
 //   cache     ${XDG_CACHE_HOME:-$HOME/.cache}
 //   temp      ${TMPDIR:-/tmp}
 //   home      $HOME, else the passwd entry, else /tmp
-//   desktop   XDG_DESKTOP_DIR of user-dirs.dirs, else $HOME/Desktop
+//   desktop   XDG_DESKTOP_DIR of user-dirs.dirs, else of the environment,
+//             else $HOME/Desktop (as xdg-user-dir finds it)
 // A variable that is unset, empty or relative counts as unset, so every
 // folder is absolute.
 //

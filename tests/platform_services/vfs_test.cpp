@@ -266,11 +266,33 @@ TEST_F(PlatformVfs, FoldersFallBackToAbsolutePaths) {
     EXPECT_EQ(OS_Core::EnvironmentFolder("APPDATA"), home + "/.local/share");
 }
 
-TEST_F(PlatformVfs, DesktopComesFromUserDirs) {
-    WriteReal(root / "config/user-dirs.dirs", ReadReal(Fixture("user-dirs-home.dirs")));
-    EXPECT_EQ(Fix("desktop://a.png"), (root / "home/Schreibtisch/a.png").string());
-    WriteReal(root / "config/user-dirs.dirs", ReadReal(Fixture("user-dirs-unquoted.dirs")));
-    EXPECT_EQ(Fix("desktop://a.png"), (root / "home/Desktop/a.png").string());
+// The desktop as xdg-user-dir finds it: the line of user-dirs.dirs, else
+// the environment's XDG_DESKTOP_DIR (when absolute), else ~/Desktop.
+TEST_F(PlatformVfs, DesktopComesFromUserDirsThenTheEnvironment) {
+    struct Case {
+        const char* file;         // fixture, or null for no user-dirs.dirs
+        const char* environment;  // XDG_DESKTOP_DIR, or null when unset
+        std::string folder;
+    };
+    const std::string home = (root / "home").string();
+    const Case cases[] = {
+        {"user-dirs-home.dirs", nullptr, home + "/Schreibtisch"},
+        {"user-dirs-home.dirs", "/srv/elsewhere", home + "/Schreibtisch"},
+        {"user-dirs-none.dirs", "/srv/elsewhere/", "/srv/elsewhere"},
+        {nullptr, "/srv/elsewhere", "/srv/elsewhere"},
+        {"user-dirs-unquoted.dirs", "/srv/elsewhere", "/srv/elsewhere"},
+        {"user-dirs-unquoted.dirs", nullptr, home + "/Desktop"},
+        {nullptr, "relative/desk", home + "/Desktop"},
+        {nullptr, "", home + "/Desktop"},
+        {nullptr, nullptr, home + "/Desktop"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file ? c.file : "no file") + ", " + (c.environment ? c.environment : "unset"));
+        fs::remove(root / "config/user-dirs.dirs");
+        if (c.file) WriteReal(root / "config/user-dirs.dirs", ReadReal(Fixture(c.file)));
+        env.Set("XDG_DESKTOP_DIR", c.environment);
+        EXPECT_EQ(Fix("desktop://a.png"), c.folder + "/a.png");
+    }
 }
 
 TEST(PlatformUserDirs, ReadsTheDesktopLineOrGivesAClearError) {
