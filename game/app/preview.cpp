@@ -287,6 +287,8 @@ void PreviewDriver::Update() {
     auto* world = new World();
     game->AddCPU(world);
     world->LoadLevel(levelCopy, mOldFormat);
+    // A level the game refuses makes no picture: the game would not show it.
+    if (world->levelRefused) PreviewFail(world->refusalReason.c());
     ++world->mPauseCount;
     gApp.AddCPU(game);
 

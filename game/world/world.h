@@ -470,6 +470,8 @@ public:
     String syncFault;
     // Set by LoadRefusalLevel: the loader keeps its message on screen.
     bool levelRefused = false;
+    // Why the level was refused ("" while it was not).
+    String refusalReason;
 
     // ---- the current level format ----
     // The World message of this World; the level hash is written when not 0,

@@ -91,6 +91,7 @@ void World::LoadRefusalLevel(const String& reason) {
     camera = robot->position;
     nubboLost = true;
     levelRefused = true;
+    refusalReason = reason;
     AddMessage(reason, String("THIS LEVEL CAN'T BE PLAYED"), 3.0f);
 }
 

@@ -339,10 +339,10 @@ TEST_F(PreviewRun, AnOldFormatLevelIsKnownByItsHeader) {
     EXPECT_EQ(known.LastLine(), "PREVIEW WROTE " + home + "/known.png");
     EXPECT_EQ(ReadFile(home + "/known.png"), ReadFile(home + "/named.png"));
     // Named as anything else, the file is read as the newer chunk layout and
-    // refused: a different picture.
+    // refused.
     const ChildRun other = Preview(kBuiltin, "other", {{"QVX_PREVIEW_FORMAT", "new"}});
-    ASSERT_EQ(other.status, 0) << other.out;
-    EXPECT_NE(ReadFile(home + "/other.png"), ReadFile(home + "/named.png"));
+    EXPECT_EQ(other.status, 1) << other.out;
+    EXPECT_EQ(other.LastLine(), "PREVIEW FAILED the file can't be read");
 }
 
 TEST_F(PreviewRun, EmptyTickWithALevelRunsLevelMode) {
@@ -358,6 +358,12 @@ TEST_F(PreviewRun, FailuresEndWithTheirLineAndStatusOne) {
     const std::string huge = home + "/huge.nubbo";
     ASSERT_EQ(truncate((std::ofstream(huge).close(), huge.c_str()), kPreviewMaxLevelBytes + 1), 0);
     const std::string missing = home + "/missing.nubbo";
+    // Levels the game refuses: bytes of no level, and a current-format file
+    // whose world is damaged.
+    const std::string noLevel = home + "/no_level.nubbo";
+    std::ofstream(noLevel) << "not a level at all";
+    const std::string damaged = home + "/damaged.quorlet";
+    std::ofstream(damaged, std::ios::binary) << std::string("QVXL\0\x0a\x03\x08\x01\x02", 10);
     const std::string out = home + "/f.png";
     const std::string unwritable = home + "/no/such/folder/f.png";
 
@@ -382,6 +388,8 @@ TEST_F(PreviewRun, FailuresEndWithTheirLineAndStatusOne) {
         {{{"QVX_PREVIEW_TICK", "50"}, {"QVX_PREVIEW_LEVEL", kBuiltin.c_str()}, {"QVX_PREVIEW_OUT", out.c_str()}},
          "QVX_PREVIEW_TICK needs a recording in ZTP_REPLAY"},
         {{{"QVX_PREVIEW_LEVEL", kBuiltin.c_str()}, {"QVX_PREVIEW_OUT", unwritable.c_str()}}, "can't write the picture"},
+        {{{"QVX_PREVIEW_LEVEL", noLevel.c_str()}, {"QVX_PREVIEW_OUT", out.c_str()}}, "the file can't be read"},
+        {{{"QVX_PREVIEW_LEVEL", damaged.c_str()}, {"QVX_PREVIEW_OUT", out.c_str()}}, "the level is damaged"},
     };
     for (const Case& c : cases) {
         const ChildRun run = Start(c.vars);
