@@ -345,6 +345,37 @@ TEST(LevelRun, TheCameraIsGivenOrReadFromTheRecording) {
     }
     EXPECT_GT(partedAt569, 0);
 }
+
+// A recording of a physics 2 level names no camera width: its level plays at
+// 569 whatever the window, so --camera-of takes it and the run's hashes are
+// its keyframes'. A level of physics 1 needs a width and is refused with the
+// usage.
+TEST(LevelRun, ARecordingOfPhysicsTwoNamesNoWidthAndPlaysAt569) {
+    const std::string crates = CrateLevel();
+    const std::string folder = MakeTempFolder("level_run_physics2_");
+    const std::string masks = " --masks " + levels_test::TempFile("physics2_masks.txt", "250 0\n200 0x2\n250 0x1\n");
+    const Result recorded = RunTool(crates + masks + " --record " + folder);
+    ASSERT_EQ(recorded.code, 0);
+    const std::string recording = folder + "/" + Lines(recorded.out).back().substr(std::string("recorded ").size());
+    const std::string bytes = levels_test::ReadBytes(recording);
+    Recording made;
+    std::string refusal;
+    ASSERT_TRUE(ReadRecording(bytes.data(), bytes.size(), recording, made, &refusal)) << refusal;
+    EXPECT_EQ(made.Header("resolution"), "");
+
+    const Result read = RunTool(crates + masks + " --camera-of " + recording);
+    EXPECT_EQ(read.code, 0);
+    EXPECT_EQ(read.out, RunTool(crates + masks).out);
+    int keyframes = 0;
+    EXPECT_EQ(KeyframesMatched(read.out, recording, keyframes), keyframes);
+    EXPECT_GT(keyframes, 0);
+
+    const std::string old = levels_test::FixturePath("physics2_v16.nubbo");
+    const Result refused = RunTool(old + " --ticks 3 --camera-of " + recording, true);
+    EXPECT_EQ(refused.code, 2);
+    EXPECT_EQ(Lines(refused.out).front(), "level_run: the recording " + recording + " names no camera width, which " +
+                                              old + " needs: it plays physics 1");
+}
 #endif
 
 TEST(LevelRun, BadCommandLinesExitWithTwo) {

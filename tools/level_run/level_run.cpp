@@ -31,7 +31,8 @@
 // 1600 x 600 window records 853), and --camera-of
 // RECORDING with the one that recording's header names, so that a plain run
 // prints the hashes of a recording made in any window. Physics 2 plays with
-// 569 whatever is given, as the game does.
+// 569 whatever is given, as the game does: a recording of a physics 2 level
+// names no width, and --camera-of takes it for a level that plays physics 2.
 //
 // The level plays in the physics version it carries (a current-format file
 // names it, an old-format file plays version 1); --physics overrides it, but
@@ -160,15 +161,17 @@ bool FolderWritable(const std::string& folder) {
     return written;
 }
 
-// Whether the game refuses the level (it says why in its console line). A
-// refused level is not recorded: the run ends before anything is written.
-bool Refused(const std::string& level, bool versionOne, int physics) {
+// Whether the game refuses the level (it says why in its console line), and
+// the physics version it plays the level in. A refused level is not
+// recorded: the run ends before anything is written.
+bool Refused(const std::string& level, bool versionOne, int physics, int* plays = nullptr) {
     GameServices plain;
     ScopedGameServices scoped(&plain);
     gPhysicsVersionOverride = physics;
     auto world = std::make_unique<World>();
     world->LoadLevel(String(level.c_str()), versionOne);
     const bool refused = world->levelRefused;
+    if (plays) *plays = world->physics;
     world.reset();
     gWorld = nullptr;
     return refused;
@@ -256,8 +259,9 @@ bool ReadMasks(const std::string& path, std::deque<uint32_t>& masks, std::string
     return true;
 }
 
-// The camera width a recording's header names ("resolution"); false with
-// the reason in error when the file can't be read or names none.
+// The camera width a recording's header names ("resolution"), 0 when it
+// names none (a recording of a physics 2 level); false with the reason in
+// error when the file can't be read.
 bool RecordedCameraWidth(const std::string& path, int& width, std::string& error) {
     // The reader's refusal line goes to standard error, with level_run's.
     std::fflush(stdout);
@@ -268,13 +272,10 @@ bool RecordedCameraWidth(const std::string& path, int& width, std::string& error
     dup2(out, STDOUT_FILENO);
     close(out);
     int height = 0;
-    const bool named = read && ParseReplayResolution(ReplayHeader("resolution", ""), &width, &height);
+    if (!read || !ParseReplayResolution(ReplayHeader("resolution", ""), &width, &height)) width = 0;
     ReplayReset();
-    if (!read)
-        error = "can't read the recording " + path;
-    else if (!named)
-        error = "the recording " + path + " names no camera width";
-    return read && named;
+    if (!read) error = "can't read the recording " + path;
+    return read;
 }
 
 int LeaveRefused(uint64_t leaveAt, int wonAt) {
@@ -462,11 +463,13 @@ int main(int argc, char** argv) {
         std::snprintf(OS_Core::gBundlePath, sizeof OS_Core::gBundlePath, "%s", bundle.c_str());
     }
 
+    bool widthNamed = true;
     if (!cameraOf.empty()) {
         int width = 0;
         std::string error;
         if (!RecordedCameraWidth(cameraOf, width, error)) return Fail(error);
         camera = static_cast<float>(width);
+        widthNamed = width != 0;
     }
     if (camera == 0.0f) camera = 569.0f;
 
@@ -493,6 +496,15 @@ int main(int argc, char** argv) {
             return 2;
         }
         physics = 0;
+    }
+    if (!widthNamed) {
+        // The level plays at 569 only in physics 2; one of physics 1 needs
+        // the width of the window the recording was made in.
+        int plays = 0;
+        if (Refused(level, versionOne, physics, &plays)) return 1;
+        if (plays < 2)
+            return Fail("the recording " + cameraOf + " names no camera width, which " + level +
+                        " needs: it plays physics " + std::to_string(plays));
     }
     if (!recordFolder.empty()) {
         if (Refused(level, versionOne, physics)) return 1;
