@@ -347,9 +347,10 @@ TEST_F(MenuCheckRun, SuitesRunAgainInAnyOrderAndLeaveTheFoldersAsTheyWere) {
 
 // The editor as a maker uses it: undo through saves (references by place
 // kept), Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z, one step a drag, and a save and a
-// history the game refuses told on the page with the edits kept.
-TEST_F(MenuCheckRun, TheMakersEditorRoundTrip) {
-    const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", "maker"}});
+// history the game refuses told on the page with the edits kept; a drag
+// paints every cell the pointer passed over, however few its events.
+TEST_F(MenuCheckRun, TheMakersEditorRoundTripAndItsStrokes) {
+    const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", "maker,stroke"}});
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 0) << run.err.substr(run.err.size() > 3000 ? run.err.size() - 3000 : 0);
     EXPECT_EQ(LastLine(run.err).rfind("WEBMENU CHECK PASSED ", 0), 0u) << LastLine(run.err);

@@ -421,9 +421,44 @@
       box.append(button);
     });
     let painting = false;
-    function cellAt(event) {
+    // Where the pointer was last seen in a stroke, in the grid's pixels: the
+    // cells between it and the next place are painted too, however far
+    // apart the two events come.
+    let strokeAt = null;
+    function pointAt(event) {
       const rect = $("ed-grid").getBoundingClientRect();
-      return [Math.floor((event.clientX - rect.left) / ed.kPx), Math.floor((event.clientY - rect.top) / ed.kPx)];
+      return [event.clientX - rect.left, event.clientY - rect.top];
+    }
+    function cellAt(event) {
+      const p = pointAt(event);
+      return [Math.floor(p[0] / ed.kPx), Math.floor(p[1] / ed.kPx)];
+    }
+    // The grid's part the view shows, in the grid's pixels: a stroke paints
+    // only cells the pointer passed over there.
+    function shownBox() {
+      const view = $("ed-view");
+      const v = view.getBoundingClientRect();
+      const grid = $("ed-grid").getBoundingClientRect();
+      const left = v.left + view.clientLeft - grid.left;
+      const top = v.top + view.clientTop - grid.top;
+      return [left, top, left + view.clientWidth, top + view.clientHeight];
+    }
+    // The stroke goes on to the pointer's place: every cell on the way.
+    function strokeTo(event) {
+      const to = pointAt(event);
+      const from = strokeAt || to;
+      strokeAt = to;
+      ed.cellsAlong(from, to, ed.kPx, shownBox()).forEach(strokeCell);
+    }
+    // One cell of a stroke: the keyboard's cell goes there, and the tool
+    // paints it unless it already holds the tile.
+    function strokeCell(cell) {
+      const g = ed.world.grid;
+      if (cell[0] < 0 || cell[1] < 0 || cell[0] >= g.width || cell[1] >= g.height) return;
+      if (cell[0] === ed.cursor[0] && cell[1] === ed.cursor[1]) return;
+      ed.moveCursor(cell[0], cell[1]);
+      if (tool === "tile" && g.tiles[cell[1] * g.width + cell[0]] === number("ed-tile", 0, 127)) return;
+      apply(cell[0], cell[1]);
     }
     $("ed-canvas").tabIndex = 0;
     $("ed-canvas").qvxCellRect = ed.cursorRect;
@@ -439,24 +474,25 @@
       painting = tool === "tile" || tool === "paint" || tool === "erase";
       ed.stroke = painting;
       ed.strokeTaken = false;
+      strokeAt = pointAt(event);
       const cell = cellAt(event);
       const g = ed.world.grid;
       if (cell[0] >= 0 && cell[1] >= 0 && cell[0] < g.width && cell[1] < g.height) ed.moveCursor(cell[0], cell[1]);
       apply(cell[0], cell[1]);
     });
-    $("ed-canvas").addEventListener("mousemove", function (event) {
+    // The view, not only the canvas, follows the pointer: a way outside the
+    // grid paints nothing, and one out of the view ends where it left.
+    $("ed-view").addEventListener("mousemove", function (event) {
+      if (painting) strokeTo(event);
+    });
+    $("ed-view").addEventListener("mouseleave", function (event) {
       if (!painting) return;
-      const cell = cellAt(event);
-      const g = ed.world.grid;
-      const i = cell[1] * g.width + cell[0];
-      if (cell[0] < 0 || cell[1] < 0 || cell[0] >= g.width || cell[1] >= g.height) return;
-      if (cell[0] === ed.cursor[0] && cell[1] === ed.cursor[1]) return;
-      ed.moveCursor(cell[0], cell[1]);
-      if (tool === "tile" && g.tiles[i] === number("ed-tile", 0, 127)) return;
-      apply(cell[0], cell[1]);
+      strokeTo(event);
+      strokeAt = null;
     });
     document.addEventListener("mouseup", function () {
       painting = false;
+      strokeAt = null;
       ed.stroke = false;
       ed.strokeTaken = false;
       ed.strokeEnded();

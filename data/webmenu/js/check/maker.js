@@ -344,5 +344,100 @@
       await qvxCall("editor.open", { name: "" });
       await qvxCall("mine.trash", { name: "History Check" });
     },
+
+    // A drag paints every cell the pointer passed over, the first included,
+    // however few and far apart the places the page hears of it.
+    async stroke() {
+      let info = await qvxCall("mine.create", { name: "Stroke Check" });
+      if (String(info.physics) === "1") info = await qvxCall("mine.upgrade", { name: "Stroke Check" });
+      await window.qvxEditor.open("Stroke Check");
+      window.qvxEditorResize(60, 40);
+      Array.from(document.querySelectorAll("#ed-tools button")).find(function (b) {
+        return b.textContent === "Tiles";
+      }).click();
+      const view = $("ed-view");
+      view.scrollLeft = 0;
+      view.scrollTop = 0;
+      const g = function () {
+        return window.qvxEditor.world().grid;
+      };
+      // The cells the view shows whole.
+      const across = Math.floor(view.clientWidth / 20);
+      const down = Math.floor(view.clientHeight / 20);
+      expect(across >= 8 && down >= 8, "the view shows a few cells: " + across + " x " + down);
+      // A pointer event at a point of the grid, in its pixels.
+      const mouse = function (type, target, x, y) {
+        const rect = $("ed-grid").getBoundingClientRect();
+        target.dispatchEvent(new MouseEvent(type, { clientX: rect.left + x, clientY: rect.top + y, bubbles: type !== "mouseleave" }));
+      };
+      // Whether the way from a to b crosses the inside of cell (x, y).
+      const crosses = function (a, b, x, y) {
+        let t0 = 0;
+        let t1 = 1;
+        const d = [b[0] - a[0], b[1] - a[1]];
+        const sides = [[-d[0], a[0] - x * 20], [d[0], (x + 1) * 20 - a[0]], [-d[1], a[1] - y * 20], [d[1], (y + 1) * 20 - a[1]]];
+        for (const [p, q] of sides) {
+          if (p === 0) {
+            if (q <= 0) return false;
+          } else if (p < 0) t0 = Math.max(t0, q / p);
+          else t1 = Math.min(t1, q / p);
+        }
+        return t0 < t1;
+      };
+      const painted = function (tile) {
+        const grid = g();
+        const cells = [];
+        for (let y = 0; y < grid.height; y += 1) for (let x = 0; x < grid.width; x += 1) if (grid.tiles[y * grid.width + x] === tile) cells.push(x + "," + y);
+        return cells;
+      };
+      // Each drag with a tile of its own: down, the moves, up.
+      const drags = [
+        // Along a row at once, as a quick drag comes.
+        { tile: 5, points: [[30, 50], [(across - 1) * 20 + 10, 50]] },
+        // Aslant, in three far steps.
+        { tile: 6, points: [[13, 3 * 20 + 7], [4 * 20 + 15, 5 * 20 + 2], [6 * 20 + 4, 7 * 20 + 18], [7 * 20 + 11, (down - 1) * 20 + 3]] },
+        // Up and to the left.
+        { tile: 7, points: [[(across - 2) * 20 + 5, (down - 2) * 20 + 9], [3 * 20 + 17, 2 * 20 + 12]] },
+      ];
+      for (const drag of drags) {
+        $("ed-tile").value = drag.tile;
+        const steps = window.qvxEditor.steps();
+        const [first, ...rest] = drag.points;
+        mouse("mousedown", $("ed-canvas"), first[0], first[1]);
+        rest.forEach(function (p) {
+          mouse("mousemove", $("ed-canvas"), p[0], p[1]);
+        });
+        mouse("mouseup", document, rest[rest.length - 1][0], rest[rest.length - 1][1]);
+        const wanted = [];
+        for (let y = 0; y < g().height; y += 1)
+          for (let x = 0; x < g().width; x += 1) {
+            let on = false;
+            for (let i = 0; i + 1 < drag.points.length; i += 1) on = on || crosses(drag.points[i], drag.points[i + 1], x, y);
+            if (on) wanted.push(x + "," + y);
+          }
+        expect(wanted.includes(Math.floor(first[0] / 20) + "," + Math.floor(first[1] / 20)), "the first cell is on the way");
+        expect(painted(drag.tile).join(" ") === wanted.join(" "), "tile " + drag.tile + " painted " + painted(drag.tile).join(" ") + ", not " + wanted.join(" "));
+        expect(window.qvxEditor.steps() === steps + 1, "one step for the drag: " + (window.qvxEditor.steps() - steps));
+      }
+      // Out of the view and back in elsewhere: the way outside paints
+      // nothing, the ways inside up to the view's edge and from it do.
+      $("ed-tile").value = 8;
+      const rect = view.getBoundingClientRect();
+      const grid = $("ed-grid").getBoundingClientRect();
+      const right = rect.left + view.clientLeft + view.clientWidth - grid.left;
+      mouse("mousedown", $("ed-canvas"), (across - 3) * 20 + 10, 10);
+      mouse("mouseleave", view, right + 30, 10);
+      mouse("mousemove", $("ed-canvas"), (across - 3) * 20 + 10, (down - 1) * 20 + 10);
+      mouse("mouseup", document, (across - 3) * 20 + 10, (down - 1) * 20 + 10);
+      const shown = function (x) {
+        return x * 20 < right;
+      };
+      const wanted = [];
+      for (let x = across - 3; shown(x); x += 1) wanted.push(x + ",0");
+      wanted.push(across - 3 + "," + (down - 1));
+      expect(painted(8).join(" ") === wanted.join(" "), "out and back painted " + painted(8).join(" ") + ", not " + wanted.join(" "));
+      await qvxCall("editor.open", { name: "" });
+      menu.toTitle();
+    },
   });
 })(window.qvxCheck);

@@ -174,6 +174,65 @@
     }
     return false;
   };
+  // The cells of side size that the straight way from point a to point b
+  // passes over, in order, a's first; only its part inside box (left, top,
+  // right, bottom, when given) counts. A way through a corner goes from one
+  // cell to the diagonal one.
+  function cellsAlong(a, b, size, box) {
+    const dx = b[0] - a[0];
+    const dy = b[1] - a[1];
+    let t0 = 0;
+    let t1 = 1;
+    if (box) {
+      const sides = [
+        [-dx, a[0] - box[0]],
+        [dx, box[2] - a[0]],
+        [-dy, a[1] - box[1]],
+        [dy, box[3] - a[1]],
+      ];
+      for (const [p, q] of sides) {
+        if (p === 0) {
+          if (q < 0) return [];
+        } else if (p < 0) t0 = Math.max(t0, q / p);
+        else t1 = Math.min(t1, q / p);
+      }
+      if (t0 > t1) return [];
+    }
+    const x0 = a[0] + t0 * dx;
+    const y0 = a[1] + t0 * dy;
+    const x1 = a[0] + t1 * dx;
+    const y1 = a[1] + t1 * dy;
+    let x = Math.floor(x0 / size);
+    let y = Math.floor(y0 / size);
+    const endX = Math.floor(x1 / size);
+    const endY = Math.floor(y1 / size);
+    const stepX = Math.sign(endX - x);
+    const stepY = Math.sign(endY - y);
+    // How far along the way the next column and row begin.
+    let nextX = stepX > 0 ? ((x + 1) * size - x0) / (x1 - x0) : stepX < 0 ? (x * size - x0) / (x1 - x0) : Infinity;
+    let nextY = stepY > 0 ? ((y + 1) * size - y0) / (y1 - y0) : stepY < 0 ? (y * size - y0) / (y1 - y0) : Infinity;
+    const acrossX = stepX ? size / Math.abs(x1 - x0) : Infinity;
+    const acrossY = stepY ? size / Math.abs(y1 - y0) : Infinity;
+    const inBox = function (cx, cy) {
+      return !box || (cx * size < box[2] && (cx + 1) * size > box[0] && cy * size < box[3] && (cy + 1) * size > box[1]);
+    };
+    const cells = [];
+    if (inBox(x, y)) cells.push([x, y]);
+    while (x !== endX || y !== endY) {
+      const moveX = x !== endX && (y === endY || nextX <= nextY);
+      const moveY = y !== endY && (x === endX || nextY <= nextX);
+      if (moveX) {
+        x += stepX;
+        nextX += acrossX;
+      }
+      if (moveY) {
+        y += stepY;
+        nextY += acrossY;
+      }
+      if (inBox(x, y)) cells.push([x, y]);
+    }
+    return cells;
+  }
   // The keyboard's cell goes to a cell: by an arrow, or by a click there.
   function moveCursor(x, y) {
     const was = ed.cursor;
@@ -240,5 +299,6 @@
     cursorRect: cursorRect,
     follow: follow,
     moveCursor: moveCursor,
+    cellsAlong: cellsAlong,
   });
 })();
