@@ -244,12 +244,9 @@ CPU* AppServices::MakeInGameMenu(bool mapMode) {
     return menu;
 }
 
-// The World already played the sound.
+// The World already played the sound; InGameMenu::Back says what follows.
 void AppServices::CloseInGameMenu(CPU* menu) {
-    if (InGameMenu* inGame = dynamic_cast<InGameMenu*>(menu)) {
-        inGame->mFadeStep = -0.1f;
-        inGame->mCloseAction = InGameMenu::kResume;
-    }
+    if (InGameMenu* inGame = dynamic_cast<InGameMenu*>(menu)) inGame->Back();
 }
 
 CPU* AppServices::MakeWinGame() { return new WinGame(); }

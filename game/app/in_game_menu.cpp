@@ -194,7 +194,9 @@ void InGameMenu::UpdatePad() {
         const bool padCloses =
             pad && (PadUIPressed(0) || PadUIPressed(1) || PadUIPressed(AppLink::PadBinding(AppLink::kMap)) ||
                     AppLink::ActionPressed(AppLink::kMenu));
-        if (padCloses || (keys && KeyUIConfirm())) {
+        const bool keyConfirm = keys && KeyUIConfirm();
+        if (keyConfirm) mPointerLast = false;
+        if (padCloses || keyConfirm) {
             Select(1.0f);
             CloseWith(-1.0f, kResume);
             return;
@@ -206,15 +208,18 @@ void InGameMenu::UpdatePad() {
         // The arrow keys scroll as the stick does; untouched, they leave a
         // dragged map where the pointer put it.
         const KespPoint stick = KeyUIStick();
-        if (stick.x != 0.0f || stick.y != 0.0f)
+        if (stick.x != 0.0f || stick.y != 0.0f) {
+            mPointerLast = false;
             ScrollMapWith(stick);
-        else
+        } else {
             mStickHeld = 0;
+        }
         return;
     }
     // A pad's press also presses the keys bound to it: a key and the pad in
     // one update count once.
     int32_t direction = keys ? KeyUIDirection() : kPadNone;
+    if (direction != kPadNone) mPointerLast = false;
     const int32_t padDirection = pad ? PadUIDirection() : kPadNone;
     if (direction == kPadNone) direction = padDirection;
     int32_t choice = mChoice;
@@ -240,6 +245,7 @@ void InGameMenu::UpdatePad() {
     }
     const bool padConfirm = pad && PadUIPressed(0);
     const bool keyConfirm = keys && KeyUIConfirm();
+    if (keyConfirm) mPointerLast = false;
     if (padConfirm || keyConfirm) {
         Choose(mChoice);
     } else if (pad && (PadUIPressed(1) || AppLink::ActionPressed(AppLink::kMenu))) {
@@ -257,6 +263,7 @@ void InGameMenu::Choose(int choice) {
         case kMapChoice:
             Select(1.5f);
             mMapMode = true;
+            mMapFromPause = true;
             gScrolling = false;
             gScrollAccum = 1000.0f;
             break;
@@ -321,6 +328,22 @@ void InGameMenu::CloseMap() {
     CloseWith(-1.0f, kResume);
 }
 
+void InGameMenu::Back() {
+    if (mMapMode && mMapFromPages) {
+        // The level stays paused under the pages' pause page.
+        Kill();
+        WebMenuPause();
+        return;
+    }
+    if (mMapMode && mMapFromPause) {
+        mMapMode = false;
+        mStickHeld = 0;
+        mChoice = kMapChoice;
+        return;
+    }
+    CloseWith(-0.1f, kResume);
+}
+
 void InGameMenu::Notify(void* sender) {
     if (sender != static_cast<void*>(&mSetupPanel)) return;
     Select(1.25f);
@@ -329,6 +352,7 @@ void InGameMenu::Notify(void* sender) {
 
 void InGameMenu::TouchStart(int tx, int ty) {
     if (mShowSetup) return;
+    mPointerLast = true;
     if (mMapMode) {
         MapTouchStart(tx, ty);
         return;

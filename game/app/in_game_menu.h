@@ -55,6 +55,10 @@ public:
     void UpdatePad();
     void Choose(int choice);
     void CloseMap();
+    // The pause key or Escape: a map opened from a pause page goes back to
+    // it (the pages' own, through WebMenuPause, when mMapFromPages); any
+    // other way the menu closes and the level resumes.
+    void Back() override;
     // The restart box's answer: "YES" in any letter case restarts.
     void AnswerRestart(const String& answer);
     // Appends the robot's held items as heap HeldItem entries.
@@ -78,6 +82,12 @@ public:
     SetupController mSetupPanel;
     bool mShowSetup = false;
     bool mMapMode = false;
+    // Map mode opened from the menu's pause page, or from the menu pages'.
+    bool mMapFromPause = false;
+    bool mMapFromPages = false;
+    // The pointer moved the menu last, not the keys: the map's hints name
+    // the pointer's ways.
+    bool mPointerLast = false;
     int32_t mCloseAction = kResume;
     int32_t mChoice = 0;
     PointerList<void*> mHeldItems;

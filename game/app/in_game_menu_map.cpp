@@ -496,12 +496,13 @@ void InGameMenu::DrawMap() {
     g.FillRect(0.0f, 288.0f, viewWidth, 2.0f);
     g.SetColor(1.0f, 1.0f, 1.0f, 1.0f);
 
-    // 10. Hints.
-    thread_local const String kStick("STICK TO MOVE MAP");
-    thread_local const String kSwipe("SWIPE TO MOVE MAP");
-    thread_local const String kCircle("CIRCLE TO RESUME GAME");
-    thread_local const String kTap("TAP TO RESUME GAME");
-    const bool pad = PadUIActive();
-    DrawHint(g, pad ? kStick : kSwipe, w * 0.5f, 20.0f);
-    DrawHint(g, pad ? kCircle : kTap, w * 0.5f, 313.0f);
+    // 10. Hints, in the words of the player's input: the pad's, the touch
+    // controls', the pointer's when it moved the menu last, else the keys'.
+    thread_local const String kMove[4] = {String("STICK TO MOVE MAP"), String("SWIPE TO MOVE MAP"),
+                                          String("DRAG TO MOVE MAP"), String("ARROWS TO MOVE MAP")};
+    thread_local const String kResume[4] = {String("CIRCLE TO RESUME GAME"), String("TAP TO RESUME GAME"),
+                                            String("CLICK TO RESUME GAME"), String("ENTER TO RESUME GAME")};
+    const int input = PadUIActive() ? 0 : AppLink::TouchControls() ? 1 : mPointerLast ? 2 : 3;
+    DrawHint(g, kMove[input], w * 0.5f, 20.0f);
+    DrawHint(g, kResume[input], w * 0.5f, 313.0f);
 }

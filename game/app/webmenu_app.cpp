@@ -158,10 +158,12 @@ public:
         if (gWorld) gWorld->musicOn = false;
         if (gGame) gGame->RestartLevel();
     }
-    void OpenMap() override {
+    void OpenMap(bool byPointer) override {
         if (!gWorld) return;
         InGameMenu* menu = new InGameMenu();
         menu->mMapMode = true;
+        menu->mMapFromPages = true;
+        menu->mPointerLast = byPointer;
         menu->HookTo(&gWorld->inGameMenu);
         gApp.AddCPU(menu);
     }

@@ -219,8 +219,9 @@ public:
     virtual void WebMenuLeftLevel() {}
     virtual String HighscoreMessage(int levelId) { return String(""); }
     virtual void DrawHighscoreMessage(const String& text, float x, float y, float width) {}
-    // The pause menu, in map mode when asked (null for none), and closing it
-    // when the pause button is pressed again: it fades out and resumes.
+    // The pause menu, in map mode when asked (null for none), and its answer
+    // to the pause button pressed again: back from a map opened from a
+    // pause page, else it fades out and resumes.
     virtual CPU* MakeInGameMenu(bool mapMode);
     virtual void CloseInGameMenu(CPU* menu);
     // The application's progress: the remembered player name, the score list

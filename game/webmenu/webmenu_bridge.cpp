@@ -694,7 +694,7 @@ bool WebMenuBridge::Run(const std::string& cmd, const Json& args, const Json& id
     } else if (cmd == "map") {
         if (gWebMenuState == kWebMenuPaused && s && s->WorldExists()) {
             HostShow(false);
-            s->OpenMap();
+            s->OpenMap(args["pointer"].text == "true");
             gWebMenuState = kWebMenuPlaying;
         }
     } else if (cmd == "quit") {

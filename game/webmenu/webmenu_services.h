@@ -110,8 +110,9 @@ public:
     virtual void RefreshTouches() = 0;
     // Clears the World's music flag and restarts the level in the same Game.
     virtual void RestartLevel() = 0;
-    // The in-game menu on its map, hooked into the World.
-    virtual void OpenMap() = 0;
+    // The in-game menu on its map, hooked into the World, opened from the
+    // pages' pause page; byPointer: the pointer took its Map (not the keys).
+    virtual void OpenMap(bool byPointer) = 0;
     virtual bool ReplayViewerBusy() = 0;
     virtual void WatchRun(const std::string& run) = 0;
     virtual void ReplayViewerLeave() = 0;

@@ -194,6 +194,7 @@ TEST_F(MapTest, AllZeroMapShowsOnlyDimmingBandsHintsAndThePhysics2Robot) {
         for (uint8_t& m : world->objectMarks) m = 0x81;
         services.caption.mJustify = 2;
         services.captionOutline.mJustify = 1;
+        services.touchControls = true;
         Frame(4);
         std::vector<Quad> fills = Fills();
         ASSERT_EQ(fills.size(), physics == 2 ? 6u : 5u) << physics;
@@ -232,18 +233,36 @@ TEST_F(MapTest, AllZeroMapShowsOnlyDimmingBandsHintsAndThePhysics2Robot) {
     }
 }
 
-TEST_F(MapTest, HintsNameTheStickAndCircleWhileThePadIsInUse) {
+// The hints speak the player's input: the pad's while it is in use, the
+// touch controls' while they are on, the pointer's when it moved the menu
+// last, else the keys'.
+TEST_F(MapTest, HintsNameTheWaysOfThePlayersInput) {
     FakePads fake;
     Input input;
     fake.pads.resize(1);
-    gApp.mUseController = true;
     gApp.mTouchControls = false;
-    Make(kSmall, 2);
-    Frame();
+    const struct {
+        bool pad, touch, pointer;
+        const char* move;
+        const char* resume;
+    } cases[] = {
+        {true, false, true, "STICK TO MOVE MAP", "CIRCLE TO RESUME GAME"},
+        {false, true, true, "SWIPE TO MOVE MAP", "TAP TO RESUME GAME"},
+        {false, false, true, "DRAG TO MOVE MAP", "CLICK TO RESUME GAME"},
+        {false, false, false, "ARROWS TO MOVE MAP", "ENTER TO RESUME GAME"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.move);
+        gApp.mUseController = c.pad;
+        services.touchControls = c.touch;
+        Make(kSmall, 2);
+        menu->mPointerLast = c.pointer;
+        Frame();
+        const std::vector<std::string> texts = {std::string("font8:") + c.move, std::string("font5:") + c.move,
+                                                std::string("font8:") + c.resume, std::string("font5:") + c.resume};
+        EXPECT_EQ(services.texts, texts);
+    }
     gApp.mUseController = false;
-    const std::vector<std::string> texts = {"font8:STICK TO MOVE MAP", "font5:STICK TO MOVE MAP",
-                                            "font8:CIRCLE TO RESUME GAME", "font5:CIRCLE TO RESUME GAME"};
-    EXPECT_EQ(services.texts, texts);
 }
 
 TEST_F(MapTest, NoWorldOrNoRobotDrawsNothing) {

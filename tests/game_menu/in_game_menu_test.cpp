@@ -244,6 +244,45 @@ TEST_F(MenuTest, MapChoiceSwitchesModeAndIgnoresTheTouchThatChoseIt) {
     EXPECT_EQ(services.Sounds(), std::vector<std::string>{SoundLine("sounds://select", 1.5f)});
 }
 
+// The pause key or Escape on a map goes back where the map came from: the
+// menu's pause page, the menu pages' pause page (the level still paused
+// under it), or, for a map the Map key opened during play, the level.
+TEST_F(MenuTest, EscapeOnAMapGoesBackWhereItCameFrom) {
+    enum From { kMenuPause, kPagesPause, kPlay };
+    for (From from : {kMenuPause, kPagesPause, kPlay}) {
+        SCOPED_TRACE(from);
+        InGameMenu& m = Shown(from == kPlay);
+        if (from == kMenuPause) m.Choose(1);
+        if (from == kPagesPause) {
+            m.mMapMode = true;
+            m.mMapFromPages = true;
+        }
+        ASSERT_TRUE(m.mMapMode);
+        m.HookTo(&world->inGameMenu);
+        world->Pause(true);
+        services.ClearLog();
+        world->Notify(&world->mapButton);
+        EXPECT_EQ(services.Sounds(), std::vector<std::string>{SoundLine("sounds://select", 1.25f)});
+        EXPECT_EQ(m.mMapMode, from != kMenuPause);
+        EXPECT_EQ(m.IsKilled(), from == kPagesPause);
+        const bool toPages = std::count(services.log.begin(), services.log.end(), "web pause") == 1;
+        EXPECT_EQ(toPages, from == kPagesPause);
+        if (from == kMenuPause) {
+            // The pause page, framed on Map, stays; a second press resumes.
+            EXPECT_EQ(m.mFadeStep, 0.0f);
+            EXPECT_EQ(m.mChoice, 1);
+            world->Notify(&world->mapButton);
+        }
+        if (from != kPagesPause) {
+            EXPECT_EQ(m.mFadeStep, -0.1f);
+            EXPECT_EQ(m.mCloseAction, InGameMenu::kResume);
+            RunToEnd();
+        }
+        EXPECT_EQ(world->paused, from == kPagesPause);
+        menu.reset();
+    }
+}
+
 TEST_F(MenuTest, SetupWithoutADialogDoesNothingMore) {
     InGameMenu& m = Shown();
     // A dialog is open already: the request closes it and gives none.

@@ -173,6 +173,33 @@ TEST_F(MenuKeysTest, OnTheMapTheArrowsScrollAndEnterResumes) {
     gApp.RemoveCPU(&m);
 }
 
+// The map's hints speak the input that moved the menu last: a click or a
+// drag makes them the pointer's, an arrow or Enter the keys'.
+TEST_F(MenuKeysTest, TheMenuKnowsWhetherThePointerOrTheKeysMovedItLast) {
+    InGameMenu& m = OnTop();
+    m.TouchStart(5, 5);  // on no button
+    EXPECT_TRUE(m.mPointerLast);
+    Press(kUp);
+    EXPECT_FALSE(m.mPointerLast);
+    Press(kReturn);
+    ASSERT_TRUE(m.mMapMode);
+    EXPECT_FALSE(m.mPointerLast);
+    m.TouchStart(100, 100);
+    EXPECT_TRUE(m.mPointerLast);
+    m.TouchEnd(100, 100);  // a tap: the map closes
+    EXPECT_EQ(m.mFadeStep, -1.0f);
+    gApp.RemoveCPU(&m);
+
+    // Map chosen with a click; an arrow then scrolls it.
+    InGameMenu& clicked = OnTop();
+    clicked.TouchStart(240, 80);
+    ASSERT_TRUE(clicked.mMapMode);
+    EXPECT_TRUE(clicked.mPointerLast);
+    KeyTick(kLeft);
+    EXPECT_FALSE(clicked.mPointerLast);
+    gApp.RemoveCPU(&clicked);
+}
+
 TEST_F(MenuKeysTest, KeysDoNothingUnderAnotherScreenWithTouchControlsOrWhileFadingIn) {
     struct Case {
         const char* name;

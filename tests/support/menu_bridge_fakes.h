@@ -150,13 +150,16 @@ public:
     void UnpauseWorld() override { ++unpauses; }
     void RefreshTouches() override { ++refreshes; }
     void RestartLevel() override { ++restarts; }
-    void OpenMap() override { ++maps; }
+    void OpenMap(bool byPointer) override {
+        ++maps;
+        mapsByPointer += byPointer ? 1 : 0;
+    }
     bool ReplayViewerBusy() override { return viewerBusy; }
     void WatchRun(const std::string& run) override { watched.push_back(run); }
     void ReplayViewerLeave() override { ++viewerLeaves; }
 
     int communityLevel = -1, builtinNumber = -1, builtinIndex = -1, leaves = 0, pausePresses = 0, unpauses = 0;
-    int refreshes = 0, restarts = 0, maps = 0, viewerLeaves = 0, quits = 0;
+    int refreshes = 0, restarts = 0, maps = 0, mapsByPointer = 0, viewerLeaves = 0, quits = 0;
     bool worldRunning = false, viewerBusy = false;
     std::string testLevel;
     std::vector<std::string> started, watched;

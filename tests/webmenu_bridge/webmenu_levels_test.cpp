@@ -189,7 +189,13 @@ TEST_F(MenuLevelFlow, PauseResumeRestartMapAndQuit) {
     gWebMenuState = kWebMenuPaused;
     Answer(R"({"cmd":"map","id":1})");
     EXPECT_EQ(s.maps, 1);
+    EXPECT_EQ(s.mapsByPointer, 0);
     EXPECT_EQ(gWebMenuState, kWebMenuPlaying);
+    // The page says whether the pointer took Map: the map's hints speak it.
+    gWebMenuState = kWebMenuPaused;
+    Answer(R"({"cmd":"map","id":1,"args":{"pointer":true}})");
+    EXPECT_EQ(s.maps, 2);
+    EXPECT_EQ(s.mapsByPointer, 1);
     // Quit while playing: paused, shown, left, within the message.
     s.music.clear();
     EXPECT_EQ(Answer(R"({"cmd":"quit","id":2})"), "{id:2,result:true}");

@@ -783,8 +783,9 @@
     $("confirm-no").addEventListener("click", function () {
       show("pause");
     });
-    $("pause-map").addEventListener("click", function () {
-      qvxCall("map");
+    // A click of the pointer, not of Enter or Space: the map's hints say so.
+    $("pause-map").addEventListener("click", function (event) {
+      qvxCall("map", { pointer: event.detail > 0 });
     });
     $("pause-quit").addEventListener("click", function () {
       qvxCall("quit").then(function (reply) {
