@@ -53,10 +53,12 @@ void SecurePrivateFolders() {
     // Before anything is written there: a folder that can't be written is
     // told once, not at each write.
     const std::string sandbox = FolderText(OS_Core::GetSandboxFolder);
-    if (!sandbox.empty() && OS_Core::SandboxFolderProblem().empty())
+    if (!sandbox.empty() && OS_Core::SandboxFolderProblem().empty()) {
         OS_Core::CheckWritableFolder(sandbox);
-    else
+        OS_Core::TellUnkeptFiles();
+    } else {
         OS_Core::TellUnusableSandbox();
+    }
     // Missing folders are made owner-only; the modes of folders that are
     // there stay as their owner set them (a folder made read-only stays so).
     for (const std::string& root : {sandbox, FolderText(OS_Core::GetCloudFolder)})

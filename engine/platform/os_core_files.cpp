@@ -643,6 +643,7 @@ struct UnwritableState {
     std::mutex lock;
     std::string folder;   // with its trailing '/'
     std::string problem;  // why the per-user folder can't be used at all
+    std::string unkept;   // which of its files can't be kept, and why
 };
 UnwritableState& Unwritable() {
     static UnwritableState* state = new UnwritableState;
@@ -708,10 +709,54 @@ bool CheckWritableFolder(const std::string& folder) {
 }
 
 namespace {
-std::atomic<size_t> gLongestSandboxName{0};
+struct KeptKinds {
+    std::mutex lock;
+    std::vector<KeptFileKind> kinds;
+};
+KeptKinds& Kinds() {
+    static KeptKinds* kinds = new KeptKinds;
+    return *kinds;
+}
+
+std::string GroupedDecimal(size_t n) {
+    // Thousands apart with commas, as the player reads them.
+    std::string digits = std::to_string(n);
+    for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+    return digits;
+}
 }  // namespace
 
-void SetLongestSandboxName(size_t bytes) { gLongestSandboxName = bytes; }
+void SetKeptFileKinds(std::vector<KeptFileKind> kinds) {
+    KeptKinds& k = Kinds();
+    std::lock_guard<std::mutex> guard(k.lock);
+    k.kinds = std::move(kinds);
+}
+
+std::string UnkeptFileKinds(size_t folderBytes) {
+    // The longest path the system takes, less the folder and the writer's
+    // temporary suffix: what is left for a path below the folder.
+    const size_t most = static_cast<size_t>(Common::kPathSize) - 1;
+    const size_t room = folderBytes + kWriteSuffixBytes < most ? most - folderBytes - kWriteSuffixBytes : 0;
+    std::vector<std::string> unkept;
+    {
+        KeptKinds& k = Kinds();
+        std::lock_guard<std::mutex> guard(k.lock);
+        for (const KeptFileKind& kind : k.kinds) {
+            if (kind.fixedBytes + kind.nameMost <= room) continue;
+            if (kind.fixedBytes + kind.nameLeast > room)
+                unkept.push_back(kind.what);
+            else
+                unkept.push_back(kind.what + " whose names are longer than " + GroupedDecimal(room - kind.fixedBytes) +
+                                 " bytes");
+        }
+    }
+    std::string text;
+    for (size_t i = 0; i < unkept.size(); ++i) {
+        if (i > 0) text += i + 1 == unkept.size() ? " and " : ", ";
+        text += unkept[i];
+    }
+    return text;
+}
 
 std::string SandboxFolderProblem() {
     const std::string folder = SandboxFolder();
@@ -723,13 +768,36 @@ std::string SandboxFolderProblem() {
     if (folder.size() >= static_cast<size_t>(Common::kPathSize))
         return "its path is " + std::to_string(folder.size()) + " bytes long, more than the " +
                std::to_string(Common::kPathSize - 1) + " the system takes";
-    // The folder fits, but the files the game names in it would not.
-    const size_t longest = gLongestSandboxName.load();
-    if (longest > 0 && folder.size() + longest >= static_cast<size_t>(Common::kPathSize))
-        return "its path is " + std::to_string(folder.size()) + " bytes long, and the paths of the files in it would " +
-               "be up to " + std::to_string(folder.size() + longest) + ", more than the " +
-               std::to_string(Common::kPathSize - 1) + " the system takes";
     return std::string();
+}
+
+std::string SandboxFilesProblem() {
+    if (!SandboxFolderProblem().empty()) return std::string();
+    const std::string folder = SandboxFolder();
+    const std::string unkept = UnkeptFileKinds(folder.size());
+    if (unkept.empty()) return std::string();
+    return "the per-user folder's path is " + GroupedDecimal(folder.size()) + " bytes long, so " + unkept +
+           " would have paths longer than the " + GroupedDecimal(static_cast<size_t>(Common::kPathSize) - 1) +
+           " bytes the system takes";
+}
+
+void TellUnkeptFiles() {
+    const std::string problem = SandboxFilesProblem();
+    if (problem.empty()) return;
+    {
+        UnwritableState& u = Unwritable();
+        std::lock_guard<std::mutex> guard(u.lock);
+        if (u.unkept == problem) return;
+        u.unkept = problem;
+    }
+    std::fprintf(stderr, "Some files can't be saved: %s\n", problem.c_str());
+    std::fflush(stderr);
+}
+
+std::string UnkeptFiles() {
+    UnwritableState& u = Unwritable();
+    std::lock_guard<std::mutex> guard(u.lock);
+    return u.unkept;
 }
 
 void TellUnusableSandbox() {
@@ -763,6 +831,7 @@ void ResetFolderCache() {
         std::lock_guard<std::mutex> guard(u.lock);
         u.folder.clear();
         u.problem.clear();
+        u.unkept.clear();
     }
     KeptFolders& k = Kept();
     std::lock_guard<std::mutex> guard(k.lock);

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "engine/foundation/containers.h"
 #include "engine/foundation/kesp_string.h"
@@ -95,13 +96,36 @@ bool CheckWritableFolder(const std::string& folder);
 std::string UnwritableFolder();
 // Why "sandbox://" can't be used ("" when it can): it has no real folder (a
 // folder it lies in is refused, the shared fallback home, or its path is
-// longer than the system takes), or the longest name a program writes in it
-// (SetLongestSandboxName) would make a path longer than the system takes.
+// longer than the system takes).
 std::string SandboxFolderProblem();
-// The longest path, in bytes, that the program writes below the per-user
-// folder (a sub-folder's name and a file name); 0, the default, checks
-// nothing.
-void SetLongestSandboxName(size_t bytes);
+// A kind of file a program keeps below the per-user folder, for the check of
+// path lengths: what the player calls it ("recordings"), the bytes of its
+// path below the folder but for the name the player knows it by (a
+// sub-folder, an extension), and the fewest and the most bytes that name
+// takes (both 0 for a file of one fixed name).
+struct KeptFileKind {
+    std::string what;
+    size_t fixedBytes = 0;
+    size_t nameLeast = 0;
+    size_t nameMost = 0;
+};
+// The kinds the checks below know; none until set.
+void SetKeptFileKinds(std::vector<KeptFileKind> kinds);
+// The longest suffix the writer adds to a path for its temporary file:
+// ".~", a process id of up to 7 digits, ".", a serial of up to 10.
+constexpr size_t kWriteSuffixBytes = 20;
+// The kinds that can't be kept in a folder whose path (its trailing '/'
+// included) is folderBytes long, as their paths and the writer's temporary
+// suffix would pass what the system takes, said for the player: "A, B
+// whose names are longer than N bytes and C"; "" when all fit.
+std::string UnkeptFileKinds(size_t folderBytes);
+// Which files can't be kept in the per-user folder, and why ("" when all
+// fit, or when the folder itself can't be used: SandboxFolderProblem).
+std::string SandboxFilesProblem();
+// Says that on standard error, once ("Some files can't be saved: ...");
+// UnkeptFiles gives it afterwards ("" when none was told).
+void TellUnkeptFiles();
+std::string UnkeptFiles();
 // Says on standard error, once, that progress can't be saved because the
 // per-user folder can't be used, and why; UnusableSandbox gives that reason
 // afterwards ("" when none was told).

@@ -17,6 +17,7 @@
 #include "game/app/app_entry.h"
 #include "game/app/command_line.h"
 #include "game/app/game_log.h"
+#include "game/app/kept_files.h"
 #include "game/app/my_app.h"
 #include "game/app/one_game.h"
 #include "game/app/replay_driver.h"
@@ -155,10 +156,9 @@ int main(int argc, char** argv) {
                 ").");
         }
     }
-    // The longest name the game writes in its per-user folder: a recording
-    // of a file name's whole 255 bytes (its temporary name included) in
-    // "recordings/"; a folder that leaves no room for it is told at start.
-    OS_Core::SetLongestSandboxName(sizeof "recordings/" - 1 + 255);
+    // What the game keeps in its per-user folder: a folder too long for some
+    // of it is told at start, naming those.
+    OS_Core::SetKeptFileKinds(GameKeptFileKinds());
     OS_Core::Startup();
     quitSignals.Release();
     // A lost display ends the game at once, saved while everything is alive.

@@ -235,6 +235,8 @@ void StartWebMenu() {
     const std::string unusable = OS_Core::UnusableSandbox();
     if (!unusable.empty())
         WebMenuNotice("Your progress can't be saved: the game's folder can't be used: " + unusable + ".");
+    const std::string unkept = OS_Core::UnkeptFiles();
+    if (!unkept.empty()) WebMenuNotice("Some files can't be saved: " + unkept + ".");
     if (!UnlockedFolderNotice().empty()) WebMenuNotice(UnlockedFolderNotice());
     // A settings file that could not be read is told on the title once (the
     // controls chooser, shown for want of it, said it too).

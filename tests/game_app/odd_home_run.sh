@@ -5,9 +5,10 @@
 # (legal: paths may be 4,095 bytes long) and a home holding "://" keep the
 # resume save and the settings there; a home so long that the per-user
 # folder's path passes what the system takes plays on and says on standard
-# error that progress can't be saved, and why, and so does a home whose
-# per-user folder fits but whose files would not. None of them makes
-# anything in the working folder.
+# error that progress can't be saved, and why; a home whose per-user folder
+# fits but leaves too little room for some of its files names those, and
+# keeps the others (a home of 3,860 bytes keeps its resume save and
+# settings). None of them makes anything in the working folder.
 # Usage: odd_home_run.sh GAME_EXECUTABLE WORK_FOLDER
 set -u
 game=$1
@@ -88,21 +89,38 @@ chosen "$home"
 play scheme "$home"
 saved scheme "$home"
 
-home=$(long_path "$work/too-long" 4040)
+# A home of exactly LENGTH bytes under FOLDER (its last component 48 to
+# 249 bytes).
+exact_home() {
+  h=$(long_path "$1" $(($2 - 250)))
+  printf '%s/%0*d' "$h" $(($2 - ${#h} - 1)) 0
+}
+
+# A home of 4,060 bytes: its per-user folder's path would be 4,100 bytes.
+home=$(exact_home "$work/too-long" 4060)
 play toolong "$home" \
   "^Progress can't be saved: the per-user folder can't be used: its path is [0-9]* bytes long, more than the 4095 the system takes$"
 
-# A home of 4,033 bytes: its per-user folder's path (4,073 bytes) fits, and
-# so does the small file the start writes there to try it, but the files the
-# game writes in it (a resume save, a recording) would not.
-home=$(long_path "$work/files-too-long" 3800)
-home="$home/$(printf '%0*d' $((4033 - ${#home} - 1)) 0)"
+# A home of 4,033 bytes: its per-user folder's path (4,073 bytes) fits, but
+# none of the files the game keeps there (their temporary names included).
+home=$(exact_home "$work/files-too-long" 4033)
 mkdir -p "$home"
 play filestoolong "$home" \
-  "^Progress can't be saved: the per-user folder can't be used: its path is [0-9]* bytes long, and the paths of the files in it would be up to [0-9]*, more than the 4095 the system takes$"
+  "^Some files can't be saved: the per-user folder's path is 4,073 bytes long, so the settings, .*, your levels and recordings would have paths longer than the 4,095 bytes the system takes$"
+
+# A home of 3,860 bytes: its per-user folder's path is 3,900 bytes long; the
+# settings and the resume save are kept, and the player is told which files
+# can't be: the longer names of levels and recordings.
+home=$(exact_home "$work/some-too-long" 3860)
+chosen "$home"
+play sometoolong "$home"
+saved sometoolong "$home"
+grep -q "^Some files can't be saved: the per-user folder's path is 3,900 bytes long, so your levels whose names are longer than 153 bytes and recordings whose names are longer than 164 bytes would have paths longer than the 4,095 bytes the system takes$" "$work/sometoolong.err" ||
+  fail "sometoolong: not told which files can't be kept: $(cat "$work/sometoolong.err")"
+! grep -q "Progress can't be saved" "$work/sometoolong.err" || fail "sometoolong: told that progress can't be saved"
 
 if [ "$failed" -ne 0 ]; then
-  for f in long scheme toolong filestoolong; do
+  for f in long scheme toolong filestoolong sometoolong; do
     echo "--- $f"
     tail -n 5 "$work/$f.txt" "$work/$f.err"
   done

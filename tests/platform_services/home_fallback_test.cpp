@@ -69,6 +69,58 @@ TEST_F(OddHomes, LongHomesResolveUpToTheSystemsLimit) {
     EXPECT_NE(problem.find("more than the 4095 the system takes"), std::string::npos) << problem;
 }
 
+// A per-user folder that fits but is long: the kinds of file whose paths in
+// it (with the writer's temporary suffix) would pass the system's 4,095
+// bytes are named, those of fixed names whole, the others by the longest
+// name that still fits; none when all fit.
+TEST(KeptFiles, TheKindsThatCannotBeKeptAreNamedExactly) {
+    OS_Core::SetKeptFileKinds({
+        {"the settings", 12},
+        {"your levels", 22, 1, 200},
+        {"recordings", 11, 27, 231},
+    });
+    const struct {
+        size_t folder;
+        const char* unkept;
+    } cases[] = {
+        {3000, ""},
+        // 4,095 - 3,833 - 20 = 242 bytes below the folder: "recordings/" and
+        // a recording's longest name.
+        {3833, ""},
+        {3834, "recordings whose names are longer than 230 bytes"},
+        {3900,
+         "your levels whose names are longer than 153 bytes and recordings whose names are longer than 164 bytes"},
+        {4050, "your levels whose names are longer than 3 bytes and recordings"},
+        {4063, "your levels and recordings"},
+        {4064, "the settings, your levels and recordings"},
+        {4095, "the settings, your levels and recordings"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(OS_Core::UnkeptFileKinds(c.folder), c.unkept) << c.folder;
+    OS_Core::SetKeptFileKinds({});
+    EXPECT_EQ(OS_Core::UnkeptFileKinds(4000), "");
+}
+
+// The per-user folder under a long home: the files that can't be kept are
+// told, the folder itself is usable; the whole folder's problem only when
+// it can't be.
+TEST_F(OddHomes, ALongFolderTellsWhichFilesCannotBeKept) {
+    OS_Core::SetKeptFileKinds({{"the settings", 12}, {"recordings", 11, 27, 231}});
+    std::string home = root.string();
+    while (home.size() < 3600) home += "/" + std::string(200, 'h');
+    const std::string sandboxTail = "/TestApp/_sandbox/";
+    home += "/" + std::string(3900 - home.size() - 1 - sandboxTail.size(), 'h');
+    env.Set("XDG_DATA_HOME", home.c_str());
+    OS_Core::ResetFolderCache();
+    ASSERT_EQ(Common::FixPath("sandbox://").size(), 3900u);
+    EXPECT_EQ(OS_Core::SandboxFolderProblem(), "");
+    EXPECT_EQ(OS_Core::SandboxFilesProblem(),
+              "the per-user folder's path is 3,900 bytes long, so recordings whose names are longer than 164 bytes "
+              "would have paths longer than the 4,095 bytes the system takes");
+    // The settings are written there.
+    EXPECT_TRUE(OS_Core::WriteFile("sandbox://settings.txt", "s", 1));
+    OS_Core::SetKeptFileKinds({});
+}
+
 // Run in a child of its own: a mount namespace with an empty /tmp of its own,
 // and a user with no passwd entry and no HOME. Answers what the checks saw,
 // one line each.
