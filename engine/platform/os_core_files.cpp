@@ -643,7 +643,7 @@ struct UnwritableState {
     std::mutex lock;
     std::string folder;   // with its trailing '/'
     std::string problem;  // why the per-user folder can't be used at all
-    std::string unkept;   // which of its files can't be kept, and why
+    std::string unkept;   // which of its files can't be kept
 };
 UnwritableState& Unwritable() {
     static UnwritableState* state = new UnwritableState;
@@ -787,8 +787,9 @@ void TellUnkeptFiles() {
     {
         UnwritableState& u = Unwritable();
         std::lock_guard<std::mutex> guard(u.lock);
-        if (u.unkept == problem) return;
-        u.unkept = problem;
+        const std::string kinds = UnkeptFileKinds(SandboxFolder().size());
+        if (u.unkept == kinds) return;
+        u.unkept = kinds;
     }
     std::fprintf(stderr, "Some files can't be saved: %s\n", problem.c_str());
     std::fflush(stderr);

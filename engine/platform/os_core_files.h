@@ -123,7 +123,8 @@ std::string UnkeptFileKinds(size_t folderBytes);
 // fit, or when the folder itself can't be used: SandboxFolderProblem).
 std::string SandboxFilesProblem();
 // Says that on standard error, once ("Some files can't be saved: ...");
-// UnkeptFiles gives it afterwards ("" when none was told).
+// UnkeptFiles gives the files afterwards, as UnkeptFileKinds names them (""
+// when none were told).
 void TellUnkeptFiles();
 std::string UnkeptFiles();
 // Says on standard error, once, that progress can't be saved because the

@@ -236,7 +236,9 @@ void StartWebMenu() {
     if (!unusable.empty())
         WebMenuNotice("Your progress can't be saved: the game's folder can't be used: " + unusable + ".");
     const std::string unkept = OS_Core::UnkeptFiles();
-    if (!unkept.empty()) WebMenuNotice("Some files can't be saved: " + unkept + ".");
+    if (!unkept.empty())
+        WebMenuNotice("Some files can't be saved, as the path of the game's folder is too long for them: " + unkept +
+                      ".");
     if (!UnlockedFolderNotice().empty()) WebMenuNotice(UnlockedFolderNotice());
     // A settings file that could not be read is told on the title once (the
     // controls chooser, shown for want of it, said it too).
