@@ -113,6 +113,7 @@ public:
     bool TestWinPending() override { return gPlazaro && gPlazaro->mPendingTestRecording.c()[0] != 0; }
     void HarvestTestWin() override { ::HarvestTestWin(); }
     std::string TakeTestWinFailure() override { return ::TakeTestWinFailure(); }
+    bool PublishingChecksUpdate() override { return ::PublishingChecksUpdate(); }
     std::string Release() override { return std::string("v") + ZTP_VERSION; }
     void QuitGame() override { gApp.Quit(); }
     void SetCommunityContent(const std::string& sha256) override {
