@@ -11,13 +11,16 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <utility>
 
+#include "engine/app/kesp_console.h"
 #include "engine/foundation/host.h"
 #include "engine/foundation/kesp_files.h"
 #include "engine/foundation/kesp_iobuffer.h"
 #include "engine/foundation/sha256.h"
 #include "engine/foundation/text_match.h"
+#include "engine/platform/os_core_files.h"
 #include "game/levels/game.h"
 #include "game/levels/game_services.h"
 #include "game/levels/level_file.h"
@@ -107,9 +110,81 @@ int RecordInt(const std::string& value) { return ReadNumber<int>(value, INT_MIN,
 
 long long RecordInt64(const std::string& value) { return ReadNumber<long long>(value, LLONG_MIN, LLONG_MAX); }
 
+namespace {
+
+// No record is that long.
+constexpr size_t kRecordCap = 1u << 20;
+
+// A record text's lines by key (the last of a key wins).
+std::map<std::string, std::string> RecordLines(const std::string& text) {
+    std::map<std::string, std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        const size_t eq = line.find('=');
+        if (eq != std::string::npos && eq > 0) lines[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return lines;
+}
+
+// The record of theirs (the file as it is now) with the changes from base
+// (what was read) to mine on top, in the writer's form.
+std::string MergedRecord(const std::string& base, const std::string& mine, const std::string& theirs) {
+    const std::map<std::string, std::string> was = RecordLines(base), now = RecordLines(mine);
+    std::map<std::string, std::string> merged = RecordLines(theirs);
+    std::set<std::string> keys;
+    for (const auto& entry : was) keys.insert(entry.first);
+    for (const auto& entry : now) keys.insert(entry.first);
+    for (const std::string& key : keys) {
+        const auto before = was.find(key), after = now.find(key);
+        const bool changed =
+            (before == was.end()) != (after == now.end()) || (before != was.end() && before->second != after->second);
+        if (!changed) continue;
+        if (after == now.end())
+            merged.erase(key);
+        else
+            merged[key] = after->second;
+    }
+    std::string text;
+    for (const auto& [key, value] : merged) text += key + "=" + value + "\n";
+    LevelPublishing record{String("")};
+    record.Read(text);
+    return record.Text();
+}
+
+}  // namespace
+
 LevelPublishing::LevelPublishing(const String& levelName) : name(levelName) {
     if (!LevelNameIsSafe(name)) return;
-    Read(ReadWholeFile(PublishingRecordFile(name)));
+    mReadPath = PublishingRecordFile(name).c();
+    std::string bytes, why;
+    switch (ReadFileWhole(mReadPath.c_str(), bytes, mStamp, &why, kRecordCap)) {
+        case WholeRead::kRead:
+        case WholeRead::kMissing:
+            // A placeholder (0 bytes, a sync client's) is not there yet.
+            if (mStamp.IsPlaceholder()) mUnreadable = "it is empty: it may still be arriving";
+            Read(bytes);
+            break;
+        case WholeRead::kTooLarge: {
+            // No record is that long: set aside whole, and a new one begins.
+            const std::string aside = OS_Core::RenameAside(Host().FixPath(mReadPath.c_str()), ".unreadable");
+            if (aside.empty()) {
+                mUnreadable = "it is larger than a publishing record can be";
+            } else {
+                gConsole.Out("The publishing record of %s can't be read: kept as %s", name.c(), aside.c_str());
+                mStamp = StampFile(mReadPath.c_str());
+            }
+            break;
+        }
+        case WholeRead::kNotAFile:
+        case WholeRead::kFailed:
+            mUnreadable = why.empty() ? "it can't be read" : why;
+            break;
+    }
+    mReadText = Text();
 }
 
 void LevelPublishing::Read(const std::string& text) {
@@ -205,13 +280,55 @@ std::string LevelPublishing::Text() const {
 
 bool LevelPublishing::Save() {
     if (!LevelNameIsSafe(name)) return true;
-    const String path = PublishingRecordFile(name);
-    if (liveID < 0 && uploadID < 0 && sendKey.empty() && testedWorld == 0) {
-        PublishingRemoveIfThere(path);
-        return !DoesFileExist(path);
+    const std::string path = PublishingRecordFile(name).c();
+    if (!mUnreadable.empty()) {
+        // What stands there is the player's and wasn't read: never written over.
+        SetLastWriteError(EIO);
+        gConsole.Out("The publishing record of %s is not saved: its file can't be read (%s)", name.c(),
+                     mUnreadable.c_str());
+        return false;
+    }
+    // A record read under another name (a rename) is written as new there.
+    if (path != mReadPath) {
+        mReadPath = path;
+        mStamp = StampFile(path.c_str());
+        mReadText.clear();
+    }
+    std::string text = Text();
+    std::string why;
+    // It changed since it was read: this record's changes on top of it.
+    if (!StillAsStamped(path.c_str(), mStamp)) {
+        std::string theirs;
+        FileStamp now;
+        const WholeRead read = ReadFileWhole(path.c_str(), theirs, now, &why, kRecordCap);
+        if (read != WholeRead::kRead && read != WholeRead::kMissing) {
+            SetLastWriteError(read == WholeRead::kNotAFile ? EISDIR : EIO);
+            return false;
+        }
+        if (read == WholeRead::kRead) text = MergedRecord(mReadText, text, theirs);
+        mStamp = now;
+        gConsole.Out("The publishing record of %s changed meanwhile: its changes are kept with the game's", name.c());
+    }
+    if (text.empty()) {
+        if (mStamp.IsMissing()) return true;
+        if (!RemoveIfUnchanged(path.c_str(), mStamp, &why)) return false;
+        mStamp = FileStamp();
+        mReadText.clear();
+        return true;
     }
     MakeDirectory(String(kPublishingFolder));
-    return CommitBytes(path, Text());
+    FileStamp written;
+    SetLastWriteError(0);
+    const GuardedWrite done = ReplaceFile(path.c_str(), text.data(), text.size(), mStamp, &written, &why);
+    if (done != GuardedWrite::kWritten) {
+        if (done == GuardedWrite::kNotAFile) SetLastWriteError(EISDIR);
+        if (done == GuardedWrite::kChanged) SetLastWriteError(EAGAIN);
+        gConsole.Out("Couldn't write %s (%s)", path.c_str(), why.c_str());
+        return false;
+    }
+    mStamp = written;
+    mReadText = text;
+    return true;
 }
 
 int LevelPublishing::PublishedID() const { return Utils::EqualsIgnoringCase(liveStatus, "live") ? liveID : -1; }

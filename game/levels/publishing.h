@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "engine/foundation/file_stamp.h"
 #include "engine/foundation/kesp_string.h"
 #include "game/levels/my_levels.h"
 
@@ -23,8 +24,15 @@ public:
     std::string Text() const;
     // Writes the record file, or deletes it when the record holds nothing;
     // false when the file could not be written (LastWriteError says why) or
-    // an empty record's file could not be deleted.
+    // an empty record's file could not be deleted. Under the rule for the
+    // player's files: a file that changed since it was read gets this
+    // record's changes on top of what it holds now; a file that couldn't be
+    // read whole is never written.
     bool Save();
+    // Why the record's file couldn't be read whole ("" when it was, or
+    // there was none): the record then holds the defaults and is never
+    // saved over it.
+    const std::string& Unreadable() const { return mUnreadable; }
 
     // The live id when the live status is "live", else -1.
     int PublishedID() const;
@@ -71,6 +79,14 @@ public:
     // content it carries.
     std::string sendKey;
     std::string sendSha256;
+
+private:
+    // What the record's file held when it was read: its stamp, its path and
+    // the record's text then (what Save's changes are made against).
+    FileStamp mStamp;
+    std::string mReadPath;
+    std::string mReadText;
+    std::string mUnreadable;
 };
 
 // What the game's check says now of a level's test recording (its

@@ -11,8 +11,10 @@
 #include <fstream>
 #include <limits>
 #include <mutex>
+#include <set>
 
 #include "engine/app/kesp_app.h"
+#include "engine/foundation/file_stamp.h"
 #include "engine/foundation/host.h"
 #include "engine/foundation/kesp_iobuffer.h"
 #include "engine/foundation/text_match.h"
@@ -43,6 +45,15 @@ std::map<int, LevelTimes> gTimes;
 // True once this run has read (or had no) pending file with a configured
 // backend and a recordings folder; only then may SavePending delete it.
 bool gPendingRead = false;
+// The pending file as the game last read or wrote it, and its lines then:
+// lines at its name that are none of these are another game's (another
+// machine's, through a sync client) and join the table.
+PlayersFile gPendingFile(kPending);
+std::set<std::string> gPendingBase;
+// A list of this game's the rule kept beside the pending file (its name was
+// a placeholder, or no file): read at start, gone once the pending file
+// holds its lines.
+std::string gPendingKeptBeside;
 
 // gLock: made once by whichever thread locks first; released at exit,
 // before the platform's lock table goes.
@@ -81,21 +92,6 @@ void MakeSender() {
     if (gSender) return;
     gSender = new HighscoreSender();
     if (!Host().AddToUpdateList(gSender)) Log("Highscores: the sender could not join the update list");
-}
-
-bool HighscoresReadCapped(const char* path, size_t cap, std::string& text) {
-    std::ifstream in(Host().FixPath(path), std::ios::binary);
-    if (!in) return false;
-    // In pieces: the file is usually a few lines, the cap a mebibyte.
-    text.clear();
-    char piece[4096];
-    while (text.size() < cap) {
-        in.read(piece, static_cast<std::streamsize>(std::min(sizeof piece, cap - text.size())));
-        const std::streamsize got = in.gcount();
-        if (got <= 0) break;
-        text.append(piece, static_cast<size_t>(got));
-    }
-    return true;
 }
 
 bool ValidRecordingName(const std::string& name) {
@@ -191,27 +187,141 @@ std::vector<PendingLine> ParsePending(const std::string& text) {
     return lines;
 }
 
-void SavePending() {
-    std::string text;
-    for (const auto& [level, win] : gWins) {
-        if (win.state != 0 && win.state != 1 && win.state != 5) continue;
-        text += std::to_string(level) + " " + std::to_string(win.ticks) + " " + win.recording;
-        if (!win.levelSha256.empty()) {
-            text += " " + win.levelSha256;
-        } else if (win.levelHash != 0) {
-            char hash[16];
-            std::snprintf(hash, sizeof hash, " %08x", static_cast<unsigned>(win.levelHash));
-            text += hash;
-        }
-        text += "\n";
+namespace {
+
+// A pending line as the file holds it (the key of what the game read or
+// wrote).
+std::string PendingLineText(int level, int ticks, const std::string& recording, const std::string& sha, uint32_t hash) {
+    std::string text = std::to_string(level) + " " + std::to_string(ticks) + " " + recording;
+    if (!sha.empty()) {
+        text += " " + sha;
+    } else if (hash != 0) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, " %08x", static_cast<unsigned>(hash));
+        text += hex;
     }
-    if (!text.empty()) {
-        IOBuffer buffer;
-        buffer.SetMemorySource(text.data(), static_cast<int>(text.size()));
-        if (!buffer.CommitFile(kPending)) Log("Highscores: the pending file couldn't be written");
-    } else if (gPendingRead && Host().DoesFileExist(kPending)) {
-        if (Host().DeleteFile(kPending) != 0 && Host().DoesFileExist(kPending))
-            Log("Highscores: the pending file couldn't be deleted");
+    return text;
+}
+
+std::string PendingText() {
+    std::string text;
+    for (const auto& [level, win] : gWins)
+        if (win.state == 0 || win.state == 1 || win.state == 5)
+            text += PendingLineText(level, win.ticks, win.recording, win.levelSha256, win.levelHash) + "\n";
+    return text;
+}
+
+// A line's win in the table, as read back: waiting, or set aside when it
+// names no content.
+void WinFromLine(const PendingLine& line, const char* from) {
+    Win& win = gWins[line.level];
+    win.recording = line.recording;
+    win.ticks = line.ticks;
+    win.state = 0;
+    win.retryTime = 0;
+    win.reason = String("");
+    win.levelSha256 = line.levelSha256;
+    win.levelHash = line.levelHash;
+    win.told.clear();
+    gChecks.erase(line.level);
+    if (win.levelSha256.empty()) {
+        // Its line names no content the game downloaded for the level:
+        // kept as it is, never sent as that level's.
+        win.state = 5;
+        win.told = "it was won in an older version of the game, which didn't note the level's content";
+        Log(HighscoresFormat("Highscores: the win of level %d (%d ticks, %s) %s is set aside: %s", line.level,
+                             line.ticks, line.recording.c_str(), from, win.told.c_str()));
+        return;
+    }
+    Log(HighscoresFormat("Highscores: the win of level %d (%d ticks, %s) %s is still to be sent", line.level,
+                         line.ticks, line.recording.c_str(), from));
+}
+
+// The lines of text the game neither read nor wrote (another game's)
+// join the table, but where a run of the level as fast waits, or is being
+// sent; whether any joined.
+bool TakeOthersLines(const std::string& text) {
+    bool took = false;
+    for (const PendingLine& line : ParsePending(text)) {
+        if (gPendingBase.count(
+                PendingLineText(line.level, line.ticks, line.recording, line.levelSha256, line.levelHash)))
+            continue;
+        const auto found = gWins.find(line.level);
+        if (found != gWins.end()) {
+            const Win& win = found->second;
+            if (win.state == 1) continue;
+            if ((win.state == 0 || win.state == 5) && win.ticks <= line.ticks) continue;
+        }
+        WinFromLine(line, "from another game");
+        took = true;
+    }
+    return took;
+}
+
+// Notes the lines the file now holds as the game's.
+void NotePendingLines(const std::string& text) {
+    gPendingBase.clear();
+    for (const PendingLine& line : ParsePending(text))
+        gPendingBase.insert(PendingLineText(line.level, line.ticks, line.recording, line.levelSha256, line.levelHash));
+}
+
+}  // namespace
+
+void SavePending() {
+    // Under the rule for the player's files: a file that changed under the
+    // game (another game, a sync client) is read again and both lists kept.
+    RuleWrite rule;
+    rule.merge = [](const std::string& theirs, std::string& ours) {
+        TakeOthersLines(theirs);
+        ours = PendingText();
+        return true;
+    };
+    std::string text = PendingText();
+    if (text.empty()) {
+        // A placeholder (0 bytes, a sync client's) is not there yet: never
+        // deleted.
+        if (!gPendingRead || !Host().DoesFileExist(kPending) || gPendingFile.Noted().IsPlaceholder()) return;
+        std::string why;
+        if (gPendingFile.Remove(&why)) {
+            gPendingBase.clear();
+            return;
+        }
+        // It changed since the game read it: what another game added stays.
+        std::string theirs;
+        if (gPendingFile.Read(theirs, &why, kPendingCap) != WholeRead::kRead) {
+            Log("Highscores: the pending file couldn't be deleted (" + why + ")");
+            return;
+        }
+        if (TakeOthersLines(theirs)) MakeSender();
+        text = PendingText();
+        if (text.empty()) {
+            if (gPendingFile.Remove(&why)) gPendingBase.clear();
+            return;
+        }
+    }
+    const RuleOutcome outcome = gPendingFile.Write(text, rule);
+    switch (outcome.kind) {
+        case RuleOutcome::Kind::kMerged:
+            Log("Highscores: the pending file changed meanwhile: its wins and this game's are kept together");
+            MakeSender();
+            [[fallthrough]];
+        case RuleOutcome::Kind::kWritten:
+        case RuleOutcome::Kind::kRecreated:
+            NotePendingLines(outcome.written);
+            // This game's list kept beside it is in it now.
+            if (!gPendingKeptBeside.empty()) {
+                Host().DeleteFile(gPendingKeptBeside.c_str());
+                gPendingKeptBeside.clear();
+            }
+            break;
+        case RuleOutcome::Kind::kKeptBoth:
+            gPendingKeptBeside = outcome.keptAs;
+            Log("Highscores: the pending file can't be written over (" + outcome.why +
+                "): the waiting wins are kept in " + outcome.keptAs);
+            break;
+        case RuleOutcome::Kind::kFailed:
+            Log("Highscores: the pending file couldn't be written (" + outcome.why + ")");
+            break;
     }
 }
 
@@ -265,34 +375,34 @@ void HighscoreWon(const WinFacts& facts) {
 void HighscoresStart() {
     if (!IsBackendPlazaro() || Folder().empty()) return;
     gPendingRead = true;
-    if (!Host().DoesFileExist(kPending)) return;
-    std::string text;
-    if (!HighscoresReadCapped(kPending, kPendingCap, text)) return;
-    for (const PendingLine& line : ParsePending(text)) {
-        Win& win = gWins[line.level];
-        win.recording = line.recording;
-        win.ticks = line.ticks;
-        win.state = 0;
-        win.retryTime = 0;
-        win.reason = String("");
-        win.levelSha256 = line.levelSha256;
-        win.levelHash = line.levelHash;
-        win.told.clear();
-        if (win.levelSha256.empty()) {
-            // Its line names no content the game downloaded for the level:
-            // kept as it is, never sent as that level's.
-            win.state = 5;
-            win.told = "it was won in an older version of the game, which didn't note the level's content";
-            Log(
-                HighscoresFormat("Highscores: the win of level %d (%d ticks, %s) from an earlier session is set "
-                                 "aside: %s",
-                                 line.level, line.ticks, line.recording.c_str(), win.told.c_str()));
-            continue;
+    gPendingBase.clear();
+    // A list this game kept beside the file (its name a placeholder, or no
+    // file, then) joins first.
+    const std::string beside = KeepBothPath(kPending);
+    if (Host().DoesFileExist(beside.c_str())) {
+        std::string text, why;
+        FileStamp stamp;
+        if (ReadFileWhole(beside.c_str(), text, stamp, &why, kPendingCap) == WholeRead::kRead) {
+            for (const PendingLine& line : ParsePending(text)) WinFromLine(line, "kept beside the pending file");
+            gPendingKeptBeside = beside;
         }
-        Log(HighscoresFormat(
-            "Highscores: the win of level %d (%d ticks, %s) from an earlier session is still to be sent", line.level,
-            line.ticks, line.recording.c_str()));
     }
+    std::string text, why;
+    const WholeRead read = gPendingFile.Read(text, &why, kPendingCap);
+    if (read == WholeRead::kTooLarge) {
+        // No list of waiting wins is that long: set aside whole, not read in
+        // part.
+        const std::string aside = OS_Core::RenameAside(Host().FixPath(kPending), ".unreadable");
+        Log("Highscores: the pending file is larger than a list of waiting wins can be: " +
+            (aside.empty() ? std::string("left as it is, and not written") : "kept as " + aside));
+        gPendingFile.Look();
+    } else if (read == WholeRead::kFailed || read == WholeRead::kNotAFile) {
+        Log("Highscores: the pending file can't be read (" + why + "): it stays as it is");
+    } else if (gPendingFile.Noted().IsPlaceholder()) {
+        Log("Highscores: the pending file is empty: it may still be arriving");
+    }
+    for (const PendingLine& line : ParsePending(text)) WinFromLine(line, "from an earlier session");
+    NotePendingLines(text);
     if (!gWins.empty()) MakeSender();
 }
 
@@ -612,6 +722,9 @@ void ResetHighscoresForTests() {
     gWins.clear();
     gChecks.clear();
     gPendingRead = false;
+    gPendingFile.SetPath(kPending);
+    gPendingBase.clear();
+    gPendingKeptBeside.clear();
     Locked lock;
     gAnswers.clear();
     gTimes.clear();

@@ -58,6 +58,65 @@ TEST_F(MineRecords, EveryGroupInTableOrderWithLineBreaksMended) {
     EXPECT_EQ(again.Text(), record.Text());
 }
 
+// A record's file changed since the game read it (a sync client brought
+// another machine's): the game's changes go on top of what it holds now,
+// nothing of either is lost. One that can't be read whole, or is a 0-byte
+// placeholder, is never written over; one larger than any record is set
+// aside.
+TEST_F(MineRecords, ARecordChangedUnderTheGameKeepsBothChanges) {
+    MakeDirectory(String("sandbox://PUBLISHING64/"));
+    Write("sandbox://PUBLISHING64/Maze.txt", "live=12\nlivestatus=live\nliveworld=5\nlivename=Maze\nlivetags=0\n");
+    LevelPublishing record(String("Maze"));
+    // Another machine's change, as a sync client writes it (a new file).
+    Write("sandbox://PUBLISHING64/Maze.txt.new",
+          "live=12\nlivestatus=withdrawn\nliveworld=5\nlivename=Maze\nlivetags=0\n");
+    std::filesystem::rename(Real("sandbox://PUBLISHING64/Maze.txt.new"), Real("sandbox://PUBLISHING64/Maze.txt"));
+    record.uploadID = 40;
+    record.uploadStatus = "pending";
+    record.uploadName = "Maze";
+    EXPECT_TRUE(record.Save());
+    const LevelPublishing both(String("Maze"));
+    EXPECT_EQ(both.liveStatus, "withdrawn");
+    EXPECT_EQ(both.uploadID, 40);
+    // Saved again as written: no merge needed.
+    LevelPublishing again(String("Maze"));
+    again.reason = "checked";
+    EXPECT_TRUE(again.Save());
+    EXPECT_EQ(LevelPublishing(String("Maze")).reason, "checked");
+
+    struct Case {
+        const char* what;
+        std::string bytes;  // "" with folder: a folder stands there
+        bool folder;
+        const char* left;  // what stands at the name after, "" for the bytes
+    };
+    const Case cases[] = {{"a placeholder", "", false, ""}, {"a folder", "", true, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(Real("sandbox://PUBLISHING64/Odd.txt"));
+        if (c.folder)
+            std::filesystem::create_directories(Real("sandbox://PUBLISHING64/Odd.txt"));
+        else
+            Write("sandbox://PUBLISHING64/Odd.txt", c.bytes);
+        LevelPublishing odd(String("Odd"));
+        EXPECT_NE(odd.Unreadable(), "");
+        odd.uploadID = 3;
+        odd.uploadStatus = "pending";
+        EXPECT_FALSE(odd.Save());
+        if (c.folder) {
+            EXPECT_TRUE(std::filesystem::is_directory(Real("sandbox://PUBLISHING64/Odd.txt")));
+        } else {
+            EXPECT_EQ(Read("sandbox://PUBLISHING64/Odd.txt"), c.bytes);
+        }
+    }
+    std::filesystem::remove_all(Real("sandbox://PUBLISHING64/Odd.txt"));
+    Write("sandbox://PUBLISHING64/Odd.txt", "live=1\n" + std::string(2u << 20, '#'));
+    LevelPublishing large(String("Odd"));
+    EXPECT_EQ(large.Unreadable(), "");
+    EXPECT_EQ(large.liveID, -1);
+    EXPECT_TRUE(std::filesystem::exists(Real("sandbox://PUBLISHING64/Odd.txt.unreadable")));
+}
+
 TEST(MineRecordReader, LinesKeysAndNumbers) {
     const struct {
         const char* text;

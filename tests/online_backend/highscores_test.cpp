@@ -202,6 +202,82 @@ TEST_F(HighscoresTest, PendingFileIsReadBackAndWrittenInLevelOrder) {
     EXPECT_FALSE(std::filesystem::exists(Sandbox("highscores.pending")));
 }
 
+// The pending file changed under the game (another game, another machine
+// through a sync client, added its waiting win): the next write keeps both
+// lists, the other's win joins the table, and what the game ended goes.
+TEST_F(HighscoresTest, APendingFileChangedUnderTheGameKeepsBothLists) {
+    const std::string three = Community(3), five = Community(5), twelve = Community(12);
+    WriteSandbox("highscores.pending", "3 400 a.qvxrec " + three + "\n");
+    Configure();
+    // Another game's line, written as a sync client does (a new file).
+    const std::string others = "3 400 a.qvxrec " + three + "\n12 900 other.qvxrec " + twelve + "\n";
+    WriteSandbox("highscores.pending.new", others);
+    std::filesystem::rename(Sandbox("highscores.pending.new"), Sandbox("highscores.pending"));
+    mOpen = "b.qvxrec";
+    Won(5, 500);
+    EXPECT_EQ(ReadSandbox("highscores.pending"),
+              "3 400 a.qvxrec " + three + "\n5 500 b.qvxrec " + five + "\n12 900 other.qvxrec " + twelve + "\n");
+    EXPECT_EQ(Record(12).state, 0);
+    EXPECT_EQ(Record(12).recording, "other.qvxrec");
+    EXPECT_TRUE(
+        Logged("Highscores: the win of level 12 (900 ticks, other.qvxrec) from another game is still to be "
+               "sent"));
+    // The game's own line of level 3, answered, goes; the other game's stays.
+    Record(3).state = 1;
+    PostAnswerForTests(3, 200, UploadSaid::kStored, "", "a.qvxrec");
+    Update();
+    EXPECT_EQ(ReadSandbox("highscores.pending"), "5 500 b.qvxrec " + five + "\n12 900 other.qvxrec " + twelve + "\n");
+    // A slower run of a level that waits doesn't take its place.
+    WriteSandbox("highscores.pending.new", ReadSandbox("highscores.pending") + "5 999 slow.qvxrec " + five + "\n");
+    std::filesystem::rename(Sandbox("highscores.pending.new"), Sandbox("highscores.pending"));
+    Record(12).state = 2;
+    SavePending();
+    EXPECT_EQ(Record(5).recording, "b.qvxrec");
+    EXPECT_EQ(ReadSandbox("highscores.pending"), "5 500 b.qvxrec " + five + "\n");
+    // What the player gives up here goes; a win another game wrote since is
+    // not one the player gave up, and joins.
+    WriteSandbox("highscores.pending.new", ReadSandbox("highscores.pending") + "7 70 late.qvxrec " + five + "\n");
+    std::filesystem::rename(Sandbox("highscores.pending.new"), Sandbox("highscores.pending"));
+    HighscoresDropWaiting();
+    EXPECT_EQ(Record(5).state, 3);
+    EXPECT_EQ(Record(7).state, 0);
+    EXPECT_EQ(ReadSandbox("highscores.pending"), "7 70 late.qvxrec " + five + "\n");
+}
+
+// A 0-byte pending file (a sync client's placeholder) is not there yet: it
+// is never read as empty nor deleted nor written over. A win meanwhile is
+// kept beside it; once the file came, both lists are in it.
+TEST_F(HighscoresTest, APlaceholderPendingFileIsNotWrittenOver) {
+    const std::string three = Community(3), five = Community(5);
+    WriteSandbox("highscores.pending", "");
+    Configure();
+    EXPECT_TRUE(Logged("Highscores: the pending file is empty: it may still be arriving"));
+    HighscoresDropWaiting();
+    EXPECT_TRUE(std::filesystem::exists(Sandbox("highscores.pending")));
+    mOpen = "b.qvxrec";
+    Won(5, 500);
+    EXPECT_EQ(ReadSandbox("highscores.pending"), "");
+    EXPECT_EQ(ReadSandbox("highscores (this computer).pending"), "5 500 b.qvxrec " + five + "\n");
+    // The file arrives; the next start reads both.
+    WriteSandbox("highscores.pending", "3 400 a.qvxrec " + three + "\n");
+    ResetHighscoresForTests();
+    Configure();
+    EXPECT_EQ(HighscoresWaiting(), 2);
+    SavePending();
+    EXPECT_EQ(ReadSandbox("highscores.pending"), "3 400 a.qvxrec " + three + "\n5 500 b.qvxrec " + five + "\n");
+    EXPECT_FALSE(std::filesystem::exists(Sandbox("highscores (this computer).pending")));
+}
+
+// A pending file larger than any list of waiting wins is set aside whole,
+// never read in part.
+TEST_F(HighscoresTest, APendingFileTooLargeIsSetAside) {
+    WriteSandbox("highscores.pending", "3 400 a.qvxrec " + Community(3) + "\n" + std::string(2u << 20, '#'));
+    Configure();
+    EXPECT_TRUE(WinsForTests().empty());
+    EXPECT_FALSE(std::filesystem::exists(Sandbox("highscores.pending")));
+    EXPECT_TRUE(std::filesystem::exists(Sandbox("highscores.pending.unreadable")));
+}
+
 TEST_F(HighscoresTest, UnreadPendingFileIsNeverDeleted) {
     WriteSandbox("highscores.pending", "3 400 a.qvxrec\n");
     // No backend at start: the file was not read, so it stays.
