@@ -456,16 +456,19 @@ std::string LowerName(const String& name) {
 // bytes is undecided.
 TestCheck TestCheckOf(const RunVerdict& verdict, const std::string& recordingSha, const std::string& levelSha) {
     TestCheck out;
-    if (verdict.undecided || verdict.recordingSha256 != recordingSha) {
-        out.kind = TestCheck::kFailed;
+    out.kind = TestCheck::kFailed;
+    if (verdict.undecided) {
         out.why = "the game couldn't check it";
+        return out;
+    }
+    if (!verdict.passed || !verdict.won) {
+        out.why = verdict.why.empty() ? "it didn't check" : verdict.why;
         return out;
     }
     out.winUpdate = verdict.winUpdate;
     out.died = verdict.deaths > 0;
-    if (!verdict.passed || !verdict.won) {
-        out.kind = TestCheck::kFailed;
-        out.why = verdict.why.empty() ? "it didn't check" : verdict.why;
+    if (verdict.recordingSha256 != recordingSha) {
+        out.why = "the game couldn't check it";
     } else if (!verdict.levelNamedBySha256) {
         out.kind = TestCheck::kFailed;
         out.why = "its recording names its level only by the older 32-bit hash";
@@ -784,8 +787,12 @@ bool KeepLevelAsCopy(const String& name, const String& copy) {
         parts.name = copy.c();
         if (!CommitBytes(MyQuorletFile(copy), WriteLevelFile(parts))) return false;
     } else {
+        // The name written into its header; a file of a layout that has no
+        // such header (a built-in level's) as it is.
         bool written = false;
-        if (!RewriteNubbo(from, MyNubboFile(copy), copy, -2, &written) || !written) return false;
+        if (!RewriteNubbo(from, MyNubboFile(copy), copy, -2, &written) && !bytes.empty())
+            written = CommitBytes(MyNubboFile(copy), bytes);
+        if (!written) return false;
     }
     const String undo = UndoHistoryFile(name);
     if (DoesFileExist(undo)) {

@@ -654,9 +654,10 @@ bool WebMenuBridge::Run(const std::string& cmd, const Json& args, const Json& id
             result = "false";
             return true;
         }
+        // A save dropped is told in the answer, for the level's page to say
+        // before anything starts.
         const CommunitySave save = CheckCommunitySave(level, LevelSha256(bytes), args["name"].text, &told);
-        if (save == CommunitySave::kDropped) HostCall("qvxEvent", "{ev:'tell',text:" + JsonQuote(told) + "}", false);
-        result = JsonBoolText(save == CommunitySave::kResumes);
+        result = save == CommunitySave::kDropped ? JsonQuote(told) : JsonBoolText(save == CommunitySave::kResumes);
     } else if (cmd == "issue.level") {
         result = gLevelShot.empty() ? "null"
                                     : "{width:" + std::to_string(gLevelShotWidth) +

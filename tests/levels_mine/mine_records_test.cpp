@@ -532,6 +532,26 @@ TEST_F(MineRecords, ImportsOfDownloadedLevels) {
     EXPECT_EQ(CompanionFiles(), (Names{"Mine.txt", "Mine.undo"}));
 }
 
+// A level kept as a copy (Download mine over unpublished edits): the
+// copy's name written inside where its layout has one, its undo steps with
+// it, in every format.
+TEST_F(MineRecords, ALevelKeptAsACopyInEveryFormat) {
+    MakeDirectory(String("sandbox://EXTRALEVELS64/"));
+    Write("sandbox://EXTRALEVELS64/Cur.quorlet", CurrentLevel("Cur"));
+    Write("sandbox://PUBLISHING64/Cur.undo", "steps");
+    OldLevel("sandbox://EXTRALEVELS64/Old.nubbo", "Old", -1, 0);
+    std::filesystem::copy_file(ZTP_BUILT_LEVELS "/DISARMED.nubbo", Real("sandbox://EXTRALEVELS64/Built.nubbo"));
+    ASSERT_TRUE(KeepLevelAsCopy(String("Cur"), String("Cur (edits)")));
+    ASSERT_TRUE(KeepLevelAsCopy(String("Old"), String("Old (edits)")));
+    ASSERT_TRUE(KeepLevelAsCopy(String("Built"), String("Built (edits)")));
+    LevelFileParts parts;
+    ASSERT_TRUE(ReadLevelFile(Read("sandbox://EXTRALEVELS64/Cur (edits).quorlet"), parts));
+    EXPECT_EQ(parts.name, "Cur (edits)");
+    EXPECT_EQ(Read("sandbox://PUBLISHING64/Cur (edits).undo"), "steps");
+    EXPECT_STREQ(HeaderOf("sandbox://EXTRALEVELS64/Old (edits).nubbo").name.c(), "Old (edits)");
+    EXPECT_EQ(Read("sandbox://EXTRALEVELS64/Built (edits).nubbo"), Read("sandbox://EXTRALEVELS64/Built.nubbo"));
+}
+
 TEST_F(MineRecords, ResetWithoutARecordLeavesNone) {
     PublishingImport(String("Fresh"), CurrentLevel("Fresh"), 0, true);
     EXPECT_EQ(LevelFiles(), Names{"Fresh.quorlet"});

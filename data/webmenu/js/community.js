@@ -177,6 +177,9 @@
         // The save resumes only the content downloaded now (a save of other
         // content is dropped, and told).
         return qvxCall("resume.exists", { id: entry.id, name: entry.name, file: window.qvxBase64(bytes) }).then(function (resume) {
+          // Its save was of other content, and is gone: said first, and the
+          // next Play plays it from its start.
+          if (typeof resume === "string") return note("cl-note", resume);
           note("cl-note", "");
           if (resume !== true) return startLevel(entry, bytes, false);
           menu.askResume(entry.name, {

@@ -66,10 +66,22 @@
       expect(!played.asked, "Eight had no save");
       played = await playAndLeave(21, true);
       expect(played.asked, "Seven's save was kept while Eight was played");
-      // The service serves Seven changed now.
+      // The service serves Seven changed now: its page says the save is
+      // gone, and nothing starts; Play then plays it from its start.
+      await window.qvxOpenCommunity(listed(21));
+      const mark = events.length;
+      await window.qvxPlayCommunity();
+      expect($("cl-note").textContent === "Your save of Seven was dropped: the level changed on the level-sharing service since you played it.", "the level's page says: " + $("cl-note").textContent);
+      await sleep(300);
+      expect(!events.slice(mark).some(function (e) {
+        return e.ev === "playing";
+      }) && shown("community-level"), "nothing started");
+      click("cl-back");
+      await until(function () {
+        return shown("community");
+      }, "the listing again");
       played = await playAndLeave(21, false);
       expect(!played.asked, "Seven's save of its earlier content doesn't resume the new one");
-      expect(played.told.includes("Your save of Seven was dropped: the level changed on the level-sharing service since you played it."), "told: " + JSON.stringify(played.told));
       played = await playAndLeave(22, true);
       expect(played.asked && !played.told.length, "Eight's save stays");
       played = await playAndLeave(23, false);
