@@ -32,12 +32,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool parsed = BackendParseAnswer(answer, value);
     const BackendRunRecord record = BackendReadRunRecord(value);
     Check(record.level == BackendToInt64(value["level"]["id"].text));
-    bool stored = false;
     std::string error;
-    BackendReadUploadAnswer(answer, stored, error);
-    if (parsed) {
+    const UploadSaid said = BackendReadUploadAnswer(status, answer, error);
+    // Only a 2xx answer says what became of a run.
+    Check(said == UploadSaid::kNothing || (status >= 200 && status <= 299));
+    if (parsed && status >= 200 && status <= 299 && value.type == JsonObject) {
         // A whole answer reads the same through both paths.
-        Check(stored == (value["stored"].text == "true"));
+        Check((said == UploadSaid::kStored) == (value["stored"].text == "true"));
+        Check((said == UploadSaid::kRefused) == (value["stored"].text == "false"));
     }
     const std::vector<BackendHighscore> list = BackendReadHighscores(value);
     Check(list.size() == value["highscores"].items.size());

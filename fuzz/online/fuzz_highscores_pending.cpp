@@ -1,6 +1,6 @@
 // highscores.pending over hostile bytes: the start reads it into the wins
-// table, the table is written back, and the written file reads back to the
-// same records.
+// table, the table is written back (under the rule for the player's files),
+// and the written file reads back to the same records.
 
 #include <stdlib.h>
 
@@ -69,7 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetHighscoresForTests();
     HighscoresStart();
     const std::map<int, Win> first = WinsForTests();
-    for (const auto& [level, win] : first) Check(level > 0 && win.state == 0 && win.recording.size() <= 255);
+    // Waiting, or set aside (a line naming no content).
+    for (const auto& [level, win] : first)
+        Check(level > 0 && (win.state == 0 || win.state == 5) && win.recording.size() <= 255);
     SavePending();
     const std::string written = Read(file);
     Check(first.empty()
@@ -81,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(second.size() == first.size());
     for (const auto& [level, win] : first) {
         auto it = second.find(level);
-        Check(it != second.end() && it->second.ticks == win.ticks && it->second.recording == win.recording);
+        Check(it != second.end() && it->second.ticks == win.ticks && it->second.recording == win.recording &&
+              it->second.levelSha256 == win.levelSha256 && it->second.state == win.state);
     }
     return 0;
 }

@@ -35,6 +35,7 @@ void AppServices::HighscoreWon(World* world) {
     facts.testPlay = gPlazaro && gPlazaro->mTestLevel.c()[0] != '\0';
     facts.ticks = world->shownTime;
     facts.died = world->robotDied;
+    if (gPlazaro) facts.levelSha256 = gPlazaro->mCurrentLevelSha256;
     if (gGame) {
         facts.levelPath = gGame->mLevelPath.c();
         facts.levelHash = static_cast<uint32_t>(HashLevelContent(gGame->mLevelPath));

@@ -113,10 +113,16 @@ public:
     bool TestWinPending() override { return gPlazaro && gPlazaro->mPendingTestRecording.c()[0] != 0; }
     void HarvestTestWin() override { ::HarvestTestWin(); }
     std::string TakeTestWinFailure() override { return ::TakeTestWinFailure(); }
+    bool PublishingChecksUpdate() override { return ::PublishingChecksUpdate(); }
     std::string Release() override { return std::string("v") + ZTP_VERSION; }
     void QuitGame() override { gApp.Quit(); }
+    void SetCommunityContent(const std::string& sha256) override {
+        if (gPlazaro) gPlazaro->mCurrentLevelSha256 = sha256;
+    }
     void SetCommunityLevel(int id) override {
-        if (gPlazaro) gPlazaro->mCurrentLevelId = id;
+        if (!gPlazaro) return;
+        gPlazaro->mCurrentLevelId = id;
+        gPlazaro->mCurrentLevelSha256.clear();
     }
     void SetTestLevel(const std::string& name) override {
         if (gPlazaro) gPlazaro->mTestLevel = String(name.c_str());

@@ -15,6 +15,7 @@
 #include "engine/foundation/kesp_random.h"
 #include "game/levels/game_services.h"
 #include "game/levels/level_file.h"
+#include "game/levels/level_sha256.h"
 #include "game/levels/savegame.h"
 #include "game/levels/world_format.h"
 #include "game/world/world.h"
@@ -24,6 +25,9 @@ Game* gGame = nullptr;
 namespace {
 
 const char kNotALevelOfTheGame[] = "the save's level isn't a level file of the game";
+// The entry of an old-layout save that names its level's content by SHA-256
+// (older games pass over it).
+const char kLevelContentEntry[] = "LevelContent";
 
 String SandboxPath(const String& name) { return String((std::string("sandbox://") + name.c()).c_str()); }
 
@@ -81,11 +85,12 @@ void Game::StartLevel(String path) {
 }
 
 bool Game::LoadsAsVersionOne(const String& path) {
-    if (WebMenuOn()) return path.StartsWith("data://");
-    // An old-format file says which layout it uses; the sharing client
+    // An old-format file says which layout it uses, wherever it lies (a
+    // community level served in the older format too); the sharing client
     // decides only for other files.
     const int version = OldFormatVersion(path);
     if (version == 1 || version == 16) return version == 1;
+    if (WebMenuOn()) return path.StartsWith("data://");
     return gPlazaro == nullptr;
 }
 
@@ -166,11 +171,13 @@ std::string Game::SaveBytes(World* world, const String& recording, int saveNumbe
     String levelPath = mLevelPath;
     int levelHash = 0;
     if (!RecorderSaveLevel(&levelPath, &levelHash)) levelHash = HashLevelContent(mLevelPath);
+    const std::string levelSha256 = LevelFileSha256(mLevelPath);
     if (world->physics >= 2) {
         LevelFileParts parts;
         parts.world = world->WriteWorld(static_cast<uint32_t>(world->levelHash), nullptr);
         parts.session = world->WriteSession(AppLink::CurrentLevel(), levelPath, static_cast<uint32_t>(levelHash),
                                             recording, saveNumber);
+        AddSessionContentSha256(parts.session, levelSha256);
         parts.hasSession = true;
         return WriteLevelFile(parts);
     }
@@ -182,6 +189,11 @@ std::string Game::SaveBytes(World* world, const String& recording, int saveNumbe
     mSavingLevelPath = levelPath;
     mSavingLevelHash = levelHash;
     Sync(save);
+    SaveGame* content = save.GetNestedSaveGame(String(kLevelContentEntry));
+    content->StartChunk();
+    String sha(levelSha256.c_str());
+    content->Sync(&sha);
+    content->EndChunk();
     mSavingRecording = String("");
     mSavingNumber = 0;
     mSavingLevelPath = String("");
@@ -357,13 +369,14 @@ bool Game::IsResumableLevelPath(const String& path) {
     return !real.empty() && stat(real.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-bool Game::SavedLevel(const String& path, String* levelPath, int* contentHash) {
+bool Game::SavedLevel(const String& path, String* levelPath, int* contentHash, std::string* sha256) {
     LevelFileParts parts;
     if (LoadLevelFile(path, parts) && parts.hasSession) {
         LevelSession session;
         if (!ReadSessionIdentity(parts.session, session)) return false;
         *levelPath = session.levelPath;
         *contentHash = static_cast<int>(session.contentHash & 0x3FFFFFFFu);
+        if (sha256) *sha256 = session.contentSha256;
         return true;
     }
     SaveGame save;
@@ -378,6 +391,14 @@ bool Game::SavedLevel(const String& path, String* levelPath, int* contentHash) {
     save.EndChunk();
     *levelPath = saved;
     *contentHash = hash;
+    if (sha256) {
+        SaveGame* content = save.GetNestedSaveGame(String(kLevelContentEntry));
+        content->StartChunk();
+        String sha;
+        content->Sync(&sha);
+        content->EndChunk();
+        *sha256 = IsSha256Text(sha.c()) ? sha.c() : "";
+    }
     return true;
 }
 
@@ -387,8 +408,12 @@ bool Game::ResumeSaveExists(const String& path) {
     String changed;
     String levelPath;
     int hash = 0;
-    if (SavedLevel(path, &levelPath, &hash) && IsResumableLevelPath(levelPath = RecorderRestoredLevel(levelPath))) {
-        if (hash == HashLevelContent(levelPath)) return true;
+    std::string sha;
+    if (SavedLevel(path, &levelPath, &hash, &sha) &&
+        IsResumableLevelPath(levelPath = RecorderRestoredLevel(levelPath))) {
+        // The content by its SHA-256; a save of an older game names it by
+        // its 30-bit hash only.
+        if (sha.empty() ? hash == HashLevelContent(levelPath) : sha == LevelFileSha256(levelPath)) return true;
         changed = levelPath;
     }
     if (changed.c()[0] != '\0') gConsole.Out("Resume save %s dropped: its level %s changed", path.c(), changed.c());

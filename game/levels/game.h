@@ -47,9 +47,10 @@ public:
     // Whether the save at path still belongs to its level file; deletes it
     // when it does not or cannot be read.
     static bool ResumeSaveExists(const String& path);
-    // The level a resume save at path names and the content hash it holds of
-    // it (30 bits); false for a file that is no save.
-    static bool SavedLevel(const String& path, String* levelPath, int* contentHash);
+    // The level a resume save at path names, the content hash it holds of it
+    // (30 bits) and, when given, the SHA-256 of its content ("" in the save
+    // of an older game); false for a file that is no save.
+    static bool SavedLevel(const String& path, String* levelPath, int* contentHash, std::string* sha256 = nullptr);
     // Whether a resume save's level path may be opened: a "data://" or
     // "sandbox://" path without a ".." part that names a regular file. Any
     // other path (absolute, climbing out, a folder, a pipe) means no resume.

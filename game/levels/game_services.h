@@ -400,7 +400,9 @@ public:
     // Fields the levels read and write; none of them is saved.
     Array<String> mTagNames;   // in bit order
     int mCurrentLevelId = -1;  // current community level, -1 for none
-    String mTestLevel;         // the player's level the editor's test play runs
+    // The SHA-256 of the content downloaded for it ("" none).
+    std::string mCurrentLevelSha256;
+    String mTestLevel;  // the player's level the editor's test play runs
     String mPendingTestRecording;
     String mTestWonLevel;
     int mTestWinUpdate = 0;

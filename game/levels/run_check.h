@@ -25,6 +25,13 @@ struct RunVerdict {
     std::string why;
     // The check's own words (its verdict line and reason), for the log.
     std::string detail;
+    // The SHA-256s (64 lower-case hexadecimal digits) of the recording and
+    // of the level file the check read; "" when unknown.
+    std::string recordingSha256;
+    std::string levelSha256;
+    // The recording's header names its level by SHA-256 (false for an older
+    // game's file, of which the game sends and keeps nothing).
+    bool levelNamedBySha256 = false;
 };
 
 class RunCheck {

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "engine/foundation/kesp_random.h"
+#include "engine/foundation/sha256.h"
+#include "game/levels/level_sha256.h"
 #include "game/levels/world_format.h"
 #include "game/world/world.h"
 
@@ -43,12 +45,29 @@ bool IdentityField(pbf_reader& r, LevelSession& s) {
         case 22:
             s.saveNumber = FieldInt(r);
             return true;
+        case 23: {
+            const data_view digest = FieldView(r);
+            s.contentSha256 =
+                digest.size() == 32 ? Utils::HexOf(std::string(digest.data(), digest.size())) : std::string();
+            return true;
+        }
         default:
             return false;
     }
 }
 
 }  // namespace
+
+void AddSessionContentSha256(std::string& session, const std::string& sha256) {
+    if (!IsSha256Text(sha256)) return;
+    std::string digest;
+    for (size_t i = 0; i < 64; i += 2) {
+        const auto nibble = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
+        digest.push_back(static_cast<char>(nibble(sha256[i]) * 16 + nibble(sha256[i + 1])));
+    }
+    pbf_writer w(session);
+    w.add_bytes(23, digest);
+}
 
 std::string World::WriteSession(int32_t levelNumber, const String& levelPath, uint32_t contentHash,
                                 const String& recordingName, int32_t saveNumber) {

@@ -107,9 +107,15 @@ struct LevelSession {
     uint32_t contentHash = 0;
     String recordingName;
     int32_t saveNumber = 0;
+    // The SHA-256 of the level's bytes, 64 hexadecimal digits (field 23,
+    // 32 bytes; "" in the save of an older game).
+    std::string contentSha256;
 };
-// Reads only the identity (fields 1, 2, 3, 21, 22); false on damage.
+// Reads only the identity (fields 1, 2, 3, 21, 22, 23); false on damage.
 bool ReadSessionIdentity(const std::string& bytes, LevelSession& session);
+// Adds the level's SHA-256 (64 hexadecimal digits; nothing for "") to a
+// run-state message.
+void AddSessionContentSha256(std::string& session, const std::string& sha256);
 
 // Converts an old-format level file into a World message of physics
 // version 2; false with "not a .nubbo level" or "the level can't be read".

@@ -410,13 +410,21 @@ BackendRunRecord BackendReadRunRecord(const Json& value) {
     return record;
 }
 
-void BackendReadUploadAnswer(const std::string& answer, bool& stored, std::string& error) {
+UploadSaid BackendReadUploadAnswer(int status, const std::string& answer, std::string& error) {
     Json value;
     const std::string text(answer.c_str());
     const char* cursor = text.c_str();
-    ParseValue(cursor, value, 0);
-    stored = value["stored"].text == "true";
+    const bool parsed = ParseValue(cursor, value, 0);
     error = value["error"].text;
+    // Only a 2xx answer that reads as an object saying true or false says
+    // what became of the run; a page of a captive portal, a redirect or a
+    // half answer says nothing.
+    if (status < 200 || status > 299 || !parsed || value.type != JsonObject) return UploadSaid::kNothing;
+    const Json& stored = value["stored"];
+    if (stored.type != JsonBool && stored.type != JsonString) return UploadSaid::kNothing;
+    if (stored.text == "true") return UploadSaid::kStored;
+    if (stored.text == "false") return UploadSaid::kRefused;
+    return UploadSaid::kNothing;
 }
 
 bool BackendIsRunId(const std::string& id) {
@@ -543,7 +551,7 @@ void BackendSendRun(long long level, const std::string& recording, BackendSendDo
     for (unsigned char c : token)
         if (c < 0x21 || c == 0x7F) signedIn = false;
     if (!IsBackendPlazaro() || !signedIn || !BackendMaySendSecrets(gBackend.url)) {
-        done(0, false, std::string());
+        done(0, UploadSaid::kNothing, std::string());
         return;
     }
     const std::string boundary = BackendRunBoundary();
@@ -554,13 +562,11 @@ void BackendSendRun(long long level, const std::string& recording, BackendSendDo
         // An answer that didn't come whole is no answer (status 0), and only
         // a 2xx answer says what the service kept.
         const int status = outcome.fault == Network_Core::TransferFault::None ? outcome.status : 0;
-        bool stored = false;
         std::string error;
-        BackendReadUploadAnswer(outcome.reply, stored, error);
-        if (status == 0 || Refused(status)) stored = false;
+        const UploadSaid said = BackendReadUploadAnswer(status, outcome.reply, error);
         if (status != 200 && status != 202)
             Line(BackendFormat("Backend: POST %s: %d %s", path.c_str(), status, BackendLogSnippet(error).c_str()));
-        done(status, stored, error);
+        done(status, said, error);
     };
     if (Network_Core::RequestA("POST", gBackend.url + path, headers, BackendRunBody(boundary, recording),
                                Limits(kBackendJsonCap), handler) != 0)

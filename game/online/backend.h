@@ -129,8 +129,12 @@ struct BackendRunRecord {
     long long level = 0;
 };
 BackendRunRecord BackendReadRunRecord(const Json& value);
-// The upload answer: stored and the error text.
-void BackendReadUploadAnswer(const std::string& answer, bool& stored, std::string& error);
+// What an upload's answer said of the run: a 2xx answer that reads as a
+// JSON object whose "stored" is true or false (a boolean, or those words)
+// says it was stored or refused; anything else says nothing. error: the
+// answer's "error" text.
+enum class UploadSaid { kNothing, kStored, kRefused };
+UploadSaid BackendReadUploadAnswer(int status, const std::string& answer, std::string& error);
 
 using BackendRunDone = std::function<void(std::string error, std::string player, long long level, std::string recording,
                                           std::string levelFile)>;
@@ -148,7 +152,7 @@ void BackendDownloadRun(const std::string& id, BackendRunDone done,
                         std::shared_ptr<BackendRunProgress> progress = nullptr);
 bool BackendIsRunId(const std::string& id);
 
-using BackendSendDone = std::function<void(int status, bool stored, const std::string& error)>;
+using BackendSendDone = std::function<void(int status, UploadSaid said, const std::string& error)>;
 void BackendSendRun(long long level, const std::string& recording, BackendSendDone done);
 // The multipart body and its header lines (exposed for tests and benches).
 std::string BackendRunBoundary();

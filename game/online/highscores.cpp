@@ -1,5 +1,7 @@
 #include "game/online/highscores.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cstdarg>
 #include <cstdint>
@@ -9,13 +11,17 @@
 #include <fstream>
 #include <limits>
 #include <mutex>
+#include <set>
 
 #include "engine/app/kesp_app.h"
+#include "engine/foundation/file_stamp.h"
 #include "engine/foundation/host.h"
 #include "engine/foundation/kesp_iobuffer.h"
 #include "engine/foundation/text_match.h"
 #include "engine/platform/os_core_files.h"
+#include "game/levels/community_levels.h"
 #include "game/levels/game_services.h"
+#include "game/levels/level_sha256.h"
 
 HighscoreSender* gSender = nullptr;
 
@@ -26,7 +32,7 @@ constexpr size_t kPendingCap = 1u << 20;
 
 struct Answer {
     int status = 0;
-    bool stored = false;
+    UploadSaid said = UploadSaid::kNothing;
     std::string reason;
     std::string recording;  // the recording the upload carried
 };
@@ -39,6 +45,15 @@ std::map<int, LevelTimes> gTimes;
 // True once this run has read (or had no) pending file with a configured
 // backend and a recordings folder; only then may SavePending delete it.
 bool gPendingRead = false;
+// The pending file as the game last read or wrote it, and its lines then:
+// lines at its name that are none of these are another game's (another
+// machine's, through a sync client) and join the table.
+PlayersFile gPendingFile(kPending);
+std::set<std::string> gPendingBase;
+// A list of this game's the rule kept beside the pending file (its name was
+// a placeholder, or no file): read at start, gone once the pending file
+// holds its lines.
+std::string gPendingKeptBeside;
 
 // gLock: made once by whichever thread locks first; released at exit,
 // before the platform's lock table goes.
@@ -79,34 +94,50 @@ void MakeSender() {
     if (!Host().AddToUpdateList(gSender)) Log("Highscores: the sender could not join the update list");
 }
 
-bool HighscoresReadCapped(const char* path, size_t cap, std::string& text) {
-    std::ifstream in(Host().FixPath(path), std::ios::binary);
-    if (!in) return false;
-    // In pieces: the file is usually a few lines, the cap a mebibyte.
-    text.clear();
-    char piece[4096];
-    while (text.size() < cap) {
-        in.read(piece, static_cast<std::streamsize>(std::min(sizeof piece, cap - text.size())));
-        const std::streamsize got = in.gcount();
-        if (got <= 0) break;
-        text.append(piece, static_cast<size_t>(got));
-    }
-    return true;
-}
-
 bool ValidRecordingName(const std::string& name) {
     return OS_Core::IsPlainName(name.c_str()) && name.size() > 7 && name.compare(name.size() - 7, 7, ".qvxrec") == 0;
 }
 
-// A recording's bytes, up to what one upload may carry; false when there
-// are none or more.
-bool ReadRecordingBytes(const std::string& path, std::string& bytes) {
-    int count = 0;
-    char* data = Host().ReadFile(path.c_str(), &count);
-    const bool read = data && count > 0 && static_cast<size_t>(count) <= kBackendFileCap;
-    bytes = read ? std::string(data, static_cast<size_t>(count)) : std::string();
-    delete[] data;
-    return read;
+// A recording's bytes, up to what one upload may carry: 1 read, 0 it can't
+// be read now (why says why: it may be readable later), -1 it is larger than
+// an upload may carry.
+int ReadRecordingBytes(const std::string& path, std::string& bytes, std::string& why) {
+    bytes.clear();
+    const std::string real = Host().FixPath(path.c_str());
+    const int fd = real.empty() ? -1 : open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        why = real.empty() ? "it has no place" : std::strerror(errno);
+        return 0;
+    }
+    char block[65536];
+    for (;;) {
+        const ssize_t n = read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            why = std::strerror(errno);
+            close(fd);
+            return 0;
+        }
+        if (n == 0) break;
+        bytes.append(block, static_cast<size_t>(n));
+        if (bytes.size() > kBackendFileCap) {
+            close(fd);
+            bytes.clear();
+            return -1;
+        }
+    }
+    close(fd);
+    if (bytes.empty()) {
+        why = "it is empty";
+        return 0;
+    }
+    return 1;
+}
+
+// The first letter small, for a reason inside a sentence.
+std::string Lowered(std::string text) {
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    return text;
 }
 
 }  // namespace
@@ -135,38 +166,162 @@ std::vector<PendingLine> ParsePending(const std::string& text) {
         const std::string line(text.c_str() + start, end - start);
         start = end + 1;
         long long level = 0, ticks = 0;
-        unsigned hash = 0;
         char name[256];
+        char content[80] = {0};
         // A NUL inside the line ends it for sscanf, as for the file's reader.
         // A level or time beyond 32 bits is no win of this game: never one
         // cut to another level's.
-        const int fields = std::sscanf(line.c_str(), "%lld %lld %255s %8x", &level, &ticks, name, &hash);
+        const int fields = std::sscanf(line.c_str(), "%lld %lld %255s %79s", &level, &ticks, name, content);
         if (fields < 3 || level <= 0 || level > INT32_MAX || ticks < INT32_MIN || ticks > INT32_MAX) continue;
-        lines.push_back(
-            {static_cast<int>(level), static_cast<int>(ticks), name, fields == 4 ? static_cast<uint32_t>(hash) : 0u});
+        PendingLine read{static_cast<int>(level), static_cast<int>(ticks), name, 0, std::string()};
+        // The content's SHA-256 (this game's lines), or the 32-bit hash of
+        // an older game's.
+        if (fields == 4 && IsSha256Text(content)) {
+            read.levelSha256 = content;
+        } else if (fields == 4) {
+            unsigned hash = 0;
+            if (std::sscanf(content, "%8x", &hash) == 1) read.levelHash = hash;
+        }
+        lines.push_back(std::move(read));
     }
     return lines;
 }
 
-void SavePending() {
-    std::string text;
-    for (const auto& [level, win] : gWins) {
-        if (win.state != 0 && win.state != 1) continue;
-        text += std::to_string(level) + " " + std::to_string(win.ticks) + " " + win.recording;
-        if (win.levelHash != 0) {
-            char hash[16];
-            std::snprintf(hash, sizeof hash, " %08x", static_cast<unsigned>(win.levelHash));
-            text += hash;
-        }
-        text += "\n";
+namespace {
+
+// A pending line as the file holds it (the key of what the game read or
+// wrote).
+std::string PendingLineText(int level, int ticks, const std::string& recording, const std::string& sha, uint32_t hash) {
+    std::string text = std::to_string(level) + " " + std::to_string(ticks) + " " + recording;
+    if (!sha.empty()) {
+        text += " " + sha;
+    } else if (hash != 0) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, " %08x", static_cast<unsigned>(hash));
+        text += hex;
     }
-    if (!text.empty()) {
-        IOBuffer buffer;
-        buffer.SetMemorySource(text.data(), static_cast<int>(text.size()));
-        if (!buffer.CommitFile(kPending)) Log("Highscores: the pending file couldn't be written");
-    } else if (gPendingRead && Host().DoesFileExist(kPending)) {
-        if (Host().DeleteFile(kPending) != 0 && Host().DoesFileExist(kPending))
-            Log("Highscores: the pending file couldn't be deleted");
+    return text;
+}
+
+std::string PendingText() {
+    std::string text;
+    for (const auto& [level, win] : gWins)
+        if (win.state == 0 || win.state == 1 || win.state == 5)
+            text += PendingLineText(level, win.ticks, win.recording, win.levelSha256, win.levelHash) + "\n";
+    return text;
+}
+
+// A line's win in the table, as read back: waiting, or set aside when it
+// names no content.
+void WinFromLine(const PendingLine& line, const char* from) {
+    Win& win = gWins[line.level];
+    win.recording = line.recording;
+    win.ticks = line.ticks;
+    win.state = 0;
+    win.retryTime = 0;
+    win.reason = String("");
+    win.levelSha256 = line.levelSha256;
+    win.levelHash = line.levelHash;
+    win.told.clear();
+    gChecks.erase(line.level);
+    if (win.levelSha256.empty()) {
+        // Its line names no content the game downloaded for the level:
+        // kept as it is, never sent as that level's.
+        win.state = 5;
+        win.told = "it was won in an older version of the game, which didn't note the level's content";
+        Log(HighscoresFormat("Highscores: the win of level %d (%d ticks, %s) %s is set aside: %s", line.level,
+                             line.ticks, line.recording.c_str(), from, win.told.c_str()));
+        return;
+    }
+    Log(HighscoresFormat("Highscores: the win of level %d (%d ticks, %s) %s is still to be sent", line.level,
+                         line.ticks, line.recording.c_str(), from));
+}
+
+// The lines of text the game neither read nor wrote (another game's)
+// join the table, but where a run of the level as fast waits, or is being
+// sent; whether any joined.
+bool TakeOthersLines(const std::string& text) {
+    bool took = false;
+    for (const PendingLine& line : ParsePending(text)) {
+        if (gPendingBase.count(
+                PendingLineText(line.level, line.ticks, line.recording, line.levelSha256, line.levelHash)))
+            continue;
+        const auto found = gWins.find(line.level);
+        if (found != gWins.end()) {
+            const Win& win = found->second;
+            if (win.state == 1) continue;
+            if ((win.state == 0 || win.state == 5) && win.ticks <= line.ticks) continue;
+        }
+        WinFromLine(line, "from another game");
+        took = true;
+    }
+    return took;
+}
+
+// Notes the lines the file now holds as the game's.
+void NotePendingLines(const std::string& text) {
+    gPendingBase.clear();
+    for (const PendingLine& line : ParsePending(text))
+        gPendingBase.insert(PendingLineText(line.level, line.ticks, line.recording, line.levelSha256, line.levelHash));
+}
+
+}  // namespace
+
+void SavePending() {
+    // Under the rule for the player's files: a file that changed under the
+    // game (another game, a sync client) is read again and both lists kept.
+    RuleWrite rule;
+    rule.merge = [](const std::string& theirs, std::string& ours) {
+        TakeOthersLines(theirs);
+        ours = PendingText();
+        return true;
+    };
+    std::string text = PendingText();
+    if (text.empty()) {
+        // A placeholder (0 bytes, a sync client's) is not there yet: never
+        // deleted.
+        if (!gPendingRead || !Host().DoesFileExist(kPending) || gPendingFile.Noted().IsPlaceholder()) return;
+        std::string why;
+        if (gPendingFile.Remove(&why)) {
+            gPendingBase.clear();
+            return;
+        }
+        // It changed since the game read it: what another game added stays.
+        std::string theirs;
+        if (gPendingFile.Read(theirs, &why, kPendingCap) != WholeRead::kRead) {
+            Log("Highscores: the pending file couldn't be deleted (" + why + ")");
+            return;
+        }
+        if (TakeOthersLines(theirs)) MakeSender();
+        text = PendingText();
+        if (text.empty()) {
+            if (gPendingFile.Remove(&why)) gPendingBase.clear();
+            return;
+        }
+    }
+    const RuleOutcome outcome = gPendingFile.Write(text, rule);
+    switch (outcome.kind) {
+        case RuleOutcome::Kind::kMerged:
+            Log("Highscores: the pending file changed meanwhile: its wins and this game's are kept together");
+            MakeSender();
+            [[fallthrough]];
+        case RuleOutcome::Kind::kWritten:
+        case RuleOutcome::Kind::kRecreated:
+            NotePendingLines(outcome.written);
+            // This game's list kept beside it is in it now.
+            if (!gPendingKeptBeside.empty()) {
+                Host().DeleteFile(gPendingKeptBeside.c_str());
+                gPendingKeptBeside.clear();
+            }
+            break;
+        case RuleOutcome::Kind::kKeptBoth:
+            gPendingKeptBeside = outcome.keptAs;
+            Log("Highscores: the pending file can't be written over (" + outcome.why +
+                "): the waiting wins are kept in " + outcome.keptAs);
+            break;
+        case RuleOutcome::Kind::kFailed:
+            Log("Highscores: the pending file couldn't be written (" + outcome.why + ")");
+            break;
     }
 }
 
@@ -178,6 +333,7 @@ void HighscoreWon(const WinFacts& facts) {
     if (level <= 0) return refuse("not a community level");
     if (!IsBackendPlazaro()) return refuse("no backend");
     if (facts.testPlay) return refuse("a test play");
+    if (!IsSha256Text(facts.levelSha256)) return refuse("the game doesn't know which content of the level was played");
     const std::string open = OpenName();
     if (Folder().empty() || open.empty()) return refuse("not recorded");
     const int ticks = facts.ticks;
@@ -204,12 +360,12 @@ void HighscoreWon(const WinFacts& facts) {
     win.state = 0;
     win.retryTime = 0;
     win.reason = String("");
-    win.levelHash = facts.levelHash;
+    // Its check plays on the content downloaded for the level, kept in the
+    // level's file of that content whatever the player plays meanwhile.
+    win.levelSha256 = facts.levelSha256;
+    win.levelHash = 0;
+    win.told.clear();
     gChecks.erase(level);
-    // Its check plays on this level's content, whatever the player plays
-    // meanwhile.
-    if (Hooks().keepLevelCopy && !Hooks().keepLevelCopy(facts.levelPath, facts.levelHash))
-        Log(HighscoresFormat("Highscores: the level of the win of level %d couldn't be kept for its check", level));
     SavePending();
     Log(HighscoresFormat("Highscores: the win of level %d (%d ticks, %s) is to be sent once the level ends%s", level,
                          ticks, open.c_str(), Token().empty() ? ", after a login" : ""));
@@ -219,38 +375,80 @@ void HighscoreWon(const WinFacts& facts) {
 void HighscoresStart() {
     if (!IsBackendPlazaro() || Folder().empty()) return;
     gPendingRead = true;
-    if (!Host().DoesFileExist(kPending)) return;
-    std::string text;
-    if (!HighscoresReadCapped(kPending, kPendingCap, text)) return;
-    for (const PendingLine& line : ParsePending(text)) {
-        Win& win = gWins[line.level];
-        win.recording = line.recording;
-        win.ticks = line.ticks;
-        win.state = 0;
-        win.retryTime = 0;
-        win.reason = String("");
-        win.levelHash = line.levelHash;
-        Log(HighscoresFormat(
-            "Highscores: the win of level %d (%d ticks, %s) from an earlier session is still to be sent", line.level,
-            line.ticks, line.recording.c_str()));
+    gPendingBase.clear();
+    // A list this game kept beside the file (its name a placeholder, or no
+    // file, then) joins first.
+    const std::string beside = KeepBothPath(kPending);
+    if (Host().DoesFileExist(beside.c_str())) {
+        std::string text, why;
+        FileStamp stamp;
+        if (ReadFileWhole(beside.c_str(), text, stamp, &why, kPendingCap) == WholeRead::kRead) {
+            for (const PendingLine& line : ParsePending(text)) WinFromLine(line, "kept beside the pending file");
+            gPendingKeptBeside = beside;
+        }
     }
+    std::string text, why;
+    const WholeRead read = gPendingFile.Read(text, &why, kPendingCap);
+    if (read == WholeRead::kTooLarge) {
+        // No list of waiting wins is that long: set aside whole, not read in
+        // part.
+        const std::string aside = OS_Core::RenameAside(Host().FixPath(kPending), ".unreadable");
+        Log("Highscores: the pending file is larger than a list of waiting wins can be: " +
+            (aside.empty() ? std::string("left as it is, and not written") : "kept as " + aside));
+        gPendingFile.Look();
+    } else if (read == WholeRead::kFailed || read == WholeRead::kNotAFile) {
+        Log("Highscores: the pending file can't be read (" + why + "): it stays as it is");
+    } else if (gPendingFile.Noted().IsPlaceholder()) {
+        Log("Highscores: the pending file is empty: it may still be arriving");
+    }
+    for (const PendingLine& line : ParsePending(text)) WinFromLine(line, "from an earlier session");
+    NotePendingLines(text);
     if (!gWins.empty()) MakeSender();
 }
 
 int HighscoresWaiting() {
     int count = 0;
     for (const auto& entry : gWins)
-        if (entry.second.state == 0 || entry.second.state == 1) ++count;
+        if (entry.second.state == 0 || entry.second.state == 1 || entry.second.state == 5) ++count;
     return count;
 }
 
 void HighscoresDropWaiting() {
     for (auto& [level, win] : gWins)
-        if (win.state == 0) {
+        if (win.state == 0 || win.state == 5) {
             win.state = 3;
+            gChecks.erase(level);
             Log(HighscoresFormat("Highscores: the win of level %d isn't sent: the player gave it up", level));
         }
     SavePending();
+}
+
+HighscoreRun HighscoreRunOf(int level) {
+    HighscoreRun run;
+    run.level = level;
+    const auto found = gWins.find(level);
+    if (found == gWins.end()) return run;
+    run.state = found->second.state;
+    run.ticks = found->second.ticks;
+    run.told = found->second.state == 4 ? std::string(found->second.reason.c()) : found->second.told;
+    return run;
+}
+
+std::vector<HighscoreRun> HighscoreRunsWaiting() {
+    std::vector<HighscoreRun> runs;
+    for (const auto& entry : gWins)
+        if (entry.second.state == 0 || entry.second.state == 1 || entry.second.state == 5)
+            runs.push_back(HighscoreRunOf(entry.first));
+    return runs;
+}
+
+std::vector<std::string> HighscoreContentsWaiting(int level) {
+    std::vector<std::string> contents;
+    const auto found = gWins.find(level);
+    if (found != gWins.end() && !found->second.levelSha256.empty() &&
+        (found->second.state == 0 || found->second.state == 1 || found->second.state == 5))
+        contents.push_back(found->second.levelSha256);
+    return contents;
 }
 
 HighscoreSender::~HighscoreSender() = default;
@@ -273,23 +471,32 @@ void HighscoreSender::Update() {
         }
         Win& win = gWins[level];
         const char* outcome;
-        if (answer.status == 200 || answer.status == 202) {
-            win.state = answer.stored ? 2 : 3;
-            outcome = answer.stored ? "kept, to be checked" : "not kept: it couldn't count";
-        } else if (answer.status == 0 || answer.status == 401 || answer.status == 429 || answer.status >= 500) {
-            win.state = 0;
-            win.retryTime = now + 3000;
-            outcome = "again in a minute";
-        } else {
+        // The run leaves the pending file only on an answer that says what
+        // became of it; any other is tried again a minute later.
+        if (answer.said == UploadSaid::kStored) {
+            win.state = 2;
+            win.told.clear();
+            outcome = "kept, to be checked";
+        } else if (answer.said == UploadSaid::kRefused) {
             win.state = 4;
-            const std::string reason =
-                answer.reason.empty() ? HighscoresFormat("error %d", answer.status) : answer.reason;
+            const std::string reason = answer.reason.empty() ? "it didn't keep it" : answer.reason;
             win.reason = String(reason.c_str());
+            win.told.clear();
             std::string told = "THE LEVEL SERVER DIDN'T TAKE YOUR TIME: " + reason;
             for (char& c : told)
                 if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
             if (Hooks().webMenuTell) Hooks().webMenuTell(told);
             outcome = "refused";
+        } else {
+            win.state = 0;
+            win.retryTime = now + 3000;
+            if (answer.status == 0)
+                win.told = "the level-sharing service didn't answer";
+            else if (answer.status >= 200 && answer.status <= 299)
+                win.told = "the level-sharing service's answer couldn't be read";
+            else
+                win.told = "the level-sharing service answered with an error (" + std::to_string(answer.status) + ")";
+            outcome = "again in a minute";
         }
         Log(HighscoresFormat("Highscores: sent the win of level %d: %d %s: %s", level, answer.status,
                              BackendLogSnippet(answer.reason).c_str(), outcome));
@@ -297,19 +504,33 @@ void HighscoreSender::Update() {
     }
     if (Token().empty()) return;
     const std::string folder = Folder();
-    // A run the check couldn't decide (it couldn't run, or ended without a
-    // verdict): kept waiting, and checked again a minute later.
-    const auto later = [now](int level, Win& win, const std::string& why) {
+    // A run that can't be sent or judged now (its recording unreadable, its
+    // check undecided): kept waiting, told in Waiting runs, and tried again
+    // a minute later.
+    const auto later = [now](int level, Win& win, const std::string& why, const std::string& detail = "") {
         win.retryTime = now + 3000;
-        Log(HighscoresFormat("Highscores: the win of level %d couldn't be checked now (%s): again in a minute", level,
-                             why.c_str()));
+        win.told = why;
+        gChecks.erase(level);
+        Log(HighscoresFormat("Highscores: the win of level %d couldn't be sent now (%s): again in a minute", level,
+                             (detail.empty() ? why : why + ": " + detail).c_str()));
     };
     // A run that can't be sent as a whole play: dropped, and the player told.
     const auto drop = [](int level, Win& win, const std::string& why) {
         win.state = 3;
+        win.told.clear();
         gChecks.erase(level);
         Log(HighscoresFormat("Highscores: the win of level %d isn't sent: %s", level, why.c_str()));
         if (Hooks().webMenuTell) Hooks().webMenuTell("This run can't be sent: " + why + ".");
+        SavePending();
+    };
+    // A run that can't be sent as its level's: kept in the pending file,
+    // never sent, and the player told.
+    const auto aside = [](int level, Win& win, const std::string& why) {
+        win.state = 5;
+        win.told = why;
+        gChecks.erase(level);
+        Log(HighscoresFormat("Highscores: the win of level %d is set aside: %s", level, why.c_str()));
+        if (Hooks().webMenuTell) Hooks().webMenuTell("This run is set aside, not sent: " + why + ".");
         SavePending();
     };
     for (auto& [level, win] : gWins) {
@@ -326,6 +547,9 @@ void HighscoreSender::Update() {
             // Kept in the pending file for a session with a safe address,
             // but not tried again in this one.
             win.retryTime = std::numeric_limits<int>::max();
+            win.told =
+                "the level server is plain http to another machine, and runs go only over https or to this "
+                "machine";
             Log(HighscoresFormat(
                 "Highscores: the win of level %d is held back: the level server is plain http to another "
                 "machine, and the account and token go only over https or to this machine",
@@ -334,39 +558,31 @@ void HighscoreSender::Update() {
         }
         auto running = gChecks.find(level);
         if (running == gChecks.end()) {
-            // Only a run the game's own check verifies, on the level's
-            // content, is sent: its check starts here.
+            // Only a run the game's own check verifies, on the content the
+            // game downloaded for the level, is sent: its check starts here.
             if (!ValidRecordingName(win.recording) || folder.empty()) {
                 drop(level, win, "its recording can't be read");
                 continue;
             }
-            std::string bytes;
-            if (!ReadRecordingBytes(folder + "/" + win.recording, bytes)) {
-                drop(level, win, "its recording can't be read");
+            std::string bytes, why;
+            const int read = ReadRecordingBytes(folder + "/" + win.recording, bytes, why);
+            if (read < 0) {
+                drop(level, win, "its recording is larger than one upload may carry");
                 continue;
             }
-            uint32_t played = 0;
-            if (!Hooks().recordingLevel || !Hooks().recordingLevel(bytes, &played)) {
-                drop(level, win, "its recording can't be read");
+            if (read == 0) {
+                later(level, win, "its recording can't be read now: " + Lowered(why));
                 continue;
             }
-            if (win.levelHash == 0) {
-                drop(level, win, "the game doesn't know which level's content it was won on");
-                continue;
-            }
-            if (played != win.levelHash) {
-                drop(level, win, "it was played on another level");
-                continue;
-            }
-            const std::string levelCopy = Hooks().keptLevelCopy ? Hooks().keptLevelCopy(win.levelHash) : std::string();
-            if (levelCopy.empty()) {
-                drop(level, win, "the game kept no copy of its level to check it on");
+            const String levelFile = FindCommunityLevel(level, win.levelSha256);
+            if (levelFile.c()[0] == 0) {
+                aside(level, win, "the game no longer has the content of the level it was won on");
                 continue;
             }
             // Checked as read now: what is sent is what was checked.
-            std::unique_ptr<RunCheck> check = Hooks().startRunCheck
-                                                  ? Hooks().startRunCheck(std::move(bytes), win.recording, levelCopy)
-                                                  : std::unique_ptr<RunCheck>();
+            std::unique_ptr<RunCheck> check =
+                Hooks().startRunCheck ? Hooks().startRunCheck(std::move(bytes), win.recording, levelFile.c())
+                                      : std::unique_ptr<RunCheck>();
             if (!check) {
                 later(level, win, "its check couldn't start");
                 continue;
@@ -381,22 +597,37 @@ void HighscoreSender::Update() {
         gChecks.erase(running);
         Log(HighscoresFormat("Highscores: the check of the win of level %d: %s", level, verdict.detail.c_str()));
         if (verdict.undecided) {
-            later(level, win, verdict.detail);
+            later(level, win, "the game couldn't check it", verdict.detail);
             continue;
         }
         if (!verdict.passed || !verdict.won) {
             drop(level, win, verdict.why);
             continue;
         }
+        if (verdict.recordingSha256 != LevelSha256(bytes)) {
+            later(level, win, "its check didn't name the recording it read");
+            continue;
+        }
+        // A play of the content downloaded for this level, by the SHA-256
+        // its recording names: nothing else goes out as this level's run.
+        if (!verdict.levelNamedBySha256) {
+            aside(level, win, "its recording names its level only by the older 32-bit hash");
+            continue;
+        }
+        if (verdict.levelSha256 != win.levelSha256) {
+            aside(level, win, "it was played on other content than the level's");
+            continue;
+        }
         win.ticks = verdict.timer;
         win.state = 1;
+        win.told.clear();
         Log(HighscoresFormat("Highscores: sending the win of level %d (%d ticks, %s, %d bytes)", level, win.ticks,
                              win.recording.c_str(), static_cast<int>(bytes.size())));
         const std::string recording = win.recording;
         const int id = level;
-        BackendSendRun(id, bytes, [id, recording](int status, bool stored, const std::string& error) {
+        BackendSendRun(id, bytes, [id, recording](int status, UploadSaid said, const std::string& error) {
             Locked lock;
-            gAnswers[id] = Answer{status, stored, error, recording};
+            gAnswers[id] = Answer{status, said, error, recording};
         });
     }
 }
@@ -449,7 +680,7 @@ String HighscoreMessage(int level) {
     auto it = gWins.find(level);
     if (it == gWins.end()) return String("");
     const Win& win = it->second;
-    if (win.state == 3) return String("");
+    if (win.state == 3 || win.state == 5) return String("");
     if (win.state == 4) return String("THE LEVEL SERVER DIDN'T TAKE YOUR TIME");
     const std::string token = Token();
     if (win.state == 0 && token.empty()) return String("LOG IN TO KEEP YOUR TIME");
@@ -491,6 +722,9 @@ void ResetHighscoresForTests() {
     gWins.clear();
     gChecks.clear();
     gPendingRead = false;
+    gPendingFile.SetPath(kPending);
+    gPendingBase.clear();
+    gPendingKeptBeside.clear();
     Locked lock;
     gAnswers.clear();
     gTimes.clear();
@@ -501,7 +735,8 @@ void SetTimesForTests(int level, const LevelTimes& times) {
     gTimes[level] = times;
 }
 
-void PostAnswerForTests(int level, int status, bool stored, const std::string& reason, const std::string& recording) {
+void PostAnswerForTests(int level, int status, UploadSaid said, const std::string& reason,
+                        const std::string& recording) {
     Locked lock;
-    gAnswers[level] = Answer{status, stored, reason, recording};
+    gAnswers[level] = Answer{status, said, reason, recording};
 }

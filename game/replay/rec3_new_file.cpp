@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/foundation/text_match.h"
+#include "game/levels/community_levels.h"
 #include "game/levels/game.h"
 #include "game/replay/rec3_writer_parts.h"
 #include "game/replay/recording_wire.h"
@@ -115,7 +116,8 @@ LevelIdentity IdentifyLevel(const String& pathString, bool versionOne) {
     const std::string path = pathString.c();
     LevelIdentity level;
     level.versionOne = versionOne;
-    if (gPlazaro && path.find("downloaded.") != std::string::npos && gPlazaro->mCurrentLevelId > 0) {
+    if (gPlazaro && (path.find("downloaded.") != std::string::npos || CommunityLevelOf(path, nullptr, nullptr)) &&
+        gPlazaro->mCurrentLevelId > 0) {
         const int id = gPlazaro->mCurrentLevelId;
         const std::string serviceId = BackendPlazaroListing(id, "PLAZAROID").c();
         if (!serviceId.empty()) {

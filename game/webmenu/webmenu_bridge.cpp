@@ -21,7 +21,10 @@
 #include "engine/platform/os_core_files.h"
 #include "engine/webmenu/webmenu.h"
 #include "engine/webmenu/webmenu_files.h"
+#include "game/levels/community_levels.h"
 #include "game/levels/game.h"
+#include "game/levels/level_sha256.h"
+#include "game/online/highscores.h"
 #include "game/online/json.h"
 #include "game/webmenu/webmenu_check_files.h"
 #include "game/webmenu/webmenu_services.h"
@@ -369,6 +372,9 @@ void WebMenuBridge::Update() {
                      false);
         }
     }
+    // The checks of the levels' tests the pages asked for: what the pages
+    // show of the levels follows their verdicts.
+    if (services && services->PublishingChecksUpdate()) HostCall("qvxEvent", "{ev:'levels'}", false);
     // 3. A level starting: the view hides in the second update.
     if (gWebMenuState == kWebMenuStarting) {
         if (updateCount++ < 2) return;
@@ -476,12 +482,23 @@ std::string WebMenuBridge::Play(const Json& args) {
         if (!WebMenuLevelId(args["id"], &id)) return WebMenuLevelIdRefusal(args["id"]);
         const std::string bytes = WebMenu_Base64Decode(args["file"].text);
         if (bytes.size() > kWebMenuMaxLevelBytes) return std::string();
-        const bool current = bytes.size() > 4 && bytes.compare(0, 4, "QVXL") == 0;
-        levelFile = current ? "sandbox://downloaded.quorlet" : "sandbox://downloaded.nubbo";
-        // Never an earlier download in this one's place.
-        if (!WriteFile(levelFile, bytes))
-            return "The level couldn't be saved to play it: " + WriteFailureText(LastWriteError()) + ".";
+        // Its own file, by id and content: no other level's download takes
+        // its place, nor its save's.
+        std::string why;
+        const String kept = KeepCommunityLevel(id, bytes, &why);
+        if (kept.c()[0] == 0) return "The level couldn't be saved to play it: " + why + ".";
+        levelFile = kept.c();
+        const std::string sha = LevelSha256(bytes);
+        std::string told;
+        if (args["resume"].text != "false" &&
+            CheckCommunitySave(id, sha, args["name"].text, &told) == CommunitySave::kDropped)
+            HostCall("qvxEvent", "{ev:'tell',text:" + JsonQuote(told) + "}", false);
+        // The level's earlier contents go, but what a waiting win was won on.
+        std::vector<std::string> contents = HighscoreContentsWaiting(id);
+        contents.push_back(sha);
+        DropOtherCommunityContents(id, contents);
         s->SetCommunityLevel(id);
+        s->SetCommunityContent(sha);
         s->RememberLevel(id, {{"NAME", args["name"].text},
                               {"AUTHOR", args["author"].text},
                               {"PLAZAROID", args["plazaroID"].text},
@@ -624,7 +641,23 @@ bool WebMenuBridge::Run(const std::string& cmd, const Json& args, const Json& id
         }
         char path[64];
         std::snprintf(path, sizeof path, "sandbox://PZRESUME-%d.sav", static_cast<int>(level));
-        result = JsonBoolText(s && s->ResumeSaveExists(path));
+        if (args["file"].type == JsonNull) {
+            result = JsonBoolText(s && s->ResumeSaveExists(path));
+            return true;
+        }
+        // With the content downloaded: the save resumes only that content,
+        // kept in the level's own file; a save of other content goes, told.
+        const std::string bytes = WebMenu_Base64Decode(args["file"].text);
+        std::string why, told;
+        if (bytes.empty() || bytes.size() > kWebMenuMaxLevelBytes ||
+            KeepCommunityLevel(level, bytes, &why).c()[0] == 0) {
+            result = "false";
+            return true;
+        }
+        // A save dropped is told in the answer, for the level's page to say
+        // before anything starts.
+        const CommunitySave save = CheckCommunitySave(level, LevelSha256(bytes), args["name"].text, &told);
+        result = save == CommunitySave::kDropped ? JsonQuote(told) : JsonBoolText(save == CommunitySave::kResumes);
     } else if (cmd == "issue.level") {
         result = gLevelShot.empty() ? "null"
                                     : "{width:" + std::to_string(gLevelShotWidth) +
@@ -634,6 +667,17 @@ bool WebMenuBridge::Run(const std::string& cmd, const Json& args, const Json& id
         result = tail.empty() ? "null" : JsonQuote(WebMenu_Base64Encode(tail));
     } else if (cmd == "runs.waiting") {
         result = std::to_string(s ? s->HighscoresWaiting() : 0);
+    } else if (cmd == "runs.list") {
+        // What waits, and why a run is tried again or set aside.
+        result = "[";
+        for (const HighscoreRun& run : HighscoreRunsWaiting()) {
+            if (result.size() > 1) result += ",";
+            const char* state = run.state == 5 ? "aside" : run.state == 1 ? "sending" : "waiting";
+            result += "{id:" + std::to_string(run.level) + ",name:" + JsonQuote(BackendListing(run.level, "NAME").c()) +
+                      ",time:" + JsonQuote(HighscoreTime(run.ticks).c()) + ",state:'" + state +
+                      "',why:" + JsonQuote(run.told) + "}";
+        }
+        result += "]";
     } else if (cmd == "runs.drop") {
         if (s) s->HighscoresDropWaiting();
     } else if (cmd == "wins.get") {

@@ -9,6 +9,7 @@
 #include "game/levels/game.h"
 #include "game/levels/game_services.h"
 #include "game/levels/level_import.h"
+#include "game/levels/level_sha256.h"
 #include "game/levels/my_levels.h"
 #include "game/levels/publishing.h"
 #include "game/online/json.h"
@@ -67,12 +68,20 @@ std::string WebMenuBridge::MineInfo(const std::string& name, bool peek) {
                          (path.size() >= 8 && String(path.substr(path.size() - 8).c_str()).CompareI(".quorlet") == 0);
     const bool testSaved =
         ok && (peek ? DoesFileExist(TestSaveFile(level)) : Game::ResumeSaveExists(TestSaveFile(level)));
-    return "{name:" + JsonQuote(name) + ",state:" + std::to_string(record.State(f)) +
+    // Tested is what the game's check says of the test recording on the
+    // level's file now (checked in the background when not known yet).
+    const TestCheck test = ok ? LevelTestCheck(level, !peek) : TestCheck();
+    const bool tested = test.kind == TestCheck::kPassed;
+    // The content's SHA-256 is needed only where the record names content.
+    const bool recorded = record.liveID >= 0 || record.uploadID >= 0;
+    const std::string sha = ok && recorded ? KnownLevelFileSha256(MyLevelFile(level)) : std::string();
+    return "{name:" + JsonQuote(name) + ",state:" + std::to_string(record.State(f, sha, tested)) +
            ",id:" + std::to_string(record.PublishedID()) + ",liveID:" + std::to_string(record.liveID) +
            ",liveStatus:" + JsonQuote(record.liveStatus) + ",uploadID:" + std::to_string(record.uploadID) +
            ",uploadStatus:" + JsonQuote(record.uploadStatus) + ",reason:" + JsonQuote(record.reason) +
-           ",tested:" + JsonBoolText(record.Tested(f)) + ",winUpdate:" + std::to_string(record.testedWin) +
-           ",died:" + JsonBoolText(record.testedDied) +
+           ",tested:" + JsonBoolText(tested) + ",testChecking:" + JsonBoolText(test.kind == TestCheck::kChecking) +
+           ",testWhy:" + JsonQuote(test.kind == TestCheck::kFailed ? test.why : std::string()) +
+           ",winUpdate:" + std::to_string(tested ? test.winUpdate : 0) + ",died:" + JsonBoolText(tested && test.died) +
            ",minWin:50,tags:" + JsonQuote(BackendTagNames(static_cast<unsigned long long>(f.tags))) +
            ",testSaved:" + JsonBoolText(testSaved) + ",physics:" + (quorlet ? "2" : "1") + "}";
 }
@@ -226,15 +235,48 @@ bool WebMenuLevelCommand(WebMenuBridge& bridge, const std::string& cmd, const Js
             // takes the first free name.
             const LevelPublishing own(S(name));
             const bool replace = args["replace"].text == "true" && id > 0 && (id == own.liveID || id == own.uploadID);
+            const std::string bytes = WebMenu_Base64Decode(args["file"].text);
             const std::string target = replace ? name : FreeLevelName(S(name)).c();
-            if (target.empty())
+            const String file = MyLevelFile(S(name));
+            // Edits saved since the level was published: the page asks first,
+            // and "edits": "keep" keeps them as a copy.
+            const bool edited = replace && DoesFileExist(file) && !HoldsPublishedContent(own, id);
+            const std::string& edits = args["edits"].text;
+            std::string copy;
+            if (target.empty()) {
                 error = kNotImported;
-            else if (!PublishingImport(S(target), WebMenu_Base64Decode(args["file"].text), id,
-                                       args["reset"].text == "true"))
+            } else if (replace && !IsPublishedContent(own, id, bytes)) {
+                error = "the service sent a file that isn't your published version: nothing was changed";
+            } else if (edited && edits != "keep") {
+                result = "{unpublished:true}";
+            } else if (edited && edits == "keep" &&
+                       ((copy = FreeLevelName(S(name + " (edits)")).c()).empty() ||
+                        !Written([&] { return KeepLevelAsCopy(S(name), S(copy)); }))) {
+                error = std::string(kNotImported) + ": its edits couldn't be kept as a copy (" + WriteFailure() + ")";
+            } else if (!PublishingImport(S(target), bytes, id, args["reset"].text == "true")) {
                 error = kNotImported;
-            else
+            } else {
                 result = bridge.MineInfo(target);
+                if (!copy.empty()) {
+                    if (gPlazaro) gPlazaro->SetMostRecentLevel(S(copy));
+                    result.insert(result.size() - 1, ",copy:" + JsonQuote(copy));
+                }
+            }
         }
+    } else if (cmd == "mine.publish") {
+        // Asked until it answers: the check of the level's test on its bytes
+        // now, then those bytes and the upload's key.
+        PublishFiles files;
+        std::string why;
+        const PublishAnswer answer = NameOk(name) ? PublishingPrepare(S(name), &files, &why) : PublishAnswer::kRefused;
+        if (answer == PublishAnswer::kChecking)
+            result = "{checking:true}";
+        else if (answer == PublishAnswer::kReady)
+            result = "{file:" + JsonQuote(WebMenu_Base64Encode(files.level)) +
+                     ",recording:" + JsonQuote(WebMenu_Base64Encode(files.recording)) + ",key:" + JsonQuote(files.key) +
+                     "}";
+        else
+            error = why.empty() ? kNoSuchLevel : why;
     } else if (cmd == "mine.sent" || cmd == "mine.withdrawn" || cmd == "mine.heard") {
         int32_t id = 0;
         if (!NameOk(name)) {
@@ -245,16 +287,18 @@ bool WebMenuLevelCommand(WebMenuBridge& bridge, const std::string& cmd, const Js
             error = WebMenuLevelIdRefusal(args["id"]);
             return true;
         }
-        LevelPublishing record(S(name));
         if (cmd == "mine.sent") {
-            const LevelFingerprint f = MyLevelFingerprint(S(name));
-            record.uploadID = id;
-            record.uploadStatus = "pending";
-            record.uploadWorld = f.contentHash;
-            record.uploadName = f.name.c();
-            record.uploadTags = f.tags;
-            record.reason.clear();
-        } else if (cmd == "mine.withdrawn") {
+            // Only the publish the game handed out, by its key: the record
+            // names what the service took.
+            std::string why;
+            if (!PublishingSent(S(name), id, args["key"].text, &why))
+                error = why;
+            else
+                result = bridge.MineInfo(name);
+            return true;
+        }
+        LevelPublishing record(S(name));
+        if (cmd == "mine.withdrawn") {
             if (id == record.uploadID) {
                 record.uploadID = -1;
                 record.uploadStatus.clear();

@@ -77,6 +77,9 @@ public:
     virtual void HarvestTestWin() = 0;
     // Why the test win just harvested wasn't kept (empty when it was).
     virtual std::string TakeTestWinFailure() { return std::string(); }
+    // Runs the checks of the levels' test recordings the pages asked for;
+    // true when one decided (the pages then ask again).
+    virtual bool PublishingChecksUpdate() { return false; }
     // "v" and the program's version.
     virtual std::string Release() = 0;
     // Ends the game as closing its window does.
@@ -87,6 +90,8 @@ public:
     // the player's level under test (empty none); the application's current
     // built-in level number and menu index.
     virtual void SetCommunityLevel(int id) = 0;
+    // The SHA-256 of the current community level's content, as downloaded.
+    virtual void SetCommunityContent(const std::string& sha256) {}
     virtual void SetTestLevel(const std::string& name) = 0;
     virtual void SetCurrentBuiltin(int number, int index) = 0;
     // Keeps a community level's listing pairs under its id.

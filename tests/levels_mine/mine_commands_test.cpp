@@ -24,8 +24,8 @@ std::string Info(const std::string& name, const std::string& middle, const std::
 }
 
 const char kNothing[] =
-    "state:0,id:-1,liveID:-1,liveStatus:\"\",uploadID:-1,uploadStatus:\"\",reason:\"\",tested:false,winUpdate:0,"
-    "died:false";
+    "state:0,id:-1,liveID:-1,liveStatus:\"\",uploadID:-1,uploadStatus:\"\",reason:\"\",tested:false,testChecking:false,"
+    "testWhy:\"\",winUpdate:0,died:false";
 
 class MineCommands : public MineSandbox {
 protected:
@@ -33,6 +33,16 @@ protected:
         return Ask("{\"cmd\":\"" + cmd + "\",\"id\":" + std::to_string(id) + ",\"args\":" + args + "}");
     }
     static std::string B64(const std::string& bytes) { return WebMenu_Base64Encode(bytes); }
+    // The record of a publish the game handed out for the level as it is
+    // now, whose answer the page is to tell: its key.
+    static std::string HandedOut(const std::string& name) {
+        LevelPublishing record(String(name.c_str()));
+        record.sendKey = "0123456789abcdef0123456789abcdef";
+        record.sendSha256 = LevelFileSha256(MyLevelFile(String(name.c_str())));
+        MakeDirectory(String(kPublishingFolder));
+        record.Save();
+        return record.sendKey;
+    }
 };
 
 TEST_F(MineCommands, CreateWriteRenameListAndTrashALevel) {
@@ -71,13 +81,13 @@ TEST_F(MineCommands, CreateWriteRenameListAndTrashALevel) {
 
     const std::string pending =
         "state:2,id:-1,liveID:-1,liveStatus:\"\",uploadID:7,uploadStatus:\"pending\",reason:\"\",tested:false,"
-        "winUpdate:0,died:false";
-    EXPECT_EQ(Cmd(10, "mine.sent", R"({"name":"Tower","id":7})"),
+        "testChecking:false,testWhy:\"\",winUpdate:0,died:false";
+    EXPECT_EQ(Cmd(10, "mine.sent", R"({"name":"Tower","id":7,"key":")" + HandedOut("Tower") + "\"}"),
               "{id:10,result:" + Info("Tower", pending, "kids,hard", 2) + "}");
     EXPECT_EQ(Cmd(11, "mine.list", "{}"), "{id:11,result:[" + Info("Tower", pending, "kids,hard", 2) + "]}");
     const std::string live =
         "state:3,id:7,liveID:7,liveStatus:\"live\",uploadID:-1,uploadStatus:\"\",reason:\"\",tested:false,"
-        "winUpdate:0,died:false";
+        "testChecking:false,testWhy:\"\",winUpdate:0,died:false";
     EXPECT_EQ(Cmd(12, "mine.heard", R"({"name":"Tower","id":"7","status":"live","reason":""})"),
               "{id:12,result:" + Info("Tower", live, "kids,hard", 2) + "}");
     EXPECT_EQ(Cmd(13, "mine.exists", R"({"name":"tower"})"), "{id:13,result:true}");
@@ -179,14 +189,18 @@ TEST_F(MineCommands, PublishingCommandsOnALevelWithoutFiles) {
     // Without a file the fingerprint is empty, and so is the pending upload's.
     const std::string sent =
         "state:2,id:-1,liveID:-1,liveStatus:\"\",uploadID:5,uploadStatus:\"pending\",reason:\"\",tested:false,"
-        "winUpdate:0,died:false";
-    EXPECT_EQ(Cmd(3, "mine.sent", R"({"name":"Ghost","id":"5"})"), "{id:3,result:" + Info("Ghost", sent, "", 1) + "}");
+        "testChecking:false,testWhy:\"\",winUpdate:0,died:false";
+    EXPECT_EQ(Cmd(3, "mine.sent", R"({"name":"Ghost","id":"5"})"),
+              "{id:3,result:null,error:\"no publish of this level waits for its answer\"}");
+    EXPECT_TRUE(CompanionFiles().empty());
+    EXPECT_EQ(Cmd(3, "mine.sent", R"({"name":"Ghost","id":"5","key":")" + HandedOut("Ghost") + "\"}"),
+              "{id:3,result:" + Info("Ghost", sent, "", 1) + "}");
     EXPECT_EQ(CompanionFiles(), Names{"Ghost.txt"});
     EXPECT_EQ(Cmd(4, "mine.heard", R"({"name":"Ghost","id":5,"status":"rejected","reason":"no goal"})"),
               "{id:4,result:" +
                   Info("Ghost",
                        "state:0,id:-1,liveID:-1,liveStatus:\"\",uploadID:5,uploadStatus:\"rejected\","
-                       "reason:\"no goal\",tested:false,winUpdate:0,died:false",
+                       "reason:\"no goal\",tested:false,testChecking:false,testWhy:\"\",winUpdate:0,died:false",
                        "", 1) +
                   "}");
     EXPECT_EQ(Cmd(5, "mine.withdrawn", R"({"name":"Ghost","id":5})"), "{id:5,result:" + none + "}");
@@ -243,7 +257,7 @@ TEST_F(MineCommands, AnOpenedFileThatIsNotThereIsToldAsMissing) {
 TEST_F(MineCommands, ImportOfADownloadedLevel) {
     const std::string live =
         "state:3,id:12,liveID:12,liveStatus:\"live\",uploadID:-1,uploadStatus:\"\",reason:\"\",tested:false,"
-        "winUpdate:0,died:false";
+        "testChecking:false,testWhy:\"\",winUpdate:0,died:false";
     EXPECT_EQ(
         Cmd(1, "mine.import",
             R"({"name":"Copy","file":")" + B64(CurrentLevel("Theirs", {"tiny"})) + R"(","id":"12","reset":false})"),
@@ -285,14 +299,6 @@ TEST_F(MineCommands, ACopyNeverReplacesALevelOfThePlayers) {
     EXPECT_EQ(LevelFiles(), (Names{"Seven 2.quorlet", "Seven 5.quorlet", "Seven.quorlet", "sEVEN 4.quorlet"}));
     EXPECT_EQ(CompanionFiles(), (Names{"Seven 3.undo", "Seven.qvxrec", "Seven.txt", "Seven.undo"}));
 
-    // The published version of the player's own level (upload 555) comes
-    // back into it when asked.
-    EXPECT_EQ(
-        Cmd(4, "mine.import", R"({"name":"Seven","file":")" + file + R"(","id":555,"reset":false,"replace":true})")
-            .rfind("{id:4,result:{name:\"Seven\",state:3,id:555,liveID:555", 0),
-        0u);
-    EXPECT_NE(Read("sandbox://EXTRALEVELS64/Seven.quorlet"), theirs[0].second);
-
     // A name at the longest is cut to leave room for the number.
     const std::string longest(kMaxLevelNameBytes, 'L');
     Write(("sandbox://EXTRALEVELS64/" + longest + ".quorlet").c_str(), CurrentLevel(longest));
@@ -301,9 +307,79 @@ TEST_F(MineCommands, ACopyNeverReplacesALevelOfThePlayers) {
                                           Info(cut,
                                                "state:3,id:7,liveID:7,liveStatus:\"live\","
                                                "uploadID:-1,uploadStatus:\"\",reason:\"\",tested:false,"
-                                               "winUpdate:0,died:false",
+                                               "testChecking:false,testWhy:\"\",winUpdate:0,died:false",
                                                "tiny", 2) +
                                           "}");
+}
+
+// "Download mine" takes only the bytes the record names as the published
+// version (by SHA-256; by the 30-bit hash in an older game's record): a
+// valid level of other content changes nothing. Over edits that were not
+// published it asks first, and keeps them as a copy when told to.
+TEST_F(MineCommands, DownloadMineTakesOnlyThePublishedContent) {
+    MakeDirectory(String("sandbox://EXTRALEVELS64/"));
+    MakeDirectory(String("sandbox://PUBLISHING64/"));
+    const std::string published = CurrentLevel("Seven", {"hard"});
+    const std::string edited = CurrentLevel("Seven", {"hard", "kids"});
+    const std::string other = CurrentLevel("Seven", {"tiny"}, ZTP_LEVEL_FIXTURES "/physics2_v16.nubbo");
+    // The answer without its message id.
+    const auto fetch = [&](const std::string& bytes, const char* edits) {
+        const std::string answer =
+            Cmd(1, "mine.import",
+                R"({"name":"Seven","file":")" + B64(bytes) + R"(","id":31,"reset":false,"replace":true)" + edits + "}");
+        return answer.substr(answer.find(',') + 1);
+    };
+    const std::string refused =
+        "result:null,error:\"the service sent a file that isn't your published version: nothing was changed\"}";
+    // The published version's fingerprint, as an older game's record keeps it.
+    Write("sandbox://EXTRALEVELS64/Seven.quorlet", published);
+    const LevelFingerprint f = MyLevelFingerprint(String("Seven"));
+    struct Case {
+        const char* what;
+        std::string record;
+    };
+    const Case cases[] = {
+        {"this game's record", "live=31\nlivestatus=live\nliveworld=0\nlivename=Seven\nlivetags=0\nlivesha256=" +
+                                   LevelSha256(published) + "\n"},
+        {"an older game's record", "live=31\nlivestatus=live\nliveworld=" + std::to_string(f.contentHash) +
+                                       "\nlivename=Seven\nlivetags=" + std::to_string(f.tags) + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(Real("sandbox://EXTRALEVELS64"));
+        std::filesystem::remove_all(Real("sandbox://PUBLISHING64"));
+        MakeDirectory(String("sandbox://EXTRALEVELS64/"));
+        MakeDirectory(String("sandbox://PUBLISHING64/"));
+        Write("sandbox://PUBLISHING64/Seven.txt", c.record);
+        Write("sandbox://PUBLISHING64/Seven.undo", "the history");
+        Write("sandbox://EXTRALEVELS64/Seven.quorlet", edited);
+        // Other content, or none, changes nothing, whatever the page says.
+        for (const char* edits : {"", ",\"edits\":\"keep\""}) {
+            EXPECT_EQ(fetch(other, edits), refused);
+            EXPECT_EQ(fetch("", edits), refused);
+        }
+        EXPECT_EQ(Read("sandbox://EXTRALEVELS64/Seven.quorlet"), edited);
+        EXPECT_EQ(Read("sandbox://PUBLISHING64/Seven.txt"), c.record);
+        EXPECT_EQ(Read("sandbox://PUBLISHING64/Seven.undo"), "the history");
+        // The published bytes over edits that were not published: asked.
+        EXPECT_EQ(fetch(published, ""), "result:{unpublished:true}}");
+        EXPECT_EQ(Read("sandbox://EXTRALEVELS64/Seven.quorlet"), edited);
+        // Told to keep them: a copy holds them, the level its published version.
+        const std::string kept = fetch(published, ",\"edits\":\"keep\"");
+        EXPECT_NE(kept.find("state:3,id:31,"), std::string::npos) << kept;
+        EXPECT_NE(kept.find(",copy:\"Seven (edits)\"}"), std::string::npos) << kept;
+        EXPECT_EQ(LevelFiles(), (Names{"Seven (edits).quorlet", "Seven.quorlet"}));
+        LevelFileParts copy;
+        ASSERT_TRUE(ReadLevelFile(Read("sandbox://EXTRALEVELS64/Seven (edits).quorlet"), copy));
+        EXPECT_EQ(copy.name, "Seven (edits)");
+        EXPECT_EQ(copy.tags, (Names{"hard", "kids"}));
+        EXPECT_EQ(Read("sandbox://PUBLISHING64/Seven (edits).undo"), "the history");
+        LevelFileParts back;
+        ASSERT_TRUE(ReadLevelFile(Read("sandbox://EXTRALEVELS64/Seven.quorlet"), back));
+        EXPECT_EQ(back.tags, Names{"hard"});
+        // Its own content again: nothing to ask.
+        EXPECT_NE(fetch(published, "").find("state:3,id:31,"), std::string::npos);
+    }
 }
 
 // Ids beyond the 32 bits the game keeps are refused where the page's
@@ -327,7 +403,8 @@ TEST_F(MineCommands, IdsBeyondWhatTheGameKeepsAreRefused) {
     EXPECT_TRUE(CompanionFiles().empty());
     EXPECT_EQ(WebMenuLevelIdRefusal(Json()), "This level's id () is beyond what the game can keep.");
     // The largest id the game keeps is kept whole.
-    EXPECT_NE(Cmd(2, "mine.sent", R"({"name":"Mine","id":2147483647})").find("uploadID:2147483647,"),
+    EXPECT_NE(Cmd(2, "mine.sent", R"({"name":"Mine","id":2147483647,"key":")" + HandedOut("Mine") + "\"}")
+                  .find("uploadID:2147483647,"),
               std::string::npos);
 }
 
@@ -358,8 +435,10 @@ TEST_F(MineCommands, WritesThatFailAnswerAnError) {
          R"({"name":"Copy","file":")" + edited + R"(","id":"12","reset":false})",
          "result:null,error:\"the level couldn't be imported\""},
         {"sandbox://EXTRALEVELS64/Theirs.quorlet", "opened.take", R"({"add":true})", "result:5"},
-        {"sandbox://PUBLISHING64/Maze.txt", "mine.sent", R"({"name":"Maze","id":7})",
-         "result:null,error:\"the level's publishing record couldn't be saved: a folder stands in its place\""},
+        // A record that can't be read hands out no publish to take an answer.
+        {"sandbox://PUBLISHING64/Maze.txt", "mine.sent",
+         R"({"name":"Maze","id":7,"key":"0123456789abcdef0123456789abcdef"})",
+         "result:null,error:\"no publish of this level waits for its answer\""},
     };
     int id = 0;
     for (const auto& row : rows) {

@@ -38,7 +38,8 @@ TEST_F(MinePage, APageCreatesListsRenamesAndTrashesALevel) {
     };
     const std::string info =
         "\"state\":0,\"id\":-1,\"liveID\":-1,\"liveStatus\":\"\",\"uploadID\":-1,\"uploadStatus\":\"\",\"reason\":\"\","
-        "\"tested\":false,\"winUpdate\":0,\"died\":false,\"minWin\":50,\"tags\":\"\",\"testSaved\":false,\"physics\":"
+        "\"tested\":false,\"testChecking\":false,\"testWhy\":\"\",\"winUpdate\":0,\"died\":false,\"minWin\":50,"
+        "\"tags\":\"\",\"testSaved\":false,\"physics\":"
         "2}";
     EXPECT_EQ(answer(1), "{\"id\":1,\"result\":{\"name\":\"Castle\"," + info + "}");
     EXPECT_NE(answer(2).find("\"file\":\"UVZYT"), std::string::npos) << answer(2);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/levels/level_file.h"
+#include "game/levels/level_sha256.h"
 #include "game/levels/my_levels.h"
 #include "game/levels/publishing.h"
 #include "game/replay/recording_wire.h"
@@ -55,6 +56,65 @@ TEST_F(MineRecords, EveryGroupInTableOrderWithLineBreaksMended) {
     // Read back, the same record writes the same file.
     const LevelPublishing again(String("maze"));
     EXPECT_EQ(again.Text(), record.Text());
+}
+
+// A record's file changed since the game read it (a sync client brought
+// another machine's): the game's changes go on top of what it holds now,
+// nothing of either is lost. One that can't be read whole, or is a 0-byte
+// placeholder, is never written over; one larger than any record is set
+// aside.
+TEST_F(MineRecords, ARecordChangedUnderTheGameKeepsBothChanges) {
+    MakeDirectory(String("sandbox://PUBLISHING64/"));
+    Write("sandbox://PUBLISHING64/Maze.txt", "live=12\nlivestatus=live\nliveworld=5\nlivename=Maze\nlivetags=0\n");
+    LevelPublishing record(String("Maze"));
+    // Another machine's change, as a sync client writes it (a new file).
+    Write("sandbox://PUBLISHING64/Maze.txt.new",
+          "live=12\nlivestatus=withdrawn\nliveworld=5\nlivename=Maze\nlivetags=0\n");
+    std::filesystem::rename(Real("sandbox://PUBLISHING64/Maze.txt.new"), Real("sandbox://PUBLISHING64/Maze.txt"));
+    record.uploadID = 40;
+    record.uploadStatus = "pending";
+    record.uploadName = "Maze";
+    EXPECT_TRUE(record.Save());
+    const LevelPublishing both(String("Maze"));
+    EXPECT_EQ(both.liveStatus, "withdrawn");
+    EXPECT_EQ(both.uploadID, 40);
+    // Saved again as written: no merge needed.
+    LevelPublishing again(String("Maze"));
+    again.reason = "checked";
+    EXPECT_TRUE(again.Save());
+    EXPECT_EQ(LevelPublishing(String("Maze")).reason, "checked");
+
+    struct Case {
+        const char* what;
+        std::string bytes;  // "" with folder: a folder stands there
+        bool folder;
+        const char* left;  // what stands at the name after, "" for the bytes
+    };
+    const Case cases[] = {{"a placeholder", "", false, ""}, {"a folder", "", true, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(Real("sandbox://PUBLISHING64/Odd.txt"));
+        if (c.folder)
+            std::filesystem::create_directories(Real("sandbox://PUBLISHING64/Odd.txt"));
+        else
+            Write("sandbox://PUBLISHING64/Odd.txt", c.bytes);
+        LevelPublishing odd(String("Odd"));
+        EXPECT_NE(odd.Unreadable(), "");
+        odd.uploadID = 3;
+        odd.uploadStatus = "pending";
+        EXPECT_FALSE(odd.Save());
+        if (c.folder) {
+            EXPECT_TRUE(std::filesystem::is_directory(Real("sandbox://PUBLISHING64/Odd.txt")));
+        } else {
+            EXPECT_EQ(Read("sandbox://PUBLISHING64/Odd.txt"), c.bytes);
+        }
+    }
+    std::filesystem::remove_all(Real("sandbox://PUBLISHING64/Odd.txt"));
+    Write("sandbox://PUBLISHING64/Odd.txt", "live=1\n" + std::string(2u << 20, '#'));
+    LevelPublishing large(String("Odd"));
+    EXPECT_EQ(large.Unreadable(), "");
+    EXPECT_EQ(large.liveID, -1);
+    EXPECT_TRUE(std::filesystem::exists(Real("sandbox://PUBLISHING64/Odd.txt.unreadable")));
 }
 
 TEST(MineRecordReader, LinesKeysAndNumbers) {
@@ -120,42 +180,56 @@ TEST_F(MineRecords, StatePrecedence) {
     MakeDirectory(String("sandbox://EXTRALEVELS64/"));
     Write("sandbox://EXTRALEVELS64/Maze.quorlet", CurrentLevel("Maze", {"easy"}));
     const LevelFingerprint f = MyLevelFingerprint(String("Maze"));
+    const std::string sha = LevelFileSha256(String("sandbox://EXTRALEVELS64/Maze.quorlet"));
     ASSERT_NE(f.contentHash, 0);
+    ASSERT_EQ(sha.size(), 64u);
     LevelPublishing r(String("Maze"));
-    EXPECT_EQ(r.State(f), 0);
+    EXPECT_EQ(r.State(f, sha, false), 0);
+    // Tested is the check's verdict, not the record's.
+    EXPECT_EQ(r.State(f, sha, true), 1);
+    r.testedWorld = f.contentHash;
+    EXPECT_EQ(r.State(f, sha, false), 0);
+    // An older game's record names the content by the 30-bit hash, the name
+    // and the tags.
     r.liveID = 3;
     r.liveStatus = "LIVE";
     r.liveWorld = f.contentHash;
     r.liveName = "maze";
     r.liveTags = 2;
-    EXPECT_EQ(r.State(f), 3);
+    EXPECT_EQ(r.State(f, sha, false), 3);
     EXPECT_EQ(r.PublishedID(), 3);
     r.uploadID = 4;
     r.uploadStatus = "Pending";
     r.uploadWorld = f.contentHash;
     r.uploadName = "Maze";
     r.uploadTags = 2;
-    EXPECT_EQ(r.State(f), 2);
+    EXPECT_EQ(r.State(f, sha, false), 2);
     r.uploadTags = 3;
-    EXPECT_EQ(r.State(f), 3);
+    EXPECT_EQ(r.State(f, sha, false), 3);
     r.liveTags = 0;
-    EXPECT_EQ(r.State(f), 1);  // the live content with other tags
+    EXPECT_EQ(r.State(f, sha, false), 1);  // the live content with other tags
     r.liveStatus = "withdrawn";
-    EXPECT_EQ(r.State(f), 1);
+    EXPECT_EQ(r.State(f, sha, false), 1);
     EXPECT_EQ(r.PublishedID(), -1);
     r.liveStatus = "replaced";
-    EXPECT_EQ(r.State(f), 0);
-    // Tested: this content and its validation recording, a play of it.
-    r.testedWorld = f.contentHash;
-    EXPECT_EQ(r.State(f), 0);
-    Write("sandbox://PUBLISHING64/Maze.qvxrec", RecordingOf(f.contentHash + 1, {1}));
-    EXPECT_EQ(r.State(f), 0);
-    Write("sandbox://PUBLISHING64/Maze.qvxrec", RecordingOf(f.contentHash, {1}));
-    EXPECT_EQ(r.State(f), 1);
-    EXPECT_EQ(r.State(), 1);
-    LevelFingerprint none;
-    r.testedWorld = 0;
-    EXPECT_FALSE(r.Tested(none));
+    EXPECT_EQ(r.State(f, sha, false), 0);
+    // This game's record names it by SHA-256 alone: no 30-bit hash, name or
+    // tags that happen to match make other bytes the same content.
+    r.liveStatus = "live";
+    r.liveSha256 = sha;
+    EXPECT_EQ(r.State(f, sha, false), 3);
+    r.liveSha256 = std::string(64, '0');
+    r.liveTags = 2;
+    EXPECT_EQ(r.State(f, sha, false), 0);
+    r.uploadTags = 2;
+    r.uploadSha256 = sha;
+    r.uploadWorld = 0;
+    EXPECT_EQ(r.State(f, sha, false), 2);
+    r.uploadSha256 = std::string(64, '0');
+    r.uploadWorld = f.contentHash;
+    EXPECT_EQ(r.State(f, sha, false), 0);
+    EXPECT_TRUE(r.IsLiveContent(std::string(64, '0'), 0));
+    EXPECT_FALSE(r.IsLiveContent(sha, f.contentHash));
 }
 
 TEST(MineRecordHeard, ReportsOfTheService) {
@@ -167,6 +241,7 @@ TEST(MineRecordHeard, ReportsOfTheService) {
     LevelPublishing r(String(""));
     r.uploadID = 7;
     r.uploadStatus = "pending";
+    r.uploadSha256 = std::string(64, 'b');
     r.uploadWorld = 11;
     r.uploadName = "Maze";
     r.uploadTags = 4;
@@ -182,6 +257,7 @@ TEST(MineRecordHeard, ReportsOfTheService) {
     EXPECT_EQ(r.liveID, 7);
     EXPECT_EQ(r.liveStatus, "live");
     EXPECT_EQ(r.liveWorld, 11);
+    EXPECT_EQ(r.liveSha256, std::string(64, 'b'));
     EXPECT_EQ(r.liveName, "Maze");
     EXPECT_EQ(r.liveTags, 4);
     EXPECT_EQ(r.uploadID, -1);
@@ -240,11 +316,17 @@ TEST_F(MineRecords, ATestWinIsHarvestedOnceTheRecordingIsFinished) {
     EXPECT_EQ(services.checked,
               std::vector<std::string>{"run1.qvxrec on " + std::string(MyLevelFile(String("Maze")).c())});
     EXPECT_EQ(Read("sandbox://PUBLISHING64/Maze.qvxrec"), whole);
-    const LevelPublishing record(String("Maze"));
-    EXPECT_EQ(record.testedWorld, played);
-    EXPECT_EQ(record.testedWin, 555);
-    EXPECT_TRUE(record.testedDied);
-    EXPECT_TRUE(record.Tested(MyLevelFingerprint(String("Maze"))));
+    // The page learns it from the check, by both files' SHA-256s; the
+    // record holds no words of it.
+    const TestCheck tested = LevelTestCheck(String("Maze"), false);
+    EXPECT_EQ(tested.kind, TestCheck::kPassed);
+    EXPECT_EQ(tested.winUpdate, 555);
+    EXPECT_TRUE(tested.died);
+    EXPECT_FALSE(std::filesystem::exists(Real("sandbox://PUBLISHING64/Maze.txt")));
+    EXPECT_EQ(LevelPublishing(String("Maze")).State(), 1);
+    // Other bytes at either name are not what was checked.
+    Write("sandbox://PUBLISHING64/Maze.qvxrec", whole + "x");
+    EXPECT_EQ(LevelTestCheck(String("Maze"), false).kind, TestCheck::kChecking);
 }
 
 // A test win is kept only as a play the check passes whole up to its win,
@@ -259,43 +341,47 @@ TEST_F(MineRecords, ATestWinThatCantCountIsToldAndNothingIsStored) {
     services.folder = folder;
     gPlazaro->mTestLevel = String("Maze");
     const RunVerdict passed = PassedWin(300);
+    RunVerdict otherLevel = passed;
+    otherLevel.levelSha256 = std::string(64, 'e');
+    RunVerdict otherRecording = passed;
+    otherRecording.recordingSha256 = std::string(64, 'f');
     struct Case {
         const char* name;
         std::string recording;    // written as run.qvxrec ("" none)
         bool written;             // the recorder finished it (else its write failed)
-        bool levelChanged;        // the level's file holds other content at the harvest
+        bool editedMeanwhile;     // the level's file is edited while the check runs
         bool validationIsFolder;  // a folder stands where the validation recording goes
         const char* told;
-        bool recordIsFolder = false;  // a folder stands where the publishing record goes
+        bool namedBySha256 = true;  // the recording names its level by SHA-256
         RunVerdict verdict = RunVerdict();
         bool checkStarts = true;
     };
     const Case cases[] = {
         {"its write failed", RecordingOf(played, {1}), false, false, false,
-         "its recording couldn't be written (the disk is full)", false, passed},
-        {"missing", "", true, false, false, "its recording isn't there", false, passed},
+         "its recording couldn't be written (the disk is full)", true, passed},
+        {"missing", "", true, false, false, "its recording isn't there", true, passed},
         {"from a save", RecordingOf(played, {1}, true), true, false, false, "it didn't check from the level's start",
-         false, FromSaveVerdict()},
-        {"no win", RecordingOf(played, {3}), true, false, false, "its recording holds no win", false, NoWinVerdict()},
-        {"no check", RecordingOf(played, {1}), true, false, false, "the game couldn't check it", false, passed, false},
-        {"not a recording", "whole recording", true, false, false, "its recording can't be read", false, passed},
-        {"another level", RecordingOf(played + 1, {1}), true, false, false, "the level changed since that play", false,
-         passed},
-        {"the level edited since", RecordingOf(played, {1}), true, true, false, "the level changed since that play",
-         false, passed},
+         true, FromSaveVerdict()},
+        {"no win", RecordingOf(played, {3}), true, false, false, "its recording holds no win", true, NoWinVerdict()},
+        {"no check", RecordingOf(played, {1}), true, false, false, "the game couldn't check it", true, passed, false},
+        {"not a recording", "whole recording", true, false, false, "its recording can't be read", true, passed},
+        {"named by the older hash", RecordingOf(played, {1}), true, false, false,
+         "its recording names its level only by the older 32-bit hash", false, passed},
+        {"the check read other level bytes", RecordingOf(played, {1}), true, false, false,
+         "the level changed since that play", true, otherLevel},
+        {"the check read another recording", RecordingOf(played, {1}), true, false, false, "the game couldn't check it",
+         true, otherRecording},
+        {"the level edited during the check", RecordingOf(played, {1}), true, true, false,
+         "the level changed since that play", true, passed},
         {"not kept", RecordingOf(played, {1}), true, false, true,
-         "its recording couldn't be kept (a folder stands in its place)", false, passed},
-        {"record not kept", RecordingOf(played, {1}), true, false, false,
-         "the level's publishing record couldn't be saved (a folder stands in its place)", true, passed},
+         "its recording couldn't be kept (a folder stands in its place)", true, passed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(Real("sandbox://PUBLISHING64"));
-        Write("sandbox://EXTRALEVELS64/Maze.quorlet",
-              c.levelChanged ? CurrentLevel("Maze", {"evil"}, ZTP_LEVEL_FIXTURES "/physics2_v16.nubbo")
-                             : CurrentLevel("Maze"));
+        ResetPublishingChecksForTests();
+        Write("sandbox://EXTRALEVELS64/Maze.quorlet", CurrentLevel("Maze"));
         if (c.validationIsFolder) std::filesystem::create_directories(Real("sandbox://PUBLISHING64/Maze.qvxrec"));
-        if (c.recordIsFolder) std::filesystem::create_directories(Real("sandbox://PUBLISHING64/Maze.txt"));
         std::filesystem::remove(folder + "/run.qvxrec");
         if (!c.recording.empty()) Write((folder + "/run.qvxrec").c_str(), c.recording);
         services.open = "run.qvxrec";
@@ -303,38 +389,64 @@ TEST_F(MineRecords, ATestWinThatCantCountIsToldAndNothingIsStored) {
         services.writeFailure = c.written ? "" : "the disk is full";
         services.verdict = c.verdict;
         services.checkStarts = c.checkStarts;
+        services.namedBySha256 = c.namedBySha256;
+        services.polls = c.editedMeanwhile ? 1 : 0;
         PublishingTestWon(321, false);
         HarvestTestWin();
+        if (c.editedMeanwhile) {
+            Write("sandbox://EXTRALEVELS64/Maze.quorlet",
+                  CurrentLevel("Maze", {"evil"}, ZTP_LEVEL_FIXTURES "/physics2_v16.nubbo"));
+            HarvestTestWin();
+        }
         EXPECT_STREQ(gPlazaro->mPendingTestRecording.c(), "");
         EXPECT_EQ(TakeTestWinFailure(), c.told);
         EXPECT_EQ(TakeTestWinFailure(), "");
-        const LevelPublishing record(String("Maze"));
-        EXPECT_EQ(record.testedWorld, 0);
-        EXPECT_FALSE(record.Tested(MyLevelFingerprint(String("Maze"))));
+        EXPECT_NE(LevelTestCheck(String("Maze"), false).kind, TestCheck::kPassed);
         EXPECT_EQ(LevelPublishing(String("Maze")).State(), 0);
-        if (!c.recordIsFolder) {
-            EXPECT_FALSE(std::filesystem::is_regular_file(Real("sandbox://PUBLISHING64/Maze.qvxrec")));
-        }
+        EXPECT_FALSE(std::filesystem::is_regular_file(Real("sandbox://PUBLISHING64/Maze.qvxrec")));
     }
+    services.namedBySha256 = true;
+    services.polls = 0;
 }
 
-// An earlier test's recording never vouches for other content: the record's
-// tested content must be the content its validation recording was played on.
-TEST_F(MineRecords, AnOlderTestsRecordingVouchesForNoOtherContent) {
+// A hand-written record ("testedworld" with the level's hash) and a
+// recording whose header names that hash: words, which earn nothing. The
+// level's page asks the game's check, which plays that recording on the
+// level's bytes; Tested follows its verdict alone.
+TEST_F(MineRecords, AHandWrittenRecordEarnsNothing) {
     MakeDirectory(String("sandbox://EXTRALEVELS64/"));
     Write("sandbox://EXTRALEVELS64/Maze.quorlet", CurrentLevel("Maze"));
     const LevelFingerprint now = MyLevelFingerprint(String("Maze"));
     MakeDirectory(String("sandbox://PUBLISHING64/"));
-    LevelPublishing record(String("Maze"));
-    record.testedWorld = now.contentHash;
-    record.testedWin = 100;
-    record.Save();
-    Write("sandbox://PUBLISHING64/Maze.qvxrec", RecordingOf(now.contentHash + 7, {1}));
-    EXPECT_FALSE(LevelPublishing(String("Maze")).Tested(now));
-    EXPECT_EQ(LevelPublishing(String("Maze")).State(now), 0);
+    Write("sandbox://PUBLISHING64/Maze.txt",
+          "testedworld=" + std::to_string(now.contentHash) + "\ntestedwin=100\ntesteddied=0\n");
     Write("sandbox://PUBLISHING64/Maze.qvxrec", RecordingOf(now.contentHash, {1}));
-    EXPECT_TRUE(LevelPublishing(String("Maze")).Tested(now));
-    EXPECT_EQ(LevelPublishing(String("Maze")).State(now), 1);
+    services.verdict = RunVerdict();
+    services.verdict.why = "it didn't check: its replay went another way than its recording";
+    // Not known yet: being checked, not tested.
+    std::string info = Ask(R"({"cmd":"mine.info","id":1,"args":{"name":"Maze"}})");
+    EXPECT_NE(info.find("state:0,"), std::string::npos) << info;
+    EXPECT_NE(info.find("tested:false,testChecking:true,"), std::string::npos) << info;
+    EXPECT_TRUE(PublishingChecksUpdate());
+    ASSERT_EQ(services.checked.size(), 1u);
+    info = Ask(R"({"cmd":"mine.info","id":2,"args":{"name":"Maze"}})");
+    EXPECT_NE(info.find("state:0,"), std::string::npos) << info;
+    EXPECT_NE(info.find("tested:false,testChecking:false,testWhy:\"it didn't check: its replay went another way "
+                        "than its recording\",winUpdate:0,"),
+              std::string::npos)
+        << info;
+    // Asked again, the verdict is known: no second check.
+    Ask(R"({"cmd":"mine.list","id":3})");
+    EXPECT_FALSE(PublishingChecksUpdate());
+    EXPECT_EQ(services.checked.size(), 1u);
+    // A check that passes that recording on these bytes makes it tested.
+    ResetPublishingChecksForTests();
+    services.verdict = PassedWin(200);
+    Ask(R"({"cmd":"mine.info","id":4,"args":{"name":"Maze"}})");
+    EXPECT_TRUE(PublishingChecksUpdate());
+    info = Ask(R"({"cmd":"mine.info","id":5,"args":{"name":"Maze"}})");
+    EXPECT_NE(info.find("state:1,"), std::string::npos) << info;
+    EXPECT_NE(info.find("tested:true,testChecking:false,testWhy:\"\",winUpdate:200,"), std::string::npos) << info;
 }
 
 TEST_F(MineRecords, HarvestOfAMissingRecordingStoresNothing) {
@@ -363,6 +475,7 @@ TEST_F(MineRecords, TrashAndCopyToEdit) {
     EXPECT_EQ(record.liveStatus, "live");
     EXPECT_EQ(record.liveName, "Maze");
     EXPECT_EQ(record.liveTags, 1);
+    EXPECT_EQ(record.liveSha256, LevelFileSha256(String("sandbox://EXTRALEVELS64/Maze.quorlet")));
     EXPECT_EQ(record.State(), 3);
 }
 
@@ -406,6 +519,7 @@ TEST_F(MineRecords, ImportsOfDownloadedLevels) {
     EXPECT_EQ(r.liveID, 9);
     EXPECT_EQ(r.liveStatus, "withdrawn");
     EXPECT_EQ(r.liveWorld, MyLevelFingerprint(String("Mine")).contentHash);
+    EXPECT_EQ(r.liveSha256, LevelFileSha256(String("sandbox://EXTRALEVELS64/Mine.nubbo")));
     EXPECT_EQ(r.uploadID, -1);
     EXPECT_EQ(r.testedWorld, 0);
     EXPECT_FALSE(std::filesystem::exists(Real("sandbox://editcopy.nubbo")));
@@ -416,6 +530,26 @@ TEST_F(MineRecords, ImportsOfDownloadedLevels) {
     PublishingImport(String("Mine"), "junk bytes", 3, false);
     EXPECT_EQ(Read("sandbox://EXTRALEVELS64/Mine.nubbo"), before);
     EXPECT_EQ(CompanionFiles(), (Names{"Mine.txt", "Mine.undo"}));
+}
+
+// A level kept as a copy (Download mine over unpublished edits): the
+// copy's name written inside where its layout has one, its undo steps with
+// it, in every format.
+TEST_F(MineRecords, ALevelKeptAsACopyInEveryFormat) {
+    MakeDirectory(String("sandbox://EXTRALEVELS64/"));
+    Write("sandbox://EXTRALEVELS64/Cur.quorlet", CurrentLevel("Cur"));
+    Write("sandbox://PUBLISHING64/Cur.undo", "steps");
+    OldLevel("sandbox://EXTRALEVELS64/Old.nubbo", "Old", -1, 0);
+    std::filesystem::copy_file(ZTP_BUILT_LEVELS "/DISARMED.nubbo", Real("sandbox://EXTRALEVELS64/Built.nubbo"));
+    ASSERT_TRUE(KeepLevelAsCopy(String("Cur"), String("Cur (edits)")));
+    ASSERT_TRUE(KeepLevelAsCopy(String("Old"), String("Old (edits)")));
+    ASSERT_TRUE(KeepLevelAsCopy(String("Built"), String("Built (edits)")));
+    LevelFileParts parts;
+    ASSERT_TRUE(ReadLevelFile(Read("sandbox://EXTRALEVELS64/Cur (edits).quorlet"), parts));
+    EXPECT_EQ(parts.name, "Cur (edits)");
+    EXPECT_EQ(Read("sandbox://PUBLISHING64/Cur (edits).undo"), "steps");
+    EXPECT_STREQ(HeaderOf("sandbox://EXTRALEVELS64/Old (edits).nubbo").name.c(), "Old (edits)");
+    EXPECT_EQ(Read("sandbox://EXTRALEVELS64/Built (edits).nubbo"), Read("sandbox://EXTRALEVELS64/Built.nubbo"));
 }
 
 TEST_F(MineRecords, ResetWithoutARecordLeavesNone) {

@@ -27,7 +27,7 @@ struct RunResult {
 
 struct SendResult {
     int status = -1;
-    bool stored = false;
+    UploadSaid said = UploadSaid::kNothing;
     std::string error;
 };
 
@@ -67,8 +67,8 @@ protected:
     }
     SendResult Send(long long level, const std::string& recording) {
         Latch<SendResult> latch;
-        BackendSendRun(level, recording, [&latch](int status, bool stored, const std::string& error) {
-            latch.Set({status, stored, error});
+        BackendSendRun(level, recording, [&latch](int status, UploadSaid said, const std::string& error) {
+            latch.Set({status, said, error});
         });
         SendResult result;
         EXPECT_TRUE(latch.Wait(result));
@@ -244,7 +244,7 @@ TEST_F(BackendRunTest, UploadIsAMultipartPostWithTheTokenAndExactBytes) {
     for (size_t i = 0; i < recordings.size(); ++i) {
         SendResult result = Send(12, recordings[i]);
         EXPECT_EQ(result.status, 200);
-        EXPECT_TRUE(result.stored);
+        EXPECT_EQ(result.said, UploadSaid::kStored);
         EXPECT_EQ(result.error, "");
         ASSERT_TRUE(fixture.WaitRequests(i + 1));
         Json entry = Parsed(fixture.Requests()[i]);
@@ -282,23 +282,32 @@ TEST_F(BackendRunTest, UploadAnswersAndStatuses) {
     ASSERT_TRUE(fixture.Ready());
     UseBackend(fixture.Base());
     mToken = "tok";
+    // Only a 2xx answer that reads as an object saying stored true or false
+    // says what became of the run.
     struct Case {
         const char* rule;
         int status;
-        bool stored;
+        UploadSaid said;
         const char* error;
-        const char* said;  // "" for no line
+        const char* line;  // "" for no line
     };
     const Case cases[] = {
-        {"{\"status\":200,\"body\":\"{\\\"stored\\\":true}\"}", 200, true, "", ""},
-        {"{\"status\":202,\"body\":\"{\\\"stored\\\":false,\\\"error\\\":\\\"T\\\"}\"}", 202, false, "T", ""},
-        {"{\"status\":400,\"body\":\"{\\\"error\\\":\\\"T\\\"}\"}", 400, false, "T",
+        {"{\"status\":200,\"body\":\"{\\\"stored\\\":true}\"}", 200, UploadSaid::kStored, "", ""},
+        {"{\"status\":202,\"body\":\"{\\\"stored\\\":false,\\\"error\\\":\\\"T\\\"}\"}", 202, UploadSaid::kRefused, "T",
+         ""},
+        {"{\"status\":400,\"body\":\"{\\\"error\\\":\\\"T\\\"}\"}", 400, UploadSaid::kNothing, "T",
          "Backend: POST /levels/12/runs: 400 T"},
-        {"{\"status\":200,\"body\":\"{\\\"stored\\\":\\\"true\\\"}\"}", 200, true, "", ""},
-        {"{\"status\":200,\"body\":\"{\\\"stored\\\":true} and more\"}", 200, true, "", ""},
-        {"{\"status\":200,\"body\":\"{\\\"stored\\\":1}\"}", 200, false, "", ""},
-        {"{\"status\":201,\"body\":\"\"}", 201, false, "", "Backend: POST /levels/12/runs: 201 "},
-        {"{\"close\":true}", 0, false, "", "Backend: POST /levels/12/runs: 0 "},
+        {"{\"status\":400,\"body\":\"{\\\"stored\\\":false}\"}", 400, UploadSaid::kNothing, "",
+         "Backend: POST /levels/12/runs: 400 "},
+        {"{\"status\":200,\"body\":\"{\\\"stored\\\":\\\"true\\\"}\"}", 200, UploadSaid::kStored, "", ""},
+        {"{\"status\":200,\"body\":\"{\\\"stored\\\":true} and more\"}", 200, UploadSaid::kStored, "", ""},
+        {"{\"status\":200,\"body\":\"{\\\"stored\\\":1}\"}", 200, UploadSaid::kNothing, "", ""},
+        {"{\"status\":200,\"body\":\"{}\"}", 200, UploadSaid::kNothing, "", ""},
+        {"{\"status\":200,\"body\":\"<html>Sign in to the network</html>\"}", 200, UploadSaid::kNothing, "", ""},
+        {"{\"status\":301,\"location\":\"http://127.0.0.1:9/\"}", 301, UploadSaid::kNothing, "",
+         "Backend: POST /levels/12/runs: 301 "},
+        {"{\"status\":201,\"body\":\"\"}", 201, UploadSaid::kNothing, "", "Backend: POST /levels/12/runs: 201 "},
+        {"{\"close\":true}", 0, UploadSaid::kNothing, "", "Backend: POST /levels/12/runs: 0 "},
     };
     for (const Case& c : cases) {
         {
@@ -308,11 +317,11 @@ TEST_F(BackendRunTest, UploadAnswersAndStatuses) {
         fixture.Faults(std::string("{\"/api/v1/levels/12/runs\":") + c.rule + "}");
         SendResult result = Send(12, "rec");
         EXPECT_EQ(result.status, c.status) << c.rule;
-        EXPECT_EQ(result.stored, c.stored) << c.rule;
+        EXPECT_EQ(result.said, c.said) << c.rule;
         EXPECT_EQ(result.error, c.error) << c.rule;
         const auto said = Said();
-        if (*c.said) {
-            EXPECT_EQ(said, std::vector<std::string>{c.said}) << c.rule;
+        if (*c.line) {
+            EXPECT_EQ(said, std::vector<std::string>{c.line}) << c.rule;
         } else {
             EXPECT_TRUE(said.empty()) << c.rule;
         }
@@ -323,16 +332,16 @@ TEST_F(BackendRunTest, NoTokenOrNoServiceSendsNothing) {
     BackendFixture fixture(mRoot + "/fixture");
     ASSERT_TRUE(fixture.Ready());
     bool called = false;
-    BackendSendRun(12, "rec", [&](int status, bool stored, const std::string& error) {
-        called = status == 0 && !stored && error.empty();
+    BackendSendRun(12, "rec", [&](int status, UploadSaid said, const std::string& error) {
+        called = status == 0 && said == UploadSaid::kNothing && error.empty();
     });
     EXPECT_TRUE(called);
     UseBackend(fixture.Base());
     for (const char* token : {"", "a b", "tab\t", "del\x7f"}) {
         mToken = token;
         called = false;
-        BackendSendRun(12, "rec", [&](int status, bool stored, const std::string& error) {
-            called = status == 0 && !stored && error.empty();
+        BackendSendRun(12, "rec", [&](int status, UploadSaid said, const std::string& error) {
+            called = status == 0 && said == UploadSaid::kNothing && error.empty();
         });
         EXPECT_TRUE(called) << token;
     }

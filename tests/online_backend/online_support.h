@@ -19,6 +19,7 @@
 #include "engine/app/kesp_console.h"
 #include "engine/foundation/host.h"
 #include "engine/platform/network_core.h"
+#include "game/levels/level_sha256.h"
 #include "game/online/backend.h"
 #include "game/online/highscores.h"
 #include "tests/support/backend_fixture.h"
@@ -78,11 +79,20 @@ private:
     std::vector<T> mValues;
 };
 
-// A check that decides after some polls.
+// A check that decides after some polls. As the game's check does, its
+// verdict names the SHA-256s of the recording and of the level file it read
+// (when the verdict given names none) and whether the recording names its
+// level by SHA-256 (namedBySha256).
 class FakeCheck : public RunCheck {
 public:
-    FakeCheck(std::string bytes, RunVerdict verdict, int polls)
-        : RunCheck(std::move(bytes)), mVerdict(std::move(verdict)), mPolls(polls) {}
+    FakeCheck(std::string bytes, RunVerdict verdict, int polls, const std::string& level = std::string(),
+              bool namedBySha256 = true)
+        : RunCheck(std::move(bytes)), mVerdict(std::move(verdict)), mPolls(polls) {
+        if (mVerdict.recordingSha256.empty()) mVerdict.recordingSha256 = LevelSha256(Bytes());
+        if (mVerdict.levelSha256.empty() && !level.empty())
+            mVerdict.levelSha256 = LevelFileSha256(String(level.c_str()));
+        mVerdict.levelNamedBySha256 = mVerdict.levelNamedBySha256 || namedBySha256;
+    }
     bool Poll(RunVerdict* verdict) override {
         if (mPolls-- > 0) return false;
         *verdict = mVerdict;
@@ -140,8 +150,9 @@ protected:
         hooks.keptLevelCopy = [this](uint32_t level) { return level == mKeptLevel ? mLevelCopy : std::string(); };
         hooks.startRunCheck = [this](std::string bytes, const std::string& name, const std::string& level) {
             mChecked.push_back(name + " on " + level);
-            return mCheckStarts ? std::make_unique<FakeCheck>(std::move(bytes), mVerdict, mCheckPolls)
-                                : std::unique_ptr<RunCheck>();
+            return mCheckStarts
+                       ? std::make_unique<FakeCheck>(std::move(bytes), mVerdict, mCheckPolls, level, mNamedBySha256)
+                       : std::unique_ptr<RunCheck>();
         };
         SetOnlineHooks(hooks);
     }
@@ -201,6 +212,7 @@ protected:
     bool mCheckStarts = true;
     RunVerdict mVerdict = PassedWin(0);
     int mCheckPolls = 0;
+    bool mNamedBySha256 = true;
 };
 
 }  // namespace online_support

@@ -27,8 +27,10 @@
 #include "engine/platform/network_core.h"
 #include "engine/platform/os_core_files.h"
 #include "engine/platform/platform_host.h"
+#include "game/levels/community_levels.h"
 #include "game/levels/game.h"
 #include "game/levels/level_file.h"
+#include "game/levels/level_sha256.h"
 #include "game/levels/my_levels.h"
 #include "game/levels/publishing.h"
 #include "game/online/highscores.h"
@@ -60,10 +62,35 @@ public:
         facts.died = world->robotDied;
         facts.levelPath = level;
         facts.levelHash = static_cast<uint32_t>(HashLevelContent(String(level.c_str())));
+        facts.levelSha256 = LevelFileSha256(String(level.c_str()));
         ::HighscoreWon(facts);
         ++wins;
     }
     void PublishingTestWon(World* world) override { ::PublishingTestWon(world->tick, world->robotDied); }
+    // The game's own check. One that names no SHA-256 of what it read (a
+    // check from before recordings named their level by SHA-256) is taken
+    // to name the bytes it was given.
+    std::unique_ptr<RunCheck> StartRunCheck(std::string bytes, const std::string& name,
+                                            const std::string& levelFile) override {
+        struct Naming : RunCheck {
+            Naming(std::unique_ptr<RunCheck> check, std::string levelSha)
+                : RunCheck(check->Bytes()), inner(std::move(check)), sha(std::move(levelSha)) {}
+            bool Poll(RunVerdict* verdict) override {
+                if (!inner->Poll(verdict)) return false;
+                if (verdict->recordingSha256.empty() && verdict->levelSha256.empty()) {
+                    verdict->recordingSha256 = LevelSha256(Bytes());
+                    verdict->levelSha256 = sha;
+                    verdict->levelNamedBySha256 = true;
+                }
+                return true;
+            }
+            std::unique_ptr<RunCheck> inner;
+            std::string sha;
+        };
+        std::string sha = LevelFileSha256(String(levelFile.c_str()));
+        std::unique_ptr<RunCheck> check = CountingRecorder::StartRunCheck(std::move(bytes), name, levelFile);
+        return check ? std::make_unique<Naming>(std::move(check), std::move(sha)) : nullptr;
+    }
     int wins = 0;
     std::string level;
 };
@@ -127,9 +154,12 @@ protected:
         hooks.rec3LastFinished = [] { return ::Rec3LastFinished(); };
         UseServicesForRecordings(hooks);
         SetOnlineHooks(hooks);
-        // A built-in level, as the game names it: its resume saves load.
+        // Played as community level 12: its content kept by id and SHA-256,
+        // as the menus keep a download (an older-format level, as served).
         OS_Core::LocationAlias("data://", ZTP_BUILTIN_DATA "/");
-        services.level = "data://NOVICELEVEL.nubbo";
+        std::string why;
+        services.level = KeepCommunityLevel(12, ReadAll(ZTP_BUILTIN_DATA "/NOVICELEVEL.nubbo"), &why).c();
+        ASSERT_FALSE(services.level.empty()) << why;
     }
     void TearDown() override {
         gGlitchActions = 0;
@@ -140,6 +170,7 @@ protected:
         ReplayReset();
         Rec3Reset();
         ResetHighscoresForTests();
+        ResetPublishingChecksForTests();
         OS_Core::LocationAlias("data://", "");
         SetHost(nullptr);
         gConsole.mEnabled = 1;
@@ -368,14 +399,14 @@ TEST_F(NoviceUpload, OnlyAWinTheCheckPassesIsKeptAsTested) {
     EXPECT_GT(won, 20);
     harvest();
     EXPECT_EQ(TakeTestWinFailure(), "");
-    LevelPublishing record(String("Near"));
-    EXPECT_EQ(record.testedWin, won);
-    EXPECT_FALSE(record.testedDied);
-    EXPECT_TRUE(record.Tested(MyLevelFingerprint(String("Near"))));
+    const TestCheck tested = LevelTestCheck(String("Near"), false);
+    EXPECT_EQ(tested.kind, TestCheck::kPassed);
+    EXPECT_EQ(tested.winUpdate, won);
+    EXPECT_FALSE(tested.died);
 
     // Again, from an edited save: won at once.
-    record.testedWorld = 0;
-    record.Save();
+    ResetPublishingChecksForTests();
+    std::filesystem::remove(Host().FixPath("sandbox://PUBLISHING64/Near.qvxrec"));
     Play(nullptr, 20, "MLTEST-Near.sav");
     MoveTheRobotOntoTheGoal("MLTEST-Near.sav");
     Play("MLTEST-Near.sav", 1 << 30, "MLTEST-Near.sav");
@@ -383,5 +414,5 @@ TEST_F(NoviceUpload, OnlyAWinTheCheckPassesIsKeptAsTested) {
     EXPECT_LT(plazaro.mTestWinUpdate, won);
     harvest();
     EXPECT_EQ(TakeTestWinFailure(), "it didn't check from the level's start");
-    EXPECT_FALSE(LevelPublishing(String("Near")).Tested(MyLevelFingerprint(String("Near"))));
+    EXPECT_EQ(LevelTestCheck(String("Near"), false).kind, TestCheck::kNone);
 }

@@ -1,7 +1,6 @@
-// The game as a child process: a win left in highscores.pending by an
-// earlier session is checked by the game and sent to the fixture service
-// with the check's figures; a kill while the upload waits keeps the line;
-// the next start sends it once and deletes the file.
+// The game as a child process with wins left in highscores.pending by an
+// earlier session: only a whole play of the content the game downloaded for
+// the level goes to the fixture service as that level's run.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -17,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "game/levels/level_sha256.h"
 #include "game/online/json.h"
 #include "tests/support/backend_fixture.h"
 #include "tests/support/game_home.h"
@@ -114,46 +114,46 @@ protected:
 
 }  // namespace
 
-TEST_F(PendingRun, PendingWinSurvivesAKillAndIsSentOnceNextTime) {
-    // A whole play up to its win: the one kind of run the game sends. The
-    // line claims 4,567 ticks; the check finds 636.
-    const std::string recording = Recorded("NOVICELEVEL", "run-12.qvxrec");
-    ASSERT_FALSE(recording.empty());
-    const std::string pending = "12 4567 run-12.qvxrec 2c164df2\n";
-    std::ofstream(Sandbox() + "/highscores.pending") << pending;
-
+// A hand-edited line for community level 12 with a genuine NOVICELEVEL
+// recording: an older game's line (NOVICELEVEL's 32-bit hash) and a line
+// naming NOVICELEVEL's content by SHA-256, though the game downloaded other
+// content for level 12. Neither is sent as level 12's run: both are set
+// aside with a line, kept in the file as they were across a kill and the
+// next start, and nothing reaches the service.
+TEST_F(PendingRun, ALineForLevelTwelveSendsOnlyLevelTwelvesContent) {
+    Recorded("NOVICELEVEL", "run-12.qvxrec");
+    const std::string novice = ReadAll(std::string(ZTP_BIN_ROOT) + "/data/NOVICELEVEL.nubbo");
+    ASSERT_FALSE(novice.empty());
+    std::filesystem::create_directories(Sandbox() + "/COMMUNITY64");
+    const std::string twelve = "QVXL level twelve's own content";
+    std::ofstream(Sandbox() + "/COMMUNITY64/12-" + LevelSha256(twelve) + ".quorlet") << twelve;
     backend_fixture::BackendFixture fixture(home + "/fixture", {"--token", kToken});
     ASSERT_TRUE(fixture.Ready());
-    fixture.Faults("{\"/api/v1/levels/12/runs\":{\"hang\":true}}");
-    Start(fixture.Base(), 1);
-    ASSERT_TRUE(WaitFor([&] { return Posts(fixture) == 1; })) << ReadAll(outFile);
-    Kill(SIGKILL);
-    EXPECT_EQ(ReadAll(Sandbox() + "/highscores.pending"), pending);
-
-    fixture.Faults("{}");
-    Start(fixture.Base(), 2);
     const std::string logFile = Sandbox() + "/logs/game.log";
-    const std::string sent = "Highscores: sent the win of level 12: 200 : kept, to be checked";
-    ASSERT_TRUE(WaitFor([&] { return ReadAll(logFile).find(sent) != std::string::npos; }))
-        << ReadAll(outFile) << ReadAll(logFile);
-    EXPECT_TRUE(WaitFor([&] { return !std::filesystem::exists(Sandbox() + "/highscores.pending"); }, 10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    Kill(SIGTERM);
-    EXPECT_EQ(Posts(fixture), 2);
-    const auto uploads = fixture.Uploads();
-    ASSERT_EQ(uploads.size(), 1u);
-    EXPECT_EQ(ReadAll(uploads[0]), recording);
-    const std::string log = ReadAll(logFile);
-    EXPECT_NE(log.find("Highscores: the win of level 12 (4567 ticks, run-12.qvxrec) from an earlier session is still "
-                       "to be sent"),
-              std::string::npos);
-    EXPECT_NE(log.find("Highscores: the check of the win of level 12: PASSED run-12.qvxrec"), std::string::npos);
-    EXPECT_NE(log.find("Highscores: sending the win of level 12 (636 ticks, run-12.qvxrec, " +
-                       std::to_string(recording.size()) + " bytes)"),
-              std::string::npos);
-    // The token never reaches the console or the log.
-    for (const std::string& text : {log, ReadAll(home + "/out1.txt"), ReadAll(home + "/out2.txt")})
-        EXPECT_EQ(text.find(kToken), std::string::npos);
+    const std::pair<std::string, std::string> lines[] = {
+        {"12 100 run-12.qvxrec 2c164df2\n",
+         "it was won in an older version of the game, which didn't note the "
+         "level's content"},
+        {"12 100 run-12.qvxrec " + LevelSha256(novice) + "\n",
+         "the game no longer has the content of the level it was won on"}};
+    int run = 0;
+    for (const auto& [line, why] : lines) {
+        SCOPED_TRACE(line);
+        std::ofstream(Sandbox() + "/highscores.pending") << line;
+        for (int start = 0; start < 2; ++start) {
+            std::filesystem::remove(logFile);
+            Start(fixture.Base(), ++run);
+            ASSERT_TRUE(WaitFor([&] { return ReadAll(logFile).find("is set aside: " + why) != std::string::npos; }))
+                << ReadAll(outFile) << ReadAll(logFile);
+            if (start == 0)
+                Kill(SIGKILL);
+            else
+                Kill(SIGTERM);
+            EXPECT_EQ(ReadAll(Sandbox() + "/highscores.pending"), line);
+        }
+    }
+    EXPECT_EQ(Posts(fixture), 0);
+    EXPECT_TRUE(fixture.Uploads().empty());
 }
 
 namespace {
@@ -161,21 +161,28 @@ namespace {
 // A pending win whose recording goes on from a save (the play before it in
 // another file) is no whole play: the game's check verifies it from that
 // save only, and the game drops it with a line and never sends it. A line
-// of an older game, which names no level content, is dropped too.
+// of an older game, which names no level content, is set aside: kept, not
+// sent.
 TEST_F(PendingRun, ARunFromASaveIsNeverSent) {
     ASSERT_FALSE(Recorded("NOVICELEVEL_CARRIED", "run-12.qvxrec").empty());
     Recorded("NOVICELEVEL", "run-13.qvxrec");
-    std::ofstream(Sandbox() + "/highscores.pending") << "12 4567 run-12.qvxrec 2c164df2\n13 636 run-13.qvxrec\n";
+    // The content the game downloaded for level 12: NOVICELEVEL as served.
+    const std::string novice = ReadAll(std::string(ZTP_BIN_ROOT) + "/data/NOVICELEVEL.nubbo");
+    std::filesystem::create_directories(Sandbox() + "/COMMUNITY64");
+    std::ofstream(Sandbox() + "/COMMUNITY64/12-" + LevelSha256(novice) + ".nubbo") << novice;
+    std::ofstream(Sandbox() + "/highscores.pending")
+        << "12 4567 run-12.qvxrec " + LevelSha256(novice) + "\n13 636 run-13.qvxrec\n";
     backend_fixture::BackendFixture fixture(home + "/fixture", {"--token", kToken});
     ASSERT_TRUE(fixture.Ready());
     Start(fixture.Base(), 1);
     const std::string logFile = Sandbox() + "/logs/game.log";
-    for (const std::string dropped :
+    for (const std::string told :
          {"Highscores: the win of level 12 isn't sent: it didn't check from the level's start",
-          "Highscores: the win of level 13 isn't sent: the game doesn't know which level's content it was won on"})
-        ASSERT_TRUE(WaitFor([&] { return ReadAll(logFile).find(dropped) != std::string::npos; }))
+          "Highscores: the win of level 13 (636 ticks, run-13.qvxrec) from an earlier session is set aside: it was "
+          "won in an older version of the game, which didn't note the level's content"})
+        ASSERT_TRUE(WaitFor([&] { return ReadAll(logFile).find(told) != std::string::npos; }))
             << ReadAll(outFile) << ReadAll(logFile);
-    EXPECT_TRUE(WaitFor([&] { return !std::filesystem::exists(Sandbox() + "/highscores.pending"); }, 10));
+    EXPECT_TRUE(WaitFor([&] { return ReadAll(Sandbox() + "/highscores.pending") == "13 636 run-13.qvxrec\n"; }, 10));
     Kill(SIGTERM);
     EXPECT_EQ(Posts(fixture), 0);
     EXPECT_TRUE(fixture.Uploads().empty());

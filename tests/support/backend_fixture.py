@@ -36,10 +36,14 @@ and, for the menu pages (with CORS for the origin qvx://app):
     GET  /api/v1/levels/N/runs       DIR/levels/N.runs.json
     GET  /api/v1/levels/N/status     DIR/levels/N.status.json, else pending
     POST /api/v1/levels              multipart "level", "recording", "name",
-                                     "tags" (signed in); DIR/published/K.*,
-                                     answers {"id": 1000 + K}
+                                     "tags", "key" (signed in);
+                                     DIR/published/K.*, answers {"id": 1000 + K};
+                                     a key sent before keeps its upload K
+                                     (its files replaced), so a try again
+                                     after a lost answer makes no second copy
     POST /api/v1/levels/N/withdraw   (signed in) {"withdrawn":true}
     POST /api/v1/issues              a JSON report kept as DIR/issues/K.json
+                                     (one file for each "key" it carries)
 
 Every request adds one JSON line to DIR/requests.log.
 
@@ -63,6 +67,10 @@ answered as usual). It is DIR/faults.json, or the file given with
     trickle     sends the answer at that many bytes a second
     stall_after sends that many bytes of the answer, then nothing, ever
     times       how often the rule applies (its count is kept in memory)
+    keep        (a POST of the menu pages) the request is taken as usual,
+                its upload or report kept, and only its answer takes the
+                rule's shape: a service that took it and whose answer was
+                lost
 """
 import argparse
 import base64
@@ -291,8 +299,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.send(200, json.dumps({"token": self.issued(), "name": account[0]}).encode())
         if rest == ["issues"]:
             os.makedirs(os.path.join(folder, "issues"), exist_ok=True)
+            try:
+                key = json.loads(body).get("key")
+            except (ValueError, AttributeError):
+                key = None
             with LOCK:
-                k = len(os.listdir(os.path.join(folder, "issues")))
+                keys = self.server.issue_keys
+                if isinstance(key, str) and key in keys:
+                    k = keys[key]
+                else:
+                    k = len(os.listdir(os.path.join(folder, "issues")))
+                    if isinstance(key, str):
+                        keys[key] = k
                 with open(os.path.join(folder, "issues", "%d.json" % k), "wb") as f:
                     f.write(body)
             return self.send(200, b'{"stored":true}')
@@ -305,8 +323,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 return self.send(400, b'{"error":"bad upload"}')
             out = os.path.join(folder, "published")
             os.makedirs(out, exist_ok=True)
+            key = parts.get("key", b"").decode("latin-1")
             with LOCK:
-                k = len([n for n in os.listdir(out) if n.endswith(".level")])
+                keys = self.server.upload_keys
+                if key and key in keys:
+                    k = keys[key]
+                else:
+                    k = len([n for n in os.listdir(out) if n.endswith(".level")])
+                    if key:
+                        keys[key] = k
                 for name, data in parts.items():
                     with open(os.path.join(out, "%d.%s" % (k, name)), "wb") as f:
                         f.write(data)
@@ -375,11 +400,25 @@ class Handler(http.server.BaseHTTPRequestHandler):
         entry["parts"] = files
         data = entry.pop("file", None)
         self.record(entry)
-        if self.faulted():
+        route = self.path.split("?")[0].split("/")
+        rule = self.fault()
+        if rule is not None and rule.get("keep"):
+            # Taken as usual, then answered as the rule says.
+            send, self.send = self.send, lambda *a, **k: True
+            try:
+                self.page_post(route[3:], body, named)
+            finally:
+                self.send = send
+            self.apply_fault(rule)
             return
+        if rule is not None:
+            if "delay" in rule:
+                time.sleep(float(rule["delay"]))
+            if set(rule) - {"delay", "times"}:
+                self.apply_fault(rule)
+                return
         if self.outside_api():
             return self.catch_all()
-        route = self.path.split("?")[0].split("/")
         if route[:3] == ["", "api", "v1"] and route[3:4] != ["levels"] or route[3:] == ["levels"] or \
                 route[5:] == ["withdraw"]:
             if self.page_post(route[3:], body, named) is not None:
@@ -417,6 +456,8 @@ def main():
     server.token = args.token
     server.account = args.account
     server.rules = args.rules
+    server.upload_keys = {}
+    server.issue_keys = {}
     if args.tls:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(args.tls[0], args.tls[1])

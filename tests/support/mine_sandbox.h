@@ -18,7 +18,9 @@
 #include "engine/platform/os_core_files.h"
 #include "game/levels/game_services.h"
 #include "game/levels/level_file.h"
+#include "game/levels/level_sha256.h"
 #include "game/levels/my_levels.h"
+#include "game/levels/publishing.h"
 #include "game/levels/savegame.h"
 #include "game/levels/world_format.h"
 #include "game/online/level_order.h"
@@ -52,7 +54,11 @@ public:
         return name == open && name != finished && writeFailure.empty();
     }
     // The check of a recording: started (the recording and level it was
-    // given noted) unless checkStarts is false, deciding `verdict` at once.
+    // given noted) unless checkStarts is false, deciding `verdict` after
+    // `polls` polls. As the game's check does, the verdict names the
+    // SHA-256s of the recording and the level file it read (unless the
+    // verdict given names others) and whether the recording names its level
+    // by SHA-256 (namedBySha256).
     std::unique_ptr<RunCheck> StartRunCheck(std::string bytes, const std::string& name,
                                             const std::string& level) override {
         checked.push_back(name + " on " + level);
@@ -60,18 +66,26 @@ public:
         struct Decided : RunCheck {
             using RunCheck::RunCheck;
             RunVerdict verdict;
+            int polls = 0;
             bool Poll(RunVerdict* out) override {
+                if (polls-- > 0) return false;
                 *out = verdict;
                 return true;
             }
         };
         auto check = std::make_unique<Decided>(std::move(bytes));
         check->verdict = verdict;
+        check->polls = polls;
+        if (check->verdict.recordingSha256.empty()) check->verdict.recordingSha256 = LevelSha256(check->Bytes());
+        if (check->verdict.levelSha256.empty()) check->verdict.levelSha256 = LevelFileSha256(String(level.c_str()));
+        check->verdict.levelNamedBySha256 = check->verdict.levelNamedBySha256 || namedBySha256;
         return check;
     }
     std::string folder, open, finished, writeFailure;
     std::vector<std::string> checked;
     bool checkStarts = true;
+    bool namedBySha256 = true;
+    int polls = 0;
     RunVerdict verdict;
 };
 
@@ -80,6 +94,7 @@ protected:
     void SetUp() override {
         AppSandbox::SetUp();
         StartApp();
+        ResetPublishingChecksForTests();
         OS_Core::LocationAlias("data://", ZTP_BUILT_LEVELS "/");
         fakes = std::make_unique<menu_bridge_fakes::Installed>();
         WebMenu_SetLevelCommands(&WebMenuLevelCommand);
@@ -91,6 +106,7 @@ protected:
     }
     void TearDown() override {
         bridge.reset();
+        ResetPublishingChecksForTests();
         gPlazaro = savedPlazaro;
         plazaro.reset();
         installed.reset();

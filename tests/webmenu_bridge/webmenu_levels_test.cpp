@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "engine/webmenu/webmenu_files.h"
+#include "game/levels/level_sha256.h"
 #include "tests/support/app_sandbox.h"
 #include "tests/support/menu_bridge_fakes.h"
 
@@ -105,23 +106,30 @@ TEST_F(MenuLevelFlow, ResumeFalseDeletesTheSave) {
     EXPECT_EQ(fakes->services.started.back(), "sandbox://EXTRALEVELS64/Mine.nubbo|MLTEST-Mine.sav");
 }
 
+// Each community level's download is a file of its own, by its id and the
+// SHA-256 of its bytes, in its format.
 TEST_F(MenuLevelFlow, CommunityLevelsAreWrittenByTheirFormat) {
-    const std::string current = WebMenu_Base64Encode(std::string("QVXL\x01\x02", 6));
+    const std::string bytes("QVXL\x01\x02", 6);
+    const std::string current = WebMenu_Base64Encode(bytes);
     Answer(R"({"cmd":"play","id":1,"args":{"kind":"community","id":77,"name":"N","author":"A","plazaroID":"P",)"
            R"("oneUp":true,"file":")" +
            current + "\"}}");
-    EXPECT_EQ(Read("sandbox://downloaded.quorlet"), std::string("QVXL\x01\x02", 6));
-    EXPECT_EQ(fakes->services.started.back(), "sandbox://downloaded.quorlet|PZRESUME-77.sav");
+    const std::string file = "sandbox://COMMUNITY64\\77-" + LevelSha256(bytes) + ".quorlet";
+    EXPECT_EQ(Read(file.c_str()), bytes);
+    EXPECT_EQ(fakes->services.started.back(), file + "|PZRESUME-77.sav");
     EXPECT_EQ(fakes->services.communityLevel, 77);
     const std::vector<std::pair<std::string, std::string>> pairs = {
         {"NAME", "N"}, {"AUTHOR", "A"}, {"PLAZAROID", "P"}, {"TAGS", "9223372036854775808"}};
     EXPECT_EQ(fakes->services.remembered[77], pairs);
     gWebMenuState = kWebMenuShown;
-    Answer(R"({"cmd":"play","id":1,"args":{"kind":"community","oneUp":"yes","file":")" + WebMenu_Base64Encode("QVXL") +
-           "\"}}");
-    EXPECT_EQ(Read("sandbox://downloaded.nubbo"), "QVXL");
-    EXPECT_EQ(fakes->services.started.back(), "sandbox://downloaded.nubbo|PZRESUME-0.sav");
-    EXPECT_EQ(fakes->services.remembered[0].back().second, "0");
+    Answer(R"({"cmd":"play","id":1,"args":{"kind":"community","id":78,"oneUp":"yes","file":")" +
+           WebMenu_Base64Encode("QVXM") + "\"}}");
+    const std::string old = "sandbox://COMMUNITY64\\78-" + LevelSha256("QVXM") + ".nubbo";
+    EXPECT_EQ(Read(old.c_str()), "QVXM");
+    EXPECT_EQ(fakes->services.started.back(), old + "|PZRESUME-78.sav");
+    EXPECT_EQ(fakes->services.remembered[78].back().second, "0");
+    // Each keeps its own file.
+    EXPECT_EQ(Read(file.c_str()), bytes);
 }
 
 // A community level's id past the 32 bits the game keeps (4294967303 would
@@ -141,28 +149,32 @@ TEST_F(MenuLevelFlow, CommunityIdsBeyondWhatTheGameKeepsAreRefused) {
     EXPECT_TRUE(fakes->services.started.empty());
     EXPECT_EQ(fakes->services.communityLevel, -1);
     EXPECT_TRUE(fakes->services.remembered.empty());
-    EXPECT_FALSE(std::filesystem::exists(Real("sandbox://downloaded.quorlet")));
+    EXPECT_FALSE(std::filesystem::exists(Real("sandbox://COMMUNITY64")));
     EXPECT_EQ(Read("sandbox://PZRESUME-7.sav"), "level 7's progress");
     // The largest id the game keeps is kept whole.
     Answer(R"({"cmd":"play","id":4,"args":{"kind":"community","id":2147483647,"file":")" + file + "\"}}");
-    EXPECT_EQ(fakes->services.started.back(), "sandbox://downloaded.quorlet|PZRESUME-2147483647.sav");
+    EXPECT_EQ(fakes->services.started.back(), "sandbox://COMMUNITY64\\2147483647-" +
+                                                  LevelSha256(std::string("QVXL\x01\x02", 6)) +
+                                                  ".quorlet|PZRESUME-2147483647.sav");
     EXPECT_EQ(fakes->services.communityLevel, 2147483647);
 }
 
-// A download that can't be written starts nothing (no earlier download in
-// its place), marks nothing and answers with why; the other format's
-// earlier download stays as it was.
+// A download that can't be written starts nothing (no other file in its
+// place), marks nothing and answers with why; another level's file stays
+// as it was.
 TEST_F(MenuLevelFlow, ACommunityLevelThatCantBeWrittenIsAnErrorAndStartsNothing) {
-    Write("sandbox://downloaded.nubbo", "QVXL earlier");
-    std::filesystem::create_directories(Real("sandbox://downloaded.quorlet") + "/in the way");
-    const std::string file = WebMenu_Base64Encode(std::string("QVXL\x01\x02", 6));
+    const std::string bytes("QVXL\x01\x02", 6);
+    Write(("sandbox://COMMUNITY64/78-" + LevelSha256("QVXL earlier") + ".quorlet").c_str(), "QVXL earlier");
+    std::filesystem::create_directories(Real(("sandbox://COMMUNITY64/77-" + LevelSha256(bytes) + ".quorlet").c_str()) +
+                                        "/in the way");
+    const std::string file = WebMenu_Base64Encode(bytes);
     EXPECT_EQ(Answer(R"({"cmd":"play","id":3,"args":{"kind":"community","id":77,"name":"N","file":")" + file + "\"}}"),
               R"({id:3,result:null,error:"The level couldn't be saved to play it: a folder stands in its place."})");
     EXPECT_TRUE(fakes->services.started.empty());
     EXPECT_EQ(fakes->services.communityLevel, -1);
     EXPECT_TRUE(fakes->services.remembered.empty());
     EXPECT_EQ(gWebMenuState, kWebMenuShown);
-    EXPECT_EQ(Read("sandbox://downloaded.nubbo"), "QVXL earlier");
+    EXPECT_EQ(Read(("sandbox://COMMUNITY64/78-" + LevelSha256("QVXL earlier") + ".quorlet").c_str()), "QVXL earlier");
 }
 
 TEST_F(MenuLevelFlow, PauseResumeRestartMapAndQuit) {

@@ -19,7 +19,9 @@
 
 #include "game/levels/game_services.h"
 #include "game/levels/level_file.h"
+#include "game/levels/level_sha256.h"
 #include "game/levels/world_format.h"
+#include "game/replay/recording_wire.h"
 #include "game/world/world.h"
 #include "tests/support/backend_fixture.h"
 #include "tests/support/folder_contents.h"
@@ -194,6 +196,12 @@ protected:
 };
 
 TEST_F(MenuCheckRun, AllSuitesPassAndThePasswordStaysOut) {
+    // "Pub Check", sent for publishing as upload 1001 (the publish suite's).
+    std::filesystem::create_directories(Sandbox() + "/PUBLISHING64");
+    std::ofstream(Sandbox() + "/EXTRALEVELS64/Pub Check.quorlet", std::ios::binary) << TinyRoom();
+    std::ofstream(Sandbox() + "/PUBLISHING64/Pub Check.txt")
+        << "upload=1001\nuploadstatus=pending\nuploadworld=0\nuploadname=Pub Check\nuploadtags=0\nuploadsha256="
+        << LevelSha256(TinyRoom()) << "\nreason=\nreasonshown=0\n";
     // The levels the suites made stay for the checks below.
     const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", "all"}, {"QVX_WEBMENU_CHECK_KEEP", "1"}});
     ASSERT_FALSE(run.timedOut);
@@ -359,8 +367,9 @@ TEST_F(MenuCheckRun, TheMakersEditorRoundTripAndItsStrokes) {
 // A community level the game can't write to play (folders stand at both
 // download names): the level's page says why and nothing starts.
 TEST_F(MenuCheckRun, ACommunityLevelThatCantBeSavedStartsNothing) {
-    for (const char* name : {"downloaded.quorlet", "downloaded.nubbo"})
-        std::filesystem::create_directories(Sandbox() + "/" + name + "/in the way");
+    const std::string garden = game_child::ReadFile(home + "-service/levels/7.level");
+    ASSERT_FALSE(garden.empty());
+    std::filesystem::create_directories(Sandbox() + "/COMMUNITY64/7-" + LevelSha256(garden) + ".quorlet/in the way");
     const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", "downloadRefused"}});
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 0) << run.err.substr(run.err.size() > 3000 ? run.err.size() - 3000 : 0);
@@ -383,10 +392,13 @@ TEST_F(MenuCheckRun, AHostileServiceTakesNothingOfThePlayers) {
                                  R"({"id":4294967303,"name":"Too Far","author":"x","tags":[]},)"
                                  R"({"id":9,"name":"Broken Level","author":"y","tags":[]},)"
                                  R"({"id":11,"name":"Old Level","author":"z","tags":[]}])");
-    // Garden Run's file is one the game reads; Old Level's an older one it
-    // can't.
+    // Garden Run's file is one the game reads; Old Level's an older-format
+    // one of a version no game wrote, which it can't.
     service->Put("levels/7.level", TinyRoom());
-    service->Put("levels/11.level", game_child::ReadFile(std::string(ZTP_BIN_ROOT) + "/data/NOVICELEVEL.nubbo"));
+    std::string old = game_child::ReadFile(std::string(ZTP_BIN_ROOT) + "/data/NOVICELEVEL.nubbo");
+    ASSERT_GE(old.size(), 4u);
+    old[0] = 7;
+    service->Put("levels/11.level", old);
     service->Put("levels/7.json", R"({"highscores":[{"player":"pia","ticks":2500,"deaths":0,"run":"run-1"},)"
                                   R"({"player":"ole","ticks":3100,"deaths":-3},{"player":"big","ticks":1e308},)"
                                   R"({"player":")" +
@@ -426,6 +438,142 @@ TEST_F(MenuCheckRun, AHostileServiceTakesNothingOfThePlayers) {
     EXPECT_NE(run.out.find("Level refused: "), std::string::npos) << run.out;
     // Nothing asked the service for the level past 2^31.
     for (const std::string& line : service->Requests()) EXPECT_EQ(line.find("4294967303"), std::string::npos) << line;
+}
+
+// Bytes as the stand-in's rule table gives a body: a JSON text whose
+// characters are the bytes (latin-1).
+std::string Latin1Json(const std::string& bytes) {
+    std::string out = "\"";
+    char escape[8];
+    for (unsigned char c : bytes) {
+        std::snprintf(escape, sizeof escape, "\\u%04x", c);
+        out += escape;
+    }
+    return out + "\"";
+}
+
+// TinyRoom named so, with those tags.
+std::string NamedRoom(const std::string& name, std::vector<std::string> tags = {}) {
+    LevelFileParts parts;
+    EXPECT_TRUE(ReadLevelFile(TinyRoom(), parts));
+    parts.name = name;
+    parts.tags = std::move(tags);
+    return WriteLevelFile(parts);
+}
+
+// Through the game and its pages: Seven, Eight, Seven each keep their own
+// save; Seven's goes, told, once the service serves it changed; a level in
+// the older format, served as it is, plays and keeps its save.
+TEST_F(MenuCheckRun, EachCommunityLevelKeepsItsOwnSave) {
+    std::string error;
+    const std::string seven = SharedLevel(std::string(ZTP_BIN_ROOT) + "/data/DISARMED.nubbo", "Seven", &error);
+    const std::string eight = SharedLevel(std::string(ZTP_BIN_ROOT) + "/data/GIRDERLAND.nubbo", "Eight", &error);
+    const std::string changed = SharedLevel(std::string(ZTP_BIN_ROOT) + "/data/FLASHLEVEL.nubbo", "Seven", &error);
+    const std::string old = game_child::ReadFile(std::string(ZTP_BIN_ROOT) + "/data/NOVICELEVEL.nubbo");
+    ASSERT_FALSE(seven.empty() || eight.empty() || changed.empty() || old.empty()) << error;
+    service->Put("listing.json", R"([{"id":21,"name":"Seven","author":"a","tags":[]},)"
+                                 R"({"id":22,"name":"Eight","author":"b","tags":[]},)"
+                                 R"({"id":23,"name":"Old","author":"c","tags":[]}])");
+    service->Put("levels/21.level", seven);
+    service->Put("levels/22.level", eight);
+    service->Put("levels/23.level", old);
+    // Seven's third download and on: changed.
+    service->Faults(R"({"/api/v1/levels/21/file":[{"delay":0},{"delay":0},{"status":200,"body":)" +
+                    Latin1Json(changed) + R"(},{"status":200,"body":)" + Latin1Json(changed) + "}]}");
+    const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", "communitySaves"}, {"QVX_WEBMENU_CHECK_KEEP", "1"}});
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 0) << run.err.substr(run.err.size() > 3000 ? run.err.size() - 3000 : 0);
+    EXPECT_EQ(LastLine(run.err).rfind("WEBMENU CHECK PASSED ", 0), 0u) << LastLine(run.err);
+    EXPECT_EQ(run.out.find("Level refused"), std::string::npos) << run.out;
+    // Each level in a file of its own, by id and content; the save of each.
+    const std::string folder = Sandbox() + "/COMMUNITY64/";
+    EXPECT_EQ(game_child::ReadFile(folder + "21-" + LevelSha256(changed) + ".quorlet"), changed);
+    EXPECT_FALSE(std::filesystem::exists(folder + "21-" + LevelSha256(seven) + ".quorlet"));
+    EXPECT_EQ(game_child::ReadFile(folder + "22-" + LevelSha256(eight) + ".quorlet"), eight);
+    EXPECT_EQ(game_child::ReadFile(folder + "23-" + LevelSha256(old) + ".nubbo"), old);
+    for (const char* save : {"PZRESUME-21.sav", "PZRESUME-22.sav", "PZRESUME-23.sav"})
+        EXPECT_TRUE(std::filesystem::exists(Sandbox() + "/" + save)) << save;
+}
+
+// Through the game and its pages: Download mine refuses a level of other
+// content than the record's published version, and over edits that were
+// not published asks first, then keeps them as a copy.
+TEST_F(MenuCheckRun, DownloadMineTakesOnlyThePublishedVersion) {
+    const std::string published = NamedRoom("Shared Mine");
+    const std::string edited = NamedRoom("Shared Mine", {"kids"});
+    const std::string other = NamedRoom("Shared Mine", {"hard"});
+    std::filesystem::create_directories(Sandbox() + "/PUBLISHING64");
+    std::ofstream(Sandbox() + "/EXTRALEVELS64/Shared Mine.quorlet", std::ios::binary) << edited;
+    std::ofstream(Sandbox() + "/PUBLISHING64/Shared Mine.txt")
+        << "live=31\nlivestatus=live\nliveworld=0\nlivename=Shared Mine\nlivetags=0\nlivesha256="
+        << LevelSha256(published) << "\n";
+    service->Put("levels/31.level", published);
+    service->Faults(R"({"/api/v1/levels/31/file":[{"status":200,"body":)" + Latin1Json(other) + "}]}");
+    const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", "downloadMine"}, {"QVX_WEBMENU_CHECK_KEEP", "1"}});
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 0) << run.err.substr(run.err.size() > 3000 ? run.err.size() - 3000 : 0);
+    EXPECT_EQ(LastLine(run.err).rfind("WEBMENU CHECK PASSED ", 0), 0u) << LastLine(run.err);
+    LevelFileParts back, copy;
+    ASSERT_TRUE(ReadLevelFile(game_child::ReadFile(Sandbox() + "/EXTRALEVELS64/Shared Mine.quorlet"), back));
+    EXPECT_TRUE(back.tags.empty());
+    ASSERT_TRUE(ReadLevelFile(game_child::ReadFile(Sandbox() + "/EXTRALEVELS64/Shared Mine (edits).quorlet"), copy));
+    EXPECT_EQ(copy.name, "Shared Mine (edits)");
+    EXPECT_EQ(copy.tags, std::vector<std::string>{"kids"});
+}
+
+// Through the game and its pages: a hand-written record ("testedworld" with
+// the level's hash) and a recording whose header names that hash earn
+// nothing. The level's page shows the check's verdict, Publish pressed
+// twice checks once and sends nothing.
+TEST_F(MenuCheckRun, AHandWrittenRecordIsNotATest) {
+    const std::string forged = NamedRoom("Forged");
+    const int hash = HashLevelBytes(forged.data(), forged.size());
+    std::string header, recording;
+    recwire::U64(header, 2, 1);
+    recwire::Fixed32(header, 3, static_cast<uint32_t>(hash));
+    recwire::U64(recording, 1, 4);
+    recwire::Bytes(recording, 2, header);
+    std::filesystem::create_directories(Sandbox() + "/PUBLISHING64");
+    std::ofstream(Sandbox() + "/EXTRALEVELS64/Forged.quorlet", std::ios::binary) << forged;
+    std::ofstream(Sandbox() + "/PUBLISHING64/Forged.txt")
+        << "testedworld=" << hash << "\ntestedwin=400\ntesteddied=0\n";
+    std::ofstream(Sandbox() + "/PUBLISHING64/Forged.qvxrec", std::ios::binary) << recording;
+    const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", "forgedTest"}, {"QVX_WEBMENU_CHECK_KEEP", "1"}});
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 0) << run.err.substr(run.err.size() > 3000 ? run.err.size() - 3000 : 0);
+    EXPECT_EQ(LastLine(run.err).rfind("WEBMENU CHECK PASSED ", 0), 0u) << LastLine(run.err);
+    for (const std::string& line : service->Requests())
+        EXPECT_EQ(line.find("\"path\": \"/api/v1/levels\""), std::string::npos) << line;
+    EXPECT_FALSE(std::filesystem::exists(home + "-service/published"));
+}
+
+// Through the game and its pages: Send pressed twice sends one report; a
+// report whose answer was lost (the service kept it) is sent again as the
+// same report, and once sent is not sent again. A publish sent again after a
+// lost answer is the same upload.
+TEST_F(MenuCheckRun, SendAndPublishSendOnce) {
+    service->Faults(R"({"/api/v1/issues":{"keep":true,"close":true,"times":1},)"
+                    R"("/api/v1/levels":{"keep":true,"close":true,"times":1}})");
+    const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", "sendOnce"}});
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 0) << run.err.substr(run.err.size() > 3000 ? run.err.size() - 3000 : 0);
+    EXPECT_EQ(LastLine(run.err).rfind("WEBMENU CHECK PASSED ", 0), 0u) << LastLine(run.err);
+    int issuePosts = 0, levelPosts = 0;
+    for (const std::string& line : service->Requests()) {
+        if (line.find("\"method\": \"POST\"") == std::string::npos) continue;
+        issuePosts += line.find("\"path\": \"/api/v1/issues\"") != std::string::npos;
+        levelPosts += line.find("\"path\": \"/api/v1/levels\"") != std::string::npos;
+    }
+    EXPECT_EQ(issuePosts, 2);
+    EXPECT_EQ(levelPosts, 2);
+    std::vector<std::string> issues, published;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(home + "-service/issues", ignored))
+        issues.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(home + "-service/published", ignored))
+        if (entry.path().extension() == ".level") published.push_back(entry.path().filename());
+    EXPECT_EQ(issues, std::vector<std::string>{"0.json"});
+    EXPECT_EQ(published, std::vector<std::string>{"0.level"});
 }
 
 // The windows the game is played in, the smallest and a wide one: the

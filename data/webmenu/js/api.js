@@ -289,12 +289,15 @@
         return { runs: rows.kept, refused: rows.refused };
       });
     },
-    publish: function (file, recording, name, tags) {
+    // key: the game's for this upload, sent with every try, so that a try
+    // again after a lost answer is the same upload to the service.
+    publish: function (file, recording, name, tags, key) {
       const form = new FormData();
       form.append("level", new Blob([file]), "level.quorlet");
       form.append("recording", new Blob([recording]), "level.qvxrec");
       form.append("name", name);
       form.append("tags", tags);
+      form.append("key", key);
       return request("POST", "/levels", { form: form, auth: true }).then(function (value) {
         const id = levelId(value.id);
         if (id === null) throw new Error("the service's answer is not readable");

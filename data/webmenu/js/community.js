@@ -174,7 +174,12 @@
     return api()
       .levelFile(entry.id)
       .then(function (bytes) {
-        return qvxCall("resume.exists", { id: entry.id }).then(function (resume) {
+        // The save resumes only the content downloaded now (a save of other
+        // content is dropped, and told).
+        return qvxCall("resume.exists", { id: entry.id, name: entry.name, file: window.qvxBase64(bytes) }).then(function (resume) {
+          // Its save was of other content, and is gone: said first, and the
+          // next Play plays it from its start.
+          if (typeof resume === "string") return note("cl-note", resume);
           note("cl-note", "");
           if (resume !== true) return startLevel(entry, bytes, false);
           menu.askResume(entry.name, {
@@ -233,10 +238,21 @@
   }
   window.qvxWatchRun = watchRun;
 
+  // What a waiting run is doing, in a sentence.
+  function runText(run) {
+    const what = (run.name || "Level " + run.id) + " (" + run.time + ")";
+    if (run.state === "aside") return what + " is set aside and not sent: " + run.why + ".";
+    if (run.state === "sending") return what + " is being sent.";
+    if (run.why) return what + " is tried again in a minute: " + run.why + ".";
+    return what + " waits to be sent.";
+  }
+
   function waitingRuns() {
-    qvxCall("runs.waiting").then(function (count) {
+    qvxCall("runs.list").then(function (runs) {
+      const count = Array.isArray(runs) ? runs.length : 0;
       if (!count) return window.qvxToast("No runs wait to be sent.");
-      window.qvxAskText("Waiting runs", count + " won runs wait to be sent. Give them up?", null, function () {
+      const told = runs.slice(0, 5).map(runText).join(" ") + (count > 5 ? " And " + (count - 5) + " more." : "");
+      window.qvxAskText("Waiting runs", count + " won runs wait to be sent. " + told + " Give them up?", null, function () {
         qvxCall("runs.drop").then(function () {
           window.qvxToast("The waiting runs were dropped.");
           showList();

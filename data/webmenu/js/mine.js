@@ -22,6 +22,9 @@
   const kStates = ["Not tested yet", "Tested: ready to publish", "Sent for publishing", "Published"];
   function stateText(info) {
     let text = kStates[info.state] || "";
+    // Tested is what the game's check says of the test now.
+    if (info.state === 0 && info.testChecking) text = "Its test is being checked";
+    else if (info.state === 0 && info.testWhy) text = "Not tested: its test doesn't count (" + info.testWhy + ")";
     if (info.state < 2 && info.uploadStatus === "pending") text = "Sent for publishing (an older version)";
     if (info.liveStatus === "withdrawn") text += "; withdrawn";
     if (info.reason) text += "; " + info.reason;
@@ -37,7 +40,7 @@
     name.textContent = info.name;
     const meta = document.createElement("span");
     meta.className = "meta" + (info.tested ? " tested" : "");
-    meta.textContent = (String(info.physics) === "1" ? "old format, " : "") + (info.tested ? "tested" : "not tested") + (info.state === 3 ? ", published" : "");
+    meta.textContent = (String(info.physics) === "1" ? "old format, " : "") + (info.tested ? "tested" : info.testChecking ? "test being checked" : "not tested") + (info.state === 3 ? ", published" : "");
     button.append(name, meta);
     button.addEventListener("click", function () {
       openLevel(info.name);
@@ -82,7 +85,8 @@
     $("ml-tags").textContent = "Tags: " + (info.tags ? info.tags.split(",").join(", ") : "none");
     $("ml-upgrade").hidden = String(info.physics) !== "1";
     $("ml-edit").hidden = String(info.physics) !== "2";
-    const publishable = info.tested && info.winUpdate >= info.minWin && String(info.physics) === "2";
+    // A version sent or published already is not sent again.
+    const publishable = info.tested && info.winUpdate >= info.minWin && String(info.physics) === "2" && info.state < 2;
     // Without a service Publish stays to say why it can't.
     $("ml-publish").disabled = !publishable && api().configured();
     $("ml-withdraw").hidden = !(info.uploadID > 0 || (info.liveID > 0 && info.liveStatus !== "withdrawn"));
@@ -215,25 +219,48 @@
     return false;
   }
 
+  // A publish under way: pressed again, Publish sends nothing more until
+  // the service has answered.
+  let publishing = false;
+
+  // The files the game hands out once its check of the level's test on the
+  // level's bytes now has passed, with the upload's key.
+  function prepared(name) {
+    return qvxCall("mine.publish", { name: name }).then(function (answer) {
+      if (!answer || !answer.checking) return answer;
+      return new Promise(function (done) {
+        setTimeout(done, 200);
+      }).then(function () {
+        return prepared(name);
+      });
+    });
+  }
+
   function publish() {
     const name = level.name;
     if (!api().configured())
       return note("ml-note", "No level-sharing service is set up for this game, so there is nowhere to publish levels to. Your levels are kept on this computer and play as ever.");
     if (!signedIn()) return;
-    note("ml-note", "Publishing...");
-    qvxCall("mine.read", { name: name })
+    if (publishing) return note("ml-note", "Publishing... It is sent once.");
+    publishing = true;
+    note("ml-note", "Checking the level's test...");
+    prepared(name)
       .then(function (files) {
-        if (!files.file || !files.recording) throw new Error("test the level to the goal first");
-        return api().publish(unbase64(files.file), unbase64(files.recording), name, level.tags);
-      })
-      .then(function (id) {
-        return qvxCall("mine.sent", { name: name, id: id });
+        note("ml-note", "Publishing...");
+        return api()
+          .publish(unbase64(files.file), unbase64(files.recording), name, level.tags, files.key)
+          .then(function (id) {
+            return qvxCall("mine.sent", { name: name, id: id, key: files.key });
+          });
       })
       .then(function (info) {
         fillLevel(info);
         note("ml-note", "Sent: the level is published once it is checked.", true);
       })
-      .catch(fail("ml-note"));
+      .catch(fail("ml-note"))
+      .finally(function () {
+        publishing = false;
+      });
   }
 
   // Withdraw asks first, Cancel framed; the level's page comes back with
@@ -280,18 +307,41 @@
       .catch(fail("ml-note"));
   }
 
+  // The published version back into this level: only the bytes the record
+  // names as published; edits that were not published are kept as a copy,
+  // once the player says so.
   function fetchMine() {
     const name = level.name;
     const id = level.id;
+    note("ml-note", "Downloading...");
     api()
       .levelFile(id)
       .then(function (bytes) {
-        // This level takes back its own published version.
-        return qvxCall("mine.import", { name: name, file: base64(bytes), id: id, reset: false, replace: true });
+        const args = { name: name, file: base64(bytes), id: id, reset: false, replace: true };
+        return qvxCall("mine.import", args).then(function (answer) {
+          if (!answer || !answer.unpublished) return answer;
+          note("ml-note", "");
+          return new Promise(function (done) {
+            window.qvxAskText(
+              ["Replace ", name, "?"],
+              "Its edits were not published: they are kept as a copy, " + name + " (edits), and your published version comes back into " + name + ".",
+              null,
+              function () {
+                menu.show("mine-level");
+                note("ml-note", "Downloading...");
+                args.edits = "keep";
+                done(qvxCall("mine.import", args));
+              },
+              { cancel: true }
+            );
+          });
+        });
       })
-      .then(refresh)
-      .then(function () {
-        note("ml-note", "Your published version is back in this level.", true);
+      .then(function (info) {
+        if (!info) return;
+        return refresh().then(function () {
+          note("ml-note", "Your published version is back in this level." + (info.copy ? " Your edits are in " + info.copy + "." : ""), true);
+        });
       })
       .catch(fail("ml-note"));
   }

@@ -331,8 +331,17 @@
   let report = null;
   // The picture attached is the game's own last frame (the level shot taken
   // when a level paused or was won), never the page.
+  // A report's key: the service keeps one report for it, however often a
+  // lost answer makes the player send it again.
+  function reportKey() {
+    const bytes = new Uint8Array(16);
+    crypto.getRandomValues(bytes);
+    return Array.from(bytes, function (b) {
+      return (b < 16 ? "0" : "") + b.toString(16);
+    }).join("");
+  }
   function fillIssue() {
-    report = { text: "", info: null, log: "", screen: "" };
+    report = { text: "", info: null, log: "", screen: "", key: reportKey(), sending: false, sent: null };
     note("is-note", api().configured() ? "" : "No level-sharing service is set up to send the report to: copy it instead.");
     $("is-send").hidden = !api().configured();
     $("is-text").value = "";
@@ -496,15 +505,26 @@
         note("acc-note", "Signed out.", true);
       });
     });
+    // Send sends a report once: not again while it is on its way, nor once
+    // the service took it, unless its words changed (a new report).
     $("is-send").addEventListener("click", function () {
+      const text = $("is-text").value.slice(0, 4000);
+      if (report.sending) return;
+      if (report.sent !== null && report.sent === text) return note("is-note", "This report was sent already.", true);
+      if (report.sent !== null) report.key = reportKey();
+      report.sending = true;
       note("is-note", "Sending...");
       api()
-        .report({ text: $("is-text").value.slice(0, 4000), info: report.info, log: report.log, screen: report.screen })
+        .report({ text: text, info: report.info, log: report.log, screen: report.screen, key: report.key })
         .then(function () {
+          report.sent = text;
           note("is-note", "Thank you: the report was sent.", true);
         })
         .catch(function (error) {
           note("is-note", error.message);
+        })
+        .finally(function () {
+          report.sending = false;
         });
     });
     $("is-copy").addEventListener("click", function () {

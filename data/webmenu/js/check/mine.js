@@ -167,9 +167,17 @@
     // service signed in, and their answers reach the level's record.
     async publish() {
       await window.qvxApi.signOut();
-      await qvxCall("mine.create", { name: "Pub Check" });
-      let info = await qvxCall("mine.sent", { name: "Pub Check", id: 1001 });
-      expect(info.uploadID === 1001 && info.uploadStatus === "pending", "sent for publishing");
+      // "Pub Check", sent for publishing as upload 1001 (the test made it).
+      let info = await qvxCall("mine.info", { name: "Pub Check" });
+      expect(info.uploadID === 1001 && info.uploadStatus === "pending" && info.state === 2, "sent for publishing");
+      // The page's word that a level was sent is taken only for a publish
+      // the game handed out, by its key.
+      await failsWith(qvxCall("mine.sent", { name: "Pub Check", id: 1002 }), "no publish of this level waits for its answer");
+      await failsWith(qvxCall("mine.sent", { name: "Pub Check", id: 1002, key: "0123456789abcdef0123456789abcdef" }), "no publish of this level waits for its answer");
+      // A version sent already is not sent again.
+      await failsWith(qvxCall("mine.publish", { name: "Pub Check" }), "this version of the level has been sent for publishing already");
+      info = await qvxCall("mine.info", { name: "Pub Check" });
+      expect(info.uploadID === 1001, "the upload kept");
       await window.qvxOpenMine("Pub Check");
       expect(!$("ml-poll").hidden && !$("ml-withdraw").hidden, "status and withdraw offered");
       expect($("ml-publish").disabled, "no publishing without a test win");

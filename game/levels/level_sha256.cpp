@@ -1,0 +1,105 @@
+#include "game/levels/level_sha256.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <map>
+
+#include "engine/foundation/host.h"
+#include "engine/foundation/sha256.h"
+
+namespace {
+
+constexpr long long kMostHashedBytes = 64ll << 20;
+
+struct KnownSha {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    struct timespec changed {};
+    std::string sha;
+};
+
+std::map<std::string, KnownSha>& KnownShas() {
+    static std::map<std::string, KnownSha> known;
+    return known;
+}
+
+bool SameStat(const KnownSha& k, const struct stat& st) {
+    return k.device == st.st_dev && k.inode == st.st_ino && k.size == st.st_size &&
+           k.changed.tv_sec == st.st_mtim.tv_sec && k.changed.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+}  // namespace
+
+std::string LevelSha256(const std::string& bytes) { return Utils::HexOf(Utils::Sha256Bytes(bytes)); }
+
+bool IsSha256Text(const std::string& text) {
+    if (text.size() != 64) return false;
+    for (char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+namespace {
+
+std::string HashFile(const String& path, bool remember) {
+    const std::string real = Host().FixPath(path.c());
+    if (real.empty()) return std::string();
+    const int fd = open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::string();
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMostHashedBytes) {
+        close(fd);
+        return std::string();
+    }
+    std::map<std::string, KnownSha>& known = KnownShas();
+    const auto found = known.find(real);
+    if (remember && found != known.end() && SameStat(found->second, st)) {
+        close(fd);
+        return found->second.sha;
+    }
+    Utils::Sha256 hash;
+    char block[65536];
+    long long total = 0;
+    bool whole = true;
+    for (;;) {
+        const ssize_t n = read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) whole = false;
+        if (n <= 0) break;
+        total += n;
+        if (total > kMostHashedBytes) {
+            whole = false;
+            break;
+        }
+        hash.Add(block, static_cast<size_t>(n));
+    }
+    // Read as it stood when looked at: a file that changed meanwhile is
+    // hashed again the next time.
+    struct stat after;
+    const bool still = fstat(fd, &after) == 0 && after.st_size == st.st_size &&
+                       after.st_mtim.tv_sec == st.st_mtim.tv_sec && after.st_mtim.tv_nsec == st.st_mtim.tv_nsec;
+    close(fd);
+    if (!whole || total != st.st_size) return std::string();
+    const Utils::Sha256Digest digest = hash.Finish();
+    const std::string sha = Utils::HexOf(std::string(reinterpret_cast<const char*>(digest.data()), digest.size()));
+    if (remember && still) {
+        if (known.size() >= 4096) known.clear();
+        KnownSha& k = known[real];
+        k.device = st.st_dev;
+        k.inode = st.st_ino;
+        k.size = st.st_size;
+        k.changed = st.st_mtim;
+        k.sha = sha;
+    }
+    return sha;
+}
+
+}  // namespace
+
+std::string LevelFileSha256(const String& path) { return HashFile(path, false); }
+
+std::string KnownLevelFileSha256(const String& path) { return HashFile(path, true); }
