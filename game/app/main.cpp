@@ -108,6 +108,8 @@ int main(int argc, char** argv) {
         std::_Exit(status);
     }
     const std::string line = JoinCommandLine(argc, argv);
+    // A check reads and writes nothing of the player's.
+    PrepareCheckStart();
     Render::gDrawless = ReplayCheckDrawsNothing();
     // Every picture the game draws is a PNG: without their decoder the levels
     // would play blank.
@@ -172,6 +174,7 @@ int main(int argc, char** argv) {
     // files, and so does a viewer's quit here.
     if (ReplayActiveNow() && !gReplay->viewer) ReplayFinishOwnFailure("the check was ended before the recording's end");
     ReplayRemoveWorkingFiles();
+    RemoveCheckHome();
     OS_Core::Shutdown();
     return gApp.mExitStatus;
 }

@@ -47,6 +47,13 @@ bool NonEmptyVariable(const char* name) {
 }  // namespace
 
 bool ReplayCheckRequested() { return NonEmptyVariable("ZTP_REPLAY"); }
+
+void PrepareCheckStart() {
+    if (!ReplayCheckRequested()) return;
+    UseNoSecrets();
+    std::string why;
+    if (!TakeCheckHome(&why)) ReplayFinishUnopened("the check's " + why);
+}
 std::string ReplayLevelCopyFile() { return "sandbox://replay_level_" + ReplayWorkingTag() + ".nubbo"; }
 
 bool ReplayCheckDrawsNothing() {
@@ -115,6 +122,16 @@ bool ReplayDriver::Restore(int number) {
     if (game) gApp.AddCPU(game);
     Replay& r = *gReplay;
     r.lastProgressFrame = r.driverFrame;
+    if (!r.restartAlone.empty()) {
+        // The checked file goes on from another save than the one before
+        // made: it is verified from the save it carries, alone.
+        gApp.GoIdle();
+        if (!ReplayRestartAlone()) {
+            ReplayFinishOwnFailure("the check couldn't start again from the save the recording carries");
+            return false;
+        }
+        return StartFromCarriedSave();
+    }
     // A restore that took place has taken its record; otherwise the game
     // refused the save or its level and started something else.
     if (r.stopped.empty() && r.next < r.Records().size() && r.Records()[static_cast<size_t>(r.next)].kind == 'R') {
@@ -123,6 +140,29 @@ bool ReplayDriver::Restore(int number) {
         return false;
     }
     return true;
+}
+
+bool ReplayDriver::StartFromCarriedSave() {
+    // A recording that begins from a save it carries: the check starts
+    // there, restoring the save as the play did, on the level copy.
+    const Replay& r = *gReplay;
+    const std::string& carried = r.chain.play.carriedSave;
+    const int number = r.Records().front().number;
+    const std::string save = std::string("sandbox://") + ReplaySaveFileName(number);
+    if (!ReplayNoteWorkingSave(save)) {
+        ReplayFinishOwnFailure("the check's working files can't be noted: %s", ReplayWorkingNoteError().c_str());
+        return false;
+    }
+    std::string why;
+    if (!ReplayWriteWorkingFile(save, carried.data(), carried.size(), &why)) {
+        ReplayFinishOwnFailure(
+            "the check couldn't write its copy %s of the save the recording carries (%s): the failure is "
+            "the check's, not the recording's",
+            save.c_str(), why.c_str());
+        return false;
+    }
+    if (!ReplayCarriedSaveOfTheLevel(save)) return false;
+    return Restore(number);
 }
 
 void ReplayDriver::StartLevel() {
@@ -150,26 +190,8 @@ void ReplayDriver::StartLevel() {
     SetLevelTableCode();
     gApp.mInput.injectHook = ReplayKeys;
     if (r.chain.FromSave()) {
-        // A recording that begins from a save it carries: the check starts
-        // there, restoring the save as the play did, on the level copy.
-        const std::string& carried = r.chain.play.carriedSave;
-        const int number = r.Records().front().number;
-        const std::string save = std::string("sandbox://") + ReplaySaveFileName(number);
-        if (!ReplayNoteWorkingSave(save)) {
-            ReplayFinishOwnFailure("the check's working files can't be noted: %s", ReplayWorkingNoteError().c_str());
-            return;
-        }
-        std::string why;
-        if (!ReplayWriteWorkingFile(save, carried.data(), carried.size(), &why)) {
-            ReplayFinishOwnFailure(
-                "the check couldn't write its copy %s of the save the recording carries (%s): the failure is "
-                "the check's, not the recording's",
-                save.c_str(), why.c_str());
-            return;
-        }
-        if (!ReplayCarriedSaveOfTheLevel(save)) return;
         ReplayNoteLevelStart();
-        Restore(number);
+        StartFromCarriedSave();
         return;
     }
     auto* game = new Game();
@@ -191,13 +213,36 @@ void StartReplay() {
     if (!path || !*path) return;
     // The check only reads the player's files.
     HoldSettingsWrites(true);
-    if (!ReplayOpen(path) || !ReplayPlanSaves()) {
+    bool opened = false;
+    if (std::strcmp(path, "-") == 0) {
+        // Handed over whole on standard input by the game that runs it.
+        std::string bytes;
+        const bool read = ReadAllOf(0, &bytes);
+        // Ended while it waited for them.
+        if (OS_Core::QuitAsked()) {
+            ReplayFinishUnopened("the check was ended before the recording's end");
+            return;
+        }
+        CheckInput input;
+        std::string why = "unreadable, or more than a check's input holds";
+        if (!read || !ReadCheckInput(bytes, input, &why)) {
+            ReplayFinishUnopened("the check's input is " + why);
+            return;
+        }
+        opened = ReplayOpenInput(input);
+    } else {
+        opened = ReplayOpen(path);
+    }
+    if (!opened || !ReplayPlanSaves()) {
         std::fflush(stdout);
+        RemoveCheckHome();
         std::_Exit(2);
     }
     int width = 0;
     int height = 0;
     if (ParseReplayResolution(ReplayHeader("resolution", ""), &width, &height))
         gReplayCameraWidth = static_cast<float>(width);
-    gApp.mUpdateList.Add(new ReplayDriver());
+    auto* driver = new ReplayDriver();
+    driver->KeepFilesInMemory();
+    gApp.mUpdateList.Add(driver);
 }

@@ -314,6 +314,10 @@ void HarvestTestWin() {
     const std::string bytes = gTestWinCheck->Bytes();
     gTestWinCheck.reset();
     if (!verdict.passed || !verdict.won) return refuse(verdict.why);
+    // Only what the check read is kept, and only of a recording that names
+    // its level by SHA-256.
+    if (!VerdictOfBytes(verdict, bytes)) return refuse("the game couldn't check it");
+    if (!verdict.levelNamedBySha256) return refuse("its recording names its level only as an older game's did");
     // The level's content now: one changed meanwhile is not the one tested.
     uint32_t played = 0;
     if (!Services().RecordingLevel(bytes, &played) ||

@@ -388,6 +388,16 @@ void HighscoreSender::Update() {
             drop(level, win, verdict.why);
             continue;
         }
+        // Only what the check read is sent, and only of a recording that
+        // names its level by SHA-256.
+        if (!VerdictOfBytes(verdict, bytes)) {
+            later(level, win, "its check judged other bytes than the recording's");
+            continue;
+        }
+        if (!verdict.levelNamedBySha256) {
+            drop(level, win, "its recording names its level only as an older game's did");
+            continue;
+        }
         win.ticks = verdict.timer;
         win.state = 1;
         Log(HighscoresFormat("Highscores: sending the win of level %d (%d ticks, %s, %d bytes)", level, win.ticks,

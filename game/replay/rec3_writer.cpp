@@ -321,7 +321,7 @@ void RecordingWriter::LevelStarted(World* world, const String& pathString, bool 
     if (!ReplayActiveNow()) mLocks.Take(mFolder, mName);
     const uint32_t levelHash = static_cast<uint32_t>(HashLevelContent(pathString));
     CopyLevel(path, levelHash);
-    StartFile(HeaderBytes(world, level, levelHash, startedMs));
+    StartFile(HeaderBytes(world, level, levelHash, LevelFileSha256(path), startedMs));
     mSaveNumber = 0;
     BeginSegment(world, 0, std::string());
 }
@@ -441,7 +441,7 @@ void RecordingWriter::RecordInNewFile(World* world, const std::string& folder, c
     uint64_t startedMs = 0;
     const std::string apart = NewRecordingName(named ? StemOfName(name) : level.stem, startedMs);
     const uint32_t levelHash = static_cast<uint32_t>(HashLevelContent(levelPath));
-    if (header.empty()) header = HeaderBytes(world, level, levelHash, startedMs);
+    if (header.empty()) header = HeaderBytes(world, level, levelHash, LevelFileSha256(levelPath.c()), startedMs);
     mFolder = folder;
     CopyLevel(levelPath.c(), levelHash);
     mName = apart;

@@ -99,8 +99,9 @@ void RecorderServices::RecorderLevelResumed(World* world) {
 }
 
 void RecorderServices::RecorderWorldUpdateStart(World* world) {
-    Rec3WorldUpdateStart(world);
+    // A replay sets the recorded zoom first: a re-recording records it too.
     if (ReplayActiveNow()) ReplayWorldUpdateStart(world);
+    Rec3WorldUpdateStart(world);
 }
 
 void RecorderServices::RecorderBeginTick(World* world) { Rec3BeginTick(world); }

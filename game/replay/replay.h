@@ -10,6 +10,7 @@
 
 #include "engine/foundation/kesp_string.h"
 #include "game/levels/game_services.h"
+#include "game/replay/check_input.h"
 #include "game/replay/recording.h"
 #include "game/replay/replay_chain.h"
 #include "game/replay/replay_records.h"
@@ -21,10 +22,17 @@ namespace OS_Core {
 class FileLock;
 }
 
-// Opens the recording at path for the headless check (gReplay), followed
-// back through the files it goes on from; false with its refusal printed
-// (one line beginning "REPLAY ").
+// Opens the recording at path for the headless check (gReplay): reads it,
+// the files it goes on from beside it and its level copy (beside it, or the
+// one ZTP_REPLAY_LEVEL names), each once; nothing is read from disk for the
+// check afterwards. False with its refusal printed (one line beginning
+// "REPLAY ") and handed over as the verdict.
 bool ReplayOpen(const std::string& path);
+// Opens the check of what it was handed: the same check, of those bytes.
+bool ReplayOpenInput(const CheckInput& input);
+// Hands the verdict in its machine-readable form to the descriptor that
+// ZTP_REPLAY_VERDICT names (a check the game runs), and closes it.
+void HandVerdict(const Verdict& verdict);
 
 // ---- the replay viewer's back end ----
 // Opens a downloaded run (id, player, recording bytes, level bytes; an empty
@@ -112,6 +120,10 @@ bool ReplayStartCarriedProbe(const std::string& path);
 // After the carried save at path was loaded (or not): removes it; false
 // (the replay ended) when it was not restored.
 bool ReplayEndCarriedProbe(const std::string& path);
+// The checked file of a play in several, to be verified from the save it
+// carries alone (the save isn't the one the file before made there): the
+// replay starts again as its alone, from that save. False when it can't.
+bool ReplayRestartAlone();
 // The level a save made while a replay runs records, as the save the
 // player made at that point recorded it: the recorded level path and its
 // content hash. False while no replay runs.
@@ -120,6 +132,9 @@ bool ReplaySaveLevel(String* levelPath, int* contentHash);
 // status), before which its working files (its level copies and saves) go;
 // in the viewer the stop text (a failure) or the end (a pass).
 void ReplayFinish(bool passed, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Ends a check that couldn't read what it was handed: failed for a reason
+// of its own, with its report and verdict.
+void ReplayFinishUnopened(const std::string& message);
 // Ends the replay failed for a reason of the check's own (its files, its
 // end before the recording's), not the recording's: the report says so, and
 // no verdict on the run is read from it.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "game/replay/level_match.h"
 #include "game/replay/replay_chain.h"
 #include "game/replay/replay_verdict.h"
 
@@ -110,6 +111,20 @@ public:
     bool restoresPlanned = false;
     // Process CPU seconds when the recorded level started; -1 before.
     double levelStartCpu = -1.0;
+
+    // What the check read: the SHA-256 of the recording and of each earlier
+    // file of its play, where the level copy was read (its bytes are
+    // `level`), and what the copy is against the header.
+    std::string recordingSha256;
+    std::vector<Verdict::Input> earlier;
+    std::string levelShown;
+    bool levelMatched = false;
+    LevelMatch levelMatch;
+    // A play in several files: the checked file's bytes, and why it is to
+    // be verified from the save it carries alone after all ("" while not):
+    // the save it carries isn't the one the file before made there.
+    std::string checkedBytes;
+    std::string restartAlone;
 
     const ReplayRecordList& Records() const { return chain.play.records; }
     ReplayRecordList& Records() { return chain.play.records; }

@@ -138,7 +138,8 @@ bool ReplayOpenViewer(const std::string& id, const std::string& player, const st
     }
     auto replay = std::make_unique<Replay>();
     replay->viewer = true;
-    replay->chain = besideOthers ? FollowChain(std::move(run)) : ChainOfOne(std::move(run));
+    const std::string dir = run.dir;
+    replay->chain = besideOthers ? FollowChain(std::move(run), ChainFilesIn(dir)) : ChainOfOne(std::move(run));
     replay->level = level;
     replay->player = player;
     // The checks below read the replay being opened.
@@ -170,12 +171,18 @@ bool ReplayOpenViewer(const std::string& id, const std::string& player, const st
         return fail(kViewerOldTouch);
     }
     // The level the run plays is the one its recording names.
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "%08x",
-                  static_cast<unsigned>(HashLevelBytes(gReplay->level.data(), gReplay->level.size())));
-    if (gReplay->Header("level_hash") != hex) {
-        std::printf("REPLAY %s: its level is level %s, the recording's level is %s\n", id.c_str(), hex,
-                    ReplayShown(gReplay->Header("level_hash")).c_str());
+    const LevelMatch match = MatchRecordedLevel(gReplay->chain.play.header, gReplay->level, id);
+    if (!match.same) {
+        // Named as the recording names it: by SHA-256, or by the 30-bit hash
+        // of an older game's recording.
+        const bool bySha = match.namedBySha256;
+        const std::string named = gReplay->Header(bySha ? "level_sha256" : "level_hash");
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%08x",
+                      static_cast<unsigned>(HashLevelBytes(gReplay->level.data(), gReplay->level.size())));
+        const std::string is = bySha ? match.sha256 : std::string(hex);
+        std::printf("REPLAY %s: its level is level %s, the recording's level is %s\n", id.c_str(), is.c_str(),
+                    ReplayShown(named).c_str());
         std::fflush(stdout);
         return fail(kViewerOtherLevel);
     }

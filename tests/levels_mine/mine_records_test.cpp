@@ -232,6 +232,7 @@ TEST_F(MineRecords, ATestWinIsHarvestedOnceTheRecordingIsFinished) {
     Write((folder + "/run1.qvxrec").c_str(), whole);
     services.finished = "run1.qvxrec";
     services.verdict.passed = services.verdict.won = true;
+    services.verdict.levelNamedBySha256 = true;
     services.verdict.winUpdate = 555;
     services.verdict.deaths = 2;
     HarvestTestWin();
@@ -259,6 +260,10 @@ TEST_F(MineRecords, ATestWinThatCantCountIsToldAndNothingIsStored) {
     services.folder = folder;
     gPlazaro->mTestLevel = String("Maze");
     const RunVerdict passed = PassedWin(300);
+    RunVerdict older = passed;
+    older.levelNamedBySha256 = false;
+    RunVerdict others = passed;
+    others.recordingSha256 = std::string(64, '0');
     struct Case {
         const char* name;
         std::string recording;    // written as run.qvxrec ("" none)
@@ -287,6 +292,10 @@ TEST_F(MineRecords, ATestWinThatCantCountIsToldAndNothingIsStored) {
          "its recording couldn't be kept (a folder stands in its place)", false, passed},
         {"record not kept", RecordingOf(played, {1}), true, false, false,
          "the level's publishing record couldn't be saved (a folder stands in its place)", true, passed},
+        {"an older game's recording", RecordingOf(played, {1}), true, false, false,
+         "its recording names its level only as an older game's did", false, older},
+        {"a verdict of other bytes", RecordingOf(played, {1}), true, false, false, "the game couldn't check it", false,
+         others},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

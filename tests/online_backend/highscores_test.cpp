@@ -373,6 +373,11 @@ TEST_F(HighscoresTest, UnreadableOrStrangeRecordingsAreDropped) {
 // the level's start, up to its win, on the content of the community level
 // won; otherwise it is dropped at once, the player is told why, and nothing
 // is claimed.
+RunVerdict Older(RunVerdict verdict) {
+    verdict.levelNamedBySha256 = false;
+    return verdict;
+}
+
 TEST_F(HighscoresTest, ARunTheCheckDoesntPassIsToldAndNotSent) {
     BackendFixture fixture(mRoot + "/fixture", {"--token", "tok"});
     ASSERT_TRUE(fixture.Ready());
@@ -397,6 +402,8 @@ TEST_F(HighscoresTest, ARunTheCheckDoesntPassIsToldAndNotSent) {
         {"no copy of the level", "", 1, 1, 3, true, PassedWin(5), "the game kept no copy of its level to check it on"},
         {"from a save", "", 1, 1, 1, true, FromSaveVerdict(), "it didn't check from the level's start"},
         {"no win", "", 1, 1, 1, true, NoWinVerdict(), "its recording holds no win"},
+        {"an older game's recording", "", 1, 1, 1, true, Older(PassedWin(5)),
+         "its recording names its level only as an older game's did"},
     };
     Recording("run.qvxrec", "a recording");
     int level = 20;
@@ -451,17 +458,26 @@ TEST_F(HighscoresTest, AnUndecidedCheckIsTriedAgainAMinuteLater) {
     undecided.detail = "FAILED run.qvxrec: the check's working files can't be noted";
     mCheckStarts = true;
     mVerdict = undecided;
-    for (const int now : {10 + 2999, 10 + 3000, 10 + 6000}) {
+    // A pass of other bytes than the recording's says nothing of it either.
+    RunVerdict others = PassedWin(76);
+    others.recordingSha256 = std::string(64, '0');
+    for (const int now : {10 + 2999, 10 + 3000, 10 + 6000, 10 + 9000}) {
         EXPECT_EQ(Record(12).state, 0);
         mHost.updates = now;
-        if (now == 10 + 6000) mVerdict = PassedWin(76);
+        if (now == 10 + 6000) mVerdict = others;
+        if (now == 10 + 9000) mVerdict = PassedWin(76);
         Update();
     }
-    // Tried at its start, then after a minute, then after another.
-    EXPECT_EQ(mChecked.size(), 3u);
+    // Tried at its start, then after a minute, then after another, and one
+    // more.
+    EXPECT_EQ(mChecked.size(), 4u);
     EXPECT_TRUE(
         Logged("Highscores: the win of level 12 couldn't be checked now (FAILED run.qvxrec: the check's "
                "working files can't be noted): again in a minute"));
+    EXPECT_TRUE(
+        Logged("Highscores: the win of level 12 couldn't be checked now (its check judged other bytes than the "
+               "recording's): again in a minute"))
+        << testing::PrintToString(mLog);
     EXPECT_EQ(Record(12).state, 1);
     EXPECT_TRUE(mTold.empty()) << testing::PrintToString(mTold);
     EXPECT_TRUE(fixture.WaitRequests(1));

@@ -85,7 +85,7 @@ public:
         : RunCheck(std::move(bytes)), mVerdict(std::move(verdict)), mPolls(polls) {}
     bool Poll(RunVerdict* verdict) override {
         if (mPolls-- > 0) return false;
-        *verdict = mVerdict;
+        *verdict = OfBytes(mVerdict, Bytes());
         return true;
     }
 

@@ -28,6 +28,9 @@
   forge_recording.py end FILE OUT UPDATES REASON
       FILE with its last segment ending after UPDATES updates, for REASON (1
       won, 2 left, 3 saved)
+  forge_recording.py input FILE OUT LEVEL
+      what the game hands a check of FILE (its name and bytes) on the level
+      file LEVEL, for ZTP_REPLAY=- on standard input
 """
 import struct
 import sys
@@ -245,6 +248,10 @@ def main():
             end = field_varint(1, int(args[4])) + field_varint(2, int(args[3]))
             return b"".join(f[2] for f in seg_fields if f[0] != 11) + field_bytes(11, end)
         out = rewrite_segments(open(args[1], "rb").read(), ended, "last")
+    elif len(args) == 4 and args[0] == "input":
+        name = args[1].rsplit("/", 1)[-1].encode()
+        out = (field_bytes(1, name) + field_bytes(2, open(args[1], "rb").read()) +
+               field_bytes(4, open(args[3], "rb").read()) + field_bytes(5, args[3].encode()))
     else:
         sys.stderr.write(__doc__)
         return 2

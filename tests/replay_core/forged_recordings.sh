@@ -33,7 +33,9 @@ check "$work/recs/one.qvxrec"
 expect "one file under another level's header" 1 "REPLAY FAILED one.qvxrec" "$tied"
 check "$work/recs/one.qvxrec" ZTP_REPLAY_LEVEL="$work/recs/levels/218132cd.nubbo"
 expect "the same as ZTP_REPLAY_LEVEL" 1 "REPLAY FAILED one.qvxrec" "$tied"
-printf '%s\n' "$out" | grep -q "^REPLAY   level: ELECTRICMAYHEM" || fail "the report's level line: $out"
+# Never called by the name of the built-in level it isn't.
+printf '%s\n' "$out" | grep -q "^REPLAY   level: a copy that isn't built-in level ELECTRICMAYHEM by" ||
+  fail "the report's level line: $out"
 
 disguise "$fixtures/$carried" "$work/recs/$carried"
 check "$work/recs/$carried"

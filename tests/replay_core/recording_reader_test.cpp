@@ -945,14 +945,16 @@ TEST_F(RecordingTextReader, AHeaderOfTooManyKeysIsRefused) {
     ReplayReset();
     EXPECT_FALSE(Open("ZTPREC 2\n" + text.substr(9, text.find("k5=again") - 9) + "k1024=v\nBEGIN\nS\n"));
     EXPECT_EQ(output, Unreadable("more than 1024 header keys"));
-    // 200,000 keys in 2.3 MB.
+    // 200,000 keys in 2.3 MB: the check holds the file's bytes, and little
+    // more.
     ReplayReset();
     text = "ZTPREC 2\n";
     for (int i = 0; i < 200000; ++i) text += "key" + std::to_string(i) + "=\n";
     text += "BEGIN\nS\n";
     Write(text);
+    const size_t fileBytes = text.size();
     text = std::string();
-    EXPECT_LE(PeakWhileOpening(mPath), (size_t{2} << 20) + kSanitizerSlack);
+    EXPECT_LE(PeakWhileOpening(mPath), fileBytes + (size_t{2} << 20) + kSanitizerSlack);
     EXPECT_FALSE(OpenWritten());
     EXPECT_EQ(output, Unreadable("more than 1024 header keys"));
 }

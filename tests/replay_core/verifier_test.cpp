@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +17,7 @@
 
 #include "engine/foundation/kesp_files.h"
 #include "engine/platform/file_lock.h"
+#include "engine/platform/input_core.h"
 #include "engine/platform/platform_host.h"
 #include "game/entities/drip_boss.h"
 #include "game/levels/game.h"
@@ -299,19 +303,93 @@ TEST_F(ReplayVerifier, ActionsComeFromTheNextTickRecord) {
     EXPECT_TRUE(ReplayActions(world.get(), &mask));
     EXPECT_EQ(mask, 0u);
     gReplay->wantRestore = 0;
-    // Key-bit recordings leave the mask to the keys (headless).
+    // Key bits are the actions they made, headless and in the viewer, as
+    // the game's keyboard play makes them: Left, Shoot and RocketUp held,
+    // Jump newly pressed; the zoom keys, recorded as their zoom, and Up,
+    // Down, Map and Menu make none.
     gReplay->chain.play.actions = false;
-    mask = 7;
-    EXPECT_FALSE(ReplayActions(world.get(), &mask));
-    EXPECT_EQ(mask, 7u);
-    // The viewer translates key bits: jump and zoom from newly pressed bits.
-    gReplay->viewer = true;
-    std::vector<ReplayRecord> records = gReplay->Records().Expanded();
-    records[1].inputs = (1u << 0) | (1u << 4) | (1u << 5) | (1u << 8);
-    records[1].pressed = (1u << 8);
-    gReplay->Records() = records;
-    EXPECT_TRUE(ReplayActions(world.get(), &mask));
-    EXPECT_EQ(mask, 0x1u | 0x8u | 0x40u);
+    struct Case {
+        uint32_t held;
+        uint32_t pressed;
+        uint32_t mask;
+    } const cases[] = {
+        {(1u << 0) | (1u << 4) | (1u << 5) | (1u << 8), 1u << 8, 0x1u | 0x8u},
+        {(1u << 1) | (1u << 4) | (1u << 7), 1u << 4, 0x2u | 0x4u | 0x20u},
+        {(1u << 2) | (1u << 3) | (1u << 6) | (1u << 9) | (1u << 10) | (1u << 11), (1u << 9) | (1u << 10), 0x10u},
+    };
+    for (const bool viewer : {false, true}) {
+        gReplay->viewer = viewer;
+        for (const Case& c : cases) {
+            std::vector<ReplayRecord> records = gReplay->Records().Expanded();
+            records[1].inputs = c.held;
+            records[1].pressed = c.pressed;
+            gReplay->Records() = records;
+            mask = 7;
+            EXPECT_TRUE(ReplayActions(world.get(), &mask));
+            EXPECT_EQ(mask, c.mask) << viewer << " " << c.held;
+        }
+    }
+}
+
+// Every recorded input is one the game can make: the eight actions, the
+// twelve keys of a key-bit recording (a key newly pressed is held), a zoom
+// within the game's in a level of physics 1 and none in one of physics 2.
+TEST_F(ReplayVerifier, InputsTheGameCannotMakeFail) {
+    const auto zoomed = [](float zoom) {
+        ReplayRecord t = Rec('T', 1);
+        t.hasZoom = true;
+        std::memcpy(&t.zoomBits, &zoom, sizeof zoom);
+        return t;
+    };
+    const auto input = [](uint32_t held, uint32_t pressed) {
+        ReplayRecord t = Rec('T', 1);
+        t.inputs = held;
+        t.pressed = pressed;
+        return t;
+    };
+    const float nan = std::nanf("");
+    struct Case {
+        const char* what;
+        ReplayRecord record;
+        bool actions;
+        int physics;
+        const char* message;  // "" when it is one the game makes
+    } const cases[] = {
+        {"the eight actions", input(0xFF, 0), true, 1, ""},
+        {"an action past the eighth", input(0x100, 0), true, 1,
+         "update 1 holds input 0x100 (newly pressed 0), which no control of the game makes"},
+        {"the twelve keys", input(0xFFF, 0x10), false, 1, ""},
+        {"a thirteenth key", input(0x1000, 0), false, 1,
+         "update 1 holds input 0x1000 (newly pressed 0), which no control of the game makes"},
+        {"a key pressed and not held", input(0x1, 0x10), false, 1,
+         "update 1 holds input 0x1 (newly pressed 0x10), which no control of the game makes"},
+        {"the least zoom", zoomed(0.5f), true, 1, ""},
+        {"the most zoom", zoomed(1.3f), true, 1, ""},
+        {"a zoom of 50", zoomed(50.0f), true, 1,
+         "update 1 sets a zoom of 50, which the game never makes (it keeps 0.5 to 1.3)"},
+        {"a zoom below the least", zoomed(0.49f), true, 1,
+         "update 1 sets a zoom of 0.49000001, which the game never makes (it keeps 0.5 to 1.3)"},
+        {"no number", zoomed(nan), true, 1,
+         "update 1 sets a zoom of nan, which the game never makes (it keeps 0.5 to 1.3)"},
+        {"a zoom in physics 2", zoomed(1.0f), true, 2,
+         "update 1 sets a zoom, which the game never records in a level of physics 2"},
+    };
+    for (const Case& c : cases) {
+        ReplayReset();
+        BlankReplay("run.qvxrec", c.actions);
+        gReplay->Records() = {c.record};
+        world->physics = c.physics;
+        gCode = -1;
+        ::testing::internal::CaptureStdout();
+        ReplayWorldUpdateStart(world.get());
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        if (c.message[0] == '\0') {
+            EXPECT_EQ(gCode, -1) << c.what << out;
+        } else {
+            EXPECT_EQ(gCode, 1) << c.what;
+            EXPECT_NE(out.find(std::string("REPLAY   ") + c.message + "\n"), std::string::npos) << c.what << out;
+        }
+    }
 }
 
 // A watched play that was left ends at its last record: the updates the
@@ -363,22 +441,17 @@ TEST_F(ReplayVerifier, AWatchedRunEndsAtTheLastRecordOfAPlayLeft) {
     }
 }
 
-TEST_F(ReplayVerifier, KeysWrittenFromKeyBits) {
+// No key of the keyboard reaches a checked play, bound or not: both key
+// states are cleared whatever the recording holds.
+TEST_F(ReplayVerifier, NoKeyReachesTheReplay) {
     gReplay->chain.play.actions = false;
     ReplayRecord t = Rec('T', 1);
     t.inputs = (1u << 0) | (1u << 4) | (1u << 11);
     t.pressed = (1u << 4);
     gReplay->Records() = {t};
-    std::vector<unsigned char> keys(512, 9);
+    std::vector<unsigned char> keys(Input_Core::kKeyCount, 9);
     ReplayKeys(keys.data());
-    EXPECT_EQ(keys[10], 1);  // Left held
-    EXPECT_EQ(keys[14], 1);  // Jump
-    EXPECT_EQ(keys[11], 0);  // Right up
-    EXPECT_EQ(keys[21], 0);  // Menu (index 11) always 0
-    EXPECT_EQ(keys[13], 9);  // Down is bound to 600: untouched
-    gReplay->wantRestore = 1;
-    ReplayKeys(keys.data());
-    EXPECT_EQ(keys[10], 0);
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), 0), Input_Core::kKeyCount);
     EXPECT_EQ(RecorderInputKey(12), -1);
     EXPECT_EQ(RecorderInputKey(-1), -1);
 }

@@ -65,6 +65,8 @@ protected:
         sandbox = Common::FixPath("sandbox://");
         std::filesystem::create_directories(sandbox);
         InstallAppHost();
+        // As the check keeps them: in memory.
+        driver.KeepFilesInMemory();
         gMath.Go();
         SetGameServices(&gAppServices);
         ReplayReset();
@@ -80,6 +82,7 @@ protected:
     }
     void TearDown() override {
         gApp.GoIdle();
+        driver.mFiles.reset();
         gApp.mInput.injectHook = nullptr;
         gReplayExit = previousExit;
         SetGameServices(nullptr);
@@ -106,6 +109,19 @@ protected:
             if (each && problem.empty()) problem = each();
         }
         output += testing::internal::GetCapturedStdout();
+        return n;
+    }
+    // The check's files in its memory: one of them ("" when none), and its
+    // saves.
+    std::string MemoryFile(const std::string& path) const {
+        const auto& files = driver.mFiles->Host().Files();
+        const auto it = files.find(path);
+        return it == files.end() ? std::string() : it->second;
+    }
+    int MemorySaves() const {
+        int n = 0;
+        for (const auto& [name, bytes] : driver.mFiles->Host().Files())
+            n += name.size() > 4 && name.compare(name.size() - 4, 4, ".sav") == 0 ? 1 : 0;
         return n;
     }
     // Follows the restores: the frames at which one was wanted and at which
@@ -161,14 +177,15 @@ TEST_F(ReplayDriverRun, IdleAtFrameThirtyAndTheRecordedLevelAtNinety) {
     // It plays the copy, a working file of this process, not the recorded
     // level_file.
     EXPECT_EQ(std::string(gGame->mLevelPath.c()), ReplayLevelCopyFile());
-    EXPECT_EQ(ReplayLevelCopyFile(), "sandbox://replay_level_" + std::to_string(getpid()) + ".nubbo");
+    EXPECT_EQ(ReplayLevelCopyFile(), "sandbox://replay_level_check.nubbo");
     EXPECT_EQ(gApp.mCurrentLevel, 0);  // the recording's game type
     EXPECT_EQ(gApp.mInput.injectHook, &ReplayKeys);
     EXPECT_EQ(gWorld->tick, 0);
     EXPECT_EQ(gReplay->next, 1u);  // the start state was checked
     EXPECT_EQ(gReplay->lastProgressFrame, 90);
-    // The World loaded the copy the driver wrote.
-    const std::string copy = ReadFile(sandbox + "/" + ReplayLevelCopyFile().substr(10));
+    // The World loaded the copy the driver keeps in its memory.
+    const std::string copy = MemoryFile(ReplayLevelCopyFile());
+    EXPECT_FALSE(std::filesystem::exists(sandbox + "/" + ReplayLevelCopyFile().substr(10)));
     EXPECT_FALSE(copy.empty());
     EXPECT_EQ(copy, ReadFile(ZTP_BIN_ROOT "/data/NOVICELEVEL.nubbo"));
     EXPECT_EQ(gExitCode, -1);
@@ -177,7 +194,7 @@ TEST_F(ReplayDriverRun, IdleAtFrameThirtyAndTheRecordedLevelAtNinety) {
 TEST_F(ReplayDriverRun, ARecordedRestoreWaitsTwentyNineUpdatesAndPasses) {
     bool saveMade = false;
     RunToTheEnd(20000, [&] {
-        saveMade = saveMade || std::filesystem::exists(sandbox + "/" + ReplaySaveFileName(1));
+        saveMade = saveMade || !MemoryFile("sandbox://" + ReplaySaveFileName(1)).empty();
         return WatchRestores();
     });
     EXPECT_EQ(gExitCode, 0) << output;
@@ -193,8 +210,7 @@ TEST_F(ReplayDriverRun, ARecordedRestoreWaitsTwentyNineUpdatesAndPasses) {
     // The save redone between ticks is the one restored; it and the level
     // copy go when the check ends.
     EXPECT_TRUE(saveMade);
-    EXPECT_FALSE(std::filesystem::exists(sandbox + "/" + ReplaySaveFileName(1)));
-    EXPECT_FALSE(std::filesystem::exists(sandbox + "/" + ReplayLevelCopyFile().substr(10)));
+    EXPECT_TRUE(driver.mFiles->Host().Files().empty());
 }
 
 TEST_F(ReplayDriverRun, NothingIsFedOrLoadedDuringTheCountdown) {
@@ -269,7 +285,7 @@ TEST_F(ReplayDriverRun, AMissingSaveEndsTheCheckAtTheRestore) {
     bool removed = false;
     RunToTheEnd(20000, [&] {
         if (driver.mRestoreCountdown == 29 && !removed)
-            removed = std::filesystem::remove(sandbox + "/" + ReplaySaveFileName(1));
+            removed = Host().DeleteFile(("sandbox://" + ReplaySaveFileName(1)).c_str()) == 0;
         return std::string();
     });
     EXPECT_TRUE(removed);
@@ -299,7 +315,7 @@ TEST_F(ReplayDriverRun, AQuitStopsTheCheckWhereItIs) {
     EXPECT_EQ(driver.mRestoreCountdown, 29);
     EXPECT_EQ(gGame, nullptr);
     EXPECT_EQ(gReplay->wantRestore, 1);
-    EXPECT_TRUE(std::filesystem::exists(sandbox + "/" + ReplaySaveFileName(1)));
+    EXPECT_FALSE(MemoryFile("sandbox://" + ReplaySaveFileName(1)).empty());
 }
 
 // Unpaced, a signal's quit waits in the queue until the next pump, many
@@ -321,41 +337,33 @@ TEST_F(ReplayDriverRun, AQuitAskedBeforeTheNextPumpStopsTheRestore) {
 
 TEST_F(ReplayDriverRun, AMissingLevelCopyEndsTheCheckAtNinety) {
     setenv("ZTP_REPLAY_LEVEL", (home + "/no_such.nubbo").c_str(), 1);
+    ReplayReset();
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(ReplayOpen(kRecording));
+    output = testing::internal::GetCapturedStdout();
     const int ran = RunToTheEnd(200);
     EXPECT_EQ(ran, 90);
     EXPECT_EQ(gExitCode, 1);
     EXPECT_NE(output.find("REPLAY   level copy " + home + "/no_such.nubbo is missing\n"), std::string::npos) << output;
 }
 
-// A level copy that can't be written (a folder in its place here; a full or
-// read-only per-user folder alike) ends the check with that reason, not
-// with a level that loads another seed.
-TEST_F(ReplayDriverRun, ALevelCopyThatCantBeWrittenEndsTheCheckAtNinety) {
-    std::filesystem::create_directories(sandbox + "/" + ReplayLevelCopyFile().substr(10));
-    const int ran = RunToTheEnd(200);
-    EXPECT_EQ(ran, 90);
-    EXPECT_EQ(gExitCode, 1);
-    EXPECT_NE(output.find("REPLAY   the check couldn't write its level copy " + ReplayLevelCopyFile() +
-                          " (a folder stands in its place): the failure is the check's, not the recording's\n"),
-              std::string::npos)
-        << output;
-    EXPECT_EQ(output.find("wrong level copy"), std::string::npos) << output;
-    std::filesystem::remove(sandbox + "/" + ReplayLevelCopyFile().substr(10));
-}
-
-// The check's own save can't be written (a folder stands in its place): the
-// check ends saying the failure is its own, not the recording's.
-TEST_F(ReplayDriverRun, TheChecksOwnFailedSaveIsToldAsTheChecks) {
+// The check keeps its level copy and saves in memory: nothing at their names
+// in the per-user folder (folders here, files another process writes there
+// alike) reaches it, and it writes nothing there.
+TEST_F(ReplayDriverRun, WhatLiesInThePlayersFolderChangesNothing) {
+    const std::string level = sandbox + "/" + ReplayLevelCopyFile().substr(10);
     const std::string save = sandbox + "/" + ReplaySaveFileName(1);
-    std::filesystem::create_directories(save);
+    std::filesystem::create_directories(level);
+    std::ofstream(save, std::ios::binary) << "not the check's save";
     RunToTheEnd(20000);
-    std::filesystem::remove_all(save);
-    EXPECT_EQ(gExitCode, 1) << output;
-    EXPECT_NE(output.find("REPLAY   the check couldn't write its own save sandbox://" + ReplaySaveFileName(1) +
-                          " (a folder stands in its place): the failure is the check's, not the recording's\n"),
-              std::string::npos)
-        << output;
-    EXPECT_EQ(output.find("RESTORE"), std::string::npos) << output;
+    EXPECT_EQ(gExitCode, 0) << output;
+    EXPECT_NE(output.find("REPLAY PASSED NOVICELEVEL_RESUMED.qvxrec\n"), std::string::npos) << output;
+    EXPECT_TRUE(std::filesystem::is_directory(level));
+    EXPECT_EQ(ReadFile(save), "not the check's save");
+    std::filesystem::remove_all(level);
+    std::filesystem::remove(save);
+    for (const auto& entry : std::filesystem::directory_iterator(sandbox))
+        EXPECT_NE(entry.path().filename().string().rfind("replay", 0), 0u) << entry.path();
 }
 
 #ifdef ZTP_HOSTILE_RECORDINGS
@@ -384,20 +392,12 @@ protected:
         output = testing::internal::GetCapturedStdout();
         ASSERT_TRUE(opened) << output;
     }
-    // The check's saves in the per-user folder now.
-    int SavesNow() {
-        int n = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(sandbox)) {
-            const std::string name = entry.path().filename().string();
-            if (name.compare(0, 7, "replay_") == 0 && name.size() > 4 && name.compare(name.size() - 4, 4, ".sav") == 0)
-                ++n;
-        }
-        return n;
-    }
+    // The check's saves now.
+    int SavesNow() { return MemorySaves(); }
 };
 
-// The check passes, and at no update does its per-user folder hold more
-// saves than a restore still to come loads: none for saves nothing loads,
+// The check passes, and at no update does it keep more saves than a
+// restore still to come loads: none for saves nothing loads,
 // one at a time for a chain of restores; none is left at the end.
 TEST_P(HostileCheck, KeepsOnlyTheSavesARestoreStillLoads) {
     int most = 0;

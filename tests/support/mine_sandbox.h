@@ -27,6 +27,7 @@
 #include "game/webmenu/webmenu_services.h"
 #include "tests/support/app_sandbox.h"
 #include "tests/support/menu_bridge_fakes.h"
+#include "tests/support/run_verdicts.h"
 
 namespace mine_sandbox {
 
@@ -61,7 +62,7 @@ public:
             using RunCheck::RunCheck;
             RunVerdict verdict;
             bool Poll(RunVerdict* out) override {
-                *out = verdict;
+                *out = OfBytes(verdict, Bytes());
                 return true;
             }
         };
