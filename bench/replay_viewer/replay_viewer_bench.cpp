@@ -26,6 +26,7 @@
 #include "game/app/replay_viewer.h"
 #include "game/replay/replay.h"
 #include "game/world/world.h"
+#include "tests/support/blank_replay.h"
 #include "tests/support/counting_recorder.h"
 
 namespace {
@@ -69,7 +70,7 @@ void BM_ViewerSeek(benchmark::State& state) {
     const std::string recording = ReadFile(path);
     Quiet quiet;
     ReplayReset();
-    if (!ReplayOpenViewer(path, "Bench", recording, "")) {
+    if (!HoldReplay(ReplayOpenViewer(path, "Bench", recording, ""))) {
         state.SkipWithError("the fixture can't be watched");
         return;
     }
@@ -119,8 +120,8 @@ void BM_ViewerPlan(benchmark::State& state) {
         add('S');
     }
     add('X');
-    gReplay = std::make_unique<Replay>();
-    gReplay->Records() = records;
+    HoldReplay(std::make_unique<Replay>());
+    ReplayNow()->Records() = records;
     for (auto _ : state) {
         if (!PlanViewerSteps()) state.SkipWithError("no path");
         benchmark::DoNotOptimize(CountViewerLength());
@@ -158,15 +159,15 @@ void BM_BarDraw(benchmark::State& state) {
         gWorld = world.get();
         viewer->mStarted = true;
         viewer->mPaused = true;
-        gReplay = std::make_unique<Replay>();
-        gReplay->viewer = true;
-        gReplay->length = 180000 + 25000;
-        gReplay->done = true;
-        gReplay->updatesMatched = 170000;
+        HoldReplay(std::make_unique<Replay>());
+        ReplayNow()->viewer = true;
+        ReplayNow()->length = 180000 + 25000;
+        ReplayNow()->done = true;
+        ReplayNow()->updatesMatched = 170000;
         auto frame = [&] {
             ++host.updates;
-            gReplay->updatesMatched += 37;
-            if (gReplay->updatesMatched > gReplay->length) gReplay->updatesMatched = 170000;
+            ReplayNow()->updatesMatched += 37;
+            if (ReplayNow()->updatesMatched > ReplayNow()->length) ReplayNow()->updatesMatched = 170000;
             g.BeginRender();
             viewer->BarDraw();
             g.FlushDrawBuffer();
@@ -184,7 +185,7 @@ void BM_BarDraw(benchmark::State& state) {
         state.counters["allocations_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
         state.counters["draws_per_frame"] = static_cast<double>(core.draws) / static_cast<double>(frames);
         gWorld = nullptr;
-        gReplay.reset();
+        HoldReplay(nullptr);
     }
     play.Unload(true);
     g.SetBackend(nullptr);

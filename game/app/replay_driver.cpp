@@ -62,12 +62,26 @@ bool ReplayCheckDrawsNothing() {
     return !NonEmptyVariable("QVX_PREVIEW_TICK") && !NonEmptyVariable("QVX_PREVIEW_LEVEL");
 }
 
+ReplayDriver::~ReplayDriver() {
+    if (mReplay && ReplayNow() == mReplay.get()) BindReplay(nullptr);
+}
+
+void ReplayDriver::Run(std::unique_ptr<Replay> replay) {
+    mReplay = std::move(replay);
+    BindReplay(mReplay.get());
+}
+
 void ReplayDriver::Update() {
-    // A quit ends the check where it is (its report follows the stop): the
-    // update list that the stop runs on never saves, restores or starts a
-    // level for it.
-    if (!gApp.mLoaded || gApp.IsQuit() || !gReplay) return;
-    Replay& r = *gReplay;
+    if (!ReplayNow()) return;
+    // A quit (a quit signal, a closed window) ends the check where it is,
+    // failed, with its report: it never saves, restores or starts a level
+    // for it, and its replay goes with the driver.
+    if (gApp.IsQuit()) {
+        ReplayFinishOwnFailure("the check was ended before the recording's end");
+        return;
+    }
+    if (!gApp.mLoaded) return;
+    Replay& r = *ReplayNow();
     ++mFrame;
     r.driverFrame = mFrame;
     if (mFrame == 30) gApp.GoIdle();
@@ -114,13 +128,13 @@ bool ReplayDriver::Restore(int number) {
         gTempSaveName = String(probe.c_str());
         if (Game* carried = gApp.GoNewGame(String(level.c_str()))) gApp.AddCPU(carried);
         if (!ReplayEndCarriedProbe("sandbox://" + probe)) return false;
-    } else if (gReplay->finished) {
+    } else if (ReplayNow()->finished) {
         return false;
     }
     gTempSaveName = String(ReplaySaveFileName(number).c_str());
     Game* game = gApp.GoNewGame(String(level.c_str()));
     if (game) gApp.AddCPU(game);
-    Replay& r = *gReplay;
+    Replay& r = *ReplayNow();
     r.lastProgressFrame = r.driverFrame;
     if (!r.restartAlone.empty()) {
         // The checked file goes on from another save than the one before
@@ -145,7 +159,7 @@ bool ReplayDriver::Restore(int number) {
 bool ReplayDriver::StartFromCarriedSave() {
     // A recording that begins from a save it carries: the check starts
     // there, restoring the save as the play did, on the level copy.
-    const Replay& r = *gReplay;
+    const Replay& r = *ReplayNow();
     const std::string& carried = r.chain.play.carriedSave;
     const int number = r.Records().front().number;
     const std::string save = std::string("sandbox://") + ReplaySaveFileName(number);
@@ -185,7 +199,7 @@ void ReplayDriver::StartLevel() {
             copyFile.c_str(), WriteFailureText(LastWriteError()).c_str());
         return;
     }
-    Replay& r = *gReplay;
+    Replay& r = *ReplayNow();
     r.levelFile = copyFile;
     SetLevelTableCode();
     gApp.mInput.injectHook = ReplayKeys;
@@ -213,7 +227,7 @@ void StartReplay() {
     if (!path || !*path) return;
     // The check only reads the player's files.
     HoldSettingsWrites(true);
-    bool opened = false;
+    std::unique_ptr<Replay> replay;
     if (std::strcmp(path, "-") == 0) {
         // Handed over whole on standard input by the game that runs it.
         std::string bytes;
@@ -229,11 +243,14 @@ void StartReplay() {
             ReplayFinishUnopened("the check's input is " + why);
             return;
         }
-        opened = ReplayOpenInput(input);
+        replay = ReplayOpenInput(input);
     } else {
-        opened = ReplayOpen(path);
+        replay = ReplayOpen(path);
     }
-    if (!opened || !ReplayPlanSaves()) {
+    // The check's replay is its driver's, bound to the recorder's table.
+    auto* driver = new ReplayDriver();
+    if (replay) driver->Run(std::move(replay));
+    if (!ReplayNow() || !ReplayPlanSaves()) {
         std::fflush(stdout);
         RemoveCheckHome();
         std::_Exit(2);
@@ -242,7 +259,6 @@ void StartReplay() {
     int height = 0;
     if (ParseReplayResolution(ReplayHeader("resolution", ""), &width, &height))
         gReplayCameraWidth = static_cast<float>(width);
-    auto* driver = new ReplayDriver();
     driver->KeepFilesInMemory();
     gApp.mUpdateList.Add(driver);
 }

@@ -8,18 +8,25 @@
 
 #include "engine/app/kesp_cpu.h"
 #include "game/replay/check_home.h"
+#include "game/replay/replay_session.h"
 
 // Where the driver puts the level copy the World loads and the check's
 // Game plays and saves from: "sandbox://replay_level_<tag>.nubbo", a working
 // file of this process.
 std::string ReplayLevelCopyFile();
 
+class Replay;
+
 class ReplayDriver : public CPU {
 public:
     ReplayDriver() = default;
+    ~ReplayDriver() override;
     ReplayDriver(const ReplayDriver&) = delete;
     ReplayDriver& operator=(const ReplayDriver&) = delete;
     void Update() override;
+    // Runs the check of replay: the driver holds it and binds it to the
+    // recorder's table while it runs.
+    void Run(std::unique_ptr<Replay> replay);
     void StartLevel();
     // Resumes the recorded level from the check's save of that number;
     // false (the check ended) when the save or its level can't be loaded.
@@ -36,6 +43,8 @@ public:
     // as long as the driver runs.
     void KeepFilesInMemory() { mFiles = std::make_unique<CheckFilesInMemory>(); }
     std::unique_ptr<CheckFilesInMemory> mFiles;
+    // The replay the driver runs.
+    std::unique_ptr<Replay> mReplay;
 };
 
 // A recording to check is named ("ZTP_REPLAY" not empty).

@@ -399,7 +399,7 @@ void RecordingWriter::LevelResumed(World* world, const std::string& name, int sa
     // save its recording carries.
     std::string save;
     if (ReplayActiveNow())
-        save = gReplay->chain.play.carriedSave;
+        save = ReplayNow()->chain.play.carriedSave;
     else
         ReadBoundedFile(Host().FixPath(savePath.c_str()), &save);
     ResumeDecision decision = DecideResume(folder, name, saveNumber, dirmod, save);
@@ -596,7 +596,7 @@ std::string Rec3FolderNow() {
     // A replay records again only the check of a play in one file: not what
     // the viewer watches, nor a play followed through several files (one
     // file can't hold it).
-    if (ReplayActiveNow() && (gReplay->viewer || gReplay->chain.links.size() > 1)) return std::string();
+    if (ReplayActiveNow() && (ReplayNow()->viewer || ReplayNow()->chain.links.size() > 1)) return std::string();
     const char* env = std::getenv("QVX_RECORDINGS");
     if (env && *env) return env;
     if (ReplayActiveNow() || RecorderBotActive()) return std::string();

@@ -172,8 +172,8 @@ void RecorderServices::RecorderLoadedIdentity(const String& name, int saveNumber
 }
 
 String RecorderServices::RecorderRestoredLevel(const String& saved) {
-    if (!ReplayActiveNow() || gReplay->levelFile.empty()) return saved;
-    return String(gReplay->levelFile.c_str());
+    if (!ReplayActiveNow() || ReplayNow()->levelFile.empty()) return saved;
+    return String(ReplayNow()->levelFile.c_str());
 }
 
 void RecorderServices::RecorderLevelEnded(World* world) {

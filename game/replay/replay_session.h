@@ -1,6 +1,6 @@
 #pragma once
-// The replay running: the headless check's or the viewer's. It plays a
-// chain of recordings (one file, or a play in several) through the World,
+// A replay: the headless check's or the viewer's, owned by the check's
+// driver or the viewer that runs it. It plays a chain of recordings (one file, or a play in several) through the World,
 // feeding the recorded inputs and comparing every tick with the one
 // comparison function below, under rules fixed when it opens; it ends in a
 // verdict.
@@ -133,6 +133,3 @@ public:
     // The verdict of the replay as it stands, passed or not, with message.
     Verdict MakeVerdict(bool passed, const std::string& message) const;
 };
-
-// The replay running; null when none.
-extern std::unique_ptr<Replay> gReplay;

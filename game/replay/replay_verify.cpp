@@ -1,6 +1,6 @@
 // The replay verifier: feeds a recording's inputs back into the World and
-// compares every tick with what was recorded. Its state is the replay
-// running, gReplay.
+// compares every tick with what was recorded. Its state is the replay the
+// check's driver or the viewer runs, bound to the recorder's table.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,8 +29,6 @@
 #include "game/replay/rec3_state.h"
 #include "game/replay/replay.h"
 #include "game/world/world.h"
-
-std::unique_ptr<Replay> gReplay;
 
 namespace {
 
@@ -318,24 +316,27 @@ Verdict Replay::MakeVerdict(bool passed, const std::string& message) const {
 }
 
 std::string LevelCopyPath() {
-    return gReplay ? LevelCopyBeside(gReplay->chain.play.dir, gReplay->chain.play) : std::string();
+    return ReplayNow() ? LevelCopyBeside(ReplayNow()->chain.play.dir, ReplayNow()->chain.play) : std::string();
 }
 
 void (*gReplayExit)(int code) = ExitProcess;
 
-bool ReplayActiveNow() { return gReplay != nullptr && !gReplay->ended; }
-
-std::string ReplayHeader(const char* key, const char* fallback) {
-    return gReplay ? gReplay->Header(key, fallback) : std::string(fallback ? fallback : "");
+bool ReplayActiveNow() {
+    const Replay* r = ReplayNow();
+    return r && !r->ended;
 }
 
-std::string ReplayFileName() { return gReplay ? gReplay->Name() : std::string(); }
+std::string ReplayHeader(const char* key, const char* fallback) {
+    return ReplayNow() ? ReplayNow()->Header(key, fallback) : std::string(fallback ? fallback : "");
+}
+
+std::string ReplayFileName() { return ReplayNow() ? ReplayNow()->Name() : std::string(); }
 
 std::string ReplaySaveFileName(int n) { return "replay_" + ReplayWorkingTag() + "_" + std::to_string(n) + ".sav"; }
 
 namespace {
 
-bool Refused(const std::string& refusal, const std::string& recording) {
+std::unique_ptr<Replay> Refused(const std::string& refusal, const std::string& recording) {
     std::printf("%s\n", refusal.c_str());
     std::fflush(stdout);
     Verdict unreadable;
@@ -344,14 +345,14 @@ bool Refused(const std::string& refusal, const std::string& recording) {
     unreadable.recordingSha256 = recording.empty() ? std::string() : Utils::HexOf(Utils::Sha256Bytes(recording));
     unreadable.message = refusal;
     HandVerdict(unreadable);
-    return false;
+    return nullptr;
 }
 
 // Opens the replay of a play read whole: its recording's bytes, the chain
 // followed through the files given, the level copy's bytes.
-bool OpenCheck(const std::string& recordingBytes, Chain chain,
-               const std::vector<std::pair<std::string, std::string>>& earlier, std::string level,
-               const std::string& levelShown) {
+std::unique_ptr<Replay> OpenCheck(const std::string& recordingBytes, Chain chain,
+                                  const std::vector<std::pair<std::string, std::string>>& earlier, std::string level,
+                                  const std::string& levelShown) {
     auto replay = std::make_unique<Replay>();
     replay->chain = std::move(chain);
     // A play in several files may turn out to be the checked file's alone.
@@ -365,8 +366,7 @@ bool OpenCheck(const std::string& recordingBytes, Chain chain,
     // and a verdict of its own.
     if (const char* inputs = std::getenv("ZTP_REPLAY_INPUTS"); inputs && *inputs)
         replay->rules = CompareRules{false, false};
-    gReplay = std::move(replay);
-    return true;
+    return replay;
 }
 
 }  // namespace
@@ -388,7 +388,7 @@ void HandVerdict(const Verdict& verdict) {
     close(static_cast<int>(fd));
 }
 
-bool ReplayOpen(const std::string& path) {
+std::unique_ptr<Replay> ReplayOpen(const std::string& path) {
     std::string bytes;
     std::string refusal;
     if (!ReadRecordingFileBytes(path, &bytes, &refusal)) return Refused(refusal, std::string());
@@ -406,7 +406,7 @@ bool ReplayOpen(const std::string& path) {
     return OpenCheck(bytes, std::move(chain), earlier, std::move(level), levelPath);
 }
 
-bool ReplayOpenInput(const CheckInput& input) {
+std::unique_ptr<Replay> ReplayOpenInput(const CheckInput& input) {
     Recording recording;
     std::string refusal;
     if (!ReadRecordingBytes(input.name, input.bytes, recording, &refusal)) return Refused(refusal, input.bytes);
@@ -450,14 +450,14 @@ void ReplayFinishOwnFailure(const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(message, sizeof message, format, args);
     va_end(args);
-    if (gReplay && !gReplay->finished) gReplay->ownFailure = true;
+    if (ReplayNow() && !ReplayNow()->finished) ReplayNow()->ownFailure = true;
     Finish(false, message);
 }
 
 namespace {
 
 void Finish(bool passed, const char* message) {
-    Replay* r = gReplay.get();
+    Replay* r = ReplayNow();
     if (!r) return;
     if (r->viewer) {
         if (passed) {
@@ -490,7 +490,7 @@ void Finish(bool passed, const char* message) {
 }  // namespace
 
 bool ReplayPlanSaves() {
-    Replay& r = *gReplay;
+    Replay& r = *ReplayNow();
     r.restoresPlanned = false;
     PlanRestores(r);
     // The saves that wait for a restore at each point of the recording.
@@ -526,7 +526,7 @@ bool ReplayPlanSaves() {
 }
 
 bool ReplayWritesSave(const std::string& path) {
-    Replay& r = *gReplay;
+    Replay& r = *ReplayNow();
     const ReplayRecordList& records = r.Records();
     bool kept = false;
     if (r.viewer) {
@@ -557,7 +557,7 @@ bool ReplayWritesSave(const std::string& path) {
 }
 
 bool ReplayLevelOfTheRecording(const std::string& level, const std::string& path) {
-    Replay& r = *gReplay;
+    Replay& r = *ReplayNow();
     r.levelMatch = MatchRecordedLevel(r.chain.play.header, level, path);
     r.levelMatched = true;
     if (r.levelMatch.same) return true;
@@ -572,16 +572,16 @@ bool ReplayCarriedSaveOfTheLevel(const std::string& save) {
         ReplayFinish(false, "the save the recording carries is no save of the game");
         return false;
     }
-    if (savedHash != HeaderLevelHash(*gReplay)) {
+    if (savedHash != HeaderLevelHash(*ReplayNow())) {
         ReplayFinish(false, "the save the recording carries is of level %08x, the recording's level is %s",
-                     static_cast<unsigned>(savedHash), ReplayShown(gReplay->Header("level_hash")).c_str());
+                     static_cast<unsigned>(savedHash), ReplayShown(ReplayNow()->Header("level_hash")).c_str());
         return false;
     }
     return true;
 }
 
 bool ReplayStartCarriedProbe(const std::string& path) {
-    Replay* r = gReplay.get();
+    Replay* r = ReplayNow();
     if (!r || r->probed) return false;
     const ChainLink* link = r->chain.LinkStartingAt(r->next);
     if (!link) return false;
@@ -603,7 +603,7 @@ bool ReplayStartCarriedProbe(const std::string& path) {
 
 bool ReplayEndCarriedProbe(const std::string& path) {
     ReplayDropWorkingFile(path);
-    Replay* r = gReplay.get();
+    Replay* r = ReplayNow();
     if (!r || !r->probing) return true;
     r->probing = false;
     const ChainLink* link = r->chain.LinkStartingAt(r->next);
@@ -614,18 +614,18 @@ bool ReplayEndCarriedProbe(const std::string& path) {
 
 bool ReplaySaveLevel(String* levelPath, int* contentHash) {
     if (!ReplayActiveNow()) return false;
-    *levelPath = String(gReplay->Header("level_file").c_str());
-    const int64_t hash = HeaderLevelHash(*gReplay);
+    *levelPath = String(ReplayNow()->Header("level_file").c_str());
+    const int64_t hash = HeaderLevelHash(*ReplayNow());
     *contentHash = hash < 0 ? 0 : static_cast<int>(hash);
     return true;
 }
 
 void ReplayNoteLevelStart() {
-    if (gReplay) gReplay->levelStartCpu = ProcessCpuSeconds();
+    if (ReplayNow()) ReplayNow()->levelStartCpu = ProcessCpuSeconds();
 }
 
 void ReplayLevelStarted(World* world) {
-    Replay* r = gReplay.get();
+    Replay* r = ReplayNow();
     if (!r || r->ended || !r->stopped.empty()) return;
     if (r->viewer ? !r->expectStart : r->next != 0) return;
     // A recording that carries the save it begins from has no level start:
@@ -647,7 +647,7 @@ void ReplayLevelStarted(World* world) {
 }
 
 void ReplayWorldUpdateStart(World* world) {
-    Replay* r = gReplay.get();
+    Replay* r = ReplayNow();
     if (!Following(r, world) || r->ended) return;
     r->inTick = true;
     r->tickEvents.clear();
@@ -670,7 +670,7 @@ void ReplayWorldUpdateStart(World* world) {
 }
 
 bool ReplayActions(World* world, uint32_t* mask) {
-    Replay* r = gReplay.get();
+    Replay* r = ReplayNow();
     if (!r || r->ended || !world || world != gWorld) return false;
     // The recorded actions, whatever keys the player who checks has bound:
     // a key-bit recording's keys as the actions they made.
@@ -694,7 +694,7 @@ void ReplayKeys(unsigned char* keys) {
 }
 
 void ReplayEvent(World* world, const char* name) {
-    Replay* r = gReplay.get();
+    Replay* r = ReplayNow();
     if (!Following(r, world) || r->ended || !name) return;
     if (std::strcmp(name, "win") == 0) r->winTick = world->tick;
     if (std::strcmp(name, "die") == 0) ++r->deaths;
@@ -702,7 +702,7 @@ void ReplayEvent(World* world, const char* name) {
 }
 
 void ReplayEndTick(World* world) {
-    Replay* r = gReplay.get();
+    Replay* r = ReplayNow();
     if (!Following(r, world) || r->ended) return;
     const ReplayRecordList& records = r->Records();
     const int u = world->tick;
@@ -757,7 +757,7 @@ void ReplayEndTick(World* world) {
 }
 
 String ReplaySaveIdentity(int* number) {
-    Replay& r = *gReplay;
+    Replay& r = *ReplayNow();
     if (r.viewer) {
         const ReplayRecordList& records = r.Records();
         // Update records play no part: a segment's are skipped at once.
@@ -780,12 +780,12 @@ String ReplaySaveIdentity(int* number) {
 
 void ReplaySaved(const String& name) {
     (void)name;
-    Replay& r = *gReplay;
+    Replay& r = *ReplayNow();
     if (r.inTick) r.tickEvents.push_back("save" + std::to_string(r.saveNumber));
 }
 
 void ReplayRedoBetweenSave() {
-    Replay& r = *gReplay;
+    Replay& r = *ReplayNow();
     if (!gGame) return;
     r.wantBetweenSave = false;
     const ReplayRecordList& records = r.Records();
@@ -799,7 +799,7 @@ void ReplayRedoBetweenSave() {
 }
 
 void ReplayRestored(World* world, const std::string& savePath) {
-    Replay& r = *gReplay;
+    Replay& r = *ReplayNow();
     if (!r.stopped.empty() || r.ended) return;
     const ReplayRecordList& records = r.Records();
     if (r.next >= records.size() || records[static_cast<size_t>(r.next)].kind != 'R') {
@@ -918,13 +918,13 @@ void ReplayRestored(World* world, const std::string& savePath) {
 }
 
 int ReplayLastRestore(std::string* dirmod) {
-    if (!gReplay) return 0;
-    if (dirmod) *dirmod = gReplay->lastRestoreDirMod;
-    return gReplay->lastRestore;
+    if (!ReplayNow()) return 0;
+    if (dirmod) *dirmod = ReplayNow()->lastRestoreDirMod;
+    return ReplayNow()->lastRestore;
 }
 
 void ReplayCheckStall() {
-    Replay& r = *gReplay;
+    Replay& r = *ReplayNow();
     if (r.driverFrame - r.lastProgressFrame <= 1200) return;
     const ReplayRecordList& records = r.Records();
     const std::string line = r.next < records.size() ? ReplayShown(records[static_cast<size_t>(r.next)].line) : "(end)";
@@ -933,7 +933,7 @@ void ReplayCheckStall() {
 }
 
 std::string ReplayLevelCopy() {
-    Replay& r = *gReplay;
+    Replay& r = *ReplayNow();
     if (r.viewer) return r.level;
     if (r.level.empty()) {
         ReplayFinish(false, "level copy %s is missing", ReplayShown(r.levelShown, 1024).c_str());
@@ -945,7 +945,7 @@ std::string ReplayLevelCopy() {
 }
 
 bool ReplayRestartAlone() {
-    Replay& r = *gReplay;
+    Replay& r = *ReplayNow();
     const std::string why = r.restartAlone;
     Recording alone;
     std::string refusal;
@@ -977,7 +977,16 @@ bool ReplayRestartAlone() {
     return ReplayPlanSaves();
 }
 
+Replay* ReplayNow() {
+    const RecorderServices* recorder = Recorder();
+    return recorder ? recorder->BoundReplay() : nullptr;
+}
+
+void BindReplay(Replay* replay) {
+    if (RecorderServices* recorder = Recorder()) recorder->BindReplay(replay);
+}
+
 void ReplayReset() {
-    gReplay.reset();
+    BindReplay(nullptr);
     ReplayForgetWorkingFiles();
 }

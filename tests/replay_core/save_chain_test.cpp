@@ -142,7 +142,7 @@ protected:
         ReplayFromBytes(bytes, name);
         ::testing::internal::GetCapturedStdout();
         std::string outline;
-        for (const ReplayRecord& r : gReplay->Records().Expanded()) {
+        for (const ReplayRecord& r : ReplayNow()->Records().Expanded()) {
             if (r.kind == 'T') continue;
             outline += r.kind;
             if (r.kind == 'R') outline += std::to_string(r.number);
@@ -160,11 +160,11 @@ protected:
         const std::string said = ::testing::internal::GetCapturedStdout();
         EXPECT_TRUE(read) << said;
         std::string saves;
-        for (const ReplayRecord& r : gReplay->Records().Expanded()) {
+        for (const ReplayRecord& r : ReplayNow()->Records().Expanded()) {
             if (r.kind == 'R') saves += " r" + std::to_string(r.number);
             if (r.kind == 'E' && r.name == "save") saves += " s" + std::to_string(r.number);
         }
-        if (carried) *carried = gReplay->chain.play.carriedSave;
+        if (carried) *carried = ReplayNow()->chain.play.carriedSave;
         ReplayReset();
         return saves.empty() ? saves : saves.substr(1);
     }
