@@ -351,14 +351,22 @@ TEST_F(ReplayDriverRun, AMissingLevelCopyEndsTheCheckAtNinety) {
 }
 
 // The check keeps its level copy and saves in memory: nothing at their names
-// in the per-user folder (folders here, files another process writes there
-// alike) reaches it, and it writes nothing there.
+// in the per-user folder (a folder here, and a file another process writes
+// there while the check waits to restore its save) reaches it, and it
+// writes nothing there.
 TEST_F(ReplayDriverRun, WhatLiesInThePlayersFolderChangesNothing) {
     const std::string level = sandbox + "/" + ReplayLevelCopyFile().substr(10);
     const std::string save = sandbox + "/" + ReplaySaveFileName(1);
     std::filesystem::create_directories(level);
-    std::ofstream(save, std::ios::binary) << "not the check's save";
-    RunToTheEnd(20000);
+    bool written = false;
+    RunToTheEnd(20000, [&] {
+        if (driver.mRestoreCountdown == 29 && !written) {
+            std::ofstream(save, std::ios::binary) << "not the check's save";
+            written = true;
+        }
+        return std::string();
+    });
+    EXPECT_TRUE(written);
     EXPECT_EQ(gExitCode, 0) << output;
     EXPECT_NE(output.find("REPLAY PASSED NOVICELEVEL_RESUMED.qvxrec\n"), std::string::npos) << output;
     EXPECT_TRUE(std::filesystem::is_directory(level));
