@@ -43,7 +43,7 @@ void RecorderLog(const char* format, ...) {
     if (gConsoleSink) gConsoleSink(line);
 }
 
-RecorderServices* Recorder() { return dynamic_cast<RecorderServices*>(&Services()); }
+RecorderServices* Recorder() { return Services().AsRecorder(); }
 
 int RecorderInputKey(int index) {
     if (index < 0 || index > 11) return -1;

@@ -294,6 +294,7 @@ bool Rec3LevelOf(const std::string& bytes, uint32_t* levelHash);
 // derives from this one and supplies the application values below.
 class RecorderServices : public GameServices {
 public:
+    RecorderServices* AsRecorder() override { return this; }
     void RecorderLevelStarted(World* world, const String& path, bool versionOne) override;
     void RecorderLevelResumed(World* world) override;
     void RecorderWorldUpdateStart(World* world) override;
