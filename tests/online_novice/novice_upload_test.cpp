@@ -427,7 +427,7 @@ TEST_F(NoviceUpload, TheCheckReachesNoneOfThePlayersFiles) {
     const backend_fixture::BackendFixture& fixture = *service;
     const std::string name = Play();
     const std::string sandbox = Host().FixPath("sandbox://");
-    std::ofstream(sandbox + "/settings.txt") << "QVXSession=tok-12\nControls.Jump=80\nControls.Left=44\n";
+    std::ofstream(sandbox + "/settings.txt") << "QVXSession=tok-12\nControls.Jump=80\n";
     std::ofstream(sandbox + "/highscores.pending", std::ios::app) << "13 100 " << name << " 2c164df2\n";
     const std::vector<std::string> before = FilesOf(root);
     const size_t requests = fixture.Requests().size();

@@ -20,9 +20,8 @@ cp "$fixtures"/levels/* "$home/recs/levels/"
   echo "Autofix=true"
   echo "Remember_Name=PLAYER"
   echo "LEVELORDER=MINE"
-  # Jump on Left's key, Left on Jump's; a token as an older game kept it.
+  # Jump bound to Left's key; a token as an older game kept it.
   echo "Controls.Jump=80"
-  echo "Controls.Left=44"
   echo "QVXSession=tok-player"
   for i in 0 1 2 3 4 5 6 7 8 9 10; do
     won=false
