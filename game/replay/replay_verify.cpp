@@ -401,8 +401,10 @@ std::unique_ptr<Replay> ReplayOpen(const std::string& path) {
     if (const char* level = std::getenv("ZTP_REPLAY_LEVEL"); level && *level) levelPath = level;
     std::vector<std::pair<std::string, std::string>> earlier;
     Chain chain = FollowChain(std::move(recording), ChainFilesIn(dir, &earlier));
+    // A virtual path ("data://NAME.nubbo") is read where the game keeps it.
+    const std::string real = levelPath.find("://") == std::string::npos ? levelPath : Host().FixPath(levelPath.c_str());
     std::string level;
-    if (!ReadBoundedFile(levelPath, &level)) level.clear();
+    if (!ReadBoundedFile(real, &level)) level.clear();
     return OpenCheck(bytes, std::move(chain), earlier, std::move(level), levelPath);
 }
 
