@@ -221,11 +221,14 @@ void ReplayDriver::StartLevel() {
 
 void StartReplay() {
     AppStep("StartReplay");
-    // What a replay that was killed left in the player's folder goes now.
-    ReplaySweepWorkingFiles();
     const char* path = std::getenv("ZTP_REPLAY");
-    if (!path || !*path) return;
-    // The check only reads the player's files.
+    if (!path || !*path) {
+        // What a viewer or a preview that was killed left in the player's
+        // folder goes now (a check's folders are its own).
+        ReplaySweepWorkingFiles();
+        return;
+    }
+    // A check writes no settings, also in the folder of its own.
     HoldSettingsWrites(true);
     std::unique_ptr<Replay> replay;
     if (std::strcmp(path, "-") == 0) {
