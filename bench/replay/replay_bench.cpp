@@ -113,6 +113,7 @@ BENCHMARK(BM_LoadHostileRecording)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMil
 
 // The viewer's work after reading: planning the path and counting its length.
 void BM_PlanHostileRecording(benchmark::State& state) {
+    ReplayTable replayTable;
     const std::string bytes = HostileFile(state.range(0));
     ReplayReset();
     Recording recording;

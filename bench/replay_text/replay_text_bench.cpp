@@ -135,6 +135,7 @@ long ResidentKb() {
 
 // Reads the file in a child, and makes its records; its figures as counters.
 void ReadInChild(benchmark::State& state, const std::string& path) {
+    ReplayTable replayTable;
     double cpu = 0, peakMb = 0, baseMb = 0, records = 0, refused = 0;
     for (auto _ : state) {
         int pipeFds[2];

@@ -101,6 +101,7 @@ BENCHMARK(BM_ViewerSeek)->Unit(benchmark::kMillisecond);
 // Planning and counting the path of a run of many attempts: 400 segments,
 // each restoring the save made in the one before.
 void BM_ViewerPlan(benchmark::State& state) {
+    ReplayTable replayTable;
     std::vector<ReplayRecord> records;
     auto add = [&records](char kind, const char* name = "", int number = 0, const char* place = "") {
         ReplayRecord r;
@@ -134,6 +135,7 @@ BENCHMARK(BM_ViewerPlan)->Unit(benchmark::kMillisecond);
 // position moving 37 ticks a frame, so that the time text changes in every
 // frame and passes from minutes to hours.
 void BM_BarDraw(benchmark::State& state) {
+    ReplayTable replayTable;
     unsetenv("QVX_API_URL");
     unsetenv("QVX_VIEWER_CHECK");
     Graphics& g = gApp.mGraphics;

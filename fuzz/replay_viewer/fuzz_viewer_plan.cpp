@@ -20,6 +20,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static ReplayTable table;
     ReplayReset();
     std::FILE* quiet = std::freopen("/dev/null", "w", stdout);
     (void)quiet;
