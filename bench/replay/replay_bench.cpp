@@ -19,6 +19,7 @@
 #include "game/replay/recording_wire.h"
 #include "game/replay/replay.h"
 #include "game/world/world.h"
+#include "tests/support/blank_replay.h"
 #include "tests/support/counting_recorder.h"
 #include "tests/support/hostile_recordings.h"
 #include "tests/support/world_text.h"
@@ -112,12 +113,13 @@ BENCHMARK(BM_LoadHostileRecording)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMil
 
 // The viewer's work after reading: planning the path and counting its length.
 void BM_PlanHostileRecording(benchmark::State& state) {
+    ReplayTable replayTable;
     const std::string bytes = HostileFile(state.range(0));
     ReplayReset();
     Recording recording;
     const bool loaded = ReadRecording(bytes.data(), bytes.size(), "hostile.qvxrec", recording, nullptr);
-    gReplay = std::make_unique<Replay>();
-    gReplay->chain = ChainOfOne(std::move(recording));
+    HoldReplay(std::make_unique<Replay>());
+    ReplayNow()->chain = ChainOfOne(std::move(recording));
     if (!loaded) {
         state.SkipWithError("refused");
         return;
@@ -201,11 +203,11 @@ void BM_ReplayCheck(benchmark::State& state) {
     ScopedGameServices scoped(&services);
     const std::string fixtures = std::string(ZTP_SOURCE_DIR) + "/tests/fixtures/recordings/";
     ReplayReset();
-    if (!ReplayOpen(fixtures + "NOVICELEVEL.qvxrec")) {
+    if (!HoldReplay(ReplayOpen(fixtures + "NOVICELEVEL.qvxrec"))) {
         state.SkipWithError("no fixture");
         return;
     }
-    const Chain chain = gReplay->chain;
+    const Chain chain = ReplayNow()->chain;
     const auto& header = chain.play.header;
     const std::string level = fixtures + header.at("level_copy");
     const bool old = header.count("level_version") && header.at("level_version") == "old";
@@ -218,8 +220,8 @@ void BM_ReplayCheck(benchmark::State& state) {
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
     for (auto _ : state) {
-        gReplay = std::make_unique<Replay>();
-        gReplay->chain = chain;
+        HoldReplay(std::make_unique<Replay>());
+        ReplayNow()->chain = chain;
         gExitCode = -1;
         auto world = std::make_unique<World>();
         gWorld = world.get();

@@ -22,6 +22,7 @@
 
 #include "game/replay/recording_wire.h"
 #include "game/replay/replay.h"
+#include "tests/support/blank_replay.h"
 #include "tests/support/temp_files.h"
 
 namespace {
@@ -134,6 +135,7 @@ long ResidentKb() {
 
 // Reads the file in a child, and makes its records; its figures as counters.
 void ReadInChild(benchmark::State& state, const std::string& path) {
+    ReplayTable replayTable;
     double cpu = 0, peakMb = 0, baseMb = 0, records = 0, refused = 0;
     for (auto _ : state) {
         int pipeFds[2];
@@ -148,10 +150,10 @@ void ReadInChild(benchmark::State& state, const std::string& path) {
             const long base = ResidentKb();
             if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(3);
             ReplayReset();
-            const bool ok = ReplayOpen(path);
-            const size_t count = ok ? gReplay->Records().size() : 0;
+            const bool ok = HoldReplay(ReplayOpen(path));
+            const size_t count = ok ? ReplayNow()->Records().size() : 0;
             size_t made = 0;
-            for (size_t i = 0; i < count; ++i) made += gReplay->Records()[i].kind != 0;
+            for (size_t i = 0; i < count; ++i) made += ReplayNow()->Records()[i].kind != 0;
             if (made != count) _exit(4);
             char said[96];
             const int n = std::snprintf(said, sizeof said, "%ld %zu %d", base, count, ok ? 0 : 1);

@@ -26,6 +26,7 @@
 #include "game/app/replay_viewer.h"
 #include "game/replay/replay.h"
 #include "game/world/world.h"
+#include "tests/support/blank_replay.h"
 #include "tests/support/counting_recorder.h"
 
 namespace {
@@ -69,7 +70,7 @@ void BM_ViewerSeek(benchmark::State& state) {
     const std::string recording = ReadFile(path);
     Quiet quiet;
     ReplayReset();
-    if (!ReplayOpenViewer(path, "Bench", recording, "")) {
+    if (!HoldReplay(ReplayOpenViewer(path, "Bench", recording, ""))) {
         state.SkipWithError("the fixture can't be watched");
         return;
     }
@@ -100,6 +101,7 @@ BENCHMARK(BM_ViewerSeek)->Unit(benchmark::kMillisecond);
 // Planning and counting the path of a run of many attempts: 400 segments,
 // each restoring the save made in the one before.
 void BM_ViewerPlan(benchmark::State& state) {
+    ReplayTable replayTable;
     std::vector<ReplayRecord> records;
     auto add = [&records](char kind, const char* name = "", int number = 0, const char* place = "") {
         ReplayRecord r;
@@ -119,8 +121,8 @@ void BM_ViewerPlan(benchmark::State& state) {
         add('S');
     }
     add('X');
-    gReplay = std::make_unique<Replay>();
-    gReplay->Records() = records;
+    HoldReplay(std::make_unique<Replay>());
+    ReplayNow()->Records() = records;
     for (auto _ : state) {
         if (!PlanViewerSteps()) state.SkipWithError("no path");
         benchmark::DoNotOptimize(CountViewerLength());
@@ -133,6 +135,7 @@ BENCHMARK(BM_ViewerPlan)->Unit(benchmark::kMillisecond);
 // position moving 37 ticks a frame, so that the time text changes in every
 // frame and passes from minutes to hours.
 void BM_BarDraw(benchmark::State& state) {
+    ReplayTable replayTable;
     unsetenv("QVX_API_URL");
     unsetenv("QVX_VIEWER_CHECK");
     Graphics& g = gApp.mGraphics;
@@ -158,15 +161,15 @@ void BM_BarDraw(benchmark::State& state) {
         gWorld = world.get();
         viewer->mStarted = true;
         viewer->mPaused = true;
-        gReplay = std::make_unique<Replay>();
-        gReplay->viewer = true;
-        gReplay->length = 180000 + 25000;
-        gReplay->done = true;
-        gReplay->updatesMatched = 170000;
+        HoldReplay(std::make_unique<Replay>());
+        ReplayNow()->viewer = true;
+        ReplayNow()->length = 180000 + 25000;
+        ReplayNow()->done = true;
+        ReplayNow()->updatesMatched = 170000;
         auto frame = [&] {
             ++host.updates;
-            gReplay->updatesMatched += 37;
-            if (gReplay->updatesMatched > gReplay->length) gReplay->updatesMatched = 170000;
+            ReplayNow()->updatesMatched += 37;
+            if (ReplayNow()->updatesMatched > ReplayNow()->length) ReplayNow()->updatesMatched = 170000;
             g.BeginRender();
             viewer->BarDraw();
             g.FlushDrawBuffer();
@@ -184,7 +187,7 @@ void BM_BarDraw(benchmark::State& state) {
         state.counters["allocations_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
         state.counters["draws_per_frame"] = static_cast<double>(core.draws) / static_cast<double>(frames);
         gWorld = nullptr;
-        gReplay.reset();
+        HoldReplay(nullptr);
     }
     play.Unload(true);
     g.SetBackend(nullptr);

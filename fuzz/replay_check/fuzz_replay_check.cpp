@@ -28,6 +28,7 @@
 #include "game/levels/game.h"
 #include "game/replay/replay.h"
 #include "game/world/world.h"
+#include "tests/support/blank_replay.h"
 #include "tests/support/counting_recorder.h"
 #include "tests/support/temp_files.h"
 
@@ -65,7 +66,7 @@ void DropWorld(Game& game) {
 void Check(const std::string& path) {
     static CountingRecorder services;
     ScopedGameServices scoped(&services);
-    if (!ReplayOpen(path) || !ReplayPlanSaves()) return;
+    if (!HoldReplay(ReplayOpen(path)) || !ReplayPlanSaves()) return;
     const std::string level = ReplayLevelCopy();
     if (gExit >= 0 || level.empty()) return;
     gReplayCameraWidth = 569.0f;
@@ -73,7 +74,7 @@ void Check(const std::string& path) {
     const std::string copy = "sandbox://replay_level_" + ReplayWorkingTag() + ".nubbo";
     ReplayNoteWorkingFile(copy, level);
     if (!ReplayWriteWorkingFile(copy, level.data(), level.size())) return;
-    Replay& r = *gReplay;
+    Replay& r = *ReplayNow();
     r.levelFile = copy;
     Game game;
     game.mLevelPath = String(copy.c_str());

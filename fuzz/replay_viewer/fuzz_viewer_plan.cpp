@@ -12,6 +12,7 @@
 
 #include "fuzz/replay/fuzz_time_limit.h"
 #include "game/replay/replay.h"
+#include "tests/support/blank_replay.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     AddRecordingTimeLimit(argc, argv);
@@ -19,17 +20,18 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static ReplayTable table;
     ReplayReset();
     std::FILE* quiet = std::freopen("/dev/null", "w", stdout);
     (void)quiet;
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     Recording recording;
     if (!ReadRecording(bytes.data(), bytes.size(), "fuzz.qvxrec", recording, nullptr)) return 0;
-    gReplay = std::make_unique<Replay>();
-    gReplay->viewer = true;
-    gReplay->chain = ChainOfOne(std::move(recording));
-    const ReplayRecordList& records = gReplay->Records();
-    const std::vector<ViewerStep>& path = gReplay->path;
+    HoldReplay(std::make_unique<Replay>());
+    ReplayNow()->viewer = true;
+    ReplayNow()->chain = ChainOfOne(std::move(recording));
+    const ReplayRecordList& records = ReplayNow()->Records();
+    const std::vector<ViewerStep>& path = ReplayNow()->path;
     if (PlanViewerSteps()) {
         const size_t count = records.size();
         if (path.empty()) __builtin_trap();
@@ -37,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const ViewerStep& step = path[i];
             if (step.start >= count) __builtin_trap();
             const char kind = records[static_cast<size_t>(step.start)].kind;
-            if (kind != (i == 0 && !gReplay->chain.FromSave() ? 'S' : 'R')) __builtin_trap();
+            if (kind != (i == 0 && !ReplayNow()->chain.FromSave() ? 'S' : 'R')) __builtin_trap();
             const bool last = i + 1 == path.size();
             if (last != (step.end == ~uint64_t{0})) __builtin_trap();
             if (!last && (step.end >= count || records[static_cast<size_t>(step.end)].name != "save")) __builtin_trap();
@@ -46,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int length = CountViewerLength();
         if (length < 0 || length > ticks) __builtin_trap();
         ReplayViewerRewind();
-        if (gReplay->next != path.front().start) __builtin_trap();
+        if (ReplayNow()->next != path.front().start) __builtin_trap();
         (void)ReplayViewerNextSave();
     } else if (!path.empty()) {
         __builtin_trap();

@@ -109,6 +109,8 @@ int main(int argc, char** argv) {
         std::_Exit(status);
     }
     const std::string line = JoinCommandLine(argc, argv);
+    // A check reads and writes nothing of the player's.
+    PrepareCheckStart();
     Render::gDrawless = ReplayCheckDrawsNothing();
     // Every picture the game draws is a PNG: without their decoder the levels
     // would play blank.
@@ -167,11 +169,10 @@ int main(int argc, char** argv) {
     InstallEndOnExit();
     OS_Core::SetCommandLine(line.c_str());
     gApp.Go(true);
-    // A check ended by a quit (a quit signal, a closed window) before its
-    // verdict has failed; it ends in its report, which removes its working
-    // files, and so does a viewer's quit here.
-    if (ReplayActiveNow() && !gReplay->viewer) ReplayFinishOwnFailure("the check was ended before the recording's end");
+    // A viewer's quit removes its working files here (a check ended by a
+    // quit reported it and ended already).
     ReplayRemoveWorkingFiles();
+    RemoveCheckHome();
     OS_Core::Shutdown();
     return gApp.mExitStatus;
 }

@@ -110,6 +110,7 @@ void MyApp::EndOnExit(int status) {
     // A check's or viewer's working files; elsewhere the next start sweeps
     // them from their note.
     if (mainThread) ReplayRemoveWorkingFiles();
+    if (mainThread) RemoveCheckHome();
     SelfTestRecordingsGo();
     std::fflush(nullptr);
     std::_Exit(status);
@@ -126,13 +127,17 @@ void MyApp::Initialize() {
     OS_Core::SetWindowName("Quorlet Vantorium");
     AppStep("StartGameLog");
     StartGameLog();
+    // A check starts nothing online: it has no account and sends nothing.
+    const bool check = ReplayCheckRequested();
     AppStep("StartBackendPlazaro");
-    InstallOnlineHooks();
-    StartBackendPlazaro();
+    if (!check) {
+        InstallOnlineHooks();
+        StartBackendPlazaro();
+    }
     AppStep("FastMode");
     if (FastModeRequested(std::getenv("ZTP_FAST"))) mUpdateOnly = true;
     AppStep("HighscoresStart");
-    HighscoresStart();
+    if (!check) HighscoresStart();
     mToolRun = IsToolRun();
     StartReplay();
     StartGlitchTest();

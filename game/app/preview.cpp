@@ -58,7 +58,7 @@ void PreviewReplayExit(int code) {
     if (gReplayEnded) return;
     if (gTickWatcher && gTickWatcher->mFired) {
         gReplayEnded = true;
-        if (gReplay) gReplay->ended = true;
+        if (ReplayNow()) ReplayNow()->ended = true;
         return;
     }
     if (code == 0 && gTickWatcher) {

@@ -47,6 +47,13 @@ bool NonEmptyVariable(const char* name) {
 }  // namespace
 
 bool ReplayCheckRequested() { return NonEmptyVariable("ZTP_REPLAY"); }
+
+void PrepareCheckStart() {
+    if (!ReplayCheckRequested()) return;
+    UseNoSecrets();
+    std::string why;
+    if (!TakeCheckHome(&why)) ReplayFinishUnopened("the check's " + why);
+}
 std::string ReplayLevelCopyFile() { return "sandbox://replay_level_" + ReplayWorkingTag() + ".nubbo"; }
 
 bool ReplayCheckDrawsNothing() {
@@ -55,12 +62,26 @@ bool ReplayCheckDrawsNothing() {
     return !NonEmptyVariable("QVX_PREVIEW_TICK") && !NonEmptyVariable("QVX_PREVIEW_LEVEL");
 }
 
+ReplayDriver::~ReplayDriver() {
+    if (mReplay && ReplayNow() == mReplay.get()) BindReplay(nullptr);
+}
+
+void ReplayDriver::Run(std::unique_ptr<Replay> replay) {
+    mReplay = std::move(replay);
+    BindReplay(mReplay.get());
+}
+
 void ReplayDriver::Update() {
-    // A quit ends the check where it is (its report follows the stop): the
-    // update list that the stop runs on never saves, restores or starts a
-    // level for it.
-    if (!gApp.mLoaded || gApp.IsQuit() || !gReplay) return;
-    Replay& r = *gReplay;
+    if (!ReplayNow()) return;
+    // A quit (a quit signal, a closed window) ends the check where it is,
+    // failed, with its report: it never saves, restores or starts a level
+    // for it, and its replay goes with the driver.
+    if (gApp.IsQuit()) {
+        ReplayFinishOwnFailure("the check was ended before the recording's end");
+        return;
+    }
+    if (!gApp.mLoaded) return;
+    Replay& r = *ReplayNow();
     ++mFrame;
     r.driverFrame = mFrame;
     if (mFrame == 30) gApp.GoIdle();
@@ -107,14 +128,24 @@ bool ReplayDriver::Restore(int number) {
         gTempSaveName = String(probe.c_str());
         if (Game* carried = gApp.GoNewGame(String(level.c_str()))) gApp.AddCPU(carried);
         if (!ReplayEndCarriedProbe("sandbox://" + probe)) return false;
-    } else if (gReplay->finished) {
+    } else if (ReplayNow()->finished) {
         return false;
     }
     gTempSaveName = String(ReplaySaveFileName(number).c_str());
     Game* game = gApp.GoNewGame(String(level.c_str()));
     if (game) gApp.AddCPU(game);
-    Replay& r = *gReplay;
+    Replay& r = *ReplayNow();
     r.lastProgressFrame = r.driverFrame;
+    if (!r.restartAlone.empty()) {
+        // The checked file goes on from another save than the one before
+        // made: it is verified from the save it carries, alone.
+        gApp.GoIdle();
+        if (!ReplayRestartAlone()) {
+            ReplayFinishOwnFailure("the check couldn't start again from the save the recording carries");
+            return false;
+        }
+        return StartFromCarriedSave();
+    }
     // A restore that took place has taken its record; otherwise the game
     // refused the save or its level and started something else.
     if (r.stopped.empty() && r.next < r.Records().size() && r.Records()[static_cast<size_t>(r.next)].kind == 'R') {
@@ -123,6 +154,29 @@ bool ReplayDriver::Restore(int number) {
         return false;
     }
     return true;
+}
+
+bool ReplayDriver::StartFromCarriedSave() {
+    // A recording that begins from a save it carries: the check starts
+    // there, restoring the save as the play did, on the level copy.
+    const Replay& r = *ReplayNow();
+    const std::string& carried = r.chain.play.carriedSave;
+    const int number = r.Records().front().number;
+    const std::string save = std::string("sandbox://") + ReplaySaveFileName(number);
+    if (!ReplayNoteWorkingSave(save)) {
+        ReplayFinishOwnFailure("the check's working files can't be noted: %s", ReplayWorkingNoteError().c_str());
+        return false;
+    }
+    std::string why;
+    if (!ReplayWriteWorkingFile(save, carried.data(), carried.size(), &why)) {
+        ReplayFinishOwnFailure(
+            "the check couldn't write its copy %s of the save the recording carries (%s): the failure is "
+            "the check's, not the recording's",
+            save.c_str(), why.c_str());
+        return false;
+    }
+    if (!ReplayCarriedSaveOfTheLevel(save)) return false;
+    return Restore(number);
 }
 
 void ReplayDriver::StartLevel() {
@@ -145,31 +199,13 @@ void ReplayDriver::StartLevel() {
             copyFile.c_str(), WriteFailureText(LastWriteError()).c_str());
         return;
     }
-    Replay& r = *gReplay;
+    Replay& r = *ReplayNow();
     r.levelFile = copyFile;
     SetLevelTableCode();
     gApp.mInput.injectHook = ReplayKeys;
     if (r.chain.FromSave()) {
-        // A recording that begins from a save it carries: the check starts
-        // there, restoring the save as the play did, on the level copy.
-        const std::string& carried = r.chain.play.carriedSave;
-        const int number = r.Records().front().number;
-        const std::string save = std::string("sandbox://") + ReplaySaveFileName(number);
-        if (!ReplayNoteWorkingSave(save)) {
-            ReplayFinishOwnFailure("the check's working files can't be noted: %s", ReplayWorkingNoteError().c_str());
-            return;
-        }
-        std::string why;
-        if (!ReplayWriteWorkingFile(save, carried.data(), carried.size(), &why)) {
-            ReplayFinishOwnFailure(
-                "the check couldn't write its copy %s of the save the recording carries (%s): the failure is "
-                "the check's, not the recording's",
-                save.c_str(), why.c_str());
-            return;
-        }
-        if (!ReplayCarriedSaveOfTheLevel(save)) return;
         ReplayNoteLevelStart();
-        Restore(number);
+        StartFromCarriedSave();
         return;
     }
     auto* game = new Game();
@@ -185,19 +221,47 @@ void ReplayDriver::StartLevel() {
 
 void StartReplay() {
     AppStep("StartReplay");
-    // What a replay that was killed left in the player's folder goes now.
-    ReplaySweepWorkingFiles();
     const char* path = std::getenv("ZTP_REPLAY");
-    if (!path || !*path) return;
-    // The check only reads the player's files.
+    if (!path || !*path) {
+        // What a viewer or a preview that was killed left in the player's
+        // folder goes now (a check's folders are its own).
+        ReplaySweepWorkingFiles();
+        return;
+    }
+    // A check writes no settings, also in the folder of its own.
     HoldSettingsWrites(true);
-    if (!ReplayOpen(path) || !ReplayPlanSaves()) {
+    std::unique_ptr<Replay> replay;
+    if (std::strcmp(path, "-") == 0) {
+        // Handed over whole on standard input by the game that runs it.
+        std::string bytes;
+        const bool read = ReadAllOf(0, &bytes);
+        // Ended while it waited for them.
+        if (OS_Core::QuitAsked()) {
+            ReplayFinishUnopened("the check was ended before the recording's end");
+            return;
+        }
+        CheckInput input;
+        std::string why = "unreadable, or more than a check's input holds";
+        if (!read || !ReadCheckInput(bytes, input, &why)) {
+            ReplayFinishUnopened("the check's input is " + why);
+            return;
+        }
+        replay = ReplayOpenInput(input);
+    } else {
+        replay = ReplayOpen(path);
+    }
+    // The check's replay is its driver's, bound to the recorder's table.
+    auto* driver = new ReplayDriver();
+    if (replay) driver->Run(std::move(replay));
+    if (!ReplayNow() || !ReplayPlanSaves()) {
         std::fflush(stdout);
+        RemoveCheckHome();
         std::_Exit(2);
     }
     int width = 0;
     int height = 0;
     if (ParseReplayResolution(ReplayHeader("resolution", ""), &width, &height))
         gReplayCameraWidth = static_cast<float>(width);
-    gApp.mUpdateList.Add(new ReplayDriver());
+    driver->KeepFilesInMemory();
+    gApp.mUpdateList.Add(driver);
 }

@@ -199,6 +199,7 @@ ReplayViewer::ReplayViewer(const std::string& id) : mRunId(id), mDownload(std::m
 
 ReplayViewer::~ReplayViewer() {
     CloseNotice();
+    if (mReplay && ReplayNow() == mReplay.get()) BindReplay(nullptr);
     if (gViewerDriver == this) gViewerDriver = nullptr;
     if (gApp.mBusyCallback == ViewerBursting) gApp.mBusyCallback = nullptr;
 }
@@ -258,7 +259,7 @@ void ReplayViewer::Update() {
             ViewerCheckEnd(false, ReplayViewerStopped().c_str());
             return;
         }
-        if (gWorld && gReplay->wantRestore == 0) {
+        if (gWorld && ReplayNow()->wantRestore == 0) {
             if (gWorld->tick < mHighestTick) {
                 char text[128];
                 std::snprintf(text, sizeof text, "the timeline went back from update %d to %d", mHighestTick,
@@ -268,7 +269,7 @@ void ReplayViewer::Update() {
             }
             mHighestTick = gWorld->tick;
         }
-        if (SelfTestIs("restart") && !mRestarted && gReplay->updatesMatched >= 200) {
+        if (SelfTestIs("restart") && !mRestarted && ReplayNow()->updatesMatched >= 200) {
             mRestarted = true;
             mHighestTick = -1;
             std::printf("VIEWER restarts\n");
@@ -277,7 +278,7 @@ void ReplayViewer::Update() {
             return;
         }
         if (SelfTestIs("seek")) SeekCheck();
-        if (ReplayViewerDone() && gReplay->wantRestore == 0) {
+        if (ReplayViewerDone() && ReplayNow()->wantRestore == 0) {
             // A play that was left ends at its recording's end, not at a win.
             const char* end = ReplayViewerWon() ? "win" : "end";
             std::printf("VIEWER %s at update %d, %d updates on the way\n", ReplayViewerWon() ? "won" : "ended",
@@ -320,15 +321,15 @@ void ReplayViewer::Update() {
     // Before the game's next update: the saves made after the last one, a
     // restore, and what follows a restore before its segment's first update.
     for (;;) {
-        while (gReplay->wantBetweenSave && gGame) {
+        while (ReplayNow()->wantBetweenSave && gGame) {
             ReplayRedoBetweenSave();
             nameSave();
         }
-        if (gReplay->wantRestore == 0 || !ReplayViewerStopped().empty()) break;
+        if (ReplayNow()->wantRestore == 0 || !ReplayViewerStopped().empty()) break;
         Restore();
         nameSave();
     }
-    if (mSeekTarget >= 0 && gReplay->wantRestore == 0 && !gReplay->wantBetweenSave) {
+    if (mSeekTarget >= 0 && ReplayNow()->wantRestore == 0 && !ReplayNow()->wantBetweenSave) {
         if (ReplayViewerPosition() >= mSeekTarget || ReplayViewerDone()) EndJump();
     }
     BarUpdate();
@@ -347,7 +348,9 @@ void ReplayViewer::Begin() {
     // A local recording is watched with the recordings before it, when they
     // are beside it; a downloaded run is one file.
     const bool local = SelfTest() || (!IsBackendPlazaro() && LocalRecordingPath(mRunId));
-    if (!ReplayOpenViewer(mRunId, mDownload->player, mDownload->recording, mDownload->level, local)) {
+    mReplay = ReplayOpenViewer(mRunId, mDownload->player, mDownload->recording, mDownload->level, local);
+    BindReplay(mReplay.get());
+    if (!mReplay) {
         if (SelfTest()) {
             ViewerCheckEnd(false, "can't be watched");
             return;
@@ -391,7 +394,7 @@ void ReplayViewer::Begin() {
         Kill();
         return;
     }
-    gReplay->levelFile = levelFile;
+    ReplayNow()->levelFile = levelFile;
     Game* game = new Game();
     game->mLevelPath = String(levelFile.c_str());
     game->mSaveName = String("");
@@ -406,7 +409,7 @@ void ReplayViewer::StartLevel(Game* game) {
     if (!game) return;
     // A run that begins from the save its recording carries starts there:
     // the save is restored on the level file, as every restore.
-    Replay& r = *gReplay;
+    Replay& r = *ReplayNow();
     if (r.chain.FromSave() && r.next < r.Records().size() && r.Records()[static_cast<size_t>(r.next)].kind == 'R') {
         const std::string& carried = r.chain.play.carriedSave;
         const int n = r.Records()[static_cast<size_t>(r.next)].number;
@@ -442,8 +445,8 @@ void ReplayViewer::Restart() {
 }
 
 void ReplayViewer::Restore() {
-    const int n = gReplay->wantRestore;
-    gReplay->wantRestore = 0;
+    const int n = ReplayNow()->wantRestore;
+    ReplayNow()->wantRestore = 0;
     if (gGame) gGame->mSaveName = String("");
     if (DoesFileExist(String(SavePath(n).c_str()))) {
         if (gInGameMenu) gInGameMenu->Unhook();
@@ -513,7 +516,7 @@ void ReplayViewer::Jump(const char* word, int position, int target, int length) 
 }
 
 void ReplayViewer::SeekCheck() {
-    if (mSeekTarget >= 0 || gReplay->wantRestore != 0 || gReplay->wantBetweenSave) return;
+    if (mSeekTarget >= 0 || ReplayNow()->wantRestore != 0 || ReplayNow()->wantBetweenSave) return;
     const int length = ReplayViewerLength();
     const int position = ReplayViewerPosition();
     if (mCheckStage >= 1 && mCheckStage <= 3 && mJumpTarget != mJumpLanding) {
@@ -840,6 +843,7 @@ void ReplayViewer::Leaving() {
         ReplayViewerClose();
         ReplayRemoveWorkingFiles();
     }
+    mReplay.reset();
     if (!SelfTest()) {
         Kill();
         return;

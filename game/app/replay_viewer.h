@@ -16,6 +16,7 @@
 #include "game/online/backend.h"
 
 class Game;
+class Replay;
 class MsgBox;
 
 // What the download hands to the viewer; the callback may run on the
@@ -96,6 +97,9 @@ public:
 
     std::string mRunId;
     std::shared_ptr<RunDownload> mDownload;
+    // The run's replay, the viewer's own, bound to the recorder's table
+    // while it is watched.
+    std::unique_ptr<Replay> mReplay;
     bool mStarted = false;
     bool mStopShown = false;
     int mLeaving = 0;

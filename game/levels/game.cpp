@@ -366,7 +366,9 @@ bool Game::IsResumableLevelPath(const String& path) {
     }
     const std::string real = Host().FixPath(text.c_str());
     struct stat info {};
-    return !real.empty() && stat(real.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    if (!real.empty() && stat(real.c_str(), &info) == 0) return S_ISREG(info.st_mode);
+    // A file the host keeps with no real path (a check's, in its memory).
+    return real.empty() && Host().DoesFileExist(text.c_str());
 }
 
 bool Game::SavedLevel(const String& path, String* levelPath, int* contentHash, std::string* sha256) {

@@ -25,9 +25,13 @@ class Sound;
 class Plazaro;
 class CPU;
 
+class RecorderServices;
+
 class GameServices {
 public:
     virtual ~GameServices() = default;
+    // The table as the recorder's, when it is one (no cast each hook).
+    virtual RecorderServices* AsRecorder() { return nullptr; }
 
     // ---- the application ----
     // Raises the requested volume of ambient loop 0 ("sounds://hiss__LOOP")

@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 
+#include "engine/foundation/sha256.h"
+
 struct RunVerdict {
     // The check verified the play whole, from the level's start.
     bool passed = false;
@@ -25,14 +27,19 @@ struct RunVerdict {
     std::string why;
     // The check's own words (its verdict line and reason), for the log.
     std::string detail;
-    // The SHA-256s (64 lower-case hexadecimal digits) of the recording and
-    // of the level file the check read; "" when unknown.
+    // The SHA-256 of the recording and of the level copy the check read (64
+    // lower-case hexadecimal digits; empty when unknown).
     std::string recordingSha256;
     std::string levelSha256;
-    // The recording's header names its level by SHA-256 (false for an older
-    // game's file, of which the game sends and keeps nothing).
+    // The recording's header names its level by SHA-256; false for an older
+    // game's file, of which the game sends and keeps nothing.
     bool levelNamedBySha256 = false;
 };
+
+// Whether a verdict is the verdict of exactly these bytes.
+inline bool VerdictOfBytes(const RunVerdict& verdict, const std::string& bytes) {
+    return verdict.recordingSha256.size() == 64 && verdict.recordingSha256 == Utils::HexOf(Utils::Sha256Bytes(bytes));
+}
 
 class RunCheck {
 public:

@@ -8,6 +8,8 @@
 #include <ctime>
 #include <string>
 
+#include "engine/foundation/host.h"
+#include "engine/foundation/sha256.h"
 #include "engine/foundation/text_match.h"
 #include "game/levels/community_levels.h"
 #include "game/levels/game.h"
@@ -182,7 +184,17 @@ std::string NewRecordingName(const std::string& stem, uint64_t& startedMs) {
     return FittedName(replayed);
 }
 
-std::string HeaderBytes(World* world, const LevelIdentity& level, uint32_t levelHash, uint64_t startedMs) {
+std::string LevelFileSha256(const std::string& path) {
+    int count = 0;
+    char* bytes = Host().ReadFile(path.c_str(), &count);
+    std::string digest;
+    if (bytes) digest = Utils::Sha256Bytes(std::string(bytes, static_cast<size_t>(count > 0 ? count : 0)));
+    delete[] bytes;
+    return digest;
+}
+
+std::string HeaderBytes(World* world, const LevelIdentity& level, uint32_t levelHash, const std::string& levelSha256,
+                        uint64_t startedMs) {
     RecorderServices* app = Recorder();
     std::string header;
     recwire::Bytes(header, 1, std::string("10.0"));
@@ -207,6 +219,7 @@ std::string HeaderBytes(World* world, const LevelIdentity& level, uint32_t level
     static const char* const kActionNames[8] = {"left",   "right",    "jump",   "shoot",
                                                 "rocket", "rocketup", "zoomin", "zoomout"};
     for (const char* n : kActionNames) recwire::Bytes(header, 19, n, std::strlen(n));
+    if (!levelSha256.empty()) recwire::Bytes(header, 20, levelSha256);
     return header;
 }
 

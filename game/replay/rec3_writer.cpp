@@ -321,7 +321,7 @@ void RecordingWriter::LevelStarted(World* world, const String& pathString, bool 
     if (!ReplayActiveNow()) mLocks.Take(mFolder, mName);
     const uint32_t levelHash = static_cast<uint32_t>(HashLevelContent(pathString));
     CopyLevel(path, levelHash);
-    StartFile(HeaderBytes(world, level, levelHash, startedMs));
+    StartFile(HeaderBytes(world, level, levelHash, LevelFileSha256(path), startedMs));
     mSaveNumber = 0;
     BeginSegment(world, 0, std::string());
 }
@@ -399,7 +399,7 @@ void RecordingWriter::LevelResumed(World* world, const std::string& name, int sa
     // save its recording carries.
     std::string save;
     if (ReplayActiveNow())
-        save = gReplay->chain.play.carriedSave;
+        save = ReplayNow()->chain.play.carriedSave;
     else
         ReadBoundedFile(Host().FixPath(savePath.c_str()), &save);
     ResumeDecision decision = DecideResume(folder, name, saveNumber, dirmod, save);
@@ -441,7 +441,7 @@ void RecordingWriter::RecordInNewFile(World* world, const std::string& folder, c
     uint64_t startedMs = 0;
     const std::string apart = NewRecordingName(named ? StemOfName(name) : level.stem, startedMs);
     const uint32_t levelHash = static_cast<uint32_t>(HashLevelContent(levelPath));
-    if (header.empty()) header = HeaderBytes(world, level, levelHash, startedMs);
+    if (header.empty()) header = HeaderBytes(world, level, levelHash, LevelFileSha256(levelPath.c()), startedMs);
     mFolder = folder;
     CopyLevel(levelPath.c(), levelHash);
     mName = apart;
@@ -596,7 +596,7 @@ std::string Rec3FolderNow() {
     // A replay records again only the check of a play in one file: not what
     // the viewer watches, nor a play followed through several files (one
     // file can't hold it).
-    if (ReplayActiveNow() && (gReplay->viewer || gReplay->chain.links.size() > 1)) return std::string();
+    if (ReplayActiveNow() && (ReplayNow()->viewer || ReplayNow()->chain.links.size() > 1)) return std::string();
     const char* env = std::getenv("QVX_RECORDINGS");
     if (env && *env) return env;
     if (ReplayActiveNow() || RecorderBotActive()) return std::string();

@@ -150,7 +150,13 @@ std::string NewRecordingName(const std::string& stem, uint64_t& startedMs);
 // The stem of a recording's name: without ".qvxrec" and without the time
 // stamp the writer puts before it.
 std::string StemOfName(const std::string& name);
-// The header message of a new recording of world's level.
-std::string HeaderBytes(World* world, const LevelIdentity& level, uint32_t levelHash, uint64_t startedMs);
+// The header message of a new recording of world's level, named by its
+// content hash and by levelSha256, the SHA-256 of the level file's bytes
+// (32 bytes; none written when empty: the file couldn't be read).
+std::string HeaderBytes(World* world, const LevelIdentity& level, uint32_t levelHash, const std::string& levelSha256,
+                        uint64_t startedMs);
+// The SHA-256 of the level file at path (a virtual path) as 32 bytes; empty
+// when it can't be read.
+std::string LevelFileSha256(const std::string& path);
 
 }  // namespace rec3w

@@ -43,7 +43,7 @@ void RecorderLog(const char* format, ...) {
     if (gConsoleSink) gConsoleSink(line);
 }
 
-RecorderServices* Recorder() { return dynamic_cast<RecorderServices*>(&Services()); }
+RecorderServices* Recorder() { return Services().AsRecorder(); }
 
 int RecorderInputKey(int index) {
     if (index < 0 || index > 11) return -1;
@@ -99,8 +99,9 @@ void RecorderServices::RecorderLevelResumed(World* world) {
 }
 
 void RecorderServices::RecorderWorldUpdateStart(World* world) {
-    Rec3WorldUpdateStart(world);
+    // A replay sets the recorded zoom first: a re-recording records it too.
     if (ReplayActiveNow()) ReplayWorldUpdateStart(world);
+    Rec3WorldUpdateStart(world);
 }
 
 void RecorderServices::RecorderBeginTick(World* world) { Rec3BeginTick(world); }
@@ -171,8 +172,8 @@ void RecorderServices::RecorderLoadedIdentity(const String& name, int saveNumber
 }
 
 String RecorderServices::RecorderRestoredLevel(const String& saved) {
-    if (!ReplayActiveNow() || gReplay->levelFile.empty()) return saved;
-    return String(gReplay->levelFile.c_str());
+    if (!ReplayActiveNow() || ReplayNow()->levelFile.empty()) return saved;
+    return String(ReplayNow()->levelFile.c_str());
 }
 
 void RecorderServices::RecorderLevelEnded(World* world) {

@@ -74,9 +74,15 @@ bool ReadBoundedFile(const std::string& path, std::string* bytes, bool* tooLarge
 // out (its records appended, its header and carried save set). False with
 // the refusal, one line beginning "REPLAY ", in *refusal.
 bool ReadRecording(const char* bytes, size_t size, const std::string& path, Recording& out, std::string* refusal);
-// Reads the recording at path: a protobuf recording when its name ends
-// ".qvxrec", else a text recording. Refused also when its physics version
-// is not this game's or it is a test play inside the editor.
+// Reads a recording's bytes, named path: a protobuf recording when the name
+// ends ".qvxrec", else a text recording. Refused also when its physics
+// version is not this game's or it is a test play inside the editor.
+bool ReadRecordingBytes(const std::string& path, const std::string& bytes, Recording& out, std::string* refusal);
+// The bytes of the recording file at path, read once (a regular file of at
+// most kMaxRecordingBytes); false with the refusal ("REPLAY cannot open
+// PATH", or too large) in *refusal.
+bool ReadRecordingFileBytes(const std::string& path, std::string* bytes, std::string* refusal);
+// Both: the file at path read and then read as a recording.
 bool ReadRecordingFile(const std::string& path, Recording& out, std::string* refusal);
 // Whether the header's physics version (absent: 1) is this game's, 1; else
 // the refusal in *refusal.

@@ -1,11 +1,13 @@
-// The headless check run apart: the game's own program with ZTP_REPLAY set,
-// its report read through a pipe.
+// The headless check run apart: the game's own program with ZTP_REPLAY=-,
+// handed the bytes it checks in a sealed memory file on its standard input,
+// its verdict read in its machine-readable form from a pipe.
 
 #include "game/replay/recording_check.h"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,13 +15,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "engine/foundation/host.h"
+#include "engine/foundation/sha256.h"
+#include "game/replay/check_input.h"
+#include "game/replay/replay.h"
 
 extern char** environ;
 
@@ -27,8 +30,8 @@ std::string gRecordingCheckProgram;
 
 namespace {
 
-// The tail of a report kept: the report is its last lines.
-constexpr size_t kMostOutput = 256u << 10;
+// The most a verdict's message takes; a longer answer is no verdict.
+constexpr size_t kMostVerdictBytes = 1u << 20;
 
 std::string OwnProgram() {
     if (!gRecordingCheckProgram.empty()) return gRecordingCheckProgram;
@@ -41,37 +44,14 @@ std::string OwnProgram() {
 // none of them reaches it.
 bool DroppedVariable(const char* entry) {
     static const char* const kDropped[] = {
-        "ZTP_REPLAY",
-        "ZTP_REPLAY_LEVEL",
-        "ZTP_REPLAY_INPUTS",
-        "ZTP_REPLAY_DIRMOD",
-        "ZTP_REPLAY_CPU",
-        "QVX_RECORDINGS",
-        "QVX_RUN",
-        "QVX_VIEWER_CHECK",
-        "QVX_PREVIEW_LEVEL",
-        "QVX_PREVIEW_TICK",
-        "QVX_PREVIEW_OUT",
-        "QVX_PREVIEW_FORMAT",
-        "QVX_PREVIEW_SIZE",
-        "QVX_PREVIEW_QUORLET",
-        "QVX_CULL_CHECK",
-        "ZTP_GLITCHTEST",
-        "ZTP_PHYSICS",
-        "QVX_TOUCHTEST",
-        "QVX_TOUCHTEST_LEVEL",
-        "QVX_WEBMENU_CHECK",
-        "QVX_WEBMENU_TOUR",
-        "QVX_WEBMENU_STILL",
-        "QVX_WEBMENU_API",
-        "QVX_WEBMENU_DEVTOOLS",
-        "QVX_TOUR_DIR",
-        "ZTP_PADTEST",
-        "ZTP_PADLOG",
-        "ZTP_WINDOWTEST",
-        "ZTP_FAST",
-        "ZTP_HIDDEN",
-        "ZTP_NOAUDIO",
+        "ZTP_REPLAY",           "ZTP_REPLAY_LEVEL",   "ZTP_REPLAY_INPUTS",   "ZTP_REPLAY_DIRMOD",
+        "ZTP_REPLAY_CPU",       "ZTP_REPLAY_VERDICT", "QVX_RECORDINGS",      "QVX_RUN",
+        "QVX_VIEWER_CHECK",     "QVX_PREVIEW_LEVEL",  "QVX_PREVIEW_TICK",    "QVX_PREVIEW_OUT",
+        "QVX_PREVIEW_FORMAT",   "QVX_PREVIEW_SIZE",   "QVX_PREVIEW_QUORLET", "QVX_CULL_CHECK",
+        "ZTP_GLITCHTEST",       "ZTP_PHYSICS",        "QVX_TOUCHTEST",       "QVX_TOUCHTEST_LEVEL",
+        "QVX_WEBMENU_CHECK",    "QVX_WEBMENU_TOUR",   "QVX_WEBMENU_STILL",   "QVX_WEBMENU_API",
+        "QVX_WEBMENU_DEVTOOLS", "QVX_TOUR_DIR",       "ZTP_PADTEST",         "ZTP_PADLOG",
+        "ZTP_WINDOWTEST",       "ZTP_FAST",           "ZTP_HIDDEN",          "ZTP_NOAUDIO",
         "SDL_VIDEODRIVER",
     };
     const char* equals = std::strchr(entry, '=');
@@ -81,12 +61,54 @@ bool DroppedVariable(const char* entry) {
     return false;
 }
 
-// A path the check reads: real, or resolved from a virtual one.
+// A path the game reads: real, or resolved from a virtual one.
 std::string RealPath(const std::string& path) {
     return path.find("://") == std::string::npos ? path : Host().FixPath(path.c_str());
 }
 
+// The input in a memory file that no one can change once it is sealed:
+// the check reads these bytes, whatever becomes of the files meanwhile.
+int SealedInput(const std::string& bytes, std::string* why) {
+    const int fd = memfd_create("ztp-check-input", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0) {
+        *why = std::string("no memory file to hand it over in: ") + std::strerror(errno);
+        return -1;
+    }
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            *why = std::string("its input couldn't be handed over: ") + std::strerror(n < 0 ? errno : ENOSPC);
+            close(fd);
+            return -1;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0 ||
+        lseek(fd, 0, SEEK_SET) != 0) {
+        *why = std::string("its input couldn't be sealed: ") + std::strerror(errno);
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace
+
+CheckInput GatherCheckInput(const std::string& bytes, const std::string& name, const std::string& folder,
+                            const std::string& level) {
+    CheckInput input;
+    input.name = name;
+    input.bytes = bytes;
+    // The files its play goes on from, read once from the recordings' folder.
+    Recording recording;
+    std::string ignored;
+    if (!folder.empty() && ReadRecordingBytes(name, bytes, recording, &ignored) && !recording.carriedSave.empty())
+        FollowChain(std::move(recording), ChainFilesIn(RealPath(folder), &input.earlier));
+    if (!ReadBoundedFile(RealPath(level), &input.level)) input.level.clear();
+    input.levelShown = level;
+    return input;
+}
 
 RecordingCheck::RecordingCheck(std::string bytes, const std::string& name, const std::string& level)
     : RunCheck(std::move(bytes)) {
@@ -99,28 +121,13 @@ RecordingCheck::RecordingCheck(std::string bytes, const std::string& name, const
         mProblem = "the recording's name can't be a file's";
         return;
     }
-    std::error_code error;
-    std::string folder = (std::filesystem::temp_directory_path(error) / "ztp-check-XXXXXX").string();
-    if (error || !mkdtemp(folder.data())) {
-        mProblem = "no folder of its own to check it in: " + std::string(std::strerror(error ? error.value() : errno));
-        return;
-    }
-    mFolder = folder;
-    const std::string recording = mFolder + "/" + name;
-    {
-        std::ofstream out(recording, std::ios::binary | std::ios::trunc);
-        out.write(Bytes().data(), static_cast<std::streamsize>(Bytes().size()));
-        out.close();
-        if (!out) {
-            mProblem = "its copy to check couldn't be written in " + mFolder;
-            return;
-        }
-    }
+    const int input = SealedInput(CheckInputBytes(GatherCheckInput(Bytes(), name, Rec3FolderNow(), level)), &mProblem);
+    if (input < 0) return;
     std::vector<std::string> variables;
     for (char** e = environ; e && *e; ++e)
         if (!DroppedVariable(*e)) variables.emplace_back(*e);
-    variables.push_back("ZTP_REPLAY=" + recording);
-    variables.push_back("ZTP_REPLAY_LEVEL=" + RealPath(level));
+    variables.push_back("ZTP_REPLAY=-");
+    variables.push_back("ZTP_REPLAY_VERDICT=3");
     variables.push_back("ZTP_FAST=1");
     variables.push_back("ZTP_HIDDEN=1");
     variables.push_back("ZTP_NOAUDIO=1");
@@ -129,22 +136,25 @@ RecordingCheck::RecordingCheck(std::string bytes, const std::string& name, const
     envp.push_back(nullptr);
     int pipeEnds[2];
     if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
-        mProblem = std::string("no pipe to read its report from: ") + std::strerror(errno);
+        mProblem = std::string("no pipe to read its verdict from: ") + std::strerror(errno);
+        close(input);
         return;
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, input, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 3);
     // Nothing else the game holds open (its folder's lock, its files)
     // reaches the check.
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 4);
     std::vector<char*> argv = {const_cast<char*>(program.c_str()), nullptr};
     pid_t child = -1;
     const int failed = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(pipeEnds[1]);
+    close(input);
     if (failed != 0) {
         close(pipeEnds[0]);
         mProblem = "the game's own program couldn't be started: " + std::string(std::strerror(failed));
@@ -157,7 +167,7 @@ RecordingCheck::RecordingCheck(std::string bytes, const std::string& name, const
 
 RecordingCheck::~RecordingCheck() {
     if (mChild > 0) {
-        // Ended as a quit ends it: it removes its working files.
+        // Ended as a quit ends it.
         kill(mChild, SIGTERM);
         int status = 0;
         bool ended = false;
@@ -171,8 +181,6 @@ RecordingCheck::~RecordingCheck() {
         }
     }
     if (mOutput >= 0) close(mOutput);
-    std::error_code ignored;
-    if (!mFolder.empty()) std::filesystem::remove_all(mFolder, ignored);
 }
 
 void RecordingCheck::ReadOutput() {
@@ -181,8 +189,13 @@ void RecordingCheck::ReadOutput() {
     for (;;) {
         const ssize_t n = read(mOutput, block, sizeof block);
         if (n > 0) {
-            mReport.append(block, static_cast<size_t>(n));
-            if (mReport.size() > kMostOutput) mReport.erase(0, mReport.size() - kMostOutput);
+            if (mAnswer.size() + static_cast<size_t>(n) > kMostVerdictBytes) {
+                mProblem = "its check answered more than a verdict";
+                close(mOutput);
+                mOutput = -1;
+                return;
+            }
+            mAnswer.append(block, static_cast<size_t>(n));
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -220,37 +233,52 @@ bool RecordingCheck::Poll(RunVerdict* verdict) {
 }
 
 void RecordingCheck::Decide(int status, RunVerdict* verdict) {
+    RunVerdict out;
+    std::string why;
+    if (mProblem.empty() && !DecodeVerdict(mAnswer, mVerdict, &why))
+        mProblem = mAnswer.empty() ? "its check ended with status " + std::to_string(status) + " and no verdict"
+                                   : "its check's answer is no verdict: " + why;
+    // A verdict of other bytes than these says nothing of them.
+    if (mProblem.empty() && mVerdict.recordingSha256 != Utils::HexOf(Utils::Sha256Bytes(Bytes())))
+        mProblem = "its check judged other bytes than the recording's";
     if (!mProblem.empty()) {
-        RunVerdict out;
+        mVerdict = Verdict();
         out.undecided = true;
         out.why = "the game couldn't check it";
         out.detail = mProblem;
-        if (verdict) *verdict = out;
-        return;
+    } else {
+        out = RunVerdictOf(mVerdict, status);
     }
-    if (!ReadVerdictReport(mReport, mVerdict)) mVerdict = Verdict();
-    if (verdict) *verdict = RunVerdictOf(mVerdict, status);
+    if (verdict) *verdict = out;
 }
 
 RunVerdict RunVerdictOf(const Verdict& verdict, int exitStatus) {
     RunVerdict out;
+    out.recordingSha256 = verdict.recordingSha256;
+    out.levelSha256 = verdict.levelSha256;
+    out.levelNamedBySha256 = verdict.levelNamedBySha256;
     if (verdict.kind == Verdict::kNone) {
-        out.undecided = exitStatus != 2;
-        out.why = out.undecided ? "the game couldn't check it" : "its recording can't be read";
+        out.undecided = true;
+        out.why = "the game couldn't check it";
         out.detail = "the check ended with status " + std::to_string(exitStatus) + " and no verdict";
         return out;
     }
     static const char* const kWords[] = {"", "PASSED", "FROM-SAVE", "ALTERED", "FAILED"};
-    out.detail = std::string(kWords[verdict.kind]) + " " + verdict.file;
+    out.detail = std::string(verdict.unreadable ? "UNREADABLE" : kWords[verdict.kind]) + " " + verdict.file;
     if (!verdict.message.empty()) out.detail += ": " + verdict.message.substr(0, verdict.message.find('\n'));
-    // The exit status must say what the report says.
-    const bool passed = verdict.kind == Verdict::kPassed && exitStatus == 0;
+    // The exit status must say what the verdict says.
+    if (exitStatus != verdict.ExitStatus()) {
+        out.undecided = true;
+        out.why = "the game couldn't check it";
+        out.detail += " (its exit status " + std::to_string(exitStatus) + " says otherwise)";
+        return out;
+    }
+    if (verdict.unreadable) {
+        out.why = "its recording can't be read";
+        return out;
+    }
     switch (verdict.kind) {
         case Verdict::kPassed:
-            if (!passed) {
-                out.undecided = true;
-                out.why = "the game couldn't check it";
-            }
             break;
         case Verdict::kFromSave:
             out.why = "it didn't check from the level's start";
@@ -265,11 +293,16 @@ RunVerdict RunVerdictOf(const Verdict& verdict, int exitStatus) {
                                          : "it didn't check: its replay went another way than its recording";
             break;
     }
-    out.passed = passed;
-    out.won = passed && verdict.Won();
+    // Passed through several files, it checks whole only with the ones
+    // before it: this file alone is not a play from the level's start.
+    const bool alone = verdict.files.size() <= 1;
+    out.passed = verdict.kind == Verdict::kPassed && alone;
+    if (verdict.kind == Verdict::kPassed && !alone)
+        out.why = "it checks from the level's start only with the recordings before it";
+    out.won = out.passed && verdict.Won();
     out.winUpdate = verdict.winTick;
     out.timer = verdict.winTimer;
     out.deaths = verdict.deaths;
-    if (passed && !out.won) out.why = "its recording holds no win";
+    if (out.passed && !out.won) out.why = "its recording holds no win";
     return out;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The headless check of a recording (ZTP_REPLAY) run by the game's own
 // program in a process of its own, so that it shares no state with the game
-// that asks: its verdict is read from its report and exit status.
+// that asks: handed the bytes it checks, it answers its verdict in a fixed
+// machine-readable form.
 
 #include <sys/types.h>
 
@@ -17,10 +18,11 @@ extern std::string gRecordingCheckProgram;
 
 class RecordingCheck : public RunCheck {
 public:
-    // Starts the check of a recording's bytes, as the file named name in a
-    // folder of the check's own (so no later change of the player's file
-    // reaches it), on the level file at level (a virtual or real path); Poll
-    // tells when it can't start.
+    // Starts the check of a recording's bytes, named name, with the files its
+    // play goes on from in the recordings folder and the level file at level
+    // (a virtual or real path), each read once here and handed over sealed:
+    // no later change of a file reaches the check. Poll tells when it can't
+    // start.
     RecordingCheck(std::string bytes, const std::string& name, const std::string& level);
     // A check still running is ended; its folder goes.
     ~RecordingCheck() override;
@@ -32,14 +34,21 @@ private:
     void ReadOutput();
     void Decide(int status, RunVerdict* verdict);
 
-    std::string mFolder;
     pid_t mChild = -1;
     int mOutput = -1;
-    std::string mReport;
+    std::string mAnswer;
     std::string mProblem;
     Verdict mVerdict;
 };
 
-// What a verdict means for a run the game would send or keep: passed and
-// won, else why not in words for the player.
+// What a verdict (and the check's exit status, which must agree) means for a
+// run the game would send or keep: passed alone and won, else why not in
+// words for the player.
 RunVerdict RunVerdictOf(const Verdict& verdict, int exitStatus);
+
+struct CheckInput;
+// What a check of a recording's bytes (named name) is handed: those bytes,
+// the files its play goes on from in folder (a virtual or real path), and
+// the level file at level, each read once.
+CheckInput GatherCheckInput(const std::string& bytes, const std::string& name, const std::string& folder,
+                            const std::string& level);

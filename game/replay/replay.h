@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/foundation/kesp_string.h"
 #include "game/levels/game_services.h"
+#include "game/replay/check_input.h"
 #include "game/replay/recording.h"
 #include "game/replay/replay_chain.h"
 #include "game/replay/replay_records.h"
@@ -21,19 +23,35 @@ namespace OS_Core {
 class FileLock;
 }
 
-// Opens the recording at path for the headless check (gReplay), followed
-// back through the files it goes on from; false with its refusal printed
-// (one line beginning "REPLAY ").
-bool ReplayOpen(const std::string& path);
+// Opens the recording at path for the headless check: reads it, the files
+// it goes on from beside it and its level copy (beside it, or the one
+// ZTP_REPLAY_LEVEL names), each once; nothing is read from disk for the
+// check afterwards. Null with its refusal printed (one line beginning
+// "REPLAY ") and handed over as the verdict.
+std::unique_ptr<Replay> ReplayOpen(const std::string& path);
+// Opens the check of what it was handed: the same check, of those bytes.
+std::unique_ptr<Replay> ReplayOpenInput(const CheckInput& input);
+
+// The replay the recorder's hooks feed and compare now: the one the check's
+// driver or the viewer that owns it bound to the recorder's table in force
+// (null when none is bound, or the table is no recorder's).
+Replay* ReplayNow();
+// Binds replay (owned by the caller) to the recorder's table in force; null
+// unbinds.
+void BindReplay(Replay* replay);
+// Hands the verdict in its machine-readable form to the descriptor that
+// ZTP_REPLAY_VERDICT names (a check the game runs), and closes it.
+void HandVerdict(const Verdict& verdict);
 
 // ---- the replay viewer's back end ----
 // Opens a downloaded run (id, player, recording bytes, level bytes; an empty
-// level is read from the level copy beside id) for watching (gReplay). A
-// recording that carries its save is watched from it, or, with besideOthers
-// (id is a local file), from the level's start when the recordings before it
-// are beside it.
-bool ReplayOpenViewer(const std::string& id, const std::string& player, const std::string& recording,
-                      const std::string& level, bool besideOthers = false);
+// level is read from the level copy beside id) for watching: the viewer's
+// replay, for the viewer to hold and bind; null when refused. A recording
+// that carries its save is watched from it, or, with besideOthers (id is a
+// local file), from the level's start when the recordings before it are
+// beside it.
+std::unique_ptr<Replay> ReplayOpenViewer(const std::string& id, const std::string& player, const std::string& recording,
+                                         const std::string& level, bool besideOthers = false);
 // Why the last ReplayOpenViewer refused its run (kViewerOpened when it
 // opened it).
 enum ViewerRefusal {
@@ -52,6 +70,7 @@ bool PlanViewerSteps();
 // The ticks the planned path plays.
 int CountViewerLength();
 void ReplayViewerRewind();
+// Unbinds the viewer's replay (its owner lets it go).
 void ReplayViewerClose();
 // A viewer's replay runs (the recorder's table answers ReplayViewing with
 // it).
@@ -67,7 +86,7 @@ int ReplayViewerPosition();
 int ReplayViewerNextSave();
 
 // ---- the verifier's hooks ----
-// A replay runs (gReplay).
+// A replay runs (one is bound and not ended).
 bool ReplayActiveNow();
 void ReplayLevelStarted(World* world);
 void ReplayWorldUpdateStart(World* world);
@@ -112,6 +131,10 @@ bool ReplayStartCarriedProbe(const std::string& path);
 // After the carried save at path was loaded (or not): removes it; false
 // (the replay ended) when it was not restored.
 bool ReplayEndCarriedProbe(const std::string& path);
+// The checked file of a play in several, to be verified from the save it
+// carries alone (the save isn't the one the file before made there): the
+// replay starts again as its alone, from that save. False when it can't.
+bool ReplayRestartAlone();
 // The level a save made while a replay runs records, as the save the
 // player made at that point recorded it: the recorded level path and its
 // content hash. False while no replay runs.
@@ -120,6 +143,9 @@ bool ReplaySaveLevel(String* levelPath, int* contentHash);
 // status), before which its working files (its level copies and saves) go;
 // in the viewer the stop text (a failure) or the end (a pass).
 void ReplayFinish(bool passed, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Ends a check that couldn't read what it was handed: failed for a reason
+// of its own, with its report and verdict.
+void ReplayFinishUnopened(const std::string& message);
 // Ends the replay failed for a reason of the check's own (its files, its
 // end before the recording's), not the recording's: the report says so, and
 // no verdict on the run is read from it.
@@ -191,7 +217,7 @@ bool ReplayPathWithin(const std::string& path, const char* scheme);
 // The headless check's recorded level starts (with "ZTP_REPLAY_CPU" set the
 // report adds the process's CPU time then and at the end on standard error).
 void ReplayNoteLevelStart();
-// Ends the replay running, if any, and forgets the working files (tests).
+// Unbinds the replay running, if any, and forgets the working files (tests).
 void ReplayReset();
 
 // How a headless check ends the process: flush, then exit without
@@ -268,6 +294,7 @@ bool Rec3LevelOf(const std::string& bytes, uint32_t* levelHash);
 // derives from this one and supplies the application values below.
 class RecorderServices : public GameServices {
 public:
+    RecorderServices* AsRecorder() override { return this; }
     void RecorderLevelStarted(World* world, const String& path, bool versionOne) override;
     void RecorderLevelResumed(World* world) override;
     void RecorderWorldUpdateStart(World* world) override;
@@ -309,6 +336,11 @@ public:
     bool ReplayViewing() override;
     String ReplayViewerPlayer() override;
 
+    // The replay the hooks feed and compare: owned by the check's driver or
+    // the viewer, which binds it while it runs; null when none.
+    void BindReplay(Replay* replay) { mReplay = replay; }
+    Replay* BoundReplay() const { return mReplay; }
+
     // ---- application values the recorder records ----
     // The application's update counter.
     virtual int32_t UpdateCounter();
@@ -320,6 +352,9 @@ public:
     // The scancode bound to recorded key index 0..11 (Left, Right, Up, Down,
     // Jump, Shoot, Rocket, RocketUp, ZoomIn, ZoomOut, Map, Menu); -1 else.
     virtual int InputKey(int index) { return -1; }
+
+private:
+    Replay* mReplay = nullptr;
 };
 
 // The installed table when it is a RecorderServices, else null.

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/foundation/sha256.h"
+#include "game/replay/replay.h"
+
 namespace {
 
 // A name a recording may give the one before it: a file right beside it.
@@ -21,8 +24,8 @@ bool RecordingFileName(const std::string& name) {
 
 // The header values that make two recordings plays of one level in one way.
 bool SameLevelAndPlay(const Recording& a, const Recording& b) {
-    for (const char* key : {"format", "physics_version", "level_hash", "seed", "level_version", "game_type",
-                            "resolution", "level_source", "level_id", "plazaro_id"}) {
+    for (const char* key : {"format", "physics_version", "level_hash", "level_sha256", "seed", "level_version",
+                            "game_type", "resolution", "level_source", "level_id", "plazaro_id"}) {
         const auto x = a.header.find(key);
         const auto y = b.header.find(key);
         if ((x == a.header.end()) != (y == b.header.end()) || (x != a.header.end() && x->second != y->second))
@@ -73,6 +76,33 @@ size_t RecordsAfterSave(const ReplayRecordList& records, int32_t number) {
     return after;
 }
 
+ChainFiles ChainFilesIn(const std::string& dir, std::vector<std::pair<std::string, std::string>>* read) {
+    return [dir, read](const std::string& name, int64_t maxBytes, std::string* bytes) {
+        const std::string path = dir + "/" + name;
+        struct stat info {};
+        if (stat(path.c_str(), &info) != 0) return ChainFile::kMissing;
+        // Read only while the files together stay within their bound.
+        if (S_ISREG(info.st_mode) && info.st_size > maxBytes) return ChainFile::kTooLarge;
+        std::string ignored;
+        if (!ReadRecordingFileBytes(path, bytes, &ignored)) return ChainFile::kUnreadable;
+        if (static_cast<int64_t>(bytes->size()) > maxBytes) return ChainFile::kTooLarge;
+        if (read) read->emplace_back(name, *bytes);
+        return ChainFile::kThere;
+    };
+}
+
+ChainFiles ChainFilesOf(const std::vector<std::pair<std::string, std::string>>& files) {
+    return [&files](const std::string& name, int64_t maxBytes, std::string* bytes) {
+        for (const auto& [n, b] : files) {
+            if (n != name) continue;
+            if (static_cast<int64_t>(b.size()) > maxBytes) return ChainFile::kTooLarge;
+            *bytes = b;
+            return ChainFile::kThere;
+        }
+        return ChainFile::kMissing;
+    };
+}
+
 Chain ChainOfOne(Recording recording) {
     Chain chain;
     chain.links.push_back(ChainLink{recording.name, 0, 0, std::string()});
@@ -80,7 +110,7 @@ Chain ChainOfOne(Recording recording) {
     return chain;
 }
 
-Chain FollowChain(Recording checked) {
+Chain FollowChain(Recording checked, const ChainFiles& files) {
     if (checked.carriedSave.empty()) return ChainOfOne(std::move(checked));
     // Back from the checked file: each one before, nearest first, cut after
     // the save the next one restores.
@@ -88,6 +118,8 @@ Chain FollowChain(Recording checked) {
     std::vector<std::string> seen{checked.name};
     std::string from = checked.Header("carried_from");
     int32_t number = checked.records.front().number;
+    // The SHA-256 of the save the file after the one looked for carries.
+    std::string carried = Utils::Sha256Bytes(checked.carriedSave);
     RecordingCounts total = checked.counts;
     std::string broken;
     for (;;) {
@@ -108,21 +140,25 @@ Chain FollowChain(Recording checked) {
             broken = "it is in more than " + std::to_string(kMaxChainFiles - 1) + " recordings";
             break;
         }
-        const std::string path = checked.dir + "/" + from;
-        struct stat info {};
-        if (stat(path.c_str(), &info) != 0) {
+        std::string bytes;
+        const ChainFile got =
+            files ? files(from, kMaxChainBytes - static_cast<int64_t>(total.bytes), &bytes) : ChainFile::kMissing;
+        if (got == ChainFile::kMissing) {
             broken = shown + ", which holds it, isn't beside the recording";
             break;
         }
-        // Read only while the files together stay within one's bytes.
-        if (S_ISREG(info.st_mode) && static_cast<int64_t>(total.bytes) + info.st_size > kMaxChainBytes) {
+        if (got == ChainFile::kTooLarge) {
             broken = "the recordings that hold it are more than " + std::to_string(kMaxChainBytes) + " bytes together";
+            break;
+        }
+        if (got == ChainFile::kUnreadable) {
+            broken = shown + ", which holds it, can't be read (REPLAY cannot open " + shown + ")";
             break;
         }
         Recording prior;
         std::string refusal;
-        if (!ReadRecordingFile(path, prior, &refusal)) {
-            broken = shown + ", which holds it, can't be read (" + WhyNotRead(refusal, path) + ")";
+        if (!ReadRecordingBytes(from, bytes, prior, &refusal)) {
+            broken = shown + ", which holds it, can't be read (" + WhyNotRead(refusal, from) + ")";
             break;
         }
         if (!SameLevelAndPlay(prior, checked)) {
@@ -133,6 +169,14 @@ Chain FollowChain(Recording checked) {
         if (cut == 0) {
             broken = shown + ", named as holding it, has no save " + std::to_string(number) +
                      " (a write of it failed or was cut short)";
+            break;
+        }
+        // The save the later file carries is the one this file made there, as
+        // its SHA-256 noted; another (a play that went on elsewhere from an
+        // earlier save, its files merged since) continues another history.
+        std::string noted;
+        if (Rec3HoldsSave(bytes, number, &noted) && !noted.empty() && noted != carried) {
+            broken = "save " + std::to_string(number) + " isn't byte for byte the one " + shown + " made";
             break;
         }
         total.bytes += prior.counts.bytes;
@@ -158,6 +202,7 @@ Chain FollowChain(Recording checked) {
         if (carries) {
             number = prior.records.front().number;
             from = prior.Header("carried_from");
+            carried = Utils::Sha256Bytes(prior.carriedSave);
         }
         before.push_back(std::move(prior));
         if (!carries) break;

@@ -7,7 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/replay/recording.h"
@@ -52,12 +54,25 @@ struct Chain {
     const ChainLink* LinkStartingAt(uint64_t index) const;
 };
 
-// The play that checked (read from its file) is part of: one file, or the
-// files it goes on from when they are all beside it, readable, plays of the
-// same level in the same way, each holding the save the next restores, and
-// within the bounds above together. Each earlier file is read once and only
-// its records up to that save are kept.
-Chain FollowChain(Recording checked);
+// Where the files before a recording come from: the bytes of the file of
+// that name beside it, when it is there, readable and at most maxBytes (what
+// the chain may still take).
+enum class ChainFile { kThere, kMissing, kTooLarge, kUnreadable };
+using ChainFiles = std::function<ChainFile(const std::string& name, int64_t maxBytes, std::string* bytes)>;
+
+// The files beside a recording in the folder dir, each read once; each read
+// is added to *read (name and bytes) when given.
+ChainFiles ChainFilesIn(const std::string& dir, std::vector<std::pair<std::string, std::string>>* read = nullptr);
+// The files of a list (name and bytes), and none else.
+ChainFiles ChainFilesOf(const std::vector<std::pair<std::string, std::string>>& files);
+
+// The play that checked is part of: one file, or the files it goes on from
+// when files has them all, readable, plays of the same level in the same
+// way, each holding the save the next restores, the save the next one
+// carries being that one byte for byte where its SHA-256 was noted, and
+// within the bounds above together. Each earlier file is asked for once and
+// only its records up to that save are kept.
+Chain FollowChain(Recording checked, const ChainFiles& files);
 // A play in one file, as it is.
 Chain ChainOfOne(Recording recording);
 // The index after the record that makes save number in records (the last

@@ -15,6 +15,7 @@
 #include <protozero/exception.hpp>
 #include <protozero/pbf_reader.hpp>
 
+#include "engine/foundation/sha256.h"
 #include "game/replay/recording.h"
 #include "game/replay/recording_walk.h"
 
@@ -372,6 +373,13 @@ void ReadHeader(protozero::pbf_reader r, std::map<std::string, std::string>& hea
                 header["started"] = text;
                 break;
             }
+            case 20: {
+                Expect(r, WT::length_delimited);
+                const protozero::data_view digest = r.get_view();
+                if (digest.size() != 32) throw BadRecording{"its level's SHA-256 is not 32 bytes"};
+                header["level_sha256"] = Utils::HexOf(std::string(digest.data(), digest.size()));
+                break;
+            }
             default:
                 r.skip();
         }
@@ -507,42 +515,24 @@ constexpr size_t kMaxTextLine = 4095;
 // Most header keys a text recording may set.
 constexpr size_t kMaxTextHeaderKeys = 1024;
 
-// The lines of a text file, read in blocks, up to kMaxRecordingBytes in all.
-// A line loses its line end (LF, and every CR before it) and whatever follows
-// a NUL byte in it.
+// The lines of a text recording's bytes. A line loses its line end (LF, and
+// every CR before it) and whatever follows a NUL byte in it.
 class TextLines {
 public:
-    enum Result { kLine, kEnd, kTooLong, kTooLarge, kFailed };
-    explicit TextLines(std::FILE* f) : mFile(f) {}
+    enum Result { kLine, kEnd, kTooLong };
+    TextLines(const char* bytes, size_t size) : mBytes(bytes), mEnd(size) {}
     Result Next(std::string& line) {
         line.clear();
-        bool any = false;
-        for (;;) {
-            if (mPos == mEnd) {
-                if (std::feof(mFile) || std::ferror(mFile)) break;
-                mEnd = std::fread(mBlock, 1, sizeof mBlock, mFile);
-                mPos = 0;
-                mRead += mEnd;
-                if (mRead > static_cast<uint64_t>(kMaxRecordingBytes)) return kTooLarge;
-                if (mEnd == 0) break;
-            }
-            any = true;
-            const char* from = mBlock + mPos;
-            const void* newline = std::memchr(from, '\n', mEnd - mPos);
-            const size_t n = newline ? static_cast<size_t>(static_cast<const char*>(newline) - from) : mEnd - mPos;
-            // Past the longest line only CRs may follow: they end the line.
-            const size_t room = kMaxTextLine - std::min(line.size(), kMaxTextLine);
-            line.append(from, std::min(n, room));
-            for (size_t i = room; i < n; ++i)
-                if (from[i] != '\r') return kTooLong;
-            mPos += n;
-            if (newline) {
-                ++mPos;
-                break;
-            }
-        }
-        if (std::ferror(mFile)) return kFailed;
-        if (!any) return kEnd;
+        if (mPos >= mEnd) return kEnd;
+        const char* from = mBytes + mPos;
+        const void* newline = std::memchr(from, '\n', mEnd - mPos);
+        const size_t n = newline ? static_cast<size_t>(static_cast<const char*>(newline) - from) : mEnd - mPos;
+        // Past the longest line only CRs may follow: they end the line.
+        const size_t kept = std::min(n, kMaxTextLine);
+        line.assign(from, kept);
+        for (size_t i = kept; i < n; ++i)
+            if (from[i] != '\r') return kTooLong;
+        mPos += n + (newline ? 1 : 0);
         const size_t nul = line.find('\0');
         if (nul != std::string::npos) line.resize(nul);
         while (!line.empty() && line.back() == '\r') line.pop_back();
@@ -551,49 +541,27 @@ public:
     uint64_t Number() const { return mNumber; }
     void Count() { ++mNumber; }
     // Bytes of the lines read so far.
-    uint64_t Consumed() const { return mRead - (mEnd - mPos); }
+    uint64_t Consumed() const { return mPos; }
 
 private:
-    std::FILE* mFile;
-    char mBlock[65536];
+    const char* mBytes;
     size_t mPos = 0;
-    size_t mEnd = 0;
-    uint64_t mRead = 0;
+    size_t mEnd;
     uint64_t mNumber = 0;
 };
 
-bool ReadTextRecording(const std::string& path, Recording& out, std::string* refusal) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        Refuse(refusal, "REPLAY cannot open %s", path.c_str());
-        return false;
-    }
-    const std::string tooLarge = "more than " + std::to_string(kMaxRecordingBytes) + " bytes";
-    // A file larger than the bound is refused unread.
-    struct stat info;
-    uint64_t size = 0;
-    if (fstat(fileno(f), &info) == 0 && S_ISREG(info.st_mode)) {
-        if (info.st_size > kMaxRecordingBytes) {
-            std::fclose(f);
-            Refuse(refusal, "REPLAY %s: not a readable recording (%s)", path.c_str(), tooLarge.c_str());
-            return false;
-        }
-        size = static_cast<uint64_t>(info.st_size);
-    }
+bool ReadTextRecording(const std::string& path, const char* bytes, size_t size, Recording& out, std::string* refusal) {
     auto refuse = [&](const std::string& why) {
-        std::fclose(f);
         Refuse(refusal, "REPLAY %s: not a readable recording (%s)", path.c_str(), why.c_str());
         return false;
     };
-    const auto lines = std::make_unique<TextLines>(f);
+    const auto lines = std::make_unique<TextLines>(bytes, size);
     std::string line;
     TextLines::Result got = lines->Next(line);
-    if (got == TextLines::kTooLarge) return refuse(tooLarge);
     // An overlong first line is shown as far as the longest line goes.
     if (got != TextLines::kLine && got != TextLines::kTooLong) line.clear();
     if (got != TextLines::kLine || line != "ZTPREC 2") {
         Refuse(refusal, "REPLAY %s: not a version 2 recording (\"%s\")", path.c_str(), line.c_str());
-        std::fclose(f);
         return false;
     }
     lines->Count();
@@ -653,13 +621,6 @@ bool ReadTextRecording(const std::string& path, Recording& out, std::string* ref
     if (got == TextLines::kTooLong)
         return refuse("line " + std::to_string(lines->Number() + 1) + " is longer than " +
                       std::to_string(kMaxTextLine) + " bytes");
-    if (got == TextLines::kTooLarge) return refuse(tooLarge);
-    if (got == TextLines::kFailed) {
-        std::fclose(f);
-        Refuse(refusal, "REPLAY cannot open %s", path.c_str());
-        return false;
-    }
-    std::fclose(f);
     out.counts =
         RecordingCounts{lines->Consumed(), updates, std::max(segmentLines[0], segmentLines[2]), events, betweenSaves};
     auto resumed = out.header.find("resumed");
@@ -726,22 +687,17 @@ void Recording::SetPath(const std::string& p) {
     name = slash == std::string::npos ? p : p.substr(slash + 1);
 }
 
-bool ReadRecordingFile(const std::string& path, Recording& out, std::string* refusal) {
+bool ReadRecordingBytes(const std::string& path, const std::string& bytes, Recording& out, std::string* refusal) {
     out.SetPath(path);
+    if (static_cast<int64_t>(bytes.size()) > kMaxRecordingBytes) {
+        Refuse(refusal, "REPLAY %s: not a readable recording (%s)", path.c_str(),
+               ("more than " + std::to_string(kMaxRecordingBytes) + " bytes").c_str());
+        return false;
+    }
     const bool binary = path.size() >= 8 && path.compare(path.size() - 7, 7, ".qvxrec") == 0;
     if (!binary) {
-        if (!ReadTextRecording(path, out, refusal)) return false;
+        if (!ReadTextRecording(path, bytes.data(), bytes.size(), out, refusal)) return false;
     } else {
-        std::string bytes;
-        bool tooLarge = false;
-        if (!ReadBoundedFile(path, &bytes, &tooLarge)) {
-            if (tooLarge)
-                Refuse(refusal, "REPLAY %s: not a readable recording (%s)", path.c_str(),
-                       ("more than " + std::to_string(kMaxRecordingBytes) + " bytes").c_str());
-            else
-                Refuse(refusal, "REPLAY cannot open %s", path.c_str());
-            return false;
-        }
         if (!ReadRecording(bytes.data(), bytes.size(), path, out, refusal)) return false;
         if (!RecordingPhysicsKnown(out, refusal)) return false;
     }
@@ -752,6 +708,26 @@ bool ReadRecordingFile(const std::string& path, Recording& out, std::string* ref
         return false;
     }
     return true;
+}
+
+bool ReadRecordingFile(const std::string& path, Recording& out, std::string* refusal) {
+    std::string bytes;
+    if (!ReadRecordingFileBytes(path, &bytes, refusal)) {
+        out.SetPath(path);
+        return false;
+    }
+    return ReadRecordingBytes(path, bytes, out, refusal);
+}
+
+bool ReadRecordingFileBytes(const std::string& path, std::string* bytes, std::string* refusal) {
+    bool tooLarge = false;
+    if (ReadBoundedFile(path, bytes, &tooLarge)) return true;
+    if (tooLarge)
+        Refuse(refusal, "REPLAY %s: not a readable recording (%s)", path.c_str(),
+               ("more than " + std::to_string(kMaxRecordingBytes) + " bytes").c_str());
+    else
+        Refuse(refusal, "REPLAY cannot open %s", path.c_str());
+    return false;
 }
 
 bool ParseReplayResolution(const std::string& text, int* width, int* height) {

@@ -1,6 +1,6 @@
 #pragma once
-// The replay running: the headless check's or the viewer's. It plays a
-// chain of recordings (one file, or a play in several) through the World,
+// A replay: the headless check's or the viewer's, owned by the check's
+// driver or the viewer that runs it. It plays a chain of recordings (one file, or a play in several) through the World,
 // feeding the recorded inputs and comparing every tick with the one
 // comparison function below, under rules fixed when it opens; it ends in a
 // verdict.
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "game/replay/level_match.h"
 #include "game/replay/replay_chain.h"
 #include "game/replay/replay_verdict.h"
 
@@ -111,6 +112,20 @@ public:
     // Process CPU seconds when the recorded level started; -1 before.
     double levelStartCpu = -1.0;
 
+    // What the check read: the SHA-256 of the recording and of each earlier
+    // file of its play, where the level copy was read (its bytes are
+    // `level`), and what the copy is against the header.
+    std::string recordingSha256;
+    std::vector<Verdict::Input> earlier;
+    std::string levelShown;
+    bool levelMatched = false;
+    LevelMatch levelMatch;
+    // A play in several files: the checked file's bytes, and why it is to
+    // be verified from the save it carries alone after all ("" while not):
+    // the save it carries isn't the one the file before made there.
+    std::string checkedBytes;
+    std::string restartAlone;
+
     const ReplayRecordList& Records() const { return chain.play.records; }
     ReplayRecordList& Records() { return chain.play.records; }
     std::string Header(const char* key, const char* fallback = "") const { return chain.play.Header(key, fallback); }
@@ -118,6 +133,3 @@ public:
     // The verdict of the replay as it stands, passed or not, with message.
     Verdict MakeVerdict(bool passed, const std::string& message) const;
 };
-
-// The replay running; null when none.
-extern std::unique_ptr<Replay> gReplay;

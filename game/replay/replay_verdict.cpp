@@ -2,38 +2,63 @@
 
 #include "game/replay/replay_verdict.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+#include <protozero/exception.hpp>
+#include <protozero/pbf_reader.hpp>
+
+#include "engine/foundation/sha256.h"
+#include "game/replay/recording_wire.h"
 
 namespace {
 
 const char* const kWords[] = {"", "PASSED", "FROM-SAVE", "ALTERED", "FAILED"};
 const char kOwnFailure[] = "REPLAY   the failure is the check's own: the recording isn't judged";
 
-// The number after prefix in line, when line begins with it.
-bool NumberAfter(const std::string& line, const char* prefix, int* value, size_t* end = nullptr) {
-    const size_t n = std::strlen(prefix);
-    if (line.compare(0, n, prefix) != 0) return false;
-    char* stop = nullptr;
-    const long v = std::strtol(line.c_str() + n, &stop, 10);
-    if (stop == line.c_str() + n) return false;
-    *value = static_cast<int>(v);
-    if (end) *end = static_cast<size_t>(stop - line.c_str());
+// The machine-readable form's kinds.
+enum WireKind : uint32_t { kWirePassed = 1, kWireFromSave = 2, kWireAltered = 3, kWireFailed = 4, kWireUnreadable = 5 };
+constexpr size_t kMostWireText = 4096;
+constexpr size_t kMostWireInputs = 64;
+
+std::string DigestBytes(const std::string& hex) {
+    std::string out;
+    if (hex.size() != 64) return out;
+    for (size_t i = 0; i < 64; i += 2) {
+        int v = 0;
+        for (size_t j = i; j < i + 2; ++j) {
+            const char c = hex[j];
+            const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+            if (d < 0) return std::string();
+            v = v * 16 + d;
+        }
+        out.push_back(static_cast<char>(v));
+    }
+    return out;
+}
+
+// A digest field: 32 bytes, as hex; false for any other size.
+bool ReadDigest(protozero::pbf_reader& r, std::string& hex) {
+    if (r.wire_type() != protozero::pbf_wire_type::length_delimited) return false;
+    const protozero::data_view v = r.get_view();
+    if (v.size() != 32) return false;
+    hex = Utils::HexOf(std::string(v.data(), v.size()));
     return true;
 }
 
-// A line of what the check met on the way.
-bool IsNote(const std::string& line) {
-    int count = 0;
-    size_t at = 0;
-    const std::string restore = "REPLAY   restore of save ", more = " more restores with drip bosses";
-    return line.compare(0, restore.size(), restore) == 0 ||
-           (NumberAfter(line, "REPLAY   and ", &count, &at) && line.compare(at, std::string::npos, more) == 0);
+bool ReadText(protozero::pbf_reader& r, std::string& text) {
+    if (r.wire_type() != protozero::pbf_wire_type::length_delimited) return false;
+    const protozero::data_view v = r.get_view();
+    if (v.size() > kMostWireText) return false;
+    text.assign(v.data(), v.size());
+    return true;
 }
 
 }  // namespace
 
 int Verdict::ExitStatus() const {
+    if (unreadable) return 2;
     switch (kind) {
         case kPassed:
             return 0;
@@ -51,7 +76,11 @@ std::string Verdict::Report() const {
     const std::string checked = passed ? "verified" : "checked";
     const auto line = [](const std::string& text) { return "REPLAY   " + text + "\n"; };
     std::string out = std::string("REPLAY ") + kWords[kind == kNone ? kFailed : kind] + " " + file + "\n";
-    out += line("level: " + title + " by " + author + " (plazaro " + plazaroId + "), seed " + seed);
+    // A copy that isn't the built-in level the recording names is never
+    // called by that level's name.
+    const std::string level =
+        !builtin.empty() && !isBuiltin && !levelSha256.empty() ? "a copy that isn't built-in level " + builtin : title;
+    out += line("level: " + level + " by " + author + " (plazaro " + plazaroId + "), seed " + seed);
     if (kind == kAltered) out += line(altered);
     if (carriedSave != 0) {
         out += line(checked + " from save " + std::to_string(carriedSave) +
@@ -74,6 +103,16 @@ std::string Verdict::Report() const {
     out += line("deaths: " + std::to_string(deaths));
     if (Won() && carriedSave == 0) out += line("timer: " + std::to_string(winTimer));
     if (physics >= 0) out += line("physics: " + std::to_string(physics));
+    if (!levelSha256.empty()) {
+        out += line("level SHA-256: " + levelSha256);
+        if (!builtin.empty())
+            out += line(isBuiltin ? "the level is built-in level " + builtin + " byte for byte"
+                                  : "the level isn't built-in level " + builtin + ", which the recording names");
+        if (!levelNamedBySha256)
+            out += line(
+                "the recording names its level only by its 30-bit content hash, as an older game's did: the game "
+                "sends and keeps nothing of it");
+    }
     for (const std::string& note : notes) out += line(note);
     if (notesDropped > 0) out += line("and " + std::to_string(notesDropped) + " more restores with drip bosses");
     if (!recordedAgain.empty()) out += line(recordedAgain);
@@ -82,68 +121,167 @@ std::string Verdict::Report() const {
     return out;
 }
 
-bool ReadVerdictReport(const std::string& text, Verdict& out) {
+std::string EncodeVerdict(const Verdict& v) {
+    std::string out;
+    const uint32_t kind = v.unreadable                   ? kWireUnreadable
+                          : v.kind == Verdict::kPassed   ? kWirePassed
+                          : v.kind == Verdict::kFromSave ? kWireFromSave
+                          : v.kind == Verdict::kAltered  ? kWireAltered
+                                                         : kWireFailed;
+    recwire::U64(out, 1, kind);
+    const std::string recording = DigestBytes(v.recordingSha256);
+    if (!recording.empty()) recwire::Bytes(out, 2, recording);
+    const std::string level = DigestBytes(v.levelSha256);
+    if (!level.empty()) recwire::Bytes(out, 3, level);
+    for (const Verdict::Input& input : v.earlier) {
+        std::string inner;
+        recwire::Bytes(inner, 1, input.name.substr(0, kMostWireText));
+        const std::string digest = DigestBytes(input.sha256);
+        if (!digest.empty()) recwire::Bytes(inner, 2, digest);
+        recwire::Bytes(out, 4, inner);
+    }
+    if (v.levelNamedBySha256) recwire::U64(out, 5, 1);
+    if (v.Won()) {
+        recwire::I64(out, 6, v.winTick);
+        recwire::I64(out, 7, v.winTimer);
+    }
+    recwire::U64(out, 8, static_cast<uint32_t>(v.deaths < 0 ? 0 : v.deaths));
+    if (v.ownFailure) recwire::U64(out, 9, 1);
+    if (!v.message.empty()) recwire::Bytes(out, 10, v.message.substr(0, kMostWireText));
+    recwire::U64(out, 11, static_cast<uint32_t>(v.updatesMatched < 0 ? 0 : v.updatesMatched));
+    recwire::Bytes(out, 12, v.file.substr(0, kMostWireText));
+    if (v.carriedSave > 0) recwire::U64(out, 13, static_cast<uint32_t>(v.carriedSave));
+    if (!v.builtin.empty()) recwire::Bytes(out, 14, v.builtin.substr(0, kMostWireText));
+    if (v.isBuiltin) recwire::U64(out, 15, 1);
+    for (const std::string& file : v.files) recwire::Bytes(out, 16, file.substr(0, kMostWireText));
+    return out;
+}
+
+bool DecodeVerdict(const std::string& bytes, Verdict& out, std::string* why) {
     out = Verdict();
-    std::vector<std::string> lines;
-    for (size_t start = 0; start < text.size();) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    // The report begins at its verdict line.
-    size_t first = 0;
-    for (; first < lines.size(); ++first) {
-        const std::string& line = lines[first];
-        bool found = false;
-        for (int k = Verdict::kPassed; k <= Verdict::kFailed; ++k) {
-            const std::string head = std::string("REPLAY ") + kWords[k] + " ";
-            if (line.compare(0, head.size(), head) == 0) {
-                out.kind = static_cast<Verdict::Kind>(k);
-                out.file = line.substr(head.size());
-                found = true;
-                break;
+    const auto fail = [&](const char* text) {
+        if (why) *why = text;
+        out = Verdict();
+        return false;
+    };
+    uint32_t kind = 0;
+    bool haveWin = false;
+    bool haveTimer = false;
+    try {
+        protozero::pbf_reader r(bytes);
+        const auto varint = [&r]() {
+            if (r.wire_type() != protozero::pbf_wire_type::varint) throw protozero::unknown_pbf_wire_type_exception();
+        };
+        while (r.next()) {
+            switch (r.tag()) {
+                case 1:
+                    varint();
+                    kind = r.get_uint32();
+                    break;
+                case 2:
+                    if (!ReadDigest(r, out.recordingSha256)) return fail("a digest that is not 32 bytes");
+                    break;
+                case 3:
+                    if (!ReadDigest(r, out.levelSha256)) return fail("a digest that is not 32 bytes");
+                    break;
+                case 4: {
+                    if (r.wire_type() != protozero::pbf_wire_type::length_delimited ||
+                        out.earlier.size() >= kMostWireInputs)
+                        return fail("more earlier files than a play holds");
+                    protozero::pbf_reader inner = r.get_message();
+                    Verdict::Input input;
+                    while (inner.next()) {
+                        if (inner.tag() == 1) {
+                            if (!ReadText(inner, input.name)) return fail("a text longer than a verdict holds");
+                        } else if (inner.tag() == 2) {
+                            if (!ReadDigest(inner, input.sha256)) return fail("a digest that is not 32 bytes");
+                        } else {
+                            inner.skip();
+                        }
+                    }
+                    if (input.sha256.empty()) return fail("an earlier file without its SHA-256");
+                    out.earlier.push_back(std::move(input));
+                    break;
+                }
+                case 5:
+                    varint();
+                    out.levelNamedBySha256 = r.get_bool();
+                    break;
+                case 6:
+                    varint();
+                    out.winTick = r.get_int32();
+                    haveWin = true;
+                    break;
+                case 7:
+                    varint();
+                    out.winTimer = r.get_int32();
+                    haveTimer = true;
+                    break;
+                case 8:
+                    varint();
+                    out.deaths = static_cast<int>(r.get_uint32() & 0x7FFFFFFFu);
+                    break;
+                case 9:
+                    varint();
+                    out.ownFailure = r.get_bool();
+                    break;
+                case 10:
+                    if (!ReadText(r, out.message)) return fail("a text longer than a verdict holds");
+                    break;
+                case 11:
+                    varint();
+                    out.updatesMatched = static_cast<int>(r.get_uint32() & 0x7FFFFFFFu);
+                    break;
+                case 12:
+                    if (!ReadText(r, out.file)) return fail("a text longer than a verdict holds");
+                    break;
+                case 13:
+                    varint();
+                    out.carriedSave = static_cast<int>(r.get_uint32() & 0x7FFFFFFFu);
+                    break;
+                case 14:
+                    if (!ReadText(r, out.builtin)) return fail("a text longer than a verdict holds");
+                    break;
+                case 15:
+                    varint();
+                    out.isBuiltin = r.get_bool();
+                    break;
+                case 16: {
+                    std::string file;
+                    if (out.files.size() >= kMostWireInputs || !ReadText(r, file))
+                        return fail("more files than a play holds");
+                    out.files.push_back(std::move(file));
+                    break;
+                }
+                default:
+                    r.skip();
             }
         }
-        if (found) break;
+    } catch (const protozero::exception&) {
+        return fail("not a verdict's message");
     }
-    if (first == lines.size()) return false;
-    // A failure's reason is its last line after its figures that is neither
-    // a figure nor a note, with the lines that go on from it.
-    size_t message = 0;
-    bool figures = false;
-    for (size_t i = first + 1; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
-        if (line.compare(0, 9, "REPLAY   ") != 0 || line.compare(0, 11, "REPLAY     ") == 0) continue;
-        size_t at = 0;
-        int value = 0;
-        if (NumberAfter(line, "REPLAY   ", &value, &at) && line.compare(at, 20, " updates matched in ") == 0) {
-            figures = true;
-            out.updatesMatched = value;
-            NumberAfter(line.substr(at + 20), "", &out.segments);
-            const size_t won = line.find(", won at update ");
-            const size_t wonIn = line.find(", won in update ");
-            if (won != std::string::npos) NumberAfter(line.substr(won), ", won at update ", &out.winTick);
-            if (wonIn != std::string::npos) {
-                NumberAfter(line.substr(wonIn), ", won in update ", &out.winMatched);
-                out.winTick = 0;
-            }
-        } else if (NumberAfter(line, "REPLAY   deaths: ", &value)) {
-            out.deaths = value;
-        } else if (NumberAfter(line, "REPLAY   timer: ", &value)) {
-            out.winTimer = value;
-        } else if (NumberAfter(line, "REPLAY   physics: ", &value)) {
-            out.physics = value;
-        } else if (line == kOwnFailure) {
-            out.ownFailure = out.kind == Verdict::kFailed;
-        } else if (figures && !IsNote(line)) {
-            message = i;
-        }
+    switch (kind) {
+        case kWirePassed:
+            out.kind = Verdict::kPassed;
+            break;
+        case kWireFromSave:
+            out.kind = Verdict::kFromSave;
+            break;
+        case kWireAltered:
+            out.kind = Verdict::kAltered;
+            break;
+        case kWireFailed:
+            out.kind = Verdict::kFailed;
+            break;
+        case kWireUnreadable:
+            out.kind = Verdict::kFailed;
+            out.unreadable = true;
+            break;
+        default:
+            return fail("no verdict's kind");
     }
-    if (out.kind == Verdict::kFailed && message > first) {
-        out.message = lines[message].substr(9);
-        for (size_t i = message + 1; i < lines.size() && lines[i].compare(0, 11, "REPLAY     ") == 0; ++i)
-            out.message += "\n" + lines[i];
-    }
+    if (out.recordingSha256.empty()) return fail("no SHA-256 of the recording");
+    if (haveWin != haveTimer || (haveWin && out.winTick < 0)) return fail("a win without its update and timer");
+    if (out.ownFailure && out.kind != Verdict::kFailed) return fail("a failure of the check's own that passed");
     return true;
 }

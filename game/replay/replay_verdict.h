@@ -47,19 +47,42 @@ struct Verdict {
     int notesDropped = 0;
     // What the re-recording did ("" when nothing was recorded).
     std::string recordedAgain;
+    // The SHA-256 of every input the check read (64 lower-case hexadecimal
+    // digits): the recording, each earlier file of its play (by name), and
+    // the level copy ("" when none was read).
+    std::string recordingSha256;
+    struct Input {
+        std::string name;
+        std::string sha256;
+    };
+    std::vector<Input> earlier;
+    std::string levelSha256;
+    // The recording names its level by SHA-256 (not only by the 30-bit hash
+    // of an older game's recording), and the copy was that level.
+    bool levelNamedBySha256 = false;
+    // The built-in level the header names, and whether the copy is that
+    // level byte for byte.
+    std::string builtin;
+    bool isBuiltin = false;
     // Why it failed (difference lines after a newline each), and whether for
     // a reason of the check's own (its files, its end), not the recording's.
     std::string message;
     bool ownFailure = false;
 
+    // Not a readable recording (exit status 2): the refusal is the message.
+    bool unreadable = false;
+
     bool Won() const { return winTick >= 0; }
-    // 0 passed, 3 from a save, 4 altered, 1 failed (2, a recording that
-    // can't be read, is the reader's).
+    // 0 passed, 3 from a save, 4 altered, 1 failed, 2 a recording that
+    // can't be read.
     int ExitStatus() const;
     // The report's lines, each beginning "REPLAY ".
     std::string Report() const;
 };
 
-// A report that Verdict::Report printed, read back; false when the text
-// holds none.
-bool ReadVerdictReport(const std::string& text, Verdict& out);
+// The verdict in its fixed machine-readable form (a protobuf message), as a
+// check hands it to the game that runs it: the kind, the SHA-256 of every
+// input read, the win update, timer and deaths, the reason.
+std::string EncodeVerdict(const Verdict& verdict);
+// That form read back; false (why in *why) for bytes that are not one.
+bool DecodeVerdict(const std::string& bytes, Verdict& out, std::string* why = nullptr);

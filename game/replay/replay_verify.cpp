@@ -1,8 +1,11 @@
 // The replay verifier: feeds a recording's inputs back into the World and
-// compares every tick with what was recorded. Its state is the replay
-// running, gReplay.
+// compares every tick with what was recorded. Its state is the replay the
+// check's driver or the viewer runs, bound to the recorder's table.
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstdarg>
@@ -16,17 +19,27 @@
 #include "engine/app/kesp_app.h"
 #include "engine/foundation/host.h"
 #include "engine/foundation/kesp_iobuffer.h"
+#include "engine/foundation/sha256.h"
+#include "engine/platform/input_core.h"
 #include "engine/ui/kesp_input.h"
 #include "game/entities/drip_boss.h"
 #include "game/levels/game.h"
 #include "game/levels/level_file.h"
+#include "game/replay/check_home.h"
 #include "game/replay/rec3_state.h"
 #include "game/replay/replay.h"
 #include "game/world/world.h"
 
-std::unique_ptr<Replay> gReplay;
-
 namespace {
+
+// The level copy beside a recording in dir: "levels/<level_hash>.quorlet"
+// when it is there, else the header's "level_copy".
+std::string LevelCopyBeside(const std::string& dir, const Recording& recording) {
+    const std::string current = dir + "/levels/" + recording.Header("level_hash") + ".quorlet";
+    struct stat info {};
+    if (stat(current.c_str(), &info) == 0) return current;
+    return dir + "/" + recording.Header("level_copy");
+}
 
 double ProcessCpuSeconds() {
     timespec now{};
@@ -49,6 +62,7 @@ int64_t HeaderLevelHash(const Replay& r) {
 
 void ExitProcess(int code) {
     std::fflush(stdout);
+    RemoveCheckHome();
     std::_Exit(code);
 }
 
@@ -74,6 +88,10 @@ int64_t NextTickRecord(const Replay& r) {
     return -1;
 }
 
+// The actions recorded keys make, as the game's keyboard play makes them of
+// the keys it reads: Left and Right held, Jump newly pressed, Shoot, Rocket
+// and RocketUp held. Its zoom keys act before the update and are recorded
+// as the zoom they set; Up, Down, Map and Menu make no action.
 uint32_t KeyBitsToActions(uint32_t held, uint32_t pressed) {
     uint32_t mask = 0;
     if (held & (1u << 0)) mask |= 0x1;
@@ -82,9 +100,40 @@ uint32_t KeyBitsToActions(uint32_t held, uint32_t pressed) {
     if (held & (1u << 5)) mask |= 0x8;
     if (held & (1u << 6)) mask |= 0x10;
     if (held & (1u << 7)) mask |= 0x20;
-    if (pressed & (1u << 8)) mask |= 0x40;
-    if (pressed & (1u << 9)) mask |= 0x80;
     return mask;
+}
+
+// What the game's controls can make: the eight actions of the mask, or the
+// twelve keys a key-bit recording stores (a key newly pressed is held).
+constexpr uint32_t kActionBits = 0xFFu;
+constexpr uint32_t kKeyBits = 0xFFFu;
+// The zoom the game keeps a level of physics 1 in (none is recorded in a
+// level of physics 2).
+constexpr float kLeastZoom = 0.5f;
+constexpr float kMostZoom = 1.3f;
+
+// Why an update record's inputs are none the game can make ("" when they
+// are), for update u.
+std::string OutOfRange(const Replay& r, const ReplayRecord& rec, const World* world) {
+    char why[256] = "";
+    const uint32_t allowed = r.chain.play.actions ? kActionBits : kKeyBits;
+    if ((rec.inputs & ~allowed) != 0 || (rec.pressed & ~rec.inputs) != 0) {
+        std::snprintf(why, sizeof why,
+                      "update %u holds input %#x (newly pressed %#x), which no control of the game makes", rec.tick,
+                      rec.inputs, rec.pressed);
+    } else if (rec.hasZoom) {
+        float zoom;
+        std::memcpy(&zoom, &rec.zoomBits, sizeof zoom);
+        if (world && world->physics >= 2)
+            std::snprintf(why, sizeof why,
+                          "update %u sets a zoom, which the game never records in a level of physics %d", rec.tick,
+                          world->physics);
+        else if (!(zoom >= kLeastZoom && zoom <= kMostZoom))
+            std::snprintf(why, sizeof why,
+                          "update %u sets a zoom of %.9g, which the game never makes (it keeps %g to %g)", rec.tick,
+                          static_cast<double>(zoom), static_cast<double>(kLeastZoom), static_cast<double>(kMostZoom));
+    }
+    return why;
 }
 
 std::string DescribeStateDifference(const std::string& recorded, const std::string& replayed) {
@@ -184,26 +233,6 @@ bool RestoredFrom(Replay& r, int32_t number, uint64_t from) {
     return it != r.lastRestoreAt.end() && it->second >= from;
 }
 
-std::string ReadWhole(const std::string& path) {
-    std::string bytes;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        // Virtual paths go through the file layer.
-        IOBuffer in;
-        in.SetFileSource(path.c_str());
-        if (!in.mError && in.mData && in.mSize > 0) bytes.assign(in.mData, static_cast<size_t>(in.mSize));
-        return bytes;
-    }
-    char block[65536];
-    size_t got;
-    while ((got = std::fread(block, 1, sizeof block, f)) > 0) {
-        bytes.append(block, got);
-        if (static_cast<int64_t>(bytes.size()) > kMaxRecordingBytes) break;
-    }
-    std::fclose(f);
-    return bytes;
-}
-
 // The state right after a level start or a restore, against the record at
 // the cursor; false (the replay ended) when it differs.
 bool StartStateMatches(Replay& r, World* world, const char* what) {
@@ -275,48 +304,117 @@ Verdict Replay::MakeVerdict(bool passed, const std::string& message) const {
     v.notesDropped = notesDropped;
     v.message = message;
     v.ownFailure = !passed && ownFailure;
+    v.recordingSha256 = recordingSha256;
+    v.earlier = earlier;
+    if (levelMatched) {
+        v.levelSha256 = levelMatch.sha256;
+        v.levelNamedBySha256 = levelMatch.namedBySha256;
+        v.builtin = levelMatch.builtin;
+        v.isBuiltin = levelMatch.isBuiltin;
+    }
     return v;
 }
 
 std::string LevelCopyPath() {
-    if (!gReplay) return std::string();
-    const std::string& dir = gReplay->chain.play.dir;
-    const std::string current = dir + "/levels/" + gReplay->Header("level_hash") + ".quorlet";
-    if (std::FILE* f = std::fopen(current.c_str(), "rb")) {
-        std::fclose(f);
-        return current;
-    }
-    return dir + "/" + gReplay->Header("level_copy");
+    return ReplayNow() ? LevelCopyBeside(ReplayNow()->chain.play.dir, ReplayNow()->chain.play) : std::string();
 }
 
 void (*gReplayExit)(int code) = ExitProcess;
 
-bool ReplayActiveNow() { return gReplay != nullptr && !gReplay->ended; }
-
-std::string ReplayHeader(const char* key, const char* fallback) {
-    return gReplay ? gReplay->Header(key, fallback) : std::string(fallback ? fallback : "");
+bool ReplayActiveNow() {
+    const Replay* r = ReplayNow();
+    return r && !r->ended;
 }
 
-std::string ReplayFileName() { return gReplay ? gReplay->Name() : std::string(); }
+std::string ReplayHeader(const char* key, const char* fallback) {
+    return ReplayNow() ? ReplayNow()->Header(key, fallback) : std::string(fallback ? fallback : "");
+}
+
+std::string ReplayFileName() { return ReplayNow() ? ReplayNow()->Name() : std::string(); }
 
 std::string ReplaySaveFileName(int n) { return "replay_" + ReplayWorkingTag() + "_" + std::to_string(n) + ".sav"; }
 
-bool ReplayOpen(const std::string& path) {
-    Recording recording;
-    std::string refusal;
-    if (!ReadRecordingFile(path, recording, &refusal)) {
-        std::printf("%s\n", refusal.c_str());
-        std::fflush(stdout);
-        return false;
-    }
+namespace {
+
+std::unique_ptr<Replay> Refused(const std::string& refusal, const std::string& recording) {
+    std::printf("%s\n", refusal.c_str());
+    std::fflush(stdout);
+    Verdict unreadable;
+    unreadable.unreadable = true;
+    unreadable.kind = Verdict::kFailed;
+    unreadable.recordingSha256 = recording.empty() ? std::string() : Utils::HexOf(Utils::Sha256Bytes(recording));
+    unreadable.message = refusal;
+    HandVerdict(unreadable);
+    return nullptr;
+}
+
+// Opens the replay of a play read whole: its recording's bytes, the chain
+// followed through the files given, the level copy's bytes.
+std::unique_ptr<Replay> OpenCheck(const std::string& recordingBytes, Chain chain,
+                                  const std::vector<std::pair<std::string, std::string>>& earlier, std::string level,
+                                  const std::string& levelShown) {
     auto replay = std::make_unique<Replay>();
-    replay->chain = FollowChain(std::move(recording));
+    replay->chain = std::move(chain);
+    // A play in several files may turn out to be the checked file's alone.
+    if (replay->chain.links.size() > 1) replay->checkedBytes = recordingBytes;
+    replay->recordingSha256 = Utils::HexOf(Utils::Sha256Bytes(recordingBytes));
+    for (const auto& [name, bytes] : earlier)
+        replay->earlier.push_back(Verdict::Input{name, Utils::HexOf(Utils::Sha256Bytes(bytes))});
+    replay->level = std::move(level);
+    replay->levelShown = levelShown;
     // The inputs alone, for a look at what they do now: nothing compared,
     // and a verdict of its own.
     if (const char* inputs = std::getenv("ZTP_REPLAY_INPUTS"); inputs && *inputs)
         replay->rules = CompareRules{false, false};
-    gReplay = std::move(replay);
-    return true;
+    return replay;
+}
+
+}  // namespace
+
+void HandVerdict(const Verdict& verdict) {
+    const char* fdText = std::getenv("ZTP_REPLAY_VERDICT");
+    if (!fdText || !*fdText) return;
+    char* end = nullptr;
+    const long fd = std::strtol(fdText, &end, 10);
+    // Only a descriptor the caller opened for it: not the standard three.
+    if (*end != '\0' || fd < 3 || fd > 1023) return;
+    const std::string bytes = EncodeVerdict(verdict);
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t n = write(static_cast<int>(fd), bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    close(static_cast<int>(fd));
+}
+
+std::unique_ptr<Replay> ReplayOpen(const std::string& path) {
+    std::string bytes;
+    std::string refusal;
+    if (!ReadRecordingFileBytes(path, &bytes, &refusal)) return Refused(refusal, std::string());
+    Recording recording;
+    if (!ReadRecordingBytes(path, bytes, recording, &refusal)) return Refused(refusal, bytes);
+    // Each file the play goes on from read once, from beside it; the level
+    // copy too, or the one ZTP_REPLAY_LEVEL names.
+    const std::string dir = recording.dir;
+    std::string levelPath = LevelCopyBeside(dir, recording);
+    if (const char* level = std::getenv("ZTP_REPLAY_LEVEL"); level && *level) levelPath = level;
+    std::vector<std::pair<std::string, std::string>> earlier;
+    Chain chain = FollowChain(std::move(recording), ChainFilesIn(dir, &earlier));
+    // A virtual path ("data://NAME.nubbo") is read where the game keeps it.
+    const std::string real = levelPath.find("://") == std::string::npos ? levelPath : Host().FixPath(levelPath.c_str());
+    std::string level;
+    if (!ReadBoundedFile(real, &level)) level.clear();
+    return OpenCheck(bytes, std::move(chain), earlier, std::move(level), levelPath);
+}
+
+std::unique_ptr<Replay> ReplayOpenInput(const CheckInput& input) {
+    Recording recording;
+    std::string refusal;
+    if (!ReadRecordingBytes(input.name, input.bytes, recording, &refusal)) return Refused(refusal, input.bytes);
+    Chain chain = FollowChain(std::move(recording), ChainFilesOf(input.earlier));
+    return OpenCheck(input.bytes, std::move(chain), input.earlier, input.level,
+                     input.levelShown.empty() ? std::string("(the level copy it was given)") : input.levelShown);
 }
 
 namespace {
@@ -336,20 +434,32 @@ void ReplayFinish(bool passed, const char* format, ...) {
     Finish(passed, message);
 }
 
+void ReplayFinishUnopened(const std::string& message) {
+    Verdict verdict;
+    verdict.kind = Verdict::kFailed;
+    verdict.ownFailure = true;
+    verdict.file = "(the check's input)";
+    verdict.message = message;
+    std::fputs(verdict.Report().c_str(), stdout);
+    std::fflush(stdout);
+    HandVerdict(verdict);
+    gReplayExit(verdict.ExitStatus());
+}
+
 void ReplayFinishOwnFailure(const char* format, ...) {
     char message[2048] = "";
     va_list args;
     va_start(args, format);
     std::vsnprintf(message, sizeof message, format, args);
     va_end(args);
-    if (gReplay && !gReplay->finished) gReplay->ownFailure = true;
+    if (ReplayNow() && !ReplayNow()->finished) ReplayNow()->ownFailure = true;
     Finish(false, message);
 }
 
 namespace {
 
 void Finish(bool passed, const char* message) {
-    Replay* r = gReplay.get();
+    Replay* r = ReplayNow();
     if (!r) return;
     if (r->viewer) {
         if (passed) {
@@ -371,6 +481,7 @@ void Finish(bool passed, const char* message) {
     if (verdict.kind != Verdict::kFailed) verdict.recordedAgain = Rec3WriteReplayRecording();
     std::fputs(verdict.Report().c_str(), stdout);
     std::fflush(stdout);
+    HandVerdict(verdict);
     // For benchmarks: the process's CPU time at the level start and now.
     if (const char* cpu = std::getenv("ZTP_REPLAY_CPU"); cpu && *cpu)
         std::fprintf(stderr, "REPLAY-CPU level %.6f end %.6f\n", r->levelStartCpu, ProcessCpuSeconds());
@@ -381,7 +492,7 @@ void Finish(bool passed, const char* message) {
 }  // namespace
 
 bool ReplayPlanSaves() {
-    Replay& r = *gReplay;
+    Replay& r = *ReplayNow();
     r.restoresPlanned = false;
     PlanRestores(r);
     // The saves that wait for a restore at each point of the recording.
@@ -400,16 +511,24 @@ bool ReplayPlanSaves() {
         }
     }
     if (most <= static_cast<size_t>(kMaxKeptSaves)) return true;
-    std::printf(
-        "REPLAY %s: not a readable recording (%d saves wait for later restores at once, more than the %d "
-        "the check keeps)\n",
-        ReplayShown(r.chain.play.path, 1024).c_str(), static_cast<int>(most), kMaxKeptSaves);
+    char refusal[512];
+    std::snprintf(refusal, sizeof refusal,
+                  "REPLAY %s: not a readable recording (%d saves wait for later restores at once, more than the %d "
+                  "the check keeps)",
+                  ReplayShown(r.chain.play.path, 255).c_str(), static_cast<int>(most), kMaxKeptSaves);
+    std::printf("%s\n", refusal);
     std::fflush(stdout);
+    Verdict unreadable;
+    unreadable.unreadable = true;
+    unreadable.kind = Verdict::kFailed;
+    unreadable.recordingSha256 = r.recordingSha256;
+    unreadable.message = refusal;
+    HandVerdict(unreadable);
     return false;
 }
 
 bool ReplayWritesSave(const std::string& path) {
-    Replay& r = *gReplay;
+    Replay& r = *ReplayNow();
     const ReplayRecordList& records = r.Records();
     bool kept = false;
     if (r.viewer) {
@@ -440,15 +559,11 @@ bool ReplayWritesSave(const std::string& path) {
 }
 
 bool ReplayLevelOfTheRecording(const std::string& level, const std::string& path) {
-    const int64_t recorded = HeaderLevelHash(*gReplay);
-    if (recorded < 0) {
-        ReplayFinish(false, "the recording names no level (its header has no level_hash)");
-        return false;
-    }
-    const int hash = HashLevelBytes(level.data(), level.size());
-    if (hash == recorded) return true;
-    ReplayFinish(false, "the level copy %s is level %08x, the recording's level is %s", ReplayShown(path, 1024).c_str(),
-                 static_cast<unsigned>(hash), ReplayShown(gReplay->Header("level_hash")).c_str());
+    Replay& r = *ReplayNow();
+    r.levelMatch = MatchRecordedLevel(r.chain.play.header, level, path);
+    r.levelMatched = true;
+    if (r.levelMatch.same) return true;
+    ReplayFinish(false, "%s", r.levelMatch.difference.c_str());
     return false;
 }
 
@@ -459,16 +574,16 @@ bool ReplayCarriedSaveOfTheLevel(const std::string& save) {
         ReplayFinish(false, "the save the recording carries is no save of the game");
         return false;
     }
-    if (savedHash != HeaderLevelHash(*gReplay)) {
+    if (savedHash != HeaderLevelHash(*ReplayNow())) {
         ReplayFinish(false, "the save the recording carries is of level %08x, the recording's level is %s",
-                     static_cast<unsigned>(savedHash), ReplayShown(gReplay->Header("level_hash")).c_str());
+                     static_cast<unsigned>(savedHash), ReplayShown(ReplayNow()->Header("level_hash")).c_str());
         return false;
     }
     return true;
 }
 
 bool ReplayStartCarriedProbe(const std::string& path) {
-    Replay* r = gReplay.get();
+    Replay* r = ReplayNow();
     if (!r || r->probed) return false;
     const ChainLink* link = r->chain.LinkStartingAt(r->next);
     if (!link) return false;
@@ -490,7 +605,7 @@ bool ReplayStartCarriedProbe(const std::string& path) {
 
 bool ReplayEndCarriedProbe(const std::string& path) {
     ReplayDropWorkingFile(path);
-    Replay* r = gReplay.get();
+    Replay* r = ReplayNow();
     if (!r || !r->probing) return true;
     r->probing = false;
     const ChainLink* link = r->chain.LinkStartingAt(r->next);
@@ -501,18 +616,18 @@ bool ReplayEndCarriedProbe(const std::string& path) {
 
 bool ReplaySaveLevel(String* levelPath, int* contentHash) {
     if (!ReplayActiveNow()) return false;
-    *levelPath = String(gReplay->Header("level_file").c_str());
-    const int64_t hash = HeaderLevelHash(*gReplay);
+    *levelPath = String(ReplayNow()->Header("level_file").c_str());
+    const int64_t hash = HeaderLevelHash(*ReplayNow());
     *contentHash = hash < 0 ? 0 : static_cast<int>(hash);
     return true;
 }
 
 void ReplayNoteLevelStart() {
-    if (gReplay) gReplay->levelStartCpu = ProcessCpuSeconds();
+    if (ReplayNow()) ReplayNow()->levelStartCpu = ProcessCpuSeconds();
 }
 
 void ReplayLevelStarted(World* world) {
-    Replay* r = gReplay.get();
+    Replay* r = ReplayNow();
     if (!r || r->ended || !r->stopped.empty()) return;
     if (r->viewer ? !r->expectStart : r->next != 0) return;
     // A recording that carries the save it begins from has no level start:
@@ -534,13 +649,20 @@ void ReplayLevelStarted(World* world) {
 }
 
 void ReplayWorldUpdateStart(World* world) {
-    Replay* r = gReplay.get();
+    Replay* r = ReplayNow();
     if (!Following(r, world) || r->ended) return;
     r->inTick = true;
     r->tickEvents.clear();
     const int64_t next = NextTickRecord(*r);
     if (next < 0) return;
     const ReplayRecord& rec = r->Records()[static_cast<size_t>(next)];
+    // Every recorded input is one the game can make: the update's controls
+    // and the zoom set before it.
+    const std::string out = OutOfRange(*r, rec, world);
+    if (!out.empty()) {
+        ReplayFinish(false, "%s", out.c_str());
+        return;
+    }
     if (RecorderServices* recorder = Recorder()) recorder->SetUpdateCounter(static_cast<int32_t>(rec.frame));
     if (rec.hasZoom) {
         float zoom;
@@ -550,50 +672,31 @@ void ReplayWorldUpdateStart(World* world) {
 }
 
 bool ReplayActions(World* world, uint32_t* mask) {
-    Replay* r = gReplay.get();
+    Replay* r = ReplayNow();
     if (!r || r->ended || !world || world != gWorld) return false;
-    if (r->viewer) {
-        const int64_t next = NextTickRecord(*r);
-        uint32_t m = 0;
-        if (r->wantRestore == 0 && r->stopped.empty() && !r->done && next >= 0) {
-            const ReplayRecord& rec = r->Records()[static_cast<size_t>(next)];
-            m = r->chain.play.actions ? rec.inputs : KeyBitsToActions(rec.inputs, rec.pressed);
-        }
-        *mask = m;
-        return true;
-    }
-    if (!r->chain.play.actions) return false;
+    // The recorded actions, whatever keys the player who checks has bound:
+    // a key-bit recording's keys as the actions they made.
     const int64_t next = NextTickRecord(*r);
-    *mask = (r->wantRestore != 0 || next < 0) ? 0u : r->Records()[static_cast<size_t>(next)].inputs;
+    uint32_t m = 0;
+    if (r->wantRestore == 0 && r->stopped.empty() && !(r->viewer && r->done) && next >= 0) {
+        const ReplayRecord& rec = r->Records()[static_cast<size_t>(next)];
+        m = r->chain.play.actions ? rec.inputs : KeyBitsToActions(rec.inputs, rec.pressed);
+    }
+    *mask = m;
     return true;
 }
 
 void ReplayKeys(unsigned char* keys) {
-    Replay* r = gReplay.get();
+    // No key of the keyboard reaches a checked play: its actions are the
+    // recording's.
     Input* input = gInputPtr;
-    unsigned char* previous = nullptr;
-    if (input) previous = input->keys[1 - input->current];
-    const int64_t next = r && !r->ended ? NextTickRecord(*r) : -1;
-    const bool feed = gWorld && r && r->wantRestore == 0 && !r->chain.play.actions && next >= 0;
-    // Found once a tick: the lookup costs more than the twelve keys.
-    RecorderServices* recorder = Recorder();
-    for (int i = 0; i < 12; ++i) {
-        const int k = recorder ? recorder->InputKey(i) : -1;
-        if (k < 0 || k >= 512) continue;
-        unsigned char held = 0;
-        unsigned char before = 0;
-        if (feed && i < 10) {
-            const ReplayRecord& rec = r->Records()[static_cast<size_t>(next)];
-            held = (rec.inputs >> i) & 1u;
-            before = held && !((rec.pressed >> i) & 1u);
-        }
-        keys[k] = held;
-        if (previous && previous != keys) previous[k] = before;
-    }
+    unsigned char* previous = input ? input->keys[1 - input->current] : nullptr;
+    std::memset(keys, 0, Input_Core::kKeyCount);
+    if (previous && previous != keys) std::memset(previous, 0, Input_Core::kKeyCount);
 }
 
 void ReplayEvent(World* world, const char* name) {
-    Replay* r = gReplay.get();
+    Replay* r = ReplayNow();
     if (!Following(r, world) || r->ended || !name) return;
     if (std::strcmp(name, "win") == 0) r->winTick = world->tick;
     if (std::strcmp(name, "die") == 0) ++r->deaths;
@@ -601,7 +704,7 @@ void ReplayEvent(World* world, const char* name) {
 }
 
 void ReplayEndTick(World* world) {
-    Replay* r = gReplay.get();
+    Replay* r = ReplayNow();
     if (!Following(r, world) || r->ended) return;
     const ReplayRecordList& records = r->Records();
     const int u = world->tick;
@@ -656,7 +759,7 @@ void ReplayEndTick(World* world) {
 }
 
 String ReplaySaveIdentity(int* number) {
-    Replay& r = *gReplay;
+    Replay& r = *ReplayNow();
     if (r.viewer) {
         const ReplayRecordList& records = r.Records();
         // Update records play no part: a segment's are skipped at once.
@@ -679,12 +782,12 @@ String ReplaySaveIdentity(int* number) {
 
 void ReplaySaved(const String& name) {
     (void)name;
-    Replay& r = *gReplay;
+    Replay& r = *ReplayNow();
     if (r.inTick) r.tickEvents.push_back("save" + std::to_string(r.saveNumber));
 }
 
 void ReplayRedoBetweenSave() {
-    Replay& r = *gReplay;
+    Replay& r = *ReplayNow();
     if (!gGame) return;
     r.wantBetweenSave = false;
     const ReplayRecordList& records = r.Records();
@@ -698,7 +801,7 @@ void ReplayRedoBetweenSave() {
 }
 
 void ReplayRestored(World* world, const std::string& savePath) {
-    Replay& r = *gReplay;
+    Replay& r = *ReplayNow();
     if (!r.stopped.empty() || r.ended) return;
     const ReplayRecordList& records = r.Records();
     if (r.next >= records.size() || records[static_cast<size_t>(r.next)].kind != 'R') {
@@ -723,6 +826,15 @@ void ReplayRestored(World* world, const std::string& savePath) {
         // the replay's own save made there restores.
         const bool same = r.probed && r.probeState == Rec3PlayStateHash(world);
         r.probed = false;
+        if (!same && !r.viewer) {
+            // Another save of that number than the file before made there (a
+            // play that went on elsewhere, its files merged since): the
+            // checked file continues another history, and is verified from
+            // the save it carries alone.
+            r.restartAlone = "save " + std::to_string(n) + " isn't byte for byte the one " +
+                             ReplayShown(r.chain.LinkAt(r.next - 1), 255) + " made";
+            return;
+        }
         if (!same) {
             ReplayFinish(false, "save %d, which %s carries, isn't the save the play made there", n,
                          ReplayShown(link->name, 255).c_str());
@@ -808,13 +920,13 @@ void ReplayRestored(World* world, const std::string& savePath) {
 }
 
 int ReplayLastRestore(std::string* dirmod) {
-    if (!gReplay) return 0;
-    if (dirmod) *dirmod = gReplay->lastRestoreDirMod;
-    return gReplay->lastRestore;
+    if (!ReplayNow()) return 0;
+    if (dirmod) *dirmod = ReplayNow()->lastRestoreDirMod;
+    return ReplayNow()->lastRestore;
 }
 
 void ReplayCheckStall() {
-    Replay& r = *gReplay;
+    Replay& r = *ReplayNow();
     if (r.driverFrame - r.lastProgressFrame <= 1200) return;
     const ReplayRecordList& records = r.Records();
     const std::string line = r.next < records.size() ? ReplayShown(records[static_cast<size_t>(r.next)].line) : "(end)";
@@ -823,20 +935,60 @@ void ReplayCheckStall() {
 }
 
 std::string ReplayLevelCopy() {
-    if (gReplay->viewer) return gReplay->level;
-    std::string path = LevelCopyPath();
-    if (const char* level = std::getenv("ZTP_REPLAY_LEVEL"); level && *level) path = level;
-    std::string bytes = ReadWhole(path);
-    if (bytes.empty()) {
-        ReplayFinish(false, "level copy %s is missing", ReplayShown(path, 1024).c_str());
-        return bytes;
+    Replay& r = *ReplayNow();
+    if (r.viewer) return r.level;
+    if (r.level.empty()) {
+        ReplayFinish(false, "level copy %s is missing", ReplayShown(r.levelShown, 1024).c_str());
+        return std::string();
     }
     // Whichever copy the check plays, it is the level the recording names.
-    if (!ReplayLevelOfTheRecording(bytes, path)) bytes.clear();
-    return bytes;
+    if (!ReplayLevelOfTheRecording(r.level, r.levelShown)) return std::string();
+    return r.level;
+}
+
+bool ReplayRestartAlone() {
+    Replay& r = *ReplayNow();
+    const std::string why = r.restartAlone;
+    Recording alone;
+    std::string refusal;
+    if (why.empty() || !ReadRecordingBytes(r.chain.play.path, r.checkedBytes, alone, &refusal)) return false;
+    r.chain = ChainOfOne(std::move(alone));
+    r.chain.brokenBecause = why;
+    r.checkedBytes.clear();
+    r.restartAlone.clear();
+    r.next = 0;
+    r.updatesMatched = 0;
+    r.saveNumber = 0;
+    r.wantBetweenSave = false;
+    r.wantRestore = 0;
+    r.tickEvents.clear();
+    r.inTick = false;
+    r.segments = 0;
+    r.deaths = 0;
+    r.winTick = -1;
+    r.winTimer = 0;
+    r.winMatched = 0;
+    r.lastRestore = 0;
+    r.lastRestoreDirMod.clear();
+    r.probing = false;
+    r.probed = false;
+    r.notes.clear();
+    r.notesDropped = 0;
+    r.lastRestoreAt.clear();
+    r.restoresPlanned = false;
+    return ReplayPlanSaves();
+}
+
+Replay* ReplayNow() {
+    const RecorderServices* recorder = Recorder();
+    return recorder ? recorder->BoundReplay() : nullptr;
+}
+
+void BindReplay(Replay* replay) {
+    if (RecorderServices* recorder = Recorder()) recorder->BindReplay(replay);
 }
 
 void ReplayReset() {
-    gReplay.reset();
+    BindReplay(nullptr);
     ReplayForgetWorkingFiles();
 }

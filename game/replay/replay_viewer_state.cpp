@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <utility>
 
 #include "engine/foundation/kesp_iobuffer.h"
@@ -74,7 +75,7 @@ int StepTicks(const ReplayRecordList& records, const ViewerStep& step) {
 }  // namespace
 
 bool PlanViewerSteps() {
-    Replay& r = *gReplay;
+    Replay& r = *ReplayNow();
     const ReplayRecordList& records = r.Records();
     struct Segment {
         uint64_t start = 0;
@@ -117,16 +118,16 @@ bool PlanViewerSteps() {
 
 int CountViewerLength() {
     int64_t total = 0;
-    for (const ViewerStep& step : gReplay->path) total += StepTicks(gReplay->Records(), step);
+    for (const ViewerStep& step : ReplayNow()->path) total += StepTicks(ReplayNow()->Records(), step);
     return total > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(total);
 }
 
-bool ReplayOpenViewer(const std::string& id, const std::string& player, const std::string& recording,
-                      const std::string& level, bool besideOthers) {
+std::unique_ptr<Replay> ReplayOpenViewer(const std::string& id, const std::string& player, const std::string& recording,
+                                         const std::string& level, bool besideOthers) {
     gViewerRefusal = kViewerOpened;
     auto refuse = [](ViewerRefusal why) {
         gViewerRefusal = why;
-        return false;
+        return std::unique_ptr<Replay>();
     };
     Recording run;
     run.SetPath(id);
@@ -138,53 +139,63 @@ bool ReplayOpenViewer(const std::string& id, const std::string& player, const st
     }
     auto replay = std::make_unique<Replay>();
     replay->viewer = true;
-    replay->chain = besideOthers ? FollowChain(std::move(run)) : ChainOfOne(std::move(run));
+    const std::string dir = run.dir;
+    replay->chain = besideOthers ? FollowChain(std::move(run), ChainFilesIn(dir)) : ChainOfOne(std::move(run));
     replay->level = level;
     replay->player = player;
-    // The checks below read the replay being opened.
-    std::swap(gReplay, replay);
+    // The checks below read the replay being opened, bound while it opens;
+    // the one bound before is bound again after.
+    Replay* before = ReplayNow();
+    BindReplay(replay.get());
     const auto fail = [&](ViewerRefusal why) {
-        std::swap(gReplay, replay);
+        BindReplay(before);
         return refuse(why);
     };
     if (!PlanViewerSteps()) return fail(kViewerUnreadable);
-    gReplay->length = CountViewerLength();
-    if (gReplay->level.empty()) {
-        ReadBoundedFile(LevelCopyPath(), &gReplay->level);
-        if (gReplay->level.empty()) gReplay->level = RecordedLevelFile(*gReplay);
-        if (gReplay->level.empty()) {
+    ReplayNow()->length = CountViewerLength();
+    if (ReplayNow()->level.empty()) {
+        ReadBoundedFile(LevelCopyPath(), &ReplayNow()->level);
+        if (ReplayNow()->level.empty()) ReplayNow()->level = RecordedLevelFile(*ReplayNow());
+        if (ReplayNow()->level.empty()) {
             std::printf("REPLAY %s: no level copy\n", id.c_str());
             std::fflush(stdout);
             return fail(kViewerNoLevel);
         }
     }
-    const std::string physics = gReplay->Header("physics_version", "1");
+    const std::string physics = ReplayNow()->Header("physics_version", "1");
     if (physics != "1") {
         std::printf("REPLAY %s: physics version %s, this game has %d\n", id.c_str(), physics.c_str(), 1);
         std::fflush(stdout);
         return fail(kViewerOtherPhysics);
     }
-    if (gReplay->Header("touch_controls") == "1" && gReplay->Header("format") != "4") {
+    if (ReplayNow()->Header("touch_controls") == "1" && ReplayNow()->Header("format") != "4") {
         std::printf("REPLAY %s was played with touch controls before recordings held actions\n", id.c_str());
         std::fflush(stdout);
         return fail(kViewerOldTouch);
     }
     // The level the run plays is the one its recording names.
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "%08x",
-                  static_cast<unsigned>(HashLevelBytes(gReplay->level.data(), gReplay->level.size())));
-    if (gReplay->Header("level_hash") != hex) {
-        std::printf("REPLAY %s: its level is level %s, the recording's level is %s\n", id.c_str(), hex,
-                    ReplayShown(gReplay->Header("level_hash")).c_str());
+    const LevelMatch match = MatchRecordedLevel(ReplayNow()->chain.play.header, ReplayNow()->level, id);
+    if (!match.same) {
+        // Named as the recording names it: by SHA-256, or by the 30-bit hash
+        // of an older game's recording.
+        const bool bySha = match.namedBySha256;
+        const std::string named = ReplayNow()->Header(bySha ? "level_sha256" : "level_hash");
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%08x",
+                      static_cast<unsigned>(HashLevelBytes(ReplayNow()->level.data(), ReplayNow()->level.size())));
+        const std::string is = bySha ? match.sha256 : std::string(hex);
+        std::printf("REPLAY %s: its level is level %s, the recording's level is %s\n", id.c_str(), is.c_str(),
+                    ReplayShown(named).c_str());
         std::fflush(stdout);
         return fail(kViewerOtherLevel);
     }
     ReplayViewerRewind();
-    return true;
+    BindReplay(before);
+    return replay;
 }
 
 void ReplayViewerRewind() {
-    Replay& r = *gReplay;
+    Replay& r = *ReplayNow();
     r.next = r.path.empty() ? 0 : r.path.front().start;
     r.step = 0;
     r.saveNumber = 0;
@@ -202,20 +213,20 @@ void ReplayViewerRewind() {
     r.probed = false;
 }
 
-void ReplayViewerClose() { gReplay.reset(); }
+void ReplayViewerClose() { BindReplay(nullptr); }
 
-bool ReplayViewerOpen() { return gReplay && gReplay->viewer; }
+bool ReplayViewerOpen() { return ReplayNow() && ReplayNow()->viewer; }
 ViewerRefusal ReplayViewerRefusal() { return gViewerRefusal; }
-std::string ReplayViewerStopped() { return gReplay ? gReplay->stopped : std::string(); }
-bool ReplayViewerDone() { return gReplay && gReplay->done; }
-bool ReplayViewerWon() { return gReplay && gReplay->winTick >= 0; }
-int ReplayViewerLength() { return gReplay ? gReplay->length : 0; }
-int ReplayViewerPosition() { return gReplay ? gReplay->updatesMatched : 0; }
+std::string ReplayViewerStopped() { return ReplayNow() ? ReplayNow()->stopped : std::string(); }
+bool ReplayViewerDone() { return ReplayNow() && ReplayNow()->done; }
+bool ReplayViewerWon() { return ReplayNow() && ReplayNow()->winTick >= 0; }
+int ReplayViewerLength() { return ReplayNow() ? ReplayNow()->length : 0; }
+int ReplayViewerPosition() { return ReplayNow() ? ReplayNow()->updatesMatched : 0; }
 
 int ReplayViewerNextSave() {
-    if (!gReplay) return 0;
-    const ReplayRecordList& records = gReplay->Records();
-    for (uint64_t i = records.SkipUpdates(gReplay->next); i < records.size(); i = records.SkipUpdates(i + 1)) {
+    if (!ReplayNow()) return 0;
+    const ReplayRecordList& records = ReplayNow()->Records();
+    for (uint64_t i = records.SkipUpdates(ReplayNow()->next); i < records.size(); i = records.SkipUpdates(i + 1)) {
         const ReplayRecord& rec = records[static_cast<size_t>(i)];
         if (rec.kind == 'X') return 0;
         if (rec.kind == 'E' && rec.name == "save") return rec.number;
@@ -225,5 +236,5 @@ int ReplayViewerNextSave() {
 
 bool RecorderServices::ReplayViewing() { return ReplayViewerOpen(); }
 String RecorderServices::ReplayViewerPlayer() {
-    return String(gReplay && gReplay->viewer ? gReplay->player.c_str() : "");
+    return String(ReplayNow() && ReplayNow()->viewer ? ReplayNow()->player.c_str() : "");
 }

@@ -21,6 +21,7 @@
 #include "engine/foundation/text_match.h"
 #include "engine/platform/file_lock.h"
 #include "game/levels/game.h"
+#include "game/replay/check_home.h"
 #include "game/replay/replay.h"
 
 namespace {
@@ -287,6 +288,8 @@ bool ReplayPathWithin(const std::string& path, const char* scheme) {
 }
 
 std::string ReplayWorkingTag() {
+    // A check's files are in its memory: no other process meets them.
+    if (ReplayWorkingFilesInMemory()) return "check";
     TakeNote();
     return gTag;
 }
@@ -307,6 +310,7 @@ bool ReplayNoteWorkingFile(const std::string& path, const std::string& bytes) {
         }
     }
     if (!file.path.empty()) gFiles.push_back(file);
+    if (ReplayWorkingFilesInMemory()) return true;
     char head[64];
     std::snprintf(head, sizeof head, "level\t%llu\t%016llx\t", static_cast<unsigned long long>(file.size),
                   static_cast<unsigned long long>(file.hash));
@@ -320,6 +324,7 @@ bool ReplayNoteWorkingSave(const std::string& path) {
     file.path = path;
     file.save = true;
     gFiles.push_back(file);
+    if (ReplayWorkingFilesInMemory()) return true;
     return NoteOnce("save\t" + path, "save\t" + path);
 }
 
@@ -365,6 +370,13 @@ int OpenWorkingFile(const std::string& path, const std::string& real) {
 }  // namespace
 
 bool ReplayWriteWorkingFile(const std::string& path, const char* bytes, size_t count, std::string* why) {
+    if (ReplayWorkingFilesInMemory() && CheckMemoryHost::Kept(path.c_str())) {
+        if (count > 0x7FFFFFFF) {
+            if (why) *why = "it is larger than a file the game writes";
+            return false;
+        }
+        return Host().WriteFile(path.c_str(), bytes, static_cast<int>(count));
+    }
     const std::string real = Host().FixPath(path.c_str());
     const int fd = OpenWorkingFile(path, real);
     int error = fd < 0 ? errno : 0;
@@ -386,6 +398,11 @@ bool ReplayWriteWorkingFile(const std::string& path, const char* bytes, size_t c
 }
 
 void ReplayRemoveWorkingFiles() {
+    if (ReplayWorkingFilesInMemory()) {
+        for (const WorkingFile& file : gFiles) Host().DeleteFile(file.path.c_str());
+        ReplayForgetWorkingFiles();
+        return;
+    }
     // A level that holds other bytes now was written by someone else: it
     // stays.
     for (const WorkingFile& file : gFiles) {

@@ -308,6 +308,7 @@ TEST_F(MineRecords, ATestWinIsHarvestedOnceTheRecordingIsFinished) {
     Write((folder + "/run1.qvxrec").c_str(), whole);
     services.finished = "run1.qvxrec";
     services.verdict.passed = services.verdict.won = true;
+    services.verdict.levelNamedBySha256 = true;
     services.verdict.winUpdate = 555;
     services.verdict.deaths = 2;
     HarvestTestWin();

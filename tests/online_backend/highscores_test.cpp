@@ -676,17 +676,26 @@ TEST_F(HighscoresTest, AnUndecidedCheckIsTriedAgainAMinuteLater) {
     undecided.detail = "FAILED run.qvxrec: the check's working files can't be noted";
     mCheckStarts = true;
     mVerdict = undecided;
-    for (const int now : {10 + 2999, 10 + 3000, 10 + 6000}) {
+    // A pass of other bytes than the recording's says nothing of it either.
+    RunVerdict others = PassedWin(76);
+    others.recordingSha256 = std::string(64, '0');
+    for (const int now : {10 + 2999, 10 + 3000, 10 + 6000, 10 + 9000}) {
         EXPECT_EQ(Record(12).state, 0);
         mHost.updates = now;
-        if (now == 10 + 6000) mVerdict = PassedWin(76);
+        if (now == 10 + 6000) mVerdict = others;
+        if (now == 10 + 9000) mVerdict = PassedWin(76);
         Update();
     }
-    // Tried at its start, then after a minute, then after another.
-    EXPECT_EQ(mChecked.size(), 3u);
+    // Tried at its start, then after a minute, then after another, and one
+    // more.
+    EXPECT_EQ(mChecked.size(), 4u);
     EXPECT_TRUE(
         Logged("Highscores: the win of level 12 couldn't be sent now (the game couldn't check it: FAILED "
                "run.qvxrec: the check's working files can't be noted): again in a minute"));
+    EXPECT_TRUE(
+        Logged("Highscores: the win of level 12 couldn't be sent now (its check didn't name the recording it "
+               "read): again in a minute"))
+        << testing::PrintToString(mLog);
     EXPECT_EQ(Record(12).state, 1);
     EXPECT_TRUE(mTold.empty()) << testing::PrintToString(mTold);
     EXPECT_TRUE(fixture.WaitRequests(1));

@@ -95,7 +95,7 @@ public:
     }
     bool Poll(RunVerdict* verdict) override {
         if (mPolls-- > 0) return false;
-        *verdict = mVerdict;
+        *verdict = OfBytes(mVerdict, Bytes());
         return true;
     }
 

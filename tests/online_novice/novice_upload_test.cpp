@@ -6,16 +6,24 @@
 // left and resumed in one session is sent once its win is written. As one of
 // the player's levels under test, its win is kept as tested. A resume save
 // edited on the way (the robot moved onto the goal) goes on in a new file
-// that carries it, which the check refuses: nothing is sent or kept.
+// that carries it, which the check refuses: nothing is sent or kept. The
+// check reaches none of the player's files (a token beside them, a waiting
+// win), and neither a helper that swaps its copy of the recording nor one
+// that edits its saves changes its verdict.
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -415,4 +423,172 @@ TEST_F(NoviceUpload, OnlyAWinTheCheckPassesIsKeptAsTested) {
     harvest();
     EXPECT_EQ(TakeTestWinFailure(), "it didn't check from the level's start");
     EXPECT_EQ(LevelTestCheck(String("Near"), false).kind, TestCheck::kNone);
+}
+
+namespace {
+
+// Every file below folder and its SHA-256, folders as "name/".
+std::vector<std::string> FilesOf(const std::string& folder) {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string name = entry.path().string().substr(folder.size());
+        files.push_back(entry.is_directory() ? name + "/" : name + " " + Sha256(entry.path().string()));
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Waits (bounded) for a check's verdict.
+RunVerdict Decided(RunCheck& check) {
+    RunVerdict verdict;
+    for (int i = 0; i < 6000 && !check.Poll(&verdict); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return verdict;
+}
+
+}  // namespace
+
+// The check the game runs reaches nothing of the player's: with a sign-in
+// token in the player's settings (as an older game kept it there, a token
+// the check would take over), a waiting win beside it and the service
+// answering, the check starts nothing online, asks the service nothing,
+// and leaves every file of the player's as it was, the game's log too.
+TEST_F(NoviceUpload, TheCheckReachesNoneOfThePlayersFiles) {
+    const auto service = Serve();
+    ASSERT_TRUE(service);
+    const backend_fixture::BackendFixture& fixture = *service;
+    const std::string name = Play();
+    const std::string sandbox = Host().FixPath("sandbox://");
+    std::ofstream(sandbox + "/settings.txt") << "QVXSession=tok-12\nControls.Jump=80\n";
+    std::ofstream(sandbox + "/highscores.pending", std::ios::app) << "13 100 " << name << " 2c164df2\n";
+    const std::vector<std::string> before = FilesOf(root);
+    const size_t requests = fixture.Requests().size();
+    const std::string bytes = ReadAll(recordings + "/" + name);
+    const std::string level =
+        Services().RecordingKeptLevelCopy(static_cast<uint32_t>(HashLevelContent(String(services.level.c_str()))));
+    ASSERT_FALSE(level.empty());
+    const std::unique_ptr<RunCheck> check = Services().StartRunCheck(bytes, name, level);
+    ASSERT_TRUE(check);
+    const RunVerdict verdict = Decided(*check);
+    EXPECT_TRUE(verdict.passed && verdict.won) << verdict.detail;
+    EXPECT_TRUE(verdict.levelNamedBySha256);
+    EXPECT_TRUE(VerdictOfBytes(verdict, bytes));
+    EXPECT_EQ(verdict.levelSha256, Sha256(Host().FixPath(level.c_str())).substr(0, 64));
+    EXPECT_EQ(FilesOf(root), before);
+    EXPECT_EQ(fixture.Requests().size(), requests);
+}
+
+// A process that swaps the checked copy while the check starts (here the
+// program the game runs as its check, which first writes another won play
+// wherever the check's recording could be read from, then runs the game's
+// own program) changes nothing: the check reads the sealed snapshot it was
+// handed, and its verdict names those bytes.
+TEST_F(NoviceUpload, ASwapOfTheCheckedCopyChangesNothing) {
+    // A play left early, which holds no win, and a whole won play.
+    const std::string left = Play(nullptr, 300);
+    Rec3Reset();
+    const std::string won = Play();
+    const std::string helper = root + "/swap.sh";
+    {
+        std::ofstream script(helper);
+        script << "#!/bin/sh\n"
+               << "[ -f \"$ZTP_REPLAY\" ] && cp '" << recordings << "/" << won << "' \"$ZTP_REPLAY\"\n"
+               << "cp '" << recordings << "/" << won << "' /proc/self/fd/0 2>/dev/null\n"
+               << "exec '" ZTP_GAME "'\n";
+    }
+    std::filesystem::permissions(helper, std::filesystem::perms::owner_all);
+    gRecordingCheckProgram = helper;
+    const std::string bytes = ReadAll(recordings + "/" + left);
+    const std::string level =
+        Services().RecordingKeptLevelCopy(static_cast<uint32_t>(HashLevelContent(String(services.level.c_str()))));
+    const std::unique_ptr<RunCheck> check = Services().StartRunCheck(bytes, left, level);
+    ASSERT_TRUE(check);
+    const RunVerdict verdict = Decided(*check);
+    EXPECT_FALSE(verdict.undecided) << verdict.detail;
+    EXPECT_FALSE(verdict.won) << verdict.detail;
+    EXPECT_EQ(verdict.why, "its recording holds no win");
+    EXPECT_TRUE(VerdictOfBytes(verdict, bytes));
+    EXPECT_EQ(check->Bytes(), bytes);
+}
+
+namespace {
+
+// A helper that edits every save a check could restore as soon as it is
+// written: any file named "replay...sav" in the folders it watches (and in
+// the folders made in them) is overwritten at once.
+class SaveEditor {
+public:
+    explicit SaveEditor(const std::vector<std::string>& folders) {
+        mFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        for (const std::string& folder : folders) Watch(folder);
+        mThread = std::thread([this] { Run(); });
+    }
+    ~SaveEditor() {
+        mStop = true;
+        mThread.join();
+        close(mFd);
+    }
+    int edits = 0;
+
+private:
+    void Watch(const std::string& folder) {
+        const int wd = inotify_add_watch(mFd, folder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE);
+        if (wd >= 0) mFolders[wd] = folder;
+    }
+    void Run() {
+        alignas(inotify_event) char buffer[16384];
+        while (!mStop) {
+            const ssize_t n = read(mFd, buffer, sizeof buffer);
+            if (n <= 0) {
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+                continue;
+            }
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                if (event->len == 0) continue;
+                const std::string name = event->name;
+                const std::string path = mFolders[event->wd] + "/" + name;
+                if (event->mask & IN_ISDIR) {
+                    Watch(path);
+                } else if (name.rfind("replay", 0) == 0 && name.size() > 4 &&
+                           name.compare(name.size() - 4, 4, ".sav") == 0 && (event->mask & ~IN_CREATE)) {
+                    std::ofstream(path, std::ios::binary | std::ios::trunc) << "edited";
+                    ++edits;
+                }
+            }
+        }
+    }
+    int mFd = -1;
+    std::map<int, std::string> mFolders;
+    std::atomic<bool> mStop{false};
+    std::thread mThread;
+};
+
+}  // namespace
+
+// A helper process that edits the check's save while the check runs (here
+// a thread that overwrites every save of a replay as soon as it is written,
+// among the player's files and in the temporary folder) changes nothing:
+// the check keeps its saves in its memory, and a play left and resumed
+// passes as it does alone.
+TEST_F(NoviceUpload, AnEditOfTheWorkingSaveChangesNothing) {
+    const std::string first = Play(nullptr, 300);
+    const std::string name = Play("PZRESUME-12.sav");
+    ASSERT_EQ(first, name);
+    const std::string temp = root + "/tmp";
+    std::filesystem::create_directories(temp);
+    env.Set("TMPDIR", temp.c_str());
+    const std::string bytes = ReadAll(recordings + "/" + name);
+    const std::string level =
+        Services().RecordingKeptLevelCopy(static_cast<uint32_t>(HashLevelContent(String(services.level.c_str()))));
+    RunVerdict verdict;
+    {
+        SaveEditor editor({Host().FixPath("sandbox://"), temp});
+        const std::unique_ptr<RunCheck> check = Services().StartRunCheck(bytes, name, level);
+        ASSERT_TRUE(check);
+        verdict = Decided(*check);
+    }
+    EXPECT_TRUE(verdict.passed && verdict.won) << verdict.detail;
+    EXPECT_EQ(verdict.timer, 636);
+    EXPECT_TRUE(VerdictOfBytes(verdict, bytes));
 }

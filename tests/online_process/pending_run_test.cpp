@@ -20,6 +20,7 @@
 #include "game/online/json.h"
 #include "tests/support/backend_fixture.h"
 #include "tests/support/game_home.h"
+#include "tests/support/recording_sha.h"
 
 namespace {
 
@@ -47,11 +48,13 @@ protected:
         std::filesystem::remove_all(home, ignored);
     }
     std::string Sandbox() const { return home + "/data/QuorletVantorium/_sandbox"; }
-    // A recording of NOVICELEVEL (a fixture) under recordings/ as name, with
-    // the copy of its level the game kept when it was won.
+    // A recording of NOVICELEVEL (a fixture, named by its level's SHA-256 as
+    // this game's are) under recordings/ as name, with the copy of its level
+    // the game kept when it was won.
     std::string Recorded(const char* fixture, const std::string& name) const {
         const std::string recording =
-            ReadAll(std::string(ZTP_SOURCE_DIR "/tests/fixtures/recordings/") + fixture + ".qvxrec");
+            WithLevelSha256(ReadAll(std::string(ZTP_SOURCE_DIR "/tests/fixtures/recordings/") + fixture + ".qvxrec"),
+                            ReadAll(ZTP_SOURCE_DIR "/tests/fixtures/recordings/levels/2c164df2.nubbo"));
         std::ofstream(Sandbox() + "/recordings/" + name, std::ios::binary) << recording;
         std::filesystem::create_directories(Sandbox() + "/recordings/levels");
         std::filesystem::copy_file(ZTP_SOURCE_DIR "/tests/fixtures/recordings/levels/2c164df2.nubbo",

@@ -75,7 +75,7 @@ protected:
                                    std::filesystem::copy_options::overwrite_existing);
         Recording checked;
         EXPECT_TRUE(ReadRecordingFile(folder + "/" + kCarried, checked, nullptr));
-        return FollowChain(std::move(checked));
+        return FollowChain(std::move(checked), ChainFilesIn(folder));
     }
     std::string folder;
     std::string before;
@@ -159,7 +159,7 @@ TEST_F(ChainFolder, AtMostSixteenFilesAndNoLoop) {
     const auto follow = [&] {
         Recording checked;
         EXPECT_TRUE(ReadRecordingFile(folder + "/" + name(0), checked, nullptr));
-        return FollowChain(std::move(checked));
+        return FollowChain(std::move(checked), ChainFilesIn(folder));
     };
     Chain chain = follow();
     EXPECT_EQ(chain.brokenBecause, "");

@@ -11,19 +11,18 @@ mkdir -p "$user" "$home/config" "$home/cache"
 echo "Autofix=true" >"$user/settings.txt"
 status=0
 fail() { echo "$name: $*"; status=1; }
-# The replay's files in the player's folder.
-leftovers() { ls "$user" | grep '^replay' | tr '\n' ' '; }
+# The checks' own folders, in a temporary folder of the test's own.
+temp="$home/tmp"
+mkdir -p "$temp"
+export TMPDIR="$temp"
+# What a check left: anything of a replay in the player's folder, and its own
+# folder in the temporary one.
+leftovers() { { ls "$user" | grep '^replay'; ls "$temp" | grep '^ztp-check-'; } | tr '\n' ' '; }
 # Whether the process $pid has stopped itself.
 stopped() { [ "$(cut -d' ' -f3 "/proc/$pid/stat" 2>/dev/null)" = T ]; }
-# Whether the note of the check $pid names its second save; the shell's own,
-# since it is asked every 50 ms.
-at_second_save() {
-  [ -f "$user/replay_working_$pid.txt" ] || return 1
-  while IFS= read -r line; do
-    [ "$line" = "save	sandbox://replay_${pid}_2.sav" ] && return 0
-  done <"$user/replay_working_$pid.txt"
-  return 1
-}
+# Whether the check $pid has made its own folder (its start is under way);
+# the shell's own, since it is asked every 50 ms.
+home_made() { [ -n "$(ls "$temp" | grep '^ztp-check-')" ]; }
 # Up to 120 s for a condition (the starts share the machine with others).
 wait_for() {
   i=0

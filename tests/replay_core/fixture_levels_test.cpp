@@ -23,6 +23,7 @@ std::string ReadAll(const std::string& path) {
 }
 
 TEST(RecordingFixtureLevels, EachLevelCopyIsTheBuiltLevel) {
+    ReplayTable replayTable;
     const std::filesystem::path fixtures = std::string(ZTP_SOURCE_DIR) + "/tests/fixtures/recordings";
     int checked = 0;
     for (const auto& entry : std::filesystem::directory_iterator(fixtures)) {
@@ -36,7 +37,7 @@ TEST(RecordingFixtureLevels, EachLevelCopyIsTheBuiltLevel) {
         ASSERT_TRUE(ok) << out;
         // The built level the recording played: "data://NAME.nubbo", or a
         // test level NAME.nubbo made from sources/NAME.txt.
-        const std::string levelFile = gReplay->chain.play.header["level_file"];
+        const std::string levelFile = ReplayNow()->chain.play.header["level_file"];
         std::string built;
         if (levelFile.rfind("data://", 0) == 0) {
             built = ReadAll(std::string(ZTP_BUILTIN_DATA) + "/" + levelFile.substr(7));
@@ -50,9 +51,9 @@ TEST(RecordingFixtureLevels, EachLevelCopyIsTheBuiltLevel) {
                 << name;
             built = ReadAll(made);
         }
-        const std::string copy = ReadAll((fixtures / gReplay->chain.play.header["level_copy"]).string());
+        const std::string copy = ReadAll((fixtures / ReplayNow()->chain.play.header["level_copy"]).string());
         ASSERT_FALSE(built.empty()) << name;
-        EXPECT_TRUE(copy == built) << name << ": the stored level copy " << gReplay->chain.play.header["level_copy"]
+        EXPECT_TRUE(copy == built) << name << ": the stored level copy " << ReplayNow()->chain.play.header["level_copy"]
                                    << " is not the built level; rerun tests/fixtures/recordings/make_fixtures.sh";
         ++checked;
     }
@@ -67,8 +68,8 @@ namespace {
 // The records as tools/recording_model.py prints them.
 std::string Describe() {
     std::string out;
-    for (const auto& [key, value] : gReplay->chain.play.header) out += "H " + key + " " + value + "\n";
-    for (const ReplayRecord& r : gReplay->Records()) {
+    for (const auto& [key, value] : ReplayNow()->chain.play.header) out += "H " + key + " " + value + "\n";
+    for (const ReplayRecord& r : ReplayNow()->Records()) {
         char key[32] = "- -";
         if (r.hasKeyframe) std::snprintf(key, sizeof key, "%d %08x", r.keyTimer, r.keyHash);
         char zoom[16] = "-";
@@ -83,6 +84,7 @@ std::string Describe() {
 }
 
 TEST(RecordingModelCrossCheck, TheReaderAgreesWithThePythonModel) {
+    ReplayTable replayTable;
     const std::filesystem::path fixtures = std::string(ZTP_SOURCE_DIR) + "/tests/fixtures/recordings";
     int checked = 0;
     // One won play, one of two segments, a long one, one of format 3, one
@@ -109,6 +111,7 @@ TEST(RecordingModelCrossCheck, TheReaderAgreesWithThePythonModel) {
 // Every built-in level's stored play runs 3,000 updates or to a win, walking
 // both ways, jumping, shooting and firing rockets.
 TEST(RecordingFixtureLevels, EachPlayIsLongAndUsesEveryControl) {
+    ReplayTable replayTable;
     const std::filesystem::path fixtures = std::string(ZTP_SOURCE_DIR) + "/tests/fixtures/recordings";
     const char* const levels[] = {"FLASHLEVEL", "EXPERTLEVEL", "MASTERLEVEL",  "SHORTBOSSY", "ELECTRICMAYHEM",
                                   "DISARMED",   "GIRDERLAND",  "LOVENROCKETS", "TELEFORT",   "SOCLOSE"};
@@ -121,12 +124,12 @@ TEST(RecordingFixtureLevels, EachPlayIsLongAndUsesEveryControl) {
         ASSERT_TRUE(loaded) << name;
         int updates = 0;
         uint32_t used = 0;
-        for (const ReplayRecord& r : gReplay->Records()) {
+        for (const ReplayRecord& r : ReplayNow()->Records()) {
             if (r.kind != 'T') continue;
             ++updates;
             used |= r.inputs;
         }
-        const bool won = gReplay->Records().back().name == "won";
+        const bool won = ReplayNow()->Records().back().name == "won";
         EXPECT_TRUE(won || updates >= 3000) << name << ": " << updates << " updates";
         for (uint32_t control : {0x1u, 0x2u, 0x4u, 0x8u, 0x10u})
             EXPECT_NE(used & control, 0u) << name << " never uses control " << control;

@@ -5,7 +5,8 @@
       the header of HEADER_FILE with everything else of BODY_FILE
   forge_recording.py header FILE OUT FIELD=VALUE ...
       FILE with header fields set: a number (varint fields) or, after "t:",
-      a text with \\n, \\r, \\e and \\t written as those bytes
+      a text with \\n, \\r, \\e and \\t written as those bytes; "-" removes
+      the field
   forge_recording.py restored FILE OUT NUMBER
       FILE with its first segment's restored save number NUMBER
   forge_recording.py carried-from FILE OUT NAME
@@ -28,6 +29,12 @@
   forge_recording.py end FILE OUT UPDATES REASON
       FILE with its last segment ending after UPDATES updates, for REASON (1
       won, 2 left, 3 saved)
+  forge_recording.py zoom FILE OUT VALUE
+      FILE whose first zoom event (kind 7) of its first segment sets the zoom
+      VALUE (a float)
+  forge_recording.py input FILE OUT LEVEL
+      what the game hands a check of FILE (its name and bytes) on the level
+      file LEVEL, for ZTP_REPLAY=- on standard input
 """
 import struct
 import sys
@@ -100,6 +107,8 @@ def set_header(header, changes):
     kept = [f for f in fields(header) if f[0] not in changes]
     out = b"".join(f[2] for f in kept)
     for field, value in sorted(changes.items()):
+        if value is None:
+            continue
         out += field_bytes(field, value) if isinstance(value, bytes) else field_varint(field, value)
     return out
 
@@ -178,7 +187,8 @@ def main():
         changes = {}
         for change in args[3:]:
             key, value = change.split("=", 1)
-            changes[int(key)] = text(value[2:]) if value.startswith("t:") else int(value)
+            changes[int(key)] = (None if value == "-" else
+                                 text(value[2:]) if value.startswith("t:") else int(value))
         out = b""
         for f in fields(open(args[1], "rb").read()):
             out += field_bytes(2, set_header(f[3], changes)) if f[0] == 2 else f[2]
@@ -245,6 +255,24 @@ def main():
             end = field_varint(1, int(args[4])) + field_varint(2, int(args[3]))
             return b"".join(f[2] for f in seg_fields if f[0] != 11) + field_bytes(11, end)
         out = rewrite_segments(open(args[1], "rb").read(), ended, "last")
+    elif len(args) == 4 and args[0] == "zoom":
+        def zoomed(seg_fields):
+            out, done = b"", False
+            for f in seg_fields:
+                kind = [g[3] for g in fields(f[3]) if g[0] == 2] if f[0] == 9 else []
+                if not done and kind == [7]:
+                    event = b"".join(g[2] for g in fields(f[3]) if g[0] != 5)
+                    event += put_varint(5 << 3 | 5) + struct.pack("<f", float(args[3]))
+                    out += field_bytes(9, event)
+                    done = True
+                else:
+                    out += f[2]
+            return out
+        out = rewrite_segments(open(args[1], "rb").read(), zoomed)
+    elif len(args) == 4 and args[0] == "input":
+        name = args[1].rsplit("/", 1)[-1].encode()
+        out = (field_bytes(1, name) + field_bytes(2, open(args[1], "rb").read()) +
+               field_bytes(4, open(args[3], "rb").read()) + field_bytes(5, args[3].encode()))
     else:
         sys.stderr.write(__doc__)
         return 2

@@ -9,7 +9,8 @@
 #    with ZTP_REPLAY_INPUTS;
 #  - a carried file re-recorded into a folder that holds another file of the
 #    name its save came from: the new file checks there as it did where it
-#    was (from its save, status 3).
+#    was (from its save, status 3);
+#  - a zoom of 50, which no control of the game makes.
 #   forged_recordings.sh GAME PYTHON FIXTURES
 set -u
 game=$1 python=$2 fixtures=$3
@@ -33,7 +34,9 @@ check "$work/recs/one.qvxrec"
 expect "one file under another level's header" 1 "REPLAY FAILED one.qvxrec" "$tied"
 check "$work/recs/one.qvxrec" ZTP_REPLAY_LEVEL="$work/recs/levels/218132cd.nubbo"
 expect "the same as ZTP_REPLAY_LEVEL" 1 "REPLAY FAILED one.qvxrec" "$tied"
-printf '%s\n' "$out" | grep -q "^REPLAY   level: ELECTRICMAYHEM" || fail "the report's level line: $out"
+# Never called by the name of the built-in level it isn't.
+printf '%s\n' "$out" | grep -q "^REPLAY   level: a copy that isn't built-in level ELECTRICMAYHEM by" ||
+  fail "the report's level line: $out"
 
 disguise "$fixtures/$carried" "$work/recs/$carried"
 check "$work/recs/$carried"
@@ -78,6 +81,18 @@ expect "the carried file, re-recorded" 3 "REPLAY FROM-SAVE $carried"
 check "$work/again/$carried"
 expect "the re-recording in its folder" 3 "REPLAY FROM-SAVE $carried" \
   "REPLAY   verified from save 1, which the recording carries; the play before it isn't verified: no recording is named as holding it"
+
+# A zoom no control of the game makes (it keeps 0.5 to 1.3): the touch
+# play's first zoom set to 50, with or without ZTP_REPLAY_INPUTS.
+$forge zoom "$fixtures/NOVICELEVEL_TOUCH.qvxrec" "$work/recs/zoom.qvxrec" 50
+bits=$($python -c 'import struct; print("%08x" % struct.unpack("<I", struct.pack("<f", 50.0))[0])')
+zoomed=$($model "$work/recs/zoom.qvxrec" | awk -v bits="$bits" '$1 == "T" && $NF == bits { print $2; exit }')
+[ -n "$zoomed" ] || fail "the zoom of 50 wasn't forged"
+for inputs in "" 1; do
+  check "$work/recs/zoom.qvxrec" ZTP_REPLAY_INPUTS=$inputs
+  expect "a zoom of 50${inputs:+ with ZTP_REPLAY_INPUTS}" 1 "REPLAY FAILED zoom.qvxrec" \
+    "REPLAY   update $zoomed sets a zoom of 50, which the game never makes (it keeps 0.5 to 1.3)"
+done
 
 [ "$status" -eq 0 ] && echo "forged_recordings: passed" || echo "forged_recordings: failed"
 exit "$status"

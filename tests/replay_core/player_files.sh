@@ -1,9 +1,10 @@
 #!/bin/sh
 # The headless check in a home that holds a player's files (settings with
-# levels won, score lists, leaderboard, achievements, a resume save, a level
-# of their own): after a passing, a failing and an unreadable check every
-# file is as it was, the game's log aside, and the check's working files
-# are gone.
+# levels won, keys bound otherwise, a sign-in token, score lists, a waiting
+# win, leaderboard, achievements, a resume save, a level of their own, the
+# game's log): after a passing, a failing and an unreadable check every file
+# is as it was, and the check gives the verdict it gives in any home: the
+# key-bit recordings pass whatever keys the player bound.
 #   player_files.sh GAME FIXTURES_FOLDER
 game=$1 fixtures=$2
 home=$(mktemp -d)
@@ -19,6 +20,9 @@ cp "$fixtures"/levels/* "$home/recs/levels/"
   echo "Autofix=true"
   echo "Remember_Name=PLAYER"
   echo "LEVELORDER=MINE"
+  # Jump bound to Left's key; a token as an older game kept it.
+  echo "Controls.Jump=80"
+  echo "QVXSession=tok-player"
   for i in 0 1 2 3 4 5 6 7 8 9 10; do
     won=false
     [ "$i" -lt 3 ] && won=true
@@ -44,9 +48,12 @@ printf 'a resume save\n' >"$user/RESUME_NOVICELEVEL.sav"
 cp "$fixtures/levels/2c164df2.nubbo" "$user/EXTRALEVELS64/MINE.nubbo"
 printf 'title=MINE\n' >"$user/PUBLISHING64/MINE.txt"
 printf 'an earlier start\n' >"$user/logs/game.log"
+mkdir -p "$user/recordings"
+cp "$fixtures/NOVICELEVEL.qvxrec" "$user/recordings/run-12.qvxrec"
+printf '12 636 run-12.qvxrec 2c164df2\n' >"$user/highscores.pending"
 
 snapshot() {
-  (cd "$home" && find data config cache -path '*/logs/game.log' -prune -o -print | sort | while read -r f; do
+  (cd "$home" && find data config cache | sort | while read -r f; do
     if [ -f "$f" ]; then printf '%s %s\n' "$f" "$(sha256sum <"$f" | cut -c1-16)"; else printf '%s/\n' "$f"; fi
   done)
 }
@@ -85,6 +92,8 @@ while read -r recording code first; do
 done <<EOF
 $fixtures/NOVICELEVEL.qvxrec 0 REPLAY PASSED NOVICELEVEL.qvxrec
 $fixtures/NOVICELEVEL_RESUMED.qvxrec 0 REPLAY PASSED NOVICELEVEL_RESUMED.qvxrec
+$fixtures/NOVICELEVEL_KEYS.qvxrec 0 REPLAY PASSED NOVICELEVEL_KEYS.qvxrec
+$fixtures/NOVICELEVEL_TEXT.ztprec 0 REPLAY PASSED NOVICELEVEL_TEXT.ztprec
 $home/recs/placed.ztprec 0 REPLAY PASSED placed.ztprec
 $home/recs/folder.ztprec 0 REPLAY PASSED folder.ztprec
 $home/recs/changed.ztprec 1 REPLAY FAILED changed.ztprec

@@ -127,7 +127,7 @@ protected:
     bool Load(const std::string& path) {
         ReplayReset();
         ::testing::internal::CaptureStdout();
-        const bool ok = ReplayOpen(path);
+        const bool ok = HoldReplay(ReplayOpen(path));
         const std::string out = ::testing::internal::GetCapturedStdout();
         EXPECT_TRUE(ok) << out;
         return ok;
@@ -161,16 +161,16 @@ TEST_F(RecordingWriter, FileNameHeaderAndNoLevelCopyOfAnUnreadableLevel) {
     EXPECT_EQ(name.substr(19), "_TEST.qvxrec");
     EXPECT_FALSE(std::filesystem::exists(folder + "/levels") && !std::filesystem::is_empty(folder + "/levels"));
     ASSERT_TRUE(Load(path));
-    EXPECT_EQ(gReplay->chain.play.header["level_source"], "builtin");
-    EXPECT_EQ(gReplay->chain.play.header["title"], "TEST");
-    EXPECT_EQ(gReplay->chain.play.header["level_file"], "data://TEST.nubbo");
-    EXPECT_EQ(gReplay->chain.play.header["seed"], "777");
-    EXPECT_EQ(gReplay->chain.play.header["physics_version"], "1");
-    EXPECT_EQ(gReplay->chain.play.header["resolution"], "569x320");
-    EXPECT_EQ(gReplay->Records().size(), 22u);  // S, 20 T, X
-    EXPECT_EQ(gReplay->Records().back().name, "left");
+    EXPECT_EQ(ReplayNow()->chain.play.header["level_source"], "builtin");
+    EXPECT_EQ(ReplayNow()->chain.play.header["title"], "TEST");
+    EXPECT_EQ(ReplayNow()->chain.play.header["level_file"], "data://TEST.nubbo");
+    EXPECT_EQ(ReplayNow()->chain.play.header["seed"], "777");
+    EXPECT_EQ(ReplayNow()->chain.play.header["physics_version"], "1");
+    EXPECT_EQ(ReplayNow()->chain.play.header["resolution"], "569x320");
+    EXPECT_EQ(ReplayNow()->Records().size(), 22u);  // S, 20 T, X
+    EXPECT_EQ(ReplayNow()->Records().back().name, "left");
     // The counter advanced one a tick: no clock marks.
-    for (size_t i = 1; i <= 20; ++i) EXPECT_EQ(gReplay->Records()[i].frame, 1000u + i);
+    for (size_t i = 1; i <= 20; ++i) EXPECT_EQ(ReplayNow()->Records()[i].frame, 1000u + i);
 }
 
 // A level that did not start (the one cell saying why it was refused) is no
@@ -209,7 +209,7 @@ TEST_F(RecordingWriter, TwoSegmentsOfOnePlay) {
 
     ASSERT_TRUE(Load(folder + "/" + name));
     std::string kinds;
-    const std::vector<ReplayRecord> records = gReplay->Records().Expanded();
+    const std::vector<ReplayRecord> records = ReplayNow()->Records().Expanded();
     std::vector<const ReplayRecord*> keyed;
     for (const ReplayRecord& r : records) {
         if (r.kind != 'T') kinds += r.kind;
@@ -231,8 +231,8 @@ TEST_F(RecordingWriter, TwoSegmentsOfOnePlay) {
     ASSERT_NE(save, nullptr);
     EXPECT_EQ(save->line, "E 1200 save 1 between");
     EXPECT_EQ(end1->name, "saved");
-    EXPECT_EQ(gReplay->Records().back().name, "won");
-    EXPECT_EQ(gReplay->Records()[gReplay->Records().size() - 15].kind, 'R');
+    EXPECT_EQ(ReplayNow()->Records().back().name, "won");
+    EXPECT_EQ(ReplayNow()->Records()[ReplayNow()->Records().size() - 15].kind, 'R');
 }
 
 TEST_F(RecordingWriter, NegativeNumbersAreTenByteVarints) {
@@ -260,7 +260,7 @@ TEST_F(RecordingWriter, ClockMarksWhereTheCounterJumped) {
     Services().RecorderLevelEnded(world.get());
     ASSERT_TRUE(Load(folder + "/" + Rec3LastFinishedName()));
     const uint32_t frames[6] = {1001, 1002, 1003, 1008, 1009, 1007};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(gReplay->Records()[1 + i].frame, frames[i]) << i;
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(ReplayNow()->Records()[1 + i].frame, frames[i]) << i;
 }
 
 TEST_F(RecordingWriter, ZoomChangesOnlyInPhysicsOne) {
@@ -277,14 +277,14 @@ TEST_F(RecordingWriter, ZoomChangesOnlyInPhysicsOne) {
         Services().RecorderLevelEnded(world.get());
         ASSERT_TRUE(Load(folder + "/" + Rec3LastFinishedName()));
         int zooms = 0;
-        for (const ReplayRecord& r : gReplay->Records())
+        for (const ReplayRecord& r : ReplayNow()->Records())
             if (r.hasZoom) {
                 ++zooms;
                 EXPECT_EQ(r.zoomBits, 0x40000000u);  // 2.0f
                 EXPECT_EQ(r.tick, 3u);
             }
         EXPECT_EQ(zooms, physics == 1 ? 1 : 0) << physics;
-        EXPECT_EQ(gReplay->chain.play.header.count("resolution"), physics == 1 ? 1u : 0u) << physics;
+        EXPECT_EQ(ReplayNow()->chain.play.header.count("resolution"), physics == 1 ? 1u : 0u) << physics;
     }
 }
 
@@ -298,8 +298,8 @@ TEST_F(RecordingWriter, NamesAndSavesWithoutANumber) {
     Ticks(1);
     Services().RecorderLevelEnded(world.get());
     ASSERT_TRUE(Load(folder + "/" + name));
-    for (const ReplayRecord& r : gReplay->Records()) EXPECT_NE(r.kind, 'E');
-    EXPECT_EQ(gReplay->Records().back().name, "left");
+    for (const ReplayRecord& r : ReplayNow()->Records()) EXPECT_NE(r.kind, 'E');
+    EXPECT_EQ(ReplayNow()->Records().back().name, "left");
     // Odd bytes of the stem become '_'.
     ReplayReset();
     NewWorld();
@@ -307,7 +307,7 @@ TEST_F(RecordingWriter, NamesAndSavesWithoutANumber) {
     EXPECT_EQ(Rec3OpenNameNow().substr(19), "_el_v2.qvxrec");
     Services().RecorderLevelEnded(world.get());
     ASSERT_TRUE(Load(folder + "/" + Rec3LastFinishedName()));
-    EXPECT_EQ(gReplay->chain.play.header["level_source"], "file");
+    EXPECT_EQ(ReplayNow()->chain.play.header["level_source"], "file");
 }
 
 TEST_F(RecordingWriter, AResumeNamingAnotherRecordingContinuesItsFile) {
@@ -335,7 +335,7 @@ TEST_F(RecordingWriter, AResumeNamingAnotherRecordingContinuesItsFile) {
     Services().RecorderLevelEnded(world.get());
     ASSERT_TRUE(Load(folder + "/" + first));
     std::string kinds;
-    for (const ReplayRecord& r : gReplay->Records())
+    for (const ReplayRecord& r : ReplayNow()->Records())
         if (r.kind != 'T') kinds += r.kind;
     EXPECT_EQ(kinds, "SEXRSEX");
     ReplayReset();
@@ -417,7 +417,7 @@ TEST_F(RecordingWriter, AResumeFromASaveTheFileLacksGoesIntoANewFile) {
         ReplayFromBytes(bytes, name);
         ::testing::internal::GetCapturedStdout();
         std::string kinds;
-        for (const ReplayRecord& r : gReplay->Records().Expanded())
+        for (const ReplayRecord& r : ReplayNow()->Records().Expanded())
             if (r.kind != 'T') kinds += r.kind == 'R' ? "R" + std::to_string(r.number) : std::string(1, r.kind);
         ReplayReset();
         return kinds;
@@ -491,10 +491,10 @@ TEST_F(RecordingWriter, AResumeFromASaveTheFileLacksGoesIntoANewFile) {
     // The check reads it, and starts from the save it carries.
     ReplayReset();
     ::testing::internal::CaptureStdout();
-    EXPECT_TRUE(ReplayOpen(folder + "/" + apart));
+    EXPECT_TRUE(HoldReplay(ReplayOpen(folder + "/" + apart)));
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(gReplay->chain.play.carriedSave, saveBytes);
-    EXPECT_EQ(gReplay->chain.play.header["carried_from"], name);
+    EXPECT_EQ(ReplayNow()->chain.play.carriedSave, saveBytes);
+    EXPECT_EQ(ReplayNow()->chain.play.header["carried_from"], name);
     gConsoleSink = previous;
 }
 
@@ -617,10 +617,10 @@ TEST_F(RecordingWriter, ReplayOfTheRecordingPasses) {
 TEST_F(RecordingWriter, AChangedInputFailsAtTheNextKeyframe) {
     const std::string path = Record(700);
     ASSERT_TRUE(Load(path));
-    std::vector<ReplayRecord> records = gReplay->Records().Expanded();
+    std::vector<ReplayRecord> records = ReplayNow()->Records().Expanded();
     for (ReplayRecord& r : records)
         if (r.kind == 'T' && r.tick >= 490 && r.tick < 500) r.inputs = World::kActRight | World::kActJump;
-    gReplay->Records() = records;
+    ReplayNow()->Records() = records;
     const std::string report = Replay(5000);
     EXPECT_EQ(gExitCode, 1) << report;
     EXPECT_EQ(report.rfind("REPLAY FAILED ", 0), 0u) << report;

@@ -133,6 +133,7 @@ private:
 
 class RecordingReader : public ::testing::Test {
 protected:
+    ReplayTable replayTable;
     void SetUp() override { ReplayReset(); }
     void TearDown() override { ReplayReset(); }
     KeptBounds bounds;
@@ -156,7 +157,7 @@ protected:
     }
     std::string Kinds() const {
         std::string k;
-        for (const ReplayRecord& r : gReplay->Records()) k += r.kind;
+        for (const ReplayRecord& r : ReplayNow()->Records()) k += r.kind;
         return k;
     }
     std::string output;
@@ -165,22 +166,22 @@ protected:
 TEST_F(RecordingReader, HeaderValues) {
     Seg s;
     ASSERT_TRUE(Load(File({s})));
-    EXPECT_EQ(gReplay->chain.play.header["format"], "4");
-    EXPECT_EQ(gReplay->chain.play.header["level_hash"], "12345678");
-    EXPECT_EQ(gReplay->chain.play.header["level_copy"], "levels/12345678.nubbo");
-    EXPECT_EQ(gReplay->chain.play.header["level_source"], "builtin");
-    EXPECT_EQ(gReplay->chain.play.header["game_type"], "-3");
-    EXPECT_EQ(gReplay->chain.play.header["seed"], "-123456");
-    EXPECT_EQ(gReplay->chain.play.header["resolution"], "569x320");
-    EXPECT_EQ(gReplay->chain.play.header["started"], "1970-01-02T00:00:01+0000");
-    EXPECT_EQ(gReplay->chain.play.header["resumed"], "0");
-    EXPECT_EQ(gReplay->chain.play.header.count("level_version"), 0u);
-    EXPECT_TRUE(gReplay->chain.play.actions);
+    EXPECT_EQ(ReplayNow()->chain.play.header["format"], "4");
+    EXPECT_EQ(ReplayNow()->chain.play.header["level_hash"], "12345678");
+    EXPECT_EQ(ReplayNow()->chain.play.header["level_copy"], "levels/12345678.nubbo");
+    EXPECT_EQ(ReplayNow()->chain.play.header["level_source"], "builtin");
+    EXPECT_EQ(ReplayNow()->chain.play.header["game_type"], "-3");
+    EXPECT_EQ(ReplayNow()->chain.play.header["seed"], "-123456");
+    EXPECT_EQ(ReplayNow()->chain.play.header["resolution"], "569x320");
+    EXPECT_EQ(ReplayNow()->chain.play.header["started"], "1970-01-02T00:00:01+0000");
+    EXPECT_EQ(ReplayNow()->chain.play.header["resumed"], "0");
+    EXPECT_EQ(ReplayNow()->chain.play.header.count("level_version"), 0u);
+    EXPECT_TRUE(ReplayNow()->chain.play.actions);
     // A segment with 0 updates: start and end only.
     EXPECT_EQ(Kinds(), "SX");
-    EXPECT_TRUE(gReplay->Records()[0].hasKeyframe);
-    EXPECT_EQ(gReplay->Records()[0].keyTimer, 100);
-    EXPECT_EQ(gReplay->Records()[1].line, "END left");
+    EXPECT_TRUE(ReplayNow()->Records()[0].hasKeyframe);
+    EXPECT_EQ(ReplayNow()->Records()[0].keyTimer, 100);
+    EXPECT_EQ(ReplayNow()->Records()[1].line, "END left");
 }
 
 TEST_F(RecordingReader, TheLastWholeFormatFieldCounts) {
@@ -207,7 +208,7 @@ TEST_F(RecordingReader, TheLastWholeFormatFieldCounts) {
         ReplayReset();
         EXPECT_EQ(Load(c.bytes), c.loads) << output;
         if (!c.loads) continue;
-        EXPECT_EQ(gReplay->chain.play.actions, c.actions);
+        EXPECT_EQ(ReplayNow()->chain.play.actions, c.actions);
         EXPECT_EQ(Kinds(), c.kinds);
     }
 }
@@ -217,9 +218,9 @@ TEST_F(RecordingReader, FlagFieldsOfValueZero) {
     U64(extra, 10, 0);
     U64(extra, 15, 0);
     ASSERT_TRUE(Load(File({Seg{}}, 3, extra)));
-    EXPECT_EQ(gReplay->chain.play.header.count("level_version"), 0u);
-    EXPECT_EQ(gReplay->chain.play.header["touch_controls"], "0");
-    EXPECT_FALSE(gReplay->chain.play.actions);
+    EXPECT_EQ(ReplayNow()->chain.play.header.count("level_version"), 0u);
+    EXPECT_EQ(ReplayNow()->chain.play.header["touch_controls"], "0");
+    EXPECT_FALSE(ReplayNow()->chain.play.actions);
 }
 
 TEST_F(RecordingReader, InputsAndPressedBits) {
@@ -234,7 +235,7 @@ TEST_F(RecordingReader, InputsAndPressedBits) {
     const uint32_t inputs[3] = {0, 4, 4};
     const uint32_t pressed[3] = {0, 4, 0};
     for (int i = 0; i < 3; ++i) {
-        const ReplayRecord& t = gReplay->Records()[1 + i];
+        const ReplayRecord& t = ReplayNow()->Records()[1 + i];
         EXPECT_EQ(t.inputs, inputs[i]);
         EXPECT_EQ(t.pressed, pressed[i]);
         EXPECT_EQ(t.tick, 11u + i);
@@ -251,7 +252,7 @@ TEST_F(RecordingReader, ClockMarksAddSkipsFromTheirUpdate) {
     s.clockSkips = {3, -2};
     ASSERT_TRUE(Load(File({s})));
     const uint32_t frames[5] = {101, 105, 106, 105, 106};
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(gReplay->Records()[1 + i].frame, frames[i]) << i;
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(ReplayNow()->Records()[1 + i].frame, frames[i]) << i;
 }
 
 TEST_F(RecordingReader, EventsAroundTheirTickRecord) {
@@ -262,13 +263,13 @@ TEST_F(RecordingReader, EventsAroundTheirTickRecord) {
     ASSERT_TRUE(Load(File({s})));
     // E hurt, E save inside before T 6; E save between after it.
     ASSERT_EQ(Kinds(), "STTTTTEETETX");
-    EXPECT_EQ(gReplay->Records()[6].line, "E 6 hurt");
-    EXPECT_EQ(gReplay->Records()[7].line, "E 6 save 1 inside");
-    EXPECT_EQ(gReplay->Records()[9].line, "E 6 save 2 between");
-    EXPECT_EQ(gReplay->Records()[9].place, "between");
-    EXPECT_EQ(gReplay->Records()[9].number, 2);
-    EXPECT_TRUE(gReplay->Records()[10].hasZoom);
-    EXPECT_EQ(gReplay->Records()[10].zoomBits, 0x3F800000u);
+    EXPECT_EQ(ReplayNow()->Records()[6].line, "E 6 hurt");
+    EXPECT_EQ(ReplayNow()->Records()[7].line, "E 6 save 1 inside");
+    EXPECT_EQ(ReplayNow()->Records()[9].line, "E 6 save 2 between");
+    EXPECT_EQ(ReplayNow()->Records()[9].place, "between");
+    EXPECT_EQ(ReplayNow()->Records()[9].number, 2);
+    EXPECT_TRUE(ReplayNow()->Records()[10].hasZoom);
+    EXPECT_EQ(ReplayNow()->Records()[10].zoomBits, 0x3F800000u);
 }
 
 TEST_F(RecordingReader, TheLaterOfTwoKeyframesWins) {
@@ -276,12 +277,12 @@ TEST_F(RecordingReader, TheLaterOfTwoKeyframesWins) {
     s.updates = 500;
     s.keyframes = Keyframe(10, 500, 1, 0x11) + Keyframe(10, 500, 2, 0x22);
     ASSERT_TRUE(Load(File({s})));
-    const ReplayRecord& last = gReplay->Records()[500];
+    const ReplayRecord& last = ReplayNow()->Records()[500];
     ASSERT_EQ(last.kind, 'T');
     EXPECT_TRUE(last.hasKeyframe);
     EXPECT_EQ(last.keyHash, 0x22u);
     EXPECT_EQ(last.keyTimer, 2);
-    EXPECT_FALSE(gReplay->Records()[499].hasKeyframe);
+    EXPECT_FALSE(ReplayNow()->Records()[499].hasKeyframe);
 }
 
 TEST_F(RecordingReader, RestoreAndDirmodBeforeTheSegment) {
@@ -295,10 +296,10 @@ TEST_F(RecordingReader, RestoreAndDirmodBeforeTheSegment) {
     b.reason = 1;
     ASSERT_TRUE(Load(File({a, b})));
     ASSERT_EQ(Kinds(), "STXRDSTX");
-    EXPECT_EQ(gReplay->Records()[2].name, "saved");
-    EXPECT_EQ(gReplay->Records()[3].line, "RESTORE 1");
-    EXPECT_EQ(gReplay->Records()[4].name, "xy");
-    EXPECT_EQ(gReplay->Records()[7].name, "won");
+    EXPECT_EQ(ReplayNow()->Records()[2].name, "saved");
+    EXPECT_EQ(ReplayNow()->Records()[3].line, "RESTORE 1");
+    EXPECT_EQ(ReplayNow()->Records()[4].name, "xy");
+    EXPECT_EQ(ReplayNow()->Records()[7].name, "won");
 }
 
 // A file's first segment, restored from a save it carries (fields 15 and 16):
@@ -337,21 +338,21 @@ TEST_F(RecordingReader, ASaveCarriedByTheFirstSegment) {
         ReplayReset();
         EXPECT_EQ(Load(File(c.segs)), c.read) << output;
         if (!c.read) continue;
-        EXPECT_EQ(gReplay->chain.play.carriedSave, c.carried);
+        EXPECT_EQ(ReplayNow()->chain.play.carriedSave, c.carried);
         EXPECT_EQ(ReplayHeader("carried_from", "(none)"), c.carried.empty() ? "(none)" : c.from);
         if (!c.carried.empty()) {
             EXPECT_EQ(Kinds().substr(0, 5), "RSTTE");
-            EXPECT_EQ(gReplay->Records()[0].number, 4);
+            EXPECT_EQ(ReplayNow()->Records()[0].number, 4);
         }
     }
     // A file read after one that carried a save (as the replay viewer reads
     // one run after another) carries only its own.
     ReplayReset();
     ASSERT_TRUE(Load(File({Carrying(first, "SAVE", "old.qvxrec")})));
-    gReplay->Records().clear();
-    gReplay->chain.play.header.clear();
+    ReplayNow()->Records().clear();
+    ReplayNow()->chain.play.header.clear();
     ASSERT_TRUE(Load(File({Seg{}})));
-    EXPECT_EQ(gReplay->chain.play.carriedSave, "");
+    EXPECT_EQ(ReplayNow()->chain.play.carriedSave, "");
 }
 
 // Every field of a record, to compare records made in different orders.
@@ -388,28 +389,28 @@ TEST_F(RecordingReader, RecordsReadInAnyOrderAreTheSame) {
     b.events = Event(0, 3) + Event(29, 1);
     b.reason = 1;
     ASSERT_TRUE(Load(File({a, b, a})));
-    const std::vector<ReplayRecord> inOrder = gReplay->Records().Expanded();
-    ASSERT_EQ(inOrder.size(), gReplay->Records().size());
+    const std::vector<ReplayRecord> inOrder = ReplayNow()->Records().Expanded();
+    ASSERT_EQ(inOrder.size(), ReplayNow()->Records().size());
     const size_t n = inOrder.size();
     ASSERT_GT(n, 2 * ReplayRecordList::kMadeKept);
-    for (size_t i = n; i-- > 0;) EXPECT_EQ(Fields(gReplay->Records()[i]), Fields(inOrder[i])) << "backwards, " << i;
+    for (size_t i = n; i-- > 0;) EXPECT_EQ(Fields(ReplayNow()->Records()[i]), Fields(inOrder[i])) << "backwards, " << i;
     for (size_t k = 0; k < 3 * n; ++k) {
         const size_t i = (k * 37 + k / 5) % n;
-        EXPECT_EQ(Fields(gReplay->Records()[i]), Fields(inOrder[i])) << "in jumps, " << i;
+        EXPECT_EQ(Fields(ReplayNow()->Records()[i]), Fields(inOrder[i])) << "in jumps, " << i;
     }
     for (size_t i = 0; i <= n; ++i) {
         size_t next = i;
         while (next < n && inOrder[next].kind == 'T') ++next;
-        EXPECT_EQ(gReplay->Records().SkipUpdates(i), next) << i;
+        EXPECT_EQ(ReplayNow()->Records().SkipUpdates(i), next) << i;
     }
     // Records added whole: the same answers.
-    gReplay->Records() = inOrder;
+    ReplayNow()->Records() = inOrder;
     for (size_t i = 0; i <= n; i += 7) {
         size_t next = i;
         while (next < n && inOrder[next].kind == 'T') ++next;
-        EXPECT_EQ(gReplay->Records().SkipUpdates(i), next) << i;
+        EXPECT_EQ(ReplayNow()->Records().SkipUpdates(i), next) << i;
     }
-    EXPECT_EQ(Fields(gReplay->Records()[n / 2]), Fields(inOrder[n / 2]));
+    EXPECT_EQ(Fields(ReplayNow()->Records()[n / 2]), Fields(inOrder[n / 2]));
 }
 
 struct Refusal {
@@ -467,7 +468,7 @@ TEST_F(RecordingReader, TooManyUpdates) {
     gRecordingUpdateCap = 1u << 21;
     s.updates = 0xFFFFFFFFu;
     EXPECT_FALSE(Load(File({s})));
-    EXPECT_TRUE(gReplay->Records().empty());
+    EXPECT_TRUE(ReplayNow()->Records().empty());
 }
 
 // The writer keeps a keyframe at least every 500 updates of a segment: a
@@ -497,9 +498,9 @@ TEST_F(RecordingReader, UpdatesBeyondTheKeyframesAreRefused) {
         if (!c.ok) {
             EXPECT_EQ(output, "REPLAY run.qvxrec: not a readable recording (more updates than the keyframes cover)\n")
                 << c.name;
-            EXPECT_TRUE(gReplay->Records().empty()) << c.name;
+            EXPECT_TRUE(ReplayNow()->Records().empty()) << c.name;
         } else {
-            EXPECT_EQ(gReplay->Records().size(), c.updates + 2u) << c.name;
+            EXPECT_EQ(ReplayNow()->Records().size(), c.updates + 2u) << c.name;
         }
     }
     // A quarter of a million updates claimed in a few bytes, with and without
@@ -508,7 +509,7 @@ TEST_F(RecordingReader, UpdatesBeyondTheKeyframesAreRefused) {
         ReplayReset();
         EXPECT_FALSE(Load(hostile_recordings::Recording(250000, events))) << events;
         EXPECT_EQ(output, "REPLAY run.qvxrec: not a readable recording (more updates than the keyframes cover)\n");
-        EXPECT_TRUE(gReplay->Records().empty());
+        EXPECT_TRUE(ReplayNow()->Records().empty());
     }
 }
 
@@ -535,17 +536,17 @@ TEST_F(RecordingReader, KeepsNoMoreThanTheFileHolds) {
         const size_t kept = after > before ? after - before : 0;
         EXPECT_LE(kept, 32 * c.bytes.size() + (size_t{256} << 10)) << c.name << ", a file of " << c.bytes.size();
         const size_t perSegment = c.updates + 2;  // S, the updates, X
-        ASSERT_EQ(gReplay->Records().size(), c.segments * perSegment) << c.name;
+        ASSERT_EQ(ReplayNow()->Records().size(), c.segments * perSegment) << c.name;
         const size_t last = c.segments - 1;
-        EXPECT_EQ(gReplay->Records()[last * perSegment].kind, 'S') << c.name;
-        const ReplayRecord t = gReplay->Records()[last * perSegment + c.updates];
+        EXPECT_EQ(ReplayNow()->Records()[last * perSegment].kind, 'S') << c.name;
+        const ReplayRecord t = ReplayNow()->Records()[last * perSegment + c.updates];
         EXPECT_EQ(t.kind, 'T') << c.name;
         EXPECT_EQ(t.tick, c.updates) << c.name;
         EXPECT_EQ(t.frame, c.updates) << c.name;
-        EXPECT_EQ(gReplay->Records()[(last + 1) * perSegment - 1].line, "END left") << c.name;
+        EXPECT_EQ(ReplayNow()->Records()[(last + 1) * perSegment - 1].line, "END left") << c.name;
         // The record of update 1,000 (index 1,000 after the start) carries
         // the keyframe after it when the segment has one there.
-        const ReplayRecord keyed = gReplay->Records()[1000];
+        const ReplayRecord keyed = ReplayNow()->Records()[1000];
         EXPECT_EQ(keyed.hasKeyframe, c.segments == 1) << c.name;
         if (c.segments == 1) {
             EXPECT_EQ(keyed.keyHash, 1000u * 2654435761u);
@@ -620,17 +621,17 @@ TEST_F(RecordingReader, KeepsNoMoreEntriesThanUpdatesOfAFile) {
     };
     for (const auto& c : cases) {
         if (LoadsOrRefuses(c.bytes, c.refusal, c.name)) {
-            EXPECT_EQ(gReplay->Records().size(), c.records) << c.name;
+            EXPECT_EQ(ReplayNow()->Records().size(), c.records) << c.name;
         }
     }
     // The records of the zooms: the last one set at each update.
     ReplayReset();
     ASSERT_TRUE(Load(File({zooms})));
-    EXPECT_EQ(gReplay->Records()[1].zoomBits, 0u);
-    EXPECT_FALSE(gReplay->Records()[2].hasZoom);
-    EXPECT_EQ(gReplay->Records()[4].zoomBits, 1999u);
-    EXPECT_EQ(gReplay->Records()[5].zoomBits, 4u);
-    EXPECT_EQ(gReplay->Records()[500].zoomBits, 499u);
+    EXPECT_EQ(ReplayNow()->Records()[1].zoomBits, 0u);
+    EXPECT_FALSE(ReplayNow()->Records()[2].hasZoom);
+    EXPECT_EQ(ReplayNow()->Records()[4].zoomBits, 1999u);
+    EXPECT_EQ(ReplayNow()->Records()[5].zoomBits, 4u);
+    EXPECT_EQ(ReplayNow()->Records()[500].zoomBits, 499u);
 }
 
 // Beyond its updates a file asks the check for work: a record for each event,
@@ -673,6 +674,7 @@ TEST_F(RecordingReader, EventsSavesBetweenUpdatesAndSegmentsWithinTheirBounds) {
 
 class RecordingTextReader : public ::testing::Test {
 protected:
+    ReplayTable replayTable;
     void SetUp() override { ReplayReset(); }
     void TearDown() override { ReplayReset(); }
     KeptBounds bounds;
@@ -694,8 +696,8 @@ protected:
         std::string refusal;
         const bool ok = ReadRecordingFile(mPath, recording, &refusal);
         output = ok ? std::string() : refusal + "\n";
-        gReplay = std::make_unique<Replay>();
-        gReplay->chain = ChainOfOne(std::move(recording));
+        HoldReplay(std::make_unique<Replay>());
+        ReplayNow()->chain = ChainOfOne(std::move(recording));
         return ok;
     }
     // The one line of a refusal for being unreadable.
@@ -741,7 +743,7 @@ size_t PeakWhileOpening(const std::string& path) {
         const size_t before = StatusBytes("VmRSS:");
         // The peak starts from here.
         std::ofstream("/proc/self/clear_refs") << "5";
-        ReplayOpen(path);
+        HoldReplay(ReplayOpen(path));
         const size_t grown = StatusBytes("VmHWM:") - std::min(before, StatusBytes("VmHWM:"));
         if (write(fds[1], &grown, sizeof grown) != static_cast<ssize_t>(sizeof grown)) _exit(3);
         _exit(0);
@@ -767,25 +769,25 @@ TEST_F(RecordingTextReader, LinesBecomeRecords) {
              "RESTORE 2\n"
              "DIRMOD xy\n"
              "BOGUS 1 2\n"));
-    EXPECT_EQ(gReplay->chain.play.header["seed"], "43");
-    EXPECT_EQ(gReplay->chain.play.header["title"], "A=B");
-    ASSERT_EQ(gReplay->Records().size(), 6u);
-    EXPECT_EQ(gReplay->Records()[0].state, "1 0 0 00000000 00000000 1 0");
-    const ReplayRecord& t = gReplay->Records()[1];
+    EXPECT_EQ(ReplayNow()->chain.play.header["seed"], "43");
+    EXPECT_EQ(ReplayNow()->chain.play.header["title"], "A=B");
+    ASSERT_EQ(ReplayNow()->Records().size(), 6u);
+    EXPECT_EQ(ReplayNow()->Records()[0].state, "1 0 0 00000000 00000000 1 0");
+    const ReplayRecord& t = ReplayNow()->Records()[1];
     EXPECT_EQ(t.kind, 'T');
     EXPECT_EQ(t.frame, 2u);
     EXPECT_EQ(t.inputs, 0x1Fu);
     EXPECT_EQ(t.pressed, 0x0Au);
     EXPECT_EQ(t.state, "1 0 0 x y 3 4");
-    EXPECT_EQ(gReplay->Records()[2].number, 2);
-    EXPECT_EQ(gReplay->Records()[2].extra, "extra");
-    EXPECT_EQ(gReplay->Records()[2].place, "between");
-    EXPECT_EQ(gReplay->Records()[3].name, "left now");
-    EXPECT_EQ(gReplay->Records()[4].number, 2);
-    EXPECT_EQ(gReplay->Records()[5].name, "xy");
-    EXPECT_EQ(gReplay->Records().Updates(), 1u);
-    EXPECT_FALSE(gReplay->chain.play.actions);
-    EXPECT_EQ(gReplay->Name(), "run.txt");
+    EXPECT_EQ(ReplayNow()->Records()[2].number, 2);
+    EXPECT_EQ(ReplayNow()->Records()[2].extra, "extra");
+    EXPECT_EQ(ReplayNow()->Records()[2].place, "between");
+    EXPECT_EQ(ReplayNow()->Records()[3].name, "left now");
+    EXPECT_EQ(ReplayNow()->Records()[4].number, 2);
+    EXPECT_EQ(ReplayNow()->Records()[5].name, "xy");
+    EXPECT_EQ(ReplayNow()->Records().Updates(), 1u);
+    EXPECT_FALSE(ReplayNow()->chain.play.actions);
+    EXPECT_EQ(ReplayNow()->Name(), "run.txt");
 }
 
 TEST_F(RecordingTextReader, Refusals) {
@@ -804,9 +806,9 @@ TEST_F(RecordingTextReader, Refusals) {
                           " is a test play inside the editor, which the game no longer has; it can't be replayed\n");
     ReplayReset();
     ::testing::internal::CaptureStdout();
-    EXPECT_FALSE(ReplayOpen("/nonexistent/x.qvxrec"));
+    EXPECT_FALSE(HoldReplay(ReplayOpen("/nonexistent/x.qvxrec")));
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "REPLAY cannot open /nonexistent/x.qvxrec\n");
-    EXPECT_EQ(gReplay, nullptr);
+    EXPECT_EQ(ReplayNow(), nullptr);
 }
 
 TEST_F(RecordingTextReader, ProtobufFilesAboveTheBoundAreNotRead) {
@@ -819,16 +821,16 @@ TEST_F(RecordingTextReader, ProtobufFilesAboveTheBoundAreNotRead) {
     std::ofstream(path).close();
     std::filesystem::resize_file(path, static_cast<uintmax_t>(kMaxRecordingBytes));
     ::testing::internal::CaptureStdout();
-    EXPECT_FALSE(ReplayOpen(path));
+    EXPECT_FALSE(HoldReplay(ReplayOpen(path)));
     std::string said = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(said.rfind("REPLAY " + path + ": not a readable recording (", 0), 0u) << said;
     ReplayReset();
     std::filesystem::resize_file(path, static_cast<uintmax_t>(kMaxRecordingBytes) + 1);
     ::testing::internal::CaptureStdout();
-    EXPECT_FALSE(ReplayOpen(path));
+    EXPECT_FALSE(HoldReplay(ReplayOpen(path)));
     said = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(said, "REPLAY " + path + ": not a readable recording (more than 67108864 bytes)\n");
-    EXPECT_EQ(gReplay, nullptr);
+    EXPECT_EQ(ReplayNow(), nullptr);
     std::filesystem::remove_all(folder);
 }
 
@@ -856,13 +858,13 @@ TEST_F(RecordingTextReader, LinesLongerThanTheLimitAreRefused) {
         const bool ok = Open(c.text);
         if (c.refusedLine == 0) {
             EXPECT_TRUE(ok) << output;
-            EXPECT_EQ(gReplay->chain.play.header["title"], value);
-            EXPECT_EQ(gReplay->Records().size(), 1u);
+            EXPECT_EQ(ReplayNow()->chain.play.header["title"], value);
+            EXPECT_EQ(ReplayNow()->Records().size(), 1u);
             continue;
         }
         EXPECT_FALSE(ok);
         EXPECT_EQ(output, Unreadable("line " + std::to_string(c.refusedLine) + " is longer than 4095 bytes"));
-        EXPECT_EQ(gReplay->chain.play.header.count("seed"), 0u);
+        EXPECT_EQ(ReplayNow()->chain.play.header.count("seed"), 0u);
     }
 }
 
@@ -870,11 +872,11 @@ TEST_F(RecordingTextReader, LinesLongerThanTheLimitAreRefused) {
 TEST_F(RecordingTextReader, LineEnds) {
     using namespace std::string_literals;
     ASSERT_TRUE(Open("ZTPREC 2\r\r\ntitle=ab\0cd\nBEGIN\nS\nDIRMOD xy\0 zz\r\nEND left\r\r\n"s)) << output;
-    EXPECT_EQ(gReplay->chain.play.header["title"], "ab");
-    ASSERT_EQ(gReplay->Records().size(), 3u);
-    EXPECT_EQ(gReplay->Records()[1].name, "xy");
-    EXPECT_EQ(gReplay->Records()[2].name, "left");
-    EXPECT_EQ(gReplay->Records()[2].line, "END left");
+    EXPECT_EQ(ReplayNow()->chain.play.header["title"], "ab");
+    ASSERT_EQ(ReplayNow()->Records().size(), 3u);
+    EXPECT_EQ(ReplayNow()->Records()[1].name, "xy");
+    EXPECT_EQ(ReplayNow()->Records()[2].name, "left");
+    EXPECT_EQ(ReplayNow()->Records()[2].line, "END left");
 }
 
 // Many short lines: the memory the reader takes for them (at its peak, in a
@@ -903,11 +905,11 @@ TEST_F(RecordingTextReader, KeepsNoMoreThanTheFileHolds) {
         text = std::string();
         EXPECT_LE(PeakWhileOpening(mPath), 3 * bytes + (size_t{4} << 20)) << "a file of " << bytes;
         ASSERT_TRUE(OpenWritten()) << output;
-        const size_t n = gReplay->Records().size();
+        const size_t n = ReplayNow()->Records().size();
         ASSERT_EQ(n, c.records);
         for (size_t k = 0; k < 3 * ReplayRecordList::kMadeKept; ++k) {
             const size_t i = k % 3 == 0 ? n - 1 - k : (k * 7919) % n;
-            const ReplayRecord& r = gReplay->Records()[i];
+            const ReplayRecord& r = ReplayNow()->Records()[i];
             if (i == 0) {
                 EXPECT_EQ(r.kind, 'S');
                 continue;
@@ -928,7 +930,7 @@ TEST_F(RecordingTextReader, KeepsNoMoreThanTheFileHolds) {
                 EXPECT_EQ(r.kind, 'S') << i;
             }
         }
-        const size_t skipped = gReplay->Records().SkipUpdates(1);
+        const size_t skipped = ReplayNow()->Records().SkipUpdates(1);
         EXPECT_EQ(skipped, c.line[0] == 'T' ? n : 1u);
     }
 }
@@ -940,19 +942,21 @@ TEST_F(RecordingTextReader, AHeaderOfTooManyKeysIsRefused) {
     for (int i = 0; i < 1024; ++i) text += "k" + std::to_string(i) + "=v\n";
     text += "k5=again\nBEGIN\nS\n";
     ASSERT_TRUE(Open(text)) << output;
-    EXPECT_EQ(gReplay->chain.play.header.size(), 1024u);
-    EXPECT_EQ(gReplay->chain.play.header["k5"], "again");
+    EXPECT_EQ(ReplayNow()->chain.play.header.size(), 1024u);
+    EXPECT_EQ(ReplayNow()->chain.play.header["k5"], "again");
     ReplayReset();
     EXPECT_FALSE(Open("ZTPREC 2\n" + text.substr(9, text.find("k5=again") - 9) + "k1024=v\nBEGIN\nS\n"));
     EXPECT_EQ(output, Unreadable("more than 1024 header keys"));
-    // 200,000 keys in 2.3 MB.
+    // 200,000 keys in 2.3 MB: the check holds the file's bytes, and little
+    // more.
     ReplayReset();
     text = "ZTPREC 2\n";
     for (int i = 0; i < 200000; ++i) text += "key" + std::to_string(i) + "=\n";
     text += "BEGIN\nS\n";
     Write(text);
+    const size_t fileBytes = text.size();
     text = std::string();
-    EXPECT_LE(PeakWhileOpening(mPath), (size_t{2} << 20) + kSanitizerSlack);
+    EXPECT_LE(PeakWhileOpening(mPath), fileBytes + (size_t{2} << 20) + kSanitizerSlack);
     EXPECT_FALSE(OpenWritten());
     EXPECT_EQ(output, Unreadable("more than 1024 header keys"));
 }
@@ -1008,7 +1012,7 @@ TEST_F(RecordingTextReader, FilesAboveTheBoundAreNotRead) {
     std::filesystem::resize_file(mPath, static_cast<uintmax_t>(kMaxRecordingBytes) + 1);
     EXPECT_FALSE(OpenWritten());
     EXPECT_EQ(output, Unreadable("more than " + std::to_string(kMaxRecordingBytes) + " bytes"));
-    EXPECT_TRUE(gReplay->Records().empty());
+    EXPECT_TRUE(ReplayNow()->Records().empty());
 }
 
 TEST(ReplayPathSplit, FolderAndName) {

@@ -1,8 +1,9 @@
 #!/bin/sh
 # A replay re-recorded: the headless check of RECORDING with QVX_RECORDINGS
 # naming a fresh folder passes and writes there a format-4 recording of the
-# same name and the level copy beside it, as a play does: the recording
-# passes the check as a player runs it. With QVX_RECORDINGS the checked
+# same name, holding every zoom the recording does, and the level copy
+# beside it, as a play does: the recording passes the check as a player
+# runs it. With QVX_RECORDINGS the checked
 # file's own folder the checked file stays as it was: the re-recording takes
 # the next free name. Ten checks at once into one folder each take a name of
 # their own.
@@ -35,6 +36,12 @@ again="$work/recordings/$stem.qvxrec"
 [ -f "$again" ] || fail "no recording $stem.qvxrec was written: $(ls "$work/recordings")"
 records=$("$python" "$here/../../tools/recording_model.py" records "$again") || fail "the model can't read it"
 printf '%s\n' "$records" | grep -qx "H format 4" || fail "not format 4"
+# Every zoom the play set is recorded again.
+zooms() { "$python" "$here/../../tools/recording_model.py" records "$1" | awk '$1 == "T" && $NF != "-"' | wc -l; }
+case "$name" in
+  *.qvxrec) [ "$(zooms "$recording")" -eq "$(zooms "$again")" ] ||
+    fail "the re-recording holds $(zooms "$again") zooms, the recording $(zooms "$recording")" ;;
+esac
 hash=$(printf '%s\n' "$records" | sed -n 's/^H level_hash //p')
 [ -n "$(ls "$work/recordings/levels/$hash".* 2>/dev/null)" ] || fail "no level copy beside it: $(ls -R "$work/recordings")"
 level="$(dirname "$recording")/$(printf '%s\n' "$records" | sed -n 's/^H level_copy //p')"

@@ -142,7 +142,7 @@ protected:
         ReplayFromBytes(bytes, name);
         ::testing::internal::GetCapturedStdout();
         std::string outline;
-        for (const ReplayRecord& r : gReplay->Records().Expanded()) {
+        for (const ReplayRecord& r : ReplayNow()->Records().Expanded()) {
             if (r.kind == 'T') continue;
             outline += r.kind;
             if (r.kind == 'R') outline += std::to_string(r.number);
@@ -160,11 +160,11 @@ protected:
         const std::string said = ::testing::internal::GetCapturedStdout();
         EXPECT_TRUE(read) << said;
         std::string saves;
-        for (const ReplayRecord& r : gReplay->Records().Expanded()) {
+        for (const ReplayRecord& r : ReplayNow()->Records().Expanded()) {
             if (r.kind == 'R') saves += " r" + std::to_string(r.number);
             if (r.kind == 'E' && r.name == "save") saves += " s" + std::to_string(r.number);
         }
-        if (carried) *carried = gReplay->chain.play.carriedSave;
+        if (carried) *carried = ReplayNow()->chain.play.carriedSave;
         ReplayReset();
         return saves.empty() ? saves : saves.substr(1);
     }
@@ -528,3 +528,44 @@ TEST_F(SaveChain, ALongLevelNameIsCutToFitTheRecordingName) {
 }
 
 }  // namespace
+
+// Two machines play on from save 1 of one recording, each saving 2 in its
+// own way; the player copies the first machine's recordings over the
+// second's, which resumes its own save 2: that play goes on in a file that
+// carries it, and followed back, that file's play isn't the one the file
+// before made its save 2 in: the chain breaks there, and the file is
+// verified from its save alone.
+TEST_F(SaveChain, MergedPlaysGoOnFromTheirOwnSave) {
+    if (!LevelBuilt()) GTEST_SKIP() << "the built-in levels are not built";
+    std::filesystem::remove_all(Recordings());
+    std::filesystem::remove(SavePath());
+    Play(false, 2);
+    const std::vector<std::string> names = RecordingNames();
+    ASSERT_EQ(names.size(), 1u);
+    const std::string x = Recordings() + "/" + names[0];
+    const std::string onlySave1 = Bytes(x), save1 = Bytes(SavePath());
+    Play(true, 2);
+    const std::string first = Bytes(x);
+    // The second machine, from the same save 1, walking right.
+    std::ofstream(x, std::ios::binary | std::ios::trunc) << onlySave1;
+    std::ofstream(SavePath(), std::ios::binary | std::ios::trunc) << save1;
+    gGlitchActions = 0x2;
+    Play(true, 2);
+    gGlitchActions = 0;
+    ASSERT_NE(Bytes(x), first);
+    // The first machine's recording copied over the second's.
+    std::ofstream(x, std::ios::binary | std::ios::trunc) << first;
+    lines.clear();
+    Play(true, 2);
+    std::vector<std::string> apart = RecordingNames();
+    apart.erase(std::find(apart.begin(), apart.end(), names[0]));
+    ASSERT_EQ(apart.size(), 1u);
+    EXPECT_TRUE(Logged("Level: save 2 isn't byte for byte the one recording " + names[0] + " made"));
+    Recording checked;
+    std::string refusal;
+    ASSERT_TRUE(ReadRecordingFile(Recordings() + "/" + apart[0], checked, &refusal)) << refusal;
+    const Chain chain = FollowChain(std::move(checked), ChainFilesIn(Recordings()));
+    EXPECT_TRUE(chain.FromSave());
+    EXPECT_EQ(chain.brokenBecause, "save 2 isn't byte for byte the one " + names[0] + " made");
+    EXPECT_EQ(chain.links.size(), 1u);
+}

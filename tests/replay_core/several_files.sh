@@ -45,24 +45,29 @@ grep -qx "VIEWER won at update 636, 636 updates on the way" "$work/out" ||
   fail "the viewer did not watch the whole play: $(grep '^VIEWER' "$work/out")"
 rm -rf "$home"
 
-# A recording there whose save 1 is another state (made after tick 450):
-# the save the carried file carries isn't that one.
+# Merged plays: a recording there whose save 1 is another state (made after
+# tick 450 on one machine, while the carried file goes on from a save 1 made
+# after tick 300 on another, and the first machine's recordings were copied
+# over the second's). The carried file goes on from another history: it is
+# verified from its save alone, and its play from there is genuine.
 cp "$fixtures/NOVICELEVEL_LEFT.qvxrec" "$work/recs/$before"
 check "$work/recs/$carried"
-expect "another save" 1 "REPLAY FAILED $carried" "REPLAY   stopped in $carried"
-printf '%s\n' "$out" | grep -qx "REPLAY   save 1, which $carried carries, isn't the save the play made there" ||
-  fail "another save: the difference: $out"
+expect "another save" 3 "REPLAY FROM-SAVE $carried" \
+  "REPLAY   verified from save 1, which the recording carries; the play before it isn't verified: save 1 isn't byte for byte the one $before made"
+printf '%s\n' "$out" | grep -qx "REPLAY   336 updates matched in 1 segment(s), won in update 336 of them" ||
+  fail "another save: the updates from the save: $out"
 
 # The carried save itself forged beside the genuine file before it: one
-# junk byte, zeros, the robot moved onto the goal.
+# junk byte, zeros, the robot moved onto the goal. Another save than the
+# file before made is checked alone, where its play isn't what it restores.
 for forgery in junk zeros robot-on-goal; do
   fresh
   cp "$fixtures/NOVICELEVEL_RESUMED_LEFT.qvxrec" "$work/recs/$before"
   $forge carried-save "$fixtures/$carried" "$work/recs/$carried" "$forgery"
   check "$work/recs/$carried"
-  [ "$forgery" = robot-on-goal ] && why="isn't the save the play made there" ||
-    why="can't be restored on the recording's level"
-  expect "a carried save of $forgery" 1 "REPLAY FAILED $carried" "REPLAY   save 1, which $carried carries, $why"
+  [ "$forgery" = robot-on-goal ] && why="REPLAY   the state right after restoring save 1 differs:" ||
+    why="REPLAY   save 1, which $carried carries, can't be restored on the recording's level"
+  expect "a carried save of $forgery" 1 "REPLAY FAILED $carried" "$why"
 done
 
 # The play through the carried file, not another branch: the file before

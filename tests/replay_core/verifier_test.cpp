@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +17,7 @@
 
 #include "engine/foundation/kesp_files.h"
 #include "engine/platform/file_lock.h"
+#include "engine/platform/input_core.h"
 #include "engine/platform/platform_host.h"
 #include "game/entities/drip_boss.h"
 #include "game/levels/game.h"
@@ -79,7 +83,7 @@ protected:
     // Ends one tick of the World at tick u with the events given.
     std::string EndTick(int u, std::vector<std::string> events) {
         world->tick = u;
-        gReplay->tickEvents = std::move(events);
+        ReplayNow()->tickEvents = std::move(events);
         ::testing::internal::CaptureStdout();
         ReplayEndTick(world.get());
         return ::testing::internal::GetCapturedStdout();
@@ -139,7 +143,7 @@ TEST_F(ReplayVerifier, ComparingATick) {
         ReplayReset();
         BlankReplay();
         gCode = -1;
-        gReplay->Records() = c.records;
+        ReplayNow()->Records() = c.records;
         const std::string out = EndTick(5, c.replayed);
         EXPECT_EQ(gCode, c.code) << c.name << "\n" << out;
         if (c.code >= 0) {
@@ -150,7 +154,7 @@ TEST_F(ReplayVerifier, ComparingATick) {
             EXPECT_NE(out.find(c.message), std::string::npos) << c.name << "\n" << out;
         }
         if (c.code < 0) {
-            EXPECT_EQ(gReplay->updatesMatched, 1) << c.name;
+            EXPECT_EQ(ReplayNow()->updatesMatched, 1) << c.name;
         }
     }
 }
@@ -158,24 +162,24 @@ TEST_F(ReplayVerifier, ComparingATick) {
 // The inputs-only mode compares the tick numbers only, and a replay in it
 // that reaches its end is no pass: a verdict of its own, exit status 4.
 TEST_F(ReplayVerifier, InputsOnlyComparesTickNumbersAndIsNoPass) {
-    gReplay->rules = CompareRules{false, false};
+    ReplayNow()->rules = CompareRules{false, false};
     ReplayRecord keyed = Rec('T', 5);
     keyed.hasKeyframe = true;
     keyed.keyHash = 1;
     ReplayRecord stated = Rec('T', 6);
     stated.state = "9 9 9 9 9 9 9";
-    gReplay->Records() = {Rec('E', 5, "die"), keyed, stated, Rec('T', 8)};
+    ReplayNow()->Records() = {Rec('E', 5, "die"), keyed, stated, Rec('T', 8)};
     EndTick(5, {"hurt"});
     EndTick(6, {});
     EXPECT_EQ(gCode, -1);
-    EXPECT_EQ(gReplay->updatesMatched, 2);
+    EXPECT_EQ(ReplayNow()->updatesMatched, 2);
     const std::string out = EndTick(7, {});
     EXPECT_EQ(gCode, 1);
     EXPECT_NE(out.find("the replay ran update 7 where the recording has update 8"), std::string::npos) << out;
     ReplayReset();
     BlankReplay().rules = CompareRules{false, false};
     gCode = -1;
-    gReplay->Records() = {keyed, Rec('X', 0, "won")};
+    ReplayNow()->Records() = {keyed, Rec('X', 0, "won")};
     const std::string end = EndTick(5, {});
     EXPECT_EQ(gCode, 4);
     EXPECT_EQ(end.rfind("REPLAY ALTERED run.qvxrec\n", 0), 0u) << end;
@@ -196,31 +200,31 @@ TEST_F(ReplayVerifier, NoVariableLoosensTheComparison) {
     keyed.keyTimer = world->shownTime + 4;
     env.Set("QVX_RECORDINGS", home.c_str());
     env.Set("ZTP_REPLAY_INPUTS", "1");
-    gReplay->Records() = {keyed, Rec('T', 6)};
+    ReplayNow()->Records() = {keyed, Rec('T', 6)};
     const std::string out = EndTick(5, {});
     EXPECT_EQ(gCode, 1);
     EXPECT_NE(out.find("REPLAY     timer: recorded " + std::to_string(keyed.keyTimer)), std::string::npos) << out;
 }
 
 TEST_F(ReplayVerifier, TheReportOfAWin) {
-    gReplay->Records() = {Rec('T', 5), Rec('X', 0, "won")};
-    gReplay->chain.play.header["title"] = "Novice";
-    gReplay->chain.play.header["seed"] = "-4";
+    ReplayNow()->Records() = {Rec('T', 5), Rec('X', 0, "won")};
+    ReplayNow()->chain.play.header["title"] = "Novice";
+    ReplayNow()->chain.play.header["seed"] = "-4";
     world->tick = 5;
     ReplayEvent(world.get(), "win");
     ReplayEvent(world.get(), "die");
     world->shownTime = 321;
-    gReplay->segments = 1;
+    ReplayNow()->segments = 1;
     const std::string out = EndTick(5, {"win", "die"});
     // The recording has no events for the tick: they differ.
     EXPECT_EQ(gCode, 1);
     ReplayReset();
     BlankReplay();
-    gReplay->chain.play.header["title"] = "Novice";
-    gReplay->chain.play.header["seed"] = "-4";
+    ReplayNow()->chain.play.header["title"] = "Novice";
+    ReplayNow()->chain.play.header["seed"] = "-4";
     gCode = -1;
-    gReplay->Records() = {Rec('E', 5, "win"), Rec('T', 5), Rec('X', 0, "won")};
-    gReplay->segments = 1;
+    ReplayNow()->Records() = {Rec('E', 5, "win"), Rec('T', 5), Rec('X', 0, "won")};
+    ReplayNow()->segments = 1;
     ReplayEvent(world.get(), "win");
     const std::string won = EndTick(5, {"win"});
     EXPECT_EQ(gCode, 0);
@@ -254,7 +258,7 @@ TEST_F(ReplayVerifier, TheReportCutsLongHeaderTexts) {
         for (const char* key : {"title", "author", "plazaro_id", "seed"}) {
             ReplayReset();
             BlankReplay();
-            gReplay->chain.play.header[key] = c.text;
+            ReplayNow()->chain.play.header[key] = c.text;
             gCode = -1;
             ::testing::internal::CaptureStdout();
             ReplayFinish(false, "stopped");
@@ -273,12 +277,12 @@ TEST_F(ReplayVerifier, TheReportCutsLongHeaderTexts) {
 }
 
 TEST_F(ReplayVerifier, StallAfterMoreThan1200Updates) {
-    gReplay->Records() = {Rec('T', 1)};
-    gReplay->lastProgressFrame = 10;
-    gReplay->driverFrame = 1210;
+    ReplayNow()->Records() = {Rec('T', 1)};
+    ReplayNow()->lastProgressFrame = 10;
+    ReplayNow()->driverFrame = 1210;
     ReplayCheckStall();
     EXPECT_EQ(gCode, -1);
-    gReplay->driverFrame = 1211;
+    ReplayNow()->driverFrame = 1211;
     ::testing::internal::CaptureStdout();
     ReplayCheckStall();
     const std::string out = ::testing::internal::GetCapturedStdout();
@@ -291,27 +295,101 @@ TEST_F(ReplayVerifier, StallAfterMoreThan1200Updates) {
 TEST_F(ReplayVerifier, ActionsComeFromTheNextTickRecord) {
     ReplayRecord t = Rec('T', 1);
     t.inputs = 0x12;
-    gReplay->Records() = {Rec('E', 1, "hurt"), t};
+    ReplayNow()->Records() = {Rec('E', 1, "hurt"), t};
     uint32_t mask = 7;
     EXPECT_TRUE(ReplayActions(world.get(), &mask));
     EXPECT_EQ(mask, 0x12u);
-    gReplay->wantRestore = 2;
+    ReplayNow()->wantRestore = 2;
     EXPECT_TRUE(ReplayActions(world.get(), &mask));
     EXPECT_EQ(mask, 0u);
-    gReplay->wantRestore = 0;
-    // Key-bit recordings leave the mask to the keys (headless).
-    gReplay->chain.play.actions = false;
-    mask = 7;
-    EXPECT_FALSE(ReplayActions(world.get(), &mask));
-    EXPECT_EQ(mask, 7u);
-    // The viewer translates key bits: jump and zoom from newly pressed bits.
-    gReplay->viewer = true;
-    std::vector<ReplayRecord> records = gReplay->Records().Expanded();
-    records[1].inputs = (1u << 0) | (1u << 4) | (1u << 5) | (1u << 8);
-    records[1].pressed = (1u << 8);
-    gReplay->Records() = records;
-    EXPECT_TRUE(ReplayActions(world.get(), &mask));
-    EXPECT_EQ(mask, 0x1u | 0x8u | 0x40u);
+    ReplayNow()->wantRestore = 0;
+    // Key bits are the actions they made, headless and in the viewer, as
+    // the game's keyboard play makes them: Left, Shoot and RocketUp held,
+    // Jump newly pressed; the zoom keys, recorded as their zoom, and Up,
+    // Down, Map and Menu make none.
+    ReplayNow()->chain.play.actions = false;
+    struct Case {
+        uint32_t held;
+        uint32_t pressed;
+        uint32_t mask;
+    } const cases[] = {
+        {(1u << 0) | (1u << 4) | (1u << 5) | (1u << 8), 1u << 8, 0x1u | 0x8u},
+        {(1u << 1) | (1u << 4) | (1u << 7), 1u << 4, 0x2u | 0x4u | 0x20u},
+        {(1u << 2) | (1u << 3) | (1u << 6) | (1u << 9) | (1u << 10) | (1u << 11), (1u << 9) | (1u << 10), 0x10u},
+    };
+    for (const bool viewer : {false, true}) {
+        ReplayNow()->viewer = viewer;
+        for (const Case& c : cases) {
+            std::vector<ReplayRecord> records = ReplayNow()->Records().Expanded();
+            records[1].inputs = c.held;
+            records[1].pressed = c.pressed;
+            ReplayNow()->Records() = records;
+            mask = 7;
+            EXPECT_TRUE(ReplayActions(world.get(), &mask));
+            EXPECT_EQ(mask, c.mask) << viewer << " " << c.held;
+        }
+    }
+}
+
+// Every recorded input is one the game can make: the eight actions, the
+// twelve keys of a key-bit recording (a key newly pressed is held), a zoom
+// within the game's in a level of physics 1 and none in one of physics 2.
+TEST_F(ReplayVerifier, InputsTheGameCannotMakeFail) {
+    const auto zoomed = [](float zoom) {
+        ReplayRecord t = Rec('T', 1);
+        t.hasZoom = true;
+        std::memcpy(&t.zoomBits, &zoom, sizeof zoom);
+        return t;
+    };
+    const auto input = [](uint32_t held, uint32_t pressed) {
+        ReplayRecord t = Rec('T', 1);
+        t.inputs = held;
+        t.pressed = pressed;
+        return t;
+    };
+    const float nan = std::nanf("");
+    struct Case {
+        const char* what;
+        ReplayRecord record;
+        bool actions;
+        int physics;
+        const char* message;  // "" when it is one the game makes
+    } const cases[] = {
+        {"the eight actions", input(0xFF, 0), true, 1, ""},
+        {"an action past the eighth", input(0x100, 0), true, 1,
+         "update 1 holds input 0x100 (newly pressed 0), which no control of the game makes"},
+        {"the twelve keys", input(0xFFF, 0x10), false, 1, ""},
+        {"a thirteenth key", input(0x1000, 0), false, 1,
+         "update 1 holds input 0x1000 (newly pressed 0), which no control of the game makes"},
+        {"a key pressed and not held", input(0x1, 0x10), false, 1,
+         "update 1 holds input 0x1 (newly pressed 0x10), which no control of the game makes"},
+        {"the least zoom", zoomed(0.5f), true, 1, ""},
+        {"the most zoom", zoomed(1.3f), true, 1, ""},
+        {"a zoom of 50", zoomed(50.0f), true, 1,
+         "update 1 sets a zoom of 50, which the game never makes (it keeps 0.5 to 1.3)"},
+        {"a zoom below the least", zoomed(0.49f), true, 1,
+         "update 1 sets a zoom of 0.49000001, which the game never makes (it keeps 0.5 to 1.3)"},
+        {"no number", zoomed(nan), true, 1,
+         "update 1 sets a zoom of nan, which the game never makes (it keeps 0.5 to 1.3)"},
+        {"a zoom in physics 2", zoomed(1.0f), true, 2,
+         "update 1 sets a zoom, which the game never records in a level of physics 2"},
+    };
+    for (const Case& c : cases) {
+        ReplayReset();
+        BlankReplay("run.qvxrec", c.actions);
+        ReplayNow()->Records() = {c.record};
+        world->physics = c.physics;
+        gCode = -1;
+        ::testing::internal::CaptureStdout();
+        ReplayWorldUpdateStart(world.get());
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        if (c.message[0] == '\0') {
+            EXPECT_EQ(gCode, -1) << c.what << out;
+        } else {
+            EXPECT_EQ(gCode, 1) << c.what;
+            EXPECT_NE(out.find(std::string("REPLAY   ") + c.message + "\n"), std::string::npos) << c.what << out;
+        }
+    }
 }
 
 // A watched play that was left ends at its last record: the updates the
@@ -330,20 +408,20 @@ TEST_F(ReplayVerifier, AWatchedRunEndsAtTheLastRecordOfAPlayLeft) {
     for (const Case& c : cases) {
         ReplayReset();
         BlankReplay();
-        gReplay->viewer = true;
-        gReplay->path = {ViewerStep{0, ~uint64_t{0}}};
+        ReplayNow()->viewer = true;
+        ReplayNow()->path = {ViewerStep{0, ~uint64_t{0}}};
         gCode = -1;
         std::vector<ReplayRecord> records = c.records;
         records[0].inputs = 0x2;
-        gReplay->Records() = records;
+        ReplayNow()->Records() = records;
         Game game;
         game.mSaveName = String("watched.sav");
         uint32_t mask = 0;
         EXPECT_TRUE(ReplayActions(world.get(), &mask));
         EXPECT_EQ(mask, 0x2u) << c.what;
         EndTick(5, {});
-        EXPECT_EQ(gReplay->wantBetweenSave, c.saveBetween) << c.what;
-        if (gReplay->wantBetweenSave) ReplayRedoBetweenSave();
+        EXPECT_EQ(ReplayNow()->wantBetweenSave, c.saveBetween) << c.what;
+        if (ReplayNow()->wantBetweenSave) ReplayRedoBetweenSave();
         EXPECT_TRUE(ReplayViewerDone()) << c.what;
         // The World runs on past the recording's end.
         for (int u = 6; u <= 8; ++u) {
@@ -358,45 +436,40 @@ TEST_F(ReplayVerifier, AWatchedRunEndsAtTheLastRecordOfAPlayLeft) {
         }
         EXPECT_TRUE(ReplayViewerDone()) << c.what;
         EXPECT_EQ(ReplayViewerPosition(), 1) << c.what;
-        EXPECT_EQ(gReplay->deaths, 0) << c.what;
+        EXPECT_EQ(ReplayNow()->deaths, 0) << c.what;
         EXPECT_EQ(gCode, -1) << c.what;
     }
 }
 
-TEST_F(ReplayVerifier, KeysWrittenFromKeyBits) {
-    gReplay->chain.play.actions = false;
+// No key of the keyboard reaches a checked play, bound or not: both key
+// states are cleared whatever the recording holds.
+TEST_F(ReplayVerifier, NoKeyReachesTheReplay) {
+    ReplayNow()->chain.play.actions = false;
     ReplayRecord t = Rec('T', 1);
     t.inputs = (1u << 0) | (1u << 4) | (1u << 11);
     t.pressed = (1u << 4);
-    gReplay->Records() = {t};
-    std::vector<unsigned char> keys(512, 9);
+    ReplayNow()->Records() = {t};
+    std::vector<unsigned char> keys(Input_Core::kKeyCount, 9);
     ReplayKeys(keys.data());
-    EXPECT_EQ(keys[10], 1);  // Left held
-    EXPECT_EQ(keys[14], 1);  // Jump
-    EXPECT_EQ(keys[11], 0);  // Right up
-    EXPECT_EQ(keys[21], 0);  // Menu (index 11) always 0
-    EXPECT_EQ(keys[13], 9);  // Down is bound to 600: untouched
-    gReplay->wantRestore = 1;
-    ReplayKeys(keys.data());
-    EXPECT_EQ(keys[10], 0);
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), 0), Input_Core::kKeyCount);
     EXPECT_EQ(RecorderInputKey(12), -1);
     EXPECT_EQ(RecorderInputKey(-1), -1);
 }
 
 TEST_F(ReplayVerifier, ARedoneSaveWithAnotherNumberFails) {
-    gReplay->Records() = {Rec('E', 1, "save", "between", 1), Rec('T', 2)};
+    ReplayNow()->Records() = {Rec('E', 1, "save", "between", 1), Rec('T', 2)};
     Game game;  // no save name: nothing is written, no number handed out
     ::testing::internal::CaptureStdout();
-    gReplay->wantBetweenSave = true;
+    ReplayNow()->wantBetweenSave = true;
     ReplayRedoBetweenSave();
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(gCode, 1);
     EXPECT_NE(out.find("REPLAY   save 1 was redone as save 0\n"), std::string::npos) << out;
-    EXPECT_FALSE(gReplay->wantBetweenSave);
+    EXPECT_FALSE(ReplayNow()->wantBetweenSave);
 }
 
 TEST_F(ReplayVerifier, RestoreChecks) {
-    gReplay->Records() = {Rec('T', 1)};
+    ReplayNow()->Records() = {Rec('T', 1)};
     ::testing::internal::CaptureStdout();
     ReplayRestored(world.get(), "");
     std::string out = ::testing::internal::GetCapturedStdout();
@@ -407,7 +480,7 @@ TEST_F(ReplayVerifier, RestoreChecks) {
     ReplayRecord r = Rec('R', 0, "", "", 2);
     ReplayRecord d = Rec('D');
     d.name = "xy";
-    gReplay->Records() = {r, d, Rec('T', 1)};
+    ReplayNow()->Records() = {r, d, Rec('T', 1)};
     ::testing::internal::CaptureStdout();
     ReplayRestored(world.get(), "");
     out = ::testing::internal::GetCapturedStdout();
@@ -423,11 +496,11 @@ TEST_F(ReplayVerifier, RestoreChecks) {
     env.Set("ZTP_REPLAY_DIRMOD", "3:xx");
     ReplayRecord s = Rec('S');
     s.state = RecorderStateString(world.get());
-    gReplay->Records() = {r, d, s, Rec('T', 1)};
+    ReplayNow()->Records() = {r, d, s, Rec('T', 1)};
     ReplayRestored(world.get(), "");
     EXPECT_EQ(gCode, -1);
-    EXPECT_EQ(gReplay->next, 3u);
-    EXPECT_EQ(gReplay->segments, 1);
+    EXPECT_EQ(ReplayNow()->next, 3u);
+    EXPECT_EQ(ReplayNow()->segments, 1);
     EXPECT_EQ(ReplayLastRestore(&dirmod), 2);
     EXPECT_EQ(dirmod, "xy");
 }
@@ -461,9 +534,9 @@ TEST_F(ReplayVerifier, DirectionLettersSetTheDripBossesFactors) {
         d.name = c.recorded;
         ReplayRecord s = Rec('S');
         s.state = RecorderStateString(world.get());
-        gReplay->Records() = {Rec('R', 0, "", "", 2)};
-        if (c.recorded[0]) gReplay->Records().push_back(d);
-        gReplay->Records().push_back(s);
+        ReplayNow()->Records() = {Rec('R', 0, "", "", 2)};
+        if (c.recorded[0]) ReplayNow()->Records().push_back(d);
+        ReplayNow()->Records().push_back(s);
         ::testing::internal::CaptureStdout();
         ReplayRestored(world.get(), "");
         const std::string out = ::testing::internal::GetCapturedStdout();
@@ -486,8 +559,8 @@ TEST_F(ReplayVerifier, DirectionLettersSetTheDripBossesFactors) {
 TEST_F(ReplayVerifier, LevelStartChecksTheSeed) {
     ReplayRecord s = Rec('S');
     s.state = RecorderStateString(world.get());
-    gReplay->Records() = {s};
-    gReplay->chain.play.header["seed"] = "8";
+    ReplayNow()->Records() = {s};
+    ReplayNow()->chain.play.header["seed"] = "8";
     ::testing::internal::CaptureStdout();
     ReplayLevelStarted(world.get());
     const std::string out = ::testing::internal::GetCapturedStdout();
@@ -497,13 +570,13 @@ TEST_F(ReplayVerifier, LevelStartChecksTheSeed) {
     ReplayReset();
     BlankReplay();
     gCode = -1;
-    gReplay->Records() = {s};
-    gReplay->chain.play.header["seed"] = "9";
+    ReplayNow()->Records() = {s};
+    ReplayNow()->chain.play.header["seed"] = "9";
     ReplayLevelStarted(world.get());
     EXPECT_EQ(gCode, -1);
-    EXPECT_EQ(gReplay->next, 1u);
+    EXPECT_EQ(ReplayNow()->next, 1u);
     // A second start is not compared.
-    gReplay->chain.play.header["seed"] = "8";
+    ReplayNow()->chain.play.header["seed"] = "8";
     ReplayLevelStarted(world.get());
     EXPECT_EQ(gCode, -1);
 }
@@ -555,44 +628,45 @@ TEST_F(ReplayVerifier, OnlySavesALaterRestoreLoadsAreWritten) {
     const std::string sandbox = std::string(GetTruePath(String("sandbox://")).c()) + "/";
     RecorderServices services;
     ScopedGameServices scoped(&services);
+    BindReplay(HeldReplay().get());
     // The state after each restore is the World's own.
     ReplayRecord restored = Rec('S');
     restored.state = RecorderStateLine(world.get());
-    gReplay->Records() = {Rec('S'),
-                          Rec('T', 1),
-                          Rec('E', 1, "save", "between", 1),
-                          Rec('E', 1, "save", "between", 2),
-                          Rec('E', 1, "save", "between", 3),
-                          Rec('X', 0, "saved"),
-                          Rec('R', 0, "", "", 2),
-                          restored,
-                          Rec('X', 0, "left"),
-                          Rec('R', 0, "", "", 2),
-                          restored,
-                          Rec('X', 0, "left")};
+    ReplayNow()->Records() = {Rec('S'),
+                              Rec('T', 1),
+                              Rec('E', 1, "save", "between", 1),
+                              Rec('E', 1, "save", "between", 2),
+                              Rec('E', 1, "save", "between", 3),
+                              Rec('X', 0, "saved"),
+                              Rec('R', 0, "", "", 2),
+                              restored,
+                              Rec('X', 0, "left"),
+                              Rec('R', 0, "", "", 2),
+                              restored,
+                              Rec('X', 0, "left")};
     ASSERT_TRUE(ReplayPlanSaves());
-    gReplay->next = 2;
+    ReplayNow()->next = 2;
     Game game;
     for (int n = 1; n <= 3; ++n) {
         std::filesystem::remove(sandbox + ReplaySaveFileName(n));
         game.mSaveName = String(ReplaySaveFileName(n).c_str());
         game.Save();
-        EXPECT_EQ(gReplay->saveNumber, n);
+        EXPECT_EQ(ReplayNow()->saveNumber, n);
         EXPECT_EQ(std::filesystem::exists(sandbox + ReplaySaveFileName(n)), n == 2) << n;
-        ++gReplay->next;
+        ++ReplayNow()->next;
     }
     EXPECT_EQ(ReplayWorkingSaves(), 1);
     // The first restore of save 2 keeps it for the second, which drops it.
-    gReplay->next = 6;
+    ReplayNow()->next = 6;
     ::testing::internal::CaptureStdout();
     ReplayRestored(world.get(), "");
     EXPECT_TRUE(std::filesystem::exists(sandbox + ReplaySaveFileName(2)));
-    gReplay->next = 9;
+    ReplayNow()->next = 9;
     ReplayRestored(world.get(), "");
     ::testing::internal::GetCapturedStdout();
     // Its segment ends before an update, and the recording with it.
     EXPECT_EQ(gCode, 0);
-    EXPECT_EQ(gReplay->segments, 2);
+    EXPECT_EQ(ReplayNow()->segments, 2);
     EXPECT_FALSE(std::filesystem::exists(sandbox + ReplaySaveFileName(2)));
     EXPECT_EQ(ReplayWorkingSaves(), 0);
     ReplayRemoveWorkingFiles();
@@ -615,19 +689,18 @@ TEST_F(ReplayVerifier, TheChecksSavesAreWorkingFilesThePlayersAreDurable) {
     const std::string sandbox = std::string(GetTruePath(String("sandbox://")).c()) + "/";
     RecorderServices services;
     ScopedGameServices scoped(&services);
+    BindReplay(HeldReplay().get());
     CountingHost host;
     ScopedHost hosted(&host);
-    gReplay->Records() = {
+    ReplayNow()->Records() = {
         Rec('S'), Rec('T', 1),        Rec('E', 1, "save", "between", 1), Rec('X', 0, "saved"), Rec('R', 0, "", "", 1),
         Rec('S'), Rec('X', 0, "left")};
     ASSERT_TRUE(ReplayPlanSaves());
-    std::unique_ptr<Replay> aside;
     for (const bool replaying : {true, false}) {
-        if (replaying && !gReplay) gReplay = std::move(aside);
-        if (!replaying) aside = std::move(gReplay);
-        if (gReplay) {
-            gReplay->next = 2;
-            gReplay->saveNumber = 0;
+        BindReplay(replaying ? HeldReplay().get() : nullptr);
+        if (ReplayNow()) {
+            ReplayNow()->next = 2;
+            ReplayNow()->saveNumber = 0;
         }
         host.durable.clear();
         std::filesystem::remove(sandbox + "replay_1.sav");
@@ -640,7 +713,7 @@ TEST_F(ReplayVerifier, TheChecksSavesAreWorkingFilesThePlayersAreDurable) {
                   replaying ? std::vector<std::string>{} : std::vector<std::string>{"sandbox://replay_1.sav"})
             << replaying;
     }
-    gReplay = std::move(aside);
+    BindReplay(HeldReplay().get());
     ReplayRemoveWorkingFiles();
     std::filesystem::remove(sandbox + "replay_1.sav");
 }
@@ -659,7 +732,7 @@ TEST_F(ReplayVerifier, AtMostSixteenSavesWaitForTheirRestores) {
             records.push_back(Rec('S'));
             records.push_back(Rec('X', 0, "left"));
         }
-        gReplay->Records() = records;
+        ReplayNow()->Records() = records;
         ::testing::internal::CaptureStdout();
         const bool planned = ReplayPlanSaves();
         const std::string out = ::testing::internal::GetCapturedStdout();
@@ -808,24 +881,24 @@ TEST_F(ReplayVerifier, WorkingFilesAreNamedForTheProcessThatHoldsTheirNote) {
 }
 
 TEST_F(ReplayVerifier, HooksWithoutARecording) {
-    std::unique_ptr<Replay> aside = std::move(gReplay);
+    BindReplay(nullptr);
     int number = 5;
     const String name = Services().RecorderSaveIdentity(&number);
     EXPECT_EQ(number, 0);
     EXPECT_STREQ(name.c(), "");
     // A bot steers every tick, also while a replay runs.
     RecorderSetBot([](World*) -> uint32_t { return 0x20; }, [](World*) {});
-    gReplay = std::move(aside);
+    BindReplay(HeldReplay().get());
     uint32_t mask = 0;
     EXPECT_TRUE(Services().RecorderReplayActions(world.get(), &mask));
     EXPECT_EQ(mask, 0x20u);
     EXPECT_TRUE(RecorderBotActive());
     RecorderSetBot(nullptr, nullptr);
     // Other event names reach the verifier only.
-    gReplay->tickEvents.clear();
+    ReplayNow()->tickEvents.clear();
     Services().RecorderEvent(world.get(), "bump");
-    ASSERT_EQ(gReplay->tickEvents.size(), 1u);
-    EXPECT_EQ(gReplay->tickEvents[0], "bump");
+    ASSERT_EQ(ReplayNow()->tickEvents.size(), 1u);
+    EXPECT_EQ(ReplayNow()->tickEvents[0], "bump");
 }
 
 // The paths a note's line or a downloaded recording's level file may name:

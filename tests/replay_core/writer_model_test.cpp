@@ -284,7 +284,7 @@ TEST_F(RecordingWriterModel, TwoSegmentsByteForByte) {
         ::testing::internal::GetCapturedStdout();
         std::string events;
         int zooms = 0;
-        for (const ReplayRecord& r : gReplay->Records()) {
+        for (const ReplayRecord& r : ReplayNow()->Records()) {
             if (r.kind == 'E') events += r.line.substr(r.line.find(' ', 2) + 1) + ",";
             if (r.hasZoom) ++zooms;
         }

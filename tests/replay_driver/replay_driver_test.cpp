@@ -65,6 +65,8 @@ protected:
         sandbox = Common::FixPath("sandbox://");
         std::filesystem::create_directories(sandbox);
         InstallAppHost();
+        // As the check keeps them: in memory.
+        driver.KeepFilesInMemory();
         gMath.Go();
         SetGameServices(&gAppServices);
         ReplayReset();
@@ -74,12 +76,16 @@ protected:
         gApp.mLoaded = true;
         gApp.mUpdateCount = 0;
         testing::internal::CaptureStdout();
-        const bool opened = ReplayOpen(kRecording);
+        const bool opened = HoldReplay(ReplayOpen(kRecording));
         output = testing::internal::GetCapturedStdout();
         ASSERT_TRUE(opened) << output;
     }
     void TearDown() override {
         gApp.GoIdle();
+        // The levels ended go now, not at the process's exit, after the
+        // globals their objects use.
+        if (gApp.mChildren) gApp.mChildren->Free();
+        driver.mFiles.reset();
         gApp.mInput.injectHook = nullptr;
         gReplayExit = previousExit;
         SetGameServices(nullptr);
@@ -108,10 +114,23 @@ protected:
         output += testing::internal::GetCapturedStdout();
         return n;
     }
+    // The check's files in its memory: one of them ("" when none), and its
+    // saves.
+    std::string MemoryFile(const std::string& path) const {
+        const auto& files = driver.mFiles->Host().Files();
+        const auto it = files.find(path);
+        return it == files.end() ? std::string() : it->second;
+    }
+    int MemorySaves() const {
+        int n = 0;
+        for (const auto& [name, bytes] : driver.mFiles->Host().Files())
+            n += name.size() > 4 && name.compare(name.size() - 4, 4, ".sav") == 0 ? 1 : 0;
+        return n;
+    }
     // Follows the restores: the frames at which one was wanted and at which
     // its Game came back.
     std::string WatchRestores() {
-        const bool want = gReplay->wantRestore != 0;
+        const bool want = ReplayNow()->wantRestore != 0;
         if (want && !wanted) wantFrames.push_back(driver.mFrame);
         wanted = want;
         if (gGame != lastGame && gGame && driver.mFrame > 90) resumeFrames.push_back(driver.mFrame);
@@ -140,12 +159,12 @@ TEST_F(ReplayDriverRun, IdleAtFrameThirtyAndTheRecordedLevelAtNinety) {
     gApp.mLoaded = false;
     for (int i = 0; i < 5; ++i) driver.Update();
     EXPECT_EQ(driver.mFrame, 0);
-    EXPECT_EQ(gReplay->driverFrame, 0);
+    EXPECT_EQ(ReplayNow()->driverFrame, 0);
     gApp.mLoaded = true;
     for (int frame = 1; frame <= 90; ++frame) {
         ++gApp.mUpdateCount;
         driver.Update();
-        ASSERT_EQ(gReplay->driverFrame, frame);
+        ASSERT_EQ(ReplayNow()->driverFrame, frame);
         if (frame < 30) {
             ASSERT_EQ(gGame, startup) << frame;
         }
@@ -161,14 +180,15 @@ TEST_F(ReplayDriverRun, IdleAtFrameThirtyAndTheRecordedLevelAtNinety) {
     // It plays the copy, a working file of this process, not the recorded
     // level_file.
     EXPECT_EQ(std::string(gGame->mLevelPath.c()), ReplayLevelCopyFile());
-    EXPECT_EQ(ReplayLevelCopyFile(), "sandbox://replay_level_" + std::to_string(getpid()) + ".nubbo");
+    EXPECT_EQ(ReplayLevelCopyFile(), "sandbox://replay_level_check.nubbo");
     EXPECT_EQ(gApp.mCurrentLevel, 0);  // the recording's game type
     EXPECT_EQ(gApp.mInput.injectHook, &ReplayKeys);
     EXPECT_EQ(gWorld->tick, 0);
-    EXPECT_EQ(gReplay->next, 1u);  // the start state was checked
-    EXPECT_EQ(gReplay->lastProgressFrame, 90);
-    // The World loaded the copy the driver wrote.
-    const std::string copy = ReadFile(sandbox + "/" + ReplayLevelCopyFile().substr(10));
+    EXPECT_EQ(ReplayNow()->next, 1u);  // the start state was checked
+    EXPECT_EQ(ReplayNow()->lastProgressFrame, 90);
+    // The World loaded the copy the driver keeps in its memory.
+    const std::string copy = MemoryFile(ReplayLevelCopyFile());
+    EXPECT_FALSE(std::filesystem::exists(sandbox + "/" + ReplayLevelCopyFile().substr(10)));
     EXPECT_FALSE(copy.empty());
     EXPECT_EQ(copy, ReadFile(ZTP_BIN_ROOT "/data/NOVICELEVEL.nubbo"));
     EXPECT_EQ(gExitCode, -1);
@@ -177,7 +197,7 @@ TEST_F(ReplayDriverRun, IdleAtFrameThirtyAndTheRecordedLevelAtNinety) {
 TEST_F(ReplayDriverRun, ARecordedRestoreWaitsTwentyNineUpdatesAndPasses) {
     bool saveMade = false;
     RunToTheEnd(20000, [&] {
-        saveMade = saveMade || std::filesystem::exists(sandbox + "/" + ReplaySaveFileName(1));
+        saveMade = saveMade || !MemoryFile("sandbox://" + ReplaySaveFileName(1)).empty();
         return WatchRestores();
     });
     EXPECT_EQ(gExitCode, 0) << output;
@@ -189,12 +209,11 @@ TEST_F(ReplayDriverRun, ARecordedRestoreWaitsTwentyNineUpdatesAndPasses) {
     // update wants the restore and ends the level, and the 29th after it
     // loads the save.
     EXPECT_EQ(resumeFrames[0] - wantFrames[0], 29);
-    EXPECT_EQ(gReplay->lastRestore, 1);
+    EXPECT_EQ(ReplayNow()->lastRestore, 1);
     // The save redone between ticks is the one restored; it and the level
     // copy go when the check ends.
     EXPECT_TRUE(saveMade);
-    EXPECT_FALSE(std::filesystem::exists(sandbox + "/" + ReplaySaveFileName(1)));
-    EXPECT_FALSE(std::filesystem::exists(sandbox + "/" + ReplayLevelCopyFile().substr(10)));
+    EXPECT_TRUE(driver.mFiles->Host().Files().empty());
 }
 
 TEST_F(ReplayDriverRun, NothingIsFedOrLoadedDuringTheCountdown) {
@@ -208,13 +227,13 @@ TEST_F(ReplayDriverRun, NothingIsFedOrLoadedDuringTheCountdown) {
         if (frame < countdownStart + 29) {
             if (gGame || gWorld) return "a level runs" + at;
             if (driver.mRestoreCountdown != 29 - (frame - countdownStart)) return "wrong countdown" + at;
-            if (gReplay->wantRestore != 1) return "the restore is no longer wanted" + at;
+            if (ReplayNow()->wantRestore != 1) return "the restore is no longer wanted" + at;
             return std::string();
         }
         loaded = true;
         if (!gGame || !gWorld) return "no level after the countdown";
-        if (driver.mRestoreCountdown != -1 || gReplay->wantRestore != 0) return "the restore is still wanted";
-        if (gReplay->lastProgressFrame != frame) return "no progress noted at the restore";
+        if (driver.mRestoreCountdown != -1 || ReplayNow()->wantRestore != 0) return "the restore is still wanted";
+        if (ReplayNow()->lastProgressFrame != frame) return "no progress noted at the restore";
         if (std::string(gTempSaveName.c()) != ReplaySaveFileName(1)) return "the restored save is not save 1";
         if (std::string(gGame->mLevelPath.c()) != ReplayLevelCopyFile()) return "the restore plays another level";
         if (gWorld->tick != 301) return "the restored World ran to tick " + std::to_string(gWorld->tick);
@@ -230,17 +249,17 @@ TEST_F(ReplayDriverRun, TwoRestoresInARow) {
     // After the first ten updates of the resumed segment the recording cuts
     // it and restores the same save again: segment 2 is played twice.
     size_t restore = 0;
-    while (restore < gReplay->Records().size() && gReplay->Records()[restore].kind != 'R') ++restore;
-    ASSERT_LT(restore, gReplay->Records().size());
+    while (restore < ReplayNow()->Records().size() && ReplayNow()->Records()[restore].kind != 'R') ++restore;
+    ASSERT_LT(restore, ReplayNow()->Records().size());
     size_t cut = restore;
     int ticks = 0;
     while (ticks < 10) {
         ++cut;
-        ASSERT_LT(cut, gReplay->Records().size());
-        if (gReplay->Records()[cut].kind == 'T') ++ticks;
-        ASSERT_NE(gReplay->Records()[cut].kind, 'X');
+        ASSERT_LT(cut, ReplayNow()->Records().size());
+        if (ReplayNow()->Records()[cut].kind == 'T') ++ticks;
+        ASSERT_NE(ReplayNow()->Records()[cut].kind, 'X');
     }
-    std::vector<ReplayRecord> records = gReplay->Records().Expanded();
+    std::vector<ReplayRecord> records = ReplayNow()->Records().Expanded();
     std::vector<ReplayRecord> again(records.begin() + static_cast<long>(restore),
                                     records.begin() + static_cast<long>(cut) + 1);
     ReplayRecord end;
@@ -249,7 +268,7 @@ TEST_F(ReplayDriverRun, TwoRestoresInARow) {
     end.line = "END restart";
     again.push_back(end);
     records.insert(records.begin() + static_cast<long>(restore), again.begin(), again.end());
-    gReplay->Records() = records;
+    ReplayNow()->Records() = records;
 
     RunToTheEnd(20000, [this] { return WatchRestores(); });
     EXPECT_EQ(gExitCode, 0) << output;
@@ -269,7 +288,7 @@ TEST_F(ReplayDriverRun, AMissingSaveEndsTheCheckAtTheRestore) {
     bool removed = false;
     RunToTheEnd(20000, [&] {
         if (driver.mRestoreCountdown == 29 && !removed)
-            removed = std::filesystem::remove(sandbox + "/" + ReplaySaveFileName(1));
+            removed = Host().DeleteFile(("sandbox://" + ReplaySaveFileName(1)).c_str()) == 0;
         return std::string();
     });
     EXPECT_TRUE(removed);
@@ -283,23 +302,23 @@ TEST_F(ReplayDriverRun, AMissingSaveEndsTheCheckAtTheRestore) {
     EXPECT_EQ(output.find("the replay ran update"), std::string::npos) << output;
 }
 
-// A quit ends the check where it is: the game's stop then runs its update
-// list up to 99 times more, in which the driver neither counts on, nor
-// restores the save, nor starts a level.
+// A quit ends the check where it is, failed with its report, at the
+// driver's next update: it neither counts on, nor restores the save, nor
+// starts a level.
 TEST_F(ReplayDriverRun, AQuitStopsTheCheckWhereItIs) {
     testing::internal::CaptureStdout();
     for (int n = 0; n < 20000 && gExitCode < 0 && driver.mRestoreCountdown != 29; ++n) Frame();
     const int frame = driver.mFrame;
     OS_Core::gWantShutdown = true;
-    for (int i = 0; i < 99; ++i) driver.Update();
+    driver.Update();
     OS_Core::gWantShutdown = false;
     output += testing::internal::GetCapturedStdout();
-    ASSERT_EQ(gExitCode, -1) << output;
+    ASSERT_EQ(gExitCode, 1) << output;
+    EXPECT_NE(output.find("REPLAY FAILED NOVICELEVEL_RESUMED.qvxrec\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("REPLAY   the check was ended before the recording's end\n"), std::string::npos) << output;
     EXPECT_EQ(driver.mFrame, frame);
     EXPECT_EQ(driver.mRestoreCountdown, 29);
     EXPECT_EQ(gGame, nullptr);
-    EXPECT_EQ(gReplay->wantRestore, 1);
-    EXPECT_TRUE(std::filesystem::exists(sandbox + "/" + ReplaySaveFileName(1)));
 }
 
 // Unpaced, a signal's quit waits in the queue until the next pump, many
@@ -315,47 +334,47 @@ TEST_F(ReplayDriverRun, AQuitAskedBeforeTheNextPumpStopsTheRestore) {
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
     ASSERT_EQ(gExitCode, -1) << output;
     EXPECT_EQ(gGame, nullptr);
-    EXPECT_EQ(gReplay->wantRestore, 1);
+    EXPECT_EQ(ReplayNow()->wantRestore, 1);
     EXPECT_EQ(driver.mRestoreCountdown, 1);
 }
 
 TEST_F(ReplayDriverRun, AMissingLevelCopyEndsTheCheckAtNinety) {
     setenv("ZTP_REPLAY_LEVEL", (home + "/no_such.nubbo").c_str(), 1);
+    ReplayReset();
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(HoldReplay(ReplayOpen(kRecording)));
+    output = testing::internal::GetCapturedStdout();
     const int ran = RunToTheEnd(200);
     EXPECT_EQ(ran, 90);
     EXPECT_EQ(gExitCode, 1);
     EXPECT_NE(output.find("REPLAY   level copy " + home + "/no_such.nubbo is missing\n"), std::string::npos) << output;
 }
 
-// A level copy that can't be written (a folder in its place here; a full or
-// read-only per-user folder alike) ends the check with that reason, not
-// with a level that loads another seed.
-TEST_F(ReplayDriverRun, ALevelCopyThatCantBeWrittenEndsTheCheckAtNinety) {
-    std::filesystem::create_directories(sandbox + "/" + ReplayLevelCopyFile().substr(10));
-    const int ran = RunToTheEnd(200);
-    EXPECT_EQ(ran, 90);
-    EXPECT_EQ(gExitCode, 1);
-    EXPECT_NE(output.find("REPLAY   the check couldn't write its level copy " + ReplayLevelCopyFile() +
-                          " (a folder stands in its place): the failure is the check's, not the recording's\n"),
-              std::string::npos)
-        << output;
-    EXPECT_EQ(output.find("wrong level copy"), std::string::npos) << output;
-    std::filesystem::remove(sandbox + "/" + ReplayLevelCopyFile().substr(10));
-}
-
-// The check's own save can't be written (a folder stands in its place): the
-// check ends saying the failure is its own, not the recording's.
-TEST_F(ReplayDriverRun, TheChecksOwnFailedSaveIsToldAsTheChecks) {
+// The check keeps its level copy and saves in memory: nothing at their names
+// in the per-user folder (a folder here, and a file another process writes
+// there while the check waits to restore its save) reaches it, and it
+// writes nothing there.
+TEST_F(ReplayDriverRun, WhatLiesInThePlayersFolderChangesNothing) {
+    const std::string level = sandbox + "/" + ReplayLevelCopyFile().substr(10);
     const std::string save = sandbox + "/" + ReplaySaveFileName(1);
-    std::filesystem::create_directories(save);
-    RunToTheEnd(20000);
-    std::filesystem::remove_all(save);
-    EXPECT_EQ(gExitCode, 1) << output;
-    EXPECT_NE(output.find("REPLAY   the check couldn't write its own save sandbox://" + ReplaySaveFileName(1) +
-                          " (a folder stands in its place): the failure is the check's, not the recording's\n"),
-              std::string::npos)
-        << output;
-    EXPECT_EQ(output.find("RESTORE"), std::string::npos) << output;
+    std::filesystem::create_directories(level);
+    bool written = false;
+    RunToTheEnd(20000, [&] {
+        if (driver.mRestoreCountdown == 29 && !written) {
+            std::ofstream(save, std::ios::binary) << "not the check's save";
+            written = true;
+        }
+        return std::string();
+    });
+    EXPECT_TRUE(written);
+    EXPECT_EQ(gExitCode, 0) << output;
+    EXPECT_NE(output.find("REPLAY PASSED NOVICELEVEL_RESUMED.qvxrec\n"), std::string::npos) << output;
+    EXPECT_TRUE(std::filesystem::is_directory(level));
+    EXPECT_EQ(ReadFile(save), "not the check's save");
+    std::filesystem::remove_all(level);
+    std::filesystem::remove(save);
+    for (const auto& entry : std::filesystem::directory_iterator(sandbox))
+        EXPECT_NE(entry.path().filename().string().rfind("replay", 0), 0u) << entry.path();
 }
 
 #ifdef ZTP_HOSTILE_RECORDINGS
@@ -380,24 +399,16 @@ protected:
         ASSERT_FALSE(HostileFolder().empty());
         ReplayReset();
         testing::internal::CaptureStdout();
-        const bool opened = ReplayOpen(HostileFolder() + "/" + GetParam()) && ReplayPlanSaves();
+        const bool opened = HoldReplay(ReplayOpen(HostileFolder() + "/" + GetParam())) && ReplayPlanSaves();
         output = testing::internal::GetCapturedStdout();
         ASSERT_TRUE(opened) << output;
     }
-    // The check's saves in the per-user folder now.
-    int SavesNow() {
-        int n = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(sandbox)) {
-            const std::string name = entry.path().filename().string();
-            if (name.compare(0, 7, "replay_") == 0 && name.size() > 4 && name.compare(name.size() - 4, 4, ".sav") == 0)
-                ++n;
-        }
-        return n;
-    }
+    // The check's saves now.
+    int SavesNow() { return MemorySaves(); }
 };
 
-// The check passes, and at no update does its per-user folder hold more
-// saves than a restore still to come loads: none for saves nothing loads,
+// The check passes, and at no update does it keep more saves than a
+// restore still to come loads: none for saves nothing loads,
 // one at a time for a chain of restores; none is left at the end.
 TEST_P(HostileCheck, KeepsOnlyTheSavesARestoreStillLoads) {
     int most = 0;
@@ -410,7 +421,7 @@ TEST_P(HostileCheck, KeepsOnlyTheSavesARestoreStillLoads) {
     EXPECT_NE(output.find(restores ? "in 7 segment(s)" : "in 1 segment(s)"), std::string::npos) << output;
     EXPECT_EQ(most, restores ? 1 : 0);
     EXPECT_EQ(SavesNow(), 0);
-    EXPECT_EQ(gReplay->saveNumber, restores ? 7 : 300);
+    EXPECT_EQ(ReplayNow()->saveNumber, restores ? 7 : 300);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, HostileCheck,
@@ -434,7 +445,7 @@ protected:
         ReplayDriverRun::SetUp();
         ReplayReset();
         testing::internal::CaptureStdout();
-        const bool opened = ReplayOpen(kCarried) && ReplayPlanSaves();
+        const bool opened = HoldReplay(ReplayOpen(kCarried)) && ReplayPlanSaves();
         output = testing::internal::GetCapturedStdout();
         ASSERT_TRUE(opened) << output;
     }
@@ -470,7 +481,7 @@ TEST_F(CarriedCheck, StartsFromTheSaveTheRecordingCarries) {
 
 // A carried save the game can't load ends the check with a clear line.
 TEST_F(CarriedCheck, ASaveThatCantBeLoadedEndsTheCheck) {
-    gReplay->chain.play.carriedSave = "not a save of the game";
+    ReplayNow()->chain.play.carriedSave = "not a save of the game";
     const int ran = RunToTheEnd(2000);
     EXPECT_EQ(ran, 90);
     EXPECT_EQ(gExitCode, 1) << output;
@@ -586,7 +597,7 @@ protected:
         driver.mFrame = 0;
         driver.mRestoreCountdown = -1;
         testing::internal::CaptureStdout();
-        const bool opened = ReplayOpen(path) && ReplayPlanSaves();
+        const bool opened = HoldReplay(ReplayOpen(path)) && ReplayPlanSaves();
         output = testing::internal::GetCapturedStdout();
         EXPECT_TRUE(opened) << output;
         if (opened) RunToTheEnd(40000);
@@ -806,9 +817,9 @@ TEST_F(ReplayDriverRun, StartReplayAddsTheDriverAndTakesTheCameraWidth) {
 TEST_F(ReplayDriverRun, ANegativeOrMissingGameTypeKeepsTheLevelCode) {
     for (const char* gameType : {static_cast<const char*>("-2"), static_cast<const char*>(nullptr)}) {
         if (gameType)
-            gReplay->chain.play.header["game_type"] = gameType;
+            ReplayNow()->chain.play.header["game_type"] = gameType;
         else
-            gReplay->chain.play.header.erase("game_type");
+            ReplayNow()->chain.play.header.erase("game_type");
         gApp.mCurrentLevel = 7;
         ReplayDriver fresh;
         for (int frame = 1; frame <= 90; ++frame) fresh.Update();
@@ -817,7 +828,7 @@ TEST_F(ReplayDriverRun, ANegativeOrMissingGameTypeKeepsTheLevelCode) {
         gApp.GoIdle();
         ReplayReset();
         testing::internal::CaptureStdout();
-        const bool opened = ReplayOpen(kRecording);
+        const bool opened = HoldReplay(ReplayOpen(kRecording));
         testing::internal::GetCapturedStdout();
         ASSERT_TRUE(opened);
     }

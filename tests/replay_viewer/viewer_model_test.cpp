@@ -61,10 +61,10 @@ ReplayRecord Decode(const std::string& token) {
 // The planner's answer in the model's form.
 std::string PathAnswer(const std::vector<ReplayRecord>& records) {
     BlankReplay();
-    gReplay->Records() = records;
+    ReplayNow()->Records() = records;
     if (!PlanViewerSteps()) return "refused";
     std::string answer = "steps";
-    for (const ViewerStep& step : gReplay->path) {
+    for (const ViewerStep& step : ReplayNow()->path) {
         answer += " " + std::to_string(step.start) + ":";
         answer += step.end == ~uint64_t{0} ? std::string("-1") : std::to_string(step.end);
     }
@@ -95,6 +95,7 @@ private:
 };
 
 TEST(ViewerModel, GameAgreesWithThePythonModel) {
+    ReplayTable replayTable;
     int status = 0;
     const std::string table = RunModel(&status);
     ASSERT_EQ(status, 0) << table;

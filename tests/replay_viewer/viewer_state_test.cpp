@@ -36,6 +36,7 @@ std::string NoviceLevel() { return ReadFile(kFixtures + "levels/2c164df2.nubbo")
 
 class ViewerBackEnd : public ::testing::Test {
 protected:
+    ReplayTable replayTable;
     void SetUp() override {
         // The working saves and notes go to a folder of the case's, never to
         // the user's per-user folder.
@@ -47,7 +48,7 @@ protected:
     ScopedHost scoped{&host};
     static std::vector<std::pair<uint64_t, uint64_t>> Path() {
         std::vector<std::pair<uint64_t, uint64_t>> out;
-        for (const ViewerStep& s : gReplay->path) out.emplace_back(s.start, s.end);
+        for (const ViewerStep& s : ReplayNow()->path) out.emplace_back(s.start, s.end);
         return out;
     }
 };
@@ -98,7 +99,7 @@ TEST_F(ViewerBackEnd, PlansOnlyThePathThatLeadsToTheEnd) {
     for (const Case& c : cases) {
         ReplayReset();
         BlankReplay();
-        gReplay->Records() = c.records;
+        ReplayNow()->Records() = c.records;
         testing::internal::CaptureStdout();
         EXPECT_EQ(PlanViewerSteps(), c.planned) << c.what;
         const std::string out = testing::internal::GetCapturedStdout();
@@ -146,7 +147,7 @@ TEST_F(ViewerBackEnd, CountsTheTicksOfThePath) {
     for (const Case& c : cases) {
         ReplayReset();
         BlankReplay();
-        gReplay->Records() = c.records;
+        ReplayNow()->Records() = c.records;
         ASSERT_TRUE(PlanViewerSteps()) << c.what;
         EXPECT_EQ(CountViewerLength(), c.length) << c.what;
     }
@@ -154,85 +155,85 @@ TEST_F(ViewerBackEnd, CountsTheTicksOfThePath) {
 
 TEST_F(ViewerBackEnd, NextSaveStopsAtTheEndOfTheSegment) {
     BlankReplay();
-    gReplay->Records() = {MakeRecord('S'),    MakeRecord('T', 1), Save(3, "between", 1),
-                          MakeRecord('T', 2), MakeRecord('X'),    Save(4, "between")};
+    ReplayNow()->Records() = {MakeRecord('S'),    MakeRecord('T', 1), Save(3, "between", 1),
+                              MakeRecord('T', 2), MakeRecord('X'),    Save(4, "between")};
     struct Case {
         uint64_t next;
         int save;
     };
     const Case cases[] = {{0, 3}, {2, 3}, {3, 0}, {5, 4}, {6, 0}};
     for (const Case& c : cases) {
-        gReplay->next = c.next;
+        ReplayNow()->next = c.next;
         EXPECT_EQ(ReplayViewerNextSave(), c.save) << c.next;
     }
 }
 
 TEST_F(ViewerBackEnd, RewindResetsEveryValue) {
     BlankReplay();
-    gReplay->path = {{7, 9}, {12, kLast}};
-    gReplay->next = 40;
-    gReplay->step = 1;
-    gReplay->saveNumber = 5;
-    gReplay->updatesMatched = 300;
-    gReplay->wantBetweenSave = true;
-    gReplay->wantRestore = 2;
-    gReplay->stopped = "stopped";
-    gReplay->done = true;
-    gReplay->expectStart = false;
-    gReplay->winTick = 88;
-    gReplay->deaths = 3;
-    gReplay->segments = 4;
+    ReplayNow()->path = {{7, 9}, {12, kLast}};
+    ReplayNow()->next = 40;
+    ReplayNow()->step = 1;
+    ReplayNow()->saveNumber = 5;
+    ReplayNow()->updatesMatched = 300;
+    ReplayNow()->wantBetweenSave = true;
+    ReplayNow()->wantRestore = 2;
+    ReplayNow()->stopped = "stopped";
+    ReplayNow()->done = true;
+    ReplayNow()->expectStart = false;
+    ReplayNow()->winTick = 88;
+    ReplayNow()->deaths = 3;
+    ReplayNow()->segments = 4;
     ReplayViewerRewind();
-    EXPECT_EQ(gReplay->next, 7u);
-    EXPECT_EQ(gReplay->step, 0);
-    EXPECT_EQ(gReplay->saveNumber, 0);
+    EXPECT_EQ(ReplayNow()->next, 7u);
+    EXPECT_EQ(ReplayNow()->step, 0);
+    EXPECT_EQ(ReplayNow()->saveNumber, 0);
     EXPECT_EQ(ReplayViewerPosition(), 0);
-    EXPECT_FALSE(gReplay->wantBetweenSave);
-    EXPECT_EQ(gReplay->wantRestore, 0);
+    EXPECT_FALSE(ReplayNow()->wantBetweenSave);
+    EXPECT_EQ(ReplayNow()->wantRestore, 0);
     EXPECT_EQ(ReplayViewerStopped(), "");
     EXPECT_FALSE(ReplayViewerDone());
-    EXPECT_TRUE(gReplay->expectStart);
-    EXPECT_EQ(gReplay->winTick, -1);
-    EXPECT_EQ(gReplay->deaths, 0);
-    EXPECT_EQ(gReplay->segments, 0);
-    gReplay->path.clear();
-    gReplay->next = 9;
+    EXPECT_TRUE(ReplayNow()->expectStart);
+    EXPECT_EQ(ReplayNow()->winTick, -1);
+    EXPECT_EQ(ReplayNow()->deaths, 0);
+    EXPECT_EQ(ReplayNow()->segments, 0);
+    ReplayNow()->path.clear();
+    ReplayNow()->next = 9;
     ReplayViewerRewind();
-    EXPECT_EQ(gReplay->next, 0u);
+    EXPECT_EQ(ReplayNow()->next, 0u);
 }
 
 TEST_F(ViewerBackEnd, OpensAStoredRunAndClosesIt) {
     const std::string path = kFixtures + "NOVICELEVEL.qvxrec";
     testing::internal::CaptureStdout();
-    ASSERT_TRUE(ReplayOpenViewer(path, "Ann", ReadFile(path), ""));
+    ASSERT_TRUE(HoldReplay(ReplayOpenViewer(path, "Ann", ReadFile(path), "")));
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(ReplayViewerOpen());
-    EXPECT_EQ(gReplay->Name(), "NOVICELEVEL.qvxrec");
-    EXPECT_EQ(gReplay->player, "Ann");
-    ASSERT_EQ(gReplay->path.size(), 1u);
-    EXPECT_EQ(gReplay->path[0].start, 0u);
+    EXPECT_EQ(ReplayNow()->Name(), "NOVICELEVEL.qvxrec");
+    EXPECT_EQ(ReplayNow()->player, "Ann");
+    ASSERT_EQ(ReplayNow()->path.size(), 1u);
+    EXPECT_EQ(ReplayNow()->path[0].start, 0u);
     EXPECT_GT(ReplayViewerLength(), 0);
     EXPECT_EQ(ReplayLevelCopy(), ReadFile(kFixtures + "levels/" + ReplayHeader("level_hash", "") + ".nubbo"));
-    EXPECT_TRUE(gReplay->expectStart);
+    EXPECT_TRUE(ReplayNow()->expectStart);
     ReplayViewerClose();
     EXPECT_FALSE(ReplayViewerOpen());
-    EXPECT_EQ(gReplay, nullptr);
+    EXPECT_EQ(ReplayNow(), nullptr);
 }
 
 TEST_F(ViewerBackEnd, TheResumedRunPlaysThroughItsRestore) {
     const std::string path = kFixtures + "NOVICELEVEL_RESUMED.qvxrec";
     testing::internal::CaptureStdout();
-    ASSERT_TRUE(ReplayOpenViewer(path, "", ReadFile(path), NoviceLevel()));
+    ASSERT_TRUE(HoldReplay(ReplayOpenViewer(path, "", ReadFile(path), NoviceLevel())));
     testing::internal::GetCapturedStdout();
-    ASSERT_EQ(gReplay->path.size(), 2u);
-    EXPECT_EQ(gReplay->Records()[static_cast<size_t>(gReplay->path[1].start)].kind, 'R');
-    EXPECT_EQ(gReplay->Records()[static_cast<size_t>(gReplay->path[0].end)].name, "save");
+    ASSERT_EQ(ReplayNow()->path.size(), 2u);
+    EXPECT_EQ(ReplayNow()->Records()[static_cast<size_t>(ReplayNow()->path[1].start)].kind, 'R');
+    EXPECT_EQ(ReplayNow()->Records()[static_cast<size_t>(ReplayNow()->path[0].end)].name, "save");
     EXPECT_EQ(ReplayLevelCopy(), NoviceLevel());
     // The same run without its second segment is as long as far as the save.
     const std::string whole = kFixtures + "NOVICELEVEL.qvxrec";
     const int resumedLength = ReplayViewerLength();
     testing::internal::CaptureStdout();
-    ASSERT_TRUE(ReplayOpenViewer(whole, "", ReadFile(whole), NoviceLevel()));
+    ASSERT_TRUE(HoldReplay(ReplayOpenViewer(whole, "", ReadFile(whole), NoviceLevel())));
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(resumedLength, ReplayViewerLength());
 }
@@ -267,21 +268,21 @@ TEST_F(ViewerBackEnd, RefusesRunsThisGameCannotPlay) {
         ReplayReset();
         BlankReplay();
         testing::internal::CaptureStdout();
-        EXPECT_FALSE(ReplayOpenViewer(c.id, "", c.recording, c.level)) << c.what;
+        EXPECT_EQ(ReplayOpenViewer(c.id, "", c.recording, c.level), nullptr) << c.what;
         const std::string out = testing::internal::GetCapturedStdout();
         if (!c.line.empty()) {
             EXPECT_EQ(out, c.line) << c.what;
         }
         // The replay that ran before runs on.
-        ASSERT_NE(gReplay, nullptr) << c.what;
-        EXPECT_FALSE(gReplay->viewer) << c.what;
+        ASSERT_NE(ReplayNow(), nullptr) << c.what;
+        EXPECT_FALSE(ReplayNow()->viewer) << c.what;
         EXPECT_EQ(ReplayViewerRefusal(), c.why) << c.what;
     }
     // Touch controls in a recording of actions play; the last refusal is
     // forgotten.
     ReplayReset();
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(ReplayOpenViewer("run5", "", novice + touch, level));
+    EXPECT_TRUE(HoldReplay(ReplayOpenViewer("run5", "", novice + touch, level)));
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(ReplayViewerRefusal(), kViewerOpened);
 }
@@ -290,14 +291,14 @@ TEST_F(ViewerBackEnd, RefusesRunsThisGameCannotPlay) {
 // step restores it. Every other save of the path is numbered, not written.
 TEST_F(ViewerBackEnd, OnlyTheSaveAStepEndsAtIsWritten) {
     BlankReplay();
-    gReplay->Records() = {MakeRecord('S'),           MakeRecord('T', 1),    Save(1, "between", 1),
-                          MakeRecord('T', 2),        Save(2, "between", 2), MakeRecord('X'),
-                          MakeRecord('R', 0, "", 2), MakeRecord('S'),       MakeRecord('T', 3),
-                          Save(3, "between", 3),     MakeRecord('X')};
+    ReplayNow()->Records() = {MakeRecord('S'),           MakeRecord('T', 1),    Save(1, "between", 1),
+                              MakeRecord('T', 2),        Save(2, "between", 2), MakeRecord('X'),
+                              MakeRecord('R', 0, "", 2), MakeRecord('S'),       MakeRecord('T', 3),
+                              Save(3, "between", 3),     MakeRecord('X')};
     ASSERT_TRUE(PlanViewerSteps());
     ASSERT_EQ(Path(), (std::vector<std::pair<uint64_t, uint64_t>>{{0, 4}, {6, kLast}}));
-    gReplay->viewer = true;
-    gReplay->step = 0;
+    ReplayNow()->viewer = true;
+    ReplayNow()->step = 0;
     struct Case {
         uint64_t next;
         int step;
@@ -305,8 +306,8 @@ TEST_F(ViewerBackEnd, OnlyTheSaveAStepEndsAtIsWritten) {
     };
     for (const Case c : {Case{1, 0, false}, Case{2, 0, false}, Case{3, 0, true}, Case{4, 0, true}, Case{8, 1, false},
                          Case{9, 1, false}}) {
-        gReplay->next = c.next;
-        gReplay->step = c.step;
+        ReplayNow()->next = c.next;
+        ReplayNow()->step = c.step;
         EXPECT_EQ(ReplayWritesSave("sandbox://replayview_9.sav"), c.written) << c.next;
     }
     EXPECT_EQ(ReplayWorkingSaves(), 1);
@@ -342,14 +343,14 @@ TEST_F(ViewerBackEnd, TheSaveIdentitySkipsTheUpdatesBeforeTheSave) {
     Bytes(segment, 3, seg);
     const std::string file = hostile_recordings::File(segment);
     ASSERT_TRUE(ReplayFromBytes(file, "long.qvxrec"));
-    const size_t made = gReplay->Records().MadeRecords();
-    EXPECT_EQ(gReplay->Records().Updates(), kUpdates);
-    gReplay->viewer = true;
-    gReplay->next = 1;
+    const size_t made = ReplayNow()->Records().MadeRecords();
+    EXPECT_EQ(ReplayNow()->Records().Updates(), kUpdates);
+    ReplayNow()->viewer = true;
+    ReplayNow()->next = 1;
     int number = 0;
     ReplaySaveIdentity(&number);
     EXPECT_EQ(number, 7);
-    EXPECT_LT(gReplay->Records().MadeRecords() - made, 64u);
+    EXPECT_LT(ReplayNow()->Records().MadeRecords() - made, 64u);
 }
 
 }  // namespace

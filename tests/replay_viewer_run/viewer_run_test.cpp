@@ -62,7 +62,7 @@ std::string ReadFile(const std::string& path) {
 std::string LevelOf(const std::string& recording) {
     ReplayReset();
     const bool ok = ReplayFromBytes(recording, recording);
-    std::string hash = ok ? ReplayHeader("level_hash", "") : std::string();
+    std::string hash = ok ? HeldReplay()->Header("level_hash") : std::string();
     ReplayReset();
     return ReadFile(kFixtures + "levels/" + hash + ".nubbo");
 }
@@ -367,8 +367,9 @@ TEST_F(ViewerRun, SavesOfTheRunAreRemovedOnLeaving) {
     const std::string recording = ReadFile(kFixtures + "NOVICELEVEL_RESUMED.qvxrec");
     Serve(recording, LevelOf(recording));
     Start(std::string("ztp run=") + kRunId);
-    ASSERT_TRUE(RunUntil(
-        [] { return Playing() && gViewerDriver->mSavesNamed.count(ViewerSave(1)) != 0 && gReplay->segments >= 2; }));
+    ASSERT_TRUE(RunUntil([] {
+        return Playing() && gViewerDriver->mSavesNamed.count(ViewerSave(1)) != 0 && ReplayNow()->segments >= 2;
+    }));
     // Loaded by the restore, the save is gone at once.
     EXPECT_FALSE(FileThere(ViewerSave(1)));
     // The in-game menu's restart reaches the viewer.

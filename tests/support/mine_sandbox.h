@@ -29,6 +29,7 @@
 #include "game/webmenu/webmenu_services.h"
 #include "tests/support/app_sandbox.h"
 #include "tests/support/menu_bridge_fakes.h"
+#include "tests/support/run_verdicts.h"
 
 namespace mine_sandbox {
 

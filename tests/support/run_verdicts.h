@@ -4,11 +4,21 @@
 
 #include <string>
 
+#include "engine/foundation/sha256.h"
 #include "game/levels/run_check.h"
 
-// A whole play won with that level timer (and win update).
+// The verdict as a check of bytes gives it: naming their SHA-256, unless it
+// names others already.
+inline RunVerdict OfBytes(RunVerdict verdict, const std::string& bytes) {
+    if (verdict.recordingSha256.empty()) verdict.recordingSha256 = Utils::HexOf(Utils::Sha256Bytes(bytes));
+    return verdict;
+}
+
+// A whole play won with that level timer (and win update), of a recording
+// that names its level by SHA-256.
 inline RunVerdict PassedWin(int timer) {
     RunVerdict verdict;
+    verdict.levelNamedBySha256 = true;
     verdict.passed = verdict.won = true;
     verdict.winUpdate = timer;
     verdict.timer = timer;

@@ -342,6 +342,11 @@ TEST(LevelRun, TheCameraIsGivenOrReadFromTheRecording) {
         ASSERT_EQ(plain.code, 0);
         if (KeyframesMatched(plain.out, recording, keyframes) < keyframes) ++partedAt569;
         EXPECT_EQ(plain.out, RunTool(level + " --camera 569").out);
+        // Another level's hashes are no keyframes of it: refused.
+        const std::string other = std::string(ZTP_BUILTIN_DATA) + "/NOVICELEVEL.nubbo --ticks 1";
+        const Result refused = RunTool(other + " --camera-of " + recording);
+        EXPECT_EQ(refused.code, 2);
+        EXPECT_EQ(refused.out, "");
     }
     EXPECT_GT(partedAt569, 0);
 }

@@ -74,6 +74,7 @@
 #include "game/levels/game.h"
 #include "game/levels/game_services.h"
 #include "game/levels/level_file.h"
+#include "game/replay/level_match.h"
 #include "game/replay/rec3_state.h"
 #include "game/replay/replay.h"
 #include "game/world/world.h"
@@ -260,22 +261,32 @@ bool ReadMasks(const std::string& path, std::deque<uint32_t>& masks, std::string
 }
 
 // The camera width a recording's header names ("resolution"), 0 when it
-// names none (a recording of a physics 2 level); false with the reason in
-// error when the file can't be read.
-bool RecordedCameraWidth(const std::string& path, int& width, std::string& error) {
+// names none (a recording of a physics 2 level), of a play of level (the
+// level file's bytes, read from levelPath): false with the reason in error
+// when the file can't be read or names another level.
+bool RecordedCameraWidth(const std::string& path, const std::string& level, const std::string& levelPath, int& width,
+                         std::string& error) {
     // The reader's refusal line goes to standard error, with level_run's.
     std::fflush(stdout);
     const int out = dup(STDOUT_FILENO);
     dup2(STDERR_FILENO, STDOUT_FILENO);
-    const bool read = ReplayOpen(path);
+    const std::unique_ptr<Replay> replay = ReplayOpen(path);
     std::fflush(stdout);
     dup2(out, STDOUT_FILENO);
     close(out);
+    if (!replay) {
+        error = "can't read the recording " + path;
+        return false;
+    }
     int height = 0;
-    if (!read || !ParseReplayResolution(ReplayHeader("resolution", ""), &width, &height)) width = 0;
-    ReplayReset();
-    if (!read) error = "can't read the recording " + path;
-    return read;
+    if (!ParseReplayResolution(replay->Header("resolution"), &width, &height)) width = 0;
+    // The hashes it prints are those of the recording's level only.
+    const LevelMatch match = MatchRecordedLevel(replay->chain.play.header, level, levelPath);
+    if (!match.same) {
+        error = "the recording " + path + " is no play of this level: " + match.difference;
+        return false;
+    }
+    return true;
 }
 
 int LeaveRefused(uint64_t leaveAt, int wonAt) {
@@ -463,16 +474,6 @@ int main(int argc, char** argv) {
         std::snprintf(OS_Core::gBundlePath, sizeof OS_Core::gBundlePath, "%s", bundle.c_str());
     }
 
-    bool widthNamed = true;
-    if (!cameraOf.empty()) {
-        int width = 0;
-        std::string error;
-        if (!RecordedCameraWidth(cameraOf, width, error)) return Fail(error);
-        camera = static_cast<float>(width);
-        widthNamed = width != 0;
-    }
-    if (camera == 0.0f) camera = 569.0f;
-
     ReplayServices services;
     if (haveMasks) {
         std::string error;
@@ -484,6 +485,17 @@ int main(int argc, char** argv) {
     IOBuffer file;
     file.SetFileSource(level.c_str());
     if (file.mError || !file.mData) return Fail("can't read the level " + level);
+    bool widthNamed = true;
+    if (!cameraOf.empty()) {
+        int width = 0;
+        std::string error;
+        if (!RecordedCameraWidth(cameraOf, std::string(file.mData, static_cast<size_t>(file.mSize)), level, width,
+                                 error))
+            return Fail(error);
+        camera = static_cast<float>(width);
+        widthNamed = width != 0;
+    }
+    if (camera == 0.0f) camera = 569.0f;
     // Built-in levels are version 1, the others 16.
     bool versionOne = file.mSize >= 4 && file.ReadInt() == 1;
 
