@@ -47,7 +47,17 @@ namespace {
 
 std::string HashFile(const String& path, bool remember) {
     const std::string real = Host().FixPath(path.c());
-    if (real.empty()) return std::string();
+    if (real.empty()) {
+        // A file the host keeps with no real path (a check's, in its memory).
+        int count = 0;
+        char* bytes = Host().DoesFileExist(path.c()) ? Host().ReadFile(path.c(), &count) : nullptr;
+        if (!bytes) return std::string();
+        const std::string sha = count >= 0 && count <= kMostHashedBytes
+                                    ? LevelSha256(std::string(bytes, static_cast<size_t>(count)))
+                                    : std::string();
+        delete[] bytes;
+        return sha;
+    }
     const int fd = open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return std::string();
     struct stat st;

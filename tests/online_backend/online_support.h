@@ -91,7 +91,7 @@ public:
         if (mVerdict.recordingSha256.empty()) mVerdict.recordingSha256 = LevelSha256(Bytes());
         if (mVerdict.levelSha256.empty() && !level.empty())
             mVerdict.levelSha256 = LevelFileSha256(String(level.c_str()));
-        mVerdict.levelNamedBySha256 = mVerdict.levelNamedBySha256 || namedBySha256;
+        mVerdict.levelNamedBySha256 = namedBySha256;
     }
     bool Poll(RunVerdict* verdict) override {
         if (mPolls-- > 0) return false;

@@ -79,7 +79,7 @@ public:
         check->polls = polls;
         if (check->verdict.recordingSha256.empty()) check->verdict.recordingSha256 = LevelSha256(check->Bytes());
         if (check->verdict.levelSha256.empty()) check->verdict.levelSha256 = LevelFileSha256(String(level.c_str()));
-        check->verdict.levelNamedBySha256 = check->verdict.levelNamedBySha256 || namedBySha256;
+        check->verdict.levelNamedBySha256 = namedBySha256;
         return check;
     }
     std::string folder, open, finished, writeFailure;
