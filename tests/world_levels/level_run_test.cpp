@@ -353,8 +353,8 @@ TEST(LevelRun, TheCameraIsGivenOrReadFromTheRecording) {
 
 // A recording of a physics 2 level names no camera width: its level plays at
 // 569 whatever the window, so --camera-of takes it and the run's hashes are
-// its keyframes'. A level of physics 1 needs a width and is refused with the
-// usage.
+// its keyframes'. On another level (one of physics 1, which would need a
+// width) it is refused as no play of that level.
 TEST(LevelRun, ARecordingOfPhysicsTwoNamesNoWidthAndPlaysAt569) {
     const std::string crates = CrateLevel();
     const std::string folder = MakeTempFolder("level_run_physics2_");
@@ -378,8 +378,10 @@ TEST(LevelRun, ARecordingOfPhysicsTwoNamesNoWidthAndPlaysAt569) {
     const std::string old = levels_test::FixturePath("physics2_v16.nubbo");
     const Result refused = RunTool(old + " --ticks 3 --camera-of " + recording, true);
     EXPECT_EQ(refused.code, 2);
-    EXPECT_EQ(Lines(refused.out).front(), "level_run: the recording " + recording + " names no camera width, which " +
-                                              old + " needs: it plays physics 1");
+    EXPECT_EQ(
+        Lines(refused.out).front().rfind("level_run: the recording " + recording + " is no play of this level: ", 0),
+        0u)
+        << refused.out;
 }
 #endif
 
