@@ -1,8 +1,10 @@
 #include "game/levels/my_levels.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <string>
@@ -12,8 +14,11 @@
 #include "engine/foundation/host.h"
 #include "engine/foundation/kesp_files.h"
 #include "engine/foundation/kesp_iobuffer.h"
+#include "engine/foundation/sha256.h"
+#include "engine/foundation/text_match.h"
 #include "game/levels/game_services.h"
 #include "game/levels/level_file.h"
+#include "game/levels/level_import.h"
 #include "game/levels/publishing.h"
 #include "game/levels/savegame.h"
 #include "game/levels/world_format.h"
@@ -69,9 +74,6 @@ void MyLevelsRemoveIfThere(const String& path) {
     if (DoesFileExist(path)) RemoveFile(path);
 }
 
-// Files above this are no level of the player's.
-constexpr long long kMaxLevelBytes = 64ll << 20;
-
 // Fingerprints by the file's real path, kept while its inode, size and
 // modification time stay (every write puts a new file in place).
 struct KnownFingerprint {
@@ -91,8 +93,6 @@ bool SameFile(const KnownFingerprint& k, const struct stat& st) {
            k.nanoseconds == st.st_mtim.tv_nsec;
 }
 
-LevelFingerprint ReadFingerprint(const String& path);
-
 }  // namespace
 
 bool KeepUndoHistory(const String& name, const std::string& bytes) {
@@ -101,9 +101,28 @@ bool KeepUndoHistory(const String& name, const std::string& bytes) {
     return CommitBytes(UndoHistoryFile(name), bytes);
 }
 
+int MyLevelsFolderProblem() {
+    MakeDirectory(String(kMyLevelsFolder));
+    std::string real = Host().FixPath(kMyLevelsFolder);
+    while (real.size() > 1 && real.back() == '/') real.pop_back();
+    if (real.empty()) return ENOENT;
+    struct stat st;
+    if (stat(real.c_str(), &st) != 0) {
+        // Why it could not be made: the folder above can't be written, or
+        // is missing.
+        if (mkdir(real.c_str(), 0755) == 0) return 0;
+        return errno;
+    }
+    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+    return access(real.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+}
+
 bool CreateMyLevel(const String& name) {
     if (!LevelNameIsSafe(name)) return false;
-    MakeDirectory(String(kMyLevelsFolder));
+    if (const int problem = MyLevelsFolderProblem()) {
+        SetLastWriteError(problem);
+        return false;
+    }
     const String nubbo = MyNubboFile(name);
     bool written = false;
     if (!RewriteNubbo(String(kNewLevelTemplate), nubbo, name, -1, &written) || !written) return false;
@@ -143,12 +162,122 @@ String UpgradeMyLevel(const String& name) {
 
 bool WriteMyLevelFile(const String& name, const std::string& bytes) {
     if (!LevelNameIsSafe(name)) return false;
+    // The level's file as it stands is the one replaced.
+    const String path = MyLevelFile(name);
+    std::string read;
+    if (ReadLevelBytes(path, &read) != LevelRead::kWhole) return false;
+    return SaveEditedLevel(name, bytes, OpenedLevelOf(path, read), EditorSaveChoice::kAsk).finding ==
+           EditorLevelSave::kSaved;
+}
+
+OpenedLevelFile OpenedLevelOf(const String& path, const std::string& bytes) {
+    const std::string real = path.c();
+    const size_t slash = real.find_last_of("\\/");
+    OpenedLevelFile opened;
+    opened.file = slash == std::string::npos ? real : real.substr(slash + 1);
+    opened.size = static_cast<long long>(bytes.size());
+    const Utils::Sha256Digest digest = Utils::Sha256Of(bytes);
+    opened.sha256 = Utils::HexOf(std::string(digest.begin(), digest.end()));
+    return opened;
+}
+
+namespace {
+
+String InLevelsFolder(const std::string& file) { return String((std::string(kMyLevelsFolder) + file).c_str()); }
+
+// The level file of the folder that holds the opened bytes (same size and
+// SHA-256); "" when none.
+std::string LevelFileHolding(const OpenedLevelFile& opened) {
+    Array<String> files;
+    EnumDirectoryFiles(String(kMyLevelsFolder), files);
+    std::vector<std::string> names;
+    for (int i = 0; i < files.mSize; ++i)
+        if (MyLevelName(files[i]).c()[0]) names.push_back(files[i].c());
+    std::sort(names.begin(), names.end());
+    for (const std::string& file : names) {
+        struct stat st;
+        const std::string real = Host().FixPath(InLevelsFolder(file).c());
+        if (stat(real.c_str(), &st) != 0 || static_cast<long long>(st.st_size) != opened.size) continue;
+        std::string bytes;
+        if (ReadLevelBytes(InLevelsFolder(file), &bytes) != LevelRead::kWhole) continue;
+        if (OpenedLevelOf(InLevelsFolder(file), bytes).sha256 == opened.sha256) return file;
+    }
+    return "";
+}
+
+// Current-format bytes with the name they hold set to name; others as
+// they are.
+std::string NamedLevelBytes(const std::string& bytes, const std::string& name) {
+    if (!IsLevelFile(bytes.data(), static_cast<int>(bytes.size()))) return bytes;
+    LevelFileParts parts;
+    if (!ReadLevelFile(bytes, parts) || parts.name == name) return bytes;
+    parts.name = name;
+    return WriteLevelFile(parts);
+}
+
+std::string FileNameIn(const String& path) { return std::string(path.c()).substr(std::strlen(kMyLevelsFolder)); }
+
+// Writes bytes as the level's file of their format; then removes the
+// file `old` (the level's file in the other format) when given.
+EditorLevelSave WriteEditedLevel(const std::string& name, const std::string& bytes, const std::string& old) {
+    EditorLevelSave save;
+    save.name = name;
+    const String level(name.c_str());
+    const String target =
+        IsLevelFile(bytes.data(), static_cast<int>(bytes.size())) ? MyQuorletFile(level) : MyNubboFile(level);
+    if (!CommitBytes(target, bytes)) return save;
+    if (!old.empty() && old != FileNameIn(target)) MyLevelsRemoveIfThere(InLevelsFolder(old));
+    save.finding = EditorLevelSave::kSaved;
+    save.now = OpenedLevelOf(target, bytes);
+    return save;
+}
+
+}  // namespace
+
+EditorLevelSave SaveEditedLevel(const String& name, const std::string& bytes, const OpenedLevelFile& opened,
+                                EditorSaveChoice choice) {
+    EditorLevelSave save;
+    if (!LevelNameIsSafe(name)) return save;
+    MakeDirectory(String(kMyLevelsFolder));
     const bool current = IsLevelFile(bytes.data(), static_cast<int>(bytes.size()));
-    const String target = current ? MyQuorletFile(name) : MyNubboFile(name);
-    const String other = current ? MyNubboFile(name) : MyQuorletFile(name);
-    if (!CommitBytes(target, bytes)) return false;
-    MyLevelsRemoveIfThere(other);
-    return true;
+    const std::string target = FileNameIn(current ? MyQuorletFile(name) : MyNubboFile(name));
+    // Only a file of this name's is the opened one.
+    const bool ofName = LevelNameIsSafe(String(opened.file.c_str())) &&
+                        Utils::EqualsIgnoringCase(MyLevelName(String(opened.file.c_str())).c(), name.c());
+    std::string bytesThere;
+    const LevelRead there = ofName ? ReadLevelBytes(InLevelsFolder(opened.file), &bytesThere) : LevelRead::kMissing;
+    const bool same =
+        there == LevelRead::kWhole && OpenedLevelOf(InLevelsFolder(opened.file), bytesThere).sha256 == opened.sha256;
+    EditorLevelSave::Finding finding = EditorLevelSave::kSaved;
+    std::string renamed;
+    if (there == LevelRead::kMissing) {
+        renamed = opened.sha256.empty() ? "" : LevelFileHolding(opened);
+        finding = renamed.empty() ? EditorLevelSave::kVanished : EditorLevelSave::kRenamed;
+    } else if (!same || (target != opened.file && DoesFileExist(InLevelsFolder(target)))) {
+        // Changed, or the target is the other format's file of another
+        // level of the name: never written over unasked.
+        finding = EditorLevelSave::kChanged;
+    }
+    // The level's own file in the other format goes once the new one is
+    // written; nothing else of the name is removed.
+    const std::string old = same ? opened.file : std::string();
+    if (finding == EditorLevelSave::kSaved) return WriteEditedLevel(name.c(), bytes, old);
+    if (choice == EditorSaveChoice::kAsk) {
+        save.finding = finding;
+        save.name = finding == EditorLevelSave::kRenamed ? MyLevelName(String(renamed.c_str())).c() : name.c();
+        return save;
+    }
+    if (choice == EditorSaveChoice::kReplace) {
+        if (finding != EditorLevelSave::kRenamed) return WriteEditedLevel(name.c(), bytes, old);
+        const std::string moved = MyLevelName(String(renamed.c_str())).c();
+        return WriteEditedLevel(moved, NamedLevelBytes(bytes, moved), renamed);
+    }
+    const String fresh = FreeLevelName(String((std::string(name.c()) + " (this computer)").c_str()));
+    if (!fresh.c()[0]) {
+        save.finding = EditorLevelSave::kNoName;
+        return save;
+    }
+    return WriteEditedLevel(fresh.c(), NamedLevelBytes(bytes, fresh.c()), std::string());
 }
 
 bool WriteMyQuorlet(const String& name, const LevelFileParts& parts) {
@@ -164,11 +293,25 @@ LevelFingerprint MyLevelFingerprint(const String& name) {
     const std::string real = Host().FixPath(path.c());
     struct stat st;
     if (real.empty() || stat(real.c_str(), &st) != 0) return f;
-    if (static_cast<long long>(st.st_size) > kMaxLevelBytes) return f;
     std::map<std::string, KnownFingerprint>& known = KnownFingerprints();
     auto found = known.find(real);
     if (found != known.end() && SameFile(found->second, st)) return found->second.fingerprint;
-    f = ReadFingerprint(path);
+    std::string bytes;
+    long long size = 0;
+    switch (ReadLevelBytes(path, &bytes, &size)) {
+        case LevelRead::kWhole:
+            f = LevelBytesFingerprint(bytes);
+            break;
+        case LevelRead::kMissing:
+            return f;
+        case LevelRead::kTooLarge:
+            f.state = LevelFingerprint::kTooLarge;
+            break;
+        case LevelRead::kUnreadable:
+            f.state = LevelFingerprint::kDamaged;
+            break;
+    }
+    f.size = size;
     if (known.size() >= 4096) known.clear();
     KnownFingerprint& k = known[real];
     k.inode = st.st_ino;
@@ -179,13 +322,12 @@ LevelFingerprint MyLevelFingerprint(const String& name) {
     return f;
 }
 
-namespace {
-
-LevelFingerprint ReadFingerprint(const String& path) {
+LevelFingerprint LevelBytesFingerprint(const std::string& bytes) {
     LevelFingerprint f;
     f.name = String("");
-    const std::string bytes = ReadWholeFile(path);
-    if (bytes.size() <= 4) return f;
+    f.state = LevelFingerprint::kDamaged;
+    f.size = static_cast<long long>(bytes.size());
+    if (bytes.size() <= 4 || bytes.size() > static_cast<size_t>(kMaxLevelFileBytes)) return f;
     if (IsLevelFile(bytes.data(), static_cast<int>(bytes.size()))) {
         LevelFileParts parts;
         if (!ReadLevelFile(bytes, parts)) return f;
@@ -194,12 +336,22 @@ LevelFingerprint ReadFingerprint(const String& path) {
         for (const std::string& tag : parts.tags)
             for (size_t i = 0; i < tags.size(); ++i)
                 if (tag == tags[i]) f.tags |= 1ll << i;
-        f.contentHash = HashLevelContent(path);
+        f.contentHash = HashLevelBytes(bytes.data(), bytes.size());
+        f.state = LevelFingerprint::kWhole;
         return f;
     }
+    // An old-format level is taken only when every chunk lies within the
+    // file.
+    int32_t version = 0;
+    std::memcpy(&version, bytes.data(), 4);
+    LevelBytes body{bytes.data(), static_cast<int32_t>(bytes.size()), 4};
+    if (version != 16 || !body.Save(0)) return f;
+    IOBuffer buffer;
+    buffer.SetMemoryPointerSource(const_cast<char*>(bytes.data()), static_cast<int>(bytes.size()), false);
+    buffer.ReadInt();
     SaveGame save;
     save.mVersion = 16;
-    if (!save.Loading(path)) return f;
+    save.Load(buffer);
     if (save.mRoot && save.mRoot->mChildren.mCount > 0) {
         NubboHeader header;
         header.name = String("");
@@ -209,11 +361,37 @@ LevelFingerprint ReadFingerprint(const String& path) {
         f.name = header.name;
         f.tags = static_cast<long long>(static_cast<unsigned long long>(header.tags) & ~(1ull << 63));
     }
-    f.contentHash = HashLevelContent(path);
+    f.contentHash = HashLevelBytes(bytes.data(), bytes.size());
+    f.state = LevelFingerprint::kWhole;
     return f;
 }
 
-}  // namespace
+std::string MyLevelRefusal(const String& name) {
+    switch (MyLevelFingerprint(name).state) {
+        case LevelFingerprint::kWhole:
+            return "";
+        case LevelFingerprint::kGone:
+            return "the level's file is gone";
+        case LevelFingerprint::kTooLarge:
+            return "the level's file is larger than a level can be (16 MiB)";
+        case LevelFingerprint::kDamaged:
+            break;
+    }
+    return "the level's file can't be read whole";
+}
+
+std::string KeepOtherFormatAsLevel(const String& name) {
+    if (!LevelNameIsSafe(name)) return "";
+    const String quorlet = MyQuorletFile(name);
+    const String nubbo = MyNubboFile(name);
+    if (!DoesFileExist(quorlet) || !DoesFileExist(nubbo)) return "";
+    const String fresh = FreeLevelName(name);
+    if (!fresh.c()[0]) return "";
+    bool written = false;
+    if (!RewriteNubbo(nubbo, MyNubboFile(fresh), fresh, -2, &written) || !written) return "";
+    RemoveFile(nubbo);
+    return fresh.c();
+}
 
 String CheckNewLevelName(const String& newName, const String& oldName) {
     if (newName.c()[0] == 0) return String("PLEASE ENTER A NAME FOR YOUR LEVEL!");

@@ -236,15 +236,15 @@ TEST_F(DroppedFiles, UnreadableAndOversizedFilesAddNothingWithOneLine) {
     // Current-format magic in front, so only the size keeps it out.
     const std::string big = drops + "big.quorlet";
     WriteAll(big, CurrentLevel("Big"));
-    fs::resize_file(big, (64u << 20) + 1);
+    fs::resize_file(big, (16u << 20) + 1);
     struct Case {
         std::string path;
         const char* why;
         const char* told;
     };
     const Case cases[] = {
-        {big, "it is larger than 64 MiB",
-         "THE DROPPED FILE BIG.QUORLET WAS NOT ADDED TO YOUR LEVELS: IT IS LARGER THAN 64 MIB."},
+        {big, "it is larger than 16 MiB",
+         "THE DROPPED FILE BIG.QUORLET WAS NOT ADDED TO YOUR LEVELS: IT IS LARGER THAN 16 MIB."},
         {drops + "missing.quorlet", "it can't be read",
          "THE DROPPED FILE MISSING.QUORLET WAS NOT ADDED TO YOUR LEVELS: IT CAN'T BE READ."},
         {root + "/my.drops", "it can't be read",

@@ -62,13 +62,17 @@ TEST_F(MineFiles, NewNamesAreCheckedAgainstTheRulesAndTheLevelsThere) {
 
 TEST_F(MineFiles, PathsFindFilesIgnoringCaseAndNameNewOnesInTheNamesLetters) {
     EXPECT_EQ(Str(MyLevelFile(String("a"))), "sandbox://EXTRALEVELS64\\a.nubbo");
-    Write("sandbox://EXTRALEVELS64/a.nubbo", "x");
     Write("sandbox://EXTRALEVELS64/A.quorlet", "x");
     EXPECT_EQ(Str(MyLevelFile(String("a"))), "sandbox://EXTRALEVELS64\\A.quorlet");
-    // Of two files that differ only in case, the first in sorted order.
+    Write("sandbox://EXTRALEVELS64/a.nubbo", "x");
+    Write("sandbox://EXTRALEVELS64/b.nubbo", "x");
+    EXPECT_EQ(Str(MyLevelFile(String("B"))), "sandbox://EXTRALEVELS64\\b.nubbo");
+    // Of two files that differ only in case, the one in the name's letters,
+    // else the first in sorted order.
     Write("sandbox://PUBLISHING64/maze.undo", "1");
     Write("sandbox://PUBLISHING64/Maze.undo", "2");
     EXPECT_EQ(Str(UndoHistoryFile(String("MAZE"))), "sandbox://PUBLISHING64\\Maze.undo");
+    EXPECT_EQ(Str(UndoHistoryFile(String("maze"))), "sandbox://PUBLISHING64\\maze.undo");
     EXPECT_EQ(Str(ValidationRecordingFile(String("Maze"))), "sandbox://PUBLISHING64\\Maze.qvxrec");
     Write("sandbox://MLTEST-maze.sav", "s");
     EXPECT_EQ(Str(TestSaveFile(String("Maze"))), "sandbox://MLTEST-maze.sav");
