@@ -89,6 +89,21 @@ String FileInFolderI(const char* folder, const std::string& file) {
     return String((std::string(folder) + found.front()).c_str());
 }
 
+bool LevelFileThere(const String& path) {
+    if (Listings().depth > 0) {
+        const std::string whole = path.c();
+        for (const char* folder : {kMyLevelsFolder, kPublishingFolder}) {
+            const size_t length = std::strlen(folder);
+            if (whole.compare(0, length, folder) != 0) continue;
+            const std::string file = whole.substr(length);
+            if (file.find_first_of("/\\") != std::string::npos) break;
+            const std::vector<std::string> found = FilesInFolderI(folder, file);
+            return std::find(found.begin(), found.end(), file) != found.end();
+        }
+    }
+    return DoesFileExist(path);
+}
+
 bool LevelHasCaseSibling(const std::string& name) {
     std::vector<std::string> stems;
     for (const char* ext : {".quorlet", ".nubbo"})
@@ -127,7 +142,7 @@ String MyNubboFile(const String& name) {
 
 String MyLevelFile(const String& name) {
     const String quorlet = MyQuorletFile(name);
-    if (DoesFileExist(quorlet)) return quorlet;
+    if (LevelFileThere(quorlet)) return quorlet;
     return MyNubboFile(name);
 }
 

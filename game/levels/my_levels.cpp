@@ -88,6 +88,8 @@ std::map<std::string, KnownFingerprint>& KnownFingerprints() {
     return known;
 }
 
+LevelFingerprint LevelFingerprintOf(const String& name, bool read);
+
 bool SameFile(const KnownFingerprint& k, const struct stat& st) {
     return k.inode == st.st_ino && k.size == st.st_size && k.seconds == st.st_mtim.tv_sec &&
            k.nanoseconds == st.st_mtim.tv_nsec;
@@ -285,7 +287,13 @@ bool WriteMyQuorlet(const String& name, const LevelFileParts& parts) {
     return CommitBytes(MyQuorletFile(name), WriteLevelFile(parts));
 }
 
-LevelFingerprint MyLevelFingerprint(const String& name) {
+LevelFingerprint MyLevelFingerprint(const String& name) { return LevelFingerprintOf(name, true); }
+
+LevelFingerprint MyLevelFingerprintSeen(const String& name) { return LevelFingerprintOf(name, false); }
+
+namespace {
+
+LevelFingerprint LevelFingerprintOf(const String& name, bool read) {
     LevelFingerprint f;
     f.name = String("");
     if (!LevelNameIsSafe(name)) return f;
@@ -296,6 +304,14 @@ LevelFingerprint MyLevelFingerprint(const String& name) {
     std::map<std::string, KnownFingerprint>& known = KnownFingerprints();
     auto found = known.find(real);
     if (found != known.end() && SameFile(found->second, st)) return found->second.fingerprint;
+    if (!read) {
+        // What the file's kind and size tell.
+        f.size = static_cast<long long>(st.st_size);
+        f.state = !S_ISREG(st.st_mode)              ? LevelFingerprint::kDamaged
+                  : st.st_size > kMaxLevelFileBytes ? LevelFingerprint::kTooLarge
+                                                    : LevelFingerprint::kWhole;
+        return f;
+    }
     std::string bytes;
     long long size = 0;
     switch (ReadLevelBytes(path, &bytes, &size)) {
@@ -322,6 +338,8 @@ LevelFingerprint MyLevelFingerprint(const String& name) {
     return f;
 }
 
+}  // namespace
+
 LevelFingerprint LevelBytesFingerprint(const std::string& bytes) {
     LevelFingerprint f;
     f.name = String("");
@@ -336,16 +354,20 @@ LevelFingerprint LevelBytesFingerprint(const std::string& bytes) {
         for (const std::string& tag : parts.tags)
             for (size_t i = 0; i < tags.size(); ++i)
                 if (tag == tags[i]) f.tags |= 1ll << i;
-        f.contentHash = HashLevelBytes(bytes.data(), bytes.size());
+        // HashLevelBytes of the bytes, from the world already read.
+        f.contentHash = static_cast<int>(LevelContentHash(parts.world) & 0x3FFFFFFFu);
         f.state = LevelFingerprint::kWhole;
         return f;
     }
     // An old-format level is taken only when every chunk lies within the
-    // file.
+    // file. Only version 16 has the header with a name and tags (a built-in
+    // level's copy, version 1, has neither, and no hash here).
+    LevelBytes body{bytes.data(), static_cast<int32_t>(bytes.size()), 4};
+    if (!body.Save(0)) return f;
+    f.state = LevelFingerprint::kWhole;
     int32_t version = 0;
     std::memcpy(&version, bytes.data(), 4);
-    LevelBytes body{bytes.data(), static_cast<int32_t>(bytes.size()), 4};
-    if (version != 16 || !body.Save(0)) return f;
+    if (version != 16) return f;
     IOBuffer buffer;
     buffer.SetMemoryPointerSource(const_cast<char*>(bytes.data()), static_cast<int>(bytes.size()), false);
     buffer.ReadInt();
@@ -362,7 +384,6 @@ LevelFingerprint LevelBytesFingerprint(const std::string& bytes) {
         f.tags = static_cast<long long>(static_cast<unsigned long long>(header.tags) & ~(1ull << 63));
     }
     f.contentHash = HashLevelBytes(bytes.data(), bytes.size());
-    f.state = LevelFingerprint::kWhole;
     return f;
 }
 

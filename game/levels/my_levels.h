@@ -53,6 +53,9 @@ extern const char kLevelTagTable[];
 // The path of folder + file when that file exists or none differs from it
 // only in ASCII case, else of the first such file.
 String FileInFolderI(const char* folder, const std::string& file);
+// Whether a file stands at the path: while a MyLevelsListing lives, a path
+// in the levels' or the companions' folder is answered from its listing.
+bool LevelFileThere(const String& path);
 // Whether the levels' folder holds levels of two names that are this name
 // ignoring ASCII case.
 bool LevelHasCaseSibling(const std::string& name);
@@ -180,6 +183,10 @@ struct LevelFingerprint {
 // A file that is not read whole gives hash 0, "" and 0. Kept by the file's
 // path, inode, size and modification time.
 LevelFingerprint MyLevelFingerprint(const String& name);
+// The same without reading a file not read since it last changed: such a
+// file answers from its kind and size alone (a regular file within the
+// bound kWhole, with hash 0, no name and no tags).
+LevelFingerprint MyLevelFingerprintSeen(const String& name);
 // The same of a level file's bytes (state kWhole or kDamaged).
 LevelFingerprint LevelBytesFingerprint(const std::string& bytes);
 // Why the level can't be opened or played, in words ("the level's file is

@@ -72,7 +72,7 @@ std::string OtherFormatFile(const String& level) {
     const std::string path = MyLevelFile(level).c();
     if (!Utils::EndsWithIgnoringCase(path, ".quorlet")) return "";
     const std::string nubbo = MyNubboFile(level).c();
-    if (!DoesFileExist(String(nubbo.c_str()))) return "";
+    if (!LevelFileThere(String(nubbo.c_str()))) return "";
     return nubbo.substr(std::strlen(kMyLevelsFolder));
 }
 
@@ -127,6 +127,41 @@ void EditorSave(const std::string& name, const std::string& bytes, const Json& o
             error = "no name is free for a new level";
             break;
     }
+}
+
+// A row of My levels' list: what the row shows of the level. Its file is
+// read only when its record's state rests on the file's content.
+std::string ListRow(const std::string& name) {
+    const String level = S(name);
+    const LevelPublishing record(level);
+    const bool content = record.testedWorld != 0 || record.uploadID >= 0 || record.liveID >= 0;
+    const LevelFingerprint f = content ? MyLevelFingerprint(level) : MyLevelFingerprintSeen(level);
+    const bool quorlet = Utils::EndsWithIgnoringCase(MyLevelFile(level).c(), ".quorlet");
+    // A file read whole, and no other level beside it, go unsaid.
+    const std::string other = OtherFormatFile(level);
+    return "{name:" + JsonQuote(name) + ",state:" + std::to_string(record.State(f)) +
+           ",tested:" + JsonBoolText(record.Tested(f)) + ",physics:" + (quorlet ? "2" : "1") +
+           (f.state == LevelFingerprint::kWhole
+                ? std::string()
+                : ",fileState:" + JsonQuote(kFileStates[f.state]) + ",size:" + std::to_string(f.size)) +
+           (other.empty() ? std::string() : ",other:" + JsonQuote(other)) + "}";
+}
+
+// The list's rows, in the order of MyLevels.
+std::string ListRows() {
+    const MyLevelsListing listing;
+    Array<String> names;
+    MyLevelFilesInOrder(names);
+    std::string out = "[";
+    for (int i = 0; i < names.mSize; ++i) {
+        std::string name = names[i].c();
+        const int cut = names[i].FindI(".nubbo");
+        if (cut >= 0) name = name.substr(0, static_cast<size_t>(cut));
+        if (name.empty()) continue;
+        if (out.size() > 1) out += ",";
+        out += ListRow(name);
+    }
+    return out + "]";
 }
 
 }  // namespace
@@ -189,7 +224,8 @@ bool WebMenuLevelCommand(WebMenuBridge& bridge, const std::string& cmd, const Js
                          std::string& error) {
     const std::string& name = args["name"].text;
     if (cmd == "mine.list") {
-        result = bridge.MyLevels(args["peek"].text == "true");
+        // rows: only what the list's rows show, for the page's list.
+        result = args["rows"].text == "true" ? ListRows() : bridge.MyLevels(args["peek"].text == "true");
     } else if (cmd == "mine.info") {
         result = bridge.MineInfo(name);
     } else if (cmd == "mine.exists") {

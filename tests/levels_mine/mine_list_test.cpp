@@ -107,6 +107,9 @@ TEST_F(MineList, ALevelIsTakenOnlyWhenItsFileReadsWhole) {
     Write("sandbox://EXTRALEVELS64/Cut.nubbo", old.substr(0, old.size() / 2));
     Write("sandbox://EXTRALEVELS64/Short.quorlet", level.substr(0, level.size() - 9));
     Write("sandbox://EXTRALEVELS64/Whole.quorlet", level);
+    // A built-in level's copy: the old format of another version, whole.
+    const std::string builtin = Read(ZTP_BUILT_LEVELS "/NOVICELEVEL.nubbo");
+    Write("sandbox://EXTRALEVELS64/Builtin.nubbo", builtin);
     Write("sandbox://EXTRALEVELS64/Huge.quorlet", level);
     std::filesystem::resize_file(Real("sandbox://EXTRALEVELS64/Huge.quorlet"), (20u << 20) + 1);
     ASSERT_EQ(mkfifo(Real("sandbox://EXTRALEVELS64/Pipe.quorlet").c_str(), 0600), 0);
@@ -116,6 +119,7 @@ TEST_F(MineList, ALevelIsTakenOnlyWhenItsFileReadsWhole) {
         const char* refusal;
     } rows[] = {
         {"Whole", "whole", ""},
+        {"Builtin", "whole", ""},
         {"Huge", "large", "the level's file is larger than a level can be (16 MiB)"},
         {"Cut", "damaged", "the level's file can't be read whole"},
         {"Short", "damaged", "the level's file can't be read whole"},
@@ -129,7 +133,8 @@ TEST_F(MineList, ALevelIsTakenOnlyWhenItsFileReadsWhole) {
         const std::string read = Command("mine.read", "{\"name\":" + name + "}");
         const std::string test = Command("editor.test", "{\"name\":" + name + "}");
         if (std::string(row.state) == "whole") {
-            EXPECT_EQ(MemberOf(read, "file"), JsonQuote(WebMenu_Base64Encode(level)));
+            EXPECT_EQ(MemberOf(read, "file"),
+                      JsonQuote(WebMenu_Base64Encode(std::string(row.name) == "Whole" ? level : builtin)));
             EXPECT_EQ(test, "{id:1,result:true}");
         } else if (std::string(row.state) == "gone") {
             EXPECT_EQ(read, "{id:1,result:{file:\"\",recording:\"\",opened:null}}");
@@ -140,8 +145,44 @@ TEST_F(MineList, ALevelIsTakenOnlyWhenItsFileReadsWhole) {
         }
     }
     EXPECT_EQ(Member("Huge", "size"), std::to_string((20u << 20) + 1));
-    EXPECT_EQ(fakes->services.started, Names{"sandbox://EXTRALEVELS64\\Whole.quorlet|MLTEST-Whole.sav"});
-    EXPECT_EQ(Listed(), (Names{"Cut", "Huge", "Pipe", "Short", "Whole"}));
+    EXPECT_EQ(fakes->services.started, (Names{"sandbox://EXTRALEVELS64\\Whole.quorlet|MLTEST-Whole.sav",
+                                              "sandbox://EXTRALEVELS64\\Builtin.nubbo|MLTEST-Builtin.sav"}));
+    EXPECT_EQ(Listed(), (Names{"Builtin", "Cut", "Huge", "Pipe", "Short", "Whole"}));
+}
+
+// The page's list asks for its rows alone: what each row shows, the same
+// as the level's information says, its file read only when its record's
+// state rests on the file's content (else the file is read when its page
+// opens, and its row then tells what it found).
+TEST_F(MineList, TheListsRowsSayWhatTheRowsShow) {
+    MakeDirectory(String("sandbox://EXTRALEVELS64/"));
+    Write("sandbox://EXTRALEVELS64/Plain.quorlet", CurrentLevel("Plain", {"kids"}));
+    OldLevel("sandbox://EXTRALEVELS64/Old.nubbo", "Old", -1, 0);
+    Write("sandbox://EXTRALEVELS64/Shared.quorlet", CurrentLevel("Shared"));
+    OldLevel("sandbox://EXTRALEVELS64/Shared.nubbo", "Shared", -1, 0);
+    Write("sandbox://EXTRALEVELS64/Huge.quorlet", "QVXL");
+    std::filesystem::resize_file(Real("sandbox://EXTRALEVELS64/Huge.quorlet"), (16u << 20) + 1);
+    const std::string cut = CurrentLevel("Cut").substr(0, 200);
+    Write("sandbox://EXTRALEVELS64/Cut.quorlet", cut);
+    Write("sandbox://EXTRALEVELS64/Sent.quorlet", cut);
+    ASSERT_EQ(MemberOf(Command("mine.sent", R"({"name":"Sent","id":5})"), "uploadID"), "5");
+    const std::string rows =
+        "{id:1,result:[{name:\"Cut\",state:0,tested:false,physics:2},"
+        "{name:\"Huge\",state:0,tested:false,physics:2,fileState:\"large\",size:16777217},"
+        "{name:\"Old\",state:0,tested:false,physics:1},"
+        "{name:\"Plain\",state:0,tested:false,physics:2},"
+        "{name:\"Sent\",state:2,tested:false,physics:2,fileState:\"damaged\",size:200},"
+        "{name:\"Shared\",state:0,tested:false,physics:2,other:\"Shared.nubbo\"}]}";
+    EXPECT_EQ(Command("mine.list", R"({"rows":true})"), rows);
+    for (const char* name : {"Huge", "Old", "Plain", "Sent", "Shared"}) {
+        const std::string info = Info(name);
+        for (const char* member : {"state", "tested", "physics"})
+            EXPECT_EQ(MemberOf(info, member), MemberOf(rows.substr(rows.find(name)), member)) << name << " " << member;
+    }
+    EXPECT_EQ(Member("Cut", "fileState"), "\"damaged\"");
+    EXPECT_NE(Command("mine.list", R"({"rows":true})")
+                  .find("{name:\"Cut\",state:0,tested:false,physics:2,fileState:\"damaged\",size:200}"),
+              std::string::npos);
 }
 
 // A level removed while My levels showed it: its page is told it is gone

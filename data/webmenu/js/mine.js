@@ -79,8 +79,13 @@
     return item;
   }
 
+  // The rows a list shows at once, and more: the others follow once the
+  // list is on the screen, all in one change of the page.
+  const kFirstRows = 60;
+  let filling = 0;
   function fillList() {
-    return qvxCall("mine.list").then(function (rows) {
+    const fill = (filling += 1);
+    return qvxCall("mine.list", { rows: true }).then(function (rows) {
       const list = $("mine-list");
       list.textContent = "";
       if (!Array.isArray(rows) || !rows.length) {
@@ -90,12 +95,20 @@
         list.append(empty);
         return;
       }
-      // All rows in one change of the page, laid out once.
-      const piece = document.createDocumentFragment();
-      rows.forEach(function (info) {
-        piece.append(row(info));
+      const append = function (from, to) {
+        const piece = document.createDocumentFragment();
+        rows.slice(from, to).forEach(function (info) {
+          piece.append(row(info));
+        });
+        list.append(piece);
+      };
+      append(0, kFirstRows);
+      if (rows.length <= kFirstRows) return;
+      requestAnimationFrame(function () {
+        setTimeout(function () {
+          if (fill === filling) append(kFirstRows, rows.length);
+        }, 0);
       });
-      list.append(piece);
     });
   }
 
