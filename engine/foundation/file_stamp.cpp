@@ -1,0 +1,571 @@
+// The write rule of the player's files: stamps of what was read or written,
+// the guarded replace, keep-both names and the regular-file check.
+
+#include "engine/foundation/file_stamp.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/host.h"
+#include "engine/foundation/kesp_files.h"
+#include "engine/foundation/kesp_iobuffer.h"
+
+namespace {
+
+FileStamp StampOfStat(const struct stat& st) {
+    FileStamp stamp;
+    stamp.kind = S_ISREG(st.st_mode) ? FileStamp::Kind::kFile : FileStamp::Kind::kOther;
+    stamp.device = static_cast<uint64_t>(st.st_dev);
+    stamp.inode = static_cast<uint64_t>(st.st_ino);
+    stamp.size = static_cast<int64_t>(st.st_size);
+    stamp.modifiedSeconds = static_cast<int64_t>(st.st_mtim.tv_sec);
+    stamp.modifiedNanoseconds = static_cast<int64_t>(st.st_mtim.tv_nsec);
+    stamp.mode = static_cast<uint32_t>(st.st_mode & 07777);
+    return stamp;
+}
+
+bool SameIdentity(const FileStamp& a, const FileStamp& b) {
+    return a.kind == b.kind && a.device == b.device && a.inode == b.inode && a.size == b.size &&
+           a.modifiedSeconds == b.modifiedSeconds && a.modifiedNanoseconds == b.modifiedNanoseconds;
+}
+
+bool IsMissingError(int error) { return error == ENOENT || error == ENOTDIR; }
+
+// What stands at the real path, links followed.
+FileStamp StampReal(const std::string& real) {
+    FileStamp stamp;
+    struct stat st;
+    if (real.empty()) {
+        stamp.kind = FileStamp::Kind::kOther;
+        return stamp;
+    }
+    if (stat(real.c_str(), &st) != 0) {
+        if (!IsMissingError(errno)) stamp.kind = FileStamp::Kind::kOther;
+        return stamp;
+    }
+    return StampOfStat(st);
+}
+
+// Reads the open file to its end; false on a read error or beyond limit
+// (tooLarge set).
+bool ReadToEnd(int fd, std::string& bytes, size_t limit, bool& tooLarge, int& error) {
+    bytes.clear();
+    tooLarge = false;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n == 0) return true;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = errno;
+            return false;
+        }
+        if (bytes.size() + static_cast<size_t>(n) > limit) {
+            tooLarge = true;
+            return false;
+        }
+        bytes.append(chunk, static_cast<size_t>(n));
+    }
+}
+
+// The digest of the file at the real path while it is still the file now
+// describes; false when it can't be read or is another file by then.
+bool DigestOfReal(const std::string& real, const FileStamp& now, Utils::Sha256Digest& digest) {
+    const int fd = open(real.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    std::string bytes;
+    bool tooLarge = false;
+    int error = 0;
+    const bool read = fstat(fd, &st) == 0 && SameIdentity(StampOfStat(st), now) &&
+                      ReadToEnd(fd, bytes, static_cast<size_t>(kStampDigestLimit), tooLarge, error);
+    close(fd);
+    if (!read || static_cast<int64_t>(bytes.size()) != now.size) return false;
+    digest = Utils::Sha256Of(bytes);
+    return true;
+}
+
+// Whether now (at real) holds what noted describes.
+bool Agrees(const FileStamp& noted, const FileStamp& now, const std::string& real) {
+    if (noted.kind != now.kind) return false;
+    if (now.IsMissing()) return true;
+    if (!now.IsFile()) return false;
+    // The bytes decide where they are known: the same bytes written again
+    // are no change, and a change within one tick of a coarse clock is one.
+    if (noted.hasDigest && now.size <= kStampDigestLimit) {
+        Utils::Sha256Digest digest{};
+        if (noted.size == now.size && DigestOfReal(real, now, digest)) return digest == noted.digest;
+        if (noted.size != now.size) return false;
+    }
+    return SameIdentity(noted, now);
+}
+
+std::string Resolved(const char* path) { return path ? Host().FixPath(path) : std::string(); }
+
+std::string TemporaryBeside(const std::string& real) {
+    static std::atomic<unsigned> serial{0};
+    return real + ".~" + std::to_string(getpid()) + "." + std::to_string(serial.fetch_add(1));
+}
+
+// The kind of thing that is no regular file, in words.
+std::string NotAFileText(const std::string& real) {
+    struct stat st;
+    if (real.empty()) return "its path can't be resolved";
+    // A name that can't be looked at (a loop of links): the system's reason.
+    if (stat(real.c_str(), &st) != 0) return std::strerror(errno);
+    if (S_ISDIR(st.st_mode)) return "a folder stands in its place";
+    return "it is not a plain file";
+}
+
+void Say(std::string* why, const std::string& text) {
+    if (why) *why = text;
+}
+
+// Moves the file at from to the first free keep-both name of path (a file
+// of someone else's that a failed exchange left at a temporary name), never
+// replacing one.
+void MoveToKeepBoth(const std::string& from, const char* path, const char* mark) {
+    for (int n = 1; n <= 99; ++n) {
+        const std::string target = Resolved(KeepBothPath(path, n, mark).c_str());
+        if (target.empty()) return;
+        if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return;
+        if (errno == EEXIST) continue;
+        if (link(from.c_str(), target.c_str()) == 0) {
+            unlink(from.c_str());
+            return;
+        }
+        if (errno != EEXIST) return;
+    }
+}
+
+// Puts the finished temporary file at real while real still holds what now
+// describes. 0 when placed, EEXIST-like -1 when real is not as described
+// (the temporary file is removed), else the errno of the failure.
+int PlaceTemporary(const std::string& temp, const std::string& real, const FileStamp& now, const char* path) {
+    if (now.IsMissing()) {
+        if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, real.c_str(), RENAME_NOREPLACE) == 0) return 0;
+        int error = errno;
+        if (error == EINVAL || error == ENOSYS) {
+            // A file system without the no-replace rename: a hard link never
+            // replaces either; without those, a last look and the rename.
+            if (link(temp.c_str(), real.c_str()) == 0) {
+                unlink(temp.c_str());
+                return 0;
+            }
+            error = errno;
+            if (error != EEXIST) {
+                struct stat st;
+                if (lstat(real.c_str(), &st) != 0 && IsMissingError(errno))
+                    return std::rename(temp.c_str(), real.c_str()) == 0 ? 0 : errno;
+                error = EEXIST;
+            }
+        }
+        if (error == EEXIST) {
+            unlink(temp.c_str());
+            return -1;
+        }
+        return error;
+    }
+    if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, real.c_str(), RENAME_EXCHANGE) == 0) {
+        // The file that was at the name now stands at the temporary name:
+        // it must be the one looked at, else it goes back.
+        struct stat st;
+        if (lstat(temp.c_str(), &st) == 0 && SameIdentity(StampOfStat(st), now)) {
+            unlink(temp.c_str());
+            return 0;
+        }
+        if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, real.c_str(), RENAME_EXCHANGE) == 0)
+            unlink(temp.c_str());
+        else
+            MoveToKeepBoth(temp, path, "kept");
+        return -1;
+    }
+    const int error = errno;
+    if (IsMissingError(error)) {
+        unlink(temp.c_str());
+        return -1;
+    }
+    if (error != EINVAL && error != ENOSYS) return error;
+    // A file system without the exchange: a last look, then the rename.
+    if (!SameIdentity(StampReal(real), now)) {
+        unlink(temp.c_str());
+        return -1;
+    }
+    return std::rename(temp.c_str(), real.c_str()) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+FileStamp StampFile(const char* path, bool withDigest) {
+    const std::string real = Resolved(path);
+    FileStamp stamp = StampReal(real);
+    if (withDigest && stamp.IsFile() && stamp.size <= kStampDigestLimit)
+        stamp.hasDigest = DigestOfReal(real, stamp, stamp.digest);
+    return stamp;
+}
+
+bool StillAsStamped(const char* path, const FileStamp& noted) {
+    const std::string real = Resolved(path);
+    return Agrees(noted, StampReal(real), real);
+}
+
+WholeRead ReadFileWhole(const char* path, std::string& bytes, FileStamp& stamp, std::string* why, size_t limit) {
+    bytes.clear();
+    const std::string real = Resolved(path);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        // Looked at first: a FIFO is never opened (it would wait for a writer).
+        stamp = StampReal(real);
+        if (stamp.IsMissing()) return WholeRead::kMissing;
+        if (!stamp.IsFile()) {
+            Say(why, NotAFileText(real));
+            return WholeRead::kNotAFile;
+        }
+        if (static_cast<uint64_t>(stamp.size) > limit) {
+            Say(why, "it is larger than such a file can be");
+            return WholeRead::kTooLarge;
+        }
+        // Through the host, as every file the game reads.
+        int count = 0;
+        errno = 0;
+        char* data = Host().ReadFile(path, &count);
+        const int error = errno;
+        if (data && count > 0) bytes.assign(data, static_cast<size_t>(count));
+        delete[] data;
+        const FileStamp after = StampReal(real);
+        if (!data) {
+            if (after.IsMissing()) {
+                stamp = after;
+                return WholeRead::kMissing;
+            }
+            if (!SameIdentity(after, stamp)) continue;
+            Say(why, error != 0 ? std::string(std::strerror(error)) : std::string("it can't be read"));
+            return WholeRead::kFailed;
+        }
+        // Written to while read: the bytes may be half of each.
+        if (!SameIdentity(after, stamp) || static_cast<int64_t>(bytes.size()) != stamp.size) {
+            bytes.clear();
+            continue;
+        }
+        if (stamp.size <= kStampDigestLimit) {
+            stamp.digest = Utils::Sha256Of(bytes);
+            stamp.hasDigest = true;
+        }
+        return WholeRead::kRead;
+    }
+    bytes.clear();
+    Say(why, "it kept changing while it was read");
+    return WholeRead::kFailed;
+}
+
+GuardedWrite ReplaceFile(const char* path, const void* bytes, size_t count, const FileStamp& noted, FileStamp* written,
+                         std::string* why) {
+    const std::string named = Resolved(path);
+    // A link stays: the file it leads to takes the bytes.
+    const std::string real = named.empty() ? named : WriteTargetOf(named);
+    if (real.empty()) {
+        SetLastWriteError(ENOENT);
+        Say(why, "its path can't be resolved");
+        return GuardedWrite::kFailed;
+    }
+    struct stat st;
+    // A loop of links is no file either.
+    if (lstat(real.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        Say(why, "it is a link that leads nowhere usable");
+        return GuardedWrite::kNotAFile;
+    }
+    const FileStamp now = StampReal(real);
+    if (now.kind == FileStamp::Kind::kOther) {
+        Say(why, NotAFileText(real));
+        return GuardedWrite::kNotAFile;
+    }
+    if (!Agrees(noted, now, real)) {
+        Say(why, "it changed since the game read or wrote it");
+        return GuardedWrite::kChanged;
+    }
+    // The bytes go through the host's own write (a file of its own beside
+    // the target, renamed to a temporary name here), then are exchanged with
+    // what stands at the name.
+    if (real.find('/') != std::string::npos) Host().MakeDirectory(path);
+    std::string temp;
+    int hold = -1;
+    struct stat made;
+    for (int attempt = 0; hold < 0 && attempt < 10; ++attempt) {
+        temp = TemporaryBeside(real);
+        if (!Host().WriteFile(temp.c_str(), static_cast<const char*>(bytes), static_cast<int>(count))) {
+            const int error = LastWriteError() != 0 ? LastWriteError() : EIO;
+            unlink(temp.c_str());
+            Say(why, std::strerror(error));
+            return GuardedWrite::kFailed;
+        }
+        // Held as a write in progress until it is in place (the sweep of
+        // ended writers' temporary files leaves it).
+        hold = open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (hold >= 0 && HoldWriteTemporary(hold, temp) == TemporaryHold::kGone) {
+            close(hold);
+            hold = -1;
+        }
+    }
+    if (hold < 0 || fstat(hold, &made) != 0 || !S_ISREG(made.st_mode)) {
+        const int error = errno != 0 ? errno : EIO;
+        if (hold >= 0) close(hold);
+        unlink(temp.c_str());
+        SetLastWriteError(error);
+        Say(why, std::strerror(error));
+        return GuardedWrite::kFailed;
+    }
+    // A replaced file keeps the mode its owner gave it.
+    int error = 0;
+    if (now.IsFile() && (made.st_mode & 07777) != now.mode) {
+        if (fchmod(hold, static_cast<mode_t>(now.mode)) != 0 || fstat(hold, &made) != 0) error = errno;
+    }
+    const char* data = static_cast<const char*>(bytes);
+    int placed = error;
+    if (error == 0) placed = PlaceTemporary(temp, real, now, path);
+    close(hold);
+    if (placed == -1) {
+        SetLastWriteError(0);
+        Say(why, "it changed since the game read or wrote it");
+        return GuardedWrite::kChanged;
+    }
+    if (placed != 0) {
+        unlink(temp.c_str());
+        SetLastWriteError(placed);
+        Say(why, std::strerror(placed));
+        FileFailureLine("unable to create file %s with error %d", real.c_str(), placed);
+        return GuardedWrite::kFailed;
+    }
+    SetLastWriteError(0);
+    if (written) {
+        *written = StampOfStat(made);
+        if (static_cast<int64_t>(count) <= kStampDigestLimit) {
+            written->digest = Utils::Sha256Of(data ? data : "", count);
+            written->hasDigest = true;
+        }
+    }
+    // As every committed file: queued for the cloud copy where that applies.
+    if (IsAutoCloudLocation(path) && Host().HasCloud())
+        Host().CloudQueuePut(FilenameToCloudKey(String(path)).c(), data, static_cast<int>(count));
+    return GuardedWrite::kWritten;
+}
+
+std::string KeepBothPath(const char* path, int n, const char* mark) {
+    const std::string text = path ? path : "";
+    size_t start = text.find_last_of("/\\");
+    start = start == std::string::npos ? 0 : start + 1;
+    size_t dot = text.rfind('.');
+    if (dot == std::string::npos || dot <= start) dot = text.size();
+    std::string note = std::string(" (") + (mark ? mark : "");
+    if (n > 1) note += " " + std::to_string(n);
+    note += ")";
+    return text.substr(0, dot) + note + text.substr(dot);
+}
+
+GuardedWrite WriteKeepingBoth(const char* path, const void* bytes, size_t count, std::string* keptAs,
+                              FileStamp* written, std::string* why, const char* mark) {
+    for (int n = 1; n <= 99; ++n) {
+        const std::string beside = KeepBothPath(path, n, mark);
+        const GuardedWrite result = ReplaceFile(beside.c_str(), bytes, count, FileStamp(), written, why);
+        if (result == GuardedWrite::kWritten) {
+            if (keptAs) *keptAs = beside;
+            return result;
+        }
+        if (result == GuardedWrite::kFailed) return result;
+    }
+    Say(why, "every name to keep it beside is taken");
+    return GuardedWrite::kFailed;
+}
+
+bool RemoveIfUnchanged(const char* path, const FileStamp& noted, std::string* why) {
+    const std::string named = Resolved(path);
+    struct stat st;
+    if (named.empty() || (lstat(named.c_str(), &st) != 0 && IsMissingError(errno))) return true;
+    const std::string real = WriteTargetOf(named);
+    if (!Agrees(noted, StampReal(real), real)) {
+        Say(why, "it changed since the game read or wrote it");
+        return false;
+    }
+    if (unlink(named.c_str()) == 0 || IsMissingError(errno)) return true;
+    Say(why, std::strerror(errno));
+    return false;
+}
+
+std::string SetAsideUnreadable(const char* path, const FileStamp& noted, std::string* why) {
+    const std::string named = Resolved(path);
+    const std::string real = named.empty() ? named : WriteTargetOf(named);
+    if (real.empty()) {
+        Say(why, "its path can't be resolved");
+        return std::string();
+    }
+    if (!Agrees(noted, StampReal(real), real)) {
+        Say(why, "it changed since the game read it");
+        return std::string();
+    }
+    // The name itself moves (a link moves as the link).
+    for (int n = 1; n <= 99; ++n) {
+        const std::string target = named + ".unreadable" + (n > 1 ? "-" + std::to_string(n) : std::string());
+        if (renameat2(AT_FDCWD, named.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return target;
+        if (errno == EEXIST) continue;
+        if (errno != EINVAL && errno != ENOSYS) {
+            Say(why, std::strerror(errno));
+            return std::string();
+        }
+        // A file system without the no-replace rename.
+        struct stat st;
+        if (lstat(target.c_str(), &st) == 0) continue;
+        if (std::rename(named.c_str(), target.c_str()) == 0) return target;
+        Say(why, std::strerror(errno));
+        return std::string();
+    }
+    Say(why, "every name to set it aside as is taken");
+    return std::string();
+}
+
+RuleOutcome WriteUnderRule(const char* path, const std::string& bytes, FileStamp& noted, const RuleWrite& rule,
+                           KeptCopy* kept) {
+    RuleOutcome outcome;
+    std::string ours = bytes;
+    FileStamp expected = noted;
+    bool merged = false;
+    bool recreated = false;
+    std::string standing;  // why the game's bytes go beside the file
+    for (int round = 0; round < 4 && standing.empty(); ++round) {
+        const FileStamp now = StampFile(path);
+        if (now.IsPlaceholder() && !rule.overPlaceholder) {
+            standing = "it is empty: it may still be arriving";
+            break;
+        }
+        std::string why;
+        FileStamp written;
+        const GuardedWrite result = ReplaceFile(path, ours.data(), ours.size(), expected, &written, &why);
+        if (result == GuardedWrite::kWritten) {
+            noted = written;
+            outcome.kind = merged      ? RuleOutcome::Kind::kMerged
+                           : recreated ? RuleOutcome::Kind::kRecreated
+                                       : RuleOutcome::Kind::kWritten;
+            outcome.written = std::move(ours);
+            return outcome;
+        }
+        if (result == GuardedWrite::kFailed) {
+            outcome.kind = RuleOutcome::Kind::kFailed;
+            outcome.why = why;
+            return outcome;
+        }
+        if (result == GuardedWrite::kNotAFile) {
+            standing = why;
+            break;
+        }
+        // Changed: what stands there now is read again.
+        std::string theirs;
+        FileStamp stamp;
+        const WholeRead read = ReadFileWhole(path, theirs, stamp, &why, rule.mergeLimit);
+        if (read == WholeRead::kMissing) {
+            expected = stamp;
+            recreated = true;
+            continue;
+        }
+        if (read == WholeRead::kRead && stamp.IsPlaceholder()) {
+            if (!rule.overPlaceholder) {
+                standing = "it is empty: it may still be arriving";
+                break;
+            }
+            expected = stamp;
+            continue;
+        }
+        if (read != WholeRead::kRead) {
+            standing = why;
+            break;
+        }
+        if (!rule.merge || !rule.merge(theirs, ours)) {
+            standing = "it changed since the game read or wrote it";
+            break;
+        }
+        expected = stamp;
+        merged = true;
+    }
+    if (standing.empty()) standing = "it kept changing while the game wrote it";
+    std::string why;
+    FileStamp keptStamp;
+    // The copy kept before, while it is as the game wrote it, takes the bytes.
+    bool keptAgain = kept && !kept->path.empty() &&
+                     ReplaceFile(kept->path.c_str(), ours.data(), ours.size(), kept->stamp, &keptStamp, &why) ==
+                         GuardedWrite::kWritten;
+    if (keptAgain) {
+        outcome.keptAs = kept->path;
+    } else if (WriteKeepingBoth(path, ours.data(), ours.size(), &outcome.keptAs, &keptStamp, &why, rule.mark) !=
+               GuardedWrite::kWritten) {
+        outcome.kind = RuleOutcome::Kind::kFailed;
+        outcome.why = why;
+        return outcome;
+    }
+    if (kept) {
+        kept->path = outcome.keptAs;
+        kept->stamp = keptStamp;
+    }
+    outcome.kind = RuleOutcome::Kind::kKeptBoth;
+    outcome.why = standing;
+    outcome.written = std::move(ours);
+    return outcome;
+}
+
+void PlayersFile::SetPath(std::string path) {
+    mPath = std::move(path);
+    mNoted = FileStamp();
+    mKept = KeptCopy();
+}
+
+WholeRead PlayersFile::Read(std::string& bytes, std::string* why, size_t limit) {
+    const WholeRead read = ReadFileWhole(mPath.c_str(), bytes, mNoted, why, limit);
+    // Not read, so never replaced: a later write keeps both.
+    if (read == WholeRead::kFailed || read == WholeRead::kTooLarge) mNoted.kind = FileStamp::Kind::kOther;
+    return read;
+}
+
+RuleOutcome PlayersFile::Write(const std::string& bytes, const RuleWrite& rule) {
+    return WriteUnderRule(mPath.c_str(), bytes, mNoted, rule, &mKept);
+}
+
+bool PlayersFile::Remove(std::string* why) {
+    if (!RemoveIfUnchanged(mPath.c_str(), mNoted, why)) return false;
+    mNoted = FileStamp();
+    return true;
+}
+
+namespace {
+
+struct FileNotes {
+    std::mutex lock;
+    std::vector<std::string> notes;
+};
+
+FileNotes& Notes() {
+    static FileNotes* notes = new FileNotes;
+    return *notes;
+}
+
+}  // namespace
+
+void TellFileNote(const std::string& text) {
+    if (text.empty()) return;
+    // In the log at once: a note of the game's end has no menus to show it.
+    Host().ConsoleLine(("!Files: " + text).c_str());
+    FileNotes& notes = Notes();
+    std::lock_guard<std::mutex> guard(notes.lock);
+    notes.notes.push_back(text);
+}
+
+std::vector<std::string> TakeFileNotes() {
+    FileNotes& notes = Notes();
+    std::lock_guard<std::mutex> guard(notes.lock);
+    std::vector<std::string> taken;
+    taken.swap(notes.notes);
+    return taken;
+}

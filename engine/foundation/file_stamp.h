@@ -1,0 +1,199 @@
+#pragma once
+// The one rule for every write of a player's file: the game replaces a file
+// only when what stands at its name is what it last read or wrote there.
+//
+// A FileStamp notes what the game read or wrote: the file's device, inode,
+// size and modification time, and the SHA-256 of its bytes when it is small
+// enough to hash at once (kStampDigestLimit). Two looks at one file agree
+// when their digests do (a sync client that wrote the same bytes again
+// changed nothing), else when device, inode, size and time all do.
+//
+// Paths are virtual paths (Host().FixPath resolves them). A link is
+// followed to the file it leads to, and only a regular file, or a link to
+// one, is ever read or written: anything else at the name (a folder, a
+// FIFO, a device) stays as it is.
+//
+// Use: ReadFileWhole when reading, keep its stamp; WriteUnderRule when
+// writing, with a merge for files whose meaning allows one. It replaces the
+// file when it is still as stamped; when it changed, it reads it again and
+// merges, or else keeps both: the game's bytes go beside it under a name
+// that says so ("Alpha (this computer).quorlet"). The caller tells the
+// player what happened (RuleWrite's outcome and keptAs).
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/foundation/sha256.h"
+
+// Files up to this size carry the SHA-256 of their bytes in their stamp.
+constexpr int64_t kStampDigestLimit = 64 * 1024;
+
+struct FileStamp {
+    enum class Kind : uint8_t {
+        kMissing,  // nothing at the name (a link that leads nowhere counts)
+        kFile,     // a regular file, or a link to one
+        kOther,    // a folder, FIFO, device or socket, or a name that can't be looked at
+    };
+    Kind kind = Kind::kMissing;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
+    int64_t modifiedSeconds = 0;
+    int64_t modifiedNanoseconds = 0;
+    uint32_t mode = 0;  // permission bits of a file
+    bool hasDigest = false;
+    Utils::Sha256Digest digest{};
+
+    bool IsFile() const { return kind == Kind::kFile; }
+    bool IsMissing() const { return kind == Kind::kMissing; }
+    // A 0-byte file: one a sync client made and has not filled yet. It is
+    // "not there yet", never read as an empty file.
+    bool IsPlaceholder() const { return kind == Kind::kFile && size == 0; }
+};
+
+// What stands at the path now; with withDigest the bytes of a small file
+// are read and hashed too.
+FileStamp StampFile(const char* path, bool withDigest = false);
+// Whether the path still holds what noted describes (the check before every
+// write of the rule).
+bool StillAsStamped(const char* path, const FileStamp& noted);
+
+enum class WholeRead {
+    kRead,      // bytes hold the whole file
+    kMissing,   // nothing at the name
+    kNotAFile,  // something else than a regular file stands there
+    kTooLarge,  // larger than the limit: not read
+    kFailed,    // it could not be opened or read to its end (why says why)
+};
+// Reads the whole file and stamps what was read; a file that changes while
+// it is read is read again (three times at most). stamp describes what
+// stands at the name whatever the answer.
+WholeRead ReadFileWhole(const char* path, std::string& bytes, FileStamp& stamp, std::string* why = nullptr,
+                        size_t limit = static_cast<size_t>(1) << 30);
+
+enum class GuardedWrite {
+    kWritten,   // the file now holds the bytes
+    kChanged,   // the file is not as noted: nothing written
+    kNotAFile,  // something else than a regular file stands there: nothing written
+    kFailed,    // the write failed (why, LastWriteError): the file is as it was
+};
+// Replaces the file with the bytes only while it is still as noted (a noted
+// kMissing: only while nothing stands there). The bytes are written by the
+// host (HostServices::WriteFile) into a temporary file beside it that is
+// exchanged with it atomically, so a file that changed in between is put
+// back. A new file takes the mode the host gives it; a replaced one keeps
+// its own. written receives the new stamp.
+GuardedWrite ReplaceFile(const char* path, const void* bytes, size_t count, const FileStamp& noted,
+                         FileStamp* written = nullptr, std::string* why = nullptr);
+
+// The name the game keeps its own bytes under when it keeps both: the file
+// name's stem, " (MARK)" and its extension ("Alpha (this computer).quorlet";
+// the n-th: "Alpha (this computer n).quorlet"). Same folder, virtual path.
+std::string KeepBothPath(const char* path, int n = 1, const char* mark = "this computer");
+// Writes the bytes at the first KeepBothPath that is free, never replacing
+// a file; keptAs receives its virtual path.
+GuardedWrite WriteKeepingBoth(const char* path, const void* bytes, size_t count, std::string* keptAs,
+                              FileStamp* written = nullptr, std::string* why = nullptr,
+                              const char* mark = "this computer");
+// Removes the file only while it is still as noted; true when it is gone
+// (also when it was already).
+bool RemoveIfUnchanged(const char* path, const FileStamp& noted, std::string* why = nullptr);
+
+// Sets a file the game can't take aside whole: renames it, while it is still
+// as noted, to its name + ".unreadable" (then ".unreadable-2" ... "-99"),
+// never over another file. Answers the new real path (for the player), or
+// "" with why when it stays where it is (changed since, or can't be moved).
+std::string SetAsideUnreadable(const char* path, const FileStamp& noted, std::string* why = nullptr);
+
+// One write under the rule.
+struct RuleWrite {
+    // Makes the bytes to write from the file that stands there now (theirs)
+    // and the game's own (ours, changed in place); false when the two can't
+    // be merged. Null: no merge, both are kept.
+    std::function<bool(const std::string& theirs, std::string& ours)> merge;
+    // The player chose to start anew: a placeholder at the name may be
+    // written over. Otherwise a placeholder is never written over.
+    bool overPlaceholder = false;
+    // The mark of the keep-both name.
+    const char* mark = "this computer";
+    // The largest file read again for a merge.
+    size_t mergeLimit = static_cast<size_t>(64) << 20;
+};
+
+struct RuleOutcome {
+    enum class Kind {
+        kWritten,    // replaced (or made) as the game last saw it
+        kMerged,     // it had changed: merged with what stood there, and written
+        kRecreated,  // it had gone: made again
+        kKeptBoth,   // it had changed (or is a placeholder, or no regular
+                     // file) and can't be merged: the game's bytes are at keptAs
+        kFailed,     // nothing written (why): the write, or the keep-both write, failed
+    };
+    Kind kind = Kind::kFailed;
+    std::string keptAs;  // virtual path, with kKeptBoth
+    std::string why;     // with kKeptBoth what stood there; with kFailed why
+    // The bytes written at the name (with kMerged the merge).
+    std::string written;
+};
+
+// The file the game keeps its own bytes in beside a player's file, once it
+// kept both: the next keep-both of that file replaces it while it is still
+// as the game wrote it, instead of adding another.
+struct KeptCopy {
+    std::string path;  // virtual path; empty while none was written
+    FileStamp stamp;
+};
+
+// Writes bytes at path under the rule, noted being what the game last read
+// or wrote there; noted becomes the stamp of what the game wrote at the
+// name (kept-both bytes leave it as it was: the file at the name is not the
+// game's). A file that changes again while it is merged is read again, up to
+// three times, then both are kept, in kept's file when given.
+RuleOutcome WriteUnderRule(const char* path, const std::string& bytes, FileStamp& noted,
+                           const RuleWrite& rule = RuleWrite(), KeptCopy* kept = nullptr);
+
+// A player's file as the game holds it: its path, the stamp of what the game
+// last read or wrote there and the copy it keeps beside it.
+class PlayersFile {
+public:
+    PlayersFile() = default;
+    explicit PlayersFile(std::string path) : mPath(std::move(path)) {}
+
+    const std::string& Path() const { return mPath; }
+    // Another file: forgets the stamp and the kept copy.
+    void SetPath(std::string path);
+    // Reads the whole file (ReadFileWhole) and notes what was read; a file
+    // that could not be read whole (kFailed, kTooLarge) is noted as one
+    // that is never written over.
+    WholeRead Read(std::string& bytes, std::string* why = nullptr, size_t limit = static_cast<size_t>(1) << 30);
+    // Notes what stands there now without reading it (before the game makes
+    // a file it never read).
+    void Look() { mNoted = StampFile(mPath.c_str()); }
+    // Notes a stamp got elsewhere.
+    void Note(const FileStamp& stamp) { mNoted = stamp; }
+    RuleOutcome Write(const std::string& bytes, const RuleWrite& rule = RuleWrite());
+    // Removes the file while it is as noted (RemoveIfUnchanged); the stamp
+    // then notes nothing there.
+    bool Remove(std::string* why = nullptr);
+    // Whether the file is still as noted.
+    bool Unchanged() const { return StillAsStamped(mPath.c_str(), mNoted); }
+    const FileStamp& Noted() const { return mNoted; }
+    const KeptCopy& Kept() const { return mKept; }
+
+private:
+    std::string mPath;
+    FileStamp mNoted;
+    KeptCopy mKept;
+};
+
+// What the game did with a player's file that the player must hear (a file
+// set aside, merged, kept beside the game's own, left alone): a console
+// line ("!Files: " and the text) at once, and the menus show it (the queue
+// TakeFileNotes hands over). Any thread.
+void TellFileNote(const std::string& text);
+// The notes told since the last call, in order.
+std::vector<std::string> TakeFileNotes();
