@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/app/kesp_console.h"
+#include "engine/foundation/file_stamp.h"
 #include "engine/foundation/host.h"
 #include "engine/foundation/kesp_files.h"
 #include "engine/foundation/kesp_iobuffer.h"
@@ -33,8 +34,7 @@ void NubboHeader::Sync(SaveGame& save) {
     save.Sync(&d);
 }
 
-bool RewriteNubbo(const String& from, const String& to, const String& newName, int number, bool* written) {
-    if (written) *written = false;
+bool RewriteNubboBytes(const String& from, const String& newName, int number, std::string* out) {
     SaveGame save;
     save.mVersion = 16;
     if (!save.Loading(from)) return false;
@@ -57,11 +57,18 @@ bool RewriteNubbo(const String& from, const String& to, const String& newName, i
     save.mCurrent = first;
     header.Sync(save);
     save.mCurrent = save.mRoot;
-    IOBuffer out;
-    out.WriteInt(save.mVersion);
-    save.Commit(out);
-    const bool ok = out.CommitFile(to.c());
-    if (!ok) gConsole.Out("Couldn't write %s", to.c());
+    IOBuffer buffer;
+    buffer.WriteInt(save.mVersion);
+    save.Commit(buffer);
+    out->assign(buffer.mData ? buffer.mData : "", buffer.mData ? static_cast<size_t>(buffer.mSize) : 0);
+    return true;
+}
+
+bool RewriteNubbo(const String& from, const String& to, const String& newName, int number, bool* written) {
+    if (written) *written = false;
+    std::string bytes;
+    if (!RewriteNubboBytes(from, newName, number, &bytes)) return false;
+    const bool ok = CommitBytes(to, bytes);
     if (written) *written = ok;
     return true;
 }
@@ -72,6 +79,28 @@ bool SameI(const char* a, const char* b) { return String(a).CompareI(b) == 0 && 
 
 void MyLevelsRemoveIfThere(const String& path) {
     if (DoesFileExist(path)) RemoveFile(path);
+}
+
+// Writes a level file only while nothing stands at its path (a file that
+// came there since it was looked for is never written over); the reason of
+// a failure in LastWriteError.
+bool WriteNewLevelFile(const String& path, const std::string& bytes) {
+    std::string why;
+    switch (ReplaceFile(path.c(), bytes.data(), bytes.size(), FileStamp(), nullptr, &why)) {
+        case GuardedWrite::kWritten:
+            return true;
+        case GuardedWrite::kChanged:
+        case GuardedWrite::kNotAFile: {
+            struct stat st;
+            const std::string real = Host().FixPath(path.c());
+            SetLastWriteError(stat(real.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? EISDIR : EEXIST);
+            break;
+        }
+        case GuardedWrite::kFailed:
+            break;
+    }
+    gConsole.Out("Couldn't write %s", path.c());
+    return false;
 }
 
 // Fingerprints by the file's real path, kept while its inode, size and
@@ -138,6 +167,8 @@ String UpgradeMyLevel(const String& name) {
     if (DoesFileExist(MyQuorletFile(name))) return String("THIS LEVEL HAS THE NEW PHYSICS ALREADY.");
     const String nubbo = MyNubboFile(name);
     if (!DoesFileExist(nubbo)) return String("NO SUCH LEVEL.");
+    // The old file goes only while it is what was read.
+    const FileStamp read = StampFile(nubbo.c());
     const LevelFingerprint fingerprint = MyLevelFingerprint(name);
     LevelFileParts parts;
     std::string reason;
@@ -155,8 +186,8 @@ String UpgradeMyLevel(const String& name) {
     parts.hasExtra = true;
     parts.extra.clear();
     // The old file and its companions go only once the new file is written.
-    if (!WriteMyQuorlet(name, parts)) return String("");
-    MyLevelsRemoveIfThere(nubbo);
+    if (!WriteNewLevelFile(MyQuorletFile(name), WriteLevelFile(parts))) return String("");
+    RemoveIfUnchanged(nubbo.c(), read);
     MyLevelsRemoveIfThere(UndoHistoryFile(name));
     MyLevelsRemoveIfThere(TestSaveFile(name));
     return String("");
@@ -188,8 +219,8 @@ namespace {
 String InLevelsFolder(const std::string& file) { return String((std::string(kMyLevelsFolder) + file).c_str()); }
 
 // The level file of the folder that holds the opened bytes (same size and
-// SHA-256); "" when none.
-std::string LevelFileHolding(const OpenedLevelFile& opened) {
+// SHA-256), with the stamp of what was read; "" when none.
+std::string LevelFileHolding(const OpenedLevelFile& opened, FileStamp& stamp) {
     Array<String> files;
     EnumDirectoryFiles(String(kMyLevelsFolder), files);
     std::vector<std::string> names;
@@ -197,12 +228,11 @@ std::string LevelFileHolding(const OpenedLevelFile& opened) {
         if (MyLevelName(files[i]).c()[0]) names.push_back(files[i].c());
     std::sort(names.begin(), names.end());
     for (const std::string& file : names) {
-        struct stat st;
-        const std::string real = Host().FixPath(InLevelsFolder(file).c());
-        if (stat(real.c_str(), &st) != 0 || static_cast<long long>(st.st_size) != opened.size) continue;
+        const String path = InLevelsFolder(file);
+        if (StampFile(path.c()).size != opened.size) continue;
         std::string bytes;
-        if (ReadLevelBytes(InLevelsFolder(file), &bytes) != LevelRead::kWhole) continue;
-        if (OpenedLevelOf(InLevelsFolder(file), bytes).sha256 == opened.sha256) return file;
+        if (ReadFileWhole(path.c(), bytes, stamp, nullptr, kMaxLevelFileBytes) != WholeRead::kRead) continue;
+        if (OpenedLevelOf(path, bytes).sha256 == opened.sha256) return file;
     }
     return "";
 }
@@ -219,16 +249,34 @@ std::string NamedLevelBytes(const std::string& bytes, const std::string& name) {
 
 std::string FileNameIn(const String& path) { return std::string(path.c()).substr(std::strlen(kMyLevelsFolder)); }
 
-// Writes bytes as the level's file of their format; then removes the
-// file `old` (the level's file in the other format) when given.
-EditorLevelSave WriteEditedLevel(const std::string& name, const std::string& bytes, const std::string& old) {
+// The level's file of the bytes' format.
+String TargetOf(const std::string& name, const std::string& bytes) {
+    const String level(name.c_str());
+    return IsLevelFile(bytes.data(), static_cast<int>(bytes.size())) ? MyQuorletFile(level) : MyNubboFile(level);
+}
+
+// Writes bytes as the level's file of their format, only while that file is
+// as noted; then removes the file `old` (the level's file in the other
+// format) while it is as oldStamp notes. A file that changed meanwhile is
+// asked about.
+EditorLevelSave WriteEditedLevel(const std::string& name, const std::string& bytes, const FileStamp& noted,
+                                 const std::string& old = std::string(), const FileStamp& oldStamp = FileStamp()) {
     EditorLevelSave save;
     save.name = name;
-    const String level(name.c_str());
-    const String target =
-        IsLevelFile(bytes.data(), static_cast<int>(bytes.size())) ? MyQuorletFile(level) : MyNubboFile(level);
-    if (!CommitBytes(target, bytes)) return save;
-    if (!old.empty() && old != FileNameIn(target)) MyLevelsRemoveIfThere(InLevelsFolder(old));
+    const String target = TargetOf(name, bytes);
+    std::string why;
+    switch (ReplaceFile(target.c(), bytes.data(), bytes.size(), noted, nullptr, &why)) {
+        case GuardedWrite::kWritten:
+            break;
+        case GuardedWrite::kChanged:
+        case GuardedWrite::kNotAFile:
+            save.finding = EditorLevelSave::kChanged;
+            return save;
+        case GuardedWrite::kFailed:
+            gConsole.Out("Couldn't write %s", target.c());
+            return save;
+    }
+    if (!old.empty() && old != FileNameIn(target)) RemoveIfUnchanged(InLevelsFolder(old).c(), oldStamp);
     save.finding = EditorLevelSave::kSaved;
     save.now = OpenedLevelOf(target, bytes);
     return save;
@@ -241,21 +289,36 @@ EditorLevelSave SaveEditedLevel(const String& name, const std::string& bytes, co
     EditorLevelSave save;
     if (!LevelNameIsSafe(name)) return save;
     MakeDirectory(String(kMyLevelsFolder));
-    const bool current = IsLevelFile(bytes.data(), static_cast<int>(bytes.size()));
-    const std::string target = FileNameIn(current ? MyQuorletFile(name) : MyNubboFile(name));
+    const String targetPath = TargetOf(name.c(), bytes);
+    const std::string target = FileNameIn(targetPath);
     // Only a file of this name's is the opened one.
     const bool ofName = LevelNameIsSafe(String(opened.file.c_str())) &&
                         Utils::EqualsIgnoringCase(MyLevelName(String(opened.file.c_str())).c(), name.c());
     std::string bytesThere;
-    const LevelRead there = ofName ? ReadLevelBytes(InLevelsFolder(opened.file), &bytesThere) : LevelRead::kMissing;
+    FileStamp there;
+    const WholeRead read = ofName ? ReadFileWhole(InLevelsFolder(opened.file).c(), bytesThere, there, nullptr,
+                                                  static_cast<size_t>(kMaxLevelFileBytes))
+                                  : WholeRead::kMissing;
     const bool same =
-        there == LevelRead::kWhole && OpenedLevelOf(InLevelsFolder(opened.file), bytesThere).sha256 == opened.sha256;
+        read == WholeRead::kRead && OpenedLevelOf(InLevelsFolder(opened.file), bytesThere).sha256 == opened.sha256;
+    // What stands at the target now: the opened file, or the other format's.
+    const FileStamp atTarget = ofName && target == opened.file ? there : StampFile(targetPath.c());
+    if (atTarget.kind == FileStamp::Kind::kOther) {
+        // A folder (or pipe, or device) where the file goes: nothing is
+        // written there.
+        struct stat st;
+        const std::string real = Host().FixPath(targetPath.c());
+        SetLastWriteError(stat(real.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? EISDIR : EEXIST);
+        gConsole.Out("Couldn't write %s", targetPath.c());
+        return save;
+    }
     EditorLevelSave::Finding finding = EditorLevelSave::kSaved;
     std::string renamed;
-    if (there == LevelRead::kMissing) {
-        renamed = opened.sha256.empty() ? "" : LevelFileHolding(opened);
+    FileStamp renamedStamp;
+    if (read == WholeRead::kMissing) {
+        renamed = opened.sha256.empty() ? "" : LevelFileHolding(opened, renamedStamp);
         finding = renamed.empty() ? EditorLevelSave::kVanished : EditorLevelSave::kRenamed;
-    } else if (!same || (target != opened.file && DoesFileExist(InLevelsFolder(target)))) {
+    } else if (!same || (!atTarget.IsMissing() && target != opened.file)) {
         // Changed, or the target is the other format's file of another
         // level of the name: never written over unasked.
         finding = EditorLevelSave::kChanged;
@@ -263,23 +326,28 @@ EditorLevelSave SaveEditedLevel(const String& name, const std::string& bytes, co
     // The level's own file in the other format goes once the new one is
     // written; nothing else of the name is removed.
     const std::string old = same ? opened.file : std::string();
-    if (finding == EditorLevelSave::kSaved) return WriteEditedLevel(name.c(), bytes, old);
+    if (finding == EditorLevelSave::kSaved) return WriteEditedLevel(name.c(), bytes, atTarget, old, there);
     if (choice == EditorSaveChoice::kAsk) {
         save.finding = finding;
         save.name = finding == EditorLevelSave::kRenamed ? MyLevelName(String(renamed.c_str())).c() : name.c();
         return save;
     }
     if (choice == EditorSaveChoice::kReplace) {
-        if (finding != EditorLevelSave::kRenamed) return WriteEditedLevel(name.c(), bytes, old);
+        // What stands there now is replaced, and only that.
+        if (finding != EditorLevelSave::kRenamed) return WriteEditedLevel(name.c(), bytes, atTarget, old, there);
         const std::string moved = MyLevelName(String(renamed.c_str())).c();
-        return WriteEditedLevel(moved, NamedLevelBytes(bytes, moved), renamed);
+        const std::string movedBytes = NamedLevelBytes(bytes, moved);
+        const String movedTarget = TargetOf(moved, movedBytes);
+        if (FileNameIn(movedTarget) == renamed) return WriteEditedLevel(moved, movedBytes, renamedStamp);
+        return WriteEditedLevel(moved, movedBytes, StampFile(movedTarget.c()), renamed, renamedStamp);
     }
     const String fresh = FreeLevelName(String((std::string(name.c()) + " (this computer)").c_str()));
     if (!fresh.c()[0]) {
         save.finding = EditorLevelSave::kNoName;
         return save;
     }
-    return WriteEditedLevel(fresh.c(), NamedLevelBytes(bytes, fresh.c()), std::string());
+    const std::string freshBytes = NamedLevelBytes(bytes, fresh.c());
+    return WriteEditedLevel(fresh.c(), freshBytes, FileStamp());
 }
 
 bool WriteMyQuorlet(const String& name, const LevelFileParts& parts) {
@@ -408,9 +476,11 @@ std::string KeepOtherFormatAsLevel(const String& name) {
     if (!DoesFileExist(quorlet) || !DoesFileExist(nubbo)) return "";
     const String fresh = FreeLevelName(name);
     if (!fresh.c()[0]) return "";
-    bool written = false;
-    if (!RewriteNubbo(nubbo, MyNubboFile(fresh), fresh, -2, &written) || !written) return "";
-    RemoveFile(nubbo);
+    // The file goes only while it is what was copied.
+    const FileStamp read = StampFile(nubbo.c());
+    std::string bytes;
+    if (!RewriteNubboBytes(nubbo, fresh, -2, &bytes) || !WriteNewLevelFile(MyNubboFile(fresh), bytes)) return "";
+    RemoveIfUnchanged(nubbo.c(), read);
     return fresh.c();
 }
 
@@ -457,22 +527,27 @@ bool RenameMyLevelFile(const String& oldName, const String& newName) {
     if (!LevelNameIsSafe(oldName) || !LevelNameIsSafe(newName)) return false;
     const String oldQuorlet = MyQuorletFile(oldName);
     LevelFileParts parts;
-    if (DoesFileExist(oldQuorlet) && LoadLevelFile(oldQuorlet, parts)) {
+    std::string bytes;
+    FileStamp read;
+    // Written under the new name first, only where nothing stands; the old
+    // file goes only then, and only while it is what was read.
+    if (ReadFileWhole(oldQuorlet.c(), bytes, read, nullptr, static_cast<size_t>(kMaxLevelFileBytes)) ==
+            WholeRead::kRead &&
+        ReadLevelFile(bytes, parts)) {
         parts.name = newName.c();
-        // Written under the new name first; the old file goes only then.
         const String target = SameI(oldName.c(), newName.c())
                                   ? String((std::string(kMyLevelsFolder) + newName.c() + ".quorlet").c_str())
                                   : MyQuorletFile(newName);
-        if (!CommitBytes(target, WriteLevelFile(parts))) return false;
-        if (std::strcmp(target.c(), oldQuorlet.c()) != 0) RemoveFile(oldQuorlet);
+        if (!WriteNewLevelFile(target, WriteLevelFile(parts))) return false;
+        RemoveIfUnchanged(oldQuorlet.c(), read);
     } else {
         const String from = MyNubboFile(oldName);
         const String to = SameI(oldName.c(), newName.c())
                               ? String((std::string(kMyLevelsFolder) + newName.c() + ".nubbo").c_str())
                               : MyNubboFile(newName);
-        bool written = false;
-        if (!RewriteNubbo(from, to, newName, -2, &written) || !written) return false;
-        if (std::strcmp(from.c(), to.c()) != 0) RemoveFile(from);
+        read = StampFile(from.c());
+        if (!RewriteNubboBytes(from, newName, -2, &bytes) || !WriteNewLevelFile(to, bytes)) return false;
+        RemoveIfUnchanged(from.c(), read);
     }
     PublishingRenamed(oldName, newName);
     if (gPlazaro) {

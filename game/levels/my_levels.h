@@ -4,6 +4,8 @@
 // (".nubbo", a SaveGame of version 16 whose first chunk is the header:
 // number, name, tag mask and four values passed through unread).
 
+#include <string>
+
 #include "engine/foundation/kesp_string.h"
 
 class SaveGame;
@@ -29,6 +31,8 @@ struct NubboHeader {
 // no header chunk; a failed write of to goes unnoticed by the answer but is
 // stored through written when given.
 bool RewriteNubbo(const String& from, const String& to, const String& newName, int number, bool* written = nullptr);
+// The same copy's bytes, written nowhere.
+bool RewriteNubboBytes(const String& from, const String& newName, int number, std::string* out);
 
 #include <string>
 #include <vector>

@@ -208,6 +208,26 @@ TEST_F(MineFiles, ARenameThatCantBeWrittenLosesNothing) {
     EXPECT_EQ(Read("sandbox://PUBLISHING64/Maze.txt"), "testedworld=5\ntestedwin=9\ntesteddied=0\n");
 }
 
+// A level that came under the new name (a sync client's, after the name
+// was checked) is never written over: the rename fails, both stay; of each
+// format.
+TEST_F(MineFiles, ARenameNeverWritesOverALevelAtTheNewName) {
+    MakeDirectory(String("sandbox://EXTRALEVELS64/"));
+    const std::string theirs = CurrentLevel("Tower", {"evil"});
+    Write("sandbox://EXTRALEVELS64/Tower.quorlet", theirs);
+    Write("sandbox://EXTRALEVELS64/Tower.nubbo", "theirs too");
+    const std::string maze = CurrentLevel("Maze");
+    Write("sandbox://EXTRALEVELS64/Maze.quorlet", maze);
+    OldLevel("sandbox://EXTRALEVELS64/Old.nubbo", "Old", -1, 0);
+    const std::string old = Read("sandbox://EXTRALEVELS64/Old.nubbo");
+    EXPECT_FALSE(RenameMyLevelFile(String("Maze"), String("Tower")));
+    EXPECT_FALSE(RenameMyLevelFile(String("Old"), String("Tower")));
+    EXPECT_EQ(Read("sandbox://EXTRALEVELS64/Tower.quorlet"), theirs);
+    EXPECT_EQ(Read("sandbox://EXTRALEVELS64/Tower.nubbo"), "theirs too");
+    EXPECT_EQ(Read("sandbox://EXTRALEVELS64/Maze.quorlet"), maze);
+    EXPECT_EQ(Read("sandbox://EXTRALEVELS64/Old.nubbo"), old);
+}
+
 TEST_F(MineFiles, FingerprintsReadNameTagsAndHash) {
     MakeDirectory(String("sandbox://EXTRALEVELS64/"));
     Write("sandbox://EXTRALEVELS64/Kids.quorlet", CurrentLevel("Stored", {"Kids", "easy", "nope"}));

@@ -120,10 +120,12 @@ TEST_F(MineEditorSave, AFileChangedVanishedOrRenamedIsAskedAbout) {
             EXPECT_EQ(NameHeld(bytes), saved);
             EXPECT_EQ(MemberOf(reply, "sha256"), JsonQuote(HexSha(bytes)));
             // What the other machine or the player left is kept.
-            if (keep && std::string(row.what) == "changed")
+            if (keep && std::string(row.what) == "changed") {
                 EXPECT_EQ(Read("sandbox://EXTRALEVELS64/Castle.quorlet"), theirs);
-            if (keep && std::string(row.what) == "renamed")
+            }
+            if (keep && std::string(row.what) == "renamed") {
                 EXPECT_EQ(Read("sandbox://EXTRALEVELS64/Keep.quorlet"), made);
+            }
         }
     }
 }

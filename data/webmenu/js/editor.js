@@ -305,7 +305,9 @@
     let answer;
     try {
       answer = await write("");
-      if (answer && answer.ask) {
+      // Asked until saved: a file that changed again meanwhile is asked
+      // about again.
+      while (answer && answer.ask) {
         const choice = await askConflict(answer);
         if (!choice) {
           ed.parts.world = was;
