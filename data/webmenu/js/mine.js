@@ -132,7 +132,7 @@
     // A level of the older format under the same name beside this one's
     // file (two machines' folders merged) is another level.
     $("ml-other").hidden = !info.other;
-    $("ml-other").textContent = info.other ? "Beside this level's file is " + info.other + ", another level of the same name in the older format. Keep the other apart makes it a level of its own." : "";
+    $("ml-other").textContent = info.other ? "Beside this level's file is " + info.other + ", another level of the same name in the older format. Keep apart makes it a level of its own." : "";
     $("ml-separate").hidden = !info.other;
     $("ml-test").hidden = !taken;
     $("ml-rename").hidden = !taken;
@@ -158,6 +158,9 @@
       note("ml-note", "");
       fillLevel(info);
       menu.show("mine-level");
+      // A level that can't be read offers Trash first: the frame goes to
+      // Back.
+      if (!whole(info) && !window.qvxStart.still) $("ml-back").focus();
       return info;
     });
   }
