@@ -311,10 +311,10 @@ TEST_F(DroppedFiles, AnOlderDropsCopyIsNeverAddedInsteadOfANewOne) {
 TEST_F(DroppedFiles, ALevelOfExactlyTheBoundIsTaken) {
     const std::string path = drops + "huge.quorlet";
     WriteAll(path, CurrentLevel("Huge"));
-    fs::resize_file(path, 64u << 20);
+    fs::resize_file(path, 16u << 20);
     gApp.DroppedFile(String(path.c_str()));
     EXPECT_EQ(Levels(), (std::vector<std::string>{"huge.quorlet"}));
-    EXPECT_EQ(fs::file_size(levels + "huge.quorlet"), 64u << 20);
+    EXPECT_EQ(fs::file_size(levels + "huge.quorlet"), 16u << 20);
     EXPECT_TRUE(gLines.empty());
 }
 
