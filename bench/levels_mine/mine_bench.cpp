@@ -1,14 +1,17 @@
-// The player's level list (every entry reads, inflates and hashes its file)
-// over 20, 100 and 2,000 levels of built-in size (a player's level page
-// shows within a second of the list's answer), and the import check of an old file the
-// size of GIRDERLAND. One update lasts 20 ms.
+// The player's level list over 20, 100 and 2,000 levels of built-in size:
+// the first of a run (every entry reads, inflates and hashes its file) and
+// the later ones; and the import check of an old file the size of
+// GIRDERLAND. One update lasts 20 ms.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "engine/foundation/host.h"
 #include "engine/foundation/kesp_files.h"
 #include "engine/platform/os_core.h"
 #include "engine/platform/os_core_files.h"
@@ -17,7 +20,9 @@
 #include "game/levels/level_import.h"
 #include "game/levels/my_levels.h"
 #include "game/levels/world_format.h"
+#include "game/online/json.h"
 #include "game/webmenu/webmenu_bridge.h"
+#include "game/webmenu/webmenu_mine.h"
 
 namespace {
 
@@ -36,21 +41,80 @@ struct Home {
     std::string root;
 };
 
-void BM_MineList(benchmark::State& state) {
-    Home home;
-    ScopedGameServices services(&gAppServices);
+// N levels of GIRDERLAND's size in the home's folder.
+void MakeLevels(int count) {
     LevelFileParts parts;
     std::string error;
     UpgradeNubboWorld(String(ZTP_BUILT_LEVELS "/GIRDERLAND.nubbo"), parts.world, &error);
     MakeDirectory(String(kMyLevelsFolder));
-    for (int i = 0; i < state.range(0); ++i) {
+    const std::string folder = Host().FixPath(kMyLevelsFolder);
+    for (int i = 0; i < count; ++i) {
         parts.name = "Level " + std::to_string(i);
-        CommitBytes(MyQuorletFile(String(parts.name.c_str())), WriteLevelFile(parts));
+        std::ofstream(folder + "/" + parts.name + ".quorlet", std::ios::binary) << WriteLevelFile(parts);
     }
+}
+
+// The list once the game has read each level (its fingerprint kept).
+void BM_MineList(benchmark::State& state) {
+    Home home;
+    ScopedGameServices services(&gAppServices);
+    MakeLevels(static_cast<int>(state.range(0)));
     WebMenuBridge bridge;
+    benchmark::DoNotOptimize(bridge.MyLevels());
     for (auto _ : state) benchmark::DoNotOptimize(bridge.MyLevels());
 }
 BENCHMARK(BM_MineList)->Arg(20)->Arg(100)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// The first list of a run: every level's file read (each iteration gives
+// the files a new modification time first).
+void BM_MineListFirst(benchmark::State& state) {
+    Home home;
+    ScopedGameServices services(&gAppServices);
+    MakeLevels(static_cast<int>(state.range(0)));
+    const std::string folder = Host().FixPath(kMyLevelsFolder);
+    WebMenuBridge bridge;
+    int64_t tick = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto when = std::filesystem::file_time_type::clock::now() + std::chrono::seconds(++tick);
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            std::filesystem::last_write_time(entry.path(), when);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(bridge.MyLevels());
+    }
+}
+BENCHMARK(BM_MineListFirst)->Arg(20)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// The rows of the page's list ("mine.list" with rows), the first of a run:
+// without publishing records (nothing read but the folders) and with a
+// record of a won test each (every file read for its content's hash).
+void BM_MineRowsFirst(benchmark::State& state) {
+    Home home;
+    ScopedGameServices services(&gAppServices);
+    MakeLevels(static_cast<int>(state.range(0)));
+    const std::string folder = Host().FixPath(kMyLevelsFolder);
+    if (state.range(1)) {
+        MakeDirectory(String(kPublishingFolder));
+        for (int i = 0; i < state.range(0); ++i)
+            std::ofstream(Host().FixPath(kPublishingFolder) + "/Level " + std::to_string(i) + ".txt")
+                << "testedworld=" << (i + 1) << "\ntestedwin=300\ntesteddied=0\n";
+    }
+    WebMenuBridge bridge;
+    Json args;
+    ParseJson("{\"rows\":true}", args);
+    int64_t tick = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto when = std::filesystem::file_time_type::clock::now() + std::chrono::seconds(++tick);
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            std::filesystem::last_write_time(entry.path(), when);
+        state.ResumeTiming();
+        std::string result, error;
+        WebMenuLevelCommand(bridge, "mine.list", args, result, error);
+        benchmark::DoNotOptimize(result);
+    }
+}
+BENCHMARK(BM_MineRowsFirst)->Args({2000, 0})->Args({2000, 1})->Unit(benchmark::kMillisecond);
 
 void BM_LevelImportCheck(benchmark::State& state) {
     std::string bytes = ReadWholeFile(String(ZTP_BUILT_LEVELS "/GIRDERLAND.nubbo"));

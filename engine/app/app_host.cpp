@@ -90,8 +90,6 @@ bool AppHost::MakeDirectory(const char* path) {
     return PlatformHost::MakeDirectory(path);
 }
 
-bool AppHost::IsPrivateFile(const char* real) { return real && IsPrivatePath(real); }
-
 bool AppHost::HasApp() { return gAppPtr != nullptr; }
 
 int AppHost::AppUpdateCount() { return gAppPtr ? gAppPtr->mUpdateCount : 0; }

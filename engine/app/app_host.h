@@ -15,7 +15,6 @@ class AppHost : public PlatformHost {
 public:
     bool WriteFile(const char* path, const char* bytes, int count) override;
     bool MakeDirectory(const char* path) override;
-    bool IsPrivateFile(const char* real) override;
 
     bool HasApp() override;
     int AppUpdateCount() override;

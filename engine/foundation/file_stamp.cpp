@@ -11,7 +11,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "engine/foundation/host.h"
 #include "engine/foundation/kesp_files.h"
@@ -117,7 +119,10 @@ std::string TemporaryBeside(const std::string& real) {
 // The kind of thing that is no regular file, in words.
 std::string NotAFileText(const std::string& real) {
     struct stat st;
-    if (!real.empty() && stat(real.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return "a folder stands in its place";
+    if (real.empty()) return "its path can't be resolved";
+    // A name that can't be looked at (a loop of links): the system's reason.
+    if (stat(real.c_str(), &st) != 0) return std::strerror(errno);
+    if (S_ISDIR(st.st_mode)) return "a folder stands in its place";
     return "it is not a plain file";
 }
 
@@ -216,62 +221,40 @@ bool StillAsStamped(const char* path, const FileStamp& noted) {
 WholeRead ReadFileWhole(const char* path, std::string& bytes, FileStamp& stamp, std::string* why, size_t limit) {
     bytes.clear();
     const std::string real = Resolved(path);
-    if (real.empty()) {
-        stamp = FileStamp();
-        stamp.kind = FileStamp::Kind::kOther;
-        Say(why, "its path can't be resolved");
-        return WholeRead::kFailed;
-    }
     for (int attempt = 0; attempt < 3; ++attempt) {
-        // Never waits: a FIFO opens at once, and is refused by its kind.
-        const int fd = open(real.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) {
-            const int error = errno;
-            stamp = StampReal(real);
-            if (stamp.IsMissing()) return WholeRead::kMissing;
-            if (!stamp.IsFile()) {
-                Say(why, NotAFileText(real));
-                return WholeRead::kNotAFile;
-            }
-            Say(why, std::strerror(error));
-            return WholeRead::kFailed;
-        }
-        struct stat before;
-        if (fstat(fd, &before) != 0) {
-            Say(why, std::strerror(errno));
-            close(fd);
-            stamp = StampReal(real);
-            return WholeRead::kFailed;
-        }
-        stamp = StampOfStat(before);
+        // Looked at first: a FIFO is never opened (it would wait for a writer).
+        stamp = StampReal(real);
+        if (stamp.IsMissing()) return WholeRead::kMissing;
         if (!stamp.IsFile()) {
-            close(fd);
             Say(why, NotAFileText(real));
             return WholeRead::kNotAFile;
         }
-        if (static_cast<uint64_t>(before.st_size) > limit) {
-            close(fd);
+        if (static_cast<uint64_t>(stamp.size) > limit) {
             Say(why, "it is larger than such a file can be");
             return WholeRead::kTooLarge;
         }
-        bool tooLarge = false;
-        int error = 0;
-        const bool read = ReadToEnd(fd, bytes, limit, tooLarge, error);
-        struct stat after;
-        const bool looked = fstat(fd, &after) == 0;
-        close(fd);
-        if (tooLarge) {
-            bytes.clear();
-            Say(why, "it is larger than such a file can be");
-            return WholeRead::kTooLarge;
-        }
-        if (!read || !looked) {
-            bytes.clear();
-            Say(why, std::strerror(read ? errno : error));
+        // Through the host, as every file the game reads.
+        int count = 0;
+        errno = 0;
+        char* data = Host().ReadFile(path, &count);
+        const int error = errno;
+        if (data && count > 0) bytes.assign(data, static_cast<size_t>(count));
+        delete[] data;
+        const FileStamp after = StampReal(real);
+        if (!data) {
+            if (after.IsMissing()) {
+                stamp = after;
+                return WholeRead::kMissing;
+            }
+            if (!SameIdentity(after, stamp)) continue;
+            Say(why, error != 0 ? std::string(std::strerror(error)) : std::string("it can't be read"));
             return WholeRead::kFailed;
         }
         // Written to while read: the bytes may be half of each.
-        if (!SameIdentity(StampOfStat(after), stamp) || static_cast<int64_t>(bytes.size()) != stamp.size) continue;
+        if (!SameIdentity(after, stamp) || static_cast<int64_t>(bytes.size()) != stamp.size) {
+            bytes.clear();
+            continue;
+        }
         if (stamp.size <= kStampDigestLimit) {
             stamp.digest = Utils::Sha256Of(bytes);
             stamp.hasDigest = true;
@@ -308,49 +291,46 @@ GuardedWrite ReplaceFile(const char* path, const void* bytes, size_t count, cons
         Say(why, "it changed since the game read or wrote it");
         return GuardedWrite::kChanged;
     }
+    // The bytes go through the host's own write (a file of its own beside
+    // the target, renamed to a temporary name here), then are exchanged with
+    // what stands at the name.
     if (real.find('/') != std::string::npos) Host().MakeDirectory(path);
     std::string temp;
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    int hold = -1;
+    struct stat made;
+    for (int attempt = 0; hold < 0 && attempt < 10; ++attempt) {
         temp = TemporaryBeside(real);
-        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST) break;
-        if (fd >= 0 && HoldWriteTemporary(fd, temp) == TemporaryHold::kGone) {
-            close(fd);
-            fd = -1;
+        if (!Host().WriteFile(temp.c_str(), static_cast<const char*>(bytes), static_cast<int>(count))) {
+            const int error = LastWriteError() != 0 ? LastWriteError() : EIO;
+            unlink(temp.c_str());
+            Say(why, std::strerror(error));
+            return GuardedWrite::kFailed;
+        }
+        // Held as a write in progress until it is in place (the sweep of
+        // ended writers' temporary files leaves it).
+        hold = open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (hold >= 0 && HoldWriteTemporary(hold, temp) == TemporaryHold::kGone) {
+            close(hold);
+            hold = -1;
         }
     }
-    if (fd < 0) {
-        const int error = errno != 0 ? errno : EEXIST;
+    if (hold < 0 || fstat(hold, &made) != 0 || !S_ISREG(made.st_mode)) {
+        const int error = errno != 0 ? errno : EIO;
+        if (hold >= 0) close(hold);
+        unlink(temp.c_str());
         SetLastWriteError(error);
         Say(why, std::strerror(error));
-        FileFailureLine("unable to open file %s", real.c_str());
         return GuardedWrite::kFailed;
     }
-    // Held until the file is in place: the lock goes with the last descriptor.
-    const int hold = dup(fd);
-    const mode_t mode = now.IsFile()                         ? static_cast<mode_t>(now.mode)
-                        : Host().IsPrivateFile(real.c_str()) ? static_cast<mode_t>(0600)
-                                                             : static_cast<mode_t>(NewFileModeBits());
-    fchmod(fd, mode);
+    // A replaced file keeps the mode its owner gave it.
     int error = 0;
-    const char* data = static_cast<const char*>(bytes);
-    for (size_t done = 0; error == 0 && done < count;) {
-        const ssize_t n = write(fd, data + done, count - done);
-        if (n > 0)
-            done += static_cast<size_t>(n);
-        else if (n < 0 && errno != EINTR)
-            error = errno;
-        else if (n == 0)
-            error = EIO;
+    if (now.IsFile() && (made.st_mode & 07777) != now.mode) {
+        if (fchmod(hold, static_cast<mode_t>(now.mode)) != 0 || fstat(hold, &made) != 0) error = errno;
     }
-    if (error == 0 && fsync(fd) != 0) error = errno;
-    struct stat made;
-    if (error == 0 && fstat(fd, &made) != 0) error = errno;
-    if (close(fd) != 0 && error == 0) error = errno;
+    const char* data = static_cast<const char*>(bytes);
     int placed = error;
     if (error == 0) placed = PlaceTemporary(temp, real, now, path);
-    if (hold >= 0) close(hold);
+    close(hold);
     if (placed == -1) {
         SetLastWriteError(0);
         Say(why, "it changed since the game read or wrote it");
@@ -416,6 +396,37 @@ bool RemoveIfUnchanged(const char* path, const FileStamp& noted, std::string* wh
     if (unlink(named.c_str()) == 0 || IsMissingError(errno)) return true;
     Say(why, std::strerror(errno));
     return false;
+}
+
+std::string SetAsideUnreadable(const char* path, const FileStamp& noted, std::string* why) {
+    const std::string named = Resolved(path);
+    const std::string real = named.empty() ? named : WriteTargetOf(named);
+    if (real.empty()) {
+        Say(why, "its path can't be resolved");
+        return std::string();
+    }
+    if (!Agrees(noted, StampReal(real), real)) {
+        Say(why, "it changed since the game read it");
+        return std::string();
+    }
+    // The name itself moves (a link moves as the link).
+    for (int n = 1; n <= 99; ++n) {
+        const std::string target = named + ".unreadable" + (n > 1 ? "-" + std::to_string(n) : std::string());
+        if (renameat2(AT_FDCWD, named.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return target;
+        if (errno == EEXIST) continue;
+        if (errno != EINVAL && errno != ENOSYS) {
+            Say(why, std::strerror(errno));
+            return std::string();
+        }
+        // A file system without the no-replace rename.
+        struct stat st;
+        if (lstat(target.c_str(), &st) == 0) continue;
+        if (std::rename(named.c_str(), target.c_str()) == 0) return target;
+        Say(why, std::strerror(errno));
+        return std::string();
+    }
+    Say(why, "every name to set it aside as is taken");
+    return std::string();
 }
 
 RuleOutcome WriteUnderRule(const char* path, const std::string& bytes, FileStamp& noted, const RuleWrite& rule,
@@ -512,7 +523,10 @@ void PlayersFile::SetPath(std::string path) {
 }
 
 WholeRead PlayersFile::Read(std::string& bytes, std::string* why, size_t limit) {
-    return ReadFileWhole(mPath.c_str(), bytes, mNoted, why, limit);
+    const WholeRead read = ReadFileWhole(mPath.c_str(), bytes, mNoted, why, limit);
+    // Not read, so never replaced: a later write keeps both.
+    if (read == WholeRead::kFailed || read == WholeRead::kTooLarge) mNoted.kind = FileStamp::Kind::kOther;
+    return read;
 }
 
 RuleOutcome PlayersFile::Write(const std::string& bytes, const RuleWrite& rule) {
@@ -523,4 +537,35 @@ bool PlayersFile::Remove(std::string* why) {
     if (!RemoveIfUnchanged(mPath.c_str(), mNoted, why)) return false;
     mNoted = FileStamp();
     return true;
+}
+
+namespace {
+
+struct FileNotes {
+    std::mutex lock;
+    std::vector<std::string> notes;
+};
+
+FileNotes& Notes() {
+    static FileNotes* notes = new FileNotes;
+    return *notes;
+}
+
+}  // namespace
+
+void TellFileNote(const std::string& text) {
+    if (text.empty()) return;
+    // In the log at once: a note of the game's end has no menus to show it.
+    Host().ConsoleLine(("!Files: " + text).c_str());
+    FileNotes& notes = Notes();
+    std::lock_guard<std::mutex> guard(notes.lock);
+    notes.notes.push_back(text);
+}
+
+std::vector<std::string> TakeFileNotes() {
+    FileNotes& notes = Notes();
+    std::lock_guard<std::mutex> guard(notes.lock);
+    std::vector<std::string> taken;
+    taken.swap(notes.notes);
+    return taken;
 }

@@ -25,6 +25,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/foundation/sha256.h"
 
@@ -81,11 +82,11 @@ enum class GuardedWrite {
     kFailed,    // the write failed (why, LastWriteError): the file is as it was
 };
 // Replaces the file with the bytes only while it is still as noted (a noted
-// kMissing: only while nothing stands there). The bytes go into a temporary
-// file beside it that is exchanged with it atomically, so a file that
-// changed in between is put back. A new file is made owner-only under the
-// player's folders (HostServices::IsPrivateFile), else with the process's
-// umask; a replaced one keeps its mode. written receives the new stamp.
+// kMissing: only while nothing stands there). The bytes are written by the
+// host (HostServices::WriteFile) into a temporary file beside it that is
+// exchanged with it atomically, so a file that changed in between is put
+// back. A new file takes the mode the host gives it; a replaced one keeps
+// its own. written receives the new stamp.
 GuardedWrite ReplaceFile(const char* path, const void* bytes, size_t count, const FileStamp& noted,
                          FileStamp* written = nullptr, std::string* why = nullptr);
 
@@ -101,6 +102,12 @@ GuardedWrite WriteKeepingBoth(const char* path, const void* bytes, size_t count,
 // Removes the file only while it is still as noted; true when it is gone
 // (also when it was already).
 bool RemoveIfUnchanged(const char* path, const FileStamp& noted, std::string* why = nullptr);
+
+// Sets a file the game can't take aside whole: renames it, while it is still
+// as noted, to its name + ".unreadable" (then ".unreadable-2" ... "-99"),
+// never over another file. Answers the new real path (for the player), or
+// "" with why when it stays where it is (changed since, or can't be moved).
+std::string SetAsideUnreadable(const char* path, const FileStamp& noted, std::string* why = nullptr);
 
 // One write under the rule.
 struct RuleWrite {
@@ -159,7 +166,9 @@ public:
     const std::string& Path() const { return mPath; }
     // Another file: forgets the stamp and the kept copy.
     void SetPath(std::string path);
-    // Reads the whole file (ReadFileWhole) and notes what was read.
+    // Reads the whole file (ReadFileWhole) and notes what was read; a file
+    // that could not be read whole (kFailed, kTooLarge) is noted as one
+    // that is never written over.
     WholeRead Read(std::string& bytes, std::string* why = nullptr, size_t limit = static_cast<size_t>(1) << 30);
     // Notes what stands there now without reading it (before the game makes
     // a file it never read).
@@ -180,3 +189,11 @@ private:
     FileStamp mNoted;
     KeptCopy mKept;
 };
+
+// What the game did with a player's file that the player must hear (a file
+// set aside, merged, kept beside the game's own, left alone): a console
+// line ("!Files: " and the text) at once, and the menus show it (the queue
+// TakeFileNotes hands over). Any thread.
+void TellFileNote(const std::string& text);
+// The notes told since the last call, in order.
+std::vector<std::string> TakeFileNotes();

@@ -175,8 +175,6 @@ TemporaryHold HoldWriteTemporary(int fd, const std::string& path) {
 
 const char* _TT(const char* text) { return Host().Translate(text); }
 
-unsigned NewFileModeBits() { return static_cast<unsigned>(NewFileMode()); }
-
 int HostServices::Tick() {
     using namespace std::chrono;
     auto ms = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();

@@ -54,9 +54,6 @@ public:
     virtual bool Upload(const char* url, char** body, int* bodyCount, float* progress, char** reply, int* replyCount);
     // Runs fn on a detached worker thread.
     virtual void StartThread(std::function<void()> fn);
-    // Whether a new file at the real path is made owner-only (the player's
-    // folders); otherwise it takes the process's umask.
-    virtual bool IsPrivateFile(const char* real) { return false; }
 
     // ---- application ----
     // gAppPtr != null
@@ -178,9 +175,6 @@ int LinkedFileMode(const std::string& real);
 // refuses locks (the sweep then judges by the process id in the name).
 enum class TemporaryHold { kHeld, kGone, kUnheld };
 TemporaryHold HoldWriteTemporary(int fd, const std::string& path);
-
-// The permission bits a new file gets from open: 0666 less the umask.
-unsigned NewFileModeBits();
 
 // The translation hook.
 const char* _TT(const char* text);

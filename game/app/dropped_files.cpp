@@ -20,8 +20,8 @@
 
 namespace {
 
-// Far above any level; a larger drop is not read.
-constexpr long long kMaxDroppedBytes = 64ll << 20;
+// A larger drop is no level: it is not read.
+constexpr long long kMaxDroppedBytes = kMaxLevelFileBytes;
 
 // A dropped file left out, in the log and to the player.
 void NotAdded(const String& file, const char* why) {
@@ -41,7 +41,7 @@ void MyApp::DroppedFile(String file) {
         return;
     }
     if (static_cast<long long>(st.st_size) > kMaxDroppedBytes) {
-        NotAdded(file, "it is larger than 64 MiB");
+        NotAdded(file, "it is larger than 16 MiB");
         return;
     }
     IOBuffer buffer;

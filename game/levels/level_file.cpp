@@ -34,7 +34,8 @@ bool Inflate(const char* bytes, size_t length, std::string& out) {
     if (inflateInit(&zs) != Z_OK) return false;
     zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes));
     zs.avail_in = static_cast<uInt>(length);
-    std::vector<unsigned char> step(kInflateStep);
+    // Kept for the thread: made (and cleared) once, not for every file.
+    thread_local std::vector<unsigned char> step(kInflateStep);
     int result;
     bool tooLarge = false;
     do {

@@ -13,9 +13,6 @@
 
 namespace {
 
-const char kImportCharacters[] =
-    " ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789~`!#$%&*()-_=+;:'\",.?";
-
 int32_t ReadInt32(const char* p) {
     uint32_t v = 0;
     std::memcpy(&v, p, 4);
@@ -121,9 +118,9 @@ String LevelImportExisting(const char* name) {
 
 int LevelImportCheck(const std::string& bytes, const char* name) {
     const String levelName(name ? name : "");
-    if (!LevelNameCanBeFile(levelName)) return kLevelImportBadName;
-    for (const char* c = levelName.c(); *c; ++c)
-        if (!std::strchr(kImportCharacters, *c)) return kLevelImportBadName;
+    // Every name the levels' folder takes, letters of every script among
+    // them; none that could leave the folder or holds a control byte.
+    if (!LevelNameCanBeFile(levelName) || !LevelNameIsSafe(levelName)) return kLevelImportBadName;
     if (WebMenuEditing(levelName)) return kLevelImportEditing;
     if (!IsLevelFile(bytes.data(), static_cast<int>(std::min<size_t>(bytes.size(), 0x7FFFFFFF)))) {
         LevelMetadata meta;

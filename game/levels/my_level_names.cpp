@@ -1,13 +1,19 @@
 // The player's levels' folders, file names, name rules and tags, and whole
 // file reads and staged writes. Nothing here loads a level.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "engine/app/kesp_console.h"
+#include "engine/foundation/host.h"
 #include "engine/foundation/kesp_files.h"
 #include "engine/foundation/kesp_iobuffer.h"
 #include "engine/foundation/text_match.h"
@@ -78,8 +84,45 @@ std::vector<std::string> FilesInFolderI(const char* folder, const std::string& f
 
 String FileInFolderI(const char* folder, const std::string& file) {
     const std::vector<std::string> found = FilesInFolderI(folder, file);
-    return String((std::string(folder) + (found.empty() ? file : found.front())).c_str());
+    if (found.empty() || std::find(found.begin(), found.end(), file) != found.end())
+        return String((std::string(folder) + file).c_str());
+    return String((std::string(folder) + found.front()).c_str());
 }
+
+bool LevelFileThere(const String& path) {
+    if (Listings().depth > 0) {
+        const std::string whole = path.c();
+        for (const char* folder : {kMyLevelsFolder, kPublishingFolder}) {
+            const size_t length = std::strlen(folder);
+            if (whole.compare(0, length, folder) != 0) continue;
+            const std::string file = whole.substr(length);
+            if (file.find_first_of("/\\") != std::string::npos) break;
+            const std::vector<std::string> found = FilesInFolderI(folder, file);
+            return std::find(found.begin(), found.end(), file) != found.end();
+        }
+    }
+    return DoesFileExist(path);
+}
+
+bool LevelHasCaseSibling(const std::string& name) {
+    std::vector<std::string> stems;
+    for (const char* ext : {".quorlet", ".nubbo"})
+        for (const std::string& file : FilesInFolderI(kMyLevelsFolder, name + ext))
+            stems.push_back(file.substr(0, file.size() - std::strlen(ext)));
+    std::sort(stems.begin(), stems.end());
+    return std::unique(stems.begin(), stems.end()) - stems.begin() > 1;
+}
+
+namespace {
+
+// A file of the level's: in the name's own letters when another level's
+// name differs from it only in case, else found ignoring case.
+String LevelPathOf(const char* folder, const std::string& name, const std::string& file) {
+    if (LevelHasCaseSibling(name)) return String((std::string(folder) + file).c_str());
+    return FileInFolderI(folder, file);
+}
+
+}  // namespace
 
 bool LevelNameIsSafe(const String& name) {
     const char* text = name.c();
@@ -89,13 +132,17 @@ bool LevelNameIsSafe(const String& name) {
     return true;
 }
 
-String MyQuorletFile(const String& name) { return FileInFolderI(kMyLevelsFolder, std::string(name.c()) + ".quorlet"); }
+String MyQuorletFile(const String& name) {
+    return LevelPathOf(kMyLevelsFolder, name.c(), std::string(name.c()) + ".quorlet");
+}
 
-String MyNubboFile(const String& name) { return FileInFolderI(kMyLevelsFolder, std::string(name.c()) + ".nubbo"); }
+String MyNubboFile(const String& name) {
+    return LevelPathOf(kMyLevelsFolder, name.c(), std::string(name.c()) + ".nubbo");
+}
 
 String MyLevelFile(const String& name) {
     const String quorlet = MyQuorletFile(name);
-    if (DoesFileExist(quorlet)) return quorlet;
+    if (LevelFileThere(quorlet)) return quorlet;
     return MyNubboFile(name);
 }
 
@@ -107,17 +154,19 @@ String MyLevelName(const String& fileName) {
 }
 
 String ValidationRecordingFile(const String& name) {
-    return FileInFolderI(kPublishingFolder, std::string(name.c()) + ".qvxrec");
+    return LevelPathOf(kPublishingFolder, name.c(), std::string(name.c()) + ".qvxrec");
 }
 
-String UndoHistoryFile(const String& name) { return FileInFolderI(kPublishingFolder, std::string(name.c()) + ".undo"); }
+String UndoHistoryFile(const String& name) {
+    return LevelPathOf(kPublishingFolder, name.c(), std::string(name.c()) + ".undo");
+}
 
 String PublishingRecordFile(const String& name) {
-    return FileInFolderI(kPublishingFolder, std::string(name.c()) + ".txt");
+    return LevelPathOf(kPublishingFolder, name.c(), std::string(name.c()) + ".txt");
 }
 
 String TestSaveFile(const String& name) {
-    return FileInFolderI("sandbox://", "MLTEST-" + std::string(name.c()) + ".sav");
+    return LevelPathOf("sandbox://", name.c(), "MLTEST-" + std::string(name.c()) + ".sav");
 }
 
 std::string ReadWholeFile(const String& path) {
@@ -125,6 +174,45 @@ std::string ReadWholeFile(const String& path) {
     buffer.SetFileSource(path.c());
     if (buffer.mError || !buffer.mData || buffer.mSize <= 0) return std::string();
     return std::string(buffer.mData, static_cast<size_t>(buffer.mSize));
+}
+
+LevelRead ReadLevelBytes(const String& path, std::string* bytes, long long* size) {
+    if (bytes) bytes->clear();
+    if (size) *size = 0;
+    const std::string real = Host().FixPath(path.c());
+    if (real.empty()) return LevelRead::kMissing;
+    // Not blocking: a pipe or a device in a level's place is no level.
+    const int fd = open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? LevelRead::kMissing : LevelRead::kUnreadable;
+    struct stat st;
+    LevelRead answer = LevelRead::kWhole;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        answer = LevelRead::kUnreadable;
+    } else {
+        if (size) *size = static_cast<long long>(st.st_size);
+        if (st.st_size > kMaxLevelFileBytes) answer = LevelRead::kTooLarge;
+    }
+    if (answer == LevelRead::kWhole && bytes) {
+        // One byte more than the file should hold: a file that grew while it
+        // was read, or shrank, is not taken.
+        bytes->resize(static_cast<size_t>(st.st_size) + 1);
+        size_t got = 0;
+        while (got < bytes->size()) {
+            const ssize_t n = read(fd, &(*bytes)[got], bytes->size() - got);
+            if (n > 0) {
+                got += static_cast<size_t>(n);
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            } else {
+                if (n < 0) answer = LevelRead::kUnreadable;
+                break;
+            }
+        }
+        if (got != static_cast<size_t>(st.st_size)) answer = LevelRead::kUnreadable;
+        bytes->resize(answer == LevelRead::kWhole ? got : 0);
+    }
+    close(fd);
+    return answer;
 }
 
 bool CommitBytes(const String& path, const std::string& bytes) {

@@ -1,19 +1,25 @@
 #include "game/levels/my_levels.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "engine/app/kesp_console.h"
+#include "engine/foundation/file_stamp.h"
 #include "engine/foundation/host.h"
 #include "engine/foundation/kesp_files.h"
 #include "engine/foundation/kesp_iobuffer.h"
+#include "engine/foundation/sha256.h"
+#include "engine/foundation/text_match.h"
 #include "game/levels/game_services.h"
 #include "game/levels/level_file.h"
+#include "game/levels/level_import.h"
 #include "game/levels/publishing.h"
 #include "game/levels/savegame.h"
 #include "game/levels/world_format.h"
@@ -28,8 +34,7 @@ void NubboHeader::Sync(SaveGame& save) {
     save.Sync(&d);
 }
 
-bool RewriteNubbo(const String& from, const String& to, const String& newName, int number, bool* written) {
-    if (written) *written = false;
+bool RewriteNubboBytes(const String& from, const String& newName, int number, std::string* out) {
     SaveGame save;
     save.mVersion = 16;
     if (!save.Loading(from)) return false;
@@ -52,11 +57,18 @@ bool RewriteNubbo(const String& from, const String& to, const String& newName, i
     save.mCurrent = first;
     header.Sync(save);
     save.mCurrent = save.mRoot;
-    IOBuffer out;
-    out.WriteInt(save.mVersion);
-    save.Commit(out);
-    const bool ok = out.CommitFile(to.c());
-    if (!ok) gConsole.Out("Couldn't write %s", to.c());
+    IOBuffer buffer;
+    buffer.WriteInt(save.mVersion);
+    save.Commit(buffer);
+    out->assign(buffer.mData ? buffer.mData : "", buffer.mData ? static_cast<size_t>(buffer.mSize) : 0);
+    return true;
+}
+
+bool RewriteNubbo(const String& from, const String& to, const String& newName, int number, bool* written) {
+    if (written) *written = false;
+    std::string bytes;
+    if (!RewriteNubboBytes(from, newName, number, &bytes)) return false;
+    const bool ok = CommitBytes(to, bytes);
     if (written) *written = ok;
     return true;
 }
@@ -69,8 +81,27 @@ void MyLevelsRemoveIfThere(const String& path) {
     if (DoesFileExist(path)) RemoveFile(path);
 }
 
-// Files above this are no level of the player's.
-constexpr long long kMaxLevelBytes = 64ll << 20;
+// Writes a level file only while nothing stands at its path (a file that
+// came there since it was looked for is never written over); the reason of
+// a failure in LastWriteError.
+bool WriteNewLevelFile(const String& path, const std::string& bytes) {
+    std::string why;
+    switch (ReplaceFile(path.c(), bytes.data(), bytes.size(), FileStamp(), nullptr, &why)) {
+        case GuardedWrite::kWritten:
+            return true;
+        case GuardedWrite::kChanged:
+        case GuardedWrite::kNotAFile: {
+            struct stat st;
+            const std::string real = Host().FixPath(path.c());
+            SetLastWriteError(stat(real.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? EISDIR : EEXIST);
+            break;
+        }
+        case GuardedWrite::kFailed:
+            break;
+    }
+    gConsole.Out("Couldn't write %s", path.c());
+    return false;
+}
 
 // Fingerprints by the file's real path, kept while its inode, size and
 // modification time stay (every write puts a new file in place).
@@ -86,12 +117,12 @@ std::map<std::string, KnownFingerprint>& KnownFingerprints() {
     return known;
 }
 
+LevelFingerprint LevelFingerprintOf(const String& name, bool read);
+
 bool SameFile(const KnownFingerprint& k, const struct stat& st) {
     return k.inode == st.st_ino && k.size == st.st_size && k.seconds == st.st_mtim.tv_sec &&
            k.nanoseconds == st.st_mtim.tv_nsec;
 }
-
-LevelFingerprint ReadFingerprint(const String& path);
 
 }  // namespace
 
@@ -101,9 +132,28 @@ bool KeepUndoHistory(const String& name, const std::string& bytes) {
     return CommitBytes(UndoHistoryFile(name), bytes);
 }
 
+int MyLevelsFolderProblem() {
+    MakeDirectory(String(kMyLevelsFolder));
+    std::string real = Host().FixPath(kMyLevelsFolder);
+    while (real.size() > 1 && real.back() == '/') real.pop_back();
+    if (real.empty()) return ENOENT;
+    struct stat st;
+    if (stat(real.c_str(), &st) != 0) {
+        // Why it could not be made: the folder above can't be written, or
+        // is missing.
+        if (mkdir(real.c_str(), 0755) == 0) return 0;
+        return errno;
+    }
+    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+    return access(real.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+}
+
 bool CreateMyLevel(const String& name) {
     if (!LevelNameIsSafe(name)) return false;
-    MakeDirectory(String(kMyLevelsFolder));
+    if (const int problem = MyLevelsFolderProblem()) {
+        SetLastWriteError(problem);
+        return false;
+    }
     const String nubbo = MyNubboFile(name);
     bool written = false;
     if (!RewriteNubbo(String(kNewLevelTemplate), nubbo, name, -1, &written) || !written) return false;
@@ -117,6 +167,8 @@ String UpgradeMyLevel(const String& name) {
     if (DoesFileExist(MyQuorletFile(name))) return String("THIS LEVEL HAS THE NEW PHYSICS ALREADY.");
     const String nubbo = MyNubboFile(name);
     if (!DoesFileExist(nubbo)) return String("NO SUCH LEVEL.");
+    // The old file goes only while it is what was read.
+    const FileStamp read = StampFile(nubbo.c());
     const LevelFingerprint fingerprint = MyLevelFingerprint(name);
     LevelFileParts parts;
     std::string reason;
@@ -134,8 +186,8 @@ String UpgradeMyLevel(const String& name) {
     parts.hasExtra = true;
     parts.extra.clear();
     // The old file and its companions go only once the new file is written.
-    if (!WriteMyQuorlet(name, parts)) return String("");
-    MyLevelsRemoveIfThere(nubbo);
+    if (!WriteNewLevelFile(MyQuorletFile(name), WriteLevelFile(parts))) return String("");
+    RemoveIfUnchanged(nubbo.c(), read);
     MyLevelsRemoveIfThere(UndoHistoryFile(name));
     MyLevelsRemoveIfThere(TestSaveFile(name));
     return String("");
@@ -143,12 +195,159 @@ String UpgradeMyLevel(const String& name) {
 
 bool WriteMyLevelFile(const String& name, const std::string& bytes) {
     if (!LevelNameIsSafe(name)) return false;
-    const bool current = IsLevelFile(bytes.data(), static_cast<int>(bytes.size()));
-    const String target = current ? MyQuorletFile(name) : MyNubboFile(name);
-    const String other = current ? MyNubboFile(name) : MyQuorletFile(name);
-    if (!CommitBytes(target, bytes)) return false;
-    MyLevelsRemoveIfThere(other);
-    return true;
+    // The level's file as it stands is the one replaced.
+    const String path = MyLevelFile(name);
+    std::string read;
+    if (ReadLevelBytes(path, &read) != LevelRead::kWhole) return false;
+    return SaveEditedLevel(name, bytes, OpenedLevelOf(path, read), EditorSaveChoice::kAsk).finding ==
+           EditorLevelSave::kSaved;
+}
+
+OpenedLevelFile OpenedLevelOf(const String& path, const std::string& bytes) {
+    const std::string real = path.c();
+    const size_t slash = real.find_last_of("\\/");
+    OpenedLevelFile opened;
+    opened.file = slash == std::string::npos ? real : real.substr(slash + 1);
+    opened.size = static_cast<long long>(bytes.size());
+    const Utils::Sha256Digest digest = Utils::Sha256Of(bytes);
+    opened.sha256 = Utils::HexOf(std::string(digest.begin(), digest.end()));
+    return opened;
+}
+
+namespace {
+
+String InLevelsFolder(const std::string& file) { return String((std::string(kMyLevelsFolder) + file).c_str()); }
+
+// The level file of the folder that holds the opened bytes (same size and
+// SHA-256), with the stamp of what was read; "" when none.
+std::string LevelFileHolding(const OpenedLevelFile& opened, FileStamp& stamp) {
+    Array<String> files;
+    EnumDirectoryFiles(String(kMyLevelsFolder), files);
+    std::vector<std::string> names;
+    for (int i = 0; i < files.mSize; ++i)
+        if (MyLevelName(files[i]).c()[0]) names.push_back(files[i].c());
+    std::sort(names.begin(), names.end());
+    for (const std::string& file : names) {
+        const String path = InLevelsFolder(file);
+        if (StampFile(path.c()).size != opened.size) continue;
+        std::string bytes;
+        if (ReadFileWhole(path.c(), bytes, stamp, nullptr, kMaxLevelFileBytes) != WholeRead::kRead) continue;
+        if (OpenedLevelOf(path, bytes).sha256 == opened.sha256) return file;
+    }
+    return "";
+}
+
+// Current-format bytes with the name they hold set to name; others as
+// they are.
+std::string NamedLevelBytes(const std::string& bytes, const std::string& name) {
+    if (!IsLevelFile(bytes.data(), static_cast<int>(bytes.size()))) return bytes;
+    LevelFileParts parts;
+    if (!ReadLevelFile(bytes, parts) || parts.name == name) return bytes;
+    parts.name = name;
+    return WriteLevelFile(parts);
+}
+
+std::string FileNameIn(const String& path) { return std::string(path.c()).substr(std::strlen(kMyLevelsFolder)); }
+
+// The level's file of the bytes' format.
+String TargetOf(const std::string& name, const std::string& bytes) {
+    const String level(name.c_str());
+    return IsLevelFile(bytes.data(), static_cast<int>(bytes.size())) ? MyQuorletFile(level) : MyNubboFile(level);
+}
+
+// Writes bytes as the level's file of their format, only while that file is
+// as noted; then removes the file `old` (the level's file in the other
+// format) while it is as oldStamp notes. A file that changed meanwhile is
+// asked about.
+EditorLevelSave WriteEditedLevel(const std::string& name, const std::string& bytes, const FileStamp& noted,
+                                 const std::string& old = std::string(), const FileStamp& oldStamp = FileStamp()) {
+    EditorLevelSave save;
+    save.name = name;
+    const String target = TargetOf(name, bytes);
+    std::string why;
+    switch (ReplaceFile(target.c(), bytes.data(), bytes.size(), noted, nullptr, &why)) {
+        case GuardedWrite::kWritten:
+            break;
+        case GuardedWrite::kChanged:
+        case GuardedWrite::kNotAFile:
+            save.finding = EditorLevelSave::kChanged;
+            return save;
+        case GuardedWrite::kFailed:
+            gConsole.Out("Couldn't write %s", target.c());
+            return save;
+    }
+    if (!old.empty() && old != FileNameIn(target)) RemoveIfUnchanged(InLevelsFolder(old).c(), oldStamp);
+    save.finding = EditorLevelSave::kSaved;
+    save.now = OpenedLevelOf(target, bytes);
+    return save;
+}
+
+}  // namespace
+
+EditorLevelSave SaveEditedLevel(const String& name, const std::string& bytes, const OpenedLevelFile& opened,
+                                EditorSaveChoice choice) {
+    EditorLevelSave save;
+    if (!LevelNameIsSafe(name)) return save;
+    MakeDirectory(String(kMyLevelsFolder));
+    const String targetPath = TargetOf(name.c(), bytes);
+    const std::string target = FileNameIn(targetPath);
+    // Only a file of this name's is the opened one.
+    const bool ofName = LevelNameIsSafe(String(opened.file.c_str())) &&
+                        Utils::EqualsIgnoringCase(MyLevelName(String(opened.file.c_str())).c(), name.c());
+    std::string bytesThere;
+    FileStamp there;
+    const WholeRead read = ofName ? ReadFileWhole(InLevelsFolder(opened.file).c(), bytesThere, there, nullptr,
+                                                  static_cast<size_t>(kMaxLevelFileBytes))
+                                  : WholeRead::kMissing;
+    const bool same =
+        read == WholeRead::kRead && OpenedLevelOf(InLevelsFolder(opened.file), bytesThere).sha256 == opened.sha256;
+    // What stands at the target now: the opened file, or the other format's.
+    const FileStamp atTarget = ofName && target == opened.file ? there : StampFile(targetPath.c());
+    if (atTarget.kind == FileStamp::Kind::kOther) {
+        // A folder (or pipe, or device) where the file goes: nothing is
+        // written there.
+        struct stat st;
+        const std::string real = Host().FixPath(targetPath.c());
+        SetLastWriteError(stat(real.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? EISDIR : EEXIST);
+        gConsole.Out("Couldn't write %s", targetPath.c());
+        return save;
+    }
+    EditorLevelSave::Finding finding = EditorLevelSave::kSaved;
+    std::string renamed;
+    FileStamp renamedStamp;
+    if (read == WholeRead::kMissing) {
+        renamed = opened.sha256.empty() ? "" : LevelFileHolding(opened, renamedStamp);
+        finding = renamed.empty() ? EditorLevelSave::kVanished : EditorLevelSave::kRenamed;
+    } else if (!same || (!atTarget.IsMissing() && target != opened.file)) {
+        // Changed, or the target is the other format's file of another
+        // level of the name: never written over unasked.
+        finding = EditorLevelSave::kChanged;
+    }
+    // The level's own file in the other format goes once the new one is
+    // written; nothing else of the name is removed.
+    const std::string old = same ? opened.file : std::string();
+    if (finding == EditorLevelSave::kSaved) return WriteEditedLevel(name.c(), bytes, atTarget, old, there);
+    if (choice == EditorSaveChoice::kAsk) {
+        save.finding = finding;
+        save.name = finding == EditorLevelSave::kRenamed ? MyLevelName(String(renamed.c_str())).c() : name.c();
+        return save;
+    }
+    if (choice == EditorSaveChoice::kReplace) {
+        // What stands there now is replaced, and only that.
+        if (finding != EditorLevelSave::kRenamed) return WriteEditedLevel(name.c(), bytes, atTarget, old, there);
+        const std::string moved = MyLevelName(String(renamed.c_str())).c();
+        const std::string movedBytes = NamedLevelBytes(bytes, moved);
+        const String movedTarget = TargetOf(moved, movedBytes);
+        if (FileNameIn(movedTarget) == renamed) return WriteEditedLevel(moved, movedBytes, renamedStamp);
+        return WriteEditedLevel(moved, movedBytes, StampFile(movedTarget.c()), renamed, renamedStamp);
+    }
+    const String fresh = FreeLevelName(String((std::string(name.c()) + " (this computer)").c_str()));
+    if (!fresh.c()[0]) {
+        save.finding = EditorLevelSave::kNoName;
+        return save;
+    }
+    const std::string freshBytes = NamedLevelBytes(bytes, fresh.c());
+    return WriteEditedLevel(fresh.c(), freshBytes, FileStamp());
 }
 
 bool WriteMyQuorlet(const String& name, const LevelFileParts& parts) {
@@ -156,7 +355,13 @@ bool WriteMyQuorlet(const String& name, const LevelFileParts& parts) {
     return CommitBytes(MyQuorletFile(name), WriteLevelFile(parts));
 }
 
-LevelFingerprint MyLevelFingerprint(const String& name) {
+LevelFingerprint MyLevelFingerprint(const String& name) { return LevelFingerprintOf(name, true); }
+
+LevelFingerprint MyLevelFingerprintSeen(const String& name) { return LevelFingerprintOf(name, false); }
+
+namespace {
+
+LevelFingerprint LevelFingerprintOf(const String& name, bool read) {
     LevelFingerprint f;
     f.name = String("");
     if (!LevelNameIsSafe(name)) return f;
@@ -164,11 +369,33 @@ LevelFingerprint MyLevelFingerprint(const String& name) {
     const std::string real = Host().FixPath(path.c());
     struct stat st;
     if (real.empty() || stat(real.c_str(), &st) != 0) return f;
-    if (static_cast<long long>(st.st_size) > kMaxLevelBytes) return f;
     std::map<std::string, KnownFingerprint>& known = KnownFingerprints();
     auto found = known.find(real);
     if (found != known.end() && SameFile(found->second, st)) return found->second.fingerprint;
-    f = ReadFingerprint(path);
+    if (!read) {
+        // What the file's kind and size tell.
+        f.size = static_cast<long long>(st.st_size);
+        f.state = !S_ISREG(st.st_mode)              ? LevelFingerprint::kDamaged
+                  : st.st_size > kMaxLevelFileBytes ? LevelFingerprint::kTooLarge
+                                                    : LevelFingerprint::kWhole;
+        return f;
+    }
+    std::string bytes;
+    long long size = 0;
+    switch (ReadLevelBytes(path, &bytes, &size)) {
+        case LevelRead::kWhole:
+            f = LevelBytesFingerprint(bytes);
+            break;
+        case LevelRead::kMissing:
+            return f;
+        case LevelRead::kTooLarge:
+            f.state = LevelFingerprint::kTooLarge;
+            break;
+        case LevelRead::kUnreadable:
+            f.state = LevelFingerprint::kDamaged;
+            break;
+    }
+    f.size = size;
     if (known.size() >= 4096) known.clear();
     KnownFingerprint& k = known[real];
     k.inode = st.st_ino;
@@ -179,13 +406,14 @@ LevelFingerprint MyLevelFingerprint(const String& name) {
     return f;
 }
 
-namespace {
+}  // namespace
 
-LevelFingerprint ReadFingerprint(const String& path) {
+LevelFingerprint LevelBytesFingerprint(const std::string& bytes) {
     LevelFingerprint f;
     f.name = String("");
-    const std::string bytes = ReadWholeFile(path);
-    if (bytes.size() <= 4) return f;
+    f.state = LevelFingerprint::kDamaged;
+    f.size = static_cast<long long>(bytes.size());
+    if (bytes.size() <= 4 || bytes.size() > static_cast<size_t>(kMaxLevelFileBytes)) return f;
     if (IsLevelFile(bytes.data(), static_cast<int>(bytes.size()))) {
         LevelFileParts parts;
         if (!ReadLevelFile(bytes, parts)) return f;
@@ -194,12 +422,26 @@ LevelFingerprint ReadFingerprint(const String& path) {
         for (const std::string& tag : parts.tags)
             for (size_t i = 0; i < tags.size(); ++i)
                 if (tag == tags[i]) f.tags |= 1ll << i;
-        f.contentHash = HashLevelContent(path);
+        // HashLevelBytes of the bytes, from the world already read.
+        f.contentHash = static_cast<int>(LevelContentHash(parts.world) & 0x3FFFFFFFu);
+        f.state = LevelFingerprint::kWhole;
         return f;
     }
+    // An old-format level is taken only when every chunk lies within the
+    // file. Only version 16 has the header with a name and tags (a built-in
+    // level's copy, version 1, has neither, and no hash here).
+    LevelBytes body{bytes.data(), static_cast<int32_t>(bytes.size()), 4};
+    if (!body.Save(0)) return f;
+    f.state = LevelFingerprint::kWhole;
+    int32_t version = 0;
+    std::memcpy(&version, bytes.data(), 4);
+    if (version != 16) return f;
+    IOBuffer buffer;
+    buffer.SetMemoryPointerSource(const_cast<char*>(bytes.data()), static_cast<int>(bytes.size()), false);
+    buffer.ReadInt();
     SaveGame save;
     save.mVersion = 16;
-    if (!save.Loading(path)) return f;
+    save.Load(buffer);
     if (save.mRoot && save.mRoot->mChildren.mCount > 0) {
         NubboHeader header;
         header.name = String("");
@@ -209,11 +451,38 @@ LevelFingerprint ReadFingerprint(const String& path) {
         f.name = header.name;
         f.tags = static_cast<long long>(static_cast<unsigned long long>(header.tags) & ~(1ull << 63));
     }
-    f.contentHash = HashLevelContent(path);
+    f.contentHash = HashLevelBytes(bytes.data(), bytes.size());
     return f;
 }
 
-}  // namespace
+std::string MyLevelRefusal(const String& name) {
+    switch (MyLevelFingerprint(name).state) {
+        case LevelFingerprint::kWhole:
+            return "";
+        case LevelFingerprint::kGone:
+            return "the level's file is gone";
+        case LevelFingerprint::kTooLarge:
+            return "the level's file is larger than a level can be (16 MiB)";
+        case LevelFingerprint::kDamaged:
+            break;
+    }
+    return "the level's file can't be read whole";
+}
+
+std::string KeepOtherFormatAsLevel(const String& name) {
+    if (!LevelNameIsSafe(name)) return "";
+    const String quorlet = MyQuorletFile(name);
+    const String nubbo = MyNubboFile(name);
+    if (!DoesFileExist(quorlet) || !DoesFileExist(nubbo)) return "";
+    const String fresh = FreeLevelName(name);
+    if (!fresh.c()[0]) return "";
+    // The file goes only while it is what was copied.
+    const FileStamp read = StampFile(nubbo.c());
+    std::string bytes;
+    if (!RewriteNubboBytes(nubbo, fresh, -2, &bytes) || !WriteNewLevelFile(MyNubboFile(fresh), bytes)) return "";
+    RemoveIfUnchanged(nubbo.c(), read);
+    return fresh.c();
+}
 
 String CheckNewLevelName(const String& newName, const String& oldName) {
     if (newName.c()[0] == 0) return String("PLEASE ENTER A NAME FOR YOUR LEVEL!");
@@ -258,22 +527,27 @@ bool RenameMyLevelFile(const String& oldName, const String& newName) {
     if (!LevelNameIsSafe(oldName) || !LevelNameIsSafe(newName)) return false;
     const String oldQuorlet = MyQuorletFile(oldName);
     LevelFileParts parts;
-    if (DoesFileExist(oldQuorlet) && LoadLevelFile(oldQuorlet, parts)) {
+    std::string bytes;
+    FileStamp read;
+    // Written under the new name first, only where nothing stands; the old
+    // file goes only then, and only while it is what was read.
+    if (ReadFileWhole(oldQuorlet.c(), bytes, read, nullptr, static_cast<size_t>(kMaxLevelFileBytes)) ==
+            WholeRead::kRead &&
+        ReadLevelFile(bytes, parts)) {
         parts.name = newName.c();
-        // Written under the new name first; the old file goes only then.
         const String target = SameI(oldName.c(), newName.c())
                                   ? String((std::string(kMyLevelsFolder) + newName.c() + ".quorlet").c_str())
                                   : MyQuorletFile(newName);
-        if (!CommitBytes(target, WriteLevelFile(parts))) return false;
-        if (std::strcmp(target.c(), oldQuorlet.c()) != 0) RemoveFile(oldQuorlet);
+        if (!WriteNewLevelFile(target, WriteLevelFile(parts))) return false;
+        RemoveIfUnchanged(oldQuorlet.c(), read);
     } else {
         const String from = MyNubboFile(oldName);
         const String to = SameI(oldName.c(), newName.c())
                               ? String((std::string(kMyLevelsFolder) + newName.c() + ".nubbo").c_str())
                               : MyNubboFile(newName);
-        bool written = false;
-        if (!RewriteNubbo(from, to, newName, -2, &written) || !written) return false;
-        if (std::strcmp(from.c(), to.c()) != 0) RemoveFile(from);
+        read = StampFile(from.c());
+        if (!RewriteNubboBytes(from, newName, -2, &bytes) || !WriteNewLevelFile(to, bytes)) return false;
+        RemoveIfUnchanged(from.c(), read);
     }
     PublishingRenamed(oldName, newName);
     if (gPlazaro) {

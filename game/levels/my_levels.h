@@ -4,6 +4,8 @@
 // (".nubbo", a SaveGame of version 16 whose first chunk is the header:
 // number, name, tag mask and four values passed through unread).
 
+#include <string>
+
 #include "engine/foundation/kesp_string.h"
 
 class SaveGame;
@@ -29,6 +31,8 @@ struct NubboHeader {
 // no header chunk; a failed write of to goes unnoticed by the answer but is
 // stored through written when given.
 bool RewriteNubbo(const String& from, const String& to, const String& newName, int number, bool* written = nullptr);
+// The same copy's bytes, written nowhere.
+bool RewriteNubboBytes(const String& from, const String& newName, int number, std::string* out);
 
 #include <string>
 #include <vector>
@@ -40,17 +44,25 @@ struct LevelFileParts;
 // ---- folders and file names ----
 // Paths keep the backslash after the folder word; the file layer turns it
 // into '/'. Existing files are looked up ignoring ASCII case (Maze finds
-// maze.nubbo; of several, the first in sorted order); a file that does not
-// exist yet is named with the name's own letters.
+// maze.nubbo; of several, the one in the name's own letters, else the first
+// in sorted order); a file that does not exist yet is named with the name's
+// own letters. Levels whose names differ only in case (Maze.quorlet beside
+// maze.nubbo) are each their own level: their files are named exactly.
 extern const char kMyLevelsFolder[];    // "sandbox://EXTRALEVELS64\"
 extern const char kPublishingFolder[];  // "sandbox://PUBLISHING64\"
 extern const char kNewLevelTemplate[];  // "data://new_level.nubbo"
 // The levels' tags, '|'-separated, bit 0 first (lower-cased when used).
 extern const char kLevelTagTable[];
 
-// The path of folder + file, or of the existing file that differs from it
-// only in ASCII case.
+// The path of folder + file when that file exists or none differs from it
+// only in ASCII case, else of the first such file.
 String FileInFolderI(const char* folder, const std::string& file);
+// Whether a file stands at the path: while a MyLevelsListing lives, a path
+// in the levels' or the companions' folder is answered from its listing.
+bool LevelFileThere(const String& path);
+// Whether the levels' folder holds levels of two names that are this name
+// ignoring ASCII case.
+bool LevelHasCaseSibling(const std::string& name);
 // While one lives, the folders' listings are read once (for reading many
 // levels at a time, with nothing written meanwhile).
 class MyLevelsListing {
@@ -83,6 +95,18 @@ String TestSaveFile(const String& name);
 
 // Whole file ("" when missing or unreadable).
 std::string ReadWholeFile(const String& path);
+
+// The largest level file the game reads: a larger one is not read at all.
+constexpr long long kMaxLevelFileBytes = 16ll << 20;
+enum class LevelRead {
+    kWhole,       // a regular file of at most kMaxLevelFileBytes, read whole
+    kMissing,     // nothing at the path
+    kTooLarge,    // larger than kMaxLevelFileBytes (its size through size)
+    kUnreadable,  // no regular file, or a read that failed or came short
+};
+// A level file's bytes (when bytes is given), only when it reads whole;
+// bytes are empty otherwise. size: the file's size when it is a regular file.
+LevelRead ReadLevelBytes(const String& path, std::string* bytes, long long* size = nullptr);
 // Writes through a temporary file renamed over the target; a failure prints
 // one console line and answers false (the old file stays).
 bool CommitBytes(const String& path, const std::string& bytes);
@@ -90,27 +114,93 @@ bool CommitBytes(const String& path, const std::string& bytes);
 // Stores the editor's undo history, replacing any earlier one; whether it
 // was written.
 bool KeepUndoHistory(const String& name, const std::string& bytes);
-// A new current-format level from the template.
+// Why no level can be added to the levels' folder (an errno value: it can't
+// be made or written, or a file stands in its place); 0 when one can. The
+// folder is made when missing.
+int MyLevelsFolderProblem();
+// A new current-format level from the template; false with the reason in
+// LastWriteError when it can't be written.
 bool CreateMyLevel(const String& name);
 // "" on success, else the refusal.
 String UpgradeMyLevel(const String& name);
 // Level bytes from the editor: ".quorlet" for current-format bytes, else
-// ".nubbo"; the other format's file goes once the write succeeded. Whether
-// the bytes were written (a failure leaves the level as it was).
+// ".nubbo". The level's file of the other format goes once the write
+// succeeded; a file of the other format that is another level of the name
+// (both stood there) stays, and so does one in the target's place (false).
+// Whether the bytes were written (a failure leaves the level as it was).
 bool WriteMyLevelFile(const String& name, const std::string& bytes);
+
+// The file the editor opened: its name in the levels' folder, and the size
+// and SHA-256 (hexadecimal) of the bytes it read.
+struct OpenedLevelFile {
+    std::string file;
+    long long size = 0;
+    std::string sha256;
+};
+// The file's name and bytes as an opened file.
+OpenedLevelFile OpenedLevelOf(const String& path, const std::string& bytes);
+
+// What a save of the editor's found, and did.
+struct EditorLevelSave {
+    enum Finding {
+        kSaved,       // written: over the file the editor opened, or as asked
+        kChanged,     // the file changed since it was opened
+        kVanished,    // it is gone
+        kRenamed,     // it is gone, and its bytes stand under another name
+        kNotWritten,  // the write failed (LastWriteError says why)
+        kNoName,      // no free name for a new level
+    };
+    Finding finding = kNotWritten;
+    std::string name;     // the level saved (kSaved), or the new name (kRenamed)
+    OpenedLevelFile now;  // what stands now at the level's file (kSaved)
+};
+// How the editor's save goes on: ask (nothing written unless the file is
+// the one opened), replace the file as it stands now (a renamed level's
+// file under its new name), or keep both (the edits as a new level).
+enum class EditorSaveChoice { kAsk, kReplace, kKeepBoth };
+// Saves the editor's bytes of the level opened as `opened`. A new level
+// takes the name itself when free, else a free one of "NAME (this
+// computer)". A current-format file written under another name than the
+// one it holds takes that name. An opened file that is no file of the
+// name's counts as vanished.
+EditorLevelSave SaveEditedLevel(const String& name, const std::string& bytes, const OpenedLevelFile& opened,
+                                EditorSaveChoice choice);
 // WriteLevelFile of the parts to the level's ".quorlet" path (the folder must
 // exist); whether it was written.
 bool WriteMyQuorlet(const String& name, const LevelFileParts& parts);
 
-// The identity of a level's content.
+// The identity of a level's content, and how its file reads.
 struct LevelFingerprint {
+    enum State {
+        kWhole,     // read whole: the values below are the file's
+        kGone,      // no file
+        kTooLarge,  // larger than kMaxLevelFileBytes, not read
+        kDamaged,   // no regular file, a failed or short read, or bytes that
+                    // are no whole level (cut short, damaged)
+    };
     int contentHash = 0;
     String name;
     long long tags = 0;
+    State state = kGone;
+    long long size = 0;  // the file's size, when it is a file
 };
-// A missing, damaged or too large (above 64 MiB) file gives hash 0, "" and 0.
-// Kept by the file's path, inode, size and modification time.
+// A file that is not read whole gives hash 0, "" and 0. Kept by the file's
+// path, inode, size and modification time.
 LevelFingerprint MyLevelFingerprint(const String& name);
+// The same without reading a file not read since it last changed: such a
+// file answers from its kind and size alone (a regular file within the
+// bound kWhole, with hash 0, no name and no tags).
+LevelFingerprint MyLevelFingerprintSeen(const String& name);
+// The same of a level file's bytes (state kWhole or kDamaged).
+LevelFingerprint LevelBytesFingerprint(const std::string& bytes);
+// Why the level can't be opened or played, in words ("the level's file is
+// gone", ...); "" when its file reads whole.
+std::string MyLevelRefusal(const String& name);
+// Keeps the level of the other format that stands beside the level's file
+// under the same name (name.nubbo beside name.quorlet) as a level of its
+// own, under the first free name of "NAME 2", "NAME 3", ...; its new name,
+// or "" when there is none or it couldn't be written (then nothing moved).
+std::string KeepOtherFormatAsLevel(const String& name);
 
 // The longest level name, in bytes: room for the longest companion file
 // name ("MLTEST-" name ".sav") and the writer's temporary suffix within a

@@ -1,6 +1,7 @@
 #include "game/online/level_order.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -10,6 +11,7 @@
 #include "engine/foundation/kesp_files.h"
 #include "engine/foundation/kesp_utils.h"
 #include "engine/foundation/text_match.h"
+#include "engine/platform/collation.h"
 #include "game/levels/my_levels.h"
 
 namespace {
@@ -30,14 +32,17 @@ String Entry(const String& name) {
 template <class Change>
 void EditOrder(Change change) {
     if (!gAppPtr) return;
-    PointerList<SmartPointer<String> > list;
+    PointerList<SmartPointer<String>> list;
     Utils::CSVToSmartList(gAppPtr->mSettings.GetString(String(kLevelOrder), String("")), list, ',');
     change(list);
     gAppPtr->mSettings.SetString(String(kLevelOrder), Utils::SmartListToCSV(list, ','));
     gAppPtr->SaveSettings();
 }
 
-int FindEntry(PointerList<SmartPointer<String> >& list, const String& entry) {
+// The entry in the name's own letters, else the first equal ignoring case.
+int FindEntry(PointerList<SmartPointer<String>>& list, const String& entry) {
+    for (int i = 0; i < list.mCount; ++i)
+        if (!list[i].IsNull() && std::strcmp(list[i]->c(), entry.c()) == 0) return i;
     for (int i = 0; i < list.mCount; ++i)
         if (!list[i].IsNull() && SameI(*list[i], entry)) return i;
     return -1;
@@ -53,7 +58,7 @@ std::string LowerText(const std::string& text) {
 
 void LevelOrderSetMostRecent(const String& name) {
     const String entry = Entry(name);
-    EditOrder([&entry](PointerList<SmartPointer<String> >& list) {
+    EditOrder([&entry](PointerList<SmartPointer<String>>& list) {
         const int at = FindEntry(list, entry);
         if (at >= 0) {
             SmartPointer<String> moved = list[at];
@@ -67,7 +72,7 @@ void LevelOrderSetMostRecent(const String& name) {
 
 void LevelOrderRemove(const String& name) {
     const String entry = Entry(name);
-    EditOrder([&entry](PointerList<SmartPointer<String> >& list) {
+    EditOrder([&entry](PointerList<SmartPointer<String>>& list) {
         const int at = FindEntry(list, entry);
         if (at >= 0) list.Remove(at);
     });
@@ -103,30 +108,67 @@ bool LevelNameReadsBefore(const std::string& a, const std::string& b) {
     return a < b;
 }
 
+void SortAsRead(std::vector<std::string>& names) {
+    std::vector<std::string> keys;
+    if (!Collation::SortKeys(names, keys)) {
+        std::sort(names.begin(), names.end(), LevelNameReadsBefore);
+        return;
+    }
+    std::vector<size_t> order(names.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    // Names that collate alike (other forms of one text) in byte order.
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return keys[a] != keys[b] ? keys[a] < keys[b] : names[a] < names[b]; });
+    std::vector<std::string> sorted;
+    sorted.reserve(names.size());
+    for (size_t i : order) sorted.push_back(std::move(names[i]));
+    names.swap(sorted);
+}
+
 void LevelOrderMyLevelFiles(Array<String>& out) {
     Array<String> order;
     if (gAppPtr) Utils::CSVToArray(gAppPtr->mSettings.GetString(String(kLevelOrder), String("")), order, ',');
     Array<String> files;
     EnumDirectoryFiles(String(kMyLevelsFolder), files);
-    // The levels by their names ignoring case, the first of a name kept.
-    std::map<std::string, std::string> levels;
+    // The levels by their own names, and the names of each ignoring case:
+    // names that differ only in case are levels of their own.
+    std::set<std::string> levels;
+    std::map<std::string, std::vector<std::string>> byLower;
     std::vector<std::string> inFolder;
     for (int i = 0; i < files.mSize; ++i) {
         const String level = MyLevelName(files[i]);
-        if (level.c()[0] && levels.emplace(LowerText(level.c()), level.c()).second) inFolder.push_back(level.c());
+        if (level.c()[0] && levels.insert(level.c()).second) {
+            inFolder.push_back(level.c());
+            byLower[LowerText(level.c())].push_back(level.c());
+        }
     }
+    for (auto& group : byLower) std::sort(group.second.begin(), group.second.end());
     std::set<std::string> listed;
-    for (int i = 0; i < out.mSize; ++i) listed.insert(LowerText(out[i].c()));
+    // The level a name stands for: the one of its own letters, else the
+    // first of those it names ignoring case not yet listed; "" for none.
+    const auto levelOf = [&](const std::string& name) -> std::string {
+        if (levels.count(name)) return name;
+        const auto group = byLower.find(LowerText(name));
+        if (group == byLower.end()) return "";
+        for (const std::string& level : group->second)
+            if (!listed.count(level)) return level;
+        return "";
+    };
+    for (int i = 0; i < out.mSize; ++i) {
+        const std::string level = levelOf(out[i].c());
+        listed.insert(level.empty() ? std::string(out[i].c()) : level);
+    }
     std::vector<std::string> added;
     const auto add = [&](const std::string& level) {
-        if (listed.insert(LowerText(level)).second) added.push_back(level);
+        if (!level.empty() && listed.insert(level).second) added.push_back(level);
     };
-    // The recent levels first, then the others as a player reads them.
+    // The recent levels first.
     for (int i = 0; i < order.mSize; ++i) {
         const std::string level = MyLevelName(order[i]).c();
-        if (!level.empty() && levels.count(LowerText(level))) add(level);
+        if (!level.empty()) add(levelOf(level));
     }
-    std::sort(inFolder.begin(), inFolder.end(), LevelNameReadsBefore);
+    // Then the others as a player reads them.
+    SortAsRead(inFolder);
     for (const std::string& level : inFolder) add(level);
     AppendNames(out, added);
 }

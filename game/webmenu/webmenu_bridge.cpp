@@ -25,6 +25,7 @@
 #include "game/levels/game.h"
 #include "game/levels/level_sha256.h"
 #include "game/online/highscores.h"
+#include "game/levels/my_levels.h"
 #include "game/online/json.h"
 #include "game/webmenu/webmenu_check_files.h"
 #include "game/webmenu/webmenu_services.h"
@@ -508,6 +509,9 @@ std::string WebMenuBridge::Play(const Json& args) {
     } else if (kind == "mine") {
         const std::string& level = args["name"].text;
         if (!WebMenuLevelNameOk(level)) return std::string();
+        // A level whose file is gone, too large or not whole is not played.
+        const std::string refusal = MyLevelRefusal(String(level.c_str()));
+        if (!refusal.empty()) return "This level can't be played: " + refusal + ".";
         s->SetTestLevel(level);
         levelFile = s->MyLevelFile(level);
         saveName = "MLTEST-" + level + ".sav";

@@ -1,9 +1,13 @@
 #include "game/webmenu/webmenu_mine.h"
 
+#include <cerrno>
+#include <charconv>
+#include <cstring>
 #include <string>
 
 #include "engine/foundation/host.h"
 #include "engine/foundation/kesp_files.h"
+#include "engine/foundation/text_match.h"
 #include "engine/webmenu/webmenu.h"
 #include "engine/webmenu/webmenu_files.h"
 #include "game/levels/game.h"
@@ -37,6 +41,14 @@ bool Written(Write write) {
 // Why the write that just failed failed, in words.
 std::string WriteFailure() { return WriteFailureText(LastWriteError()); }
 
+// Why a level could not be added, in words: a folder that can't be
+// written is said so.
+std::string FolderFailure() {
+    const int error = LastWriteError();
+    if (error == EACCES || error == EPERM || error == EROFS) return "its folder can't be written";
+    return WriteFailureText(error);
+}
+
 String S(const std::string& text) { return String(text.c_str()); }
 
 // Blanks and control characters off both ends.
@@ -52,8 +64,111 @@ bool NameOk(const std::string& name) { return LevelNameIsSafe(S(name)) && WebMen
 
 bool LevelExists(const std::string& name) { return NameOk(name) && DoesFileExist(MyLevelFile(S(name))); }
 
+// How a level's file reads, by LevelFingerprint::State.
+const char* const kFileStates[] = {"whole", "gone", "large", "damaged"};
+
+// The file name of a level of the other format under the same name, kept
+// beside the level's file ("" when none): a second level, not this one.
+std::string OtherFormatFile(const String& level) {
+    const std::string path = MyLevelFile(level).c();
+    if (!Utils::EndsWithIgnoringCase(path, ".quorlet")) return "";
+    const std::string nubbo = MyNubboFile(level).c();
+    if (!LevelFileThere(String(nubbo.c_str()))) return "";
+    return nubbo.substr(std::strlen(kMyLevelsFolder));
+}
+
 std::string ReadIfOk(const std::string& name, String (*path)(const String&)) {
     return NameOk(name) ? ReadWholeFile(path(S(name))) : std::string();
+}
+
+const char kNoOtherLevel[] = "no other level stands beside this one";
+const char kNotSeparated[] = "the other level couldn't be kept apart";
+// mine.read's refusals, as MyLevelRefusal words them.
+const char kTooLarge[] = "the level's file is larger than a level can be (16 MiB)";
+const char kUnreadable[] = "the level's file can't be read whole";
+
+std::string OpenedText(const OpenedLevelFile& opened) {
+    return "{file:" + JsonQuote(opened.file) + ",size:" + std::to_string(opened.size) +
+           ",sha256:" + JsonQuote(opened.sha256) + "}";
+}
+
+// "mine.write" with the file the editor opened: saved ({saved:true, name,
+// opened}), or a question ({ask: "changed", "vanished" or "renamed", name:
+// the level's name, for a renamed one its new name}).
+void EditorSave(const std::string& name, const std::string& bytes, const Json& opened, const std::string& choiceText,
+                std::string& result, std::string& error) {
+    OpenedLevelFile file;
+    file.file = opened["file"].text;
+    file.sha256 = opened["sha256"].text;
+    long long size = -1;
+    const std::string& sizeText = opened["size"].text;
+    std::from_chars(sizeText.data(), sizeText.data() + sizeText.size(), size);
+    file.size = size;
+    const EditorSaveChoice choice = choiceText == "replace" ? EditorSaveChoice::kReplace
+                                    : choiceText == "keep"  ? EditorSaveChoice::kKeepBoth
+                                                            : EditorSaveChoice::kAsk;
+    SetLastWriteError(0);
+    const EditorLevelSave save = SaveEditedLevel(S(name), bytes, file, choice);
+    static const char* const kAsked[] = {"", "changed", "vanished", "renamed"};
+    switch (save.finding) {
+        case EditorLevelSave::kSaved:
+            if (gPlazaro && save.name != name) gPlazaro->SetMostRecentLevel(S(save.name));
+            if (save.name != name) WebMenuMyLevelsChanged();
+            result = "{saved:true,name:" + JsonQuote(save.name) + ",opened:" + OpenedText(save.now) + "}";
+            break;
+        case EditorLevelSave::kChanged:
+        case EditorLevelSave::kVanished:
+        case EditorLevelSave::kRenamed:
+            result = "{ask:" + JsonQuote(kAsked[save.finding]) + ",name:" + JsonQuote(save.name) + "}";
+            break;
+        case EditorLevelSave::kNotWritten:
+            error = WriteFailure();
+            break;
+        case EditorLevelSave::kNoName:
+            error = "no name is free for a new level";
+            break;
+    }
+}
+
+// A row of My levels' list: what the row shows of the level. Its file is
+// read only when its record's state or its test rests on the file's content.
+std::string ListRow(const std::string& name) {
+    const String level = S(name);
+    const LevelPublishing record(level);
+    // Tested is what the game's check says of the test recording on the
+    // level's file now (checked in the background when not known yet).
+    const TestCheck test = LevelTestCheck(level);
+    const bool tested = test.kind == TestCheck::kPassed;
+    const bool content = record.uploadID >= 0 || record.liveID >= 0;
+    const LevelFingerprint f = content ? MyLevelFingerprint(level) : MyLevelFingerprintSeen(level);
+    const std::string sha = content ? KnownLevelFileSha256(MyLevelFile(level)) : std::string();
+    const bool quorlet = Utils::EndsWithIgnoringCase(MyLevelFile(level).c(), ".quorlet");
+    // A file read whole, and no other level beside it, go unsaid.
+    const std::string other = OtherFormatFile(level);
+    return "{name:" + JsonQuote(name) + ",state:" + std::to_string(record.State(f, sha, tested)) +
+           ",tested:" + JsonBoolText(tested) + ",testChecking:" + JsonBoolText(test.kind == TestCheck::kChecking) +
+           ",physics:" + (quorlet ? "2" : "1") +
+           (f.state == LevelFingerprint::kWhole
+                ? std::string()
+                : ",fileState:" + JsonQuote(kFileStates[f.state]) + ",size:" + std::to_string(f.size)) +
+           (other.empty() ? std::string() : ",other:" + JsonQuote(other)) + "}";
+}
+
+// The list's rows, in the order of MyLevels.
+std::string ListRows() {
+    const MyLevelsListing listing;
+    Array<String> names;
+    MyLevelFilesInOrder(names);
+    std::string out = "[";
+    for (int i = 0; i < names.mSize; ++i) {
+        std::string name = names[i].c();
+        const int cut = names[i].FindI(".nubbo");
+        if (cut >= 0) name = name.substr(0, static_cast<size_t>(cut));
+        if (name.empty()) continue;
+        if (out.size() > 1) out += ",";
+        out += ListRow(name);
+    }
+    return out + "]";
 }
 
 }  // namespace
@@ -64,8 +179,7 @@ std::string WebMenuBridge::MineInfo(const std::string& name, bool peek) {
     const LevelFingerprint f = MyLevelFingerprint(level);
     const bool ok = LevelNameIsSafe(level);
     const std::string path = ok ? MyLevelFile(level).c() : "";
-    const bool quorlet = String(path.c_str()).EndsWith(".quorlet") ||
-                         (path.size() >= 8 && String(path.substr(path.size() - 8).c_str()).CompareI(".quorlet") == 0);
+    const bool quorlet = Utils::EndsWithIgnoringCase(path, ".quorlet");
     const bool testSaved =
         ok && (peek ? DoesFileExist(TestSaveFile(level)) : Game::ResumeSaveExists(TestSaveFile(level)));
     // Tested is what the game's check says of the test recording on the
@@ -83,7 +197,9 @@ std::string WebMenuBridge::MineInfo(const std::string& name, bool peek) {
            ",testWhy:" + JsonQuote(test.kind == TestCheck::kFailed ? test.why : std::string()) +
            ",winUpdate:" + std::to_string(tested ? test.winUpdate : 0) + ",died:" + JsonBoolText(tested && test.died) +
            ",minWin:50,tags:" + JsonQuote(BackendTagNames(static_cast<unsigned long long>(f.tags))) +
-           ",testSaved:" + JsonBoolText(testSaved) + ",physics:" + (quorlet ? "2" : "1") + "}";
+           ",testSaved:" + JsonBoolText(testSaved) + ",physics:" + (quorlet ? "2" : "1") +
+           ",fileState:" + JsonQuote(kFileStates[f.state]) + ",size:" + std::to_string(f.size) +
+           ",other:" + JsonQuote(ok ? OtherFormatFile(level) : "") + "}";
 }
 
 std::string WebMenuBridge::MyLevels(bool peek) {
@@ -123,7 +239,8 @@ bool WebMenuLevelCommand(WebMenuBridge& bridge, const std::string& cmd, const Js
                          std::string& error) {
     const std::string& name = args["name"].text;
     if (cmd == "mine.list") {
-        result = bridge.MyLevels(args["peek"].text == "true");
+        // rows: only what the list's rows show, for the page's list.
+        result = args["rows"].text == "true" ? ListRows() : bridge.MyLevels(args["peek"].text == "true");
     } else if (cmd == "mine.info") {
         result = bridge.MineInfo(name);
     } else if (cmd == "mine.exists") {
@@ -136,7 +253,7 @@ bool WebMenuLevelCommand(WebMenuBridge& bridge, const std::string& cmd, const Js
         } else if (!NameOk(level)) {
             error = kNoSuchLevel;
         } else if (!Written([&] { return CreateMyLevel(S(level)); })) {
-            error = std::string(kNotMade) + ": " + WriteFailure();
+            error = std::string(kNotMade) + ": " + FolderFailure();
         } else {
             if (gPlazaro) gPlazaro->SetMostRecentLevel(S(level));
             result = bridge.MineInfo(level);
@@ -175,19 +292,56 @@ bool WebMenuLevelCommand(WebMenuBridge& bridge, const std::string& cmd, const Js
     } else if (cmd == "editor.test") {
         if (!NameOk(name))
             error = kNoSuchLevel;
+        else if (const std::string refusal = MyLevelRefusal(S(name)); !refusal.empty())
+            error = refusal;
         else
             bridge.TestFromEditor(name);
+    } else if (cmd == "mine.separate") {
+        // The other format's level beside this one's file becomes a level of
+        // its own; its information, or an error.
+        const std::string fresh = NameOk(name) ? KeepOtherFormatAsLevel(S(name)) : std::string();
+        if (fresh.empty()) {
+            error = NameOk(name) && OtherFormatFile(S(name)).empty()
+                        ? kNoOtherLevel
+                        : std::string(kNotSeparated) + ": " + WriteFailure();
+        } else {
+            WebMenuMyLevelsChanged();
+            result = bridge.MineInfo(fresh);
+        }
     } else if (cmd == "mine.read") {
-        result = "{file:" + JsonQuote(WebMenu_Base64Encode(ReadIfOk(name, MyLevelFile))) +
-                 ",recording:" + JsonQuote(WebMenu_Base64Encode(ReadIfOk(name, ValidationRecordingFile))) + "}";
+        // The level's file only when it reads whole; the file it was read
+        // from, its size and digest, for the editor's save.
+        std::string bytes;
+        const String path = NameOk(name) ? MyLevelFile(S(name)) : String("");
+        const LevelRead read = NameOk(name) ? ReadLevelBytes(path, &bytes) : LevelRead::kMissing;
+        if (read == LevelRead::kTooLarge)
+            error = kTooLarge;
+        else if (read == LevelRead::kUnreadable ||
+                 (read == LevelRead::kWhole && LevelBytesFingerprint(bytes).state != LevelFingerprint::kWhole))
+            error = kUnreadable;
+        else
+            result = "{file:" + JsonQuote(WebMenu_Base64Encode(bytes)) +
+                     ",recording:" + JsonQuote(WebMenu_Base64Encode(ReadIfOk(name, ValidationRecordingFile))) +
+                     ",opened:" + (read == LevelRead::kWhole ? OpenedText(OpenedLevelOf(path, bytes)) : "null") + "}";
     } else if (cmd == "mine.write") {
         const std::string bytes = WebMenu_Base64Decode(args["file"].text);
-        if (!LevelExists(name))
+        const Json& opened = args["opened"];
+        if (opened.type == JsonObject) {
+            // The editor's save: over the file it opened, else as the
+            // player chooses.
+            if (!NameOk(name))
+                error = kNoSuchLevel;
+            else if (bytes.size() <= 4)
+                error = "no level file";
+            else
+                EditorSave(name, bytes, opened, args["choice"].text, result, error);
+        } else if (!LevelExists(name)) {
             error = kNoSuchLevel;
-        else if (bytes.size() <= 4)
+        } else if (bytes.size() <= 4) {
             error = "no level file";
-        else if (!Written([&] { return WriteMyLevelFile(S(name), bytes); }))
+        } else if (!Written([&] { return WriteMyLevelFile(S(name), bytes); })) {
             error = WriteFailure();
+        }
     } else if (cmd == "mine.upgrade") {
         const String message = NameOk(name) ? UpgradeMyLevel(S(name)) : String("NO SUCH LEVEL.");
         if (message.c()[0])
@@ -218,9 +372,11 @@ bool WebMenuLevelCommand(WebMenuBridge& bridge, const std::string& cmd, const Js
         if (!NameOk(name)) {
             error = kNoSuchLevel;
         } else {
+            // The companions first, while a level whose name differs only
+            // in case still tells them apart.
             const String file = MyLevelFile(S(name));
-            if (DoesFileExist(file)) RemoveFile(file);
             PublishingTrashed(S(name));
+            if (DoesFileExist(file)) RemoveFile(file);
             if (gPlazaro) gPlazaro->RemoveFromRecentLevels(S(name));
         }
     } else if (cmd == "mine.import") {

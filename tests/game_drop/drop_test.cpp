@@ -236,15 +236,15 @@ TEST_F(DroppedFiles, UnreadableAndOversizedFilesAddNothingWithOneLine) {
     // Current-format magic in front, so only the size keeps it out.
     const std::string big = drops + "big.quorlet";
     WriteAll(big, CurrentLevel("Big"));
-    fs::resize_file(big, (64u << 20) + 1);
+    fs::resize_file(big, (16u << 20) + 1);
     struct Case {
         std::string path;
         const char* why;
         const char* told;
     };
     const Case cases[] = {
-        {big, "it is larger than 64 MiB",
-         "THE DROPPED FILE BIG.QUORLET WAS NOT ADDED TO YOUR LEVELS: IT IS LARGER THAN 64 MIB."},
+        {big, "it is larger than 16 MiB",
+         "THE DROPPED FILE BIG.QUORLET WAS NOT ADDED TO YOUR LEVELS: IT IS LARGER THAN 16 MIB."},
         {drops + "missing.quorlet", "it can't be read",
          "THE DROPPED FILE MISSING.QUORLET WAS NOT ADDED TO YOUR LEVELS: IT CAN'T BE READ."},
         {root + "/my.drops", "it can't be read",
@@ -311,10 +311,10 @@ TEST_F(DroppedFiles, AnOlderDropsCopyIsNeverAddedInsteadOfANewOne) {
 TEST_F(DroppedFiles, ALevelOfExactlyTheBoundIsTaken) {
     const std::string path = drops + "huge.quorlet";
     WriteAll(path, CurrentLevel("Huge"));
-    fs::resize_file(path, 64u << 20);
+    fs::resize_file(path, 16u << 20);
     gApp.DroppedFile(String(path.c_str()));
     EXPECT_EQ(Levels(), (std::vector<std::string>{"huge.quorlet"}));
-    EXPECT_EQ(fs::file_size(levels + "huge.quorlet"), 64u << 20);
+    EXPECT_EQ(fs::file_size(levels + "huge.quorlet"), 16u << 20);
     EXPECT_TRUE(gLines.empty());
 }
 

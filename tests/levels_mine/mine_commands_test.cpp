@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "engine/foundation/sha256.h"
 #include "engine/webmenu/webmenu_files.h"
 #include "game/levels/level_file.h"
 #include "game/levels/my_levels.h"
@@ -18,9 +20,17 @@ namespace {
 using mine_sandbox::MineSandbox;
 using Names = std::vector<std::string>;
 
-std::string Info(const std::string& name, const std::string& middle, const std::string& tags, int physics) {
+// A level's information, its file read whole; the file's size, which
+// replies say as "S" (Sizeless), is checked where it matters.
+std::string Info(const std::string& name, const std::string& middle, const std::string& tags, int physics,
+                 const char* fileState = "whole") {
     return "{name:" + JsonQuote(name) + "," + middle + ",minWin:50,tags:" + JsonQuote(tags) +
-           ",testSaved:false,physics:" + std::to_string(physics) + "}";
+           ",testSaved:false,physics:" + std::to_string(physics) + ",fileState:" + JsonQuote(fileState) +
+           ",size:S,other:\"\"}";
+}
+
+std::string Sizeless(const std::string& reply) {
+    return std::regex_replace(reply, std::regex(",size:[0-9]+,other:"), ",size:S,other:");
 }
 
 const char kNothing[] =
@@ -30,7 +40,7 @@ const char kNothing[] =
 class MineCommands : public MineSandbox {
 protected:
     std::string Cmd(int id, const std::string& cmd, const std::string& args) {
-        return Ask("{\"cmd\":\"" + cmd + "\",\"id\":" + std::to_string(id) + ",\"args\":" + args + "}");
+        return Sizeless(Ask("{\"cmd\":\"" + cmd + "\",\"id\":" + std::to_string(id) + ",\"args\":" + args + "}"));
     }
     static std::string B64(const std::string& bytes) { return WebMenu_Base64Encode(bytes); }
     // The record of a publish the game handed out for the level as it is
@@ -67,8 +77,12 @@ TEST_F(MineCommands, CreateWriteRenameListAndTrashALevel) {
     EXPECT_EQ(LevelFiles(), Names{"Castle.quorlet"});
     EXPECT_EQ(Cmd(5, "mine.write", R"({"name":"Castle","file":")" + B64(edited) + "\"}"), "{id:5,result:true}");
     EXPECT_EQ(Read("sandbox://EXTRALEVELS64/Castle.quorlet"), edited);
+    // The file read, with its name, size and SHA-256 for the editor's save.
+    const Utils::Sha256Digest digest = Utils::Sha256Of(edited);
     EXPECT_EQ(Cmd(6, "mine.read", R"({"name":"castle"})"),
-              "{id:6,result:{file:" + JsonQuote(B64(edited)) + ",recording:\"\"}}");
+              "{id:6,result:{file:" + JsonQuote(B64(edited)) +
+                  ",recording:\"\",opened:{file:\"Castle.quorlet\",size:" + std::to_string(edited.size()) +
+                  ",sha256:" + JsonQuote(Utils::HexOf(std::string(digest.begin(), digest.end()))) + "}}}");
     EXPECT_EQ(Cmd(7, "mine.keepHistory", R"({"name":"Castle","file":")" + B64("undo steps") + "\"}"),
               "{id:7,result:true}");
     EXPECT_EQ(Cmd(8, "mine.history", R"({"name":"Castle"})"), "{id:8,result:" + JsonQuote(B64("undo steps")) + "}");
@@ -167,7 +181,7 @@ TEST_F(MineCommands, NamesThatWouldLeaveTheFolderAreRefused) {
                       "{id:1,result:null,error:\"no such level\"}")
                 << cmd;
         EXPECT_EQ(Cmd(2, "mine.exists", "{\"name\":" + n + "}"), "{id:2,result:false}");
-        EXPECT_EQ(Cmd(3, "mine.read", "{\"name\":" + n + "}"), "{id:3,result:{file:\"\",recording:\"\"}}");
+        EXPECT_EQ(Cmd(3, "mine.read", "{\"name\":" + n + "}"), "{id:3,result:{file:\"\",recording:\"\",opened:null}}");
         EXPECT_EQ(Cmd(4, "mine.history", "{\"name\":" + n + "}"), "{id:4,result:\"\"}");
         EXPECT_EQ(Cmd(5, "mine.rename", "{\"name\":" + n + ",\"newName\":\"Fine\"}"),
                   "{id:5,result:null,error:\"no such level\"}");
@@ -182,7 +196,7 @@ TEST_F(MineCommands, NamesThatWouldLeaveTheFolderAreRefused) {
 }
 
 TEST_F(MineCommands, PublishingCommandsOnALevelWithoutFiles) {
-    const std::string none = Info("Ghost", kNothing, "", 1);
+    const std::string none = Info("Ghost", kNothing, "", 1, "gone");
     EXPECT_EQ(Cmd(1, "mine.info", R"({"name":"Ghost"})"), "{id:1,result:" + none + "}");
     // An id that matches neither entry still saves (nothing to save here).
     EXPECT_EQ(Cmd(2, "mine.withdrawn", R"({"name":"Ghost","id":5})"), "{id:2,result:" + none + "}");
@@ -194,14 +208,14 @@ TEST_F(MineCommands, PublishingCommandsOnALevelWithoutFiles) {
               "{id:3,result:null,error:\"no publish of this level waits for its answer\"}");
     EXPECT_TRUE(CompanionFiles().empty());
     EXPECT_EQ(Cmd(3, "mine.sent", R"({"name":"Ghost","id":"5","key":")" + HandedOut("Ghost") + "\"}"),
-              "{id:3,result:" + Info("Ghost", sent, "", 1) + "}");
+              "{id:3,result:" + Info("Ghost", sent, "", 1, "gone") + "}");
     EXPECT_EQ(CompanionFiles(), Names{"Ghost.txt"});
     EXPECT_EQ(Cmd(4, "mine.heard", R"({"name":"Ghost","id":5,"status":"rejected","reason":"no goal"})"),
               "{id:4,result:" +
                   Info("Ghost",
                        "state:0,id:-1,liveID:-1,liveStatus:\"\",uploadID:5,uploadStatus:\"rejected\","
                        "reason:\"no goal\",tested:false,testChecking:false,testWhy:\"\",winUpdate:0,died:false",
-                       "", 1) +
+                       "", 1, "gone") +
                   "}");
     EXPECT_EQ(Cmd(5, "mine.withdrawn", R"({"name":"Ghost","id":5})"), "{id:5,result:" + none + "}");
     EXPECT_TRUE(CompanionFiles().empty());

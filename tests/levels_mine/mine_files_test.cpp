@@ -62,13 +62,17 @@ TEST_F(MineFiles, NewNamesAreCheckedAgainstTheRulesAndTheLevelsThere) {
 
 TEST_F(MineFiles, PathsFindFilesIgnoringCaseAndNameNewOnesInTheNamesLetters) {
     EXPECT_EQ(Str(MyLevelFile(String("a"))), "sandbox://EXTRALEVELS64\\a.nubbo");
-    Write("sandbox://EXTRALEVELS64/a.nubbo", "x");
     Write("sandbox://EXTRALEVELS64/A.quorlet", "x");
     EXPECT_EQ(Str(MyLevelFile(String("a"))), "sandbox://EXTRALEVELS64\\A.quorlet");
-    // Of two files that differ only in case, the first in sorted order.
+    Write("sandbox://EXTRALEVELS64/a.nubbo", "x");
+    Write("sandbox://EXTRALEVELS64/b.nubbo", "x");
+    EXPECT_EQ(Str(MyLevelFile(String("B"))), "sandbox://EXTRALEVELS64\\b.nubbo");
+    // Of two files that differ only in case, the one in the name's letters,
+    // else the first in sorted order.
     Write("sandbox://PUBLISHING64/maze.undo", "1");
     Write("sandbox://PUBLISHING64/Maze.undo", "2");
     EXPECT_EQ(Str(UndoHistoryFile(String("MAZE"))), "sandbox://PUBLISHING64\\Maze.undo");
+    EXPECT_EQ(Str(UndoHistoryFile(String("maze"))), "sandbox://PUBLISHING64\\maze.undo");
     EXPECT_EQ(Str(ValidationRecordingFile(String("Maze"))), "sandbox://PUBLISHING64\\Maze.qvxrec");
     Write("sandbox://MLTEST-maze.sav", "s");
     EXPECT_EQ(Str(TestSaveFile(String("Maze"))), "sandbox://MLTEST-maze.sav");
@@ -202,6 +206,26 @@ TEST_F(MineFiles, ARenameThatCantBeWrittenLosesNothing) {
     RenameMyLevelFile(String("Maze"), String("Tower"));
     EXPECT_EQ(Read("sandbox://EXTRALEVELS64/Maze.quorlet"), maze);
     EXPECT_EQ(Read("sandbox://PUBLISHING64/Maze.txt"), "testedworld=5\ntestedwin=9\ntesteddied=0\n");
+}
+
+// A level that came under the new name (a sync client's, after the name
+// was checked) is never written over: the rename fails, both stay; of each
+// format.
+TEST_F(MineFiles, ARenameNeverWritesOverALevelAtTheNewName) {
+    MakeDirectory(String("sandbox://EXTRALEVELS64/"));
+    const std::string theirs = CurrentLevel("Tower", {"evil"});
+    Write("sandbox://EXTRALEVELS64/Tower.quorlet", theirs);
+    Write("sandbox://EXTRALEVELS64/Tower.nubbo", "theirs too");
+    const std::string maze = CurrentLevel("Maze");
+    Write("sandbox://EXTRALEVELS64/Maze.quorlet", maze);
+    OldLevel("sandbox://EXTRALEVELS64/Old.nubbo", "Old", -1, 0);
+    const std::string old = Read("sandbox://EXTRALEVELS64/Old.nubbo");
+    EXPECT_FALSE(RenameMyLevelFile(String("Maze"), String("Tower")));
+    EXPECT_FALSE(RenameMyLevelFile(String("Old"), String("Tower")));
+    EXPECT_EQ(Read("sandbox://EXTRALEVELS64/Tower.quorlet"), theirs);
+    EXPECT_EQ(Read("sandbox://EXTRALEVELS64/Tower.nubbo"), "theirs too");
+    EXPECT_EQ(Read("sandbox://EXTRALEVELS64/Maze.quorlet"), maze);
+    EXPECT_EQ(Read("sandbox://EXTRALEVELS64/Old.nubbo"), old);
 }
 
 TEST_F(MineFiles, FingerprintsReadNameTagsAndHash) {

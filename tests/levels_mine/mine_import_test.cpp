@@ -93,7 +93,13 @@ TEST_F(MineImport, CheckCodes) {
         {"allowed signs", level, "~`!#$%&()-_=+;',.", 0},
         {"a slash", level, "a/b", 1},
         {"a leading dot", level, ".level", 1},
-        {"a commercial at", level, "a@b", 1},
+        {"a commercial at", level, "a@b", 0},
+        {"letters beyond ASCII", level, "\xc3\x84rger \xc4\xb0stanbul", 0},
+        {"a right-to-left script", level, "\xd7\xa9\xd7\x9c\xd7\x91 2", 0},
+        {"a script without case", level, "\xe5\x90\x8d\xe5\x89\x8d", 0},
+        {"a decomposed letter", level, "A\xcc\x88rger", 0},
+        {"brackets and a percent", level, "50% [x] {y} ^", 0},
+        {"a backslash", level, "a\\b", 1},
         {"an empty name", level, "", 1},
         {"a control byte", level, "a\tb", 1},
         {"open in the editor", level, "Castle", 4},
@@ -201,7 +207,7 @@ TEST_F(MineImport, ACurrentFileTakesTheName) {
     EXPECT_EQ(parts.name, "Tower");
     EXPECT_EQ(parts.tags, Names{"silly"});
     // Refusals write nothing.
-    EXPECT_EQ(LevelImport(CurrentLevel("X"), "a@b"), 1);
+    EXPECT_EQ(LevelImport(CurrentLevel("X"), "a:b"), 1);
     EXPECT_EQ(LevelImport("abc", "Nothing"), 2);
     EXPECT_EQ(LevelImport("nothing", "Nothing"), 2);
     EXPECT_EQ(LevelImport(Read(ZTP_BUILT_LEVELS "/NOVICELEVEL.nubbo"), "Nothing"), 3);

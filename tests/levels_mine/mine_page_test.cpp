@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -30,17 +31,20 @@ TEST_F(MinePage, APageCreatesListsRenamesAndTrashesALevel) {
     }
     WebMenuBridge_SetHost(&fakes->host);
     ASSERT_TRUE(Said("Web menus: done"));
+    // An answer with each level's file size said as "S" (the size of the
+    // template's level, which the test does not restate).
     auto answer = [this](int id) {
         const std::string head = "Web menus: answer {\"id\":" + std::to_string(id) + ",";
         for (const std::string& line : mLines)
-            if (line.compare(0, head.size(), head) == 0) return line.substr(18);
+            if (line.compare(0, head.size(), head) == 0)
+                return std::regex_replace(line.substr(18), std::regex("\"size\":[1-9][0-9]*"), "\"size\":\"S\"");
         return std::string();
     };
     const std::string info =
         "\"state\":0,\"id\":-1,\"liveID\":-1,\"liveStatus\":\"\",\"uploadID\":-1,\"uploadStatus\":\"\",\"reason\":\"\","
         "\"tested\":false,\"testChecking\":false,\"testWhy\":\"\",\"winUpdate\":0,\"died\":false,\"minWin\":50,"
         "\"tags\":\"\",\"testSaved\":false,\"physics\":"
-        "2}";
+        "2,\"fileState\":\"whole\",\"size\":\"S\",\"other\":\"\"}";
     EXPECT_EQ(answer(1), "{\"id\":1,\"result\":{\"name\":\"Castle\"," + info + "}");
     EXPECT_NE(answer(2).find("\"file\":\"UVZYT"), std::string::npos) << answer(2);
     EXPECT_EQ(answer(3), "{\"id\":3,\"result\":true}");

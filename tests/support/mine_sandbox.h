@@ -124,6 +124,34 @@ protected:
         return replies.empty() ? std::string() : replies.back();
     }
 
+    // One command through the bridge with its arguments' object; its reply.
+    std::string Command(const std::string& cmd, const std::string& args, int id = 1) {
+        return Ask("{\"cmd\":\"" + cmd + "\",\"id\":" + std::to_string(id) + ",\"args\":" + args + "}");
+    }
+    // The value of a member of the first object in a reply that holds it:
+    // the text up to the next ',' or '}' (a quoted text with its quotes).
+    static std::string MemberOf(const std::string& reply, const std::string& member) {
+        const size_t at = reply.find(member + ":");
+        if (at == std::string::npos) return std::string();
+        const size_t start = at + member.size() + 1;
+        size_t end = start;
+        if (reply[start] == '"') {
+            end = reply.find('"', start + 1);
+            return end == std::string::npos ? std::string() : reply.substr(start, end - start + 1);
+        }
+        end = reply.find_first_of(",}", start);
+        return reply.substr(start, end - start);
+    }
+    // The names of a list's level information objects, in order.
+    static std::vector<std::string> NamesIn(const std::string& reply) {
+        std::vector<std::string> names;
+        for (size_t at = reply.find("{name:\""); at != std::string::npos; at = reply.find("{name:\"", at + 1)) {
+            const size_t start = at + 7;
+            names.push_back(reply.substr(start, reply.find('"', start) - start));
+        }
+        return names;
+    }
+
     // The file names of a folder ("sandbox://EXTRALEVELS64/"), sorted.
     static std::vector<std::string> Files(const char* folder) {
         std::vector<std::string> names;

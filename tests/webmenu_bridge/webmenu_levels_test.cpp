@@ -99,6 +99,8 @@ TEST_F(MenuLevelFlow, ResumeFalseDeletesTheSave) {
     Answer(R"({"cmd":"play","id":1,"args":{"kind":"builtin","index":0,"resume":"false"}})");
     EXPECT_FALSE(std::filesystem::exists(Real("sandbox://RESUME_NOVICELEVEL.sav")));
     Write("sandbox://MLTEST-Mine.sav", "save");
+    // The smallest old-format level that reads whole: a root chunk alone.
+    Write("sandbox://EXTRALEVELS64/Mine.nubbo", std::string("\x10\0\0\0\0\0\0\0\0\0\0\0", 12));
     gWebMenuState = kWebMenuShown;
     Answer(R"({"cmd":"play","id":1,"args":{"kind":"mine","name":"Mine","resume":"true"}})");
     EXPECT_TRUE(std::filesystem::exists(Real("sandbox://MLTEST-Mine.sav")));

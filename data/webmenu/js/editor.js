@@ -216,6 +216,9 @@
     ed.name = levelName;
     note("");
     const files = await qvxCall("mine.read", { name: ed.name });
+    if (!files.opened) throw new Error(ed.name + " is gone: its file was removed or renamed outside the game");
+    // The file read, which a save replaces only while it stands there.
+    ed.opened = files.opened;
     const bytes = window.qvxUnbase64(files.file);
     ed.parts = await codec.readLevelFile(bytes);
     ed.savedTags = ed.parts.tags.slice();
@@ -246,16 +249,87 @@
     return ed.world;
   }
 
+  // The file the editor opened changed, vanished or was renamed since:
+  // the player chooses "replace", "keep" (both) or null (cancel), Cancel
+  // framed. Each choice comes back to the editor.
+  let conflictDone = null;
+  let conflictFrom = null;
+  function askConflict(asked) {
+    conflictFrom = document.activeElement;
+    const title = {
+      changed: ["", ed.name, " changed since you opened it"],
+      vanished: ["", ed.name, " is gone"],
+      renamed: ["", ed.name, " was renamed"],
+    }[asked.ask];
+    const text = {
+      changed:
+        "Its file was replaced outside the game (by another computer, or a program that keeps your files in step). Replace it with your edits, or keep both: your edits become a new level, and " +
+        ed.name +
+        " stays as it is now.",
+      vanished: "Its file was removed outside the game. Save your edits as " + ed.name + " again, or as a new level.",
+      renamed:
+        "Its file is now the level " +
+        asked.name +
+        ". Save your edits over " +
+        asked.name +
+        ", or keep both: your edits become a new level, and " +
+        asked.name +
+        " stays as it is.",
+    }[asked.ask];
+    window.qvxNamed($("ec-title"), title || ["", ed.name, " changed"]);
+    $("ec-text").textContent = text || "";
+    $("ec-replace-label").textContent = asked.ask === "vanished" ? "Save it again" : asked.ask === "renamed" ? "Save to " + asked.name : "Replace";
+    $("ec-keep-label").textContent = asked.ask === "vanished" ? "Save as a new level" : "Keep both";
+    menu.show("ed-conflict");
+    return new Promise(function (resolve) {
+      conflictDone = resolve;
+    });
+  }
+  function conflictAnswer(choice) {
+    const done = conflictDone;
+    conflictDone = null;
+    menu.show("editor");
+    const back = conflictFrom && conflictFrom.isConnected && $("editor").contains(conflictFrom) ? conflictFrom : $("ed-save");
+    if (!window.qvxStart.still) back.focus();
+    if (done) done(choice);
+  }
+
   async function save() {
     const was = ed.parts.world;
     ed.parts.world = codec.encodeWorld(ed.world);
     const bytes = await codec.writeLevelFile(ed.parts);
+    const file = window.qvxBase64(bytes);
+    const write = function (choice) {
+      return qvxCall("mine.write", { name: ed.name, file: file, opened: ed.opened, choice: choice });
+    };
+    let answer;
     try {
-      await qvxCall("mine.write", { name: ed.name, file: window.qvxBase64(bytes) });
+      answer = await write("");
+      // Asked until saved: a file that changed again meanwhile is asked
+      // about again.
+      while (answer && answer.ask) {
+        const choice = await askConflict(answer);
+        if (!choice) {
+          ed.parts.world = was;
+          throw new Error("Not saved. Your edits are kept");
+        }
+        answer = await write(choice);
+      }
     } catch (error) {
       ed.parts.world = was;
+      if (/^Not saved/.test(error.message)) throw error;
       throw new Error("The level was not saved: " + error.message + ". Your edits are kept.");
     }
+    // Saved as a new level, or over a renamed one: the editor holds that
+    // level now.
+    const movedTo = answer && answer.name && answer.name !== ed.name ? answer.name : "";
+    if (movedTo) {
+      ed.name = movedTo;
+      ed.parts.name = movedTo;
+      $("ed-name").textContent = movedTo;
+      await qvxCall("editor.open", { name: movedTo });
+    }
+    if (answer && answer.opened) ed.opened = answer.opened;
     ed.savedTags = ed.parts.tags.slice();
     // The saved world is the new start of the history; the steps stay.
     const moved = ed.savedPlaces();
@@ -274,7 +348,9 @@
     const kept = await ed.keepHistory();
     facts();
     ed.reselect();
-    if (kept) note("Saved.", true, true);
+    const where = movedTo ? "Saved as the level " + movedTo + "." : "Saved.";
+    if (kept) note(where, true, true);
+    else if (movedTo) note(where + " The undo steps were not kept: " + ed.historyFailure + ".", false, true);
     else note("Saved, but the undo steps were not kept: " + ed.historyFailure + ".", false, true);
     return bytes;
   }
@@ -551,6 +627,15 @@
       leave();
     });
     $("el-stay").addEventListener("click", stay);
+    $("ec-replace").addEventListener("click", function () {
+      conflictAnswer("replace");
+    });
+    $("ec-keep").addEventListener("click", function () {
+      conflictAnswer("keep");
+    });
+    $("ec-cancel").addEventListener("click", function () {
+      conflictAnswer(null);
+    });
   });
 
   Object.assign(ed, {

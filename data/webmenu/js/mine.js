@@ -31,6 +31,32 @@
     return text;
   }
 
+  // A level whose file is taken whole; the others are told by their
+  // file's state.
+  function whole(info) {
+    return !info.fileState || info.fileState === "whole";
+  }
+  const kFileStates = { gone: "gone", large: "too large to read", damaged: "can't be read whole" };
+  function metaText(info) {
+    if (!whole(info)) return kFileStates[info.fileState] || "can't be read";
+    return (
+      (String(info.physics) === "1" ? "old format, " : "") +
+      (info.tested ? "tested" : info.testChecking ? "test being checked" : "not tested") +
+      (info.state === 3 ? ", published" : "") +
+      (info.other ? ", another level beside it" : "")
+    );
+  }
+  function megabytes(size) {
+    return (size / 1048576).toFixed(size < 10485760 ? 1 : 0) + " MB";
+  }
+  // What the level's page says of a file that is not taken.
+  function fileText(info) {
+    if (info.fileState === "gone") return "This level is gone: its file was removed or renamed outside the game.";
+    if (info.fileState === "large")
+      return "This level's file is " + megabytes(info.size) + ", larger than a level can be (16 MB): it is not read, so it can't be played or edited.";
+    return "This level's file can't be read whole (it is cut short or damaged), so it can't be played or edited.";
+  }
+
   function row(info) {
     const item = document.createElement("li");
     const button = document.createElement("button");
@@ -39,18 +65,30 @@
     name.className = "name";
     name.textContent = info.name;
     const meta = document.createElement("span");
-    meta.className = "meta" + (info.tested ? " tested" : "");
-    meta.textContent = (String(info.physics) === "1" ? "old format, " : "") + (info.tested ? "tested" : info.testChecking ? "test being checked" : "not tested") + (info.state === 3 ? ", published" : "");
+    meta.className = "meta" + (info.tested && whole(info) ? " tested" : "");
+    meta.textContent = metaText(info);
     button.append(name, meta);
     button.addEventListener("click", function () {
-      openLevel(info.name);
+      openLevel(info.name).then(function (now) {
+        // A level gone since the list was made: its row says so, and the
+        // list stays.
+        if (now && now.fileState === "gone") {
+          meta.className = "meta";
+          meta.textContent = metaText(now);
+        }
+      });
     });
     item.append(button);
     return item;
   }
 
+  // The rows a list shows at once, and more: the others follow once the
+  // list is on the screen, all in one change of the page.
+  const kFirstRows = 60;
+  let filling = 0;
   function fillList() {
-    return qvxCall("mine.list").then(function (rows) {
+    const fill = (filling += 1);
+    return qvxCall("mine.list", { rows: true }).then(function (rows) {
       const list = $("mine-list");
       list.textContent = "";
       if (!Array.isArray(rows) || !rows.length) {
@@ -60,12 +98,20 @@
         list.append(empty);
         return;
       }
-      // All rows in one change of the page, laid out once.
-      const piece = document.createDocumentFragment();
-      rows.forEach(function (info) {
-        piece.append(row(info));
+      const append = function (from, to) {
+        const piece = document.createDocumentFragment();
+        rows.slice(from, to).forEach(function (info) {
+          piece.append(row(info));
+        });
+        list.append(piece);
+      };
+      append(0, kFirstRows);
+      if (rows.length <= kFirstRows) return;
+      requestAnimationFrame(function () {
+        setTimeout(function () {
+          if (fill === filling) append(kFirstRows, rows.length);
+        }, 0);
       });
-      list.append(piece);
     });
   }
 
@@ -79,12 +125,23 @@
 
   function fillLevel(info) {
     level = info;
+    const taken = whole(info);
     $("ml-name").textContent = info.name;
     $("ml-state").textContent = stateText(info);
-    $("ml-physics").textContent = String(info.physics) === "2" ? "Current physics" : "Old physics: upgrade it to edit and publish it (the physics change)";
+    if (!taken) $("ml-physics").textContent = fileText(info);
+    else $("ml-physics").textContent = String(info.physics) === "2" ? "Current physics" : "Old physics: upgrade it to edit and publish it (the physics change)";
     $("ml-tags").textContent = "Tags: " + (info.tags ? info.tags.split(",").join(", ") : "none");
-    $("ml-upgrade").hidden = String(info.physics) !== "1";
-    $("ml-edit").hidden = String(info.physics) !== "2";
+    $("ml-tags").hidden = !taken;
+    // A level of the older format under the same name beside this one's
+    // file (two machines' folders merged) is another level.
+    $("ml-other").hidden = !info.other;
+    $("ml-other").textContent = info.other ? "Beside this level's file is " + info.other + ", another level of the same name in the older format. Keep apart makes it a level of its own." : "";
+    $("ml-separate").hidden = !info.other;
+    $("ml-test").hidden = !taken;
+    $("ml-rename").hidden = !taken;
+    $("ml-upgrade").hidden = !taken || String(info.physics) !== "1";
+    $("ml-edit").hidden = !taken || String(info.physics) !== "2";
+    $("ml-publish").hidden = !taken;
     // A version sent or published already is not sent again.
     const publishable = info.tested && info.winUpdate >= info.minWin && String(info.physics) === "2" && info.state < 2;
     // Without a service Publish stays to say why it can't.
@@ -94,11 +151,21 @@
     $("ml-fetch").hidden = !(info.id > 0) || !api().configured();
   }
 
+  // The level's page; a level gone since the list was made is told on the
+  // list instead. Answers the level's information.
   function openLevel(name) {
     return qvxCall("mine.info", { name: name }).then(function (info) {
+      if (info.fileState === "gone" && menu.current() === "mine") {
+        note("mine-note", info.name + " is gone: its file was removed or renamed outside the game");
+        return info;
+      }
       note("ml-note", "");
       fillLevel(info);
       menu.show("mine-level");
+      // A level that can't be read offers Trash first: the frame goes to
+      // Back.
+      if (!whole(info) && !window.qvxStart.still) $("ml-back").focus();
+      return info;
     });
   }
   window.qvxOpenMine = openLevel;
@@ -193,6 +260,19 @@
       },
       { cancel: true }
     );
+  }
+
+  // The older-format level beside this one becomes a level of its own.
+  function separate() {
+    const other = level.other;
+    qvxCall("mine.separate", { name: level.name })
+      .then(function (kept) {
+        return refresh().then(function () {
+          menu.show("mine-level");
+          note("ml-note", other + " is now the level " + kept.name + ".", true);
+        });
+      })
+      .catch(fail("ml-note"));
   }
 
   function upgrade() {
@@ -352,7 +432,12 @@
     menu.started("Level page", test);
     qvxCall("editor.test", { name: level.name }).catch(function (error) {
       testing = false;
-      note("ml-note", error.message);
+      // The page says what is true of the level's file now.
+      refresh()
+        .catch(function () {})
+        .then(function () {
+          note("ml-note", error.message);
+        });
     });
   }
 
@@ -378,6 +463,7 @@
     $("ml-back").addEventListener("click", showList);
     $("ml-rename").addEventListener("click", rename);
     $("ml-trash").addEventListener("click", trash);
+    $("ml-separate").addEventListener("click", separate);
     $("ml-upgrade").addEventListener("click", upgrade);
     $("ml-publish").addEventListener("click", publish);
     $("ml-withdraw").addEventListener("click", withdraw);

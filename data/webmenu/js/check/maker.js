@@ -275,21 +275,34 @@
       mouse("mouseup", document, 4, 3);
       expect(window.qvxEditor.steps() === stepsSaved && !window.qvxEditor.dirty() && !$("ed-facts").textContent.includes("(not saved)"), "a drag that changes nothing: " + $("ed-facts").textContent);
       window.qvxEditorEdits.undo();
-      // A level gone behind the editor's back: the save and the history
-      // are refused, the editor says so and keeps the edits.
+      // A level gone behind the editor's back: the history is refused; the
+      // save asks, Cancel framed: Cancel keeps the edits, and Save it again
+      // brings the level back with them.
       window.qvxEditorEdits.redo();
       await window.qvxEditor.keep();
       await qvxCall("mine.trash", { name: "Maker Check" });
       window.qvxEditorApply("tile", 5, 3);
       await window.qvxEditor.keep();
       expect($("ed-note").textContent === "The undo steps were not kept: no such level.", "the history's refusal shown: " + $("ed-note").textContent);
+      const asked = function () {
+        return menu.current() === "ed-conflict";
+      };
       click("ed-save");
+      await until(asked, "the save asks about the level gone");
+      expect($("ec-title").textContent === "Maker Check is gone" && document.activeElement === $("ec-cancel"), "the question: " + $("ec-title").textContent + ", framed " + document.activeElement.id);
+      click("ec-cancel");
       await until(function () {
-        return $("ed-note").textContent.startsWith("The level was not saved");
-      }, "the save's refusal shown");
-      expect($("ed-note").textContent === "The level was not saved: no such level. Your edits are kept.", "the refusal: " + $("ed-note").textContent);
+        return menu.current() === "editor" && $("ed-note").textContent === "Not saved. Your edits are kept.";
+      }, "Cancel keeps the edits: " + $("ed-note").textContent);
       expect(window.qvxEditor.dirty() && $("ed-facts").textContent.includes("(not saved)"), "the edits are kept, not saved");
       expect(window.qvxEditor.world().grid.tiles[3 * g.width + 5] === 3, "the last edit is still there");
+      click("ed-save");
+      await until(asked, "the save asks again");
+      click("ec-replace");
+      await until(function () {
+        return menu.current() === "editor" && $("ed-note").textContent === "Saved.";
+      }, "saved again: " + $("ed-note").textContent);
+      expect((await qvxCall("mine.exists", { name: "Maker Check" })) && !window.qvxEditor.dirty(), "the level is back with the edits");
       await qvxCall("editor.open", { name: "" });
       menu.toTitle();
     },

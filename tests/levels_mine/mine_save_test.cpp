@@ -1,0 +1,148 @@
+// The editor's Save knows the file it opened: over that file it saves; a
+// file that changed, vanished or was renamed meanwhile is asked about
+// (replace, keep both, cancel), and the edits can always become a new level.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/sha256.h"
+#include "engine/webmenu/webmenu_files.h"
+#include "game/levels/level_file.h"
+#include "tests/support/mine_sandbox.h"
+
+namespace {
+
+using mine_sandbox::MineSandbox;
+using Names = std::vector<std::string>;
+
+std::string HexSha(const std::string& bytes) {
+    const Utils::Sha256Digest digest = Utils::Sha256Of(bytes);
+    return Utils::HexOf(std::string(digest.begin(), digest.end()));
+}
+
+std::string OpenedJson(const std::string& file, const std::string& bytes) {
+    return "{\"file\":" + JsonQuote(file) + ",\"size\":" + std::to_string(bytes.size()) +
+           ",\"sha256\":" + JsonQuote(HexSha(bytes)) + "}";
+}
+
+// The name a current-format file holds.
+std::string NameHeld(const std::string& bytes) {
+    LevelFileParts parts;
+    return ReadLevelFile(bytes, parts) ? parts.name : std::string("(unreadable)");
+}
+
+class MineEditorSave : public MineSandbox {
+protected:
+    void SetUp() override {
+        MineSandbox::SetUp();
+        ASSERT_EQ(MemberOf(Command("mine.create", R"({"name":"Castle"})"), "name"), "\"Castle\"");
+        made = Read("sandbox://EXTRALEVELS64/Castle.quorlet");
+        // What the editor read: the file's name, size and digest.
+        const std::string read = Command("mine.read", R"({"name":"Castle"})");
+        opened = read.substr(read.find("opened:") + 7);
+        opened = opened.substr(0, opened.find('}') + 1);
+        ASSERT_EQ(opened, "{file:\"Castle.quorlet\",size:" + std::to_string(made.size()) +
+                              ",sha256:" + JsonQuote(HexSha(made)) + "}");
+    }
+    std::string Save(const std::string& bytes, const std::string& openedJson, const char* choice = "") {
+        return Command("mine.write", R"({"name":"Castle","file":")" + WebMenu_Base64Encode(bytes) + R"(","opened":)" +
+                                         openedJson + R"(,"choice":")" + choice + "\"}");
+    }
+    std::string made, opened;
+    const std::string edited = CurrentLevel("Castle", {"kids"});
+};
+
+TEST_F(MineEditorSave, OverTheFileItOpenedItSaves) {
+    const std::string openedJson = OpenedJson("Castle.quorlet", made);
+    EXPECT_EQ(Save(edited, openedJson),
+              "{id:1,result:{saved:true,name:\"Castle\",opened:{file:\"Castle.quorlet\",size:" +
+                  std::to_string(edited.size()) + ",sha256:" + JsonQuote(HexSha(edited)) + "}}}");
+    EXPECT_EQ(Read("sandbox://EXTRALEVELS64/Castle.quorlet"), edited);
+    // The file now is the one saved: a save that names the first one asks.
+    EXPECT_EQ(Save(made, openedJson), "{id:1,result:{ask:\"changed\",name:\"Castle\"}}");
+    EXPECT_EQ(Save(made, OpenedJson("Castle.quorlet", edited)).find("{id:1,result:{saved:true"), 0u);
+    EXPECT_EQ(LevelFiles(), Names{"Castle.quorlet"});
+}
+
+// Changed, vanished, renamed: asked, nothing written; Replace writes over
+// what stands there now (the renamed level under its new name); Keep both
+// saves the edits as a new level and leaves the other.
+TEST_F(MineEditorSave, AFileChangedVanishedOrRenamedIsAskedAbout) {
+    const std::string theirs = CurrentLevel("Castle", {"evil"});
+    const std::string openedJson = OpenedJson("Castle.quorlet", made);
+    const struct {
+        const char* what;
+        void (*make)(const std::string& made, const std::string& theirs);
+        const char* asked;
+        Names askedFiles, replacedFiles, keptFiles;
+    } rows[] = {
+        {"changed",
+         [](const std::string&, const std::string& t) { Write("sandbox://EXTRALEVELS64/Castle.quorlet", t); },
+         "{ask:\"changed\",name:\"Castle\"}", Names{"Castle.quorlet"}, Names{"Castle.quorlet"},
+         Names{"Castle (this computer).quorlet", "Castle.quorlet"}},
+        {"vanished",
+         [](const std::string&, const std::string&) {
+             std::filesystem::remove(Real("sandbox://EXTRALEVELS64/Castle.quorlet"));
+         },
+         "{ask:\"vanished\",name:\"Castle\"}", Names{}, Names{"Castle.quorlet"},
+         Names{"Castle (this computer).quorlet"}},
+        {"renamed",
+         [](const std::string&, const std::string&) {
+             std::filesystem::rename(Real("sandbox://EXTRALEVELS64/Castle.quorlet"),
+                                     Real("sandbox://EXTRALEVELS64/Keep.quorlet"));
+         },
+         "{ask:\"renamed\",name:\"Keep\"}", Names{"Keep.quorlet"}, Names{"Keep.quorlet"},
+         Names{"Castle (this computer).quorlet", "Keep.quorlet"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        for (const char* choice : {"", "replace", "keep"}) {
+            SCOPED_TRACE(choice);
+            for (const std::string& file : LevelFiles())
+                std::filesystem::remove(Real(("sandbox://EXTRALEVELS64/" + file).c_str()));
+            Write("sandbox://EXTRALEVELS64/Castle.quorlet", made);
+            row.make(made, theirs);
+            const std::string reply = Save(edited, openedJson, choice);
+            if (std::string(choice).empty()) {
+                EXPECT_EQ(reply, std::string("{id:1,result:") + row.asked + "}");
+                EXPECT_EQ(LevelFiles(), row.askedFiles);
+                continue;
+            }
+            const bool keep = std::string(choice) == "keep";
+            EXPECT_EQ(LevelFiles(), keep ? row.keptFiles : row.replacedFiles);
+            const std::string saved = keep                                 ? "Castle (this computer)"
+                                      : std::string(row.what) == "renamed" ? "Keep"
+                                                                           : "Castle";
+            EXPECT_EQ(MemberOf(reply, "name"), JsonQuote(saved)) << reply;
+            const std::string bytes = Read(("sandbox://EXTRALEVELS64/" + saved + ".quorlet").c_str());
+            EXPECT_EQ(NameHeld(bytes), saved);
+            EXPECT_EQ(MemberOf(reply, "sha256"), JsonQuote(HexSha(bytes)));
+            // What the other machine or the player left is kept.
+            if (keep && std::string(row.what) == "changed") {
+                EXPECT_EQ(Read("sandbox://EXTRALEVELS64/Castle.quorlet"), theirs);
+            }
+            if (keep && std::string(row.what) == "renamed") {
+                EXPECT_EQ(Read("sandbox://EXTRALEVELS64/Keep.quorlet"), made);
+            }
+        }
+    }
+}
+
+// A level opened in the old format and saved in the current one leaves one
+// file; an old-format file that is another level of the name stays.
+TEST_F(MineEditorSave, TheOtherFormatsFileGoesOnlyWhenItIsTheLevelOpened) {
+    std::filesystem::remove(Real("sandbox://EXTRALEVELS64/Castle.quorlet"));
+    OldLevel("sandbox://EXTRALEVELS64/Castle.nubbo", "Castle", -1, 0);
+    const std::string old = Read("sandbox://EXTRALEVELS64/Castle.nubbo");
+    EXPECT_EQ(Save(edited, OpenedJson("Castle.nubbo", old)).find("{id:1,result:{saved:true"), 0u);
+    EXPECT_EQ(LevelFiles(), Names{"Castle.quorlet"});
+
+    Write("sandbox://EXTRALEVELS64/Castle.nubbo", old);
+    EXPECT_EQ(Save(made, OpenedJson("Castle.quorlet", edited)).find("{id:1,result:{saved:true"), 0u);
+    EXPECT_EQ(LevelFiles(), (Names{"Castle.nubbo", "Castle.quorlet"}));
+    EXPECT_EQ(Read("sandbox://EXTRALEVELS64/Castle.nubbo"), old);
+}
+
+}  // namespace
