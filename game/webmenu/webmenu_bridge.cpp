@@ -252,6 +252,14 @@ std::string WebMenuLevelIdRefusal(const Json& value) {
     return "This level's id (" + WebMenuLogText(value.text.substr(0, 40)) + ") is beyond what the game can keep.";
 }
 
+bool WebMenuCommunityId(const Json& value, int32_t* id) { return WebMenuLevelId(value, id) && *id > 0; }
+
+std::string WebMenuCommunityIdRefusal(const Json& value) {
+    int32_t id = 0;
+    if (!WebMenuLevelId(value, &id)) return WebMenuLevelIdRefusal(value);
+    return value.text.empty() ? "This level has no id." : "No community level has the id 0.";
+}
+
 void WebMenu_EndProcess(int status) {
     std::fflush(nullptr);
     std::cerr.flush();
@@ -473,7 +481,7 @@ std::string WebMenuBridge::Play(const Json& args) {
         saveName = "RESUME_" + s->BuiltinLevelName(row) + ".sav";
     } else if (kind == "community") {
         int32_t id = 0;
-        if (!WebMenuLevelId(args["id"], &id)) return WebMenuLevelIdRefusal(args["id"]);
+        if (!WebMenuCommunityId(args["id"], &id)) return WebMenuCommunityIdRefusal(args["id"]);
         const std::string bytes = WebMenu_Base64Decode(args["file"].text);
         if (bytes.size() > kWebMenuMaxLevelBytes) return std::string();
         const bool current = bytes.size() > 4 && bytes.compare(0, 4, "QVXL") == 0;
@@ -618,8 +626,8 @@ bool WebMenuBridge::Run(const std::string& cmd, const Json& args, const Json& id
             Host().DeleteFile(ResumeSavePath(s->BuiltinLevelName(static_cast<int>(index))).c_str());
     } else if (cmd == "resume.exists") {
         int32_t level = 0;
-        if (!WebMenuLevelId(args["id"], &level)) {
-            error = WebMenuLevelIdRefusal(args["id"]);
+        if (!WebMenuCommunityId(args["id"], &level)) {
+            error = WebMenuCommunityIdRefusal(args["id"]);
             return true;
         }
         char path[64];

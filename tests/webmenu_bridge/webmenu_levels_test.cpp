@@ -117,11 +117,33 @@ TEST_F(MenuLevelFlow, CommunityLevelsAreWrittenByTheirFormat) {
         {"NAME", "N"}, {"AUTHOR", "A"}, {"PLAZAROID", "P"}, {"TAGS", "9223372036854775808"}};
     EXPECT_EQ(fakes->services.remembered[77], pairs);
     gWebMenuState = kWebMenuShown;
-    Answer(R"({"cmd":"play","id":1,"args":{"kind":"community","oneUp":"yes","file":")" + WebMenu_Base64Encode("QVXL") +
-           "\"}}");
+    Answer(R"({"cmd":"play","id":1,"args":{"kind":"community","id":78,"oneUp":"yes","file":")" +
+           WebMenu_Base64Encode("QVXL") + "\"}}");
     EXPECT_EQ(Read("sandbox://downloaded.nubbo"), "QVXL");
-    EXPECT_EQ(fakes->services.started.back(), "sandbox://downloaded.nubbo|PZRESUME-0.sav");
-    EXPECT_EQ(fakes->services.remembered[0].back().second, "0");
+    EXPECT_EQ(fakes->services.started.back(), "sandbox://downloaded.nubbo|PZRESUME-78.sav");
+    EXPECT_EQ(fakes->services.remembered[78].back().second, "0");
+}
+
+// No community level has the id 0, nor one without an id: they are refused
+// before anything is written or started, and no save of theirs is asked.
+TEST_F(MenuLevelFlow, ACommunityLevelWithoutAnIdIsRefused) {
+    const std::string file = WebMenu_Base64Encode(std::string("QVXL\x01\x02", 6));
+    const std::pair<const char*, const char*> cases[] = {{R"("id":0,)", "No community level has the id 0."},
+                                                         {R"("id":"0",)", "No community level has the id 0."},
+                                                         {R"("id":null,)", "This level has no id."},
+                                                         {"", "This level has no id."}};
+    for (const auto& [id, why] : cases) {
+        SCOPED_TRACE(id);
+        const std::string refused = std::string(R"({id:3,result:null,error:")") + why + "\"}";
+        EXPECT_EQ(Answer(std::string(R"({"cmd":"play","id":3,"args":{"kind":"community",)") + id +
+                         R"("name":"N","file":")" + file + "\"}}"),
+                  refused);
+        EXPECT_EQ(Answer(std::string(R"({"cmd":"resume.exists","id":3,"args":{)") + id + R"("x":1}})"), refused);
+    }
+    EXPECT_TRUE(fakes->services.started.empty());
+    EXPECT_TRUE(fakes->services.asked.empty());
+    EXPECT_EQ(fakes->services.communityLevel, -1);
+    EXPECT_FALSE(std::filesystem::exists(Real("sandbox://downloaded.quorlet")));
 }
 
 // A community level's id past the 32 bits the game keeps (4294967303 would
