@@ -40,6 +40,20 @@ void HighscoreWon(const WinFacts& facts);
 void HighscoresStart();
 int HighscoresWaiting();
 void HighscoresDropWaiting();
+// Each community level's run the sender holds: those of this session and
+// those waiting from earlier ones, by level id. state as Win's; checking:
+// its check runs; later: it waits to be tried again; heldBack: it waits for
+// a session with a safe address; reason: why the service refused it.
+struct RunOfLevel {
+    int level = 0;
+    int ticks = 0;
+    int state = 0;
+    bool checking = false;
+    bool later = false;
+    bool heldBack = false;
+    std::string reason;
+};
+std::vector<RunOfLevel> HighscoreRuns();
 void SavePending();
 // The valid lines of a pending file's text, as (level, ticks, name, level
 // hash; 0 when the line has none).

@@ -644,6 +644,16 @@ bool WebMenuBridge::Run(const std::string& cmd, const Json& args, const Json& id
         result = std::to_string(s ? s->HighscoresWaiting() : 0);
     } else if (cmd == "runs.drop") {
         if (s) s->HighscoresDropWaiting();
+    } else if (cmd == "runs.list") {
+        result = "[";
+        for (const WebMenuAppServices::CommunityRun& run :
+             s ? s->CommunityRuns() : std::vector<WebMenuAppServices::CommunityRun>()) {
+            if (result.size() > 1) result += ",";
+            result += "{id:" + std::to_string(run.level) + ",ticks:" + std::to_string(run.ticks) +
+                      ",state:" + JsonQuote(run.state) + ",why:" + JsonQuote(run.why) + ",name:" + JsonQuote(run.name) +
+                      "}";
+        }
+        result += "]";
     } else if (cmd == "wins.get") {
         result = winsHeld ? StoredWins(heldWins) : PlayersWins();
     } else if (cmd == "wins.set") {

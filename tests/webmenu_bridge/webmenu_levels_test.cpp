@@ -146,6 +146,16 @@ TEST_F(MenuLevelFlow, ACommunityLevelWithoutAnIdIsRefused) {
     EXPECT_FALSE(std::filesystem::exists(Real("sandbox://downloaded.quorlet")));
 }
 
+// The runs the game holds, for the title and the level's page: each level's
+// id, time, state, reason and name, the texts quoted.
+TEST_F(MenuLevelFlow, RunsListTellsEachHeldRun) {
+    EXPECT_EQ(Answer(R"({"cmd":"runs.list","id":1})"), "{id:1,result:[]}");
+    fakes->services.runs = {{7, 2500, "sent", "", "Garden Run"}, {9, 3000, "refused", "too \"fast\"", "<b>"}};
+    EXPECT_EQ(Answer(R"({"cmd":"runs.list","id":2})"),
+              R"({id:2,result:[{id:7,ticks:2500,state:"sent",why:"",name:"Garden Run"},)"
+              R"({id:9,ticks:3000,state:"refused",why:"too \"fast\"",name:"<b>"}]})");
+}
+
 // A community level's id past the 32 bits the game keeps (4294967303 would
 // be level 7 cut) is refused before anything is written or started.
 TEST_F(MenuLevelFlow, CommunityIdsBeyondWhatTheGameKeepsAreRefused) {
