@@ -427,6 +427,43 @@ TEST_F(MenuCheckRun, AHostileServiceTakesNothingOfThePlayers) {
     for (const std::string& line : service->Requests()) EXPECT_EQ(line.find("4294967303"), std::string::npos) << line;
 }
 
+// A slow service (the stand-in's rule table, a patience of a second): a
+// listing trickled a byte a second is told slow with its bytes and stopped
+// by the player; one never answered is told not answered yet, then given
+// up; redirects (301, 302, 307) are told by their status, never followed;
+// rows without an id and with an id past 2^31 are counted apart, and 150
+// forged best times as 150; a copy trickled is told by its bytes of the
+// whole and stopped, copying nothing; a publish answered with an id past
+// 2^31 is told as taken but not kept.
+TEST_F(MenuCheckRun, ASlowServiceIsToldWithinThePatienceAndMayBeStopped) {
+    std::string forged = R"({"highscores":[)";
+    for (int i = 0; i < 150; ++i) forged += std::string(i ? "," : "") + R"({"player":"x","ticks":-1})";
+    forged += "]}";
+    service->Put("levels/7.json", forged);
+    service->Put("levels/7.level", TinyRoom());
+    const std::string listing = R"({"levels":[{"id":7,"name":"Garden Run","author":"pia","tags":[]}],"more":false})";
+    const std::string odd = R"({"levels":[{"id":7,"name":"Garden Run","author":"pia","tags":[]},)"
+                            R"({"name":"No Id"},{"id":"8","name":"Text Id"},{"id":4294967303,"name":"Too Far"}],)"
+                            R"("more":false})";
+    service->Faults(R"({"/api/v1/levels":[{"trickle":1,"body":")" + Escape(listing) +
+                    R"("},{"hang":true},)"
+                    R"({"location":"http://127.0.0.1:1/elsewhere","status":301},)"
+                    R"({"location":"http://127.0.0.1:1/elsewhere","status":302},)"
+                    R"({"location":"/api/v1/levels?page=1","status":307},{"status":200,"body":")" +
+                    Escape(odd) + R"("},{"status":200,"body":")" + Escape(R"({"id":4294967303})") +
+                    R"("}],)"
+                    R"("/api/v1/levels/7/file":{"trickle":2}})");
+    const std::string s = Sandbox();
+    const std::map<std::string, std::string> before = PlayersFiles(s);
+    const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", "slow"}, {"QVX_API_PATIENCE", "1"}});
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 0) << run.err.substr(run.err.size() > 3000 ? run.err.size() - 3000 : 0);
+    EXPECT_EQ(LastLine(run.err).rfind("WEBMENU CHECK PASSED ", 0), 0u) << LastLine(run.err);
+    EXPECT_EQ(PlayersFiles(s), before);
+    // No redirect was followed.
+    for (const std::string& line : service->Requests()) EXPECT_EQ(line.find("page=1"), std::string::npos) << line;
+}
+
 // The windows the game is played in, the smallest and a wide one: the
 // editor's tools column scrolls under the arrows, the largest grid is left
 // at each edge in one press, the maker's ways hold, the notices are read

@@ -54,13 +54,19 @@
     return api()
       .listLevels(tags, page)
       .then(function (answer) {
-        const refused = leftOut(answer.refused, "levels", ["the service gave it an id the game can't keep.", "the service gave them ids the game can't keep."]);
+        const refused = [
+          leftOut(answer.far, "levels", ["the service gave it an id the game can't keep.", "the service gave them ids the game can't keep."]),
+          leftOut(answer.noId, "levels", ["the service sent it without an id.", "the service sent them without an id."]),
+        ]
+          .filter(Boolean)
+          .join(" ");
         note("com-note", answer.levels.length ? refused : ("No levels here. " + refused).trim());
         $("com-next").disabled = !answer.more;
         answer.levels.forEach(function (entry) {
           const item = document.createElement("li");
           const button = document.createElement("button");
           button.className = "item level-row";
+          button.dataset.key = "level " + entry.id;
           const name = document.createElement("span");
           name.className = "name";
           name.textContent = entry.name;
@@ -198,7 +204,7 @@
 
   // A size as the notes give it.
   function bytesText(n) {
-    return n < 1024 ? n + " bytes" : n < 1048576 ? Math.floor(n / 1024) + " KB" : (n / 1048576).toFixed(1) + " MB";
+    return window.qvxBytesText(n);
   }
 
   // The level as a new level of the player's, under its name or, when

@@ -164,10 +164,84 @@
     placeToasts();
   });
   window.addEventListener("resize", placeToasts);
+  // The title laid out anew (its rows came, its status changed).
+  document.addEventListener("qvx-title-laid", function () {
+    if (toastShowing) placeToasts();
+  });
   document.addEventListener("click", function () {
     setTimeout(placeToasts, 0);
   });
 
+  // ---- requests that keep the player waiting ----
+  // Once a request of the service has kept the player waiting the patience,
+  // the note of the screen it was made from says so, with the bytes so far,
+  // and the screen offers Stop waiting, which ends its requests (the page
+  // then tells "You stopped waiting..."). The note the page had comes back
+  // when they end, for the page to tell how they ended.
+  function bytesText(n) {
+    return n < 1024 ? n + (n === 1 ? " byte" : " bytes") : n < 1048576 ? Math.floor(n / 1024) + " KB" : (n / 1048576).toFixed(1) + " MB";
+  }
+  window.qvxBytesText = bytesText;
+  const waited = {};
+  function waitText(requests) {
+    if (!requests.some(function (r) { return r.answered; })) return "The level-sharing service hasn't answered yet.";
+    const bytes = requests.reduce(function (sum, r) { return sum + r.bytes; }, 0);
+    const one = requests.length === 1 && requests[0].length > 0 ? " of " + bytesText(requests[0].length) : "";
+    return "The level-sharing service is slow: " + bytesText(bytes) + one + " so far.";
+  }
+  function stopButton(screen) {
+    const id = screen + "-stop";
+    let button = $(id);
+    if (button) return button;
+    const row = $(screen).querySelector("nav");
+    if (!row) return null;
+    button = document.createElement("button");
+    button.className = "item";
+    button.id = id;
+    const icon = document.createElement("span");
+    icon.className = "icon icon-quit";
+    button.append(icon, "Stop waiting");
+    button.hidden = true;
+    button.addEventListener("click", function () {
+      (waited[screen] ? waited[screen].requests : []).forEach(function (request) {
+        request.stop();
+      });
+    });
+    row.insertBefore(button, row.querySelector(".back"));
+    return button;
+  }
+  function showWaits(requests) {
+    const screens = new Set(Object.keys(waited));
+    requests.forEach(function (r) {
+      if (r.screen && $(r.screen)) screens.add(r.screen);
+    });
+    screens.forEach(function (screen) {
+      const slow = requests.filter(function (r) {
+        return r.screen === screen && r.slow;
+      });
+      const noteBox = $(screen).querySelector(".note");
+      const button = stopButton(screen);
+      const was = waited[screen];
+      if (!slow.length) {
+        if (!was) return;
+        delete waited[screen];
+        if (noteBox && noteBox.textContent === was.text) {
+          noteBox.textContent = was.before;
+          noteBox.classList.toggle("good", was.good);
+        }
+        if (button) button.hidden = true;
+        return;
+      }
+      const text = waitText(slow);
+      if (!was && noteBox) waited[screen] = { before: noteBox.textContent, good: noteBox.classList.contains("good") };
+      const entry = waited[screen] || { before: "", good: false };
+      entry.text = text;
+      entry.requests = slow;
+      waited[screen] = entry;
+      if (noteBox) note(noteBox.id, text);
+      if (button) button.hidden = false;
+    });
+  }
   // A heading around a level's name, [before, name, after]: the name alone
   // gives way to an ellipsis when the line is too short.
   function named(element, title) {
@@ -530,6 +604,7 @@
     qvxCall("session.get").then(function (session) {
       api().restore(session);
     });
+    api().onWait(showWaits);
   });
   document.addEventListener("qvx-ready", nudgeOpened);
 })();

@@ -15,7 +15,7 @@
       $("acc-password").value = "wrong";
       click("acc-in");
       await until(function () {
-        return $("acc-note").textContent.includes("401");
+        return $("acc-note").textContent === "Wrong name or password.";
       }, "a wrong password is refused");
       $("acc-password").value = start.checkPassword || "fixture-secret";
       click("acc-in");
