@@ -464,12 +464,14 @@ TEST_F(MenuCheckRun, ASlowServiceIsToldWithinThePatienceAndMayBeStopped) {
     for (const std::string& line : service->Requests()) EXPECT_EQ(line.find("page=1"), std::string::npos) << line;
 }
 
-// The windows the game is played in, the smallest and a wide one: the
+// The windows the game is played in, the default and a wide one: the
 // editor's tools column scrolls under the arrows, the largest grid is left
 // at each edge in one press, the maker's ways hold, the notices are read
-// whole and toasts cover nothing they should not; in the smallest, every
+// whole and toasts cover nothing they should not; in the default one, every
 // control of each page is reached by the arrows alone (the title's table of
-// arrows is that of this size).
+// arrows is that of this size). In each, and in the smallest window the game
+// allows (as kept from an earlier start), the title's rows are whole and a
+// toast over it covers nothing.
 struct WindowCase {
     int width, height;
     const char* suites;
@@ -493,8 +495,10 @@ TEST_P(MenuCheckWindow, TheArrowsReachEveryControl) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SmallAndWide, MenuCheckWindow,
-                         ::testing::Values(WindowCase{736, 414, "arrows,toolsColumn,bigGrid,makerWays,notices"},
-                                           WindowCase{1280, 720, "toolsColumn,bigGrid,makerWays,notices"}),
+                         ::testing::Values(WindowCase{736, 414,
+                                                      "arrows,toolsColumn,bigGrid,makerWays,notices,titleToast"},
+                                           WindowCase{1280, 720, "toolsColumn,bigGrid,makerWays,notices,titleToast"},
+                                           WindowCase{569, 320, "titleToast"}),
                          [](const ::testing::TestParamInfo<WindowCase>& info) {
                              return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });

@@ -50,8 +50,9 @@
   const toasts = [];
   let toastShowing = false;
   // What a toast must leave readable on the screen shown: its controls in
-  // view (one scrolled out of its list is not covered) and the texts that
-  // tell the player something (notes, the title's status).
+  // view (one scrolled out of its list is not covered), its headings and the
+  // texts that tell the player something (notes, the title's tagline and
+  // status).
   function uncovered() {
     const screen = $(menu.current());
     const controls = Array.from(screen.querySelectorAll("button, input, select, textarea, canvas"))
@@ -62,7 +63,7 @@
       .filter(function (r) {
         return r !== null;
       });
-    const texts = Array.from(screen.querySelectorAll(".note, .status p"))
+    const texts = Array.from(screen.querySelectorAll(".note, .status p, h1, h2, .tagline"))
       .filter(function (t) {
         return t.offsetParent !== null && t.textContent !== "";
       })
@@ -73,9 +74,21 @@
   }
   // The toast covers nothing of the screen shown: it stays at the bottom
   // when that is free, else goes to the top, else to the free band nearest
-  // the bottom. With no free band the title keeps one free at its bottom;
-  // on other screens the toast goes where it covers least.
+  // the bottom. On the title it stays at the bottom, the title keeping a band
+  // free there, unless even that leaves something covered; then, as on
+  // other screens, the toast goes where it covers least. It finds its place
+  // again whenever the title is laid out anew.
+  let placing = false;
   function placeToasts() {
+    if (placing) return;
+    placing = true;
+    try {
+      placeToast();
+    } finally {
+      placing = false;
+    }
+  }
+  function placeToast() {
     const box = $("toasts");
     const toast = box.firstChild;
     box.classList.remove("top");
@@ -87,7 +100,7 @@
     }
     if (menu.current() === "title") menu.keepRoom(0);
     const t = toast.getBoundingClientRect();
-    const shown = uncovered();
+    let shown = uncovered();
     const covered = function (top) {
       return shown.filter(function (r) {
         return Math.min(r.right, t.right) > Math.max(r.left, t.left) && Math.min(r.bottom, top + t.height) > Math.max(r.top, top);
@@ -95,6 +108,16 @@
     };
     const boxTop = box.getBoundingClientRect().top;
     const below = t.top;
+    // On the title: the bottom, or the band the title keeps free there (from
+    // a little above the toast down); only where even that leaves something
+    // covered (the smallest window, a long status), the places below.
+    if (menu.current() === "title" && covered(below) > 0) {
+      menu.keepRoom(Math.ceil(window.innerHeight - below + t.height / 4));
+      shown = uncovered();
+      if (covered(below) === 0) return;
+      menu.keepRoom(0);
+      shown = uncovered();
+    }
     box.classList.add("top");
     const above = toast.getBoundingClientRect().top;
     box.classList.remove("top");
@@ -109,11 +132,6 @@
         fewest = n;
         best = places[i];
       }
-    }
-    // The band the title keeps free: from a little above the toast down.
-    if (fewest > 0 && menu.current() === "title") {
-      menu.keepRoom(Math.ceil(window.innerHeight - below + t.height / 4));
-      return;
     }
     if (best === below) return;
     if (best === above) {
@@ -492,6 +510,10 @@
       $("op-title").textContent = next.check === 0 ? "Import a level?" : "This file can't be imported";
       $("op-check").textContent = kCheck[next.check] || "";
       $("op-take").hidden = next.check !== 0;
+      // An import that replaces a level of the player's can't be undone:
+      // Cancel is framed.
+      $("op-take").classList.toggle("primary", !next.existing);
+      $("op-cancel").classList.toggle("primary", !!next.existing);
       // A file that can't be imported leaves nothing to cancel.
       $("op-cancel-label").textContent = next.check === 0 ? "Cancel" : "OK";
       menu.show("opened");
@@ -558,6 +580,8 @@
         .then(function () {
           fillAccount();
           note("acc-note", "Signed in.", true);
+          // What comes next is back to the title, to play or publish.
+          if (menu.current() === "account" && !window.qvxStart.still) $("acc-back").focus();
         })
         .catch(function (error) {
           note("acc-note", error.message);
@@ -568,6 +592,8 @@
       api().signOut().then(function () {
         fillAccount();
         note("acc-note", "Signed out.", true);
+        // The name to sign in again.
+        if (menu.current() === "account" && !window.qvxStart.still && !$("acc-form").hidden) $("acc-name").focus();
       });
     });
     $("is-send").addEventListener("click", function () {
