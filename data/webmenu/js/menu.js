@@ -127,9 +127,12 @@
     }
     return null;
   }
-  // On from the screen shown: it goes on the trail with its framed control.
+  // On from the screen shown: it goes on the trail with its framed control,
+  // unless that is the one the screen framed by itself (on the title, before
+  // its rows came): the way back then frames as the screen does.
   function onFrom(screen) {
-    const framed = $(screen) && $(screen).contains(document.activeElement) ? document.activeElement : null;
+    const active = document.activeElement;
+    const framed = $(screen) && $(screen).contains(active) && active !== framedByShow ? active : null;
     trail.push({ screen: screen, key: keyOf(framed) });
   }
   // The control of the way back, once it is there and nothing else took
