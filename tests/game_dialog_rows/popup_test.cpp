@@ -154,6 +154,7 @@ TEST_F(GCPopupTest, OverTheSettingsDialogABannerComesFromTheBottom) {
     const float headerBottom = -20.0f + 105.0f;
     static bool dialogShown = true;
     dialogShown = true;
+    bool (*const kept)() = gPopupsFromBottom;
     gPopupsFromBottom = [] { return dialogShown; };
     auto* banner = new GCPopup("NOT SAVED", "YOUR SETTINGS COULDN'T BE SAVED: A FOLDER STANDS IN ITS PLACE.");
     banner->mWrap = true;
@@ -194,7 +195,7 @@ TEST_F(GCPopupTest, OverTheSettingsDialogABannerComesFromTheBottom) {
     Step();
     EXPECT_FALSE(top->mFromBottom);
     EXPECT_EQ(top->ShownRect(284.5f, pageHeight).y, top->BannerRect(284.5f).y);
-    gPopupsFromBottom = nullptr;
+    gPopupsFromBottom = kept;
 }
 
 TEST_F(GCPopupTest, WidthComesFromTheWiderLine) {
