@@ -372,13 +372,14 @@ TEST_F(MenuCheckRun, ACommunityLevelThatCantBeSavedStartsNothing) {
 // met through the pages in one game: a listing never answered, then
 // answered 500 with a plausible body, then with a level whose id is past
 // 2^31; forged best times; a cut level file; "Copy to my levels" over the
-// player's level of the same name; a level the game can't read, played and
+// player's level of the same name (the service's name with a blank at its
+// end, no name of its own); a level the game can't read, played and
 // left; 503 and 301
 // with plausible bodies and a 500 for a level's file. The page tells each
 // in the game's words, and the player's levels, saves, recordings, records
 // and score lists stay byte for byte (the copy comes beside them).
 TEST_F(MenuCheckRun, AHostileServiceTakesNothingOfThePlayers) {
-    service->Put("listing.json", R"([{"id":7,"name":"Garden Run","author":"pia","tags":["easy"],"plazaroID":"p7"},)"
+    service->Put("listing.json", R"([{"id":7,"name":"Garden Run ","author":"pia","tags":["easy"],"plazaroID":"p7"},)"
                                  R"({"id":4294967303,"name":"Too Far","author":"x","tags":[]},)"
                                  R"({"id":9,"name":"Broken Level","author":"y","tags":[]},)"
                                  R"({"id":11,"name":"Old Level","author":"z","tags":[]}])");
