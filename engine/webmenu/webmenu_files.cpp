@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -289,6 +290,25 @@ std::string WebMenu_RepairUtf8(const std::string& text) {
 
 std::string WebMenu_ScriptText(const std::string& fn, const std::string& arg) {
     return WebMenu_RepairUtf8(fn + "(" + arg + ");0");
+}
+
+std::string WebMenu_RedirectScript(const std::string& address, unsigned status) {
+    if (status < 300 || status > 399 || address.size() > kWebMenuOutsideMax) return std::string();
+    if (!Utils::StartsWith(address, "https://") && !Utils::StartsWith(address, "http://")) return std::string();
+    // The address as a script string: what could end or break it escaped.
+    std::string quoted = "\"";
+    for (const char ch : address) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c >= 0x7f || c == '"' || c == '\\' || c == '<' || c == '>') {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02X", c);
+            quoted += escape;
+        } else {
+            quoted += ch;
+        }
+    }
+    quoted += "\"";
+    return "qvxRedirected({url:" + quoted + ",status:" + std::to_string(status) + "});0";
 }
 
 bool WebMenu_IsAppAddress(const std::string& address) {

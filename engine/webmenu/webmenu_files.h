@@ -66,6 +66,11 @@ std::string WebMenu_Base64Decode(const std::string& text);
 
 // fn + "(" + arg + ");0" with each invalid UTF-8 sequence replaced by U+FFFD.
 std::string WebMenu_ScriptText(const std::string& fn, const std::string& arg);
+// The page call that tells the pages a redirect's status (they never follow
+// one, and see none of its status): qvxRedirected with the address and
+// the status, for an http(s) address of at most kWebMenuOutsideMax bytes
+// and a 3xx status; "" for anything else.
+std::string WebMenu_RedirectScript(const std::string& address, unsigned status);
 // The text with each invalid UTF-8 sequence replaced by U+FFFD.
 std::string WebMenu_RepairUtf8(const std::string& text);
 

@@ -255,6 +255,24 @@ gboolean OnDecide(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDe
     return TRUE;
 }
 
+// The pages never follow a redirect of the level-sharing service, and the
+// page sees no status of one: the answer's status is told to them.
+void OnResponse(GObject* resource, GParamSpec*, gpointer) {
+    WebKitURIResponse* response = webkit_web_resource_get_response(WEBKIT_WEB_RESOURCE(resource));
+    const char* uri = response ? webkit_uri_response_get_uri(response) : nullptr;
+    if (!uri || !gView) return;
+    const std::string script = WebMenu_RedirectScript(uri, webkit_uri_response_get_status_code(response));
+    if (script.empty()) return;
+    webkit_web_view_evaluate_javascript(gView, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, OnScriptDone, new CallDone{false});
+}
+
+void OnResourceStarted(WebKitWebView*, WebKitWebResource* resource, WebKitURIRequest* request, gpointer) {
+    const char* uri = webkit_uri_request_get_uri(request);
+    if (uri && (std::strncmp(uri, "http://", 7) == 0 || std::strncmp(uri, "https://", 8) == 0))
+        g_signal_connect(resource, "notify::response", G_CALLBACK(OnResponse), nullptr);
+}
+
 GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
 gboolean Refuse(GtkWidget*, gpointer, gpointer) { return TRUE; }
@@ -788,6 +806,7 @@ void Start() {
     g_signal_connect(gView, "run-file-chooser", G_CALLBACK(OnFileChooser), nullptr);
     g_signal_connect(gView, "permission-request", G_CALLBACK(OnPermission), nullptr);
     g_signal_connect(gView, "load-changed", G_CALLBACK(OnLoadChanged), nullptr);
+    g_signal_connect(gView, "resource-load-started", G_CALLBACK(OnResourceStarted), nullptr);
     g_signal_connect(gWindow, "damage-event", G_CALLBACK(OnDamage), nullptr);
 
     gtk_widget_set_size_request(GTK_WIDGET(gView), gWidth, gHeight);

@@ -1,7 +1,8 @@
 // Address bytes into the private scheme's mapping: no answer names a file
 // outside the menu folder, and a 404 opens nothing. The same bytes go through
 // the base64 decoder (read back after encoding), the API origin and query
-// escaping of the start page, and the UTF-8 repair of page calls (its output
+// escaping of the start page, the redirect told to the page (the address a
+// string nothing in it ends) and the UTF-8 repair of page calls (its output
 // is valid and repairs to itself).
 
 #include <sys/stat.h>
@@ -73,6 +74,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (const char c : WebMenu_QueryEscape(bytes))
         if (!std::isalnum(static_cast<unsigned char>(c)) && !std::strchr("-._~%", c)) std::abort();
+
+    // A redirect told to the page: nothing of the address ends its string.
+    const std::string told = WebMenu_RedirectScript(bytes, 302);
+    if (!told.empty()) {
+        if (told.compare(0, 20, "qvxRedirected({url:\"") != 0) std::abort();
+        size_t quotes = 0;
+        for (const char c : told) {
+            const unsigned char b = static_cast<unsigned char>(c);
+            if (b < 0x20 || b > 0x7e || c == '<' || c == '>') std::abort();
+            quotes += c == '"';
+        }
+        if (quotes != 2) std::abort();
+    }
 
     const std::string repaired = WebMenu_RepairUtf8(bytes);
     if (!ValidUtf8(repaired)) std::abort();

@@ -96,6 +96,25 @@ public:
     bool ReplayViewing() override { return gAppServices.ReplayViewing(); }
     int HighscoresWaiting() override { return ::HighscoresWaiting(); }
     void HighscoresDropWaiting() override { ::HighscoresDropWaiting(); }
+    std::vector<CommunityRun> CommunityRuns() override {
+        static const char* const kStates[] = {"waiting", "sending", "sent", "dropped", "refused", "aside"};
+        std::vector<CommunityRun> runs;
+        for (const RunOfLevel& held : HighscoreRuns()) {
+            if (held.state < 0 || held.state > 5) continue;
+            CommunityRun run;
+            run.level = held.level;
+            run.ticks = held.ticks;
+            run.state = held.state == 0 && held.checking ? "checking"
+                        : held.heldBack                  ? "held"
+                        : held.later                     ? "later"
+                                                         : kStates[held.state];
+            // The service's refusal, or why it waits or is set aside.
+            run.why = held.state == 4 ? held.reason : held.told;
+            run.name = BackendListing(held.level, "NAME").c();
+            runs.push_back(run);
+        }
+        return runs;
+    }
     // A touch held on an overlay above the page (the console) is not the
     // page's to end.
     int ActiveTouches() override { return OS_Core::PointerHeldByProgram() ? 0 : gApp.mTouchesDown; }

@@ -413,6 +413,24 @@ int HighscoresWaiting() {
     return count;
 }
 
+std::vector<RunOfLevel> HighscoreRuns() {
+    std::vector<RunOfLevel> runs;
+    const int now = Host().AppUpdateCount();
+    for (const auto& [level, win] : gWins) {
+        RunOfLevel run;
+        run.level = level;
+        run.ticks = win.ticks;
+        run.state = win.state;
+        run.checking = gChecks.count(level) > 0;
+        run.heldBack = win.state == 0 && win.retryTime == std::numeric_limits<int>::max();
+        run.later = win.state == 0 && !run.heldBack && win.retryTime > now;
+        run.reason = win.reason.c();
+        run.told = win.told;
+        runs.push_back(run);
+    }
+    return runs;
+}
+
 void HighscoresDropWaiting() {
     for (auto& [level, win] : gWins)
         if (win.state == 0 || win.state == 5) {

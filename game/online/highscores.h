@@ -50,6 +50,22 @@ void HighscoreWon(const WinFacts& facts);
 void HighscoresStart();
 int HighscoresWaiting();
 void HighscoresDropWaiting();
+// Each community level's run the sender holds: those of this session and
+// those waiting from earlier ones, by level id. state as Win's; checking:
+// its check runs; later: it waits to be tried again; heldBack: it waits for
+// a session with a safe address; reason: why the service refused it; told:
+// why it is tried again, or set aside, in words.
+struct RunOfLevel {
+    int level = 0;
+    int ticks = 0;
+    int state = 0;
+    bool checking = false;
+    bool later = false;
+    bool heldBack = false;
+    std::string reason;
+    std::string told;
+};
+std::vector<RunOfLevel> HighscoreRuns();
 void SavePending();
 // The valid lines of a pending file's text: level, ticks, recording name,
 // then the content's SHA-256 (a line of this game) or the 32-bit hash (a

@@ -24,8 +24,8 @@
 #include "game/levels/community_levels.h"
 #include "game/levels/game.h"
 #include "game/levels/level_sha256.h"
-#include "game/online/highscores.h"
 #include "game/levels/my_levels.h"
+#include "game/online/highscores.h"
 #include "game/online/json.h"
 #include "game/webmenu/webmenu_check_files.h"
 #include "game/webmenu/webmenu_services.h"
@@ -256,6 +256,14 @@ std::string WebMenuLevelIdRefusal(const Json& value) {
     return "This level's id (" + WebMenuLogText(value.text.substr(0, 40)) + ") is beyond what the game can keep.";
 }
 
+bool WebMenuCommunityId(const Json& value, int32_t* id) { return WebMenuLevelId(value, id) && *id > 0; }
+
+std::string WebMenuCommunityIdRefusal(const Json& value) {
+    int32_t id = 0;
+    if (!WebMenuLevelId(value, &id)) return WebMenuLevelIdRefusal(value);
+    return value.text.empty() ? "This level has no id." : "No community level has the id 0.";
+}
+
 void WebMenu_EndProcess(int status) {
     std::fflush(nullptr);
     std::cerr.flush();
@@ -480,7 +488,7 @@ std::string WebMenuBridge::Play(const Json& args) {
         saveName = "RESUME_" + s->BuiltinLevelName(row) + ".sav";
     } else if (kind == "community") {
         int32_t id = 0;
-        if (!WebMenuLevelId(args["id"], &id)) return WebMenuLevelIdRefusal(args["id"]);
+        if (!WebMenuCommunityId(args["id"], &id)) return WebMenuCommunityIdRefusal(args["id"]);
         const std::string bytes = WebMenu_Base64Decode(args["file"].text);
         if (bytes.size() > kWebMenuMaxLevelBytes) return std::string();
         // Its own file, by id and content: no other level's download takes
@@ -639,8 +647,8 @@ bool WebMenuBridge::Run(const std::string& cmd, const Json& args, const Json& id
             Host().DeleteFile(ResumeSavePath(s->BuiltinLevelName(static_cast<int>(index))).c_str());
     } else if (cmd == "resume.exists") {
         int32_t level = 0;
-        if (!WebMenuLevelId(args["id"], &level)) {
-            error = WebMenuLevelIdRefusal(args["id"]);
+        if (!WebMenuCommunityId(args["id"], &level)) {
+            error = WebMenuCommunityIdRefusal(args["id"]);
             return true;
         }
         char path[64];
@@ -671,19 +679,18 @@ bool WebMenuBridge::Run(const std::string& cmd, const Json& args, const Json& id
         result = tail.empty() ? "null" : JsonQuote(WebMenu_Base64Encode(tail));
     } else if (cmd == "runs.waiting") {
         result = std::to_string(s ? s->HighscoresWaiting() : 0);
-    } else if (cmd == "runs.list") {
-        // What waits, and why a run is tried again or set aside.
-        result = "[";
-        for (const HighscoreRun& run : HighscoreRunsWaiting()) {
-            if (result.size() > 1) result += ",";
-            const char* state = run.state == 5 ? "aside" : run.state == 1 ? "sending" : "waiting";
-            result += "{id:" + std::to_string(run.level) + ",name:" + JsonQuote(BackendListing(run.level, "NAME").c()) +
-                      ",time:" + JsonQuote(HighscoreTime(run.ticks).c()) + ",state:'" + state +
-                      "',why:" + JsonQuote(run.told) + "}";
-        }
-        result += "]";
     } else if (cmd == "runs.drop") {
         if (s) s->HighscoresDropWaiting();
+    } else if (cmd == "runs.list") {
+        result = "[";
+        for (const WebMenuAppServices::CommunityRun& run :
+             s ? s->CommunityRuns() : std::vector<WebMenuAppServices::CommunityRun>()) {
+            if (result.size() > 1) result += ",";
+            result += "{id:" + std::to_string(run.level) + ",ticks:" + std::to_string(run.ticks) +
+                      ",state:" + JsonQuote(run.state) + ",why:" + JsonQuote(run.why) + ",name:" + JsonQuote(run.name) +
+                      "}";
+        }
+        result += "]";
     } else if (cmd == "wins.get") {
         result = winsHeld ? StoredWins(heldWins) : PlayersWins();
     } else if (cmd == "wins.set") {

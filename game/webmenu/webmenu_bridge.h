@@ -90,6 +90,11 @@ void WebMenu_SetLevelCommands(WebMenuCommandHandler handler);
 bool WebMenuLevelId(const Json& value, int32_t* id);
 // What the page is told of an id WebMenuLevelId refused.
 std::string WebMenuLevelIdRefusal(const Json& value);
+// A community level's id: as WebMenuLevelId, but never 0 (nor a missing
+// one), which names no community level; and what the page is told of one
+// it refused.
+bool WebMenuCommunityId(const Json& value, int32_t* id);
+std::string WebMenuCommunityIdRefusal(const Json& value);
 
 // The "log" command's line: bytes below 32 as \xNN, at most 4,096 bytes.
 std::string WebMenuLogText(const std::string& text);

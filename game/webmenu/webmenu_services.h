@@ -55,6 +55,20 @@ public:
     // Community runs waiting to be sent.
     virtual int HighscoresWaiting() = 0;
     virtual void HighscoresDropWaiting() = 0;
+    // A community level's run the game holds: of this session, or waiting
+    // from an earlier one. state: "waiting" (to be sent), "checking" (its
+    // check runs), "later" (tried again in a while), "held" (kept for a
+    // session with a safe address), "sending", "sent", "dropped" or
+    // "refused" (why: the service's reason); name: the level's, when known.
+    struct CommunityRun {
+        int32_t level = 0;
+        int32_t ticks = 0;
+        std::string state;
+        std::string why;
+        std::string name;
+    };
+    // By level id.
+    virtual std::vector<CommunityRun> CommunityRuns() { return {}; }
     // Touches and the pad while the menu has the focus: the page is shown
     // (not hidden behind a screen of the game's own, as the settings dialog
     // it opens).

@@ -144,6 +144,60 @@ TEST_F(GCPopupTest, EveryPlaceOfTheSlideLiesInTheBandTheWinPageKeepsFree) {
     EXPECT_EQ(PopupBandPerMille(), 0);
 }
 
+// Over the settings dialog a banner slides in from the bottom: the
+// dialog's heading and close button lie in its header, the top 105 units of
+// a rectangle that starts 20 units above the page, and in no place of its
+// slide does the banner reach them, nor where its letters are drawn. It is
+// decided as it starts: the dialog gone meanwhile changes nothing.
+TEST_F(GCPopupTest, OverTheSettingsDialogABannerComesFromTheBottom) {
+    const float pageHeight = 320.0f;
+    const float headerBottom = -20.0f + 105.0f;
+    static bool dialogShown = true;
+    dialogShown = true;
+    bool (*const kept)() = gPopupsFromBottom;
+    gPopupsFromBottom = [] { return dialogShown; };
+    auto* banner = new GCPopup("NOT SAVED", "YOUR SETTINGS COULDN'T BE SAVED: A FOLDER STANDS IN ITS PLACE.");
+    banner->mWrap = true;
+    float highest = 1000.0f;
+    int drawn = 0;
+    for (int updates = 0; updates < 1000 && !banner->IsKilled(); ++updates) {
+        Step();
+        if (updates == 40) dialogShown = false;
+        if (gShowingPopup != banner || banner->IsKilled()) continue;
+        EXPECT_TRUE(banner->mFromBottom);
+        const KespRect place = banner->ShownRect(284.5f, pageHeight);
+        highest = std::min(highest, place.y);
+        EXPECT_GE(place.y, headerBottom) << updates;
+        // Where its letters are drawn: their pens, moved as the drawing is.
+        std::vector<float> letters;
+        const float base = app.mGraphics.mTranslation.y;
+        for (Font* f : {&sheet->mFont3, &sheet->mFont5, &sheet->mFont7, &sheet->mFont8})
+            f->mDrawHook = [&letters, base, this](int, KespPoint at, Font::Character*) {
+                letters.push_back(at.y + app.mGraphics.mTranslation.y - base);
+                return true;
+            };
+        banner->Draw();
+        for (Font* f : {&sheet->mFont3, &sheet->mFont5, &sheet->mFont7, &sheet->mFont8}) f->mDrawHook = nullptr;
+        for (float y : letters) {
+            EXPECT_GE(y, headerBottom) << updates;
+            EXPECT_LE(y, place.y + place.h) << updates;
+        }
+        drawn += letters.empty() ? 0 : 1;
+    }
+    EXPECT_TRUE(banner->IsKilled());
+    EXPECT_GT(drawn, 100);
+    // Slid in, it stands as far inside the page's bottom as a banner from
+    // the top stands inside its top.
+    const float arrivedTop = GCPopup::kArrivedY - 3.0f - 20.0f;
+    EXPECT_FLOAT_EQ(pageHeight - highest - banner->BannerRect(284.5f).h, arrivedTop);
+    // Without the dialog a banner comes from the top, as ever.
+    auto* top = new GCPopup("A", "B");
+    Step();
+    EXPECT_FALSE(top->mFromBottom);
+    EXPECT_EQ(top->ShownRect(284.5f, pageHeight).y, top->BannerRect(284.5f).y);
+    gPopupsFromBottom = kept;
+}
+
 TEST_F(GCPopupTest, WidthComesFromTheWiderLine) {
     GCPopup shortText("ACHIEVEMENT", "AB");
     EXPECT_EQ(shortText.mWidth, 11 * 6.0f + 20.0f);

@@ -93,6 +93,7 @@ public:
     bool ReplayViewing() override { return false; }
     int HighscoresWaiting() override { return 0; }
     void HighscoresDropWaiting() override {}
+    std::vector<CommunityRun> CommunityRuns() override { return runs; }
     bool PageShown() override { return pageShown; }
     int ActiveTouches() override { return touches; }
     void EndAllTouches() override {
@@ -163,6 +164,7 @@ public:
     bool worldRunning = false, viewerBusy = false;
     std::string testLevel;
     std::vector<std::string> started, watched;
+    std::vector<CommunityRun> runs;
     std::map<int, std::vector<std::pair<std::string, std::string>>> remembered;
 
     std::vector<std::string> sounds, music, asked;

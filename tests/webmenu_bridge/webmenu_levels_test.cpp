@@ -134,6 +134,38 @@ TEST_F(MenuLevelFlow, CommunityLevelsAreWrittenByTheirFormat) {
     EXPECT_EQ(Read(file.c_str()), bytes);
 }
 
+// No community level has the id 0, nor one without an id: they are refused
+// before anything is written or started, and no save of theirs is asked.
+TEST_F(MenuLevelFlow, ACommunityLevelWithoutAnIdIsRefused) {
+    const std::string file = WebMenu_Base64Encode(std::string("QVXL\x01\x02", 6));
+    const std::pair<const char*, const char*> cases[] = {{R"("id":0,)", "No community level has the id 0."},
+                                                         {R"("id":"0",)", "No community level has the id 0."},
+                                                         {R"("id":null,)", "This level has no id."},
+                                                         {"", "This level has no id."}};
+    for (const auto& [id, why] : cases) {
+        SCOPED_TRACE(id);
+        const std::string refused = std::string(R"({id:3,result:null,error:")") + why + "\"}";
+        EXPECT_EQ(Answer(std::string(R"({"cmd":"play","id":3,"args":{"kind":"community",)") + id +
+                         R"("name":"N","file":")" + file + "\"}}"),
+                  refused);
+        EXPECT_EQ(Answer(std::string(R"({"cmd":"resume.exists","id":3,"args":{)") + id + R"("x":1}})"), refused);
+    }
+    EXPECT_TRUE(fakes->services.started.empty());
+    EXPECT_TRUE(fakes->services.asked.empty());
+    EXPECT_EQ(fakes->services.communityLevel, -1);
+    EXPECT_FALSE(std::filesystem::exists(Real("sandbox://COMMUNITY64")));
+}
+
+// The runs the game holds, for the title and the level's page: each level's
+// id, time, state, reason and name, the texts quoted.
+TEST_F(MenuLevelFlow, RunsListTellsEachHeldRun) {
+    EXPECT_EQ(Answer(R"({"cmd":"runs.list","id":1})"), "{id:1,result:[]}");
+    fakes->services.runs = {{7, 2500, "sent", "", "Garden Run"}, {9, 3000, "refused", "too \"fast\"", "<b>"}};
+    EXPECT_EQ(Answer(R"({"cmd":"runs.list","id":2})"),
+              R"({id:2,result:[{id:7,ticks:2500,state:"sent",why:"",name:"Garden Run"},)"
+              R"({id:9,ticks:3000,state:"refused",why:"too \"fast\"",name:"<b>"}]})");
+}
+
 // A community level's id past the 32 bits the game keeps (4294967303 would
 // be level 7 cut) is refused before anything is written or started.
 TEST_F(MenuLevelFlow, CommunityIdsBeyondWhatTheGameKeepsAreRefused) {

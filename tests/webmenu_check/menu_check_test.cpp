@@ -382,13 +382,14 @@ TEST_F(MenuCheckRun, ACommunityLevelThatCantBeSavedStartsNothing) {
 // met through the pages in one game: a listing never answered, then
 // answered 500 with a plausible body, then with a level whose id is past
 // 2^31; forged best times; a cut level file; "Copy to my levels" over the
-// player's level of the same name; a level the game can't read, played and
+// player's level of the same name (the service's name with a blank at its
+// end, no name of its own); a level the game can't read, played and
 // left; 503 and 301
 // with plausible bodies and a 500 for a level's file. The page tells each
 // in the game's words, and the player's levels, saves, recordings, records
 // and score lists stay byte for byte (the copy comes beside them).
 TEST_F(MenuCheckRun, AHostileServiceTakesNothingOfThePlayers) {
-    service->Put("listing.json", R"([{"id":7,"name":"Garden Run","author":"pia","tags":["easy"],"plazaroID":"p7"},)"
+    service->Put("listing.json", R"([{"id":7,"name":"Garden Run ","author":"pia","tags":["easy"],"plazaroID":"p7"},)"
                                  R"({"id":4294967303,"name":"Too Far","author":"x","tags":[]},)"
                                  R"({"id":9,"name":"Broken Level","author":"y","tags":[]},)"
                                  R"({"id":11,"name":"Old Level","author":"z","tags":[]}])");
@@ -576,12 +577,51 @@ TEST_F(MenuCheckRun, SendAndPublishSendOnce) {
     EXPECT_EQ(published, std::vector<std::string>{"0.level"});
 }
 
-// The windows the game is played in, the smallest and a wide one: the
+// A slow service (the stand-in's rule table, a patience of a second): a
+// listing trickled a byte a second is told slow with its bytes and stopped
+// by the player; one never answered is told not answered yet, then given
+// up; redirects (301, 302, 307) are told by their status, never followed;
+// rows without an id and with an id past 2^31 are counted apart, and 150
+// forged best times as 150; a copy trickled is told by its bytes of the
+// whole and stopped, copying nothing; a publish answered with an id past
+// 2^31 is told as taken but not kept.
+TEST_F(MenuCheckRun, ASlowServiceIsToldWithinThePatienceAndMayBeStopped) {
+    std::string forged = R"({"highscores":[)";
+    for (int i = 0; i < 150; ++i) forged += std::string(i ? "," : "") + R"({"player":"x","ticks":-1})";
+    forged += "]}";
+    service->Put("levels/7.json", forged);
+    service->Put("levels/7.level", TinyRoom());
+    const std::string listing = R"({"levels":[{"id":7,"name":"Garden Run","author":"pia","tags":[]}],"more":false})";
+    const std::string odd = R"({"levels":[{"id":7,"name":"Garden Run","author":"pia","tags":[]},)"
+                            R"({"name":"No Id"},{"id":"8","name":"Text Id"},{"id":4294967303,"name":"Too Far"}],)"
+                            R"("more":false})";
+    service->Faults(R"({"/api/v1/levels":[{"trickle":1,"body":")" + Escape(listing) +
+                    R"("},{"hang":true},)"
+                    R"({"location":"http://127.0.0.1:1/elsewhere","status":301},)"
+                    R"({"location":"http://127.0.0.1:1/elsewhere","status":302},)"
+                    R"({"location":"/api/v1/levels?page=1","status":307},{"status":200,"body":")" +
+                    Escape(odd) + R"("},{"status":200,"body":")" + Escape(R"({"id":4294967303})") +
+                    R"("}],)"
+                    R"("/api/v1/levels/7/file":{"trickle":2}})");
+    const std::string s = Sandbox();
+    const std::map<std::string, std::string> before = PlayersFiles(s);
+    const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", "slow"}, {"QVX_API_PATIENCE", "1"}});
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 0) << run.err.substr(run.err.size() > 3000 ? run.err.size() - 3000 : 0);
+    EXPECT_EQ(LastLine(run.err).rfind("WEBMENU CHECK PASSED ", 0), 0u) << LastLine(run.err);
+    EXPECT_EQ(PlayersFiles(s), before);
+    // No redirect was followed.
+    for (const std::string& line : service->Requests()) EXPECT_EQ(line.find("page=1"), std::string::npos) << line;
+}
+
+// The windows the game is played in, the default and a wide one: the
 // editor's tools column scrolls under the arrows, the largest grid is left
 // at each edge in one press, the maker's ways hold, the notices are read
-// whole and toasts cover nothing they should not; in the smallest, every
+// whole and toasts cover nothing they should not; in the default one, every
 // control of each page is reached by the arrows alone (the title's table of
-// arrows is that of this size).
+// arrows is that of this size). In each, and in the smallest window the game
+// allows (as kept from an earlier start), the title's rows are whole and a
+// toast over it covers nothing.
 struct WindowCase {
     int width, height;
     const char* suites;
@@ -605,8 +645,10 @@ TEST_P(MenuCheckWindow, TheArrowsReachEveryControl) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SmallAndWide, MenuCheckWindow,
-                         ::testing::Values(WindowCase{736, 414, "arrows,toolsColumn,bigGrid,makerWays,notices"},
-                                           WindowCase{1280, 720, "toolsColumn,bigGrid,makerWays,notices"}),
+                         ::testing::Values(WindowCase{736, 414,
+                                                      "arrows,toolsColumn,bigGrid,makerWays,notices,titleToast"},
+                                           WindowCase{1280, 720, "toolsColumn,bigGrid,makerWays,notices,titleToast"},
+                                           WindowCase{569, 320, "titleToast"}),
                          [](const ::testing::TestParamInfo<WindowCase>& info) {
                              return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });

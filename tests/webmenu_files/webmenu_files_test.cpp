@@ -445,6 +445,34 @@ TEST(WebMenuScript, ReplacesBrokenUtf8) {
     EXPECT_EQ(WebMenu_ScriptText("qvxEvent", "{t:'\xff'}"), "qvxEvent({t:'" + fffd + "'});0");
 }
 
+// The pages are told a redirect's status by address: only a 3xx of an
+// http(s) address, the address a script string nothing in it can end.
+TEST(WebMenuScript, RedirectsAreToldByStatus) {
+    struct Case {
+        std::string address;
+        unsigned status;
+        std::string script;
+    };
+    const std::vector<Case> cases = {
+        {"http://127.0.0.1:8/api/v1/levels?page=0", 301,
+         R"(qvxRedirected({url:"http://127.0.0.1:8/api/v1/levels?page=0",status:301});0)"},
+        {"https://x.example/api/v1/levels/7/file", 307,
+         R"(qvxRedirected({url:"https://x.example/api/v1/levels/7/file",status:307});0)"},
+        {"http://x/a\"b\\c<d>\x01\xc3\xa9", 302,
+         R"(qvxRedirected({url:"http://x/a\x22b\x5Cc\x3Cd\x3E\x01\xC3\xA9",status:302});0)"},
+        {"http://x/", 300, R"(qvxRedirected({url:"http://x/",status:300});0)"},
+        {"http://x/", 399, R"(qvxRedirected({url:"http://x/",status:399});0)"},
+        {"http://x/", 200, ""},
+        {"http://x/", 404, ""},
+        {"http://x/", 400, ""},
+        {"qvx://app/index.html", 301, ""},
+        {"file:///etc/passwd", 302, ""},
+        {"http://x/" + std::string(kWebMenuOutsideMax, 'a'), 302, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WebMenu_RedirectScript(c.address, c.status), c.script) << c.address.substr(0, 60) << " " << c.status;
+}
+
 TEST(WebMenuAddress, AppAddresses) {
     struct Case {
         const char* address;

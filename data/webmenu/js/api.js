@@ -2,7 +2,10 @@
 // is made here. The base address is the "api" start argument; the token
 // lives in page memory and the account command only, and goes out only in
 // the Authorization header to that base. Answers are checked for type and
-// size before use.
+// size before use. A request that keeps the player waiting the patience is
+// told to the pages (onWait), with the bytes so far, and the player may stop
+// it. Redirects are never followed: a 3xx is the service's failure, its
+// status told by the view's host (qvxRedirected).
 "use strict";
 
 (function () {
@@ -17,6 +20,7 @@
   const kStopped = "The level-sharing service stopped answering in the middle of the download.";
   const kCut = "The download from the level-sharing service was cut off.";
   const kTooLarge = "The level-sharing service sent more than the game takes.";
+  const kPlayerStopped = "You stopped waiting for the level-sharing service.";
   // The most a play can be: the game counts ticks and deaths in 32 bits,
   // each death 1000 ticks; names as the game cuts the player's own.
   const kMaxTicks = 2147483647;
@@ -26,6 +30,47 @@
   const kMaxId = 2147483647;
   let token = "";
   let user = "";
+
+  // The requests under way, each with the screen shown when it began, the
+  // bytes of its answer so far and the length announced (0: none), whether
+  // its answer began, and whether it has kept the player waiting the
+  // patience. The pages hear of every change of a request that kept them
+  // waiting (onWait, with the list).
+  const underway = new Set();
+  let onWait = null;
+  function waitsChanged() {
+    if (onWait) onWait(Array.from(underway));
+  }
+
+  // The statuses of the redirects the view's host saw, by address: the page
+  // sees a redirect it does not follow as one without a status. The latest
+  // few are kept.
+  const redirects = new Map();
+  function href(url) {
+    try {
+      return new URL(url).href;
+    } catch (error) {
+      return url;
+    }
+  }
+  window.qvxRedirected = function (answer) {
+    if (!answer || typeof answer.url !== "string" || typeof answer.status !== "number") return;
+    const url = href(answer.url);
+    redirects.delete(url);
+    redirects.set(url, answer.status);
+    while (redirects.size > 32) redirects.delete(redirects.keys().next().value);
+  };
+  // A redirect's status, once the host has told it (at most a second).
+  function redirectStatus(address) {
+    const url = href(address);
+    const end = Date.now() + 1000;
+    return new Promise(function (resolve) {
+      (function look() {
+        if (redirects.has(url) || Date.now() > end) return resolve(redirects.get(url));
+        setTimeout(look, 20);
+      })();
+    });
+  }
 
   function configured() {
     return /^https?:\/\/[^/?#]+/.test(base);
@@ -57,7 +102,7 @@
           return new Uint8Array(buffer);
         },
         function () {
-          throw new Error(watch.ended() ? kStopped : kCut);
+          throw new Error(watch.why() || kCut);
         }
       );
     }
@@ -82,40 +127,85 @@
             throw new Error(kTooLarge);
           }
           pieces.push(piece.value);
-          watch.moved();
+          // The page's own count first: once the request keeps the player
+          // waiting, what it says of the wait is the last word.
           if (moved) moved(size, length);
+          watch.moved(size, length);
           return next();
         },
         function () {
-          throw new Error(watch.ended() ? kStopped : kCut);
+          throw new Error(watch.why() || kCut);
         }
       );
     }
     return next();
   }
 
-  // The time limit of one request: it aborts the request when nothing
-  // moved for three times the patience.
+  // The time limits of one request: after the patience it is told to the
+  // pages as one that keeps the player waiting, until it ends; it is aborted
+  // when nothing moved for three times the patience, or when the player
+  // stops it. why(): the text of an abort ("" when none).
   function watcher(controller) {
     let timer = null;
-    let ended = false;
+    let why = "";
+    const request = {
+      screen: window.qvxMenu ? window.qvxMenu.current() : "",
+      bytes: 0,
+      length: 0,
+      answered: false,
+      slow: false,
+      stop: function () {
+        if (why) return;
+        why = kPlayerStopped;
+        controller.abort();
+      },
+    };
+    underway.add(request);
+    const slowTimer = setTimeout(function () {
+      request.slow = true;
+      waitsChanged();
+    }, kPatience * 1000);
     const watch = {
-      moved: function () {
+      // An answer began (no bytes), or bytes of it came.
+      moved: function (bytes, length) {
         clearTimeout(timer);
         timer = setTimeout(function () {
-          ended = true;
+          if (!why) why = request.answered ? kStopped : kNoAnswer;
           controller.abort();
         }, kPatience * 3000);
+        if (bytes === undefined) return;
+        request.answered = true;
+        request.bytes = bytes;
+        request.length = length || 0;
+        if (request.slow) waitsChanged();
       },
-      ended: function () {
-        return ended;
+      why: function () {
+        return why;
       },
       done: function () {
         clearTimeout(timer);
+        clearTimeout(slowTimer);
+        underway.delete(request);
+        if (request.slow) waitsChanged();
       },
     };
     watch.moved();
     return watch;
+  }
+
+  // The text of a refused answer: its status and the service's own error
+  // text, when it gives one; error.status holds the status.
+  function refusal(status, bytes) {
+    let text = "";
+    try {
+      const value = JSON.parse(new TextDecoder().decode(bytes));
+      if (value && typeof value.error === "string") text = value.error.slice(0, 200);
+    } catch (error) {
+      text = "";
+    }
+    const error = new Error("The level-sharing service answered with an error (" + status + ")" + (text ? ": " + text : "") + ".");
+    error.status = status;
+    return error;
   }
 
   function request(method, path, options) {
@@ -135,24 +225,23 @@
     }
     const controller = new AbortController();
     const watch = watcher(controller);
-    return fetch(base + path, { method: method, headers: headers, body: body, credentials: "omit", cache: "no-store", signal: controller.signal })
+    const url = base + path;
+    // Only a redirect of this request is told for it.
+    redirects.delete(href(url));
+    return fetch(url, { method: method, headers: headers, body: body, credentials: "omit", cache: "no-store", redirect: "manual", signal: controller.signal })
       .catch(function () {
-        throw new Error(watch.ended() ? kNoAnswer : "the level-sharing service cannot be reached");
+        throw new Error(watch.why() || "the level-sharing service cannot be reached");
       })
       .then(function (answer) {
-        watch.moved();
+        if (answer.type === "opaqueredirect") {
+          return redirectStatus(url).then(function (status) {
+            throw refusal(status || "a redirect", new Uint8Array(0));
+          });
+        }
+        watch.moved(0, 0);
         const limit = options.binary ? kMaxLevel : kMaxAnswer;
         return readBody(answer, limit, watch, options.moved).then(function (bytes) {
-          if (!answer.ok) {
-            let text = "";
-            try {
-              const value = JSON.parse(new TextDecoder().decode(bytes));
-              if (value && typeof value.error === "string") text = value.error.slice(0, 200);
-            } catch (error) {
-              text = "";
-            }
-            throw new Error("The level-sharing service answered with an error (" + answer.status + ")" + (text ? ": " + text : "") + ".");
-          }
+          if (!answer.ok) throw refusal(answer.status, bytes);
           if (options.binary) return bytes;
           let value;
           try {
@@ -180,13 +269,16 @@
     return id !== null && id > 0 && id <= kMaxId ? id : null;
   }
 
+  // A listed level; "far" for a row whose id is a number the game can't
+  // keep, null for one that is no level (no object, no number for an id).
+  // Its name as players read it: blanks at its ends are not part of it.
   function levelOf(row) {
-    if (!row || typeof row !== "object") return null;
+    if (!row || typeof row !== "object" || typeof row.id !== "number") return null;
     const id = levelId(row.id);
-    if (id === null) return null;
+    if (id === null) return "far";
     return {
       id: id,
-      name: text(row.name, 100),
+      name: text(row.name, 100).trim(),
       author: text(row.author, 100),
       tags: Array.isArray(row.tags) ? row.tags.filter(function (t) { return typeof t === "string"; }).slice(0, 14).map(function (t) { return t.slice(0, 20); }) : [],
       plazaroID: text(row.plazaroID, 100),
@@ -205,16 +297,22 @@
     return { player: text(row.player, kNameLength), ticks: ticks, deaths: deaths };
   }
 
-  // The rows of a list that pass, and how many did not.
+  // The first most rows of a list that pass, and of all the rows sent, how
+  // many did not: refused, by what pass gave for them (a text, or anything
+  // else as "").
   function sifted(rows, most, pass) {
     const kept = [];
-    let refused = 0;
-    (Array.isArray(rows) ? rows.slice(0, most) : []).forEach(function (row) {
+    const refused = {};
+    (Array.isArray(rows) ? rows : []).forEach(function (row) {
       const value = pass(row);
-      if (value) kept.push(value);
-      else refused += 1;
+      if (value && typeof value === "object") {
+        if (kept.length < most) kept.push(value);
+        return;
+      }
+      const why = typeof value === "string" ? value : "";
+      refused[why] = (refused[why] || 0) + 1;
     });
-    return { kept: kept, refused: refused };
+    return { kept: kept, refused: refused[""] || 0, by: refused };
   }
 
   function idPath(id) {
@@ -230,6 +328,12 @@
     signedIn: function () {
       return token !== "";
     },
+    // Told of every change of the requests that keep the player waiting:
+    // the list of requests under way (screen, bytes, length, answered, slow,
+    // stop()).
+    onWait: function (listener) {
+      onWait = listener;
+    },
     user: function () {
       return user;
     },
@@ -241,7 +345,10 @@
     signIn: function (name, password) {
       if (!configured()) return failure("no level-sharing service is set up for this game");
       if (!passwordSafe()) return failure("the service's address is not https: the password is not sent");
-      return request("POST", "/session", { json: { name: name, password: password } }).then(function (value) {
+      return request("POST", "/session", { json: { name: name, password: password } }).catch(function (error) {
+        if (error.status === 401) throw new Error("Wrong name or password.");
+        throw error;
+      }).then(function (value) {
         if (typeof value.token !== "string" || !/^[\x21-\x7e]{1,512}$/.test(value.token)) throw new Error("the service's answer is not readable");
         token = value.token;
         user = text(value.name, 64) || name;
@@ -255,13 +362,13 @@
       user = "";
       return qvxCall("session.set", { token: "", name: "" });
     },
-    // The levels of a page; refused: how many rows are no level the game
-    // can keep (no id of 1 to 2^31 - 1).
+    // The levels of a page; far: how many rows have an id the game can't
+    // keep (not 1 to 2^31 - 1), noId: how many are no level (no id).
     listLevels: function (tags, page) {
       const query = "?page=" + Math.max(0, page | 0) + (tags ? "&tags=" + encodeURIComponent(tags) : "");
       return request("GET", "/levels" + query).then(function (value) {
         const rows = sifted(value.levels, 100, levelOf);
-        return { levels: rows.kept, more: value.more === true, refused: rows.refused };
+        return { levels: rows.kept, more: value.more === true, far: rows.by.far || 0, noId: rows.refused };
       });
     },
     // The level's file; moved, when given, hears its bytes as they come.
@@ -300,8 +407,12 @@
       form.append("key", key);
       return request("POST", "/levels", { form: form, auth: true }).then(function (value) {
         const id = levelId(value.id);
-        if (id === null) throw new Error("the service's answer is not readable");
-        return id;
+        if (id !== null) return id;
+        // A number is an id the service took the level under, though not
+        // one the game can keep.
+        if (typeof value.id === "number" && Number.isFinite(value.id))
+          throw new Error("The level-sharing service took the level, but under an id (" + String(value.id).slice(0, 40) + ") the game can't keep: it can't follow or withdraw that copy from here.");
+        throw new Error("the service's answer is not readable");
       });
     },
     withdraw: function (id) {

@@ -148,7 +148,7 @@
   };
   // "history" goes last: the test starts the game again for "restarted".
   // "maker" runs in a game of its own, within the check's time.
-  const kAll = ["protocol", "arrows", "settings", "toast", "account", "issue", "mine", "publish", "editor", "makerWays", "toolsColumn", "bigGrid", "builtin", "community", "levels", "progress", "history"];
+  const kAll = ["protocol", "arrows", "settings", "toast", "account", "issue", "mine", "publish", "editor", "makerWays", "toolsColumn", "bigGrid", "builtin", "community", "levels", "progress", "returns", "history"];
 
   // The self-tests' levels by name, as their files tell (a list that
   // peeks leaves a test save the game can't resume).
@@ -224,7 +224,7 @@
 
   // The suites' files, or the tour's, each adding to window.qvxCheck; a file
   // that does not load fails the run.
-  const kSuiteFiles = ["protocol", "levels", "opened", "mine", "service", "settings", "title", "issue", "editor", "maker", "maker_ways", "big_grid", "tools_column", "builtin", "arrows", "notices", "sharing", "timing"];
+  const kSuiteFiles = ["protocol", "levels", "opened", "mine", "service", "settings", "title", "issue", "editor", "maker", "maker_ways", "big_grid", "tools_column", "builtin", "arrows", "notices", "returns", "waits", "sharing", "timing"];
   window.qvxCheck = {
     suites: suites,
     start: start,

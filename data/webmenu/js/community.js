@@ -32,6 +32,14 @@
     });
   }
 
+  // A row's place in its list, inside the list's panel.
+  function rank(index) {
+    const place = document.createElement("span");
+    place.className = "rank";
+    place.textContent = index + 1 + ".";
+    return place;
+  }
+
   // The rows of a list that were left out, in one line; "" for none.
   function leftOut(count, what, why) {
     if (!count) return "";
@@ -41,6 +49,10 @@
 
   function fillList() {
     const list = $("com-list");
+    // The row framed (the level whose page the player came back from)
+    // stays framed in the rows made anew.
+    const active = document.activeElement;
+    const framedRow = list.contains(active) && active.dataset.key ? active.dataset.key : null;
     list.textContent = "";
     $("com-filter").textContent = tags ? "Tags: " + tags.split(",").join(", ") : "All tags";
     $("com-prev").disabled = page === 0;
@@ -54,13 +66,19 @@
     return api()
       .listLevels(tags, page)
       .then(function (answer) {
-        const refused = leftOut(answer.refused, "levels", ["the service gave it an id the game can't keep.", "the service gave them ids the game can't keep."]);
+        const refused = [
+          leftOut(answer.far, "levels", ["the service gave it an id the game can't keep.", "the service gave them ids the game can't keep."]),
+          leftOut(answer.noId, "levels", ["the service sent it without an id.", "the service sent them without an id."]),
+        ]
+          .filter(Boolean)
+          .join(" ");
         note("com-note", answer.levels.length ? refused : ("No levels here. " + refused).trim());
         $("com-next").disabled = !answer.more;
         answer.levels.forEach(function (entry) {
           const item = document.createElement("li");
           const button = document.createElement("button");
           button.className = "item level-row";
+          button.dataset.key = "level " + entry.id;
           const name = document.createElement("span");
           name.className = "name";
           name.textContent = entry.name;
@@ -74,8 +92,11 @@
           item.append(button);
           list.append(item);
         });
-        const first = list.querySelector("button");
-        if (first && !window.qvxStart.still) first.focus();
+        const again = Array.from(list.querySelectorAll("button")).find(function (row) {
+          return row.dataset.key === framedRow;
+        });
+        const first = again || list.querySelector("button");
+        if (first && !window.qvxStart.still && !menu.returning()) first.focus();
         window.qvxCommunityShown = answer.levels;
       })
       .catch(function (error) {
@@ -97,6 +118,7 @@
 
   function openLevel(entry) {
     chosen = entry;
+    $("cl-run").textContent = "";
     $("cl-name").textContent = entry.name;
     $("cl-author").textContent = entry.author;
     tagRow($("cl-tags"), entry.tags);
@@ -107,25 +129,28 @@
     menu.show("community-level");
     return Promise.all([
       api().highscores(entry.id).then(function (answer) {
-        answer.times.forEach(function (row) {
+        answer.times.forEach(function (row, index) {
           const item = document.createElement("li");
           const time = document.createElement("b");
           time.textContent = menu.clock(row.ticks);
-          item.append(time, " " + row.player + (row.deaths ? " (" + row.deaths + " deaths)" : ""));
+          item.append(rank(index), time, " " + row.player + (row.deaths ? " (" + row.deaths + " deaths)" : ""));
           $("cl-times").append(item);
         });
         return leftOut(answer.refused, "best times", kNoPlay);
       }),
       api().runs(entry.id).then(function (answer) {
-        answer.runs.forEach(function (row) {
+        answer.runs.forEach(function (row, index) {
           const item = document.createElement("li");
           const watch = document.createElement("button");
           watch.className = "item";
           watch.textContent = "Watch";
+          watch.dataset.key = "run " + row.id;
           watch.addEventListener("click", function () {
             watchRun(row.id);
           });
-          item.append(watch, " " + row.player + " " + menu.clock(row.ticks));
+          const what = document.createElement("span");
+          what.textContent = row.player + " " + menu.clock(row.ticks);
+          item.append(rank(index), watch, what);
           $("cl-runs").append(item);
         });
         return leftOut(answer.refused, "runs", kNoPlay);
@@ -203,7 +228,7 @@
 
   // A size as the notes give it.
   function bytesText(n) {
-    return n < 1024 ? n + " bytes" : n < 1048576 ? Math.floor(n / 1024) + " KB" : (n / 1048576).toFixed(1) + " MB";
+    return window.qvxBytesText(n);
   }
 
   // The level as a new level of the player's, under its name or, when
@@ -238,28 +263,89 @@
   }
   window.qvxWatchRun = watchRun;
 
-  // What a waiting run is doing, in a sentence.
-  function runText(run) {
-    const what = (run.name || "Level " + run.id) + " (" + run.time + ")";
-    if (run.state === "aside") return what + " is set aside and not sent: " + run.why + ".";
-    if (run.state === "sending") return what + " is being sent.";
-    if (run.why) return what + " is tried again in a minute: " + run.why + ".";
-    return what + " waits to be sent.";
-  }
-
   function waitingRuns() {
-    qvxCall("runs.list").then(function (runs) {
-      const count = Array.isArray(runs) ? runs.length : 0;
+    Promise.all([qvxCall("runs.waiting"), qvxCall("runs.list")]).then(function (answers) {
+      const count = answers[0];
       if (!count) return window.qvxToast("No runs wait to be sent.");
-      const told = runs.slice(0, 5).map(runText).join(" ") + (count > 5 ? " And " + (count - 5) + " more." : "");
-      window.qvxAskText("Waiting runs", count + " won runs wait to be sent. " + told + " Give them up?", null, function () {
+      // What each waits for, or why it is set aside.
+      const told = (Array.isArray(answers[1]) ? answers[1] : [])
+        .filter(function (run) {
+          return (kOnItsWay.includes(run.state) && run.state !== "sending") || run.state === "aside";
+        })
+        .map(function (run) {
+          return runText(run, true);
+        });
+      const text =
+        (count === 1 ? "One won run waits" : count + " won runs wait") + " to be sent." +
+        (told.length ? " " + (told.length > 5 ? told.slice(0, 5).join(" ") + " And " + (told.length - 5) + " more." : told.join(" ")) : "") +
+        " Give " + (count === 1 ? "it" : "them") + " up?";
+      // Giving them up can't be undone: Cancel is framed.
+      window.qvxAskText("Waiting runs", text, null, function () {
         qvxCall("runs.drop").then(function () {
           window.qvxToast("The waiting runs were dropped.");
           showList();
         });
-      });
+      }, { cancel: true });
     });
   }
+
+  // ---- the community runs the game holds ----
+  // Each won run of a community level this session, and those that wait
+  // from an earlier one, told on the title and on its level's page: which,
+  // and what it waits for. Asked again while one is on its way.
+  function runName(run) {
+    const listed = (window.qvxCommunityShown || []).find(function (entry) {
+      return entry.id === run.id;
+    });
+    return run.name || (listed && listed.name) || "level " + run.id;
+  }
+  function runText(run, named) {
+    const what = (named ? "Your run of " + runName(run) : "Your run") + " (" + menu.clock(run.ticks) + ")";
+    switch (run.state) {
+      case "waiting":
+        return what + (api().signedIn() ? " waits to be sent." : " waits to be sent: sign in under Account on the title.");
+      case "checking":
+        return what + " is being checked, then it is sent.";
+      case "later":
+        return what + " waits to be sent: " + (run.why ? run.why.replace(/[.!]+$/, "") : "the service didn't take it yet") + "; it is tried again in a minute.";
+      case "aside":
+        return what + " is set aside and not sent: " + run.why.replace(/[.!]+$/, "") + ".";
+      case "held":
+        return what + " waits to be sent: the service's address is not https, and your account goes only to a safe one.";
+      case "sending":
+        return what + " is being sent.";
+      case "sent":
+        return what + " was sent.";
+      case "refused":
+        return what + " was refused by the service" + (run.why ? ": " + run.why.replace(/[.!]+$/, "") : "") + ".";
+      default:
+        return what + " was not sent.";
+    }
+  }
+  const kOnItsWay = ["waiting", "checking", "later", "sending"];
+  let runsTimer = 0;
+  function showRuns() {
+    clearTimeout(runsTimer);
+    const where = menu.current();
+    if (where !== "title" && where !== "community-level") return Promise.resolve();
+    return qvxCall("runs.list").then(function (runs) {
+      const heldRuns = Array.isArray(runs) ? runs : [];
+      const told = heldRuns.map(function (run) {
+        return runText(run, true);
+      });
+      menu.setRuns(told.length > 3 ? told.slice(0, 3).join(" ") + " And " + (told.length - 3) + " more." : told.join(" "));
+      const own = chosen && heldRuns.find(function (run) {
+        return run.id === chosen.id;
+      });
+      $("cl-run").textContent = own ? runText(own, false) : "";
+      if (heldRuns.some(function (run) { return kOnItsWay.includes(run.state); }))
+        runsTimer = setTimeout(showRuns, 2000);
+    }, function () {});
+  }
+  window.qvxShowRuns = showRuns;
+  document.addEventListener("qvx-screen", function (event) {
+    if (event.detail === "title" || event.detail === "community-level") showRuns();
+  });
 
   // The game has no connection when no service is set up at all: said as
   // the other pages say it.

@@ -9,10 +9,8 @@
   const names = window.qvxLevelNames || [];
   const files = window.qvxLevelFiles || [];
   let current = "title";
-  // The control that show() framed, until another takes the frame, and the
-  // control of the title that opened the screen shown.
+  // The control that show() framed, until another takes the frame.
   let framedByShow = null;
-  let opener = null;
   let restartConfirm = true;
   let wins = {};
   // Why the last win's time couldn't be saved, until the title has said it.
@@ -26,6 +24,8 @@
   // message tells what just failed and goes once a level starts.
   let notice = "";
   let message = "";
+  // What became of the community runs of this session, and what waits.
+  let runs = "";
   // A path may break after any of its slashes but the first.
   function breakable(element, text) {
     element.textContent = "";
@@ -38,26 +38,29 @@
   function showStatus() {
     breakable($("status-notice"), notice);
     breakable($("status-message"), message);
-    $("title").classList.toggle("told", !!(notice || message));
+    $("status-runs").textContent = runs;
+    $("title").classList.toggle("told", !!(notice || message || runs));
     fitTitle();
   }
 
   // The title whole in the window, its status read to the end, above the
   // band a toast keeps free at the bottom (room, in pixels): its parts
-  // closer together, then without its heading, then with its list of levels
-  // scrolling in the height left.
+  // closer together, then without its gem and tagline, then without its
+  // heading, then with its list of levels scrolling in the height left.
   let room = 0;
   function fitTitle() {
     const screen = $("title");
     if (screen.hidden) return;
     screen.style.setProperty("--room", room + "px");
-    const steps = ["close", "bare", "scroll"];
+    const steps = ["close", "plain", "bare", "scroll"];
     screen.classList.remove.apply(screen.classList, steps);
     const fits = function () {
       const list = $("levels");
       return (
         list.scrollHeight <= list.clientHeight + 1 &&
         Array.from(screen.children).every(function (part) {
+          // An empty status tells nothing: the band may lie over it.
+          if (part.id === "status" && !part.textContent.trim()) return true;
           return part.getBoundingClientRect().bottom <= window.innerHeight - room + 0.5;
         })
       );
@@ -65,6 +68,8 @@
     for (let i = 0; i < steps.length && !fits(); i += 1) screen.classList.add(steps[i]);
     const framed = document.activeElement;
     if (screen.classList.contains("scroll") && $("levels").contains(framed)) framed.scrollIntoView({ block: "nearest" });
+    // What lies over the title (a toast) finds its place again.
+    document.dispatchEvent(new Event("qvx-title-laid"));
   }
   window.addEventListener("resize", fitTitle);
   // The status grows as its font comes and its text changes.
@@ -90,21 +95,101 @@
     return Array.from(document.querySelectorAll(".screen"));
   }
 
+  // ---- the way back ----
+  // The screens the player came through, each with the control framed there
+  // when the player went on (by its key): showing one of them again is a
+  // way back, which frames that control again, or, where the page makes its
+  // rows anew, the row of the same key once it is there. A level started
+  // from a screen ("playing", its pause, win and restart pages) comes back
+  // there the same way.
+  let trail = [];
+  let returning = null;
+  function usable(control) {
+    return !control.disabled && control.offsetParent !== null;
+  }
+  // A control's key: its own (data-key), its id, else its list's id and the
+  // name it shows (a level's row).
+  function keyOf(control) {
+    if (!control || !control.closest) return null;
+    if (control.dataset.key) return "key " + control.dataset.key;
+    if (control.id) return "#" + control.id;
+    const name = control.querySelector(".name");
+    const list = control.closest("[id]");
+    return name && list ? list.id + " " + name.textContent : null;
+  }
+  // The way back to screen id, when the player came through it.
+  function wayBack(id) {
+    for (let i = trail.length - 1; i >= 0; i -= 1) {
+      if (trail[i].screen !== id) continue;
+      const back = trail[i];
+      trail = trail.slice(0, i);
+      return back;
+    }
+    return null;
+  }
+  // On from the screen shown: it goes on the trail with its framed control,
+  // unless that is the one the screen framed by itself (on the title, before
+  // its rows came): the way back then frames as the screen does.
+  function onFrom(screen) {
+    const active = document.activeElement;
+    const framed = $(screen) && $(screen).contains(active) && active !== framedByShow ? active : null;
+    trail.push({ screen: screen, key: keyOf(framed) });
+  }
+  // The control of the way back, once it is there and nothing else took
+  // the frame since.
+  function frameReturn() {
+    if (!returning || returning.screen !== current || window.qvxStart.still) return false;
+    const key = returning.key;
+    const control = Array.from($(current).querySelectorAll("button, input, select, textarea, canvas[tabindex]")).find(function (c) {
+      return keyOf(c) === key && usable(c);
+    });
+    if (!control) return false;
+    returning = null;
+    if (document.activeElement !== control) control.focus();
+    return true;
+  }
+  // The player's own keys, pointer and pad leave the frame to the player.
+  ["keydown", "mousedown", "touchstart"].forEach(function (type) {
+    document.addEventListener(
+      type,
+      function () {
+        returning = null;
+      },
+      true
+    );
+  });
+
+  // The button the player pressed last (by any means): a question left by
+  // its way back ("back": Cancel, Back, Escape) returns to the control that
+  // asked; one answered goes on from its answer.
+  let pressed = null;
+  document.addEventListener(
+    "click",
+    function (event) {
+      pressed = event.target.closest ? event.target.closest("button") : null;
+    },
+    true
+  );
   function show(id) {
-    if (current === "title" && id !== "title") opener = $("title").contains(document.activeElement) ? document.activeElement : null;
+    if (id !== current) {
+      const back = wayBack(id);
+      const answered = $(current) && $(current).classList.contains("dialog") && !(pressed && pressed.classList.contains("back") && $(current).contains(pressed));
+      if (back) returning = back.key && !answered ? back : null;
+      else {
+        returning = null;
+        if (current !== "playing") onFrom(current);
+      }
+    }
     screens().forEach(function (screen) {
       screen.hidden = screen.id !== id;
     });
     current = id;
     // The screen's primary choice takes the focus; when it is hidden or
     // off (an import that can't be made), the first choice there is.
-    const usable = function (button) {
-      return !button.disabled && button.offsetParent !== null;
-    };
     const buttons = Array.from($(id).querySelectorAll("button"));
     const first = buttons.find(function (b) { return b.classList.contains("primary") && usable(b); }) || buttons.find(usable);
     framedByShow = first && !window.qvxStart.still ? first : null;
-    if (framedByShow) framedByShow.focus();
+    if (!frameReturn() && framedByShow) framedByShow.focus();
     fitTitle();
     document.dispatchEvent(new CustomEvent("qvx-screen", { detail: id }));
   }
@@ -148,6 +233,8 @@
     return Promise.all([qvxCall("builtin.list"), loadWins()]).then(function (values) {
       const rows = values[0];
       const list = $("levels");
+      // The row framed stays framed in the rows made anew.
+      const framedRow = list.contains(document.activeElement) ? keyOf(document.activeElement) : null;
       list.textContent = "";
       rows.forEach(function (row, index) {
         const item = document.createElement("li");
@@ -172,13 +259,17 @@
         list.append(item);
       });
       fitTitle();
-      // The rows come after the screen was shown: the first takes the focus
-      // from the choice the screen framed by itself, not from one the
-      // player or the way back framed.
-      if (current === "title" && !window.qvxStart.still) {
+      // The rows come after the screen was shown: the way back frames its
+      // row, else the first takes the focus from the choice the screen
+      // framed by itself, not from one the player framed.
+      if (current === "title" && !window.qvxStart.still && !frameReturn() && !returning) {
         const first = list.querySelector(".primary");
+        const again = Array.from(list.querySelectorAll("button")).find(function (row) {
+          return keyOf(row) === framedRow;
+        });
         const active = document.activeElement;
-        if (first && (!$("title").contains(active) || active === framedByShow)) first.focus();
+        if (again) again.focus();
+        else if (first && (!$("title").contains(active) || active === framedByShow)) first.focus();
       }
     });
   }
@@ -232,13 +323,9 @@
   }
 
   // Back on the title, the control that opened the page left takes the
-  // frame again; the level rows are made anew, so a row falls back to the
-  // first one.
+  // frame again (the way back): a level's row once the rows are made anew.
   function backToTitle() {
-    const from = opener;
-    opener = null;
     show("title");
-    if (from && from.isConnected && $("title").contains(from) && !window.qvxStart.still) from.focus();
   }
   function toTitle() {
     backToTitle();
@@ -292,6 +379,13 @@
   qvxOn("playing", function () {
     status("");
     winUnsaved = "";
+    // A level started from a screen: the way back leads there; a level
+    // that goes on (resumed, restarted) keeps the way it had.
+    if (current !== "playing") {
+      if (!wayBack("playing") && !["pause", "confirm", "won"].includes(current)) onFrom(current);
+      trail.push({ screen: "playing", key: null });
+    }
+    returning = null;
     screens().forEach(function (screen) {
       screen.hidden = true;
     });
@@ -612,7 +706,7 @@
     frameCheck = true;
     setTimeout(function () {
       frameCheck = false;
-      keepFrame();
+      if (!frameReturn()) keepFrame();
     }, 0);
   }).observe(document.documentElement, { subtree: true, childList: true, attributes: true, attributeFilter: ["disabled", "hidden"] });
 
@@ -689,15 +783,61 @@
       if (!fromPad && caretTakes(active, name)) return false;
       if (name === "Enter") {
         if (active.tagName === "TEXTAREA") return false;
-        const primary = $(current).querySelector("button.primary");
-        if (primary) primary.click();
+        // The field's own action (signing in, the question's OK), else the
+        // screen's primary choice.
+        const target = (active.dataset.enter && $(active.dataset.enter)) || $(current).querySelector("button.primary");
+        if (target && !target.hidden && !target.disabled) target.click();
         return true;
       }
     }
+    if (["Home", "End", "PageUp", "PageDown"].includes(name)) return page(name);
     if (name === "ArrowUp" || name === "ArrowDown" || name === "ArrowLeft" || name === "ArrowRight") move(name);
     else if (name === "Enter" && document.activeElement && document.activeElement.tagName === "BUTTON")
       document.activeElement.click();
     else if (name === "Escape") back();
+    return true;
+  }
+
+  // Home and End frame the first and the last control of the list that
+  // scrolls the framed one, Page Up and Page Down the control a view's
+  // height before or after it in its column; the view follows the frame.
+  // Elsewhere they do nothing (a text field keeps them for its caret).
+  function page(name) {
+    const from = document.activeElement;
+    const controls = visibleButtons();
+    if (!from || from.tagName !== "BUTTON" || !controls.includes(from)) return false;
+    const list = listsAround(from, true)[0];
+    if (!list) return false;
+    const rows = controls.filter(function (control) {
+      return list.contains(control);
+    });
+    const r = from.getBoundingClientRect();
+    let to = null;
+    if (name === "Home") to = rows[0];
+    else if (name === "End") to = rows[rows.length - 1];
+    else {
+      const view = viewOf(list);
+      const step = view.bottom - view.top - r.height;
+      const down = name === "PageDown";
+      // The controls of its column that way, nearest first.
+      const column = rows
+        .filter(function (control) {
+          const c = control.getBoundingClientRect();
+          return Math.abs(c.left - r.left) < 1 && (down ? c.top > r.top + 0.5 : c.top < r.top - 0.5);
+        })
+        .sort(function (a, b) {
+          return Math.abs(a.getBoundingClientRect().top - r.top) - Math.abs(b.getBoundingClientRect().top - r.top);
+        });
+      // The farthest within a view's height, at least the next one.
+      column.forEach(function (control) {
+        if (!to || Math.abs(control.getBoundingClientRect().top - r.top) <= Math.max(step, 1)) to = control;
+      });
+    }
+    if (to && to !== from) {
+      to.scrollIntoView({ block: "nearest", inline: "nearest" });
+      to.focus();
+      sound("click");
+    }
     return true;
   }
 
@@ -709,7 +849,7 @@
   }
 
   document.addEventListener("keydown", function (event) {
-    if (["ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "Enter", "Escape"].includes(event.key)) {
+    if (["ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "Enter", "Escape", "Home", "End", "PageUp", "PageDown"].includes(event.key)) {
       if (key(event.key)) event.preventDefault();
     }
     // Select all selects the text of the field typed in, and nothing with
@@ -742,6 +882,16 @@
     },
     current: function () {
       return current;
+    },
+    // Whether the way back waits to frame a row the page is still making.
+    returning: function () {
+      return returning !== null && returning.screen === current;
+    },
+    // The line under the title of the community runs of this session.
+    setRuns: function (text) {
+      if (text === runs) return;
+      runs = text;
+      showStatus();
     },
     started: started,
     askResume: askResume,

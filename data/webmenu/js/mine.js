@@ -275,6 +275,7 @@
       .catch(fail("ml-note"));
   }
 
+  // The old version, its history and its test save go: Cancel is framed.
   function upgrade() {
     const name = level.name;
     window.qvxAskText(["Upgrade ", name, "?"], "The level moves to the current physics: it may play differently, so test it again.", null, function () {
@@ -288,7 +289,7 @@
           menu.show("mine-level");
           note("ml-note", error.message);
         });
-    });
+    }, { cancel: true });
   }
 
   // Publishing, withdrawing and asking after a level's state are the

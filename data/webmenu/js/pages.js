@@ -50,8 +50,9 @@
   const toasts = [];
   let toastShowing = false;
   // What a toast must leave readable on the screen shown: its controls in
-  // view (one scrolled out of its list is not covered) and the texts that
-  // tell the player something (notes, the title's status).
+  // view (one scrolled out of its list is not covered), its headings and the
+  // texts that tell the player something (notes, the title's tagline and
+  // status).
   function uncovered() {
     const screen = $(menu.current());
     const controls = Array.from(screen.querySelectorAll("button, input, select, textarea, canvas"))
@@ -62,7 +63,7 @@
       .filter(function (r) {
         return r !== null;
       });
-    const texts = Array.from(screen.querySelectorAll(".note, .status p"))
+    const texts = Array.from(screen.querySelectorAll(".note, .status p, h1, h2, .tagline"))
       .filter(function (t) {
         return t.offsetParent !== null && t.textContent !== "";
       })
@@ -73,9 +74,21 @@
   }
   // The toast covers nothing of the screen shown: it stays at the bottom
   // when that is free, else goes to the top, else to the free band nearest
-  // the bottom. With no free band the title keeps one free at its bottom;
-  // on other screens the toast goes where it covers least.
+  // the bottom. On the title it stays at the bottom, the title keeping a band
+  // free there, unless even that leaves something covered; then, as on
+  // other screens, the toast goes where it covers least. It finds its place
+  // again whenever the title is laid out anew.
+  let placing = false;
   function placeToasts() {
+    if (placing) return;
+    placing = true;
+    try {
+      placeToast();
+    } finally {
+      placing = false;
+    }
+  }
+  function placeToast() {
     const box = $("toasts");
     const toast = box.firstChild;
     box.classList.remove("top");
@@ -87,7 +100,7 @@
     }
     if (menu.current() === "title") menu.keepRoom(0);
     const t = toast.getBoundingClientRect();
-    const shown = uncovered();
+    let shown = uncovered();
     const covered = function (top) {
       return shown.filter(function (r) {
         return Math.min(r.right, t.right) > Math.max(r.left, t.left) && Math.min(r.bottom, top + t.height) > Math.max(r.top, top);
@@ -95,6 +108,16 @@
     };
     const boxTop = box.getBoundingClientRect().top;
     const below = t.top;
+    // On the title: the bottom, or the band the title keeps free there (from
+    // a little above the toast down); only where even that leaves something
+    // covered (the smallest window, a long status), the places below.
+    if (menu.current() === "title" && covered(below) > 0) {
+      menu.keepRoom(Math.ceil(window.innerHeight - below + t.height / 4));
+      shown = uncovered();
+      if (covered(below) === 0) return;
+      menu.keepRoom(0);
+      shown = uncovered();
+    }
     box.classList.add("top");
     const above = toast.getBoundingClientRect().top;
     box.classList.remove("top");
@@ -109,11 +132,6 @@
         fewest = n;
         best = places[i];
       }
-    }
-    // The band the title keeps free: from a little above the toast down.
-    if (fewest > 0 && menu.current() === "title") {
-      menu.keepRoom(Math.ceil(window.innerHeight - below + t.height / 4));
-      return;
     }
     if (best === below) return;
     if (best === above) {
@@ -164,10 +182,84 @@
     placeToasts();
   });
   window.addEventListener("resize", placeToasts);
+  // The title laid out anew (its rows came, its status changed).
+  document.addEventListener("qvx-title-laid", function () {
+    if (toastShowing) placeToasts();
+  });
   document.addEventListener("click", function () {
     setTimeout(placeToasts, 0);
   });
 
+  // ---- requests that keep the player waiting ----
+  // Once a request of the service has kept the player waiting the patience,
+  // the note of the screen it was made from says so, with the bytes so far,
+  // and the screen offers Stop waiting, which ends its requests (the page
+  // then tells "You stopped waiting..."). The note the page had comes back
+  // when they end, for the page to tell how they ended.
+  function bytesText(n) {
+    return n < 1024 ? n + (n === 1 ? " byte" : " bytes") : n < 1048576 ? Math.floor(n / 1024) + " KB" : (n / 1048576).toFixed(1) + " MB";
+  }
+  window.qvxBytesText = bytesText;
+  const waited = {};
+  function waitText(requests) {
+    if (!requests.some(function (r) { return r.answered; })) return "The level-sharing service hasn't answered yet.";
+    const bytes = requests.reduce(function (sum, r) { return sum + r.bytes; }, 0);
+    const one = requests.length === 1 && requests[0].length > 0 ? " of " + bytesText(requests[0].length) : "";
+    return "The level-sharing service is slow: " + bytesText(bytes) + one + " so far.";
+  }
+  function stopButton(screen) {
+    const id = screen + "-stop";
+    let button = $(id);
+    if (button) return button;
+    const row = $(screen).querySelector("nav");
+    if (!row) return null;
+    button = document.createElement("button");
+    button.className = "item";
+    button.id = id;
+    const icon = document.createElement("span");
+    icon.className = "icon icon-quit";
+    button.append(icon, "Stop waiting");
+    button.hidden = true;
+    button.addEventListener("click", function () {
+      (waited[screen] ? waited[screen].requests : []).forEach(function (request) {
+        request.stop();
+      });
+    });
+    row.insertBefore(button, row.querySelector(".back"));
+    return button;
+  }
+  function showWaits(requests) {
+    const screens = new Set(Object.keys(waited));
+    requests.forEach(function (r) {
+      if (r.screen && $(r.screen)) screens.add(r.screen);
+    });
+    screens.forEach(function (screen) {
+      const slow = requests.filter(function (r) {
+        return r.screen === screen && r.slow;
+      });
+      const noteBox = $(screen).querySelector(".note");
+      const button = stopButton(screen);
+      const was = waited[screen];
+      if (!slow.length) {
+        if (!was) return;
+        delete waited[screen];
+        if (noteBox && noteBox.textContent === was.text) {
+          noteBox.textContent = was.before;
+          noteBox.classList.toggle("good", was.good);
+        }
+        if (button) button.hidden = true;
+        return;
+      }
+      const text = waitText(slow);
+      if (!was && noteBox) waited[screen] = { before: noteBox.textContent, good: noteBox.classList.contains("good") };
+      const entry = waited[screen] || { before: "", good: false };
+      entry.text = text;
+      entry.requests = slow;
+      waited[screen] = entry;
+      if (noteBox) note(noteBox.id, text);
+      if (button) button.hidden = false;
+    });
+  }
   // A heading around a level's name, [before, name, after]: the name alone
   // gives way to an ellipsis when the line is too short.
   function named(element, title) {
@@ -427,6 +519,10 @@
       $("op-title").textContent = next.check === 0 ? "Import a level?" : "This file can't be imported";
       $("op-check").textContent = kCheck[next.check] || "";
       $("op-take").hidden = next.check !== 0;
+      // An import that replaces a level of the player's can't be undone:
+      // Cancel is framed.
+      $("op-take").classList.toggle("primary", !next.existing);
+      $("op-cancel").classList.toggle("primary", !!next.existing);
       // A file that can't be imported leaves nothing to cancel.
       $("op-cancel-label").textContent = next.check === 0 ? "Cancel" : "OK";
       menu.show("opened");
@@ -493,6 +589,8 @@
         .then(function () {
           fillAccount();
           note("acc-note", "Signed in.", true);
+          // What comes next is back to the title, to play or publish.
+          if (menu.current() === "account" && !window.qvxStart.still) $("acc-back").focus();
         })
         .catch(function (error) {
           note("acc-note", error.message);
@@ -503,6 +601,8 @@
       api().signOut().then(function () {
         fillAccount();
         note("acc-note", "Signed out.", true);
+        // The name to sign in again.
+        if (menu.current() === "account" && !window.qvxStart.still && !$("acc-form").hidden) $("acc-name").focus();
       });
     });
     // Send sends a report once: not again while it is on its way, nor once
@@ -550,6 +650,7 @@
     qvxCall("session.get").then(function (session) {
       api().restore(session);
     });
+    api().onWait(showWaits);
   });
   document.addEventListener("qvx-ready", nudgeOpened);
 })();

@@ -30,12 +30,70 @@
     });
   }
 
+  // What a toast shown now covers on the screen shown: the controls in
+  // view, the headings and the texts that tell something; their names.
+  function coveredBy(toast) {
+    const t = toast.getBoundingClientRect();
+    const screen = $(menu.current());
+    const texts = Array.from(screen.querySelectorAll("h1, h2, .tagline, .note, .status p")).filter(function (p) {
+      return p.offsetParent !== null && p.textContent !== "";
+    });
+    return menu
+      .controls()
+      .filter(function (c) {
+        const r = menu.seenRect(c);
+        return r !== null && overlap(r, t);
+      })
+      .concat(
+        texts.filter(function (p) {
+          return overlap(p.getBoundingClientRect(), t);
+        })
+      )
+      .map(kit.nameOf);
+  }
+
   Object.assign(kit.suites, {
+    // The title in every window the game allows: its rows whole, and a
+    // toast over it covering nothing, also when its rows come after it.
+    async titleToast() {
+      menu.toTitle();
+      await until(function () {
+        return document.querySelectorAll("#levels button").length === 11;
+      }, "the title's levels");
+      // Every row of levels whole in the window, its name from its start:
+      // a name too long for a narrow window ends in an ellipsis.
+      Array.from(document.querySelectorAll("#levels button")).forEach(function (row) {
+        const r = row.getBoundingClientRect();
+        const name = row.querySelector(".name");
+        expect(r.left >= 0 && r.right <= window.innerWidth, "the row of " + name.textContent + " lies in the window: " + r.left + " to " + r.right);
+        expect(charBox(name, false).left >= r.left, "the name of " + name.textContent + " shows from its start");
+      });
+      // A toast covers neither the title's heading nor its tagline, nor a
+      // control, also when the rows come after it (the title shown anew).
+      const plain = document.querySelectorAll("#levels button")[0];
+      menu.toTitle();
+      window.qvxEvent({ ev: "tell", text: "Check toast over the title." });
+      const first = await until(function () {
+        return toastShown("Check toast over the title.");
+      }, "the toast over the title");
+      await until(function () {
+        const rows = document.querySelectorAll("#levels button");
+        return rows.length === 11 && rows[0] !== plain;
+      }, "the title's rows made anew");
+      await kit.sleep(100);
+      expect(coveredBy(first).length === 0, "the toast covers " + coveredBy(first).join(", "));
+      expect(Array.from($("title").querySelectorAll("h1, .tagline")).every(function (t) {
+        return t.offsetParent === null || (inWindow(charBox(t, false)) && inWindow(charBox(t, true)));
+      }), "the heading and the tagline whole in the window, when shown");
+      await toastsGone("the toast over the title goes");
+    },
+
     async notices() {
       menu.toTitle();
       await until(function () {
         return document.querySelectorAll("#levels button").length === 11;
       }, "the title's levels");
+
       // One style: a sentence with a capital and a full stop, whatever the
       // game or the service wrote.
       [
@@ -110,6 +168,20 @@
       }, "the toast back over the title");
       await toastsGone("that toast goes");
       window.qvxEvent({ ev: "status", text: "" });
+
+      // The import dialog of a file with a long name (230 bytes): its
+      // heading and its choices in the window; replacing a level of the
+      // player's frames Cancel.
+      const longName = ("A level with a long name ".repeat(10) + "end").slice(0, 230);
+      window.qvxShowOpened({ file: longName + ".quorlet", name: longName, existing: longName, check: 0 });
+      const parts = ["op-title", "op-take", "op-cancel"].map($);
+      expect(parts.every(function (part) {
+        return inWindow(part.getBoundingClientRect());
+      }), "the dialog's heading and choices in the window: " + parts.map(function (p) {
+        return p.id + " " + JSON.stringify(p.getBoundingClientRect());
+      }).join(", "));
+      expect(document.activeElement === $("op-cancel"), "replacing a level frames Cancel: " + kit.nameOf(document.activeElement));
+      menu.toTitle();
     },
   });
 })(window.qvxCheck);

@@ -23,6 +23,12 @@
       expect((await qvxCall("opened.take", { add: false })) === 0, "opened.take with nothing waiting");
       expect((await qvxCall("tour.shot", { name: "Home" })) === false, "tour.shot with a bad name");
       await failsWith(qvxCall("nosuch"), "unknown command nosuch");
+      // No community level has the id 0, nor one without an id.
+      await failsWith(qvxCall("resume.exists", { id: 0 }), "No community level has the id 0.");
+      await failsWith(qvxCall("resume.exists", {}), "This level has no id.");
+      await failsWith(qvxCall("play", { kind: "community", id: 0, name: "Zero", file: btoa("QVXL12345") }), "No community level has the id 0.");
+      expect((await qvxCall("state")).state === 0, "nothing started for id 0");
+      expect(Array.isArray(await qvxCall("runs.list")), "runs.list shape");
       await failsWith(qvxCall("mine.export", { name: "x" }), "only in the iOS app");
       await qvxCall("wins.set", { text: '{"check":{"won":true}}' });
       const wins = await qvxCall("wins.get");

@@ -11,18 +11,26 @@
       await until(function () {
         return shown("account");
       }, "the account page");
-      $("acc-name").value = "checker";
+      // Enter in the name or the password signs in; a wrong password says
+      // so, on the page.
+      kit.type("acc-name", "checker");
       $("acc-password").value = "wrong";
-      click("acc-in");
+      menu.key("Enter");
       await until(function () {
-        return $("acc-note").textContent.includes("401");
-      }, "a wrong password is refused");
-      $("acc-password").value = start.checkPassword || "fixture-secret";
-      click("acc-in");
+        return $("acc-note").textContent !== "" && $("acc-note").textContent !== "Signing in...";
+      }, "the answer to a wrong password");
+      expect(shown("account"), "Enter in the name signs in, not back: " + menu.current());
+      expect($("acc-note").textContent === "Wrong name or password.", "a wrong password: " + $("acc-note").textContent);
+      kit.type("acc-password", start.checkPassword || "fixture-secret");
+      menu.key("Enter");
       await until(function () {
         return $("acc-note").textContent === "Signed in.";
-      }, "signed in");
+      }, "signed in: " + $("acc-note").textContent);
       expect($("acc-password").value === "", "the password field is emptied");
+      // What comes next is Back, not Sign out.
+      await until(function () {
+        return document.activeElement === $("acc-back") && framed();
+      }, "the frame after signing in is on Back: " + nameOf(document.activeElement));
       const session = await qvxCall("session.get");
       expect(session.token.length > 0 && session.name === "checker", "the token read back");
       click("acc-out");
@@ -95,6 +103,43 @@
       expect(shown("community-level") && $("cl-name").textContent === entry.name, "the level's page");
       expect($("cl-times").children.length === 2, "two best times");
       expect($("cl-runs").children.length === 1, "one run");
+      // Each row's place shows inside the panel; Watch in the rows' font.
+      const panel = $("cl-times").closest(".panel").getBoundingClientRect();
+      Array.from(document.querySelectorAll("#cl-times li, #cl-runs li")).forEach(function (li, i) {
+        const place = li.querySelector(".rank");
+        const r = place ? place.getBoundingClientRect() : null;
+        expect(r && r.left >= panel.left && r.right <= panel.right && /^\d+\.$/.test(place.textContent), "row " + i + "'s place inside the panel: " + (r ? JSON.stringify(r) + " in " + JSON.stringify(panel) : "none"));
+      });
+      const watchButton = $("cl-runs").querySelector("button");
+      expect(getComputedStyle(watchButton).fontSize === getComputedStyle($("cl-times").querySelector("li")).fontSize, "Watch in the rows' font: " + getComputedStyle(watchButton).fontSize);
+      // The runs the game holds are told on their level's page and the
+      // title: which, and what waits.
+      const call = window.qvxCall;
+      window.qvxCall = function (cmd, args) {
+        if (cmd === "runs.list")
+          return Promise.resolve([
+            { id: 7, ticks: 2500, state: "sent", why: "", name: "Garden Run" },
+            { id: 9, ticks: 3000, state: "waiting", why: "", name: "" },
+            { id: 10, ticks: 3100, state: "refused", why: "not a valid run", name: "Other" },
+          ]);
+        return call(cmd, args);
+      };
+      try {
+        await window.qvxShowRuns();
+        expect($("cl-run").textContent === "Your run (0:50.00) was sent.", "the level's page tells its run: " + $("cl-run").textContent);
+        menu.toTitle();
+        await window.qvxShowRuns();
+        const told = $("status-runs").textContent;
+        expect(
+          told === "Your run of Garden Run (0:50.00) was sent. Your run of level 9 (1:00.00) waits to be sent: sign in under Account on the title. Your run of Other (1:02.00) was refused by the service: not a valid run.",
+          "the title tells the runs: " + told
+        );
+        await window.qvxOpenCommunity(entry);
+      } finally {
+        window.qvxCall = call;
+      }
+      await window.qvxShowRuns();
+      expect($("cl-run").textContent === "", "no run of this level told when none is held: " + $("cl-run").textContent);
       // Played from its page and left from the pause: its page again.
       let mark = events.length;
       await window.qvxPlayCommunity();
@@ -205,8 +250,9 @@
 
       // Forged best times: only what a play can be, the rest in one line.
       await window.qvxOpenCommunity(window.qvxCommunityShown[0]);
+      // Each row without its place.
       const times = Array.from($("cl-times").children).map(function (li) {
-        return li.textContent;
+        return li.textContent.slice(li.querySelector(".rank").textContent.length);
       });
       expect(times.length === 2 && times[0] === "0:50.00 pia" && times[1].length < 90, "the best times shown: " + JSON.stringify(times));
       expect($("cl-note").textContent === "4 of the best times were left out: no play can be like them.", "the level's page says: " + $("cl-note").textContent);
