@@ -140,7 +140,10 @@ TEST_F(PendingRun, ALineForLevelTwelveSendsOnlyLevelTwelvesContent) {
         {"12 100 run-12.qvxrec " + LevelSha256(novice) + "\n",
          "the game no longer has the content of the level it was won on"}};
     int run = 0;
-    for (const auto& [line, why] : lines) {
+    for (const auto& entry : lines) {
+        // Named, not bound: a lambda below takes why.
+        const std::string& line = entry.first;
+        const std::string& why = entry.second;
         SCOPED_TRACE(line);
         std::ofstream(Sandbox() + "/highscores.pending") << line;
         for (int start = 0; start < 2; ++start) {
