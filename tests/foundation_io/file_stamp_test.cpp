@@ -309,3 +309,30 @@ TEST_F(FileRule, AFileReplacedDuringTheWriteIsNeverWrittenOver) {
             EXPECT_EQ(entry.path().filename().string().find(".~"), std::string::npos) << entry.path();
     }
 }
+
+TEST_F(FileRule, AFileIsSetAsideOnlyAsItWasRead) {
+    WriteReal(Real("junk.txt"), "junk");
+    WriteReal(Real("junk.txt.unreadable"), "older");
+    const FileStamp noted = ReadNoted("junk.txt");
+    RenameOver("junk.txt", "fixed by now");
+    std::string why;
+    EXPECT_EQ(SetAsideUnreadable("sandbox://junk.txt", noted, &why), "");
+    EXPECT_EQ(why, "it changed since the game read it");
+    EXPECT_EQ(ReadReal(Real("junk.txt")), "fixed by now");
+    EXPECT_EQ(SetAsideUnreadable("sandbox://junk.txt", ReadNoted("junk.txt"), &why),
+              Real("junk.txt.unreadable-2").string());
+    EXPECT_EQ(ReadReal(Real("junk.txt.unreadable-2")), "fixed by now");
+    EXPECT_EQ(ReadReal(Real("junk.txt.unreadable")), "older");
+}
+
+// A file too large to be read whole (or one that failed to read) was not
+// read: it is never written over.
+TEST_F(FileRule, AFileNotReadWholeIsNeverWrittenOver) {
+    WriteReal(Real("large.txt"), std::string(100, 'x'));
+    PlayersFile large(Virtual("large.txt"));
+    std::string bytes;
+    ASSERT_EQ(large.Read(bytes, nullptr, 10), WholeRead::kTooLarge);
+    const RuleOutcome outcome = large.Write("small");
+    EXPECT_EQ(outcome.kind, RuleOutcome::Kind::kKeptBoth);
+    EXPECT_EQ(ReadReal(Real("large.txt")), std::string(100, 'x'));
+}
