@@ -497,7 +497,15 @@ std::string WebMenuBridge::Play(const Json& args) {
     } else {
         return std::string();
     }
-    if (args["resume"].text == "false") Host().DeleteFile((std::string(kSandbox) + saveName).c_str());
+    // Starting anew drops the save (a placeholder too); continuing a save
+    // that is still arriving waits for it.
+    const std::string savePath = std::string(kSandbox) + saveName;
+    if (args["resume"].text == "false") {
+        Host().DeleteFile(savePath.c_str());
+    } else {
+        const std::string waits = s->ResumeSaveWaits(savePath);
+        if (!waits.empty()) return waits;
+    }
     Start(levelFile, saveName);
     return std::string();
 }
