@@ -126,6 +126,15 @@ std::string NotAFileText(const std::string& real) {
     return "it is not a plain file";
 }
 
+// The error a write that meets no regular file at its name reports: a
+// folder's own, else EINVAL (callers say "it is not a plain file").
+int NotAFileError(const std::string& real) {
+    struct stat st;
+    if (!real.empty() && stat(real.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return EISDIR;
+    if (!real.empty() && stat(real.c_str(), &st) != 0 && errno == ELOOP) return ELOOP;
+    return EINVAL;
+}
+
 void Say(std::string* why, const std::string& text) {
     if (why) *why = text;
 }
@@ -279,11 +288,13 @@ GuardedWrite ReplaceFile(const char* path, const void* bytes, size_t count, cons
     struct stat st;
     // A loop of links is no file either.
     if (lstat(real.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        Say(why, "it is a link that leads nowhere usable");
+        SetLastWriteError(ELOOP);
+        Say(why, std::strerror(ELOOP));
         return GuardedWrite::kNotAFile;
     }
     const FileStamp now = StampReal(real);
     if (now.kind == FileStamp::Kind::kOther) {
+        SetLastWriteError(NotAFileError(real));
         Say(why, NotAFileText(real));
         return GuardedWrite::kNotAFile;
     }
@@ -454,14 +465,11 @@ RuleOutcome WriteUnderRule(const char* path, const std::string& bytes, FileStamp
             outcome.written = std::move(ours);
             return outcome;
         }
-        if (result == GuardedWrite::kFailed) {
+        // Only a regular file is written: anything else stays, unwritten.
+        if (result == GuardedWrite::kFailed || result == GuardedWrite::kNotAFile) {
             outcome.kind = RuleOutcome::Kind::kFailed;
             outcome.why = why;
             return outcome;
-        }
-        if (result == GuardedWrite::kNotAFile) {
-            standing = why;
-            break;
         }
         // Changed: what stands there now is read again.
         std::string theirs;
@@ -471,6 +479,12 @@ RuleOutcome WriteUnderRule(const char* path, const std::string& bytes, FileStamp
             expected = stamp;
             recreated = true;
             continue;
+        }
+        if (read == WholeRead::kNotAFile) {
+            SetLastWriteError(NotAFileError(Resolved(path)));
+            outcome.kind = RuleOutcome::Kind::kFailed;
+            outcome.why = why;
+            return outcome;
         }
         if (read == WholeRead::kRead && stamp.IsPlaceholder()) {
             if (!rule.overPlaceholder) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/foundation/file_stamp.h"
 #include "engine/foundation/host.h"
 #include "engine/foundation/kesp_sprintf.h"
 #include "engine/platform/os_core.h"
@@ -96,7 +97,10 @@ public:
     }
     std::string ResumeSaveWaits(const std::string& path) override {
         const Game::ResumeLook look = Game::LookAtResumeSave(String(path.c_str()));
-        return look.kind == Game::ResumeLook::Kind::kPlaceholder ? look.told : std::string();
+        if (look.kind != Game::ResumeLook::Kind::kPlaceholder) return std::string();
+        // Told where the player asked to continue, too.
+        TellFileNote(look.told);
+        return look.told;
     }
     std::string GameLogTail(uint64_t count) override { return ::GameLogTail(count); }
     bool GameRunning() override { return gGame != nullptr; }

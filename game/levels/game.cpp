@@ -39,6 +39,12 @@ std::string NameOfPath(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A reason that adds to "changed while you played", in brackets; "" for
+// the change itself.
+std::string Besides(const std::string& why) {
+    return why.empty() || why.rfind("it changed", 0) == 0 ? std::string() : " (" + why + ")";
+}
+
 // Whether a loaded old-format save holds what a resume save is made of: its
 // three chunks and the World.
 const char* OldSaveLack(const SaveGame& save) {
@@ -191,6 +197,8 @@ std::string WriteFailureText(int error) {
             return "a folder stands in its place";
         case EROFS:
             return "its folder is read-only";
+        case EINVAL:
+            return "it is not a plain file";
         case ENOENT:
         case ENOTDIR:
             return "its folder is missing";
@@ -294,8 +302,8 @@ bool Game::WriteSave(bool endPlay) {
             RecorderSaveWritten(file, nullptr);
             return true;
         case RuleOutcome::Kind::kKeptBoth:
-            TellFileNote("Your save for " + title + " changed while you played (" + outcome.why +
-                         "): it stays as it is, and this play is kept as " + NameOfPath(outcome.keptAs) + ".");
+            TellFileNote("Your save for " + title + " changed while you played" + Besides(outcome.why) +
+                         ": it stays as it is, and this play is kept as " + NameOfPath(outcome.keptAs) + ".");
             RecorderSaveWritten(file, nullptr);
             return true;
         case RuleOutcome::Kind::kFailed:
@@ -326,8 +334,8 @@ void Game::DropSave() {
     NoteSave(file);
     std::string why;
     if (!mSave.Remove(&why))
-        TellFileNote("Your save for " + SaveTitle(mSaveName) + " changed while you played (" + why +
-                     "): it stays as it is.");
+        TellFileNote("Your save for " + SaveTitle(mSaveName) + " changed while you played" + Besides(why) +
+                     ": it stays as it is.");
 }
 
 void Game::RefuseSave(const String& file, const std::string& reason) {

@@ -6,7 +6,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
 #include <unistd.h>
+#include <cerrno>
 
 #include <filesystem>
 #include <string>
@@ -228,14 +230,15 @@ TEST_F(FileRule, AChangedFileIsMergedOrKeptBeside) {
     EXPECT_EQ(list.Write("a\n", merge).kind, RuleOutcome::Kind::kRecreated);
     EXPECT_EQ(ReadReal(Real("list.txt")), "a\n");
 
-    // A FIFO at the name: the game's bytes beside it.
+    // A FIFO at the name: not written, and nothing beside it.
     ASSERT_EQ(mkfifo(Real("wins.json").c_str(), 0600), 0);
     PlayersFile wins(Virtual("wins.json"));
     wins.Look();
     outcome = wins.Write("{}", merge);
-    EXPECT_EQ(outcome.kind, RuleOutcome::Kind::kKeptBoth);
+    EXPECT_EQ(outcome.kind, RuleOutcome::Kind::kFailed);
     EXPECT_EQ(outcome.why, "it is not a plain file");
-    EXPECT_EQ(ReadReal(Real("wins (this computer).json")), "{}");
+    EXPECT_EQ(LastWriteError(), EINVAL);
+    EXPECT_FALSE(fs::exists(Real("wins (this computer).json")));
     EXPECT_TRUE(fs::is_fifo(fs::symlink_status(Real("wins.json"))));
 }
 

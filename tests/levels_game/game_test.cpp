@@ -372,9 +372,7 @@ TEST_F(GameTest, ASaveThatChangedDuringThePlayIsKept) {
     EXPECT_EQ(ReadReal("sandbox://RESUME_SYNC.sav"), first);
     const std::vector<std::string> notes = TakeFileNotes();
     ASSERT_EQ(notes.size(), 1u);
-    EXPECT_EQ(notes[0],
-              "Your save for SYNC changed while you played (it changed since the game read or wrote it): it "
-              "stays as it is.");
+    EXPECT_EQ(notes[0], "Your save for SYNC changed while you played: it stays as it is.");
     delete game;
 }
 

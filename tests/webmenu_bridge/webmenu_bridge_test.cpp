@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <filesystem>
 #include <fstream>
@@ -287,12 +288,11 @@ TEST_F(MenuBridgeReplies, WinsAreStoredWhole) {
 }
 
 // Only a regular file, or a link to one, takes the best times: a folder, a
-// FIFO or a device at the name, or behind its link, stays as it is, the win
-// is kept beside it, and the player is told where.
-TEST_F(MenuBridgeReplies, WinsGoBesideWhatIsNoFile) {
+// FIFO or a device at the name, or behind its link, stays as it is, and the
+// win that can't be kept is an error saying why.
+TEST_F(MenuBridgeReplies, WinsThatCannotBeStoredAreAnError) {
     namespace fs = std::filesystem;
     const std::string real = Real("sandbox://wins.json");
-    const std::string beside = Real("sandbox://wins (this computer).json");
     const std::string elsewhere = Real("sandbox://elsewhere");
     fs::create_directories(elsewhere);
     ASSERT_EQ(mkfifo((elsewhere + "/fifo").c_str(), 0600), 0);
@@ -300,34 +300,38 @@ TEST_F(MenuBridgeReplies, WinsGoBesideWhatIsNoFile) {
         const char* name;
         void (*make)(const std::string& real, const std::string& elsewhere);
         bool (*stays)(const std::string& real);
+        const char* error;
     };
     const Case cases[] = {
         {"a folder", [](const std::string& r, const std::string&) { fs::create_directories(r + "/in the way"); },
-         [](const std::string& r) { return fs::is_directory(r + "/in the way"); }},
+         [](const std::string& r) { return fs::is_directory(r + "/in the way"); }, "a folder stands in its place"},
         {"a FIFO", [](const std::string& r, const std::string&) { ASSERT_EQ(mkfifo(r.c_str(), 0600), 0); },
-         [](const std::string& r) { return fs::is_fifo(fs::symlink_status(r)); }},
+         [](const std::string& r) { return fs::is_fifo(fs::symlink_status(r)); }, "it is not a plain file"},
         {"a link to a FIFO", [](const std::string& r, const std::string& e) { fs::create_symlink(e + "/fifo", r); },
-         [](const std::string& r) { return fs::is_symlink(fs::symlink_status(r)) && fs::is_fifo(r); }},
-        {"a link to a device", [](const std::string& r, const std::string&) { fs::create_symlink("/dev/null", r); },
-         [](const std::string& r) { return fs::read_symlink(r) == "/dev/null" && fs::is_character_file("/dev/null"); }},
+         [](const std::string& r) { return fs::is_symlink(fs::symlink_status(r)) && fs::is_fifo(r); },
+         "it is not a plain file"},
+        // A device of the test's own (never the system's /dev/null, which a
+        // game run as root would replace were it written).
+        {"a link to a device", [](const std::string& r, const std::string& e) { fs::create_symlink(e + "/null", r); },
+         [](const std::string& r) { return fs::is_symlink(fs::symlink_status(r)) && fs::is_character_file(r); },
+         "it is not a plain file"},
     };
+    const bool device = mknod((elsewhere + "/null").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (std::string(c.name) == "a link to a device" && !device) continue;  // only root makes devices
         fs::remove_all(real);
-        fs::remove(beside);
         bridge = std::make_unique<WebMenuBridge>();
         c.make(real, elsewhere);
-        TakeFileNotes();
+        // Read as no wins, and said only by the win that can't be kept.
+        const size_t events = fakes->host.Args("qvxEvent").size();
         EXPECT_EQ(Answer(R"({"cmd":"wins.get","id":1})"), "{id:1,result:null}");
-        EXPECT_EQ(Answer(R"({"cmd":"wins.set","id":2,"args":{"text":"{\"a\":{\"best\":5}}"}})"), "{id:2,result:true}");
+        EXPECT_EQ(fakes->host.Args("qvxEvent").size(), events);
+        EXPECT_EQ(Answer(R"({"cmd":"wins.set","id":2,"args":{"text":"{\"a\":1}"}})"),
+                  std::string("{id:2,result:null,error:\"") + c.error + "\"}");
         EXPECT_TRUE(c.stays(real));
-        EXPECT_EQ(Read("sandbox://wins (this computer).json"), R"({"a":{"best":5}})");
-        const std::vector<std::string> notes = TakeFileNotes();
-        ASSERT_EQ(notes.size(), 1u);
-        EXPECT_EQ(notes[0].rfind("Your best times can't be written over (", 0), 0u) << notes[0];
-        EXPECT_NE(notes[0].find("): this win is kept in " + beside + "."), std::string::npos) << notes[0];
+        EXPECT_FALSE(fs::exists(Real("sandbox://wins (this computer).json")));
     }
-    EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
 // Best times that changed under the game (another computer's, arrived by a
