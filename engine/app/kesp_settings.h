@@ -159,6 +159,11 @@ public:
     // Whether Save writes a file at all: an application, a file name, and
     // writes not held.
     bool Writes() const;
+    // Ours on top of theirs (a file that changed since this object read or
+    // wrote it): the file's entries, with the names changed in this run at
+    // the values held here, as the file's text in ours. False, ours
+    // unchanged, when theirs is no settings text.
+    bool MergeOnTop(const std::string& theirs, std::string& ours);
     // Writes every entry as a CR LF line; false without an application.
     bool Save(IOBuffer& buffer);
     // Drops every entry and every binding.
@@ -268,9 +273,6 @@ private:
     void MergeLine(const String& line, NameIndex& index);
     // Reads the file at path whole, noting what was read; bytes hold it.
     WholeRead ReadStamped(const String& path, std::string& bytes, std::string* why);
-    // Ours on top of theirs: the file's entries, with the names changed in
-    // this run at the values held here (the bytes to write in ours).
-    bool MergeOnTop(const std::string& theirs, std::string& ours);
     // Takes the entries of a merge written to the file.
     void TakeMerge(const std::string& merged);
     // The default a getter was asked with for a name without an entry, as

@@ -141,10 +141,9 @@ double BestOf(const Json& entry) {
 
 bool Won(const Json& entry) { return entry["won"].type == JsonBool && entry["won"].text == "true"; }
 
-// Each level's better entry of two best-times files, and won when either is:
-// ours (the page's, changed in place) merged with theirs (what stands at the
-// name now). False when either is no list of best times.
-bool MergeWinsText(const std::string& theirs, std::string& ours) {
+}  // namespace
+
+bool WebMenuMergeWins(const std::string& theirs, std::string& ours) {
     Json mine, other;
     if (!ParseJson(ours, mine) || mine.type != JsonObject || !ParseJson(theirs, other) || other.type != JsonObject)
         return false;
@@ -178,6 +177,8 @@ bool MergeWinsText(const std::string& theirs, std::string& ours) {
     ours = std::move(out);
     return true;
 }
+
+namespace {
 
 std::string ResumeSavePath(const std::string& name) { return std::string(kSandbox) + "RESUME_" + name + ".sav"; }
 
@@ -357,7 +358,7 @@ std::string WebMenuBridge::StoreWins(const std::string& text) {
         winsFile.Look();
     }
     RuleWrite rule;
-    rule.merge = MergeWinsText;
+    rule.merge = WebMenuMergeWins;
     const RuleOutcome outcome = winsFile.Write(text, rule);
     switch (outcome.kind) {
         case RuleOutcome::Kind::kWritten:

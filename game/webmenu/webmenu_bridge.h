@@ -100,6 +100,12 @@ bool WebMenuLevelId(const Json& value, int32_t* id);
 // What the page is told of an id WebMenuLevelId refused.
 std::string WebMenuLevelIdRefusal(const Json& value);
 
+// Two best-times files merged, ours (changed in place) with theirs: each
+// level's better entry (the lower "best"), won when either was won, ours'
+// levels first in their order, then theirs' others. False (ours unchanged)
+// when either is no JSON object.
+bool WebMenuMergeWins(const std::string& theirs, std::string& ours);
+
 // The "log" command's line: bytes below 32 as \xNN, at most 4,096 bytes.
 std::string WebMenuLogText(const std::string& text);
 // A best time in updates (50 a second) as m:ss or h:mm:ss.
