@@ -468,16 +468,17 @@ bool Settings::Save(String path) {
         case RuleOutcome::Kind::kFailed:
             break;
         case RuleOutcome::Kind::kRecreated:
-            TellFileNote(name + " was removed while the game ran: it is written again.");
+            TellFileNote("The file " + name + " was removed while the game ran: it is written again.");
             break;
         case RuleOutcome::Kind::kMerged:
             TakeMerge(outcome.written);
-            TellFileNote(name +
+            TellFileNote("The file " + name +
                          " changed while the game ran: its values are kept, with those changed in this run on top.");
             break;
         case RuleOutcome::Kind::kKeptBoth:
             if (outcome.keptAs != keptBefore)
-                TellFileNote(name + " can't be written over (" + outcome.why + "): this run's settings are kept as " +
+                TellFileNote("The file " + name + " can't be written over (" + outcome.why +
+                             "): this run's settings are kept as " +
                              GetFilenameFromPath(String(outcome.keptAs.c_str())).c() + ".");
             break;
     }

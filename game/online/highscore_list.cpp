@@ -152,7 +152,7 @@ void HighScoreList::Save() {
     if (!StillAsStamped(file, mFile.Noted()) && !now.IsPlaceholder() && read == WholeRead::kRead) {
         MergeText(text);
         mFile.Note(now);
-        TellFileNote(name + " changed while the game ran: its times and this run's are kept together.");
+        TellFileNote("The file " + name + " changed while the game ran: its times and this run's are kept together.");
     }
     const auto listText = [this](const std::string& fileText, std::string& out) {
         Settings settings;
@@ -182,10 +182,13 @@ void HighScoreList::Save() {
     const std::string keptBefore = mFile.Kept().path;
     const RuleOutcome outcome = mFile.Write(bytes, rule);
     if (outcome.kind == RuleOutcome::Kind::kKeptBoth && outcome.keptAs != keptBefore)
-        TellFileNote(name + " can't be written over (" + outcome.why + "): this run's times are kept as " +
-                     GetFilenameFromPath(String(outcome.keptAs.c_str())).c() + ".");
+        TellFileNote("The file " + name + " can't be written over (" + outcome.why +
+                     "): this run's times are kept as " + GetFilenameFromPath(String(outcome.keptAs.c_str())).c() +
+                     ".");
     if (outcome.kind == RuleOutcome::Kind::kMerged)
-        TellFileNote(name + " changed while the game ran: its times and this run's are kept together.");
+        TellFileNote("The file " + name + " changed while the game ran: its times and this run's are kept together.");
+    if (outcome.kind == RuleOutcome::Kind::kRecreated)
+        TellFileNote("The file " + name + " was removed while the game ran: it is written again.");
     if (gSettingsWritten) {
         Settings written;
         written.mFileName = mFileName;

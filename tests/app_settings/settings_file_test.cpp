@@ -719,8 +719,9 @@ TEST_F(SettingsFile, AFileThatChangedMeanwhileIsMergedWithThisRunsChangesOnTop) 
               "WIN_3=true\r\n");
     EXPECT_EQ(Text(name), "bob");
     EXPECT_TRUE(settings.GetBool("WIN_2", false));
-    EXPECT_EQ(TakeFileNotes(), std::vector<std::string>{"settings.txt changed while the game ran: its values are kept, "
-                                                        "with those changed in this run on top."});
+    EXPECT_EQ(TakeFileNotes(),
+              std::vector<std::string>{"The file settings.txt changed while the game ran: its values are kept, "
+                                       "with those changed in this run on top."});
     // Unchanged since: written as held, nothing told.
     settings.SetInt("a", 1);
     EXPECT_TRUE(settings.Save(""));
@@ -747,7 +748,7 @@ TEST_F(SettingsFile, APlaceholderIsNeverWrittenOver) {
     const std::vector<std::string> notes = TakeFileNotes();
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0],
-              "settings.txt can't be written over (it is empty: it may still be arriving): this run's "
+              "The file settings.txt can't be written over (it is empty: it may still be arriving): this run's "
               "settings are kept as settings (this computer).txt.");
     // The player's settings arrive: theirs, and this run's own name on top.
     host.Put("settings.txt", "WIN_0=true\r\nGame.Username=ann\r\n");

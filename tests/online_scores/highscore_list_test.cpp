@@ -312,8 +312,9 @@ TEST_F(HighScores, AListThatChangedMeanwhileKeepsBothListsTimes) {
         EXPECT_STREQ(again.GetName(i).c(), list.GetName(i).c()) << i;
     }
     EXPECT_STREQ(again.GetName(0).c(), "cy");
-    EXPECT_EQ(TakeFileNotes(), std::vector<std::string>{"HS64_6.HS changed while the game ran: its times and this "
-                                                        "run's are kept together."});
+    EXPECT_EQ(TakeFileNotes(),
+              std::vector<std::string>{"The file HS64_6.HS changed while the game ran: its times and this "
+                                       "run's are kept together."});
     // Unchanged since: written as held, nothing told.
     list.AddScore("fay", 100);
     list.Save();
@@ -321,4 +322,20 @@ TEST_F(HighScores, AListThatChangedMeanwhileKeepsBothListsTimes) {
     EXPECT_EQ(again.GetScore(0), 100);
     EXPECT_EQ(again.GetScore(5), 0);
     EXPECT_TRUE(TakeFileNotes().empty());
+}
+
+// A list file removed since it was read (moved away by a sync client) is
+// written again, and that is told.
+TEST_F(HighScores, AListRemovedMeanwhileIsWrittenAgainAndTold) {
+    host.Put("HS64_7.HS", "NAME0=ann\r\nSCORE0=300\r\n");
+    Make(5, {});
+    list.Load("sandbox://HS64_7.HS");
+    std::filesystem::rename(host.Real("HS64_7.HS"), host.Real("HS64_7 (moved).HS"));
+    list.AddScore("bob", 200);
+    TakeFileNotes();
+    list.Save();
+    EXPECT_EQ(host.Get("HS64_7.HS"), "NAME0=bob\r\nSCORE0=200\r\nNAME1=ann\r\nSCORE1=300\r\n");
+    EXPECT_EQ(host.Get("HS64_7 (moved).HS"), "NAME0=ann\r\nSCORE0=300\r\n");
+    EXPECT_EQ(TakeFileNotes(),
+              std::vector<std::string>{"The file HS64_7.HS was removed while the game ran: it is written again."});
 }
