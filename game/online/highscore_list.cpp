@@ -96,7 +96,28 @@ void HighScoreList::Load(String file) {
     // has a score to keep (a first start writes no empty lists).
     std::string text;
     Settings settings;
-    if (mFile.Read(text, nullptr, kListFileLimit) == WholeRead::kRead) LoadText(settings, text);
+    if (mFile.Read(text, nullptr, kListFileLimit) == WholeRead::kRead) {
+        // Something else than a list in the file's format is set aside whole,
+        // never read as an empty list that a save would write over.
+        if (!Settings::IsSettingsText(text.data(), static_cast<int>(text.size()))) {
+            std::string why;
+            const std::string aside = SetAsideUnreadable(file.c(), mFile.Noted(), &why);
+            const std::string name = GetFilenameFromPath(file).c();
+            if (!aside.empty()) {
+                mFile.Look();
+                TellFileNote("The file " + name + " couldn't be read (it is no list of times): it is kept as " + aside +
+                             ".");
+            } else {
+                FileStamp left = mFile.Noted();
+                left.kind = FileStamp::Kind::kOther;
+                mFile.Note(left);
+                TellFileNote("The file " + name + " can't be read (it is no list of times) nor set aside (" + why +
+                             "): it stays as it is.");
+            }
+            text.clear();
+        }
+        LoadText(settings, text);
+    }
     const std::vector<Place> places = PlacesOf(settings, mCount);
     for (size_t i = 0; i < places.size(); ++i) mPlaces[i] = places[i];
     // The name of the first empty place is taken too, as the file holds it.

@@ -339,3 +339,23 @@ TEST_F(HighScores, AListRemovedMeanwhileIsWrittenAgainAndTold) {
     EXPECT_EQ(TakeFileNotes(),
               std::vector<std::string>{"The file HS64_7.HS was removed while the game ran: it is written again."});
 }
+
+// A list file that holds no list (random bytes) is set aside whole and told,
+// never read as an empty list and written over.
+TEST_F(HighScores, AFileThatIsNoListIsSetAside) {
+    std::string junk;
+    for (int i = 0; i < 200; ++i) junk += static_cast<char>(i * 37 + 11);
+    host.Put("HS64_8.HS", junk);
+    TakeFileNotes();
+    Make(5, {});
+    list.Load("sandbox://HS64_8.HS");
+    EXPECT_TRUE(Scores().empty());
+    EXPECT_EQ(host.Get("HS64_8.HS.unreadable"), junk);
+    EXPECT_EQ(TakeFileNotes(), std::vector<std::string>{"The file HS64_8.HS couldn't be read (it is no list of times): "
+                                                        "it is kept as " +
+                                                        host.Real("HS64_8.HS.unreadable").string() + "."});
+    list.AddScore("ann", 300);
+    list.Save();
+    EXPECT_EQ(host.Get("HS64_8.HS"), "NAME0=ann\r\nSCORE0=300\r\n");
+    EXPECT_EQ(host.Get("HS64_8.HS.unreadable"), junk);
+}
