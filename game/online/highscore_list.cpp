@@ -170,7 +170,9 @@ void HighScoreList::Save() {
     }
     // Another computer's times that came meanwhile join this list's.
     const std::string name = GetFilenameFromPath(mFileName).c();
-    if (!StillAsStamped(file, mFile.Noted()) && !now.IsPlaceholder() && read == WholeRead::kRead) {
+    const bool aList = read == WholeRead::kRead && Settings::IsSettingsText(text.data(), static_cast<int>(text.size()));
+    if (!aList) text.clear();
+    if (!StillAsStamped(file, mFile.Noted()) && !now.IsPlaceholder() && aList) {
         MergeText(text);
         mFile.Note(now);
         TellFileNote("The file " + name + " changed while the game ran: its times and this run's are kept together.");
@@ -190,13 +192,15 @@ void HighScoreList::Save() {
     };
     std::string bytes;
     // Written only while an application runs, as every settings file.
-    if (!listText(now.IsPlaceholder() ? std::string() : text, bytes) || SettingsWritesHeld()) return;
-    if (bytes == text && !now.IsPlaceholder()) {
+    if (!listText(text, bytes) || SettingsWritesHeld()) return;
+    if (bytes == text && aList && !now.IsPlaceholder()) {
         mFile.Note(now);
         return;
     }
     RuleWrite rule;
     rule.merge = [this, &listText](const std::string& theirs, std::string& ours) {
+        // Only a list merges; anything else goes beside.
+        if (!Settings::IsSettingsText(theirs.data(), static_cast<int>(theirs.size()))) return false;
         MergeText(theirs);
         return listText(theirs, ours);
     };
