@@ -455,6 +455,7 @@ bool Settings::Save(String path) {
     // the same bytes are not written again.
     if (FileHolds(file, buffer)) {
         mFile.Note(StampFile(file, true));
+        Written();
         return true;
     }
     RuleWrite rule;
@@ -464,10 +465,13 @@ bool Settings::Save(String path) {
         std::string(buffer.mData ? buffer.mData : "", buffer.mData && buffer.mSize > 0 ? buffer.mSize : 0), rule);
     const std::string name = GetFilenameFromPath(mFileName).c();
     switch (outcome.kind) {
-        case RuleOutcome::Kind::kWritten:
         case RuleOutcome::Kind::kFailed:
             break;
+        case RuleOutcome::Kind::kWritten:
+            Written();
+            break;
         case RuleOutcome::Kind::kRecreated:
+            Written();
             TellFileNote("The file " + name + " was removed while the game ran: it is written again.");
             break;
         case RuleOutcome::Kind::kMerged:
@@ -511,31 +515,21 @@ bool Settings::MergeOnTop(const std::string& theirs, std::string& ours) {
 }
 
 void Settings::TakeMerge(const std::string& merged) {
-    // The names changed in this run keep the value the run began with.
-    struct Began {
-        std::string name;
-        String baseline;
-        bool has;
-    };
-    std::vector<Began> baselines;
-    for (int i = 0; i < mList.mCount; ++i)
-        if (const SettingEntry* entry = mList.mItems[i].Get(); entry && entry->SetHere())
-            baselines.push_back(Began{FoldedName(entry->mName), entry->mBaseline, entry->mHasBaseline});
     for (int i = 0; i < mList.mCount; ++i)
         if (SettingEntry* entry = mList[i].Get()) entry->mOwner = nullptr;
     mList.Clear();
     IOBuffer text;
     text.SetMemoryPointerSource(const_cast<char*>(merged.data()), static_cast<int>(merged.size()), false);
+    // Each entry's value is what the file now holds.
     Load(text);
+}
+
+void Settings::Written() {
     for (int i = 0; i < mList.mCount; ++i) {
         SettingEntry* entry = mList.mItems[i].Get();
         if (!entry) continue;
-        const std::string folded = FoldedName(entry->mName);
-        for (const Began& began : baselines) {
-            if (began.name != folded) continue;
-            entry->mBaseline = began.baseline;
-            entry->mHasBaseline = began.has;
-        }
+        entry->mBaseline = entry->mValue;
+        entry->mHasBaseline = true;
     }
 }
 

@@ -23,8 +23,8 @@
 //   - the file is written under the rule of the player's files
 //     (file_stamp.h): replaced only while it is what this object last read
 //     or wrote; one that changed meanwhile (another computer's) is read
-//     again and merged, its values with the names set in this run on top,
-//     and this object takes the merge; a placeholder (0 bytes) or anything
+//     again and merged, its values with the names this run changed since
+//     on top, and this object takes the merge; a placeholder (0 bytes) or anything
 //     but a regular file at the name is never written over: the entries go
 //     beside it ("settings (this computer).txt"), and the player is told;
 //   - coordinates read for an IPoint are clamped to the int range;
@@ -65,10 +65,11 @@ struct SettingEntry {
     String mValue;
     // The Settings holding the entry; cleared when that object goes away.
     Settings* mOwner = nullptr;
-    // The value the run began with: as read from the file, or, for a name
-    // the file lacked, the default the game asked it with (none when it never
-    // asked). A value that differs from it was changed in this run and stays
-    // on top when the file is merged with one that changed meanwhile.
+    // The value the file held when its object last read or wrote it, or, for
+    // a name the file lacked, the default the game asked it with (none when
+    // it never asked). A value that differs from it was changed in this run
+    // since, and stays on top when the file is merged with one that changed
+    // meanwhile.
     String mBaseline;
     bool mHasBaseline = false;
     bool SetHere() const { return !mHasBaseline || std::strcmp(mValue.c(), mBaseline.c()) != 0; }
@@ -275,6 +276,8 @@ private:
     WholeRead ReadStamped(const String& path, std::string& bytes, std::string* why);
     // Takes the entries of a merge written to the file.
     void TakeMerge(const std::string& merged);
+    // The entries' values are what the file holds now.
+    void Written();
     // The default a getter was asked with for a name without an entry, as
     // its setter would store it: the value the run began with for that name.
     void NoteDefault(const String& name, const std::function<String()>& text);

@@ -495,8 +495,9 @@ TEST_F(SettingsFile, ChangesInOneUpdateCostOneSaveAtTheNext) {
 }
 
 // A save follows a change of the file's bytes: a value stored again, or a
-// save asked for again, writes nothing; a file changed or removed meanwhile
-// is written again.
+// save asked for again, writes nothing; a file changed meanwhile keeps its
+// value of a name this run did not change since (and the object takes it);
+// one removed meanwhile is written again.
 TEST_F(SettingsFile, StoringTheSameValueWritesTheFileOnce) {
     settings.mFileName = "sandbox://same.txt";
     settings.SetInt("a", 1);
@@ -511,10 +512,11 @@ TEST_F(SettingsFile, StoringTheSameValueWritesTheFileOnce) {
     EXPECT_EQ(host.Get("same.txt"), "a=2\r\n");
     host.Put("same.txt", "a=9\r\n");
     EXPECT_TRUE(settings.Save(""));
-    EXPECT_EQ(host.Get("same.txt"), "a=2\r\n");
+    EXPECT_EQ(host.Get("same.txt"), "a=9\r\n");
+    EXPECT_EQ(settings.GetInt("a", 0), 9);
     std::filesystem::remove(host.Real("same.txt"));
     EXPECT_TRUE(settings.Save(""));
-    EXPECT_EQ(host.Get("same.txt"), "a=2\r\n");
+    EXPECT_EQ(host.Get("same.txt"), "a=9\r\n");
     EXPECT_EQ(host.writes, 4);
 }
 
@@ -727,6 +729,12 @@ TEST_F(SettingsFile, AFileThatChangedMeanwhileIsMergedWithThisRunsChangesOnTop) 
     EXPECT_TRUE(settings.Save(""));
     EXPECT_NE(host.Get("settings.txt").find("a=1\r\n"), std::string::npos);
     EXPECT_TRUE(TakeFileNotes().empty());
+    // A change back to the value the run began with, after a write, is a
+    // change too: it stays on top of the next computer's file.
+    settings.SetFloat("Audio.MusicVolume", 0.5f);
+    ArriveAt(host, "settings.txt", "Audio.MusicVolume=0.900000\r\nGame.Username=bob\r\n");
+    EXPECT_TRUE(settings.Save(""));
+    EXPECT_EQ(host.Get("settings.txt"), "Audio.MusicVolume=0.500000\r\nGame.Username=bob\r\n");
 }
 
 // A 0-byte settings file is one still arriving: nothing is read from it,
