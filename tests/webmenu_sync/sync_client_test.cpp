@@ -12,8 +12,10 @@
 // kept beside it), and every change the game met when it wrote the file was
 // told ("Files:" lines of the game log).
 //
-// ZTP_SYNC_ROUNDS rounds (3 by default) from the seed ZTP_SYNC_SEED (1 by
-// default); docs/measurements.md gives the hundred-round run.
+// ZTP_SYNC_ROUNDS rounds (4 by default) from the seed ZTP_SYNC_SEED (118 by
+// default, whose four rounds take each of the four files, four of the acts,
+// the three moments and a win); docs/tools-and-tests.md gives the
+// hundred-round run.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -361,8 +363,8 @@ protected:
 };
 
 TEST_F(SyncClientRun, NoFileOfThePlayersIsLostAndEveryChangeIsTold) {
-    const int rounds = EnvInt("ZTP_SYNC_ROUNDS", 3);
-    const int seed = EnvInt("ZTP_SYNC_SEED", 1);
+    const int rounds = EnvInt("ZTP_SYNC_ROUNDS", 4);
+    const int seed = EnvInt("ZTP_SYNC_SEED", 118);
     std::printf("sync client run: %d rounds from seed %d\n", rounds, seed);
     ASSERT_GT(moves.size(), 100u);
     Start();
