@@ -300,8 +300,18 @@ void App::LoadSettings() {
     std::string aside, why;
     mSettingsNote.clear();
     mSettingsAside.clear();
+    mSettingsArriving = false;
     switch (mSettings.LoadOrSetAside(String(file), &aside, &why)) {
         case Settings::LoadResult::kLoaded:
+            break;
+        case Settings::LoadResult::kPlaceholder:
+            // Not a first start: the player's settings are on their way.
+            gConsole.Out("!Settings: %s is empty: it may still be arriving; the game goes on with its defaults", file);
+            mSettingsArriving = true;
+            if (!SettingsWritesHeld())
+                mSettingsNote = "Your settings file " + real +
+                                " is empty: it may still be arriving. The game goes on with its defaults, and what "
+                                "you change is kept with your settings once they are there.";
             break;
         case Settings::LoadResult::kSetAside:
             gConsole.Out("!Settings: %s is not settings text: set aside as %s; the game goes on with its defaults",

@@ -302,6 +302,9 @@ public:
     std::string mSettingsNote;
     // The real path of the settings file set aside at start ("" when none).
     std::string mSettingsAside;
+    // The settings file found at start was a placeholder (0 bytes) that a
+    // sync client may still be filling: the game runs on its defaults.
+    bool mSettingsArriving = false;
 
 private:
     // Timing reset without the answer.

@@ -6,13 +6,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine/app/kesp_console.h"
 #include "engine/app/settings_hold.h"
 #include "engine/foundation/host.h"
+#include "engine/foundation/kesp_files.h"
 #include "engine/foundation/kesp_sprintf.h"
 #include "engine/foundation/kesp_utils.h"
 #include "engine/platform/os_core_files.h"
@@ -67,23 +71,26 @@ bool IsSectionLine(const char* at, int length) {
            !std::memchr(at + first, '=', static_cast<size_t>(last - first));
 }
 
-// Why a file that is there can't be read; "" when it is missing or can be
-// opened. A folder, a pipe or a device in its place is never opened (a pipe
-// would wait for a writer).
-std::string UnreadableReason(const std::string& real) {
-    if (real.empty()) return std::string();
-    struct stat st;
-    if (stat(real.c_str(), &st) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return std::string();
-        return std::strerror(errno);
+// The entries' lines, in list order, as the file holds them.
+void WriteEntryLines(Settings& settings, IOBuffer& buffer) {
+    std::string line;
+    for (int i = 0; i < settings.mList.mCount; ++i) {
+        SettingEntry* entry = settings.mList[i].Get();
+        if (!entry) continue;
+        line.assign(entry->mName.c());
+        if (!IsComment(entry->mName) || !IsEmpty(entry->mValue)) {
+            line += '=';
+            line += entry->mValue.c();
+        }
+        // A line break inside a name or value would start a new entry.
+        for (char& c : line)
+            if (c == '\r' || c == '\n') c = ' ';
+        buffer.WriteLine(line.c_str());
     }
-    if (S_ISDIR(st.st_mode)) return "a folder stands in its place";
-    if (!S_ISREG(st.st_mode)) return "it is not a plain file";
-    const int fd = open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::strerror(errno);
-    close(fd);
-    return std::string();
 }
+
+// A settings file larger than this is none.
+constexpr size_t kSettingsFileLimit = size_t{64} << 20;
 
 // Whether the file holds exactly these bytes.
 bool FileHolds(const char* path, const IOBuffer& buffer) {
@@ -237,7 +244,22 @@ const String* Settings::Value(const String& name) {
 void Settings::Store(const String& name, const String& text) {
     MarkDirty();
     Guard guard(*this);
-    Obtain(name)->mValue = text;
+    SettingEntry* entry = Find(name);
+    if (!entry) {
+        entry = NewEntry();
+        entry->mName = name;
+        const auto known = mDefaults.find(FoldedName(name));
+        if (known != mDefaults.end()) {
+            entry->mBaseline = String(known->second.c_str());
+            entry->mHasBaseline = true;
+        }
+    }
+    entry->mValue = text;
+}
+
+void Settings::NoteDefault(const String& name, const std::function<String()>& text) {
+    const std::string folded = FoldedName(name);
+    if (mDefaults.find(folded) == mDefaults.end()) mDefaults.emplace(folded, text().c());
 }
 
 void Settings::Dump(String prefix) {
@@ -279,13 +301,22 @@ void Settings::MergeLine(const String& line, NameIndex& index) {
     }
     entry->mName = name;
     entry->mValue = value;
+    entry->mBaseline = value;
+    entry->mHasBaseline = true;
+}
+
+WholeRead Settings::ReadStamped(const String& path, std::string& bytes, std::string* why) {
+    if (mFile.Path() != path.c()) mFile.SetPath(path.c());
+    return mFile.Read(bytes, why, kSettingsFileLimit);
 }
 
 void Settings::Load(String path) {
     Guard guard(*this);
     mFileName = path;
+    std::string bytes;
     IOBuffer buffer;
-    buffer.SetFileSource(static_cast<const String&>(path).c());
+    if (ReadStamped(path, bytes, nullptr) == WholeRead::kRead && !bytes.empty())
+        buffer.SetMemoryPointerSource(bytes.data(), static_cast<int>(bytes.size()), false);
     Load(buffer);
 }
 
@@ -307,24 +338,31 @@ void Settings::Load(IOBuffer& buffer) {
 
 bool Settings::IsSettingsText(const char* bytes, int count) {
     if (!bytes || count <= 0) return true;
-    IOBuffer text;
-    text.SetMemoryPointerSource(const_cast<char*>(bytes), count, false);
     long long taken = 0;
     long long others = 0;
-    while (text.mCursor < text.mSize) {
-        const int before = text.mCursor;
-        const String line = text.ReadLine();
-        if (text.mCursor <= before) break;
-        const char* at = line.c();
-        const int length = line.mLength;
+    // The lines as they are, whatever their bytes: the reader skips bytes
+    // beyond ASCII at the start of a line, and a line made of them alone
+    // (notes in another script, Latin-1 text) would read as no line at all.
+    for (int start = 0; start < count;) {
+        int end = start;
+        while (end < count && bytes[end] != '\r' && bytes[end] != '\n') ++end;
+        const char* at = bytes + start;
+        const int length = end - start;
+        start = end + 1;
         if (length <= 0 || IsBlank(at, length)) continue;
         if (IsSectionLine(at, length)) return false;
-        bool clean = true;
-        for (int i = 0; i < length && clean; ++i) {
+        // What the reader takes of the line: from its first ASCII byte on.
+        int first = 0;
+        while (first < length &&
+               (static_cast<unsigned char>(at[first]) < 0x20 || static_cast<unsigned char>(at[first]) >= 0x80))
+            ++first;
+        bool clean = first == 0 || first < length;
+        for (int i = first; i < length && clean; ++i) {
             const unsigned char c = static_cast<unsigned char>(at[i]);
             clean = (c >= 0x20 || c == '\t') && c != 0x7F;
         }
-        const bool readable = std::memchr(at, '=', static_cast<size_t>(length)) || IsComment(line);
+        const bool comment = length - first >= 2 && at[first] == '/' && at[first + 1] == '/';
+        const bool readable = std::memchr(at + first, '=', static_cast<size_t>(length - first)) || comment;
         if (clean && readable)
             ++taken;
         else
@@ -336,37 +374,41 @@ bool Settings::IsSettingsText(const char* bytes, int count) {
 Settings::LoadResult Settings::LoadOrSetAside(String path, std::string* aside, std::string* why) {
     Guard guard(*this);
     mFileName = path;
-    const std::string real = Host().FixPath(static_cast<const String&>(path).c());
+    std::string bytes, reason;
+    const WholeRead read = ReadStamped(path, bytes, &reason);
+    IOBuffer nothing;
+    nothing.Reset(true);
     // A file that is there is never taken for a missing one: the next save
     // would replace what could not be read.
-    std::string unreadable = UnreadableReason(real);
-    IOBuffer buffer;
-    if (unreadable.empty()) {
-        buffer.SetFileSource(static_cast<const String&>(path).c());
-        struct stat st;
-        if (buffer.mError) unreadable = UnreadableReason(real);
-        // Opened, but not read to its end (an input/output error).
-        if (buffer.mError && unreadable.empty() && stat(real.c_str(), &st) == 0) unreadable = "it can't be read";
-    }
-    if (!unreadable.empty()) {
-        if (why) *why = unreadable;
-        buffer.Reset(true);
-        Load(buffer);
+    if (read == WholeRead::kNotAFile || read == WholeRead::kFailed) {
+        if (why) *why = reason;
+        Load(nothing);
         mFileName = String();
         return LoadResult::kUnreadable;
     }
-    if (buffer.mError || IsSettingsText(buffer.mData, buffer.mSize)) {
+    if (read == WholeRead::kMissing) {
+        Load(nothing);
+        return LoadResult::kLoaded;
+    }
+    // A placeholder is not an empty settings file: nothing of it is read,
+    // and it is never written over while it stays one.
+    if (read == WholeRead::kRead && bytes.empty()) {
+        Load(nothing);
+        return LoadResult::kPlaceholder;
+    }
+    if (read == WholeRead::kRead && IsSettingsText(bytes.data(), static_cast<int>(bytes.size()))) {
+        IOBuffer buffer;
+        buffer.SetMemoryPointerSource(bytes.data(), static_cast<int>(bytes.size()), false);
         Load(buffer);
         return LoadResult::kLoaded;
     }
     // Nothing of it is merged: the registered variables keep their defaults.
-    buffer.Reset(true);
-    Load(buffer);
+    Load(nothing);
     std::string renamed;
-    if (!aWritesHeld)
-        renamed = OS_Core::RenameAside(Host().FixPath(static_cast<const String&>(path).c()), ".unreadable", why);
+    if (!aWritesHeld) renamed = SetAsideUnreadable(static_cast<const String&>(path).c(), mFile.Noted(), why);
     if (!renamed.empty()) {
         if (aside) *aside = renamed;
+        mFile.Look();
         return LoadResult::kSetAside;
     }
     if (aWritesHeld && why) *why = "settings writes are held";
@@ -388,20 +430,7 @@ bool Settings::Save(IOBuffer& buffer) {
         if (variable && HasChanged(*variable)) SaveRegisteredVariable(variable);
     }
     mChanged = false;
-    std::string line;
-    for (int i = 0; i < mList.mCount; ++i) {
-        SettingEntry* entry = mList[i].Get();
-        if (!entry) continue;
-        line.assign(entry->mName.c());
-        if (!IsComment(entry->mName) || !IsEmpty(entry->mValue)) {
-            line += '=';
-            line += entry->mValue.c();
-        }
-        // A line break inside a name or value would start a new entry.
-        for (char& c : line)
-            if (c == '\r' || c == '\n') c = ' ';
-        buffer.WriteLine(line.c_str());
-    }
+    WriteEntryLines(*this, buffer);
     if (mRegisteredVariables.mCount == 0) Host().RemoveFromUpdateList(this);
     mChanged = false;
     return true;
@@ -416,12 +445,92 @@ bool Settings::Save(String path) {
     IOBuffer buffer;
     if (!Save(buffer)) return false;
     const char* file = static_cast<const String&>(mFileName).c();
+    // A name this object never read nor wrote: what stands there now is what
+    // it may replace.
+    if (mFile.Path() != file) {
+        mFile.SetPath(file);
+        mFile.Look();
+    }
     // Every change marks the object dirty, also one that changes nothing:
     // the same bytes are not written again.
-    if (FileHolds(file, buffer)) return true;
-    const bool written = buffer.CommitFile(file);
+    if (FileHolds(file, buffer)) {
+        mFile.Note(StampFile(file, true));
+        Written();
+        return true;
+    }
+    RuleWrite rule;
+    rule.merge = [this](const std::string& theirs, std::string& ours) { return MergeOnTop(theirs, ours); };
+    const std::string keptBefore = mFile.Kept().path;
+    const RuleOutcome outcome = mFile.Write(
+        std::string(buffer.mData ? buffer.mData : "", buffer.mData && buffer.mSize > 0 ? buffer.mSize : 0), rule);
+    const std::string name = GetFilenameFromPath(mFileName).c();
+    switch (outcome.kind) {
+        case RuleOutcome::Kind::kFailed:
+            break;
+        case RuleOutcome::Kind::kWritten:
+            Written();
+            break;
+        case RuleOutcome::Kind::kRecreated:
+            Written();
+            TellFileNote("The file " + name + " was removed while the game ran: it is written again.");
+            break;
+        case RuleOutcome::Kind::kMerged:
+            TakeMerge(outcome.written);
+            TellFileNote("The file " + name +
+                         " changed while the game ran: its values are kept, with those changed in this run on top.");
+            break;
+        case RuleOutcome::Kind::kKeptBoth:
+            if (outcome.keptAs != keptBefore)
+                TellFileNote("The file " + name + " can't be written over (" + outcome.why +
+                             "): this run's settings are kept as " +
+                             GetFilenameFromPath(String(outcome.keptAs.c_str())).c() + ".");
+            break;
+    }
+    const bool written = outcome.kind != RuleOutcome::Kind::kFailed;
     if (gSettingsWritten) gSettingsWritten(*this, written ? 0 : (LastWriteError() != 0 ? LastWriteError() : EIO));
     return written;
+}
+
+bool Settings::MergeOnTop(const std::string& theirs, std::string& ours) {
+    // Only settings text merges; anything else goes beside.
+    if (!IsSettingsText(theirs.data(), static_cast<int>(theirs.size()))) return false;
+    Settings merged;
+    IOBuffer text;
+    text.SetMemoryPointerSource(const_cast<char*>(theirs.data()), static_cast<int>(theirs.size()), false);
+    merged.Load(text);
+    for (int i = 0; i < mList.mCount; ++i) {
+        const SettingEntry* entry = mList.mItems[i].Get();
+        if (!entry || !entry->SetHere()) continue;
+        SettingEntry* there = merged.Find(entry->mName);
+        if (!there) {
+            there = merged.NewEntry();
+            there->mName = entry->mName;
+        }
+        there->mValue = entry->mValue;
+    }
+    IOBuffer out;
+    WriteEntryLines(merged, out);
+    ours.assign(out.mData ? out.mData : "", out.mData && out.mSize > 0 ? static_cast<size_t>(out.mSize) : 0);
+    return true;
+}
+
+void Settings::TakeMerge(const std::string& merged) {
+    for (int i = 0; i < mList.mCount; ++i)
+        if (SettingEntry* entry = mList[i].Get()) entry->mOwner = nullptr;
+    mList.Clear();
+    IOBuffer text;
+    text.SetMemoryPointerSource(const_cast<char*>(merged.data()), static_cast<int>(merged.size()), false);
+    // Each entry's value is what the file now holds.
+    Load(text);
+}
+
+void Settings::Written() {
+    for (int i = 0; i < mList.mCount; ++i) {
+        SettingEntry* entry = mList.mItems[i].Get();
+        if (!entry) continue;
+        entry->mBaseline = entry->mValue;
+        entry->mHasBaseline = true;
+    }
 }
 
 bool Settings::Writes() const { return Host().HasApp() && !aWritesHeld && !IsEmpty(mFileName); }
@@ -432,37 +541,45 @@ bool Settings::Writes() const { return Host().HasApp() && !aWritesHeld && !IsEmp
 
 int Settings::GetInt(String name, int defaultValue) {
     const String* value = Value(name);
+    if (!value) NoteDefault(name, [&] { return Sprintf("%d", defaultValue); });
     return value ? kesp_detail::TextToInt(value->c()) : defaultValue;
 }
 
 float Settings::GetFloat(String name, float defaultValue) {
     Guard guard(*this);
     const String* value = Value(name);
+    if (!value) NoteDefault(name, [&] { return Sprintf("%f", defaultValue); });
     return value ? static_cast<float>(kesp_detail::TextToDouble(value->c())) : defaultValue;
 }
 
 char Settings::GetChar(String name, char defaultValue) {
     Guard guard(*this);
     const String* value = Value(name);
+    if (!value) NoteDefault(name, [&] { return Sprintf("%d", static_cast<int>(defaultValue)); });
     return value ? static_cast<char>(kesp_detail::TextToInt(value->c())) : defaultValue;
 }
 
 bool Settings::GetBool(String name, bool defaultValue) {
     Guard guard(*this);
     const String* value = Value(name);
+    if (!value) NoteDefault(name, [&] { return String(defaultValue ? "true" : "false"); });
     return value ? value->ToBool() : defaultValue;
 }
 
 String Settings::GetString(String name, String defaultValue) {
     Guard guard(*this);
     const String* value = Value(name);
+    if (!value) NoteDefault(name, [&] { return defaultValue; });
     return value ? *value : defaultValue;
 }
 
 KespPoint Settings::GetPoint(String name, KespPoint defaultValue) {
     Guard guard(*this);
     const String* value = Value(name);
-    if (!value) return defaultValue;
+    if (!value) {
+        NoteDefault(name, [&] { return Sprintf("%f,%f", defaultValue.x, defaultValue.y); });
+        return defaultValue;
+    }
     KespPoint point;
     value->ToPoint(point.x, point.y);
     return point;
@@ -471,7 +588,10 @@ KespPoint Settings::GetPoint(String name, KespPoint defaultValue) {
 IPoint Settings::GetIPoint(String name, IPoint defaultValue) {
     Guard guard(*this);
     const String* value = Value(name);
-    if (!value) return defaultValue;
+    if (!value) {
+        NoteDefault(name, [&] { return Sprintf("%d,%d", defaultValue.x, defaultValue.y); });
+        return defaultValue;
+    }
     float x = 0.0f, y = 0.0f;
     value->ToPoint(x, y);
     return IPoint(TruncateToInt(x), TruncateToInt(y));
@@ -480,7 +600,12 @@ IPoint Settings::GetIPoint(String name, IPoint defaultValue) {
 KespRect Settings::GetRect(String name, KespRect defaultValue) {
     Guard guard(*this);
     const String* value = Value(name);
-    if (!value) return defaultValue;
+    if (!value) {
+        NoteDefault(name, [&] {
+            return Sprintf("%f,%f:%f,%f", defaultValue.x, defaultValue.y, defaultValue.w, defaultValue.h);
+        });
+        return defaultValue;
+    }
     const char* text = value->c();
     const char* colon = std::strchr(text, ':');
     KespRect rect;
@@ -496,24 +621,28 @@ KespRect Settings::GetRect(String name, KespRect defaultValue) {
 void Settings::GetIntArray(String name, Array<int>& out, String defaultText) {
     Guard guard(*this);
     const String* value = Value(name);
+    if (!value) NoteDefault(name, [&] { return defaultText; });
     Utils::CSVToArray(value ? *value : defaultText, out, ',');
 }
 
 void Settings::GetCharArray(String name, Array<char>& out, String defaultText) {
     Guard guard(*this);
     const String* value = Value(name);
+    if (!value) NoteDefault(name, [&] { return defaultText; });
     Utils::CSVToArray(value ? *value : defaultText, out, ',');
 }
 
 void Settings::GetBoolArray(String name, Array<bool>& out, String defaultText) {
     Guard guard(*this);
     const String* value = Value(name);
+    if (!value) NoteDefault(name, [&] { return defaultText; });
     Utils::CSVToArray(value ? *value : defaultText, out, ',');
 }
 
 void Settings::GetStringArray(String name, Array<String>& out, String defaultText) {
     Guard guard(*this);
     const String* value = Value(name);
+    if (!value) NoteDefault(name, [&] { return defaultText; });
     Utils::CSVToArray(value ? *value : defaultText, out, ',');
 }
 

@@ -20,18 +20,29 @@
 //     stays as it was), and writes nothing when the file holds those bytes
 //     already: a save follows a change, not every call;
 //   - a file that is there but can't be read is never replaced unread;
+//   - the file is written under the rule of the player's files
+//     (file_stamp.h): replaced only while it is what this object last read
+//     or wrote; one that changed meanwhile (another computer's) is read
+//     again and merged, its values with the names this run changed since
+//     on top, and this object takes the merge; a placeholder (0 bytes) or anything
+//     but a regular file at the name is never written over: the entries go
+//     beside it ("settings (this computer).txt"), and the player is told;
 //   - coordinates read for an IPoint are clamped to the int range;
 //   - a secret (RegisterSecret) never reaches the file: its entry is written
 //     empty and the value goes to the Secret Service, or stays in memory
 //     when none answers.
 
 #include <cstdint>
+#include <cstring>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
 #include "engine/app/kesp_cpu.h"
 #include "engine/foundation/containers.h"
+#include "engine/foundation/file_stamp.h"
 #include "engine/foundation/kesp_iobuffer.h"
 #include "engine/foundation/kesp_string.h"
 #include "engine/math/kesp_point.h"
@@ -54,6 +65,14 @@ struct SettingEntry {
     String mValue;
     // The Settings holding the entry; cleared when that object goes away.
     Settings* mOwner = nullptr;
+    // The value the file held when its object last read or wrote it, or, for
+    // a name the file lacked, the default the game asked it with (none when
+    // it never asked). A value that differs from it was changed in this run
+    // since, and stays on top when the file is merged with one that changed
+    // meanwhile.
+    String mBaseline;
+    bool mHasBaseline = false;
+    bool SetHere() const { return !mHasBaseline || std::strcmp(mValue.c(), mBaseline.c()) != 0; }
 };
 
 class Settings : public CPU {
@@ -105,14 +124,17 @@ public:
     void Load(IOBuffer& buffer);
     // What LoadOrSetAside did with the file.
     enum class LoadResult {
-        kLoaded,      // merged as Load does (a missing file merges nothing)
-        kSetAside,    // not settings text: renamed aside, nothing merged
-        kLeftAlone,   // not settings text and not renamed: nothing merged, and
-                      // this object forgets its file name so that it never
-                      // replaces the file
-        kUnreadable,  // there but not readable (its mode, its owner, a folder
-                      // or another kind of file in its place): nothing
-                      // merged, and the file name forgotten as for kLeftAlone
+        kLoaded,       // merged as Load does (a missing file merges nothing)
+        kSetAside,     // not settings text: renamed aside, nothing merged
+        kLeftAlone,    // not settings text and not renamed: nothing merged, and
+                       // this object forgets its file name so that it never
+                       // replaces the file
+        kUnreadable,   // there but not readable (its mode, its owner, a folder
+                       // or another kind of file in its place): nothing
+                       // merged, and the file name forgotten as for kLeftAlone
+        kPlaceholder,  // 0 bytes, which a sync client may still be filling:
+                       // nothing merged; the file is not written over (its
+                       // entries go beside it until it is filled, then merge)
     };
     // Load, except for a file that is not settings text (IsSettingsText):
     // that one is renamed beside itself to path + ".unreadable" (or
@@ -138,6 +160,11 @@ public:
     // Whether Save writes a file at all: an application, a file name, and
     // writes not held.
     bool Writes() const;
+    // Ours on top of theirs (a file that changed since this object read or
+    // wrote it): the file's entries, with the names changed in this run at
+    // the values held here, as the file's text in ours. False, ours
+    // unchanged, when theirs is no settings text.
+    bool MergeOnTop(const std::string& theirs, std::string& ours);
     // Writes every entry as a CR LF line; false without an application.
     bool Save(IOBuffer& buffer);
     // Drops every entry and every binding.
@@ -225,6 +252,9 @@ public:
     int mPollPosition = 0;
     PointerList<SmartPointer<RegisteredVariable>> mRegisteredVariables;
     int mLock = -1;
+    // The file as this object last read or wrote it (mFileName's), and the
+    // copy it keeps beside it when it may not write over it.
+    PlayersFile mFile;
 
 private:
     class Guard;
@@ -242,6 +272,16 @@ private:
     // Entries by ASCII-lower-case name (first in list order), for Load.
     using NameIndex = std::unordered_map<std::string, SettingEntry*>;
     void MergeLine(const String& line, NameIndex& index);
+    // Reads the file at path whole, noting what was read; bytes hold it.
+    WholeRead ReadStamped(const String& path, std::string& bytes, std::string* why);
+    // Takes the entries of a merge written to the file.
+    void TakeMerge(const std::string& merged);
+    // The entries' values are what the file holds now.
+    void Written();
+    // The default a getter was asked with for a name without an entry, as
+    // its setter would store it: the value the run began with for that name.
+    void NoteDefault(const String& name, const std::function<String()>& text);
+    std::map<std::string, std::string> mDefaults;
     // The value's text: null for a missing entry.
     const String* Value(const String& name);
     SmartPointer<RegisteredVariable> AddBinding(const String& name, void* variable, VariableType type);

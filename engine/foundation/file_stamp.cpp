@@ -126,8 +126,43 @@ std::string NotAFileText(const std::string& real) {
     return "it is not a plain file";
 }
 
+// The error a write that meets no regular file at its name reports: a
+// folder's own, else EINVAL (callers say "it is not a plain file").
+int NotAFileError(const std::string& real) {
+    struct stat st;
+    if (!real.empty() && stat(real.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return EISDIR;
+    if (!real.empty() && stat(real.c_str(), &st) != 0 && errno == ELOOP) return ELOOP;
+    return EINVAL;
+}
+
 void Say(std::string* why, const std::string& text) {
     if (why) *why = text;
+}
+
+// A file the host keeps with no real path (a check's, in its memory): no
+// other process reaches it, so one read is whole.
+WholeRead ReadHostKept(const char* path, std::string& bytes, FileStamp& stamp, std::string* why, size_t limit) {
+    stamp = FileStamp();
+    int count = 0;
+    char* data = Host().ReadFile(path, &count);
+    if (!data) {
+        Say(why, "it can't be read");
+        return WholeRead::kFailed;
+    }
+    if (count > 0) bytes.assign(data, static_cast<size_t>(count));
+    delete[] data;
+    stamp.kind = FileStamp::Kind::kFile;
+    stamp.size = static_cast<int64_t>(bytes.size());
+    if (bytes.size() > limit) {
+        bytes.clear();
+        Say(why, "it is larger than such a file can be");
+        return WholeRead::kTooLarge;
+    }
+    if (stamp.size <= kStampDigestLimit) {
+        stamp.digest = Utils::Sha256Of(bytes);
+        stamp.hasDigest = true;
+    }
+    return WholeRead::kRead;
 }
 
 // Moves the file at from to the first free keep-both name of path (a file
@@ -221,6 +256,7 @@ bool StillAsStamped(const char* path, const FileStamp& noted) {
 WholeRead ReadFileWhole(const char* path, std::string& bytes, FileStamp& stamp, std::string* why, size_t limit) {
     bytes.clear();
     const std::string real = Resolved(path);
+    if (real.empty() && path && Host().DoesFileExist(path)) return ReadHostKept(path, bytes, stamp, why, limit);
     for (int attempt = 0; attempt < 3; ++attempt) {
         // Looked at first: a FIFO is never opened (it would wait for a writer).
         stamp = StampReal(real);
@@ -279,11 +315,13 @@ GuardedWrite ReplaceFile(const char* path, const void* bytes, size_t count, cons
     struct stat st;
     // A loop of links is no file either.
     if (lstat(real.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        Say(why, "it is a link that leads nowhere usable");
+        SetLastWriteError(ELOOP);
+        Say(why, std::strerror(ELOOP));
         return GuardedWrite::kNotAFile;
     }
     const FileStamp now = StampReal(real);
     if (now.kind == FileStamp::Kind::kOther) {
+        SetLastWriteError(NotAFileError(real));
         Say(why, NotAFileText(real));
         return GuardedWrite::kNotAFile;
     }
@@ -454,14 +492,11 @@ RuleOutcome WriteUnderRule(const char* path, const std::string& bytes, FileStamp
             outcome.written = std::move(ours);
             return outcome;
         }
-        if (result == GuardedWrite::kFailed) {
+        // Only a regular file is written: anything else stays, unwritten.
+        if (result == GuardedWrite::kFailed || result == GuardedWrite::kNotAFile) {
             outcome.kind = RuleOutcome::Kind::kFailed;
             outcome.why = why;
             return outcome;
-        }
-        if (result == GuardedWrite::kNotAFile) {
-            standing = why;
-            break;
         }
         // Changed: what stands there now is read again.
         std::string theirs;
@@ -471,6 +506,12 @@ RuleOutcome WriteUnderRule(const char* path, const std::string& bytes, FileStamp
             expected = stamp;
             recreated = true;
             continue;
+        }
+        if (read == WholeRead::kNotAFile) {
+            SetLastWriteError(NotAFileError(Resolved(path)));
+            outcome.kind = RuleOutcome::Kind::kFailed;
+            outcome.why = why;
+            return outcome;
         }
         if (read == WholeRead::kRead && stamp.IsPlaceholder()) {
             if (!rule.overPlaceholder) {

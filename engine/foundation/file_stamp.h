@@ -17,8 +17,9 @@
 // writing, with a merge for files whose meaning allows one. It replaces the
 // file when it is still as stamped; when it changed, it reads it again and
 // merges, or else keeps both: the game's bytes go beside it under a name
-// that says so ("Alpha (this computer).quorlet"). The caller tells the
-// player what happened (RuleWrite's outcome and keptAs).
+// that says so ("Alpha (this computer).quorlet"). Something else than a
+// regular file at the name is never written: the write fails. The caller
+// tells the player what happened (RuleWrite's outcome and keptAs).
 
 #include <cstddef>
 #include <cstdint>
@@ -81,6 +82,8 @@ enum class GuardedWrite {
     kNotAFile,  // something else than a regular file stands there: nothing written
     kFailed,    // the write failed (why, LastWriteError): the file is as it was
 };
+// kNotAFile sets LastWriteError to EISDIR for a folder, ELOOP for a loop of
+// links, else EINVAL (no plain file).
 // Replaces the file with the bytes only while it is still as noted (a noted
 // kMissing: only while nothing stands there). The bytes are written by the
 // host (HostServices::WriteFile) into a temporary file beside it that is
@@ -129,9 +132,11 @@ struct RuleOutcome {
         kWritten,    // replaced (or made) as the game last saw it
         kMerged,     // it had changed: merged with what stood there, and written
         kRecreated,  // it had gone: made again
-        kKeptBoth,   // it had changed (or is a placeholder, or no regular
-                     // file) and can't be merged: the game's bytes are at keptAs
-        kFailed,     // nothing written (why): the write, or the keep-both write, failed
+        kKeptBoth,   // it had changed (or is a placeholder, or can't be read
+                     // again) and can't be merged: the game's bytes are at keptAs
+        kFailed,     // nothing written (why, LastWriteError): the write or the
+                     // keep-both write failed, or something else than a
+                     // regular file stands at the name (left as it is)
     };
     Kind kind = Kind::kFailed;
     std::string keptAs;  // virtual path, with kKeptBoth

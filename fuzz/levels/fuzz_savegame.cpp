@@ -73,6 +73,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (first.mSize != second.mSize || std::memcmp(first.mData, second.mData, static_cast<size_t>(first.mSize)) != 0)
         std::abort();
 
+    // A file that reads whole is what the writer writes of its tree, and
+    // that reads whole again; one that does not says why.
+    {
+        SaveGame whole;
+        whole.mVersion =
+            size >= 4 ? static_cast<int>(data[0] | data[1] << 8 | data[2] << 16 | static_cast<uint32_t>(data[3]) << 24)
+                      : 0;
+        const bool read = whole.LoadingBytes("", reinterpret_cast<const char*>(data), static_cast<int>(size));
+        if (size >= 4 && read == !whole.mDamage.empty()) std::abort();
+        if (read) {
+            IOBuffer out;
+            Commit(whole, out);
+            SaveGame back;
+            back.mVersion = whole.mVersion;
+            if (!back.LoadingBytes("", out.mData, out.mSize)) std::abort();
+        }
+    }
+
     IOBuffer skip;
     skip.SetMemorySource(data, static_cast<int>(size));
     SkipSaveGameChunk(skip);

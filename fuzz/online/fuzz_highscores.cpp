@@ -71,6 +71,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(std::strcmp(again.GetName(i).c(), list.GetName(i).c()) == 0);
     }
     list.AddScore("FUZZ", 400);
+    // The input as another computer's list merged into this one: the places
+    // stay in rank order, none after an empty one, and this list's own stay.
+    HighScoreList merged;
+    merged.mLowerIsBetter = true;
+    merged.SetScoreCount(100);
+    merged.AddScore("MINE", 300);
+    merged.MergeText(std::string(reinterpret_cast<const char*>(data), size));
+    bool found = false;
+    for (int i = 0; i < 100; ++i) {
+        if (i > 0 && merged.GetScore(i) != 0) Check(merged.GetScore(i - 1) != 0);
+        if (i > 0 && merged.GetScore(i) != 0) Check(merged.GetScore(i - 1) <= merged.GetScore(i));
+        found = found || (merged.GetScore(i) == 300 && std::strcmp(merged.GetName(i).c(), "MINE") == 0);
+    }
+    Check(found || merged.GetScore(99) != 0);
     SetHost(nullptr);
     return 0;
 }

@@ -76,6 +76,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string twice = LoadAndSave(once.data(), once.size());
     std::string thrice = LoadAndSave(twice.data(), twice.size());
     if (twice != thrice) __builtin_trap();
+    // The input as another computer's file merged under this run's changes:
+    // what the merge writes is settings text that reads back to itself, with
+    // the changed names on top.
+    {
+        Settings mine;
+        IOBuffer base;
+        base.SetMemorySource("a=1\r\nb=x\r\n", 10);
+        mine.Load(base);
+        mine.GetInt("c", 5);
+        mine.SetInt("a", 2);
+        mine.SetInt("c", 5);
+        std::string merged;
+        if (mine.MergeOnTop(std::string(reinterpret_cast<const char*>(data), size), merged)) {
+            if (WithoutControlBytes(merged) &&
+                !Settings::IsSettingsText(merged.data(), static_cast<int>(merged.size())))
+                __builtin_trap();
+            Settings back;
+            IOBuffer in;
+            in.SetMemorySource(merged.data(), static_cast<int>(merged.size()));
+            back.Load(in);
+            if (back.GetInt("a", 0) != 2) __builtin_trap();
+        }
+        mine.Reset();
+    }
     SetHost(nullptr);
     return 0;
 }

@@ -12,6 +12,7 @@
 
 #include "engine/app/kesp_assetloader.h"
 #include "engine/app/kesp_console.h"
+#include "engine/foundation/file_stamp.h"
 #include "engine/foundation/kesp_sprintf.h"
 #include "engine/graphics/kesp_font.h"
 #include "engine/platform/input_core.h"
@@ -201,7 +202,9 @@ void MyApp::LoadComplete() {
     }
     // Self-tests, the menus' tour and a misused switch run without a person;
     // the chooser waits for the next start that has one.
-    if (mPickControls && !RunsUnattended(mCommandLine.c())) {
+    // Nor does a start whose settings file is still arriving: its choice is
+    // in that file.
+    if (mPickControls && !mSettingsArriving && !RunsUnattended(mCommandLine.c())) {
         AppStep("PickControls");
         // The chooser's end also runs its completion when the program closes
         // under it; a closing program opens nothing.
@@ -300,6 +303,10 @@ void MyApp::Update() {
     }
     // The per-user folder replaced under the game: claimed anew, or told.
     LookAtFolderClaim();
+    // What the game did with the player's files, over the menus once they
+    // are there (its console line is out already).
+    if (gWebMenuBridge)
+        for (const std::string& note : TakeFileNotes()) WebMenuTell(note);
     mHissLoop.Update();
     mThrobLoop.Update();
     if (gDevConsole) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/foundation/file_stamp.h"
 #include "engine/foundation/host.h"
 #include "engine/foundation/kesp_sprintf.h"
 #include "engine/platform/os_core.h"
@@ -90,7 +91,17 @@ public:
         if (level < 0 || level >= 11) return 0;
         return gApp.mScoreLists[level].GetScore(place);
     }
-    bool ResumeSaveExists(const std::string& path) override { return Game::ResumeSaveExists(String(path.c_str())); }
+    bool ResumeSaveExists(const std::string& path) override {
+        const Game::ResumeLook::Kind kind = Game::LookAtResumeSave(String(path.c_str())).kind;
+        return kind == Game::ResumeLook::Kind::kResumable || kind == Game::ResumeLook::Kind::kPlaceholder;
+    }
+    std::string ResumeSaveWaits(const std::string& path) override {
+        const Game::ResumeLook look = Game::LookAtResumeSave(String(path.c_str()));
+        if (look.kind != Game::ResumeLook::Kind::kPlaceholder) return std::string();
+        // Told where the player asked to continue, too.
+        TellFileNote(look.told);
+        return look.told;
+    }
     std::string GameLogTail(uint64_t count) override { return ::GameLogTail(count); }
     bool GameRunning() override { return gGame != nullptr; }
     bool ReplayViewing() override { return gAppServices.ReplayViewing(); }
@@ -383,8 +394,11 @@ void AppServices::WebMenuLevelWon(World* world) {
     if (gWebMenuBuiltin >= 0 && gWebMenuBuiltin < kBuiltinLevelCount) {
         gApp.WinLevel(gApp.mCurrentLevel);
         gApp.SaveGameData();
-        if (gGame) gGame->mSaveName = String("");
-        Host().DeleteFile(Sprintf("sandbox://RESUME_%s.sav", kBuiltinLevels[gWebMenuBuiltin].name).c());
+        // The won level's save goes, unless another computer's came meanwhile.
+        if (gGame) {
+            gGame->DropSave();
+            gGame->mSaveName = String("");
+        }
     }
     const std::string event =
         "{ev:'won',timer:" + std::to_string(LevelTimer(world)) + ",died:" + JsonBoolText(world->robotDied) +

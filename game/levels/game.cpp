@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/app/kesp_app.h"
 #include "engine/app/kesp_console.h"
@@ -16,6 +17,7 @@
 #include "game/levels/game_services.h"
 #include "game/levels/level_file.h"
 #include "game/levels/level_sha256.h"
+#include "game/levels/my_levels.h"
 #include "game/levels/savegame.h"
 #include "game/levels/world_format.h"
 #include "game/world/world.h"
@@ -29,7 +31,62 @@ const char kNotALevelOfTheGame[] = "the save's level isn't a level file of the g
 // (older games pass over it).
 const char kLevelContentEntry[] = "LevelContent";
 
+// A resume save beyond this is no save of the game (a level is at most 16 MiB).
+constexpr size_t kResumeSaveLimit = size_t{64} << 20;
+constexpr int kOldSaveVersion = 5;
+
 String SandboxPath(const String& name) { return String((std::string("sandbox://") + name.c()).c_str()); }
+
+// The file name of a path.
+std::string NameOfPath(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A reason that adds to "changed while you played", in brackets; "" for
+// the change itself.
+std::string Besides(const std::string& why) {
+    return why.empty() || why.rfind("it changed", 0) == 0 ? std::string() : " (" + why + ")";
+}
+
+// Whether a loaded old-format save holds what a resume save is made of: its
+// three chunks and the World.
+const char* OldSaveLack(const SaveGame& save) {
+    if (!save.mRoot || save.mRoot->mChildren.mCount < 3) return "it lacks parts of a save";
+    for (int i = 0; i < save.mNested.mCount; ++i)
+        if (save.mNested[i]->mName == "World") return nullptr;
+    return "it holds no level";
+}
+
+// Why a file that is neither a current-format save nor an old one is none:
+// another version's old save, or something else.
+std::string NotASaveReason(const std::string& bytes, const std::string& damage) {
+    if (bytes.size() >= 4 && !IsLevelFile(bytes.data(), static_cast<int>(bytes.size()))) {
+        int32_t version = 0;
+        std::memcpy(&version, bytes.data(), sizeof version);
+        if (version != kOldSaveVersion && version > 0 && version < 1000)
+            return "it was written by another version of the game (save version " + std::to_string(version) + ")";
+    }
+    return damage.empty() ? "it is no save of the game" : damage;
+}
+
+// Saves told this run that stay where they are (placeholders, and files
+// that can't be read or moved), by real path: told once.
+std::vector<std::string>& ToldPlaceholders() {
+    static std::vector<std::string> told;
+    return told;
+}
+
+// Saves that can't be read nor moved, left where they are, as the game
+// found them: no play is saved over them.
+struct LeftSave {
+    std::string real;
+    FileStamp stamp;
+};
+std::vector<LeftSave>& LeftSaves() {
+    static std::vector<LeftSave> left;
+    return left;
+}
 
 // The SaveGame version of an old-format level file (its first int32), 0
 // for a current-format file or one too short.
@@ -78,6 +135,7 @@ void Game::StartLevel(String path) {
         gAppPtr->mSettings.StoreWithoutSaving(&gAppPtr->mPlayCount);
     }
     mLevelPath = path;
+    if (mSaveName.c()[0] != '\0') NoteSave(SandboxPath(mSaveName));
     World* world = new World();
     AddCPU(world);
     gConsole.Out("Load Level: [%s]", path.c());
@@ -144,6 +202,8 @@ std::string WriteFailureText(int error) {
             return "a folder stands in its place";
         case EROFS:
             return "its folder is read-only";
+        case EINVAL:
+            return "it is not a plain file";
         case ENOENT:
         case ENOTDIR:
             return "its folder is missing";
@@ -215,7 +275,7 @@ bool Game::WriteSave(bool endPlay) {
     if (world->levelRefused) return false;
     const String file = SandboxPath(mSaveName);
     if (world->won) {
-        RemoveFile(file);
+        DropSave();
         return false;
     }
     // The save is recorded and, at the end of the play, the recording
@@ -239,23 +299,90 @@ bool Game::WriteSave(bool endPlay) {
     const std::string bytes = SaveBytes(world, recording, saveNumber);
     recorded(bytes);
     if (RecorderWritesWorkingSave(file, bytes.data(), static_cast<int>(bytes.size()))) return true;
-    IOBuffer buffer;
-    buffer.WriteRaw(bytes.data(), static_cast<int>(bytes.size()));
-    // Only a save that is on disk is called saved.
-    if (buffer.CommitFile(file.c())) {
-        RecorderSaveWritten(file, nullptr);
-        return true;
+    NoteSave(file);
+    // Only a save that is on disk is called saved; one that changed under
+    // the play (another computer's, a placeholder) is never written over.
+    const RuleOutcome outcome = mSave.Write(bytes);
+    const std::string title = SaveTitle(mSaveName);
+    switch (outcome.kind) {
+        case RuleOutcome::Kind::kWritten:
+        case RuleOutcome::Kind::kMerged:
+            RecorderSaveWritten(file, nullptr);
+            return true;
+        case RuleOutcome::Kind::kRecreated:
+            TellFileNote("Your save for " + title + " was removed while you played: your play is saved again.");
+            RecorderSaveWritten(file, nullptr);
+            return true;
+        case RuleOutcome::Kind::kKeptBoth:
+            TellFileNote("Your save for " + title + " changed while you played" + Besides(outcome.why) +
+                         ": it stays as it is, and this play is kept as " + NameOfPath(outcome.keptAs) + ".");
+            RecorderSaveWritten(file, nullptr);
+            return true;
+        case RuleOutcome::Kind::kFailed:
+            break;
     }
-    gSaveFailure = WriteFailureText(LastWriteError());
+    gSaveFailure = LastWriteError() != 0 ? WriteFailureText(LastWriteError()) : outcome.why;
     RecorderSaveWritten(file, gSaveFailure.c_str());
     return false;
+}
+
+void Game::NoteSave(const String& file) {
+    if (mSave.Path() == file.c()) return;
+    mSave.SetPath(file.c());
+    mSave.Look();
+    // A save left as it was found, still so: the play goes beside it.
+    const std::string real = Host().FixPath(file.c());
+    for (const LeftSave& left : LeftSaves()) {
+        if (left.real != real || !StillAsStamped(file.c(), left.stamp)) continue;
+        FileStamp kept = mSave.Noted();
+        kept.kind = FileStamp::Kind::kOther;
+        mSave.Note(kept);
+    }
+}
+
+void Game::DropSave() {
+    if (mSaveName.c()[0] == '\0') return;
+    const String file = SandboxPath(mSaveName);
+    NoteSave(file);
+    std::string why;
+    if (!mSave.Remove(&why))
+        TellFileNote("Your save for " + SaveTitle(mSaveName) + " changed while you played" + Besides(why) +
+                     ": it stays as it is.");
+}
+
+void Game::RefuseSave(const String& file, const std::string& reason) {
+    gConsole.Out("Save refused: %s", reason.c_str());
+    std::string why;
+    const std::string aside = SetAsideUnreadable(file.c(), mSave.Noted(), &why);
+    const std::string title = SaveTitle(String(NameOfPath(file.c()).c_str()));
+    if (!aside.empty()) {
+        TellFileNote("Your save for " + title + " couldn't be resumed (" + reason + "): it is kept as " + aside +
+                     ", and the level starts anew.");
+        mSave.Look();
+    } else {
+        TellFileNote("Your save for " + title + " couldn't be resumed (" + reason + ") nor set aside (" + why +
+                     "): it stays as it is, and the level starts anew beside it.");
+        FileStamp kept = mSave.Noted();
+        kept.kind = FileStamp::Kind::kOther;
+        mSave.Note(kept);
+    }
 }
 
 bool Game::Load() {
     if (gTempSaveName.c()[0] == '\0') return false;
     const String file = SandboxPath(gTempSaveName);
+    // Read whole once; the bytes read are the ones resumed, and the file is
+    // replaced later only while it is still what was read here.
+    if (mSave.Path() != file.c()) mSave.SetPath(file.c());
+    std::string bytes, why;
+    const WholeRead read = mSave.Read(bytes, &why, kResumeSaveLimit);
+    if (read != WholeRead::kRead || bytes.empty()) {
+        if (read == WholeRead::kRead) why = "it is empty: it may still be arriving";
+        gConsole.Out("Save refused: %s", read == WholeRead::kMissing ? "there is no save" : why.c_str());
+        return false;
+    }
     LevelFileParts parts;
-    if (LoadLevelFile(file, parts)) {
+    if (ReadLevelFile(bytes, parts)) {
         World* world = new World();
         AddCPU(world);
         ResetPhysicsRandom();
@@ -269,8 +396,8 @@ bool Game::Load() {
             ok = false;
         }
         if (!ok) {
-            gConsole.Out("Save refused: %s", reason.c_str());
             world->Kill();
+            RefuseSave(file, reason);
             return false;
         }
         if (session.levelNumber >= 0) AppLink::SetCurrentLevel(session.levelNumber);
@@ -282,16 +409,22 @@ bool Game::Load() {
         return true;
     }
     SaveGame save;
-    save.mVersion = 5;
-    save.Loading(file);
+    save.mVersion = kOldSaveVersion;
+    // Only a save read whole, with every part a save holds, is resumed.
+    const bool whole = save.LoadingBytes(file, bytes.data(), static_cast<int>(bytes.size()));
+    const char* lack = whole ? OldSaveLack(save) : nullptr;
+    if (!whole || lack) {
+        RefuseSave(file, lack ? std::string(lack) : NotASaveReason(bytes, save.mDamage));
+        return false;
+    }
     World* world = new World();
     AddCPU(world);
     ResetPhysicsRandom();
     Sync(save);
     mLevelPath = RecorderRestoredLevel(mLevelPath);
     if (!IsResumableLevelPath(mLevelPath)) {
-        gConsole.Out("Save refused: %s", kNotALevelOfTheGame);
         world->Kill();
+        RefuseSave(file, kNotALevelOfTheGame);
         return false;
     }
     world->PositionButtons();
@@ -372,18 +505,38 @@ bool Game::IsResumableLevelPath(const String& path) {
 }
 
 bool Game::SavedLevel(const String& path, String* levelPath, int* contentHash, std::string* sha256) {
+    std::string bytes, why;
+    FileStamp stamp;
+    if (ReadFileWhole(path.c(), bytes, stamp, &why, kResumeSaveLimit) != WholeRead::kRead) return false;
+    return SavedLevel(bytes, levelPath, contentHash, &why, sha256);
+}
+
+bool Game::SavedLevel(const std::string& bytes, String* levelPath, int* contentHash, std::string* why,
+                      std::string* sha256) {
     LevelFileParts parts;
-    if (LoadLevelFile(path, parts) && parts.hasSession) {
+    if (ReadLevelFile(bytes, parts) && parts.hasSession) {
         LevelSession session;
-        if (!ReadSessionIdentity(parts.session, session)) return false;
+        if (!ReadSessionIdentity(parts.session, session)) {
+            if (why) *why = "its run state is damaged";
+            return false;
+        }
         *levelPath = session.levelPath;
         *contentHash = static_cast<int>(session.contentHash & 0x3FFFFFFFu);
         if (sha256) *sha256 = session.contentSha256;
         return true;
     }
+    if (IsLevelFile(bytes.data(), static_cast<int>(bytes.size()))) {
+        if (why) *why = parts.world.empty() ? "it is damaged" : "it is a level, not a save";
+        return false;
+    }
     SaveGame save;
-    save.mVersion = 5;
-    if (!save.Loading(path)) return false;
+    save.mVersion = kOldSaveVersion;
+    const bool whole = save.LoadingBytes(String(""), bytes.data(), static_cast<int>(bytes.size()));
+    const char* lack = whole ? OldSaveLack(save) : nullptr;
+    if (!whole || lack) {
+        if (why) *why = lack ? std::string(lack) : NotASaveReason(bytes, save.mDamage);
+        return false;
+    }
     save.StartChunk();
     int level = 0, hash = 0;
     String saved;
@@ -404,21 +557,105 @@ bool Game::SavedLevel(const String& path, String* levelPath, int* contentHash, s
     return true;
 }
 
-bool Game::ResumeSaveExists(const String& path) {
-    if (!DoesFileExist(path)) return false;
-    // The level the save names when it is there but no longer the one saved.
-    String changed;
+std::string Game::SaveTitle(const String& saveName) {
+    const std::string name = NameOfPath(saveName.c());
+    const auto between = [&name](const char* prefix, const char* suffix, std::string& inner) {
+        const size_t p = std::strlen(prefix), q = std::strlen(suffix);
+        if (name.size() <= p + q || name.compare(0, p, prefix) != 0 || name.compare(name.size() - q, q, suffix) != 0)
+            return false;
+        inner = name.substr(p, name.size() - p - q);
+        return true;
+    };
+    std::string inner;
+    if (between("RESUME_", ".sav", inner)) {
+        // A built-in level's own name, from its header.
+        SaveGame level;
+        level.mVersion = 1;
+        if (level.Loading(String(("data://" + inner + ".nubbo").c_str()))) {
+            NubboHeader header;
+            level.StartChunk();
+            header.Sync(level);
+            level.EndChunk();
+            if (header.name.c()[0] != '\0') return header.name.c();
+        }
+        return inner;
+    }
+    if (between("MLTEST-", ".sav", inner)) return inner;
+    return name;
+}
+
+Game::ResumeLook Game::LookAtResumeSave(const String& path) {
+    ResumeLook look;
+    const std::string saveName = NameOfPath(path.c());
+    const std::string title = SaveTitle(String(saveName.c_str()));
+    std::string bytes, why;
+    FileStamp stamp;
+    const WholeRead read = ReadFileWhole(path.c(), bytes, stamp, &why, kResumeSaveLimit);
+    if (read == WholeRead::kMissing) return look;
+    const std::string real = Host().FixPath(path.c());
+    if (read == WholeRead::kRead && stamp.IsPlaceholder()) {
+        look.kind = ResumeLook::Kind::kPlaceholder;
+        look.told = "Your save for " + title + " is empty: it may still be arriving.";
+        std::vector<std::string>& told = ToldPlaceholders();
+        if (std::find(told.begin(), told.end(), real) == told.end()) {
+            told.push_back(real);
+            gConsole.Out("Resume save %s is empty: left as it is", path.c());
+            TellFileNote(look.told);
+        }
+        return look;
+    }
     String levelPath;
     int hash = 0;
+    std::string reason = why;
     std::string sha;
-    if (SavedLevel(path, &levelPath, &hash, &sha) &&
-        IsResumableLevelPath(levelPath = RecorderRestoredLevel(levelPath))) {
-        // The content by its SHA-256; a save of an older game names it by
-        // its 30-bit hash only.
-        if (sha.empty() ? hash == HashLevelContent(levelPath) : sha == LevelFileSha256(levelPath)) return true;
-        changed = levelPath;
+    if (read == WholeRead::kRead && SavedLevel(bytes, &levelPath, &hash, &reason, &sha)) {
+        levelPath = RecorderRestoredLevel(levelPath);
+        if (IsResumableLevelPath(levelPath)) {
+            // The content by its SHA-256; a save of an older game names it by
+            // its 30-bit hash only.
+            if (sha.empty() ? hash == HashLevelContent(levelPath) : sha == LevelFileSha256(levelPath)) {
+                look.kind = ResumeLook::Kind::kResumable;
+                return look;
+            }
+            // An earlier content of its level: that play can't go on.
+            gConsole.Out("Resume save %s dropped: its level %s changed", path.c(), levelPath.c());
+            std::string removeWhy;
+            if (RemoveIfUnchanged(path.c(), stamp, &removeWhy)) {
+                look.kind = ResumeLook::Kind::kDropped;
+                look.told = "Your save for " + title + " was dropped: its level changed since.";
+                TellFileNote(look.told);
+                return look;
+            }
+            reason = "its level changed since, and it can't be removed: " + removeWhy;
+        } else {
+            reason = "the level it names is not there";
+        }
     }
-    if (changed.c()[0] != '\0') gConsole.Out("Resume save %s dropped: its level %s changed", path.c(), changed.c());
-    RemoveFile(path);
-    return false;
+    // Not a whole save of the game: set aside whole, never deleted.
+    std::string asideWhy;
+    const std::string aside =
+        read == WholeRead::kNotAFile ? std::string() : SetAsideUnreadable(path.c(), stamp, &asideWhy);
+    if (!aside.empty()) {
+        look.kind = ResumeLook::Kind::kSetAside;
+        look.told = "Your save for " + title + " couldn't be read (" + reason + "): it is kept as " + aside +
+                    ", and the level starts anew.";
+        gConsole.Out("Resume save %s set aside as %s: %s", path.c(), aside.c_str(), reason.c_str());
+    } else {
+        look.kind = ResumeLook::Kind::kLeft;
+        look.told = "Your save for " + title + " can't be read (" + reason + "): " + real +
+                    " stays as it is, and the level starts anew beside it.";
+        std::vector<LeftSave>& left = LeftSaves();
+        const auto same = [&real](const LeftSave& l) { return l.real == real; };
+        left.erase(std::remove_if(left.begin(), left.end(), same), left.end());
+        left.push_back(LeftSave{real, stamp});
+        gConsole.Out("Resume save %s can't be read and stays: %s", path.c(), reason.c_str());
+    }
+    std::vector<std::string>& told = ToldPlaceholders();
+    if (look.kind == ResumeLook::Kind::kSetAside || std::find(told.begin(), told.end(), real) == told.end()) {
+        if (look.kind == ResumeLook::Kind::kLeft) told.push_back(real);
+        TellFileNote(look.told);
+    }
+    return look;
 }
+
+bool Game::ResumeSaveExists(const String& path) { return LookAtResumeSave(path).kind == ResumeLook::Kind::kResumable; }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/app/kesp_cpu.h"
+#include "engine/foundation/file_stamp.h"
 #include "engine/foundation/kesp_string.h"
 
 class SaveGame;
@@ -44,13 +45,44 @@ public:
     // The old resume-save layout (version 5), both directions.
     using CPU::Sync;
     void Sync(SaveGame& save);
-    // Whether the save at path still belongs to its level file; deletes it
-    // when it does not or cannot be read.
+    // What stands at a resume save's name and what the game did with it.
+    struct ResumeLook {
+        enum class Kind {
+            kNone,         // no save
+            kResumable,    // a whole save of its level as it is
+            kPlaceholder,  // 0 bytes: it may still be arriving; left as it is
+            kSetAside,     // not a whole save of the game (cut, damaged, of
+                           // another version, its level missing): renamed
+                           // aside whole as NAME.unreadable
+            kLeft,         // such a file, or no file, that can't be moved: it
+                           // stays, and no save of the level is written over it
+            kDropped,      // a whole save of an earlier content of its level:
+                           // removed (a changed level starts anew)
+        };
+        Kind kind = Kind::kNone;
+        // What the player is told (once a run for a placeholder).
+        std::string told;
+    };
+    // Reads the save at path ("sandbox://" and its name) whole and says
+    // whether it can be resumed; sets aside, or drops, one that can't, and
+    // tells the player (TellFileNote).
+    static ResumeLook LookAtResumeSave(const String& path);
+    // LookAtResumeSave's kind is kResumable.
     static bool ResumeSaveExists(const String& path);
     // The level a resume save at path names, the content hash it holds of it
     // (30 bits) and, when given, the SHA-256 of its content ("" in the save
-    // of an older game); false for a file that is no save.
+    // of an older game); false for a file that is no whole save.
     static bool SavedLevel(const String& path, String* levelPath, int* contentHash, std::string* sha256 = nullptr);
+    // The same for a save's bytes; why says what they lack.
+    static bool SavedLevel(const std::string& bytes, String* levelPath, int* contentHash, std::string* why,
+                           std::string* sha256 = nullptr);
+    // How the player knows the level of a save: "Novice Level" for
+    // RESUME_NOVICELEVEL.sav (the built-in level's own name), the player's
+    // level's name for MLTEST-NAME.sav, the file's name otherwise.
+    static std::string SaveTitle(const String& saveName);
+    // Removes the resume save for a won level, only while it is what this run
+    // read or wrote (another computer's newer save stays, and is told).
+    void DropSave();
     // Whether a resume save's level path may be opened: a "data://" or
     // "sandbox://" path without a ".." part that names a regular file. Any
     // other path (absolute, climbing out, a folder, a pipe) means no resume.
@@ -77,6 +109,15 @@ private:
     // The level path and content hash the save being written records.
     String mSavingLevelPath;
     int mSavingLevelHash = 0;
+    // The resume save as this run read or wrote it: a save is written under
+    // the rule of the player's files (never over a file that changed, nor a
+    // placeholder; kept beside it instead).
+    PlayersFile mSave;
+    // Notes what stands at the save's name when the run starts with it
+    // (a name first met at a write is noted then).
+    void NoteSave(const String& file);
+    // A save that could not be resumed: set aside whole, told.
+    void RefuseSave(const String& file, const std::string& reason);
 };
 
 // The running Game; null while none runs.

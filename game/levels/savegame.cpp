@@ -9,13 +9,20 @@ namespace {
 constexpr int kMaxDepth = 64;
 
 // Every chunk and every nested entry takes at least 8 bytes of the file, so
-// a count beyond the bytes left / 8 can only be damage.
-int CapCount(IOBuffer& buffer, int count) {
+// a count beyond the bytes left / 8 can only be damage (cut is set).
+int CapCount(IOBuffer& buffer, int count, bool& cut) {
+    if (count < 0) cut = true;
     if (count <= 0) return 0;
     int left = buffer.mSize - buffer.mCursor;
     if (left < 0 || buffer.mError) left = 0;
-    return count < left / 8 ? count : left / 8;
+    if (count <= left / 8) return count;
+    cut = true;
+    return left / 8;
 }
+
+// Whether the buffer still holds the 4 bytes of a count the layout needs
+// (a read at the very end gives 0 without an error).
+bool HasCount(const IOBuffer& buffer) { return buffer.mData && !buffer.mError && buffer.mSize - buffer.mCursor >= 4; }
 
 void OutsideChunk() { gConsole.Out("SaveGame::Sync() - Trying to sync from outside a chunk!"); }
 
@@ -44,29 +51,49 @@ void SaveGame::Saving(String path) {
 }
 
 bool SaveGame::Loading(String path) {
-    mSaving = false;
-    mFileName = path;
-    Clear();
     IOBuffer buffer;
     buffer.SetFileSource(path.c());
-    if (buffer.mSize < 1 || buffer.ReadInt() != mVersion) {
+    return LoadingBytes(path, buffer.mData, buffer.mData ? buffer.mSize : 0);
+}
+
+bool SaveGame::LoadingBytes(String path, const char* bytes, int size) {
+    mSaving = false;
+    mFileName = path;
+    mDamage.clear();
+    Clear();
+    IOBuffer buffer;
+    if (bytes && size > 0) buffer.SetMemoryPointerSource(const_cast<char*>(bytes), size, false);
+    if (size < 1 || buffer.ReadInt() != mVersion) {
         // Callers may go on syncing without looking at the answer: give them
         // an empty tree that reads as zeros.
         Reset();
         return false;
     }
     Load(buffer);
-    return true;
+    // The tree keeps what could be read, for callers that go on anyway.
+    return mDamage.empty();
+}
+
+void SaveGame::NoteDamage(const char* why) {
+    if (mDamage.empty()) mDamage = why;
 }
 
 void SaveGame::Load(IOBuffer& buffer) {
     Reset();
+    if (mLoadDepth == 0) mDamage.clear();
     LoadChunkAt(buffer, mRoot, 0);
     // A body may end right after its root chunk.
-    if (buffer.mCursor >= buffer.mSize || buffer.mError) return;
-    int count = CapCount(buffer, buffer.ReadInt());
+    if (buffer.mCursor >= buffer.mSize || buffer.mError) {
+        if (buffer.mError) NoteDamage("it is cut short");
+        return;
+    }
+    bool cut = false;
+    if (!HasCount(buffer)) NoteDamage("it is cut short");
+    int count = CapCount(buffer, buffer.ReadInt(), cut);
+    if (cut) NoteDamage("a count in it goes past its end");
     if (count > 0 && mLoadDepth >= kMaxDepth) {
         buffer.mError = true;
+        NoteDamage("its save games nest too deep");
         return;
     }
     for (int i = 0; i < count; ++i) {
@@ -76,18 +103,28 @@ void SaveGame::Load(IOBuffer& buffer) {
         entry->mNested->mLoadDepth = mLoadDepth + 1;
         entry->mName = buffer.ReadString();
         entry->mNested->Load(buffer);
+        if (!entry->mNested->mDamage.empty()) NoteDamage(entry->mNested->mDamage.c_str());
         mNested.Add(entry);
     }
+    if (buffer.mError) NoteDamage("it is cut short");
+    // Only the outermost body ends the file.
+    if (mLoadDepth == 0 && buffer.mCursor < buffer.mSize && !buffer.mError) NoteDamage("it goes on past its end");
 }
 
 void SaveGame::LoadChunk(IOBuffer& buffer, Chunk* chunk) { LoadChunkAt(buffer, chunk, 0); }
 
 void SaveGame::LoadChunkAt(IOBuffer& buffer, Chunk* chunk, int depth) {
     if (!chunk) return;
+    if (!HasCount(buffer)) NoteDamage("it is cut short");
     buffer.ReadBuffer(chunk->mData);
-    int count = CapCount(buffer, buffer.ReadInt());
+    if (buffer.mError) NoteDamage("it is cut short");
+    bool cut = false;
+    if (!HasCount(buffer)) NoteDamage("it is cut short");
+    int count = CapCount(buffer, buffer.ReadInt(), cut);
+    if (cut) NoteDamage("a count in it goes past its end");
     if (count > 0 && depth >= kMaxDepth) {
         buffer.mError = true;
+        NoteDamage("its chunks nest too deep");
         return;
     }
     for (int i = 0; i < count; ++i) {

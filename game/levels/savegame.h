@@ -14,6 +14,10 @@
 // data leaves the chunk empty, child and nested counts are capped at the
 // bytes left / 8 and nesting stops at 64 levels; what was read before the
 // damage keeps its values, and every read past the end of a chunk is zero.
+// Such a file does not read whole: mDamage says why, and Loading answers
+// false, so that nobody takes it for the file that was written.
+
+#include <string>
 
 #include "engine/foundation/containers.h"
 #include "engine/foundation/kesp_iobuffer.h"
@@ -50,8 +54,12 @@ public:
     // ---- lifecycle and files ----
     void Saving(String path);
     // False (with an empty current root) when the file is missing, empty or
-    // of another version.
+    // of another version; false too when it does not read whole (mDamage),
+    // the tree then holding what could be read.
     bool Loading(String path);
+    // The same over a file's bytes already read (path is remembered).
+    bool LoadingBytes(String path, const char* bytes, int size);
+    // Reads a body; mDamage says why it does not read whole ("" when it does).
     void Load(IOBuffer& buffer);
     void LoadChunk(IOBuffer& buffer, Chunk* chunk);
     void Commit();
@@ -97,8 +105,12 @@ public:
     PointerList<Chunk*> mNested;       // owned nested entries
     PointerList<Chunk*> mSpareChunks;  // owned chunks made for missing children
     Chunk* mCurrent = nullptr;         // not owned
+    // Why the last body loaded does not read whole: cut short, a count
+    // beyond the bytes there, nested too deep, or bytes after its end.
+    std::string mDamage;
 
 private:
+    void NoteDamage(const char* why);
     // The current chunk, or null after printing the outside-a-chunk message.
     Chunk* Current();
     // The body (root, nested count, nested bodies) whatever the direction:

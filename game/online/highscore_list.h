@@ -2,7 +2,15 @@
 // HighScoreList: a local table of names and scores with a fixed number of
 // places, kept in rank order and stored in a settings-format file of
 // "NAME<i>" and "SCORE<i>" entries. A score of 0 marks an empty place.
+//
+// The file is written under the rule of the player's files (file_stamp.h):
+// one that changed since the list read or wrote it (another computer's
+// times) is read again and both lists are kept, each place as often as
+// either list holds it, in rank order.
 
+#include <string>
+
+#include "engine/foundation/file_stamp.h"
 #include "engine/foundation/kesp_string.h"
 
 class HighScoreList {
@@ -25,6 +33,8 @@ public:
     // Writes every non-empty place into the list's file; other entries stay.
     // A list without a score makes no file.
     void Save();
+    // Takes the places of a list file's text into this list (MergeCount).
+    void MergeText(const std::string& text);
     // Whether AddScore would give the score a place.
     bool IsHighScore(int score) const;
     // The index of the place taken, or -1; the last place falls off.
@@ -42,4 +52,6 @@ public:
 private:
     // The place a score would take by the rank rule, or -1.
     int RankOf(int score) const;
+    // The file as the list last read or wrote it.
+    PlayersFile mFile;
 };

@@ -132,63 +132,57 @@ std::string StoredWins(const std::string& text) {
     return out;
 }
 
-const char kWinsFile[] = "wins.json";
+const char kWinsFile[] = "sandbox://wins.json";
 
-// What stands at the best-times file's name: nothing (or an empty file), the
-// player's wins, no file (a folder, a FIFO: a write fails on it by itself),
-// a file read whole that holds no list of best times (cut short, another
-// kind of file), or a file that can't be read (the player's user can't
-// open it): why says why.
-enum class WinsFile { kNone, kWins, kNoFile, kDamaged, kUnreadable };
-
-WinsFile LookAtWins(const std::string& real, std::string* wins, std::string* why) {
-    struct stat st;
-    if (real.empty() || lstat(real.c_str(), &st) != 0) {
-        if (real.empty() || errno == ENOENT || errno == ENOTDIR) return WinsFile::kNone;
-        *why = std::strerror(errno);
-        return WinsFile::kUnreadable;
-    }
-    if (stat(real.c_str(), &st) != 0) {
-        // A link that leads nowhere: the write goes to where it leads.
-        return WinsFile::kNone;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        *why = "a folder stands in its place";
-        return WinsFile::kNoFile;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        *why = "it is not a plain file";
-        return WinsFile::kNoFile;
-    }
-    if (st.st_size == 0) return WinsFile::kNone;
-    if (static_cast<uint64_t>(st.st_size) > kWinsFileCap) {
-        *why = "it is larger than a best-times file can be";
-        return WinsFile::kDamaged;
-    }
-    const int fd = open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        *why = std::strerror(errno);
-        return WinsFile::kUnreadable;
-    }
-    std::string text;
-    char chunk[65536];
-    ssize_t n = 0;
-    while ((n = read(fd, chunk, sizeof chunk)) > 0 && text.size() <= kWinsFileCap)
-        text.append(chunk, static_cast<size_t>(n));
-    const int readError = n < 0 ? errno : 0;
-    close(fd);
-    if (readError != 0) {
-        *why = std::strerror(readError);
-        return WinsFile::kUnreadable;
-    }
-    Json parsed;
-    if (!ParseJson(text, parsed) || parsed.type != JsonObject) {
-        *why = "it is not a list of best times";
-        return WinsFile::kDamaged;
-    }
-    *wins = std::move(text);
-    return WinsFile::kWins;
+// A level's entry of a best-times file: its best time in updates, 0 when it
+// has none.
+double BestOf(const Json& entry) {
+    const Json& best = entry["best"];
+    if (best.type != JsonNumber) return 0.0;
+    const double value = std::strtod(best.text.c_str(), nullptr);
+    return value > 0.0 && std::isfinite(value) ? value : 0.0;
 }
+
+bool Won(const Json& entry) { return entry["won"].type == JsonBool && entry["won"].text == "true"; }
+
+}  // namespace
+
+bool WebMenuMergeWins(const std::string& theirs, std::string& ours) {
+    Json mine, other;
+    if (!ParseJson(ours, mine) || mine.type != JsonObject || !ParseJson(theirs, other) || other.type != JsonObject)
+        return false;
+    for (size_t i = 0; i < other.keys.size(); ++i) {
+        size_t at = 0;
+        while (at < mine.keys.size() && mine.keys[at] != other.keys[i]) ++at;
+        if (at == mine.keys.size()) {
+            mine.keys.push_back(other.keys[i]);
+            mine.items.push_back(std::move(other.items[i]));
+            continue;
+        }
+        Json& kept = mine.items[at];
+        Json& came = other.items[i];
+        if (kept.type != JsonObject || came.type != JsonObject) continue;
+        const double a = BestOf(kept), b = BestOf(came);
+        const bool won = Won(kept) || Won(came);
+        if (b > 0.0 && (a == 0.0 || b < a)) kept = std::move(came);
+        if (!won) continue;
+        size_t w = 0;
+        while (w < kept.keys.size() && kept.keys[w] != "won") ++w;
+        if (w == kept.keys.size()) {
+            kept.keys.push_back("won");
+            kept.items.emplace_back();
+        }
+        kept.items[w].Reset();
+        kept.items[w].type = JsonBool;
+        kept.items[w].text = "true";
+    }
+    std::string out;
+    if (!WriteStrictJson(mine, out)) return false;
+    ours = std::move(out);
+    return true;
+}
+
+namespace {
 
 std::string ResumeSavePath(const std::string& name) { return std::string(kSandbox) + "RESUME_" + name + ".sav"; }
 
@@ -324,29 +318,77 @@ float WebMenuReadFloat(const std::string& text) {
 }
 
 std::string WebMenuBridge::PlayersWins() {
-    const std::string real = Host().FixPath((std::string(kSandbox) + kWinsFile).c_str());
-    std::string wins, why;
-    const WinsFile found = LookAtWins(real, &wins, &why);
-    if (found == WinsFile::kWins) return StoredWins(wins);
-    // A folder at the name is told when a win can't be written there.
-    if (found == WinsFile::kNone || found == WinsFile::kNoFile || real == winsToldFor) return "null";
+    std::string text, why;
+    FileStamp stamp;
+    const WholeRead read = ReadFileWhole(kWinsFile, text, stamp, &why, kWinsFileCap);
+    const std::string real = Host().FixPath(kWinsFile);
+    if (winsFile.Path() != kWinsFile) winsFile.SetPath(kWinsFile);
+    winsFile.Note(stamp);
+    // Nothing, or something else than a file: a win says so when it comes.
+    if (read == WholeRead::kMissing || read == WholeRead::kNotAFile) return "null";
+    if (read == WholeRead::kRead && text.empty()) {
+        if (real != winsToldFor) {
+            winsToldFor = real;
+            TellFileNote("Your best times (" + real +
+                         ") are empty: they may still be arriving. A win is kept beside them until they are there.");
+        }
+        return "null";
+    }
+    if (read == WholeRead::kRead) {
+        Json parsed;
+        if (ParseJson(text, parsed) && parsed.type == JsonObject) return StoredWins(text);
+        why = "it is not a list of best times";
+    }
+    if (read == WholeRead::kTooLarge) why = "it is larger than a best-times file can be";
+    if (real == winsToldFor) return "null";
     // Told once for what stands at the name. A damaged file is set aside
     // whole, as the settings are, so that the next win starts a new list
     // beside it; one that can't be read (or moved) stays where it is and is
     // never written over.
     std::string aside;
-    if (found == WinsFile::kDamaged) aside = OS_Core::RenameAside(real, ".unreadable");
-    std::string text;
+    if (read != WholeRead::kFailed) aside = SetAsideUnreadable(kWinsFile, stamp);
+    std::string told;
     if (!aside.empty()) {
         winsToldFor.clear();
-        text = "Your best times couldn't be read (" + why + "): kept as " + aside + ".";
+        winsFile.Look();
+        told = "Your best times couldn't be read (" + why + "): kept as " + aside + ".";
     } else {
         winsToldFor = real;
-        text = "Your best times can't be read (" + why + "): " + real + " stays as it is, and is not written.";
+        stamp.kind = FileStamp::Kind::kOther;
+        winsFile.Note(stamp);
+        told = "Your best times can't be read (" + why + "): " + real + " stays as it is, and is not written.";
     }
-    if (gConsoleSink) gConsoleSink(("Best times: " + text).c_str());
-    HostCall("qvxEvent", "{ev:'status',text:" + JsonQuote(text) + "}", false);
+    if (gConsoleSink) gConsoleSink(("Best times: " + told).c_str());
+    HostCall("qvxEvent", "{ev:'status',text:" + JsonQuote(told) + "}", false);
     return "null";
+}
+
+std::string WebMenuBridge::StoreWins(const std::string& text) {
+    // A name never read here (no title yet): what stands there now.
+    if (winsFile.Path() != kWinsFile) {
+        winsFile.SetPath(kWinsFile);
+        winsFile.Look();
+    }
+    RuleWrite rule;
+    rule.merge = WebMenuMergeWins;
+    const RuleOutcome outcome = winsFile.Write(text, rule);
+    switch (outcome.kind) {
+        case RuleOutcome::Kind::kWritten:
+            return std::string();
+        case RuleOutcome::Kind::kRecreated:
+            TellFileNote("Your best times were removed while the game ran: they are written again with this win.");
+            return std::string();
+        case RuleOutcome::Kind::kMerged:
+            TellFileNote("Your best times changed while the game ran: each level keeps its better time of the two.");
+            return std::string();
+        case RuleOutcome::Kind::kKeptBoth:
+            TellFileNote("Your best times can't be written over (" + outcome.why + "): this win is kept in " +
+                         Host().FixPath(outcome.keptAs.c_str()) + ".");
+            return std::string();
+        case RuleOutcome::Kind::kFailed:
+            break;
+    }
+    return LastWriteError() != 0 ? WriteFailureText(LastWriteError()) : outcome.why;
 }
 
 WebMenuBridge::WebMenuBridge() {
@@ -526,7 +568,15 @@ std::string WebMenuBridge::Play(const Json& args) {
     } else {
         return std::string();
     }
-    if (args["resume"].text == "false") Host().DeleteFile((std::string(kSandbox) + saveName).c_str());
+    // Starting anew drops the save (a placeholder too); continuing a save
+    // that is still arriving waits for it.
+    const std::string savePath = std::string(kSandbox) + saveName;
+    if (args["resume"].text == "false") {
+        Host().DeleteFile(savePath.c_str());
+    } else {
+        const std::string waits = s->ResumeSaveWaits(savePath);
+        if (!waits.empty()) return waits;
+    }
     Start(levelFile, saveName);
     return std::string();
 }
@@ -695,18 +745,14 @@ bool WebMenuBridge::Run(const std::string& cmd, const Json& args, const Json& id
         result = winsHeld ? StoredWins(heldWins) : PlayersWins();
     } else if (cmd == "wins.set") {
         // The pages' self-test and tour keep their wins in memory: the
-        // player's file stays as it was. A file that could not be written is
-        // an error, whose text says why, and so is a file the game can't
-        // read at the name (never written over: its times are the player's).
-        std::string stored, why;
+        // player's file stays as it was. Otherwise the file is written under
+        // the rule of the player's files (StoreWins); one that could not be
+        // written at all is an error, whose text says why.
         if (std::getenv("QVX_WEBMENU_CHECK") || std::getenv("QVX_WEBMENU_TOUR")) {
             heldWins = args["text"].text;
             winsHeld = true;
-        } else if (LookAtWins(Host().FixPath((std::string(kSandbox) + kWinsFile).c_str()), &stored, &why) >=
-                   WinsFile::kDamaged) {
-            error = "the best-times file there can't be read (" + why + "), and is kept as it is";
-        } else if (!WriteFile(std::string(kSandbox) + kWinsFile, args["text"].text)) {
-            error = WriteFailureText(LastWriteError());
+        } else {
+            error = StoreWins(args["text"].text);
         }
     } else if (cmd == "issue.screen") {
         *later = true;

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "engine/foundation/file_stamp.h"
 #include "engine/foundation/object.h"
 
 struct Json;
@@ -55,13 +56,21 @@ public:
     // player's wins.json), once they stored any.
     std::string heldWins;
     bool winsHeld = false;
-    // The best-times file that was told unreadable and left at its name
-    // (told once).
+    // The best-times file that was told unreadable and left at its name, or
+    // a placeholder (told once).
     std::string winsToldFor;
+    // The player's best times as the bridge last read or wrote them.
+    PlayersFile winsFile;
     // The player's best times for the page: strict JSON, or null when there
     // are none, or when the file at the name can't be read (set aside, or
     // left as it is, and told on the title).
     std::string PlayersWins();
+    // Stores the page's best times under the rule of the player's files: a
+    // file that changed since it was read is merged (each level's better
+    // time), one that can't be merged or written over (a placeholder, a
+    // FIFO, a folder) is kept beside, and the player told. The error text of
+    // a win that could not be kept at all ("" when it was).
+    std::string StoreWins(const std::string& text);
     // The self-test's stock of its folder (see webmenu_check_files.h);
     // none until it took one.
     std::optional<std::set<std::string>> checkStock;
@@ -95,6 +104,12 @@ std::string WebMenuLevelIdRefusal(const Json& value);
 // it refused.
 bool WebMenuCommunityId(const Json& value, int32_t* id);
 std::string WebMenuCommunityIdRefusal(const Json& value);
+
+// Two best-times files merged, ours (changed in place) with theirs: each
+// level's better entry (the lower "best"), won when either was won, ours'
+// levels first in their order, then theirs' others. False (ours unchanged)
+// when either is no JSON object.
+bool WebMenuMergeWins(const std::string& theirs, std::string& ours);
 
 // The "log" command's line: bytes below 32 as \xNN, at most 4,096 bytes.
 std::string WebMenuLogText(const std::string& text);

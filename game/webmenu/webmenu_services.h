@@ -48,7 +48,12 @@ public:
     // Built-in level number's won flag and its best-time list.
     virtual bool LevelWon(int level) = 0;
     virtual int32_t BestScore(int level, int place) = 0;
+    // A save the page may offer to continue: one that can be resumed, or a
+    // placeholder that may still be arriving.
     virtual bool ResumeSaveExists(const std::string& path) = 0;
+    // What the player is told instead of resuming the save at path, while it
+    // can't be resumed yet (a placeholder); "" when it can be tried.
+    virtual std::string ResumeSaveWaits(const std::string& path) { return std::string(); }
     virtual std::string GameLogTail(uint64_t count) = 0;
     virtual bool GameRunning() = 0;
     virtual bool ReplayViewing() = 0;

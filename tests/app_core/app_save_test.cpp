@@ -87,7 +87,7 @@ TEST_F(AppSave, AStagingFolderOthersCanReachIsNeitherFollowedNorUsed) {
         std::filesystem::create_directories(planted);
         std::filesystem::create_directories(mRoot + "/XDG_CACHE_HOME/AppCoreTest");
         row.make();
-        WriteText(Real("sandbox://settings.txt"), "old");
+        mApp->mSettings.SetString("Test.Row", row.name);
         std::string during;
         mApp->mOnSave = [&] {
             during = ResolvePath("sandbox://x").c();
@@ -103,7 +103,8 @@ TEST_F(AppSave, AStagingFolderOthersCanReachIsNeitherFollowedNorUsed) {
         // Written straight into the sandbox, each file through a rename.
         EXPECT_EQ(during, Real("sandbox://x"));
         EXPECT_EQ(ReadText(Real("sandbox://save.txt")), "written");
-        EXPECT_NE(ReadText(Real("sandbox://settings.txt")), "old");
+        EXPECT_NE(ReadText(Real("sandbox://settings.txt")).find(std::string("Test.Row=") + row.name + "\r\n"),
+                  std::string::npos);
         EXPECT_TRUE(std::filesystem::is_empty(planted));
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].rfind("!Saving without staging: ", 0), 0u) << seen[0];

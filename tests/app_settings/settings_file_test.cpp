@@ -14,6 +14,7 @@
 #include "engine/app/kesp_console.h"
 #include "engine/app/kesp_settings.h"
 #include "engine/app/settings_hold.h"
+#include "engine/foundation/file_stamp.h"
 #include "tests/app_settings/settings_test_support.h"
 
 using settingstest::Entries;
@@ -151,6 +152,13 @@ TEST(SettingsText, JunkIsToldFromSettingsWithOddLines) {
          "[General]\r\nname=Ann\r\nvolume=3\r\n\r\n[Window]\r\nwidth=800\r\nheight=600\r\n", false},
         {"a section line among real ones", std::string(kRealSettings) + "  [Extra]  \r\n", false},
         {"an entry whose name is bracketed", "[a]=1\r\nb=2\r\n", true},
+        // Lines of bytes beyond ASCII alone, which the reader would skip
+        // whole: notes, not settings, whatever their script.
+        {"notes in Japanese", "\xE8\xA8\xAD\xE5\xAE\x9A\xE3\x83\xA1\xE3\x83\xA2\r\n\xE9\x9F\xB3\xE9\x87\x8F\r\n",
+         false},
+        {"Latin-1 lines", "R\xE9glages\r\n\xE9t\xE9 \xE0 la mer\r\n\xC0 faire\r\n", false},
+        {"a Japanese note among real ones", std::string(kRealSettings) + "\xE3\x83\xA1\xE3\x83\xA2\r\n", true},
+        {"a byte-order mark before the entries", "\xEF\xBB\xBFGame.OS=linux\r\nb=2\r\n", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Settings::IsSettingsText(c.bytes.data(), static_cast<int>(c.bytes.size())), c.text) << c.name;
@@ -185,6 +193,21 @@ TEST_F(SettingsFile, JunkIsSetAsideWholeAndNothingOfItLoads) {
     settings.SetInt("a", 1);
     EXPECT_TRUE(settings.Save(""));
     EXPECT_EQ(host.Get("settings.txt"), "a=1\r\n");
+}
+
+// A file of lines the reader takes nothing of (Japanese notes, Latin-1
+// text) is no settings file: set aside whole, never read as empty and
+// written over with the defaults.
+TEST_F(SettingsFile, LinesBeyondAsciiAloneAreSetAside) {
+    const std::string notes = "\xE8\xA8\xAD\xE5\xAE\x9A\xE3\x83\xA1\xE3\x83\xA2\r\n\xE9\x9F\xB3\xE9\x87\x8F\r\n";
+    host.Put("settings.txt", notes);
+    std::string aside, why;
+    EXPECT_EQ(settings.LoadOrSetAside("sandbox://settings.txt", &aside, &why), Settings::LoadResult::kSetAside);
+    EXPECT_EQ(host.Get("settings.txt.unreadable"), notes);
+    settings.SetInt("a", 1);
+    EXPECT_TRUE(settings.Save(""));
+    EXPECT_EQ(host.Get("settings.txt"), "a=1\r\n");
+    EXPECT_EQ(host.Get("settings.txt.unreadable"), notes);
 }
 
 TEST_F(SettingsFile, SettingsTextLoadsAsItIs) {
@@ -472,8 +495,9 @@ TEST_F(SettingsFile, ChangesInOneUpdateCostOneSaveAtTheNext) {
 }
 
 // A save follows a change of the file's bytes: a value stored again, or a
-// save asked for again, writes nothing; a file changed or removed meanwhile
-// is written again.
+// save asked for again, writes nothing; a file changed meanwhile keeps its
+// value of a name this run did not change since (and the object takes it);
+// one removed meanwhile is written again.
 TEST_F(SettingsFile, StoringTheSameValueWritesTheFileOnce) {
     settings.mFileName = "sandbox://same.txt";
     settings.SetInt("a", 1);
@@ -488,10 +512,11 @@ TEST_F(SettingsFile, StoringTheSameValueWritesTheFileOnce) {
     EXPECT_EQ(host.Get("same.txt"), "a=2\r\n");
     host.Put("same.txt", "a=9\r\n");
     EXPECT_TRUE(settings.Save(""));
-    EXPECT_EQ(host.Get("same.txt"), "a=2\r\n");
+    EXPECT_EQ(host.Get("same.txt"), "a=9\r\n");
+    EXPECT_EQ(settings.GetInt("a", 0), 9);
     std::filesystem::remove(host.Real("same.txt"));
     EXPECT_TRUE(settings.Save(""));
-    EXPECT_EQ(host.Get("same.txt"), "a=2\r\n");
+    EXPECT_EQ(host.Get("same.txt"), "a=9\r\n");
     EXPECT_EQ(host.writes, 4);
 }
 
@@ -658,3 +683,84 @@ TEST_F(SettingsFile, ALockIsMadeOnlyWhenAskedFor) {
 }
 
 }  // namespace
+
+namespace {
+
+// Replaces the file as a sync client does: a new file renamed over it.
+void ArriveAt(SettingsHost& host, const std::string& name, const std::string& bytes) {
+    host.Put(name + ".sync", bytes);
+    std::filesystem::rename(host.Real(name + ".sync"), host.Real(name));
+}
+
+}  // namespace
+
+// A settings file that changed since it was read (another computer's, put
+// there by a sync client) is not written over: its values are kept, with the
+// names changed in this run on top, and this object takes the merge. A value
+// the game only stored as the default it asked with is no change.
+TEST_F(SettingsFile, AFileThatChangedMeanwhileIsMergedWithThisRunsChangesOnTop) {
+    host.Put("settings.txt", "Audio.MusicVolume=0.500000\r\nGame.Username=ann\r\nWIN_1=true\r\n");
+    String name;
+    std::string aside, why;
+    ASSERT_EQ(settings.LoadOrSetAside("sandbox://settings.txt", &aside, &why), Settings::LoadResult::kLoaded);
+    settings.RegisterVariable("Game.Username", name, String(""));
+    // This run: the volume changed; a win flag the file lacked stored with
+    // the default the game read it with, one stored true.
+    EXPECT_FALSE(settings.GetBool("WIN_2", false));
+    EXPECT_FALSE(settings.GetBool("WIN_3", false));
+    settings.SetFloat("Audio.MusicVolume", 0.25f);
+    settings.SetBool("WIN_2", false);
+    settings.SetBool("WIN_3", true);
+    // The other computer's file: another name, volume and wins.
+    ArriveAt(host, "settings.txt",
+             "Audio.MusicVolume=0.900000\r\nGame.Username=bob\r\nWIN_1=true\r\nWIN_2=true\r\nControls.Pick=false\r\n");
+    TakeFileNotes();
+    EXPECT_TRUE(settings.Save(""));
+    EXPECT_EQ(host.Get("settings.txt"),
+              "Audio.MusicVolume=0.250000\r\nGame.Username=bob\r\nWIN_1=true\r\nWIN_2=true\r\nControls.Pick=false\r\n"
+              "WIN_3=true\r\n");
+    EXPECT_EQ(Text(name), "bob");
+    EXPECT_TRUE(settings.GetBool("WIN_2", false));
+    EXPECT_EQ(TakeFileNotes(),
+              std::vector<std::string>{"The file settings.txt changed while the game ran: its values are kept, "
+                                       "with those changed in this run on top."});
+    // Unchanged since: written as held, nothing told.
+    settings.SetInt("a", 1);
+    EXPECT_TRUE(settings.Save(""));
+    EXPECT_NE(host.Get("settings.txt").find("a=1\r\n"), std::string::npos);
+    EXPECT_TRUE(TakeFileNotes().empty());
+    // A change back to the value the run began with, after a write, is a
+    // change too: it stays on top of the next computer's file.
+    settings.SetFloat("Audio.MusicVolume", 0.5f);
+    ArriveAt(host, "settings.txt", "Audio.MusicVolume=0.900000\r\nGame.Username=bob\r\n");
+    EXPECT_TRUE(settings.Save(""));
+    EXPECT_EQ(host.Get("settings.txt"), "Audio.MusicVolume=0.500000\r\nGame.Username=bob\r\n");
+}
+
+// A 0-byte settings file is one still arriving: nothing is read from it,
+// nothing written over it (the settings go beside it, told once), and once
+// it is filled it is merged.
+TEST_F(SettingsFile, APlaceholderIsNeverWrittenOver) {
+    host.Put("settings.txt", "");
+    std::string aside, why;
+    EXPECT_EQ(settings.LoadOrSetAside("sandbox://settings.txt", &aside, &why), Settings::LoadResult::kPlaceholder);
+    EXPECT_EQ(Entries(settings), "");
+    EXPECT_FALSE(settings.GetBool("WIN_0", false));
+    settings.SetBool("WIN_0", false);
+    settings.SetString("Game.OS", "linux");
+    TakeFileNotes();
+    EXPECT_TRUE(settings.Save(""));
+    EXPECT_TRUE(settings.Save(""));
+    EXPECT_EQ(host.Get("settings.txt"), "");
+    EXPECT_EQ(host.Get("settings (this computer).txt"), "WIN_0=false\r\nGame.OS=linux\r\n");
+    const std::vector<std::string> notes = TakeFileNotes();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0],
+              "The file settings.txt can't be written over (it is empty: it may still be arriving): this run's "
+              "settings are kept as settings (this computer).txt.");
+    // The player's settings arrive: theirs, and this run's own name on top.
+    host.Put("settings.txt", "WIN_0=true\r\nGame.Username=ann\r\n");
+    settings.SetInt("Game.PlayCount", 3);
+    EXPECT_TRUE(settings.Save(""));
+    EXPECT_EQ(host.Get("settings.txt"), "WIN_0=true\r\nGame.Username=ann\r\nGame.OS=linux\r\nGame.PlayCount=3\r\n");
+}

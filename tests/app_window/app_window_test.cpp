@@ -16,6 +16,7 @@
 #include "engine/foundation/image_seam.h"
 #include "engine/platform/graphics_core.h"
 #include "engine/platform/os_core.h"
+#include "engine/platform/os_core_files.h"
 #include "engine/sprites/sprite_graphics.h"
 #include "tests/app_core/app_test_support.h"
 
@@ -135,7 +136,8 @@ std::vector<std::string> FilesWritten(const std::string& folder, const std::func
     for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;)
         for (char* at = buffer; at < buffer + n;) {
             const auto* event = reinterpret_cast<const inotify_event*>(at);
-            if (event->len > 0) names.emplace_back(event->name);
+            // A write's own temporary files are no files it writes.
+            if (event->len > 0 && !OS_Core::IsWriteTemporaryName(event->name, nullptr)) names.emplace_back(event->name);
             at += sizeof(inotify_event) + event->len;
         }
     close(watch);

@@ -6,7 +6,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
 #include <unistd.h>
+#include <cerrno>
 
 #include <filesystem>
 #include <string>
@@ -228,14 +230,15 @@ TEST_F(FileRule, AChangedFileIsMergedOrKeptBeside) {
     EXPECT_EQ(list.Write("a\n", merge).kind, RuleOutcome::Kind::kRecreated);
     EXPECT_EQ(ReadReal(Real("list.txt")), "a\n");
 
-    // A FIFO at the name: the game's bytes beside it.
+    // A FIFO at the name: not written, and nothing beside it.
     ASSERT_EQ(mkfifo(Real("wins.json").c_str(), 0600), 0);
     PlayersFile wins(Virtual("wins.json"));
     wins.Look();
     outcome = wins.Write("{}", merge);
-    EXPECT_EQ(outcome.kind, RuleOutcome::Kind::kKeptBoth);
+    EXPECT_EQ(outcome.kind, RuleOutcome::Kind::kFailed);
     EXPECT_EQ(outcome.why, "it is not a plain file");
-    EXPECT_EQ(ReadReal(Real("wins (this computer).json")), "{}");
+    EXPECT_EQ(LastWriteError(), EINVAL);
+    EXPECT_FALSE(fs::exists(Real("wins (this computer).json")));
     EXPECT_TRUE(fs::is_fifo(fs::symlink_status(Real("wins.json"))));
 }
 
@@ -308,4 +311,31 @@ TEST_F(FileRule, AFileReplacedDuringTheWriteIsNeverWrittenOver) {
         for (const auto& entry : fs::directory_iterator(Real("")))
             EXPECT_EQ(entry.path().filename().string().find(".~"), std::string::npos) << entry.path();
     }
+}
+
+TEST_F(FileRule, AFileIsSetAsideOnlyAsItWasRead) {
+    WriteReal(Real("junk.txt"), "junk");
+    WriteReal(Real("junk.txt.unreadable"), "older");
+    const FileStamp noted = ReadNoted("junk.txt");
+    RenameOver("junk.txt", "fixed by now");
+    std::string why;
+    EXPECT_EQ(SetAsideUnreadable("sandbox://junk.txt", noted, &why), "");
+    EXPECT_EQ(why, "it changed since the game read it");
+    EXPECT_EQ(ReadReal(Real("junk.txt")), "fixed by now");
+    EXPECT_EQ(SetAsideUnreadable("sandbox://junk.txt", ReadNoted("junk.txt"), &why),
+              Real("junk.txt.unreadable-2").string());
+    EXPECT_EQ(ReadReal(Real("junk.txt.unreadable-2")), "fixed by now");
+    EXPECT_EQ(ReadReal(Real("junk.txt.unreadable")), "older");
+}
+
+// A file too large to be read whole (or one that failed to read) was not
+// read: it is never written over.
+TEST_F(FileRule, AFileNotReadWholeIsNeverWrittenOver) {
+    WriteReal(Real("large.txt"), std::string(100, 'x'));
+    PlayersFile large(Virtual("large.txt"));
+    std::string bytes;
+    ASSERT_EQ(large.Read(bytes, nullptr, 10), WholeRead::kTooLarge);
+    const RuleOutcome outcome = large.Write("small");
+    EXPECT_EQ(outcome.kind, RuleOutcome::Kind::kKeptBoth);
+    EXPECT_EQ(ReadReal(Real("large.txt")), std::string(100, 'x'));
 }

@@ -24,6 +24,7 @@
 #include "engine/foundation/kesp_iobuffer.h"
 #include "engine/platform/graphics_core.h"
 #include "engine/platform/os_core.h"
+#include "engine/platform/os_core_files.h"
 #include "game/app/app_seams.h"
 #include "game/app/in_game_menu.h"
 #include "game/app/level_flow.h"
@@ -227,7 +228,9 @@ std::vector<std::string> WrittenIn(const std::vector<std::string>& folders, cons
         for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;)
             for (char* at = buffer; at < buffer + n;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(at);
-                if (event->len > 0) written.push_back(names[event->wd] + "/" + event->name);
+                // A write's own temporary files are no files it writes.
+                if (event->len > 0 && !OS_Core::IsWriteTemporaryName(event->name, nullptr))
+                    written.push_back(names[event->wd] + "/" + event->name);
                 at += sizeof(inotify_event) + event->len;
             }
     };

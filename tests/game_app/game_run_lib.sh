@@ -7,14 +7,15 @@ use_home() {
 }
 
 # fresh_home WORK SETTINGS: empty per-user folders under WORK, with SETTINGS
-# (lines, \n escapes read) as the game's settings file.
+# (lines, \n escapes read) as the game's settings file; without one when
+# SETTINGS is empty, a first start (an empty file is one still arriving).
 fresh_home() {
   rm -rf "$1"
   mkdir -p "$1/data" "$1/config" "$1/cache" "$1/tmp"
   chmod 700 "$1" "$1/tmp"
   use_home "$1"
   mkdir -p "$1/data/QuorletVantorium/_sandbox"
-  printf '%b' "$2" > "$1/data/QuorletVantorium/_sandbox/settings.txt"
+  [ -z "$2" ] || printf '%b' "$2" > "$1/data/QuorletVantorium/_sandbox/settings.txt"
 }
 
 # start_level GAME OUT: plays NOVICELEVEL in the background ($pid, output in

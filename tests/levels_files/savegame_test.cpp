@@ -558,3 +558,62 @@ TEST(SaveGameFile, NestedSaveGamesStillLoadingAreCommittedAsRead) {
     load.Commit(copy.c_str());
     EXPECT_EQ(ReadAll(copy), ReadAll(original));
 }
+
+namespace {
+
+// The example tree's file bytes.
+std::string ExampleFile() {
+    SaveGame save;
+    save.mVersion = 5;
+    save.Saving("");
+    int number = 7;
+    String text = "x";
+    float value = 1.5f;
+    SyncExample(save, number, text, value);
+    IOBuffer buffer;
+    buffer.WriteInt(save.mVersion);
+    save.Commit(buffer);
+    return std::string(buffer.mData, static_cast<size_t>(buffer.mSize));
+}
+
+}  // namespace
+
+// Only a file that reads whole loads: a cut, a count past the end or bytes
+// after the end make Loading answer false and say why, whatever tree the
+// callers that go on anyway read from.
+TEST(SaveGameFile, AFileThatDoesNotReadWholeIsRefused) {
+    const std::string whole = ExampleFile();
+    std::string pastTheEnd = whole;
+    pastTheEnd.replace(4, 4, std::string("\xff\xff\x00\x00", 4));
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* damage;
+    };
+    const Case cases[] = {
+        {"whole", whole, ""},
+        // The World's body may end after its root chunk: the same tree.
+        {"without the last nested count", whole.substr(0, whole.size() - 4), ""},
+        {"cut in the first chunk", whole.substr(0, 20), "it is cut short"},
+        {"cut in a name", whole.substr(0, 40), "a count in it goes past its end"},
+        {"a byte count past the end", pastTheEnd, "it is cut short"},
+        {"a byte after the end", whole + "x", "it goes on past its end"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaveGame load;
+        load.mVersion = 5;
+        EXPECT_EQ(load.LoadingBytes("", c.bytes.data(), static_cast<int>(c.bytes.size())), c.damage[0] == '\0');
+        EXPECT_EQ(load.mDamage, c.damage);
+    }
+    // Every cut of the file is seen, but the two that end a body right
+    // after its root chunk (the outermost one lacks the World then, which
+    // the resume save's reader asks for).
+    int same = 0;
+    for (size_t n = 1; n < whole.size(); ++n) {
+        SaveGame load;
+        load.mVersion = 5;
+        if (load.LoadingBytes("", whole.data(), static_cast<int>(n))) ++same;
+    }
+    EXPECT_EQ(same, 2);
+}

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/app/kesp_console.h"
+#include "engine/foundation/file_stamp.h"
 #include "engine/foundation/host.h"
 #include "game/levels/game.h"
 #include "game/levels/level_file.h"
@@ -218,7 +219,9 @@ TEST_F(GameTest, ASaveDroppedForItsChangedLevelIsLogged) {
     }
 }
 
-TEST_F(GameTest, RefusedSaveLeavesNoWorldAndKeepsTheFile) {
+// A save the game refuses to resume is set aside whole, never written over
+// by the fresh start that follows, and the player is told where it is.
+TEST_F(GameTest, ARefusedSaveIsSetAsideWholeAndTold) {
     if (!BuiltInLevelsExist()) GTEST_SKIP() << "the built-in levels are not built";
     std::string level = PutLevel("DISARMED.nubbo");
     Game* game = new Game();
@@ -231,14 +234,146 @@ TEST_F(GameTest, RefusedSaveLeavesNoWorldAndKeepsTheFile) {
     LevelFileParts parts;
     ASSERT_TRUE(ReadLevelFile(ReadReal("sandbox://bad.sav"), parts));
     parts.session = std::string("\x2a\x02\x08\x01", 4);
-    WriteReal("sandbox://bad.sav", WriteLevelFile(parts));
+    const std::string refused = WriteLevelFile(parts);
+    WriteReal("sandbox://bad.sav", refused);
+    TakeFileNotes();
     Game* again = new Game();
     gTempSaveName = String("bad.sav");
     again->mSaveName = gTempSaveName;
     EXPECT_FALSE(again->Load());
     EXPECT_TRUE(Has("Save refused: the save's random numbers are damaged"));
+    EXPECT_FALSE(std::filesystem::exists(host.Real("sandbox://bad.sav")));
+    EXPECT_EQ(ReadReal("sandbox://bad.sav.unreadable"), refused);
+    const std::vector<std::string> notes = TakeFileNotes();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0],
+              "Your save for bad.sav couldn't be resumed (the save's random numbers are damaged): it is kept as " +
+                  host.Real("sandbox://bad.sav.unreadable") + ", and the level starts anew.");
+    // The fresh start's save goes to the name, the set-aside file stays.
+    again->StartLevel(String(level.c_str()));
+    again->Save();
     EXPECT_TRUE(std::filesystem::exists(host.Real("sandbox://bad.sav")));
+    EXPECT_EQ(ReadReal("sandbox://bad.sav.unreadable"), refused);
     delete again;
+}
+
+// An old-format save cut short anywhere is no save: it is set aside whole
+// and told, never resumed as an empty world (only the cut of its last four
+// bytes, the World's empty nested list, reads as the same save).
+TEST_F(GameTest, AnOldSaveCutShortIsSetAsideNotResumed) {
+    if (!BuiltInLevelsExist()) GTEST_SKIP() << "the built-in levels are not built";
+    std::string level = PutLevel("DISARMED.nubbo");
+    Game* game = new Game();
+    game->mSaveName = String("RESUME_CUT.sav");
+    game->StartLevel(String(level.c_str()));
+    gWorld->physics = 1;
+    game->Save();
+    delete game;
+    const std::string whole = ReadReal("sandbox://RESUME_CUT.sav");
+    ASSERT_GT(whole.size(), 200u);
+    const String save("sandbox://RESUME_CUT.sav");
+    std::vector<size_t> lengths;
+    for (size_t n = 1; n < whole.size(); n += n < 64 || n + 64 > whole.size() ? 1 : 97) lengths.push_back(n);
+    for (size_t n : lengths) {
+        WriteReal("sandbox://RESUME_CUT.sav", whole.substr(0, n));
+        std::filesystem::remove(host.Real("sandbox://RESUME_CUT.sav.unreadable"));
+        const bool same = n == whole.size() - 4;
+        EXPECT_EQ(Game::ResumeSaveExists(save), same) << n;
+        EXPECT_EQ(std::filesystem::exists(host.Real("sandbox://RESUME_CUT.sav")), same) << n;
+        if (!same) {
+            EXPECT_EQ(ReadReal("sandbox://RESUME_CUT.sav.unreadable"), whole.substr(0, n)) << n;
+        }
+        // Resumed without the look before it, it is refused all the same.
+        WriteReal("sandbox://RESUME_CUT.sav", whole.substr(0, n));
+        std::filesystem::remove(host.Real("sandbox://RESUME_CUT.sav.unreadable"));
+        Game* again = new Game();
+        gTempSaveName = save.c() + std::strlen("sandbox://");
+        again->mSaveName = gTempSaveName;
+        EXPECT_EQ(again->Load(), same) << n;
+        EXPECT_EQ(std::filesystem::exists(host.Real("sandbox://RESUME_CUT.sav.unreadable")), !same) << n;
+        delete again;
+    }
+    TakeFileNotes();
+}
+
+// What stands at a save's name and is no save of this game is kept: a save
+// of another version set aside and told, a 0-byte placeholder left where it
+// is and told once, and neither is written over by the play that follows.
+TEST_F(GameTest, SavesTheGameCantResumeAreKept) {
+    if (!BuiltInLevelsExist()) GTEST_SKIP() << "the built-in levels are not built";
+    std::string level = PutLevel("DISARMED.nubbo");
+    const String save("sandbox://RESUME_KEPT.sav");
+    // Another version's old save (its first int is the version).
+    std::string other("\x07\0\0\0", 4);
+    for (int i = 0; i < 4; ++i) other += std::string("\0\0\0\0", 4);
+    WriteReal("sandbox://RESUME_KEPT.sav", other);
+    TakeFileNotes();
+    Game::ResumeLook look = Game::LookAtResumeSave(save);
+    EXPECT_EQ(look.kind, Game::ResumeLook::Kind::kSetAside);
+    EXPECT_EQ(ReadReal("sandbox://RESUME_KEPT.sav.unreadable"), other);
+    EXPECT_EQ(look.told,
+              "Your save for KEPT couldn't be read (it was written by another version of the game (save "
+              "version 7)): it is kept as " +
+                  host.Real("sandbox://RESUME_KEPT.sav.unreadable") + ", and the level starts anew.");
+    EXPECT_EQ(TakeFileNotes(), std::vector<std::string>{look.told});
+
+    // A placeholder: left, told once, never written over by a play.
+    WriteReal("sandbox://RESUME_KEPT.sav", "");
+    look = Game::LookAtResumeSave(save);
+    EXPECT_EQ(look.kind, Game::ResumeLook::Kind::kPlaceholder);
+    EXPECT_EQ(look.told, "Your save for KEPT is empty: it may still be arriving.");
+    EXPECT_FALSE(Game::ResumeSaveExists(save));
+    EXPECT_EQ(TakeFileNotes(), std::vector<std::string>{look.told});
+    Game* game = new Game();
+    game->mSaveName = String("RESUME_KEPT.sav");
+    game->StartLevel(String(level.c_str()));
+    game->Save();
+    EXPECT_EQ(ReadReal("sandbox://RESUME_KEPT.sav"), "");
+    const std::string mine = ReadReal("sandbox://RESUME_KEPT (this computer).sav");
+    EXPECT_FALSE(mine.empty());
+    const std::vector<std::string> notes = TakeFileNotes();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0],
+              "Your save for KEPT changed while you played (it is empty: it may still be arriving): it "
+              "stays as it is, and this play is kept as RESUME_KEPT (this computer).sav.");
+    delete game;
+    // Filled by the sync client: a save that resumes.
+    WriteReal("sandbox://RESUME_KEPT.sav", mine);
+    EXPECT_TRUE(Game::ResumeSaveExists(save));
+}
+
+// A save replaced while the level plays (another computer's, by a sync
+// client) is never written over: the play's save goes beside it, and a win
+// leaves it in place.
+TEST_F(GameTest, ASaveThatChangedDuringThePlayIsKept) {
+    if (!BuiltInLevelsExist()) GTEST_SKIP() << "the built-in levels are not built";
+    std::string level = PutLevel("DISARMED.nubbo");
+    Game* game = new Game();
+    game->mSaveName = String("RESUME_SYNC.sav");
+    game->StartLevel(String(level.c_str()));
+    gWorld->physics = 2;
+    game->Save();
+    const std::string first = ReadReal("sandbox://RESUME_SYNC.sav");
+    // Unchanged: replaced as usual.
+    for (int i = 0; i < 5; ++i) gWorld->Update();
+    game->Save();
+    EXPECT_NE(ReadReal("sandbox://RESUME_SYNC.sav"), first);
+    // Replaced by another program: kept.
+    WriteReal("sandbox://RESUME_SYNC.sav.other", first);
+    std::filesystem::rename(host.Real("sandbox://RESUME_SYNC.sav.other"), host.Real("sandbox://RESUME_SYNC.sav"));
+    TakeFileNotes();
+    for (int i = 0; i < 5; ++i) gWorld->Update();
+    game->Save();
+    EXPECT_EQ(ReadReal("sandbox://RESUME_SYNC.sav"), first);
+    EXPECT_TRUE(std::filesystem::exists(host.Real("sandbox://RESUME_SYNC (this computer).sav")));
+    EXPECT_EQ(TakeFileNotes().size(), 1u);
+    gWorld->won = true;
+    game->Save();
+    EXPECT_EQ(ReadReal("sandbox://RESUME_SYNC.sav"), first);
+    const std::vector<std::string> notes = TakeFileNotes();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0], "Your save for SYNC changed while you played: it stays as it is.");
+    delete game;
 }
 
 // A save names its level by a path that is opened as written: only the

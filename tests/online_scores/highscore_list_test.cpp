@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/app/kesp_settings.h"
+#include "engine/foundation/file_stamp.h"
 #include "engine/foundation/host.h"
 #include "game/online/highscore_list.h"
 
@@ -279,3 +280,82 @@ TEST_F(HighScores, ASavedZeroPlaceKeepsWhatTheFileHeld) {
 }
 
 }  // namespace
+
+namespace {
+
+// Another computer's list renamed over the file, as a sync client does.
+void Arrive(ScoresHost& host, const std::string& name, const std::string& bytes) {
+    host.Put(name + ".sync", bytes);
+    std::filesystem::rename(host.Real(name + ".sync"), host.Real(name));
+}
+
+}  // namespace
+
+// A list file that changed since it was read (another computer's times) is
+// not written over: both lists are kept, each time as often as the list
+// holding it most often does, in rank order, and the player is told.
+TEST_F(HighScores, AListThatChangedMeanwhileKeepsBothListsTimes) {
+    host.Put("HS64_6.HS", "NAME0=ann\r\nSCORE0=300\r\nNAME1=bob\r\nSCORE1=500\r\nOther=x\r\n");
+    Make(5, {});
+    list.Load("sandbox://HS64_6.HS");
+    ASSERT_EQ(Scores(), std::vector<int>({300, 500}));
+    // The other computer: ann's 300 as here, two times of its own.
+    Arrive(host, "HS64_6.HS", "NAME0=cy\r\nSCORE0=200\r\nNAME1=ann\r\nSCORE1=300\r\nNAME2=dee\r\nSCORE2=600\r\n");
+    list.AddScore("eve", 400);
+    TakeFileNotes();
+    list.Save();
+    EXPECT_EQ(Scores(), std::vector<int>({200, 300, 400, 500, 600}));
+    HighScoreList again;
+    LoadFresh(again, "sandbox://HS64_6.HS");
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(again.GetScore(i), list.GetScore(i)) << i;
+        EXPECT_STREQ(again.GetName(i).c(), list.GetName(i).c()) << i;
+    }
+    EXPECT_STREQ(again.GetName(0).c(), "cy");
+    EXPECT_EQ(TakeFileNotes(),
+              std::vector<std::string>{"The file HS64_6.HS changed while the game ran: its times and this "
+                                       "run's are kept together."});
+    // Unchanged since: written as held, nothing told.
+    list.AddScore("fay", 100);
+    list.Save();
+    LoadFresh(again, "sandbox://HS64_6.HS");
+    EXPECT_EQ(again.GetScore(0), 100);
+    EXPECT_EQ(again.GetScore(5), 0);
+    EXPECT_TRUE(TakeFileNotes().empty());
+}
+
+// A list file removed since it was read (moved away by a sync client) is
+// written again, and that is told.
+TEST_F(HighScores, AListRemovedMeanwhileIsWrittenAgainAndTold) {
+    host.Put("HS64_7.HS", "NAME0=ann\r\nSCORE0=300\r\n");
+    Make(5, {});
+    list.Load("sandbox://HS64_7.HS");
+    std::filesystem::rename(host.Real("HS64_7.HS"), host.Real("HS64_7 (moved).HS"));
+    list.AddScore("bob", 200);
+    TakeFileNotes();
+    list.Save();
+    EXPECT_EQ(host.Get("HS64_7.HS"), "NAME0=bob\r\nSCORE0=200\r\nNAME1=ann\r\nSCORE1=300\r\n");
+    EXPECT_EQ(host.Get("HS64_7 (moved).HS"), "NAME0=ann\r\nSCORE0=300\r\n");
+    EXPECT_EQ(TakeFileNotes(),
+              std::vector<std::string>{"The file HS64_7.HS was removed while the game ran: it is written again."});
+}
+
+// A list file that holds no list (random bytes) is set aside whole and told,
+// never read as an empty list and written over.
+TEST_F(HighScores, AFileThatIsNoListIsSetAside) {
+    std::string junk;
+    for (int i = 0; i < 200; ++i) junk += static_cast<char>(i * 37 + 11);
+    host.Put("HS64_8.HS", junk);
+    TakeFileNotes();
+    Make(5, {});
+    list.Load("sandbox://HS64_8.HS");
+    EXPECT_TRUE(Scores().empty());
+    EXPECT_EQ(host.Get("HS64_8.HS.unreadable"), junk);
+    EXPECT_EQ(TakeFileNotes(), std::vector<std::string>{"The file HS64_8.HS couldn't be read (it is no list of times): "
+                                                        "it is kept as " +
+                                                        host.Real("HS64_8.HS.unreadable").string() + "."});
+    list.AddScore("ann", 300);
+    list.Save();
+    EXPECT_EQ(host.Get("HS64_8.HS"), "NAME0=ann\r\nSCORE0=300\r\n");
+    EXPECT_EQ(host.Get("HS64_8.HS.unreadable"), junk);
+}

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "engine/foundation/file_stamp.h"
 #include "engine/webmenu/webmenu_files.h"
 #include "game/online/json.h"
 #include "tests/support/app_sandbox.h"
@@ -284,21 +287,102 @@ TEST_F(MenuBridgeReplies, WinsAreStoredWhole) {
     EXPECT_EQ(Read("sandbox://wins.json.unreadable"), "{broken");
 }
 
-// A wins file that could not be written is an error saying why; the file
-// stays as it was.
+// Only a regular file, or a link to one, takes the best times: a folder, a
+// FIFO or a device at the name, or behind its link, stays as it is, and the
+// win that can't be kept is an error saying why.
 TEST_F(MenuBridgeReplies, WinsThatCannotBeStoredAreAnError) {
-    Write("sandbox://wins.json", R"({"NOVICELEVEL":{"best":1234}})");
+    namespace fs = std::filesystem;
     const std::string real = Real("sandbox://wins.json");
-    std::filesystem::remove(real);
-    std::filesystem::create_directories(real + "/in the way");
-    EXPECT_EQ(Answer(R"({"cmd":"wins.set","id":2,"args":{"text":"{\"a\":1}"}})"),
-              R"({id:2,result:null,error:"a folder stands in its place"})");
-    EXPECT_TRUE(std::filesystem::is_directory(real + "/in the way"));
-    // Read as no wins, and said only by the win that can't be kept.
-    const size_t events = fakes->host.Args("qvxEvent").size();
-    EXPECT_EQ(Answer(R"({"cmd":"wins.get","id":3})"), "{id:3,result:null}");
-    EXPECT_EQ(fakes->host.Args("qvxEvent").size(), events);
-    EXPECT_TRUE(std::filesystem::is_directory(real + "/in the way"));
+    const std::string elsewhere = Real("sandbox://elsewhere");
+    fs::create_directories(elsewhere);
+    ASSERT_EQ(mkfifo((elsewhere + "/fifo").c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        void (*make)(const std::string& real, const std::string& elsewhere);
+        bool (*stays)(const std::string& real);
+        const char* error;
+    };
+    const Case cases[] = {
+        {"a folder", [](const std::string& r, const std::string&) { fs::create_directories(r + "/in the way"); },
+         [](const std::string& r) { return fs::is_directory(r + "/in the way"); }, "a folder stands in its place"},
+        {"a FIFO", [](const std::string& r, const std::string&) { ASSERT_EQ(mkfifo(r.c_str(), 0600), 0); },
+         [](const std::string& r) { return fs::is_fifo(fs::symlink_status(r)); }, "it is not a plain file"},
+        {"a link to a FIFO", [](const std::string& r, const std::string& e) { fs::create_symlink(e + "/fifo", r); },
+         [](const std::string& r) { return fs::is_symlink(fs::symlink_status(r)) && fs::is_fifo(r); },
+         "it is not a plain file"},
+        // A device of the test's own (never the system's /dev/null, which a
+        // game run as root would replace were it written).
+        {"a link to a device", [](const std::string& r, const std::string& e) { fs::create_symlink(e + "/null", r); },
+         [](const std::string& r) { return fs::is_symlink(fs::symlink_status(r)) && fs::is_character_file(r); },
+         "it is not a plain file"},
+    };
+    const bool device = mknod((elsewhere + "/null").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.name) == "a link to a device" && !device) continue;  // only root makes devices
+        fs::remove_all(real);
+        bridge = std::make_unique<WebMenuBridge>();
+        c.make(real, elsewhere);
+        // Read as no wins, and said only by the win that can't be kept.
+        const size_t events = fakes->host.Args("qvxEvent").size();
+        EXPECT_EQ(Answer(R"({"cmd":"wins.get","id":1})"), "{id:1,result:null}");
+        EXPECT_EQ(fakes->host.Args("qvxEvent").size(), events);
+        EXPECT_EQ(Answer(R"({"cmd":"wins.set","id":2,"args":{"text":"{\"a\":1}"}})"),
+                  std::string("{id:2,result:null,error:\"") + c.error + "\"}");
+        EXPECT_TRUE(c.stays(real));
+        EXPECT_FALSE(fs::exists(Real("sandbox://wins (this computer).json")));
+    }
+}
+
+// Best times that changed under the game (another computer's, arrived by a
+// sync client) are merged with the page's: each level's better time, won
+// when either won; told once.
+TEST_F(MenuBridgeReplies, BestTimesThatChangedMeanwhileAreMerged) {
+    Write("sandbox://wins.json", R"({"NOVICELEVEL":{"won":true,"best":1500},"EXPERTLEVEL":{"won":true,"best":900}})");
+    ASSERT_EQ(Answer(R"({"cmd":"wins.get","id":1})"),
+              R"({id:1,result:{"NOVICELEVEL":{"won":true,"best":1500},"EXPERTLEVEL":{"won":true,"best":900}}})");
+    // The other computer's file arrives: a better Expert time, a new level.
+    const std::string theirs =
+        R"({"NOVICELEVEL":{"won":true,"best":1600},"EXPERTLEVEL":{"won":true,"best":800},"GIRDERLAND":{"won":true,"best":3000}})";
+    Write("sandbox://wins.json.sync", theirs);
+    std::filesystem::rename(Real("sandbox://wins.json.sync"), Real("sandbox://wins.json"));
+    TakeFileNotes();
+    // This computer's win: a better Novice time.
+    EXPECT_EQ(
+        Answer(
+            R"({"cmd":"wins.set","id":2,"args":{"text":"{\"NOVICELEVEL\":{\"won\":true,\"best\":1200},\"EXPERTLEVEL\":{\"won\":true,\"best\":900}}"}})"),
+        "{id:2,result:true}");
+    EXPECT_EQ(
+        Read("sandbox://wins.json"),
+        R"({"NOVICELEVEL":{"won":true,"best":1200},"EXPERTLEVEL":{"won":true,"best":800},"GIRDERLAND":{"won":true,"best":3000}})");
+    EXPECT_EQ(TakeFileNotes(), std::vector<std::string>{"Your best times changed while the game ran: each level keeps "
+                                                        "its better time of the two."});
+    // Unchanged since: written as the page sends it, nothing told.
+    EXPECT_EQ(Answer(R"({"cmd":"wins.set","id":3,"args":{"text":"{\"NOVICELEVEL\":{\"best\":1100}}"}})"),
+              "{id:3,result:true}");
+    EXPECT_EQ(Read("sandbox://wins.json"), R"({"NOVICELEVEL":{"best":1100}})");
+    EXPECT_TRUE(TakeFileNotes().empty());
+}
+
+// A 0-byte best-times file is one still arriving: never read as no times
+// and never written over; a win goes beside it until it is filled, and is
+// merged into it then.
+TEST_F(MenuBridgeReplies, AnEmptyBestTimesFileIsWaitedFor) {
+    Write("sandbox://wins.json", "");
+    TakeFileNotes();
+    EXPECT_EQ(Answer(R"({"cmd":"wins.get","id":1})"), "{id:1,result:null}");
+    std::vector<std::string> notes = TakeFileNotes();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("are empty: they may still be arriving"), std::string::npos) << notes[0];
+    EXPECT_EQ(Answer(R"({"cmd":"wins.set","id":2,"args":{"text":"{\"SOCLOSE\":{\"best\":700}}"}})"),
+              "{id:2,result:true}");
+    EXPECT_EQ(Read("sandbox://wins.json"), "");
+    EXPECT_EQ(Read("sandbox://wins (this computer).json"), R"({"SOCLOSE":{"best":700}})");
+    // Filled: the next win merges into it.
+    Write("sandbox://wins.json", R"({"TELEFORT":{"best":900}})");
+    EXPECT_EQ(Answer(R"({"cmd":"wins.set","id":3,"args":{"text":"{\"SOCLOSE\":{\"best\":650}}"}})"),
+              "{id:3,result:true}");
+    EXPECT_EQ(Read("sandbox://wins.json"), R"({"SOCLOSE":{"best":650},"TELEFORT":{"best":900}})");
 }
 
 // The pages' self-test and tour keep their wins in memory: the player's file
@@ -379,11 +463,12 @@ TEST_F(MenuBridgeReplies, BestTimesThatCantBeReadAreKept) {
         EXPECT_EQ(Read("sandbox://wins.json"), win);
         EXPECT_EQ(Read("sandbox://wins.json.unreadable"), damaged);
     }
-    // Damaged at the name while the game runs: a win can't be kept there.
+    // Damaged at the name while the game runs: never written over; the win
+    // goes beside it.
     Write("sandbox://wins.json", cut);
-    const std::string refused = Answer(R"({"cmd":"wins.set","id":4,"args":{"text":"{}"}})");
-    EXPECT_EQ(refused.rfind("{id:4,result:null,error:\"the best-times file there can't be read (", 0), 0u) << refused;
+    EXPECT_EQ(Answer(R"({"cmd":"wins.set","id":4,"args":{"text":"{}"}})"), "{id:4,result:true}");
     EXPECT_EQ(Read("sandbox://wins.json"), cut);
+    EXPECT_EQ(Read("sandbox://wins (this computer).json"), "{}");
 }
 
 TEST_F(MenuBridgeReplies, SoundsMusicAndInfo) {

@@ -16,6 +16,7 @@
 #include "game/app/level_shot.h"
 #include "game/app/my_app.h"
 #include "game/entities/robot.h"
+#include "game/levels/game.h"
 #include "game/webmenu/webmenu_bridge.h"
 #include "tests/support/app_sandbox.h"
 #include "tests/support/menu_bridge_fakes.h"
@@ -184,6 +185,9 @@ TEST_F(MenuBuiltinWin, MarksSavesAndDeletesBeforeTheEventComes) {
     gWebMenuBuiltin = row;
     gApp.mCurrentLevel = kBuiltinLevels[row].number;
     gWebMenuState = kWebMenuPlaying;
+    // The level's running Game, with its save, as in the game.
+    Game game;
+    game.mSaveName = String((std::string("RESUME_") + kBuiltinLevels[row].name + ".sav").c_str());
     world->ticksPlayed = 777;
     world->coins = 3;
     world->robot->apps[kAppJump] = true;

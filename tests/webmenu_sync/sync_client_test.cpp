@@ -1,0 +1,462 @@
+// A stand-in sync client against the running game: the real game with its
+// HTML menus in-process (as in tests/webmenu_game), and beside it a thread
+// that acts on the player's files as a cloud-sync client does, at a random
+// moment of the menus, a play of Novice Level (left, or won by its stored
+// moves) or the editor: it renames its own version over a file, deletes it,
+// renames it away, leaves a 0-byte placeholder that it fills a moment later,
+// or moves the file to a conflict copy and puts its version in its place.
+//
+// After every round no file of the player's is lost (every version the
+// client put or moved, and the game's latest settings and wins, stand in a
+// file of the player's folder: at its name, merged into it, set aside or
+// kept beside it), and every change the game met when it wrote the file was
+// told ("Files:" lines of the game log).
+//
+// ZTP_SYNC_ROUNDS rounds (4 by default) from the seed ZTP_SYNC_SEED (118 by
+// default, whose four rounds take each of the four files, four of the acts,
+// the three moments and a win); docs/tools-and-tests.md gives the
+// hundred-round run.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/app/kesp_app.h"
+#include "engine/foundation/kesp_iobuffer.h"
+#include "engine/foundation/sha256.h"
+#include "engine/platform/os_core.h"
+#include "engine/webmenu/webmenu.h"
+#include "game/app/game_log.h"
+#include "game/app/my_app.h"
+#include "game/levels/game.h"
+#include "game/replay/replay.h"
+#include "game/webmenu/webmenu_bridge.h"
+#include "game/webmenu/webmenu_services.h"
+#include "game/world/world.h"
+#include "tests/support/temp_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::deque<uint32_t> gSyncMoves;
+uint32_t SyncMoveMask(World*) {
+    if (gSyncMoves.empty()) return 0;
+    const uint32_t mask = gSyncMoves.front();
+    gSyncMoves.pop_front();
+    return mask;
+}
+void SyncMoveWin(World*) {}
+
+int EnvInt(const char* name, int fallback) {
+    const char* text = std::getenv(name);
+    return text && *text ? std::atoi(text) : fallback;
+}
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// The player's files the client acts on, as the game names them when it
+// tells what it did with one.
+struct PlayersFileKind {
+    const char* name;
+    const char* told;
+};
+const PlayersFileKind kFiles[] = {
+    {"settings.txt", "settings.txt"},
+    {"wins.json", "Your best times"},
+    {"HS64_0.HS", "HS64_0.HS"},
+    {"RESUME_NOVICELEVEL.sav", "Your save for Novice Level"},
+};
+enum FileIndex { kSettings, kWins, kScores, kSave, kFileCount };
+
+const char* const kEvents[] = {"rename-over", "delete", "rename", "placeholder", "conflict"};
+enum Event { kRenameOver, kDelete, kRename, kPlaceholder, kConflict, kEventCount };
+const char* const kPhases[] = {"menus", "play", "editor"};
+enum Phase { kMenus, kPlay, kEditor, kPhaseCount };
+
+// "stem (what).ext" beside path.
+fs::path Beside(const fs::path& path, const std::string& what) {
+    return path.parent_path() / (path.stem().string() + " (" + what + ")" + path.extension().string());
+}
+
+class SyncClientRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under Xvfb";
+        char folder[] = "/tmp/ztp-sync-run-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        home = folder;
+        for (const char* sub : {"/data", "/config", "/cache", "/tmp"}) ASSERT_EQ(mkdir((home + sub).c_str(), 0700), 0);
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
+        setenv("TMPDIR", (home + "/tmp").c_str(), 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        for (const char* name : {"ZTP_HIDDEN", "ZTP_NOAUDIO", "ZTP_FAST", "QVX_NOTCH", "QVX_WEBMENU_TOUR", "ZTP_REPLAY",
+                                 "QVX_RUN", "QVX_WEBMENU_STILL", "QVX_WEBMENU_CHECK"})
+            unsetenv(name);
+        std::ifstream in(std::string(ZTP_SOURCE_ROOT) + "/data/levels/NOVICELEVEL.moves");
+        long count = 0;
+        unsigned long mask = 0;
+        while (in >> count >> mask)
+            for (long i = 0; i < count; ++i) moves.push_back(static_cast<uint32_t>(mask));
+    }
+
+    void TearDown() override {
+        if (client.joinable()) client.join();
+        RecorderSetBot(nullptr, nullptr);
+        if (running) {
+            gApp.Quit();
+            gApp.Stop();
+            OS_Core::Shutdown();
+            running = false;
+        }
+        if (!HasFailure()) {
+            std::error_code ignored;
+            fs::remove_all(home, ignored);
+            RemoveAtExitAndAfterChildren(home);
+        }
+    }
+
+    void Start() {
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+        OS_Core::Startup();
+        std::snprintf(OS_Core::gBundlePath, sizeof(OS_Core::gBundlePath), "%s/", ZTP_BIN_ROOT);
+        OS_Core::SetCommandLine("ztp");
+        OS_Core::SetAppName(gApp.mAppName.c());
+        OS_Core::SetPublisher(gApp.mPublisher.c());
+        IOBuffer buffer;
+        buffer.WriteLine("Controls.Pick=false");
+        ASSERT_TRUE(buffer.CommitFile("sandbox://settings.txt"));
+        sandbox = ResolvePath(String("sandbox://")).c();
+        running = true;
+        gApp.Go(false);
+    }
+
+    bool RunUntil(const std::function<bool()>& done, int seconds = 60) {
+        const uint32_t start = OS_Core::Tick();
+        while (!done()) {
+            if (static_cast<uint32_t>(OS_Core::Tick() - start) > static_cast<uint32_t>(seconds) * 1000u) return false;
+            gApp.Throttle();
+        }
+        return true;
+    }
+    void RunFor(int milliseconds) {
+        const uint32_t start = OS_Core::Tick();
+        RunUntil([&] { return static_cast<uint32_t>(OS_Core::Tick() - start) > static_cast<uint32_t>(milliseconds); });
+    }
+    static bool PageSaid(const std::string& text) {
+        return GameLogTail(1 << 20).find("Web menus: " + text) != std::string::npos;
+    }
+    // A script expression's value in the page, through its log.
+    std::string PageAnswer(const std::string& expression) {
+        static int asked = 0;
+        const std::string tag = "sync answer " + std::to_string(++asked) + ": ";
+        WebMenu_GetHost().Call("(function(){qvxSend('log',{text:'" + tag + "'+(" + expression + ")});})", "", false);
+        if (!RunUntil([&] { return PageSaid(tag); }, 20)) return "(no answer)";
+        const std::string log = GameLogTail(1 << 20);
+        const size_t from = log.rfind("Web menus: " + tag) + 11 + tag.size();
+        return log.substr(from, log.find('\n', from) - from);
+    }
+    bool Showing(const char* screen, int seconds = 15) {
+        return RunUntil([&] { return PageAnswer("qvxMenu.current()") == screen; }, seconds);
+    }
+    void Click(const char* id) { PageAnswer(std::string("(document.getElementById('") + id + "').click(),1)"); }
+
+    // The "Files:" lines of the game log so far.
+    static std::vector<std::string> FileLines() {
+        std::vector<std::string> lines;
+        std::istringstream log(GameLogTail(uint64_t{1} << 26));
+        for (std::string line; std::getline(log, line);)
+            if (line.find("Files: ") != std::string::npos) lines.push_back(line.substr(line.find("Files: ") + 7));
+        return lines;
+    }
+
+    fs::path Real(int file) const { return fs::path(sandbox) / kFiles[file].name; }
+
+    // Every regular file of the player's folder, read.
+    std::vector<std::string> AllFiles() const {
+        std::vector<std::string> all;
+        std::error_code error;
+        for (auto it = fs::recursive_directory_iterator(sandbox, error); it != fs::recursive_directory_iterator();
+             it.increment(error)) {
+            if (error) break;
+            if (it->is_regular_file(error)) all.push_back(ReadBytes(it->path()));
+        }
+        return all;
+    }
+
+    // The player's folder for a failure's message: names and first bytes.
+    std::string Listing() const {
+        std::string out;
+        std::error_code error;
+        for (auto it = fs::recursive_directory_iterator(sandbox, error); it != fs::recursive_directory_iterator();
+             it.increment(error)) {
+            if (error || !it->is_regular_file(error)) continue;
+            out += it->path().string().substr(sandbox.size()) + ": " + ReadBytes(it->path()).substr(0, 1200) + "\n";
+        }
+        return out;
+    }
+
+    // The client's own version of a file, with a mark of this round.
+    std::string ClientVersion(int file, const std::string& mark) const {
+        const std::string now = ReadBytes(Real(file));
+        switch (file) {
+            case kSettings:
+                return now + "Sync.Mark=" + mark + "\r\n";
+            case kWins: {
+                const std::string entry = "\"" + mark + "\":{\"won\":true,\"best\":99999}";
+                if (now.size() >= 2 && now.front() == '{' && now.back() == '}')
+                    return "{" + entry + (now.size() > 2 ? "," : "") + now.substr(1);
+                return "{" + entry + "}";
+            }
+            case kScores: {
+                // Its place first, the file's places after it.
+                std::string text = "NAME0=" + mark + "\r\nSCORE0=1\r\n";
+                std::istringstream lines(now);
+                int place = 1;
+                std::string name;
+                for (std::string line; std::getline(lines, line);) {
+                    if (!line.empty() && line.back() == '\r') line.pop_back();
+                    if (line.rfind("NAME", 0) == 0 && line.find('=') != std::string::npos) {
+                        name = line.substr(line.find('=') + 1);
+                    } else if (line.rfind("SCORE", 0) == 0 && line.find('=') != std::string::npos) {
+                        text += "NAME" + std::to_string(place) + "=" + name + "\r\nSCORE" + std::to_string(place) +
+                                "=" + line.substr(line.find('=') + 1) + "\r\n";
+                        ++place;
+                    }
+                }
+                return text;
+            }
+            default:
+                return "not a save of the game: " + mark;
+        }
+    }
+
+    // What must stand in some file of the player's folder after the round:
+    // a mark, or whole bytes.
+    struct Kept {
+        std::string what;
+        bool bytes;
+        std::string why;
+    };
+
+    // The client's act: the file replaced, moved or removed at once (the
+    // placeholder filled after fill milliseconds); changed tells whether
+    // there was a file to move or remove.
+    void Act(int file, int event, const std::string& mark, int fillMs) {
+        changed = true;
+        const fs::path real = Real(file);
+        const fs::path staged = real.string() + ".sync-staged";
+        const auto renameOver = [&](const std::string& bytes) {
+            WriteBytes(staged, bytes);
+            std::error_code ignored;
+            fs::rename(staged, real, ignored);
+        };
+        std::error_code ignored;
+        const std::string version = ClientVersion(file, mark);
+        switch (event) {
+            case kRenameOver:
+                renameOver(version);
+                keep.push_back({version, true, "the client's version"});
+                break;
+            case kDelete:
+                changed = fs::remove(real, ignored);
+                break;
+            case kRename:
+                changed = fs::exists(real);
+                if (changed) keep.push_back({ReadBytes(real), true, "the file moved away"});
+                fs::rename(real, Beside(real, "moved " + mark), ignored);
+                break;
+            case kPlaceholder:
+                renameOver("");
+                std::this_thread::sleep_for(std::chrono::milliseconds(fillMs));
+                renameOver(version);
+                keep.push_back({version, true, "the placeholder's bytes"});
+                break;
+            case kConflict:
+                if (fs::exists(real)) keep.push_back({ReadBytes(real), true, "the conflict copy"});
+                fs::rename(real, Beside(real, "conflicted copy " + mark), ignored);
+                renameOver(version);
+                keep.push_back({version, true, "the client's version"});
+                break;
+        }
+    }
+
+    // A play of Novice Level from the title: continued when its save is
+    // offered (a win starts it anew, for the stored moves), then left after
+    // playMs, or won.
+    bool Play(bool win, int playMs) {
+        if (!Showing("title")) return false;
+        PageAnswer("(document.querySelector('#levels button').click(),1)");
+        RunFor(300);
+        if (PageAnswer("qvxMenu.current()") == "ask") {
+            Click(win ? "ask-over" : "ask-continue");
+            // A save still arriving can't be continued: it starts anew.
+            if (!RunUntil([] { return gWebMenuState == kWebMenuPlaying; }, 5)) Click("ask-over");
+        }
+        if (win) {
+            gSyncMoves.assign(moves.begin(), moves.end());
+            RecorderSetBot(SyncMoveMask, SyncMoveWin);
+        }
+        if (!RunUntil([] { return gWebMenuState == kWebMenuPlaying; }, 30)) return false;
+        if (win) {
+            const bool won = RunUntil([] { return gWebMenuState == kWebMenuOverWin; }, 120);
+            RecorderSetBot(nullptr, nullptr);
+            if (!won) return false;
+            // The page stores the win, then goes back to the title.
+            RunFor(1500);
+            Click("won-levels");
+        } else {
+            RunFor(playMs);
+            gWebMenuBridge->Handle(R"({"cmd":"pause","id":990001})");
+            if (!Showing("pause")) return false;
+            Click("pause-quit");
+        }
+        return RunUntil([] { return gWebMenuState == kWebMenuShown && gGame == nullptr; }, 30) && Showing("title");
+    }
+
+    // The editor opened on a level of the player's for a while, then closed.
+    bool Edit(int openMs) {
+        gWebMenuBridge->Handle(R"({"cmd":"mine.create","args":{"name":"Synced Level"},"id":990002})");
+        RunFor(200);
+        PageAnswer("(qvxEditor.open('Synced Level'),1)");
+        if (!Showing("editor")) return false;
+        RunFor(openMs);
+        PageAnswer("(qvxEditor.close(),1)");
+        RunFor(300);
+        if (PageAnswer("qvxMenu.current()") == "ed-leave") Click("el-drop");
+        PageAnswer("(qvxMenu.toTitle(),1)");
+        return Showing("title");
+    }
+
+    std::string home, sandbox;
+    bool running = false;
+    std::vector<uint32_t> moves;
+    std::thread client;
+    std::vector<Kept> keep;
+    bool changed = false;
+};
+
+TEST_F(SyncClientRun, NoFileOfThePlayersIsLostAndEveryChangeIsTold) {
+    const int rounds = EnvInt("ZTP_SYNC_ROUNDS", 4);
+    const int seed = EnvInt("ZTP_SYNC_SEED", 118);
+    std::printf("sync client run: %d rounds from seed %d\n", rounds, seed);
+    ASSERT_GT(moves.size(), 100u);
+    Start();
+    ASSERT_TRUE(RunUntil([] { return PageSaid("ready"); })) << GameLogTail(4096);
+    ASSERT_TRUE(Showing("title"));
+    std::mt19937 random(static_cast<unsigned>(seed));
+    const auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    for (int round = 0; round < rounds; ++round) {
+        const int file = pick(kFileCount);
+        const int event = pick(kEventCount);
+        const int phase = pick(kPhaseCount);
+        // Best times and score lists are written by a win only.
+        const bool win = (file == kWins || file == kScores) && pick(4) != 0;
+        const int phaseMs = 800 + pick(2500);
+        const int atMs = pick(phaseMs);
+        const int fillMs = 50 + pick(1500);
+        const std::string mark = "SYNCs" + std::to_string(seed) + "r" + std::to_string(round);
+        SCOPED_TRACE(std::string("round ") + std::to_string(round) + ": " + kEvents[event] + " of " +
+                     kFiles[file].name + " during the " + kPhases[phase] + (win ? " (a win)" : ""));
+        std::printf("round %d: %s of %s during the %s%s, %d ms in\n", round, kEvents[event], kFiles[file].name,
+                    kPhases[phase], win ? " (a win)" : "", atMs);
+        std::fflush(stdout);
+        const size_t toldBefore = FileLines().size();
+        std::atomic<bool> acted{false};
+        const auto startClient = [&] {
+            client = std::thread([&, file, event, atMs, fillMs] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(atMs));
+                Act(file, event, mark, fillMs);
+                acted = true;
+            });
+        };
+
+        // The menus, a play and the editor, the client acting in one.
+        if (phase == kMenus) startClient();
+        RunFor(phaseMs);
+        if (phase == kMenus) RunUntil([&] { return acted.load(); });
+        if (phase == kPlay) startClient();
+        ASSERT_TRUE(Play(win, phaseMs)) << "the play did not go its way";
+        if (phase == kPlay) RunUntil([&] { return acted.load(); });
+        if (phase == kEditor) startClient();
+        ASSERT_TRUE(Edit(phaseMs)) << "the editor did not open and close";
+        RunUntil([&] { return acted.load(); });
+        if (client.joinable()) client.join();
+        // The game writes its settings last: a music volume of this round.
+        const int volume = 1 + round % 99;
+        char volumeText[32];
+        std::snprintf(volumeText, sizeof volumeText, "0.%02d", volume);
+        gWebMenuBridge->Handle(std::string(R"({"cmd":"settings.set","id":990003,"args":{"music":")") + volumeText +
+                               "\"}}");
+        RunFor(300);
+        // The title looks at the save again (a damaged one is set aside).
+        ASSERT_TRUE(Showing("title"));
+        PageAnswer("(qvxMenu.toTitle(),1)");
+        RunFor(500);
+
+        // Nothing lost: the client's versions and what it moved, the game's
+        // settings of this round and its win.
+        const std::vector<std::string> all = AllFiles();
+        const auto somewhere = [&all](const std::string& what, bool bytes) {
+            for (const std::string& text : all)
+                if (bytes ? text == what : text.find(what) != std::string::npos) return true;
+            return false;
+        };
+        for (const Kept& k : keep) {
+            // A version's mark stands merged into a later file too.
+            const size_t at = k.what.find(mark);
+            const bool found =
+                somewhere(k.what, true) || (at != std::string::npos && file != kSave && somewhere(mark, false));
+            EXPECT_TRUE(found) << k.why << " is lost: " << k.what.substr(0, 200);
+        }
+        keep.clear();
+        EXPECT_TRUE(somewhere(std::string("Audio.MusicVolume=0.") + (volumeText + 2) + "0000", false))
+            << "the settings of this round are lost:\n"
+            << Listing();
+        if (win) {
+            EXPECT_TRUE(somewhere("\"NOVICELEVEL\"", false)) << "the win is lost";
+        }
+
+        // Told: the change the game met when it wrote the file. Settings
+        // are written at every round's end; a save is met by a leave or a
+        // win after the client acted in the play; a score list by a win.
+        const bool met =
+            file == kSettings || (file == kScores && win && phase != kEditor) || (file == kSave && phase == kPlay);
+        if (met && changed) {
+            const std::vector<std::string> lines = FileLines();
+            bool told = false;
+            for (size_t i = toldBefore; i < lines.size(); ++i)
+                told = told || lines[i].find(kFiles[file].told) != std::string::npos;
+            EXPECT_TRUE(told) << "nothing told of " << kFiles[file].name;
+        }
+        if (HasFailure()) break;
+    }
+}
+
+}  // namespace
