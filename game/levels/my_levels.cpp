@@ -37,7 +37,7 @@ void NubboHeader::Sync(SaveGame& save) {
 bool RewriteNubboBytes(const String& from, const String& newName, int number, std::string* out) {
     SaveGame save;
     save.mVersion = 16;
-    if (!save.Loading(from)) return false;
+    if (!save.Loading(from) && !save.WholeBeforeTrailingBytes()) return false;
     if (!save.mRoot || save.mRoot->mChildren.mCount < 1) return false;
 
     NubboHeader header;

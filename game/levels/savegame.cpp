@@ -24,6 +24,9 @@ int CapCount(IOBuffer& buffer, int count, bool& cut) {
 // (a read at the very end gives 0 without an error).
 bool HasCount(const IOBuffer& buffer) { return buffer.mData && !buffer.mError && buffer.mSize - buffer.mCursor >= 4; }
 
+// Damage noted last: the body read whole before it.
+const char kTrailingBytes[] = "it goes on past its end";
+
 void OutsideChunk() { gConsole.Out("SaveGame::Sync() - Trying to sync from outside a chunk!"); }
 
 }  // namespace
@@ -108,8 +111,10 @@ void SaveGame::Load(IOBuffer& buffer) {
     }
     if (buffer.mError) NoteDamage("it is cut short");
     // Only the outermost body ends the file.
-    if (mLoadDepth == 0 && buffer.mCursor < buffer.mSize && !buffer.mError) NoteDamage("it goes on past its end");
+    if (mLoadDepth == 0 && buffer.mCursor < buffer.mSize && !buffer.mError) NoteDamage(kTrailingBytes);
 }
+
+bool SaveGame::WholeBeforeTrailingBytes() const { return mDamage == kTrailingBytes; }
 
 void SaveGame::LoadChunk(IOBuffer& buffer, Chunk* chunk) { LoadChunkAt(buffer, chunk, 0); }
 

@@ -59,6 +59,9 @@ public:
     bool Loading(String path);
     // The same over a file's bytes already read (path is remembered).
     bool LoadingBytes(String path, const char* bytes, int size);
+    // Whether the last load read a whole body that bytes only follow (a
+    // level file may carry them, as older games kept it; a save may not).
+    bool WholeBeforeTrailingBytes() const;
     // Reads a body; mDamage says why it does not read whole ("" when it does).
     void Load(IOBuffer& buffer);
     void LoadChunk(IOBuffer& buffer, Chunk* chunk);

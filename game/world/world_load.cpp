@@ -108,7 +108,8 @@ void World::LoadLevel(String path, bool versionOne) {
 
     SaveGame save;
     save.mVersion = versionOne ? 1 : 16;
-    bool opened = save.Loading(path);
+    // Bytes after a whole level are passed over, as ever.
+    const bool opened = save.Loading(path) || save.WholeBeforeTrailingBytes();
     levelHash = HashLevelContent(path);
     gPhysicsRand.Seed(levelHash);
     for (int player = 0; player < 3; ++player) UnloadLevelSong(player);

@@ -129,7 +129,7 @@ TEST(CollidingCopy, AFourByteCollisionNamesNoLevelItIsNot) {
         "'" ZTP_LEVEL_RUN "' '" + folder +
         "/play/COLLIDE.nubbo' --masks '" ZTP_SOURCE_DIR "/data/levels/NOVICELEVEL.moves' --record '" + folder +
         "/recs' --bundle '" ZTP_BUILTIN_DATA "/..' --game-type 5 >'" + recorded + "' 2>/dev/null";
-    ASSERT_EQ(std::system(run.c_str()), 0) << run;
+    ASSERT_EQ(std::system(run.c_str()), 0) << run << "\n" << CollideRead(recorded);
     std::string name = CollideRead(recorded);
     name = name.substr(name.rfind("recorded ") + 9);
     name.erase(name.find_last_not_of("\n") + 1);

@@ -19,6 +19,7 @@
 #include "engine/app/kesp_console.h"
 #include "engine/foundation/host.h"
 #include "engine/platform/file_lock.h"
+#include "engine/platform/os_core_files.h"
 #include "game/levels/game.h"
 #include "game/levels/game_services.h"
 #include "game/replay/recording_wire.h"
@@ -50,7 +51,9 @@ public:
         std::filesystem::remove_all(mRoot, ignored);
     }
     bool WriteFile(const char* path, const char* bytes, int count) override {
-        const std::string name = std::filesystem::path(path).filename().string();
+        std::string name = std::filesystem::path(path).filename().string();
+        // A save goes through a temporary file beside it: listed as the save.
+        if (OS_Core::IsWriteTemporaryName(name.c_str(), nullptr)) name.erase(name.rfind(".~"));
         if (!failing.empty() && std::string(path).find(failing) != std::string::npos) {
             writes.push_back("failed " + name);
             SetLastWriteError(failingError);

@@ -18,6 +18,7 @@
 #include "engine/foundation/kesp_files.h"
 #include "engine/platform/file_lock.h"
 #include "engine/platform/input_core.h"
+#include "engine/platform/os_core_files.h"
 #include "engine/platform/platform_host.h"
 #include "game/entities/drip_boss.h"
 #include "game/levels/game.h"
@@ -709,9 +710,16 @@ TEST_F(ReplayVerifier, TheChecksSavesAreWorkingFilesThePlayersAreDurable) {
         game.Save();
         game.mSaveName = String("");
         EXPECT_TRUE(std::filesystem::exists(sandbox + "replay_1.sav")) << replaying;
-        EXPECT_EQ(host.durable,
-                  replaying ? std::vector<std::string>{} : std::vector<std::string>{"sandbox://replay_1.sav"})
-            << replaying;
+        // The player's save is written durably beside its name, then put in
+        // its place.
+        if (replaying) {
+            EXPECT_TRUE(host.durable.empty());
+        } else {
+            ASSERT_EQ(host.durable.size(), 1u);
+            const std::string name = std::filesystem::path(host.durable[0]).filename().string();
+            EXPECT_EQ(name.rfind("replay_1.sav.~", 0), 0u) << name;
+            EXPECT_TRUE(OS_Core::IsWriteTemporaryName(name.c_str(), nullptr)) << name;
+        }
     }
     BindReplay(HeldReplay().get());
     ReplayRemoveWorkingFiles();

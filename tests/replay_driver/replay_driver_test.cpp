@@ -500,7 +500,8 @@ class SaveFailingHost : public AppHost {
 public:
     bool WriteFile(const char* path, const char* bytes, int count) override {
         const std::string p = path ? path : "";
-        if ((failSaves && p.size() > 4 && p.compare(p.size() - 4, 4, ".sav") == 0) ||
+        // A save is written through a temporary file beside it ("X.sav.~...").
+        if ((failSaves && p.find(".sav") != std::string::npos) ||
             (failRecordings && p.find(".qvxrec") != std::string::npos)) {
             SetLastWriteError(ENOSPC);
             return false;
