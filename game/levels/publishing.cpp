@@ -188,16 +188,7 @@ LevelPublishing::LevelPublishing(const String& levelName) : name(levelName) {
 }
 
 void LevelPublishing::Read(const std::string& text) {
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(start, end - start);
-        start = end + 1;
-        const size_t eq = line.find('=');
-        if (line.empty() || eq == std::string::npos) continue;
-        const std::string key = line.substr(0, eq);
-        const std::string value = line.substr(eq + 1);
+    for (const auto& [key, value] : RecordLines(text)) {
         if (key == "live")
             liveID = RecordInt(value);
         else if (key == "livestatus")

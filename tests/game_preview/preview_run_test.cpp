@@ -131,7 +131,9 @@ TEST_F(PreviewRun, BuiltinLevelWritesTheFramePictureAndSavesNothing) {
     // recordings (a recording's lock).
     const std::string level = ReadFile(kBuiltin);
     for (const auto& entry : std::filesystem::recursive_directory_iterator(Sandbox())) {
-        if (entry.is_regular_file()) EXPECT_NE(ReadFile(entry.path().string()), level) << entry.path();
+        if (entry.is_regular_file()) {
+            EXPECT_NE(ReadFile(entry.path().string()), level) << entry.path();
+        }
         EXPECT_NE(entry.path().parent_path().filename().string(), "recordings") << entry.path();
     }
 }

@@ -46,6 +46,7 @@
 #include "game/webmenu/webmenu_bridge.h"
 #include "game/webmenu/webmenu_services.h"
 #include "game/world/world.h"
+#include "tests/support/running_game.h"
 #include "tests/support/sdl_mouse_events.h"
 #include "tests/support/temp_files.h"
 #include "tests/support/virtual_pad.h"
@@ -193,37 +194,13 @@ protected:
     }
 
     void Start(const char* commandLine, bool withSettings = true, const std::vector<std::string>& moreSettings = {}) {
-        // Cases running side by side share the display, so the window may
-        // lack the focus that SDL wants before it passes pad presses on.
-        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-        OS_Core::Startup();
-        std::snprintf(OS_Core::gBundlePath, sizeof(OS_Core::gBundlePath), "%s/", ZTP_BIN_ROOT);
-        OS_Core::SetCommandLine(commandLine);
-        OS_Core::SetAppName(gApp.mAppName.c());
-        OS_Core::SetPublisher(gApp.mPublisher.c());
-        if (withSettings) {
-            IOBuffer buffer;
-            buffer.WriteLine("Controls.Pick=false");
-            for (const std::string& line : moreSettings) buffer.WriteLine(line.c_str());
-            ASSERT_TRUE(buffer.CommitFile("sandbox://settings.txt"));
-        }
+        ASSERT_TRUE(PrepareGameHere(commandLine, withSettings, moreSettings));
         running = true;
         gApp.Go(false);
     }
 
-    // Runs frames until done answers true; false after seconds.
-    bool RunUntil(const std::function<bool()>& done, int seconds = 60) {
-        const uint32_t start = OS_Core::Tick();
-        while (!done()) {
-            if (static_cast<uint32_t>(OS_Core::Tick() - start) > static_cast<uint32_t>(seconds) * 1000u) return false;
-            gApp.Throttle();
-        }
-        return true;
-    }
-    void RunFor(int milliseconds) {
-        const uint32_t start = OS_Core::Tick();
-        RunUntil([&] { return static_cast<uint32_t>(OS_Core::Tick() - start) > static_cast<uint32_t>(milliseconds); });
-    }
+    bool RunUntil(const std::function<bool()>& done, int seconds = 60) { return RunFramesUntil(done, seconds); }
+    void RunFor(int milliseconds) { RunFramesFor(milliseconds); }
 
     // The page's "log" lines in the game log.
     static bool PageSaid(const std::string& text) {

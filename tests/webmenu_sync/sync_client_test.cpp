@@ -47,6 +47,7 @@
 #include "game/webmenu/webmenu_bridge.h"
 #include "game/webmenu/webmenu_services.h"
 #include "game/world/world.h"
+#include "tests/support/running_game.h"
 #include "tests/support/temp_files.h"
 
 namespace {
@@ -143,32 +144,14 @@ protected:
     }
 
     void Start() {
-        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-        OS_Core::Startup();
-        std::snprintf(OS_Core::gBundlePath, sizeof(OS_Core::gBundlePath), "%s/", ZTP_BIN_ROOT);
-        OS_Core::SetCommandLine("ztp");
-        OS_Core::SetAppName(gApp.mAppName.c());
-        OS_Core::SetPublisher(gApp.mPublisher.c());
-        IOBuffer buffer;
-        buffer.WriteLine("Controls.Pick=false");
-        ASSERT_TRUE(buffer.CommitFile("sandbox://settings.txt"));
+        ASSERT_TRUE(PrepareGameHere("ztp"));
         sandbox = ResolvePath(String("sandbox://")).c();
         running = true;
         gApp.Go(false);
     }
 
-    bool RunUntil(const std::function<bool()>& done, int seconds = 60) {
-        const uint32_t start = OS_Core::Tick();
-        while (!done()) {
-            if (static_cast<uint32_t>(OS_Core::Tick() - start) > static_cast<uint32_t>(seconds) * 1000u) return false;
-            gApp.Throttle();
-        }
-        return true;
-    }
-    void RunFor(int milliseconds) {
-        const uint32_t start = OS_Core::Tick();
-        RunUntil([&] { return static_cast<uint32_t>(OS_Core::Tick() - start) > static_cast<uint32_t>(milliseconds); });
-    }
+    bool RunUntil(const std::function<bool()>& done, int seconds = 60) { return RunFramesUntil(done, seconds); }
+    void RunFor(int milliseconds) { RunFramesFor(milliseconds); }
     static bool PageSaid(const std::string& text) {
         return GameLogTail(1 << 20).find("Web menus: " + text) != std::string::npos;
     }

@@ -308,6 +308,20 @@ TEST(LevelRun, PlainRunsGiveTheHashesOfTheRecordingsKeyframes) {
     EXPECT_EQ(levels, 11);
 }
 
+// The recording a --record run wrote in folder.
+std::string RecordedIn(const Result& recorded, const std::string& folder) {
+    return folder + "/" + Lines(recorded.out).back().substr(std::string("recorded ").size());
+}
+
+// A recording's "resolution" header; "unreadable" for a file that is none.
+std::string ResolutionOf(const std::string& recording) {
+    const std::string bytes = levels_test::ReadBytes(recording);
+    Recording made;
+    std::string refusal;
+    if (!ReadRecording(bytes.data(), bytes.size(), recording, made, &refusal)) return "unreadable: " + refusal;
+    return made.Header("resolution");
+}
+
 // A play recorded in a wider window (the game in 1600 x 600 records camera
 // 853): --camera plays with that width, --camera-of takes it from the
 // recording, and either run's hashes are its keyframes', where the plain
@@ -323,12 +337,8 @@ TEST(LevelRun, TheCameraIsGivenOrReadFromTheRecording) {
         Result recorded = RunTool(std::string("data://") + name + ".nubbo --masks " + masks + " --record " + folder +
                                   " --bundle " + bundle + " --game-type " + std::to_string(gameType) + " --camera 853");
         ASSERT_EQ(recorded.code, 0);
-        const std::string recording = folder + "/" + Lines(recorded.out).back().substr(std::string("recorded ").size());
-        const std::string bytes = levels_test::ReadBytes(recording);
-        Recording made;
-        std::string refusal;
-        ASSERT_TRUE(ReadRecording(bytes.data(), bytes.size(), recording, made, &refusal)) << refusal;
-        EXPECT_EQ(made.Header("resolution"), "853x320");
+        const std::string recording = RecordedIn(recorded, folder);
+        EXPECT_EQ(ResolutionOf(recording), "853x320");
 
         const Result given = RunTool(level + " --camera 853");
         const Result read = RunTool(level + " --camera-of " + recording);
@@ -361,12 +371,8 @@ TEST(LevelRun, ARecordingOfPhysicsTwoNamesNoWidthAndPlaysAt569) {
     const std::string masks = " --masks " + levels_test::TempFile("physics2_masks.txt", "250 0\n200 0x2\n250 0x1\n");
     const Result recorded = RunTool(crates + masks + " --record " + folder);
     ASSERT_EQ(recorded.code, 0);
-    const std::string recording = folder + "/" + Lines(recorded.out).back().substr(std::string("recorded ").size());
-    const std::string bytes = levels_test::ReadBytes(recording);
-    Recording made;
-    std::string refusal;
-    ASSERT_TRUE(ReadRecording(bytes.data(), bytes.size(), recording, made, &refusal)) << refusal;
-    EXPECT_EQ(made.Header("resolution"), "");
+    const std::string recording = RecordedIn(recorded, folder);
+    EXPECT_EQ(ResolutionOf(recording), "");
 
     const Result read = RunTool(crates + masks + " --camera-of " + recording);
     EXPECT_EQ(read.code, 0);

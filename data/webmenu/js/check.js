@@ -132,6 +132,15 @@
   function keeps(control, arrow) {
     return (arrow === "ArrowLeft" || arrow === "ArrowRight") && (control.type === "range" || !!control.qvxDropOf);
   }
+  // The title shown, its rows made anew.
+  function titleRows() {
+    const old = document.querySelector("#levels button");
+    menu.toTitle();
+    return until(function () {
+      const found = Array.from(document.querySelectorAll("#levels button"));
+      return shown("title") && found.length === 11 && found[0] !== old && found;
+    }, "the title's levels");
+  }
   // The focus is on a control of the screen shown that the player sees.
   function framed() {
     const active = document.activeElement;
@@ -255,6 +264,7 @@
     nameOf: nameOf,
     keeps: keeps,
     framed: framed,
+    titleRows: titleRows,
     tour: null,
   };
   const loaded = Promise.all(

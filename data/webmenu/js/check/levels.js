@@ -2,7 +2,7 @@
 "use strict";
 
 (function (kit) {
-  const { $, menu, events, sleep, expect, until, eventAfter, click, shown, state } = kit;
+  const { $, menu, events, sleep, expect, until, eventAfter, click, shown, state, titleRows } = kit;
 
   Object.assign(kit.suites, {
     async levels() {
@@ -54,15 +54,6 @@
     async progress() {
       await qvxCall("wins.set", { text: "{}" });
       const files = window.qvxLevelFiles || [];
-      // The title's rows, filled afresh.
-      const titleRows = async function () {
-        const old = document.querySelector("#levels button");
-        menu.toTitle();
-        return until(function () {
-          const found = Array.from(document.querySelectorAll("#levels button"));
-          return shown("title") && found.length === 11 && found[0] !== old && found;
-        }, "the title's levels");
-      };
       const wonEvent = function (timer) {
         return { ev: "won", level: -1, timer: timer, died: false, deaths: 0, apps: {}, highscore: "" };
       };

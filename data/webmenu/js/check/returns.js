@@ -4,17 +4,8 @@
 "use strict";
 
 (function (kit) {
-  const { $, menu, expect, until, played, paused, click, shown, state, nameOf, framed } = kit;
+  const { $, menu, expect, until, played, paused, click, shown, state, nameOf, framed, titleRows } = kit;
 
-  // The title shown, its rows made anew.
-  function titleRows() {
-    const old = document.querySelector("#levels button");
-    menu.toTitle();
-    return until(function () {
-      const found = Array.from(document.querySelectorAll("#levels button"));
-      return shown("title") && found.length === 11 && found[0] !== old && found;
-    }, "the title's levels");
-  }
   // Waits until the control the test names has the frame.
   function framedOn(want, text) {
     return until(function () {

@@ -1,0 +1,53 @@
+#pragma once
+// The real game started in the test's own process and its frames run, for
+// tests that drive it through its window (under Xvfb). The test defines
+// ZTP_BIN_ROOT, the build's bin folder.
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/kesp_iobuffer.h"
+#include "engine/platform/os_core.h"
+#include "game/app/my_app.h"
+
+// Starts the platform for the game run as commandLine from the build's
+// bundle; with settings, the controls chooser passed over and these lines
+// besides. False when the settings can't be written. gApp.Go starts it.
+inline bool PrepareGameHere(const char* commandLine, bool withSettings = true,
+                            const std::vector<std::string>& moreSettings = {}) {
+    // Cases running side by side share the display, so the window may lack
+    // the focus that SDL wants before it passes pad presses on.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    OS_Core::Startup();
+    std::snprintf(OS_Core::gBundlePath, sizeof(OS_Core::gBundlePath), "%s/", ZTP_BIN_ROOT);
+    OS_Core::SetCommandLine(commandLine);
+    OS_Core::SetAppName(gApp.mAppName.c());
+    OS_Core::SetPublisher(gApp.mPublisher.c());
+    if (!withSettings) return true;
+    IOBuffer buffer;
+    buffer.WriteLine("Controls.Pick=false");
+    for (const std::string& line : moreSettings) buffer.WriteLine(line.c_str());
+    return buffer.CommitFile("sandbox://settings.txt");
+}
+
+// Runs frames until done answers true; false after seconds.
+inline bool RunFramesUntil(const std::function<bool()>& done, int seconds = 60) {
+    const uint32_t start = OS_Core::Tick();
+    while (!done()) {
+        if (static_cast<uint32_t>(OS_Core::Tick() - start) > static_cast<uint32_t>(seconds) * 1000u) return false;
+        gApp.Throttle();
+    }
+    return true;
+}
+
+// Runs frames for the milliseconds.
+inline void RunFramesFor(int milliseconds) {
+    const uint32_t start = OS_Core::Tick();
+    RunFramesUntil(
+        [&] { return static_cast<uint32_t>(OS_Core::Tick() - start) > static_cast<uint32_t>(milliseconds); });
+}
