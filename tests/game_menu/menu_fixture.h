@@ -81,6 +81,17 @@ inline std::vector<std::string>& Steps() {
 }
 inline void RecordStep(const char* step) { Steps().push_back(step); }
 
+// Destroys a menu the fixture holds in the application's place. Without an
+// application a CPU that goes leaves the variable it is hooked to as it is
+// (the application clears it); this one clears it, so that a World the menu
+// was hooked to holds no menu that is gone.
+struct UnhookThenDelete {
+    void operator()(InGameMenu* menu) const {
+        menu->Unhook();
+        delete menu;
+    }
+};
+
 class MenuTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -123,7 +134,7 @@ protected:
 
     // A menu as the World's pause button makes it.
     InGameMenu& Open(bool mapMode = false) {
-        menu = std::make_unique<InGameMenu>();
+        menu.reset(new InGameMenu());
         menu->mMapMode = mapMode;
         return *menu;
     }
@@ -173,7 +184,7 @@ protected:
     Input input;
     unsigned char keys[Input_Core::kKeyCount] = {};
     std::unique_ptr<World> world;
-    std::unique_ptr<InGameMenu> menu;
+    std::unique_ptr<InGameMenu, UnhookThenDelete> menu;
 };
 
 }  // namespace menu_test

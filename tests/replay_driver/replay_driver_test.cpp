@@ -46,14 +46,20 @@ std::string ReadFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The game's home in this process: its per-user folders are kept from their
+// first use, so every case of the process has the same ones.
+const std::string& DriverHome() {
+    static const std::string home = MakeTempFolder("ztp-driver-");
+    return home;
+}
+
 const char* kRecording = ZTP_SOURCE_DIR "/tests/fixtures/recordings/NOVICELEVEL_RESUMED.qvxrec";
 
 class ReplayDriverRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/ztp-driver-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        home = pattern;
+        home = DriverHome();
+        ASSERT_FALSE(home.empty());
         UseGameHome(home);
         unsetenv("QVX_RECORDINGS");
         unsetenv("ZTP_REPLAY_INPUTS");
@@ -91,8 +97,11 @@ protected:
         SetGameServices(nullptr);
         ReplayReset();
         gApp.mLoaded = false;
-        std::filesystem::remove(sandbox + "/" + ReplaySaveFileName(1));
-        std::filesystem::remove_all(home);
+        // Emptied, not removed: the next case of this process has the same
+        // per-user folders, and finds them as empty as the first did.
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(home, ignored))
+            std::filesystem::remove_all(entry.path(), ignored);
     }
     // One application update: the driver, then the running level.
     void Frame() {
