@@ -487,6 +487,12 @@ void HighscoreSender::Update() {
                                  answer.recording.c_str()));
             continue;
         }
+        if (found == gWins.end() && answer.said == UploadSaid::kNothing) {
+            // No win of the level waits: there is nothing to try again.
+            Log(HighscoresFormat("Highscores: an answer for level %d, which holds no win: %d %s", level, answer.status,
+                                 answer.recording.c_str()));
+            continue;
+        }
         Win& win = gWins[level];
         const char* outcome;
         // The run leaves the pending file only on an answer that says what

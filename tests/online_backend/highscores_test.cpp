@@ -365,10 +365,16 @@ TEST_F(HighscoresTest, LaterAnswerWinsAndAnOlderRunsAnswerIsOnlyLogged) {
     Update();
     EXPECT_EQ(Record(12).state, 0);
     EXPECT_EQ(Record(12).recording, "newer.qvxrec");
-    // An answer for a level without a record makes one.
+    // An answer for a level without a record makes one; one that says
+    // nothing (a send that was in flight when its win went) makes none.
     PostAnswerForTests(30, 200, UploadSaid::kStored, "", "x.qvxrec");
+    PostAnswerForTests(31, 0, UploadSaid::kNothing, "", "y.qvxrec");
     Update();
     EXPECT_EQ(Record(30).state, 2);
+    EXPECT_EQ(WinsForTests().count(31), 0u);
+    EXPECT_EQ(HighscoresWaiting(), 1);
+    EXPECT_TRUE(Logged("Highscores: an answer for level 31, which holds no win: 0 y.qvxrec"))
+        << testing::PrintToString(mLog);
 }
 
 TEST_F(HighscoresTest, SenderWaitsForTheTokenAndTheFinishedRecordingThenRetriesAfterAMinute) {
