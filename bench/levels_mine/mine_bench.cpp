@@ -65,6 +65,14 @@ void BM_MineList(benchmark::State& state) {
 }
 BENCHMARK(BM_MineList)->Arg(20)->Arg(100)->Arg(2000)->Unit(benchmark::kMillisecond);
 
+// Gives every file of the folder a later time, so that a list reads them as
+// changed (each pass of a benchmark is then a run's first list).
+void TouchEveryFile(const std::string& folder, int64_t tick) {
+    const auto when = std::filesystem::file_time_type::clock::now() + std::chrono::seconds(tick);
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        std::filesystem::last_write_time(entry.path(), when);
+}
+
 // The first list of a run: every level's file read (each iteration gives
 // the files a new modification time first).
 void BM_MineListFirst(benchmark::State& state) {
@@ -76,9 +84,7 @@ void BM_MineListFirst(benchmark::State& state) {
     int64_t tick = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const auto when = std::filesystem::file_time_type::clock::now() + std::chrono::seconds(++tick);
-        for (const auto& entry : std::filesystem::directory_iterator(folder))
-            std::filesystem::last_write_time(entry.path(), when);
+        TouchEveryFile(folder, ++tick);
         state.ResumeTiming();
         benchmark::DoNotOptimize(bridge.MyLevels());
     }
@@ -105,9 +111,7 @@ void BM_MineRowsFirst(benchmark::State& state) {
     int64_t tick = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const auto when = std::filesystem::file_time_type::clock::now() + std::chrono::seconds(++tick);
-        for (const auto& entry : std::filesystem::directory_iterator(folder))
-            std::filesystem::last_write_time(entry.path(), when);
+        TouchEveryFile(folder, ++tick);
         state.ResumeTiming();
         std::string result, error;
         WebMenuLevelCommand(bridge, "mine.list", args, result, error);

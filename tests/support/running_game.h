@@ -4,6 +4,8 @@
 // ZTP_BIN_ROOT, the build's bin folder.
 
 #include <SDL.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +16,27 @@
 #include "engine/foundation/kesp_iobuffer.h"
 #include "engine/platform/os_core.h"
 #include "game/app/my_app.h"
+
+// Makes a home of the game's own under /tmp (its data, config, cache and
+// tmp folders) and points this process at it, with the window shown, sound
+// on SDL's dummy driver and no tool mode's switch left set; "" when it can't
+// be made.
+inline std::string MakeShownGameHome(const char* prefix) {
+    std::string pattern = std::string("/tmp/") + prefix + "XXXXXX";
+    if (!mkdtemp(pattern.data())) return std::string();
+    for (const char* sub : {"/data", "/config", "/cache", "/tmp"})
+        if (mkdir((pattern + sub).c_str(), 0700) != 0) return std::string();
+    setenv("HOME", pattern.c_str(), 1);
+    setenv("XDG_DATA_HOME", (pattern + "/data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (pattern + "/config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (pattern + "/cache").c_str(), 1);
+    setenv("TMPDIR", (pattern + "/tmp").c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    for (const char* name : {"ZTP_HIDDEN", "ZTP_NOAUDIO", "ZTP_FAST", "QVX_NOTCH", "QVX_WEBMENU_TOUR", "ZTP_REPLAY",
+                             "QVX_RUN", "QVX_WEBMENU_STILL", "QVX_WEBMENU_CHECK"})
+        unsetenv(name);
+    return pattern;
+}
 
 // Starts the platform for the game run as commandLine from the build's
 // bundle; with settings, the controls chooser passed over and these lines

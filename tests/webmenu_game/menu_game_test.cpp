@@ -159,19 +159,8 @@ protected:
         if (started) GTEST_SKIP() << "the application starts once per process";
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under Xvfb";
         started = true;
-        char folder[] = "/tmp/ztp-menu-run-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        home = folder;
-        for (const char* sub : {"/data", "/config", "/cache", "/tmp"}) ASSERT_EQ(mkdir((home + sub).c_str(), 0700), 0);
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
-        setenv("TMPDIR", (home + "/tmp").c_str(), 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        for (const char* name : {"ZTP_HIDDEN", "ZTP_NOAUDIO", "ZTP_FAST", "QVX_NOTCH", "QVX_WEBMENU_TOUR", "ZTP_REPLAY",
-                                 "QVX_RUN", "QVX_WEBMENU_STILL"})
-            unsetenv(name);
+        home = MakeShownGameHome("ztp-menu-run-");
+        ASSERT_FALSE(home.empty());
     }
 
     void TearDown() override {

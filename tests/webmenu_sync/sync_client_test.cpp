@@ -107,19 +107,8 @@ class SyncClientRun : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under Xvfb";
-        char folder[] = "/tmp/ztp-sync-run-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        home = folder;
-        for (const char* sub : {"/data", "/config", "/cache", "/tmp"}) ASSERT_EQ(mkdir((home + sub).c_str(), 0700), 0);
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
-        setenv("TMPDIR", (home + "/tmp").c_str(), 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        for (const char* name : {"ZTP_HIDDEN", "ZTP_NOAUDIO", "ZTP_FAST", "QVX_NOTCH", "QVX_WEBMENU_TOUR", "ZTP_REPLAY",
-                                 "QVX_RUN", "QVX_WEBMENU_STILL", "QVX_WEBMENU_CHECK"})
-            unsetenv(name);
+        home = MakeShownGameHome("ztp-sync-run-");
+        ASSERT_FALSE(home.empty());
         std::ifstream in(std::string(ZTP_SOURCE_ROOT) + "/data/levels/NOVICELEVEL.moves");
         long count = 0;
         unsigned long mask = 0;
