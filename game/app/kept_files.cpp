@@ -36,7 +36,9 @@ std::vector<OS_Core::KeptFileKind> GameKeptFileKinds() {
         {"the achievements", KeptPathBytes("_social/_achievements.dat")},
         {"the wins waiting to be sent", KeptPathBytes("highscores.pending")},
         {"the game log", KeptPathBytes("logs/game.1.log")},
-        {"the community level played", KeptPathBytes("downloaded.quorlet")},
+        {"the community levels played",
+         KeptPathBytes(
+             "COMMUNITY64/2147483647-0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef.quorlet")},
         {"the resume saves of community levels", KeptPathBytes("PZRESUME-2147483647.sav")},
         {"the resume saves of the built-in levels", KeptPathBytes("RESUME_.sav"), shortest, longest},
         {"your levels", KeptPathBytes("EXTRALEVELS64/.quorlet"), 1, static_cast<size_t>(kMaxLevelNameBytes)},
