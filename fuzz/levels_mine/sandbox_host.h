@@ -24,6 +24,10 @@ struct SandboxHost : HostServices {
             if (c == '\\') c = '/';
         const std::string scheme = "sandbox://";
         if (p.compare(0, scheme.size(), scheme) == 0) return mRoot + "/sandbox/" + p.substr(scheme.size());
+        // A real path inside the sandbox (a write's temporary file beside
+        // its target) is itself.
+        const std::string inside = mRoot + "/sandbox/";
+        if (p.compare(0, inside.size(), inside) == 0 && p.find("/../") == std::string::npos) return p;
         return mRoot + "/other";
     }
     bool HasApp() override { return true; }
