@@ -169,10 +169,11 @@ int main(int argc, char** argv) {
     InstallEndOnExit();
     OS_Core::SetCommandLine(line.c_str());
     gApp.Go(true);
+    const int status = gApp.ExitStatus();
     // A viewer's quit removes its working files here (a check ended by a
     // quit reported it and ended already).
     ReplayRemoveWorkingFiles();
     RemoveCheckHome();
     OS_Core::Shutdown();
-    return gApp.mExitStatus;
+    return status;
 }

@@ -291,13 +291,18 @@ void MyApp::KeepOverlaysOnTop() {
     }
 }
 
+bool MyApp::MenusCouldNotStart() {
+    return !mToolRun && !WebMenu_StartError().empty() && WebMenuEnabled() && !IsToolRun() && !ReplayViewerOpen();
+}
+
+int MyApp::ExitStatus() { return mExitStatus == 0 && MenusCouldNotStart() ? 1 : mExitStatus; }
+
 void MyApp::Update() {
     // Menus that could not start (their module would not load, no memory
     // left for them) leave a game that opens on them nothing to play with:
     // it ends as when their folder is unusable, instead of waiting on its
     // loading screen. The tool runs and the viewer go on without them.
-    if (!mToolRun && !WebMenu_StartError().empty() && WebMenuEnabled() && !IsToolRun() && !ReplayViewerOpen() &&
-        !IsQuit()) {
+    if (!IsQuit() && MenusCouldNotStart()) {
         mExitStatus = 1;
         Quit();
     }

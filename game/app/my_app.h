@@ -140,8 +140,15 @@ public:
     bool mWonNoDying[11] = {};
     bool mWonKillEverything[11] = {};
     bool mWonGotEverything[11] = {};
-    // What main returns: 0, or 2 after a command line it can't follow.
+    // What main returns: 0, 1 when the menus a game opens on couldn't
+    // start, or 2 after a command line it can't follow.
     int mExitStatus = 0;
+    // The menus the game opens on couldn't start (not in a tool run or the
+    // viewer, which go on without them).
+    bool MenusCouldNotStart();
+    // mExitStatus, 1 where the menus couldn't start however the game then
+    // ended (its box answered, or a signal's quit before it was looked at).
+    int ExitStatus();
     bool mWon[11] = {};
     HighScoreList mScoreLists[11];
     int32_t mHiliteLevel = 0;
