@@ -30,11 +30,13 @@ for megabytes in 1000 3000 5000 5800 6200 6600 7000 7400; do
   pid=$!
   await "$pid" 600 has_line "$home/out.txt" "^WEBMENU ready\|^WebMenu: The game's menus couldn't start: "
   # Told: the box (where the display shows one) is answered by a key or
-  # by SIGTERM, in turn.
+  # by SIGTERM, in turn. The key goes to the window that has the focus: on
+  # a display other tests share, the box may not have it for a while, so
+  # SIGTERM follows after 5 s.
   if grep -q "^WebMenu: The game's menus couldn't start: " "$home/out.txt"; then
     waited=0
-    while kill -0 "$pid" 2>/dev/null && [ "$waited" -lt 100 ]; do
-      if [ $((boxes % 2)) -eq 0 ] && command -v xdotool >/dev/null 2>&1; then
+    while kill -0 "$pid" 2>/dev/null && [ "$waited" -lt 300 ]; do
+      if [ $((boxes % 2)) -eq 0 ] && [ "$waited" -lt 50 ] && command -v xdotool >/dev/null 2>&1; then
         xdotool key Escape 2>/dev/null
       else
         kill -TERM "$pid" 2>/dev/null
