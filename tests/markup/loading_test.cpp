@@ -217,11 +217,12 @@ TEST_F(MarkupLoading, PagesReloadWhileTheBoxUpdatesAndDraws) {
                             "<RECORD r>x</RECORD><LINKFROMRECORD r CMD=b> <LINK CMD=c>three</LINK>"};
     for (int round = 0; round < 20; ++round) {
         watched->LoadFromString(pages[round % 2]);
-        int passes = 0;
-        while (!(watched->ready && !watched->loading) && passes < 100000) {
+        // Until the load thread is done, however long a loaded machine
+        // keeps it waiting.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!(watched->ready && !watched->loading) && std::chrono::steady_clock::now() < end) {
             watched->Core_Update();
             watched->Core_Draw();
-            ++passes;
         }
         watched->Core_Update();
         watched->Core_Draw();

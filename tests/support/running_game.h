@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -74,3 +75,20 @@ inline void RunFramesFor(int milliseconds) {
     RunFramesUntil(
         [&] { return static_cast<uint32_t>(OS_Core::Tick() - start) > static_cast<uint32_t>(milliseconds); });
 }
+
+class World;
+
+// The inputs a test plays the running level with (RecorderSetBot's), one
+// mask an update: QueuedMove takes the next, 0 once they are gone;
+// NoWinHook does nothing at a win.
+inline std::deque<uint32_t>& QueuedMoves() {
+    static std::deque<uint32_t> moves;
+    return moves;
+}
+inline uint32_t QueuedMove(World*) {
+    if (QueuedMoves().empty()) return 0;
+    const uint32_t mask = QueuedMoves().front();
+    QueuedMoves().pop_front();
+    return mask;
+}
+inline void NoWinHook(World*) {}

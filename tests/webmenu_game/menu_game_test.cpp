@@ -54,15 +54,6 @@
 
 namespace {
 
-std::deque<uint32_t> gMoves;
-uint32_t MoveMask(World*) {
-    if (gMoves.empty()) return 0;
-    const uint32_t mask = gMoves.front();
-    gMoves.pop_front();
-    return mask;
-}
-void MoveWin(World*) {}
-
 // The real host, with the events that go to the page counted on the way.
 class CountingHost : public WebMenuHost {
 public:
@@ -366,12 +357,12 @@ protected:
     }
 
     static void LoadMoves(const std::string& level) {
-        gMoves.clear();
+        QueuedMoves().clear();
         std::ifstream in(std::string(ZTP_SOURCE_ROOT) + "/data/levels/" + level + ".moves");
         long count = 0;
         unsigned long mask = 0;
         while (in >> count >> mask)
-            for (long i = 0; i < count; ++i) gMoves.push_back(static_cast<uint32_t>(mask));
+            for (long i = 0; i < count; ++i) QueuedMoves().push_back(static_cast<uint32_t>(mask));
     }
 
     // The direction the live fader of the stream moves: 1 in, -1 out, 0 none.
@@ -403,8 +394,8 @@ TEST_F(MenuGameRun, TitleThenEnterPlaysAndStoredMovesWinNoviceLevel) {
 
     // Enter on the first row: NOVICELEVEL starts; its stored input wins it.
     LoadMoves("NOVICELEVEL");
-    ASSERT_GT(gMoves.size(), 100u);
-    RecorderSetBot(MoveMask, MoveWin);
+    ASSERT_GT(QueuedMoves().size(), 100u);
+    RecorderSetBot(QueuedMove, NoWinHook);
     Key(SDLK_RETURN);
     ASSERT_TRUE(RunUntil([] { return gWebMenuState == kWebMenuPlaying; }, 30)) << gWebMenuState;
     EXPECT_EQ(gWebMenuBuiltin, 0);
@@ -460,7 +451,7 @@ TEST_F(MenuGameRun, AWinWhoseTimeCannotBeSavedIsToldOnTheWinPageAndTheTitle) {
     const std::string wins = ResolvePath(String("sandbox://wins.json")).c();
     ASSERT_TRUE(std::filesystem::create_directories(wins + "/in the way"));
     LoadMoves("NOVICELEVEL");
-    RecorderSetBot(MoveMask, MoveWin);
+    RecorderSetBot(QueuedMove, NoWinHook);
     Key(SDLK_RETURN);
     ASSERT_TRUE(RunUntil([] { return gWebMenuState == kWebMenuOverWin; }, 150)) << gWebMenuState;
     RecorderSetBot(nullptr, nullptr);
@@ -487,7 +478,7 @@ TEST_F(MenuGameRun, AWinsAchievementBannerWaitsThreeSecondsAfterTheWinPageShows)
     Start("ztp", true, {"WIN_1=true", "WIN_2=true", "WIN_3=true", "WIN_4=true", "WIN_5=true"});
     WaitForTitle();
     LoadMoves("NOVICELEVEL");
-    RecorderSetBot(MoveMask, MoveWin);
+    RecorderSetBot(QueuedMove, NoWinHook);
     Key(SDLK_RETURN);
     ASSERT_TRUE(RunUntil([] { return gWebMenuState == kWebMenuPlaying; }, 30)) << gWebMenuState;
     ASSERT_TRUE(RunUntil([] { return gWebMenuState == kWebMenuOverWin; }, 120)) << gWebMenuState;

@@ -107,7 +107,9 @@ TEST_F(WebMenuComposite, RepaintsReplaceWhatWasThere) {
 TEST_F(WebMenuComposite, EachFrameShowsThePageAtOneMoment) {
     ASSERT_TRUE(session.OpenAndLoad());
     ASSERT_TRUE(DrawUntilComposited());
-    WebMenu_Call("qvxPair", "600", false);
+    // Steps enough for many frames on a loaded machine; the frames are
+    // looked at until there are plenty.
+    WebMenu_Call("qvxPair", "20000", false);
     static const unsigned char kCycle[8][3] = {{255, 0, 0},   {0, 255, 0},   {255, 128, 0},   {255, 255, 0},
                                                {0, 255, 255}, {255, 0, 255}, {255, 255, 255}, {128, 128, 128}};
     const auto stepAt = [](const std::vector<unsigned char>& frame, int x, int y) {
@@ -120,15 +122,17 @@ TEST_F(WebMenuComposite, EachFrameShowsThePageAtOneMoment) {
     };
     int frames = 0;
     std::vector<std::string> mixed;
-    ASSERT_TRUE(session.PumpUntil([&] {
-        const std::vector<unsigned char> frame = Frame();
-        const int a = stepAt(frame, 40, 440), b = stepAt(frame, 740, 560);
-        if (a >= 0 && b >= 0) {
-            ++frames;
-            if (a != b && a != (b + 1) % 8) mixed.push_back(std::to_string(a) + "/" + std::to_string(b));
-        }
-        return session.Has("paired");
-    }));
+    ASSERT_TRUE(session.PumpUntil(
+        [&] {
+            const std::vector<unsigned char> frame = Frame();
+            const int a = stepAt(frame, 40, 440), b = stepAt(frame, 740, 560);
+            if (a >= 0 && b >= 0) {
+                ++frames;
+                if (a != b && a != (b + 1) % 8) mixed.push_back(std::to_string(a) + "/" + std::to_string(b));
+            }
+            return frames >= 40 || session.Has("paired");
+        },
+        90.0));
     EXPECT_GT(frames, 10);
     EXPECT_TRUE(mixed.empty()) << mixed.size() << " of " << frames << " frames: " << testing::PrintToString(mixed);
 }

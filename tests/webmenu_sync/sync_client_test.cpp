@@ -54,15 +54,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::deque<uint32_t> gSyncMoves;
-uint32_t SyncMoveMask(World*) {
-    if (gSyncMoves.empty()) return 0;
-    const uint32_t mask = gSyncMoves.front();
-    gSyncMoves.pop_front();
-    return mask;
-}
-void SyncMoveWin(World*) {}
-
 int EnvInt(const char* name, int fallback) {
     const char* text = std::getenv(name);
     return text && *text ? std::atoi(text) : fallback;
@@ -292,8 +283,8 @@ protected:
             if (!RunUntil([] { return gWebMenuState == kWebMenuPlaying; }, 5)) Click("ask-over");
         }
         if (win) {
-            gSyncMoves.assign(moves.begin(), moves.end());
-            RecorderSetBot(SyncMoveMask, SyncMoveWin);
+            QueuedMoves().assign(moves.begin(), moves.end());
+            RecorderSetBot(QueuedMove, NoWinHook);
         }
         if (!RunUntil([] { return gWebMenuState == kWebMenuPlaying; }, 30)) return false;
         if (win) {
