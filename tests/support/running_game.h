@@ -16,6 +16,7 @@
 
 #include "engine/foundation/kesp_iobuffer.h"
 #include "engine/platform/os_core.h"
+#include "game/app/game_log.h"
 #include "game/app/my_app.h"
 
 // Makes a home of the game's own under /tmp (its data, config, cache and
@@ -60,7 +61,7 @@ inline bool PrepareGameHere(const char* commandLine, bool withSettings = true,
 }
 
 // Runs frames until done answers true; false after seconds.
-inline bool RunFramesUntil(const std::function<bool()>& done, int seconds = 60) {
+inline bool RunUntil(const std::function<bool()>& done, int seconds = 60) {
     const uint32_t start = OS_Core::Tick();
     while (!done()) {
         if (static_cast<uint32_t>(OS_Core::Tick() - start) > static_cast<uint32_t>(seconds) * 1000u) return false;
@@ -69,11 +70,15 @@ inline bool RunFramesUntil(const std::function<bool()>& done, int seconds = 60) 
     return true;
 }
 
+// Whether the menu pages wrote the text to the game log ("Web menus: ").
+inline bool PageSaid(const std::string& text) {
+    return GameLogTail(1 << 20).find("Web menus: " + text) != std::string::npos;
+}
+
 // Runs frames for the milliseconds.
-inline void RunFramesFor(int milliseconds) {
+inline void RunFor(int milliseconds) {
     const uint32_t start = OS_Core::Tick();
-    RunFramesUntil(
-        [&] { return static_cast<uint32_t>(OS_Core::Tick() - start) > static_cast<uint32_t>(milliseconds); });
+    RunUntil([&] { return static_cast<uint32_t>(OS_Core::Tick() - start) > static_cast<uint32_t>(milliseconds); });
 }
 
 class World;

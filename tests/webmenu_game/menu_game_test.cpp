@@ -179,14 +179,6 @@ protected:
         gApp.Go(false);
     }
 
-    bool RunUntil(const std::function<bool()>& done, int seconds = 60) { return RunFramesUntil(done, seconds); }
-    void RunFor(int milliseconds) { RunFramesFor(milliseconds); }
-
-    // The page's "log" lines in the game log.
-    static bool PageSaid(const std::string& text) {
-        return GameLogTail(1 << 20).find("Web menus: " + text) != std::string::npos;
-    }
-
     // A key pressed and released as SDL events, a few frames apart, with
     // the modifier keys held.
     void Key(SDL_Keycode key, Uint16 modifiers = KMOD_NONE) {

@@ -130,11 +130,6 @@ protected:
         gApp.Go(false);
     }
 
-    bool RunUntil(const std::function<bool()>& done, int seconds = 60) { return RunFramesUntil(done, seconds); }
-    void RunFor(int milliseconds) { RunFramesFor(milliseconds); }
-    static bool PageSaid(const std::string& text) {
-        return GameLogTail(1 << 20).find("Web menus: " + text) != std::string::npos;
-    }
     // A script expression's value in the page, through its log.
     std::string PageAnswer(const std::string& expression) {
         static int asked = 0;
