@@ -5,6 +5,7 @@ closes it as a window manager's close button does, then prints its title.
 Usage: close_message_box.py SECONDS
 Exit status 0 when a box was closed, 1 when none came within SECONDS."""
 import ctypes
+import os
 import sys
 import time
 
@@ -67,9 +68,15 @@ def main():
     x.XCloseDisplay.argtypes = [ctypes.c_void_p]
     x.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p]
 
+    # The closer may start before the server takes connections, or while it
+    # is too busy to: it keeps trying until its time is up.
+    end = time.monotonic() + seconds
     display = x.XOpenDisplay(None)
+    while not display and time.monotonic() < end:
+        time.sleep(0.1)
+        display = x.XOpenDisplay(None)
     if not display:
-        print("close_message_box: no display")
+        print("close_message_box: display %s could not be opened" % os.environ.get("DISPLAY", "(unset)"))
         return 1
     root = x.XDefaultRootWindow(display)
     window_type = x.XInternAtom(display, b"_NET_WM_WINDOW_TYPE", 0)
@@ -107,7 +114,6 @@ def main():
         return bool(x.XGetWindowAttributes(display, window, ctypes.byref(attributes))) and \
             attributes.map_state == IS_VIEWABLE
 
-    end = time.monotonic() + seconds
     while time.monotonic() < end:
         for window in children(root):
             if not is_dialog(window) or not viewable(window):

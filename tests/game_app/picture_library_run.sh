@@ -4,8 +4,9 @@
 # - A start that draws says on standard error, and in a message box, that it
 #   couldn't start and why, and ends by itself with status 1 without loading
 #   the level. Its box, on an X server that has the fonts for one, is closed
-#   here as its close button would close it; the run has an X server of its
-#   own, so that no other program's box is closed.
+#   here as its close button would close it (a box must come and be
+#   closed); the run has an X server of its own, so that no other program's
+#   box is closed.
 # - The unpaced headless check, which reads only the pictures' sizes, passes
 #   as it does with the library and says nothing of it.
 # Usage: picture_library_run.sh GAME_EXECUTABLE WORK_FOLDER PYTHON RECORDING
@@ -35,7 +36,7 @@ unset WAYLAND_DISPLAY
 home="$work/draw"
 fresh_home "$home" 'Controls.Pick=false\n'
 unset ZTP_HIDDEN
-"$python" "$here/close_message_box.py" 60 > "$home/box.txt" 2>/dev/null &
+"$python" "$here/close_message_box.py" 60 > "$home/box.txt" 2>&1 &
 closer=$!
 LD_LIBRARY_PATH="$work/libs" ZTP_NOAUDIO=1 LP_NUM_THREADS=0 timeout 60 "$game" --level NOVICELEVEL \
   > "$home/out.txt" 2> "$home/err.txt"
@@ -49,9 +50,10 @@ problem=""
 [ "$status" -eq 1 ] || problem="$problem status $status, not 1;"
 [ "$(cat "$home/err.txt")" = "$line" ] || problem="$problem standard error is not [$line];"
 grep -q "^Load Level" "$home/out.txt" && problem="$problem the level loaded;"
+grep -q "^closed message box: Quorlet Vantorium" "$home/box.txt" || problem="$problem no box was closed;"
 if [ -n "$problem" ]; then
   echo "draw:$problem"
-  tail -n 20 "$home/out.txt" "$home/err.txt"
+  tail -n 20 "$home/out.txt" "$home/err.txt" "$work/xvfb.txt"
   failed=1
 fi
 
