@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "engine/app/kesp_console.h"
+#include "engine/foundation/file_stamp.h"
 #include "engine/foundation/host.h"
 #include "engine/foundation/kesp_files.h"
 #include "game/levels/game.h"
@@ -107,35 +108,47 @@ void DropOtherCommunityContents(int id, const std::vector<std::string>& kept) {
 
 CommunitySave CheckCommunitySave(int id, const std::string& sha256, const std::string& name, std::string* told) {
     const String save = CommunityResumeSave(id);
-    if (!DoesFileExist(save)) return CommunitySave::kNone;
-    String levelPath;
-    int hash = 0;
-    std::string savedSha;
-    // A save that can't be read is the general rule's to tell.
-    if (!Game::SavedLevel(save, &levelPath, &hash, &savedSha))
-        return Game::ResumeSaveExists(save) ? CommunitySave::kResumes : CommunitySave::kNone;
-    int savedId = 0;
-    std::string namedSha;
-    bool same = false;
-    if (CommunityLevelOf(levelPath.c(), &savedId, &namedSha)) {
-        // A save of this id's file names that content.
-        same = savedId == id && namedSha == sha256 && (savedSha.empty() || savedSha == sha256);
-    } else {
-        // A save of an older game names the one file every community level
-        // shared, and its content by the 30-bit hash alone: this level's
-        // save while that is the hash of the content played now, whose
-        // bytes go back into that file for it.
-        const String kept = FindCommunityLevel(id, sha256);
-        const std::string shared = levelPath.c();
-        same = savedSha.empty() && hash != 0 && kept.c()[0] != 0 && hash == HashLevelContent(kept) &&
-               (shared == "sandbox://downloaded.quorlet" || shared == "sandbox://downloaded.nubbo");
-        if (same && HashLevelContent(levelPath) != hash) CommitBytes(levelPath, ReadWholeFile(kept));
+    // A save another program changes between the read and the removal is
+    // looked at again as it is then (a few times at most), never removed.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::string bytes, why;
+        FileStamp stamp;
+        const WholeRead read = ReadFileWhole(save.c(), bytes, stamp, &why, Game::kResumeSaveLimit);
+        if (read == WholeRead::kMissing) return CommunitySave::kNone;
+        String levelPath;
+        int hash = 0;
+        std::string savedSha;
+        // A save that can't be read is the general rule's to tell.
+        if (read != WholeRead::kRead || !Game::SavedLevel(bytes, &levelPath, &hash, &why, &savedSha))
+            return Game::ResumeSaveExists(save) ? CommunitySave::kResumes : CommunitySave::kNone;
+        int savedId = 0;
+        std::string namedSha;
+        bool same = false;
+        if (CommunityLevelOf(levelPath.c(), &savedId, &namedSha)) {
+            // A save of this id's file names that content.
+            same = savedId == id && namedSha == sha256 && (savedSha.empty() || savedSha == sha256);
+        } else {
+            // A save of an older game names the one file every community
+            // level shared, and its content by the 30-bit hash alone: this
+            // level's save while that is the hash of the content played now,
+            // whose bytes go back into that file for it.
+            const String kept = FindCommunityLevel(id, sha256);
+            const std::string shared = levelPath.c();
+            same = savedSha.empty() && hash != 0 && kept.c()[0] != 0 && hash == HashLevelContent(kept) &&
+                   (shared == "sandbox://downloaded.quorlet" || shared == "sandbox://downloaded.nubbo");
+            if (same && HashLevelContent(levelPath) != hash) CommitBytes(levelPath, ReadWholeFile(kept));
+        }
+        if (same) return Game::ResumeSaveExists(save) ? CommunitySave::kResumes : CommunitySave::kNone;
+        if (!RemoveIfUnchanged(save.c(), stamp, &why)) {
+            gConsole.Out("Resume save %s not dropped: %s", save.c(), why.c_str());
+            continue;
+        }
+        gConsole.Out("Resume save %s dropped: community level %d changed", save.c(), id);
+        if (told)
+            *told = "Your save of " + name +
+                    " was dropped: the level changed on the level-sharing service since you played it.";
+        return CommunitySave::kDropped;
     }
-    if (same) return Game::ResumeSaveExists(save) ? CommunitySave::kResumes : CommunitySave::kNone;
-    RemoveFile(save);
-    gConsole.Out("Resume save %s dropped: community level %d changed", save.c(), id);
-    if (told)
-        *told = "Your save of " + name +
-                " was dropped: the level changed on the level-sharing service since you played it.";
-    return CommunitySave::kDropped;
+    // Still changing: left as it is; the level's own save rule keeps both.
+    return CommunitySave::kNone;
 }

@@ -31,8 +31,6 @@ const char kNotALevelOfTheGame[] = "the save's level isn't a level file of the g
 // (older games pass over it).
 const char kLevelContentEntry[] = "LevelContent";
 
-// A resume save beyond this is no save of the game (a level is at most 16 MiB).
-constexpr size_t kResumeSaveLimit = size_t{64} << 20;
 constexpr int kOldSaveVersion = 5;
 
 String SandboxPath(const String& name) { return String((std::string("sandbox://") + name.c()).c_str()); }

@@ -73,6 +73,9 @@ public:
     // (30 bits) and, when given, the SHA-256 of its content ("" in the save
     // of an older game); false for a file that is no whole save.
     static bool SavedLevel(const String& path, String* levelPath, int* contentHash, std::string* sha256 = nullptr);
+    // A resume save beyond this is no save of the game (a level is at most
+    // 16 MiB).
+    static constexpr size_t kResumeSaveLimit = size_t{64} << 20;
     // The same for a save's bytes; why says what they lack.
     static bool SavedLevel(const std::string& bytes, String* levelPath, int* contentHash, std::string* why,
                            std::string* sha256 = nullptr);

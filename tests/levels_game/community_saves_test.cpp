@@ -31,6 +31,31 @@ public:
         std::filesystem::remove_all(mRoot);
         std::filesystem::create_directories(mRoot + "/sandbox");
     }
+    // A sync client that puts bytes at the real path once, as soon as the
+    // game has read the file there and looks at that path again.
+    void RaceAfterRead(const std::string& real, const std::string& bytes) {
+        mRacePath = real;
+        mRaceBytes = bytes;
+        mRead = false;
+    }
+    char* ReadFile(const char* path, int* count) override {
+        char* bytes = HostServices::ReadFile(path, count);
+        if (!mRacePath.empty() && HostServices::FixPath(path) == mRacePath) mRead = true;
+        return bytes;
+    }
+    std::string FixPath(const char* path) override {
+        std::string real = HostServices::FixPath(path);
+        if (mRead && real == mRacePath) {
+            std::ofstream(real, std::ios::binary | std::ios::trunc) << mRaceBytes;
+            mRacePath.clear();
+            mRead = false;
+        }
+        return real;
+    }
+
+private:
+    std::string mRacePath, mRaceBytes;
+    bool mRead = false;
 };
 
 // The menus run: a level file says which layout it is in, wherever it lies.
@@ -184,6 +209,26 @@ TEST_F(CommunitySaves, SevenEightSevenKeepTheirSaves) {
     EXPECT_EQ(std::string(FindCommunityLevel(7, LevelSha256(seven)).c()), "");
     EXPECT_NE(std::string(FindCommunityLevel(7, LevelSha256(newSeven)).c()), "");
     EXPECT_NE(std::string(FindCommunityLevel(8, LevelSha256(eight)).c()), "");
+}
+
+// Seven's save names content the service replaced, but another machine's
+// save of the new content arrives right after the game read the old one:
+// that save is looked at as it is then, and resumes; nothing is removed.
+TEST_F(CommunitySaves, ASaveThatArrivesAfterTheReadIsNotDropped) {
+    const std::string seven = Level("DISARMED.nubbo", "Seven");
+    const std::string newSeven = Level("DISARMED.nubbo", "Seven", {"hard"});
+    const std::string save = Real("sandbox://PZRESUME-7.sav");
+    PlayAndLeave(Kept(7, newSeven), "PZRESUME-7.sav");
+    const std::string theirs = FileBytes(save);
+    std::filesystem::remove(save);
+    PlayAndLeave(Kept(7, seven), "PZRESUME-7.sav");
+    const std::string ours = FileBytes(save);
+    ASSERT_NE(ours, theirs);
+    host.RaceAfterRead(save, theirs);
+    std::string told;
+    EXPECT_EQ(CheckCommunitySave(7, LevelSha256(newSeven), "Seven", &told), CommunitySave::kResumes);
+    EXPECT_EQ(told, "");
+    EXPECT_EQ(FileBytes(save), theirs);
 }
 
 // A save of an older game names the one file all community levels shared:
