@@ -216,8 +216,7 @@
             note("ml-note", "Level made.", true);
           })
           .catch(refused(name));
-      }, { check: nameCheck("") });
-      $("at-input").select();
+      }, { check: nameCheck(""), selected: true });
     });
   }
 

@@ -79,6 +79,8 @@
   // other screens, the toast goes where it covers least. It finds its place
   // again whenever the title is laid out anew.
   let placing = false;
+  // Watches the screen for changes under a toast (below).
+  let toastWatch = null;
   function placeToasts() {
     if (placing) return;
     placing = true;
@@ -86,6 +88,8 @@
       placeToast();
     } finally {
       placing = false;
+      // What the placing itself changed (the title's free band) moves nothing.
+      if (toastWatch) toastWatch.takeRecords();
     }
   }
   function placeToast() {
@@ -189,6 +193,23 @@
   document.addEventListener("click", function () {
     setTimeout(placeToasts, 0);
   });
+  // The screen under a toast changed or scrolled (a frame moved on, a text
+  // came): the toast finds its place again at the next frame.
+  let placeDue = false;
+  function placeSoon() {
+    if (!toastShowing || placeDue) return;
+    placeDue = true;
+    requestAnimationFrame(function () {
+      placeDue = false;
+      if (toastShowing) placeToasts();
+    });
+  }
+  document.addEventListener("scroll", placeSoon, true);
+  toastWatch = new MutationObserver(function (changes) {
+    const box = $("toasts");
+    if (changes.some(function (c) { return !box.contains(c.target); })) placeSoon();
+  });
+  toastWatch.observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
 
   // ---- requests that keep the player waiting ----
   // Once a request of the service has kept the player waiting the patience,
@@ -284,11 +305,28 @@
   let askFrom = "title";
   let askCheck = null;
   let checking = 0;
+  // An answer offered selected (options.selected), so that typing replaces
+  // it, stays selected until the player acts on the field: the page engine,
+  // when busy, may put the caret at the end some time after the focus.
+  let holdSelected = false;
+  function letGoSelected() {
+    holdSelected = false;
+  }
+  document.addEventListener("selectionchange", function () {
+    if (!holdSelected) return;
+    const field = $("at-input");
+    if (menu.current() !== "ask-text" || document.activeElement !== field) {
+      holdSelected = false;
+      return;
+    }
+    if (field.selectionStart !== 0 || field.selectionEnd !== field.value.length) field.select();
+  });
   // title: a text, or [before, level name, after]. options.cancel: Cancel
   // is the primary choice and takes the focus, so Enter does nothing rash
   // and OK wears no primary fill. options.check(answer): a
   // promise of what the game says of the answer ("" when it may be used);
   // once a note shows, it follows every edit of the answer.
+  // options.selected: the answer offered is selected.
   window.qvxAskText = function (title, text, value, done, options) {
     askFrom = menu.current();
     askDone = done;
@@ -303,7 +341,12 @@
     $("at-ok").classList.toggle("primary", !careful);
     $("at-cancel").classList.toggle("primary", careful);
     menu.show("ask-text");
+    holdSelected = false;
     if (value !== null) $("at-input").focus();
+    if (value !== null && options && options.selected) {
+      holdSelected = true;
+      $("at-input").select();
+    }
   };
   function askBack() {
     menu.show(askFrom);
@@ -638,6 +681,9 @@
     });
     $("at-cancel").addEventListener("click", askBack);
     $("at-input").addEventListener("input", recheck);
+    ["keydown", "pointerdown", "mousedown", "input", "compositionstart", "blur"].forEach(function (kind) {
+      $("at-input").addEventListener(kind, letGoSelected);
+    });
     $("at-ok").addEventListener("click", function () {
       if (askDone) askDone($("at-input").value);
     });
