@@ -140,7 +140,13 @@
       // counts only where it shows.
       view.scrollLeft = 0;
       view.scrollTop = 0;
-      await sleep(100);
+      // The canvas follows the view at its scroll event, which a busy page
+      // engine may dispatch a while later.
+      await until(function () {
+        const c = $("ed-canvas").getBoundingClientRect();
+        const v = view.getBoundingClientRect();
+        return c.left <= v.left + view.clientLeft + 1 && c.top <= v.top + view.clientTop + 1;
+      }, "the grid drawn from its start");
       for (const id of ["ed-resize", "ed-tile-pick"]) {
         $(id).focus();
         menu.key("ArrowLeft");

@@ -32,7 +32,11 @@
       // as drawn has the selection's gold behind the name (the field is
       // night blue, its text white, its frame outside it).
       const field = $("at-input");
-      expect(document.activeElement === field && field.selectionStart === 0 && field.selectionEnd === offered.length, "the offered name is selected");
+      // (The page engine may move the caret a while after the focus; the
+      // page selects the name again.)
+      await until(function () {
+        return document.activeElement === field && field.selectionStart === 0 && field.selectionEnd === offered.length;
+      }, "the offered name is selected", 5);
       // The page as drawn, cut to a rectangle of the window.
       const pageShot = async function (r) {
         const png = await qvxCall("issue.screen");
@@ -61,7 +65,7 @@
         await sleep(100);
         seen = await goldInField();
       }
-      expect(seen.gold > seen.count / 10, "the offered name shows selected: " + seen.gold + " of " + seen.count + " pixels in the selection's gold");
+      expect(seen.gold > seen.count / 10, "the offered name shows selected: " + seen.gold + " of " + seen.count + " pixels in the selection's gold (the frame on " + nameOf(document.activeElement) + ", " + field.selectionStart + " to " + field.selectionEnd + ")");
       // The page's own texts selected whole (Ctrl+A over a button) look as
       // they did.
       $("at-ok").focus();
@@ -176,7 +180,12 @@
         const seen = menu.seenRect(c);
         return seen && overlaps(seen, toast.getBoundingClientRect());
       });
-      expect(!covered.length, "the notice covers " + covered.map(nameOf).join(", "));
+      const where = function (r) {
+        return [r.left, r.top, r.right, r.bottom].map(Math.round).join(",");
+      };
+      expect(!covered.length, "the notice covers " + covered.map(function (c) {
+        return nameOf(c) + " at " + where(menu.seenRect(c));
+      }).join(", ") + " (the notice \"" + toast.textContent + "\" at " + where(toast.getBoundingClientRect()) + ", " + document.querySelectorAll(".toast").length + " shown, window " + window.innerWidth + "x" + window.innerHeight + ")");
       await until(function () {
         return window.qvxToastsWaiting() === 0;
       }, "the notice goes");
