@@ -24,6 +24,15 @@
       setTimeout(resolve, ms);
     });
   }
+  // Until the page has drawn a frame since: what it does at a frame (scroll
+  // events and what follows them) is done.
+  function nextFrame() {
+    return new Promise(function (resolve) {
+      requestAnimationFrame(function () {
+        requestAnimationFrame(resolve);
+      });
+    });
+  }
   function expect(condition, text) {
     steps += 1;
     if (!condition) throw new Error(text);
@@ -243,6 +252,7 @@
     $: $,
     log: log,
     sleep: sleep,
+    nextFrame: nextFrame,
     expect: expect,
     until: until,
     eventAfter: eventAfter,

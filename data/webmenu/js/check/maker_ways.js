@@ -2,7 +2,7 @@
 "use strict";
 
 (function (kit) {
-  const { $, menu, sleep, expect, until, click, shown, inWindow, type, nameOf, framed } = kit;
+  const { $, menu, sleep, nextFrame, expect, until, click, shown, inWindow, type, nameOf, framed } = kit;
 
   Object.assign(kit.suites, {
     // The level maker's ways: the frame stays on a control that can act,
@@ -175,7 +175,12 @@
       const toast = await until(function () {
         return document.querySelector(".toast");
       }, "the notice");
+      // What moved the screen meanwhile (the frame leaving the closed panel
+      // scrolls the column) has had its frame, in which the toast finds its
+      // place again.
       await tick();
+      await nextFrame();
+      expect(toast.isConnected, "the notice still shows");
       const covered = menu.controls().concat(Array.from($("editor").querySelectorAll("button:disabled"))).filter(function (c) {
         const seen = menu.seenRect(c);
         return seen && overlaps(seen, toast.getBoundingClientRect());

@@ -3,7 +3,7 @@
 "use strict";
 
 (function (kit) {
-  const { $, start, menu, events, log, sleep, click, kSamplePaused, kSampleWon } = kit;
+  const { $, start, menu, events, log, sleep, nextFrame, click, kSamplePaused, kSampleWon } = kit;
 
   // The focus shows on every picture: the screen's first choice takes it
   // unless something there has it already.
@@ -36,11 +36,7 @@
     };
     await document.fonts.ready;
     while (pending() && Date.now() < end) await sleep(20);
-    await new Promise(function (resolve) {
-      requestAnimationFrame(function () {
-        requestAnimationFrame(resolve);
-      });
-    });
+    await nextFrame();
   }
   async function tour() {
     // What the tour makes (its level, the resume save of its play, any
