@@ -5,7 +5,6 @@
 #include <GL/glew.h>
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,7 +17,6 @@
 #include <vector>
 
 #include "engine/app/kesp_app.h"
-#include "engine/foundation/kesp_iobuffer.h"
 #include "engine/graphics/kesp_graphics.h"
 #include "engine/platform/graphics_core.h"
 #include "engine/platform/os_core.h"
@@ -26,11 +24,11 @@
 #include "engine/webmenu/webmenu.h"
 #include "game/app/app_seams.h"
 #include "game/app/app_services.h"
-#include "game/app/game_log.h"
 #include "game/app/my_app.h"
 #include "game/levels/game.h"
 #include "game/ui/gc_popup.h"
 #include "game/webmenu/webmenu_services.h"
+#include "tests/support/running_game.h"
 #include "tests/support/sdl_mouse_events.h"
 #include "tests/support/temp_files.h"
 #include "tests/support/window_readback.h"
@@ -47,15 +45,6 @@ void CaptureAfterEverything(Graphics& graphics) {
     if (!gWantFrame || !OS_Core::gWindow) return;
     gWantFrame = false;
     ReadWindowBackBuffer(gFrame, gFrameWidth, gFrameHeight);
-}
-
-bool RunUntil(const std::function<bool()>& done, int seconds) {
-    const uint32_t start = OS_Core::Tick();
-    while (!done()) {
-        if (static_cast<uint32_t>(OS_Core::Tick() - start) > static_cast<uint32_t>(seconds) * 1000u) return false;
-        gApp.Throttle();
-    }
-    return true;
 }
 
 void RunUpdates(int n) {
@@ -102,10 +91,10 @@ const unsigned char* At(const std::vector<unsigned char>& frame, int x, int y) {
     } while (0)
 
 bool ConsoleAndBannerOverTheMenu(const std::string& home) {
-    CHECK_OR_FAIL(RunUntil([] { return GameLogTail(1 << 20).find("Web menus: ready") != std::string::npos; }, 60));
+    CHECK_OR_FAIL(RunUntil([] { return PageSaid("ready"); }, 60));
     CHECK_OR_FAIL(gWebMenuState == kWebMenuShown);
     CHECK_OR_FAIL(gDevConsole != nullptr);
-    RunUntil([] { return false; }, 1);
+    RunFor(1000);
     gAppLayer = Graphics::gAboveOverlay;
     Graphics::gAboveOverlay = CaptureAfterEverything;
     const int before = WebMenu_CompositeCount();
@@ -218,17 +207,17 @@ void Drag(float x0, float y0, float x1, float y1) {
 // starts no level under it, its title bar drags it and its right edge
 // resizes it, as in play.
 bool ConsoleTakesThePointerOverTheMenu() {
-    CHECK_OR_FAIL(RunUntil([] { return GameLogTail(1 << 20).find("Web menus: ready") != std::string::npos; }, 60));
+    CHECK_OR_FAIL(RunUntil([] { return PageSaid("ready"); }, 60));
     CHECK_OR_FAIL(gWebMenuState == kWebMenuShown);
     CHECK_OR_FAIL(gDevConsole != nullptr);
     SDL_SetEventFilter(OnlyTheTestsMouse, nullptr);
-    RunUntil([] { return false; }, 1);
+    RunFor(1000);
     gDevConsole->Hide(false);
     gDevConsole->Resize(10.0f, 80.0f, 280.0f, 130.0f);
     RunUpdates(5);
     // The middle of its log lines, over the first column's rows.
     Drag(150.0f, 160.0f, 150.0f, 160.0f);
-    RunUntil([] { return false; }, 2);
+    RunFor(2000);
     std::fprintf(stderr, "after the click: state %d, game %s\n", gWebMenuState, gGame ? "running" : "none");
     CHECK_OR_FAIL(gWebMenuState == kWebMenuShown);
     CHECK_OR_FAIL(gGame == nullptr);
@@ -247,25 +236,10 @@ bool ConsoleTakesThePointerOverTheMenu() {
     return true;
 }
 
+// In the home MakeShownGameHome made and pointed this process at.
 int RunChild(const std::string& home, bool (*check)(const std::string&)) {
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
-    setenv("TMPDIR", (home + "/tmp").c_str(), 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    for (const char* name :
-         {"ZTP_HIDDEN", "ZTP_FAST", "QVX_NOTCH", "QVX_WEBMENU_TOUR", "ZTP_REPLAY", "QVX_RUN", "QVX_WEBMENU_STILL"})
-        unsetenv(name);
     setenv("ZTP_NOAUDIO", "1", 1);
-    OS_Core::Startup();
-    std::snprintf(OS_Core::gBundlePath, sizeof(OS_Core::gBundlePath), "%s/", ZTP_BIN_ROOT);
-    OS_Core::SetCommandLine("ztp");
-    OS_Core::SetAppName(gApp.mAppName.c());
-    OS_Core::SetPublisher(gApp.mPublisher.c());
-    IOBuffer buffer;
-    buffer.WriteLine("Controls.Pick=false");
-    if (!buffer.CommitFile("sandbox://settings.txt")) return 3;
+    if (!PrepareGameHere("ztp")) return 3;
     gApp.Go(false);
     const bool passed = check(home);
     gApp.Quit();
@@ -278,10 +252,8 @@ int RunChild(const std::string& home, bool (*check)(const std::string&)) {
 // stays for a look when it fails.
 void RunInChild(bool (*check)(const std::string&)) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under Xvfb";
-    char folder[] = "/tmp/ztp-console-menu-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string home = folder;
-    for (const char* sub : {"/data", "/config", "/cache", "/tmp"}) ASSERT_EQ(mkdir((home + sub).c_str(), 0700), 0);
+    const std::string home = MakeShownGameHome("ztp-console-menu-");
+    ASSERT_FALSE(home.empty());
     std::fflush(nullptr);
     const pid_t child = fork();
     if (child == 0) _exit(RunChild(home, check));
