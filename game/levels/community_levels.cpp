@@ -109,7 +109,8 @@ void DropOtherCommunityContents(int id, const std::vector<std::string>& kept) {
 CommunitySave CheckCommunitySave(int id, const std::string& sha256, const std::string& name, std::string* told) {
     const String save = CommunityResumeSave(id);
     // A save another program changes between the read and the removal is
-    // looked at again as it is then (a few times at most), never removed.
+    // looked at again as it is then (a few times at most), never removed;
+    // so is one that can't be removed (the line says why).
     for (int attempt = 0; attempt < 3; ++attempt) {
         std::string bytes, why;
         FileStamp stamp;
@@ -149,6 +150,7 @@ CommunitySave CheckCommunitySave(int id, const std::string& sha256, const std::s
                     " was dropped: the level changed on the level-sharing service since you played it.";
         return CommunitySave::kDropped;
     }
-    // Still changing: left as it is; the level's own save rule keeps both.
+    // Still changing, or it can't be removed: left as it is; the level's
+    // own save rule keeps both.
     return CommunitySave::kNone;
 }
