@@ -79,8 +79,17 @@
   // other screens, the toast goes where it covers least. It finds its place
   // again whenever the title is laid out anew.
   let placing = false;
-  // Watches the screen for changes under a toast (below).
-  let toastWatch = null;
+  // While a toast shows, a change of the screen under it (a frame moved on,
+  // a text came) has it find its place again at the next frame.
+  const toastWatch = new MutationObserver(function (changes) {
+    const box = $("toasts");
+    if (changes.some(function (c) { return !box.contains(c.target); })) placeSoon();
+  });
+  function setToastShowing(on) {
+    toastShowing = on;
+    if (on) toastWatch.observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
+    else toastWatch.disconnect();
+  }
   function placeToasts() {
     if (placing) return;
     placing = true;
@@ -89,7 +98,7 @@
     } finally {
       placing = false;
       // What the placing itself changed (the title's free band) moves nothing.
-      if (toastWatch) toastWatch.takeRecords();
+      toastWatch.takeRecords();
     }
   }
   function placeToast() {
@@ -148,7 +157,7 @@
   let toastTimer = 0;
   function pumpToasts() {
     if (toastShowing || !toasts.length || menu.current() === "playing") return;
-    toastShowing = true;
+    setToastShowing(true);
     const box = document.createElement("div");
     box.className = "toast";
     box.textContent = toasts.shift();
@@ -156,7 +165,7 @@
     placeToasts();
     toastTimer = setTimeout(function () {
       box.remove();
-      toastShowing = false;
+      setToastShowing(false);
       placeToasts();
       pumpToasts();
     }, window.qvxStart.check ? 600 : 3500);
@@ -169,7 +178,7 @@
     clearTimeout(toastTimer);
     toasts.unshift(box.textContent);
     box.remove();
-    toastShowing = false;
+    setToastShowing(false);
   });
   window.qvxToast = function (text) {
     toasts.push(told(String(text).slice(0, 300)));
@@ -193,8 +202,8 @@
   document.addEventListener("click", function () {
     setTimeout(placeToasts, 0);
   });
-  // The screen under a toast changed or scrolled (a frame moved on, a text
-  // came): the toast finds its place again at the next frame.
+  // The screen under a toast changed or scrolled: the toast finds its place
+  // again at the next frame.
   let placeDue = false;
   function placeSoon() {
     if (!toastShowing || placeDue) return;
@@ -205,11 +214,6 @@
     });
   }
   document.addEventListener("scroll", placeSoon, true);
-  toastWatch = new MutationObserver(function (changes) {
-    const box = $("toasts");
-    if (changes.some(function (c) { return !box.contains(c.target); })) placeSoon();
-  });
-  toastWatch.observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
 
   // ---- requests that keep the player waiting ----
   // Once a request of the service has kept the player waiting the patience,
