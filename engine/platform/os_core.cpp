@@ -415,15 +415,15 @@ uint64_t MappedBytes() {
     return pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
 }
 
-// The faults' handling before the lack-of-memory one.
-struct sigaction gFaultsBefore[2];
+// The handling of SIGSEGV, SIGBUS and SIGABRT before the lack-of-memory one.
+constexpr int kEndedSignals[3] = {SIGSEGV, SIGBUS, SIGABRT};
+struct sigaction gFaultsBefore[3];
 
-// Whether a fault is a lack of memory: the kernel raised it (a kill -SEGV
-// or a raise is no fault of memory) while so little of the limited address
-// space was left that an allocation had to fail (the GL driver and its
-// shader compiler fault where their memory runs out).
-bool FaultForLackOfMemory(const siginfo_t* info) {
-    if (!info || info->si_code <= 0) return false;
+int EndedSlot(int signal) { return signal == SIGBUS ? 1 : signal == SIGABRT ? 2 : 0; }
+
+// Whether so little of the limited address space is left that an
+// allocation had to fail.
+bool LimitNearlyReached() {
     struct rlimit limit;
     if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return false;
     const uint64_t mapped = MappedBytes();
@@ -434,12 +434,29 @@ bool FaultForLackOfMemory(const siginfo_t* info) {
     return room < little;
 }
 
+// Whether a fault or an abort is a lack of memory. A fault must be the
+// kernel's (a kill -SEGV or a raise is no fault of memory): the GL driver
+// and its shader compiler fault where their memory runs out. An abort must
+// be the process's own (abort(), not a kill -ABRT from elsewhere): the
+// shader compiler aborts when an allocation of its own fails. Either only
+// while the limit is nearly reached.
+bool EndForLackOfMemoryOn(int signal, const siginfo_t* info) {
+    if (!info) return false;
+    if (signal == SIGABRT) {
+        if (info->si_code != SI_TKILL && info->si_code != SI_USER) return false;
+        if (info->si_pid != getpid()) return false;
+    } else if (info->si_code <= 0) {
+        return false;
+    }
+    return LimitNearlyReached();
+}
+
 void OnFaultUnderALimit(int signal, siginfo_t* info, void*) {
-    if (FaultForLackOfMemory(info)) EndForLackOfMemory(kOutOfMemory);
-    // Any other fault is a crash, as without a limit: handled as before,
-    // when the fault comes again on return (the kernel's) or now (a sent
-    // one, held until this handler returns).
-    sigaction(signal, &gFaultsBefore[signal == SIGBUS ? 1 : 0], nullptr);
+    if (EndForLackOfMemoryOn(signal, info)) EndForLackOfMemory(kOutOfMemory);
+    // Anything else is a crash, as without a limit: handled as before, when
+    // the fault comes again on return (the kernel's) or now (a sent one or
+    // an abort, held until this handler returns).
+    sigaction(signal, &gFaultsBefore[EndedSlot(signal)], nullptr);
     if (!info || info->si_code <= 0) raise(signal);
 }
 
@@ -502,8 +519,8 @@ void InstallLackOfMemoryEnds() {
     fault.sa_sigaction = OnFaultUnderALimit;
     fault.sa_flags = SA_SIGINFO;
     sigemptyset(&fault.sa_mask);
-    for (int slot = 0; slot < 2; ++slot) {
-        const int signal = slot == 0 ? SIGSEGV : SIGBUS;
+    for (int slot = 0; slot < 3; ++slot) {
+        const int signal = kEndedSignals[slot];
         struct sigaction before = {};
         sigaction(signal, &fault, &before);
         // Installed again (a second start-up): the handling before stays.

@@ -92,12 +92,13 @@ void InstallDisplayLostHandler();
 // Makes a lack of memory that nothing handled end the game through
 // EndForLackOfMemory (Startup calls it): a failed allocation (std::bad_alloc)
 // that nothing catches, on any thread; and, while the address space is
-// limited, a fault (SIGSEGV, SIGBUS) that comes when less than an eighth of
-// the limit (at least 64 MB) is left, since the GL driver and its shader
-// compiler fault where their memory runs out, at start-up and at later
-// draws alike. Other uncaught exceptions, faults with room left, faults
-// sent by a program (kill -SEGV) and faults without a limit are crashes, as
-// before.
+// limited, a fault (SIGSEGV, SIGBUS) or an abort of the process's own
+// (SIGABRT) that comes when less than an eighth of the limit (at least
+// 64 MB) is left, since the GL driver and its shader compiler fault, or
+// abort, where their memory runs out, at start-up and at later draws alike.
+// Other uncaught exceptions, faults and aborts with room left, signals sent
+// by another program (kill -SEGV, kill -ABRT) or raised (a fault) and
+// anything without a limit are crashes, as before.
 void InstallLackOfMemoryEnds();
 
 // ---- identity and command line ----

@@ -223,15 +223,18 @@ TEST(PlatformStartupDeathTest, LackOfMemoryIsOneLineAndStatusOne) {
         "^Not enough memory: what ran out \\(the address space is limited to 300 MB\\)\n$");
 }
 
-// The GL driver faults where its memory runs out: under an address-space
-// limit a fault that comes with almost nothing of the limit left ends the
-// game as lack of memory. A fault with room left, one sent by a program (a
-// kill -SEGV, here a raise) and any fault without a limit are crashes: they
-// go to the handling from before.
-TEST(PlatformStartupDeathTest, FaultsAreLackOfMemoryOnlyWhenTheLimitIsReached) {
+// The GL driver faults, and its shader compiler aborts, where their memory
+// runs out: under an address-space limit a fault of the kernel's or an
+// abort of the process's own that comes with almost nothing of the limit
+// left ends the game as lack of memory. Either with room left, a fault
+// raised or sent by a program (kill -SEGV), an abort sent by another
+// process (kill -ABRT) and anything without a limit are crashes: they go to
+// the handling from before.
+TEST(PlatformStartupDeathTest, FaultsAndAbortsAreLackOfMemoryOnlyWhenTheLimitIsReached) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     enum Limit { kNone, kNear, kFar };
-    const auto fault = [](Limit limit, bool sent) {
+    enum Way { kFault, kRaisedFault, kAbort, kAbortSent };
+    const auto end = [](Limit limit, Way way) {
         struct sigaction before = {};
         before.sa_handler = [](int) {
             const char text[] = "the handling from before\n";
@@ -240,6 +243,7 @@ TEST(PlatformStartupDeathTest, FaultsAreLackOfMemoryOnlyWhenTheLimitIsReached) {
             _exit(3);
         };
         sigaction(SIGSEGV, &before, nullptr);
+        sigaction(SIGABRT, &before, nullptr);
         if (limit == kNear) {
             // 16 MB above what the process maps now.
             std::ifstream statm("/proc/self/statm");
@@ -251,20 +255,43 @@ TEST(PlatformStartupDeathTest, FaultsAreLackOfMemoryOnlyWhenTheLimitIsReached) {
             LimitAddressSpace(uint64_t{1} << 26);
         }
         OS_Core::InstallLackOfMemoryEnds();
-        if (sent) {
-            raise(SIGSEGV);
-        } else {
-            volatile int* volatile nowhere = nullptr;
-            *nowhere = 1;
+        switch (way) {
+            case kFault: {
+                volatile int* volatile nowhere = nullptr;
+                *nowhere = 1;
+                break;
+            }
+            case kRaisedFault:
+                raise(SIGSEGV);
+                break;
+            case kAbort:
+                std::abort();
+            case kAbortSent:
+                if (fork() == 0) {
+                    kill(getppid(), SIGABRT);
+                    _exit(0);
+                }
+                for (;;) pause();
         }
         _exit(0);
     };
-    EXPECT_EXIT(fault(kNear, false), ::testing::ExitedWithCode(1),
-                "^Not enough memory: the game could not get the memory it needs \\(the address space is limited to "
-                "[0-9]+ MB\\)\n$");
-    EXPECT_EXIT(fault(kFar, false), ::testing::ExitedWithCode(3), "^the handling from before\n$");
-    EXPECT_EXIT(fault(kNear, true), ::testing::ExitedWithCode(3), "^the handling from before\n$");
-    EXPECT_EXIT(fault(kNone, false), ::testing::ExitedWithCode(3), "^the handling from before\n$");
+    const std::string lack =
+        "^Not enough memory: the game could not get the memory it needs \\(the address space is limited to "
+        "[0-9]+ MB\\)\n$";
+    const std::string crash = "^the handling from before\n$";
+    const struct {
+        Limit limit;
+        Way way;
+        bool lacking;
+    } cases[] = {
+        {kNear, kFault, true},         {kFar, kFault, false},  {kNone, kFault, false},
+        {kNear, kRaisedFault, false},  {kNear, kAbort, true},  {kFar, kAbort, false},
+        {kNone, kAbort, false},        {kNear, kAbortSent, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "limit " << c.limit << ", way " << c.way);
+        EXPECT_EXIT(end(c.limit, c.way), ::testing::ExitedWithCode(c.lacking ? 1 : 3), c.lacking ? lack : crash);
+    }
 }
 
 // A failed allocation that nothing catches, on any thread, is told as lack
