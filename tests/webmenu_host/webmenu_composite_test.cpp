@@ -271,6 +271,14 @@ protected:
         return value;
     }
 
+    // Clicks the field and waits until it has the focus: the web engine
+    // queues pointer and key events apart, so keys pressed while the click
+    // is still on its way may reach the page first.
+    void FocusField() {
+        PushButton(500, 215);
+        ASSERT_TRUE(session.WaitFor("field focused"));
+    }
+
     WebMenuSession session{ZTP_WEBMENU_PAGES};
 };
 
@@ -298,8 +306,7 @@ TEST_F(WebMenuInput, TheWheelReachesThePage) {
 }
 
 TEST_F(WebMenuInput, TypedTextAndBackspace) {
-    PushButton(500, 215);
-    session.PumpFor(0.3);
+    FocusField();
     PushText("aB1");
     PushKey(SDLK_BACKSPACE);
     session.PumpFor(0.3);
@@ -321,8 +328,7 @@ TEST_F(WebMenuInput, KeysArriveWithTheirNames) {
 }
 
 TEST_F(WebMenuInput, CtrlAThenTypingReplacesTheField) {
-    PushButton(500, 215);
-    session.PumpFor(0.3);
+    FocusField();
     PushText("old text");
     session.PumpFor(0.3);
     ASSERT_EQ(FieldSettlesOn("old text"), "old text");

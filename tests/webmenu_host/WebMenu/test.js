@@ -21,6 +21,7 @@ window.addEventListener("load", function () {
   document.getElementById("button").addEventListener("click", function () { post("clicked"); });
   document.addEventListener("wheel", function (e) { post("wheel:" + (e.deltaY > 0 ? "down" : "up")); });
   document.addEventListener("keydown", function (e) { post("key:" + e.key); });
+  document.getElementById("field").addEventListener("focus", function () { post("field focused"); });
 });
 window.qvxSlow = function (ms) { const end = Date.now() + ms; while (Date.now() < end) {} post("slow done"); };
 window.qvxFlash = function (frames) {
