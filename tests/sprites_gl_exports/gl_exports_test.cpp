@@ -160,9 +160,16 @@ TEST_F(GLExports, ADynamicSpriteLoadsOnAWorkerAndDraws) {
     tree.mFlags.fetch_or(DynamicSprite::kUnwatched);
     tree.SetFileName(String("images://tree"));
     // The fetch a first draw makes; the frame is read once the worker is done
-    // (the texture table is not read under the graphics lock).
+    // (the texture table is not read under the graphics lock). Every load
+    // slot taken, the worker waits for one: the fetch itself loads nothing.
+    const int slots = DynamicSprite::mStubbingMax;
+    DynamicSprite::mStubbingCount.fetch_add(slots);
     EXPECT_EQ(tree.FetchImage(true), 100);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(tree.IsLoading());
     EXPECT_FALSE(tree.IsLoaded());
+    EXPECT_FALSE(tree.GoLive(true));
+    DynamicSprite::mStubbingCount.fetch_sub(slots);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (tree.IsLoading() && std::chrono::steady_clock::now() < end) std::this_thread::yield();
     ASSERT_TRUE(tree.IsLoaded());
