@@ -155,6 +155,10 @@
     box.style.top = best - (t.top - boxTop) + "px";
   }
   let toastTimer = 0;
+  // A page check holds the toast shown while it looks at it: its short
+  // time may pass on a busy machine before the check has had a frame.
+  let toastsHeld = false;
+  let toastEndHeld = null;
   function pumpToasts() {
     if (toastShowing || !toasts.length || menu.current() === "playing") return;
     setToastShowing(true);
@@ -163,19 +167,31 @@
     box.textContent = toasts.shift();
     $("toasts").append(box);
     placeToasts();
-    toastTimer = setTimeout(function () {
+    toastTimer = setTimeout(function end() {
+      if (toastsHeld) {
+        toastEndHeld = end;
+        return;
+      }
       box.remove();
       setToastShowing(false);
       placeToasts();
       pumpToasts();
     }, window.qvxStart.check ? 600 : 3500);
   }
+  if (window.qvxStart.check)
+    window.qvxHoldToasts = function (on) {
+      toastsHeld = on;
+      const end = toastEndHeld;
+      toastEndHeld = null;
+      if (!on && end) end();
+    };
   // A level that starts while a toast shows hides the page: the toast
   // waits, whole, until the page shows again.
   qvxOn("playing", function () {
     const box = $("toasts").firstChild;
     if (!toastShowing || !box) return;
     clearTimeout(toastTimer);
+    toastEndHeld = null;
     toasts.unshift(box.textContent);
     box.remove();
     setToastShowing(false);

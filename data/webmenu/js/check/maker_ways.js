@@ -170,27 +170,32 @@
       window.qvxEditorEdits.redo();
       expect(tagButton("hard").getAttribute("aria-pressed") === "true", "a redone tag shows on");
       click("ed-more");
-      // A notice covers no control.
-      window.qvxToast("Test won: the level can be published.");
-      const toast = await until(function () {
-        return document.querySelector(".toast");
-      }, "the notice");
-      // What moved the screen meanwhile (the frame leaving the closed panel
-      // scrolls the column) has had its frame, in which the toast finds its
-      // place again.
-      await tick();
-      await nextFrame();
-      expect(toast.isConnected, "the notice still shows");
-      const covered = menu.controls().concat(Array.from($("editor").querySelectorAll("button:disabled"))).filter(function (c) {
-        const seen = menu.seenRect(c);
-        return seen && overlaps(seen, toast.getBoundingClientRect());
-      });
-      const where = function (r) {
-        return [r.left, r.top, r.right, r.bottom].map(Math.round).join(",");
-      };
-      expect(!covered.length, "the notice covers " + covered.map(function (c) {
-        return nameOf(c) + " at " + where(menu.seenRect(c));
-      }).join(", ") + " (the notice \"" + toast.textContent + "\" at " + where(toast.getBoundingClientRect()) + ", " + document.querySelectorAll(".toast").length + " shown, window " + window.innerWidth + "x" + window.innerHeight + ")");
+      // A notice covers no control. It is held shown while looked at.
+      window.qvxHoldToasts(true);
+      try {
+        window.qvxToast("Test won: the level can be published.");
+        const toast = await until(function () {
+          return document.querySelector(".toast");
+        }, "the notice");
+        // What moved the screen meanwhile (the frame leaving the closed panel
+        // scrolls the column) has had its frame, in which the toast finds its
+        // place again.
+        await tick();
+        await nextFrame();
+        expect(toast.isConnected, "the notice still shows");
+        const covered = menu.controls().concat(Array.from($("editor").querySelectorAll("button:disabled"))).filter(function (c) {
+          const seen = menu.seenRect(c);
+          return seen && overlaps(seen, toast.getBoundingClientRect());
+        });
+        const where = function (r) {
+          return [r.left, r.top, r.right, r.bottom].map(Math.round).join(",");
+        };
+        expect(!covered.length, "the notice covers " + covered.map(function (c) {
+          return nameOf(c) + " at " + where(menu.seenRect(c));
+        }).join(", ") + " (the notice \"" + toast.textContent + "\" at " + where(toast.getBoundingClientRect()) + ", " + document.querySelectorAll(".toast").length + " shown, window " + window.innerWidth + "x" + window.innerHeight + ")");
+      } finally {
+        window.qvxHoldToasts(false);
+      }
       await until(function () {
         return window.qvxToastsWaiting() === 0;
       }, "the notice goes");

@@ -72,6 +72,8 @@
       // control, also when the rows come after it (the title shown anew).
       const plain = document.querySelectorAll("#levels button")[0];
       menu.toTitle();
+      // Held shown until it has been looked at, however long the rows take.
+      window.qvxHoldToasts(true);
       window.qvxEvent({ ev: "tell", text: "Check toast over the title." });
       const first = await until(function () {
         return toastShown("Check toast over the title.");
@@ -85,6 +87,8 @@
       expect(Array.from($("title").querySelectorAll("h1, .tagline")).every(function (t) {
         return t.offsetParent === null || (inWindow(charBox(t, false)) && inWindow(charBox(t, true)));
       }), "the heading and the tagline whole in the window, when shown");
+      expect(first.isConnected, "the toast over the title still shows");
+      window.qvxHoldToasts(false);
       await toastsGone("the toast over the title goes");
     },
 
@@ -130,6 +134,7 @@
       // A toast of two lines over it covers no control, and no line of the
       // status; once it has gone the title has its room back.
       const toastText = "The dropped level Castle of the Long Afternoon couldn't be saved: the disk is full, so it is not among your levels.";
+      window.qvxHoldToasts(true);
       window.qvxEvent({ ev: "tell", text: toastText });
       const toast = await until(function () {
         return toastShown(toastText);
@@ -149,6 +154,7 @@
       });
       expect(lines.length === 0, "the toast covers the title's status: " + JSON.stringify(t));
       expect(inWindow(charBox(message, true)) && titleReachable(), "the title still whole beside the toast");
+      window.qvxHoldToasts(false);
       await toastsGone("the toast goes");
       await until(function () {
         return parseFloat(getComputedStyle($("title")).paddingBottom) === 0;

@@ -7,25 +7,31 @@
   Object.assign(kit.suites, {
     async toast() {
       menu.toTitle();
-      window.qvxEvent({ ev: "tell", text: "Check toast." });
-      const toast = await until(function () {
-        return Array.from(document.querySelectorAll(".toast")).find(function (t) {
-          return t.textContent === "Check toast.";
-        });
-      }, "the toast");
-      // A notice wears neither the focus frame's colour nor a button's fill.
-      const row = await until(function () {
-        return document.querySelector("#levels .primary");
-      }, "the first level's row");
-      row.focus();
-      const frame = getComputedStyle(row).outlineColor;
-      const fills = [getComputedStyle(row).backgroundColor];
-      row.blur();
-      fills.push(getComputedStyle(row).backgroundColor, getComputedStyle($("go-settings")).backgroundColor);
-      const look = getComputedStyle(toast);
-      const edges = [look.borderTopColor, look.borderRightColor, look.borderBottomColor, look.borderLeftColor];
-      expect(!edges.includes(frame), "the toast's edge is the focus frame's " + frame);
-      expect(!fills.includes(look.backgroundColor), "the toast's fill is a button's " + look.backgroundColor);
+      // Held shown while its look is read.
+      window.qvxHoldToasts(true);
+      try {
+        window.qvxEvent({ ev: "tell", text: "Check toast." });
+        const toast = await until(function () {
+          return Array.from(document.querySelectorAll(".toast")).find(function (t) {
+            return t.textContent === "Check toast.";
+          });
+        }, "the toast");
+        // A notice wears neither the focus frame's colour nor a button's fill.
+        const row = await until(function () {
+          return document.querySelector("#levels .primary");
+        }, "the first level's row");
+        row.focus();
+        const frame = getComputedStyle(row).outlineColor;
+        const fills = [getComputedStyle(row).backgroundColor];
+        row.blur();
+        fills.push(getComputedStyle(row).backgroundColor, getComputedStyle($("go-settings")).backgroundColor);
+        const look = getComputedStyle(toast);
+        const edges = [look.borderTopColor, look.borderRightColor, look.borderBottomColor, look.borderLeftColor];
+        expect(!edges.includes(frame), "the toast's edge is the focus frame's " + frame);
+        expect(!fills.includes(look.backgroundColor), "the toast's fill is a button's " + look.backgroundColor);
+      } finally {
+        window.qvxHoldToasts(false);
+      }
       await until(function () {
         return window.qvxToastsWaiting() === 0;
       }, "the toast goes");
