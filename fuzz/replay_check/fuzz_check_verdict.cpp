@@ -1,7 +1,7 @@
 // The verdict a check hands the game that runs it, in its machine-readable
-// form: any bytes are read or refused, never beyond them; what is read is
-// written again and reads back the same. First, what the writer writes of a
-// whole verdict reads back.
+// form and in the frame it is sent in: any bytes are read or refused, never
+// beyond them; what is read is written again and reads back the same.
+// First, what the writer writes of a whole verdict reads back.
 
 #include <cstdint>
 #include <cstdlib>
@@ -20,12 +20,14 @@ bool Same(const Verdict& a, const Verdict& b) {
            a.levelNamedBySha256 == b.levelNamedBySha256 && a.Won() == b.Won() &&
            (!a.Won() || (a.winTick == b.winTick && a.winTimer == b.winTimer)) && a.deaths == b.deaths &&
            a.updatesMatched == b.updatesMatched && a.carriedSave == b.carriedSave && a.message == b.message &&
-           a.ownFailure == b.ownFailure && a.builtin == b.builtin && a.isBuiltin == b.isBuiltin && a.files == b.files;
+           a.ownFailure == b.ownFailure && a.builtin == b.builtin && a.isBuiltin == b.isBuiltin && a.files == b.files &&
+           a.levelId == b.levelId && a.sharingId == b.sharingId;
 }
 
 void ReadBack(const Verdict& v) {
     Verdict again;
     if (!DecodeVerdict(EncodeVerdict(v), again) || !Same(v, again)) std::abort();
+    if (!ReadFramedVerdict(FrameVerdict(v), again) || !Same(v, again)) std::abort();
 }
 
 }  // namespace
@@ -45,13 +47,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         v.deaths = 2;
         v.builtin = "NOVICELEVEL";
         v.isBuiltin = true;
+        v.levelId = 12;
+        v.sharingId = -4242;
         ReadBack(v);
         return true;
     }();
     (void)written;
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
     Verdict read;
-    if (!DecodeVerdict(std::string(reinterpret_cast<const char*>(data), size), read)) return 0;
-    if (read.kind == Verdict::kNone || read.recordingSha256.size() != 64) std::abort();
-    ReadBack(read);
+    if (DecodeVerdict(bytes, read)) {
+        if (read.kind == Verdict::kNone || read.recordingSha256.size() != 64) std::abort();
+        ReadBack(read);
+    }
+    if (ReadFramedVerdict(bytes, read)) {
+        if (read.kind == Verdict::kNone || read.recordingSha256.size() != 64) std::abort();
+        ReadBack(read);
+    }
     return 0;
 }

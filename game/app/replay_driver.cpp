@@ -50,6 +50,7 @@ bool ReplayCheckRequested() { return NonEmptyVariable("ZTP_REPLAY"); }
 
 void PrepareCheckStart() {
     if (!ReplayCheckRequested()) return;
+    KeepVerdictDescriptor();
     UseNoSecrets();
     std::string why;
     if (!TakeCheckHome(&why)) ReplayFinishUnopened("the check's " + why);

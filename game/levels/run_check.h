@@ -34,6 +34,10 @@ struct RunVerdict {
     // The recording's header names its level by SHA-256; false for an older
     // game's file, of which the game sends and keeps nothing.
     bool levelNamedBySha256 = false;
+    // The recording's sharing ids, as its header names them (0 for none):
+    // the level's id in the game's listing, and its id on the service.
+    long long levelId = 0;
+    long long sharingId = 0;
 };
 
 // Whether a verdict is the verdict of exactly these bytes.

@@ -1,18 +1,26 @@
 // The headless check run apart: the game's own program with ZTP_REPLAY=-,
 // handed the bytes it checks in a sealed memory file on its standard input,
-// its verdict read in its machine-readable form from a pipe.
+// its verdict read in its machine-readable form from a socket pair: a
+// socket's /proc link can't be opened, so no other process can write into
+// it, and every byte read is the check's own by the credentials the kernel
+// stamps on it.
 
 #include "game/replay/recording_check.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -30,8 +38,15 @@ std::string gRecordingCheckProgram;
 
 namespace {
 
-// The most a verdict's message takes; a longer answer is no verdict.
-constexpr size_t kMostVerdictBytes = 1u << 20;
+// How long the verdict may take to be whole once its check ended: the check
+// sent it before, so only something else holding the check's end could
+// make it wait.
+constexpr int64_t kVerdictGraceMs = 1000;
+
+int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 std::string OwnProgram() {
     if (!gRecordingCheckProgram.empty()) return gRecordingCheckProgram;
@@ -95,6 +110,128 @@ int SealedInput(const std::string& bytes, std::string* why) {
 
 }  // namespace
 
+// Reads the check's end of the socket pair on a thread of its own, so the
+// game never waits for it: every byte must come from the check's process,
+// and the reading ends at the end of the stream, or at the deadline after
+// the check ended.
+class RecordingCheck::Channel {
+public:
+    Channel(int socket, pid_t child) : mSocket(socket), mChild(child) {
+        mWake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        mThread = std::thread([this] { Read(); });
+    }
+    ~Channel() {
+        mStop = true;
+        Wake();
+        mThread.join();
+        close(mSocket);
+        if (mWake >= 0) close(mWake);
+    }
+    // The check ended: what it sent is there.
+    void CheckEnded() {
+        mEnded = true;
+        Wake();
+    }
+    bool Done() const { return mDone.load(); }
+    // Once done: the bytes read, or why they count for nothing.
+    const std::string& Bytes() const { return mBytes; }
+    const std::string& Problem() const { return mProblem; }
+
+private:
+    void Wake() {
+        const uint64_t one = 1;
+        if (mWake >= 0 && write(mWake, &one, sizeof one) < 0) {
+            // A full counter wakes the reader as well.
+        }
+    }
+    void Read();
+    // Takes what is there; false once the reading is over (the end, or a
+    // problem).
+    bool Take();
+
+    const int mSocket;
+    const pid_t mChild;
+    int mWake = -1;
+    std::atomic<bool> mStop{false};
+    std::atomic<bool> mEnded{false};
+    std::atomic<bool> mDone{false};
+    std::string mBytes;
+    std::string mProblem;
+    std::thread mThread;
+};
+
+bool RecordingCheck::Channel::Take() {
+    for (;;) {
+        char block[16384];
+        union {
+            cmsghdr align;
+            char bytes[CMSG_SPACE(sizeof(ucred))];
+        } control;
+        iovec part{block, sizeof block};
+        msghdr message{};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control.bytes;
+        message.msg_controllen = sizeof control.bytes;
+        const ssize_t n = recvmsg(mSocket, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+        if (n < 0) {
+            mProblem = std::string("its verdict couldn't be read: ") + std::strerror(errno);
+            return false;
+        }
+        if (n == 0) return false;
+        const ucred* from = nullptr;
+        for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c))
+            if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS &&
+                c->cmsg_len == CMSG_LEN(sizeof(ucred)))
+                from = reinterpret_cast<const ucred*>(CMSG_DATA(c));
+        if (!from || (message.msg_flags & MSG_CTRUNC) || from->pid != mChild || from->uid != getuid()) {
+            mProblem = "bytes on its verdict's channel came from another process than its check";
+            return false;
+        }
+        if (mBytes.size() + static_cast<size_t>(n) > 4 + kMostVerdictBytes) {
+            mProblem = "its check answered more than a verdict";
+            return false;
+        }
+        mBytes.append(block, static_cast<size_t>(n));
+    }
+}
+
+void RecordingCheck::Channel::Read() {
+    int64_t deadline = -1;
+    for (;;) {
+        if (mStop) {
+            mProblem = "its check was ended";
+            break;
+        }
+        if (mEnded && deadline < 0) deadline = NowMs() + kVerdictGraceMs;
+        int timeout = -1;
+        if (deadline >= 0) {
+            const int64_t left = deadline - NowMs();
+            if (left <= 0) break;
+            timeout = static_cast<int>(left);
+        }
+        // Without its wake-up the reader looks at its flags now and then.
+        if (mWake < 0 && (timeout < 0 || timeout > 50)) timeout = 50;
+        pollfd fds[2] = {{mSocket, POLLIN, 0}, {mWake, POLLIN, 0}};
+        const int ready = poll(fds, mWake >= 0 ? 2 : 1, timeout);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) {
+            mProblem = std::string("its verdict couldn't be waited for: ") + std::strerror(errno);
+            break;
+        }
+        if (mWake >= 0 && (fds[1].revents & POLLIN)) {
+            uint64_t count = 0;
+            if (read(mWake, &count, sizeof count) < 0) {
+                // Read by nobody else: nothing to do.
+            }
+        }
+        if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) && !Take()) break;
+    }
+    mDone = true;
+}
+
 CheckInput GatherCheckInput(const std::string& bytes, const std::string& name, const std::string& folder,
                             const std::string& level) {
     CheckInput input;
@@ -134,9 +271,18 @@ RecordingCheck::RecordingCheck(std::string bytes, const std::string& name, const
     std::vector<char*> envp;
     for (std::string& v : variables) envp.push_back(v.data());
     envp.push_back(nullptr);
-    int pipeEnds[2];
-    if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
-        mProblem = std::string("no pipe to read its verdict from: ") + std::strerror(errno);
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        mProblem = std::string("no socket to read its verdict from: ") + std::strerror(errno);
+        close(input);
+        return;
+    }
+    // The game's end hears who sent each byte; it sends nothing.
+    const int on = 1;
+    if (setsockopt(ends[0], SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0 || shutdown(ends[0], SHUT_WR) != 0) {
+        mProblem = std::string("its verdict's socket can't be set up: ") + std::strerror(errno);
+        close(ends[0]);
+        close(ends[1]);
         close(input);
         return;
     }
@@ -145,7 +291,7 @@ RecordingCheck::RecordingCheck(std::string bytes, const std::string& name, const
     posix_spawn_file_actions_adddup2(&actions, input, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 3);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 3);
     // Nothing else the game holds open (its folder's lock, its files)
     // reaches the check.
     posix_spawn_file_actions_addclosefrom_np(&actions, 4);
@@ -153,16 +299,15 @@ RecordingCheck::RecordingCheck(std::string bytes, const std::string& name, const
     pid_t child = -1;
     const int failed = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    close(pipeEnds[1]);
+    close(ends[1]);
     close(input);
     if (failed != 0) {
-        close(pipeEnds[0]);
+        close(ends[0]);
         mProblem = "the game's own program couldn't be started: " + std::string(std::strerror(failed));
         return;
     }
     mChild = child;
-    mOutput = pipeEnds[0];
-    fcntl(mOutput, F_SETFL, fcntl(mOutput, F_GETFL) | O_NONBLOCK);
+    mChannel = std::make_unique<Channel>(ends[0], child);
 }
 
 RecordingCheck::~RecordingCheck() {
@@ -180,64 +325,36 @@ RecordingCheck::~RecordingCheck() {
             waitpid(mChild, &status, 0);
         }
     }
-    if (mOutput >= 0) close(mOutput);
-}
-
-void RecordingCheck::ReadOutput() {
-    if (mOutput < 0) return;
-    char block[16384];
-    for (;;) {
-        const ssize_t n = read(mOutput, block, sizeof block);
-        if (n > 0) {
-            if (mAnswer.size() + static_cast<size_t>(n) > kMostVerdictBytes) {
-                mProblem = "its check answered more than a verdict";
-                close(mOutput);
-                mOutput = -1;
-                return;
-            }
-            mAnswer.append(block, static_cast<size_t>(n));
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n == 0) {
-            close(mOutput);
-            mOutput = -1;
-        }
-        return;
-    }
 }
 
 bool RecordingCheck::Poll(RunVerdict* verdict) {
-    if (mChild <= 0) {
-        Decide(-1, verdict);
-        return true;
+    if (mChild > 0) {
+        int status = 0;
+        const pid_t done = waitpid(mChild, &status, WNOHANG);
+        if (done == 0) return false;
+        mChild = -1;
+        if (done < 0)
+            mProblem = std::string("its check was lost: ") + std::strerror(errno);
+        else if (!WIFEXITED(status))
+            mProblem = "its check was ended by signal " + std::to_string(WTERMSIG(status));
+        else
+            mStatus = WEXITSTATUS(status);
+        if (mChannel) mChannel->CheckEnded();
     }
-    ReadOutput();
-    int status = 0;
-    const pid_t done = waitpid(mChild, &status, WNOHANG);
-    if (done == 0) return false;
-    mChild = -1;
-    // What it wrote before it ended.
-    if (mOutput >= 0) fcntl(mOutput, F_SETFL, fcntl(mOutput, F_GETFL) & ~O_NONBLOCK);
-    ReadOutput();
-    if (done < 0) {
-        mProblem = std::string("its check was lost: ") + std::strerror(errno);
-        Decide(-1, verdict);
-    } else if (!WIFEXITED(status)) {
-        mProblem = "its check was ended by signal " + std::to_string(WTERMSIG(status));
-        Decide(-1, verdict);
-    } else {
-        Decide(WEXITSTATUS(status), verdict);
-    }
+    // What it sent is read apart, within its deadline.
+    if (mChannel && !mChannel->Done()) return false;
+    Decide(mStatus, verdict);
     return true;
 }
 
 void RecordingCheck::Decide(int status, RunVerdict* verdict) {
     RunVerdict out;
     std::string why;
-    if (mProblem.empty() && !DecodeVerdict(mAnswer, mVerdict, &why))
-        mProblem = mAnswer.empty() ? "its check ended with status " + std::to_string(status) + " and no verdict"
-                                   : "its check's answer is no verdict: " + why;
+    if (mProblem.empty() && mChannel && !mChannel->Problem().empty()) mProblem = mChannel->Problem();
+    const std::string answer = mChannel ? mChannel->Bytes() : std::string();
+    if (mProblem.empty() && !ReadFramedVerdict(answer, mVerdict, &why))
+        mProblem = answer.empty() ? "its check ended with status " + std::to_string(status) + " and no verdict"
+                                  : "its check's answer is no verdict: " + why;
     // A verdict of other bytes than these says nothing of them.
     if (mProblem.empty() && mVerdict.recordingSha256 != Utils::HexOf(Utils::Sha256Bytes(Bytes())))
         mProblem = "its check judged other bytes than the recording's";
@@ -257,6 +374,8 @@ RunVerdict RunVerdictOf(const Verdict& verdict, int exitStatus) {
     out.recordingSha256 = verdict.recordingSha256;
     out.levelSha256 = verdict.levelSha256;
     out.levelNamedBySha256 = verdict.levelNamedBySha256;
+    out.levelId = verdict.levelId;
+    out.sharingId = verdict.sharingId;
     if (verdict.kind == Verdict::kNone) {
         out.undecided = true;
         out.why = "the game couldn't check it";

@@ -2,7 +2,7 @@
 // The headless check of a recording (ZTP_REPLAY) run by the game's own
 // program in a process of its own, so that it shares no state with the game
 // that asks: handed the bytes it checks, it answers its verdict in a fixed
-// machine-readable form.
+// machine-readable form on a socket only it holds the other end of.
 
 #include <sys/types.h>
 
@@ -31,12 +31,14 @@ public:
     const Verdict& Result() const { return mVerdict; }
 
 private:
-    void ReadOutput();
+    class Channel;
     void Decide(int status, RunVerdict* verdict);
 
     pid_t mChild = -1;
-    int mOutput = -1;
-    std::string mAnswer;
+    // The child's end of a socket pair, read by a thread of its own.
+    std::unique_ptr<Channel> mChannel;
+    int mStatus = -1;
+    bool mEnded = false;
     std::string mProblem;
     Verdict mVerdict;
 };

@@ -42,6 +42,8 @@ void BindReplay(Replay* replay);
 // Hands the verdict in its machine-readable form to the descriptor that
 // ZTP_REPLAY_VERDICT names (a check the game runs), and closes it.
 void HandVerdict(const Verdict& verdict);
+// Keeps that descriptor from whatever the check starts.
+void KeepVerdictDescriptor();
 
 // ---- the replay viewer's back end ----
 // Opens a downloaded run (id, player, recording bytes, level bytes; an empty

@@ -154,7 +154,32 @@ std::string EncodeVerdict(const Verdict& v) {
     if (!v.builtin.empty()) recwire::Bytes(out, 14, v.builtin.substr(0, kMostWireText));
     if (v.isBuiltin) recwire::U64(out, 15, 1);
     for (const std::string& file : v.files) recwire::Bytes(out, 16, file.substr(0, kMostWireText));
+    if (v.levelId != 0) recwire::I64(out, 17, v.levelId);
+    if (v.sharingId != 0) recwire::I64(out, 18, v.sharingId);
     return out;
+}
+
+std::string FrameVerdict(const Verdict& verdict) {
+    const std::string form = EncodeVerdict(verdict);
+    std::string out;
+    const uint32_t n = static_cast<uint32_t>(form.size());
+    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>((n >> shift) & 0xFFu));
+    return out + form;
+}
+
+bool ReadFramedVerdict(const std::string& bytes, Verdict& out, std::string* why) {
+    out = Verdict();
+    const auto fail = [why](const char* text) {
+        if (why) *why = text;
+        return false;
+    };
+    if (bytes.size() < 4) return fail(bytes.empty() ? "nothing" : "a frame cut short");
+    uint32_t n = 0;
+    for (int i = 3; i >= 0; --i) n = (n << 8) | static_cast<unsigned char>(bytes[static_cast<size_t>(i)]);
+    if (n > kMostVerdictBytes) return fail("a frame longer than a verdict");
+    if (bytes.size() - 4 < n) return fail("a frame cut short");
+    if (bytes.size() - 4 > n) return fail("bytes after the verdict");
+    return DecodeVerdict(bytes.substr(4), out, why);
 }
 
 bool DecodeVerdict(const std::string& bytes, Verdict& out, std::string* why) {
@@ -167,13 +192,20 @@ bool DecodeVerdict(const std::string& bytes, Verdict& out, std::string* why) {
     uint32_t kind = 0;
     bool haveWin = false;
     bool haveTimer = false;
+    // The fields that stand once; 4 and 16 repeat.
+    uint32_t seen = 0;
     try {
         protozero::pbf_reader r(bytes);
         const auto varint = [&r]() {
             if (r.wire_type() != protozero::pbf_wire_type::varint) throw protozero::unknown_pbf_wire_type_exception();
         };
         while (r.next()) {
-            switch (r.tag()) {
+            const uint32_t tag = r.tag();
+            if (tag >= 1 && tag <= 18 && tag != 4 && tag != 16) {
+                if (seen & (1u << tag)) return fail("a field given twice");
+                seen |= 1u << tag;
+            }
+            switch (tag) {
                 case 1:
                     varint();
                     kind = r.get_uint32();
@@ -253,6 +285,14 @@ bool DecodeVerdict(const std::string& bytes, Verdict& out, std::string* why) {
                     out.files.push_back(std::move(file));
                     break;
                 }
+                case 17:
+                    varint();
+                    out.levelId = r.get_int64();
+                    break;
+                case 18:
+                    varint();
+                    out.sharingId = r.get_int64();
+                    break;
                 default:
                     r.skip();
             }

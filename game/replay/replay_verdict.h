@@ -21,6 +21,10 @@ struct Verdict {
     std::string author;
     std::string plazaroId;
     std::string seed;
+    // The header's sharing ids (0 when it names none): the level's id in
+    // the game's listing and its id on the service.
+    long long levelId = 0;
+    long long sharingId = 0;
     int updatesMatched = 0;
     int segments = 0;
     // The World's tick counter at the win, and the updates matched then;
@@ -84,5 +88,15 @@ struct Verdict {
 // check hands it to the game that runs it: the kind, the SHA-256 of every
 // input read, the win update, timer and deaths, the reason.
 std::string EncodeVerdict(const Verdict& verdict);
-// That form read back; false (why in *why) for bytes that are not one.
+// That form read back; false (why in *why) for bytes that are not one,
+// among them a field that stands once given twice.
 bool DecodeVerdict(const std::string& bytes, Verdict& out, std::string* why = nullptr);
+
+// The most a verdict's form takes.
+inline constexpr size_t kMostVerdictBytes = 1u << 20;
+// The verdict as a check sends it: the form's length (4 bytes, least
+// significant first), then the form.
+std::string FrameVerdict(const Verdict& verdict);
+// Exactly one framed verdict: false (why) for a short frame, bytes after it,
+// or a form that is no verdict.
+bool ReadFramedVerdict(const std::string& bytes, Verdict& out, std::string* why = nullptr);

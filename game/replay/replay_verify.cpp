@@ -2,6 +2,8 @@
 // compares every tick with what was recorded. Its state is the replay the
 // check's driver or the viewer runs, bound to the recorder's table.
 
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -286,6 +288,8 @@ Verdict Replay::MakeVerdict(bool passed, const std::string& message) const {
     v.author = ShownHeader(*this, "author");
     v.plazaroId = ShownHeader(*this, "plazaro_id");
     v.seed = ShownHeader(*this, "seed");
+    v.levelId = std::strtoll(Header("level_id", "0").c_str(), nullptr, 10);
+    v.sharingId = std::strtoll(Header("plazaro_id", "0").c_str(), nullptr, 10);
     v.updatesMatched = updatesMatched;
     v.segments = segments;
     if (chain.FromSave()) {
@@ -371,21 +375,41 @@ std::unique_ptr<Replay> OpenCheck(const std::string& recordingBytes, Chain chain
 
 }  // namespace
 
-void HandVerdict(const Verdict& verdict) {
+namespace {
+
+// The descriptor ZTP_REPLAY_VERDICT names: only one the caller opened for
+// it, not the standard three; -1 for none.
+int VerdictDescriptor() {
     const char* fdText = std::getenv("ZTP_REPLAY_VERDICT");
-    if (!fdText || !*fdText) return;
+    if (!fdText || !*fdText) return -1;
     char* end = nullptr;
     const long fd = std::strtol(fdText, &end, 10);
-    // Only a descriptor the caller opened for it: not the standard three.
-    if (*end != '\0' || fd < 3 || fd > 1023) return;
-    const std::string bytes = EncodeVerdict(verdict);
+    return *end != '\0' || fd < 3 || fd > 1023 ? -1 : static_cast<int>(fd);
+}
+
+}  // namespace
+
+void KeepVerdictDescriptor() {
+    const int fd = VerdictDescriptor();
+    if (fd >= 0) fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
+}
+
+void HandVerdict(const Verdict& verdict) {
+    // One verdict a check: its descriptor is closed after it.
+    static bool handed = false;
+    const int fd = VerdictDescriptor();
+    if (fd < 0 || handed) return;
+    handed = true;
+    const std::string bytes = FrameVerdict(verdict);
     for (size_t done = 0; done < bytes.size();) {
-        const ssize_t n = write(static_cast<int>(fd), bytes.data() + done, bytes.size() - done);
+        // A socket the game holds (no signal when it is gone), else a file.
+        ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == ENOTSOCK) n = write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         done += static_cast<size_t>(n);
     }
-    close(static_cast<int>(fd));
+    close(fd);
 }
 
 std::unique_ptr<Replay> ReplayOpen(const std::string& path) {

@@ -100,7 +100,7 @@ CheckRun RunCheck(const std::string& folder, const std::string& recording) {
     run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.report = CollideRead(out);
     std::string why;
-    EXPECT_TRUE(DecodeVerdict(CollideRead(answer), run.verdict, &why)) << why << run.report;
+    EXPECT_TRUE(ReadFramedVerdict(CollideRead(answer), run.verdict, &why)) << why << run.report;
     return run;
 }
 

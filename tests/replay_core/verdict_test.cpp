@@ -5,12 +5,16 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +31,11 @@
 namespace {
 
 std::string HexSha(const std::string& bytes) { return Utils::HexOf(Utils::Sha256Bytes(bytes)); }
+
+std::string ReadTextFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 Verdict Passed() {
     Verdict v;
@@ -133,6 +142,56 @@ TEST(VerdictForm, WhatIsNoVerdict) {
         EXPECT_FALSE(why.empty());
         EXPECT_EQ(read.kind, Verdict::kNone);
     }
+}
+
+// The verdict as a check sends it: exactly one frame, its length first. A
+// frame cut short, bytes after it, or a field that stands once given twice
+// (a reader that took the last would take a forger's) is no verdict.
+TEST(VerdictFrame, ExactlyOneVerdict) {
+    Verdict shared = Passed();
+    shared.levelId = 12;
+    shared.sharingId = 4242;
+    Verdict read;
+    std::string why;
+    ASSERT_TRUE(ReadFramedVerdict(FrameVerdict(shared), read, &why)) << why;
+    EXPECT_EQ(read.kind, Verdict::kPassed);
+    EXPECT_EQ(read.winTick, 636);
+    EXPECT_EQ(read.levelId, 12);
+    EXPECT_EQ(read.sharingId, 4242);
+    const std::string form = EncodeVerdict(Passed());
+    const std::string framed = FrameVerdict(Passed());
+    std::string kindTwice = form;
+    recwire::U64(kindTwice, 1, 1);
+    std::string winTwice = form;
+    recwire::I64(winTwice, 6, 1);
+    std::string framedTwice = framed.substr(0, 4);
+    for (char& c : framedTwice) c = 0;
+    framedTwice[0] = static_cast<char>(winTwice.size() & 0xFF);
+    framedTwice[1] = static_cast<char>((winTwice.size() >> 8) & 0xFF);
+    framedTwice += winTwice;
+    std::string tooLong = framed;
+    tooLong[3] = 0x7F;
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } const cases[] = {
+        {"nothing", std::string()},
+        {"a length alone, cut short", framed.substr(0, 3)},
+        {"a frame cut short", framed.substr(0, framed.size() - 1)},
+        {"bytes after it", framed + "\x08\x01"},
+        {"two frames", framed + framed},
+        {"the form without its frame", form},
+        {"a field given twice", framedTwice},
+        {"a frame longer than a verdict", tooLong},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(ReadFramedVerdict(c.bytes, read, &why));
+        EXPECT_FALSE(why.empty());
+        EXPECT_EQ(read.kind, Verdict::kNone);
+    }
+    EXPECT_FALSE(DecodeVerdict(kindTwice, read, &why));
+    EXPECT_FALSE(DecodeVerdict(winTwice, read, &why));
 }
 
 // A copy that isn't the built-in level its recording names is never called
@@ -259,9 +318,9 @@ TEST(RecordingCheckRun, RunsApartOnASealedSnapshot) {
     const std::string bytes("the run's\0bytes", 15);
     Verdict mine = Passed();
     mine.recordingSha256 = HexSha(bytes);
-    std::ofstream(folder + "/verdict", std::ios::binary) << EncodeVerdict(mine);
+    std::ofstream(folder + "/verdict", std::ios::binary) << FrameVerdict(mine);
     Verdict others = Passed();
-    std::ofstream(folder + "/others", std::ios::binary) << EncodeVerdict(others);
+    std::ofstream(folder + "/others", std::ios::binary) << FrameVerdict(others);
     std::ofstream(folder + "/level.nubbo", std::ios::binary) << "LEVEL";
     const std::string program = folder + "/check.sh";
     {
@@ -275,8 +334,9 @@ TEST(RecordingCheckRun, RunsApartOnASealedSnapshot) {
                << "cat > '" << folder << "/input'\n"
                << "[ -n \"$SLOW\" ] && { trap 'echo ended > \"" << folder
                << "/ended\"; kill $!; exit 1' TERM; sleep 30 & wait; }\n"
-               << "cat '" << folder << "/'\"${ANSWER:-verdict}\" >&3\n"
-               << "exit ${STATUS:-0}\n";
+               // The verdict written by the check's own process.
+               << "exec '" << ZTP_PYTHON << "' -c 'import os, sys; os.write(3, open(sys.argv[1], \"rb\").read()); "
+               << "sys.exit(int(sys.argv[2]))' '" << folder << "/'\"${ANSWER:-verdict}\" \"${STATUS:-0}\"\n";
     }
     std::filesystem::permissions(program, std::filesystem::perms::owner_all);
     gRecordingCheckProgram = program;
@@ -361,6 +421,94 @@ TEST(RecordingCheckRun, RunsApartOnASealedSnapshot) {
     EXPECT_FALSE(verdict.passed);
     EXPECT_TRUE(verdict.undecided);
     EXPECT_EQ(verdict.why, "the game couldn't check it");
+    gRecordingCheckProgram.clear();
+}
+
+// A process of the player's own beside the game opens every descriptor of
+// the check it runs, and the game's own end of them, writes a verdict of
+// its own into each one it can, and holds them open. The game takes the
+// verdict only the check wrote, and never waits for that process.
+TEST(RecordingCheckRun, NoOtherProcessWritesTheVerdictNorHoldsTheGame) {
+    InstallPlatformHost();
+    const std::string folder = MakeTempFolder("ztp-runcheck-forger-");
+    const std::string bytes = "the run's bytes";
+    // A whole play without a win: status 0, as a won one's.
+    Verdict genuine = Passed();
+    genuine.winTick = -1;
+    genuine.recordingSha256 = HexSha(bytes);
+    std::ofstream(folder + "/verdict", std::ios::binary) << FrameVerdict(genuine);
+    // What would turn it into a won pass, written after it.
+    Verdict forged = Passed();
+    forged.recordingSha256 = HexSha(bytes);
+    std::ofstream(folder + "/forged", std::ios::binary) << EncodeVerdict(forged);
+    std::ofstream(folder + "/level.nubbo", std::ios::binary) << "LEVEL";
+    const std::string program = folder + "/check.sh";
+    {
+        std::ofstream script(program);
+        script << "#!/bin/sh\n"
+               << "cd '" << folder << "'\n"
+               << "cat > /dev/null\n"
+               << "echo $$ > pid.new && mv pid.new pid\n"
+               // Its own process writes the verdict, then waits until the
+               // other process has written and holds what it opened.
+               << "exec '" << ZTP_PYTHON << "' -c 'import os, time; os.write(3, open(\"verdict\", \"rb\").read())\n"
+               << "while not os.path.exists(\"ready\"): time.sleep(0.01)\n"
+               << "raise SystemExit(0)'\n";
+    }
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    const std::string forger = folder + "/forger.py";
+    {
+        std::ofstream script(forger);
+        // Only what could carry a verdict (a pipe's or a socket's end) is
+        // opened and written: never a file either process has open.
+        script << "import os, sys, time\n"
+               << "folder, game = sys.argv[1], sys.argv[2]\n"
+               << "while not os.path.exists(folder + '/pid'): time.sleep(0.01)\n"
+               << "check = open(folder + '/pid').read().strip()\n"
+               << "forged = open(folder + '/forged', 'rb').read()\n"
+               << "links, held = set(), []\n"
+               << "for pid in (check, game):\n"
+               << "    for fd in os.listdir('/proc/%s/fd' % pid):\n"
+               << "        path = '/proc/%s/fd/%s' % (pid, fd)\n"
+               << "        try: link = os.readlink(path)\n"
+               << "        except OSError: continue\n"
+               << "        if not link.startswith(('pipe:', 'socket:')): continue\n"
+               << "        if pid == check: links.add(link)\n"
+               << "        elif link not in links: continue\n"
+               << "        for flags in (os.O_WRONLY, os.O_RDWR):\n"
+               << "            try: held.append(os.open(path, flags | os.O_NONBLOCK))\n"
+               << "            except OSError: pass\n"
+               << "for fd in held:\n"
+               << "    try: os.write(fd, forged)\n"
+               << "    except OSError: pass\n"
+               << "open(folder + '/opened', 'w').write(str(len(held)))\n"
+               << "open(folder + '/ready', 'w').close()\n"
+               << "while True: time.sleep(60)\n";
+    }
+    gRecordingCheckProgram = program;
+    RecordingCheck check(bytes, "run.qvxrec", folder + "/level.nubbo");
+    const std::string game = std::to_string(getpid());
+    std::vector<std::string> words = {ZTP_PYTHON, forger, folder, game};
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    pid_t forgerPid = -1;
+    ASSERT_EQ(posix_spawn(&forgerPid, ZTP_PYTHON, nullptr, nullptr, argv.data(), environ), 0);
+    auto decided = std::async(std::launch::async, [&check] {
+        RunVerdict verdict;
+        while (!check.Poll(&verdict)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return verdict;
+    });
+    // The game decides while the other process still holds what it opened.
+    const bool stalled = decided.wait_for(std::chrono::seconds(60)) != std::future_status::ready;
+    EXPECT_FALSE(stalled) << "the game waited for the other process";
+    kill(forgerPid, SIGKILL);
+    waitpid(forgerPid, nullptr, 0);
+    const RunVerdict verdict = decided.get();
+    EXPECT_EQ(ReadTextFile(folder + "/opened"), "0");
+    EXPECT_FALSE(verdict.undecided) << verdict.detail;
+    EXPECT_FALSE(verdict.won);
+    EXPECT_EQ(verdict.why, "its recording holds no win");
     gRecordingCheckProgram.clear();
 }
 
