@@ -754,6 +754,14 @@ bool ParseReplayResolution(const std::string& text, int* width, int* height) {
     return true;
 }
 
+bool ReplayPageIsMade(int width, int height) {
+    constexpr int kLeastWidth = 569;
+    constexpr int kLeastHeight = 320;
+    constexpr int kMostSide = 16384;
+    return (width == kLeastWidth && height >= kLeastHeight && height <= kMostSide) ||
+           (height == kLeastHeight && width >= kLeastWidth && width <= kMostSide);
+}
+
 bool RecordingPhysicsKnown(const Recording& recording, std::string* refusal) {
     const std::string physics = recording.Header("physics_version", "1");
     if (physics == "1") return true;

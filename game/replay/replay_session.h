@@ -125,6 +125,8 @@ public:
     // the save it carries isn't the one the file before made there.
     std::string checkedBytes;
     std::string restartAlone;
+    // The page the header names was looked at, before the first update.
+    bool pageLooked = false;
 
     const ReplayRecordList& Records() const { return chain.play.records; }
     ReplayRecordList& Records() { return chain.play.records; }

@@ -126,16 +126,37 @@ std::string OutOfRange(const Replay& r, const ReplayRecord& rec, const World* wo
     } else if (rec.hasZoom) {
         float zoom;
         std::memcpy(&zoom, &rec.zoomBits, sizeof zoom);
+        // The zoom comes before the update: after the one before it, as the
+        // recording's event names it.
+        const uint32_t after = rec.tick - 1u;
         if (world && world->physics >= 2)
             std::snprintf(why, sizeof why,
-                          "update %u sets a zoom, which the game never records in a level of physics %d", rec.tick,
+                          "a zoom is set after update %u, which the game never records in a level of physics %d", after,
                           world->physics);
         else if (!(zoom >= kLeastZoom && zoom <= kMostZoom))
             std::snprintf(why, sizeof why,
-                          "update %u sets a zoom of %.9g, which the game never makes (it keeps %g to %g)", rec.tick,
+                          "the zoom set after update %u is %.9g, which the game never makes (it keeps %g to %g)", after,
                           static_cast<double>(zoom), static_cast<double>(kLeastZoom), static_cast<double>(kMostZoom));
     }
     return why;
+}
+
+// Why the page the header names (the camera's width and the page's height)
+// is none the game's window makes, in a level of physics 1 where the World
+// reads it ("" when it is one).
+std::string PageRefusal(const Replay& r, const World* world) {
+    if (!world || world->physics >= 2) return std::string();
+    const std::string text = r.Header("resolution");
+    if (text.empty())
+        return r.Header("format") == "4"
+                   ? "the recording names no page size, which the game records in every level of physics 1"
+                   : std::string();
+    int width = 0;
+    int height = 0;
+    if (ParseReplayResolution(text, &width, &height) && ReplayPageIsMade(width, height)) return std::string();
+    return "the recording's page is " + ReplayShown(text, 64) +
+           ", which no window of the game makes (its page is 320 high and 569 to 16384 wide, or 569 wide and 320 "
+           "to 16384 high)";
 }
 
 std::string DescribeStateDifference(const std::string& recorded, const std::string& replayed) {
@@ -680,8 +701,16 @@ void ReplayWorldUpdateStart(World* world) {
     const int64_t next = NextTickRecord(*r);
     if (next < 0) return;
     const ReplayRecord& rec = r->Records()[static_cast<size_t>(next)];
-    // Every recorded input is one the game can make: the update's controls
-    // and the zoom set before it.
+    // Every recorded input is one the game can make: the page it was played
+    // on, the update's controls and the zoom set before it.
+    if (!r->pageLooked) {
+        r->pageLooked = true;
+        const std::string page = PageRefusal(*r, world);
+        if (!page.empty()) {
+            ReplayFinish(false, "%s", page.c_str());
+            return;
+        }
+    }
     const std::string out = OutOfRange(*r, rec, world);
     if (!out.empty()) {
         ReplayFinish(false, "%s", out.c_str());

@@ -86,12 +86,13 @@ expect "the re-recording in its folder" 3 "REPLAY FROM-SAVE $carried" \
 # play's first zoom set to 50, with or without ZTP_REPLAY_INPUTS.
 $forge zoom "$fixtures/NOVICELEVEL_TOUCH.qvxrec" "$work/recs/zoom.qvxrec" 50
 bits=$($python -c 'import struct; print("%08x" % struct.unpack("<I", struct.pack("<f", 50.0))[0])')
-zoomed=$($model "$work/recs/zoom.qvxrec" | awk -v bits="$bits" '$1 == "T" && $NF == bits { print $2; exit }')
+# The zoom comes before its update, after the one before it.
+zoomed=$($model "$work/recs/zoom.qvxrec" | awk -v bits="$bits" '$1 == "T" && $NF == bits { print $2 - 1; exit }')
 [ -n "$zoomed" ] || fail "the zoom of 50 wasn't forged"
 for inputs in "" 1; do
   check "$work/recs/zoom.qvxrec" ZTP_REPLAY_INPUTS=$inputs
   expect "a zoom of 50${inputs:+ with ZTP_REPLAY_INPUTS}" 1 "REPLAY FAILED zoom.qvxrec" \
-    "REPLAY   update $zoomed sets a zoom of 50, which the game never makes (it keeps 0.5 to 1.3)"
+    "REPLAY   the zoom set after update $zoomed is 50, which the game never makes (it keeps 0.5 to 1.3)"
 done
 
 [ "$status" -eq 0 ] && echo "forged_recordings: passed" || echo "forged_recordings: failed"

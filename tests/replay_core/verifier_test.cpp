@@ -336,8 +336,10 @@ TEST_F(ReplayVerifier, ActionsComeFromTheNextTickRecord) {
 // twelve keys of a key-bit recording (a key newly pressed is held), a zoom
 // within the game's in a level of physics 1 and none in one of physics 2.
 TEST_F(ReplayVerifier, InputsTheGameCannotMakeFail) {
-    const auto zoomed = [](float zoom) {
-        ReplayRecord t = Rec('T', 1);
+    // A zoom comes before its update: the one after update 1 (the
+    // recording's event at update 1) comes before update 2.
+    const auto zoomed = [](float zoom, uint32_t update = 2) {
+        ReplayRecord t = Rec('T', update);
         t.hasZoom = true;
         std::memcpy(&t.zoomBits, &zoom, sizeof zoom);
         return t;
@@ -367,13 +369,13 @@ TEST_F(ReplayVerifier, InputsTheGameCannotMakeFail) {
         {"the least zoom", zoomed(0.5f), true, 1, ""},
         {"the most zoom", zoomed(1.3f), true, 1, ""},
         {"a zoom of 50", zoomed(50.0f), true, 1,
-         "update 1 sets a zoom of 50, which the game never makes (it keeps 0.5 to 1.3)"},
-        {"a zoom below the least", zoomed(0.49f), true, 1,
-         "update 1 sets a zoom of 0.49000001, which the game never makes (it keeps 0.5 to 1.3)"},
+         "the zoom set after update 1 is 50, which the game never makes (it keeps 0.5 to 1.3)"},
+        {"a zoom below the least", zoomed(0.49f, 1), true, 1,
+         "the zoom set after update 0 is 0.49000001, which the game never makes (it keeps 0.5 to 1.3)"},
         {"no number", zoomed(nan), true, 1,
-         "update 1 sets a zoom of nan, which the game never makes (it keeps 0.5 to 1.3)"},
+         "the zoom set after update 1 is nan, which the game never makes (it keeps 0.5 to 1.3)"},
         {"a zoom in physics 2", zoomed(1.0f), true, 2,
-         "update 1 sets a zoom, which the game never records in a level of physics 2"},
+         "a zoom is set after update 1, which the game never records in a level of physics 2"},
     };
     for (const Case& c : cases) {
         ReplayReset();
@@ -390,6 +392,50 @@ TEST_F(ReplayVerifier, InputsTheGameCannotMakeFail) {
             EXPECT_EQ(gCode, 1) << c.what;
             EXPECT_NE(out.find(std::string("REPLAY   ") + c.message + "\n"), std::string::npos) << c.what << out;
         }
+    }
+}
+
+// The page a level of physics 1 was played on (the World reads its width)
+// is one the game's window makes: 320 high and 569 or more wide, or 569 wide
+// and 320 or more high (a window narrower than that), no side above 16384;
+// a recording of the current form names it. A level of physics 2 reads none.
+TEST_F(ReplayVerifier, APageNoWindowMakesFails) {
+    struct Case {
+        const char* resolution;  // nullptr: none named
+        int physics;
+        bool made;
+    } const cases[] = {
+        {"569x320", 1, true},   {"853x320", 1, true},  {"569x426", 1, true},  {"16384x320", 1, true},
+        {"569x16384", 1, true}, {"1x320", 1, false},   {"568x320", 1, false}, {"16385x320", 1, false},
+        {"1000x500", 1, false}, {"569x319", 1, false}, {"0x0", 1, false},     {"569x", 1, false},
+        {nullptr, 1, false},    {"1x320", 2, true},    {nullptr, 2, true},
+    };
+    for (const Case& c : cases) {
+        const std::string shown = c.resolution ? c.resolution : "(none)";
+        SCOPED_TRACE(shown + " in physics " + std::to_string(c.physics));
+        ReplayReset();
+        BlankReplay();
+        ReplayNow()->chain.play.header["format"] = "4";
+        if (c.resolution) ReplayNow()->chain.play.header["resolution"] = c.resolution;
+        ReplayNow()->Records() = {Rec('T', 1)};
+        world->physics = c.physics;
+        gCode = -1;
+        ::testing::internal::CaptureStdout();
+        ReplayWorldUpdateStart(world.get());
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        if (c.made) {
+            EXPECT_EQ(gCode, -1) << out;
+            continue;
+        }
+        EXPECT_EQ(gCode, 1);
+        const std::string said =
+            c.resolution ? "REPLAY   the recording's page is " + shown +
+                               ", which no window of the game makes (its page is 320 high and 569 to 16384 wide, or "
+                               "569 wide and 320 to 16384 high)\n"
+                         : std::string(
+                               "REPLAY   the recording names no page size, which the game records in every "
+                               "level of physics 1\n");
+        EXPECT_NE(out.find(said), std::string::npos) << out;
     }
 }
 
