@@ -40,6 +40,22 @@ struct Answer {
 std::map<int, Win> gWins;
 // The check of a win's recording while it runs, by level.
 std::map<int, std::unique_ptr<RunCheck>> gChecks;
+// What the service serves for a level's id now: filled on the request's
+// worker thread, under gLock.
+struct Served {
+    bool done = false;
+    bool ok = false;
+    int status = 0;
+    std::string sha256;
+};
+// A win its check passed, while the game asks the service what it serves
+// for the level's id: the bytes checked, the check's verdict.
+struct Checked {
+    std::string bytes;
+    RunVerdict verdict;
+    std::shared_ptr<Served> served;
+};
+std::map<int, Checked> gCheckedWins;
 std::map<int, Answer> gAnswers;
 std::map<int, LevelTimes> gTimes;
 // True once this run has read (or had no) pending file with a configured
@@ -134,6 +150,33 @@ int ReadRecordingBytes(const std::string& path, std::string& bytes, std::string&
     return 1;
 }
 
+// The level's check and what waits on it go.
+void Forget(int level) {
+    gChecks.erase(level);
+    gCheckedWins.erase(level);
+}
+
+// Asks the service for the bytes it serves for the level's id now; their
+// SHA-256 arrives in the answer.
+std::shared_ptr<Served> AskServed(int level) {
+    auto served = std::make_shared<Served>();
+    Fetch("/levels/" + std::to_string(level) + "/file", kBackendFileCap, nullptr, [served](const BackendReply& reply) {
+        const std::string sha = reply.ok ? LevelSha256(reply.answer) : std::string();
+        Locked lock;
+        served->ok = reply.ok;
+        served->status = reply.status;
+        served->sha256 = sha;
+        served->done = true;
+    });
+    return served;
+}
+
+// Whether a recording's sharing ids name the level: its id in the game's
+// listing, or, when it names none, its id on the service.
+bool NamesLevel(const RunVerdict& verdict, int level) {
+    return verdict.levelId != 0 ? verdict.levelId == level : verdict.sharingId == level;
+}
+
 // The first letter small, for a reason inside a sentence.
 std::string Lowered(std::string text) {
     if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
@@ -223,7 +266,7 @@ void WinFromLine(const PendingLine& line, const char* from) {
     win.levelSha256 = line.levelSha256;
     win.levelHash = line.levelHash;
     win.told.clear();
-    gChecks.erase(line.level);
+    Forget(line.level);
     if (win.levelSha256.empty()) {
         // Its line names no content the game downloaded for the level:
         // kept as it is, never sent as that level's.
@@ -365,7 +408,7 @@ void HighscoreWon(const WinFacts& facts) {
     win.levelSha256 = facts.levelSha256;
     win.levelHash = 0;
     win.told.clear();
-    gChecks.erase(level);
+    Forget(level);
     SavePending();
     Log(HighscoresFormat("Highscores: the win of level %d (%d ticks, %s) is to be sent once the level ends%s", level,
                          ticks, open.c_str(), Token().empty() ? ", after a login" : ""));
@@ -421,7 +464,7 @@ std::vector<RunOfLevel> HighscoreRuns() {
         run.level = level;
         run.ticks = win.ticks;
         run.state = win.state;
-        run.checking = gChecks.count(level) > 0;
+        run.checking = gChecks.count(level) > 0 || gCheckedWins.count(level) > 0;
         run.heldBack = win.state == 0 && win.retryTime == std::numeric_limits<int>::max();
         run.later = win.state == 0 && !run.heldBack && win.retryTime > now;
         run.reason = win.reason.c();
@@ -435,7 +478,7 @@ void HighscoresDropWaiting() {
     for (auto& [level, win] : gWins)
         if (win.state == 0 || win.state == 5) {
             win.state = 3;
-            gChecks.erase(level);
+            Forget(level);
             Log(HighscoresFormat("Highscores: the win of level %d isn't sent: the player gave it up", level));
         }
     SavePending();
@@ -534,7 +577,7 @@ void HighscoreSender::Update() {
     const auto later = [now](int level, Win& win, const std::string& why, const std::string& detail = "") {
         win.retryTime = now + 3000;
         win.told = why;
-        gChecks.erase(level);
+        Forget(level);
         Log(HighscoresFormat("Highscores: the win of level %d couldn't be sent now (%s): again in a minute", level,
                              (detail.empty() ? why : why + ": " + detail).c_str()));
     };
@@ -542,7 +585,7 @@ void HighscoreSender::Update() {
     const auto drop = [](int level, Win& win, const std::string& why) {
         win.state = 3;
         win.told.clear();
-        gChecks.erase(level);
+        Forget(level);
         Log(HighscoresFormat("Highscores: the win of level %d isn't sent: %s", level, why.c_str()));
         if (Hooks().webMenuTell) Hooks().webMenuTell("This run can't be sent: " + why + ".");
         SavePending();
@@ -552,7 +595,7 @@ void HighscoreSender::Update() {
     const auto aside = [](int level, Win& win, const std::string& why) {
         win.state = 5;
         win.told = why;
-        gChecks.erase(level);
+        Forget(level);
         Log(HighscoresFormat("Highscores: the win of level %d is set aside: %s", level, why.c_str()));
         if (Hooks().webMenuTell) Hooks().webMenuTell("This run is set aside, not sent: " + why + ".");
         SavePending();
@@ -578,6 +621,48 @@ void HighscoreSender::Update() {
                 "Highscores: the win of level %d is held back: the level server is plain http to another "
                 "machine, and the account and token go only over https or to this machine",
                 level));
+            continue;
+        }
+        // Checked: sent once the service's level of that id is known to be
+        // the content it was won on.
+        if (const auto checked = gCheckedWins.find(level); checked != gCheckedWins.end()) {
+            Served served;
+            {
+                Locked lock;
+                served = *checked->second.served;
+            }
+            if (!served.done) continue;
+            const Checked done = std::move(checked->second);
+            gCheckedWins.erase(checked);
+            if (!served.ok && served.status == 404) {
+                aside(level, win, "the level-sharing service no longer has level " + std::to_string(level));
+                continue;
+            }
+            if (!served.ok) {
+                later(level, win,
+                      served.status == 0
+                          ? "the level-sharing service didn't answer"
+                          : "the level-sharing service answered with an error (" + std::to_string(served.status) + ")",
+                      "asked for the level it serves as level " + std::to_string(level));
+                continue;
+            }
+            if (served.sha256 != win.levelSha256) {
+                aside(level, win,
+                      "the level-sharing service's level " + std::to_string(level) +
+                          " is other content than the one it was won on");
+                continue;
+            }
+            win.ticks = done.verdict.timer;
+            win.state = 1;
+            win.told.clear();
+            Log(HighscoresFormat("Highscores: sending the win of level %d (%d ticks, %s, %d bytes)", level, win.ticks,
+                                 win.recording.c_str(), static_cast<int>(done.bytes.size())));
+            const std::string recording = win.recording;
+            const int id = level;
+            BackendSendRun(id, done.bytes, [id, recording](int status, UploadSaid said, const std::string& error) {
+                Locked lock;
+                gAnswers[id] = Answer{status, said, error, recording};
+            });
             continue;
         }
         auto running = gChecks.find(level);
@@ -642,17 +727,16 @@ void HighscoreSender::Update() {
             aside(level, win, "it was played on other content than the level's");
             continue;
         }
-        win.ticks = verdict.timer;
-        win.state = 1;
-        win.told.clear();
-        Log(HighscoresFormat("Highscores: sending the win of level %d (%d ticks, %s, %d bytes)", level, win.ticks,
-                             win.recording.c_str(), static_cast<int>(bytes.size())));
-        const std::string recording = win.recording;
-        const int id = level;
-        BackendSendRun(id, bytes, [id, recording](int status, UploadSaid said, const std::string& error) {
-            Locked lock;
-            gAnswers[id] = Answer{status, said, error, recording};
-        });
+        // The play's own sharing ids name this level.
+        if (!NamesLevel(verdict, level)) {
+            aside(level, win,
+                  "its recording names another level of the service (level " + std::to_string(verdict.levelId) +
+                      ", service id " + std::to_string(verdict.sharingId) + ")");
+            continue;
+        }
+        // What the service serves for the id now decides; the win goes once
+        // it is known.
+        gCheckedWins[level] = Checked{bytes, verdict, AskServed(level)};
     }
 }
 
@@ -745,6 +829,7 @@ std::map<int, Win>& WinsForTests() { return gWins; }
 void ResetHighscoresForTests() {
     gWins.clear();
     gChecks.clear();
+    gCheckedWins.clear();
     gPendingRead = false;
     gPendingFile.SetPath(kPending);
     gPendingBase.clear();

@@ -26,11 +26,37 @@ protected:
         std::ofstream(mFolder + "/" + name, std::ios::binary) << bytes;
     }
     // The content the game downloaded for a community level, kept in the
-    // level's file of it; its SHA-256.
+    // level's file of it, and what the stand-in service serves for the id
+    // (when one runs in mRoot/fixture); its SHA-256.
     std::string Community(int level, const std::string& bytes = "QVXL the level's bytes") const {
         const std::string sha = LevelSha256(bytes);
         WriteSandbox("COMMUNITY64/" + std::to_string(level) + "-" + sha + ".quorlet", bytes);
+        Serve(level, bytes);
         return sha;
+    }
+    void Serve(int level, const std::string& bytes) const {
+        std::filesystem::create_directories(mRoot + "/fixture/levels");
+        std::ofstream(mRoot + "/fixture/levels/" + std::to_string(level) + ".level", std::ios::binary) << bytes;
+    }
+    // Updates the sender while the level's checked win waits for what the
+    // service serves for its id (bounded).
+    void AwaitService(int level) {
+        for (int i = 0; i < 1000; ++i) {
+            const Win& win = Record(level);
+            if (win.state != 0 || win.retryTime > mHost.updates) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            Update();
+        }
+    }
+    // Updates the sender until the level's win is no longer waiting for its
+    // check, the service or its answer (bounded).
+    void Settle(int level) {
+        for (int i = 0; i < 1000; ++i) {
+            Update();
+            const Win& win = Record(level);
+            if ((win.state != 0 && win.state != 1) || (win.state == 0 && win.retryTime > mHost.updates)) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
     void Won(int level, int ticks, bool died = false, bool test = false) {
         WinFacts facts;
@@ -402,6 +428,8 @@ TEST_F(HighscoresTest, SenderWaitsForTheTokenAndTheFinishedRecordingThenRetriesA
     // The file changed while it is checked: what is sent is what was checked.
     Recording("run.qvxrec", "another run");
     Update();
+    // Sent once the service serves the content it was won on.
+    AwaitService(12);
     EXPECT_EQ(Record(12).state, 1);
     EXPECT_TRUE(Logged("Highscores: sending the win of level 12 (76 ticks, run.qvxrec, 7 bytes)"));
     ASSERT_TRUE(fixture.WaitRequests(1));
@@ -420,6 +448,7 @@ TEST_F(HighscoresTest, SenderWaitsForTheTokenAndTheFinishedRecordingThenRetriesA
     mHost.updates = due;
     Update();
     Update();
+    AwaitService(12);
     EXPECT_EQ(Record(12).state, 1);
     EXPECT_EQ(mChecked.size(), 2u);
     for (int i = 0; i < 500 && Record(12).state == 1; ++i) {
@@ -429,7 +458,8 @@ TEST_F(HighscoresTest, SenderWaitsForTheTokenAndTheFinishedRecordingThenRetriesA
     EXPECT_EQ(Record(12).state, 2);
     EXPECT_TRUE(Logged("Highscores: sent the win of level 12: 200 : kept, to be checked"));
     EXPECT_FALSE(std::filesystem::exists(Sandbox("highscores.pending")));
-    EXPECT_EQ(fixture.Requests().size(), 2u);
+    // Each send asked first what the service serves.
+    EXPECT_EQ(fixture.Requests().size(), 4u);
     ASSERT_EQ(fixture.Uploads().size(), 1u);
     std::ifstream upload(fixture.Uploads()[0], std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(upload), std::istreambuf_iterator<char>()), "another run");
@@ -465,6 +495,7 @@ TEST_F(HighscoresTest, AnAnswerThatSaysNothingKeepsTheWinAndItIsSentAgain) {
         SCOPED_TRACE(why);
         mHost.updates = now;
         Update();
+        AwaitService(12);
         ASSERT_EQ(Record(12).state, 1);
         for (int i = 0; i < 500 && Record(12).state == 1; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -480,6 +511,7 @@ TEST_F(HighscoresTest, AnAnswerThatSaysNothingKeepsTheWinAndItIsSentAgain) {
     }
     mHost.updates = now;
     Update();
+    AwaitService(12);
     for (int i = 0; i < 500 && Record(12).state == 1; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         Update();
@@ -659,6 +691,69 @@ TEST_F(HighscoresTest, ALineForLevelTwelveSendsOnlyLevelTwelvesContent) {
     EXPECT_TRUE(fixture.Uploads().empty());
 }
 
+// A waiting win goes only as the level the service serves for its id now:
+// a line and a kept file that agree with each other but not with the
+// service, a level the service no longer has, or a play whose own sharing
+// ids name another level keep the win aside, send nothing, and are told.
+TEST_F(HighscoresTest, AWinGoesOnlyAsTheLevelTheServiceServesForItsId) {
+    BackendFixture fixture(mRoot + "/fixture", {"--token", "tok"});
+    ASSERT_TRUE(fixture.Ready());
+    Configure(fixture.Base());
+    mToken = "tok";
+    Recording("run.qvxrec", "a recording");
+    mOpen = mFinished = "run.qvxrec";
+    RunVerdict otherIds = PassedWin(77);
+    otherIds.levelId = 999;
+    otherIds.sharingId = 4242;
+    struct Case {
+        const char* what;
+        const char* served;  // what the service serves for the id (nullptr: nothing)
+        RunVerdict verdict;
+        const char* why;  // nullptr: sent
+    };
+    const Case cases[] = {
+        {"other content served", "QVXL another level", PassedWin(77),
+         "the level-sharing service's level %d is other content than the one it was won on"},
+        {"nothing served", nullptr, PassedWin(77), "the level-sharing service no longer has level %d"},
+        {"another level's ids", "", otherIds,
+         "its recording names another level of the service (level 999, service id 4242)"},
+        {"the level served", "", PassedWin(77), nullptr},
+    };
+    int level = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++level;
+        mLog.clear();
+        mTold.clear();
+        const std::string content = "QVXL level " + std::to_string(level);
+        mContent = Community(level, content);
+        if (!c.served)
+            std::filesystem::remove(mRoot + "/fixture/levels/" + std::to_string(level) + ".level");
+        else if (*c.served)
+            Serve(level, c.served);
+        Won(level, 77);
+        mVerdict = c.verdict;
+        Settle(level);
+        if (!c.why) {
+            EXPECT_EQ(Record(level).state, 2) << testing::PrintToString(mLog);
+            EXPECT_TRUE(mTold.empty()) << testing::PrintToString(mTold);
+            continue;
+        }
+        char why[256];
+        std::snprintf(why, sizeof why, c.why, level);
+        EXPECT_EQ(Record(level).state, 5);
+        EXPECT_TRUE(Logged("Highscores: the win of level " + std::to_string(level) + " is set aside: " + why))
+            << testing::PrintToString(mLog);
+        EXPECT_EQ(mTold, std::vector<std::string>{"This run is set aside, not sent: " + std::string(why) + "."});
+        EXPECT_EQ(HighscoreRunOf(level).told, why);
+    }
+    ASSERT_EQ(fixture.Uploads().size(), 1u);
+    mContent.clear();
+    // Only the last case's run went.
+    EXPECT_NE(fixture.Uploads()[0].find("/uploads/" + std::to_string(level) + "-"), std::string::npos)
+        << fixture.Uploads()[0];
+}
+
 // A check that couldn't run, or ended without a verdict (the disk full, a
 // failure of the check's own), decides nothing: the run waits, untold, and
 // is checked again a minute later.
@@ -702,6 +797,7 @@ TEST_F(HighscoresTest, AnUndecidedCheckIsTriedAgainAMinuteLater) {
         Logged("Highscores: the win of level 12 couldn't be sent now (its check didn't name the recording it "
                "read): again in a minute"))
         << testing::PrintToString(mLog);
+    AwaitService(12);
     EXPECT_EQ(Record(12).state, 1);
     EXPECT_TRUE(mTold.empty()) << testing::PrintToString(mTold);
     EXPECT_TRUE(fixture.WaitRequests(1));

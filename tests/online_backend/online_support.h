@@ -19,6 +19,7 @@
 #include "engine/app/kesp_console.h"
 #include "engine/foundation/host.h"
 #include "engine/platform/network_core.h"
+#include "game/levels/community_levels.h"
 #include "game/levels/level_sha256.h"
 #include "game/online/backend.h"
 #include "game/online/highscores.h"
@@ -92,6 +93,11 @@ public:
         if (mVerdict.levelSha256.empty() && !level.empty())
             mVerdict.levelSha256 = LevelFileSha256(String(level.c_str()));
         mVerdict.levelNamedBySha256 = namedBySha256;
+        // A community level's play names its id, as the game's recording of
+        // it does, unless the verdict given names ids of its own.
+        int id = 0;
+        if (mVerdict.levelId == 0 && mVerdict.sharingId == 0 && CommunityLevelOf(level, &id, nullptr))
+            mVerdict.sharingId = id;
     }
     bool Poll(RunVerdict* verdict) override {
         if (mPolls-- > 0) return false;

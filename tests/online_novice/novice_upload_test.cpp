@@ -231,6 +231,10 @@ protected:
     // The stand-in service (its faults set first) and the sender pointed at
     // it, the game on community level 12; null when it doesn't start.
     std::unique_ptr<backend_fixture::BackendFixture> Serve(const char* faults = nullptr) {
+        // It serves the level played as level 12.
+        std::filesystem::create_directories(root + "/fixture/levels");
+        std::ofstream(root + "/fixture/levels/12.level", std::ios::binary)
+            << ReadAll(ZTP_BUILTIN_DATA "/NOVICELEVEL.nubbo");
         auto fixture = std::make_unique<backend_fixture::BackendFixture>(root + "/fixture",
                                                                          std::vector<std::string>{"--token", "tok-12"});
         if (!fixture->Ready()) return nullptr;
