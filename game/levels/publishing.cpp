@@ -492,8 +492,10 @@ TestCheck LevelTestCheck(const String& name, bool start) {
     if (!LevelNameIsSafe(name)) return out;
     const String recording = ValidationRecordingFile(name);
     if (!DoesFileExist(recording)) return out;
-    const std::string recordingSha = KnownLevelFileSha256(recording);
-    const std::string levelSha = KnownLevelFileSha256(MyLevelFile(name));
+    // Known by the bytes as they are now: a rewrite that keeps the file's
+    // size and time is other bytes all the same.
+    const std::string recordingSha = LevelFileSha256(recording);
+    const std::string levelSha = LevelFileSha256(MyLevelFile(name));
     if (recordingSha.empty() || levelSha.empty()) {
         out.kind = TestCheck::kFailed;
         out.why = recordingSha.empty() ? "its recording can't be read" : "the level can't be read";

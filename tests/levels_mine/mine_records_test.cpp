@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -325,7 +326,29 @@ TEST_F(MineRecords, ATestWinIsHarvestedOnceTheRecordingIsFinished) {
     EXPECT_TRUE(tested.died);
     EXPECT_FALSE(std::filesystem::exists(Real("sandbox://PUBLISHING64/Maze.txt")));
     EXPECT_EQ(LevelPublishing(String("Maze")).State(), 1);
-    // Other bytes at either name are not what was checked.
+    // Other bytes at either name are not what was checked, also when they
+    // were written in place at the same size with the file's time put back.
+    for (const char* name : {"sandbox://EXTRALEVELS64/Maze.quorlet", "sandbox://PUBLISHING64/Maze.qvxrec"}) {
+        SCOPED_TRACE(name);
+        const std::string file = Real(name);
+        const auto time = std::filesystem::last_write_time(file);
+        const std::string was = Read(name);
+        std::string changed = was;
+        changed.back() = static_cast<char>(changed.back() ^ 1);
+        {
+            std::fstream inPlace(file, std::ios::binary | std::ios::in | std::ios::out);
+            inPlace.write(changed.data(), static_cast<std::streamsize>(changed.size()));
+        }
+        std::filesystem::last_write_time(file, time);
+        EXPECT_EQ(std::filesystem::file_size(file), was.size());
+        EXPECT_EQ(LevelTestCheck(String("Maze"), false).kind, TestCheck::kChecking);
+        {
+            std::fstream inPlace(file, std::ios::binary | std::ios::in | std::ios::out);
+            inPlace.write(was.data(), static_cast<std::streamsize>(was.size()));
+        }
+        std::filesystem::last_write_time(file, time);
+        EXPECT_EQ(LevelTestCheck(String("Maze"), false).kind, TestCheck::kPassed);
+    }
     Write("sandbox://PUBLISHING64/Maze.qvxrec", whole + "x");
     EXPECT_EQ(LevelTestCheck(String("Maze"), false).kind, TestCheck::kChecking);
 }
