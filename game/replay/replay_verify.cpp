@@ -147,10 +147,7 @@ std::string OutOfRange(const Replay& r, const ReplayRecord& rec, const World* wo
 std::string PageRefusal(const Replay& r, const World* world) {
     if (!world || world->physics >= 2) return std::string();
     const std::string text = r.Header("resolution");
-    if (text.empty())
-        return r.Header("format") == "4"
-                   ? "the recording names no page size, which the game records in every level of physics 1"
-                   : std::string();
+    if (text.empty()) return std::string();
     int width = 0;
     int height = 0;
     if (ParseReplayResolution(text, &width, &height) && ReplayPageIsMade(width, height)) return std::string();

@@ -397,8 +397,9 @@ TEST_F(ReplayVerifier, InputsTheGameCannotMakeFail) {
 
 // The page a level of physics 1 was played on (the World reads its width)
 // is one the game's window makes: 320 high and 569 or more wide, or 569 wide
-// and 320 or more high (a window narrower than that), no side above 16384;
-// a recording of the current form names it. A level of physics 2 reads none.
+// and 320 or more high (a window narrower than that), no side above 16384.
+// One that names none plays on the check's own page, as ever; a level of
+// physics 2 reads none.
 TEST_F(ReplayVerifier, APageNoWindowMakesFails) {
     struct Case {
         const char* resolution;  // nullptr: none named
@@ -408,7 +409,7 @@ TEST_F(ReplayVerifier, APageNoWindowMakesFails) {
         {"569x320", 1, true},   {"853x320", 1, true},  {"569x426", 1, true},  {"16384x320", 1, true},
         {"569x16384", 1, true}, {"1x320", 1, false},   {"568x320", 1, false}, {"16385x320", 1, false},
         {"1000x500", 1, false}, {"569x319", 1, false}, {"0x0", 1, false},     {"569x", 1, false},
-        {nullptr, 1, false},    {"1x320", 2, true},    {nullptr, 2, true},
+        {nullptr, 1, true},     {"1x320", 2, true},    {nullptr, 2, true},
     };
     for (const Case& c : cases) {
         const std::string shown = c.resolution ? c.resolution : "(none)";
@@ -428,13 +429,9 @@ TEST_F(ReplayVerifier, APageNoWindowMakesFails) {
             continue;
         }
         EXPECT_EQ(gCode, 1);
-        const std::string said =
-            c.resolution ? "REPLAY   the recording's page is " + shown +
-                               ", which no window of the game makes (its page is 320 high and 569 to 16384 wide, or "
-                               "569 wide and 320 to 16384 high)\n"
-                         : std::string(
-                               "REPLAY   the recording names no page size, which the game records in every "
-                               "level of physics 1\n");
+        const std::string said = "REPLAY   the recording's page is " + shown +
+                                 ", which no window of the game makes (its page is 320 high and 569 to 16384 wide, or "
+                                 "569 wide and 320 to 16384 high)\n";
         EXPECT_NE(out.find(said), std::string::npos) << out;
     }
 }
