@@ -63,6 +63,7 @@ bool SaveGame::LoadingBytes(String path, const char* bytes, int size) {
     mSaving = false;
     mFileName = path;
     mDamage.clear();
+    mReadInPart = false;
     Clear();
     IOBuffer buffer;
     if (bytes && size > 0) buffer.SetMemoryPointerSource(const_cast<char*>(bytes), size, false);
@@ -73,6 +74,7 @@ bool SaveGame::LoadingBytes(String path, const char* bytes, int size) {
         return false;
     }
     Load(buffer);
+    mReadInPart = true;
     // The tree keeps what could be read, for callers that go on anyway.
     return mDamage.empty();
 }

@@ -62,6 +62,10 @@ public:
     // Whether the last load read a whole body that bytes only follow (a
     // level file may carry them, as older games kept it; a save may not).
     bool WholeBeforeTrailingBytes() const;
+    // Whether the last load read the file's version and then its body, whole
+    // or not (what a level loads as older games loaded it: what could be
+    // read, zeros for the rest).
+    bool ReadInPart() const { return mReadInPart; }
     // Reads a body; mDamage says why it does not read whole ("" when it does).
     void Load(IOBuffer& buffer);
     void LoadChunk(IOBuffer& buffer, Chunk* chunk);
@@ -113,6 +117,7 @@ public:
     std::string mDamage;
 
 private:
+    bool mReadInPart = false;
     void NoteDamage(const char* why);
     // The current chunk, or null after printing the outside-a-chunk message.
     Chunk* Current();

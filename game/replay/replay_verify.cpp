@@ -677,6 +677,14 @@ void ReplayLevelStarted(World* world) {
     // restore tells.
     if (r->chain.FromSave()) return;
     r->expectStart = false;
+    // The loader refused the copy the recording names: nothing of the play
+    // is judged on it.
+    if (world && world->levelRefused) {
+        const std::string copy =
+            r->viewer ? std::string("the run's level") : "the level copy " + ReplayShown(r->levelShown, 1024);
+        ReplayFinish(false, "%s can't be read: %s", copy.c_str(), world->refusalReason.c());
+        return;
+    }
     const std::string seed = std::to_string(gPhysicsRand.mSeed);
     const std::string recorded = r->Header("seed");
     if (seed != recorded) {

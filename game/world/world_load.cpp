@@ -108,8 +108,10 @@ void World::LoadLevel(String path, bool versionOne) {
 
     SaveGame save;
     save.mVersion = versionOne ? 1 : 16;
-    // Bytes after a whole level are passed over, as ever.
-    const bool opened = save.Loading(path) || save.WholeBeforeTrailingBytes();
+    // A level loads as it ever did: bytes after a whole level are passed
+    // over, and of one cut short (or with a count past its end) what could be
+    // read loads; recordings of such levels play on them as they were.
+    const bool opened = save.Loading(path) || save.ReadInPart();
     levelHash = HashLevelContent(path);
     gPhysicsRand.Seed(levelHash);
     for (int player = 0; player < 3; ++player) UnloadLevelSong(player);

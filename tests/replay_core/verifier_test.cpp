@@ -625,6 +625,41 @@ TEST_F(ReplayVerifier, LevelStartChecksTheSeed) {
     EXPECT_EQ(gCode, -1);
 }
 
+// A level copy the loader refuses (the recording names its bytes, but this
+// game can't read them) is said as such, for the check and the viewer, not
+// as a play that went another way.
+TEST_F(ReplayVerifier, ALevelCopyThatCantBeReadIsSaidAsSuch) {
+    for (const bool viewer : {false, true}) {
+        SCOPED_TRACE(viewer ? "viewer" : "check");
+        ReplayReset();
+        BlankReplay();
+        gCode = -1;
+        ReplayNow()->viewer = viewer;
+        ReplayNow()->expectStart = viewer;
+        ReplayNow()->levelShown = "levels/2c164df2.nubbo";
+        ReplayRecord s = Rec('S');
+        s.state = "another state";
+        ReplayNow()->Records() = {s};
+        ReplayNow()->chain.play.header["seed"] = "8";
+        world->levelRefused = true;
+        world->refusalReason = String("the level is damaged");
+        ::testing::internal::CaptureStdout();
+        ReplayLevelStarted(world.get());
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        world->levelRefused = false;
+        const std::string said = viewer ? "the run's level can't be read: the level is damaged"
+                                        : "the level copy levels/2c164df2.nubbo can't be read: the level is damaged";
+        if (viewer) {
+            EXPECT_EQ(ReplayNow()->stopped, said);
+        } else {
+            EXPECT_EQ(gCode, 1);
+            EXPECT_NE(out.find("REPLAY   " + said + "\n"), std::string::npos) << out;
+            EXPECT_EQ(out.find("differs"), std::string::npos) << out;
+            EXPECT_EQ(out.find("the level loads with seed"), std::string::npos) << out;
+        }
+    }
+}
+
 // The check's working level goes when it ends only while it holds what it
 // wrote there: a level written in its place meanwhile stays.
 TEST_F(ReplayVerifier, TheCheckRemovesOnlyTheLevelsItWrote) {

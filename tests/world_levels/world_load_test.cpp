@@ -447,6 +447,20 @@ TEST_F(LoadTest, DamagedFilesGiveTheRefusalLevel) {
     }
 }
 
+// An older level cut short loads what could be read, as older games loaded
+// it: recordings made on it play on it as they were.
+TEST_F(LoadTest, AnOlderLevelCutShortLoadsAsBefore) {
+    const std::string full = ReadBytes(FixturePath("full_v16.nubbo"));
+    for (const size_t cut : {size_t{1}, size_t{4}, size_t{16}}) {
+        SCOPED_TRACE(cut);
+        const std::string path = TempFile("cut.nubbo", full.substr(0, full.size() - cut));
+        auto world = NewWorld(1);
+        world->LoadLevel(String(path.c_str()), false);
+        EXPECT_FALSE(world->levelRefused) << world->refusalReason.c();
+        EXPECT_GT(world->gridWidth, 1);
+    }
+}
+
 TEST_F(LoadTest, UnreadableFilesGiveTheRefusalLevel) {
     auto missing = NewWorld(1);
     missing->LoadLevel(String((::testing::TempDir() + "/no_such_level.nubbo").c_str()), false);
