@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,30 @@ bool Rec3HoldsSave(const std::string& bytes, int number, std::string* digest) {
         holds = false;
     }
     return holds;
+}
+
+std::map<int32_t, std::string> Rec3NotedSaves(const std::string& bytes) {
+    struct NotedWalk {
+        std::vector<recwalk::SegmentEvent> saves;
+        void Event(const recwalk::SegmentEvent& e) {
+            if (e.kind == 4 && !e.digest.empty()) saves.push_back(e);
+        }
+    };
+    std::map<int32_t, std::string> noted;
+    try {
+        rec3w::WalkFile(bytes, [&](protozero::pbf_reader message) {
+            NotedWalk walk;
+            const uint32_t updates = recwalk::WalkSegment(message, walk).updates;
+            for (const recwalk::SegmentEvent& e : walk.saves)
+                if (recwalk::EventWithin(e, updates)) noted[e.value] = e.digest;
+            return true;
+        });
+    } catch (const protozero::exception&) {
+        noted.clear();
+    } catch (const recwalk::BadRecording&) {
+        noted.clear();
+    }
+    return noted;
 }
 
 bool Rec3LevelOf(const std::string& bytes, uint32_t* levelHash) {

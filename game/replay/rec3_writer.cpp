@@ -321,7 +321,10 @@ void RecordingWriter::LevelStarted(World* world, const String& pathString, bool 
     if (!ReplayActiveNow()) mLocks.Take(mFolder, mName);
     const uint32_t levelHash = static_cast<uint32_t>(HashLevelContent(pathString));
     CopyLevel(path, levelHash);
-    StartFile(HeaderBytes(world, level, levelHash, LevelFileSha256(path), startedMs));
+    // A replay's re-recording names its level as the file it replays did: a
+    // file after it in the play names it so too, and checks with it.
+    StartFile(HeaderBytes(world, level, levelHash, ReplayActiveNow() ? ReplayNamedLevelSha256() : LevelFileSha256(path),
+                          startedMs));
     mSaveNumber = 0;
     BeginSegment(world, 0, std::string());
 }
@@ -539,8 +542,13 @@ void RecordingWriter::Saved(World* world, const std::string& bytes) {
     if (!world || world != mWorld || mSaveNumber <= 0) return;
     const uint32_t update = mInTick ? mUpdates : mUpdates - 1u;
     RecEvent save{update, 4, mSaveNumber, !mInTick, 0, {}};
-    // A resume goes on in this file only from these very bytes.
-    if (!bytes.empty()) save.digest = Utils::Sha256Bytes(bytes);
+    // A resume goes on in this file only from these very bytes. A replay's
+    // re-recording notes what the file it replays noted there (the player's
+    // save, which the files after it carry), or nothing.
+    if (ReplayActiveNow())
+        save.digest = ReplayNotedSave(mSaveNumber);
+    else if (!bytes.empty())
+        save.digest = Utils::Sha256Bytes(bytes);
     mSeg.events.push_back(std::move(save));
     mSavedSinceTick = true;
     if (mInTick) {

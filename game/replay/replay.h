@@ -288,6 +288,15 @@ const std::string& Rec3FileBytes();
 // none was: a file of an older game). False for bytes that are no readable
 // recording.
 bool Rec3HoldsSave(const std::string& bytes, int number, std::string* digest = nullptr);
+// The SHA-256 each save of a protobuf recording's bytes noted (32 bytes), by
+// the save's number; none for a save that noted none.
+std::map<int32_t, std::string> Rec3NotedSaves(const std::string& bytes);
+// What the recording a replay plays noted of its save of that number (""
+// when none): what a re-recording of it notes there.
+std::string ReplayNotedSave(int number);
+// The SHA-256 (32 bytes) by which the recording a replay plays names its
+// level; "" when it names it by the 30-bit hash alone.
+std::string ReplayNamedLevelSha256();
 // The header message of a recording's bytes; false when it has none.
 bool Rec3HeaderOf(const std::string& bytes, std::string& header);
 // Why the last write of recording name failed, in words; empty when it did

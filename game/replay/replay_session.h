@@ -127,6 +127,9 @@ public:
     std::string restartAlone;
     // The page the header names was looked at, before the first update.
     bool pageLooked = false;
+    // What the checked recording noted of its saves, by number: a
+    // re-recording notes the same, so the files after it check with it.
+    std::map<int32_t, std::string> notedSaves;
 
     const ReplayRecordList& Records() const { return chain.play.records; }
     ReplayRecordList& Records() { return chain.play.records; }

@@ -352,6 +352,24 @@ std::string ReplayHeader(const char* key, const char* fallback) {
     return ReplayNow() ? ReplayNow()->Header(key, fallback) : std::string(fallback ? fallback : "");
 }
 
+std::string ReplayNotedSave(int number) {
+    const Replay* r = ReplayNow();
+    if (!r) return std::string();
+    const auto found = r->notedSaves.find(number);
+    return found == r->notedSaves.end() ? std::string() : found->second;
+}
+
+std::string ReplayNamedLevelSha256() {
+    const std::string hex = ReplayHeader("level_sha256", "");
+    std::string digest;
+    if (hex.size() != 64) return digest;
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        const int value = std::stoi(hex.substr(i, 2), nullptr, 16);
+        digest.push_back(static_cast<char>(value));
+    }
+    return digest;
+}
+
 std::string ReplayFileName() { return ReplayNow() ? ReplayNow()->Name() : std::string(); }
 
 std::string ReplaySaveFileName(int n) { return "replay_" + ReplayWorkingTag() + "_" + std::to_string(n) + ".sav"; }
@@ -380,6 +398,9 @@ std::unique_ptr<Replay> OpenCheck(const std::string& recordingBytes, Chain chain
     // A play in several files may turn out to be the checked file's alone.
     if (replay->chain.links.size() > 1) replay->checkedBytes = recordingBytes;
     replay->recordingSha256 = Utils::HexOf(Utils::Sha256Bytes(recordingBytes));
+    if (replay->chain.links.size() <= 1 && replay->chain.play.name.size() > 7 &&
+        replay->chain.play.name.compare(replay->chain.play.name.size() - 7, 7, ".qvxrec") == 0)
+        replay->notedSaves = Rec3NotedSaves(recordingBytes);
     for (const auto& [name, bytes] : earlier)
         replay->earlier.push_back(Verdict::Input{name, Utils::HexOf(Utils::Sha256Bytes(bytes))});
     replay->level = std::move(level);

@@ -45,6 +45,20 @@ grep -qx "VIEWER won at update 636, 636 updates on the way" "$work/out" ||
   fail "the viewer did not watch the whole play: $(grep '^VIEWER' "$work/out")"
 rm -rf "$home"
 
+# The file before recorded again by a check (in the current form, noting
+# the saves as the file it replays noted them): the carried file still
+# checks whole with it.
+rm -rf "$work/again"
+mkdir "$work/again"
+check "$work/recs/$before" QVX_RECORDINGS="$work/again"
+again=$(ls "$work/again" | grep '\.qvxrec$')
+[ -n "$again" ] || fail "the file before wasn't recorded again: $out"
+fresh
+cp "$work/again/$again" "$work/recs/$before"
+check "$work/recs/$carried"
+expect "whole after the file before was recorded again" 0 "REPLAY PASSED $carried" \
+  "REPLAY   verified from the level's start through 2 files: $before, $carried"
+
 # Merged plays: a recording there whose save 1 is another state (made after
 # tick 450 on one machine, while the carried file goes on from a save 1 made
 # after tick 300 on another, and the first machine's recordings were copied
