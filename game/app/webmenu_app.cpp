@@ -400,10 +400,15 @@ void AppServices::WebMenuLevelWon(World* world) {
             gGame->mSaveName = String("");
         }
     }
+    // A best time rests on a play recorded whole from the level's start: the
+    // page keeps none of a play that went on from a save the game can't tell
+    // it made, and says why.
+    const std::string notWhole = gWebMenuBuiltin >= 0 ? Services().PlayNotWhole() : std::string();
     const std::string event =
         "{ev:'won',timer:" + std::to_string(LevelTimer(world)) + ",died:" + JsonBoolText(world->robotDied) +
         ",deaths:" + std::to_string(world->deathTicks / 1000) + ",apps:{" + WonApps(world) +
         "},level:" + std::to_string(level) + ",highscore:" + JsonQuote(::HighscoreMessage(level).c()) +
+        (notWhole.empty() ? std::string() : ",bestWhy:" + JsonQuote(notWhole)) +
         ",bannerBand:" + std::to_string(PopupBandPerMille()) + "}";
     if (gWebMenuBridge) gWebMenuBridge->wonEvent = event;
 }

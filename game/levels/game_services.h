@@ -95,6 +95,9 @@ public:
     virtual std::string Rec3Folder() { return std::string(); }
     virtual std::string Rec3OpenName() { return std::string(); }
     virtual std::string Rec3LastFinished() { return std::string(); }
+    // Why the play recorded now is not one recording from its level's start
+    // (a best time rests on one that is); "" when it is.
+    virtual std::string PlayNotWhole() { return std::string(); }
     // Whether a segment of the recording of that name is being played now
     // (its file doesn't hold it yet).
     virtual bool RecordingBeingWritten(const std::string& name) { return false; }

@@ -38,6 +38,9 @@ struct ScanWalk {
         if (e.kind == 4) Highest(e.value);
     }
     void Keyframe(const recwalk::SegmentKeyframe&) { ++facts.counts.entries; }
+    void CarriedSave(protozero::data_view save) {
+        if (facts.counts.segments == 1 && save.size() > 0) facts.carries = true;
+    }
 };
 
 // Walks the fields of a recording's bytes as the reader does, handing each

@@ -148,6 +148,7 @@ public:
         return !name.empty() && name == mFailedName ? mFailedWhy : std::string();
     }
     const std::string& LastFinished() const { return mLastFinished; }
+    const std::string& NotWhole() const { return mNotWhole; }
     const std::string& OpenName() const { return mName; }
     bool Recording(const World* world) const { return world && world == mWorld; }
     bool Writing(const std::string& name) const { return mWorld && !name.empty() && name == mName; }
@@ -198,6 +199,10 @@ private:
     bool mKeyframeAfterTick = false;
     uint32_t mDeaths = 0;
     bool mWon = false;
+
+    // Why the play recorded now is not one recording from the level's start
+    // ("" when it is): it went on from a save the game can't tell it made.
+    std::string mNotWhole;
 
     // The last recording this game wrote, and what its real file was then.
     std::string mLastFinished;
@@ -312,6 +317,7 @@ void RecordingWriter::LevelStarted(World* world, const String& pathString, bool 
     mFolder = Rec3FolderNow();
     // A level that did not start (refused: the one cell that says why) is
     // no play to record.
+    mNotWhole.clear();
     if (mFolder.empty() || (world && world->levelRefused)) return;
     mLocks.Sweep(mFolder);
     const std::string path = pathString.c();
@@ -394,6 +400,7 @@ void RecordingWriter::LevelResumed(World* world, const std::string& name, int sa
     const std::string folder = Rec3FolderNow();
     if (folder.empty()) {
         EndSegment(kEndRestart);
+        mNotWhole = "the play isn't recorded";
         return;
     }
     mLocks.Sweep(folder);
@@ -414,6 +421,13 @@ void RecordingWriter::LevelResumed(World* world, const std::string& name, int sa
 
 void RecordingWriter::GoOnInRecording(World* world, const std::string& folder, const std::string& name, int saveNumber,
                                       const std::string& dirmod, ResumeDecision& decision) {
+    // A file that carries its save goes on from one the game made only when
+    // this game started it so; a file of its own from the level's start goes
+    // on whole.
+    if (!decision.facts.carries)
+        mNotWhole.clear();
+    else if (mNotWhole.empty() || name != mName)
+        mNotWhole = "the play goes on from a save that recording " + name + " carries";
     mBytes.swap(decision.bytes);
     mFolder = folder;
     mName = name;
@@ -432,6 +446,7 @@ void RecordingWriter::RecordInNewFile(World* world, const std::string& folder, c
                                       const std::string& dirmod, const std::string& savePath, std::string save,
                                       const String& levelPath, const ResumeDecision& decision) {
     const std::string& why = decision.why;
+    mNotWhole = why;
     const bool named = SaveNamesRecording(name, saveNumber);
     if (save.empty()) {
         RecorderLog("Level: %s; this play is not recorded: its save %s can't be read", why.c_str(), savePath.c_str());
@@ -590,6 +605,7 @@ void RecordingWriter::Reset() {
     mLastFinishedStamp = FileStamp();
     mFailedName.clear();
     mFailedWhy.clear();
+    mNotWhole.clear();
     mSaveNumber = 0;
     mWorld = nullptr;
     mUpdates = 0;
@@ -635,6 +651,7 @@ void Rec3EndSegmentAs(const char* reason) { rec3w::gWriter.EndSegmentAs(reason);
 std::string Rec3WriteReplayRecording() { return rec3w::gWriter.WriteReplayRecording(); }
 std::string Rec3WriteFailure(const std::string& name) { return rec3w::gWriter.WriteFailure(name); }
 std::string Rec3LastFinishedName() { return rec3w::gWriter.LastFinished(); }
+std::string Rec3PlayNotWhole() { return rec3w::gWriter.NotWhole(); }
 std::string Rec3OpenNameNow() { return rec3w::gWriter.OpenName(); }
 bool Rec3Recording(const World* world) { return rec3w::gWriter.Recording(world); }
 

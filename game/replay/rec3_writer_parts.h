@@ -95,6 +95,8 @@ struct FileFacts {
     bool readable = false;
     SegmentCounts counts;
     int highestSave = 0;
+    // Its first segment carries the save it starts from.
+    bool carries = false;
 };
 FileFacts ScanFile(const std::string& bytes);
 

@@ -211,3 +211,4 @@ std::unique_ptr<RunCheck> RecorderServices::StartRunCheck(std::string bytes, con
 std::string RecorderServices::Rec3Folder() { return Rec3FolderNow(); }
 std::string RecorderServices::Rec3OpenName() { return Rec3OpenNameNow(); }
 std::string RecorderServices::Rec3LastFinished() { return Rec3LastFinishedName(); }
+std::string RecorderServices::PlayNotWhole() { return Rec3PlayNotWhole(); }

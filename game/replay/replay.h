@@ -264,6 +264,10 @@ void Rec3EndSegmentAs(const char* reason);
 // done, for the check's report ("" when nothing was recorded).
 std::string Rec3WriteReplayRecording();
 std::string Rec3LastFinishedName();
+// Why the play recorded now is not one recording from its level's start,
+// which a best time rests on: it went on from a save that isn't byte for
+// byte the one the game made (or the game couldn't tell); "" when it is.
+std::string Rec3PlayNotWhole();
 std::string Rec3OpenNameNow();
 // Keeps a copy of the level file at levelPath, whose content hash is
 // levelHash, beside the recordings ("levels/<hash>.quorlet", or ".nubbo" for
@@ -347,6 +351,7 @@ public:
     std::unique_ptr<RunCheck> StartRunCheck(std::string bytes, const std::string& name,
                                             const std::string& level) override;
     std::string Rec3Folder() override;
+    std::string PlayNotWhole() override;
     std::string Rec3OpenName() override;
     std::string Rec3LastFinished() override;
     // The replay viewer's run: watched, and by whom.

@@ -86,15 +86,19 @@ void World::Win() {
     if (gPlazaro) return;
     // 11. The built-in level's score list and progress.
     int n = AppLink::CurrentLevel();
-    int place = AddLocalScore(n, AppLink::PlayerName(), shownTime);
-    AppLink::SetLastHighScore(place, n);
-    for (int i = 0; i < 11; ++i) {
-        if (gLevelOrder[i] == n) {
-            gHighScoreListNumber = i;
-            break;
+    // A time goes on the list only of a play recorded whole from the level's
+    // start.
+    if (Services().PlayNotWhole().empty()) {
+        int place = AddLocalScore(n, AppLink::PlayerName(), shownTime);
+        AppLink::SetLastHighScore(place, n);
+        for (int i = 0; i < 11; ++i) {
+            if (gLevelOrder[i] == n) {
+                gHighScoreListNumber = i;
+                break;
+            }
         }
+        AppLink::SubmitHighScore(Sprintf("%d", n), String("MY*NAME"), shownTime);
     }
-    AppLink::SubmitHighScore(Sprintf("%d", n), String("MY*NAME"), shownTime);
     AppLink::WinLevel(n);
     if (!robotDied) AppLink::WinLevelNoDying(n);
     if (!HoldsKind(objects, IsPickup)) AppLink::WinLevelGotEverything(n);

@@ -348,6 +348,8 @@ TEST_F(NoviceUpload, AWinAfterALeaveAndResumeInOneSessionIsSent) {
     const std::string second = Play("PZRESUME-12.sav");
     EXPECT_EQ(first, second);
     EXPECT_EQ(RecordingsMade().size(), 1u);
+    // One recording from the level's start: its time may be a best time.
+    EXPECT_EQ(Services().PlayNotWhole(), "");
     EXPECT_EQ(Settle(), 2);
     EXPECT_TRUE(Logged("Highscores: sending the win of level 12 (636 ticks, " + second)) << testing::PrintToString(log);
     EXPECT_EQ(Posts(fixture), 1);
@@ -376,6 +378,8 @@ TEST_F(NoviceUpload, AnEditedResumeSaveIsNotSent) {
     for (const std::string& line : recorderLines)
         said = said || line.find("Level: save 1 isn't byte for byte the one recording " + first + " made") == 0;
     EXPECT_TRUE(said) << testing::PrintToString(recorderLines);
+    // Its time is no best time, and the win page says why.
+    EXPECT_EQ(Services().PlayNotWhole(), "save 1 isn't byte for byte the one recording " + first + " made");
     // Won at once, far before the play's 636 updates.
     EXPECT_EQ(services.wins, 1);
     EXPECT_EQ(Settle(), 3);

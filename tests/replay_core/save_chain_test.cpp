@@ -328,8 +328,11 @@ TEST_F(SaveChain, SaveNumbersNeverRepeatInARecording) {
         host.failing = ".sav";
         Play(true, physics);
         host.failing.clear();
-        // Resumed from save 1 again, in a later start of the game.
-        Play(true, physics);
+        // Resumed from save 1 again, in a later start of the game: one
+        // recording from the level's start still.
+        Play(true, physics, "data://NOVICELEVEL.nubbo", false);
+        EXPECT_EQ(Rec3PlayNotWhole(), "");
+        Rec3Reset();
         EXPECT_EQ(RecordingNames(), names);
         EXPECT_EQ(Saves(Recordings() + "/" + names[0]), "s1 r1 s2 r1 s3");
     }
@@ -400,7 +403,10 @@ TEST_F(SaveChain, APlayThatCantGoOnInItsRecordingCarriesItsSave) {
         const std::string save = Bytes(SavePath());
         ASSERT_FALSE(save.empty());
         lines.clear();
-        Play(true, 2);
+        Play(true, 2, "data://NOVICELEVEL.nubbo", false);
+        // Its time is no best time, for that reason.
+        const std::string notWhole = Rec3PlayNotWhole();
+        Rec3Reset();
         if (c.after) c.after();
         const std::string folder = c.elsewhere ? other : Recordings();
         std::vector<std::string> apart;
@@ -411,6 +417,7 @@ TEST_F(SaveChain, APlayThatCantGoOnInItsRecordingCarriesItsSave) {
         std::string why = c.why;
         if (why.find("NAME") != std::string::npos) why.replace(why.find("NAME"), 4, name);
         EXPECT_TRUE(Logged("Level: " + why + "; this play is recorded in " + apart[0] + ", which carries save 1"));
+        EXPECT_EQ(notWhole, why);
         EXPECT_EQ(apart[0].substr(19), "_NOVICELEVEL.qvxrec");
         std::string carried;
         EXPECT_EQ(Saves(folder + "/" + apart[0], &carried), "r1 s2");
@@ -418,7 +425,10 @@ TEST_F(SaveChain, APlayThatCantGoOnInItsRecordingCarriesItsSave) {
         // The next play, in the first folder, is recorded too: in the file
         // its save names, or in one more that carries it.
         lines.clear();
-        Play(true, 2);
+        Play(true, 2, "data://NOVICELEVEL.nubbo", false);
+        // Nor of the play that goes on from it in a later start.
+        EXPECT_FALSE(Rec3PlayNotWhole().empty());
+        Rec3Reset();
         if (c.elsewhere)
             EXPECT_TRUE(Logged("Level: recording " + apart[0] + " isn't in sandbox://recordings"));
         else

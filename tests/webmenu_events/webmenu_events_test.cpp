@@ -69,6 +69,29 @@ TEST_F(MenuWonEvents, ACommunityWinStoresTheEventAndWaits) {
     EXPECT_TRUE(fakes.host.calls.empty());
 }
 
+// A built-in level won by a play that went on from a save the game can't
+// tell it made: the event says why its time is no best time, and the page
+// keeps none.
+TEST_F(MenuWonEvents, AWinOfAPlayNotRecordedWholeSaysWhyItIsNoBestTime) {
+    class NotWhole : public test_world::RecordingServices {
+    public:
+        std::string PlayNotWhole() override { return "save 1 isn't byte for byte the one recording run.qvxrec made"; }
+    } notWhole;
+    ScopedGameServices scoped{&notWhole};
+    robot().maxHealth = 0;
+    gWebMenuState = kWebMenuPlaying;
+    gWebMenuBuiltin = 0;
+    gAppServices.WebMenuLevelWon(world.get());
+    EXPECT_NE(bridge.wonEvent.find(",bestWhy:\"save 1 isn't byte for byte the one recording run.qvxrec made\","),
+              std::string::npos)
+        << bridge.wonEvent;
+    // A community level's win keeps no best time of its own on the page.
+    gWebMenuBuiltin = -1;
+    gWebMenuState = kWebMenuPlaying;
+    gAppServices.WebMenuLevelWon(world.get());
+    EXPECT_EQ(bridge.wonEvent.find("bestWhy"), std::string::npos) << bridge.wonEvent;
+}
+
 // An achievement's banner on its way: the event tells the page the band from
 // the window's top that the banner may cover, in thousandths of its height.
 TEST_F(MenuWonEvents, TheWonEventTellsTheBandABannerMayCover) {

@@ -424,10 +424,20 @@
     if (event.level < 0 && playing.builtin >= 0) {
       const key = files[playing.builtin] || "level" + playing.builtin;
       const previous = wins[key] || {};
-      const best = previous.best && previous.best <= event.timer ? previous.best : event.timer;
+      // A play that went on from a save the game can't tell it made sets no
+      // best time; the game says why.
+      const best = event.bestWhy
+        ? previous.best
+        : previous.best && previous.best <= event.timer
+          ? previous.best
+          : event.timer;
       const kept = Object.assign({}, wins);
-      kept[key] = { won: true, best: best };
-      const told = best === event.timer ? "New best time!" : "Best: " + clock(best);
+      kept[key] = best ? { won: true, best: best } : { won: true };
+      const told = event.bestWhy
+        ? "This time isn't a best time: " + event.bestWhy + "."
+        : best === event.timer
+          ? "New best time!"
+          : "Best: " + clock(best);
       qvxCall("wins.set", { text: JSON.stringify(kept) })
         .then(function () {
           wins = kept;
