@@ -100,8 +100,8 @@ Sha256Digest Sha256Of(const void* bytes, size_t size) {
     return hash.Finish();
 }
 
-std::string Sha256Bytes(const std::string& bytes) {
-    const Sha256Digest digest = Sha256Of(bytes);
+std::string Sha256Bytes(std::string_view bytes) {
+    const Sha256Digest digest = Sha256Of(bytes.data(), bytes.size());
     return std::string(reinterpret_cast<const char*>(digest.data()), digest.size());
 }
 

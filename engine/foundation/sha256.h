@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace Utils {
 
@@ -30,7 +31,7 @@ private:
 Sha256Digest Sha256Of(const void* bytes, size_t size);
 inline Sha256Digest Sha256Of(const std::string& bytes) { return Sha256Of(bytes.data(), bytes.size()); }
 // The digest as its 32 bytes in a string (how recordings store it).
-std::string Sha256Bytes(const std::string& bytes);
+std::string Sha256Bytes(std::string_view bytes);
 // Lower-case hexadecimal of bytes.
 std::string HexOf(const std::string& bytes);
 

@@ -181,7 +181,7 @@ bool ReplayDriver::StartFromCarriedSave() {
 }
 
 void ReplayDriver::StartLevel() {
-    const std::string level = ReplayLevelCopy();
+    const std::string_view level = ReplayLevelCopy();
     if (level.empty()) return;
     // The Game plays the level from this process's own copy, so its saves
     // and restores name that copy and nothing another check or the player
@@ -191,9 +191,15 @@ void ReplayDriver::StartLevel() {
         ReplayFinishOwnFailure("the check's working files can't be noted: %s", ReplayWorkingNoteError().c_str());
         return;
     }
+    // Kept in memory, the copy is the bytes the check was given, not a copy
+    // of them.
+    const bool shared = mFiles && ReplayWorkingFilesInMemory();
     IOBuffer copy;
-    copy.WriteRaw(level.data(), static_cast<int>(level.size()));
-    if (!copy.CommitFile(copyFile.c_str())) {
+    if (shared)
+        mFiles->Host().Share(copyFile, level);
+    else
+        copy.WriteRaw(level.data(), static_cast<int>(level.size()));
+    if (!shared && !copy.CommitFile(copyFile.c_str())) {
         ReplayFinishOwnFailure(
             "the check couldn't write its level copy %s (%s): the failure is the check's, not the "
             "recording's",
@@ -233,15 +239,17 @@ void StartReplay() {
     HoldSettingsWrites(true);
     std::unique_ptr<Replay> replay;
     if (std::strcmp(path, "-") == 0) {
-        // Handed over whole on standard input by the game that runs it.
-        std::string bytes;
-        const bool read = ReadAllOf(0, &bytes);
+        // Handed over whole on standard input by the game that runs it: its
+        // sealed memory file read where it lies, held once for the check.
+        static std::string owned;
+        std::string_view bytes;
+        const bool read = MapAllOf(0, &bytes, &owned);
         // Ended while it waited for them.
         if (OS_Core::QuitAsked()) {
             ReplayFinishUnopened("the check was ended before the recording's end");
             return;
         }
-        CheckInput input;
+        CheckInputView input;
         std::string why = "unreadable, or more than a check's input holds";
         if (!read || !ReadCheckInput(bytes, input, &why)) {
             ReplayFinishUnopened("the check's input is " + why);

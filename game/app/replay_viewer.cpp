@@ -372,7 +372,7 @@ void ReplayViewer::Begin() {
     char* end = nullptr;
     const long type = std::strtol(gameType.c_str(), &end, 10);
     if (end && *end == '\0' && type >= 0 && type <= 0x7FFFFFFF) gApp.mCurrentLevel = static_cast<int32_t>(type);
-    const std::string level = ReplayLevelCopy();
+    const std::string_view level = ReplayLevelCopy();
     const std::string levelFile = ViewerLevelFile();
     // The level plays from a working copy, noted before it is written.
     std::string why, writeWhy;

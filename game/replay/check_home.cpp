@@ -115,15 +115,29 @@ bool CheckMemoryHost::Kept(const char* path) {
     return std::strpbrk(path + sizeof "sandbox://" - 1, "/\\") == nullptr;
 }
 
+std::map<std::string, std::string_view> CheckMemoryHost::Files() const {
+    std::map<std::string, std::string_view> out;
+    for (const auto& [path, file] : mFiles) out[path] = file.Bytes();
+    return out;
+}
+
+void CheckMemoryHost::Share(const std::string& path, std::string_view bytes) {
+    File& file = mFiles[path];
+    file.owned.clear();
+    file.shared = bytes;
+    file.isShared = true;
+}
+
 char* CheckMemoryHost::ReadFile(const char* path, int* count) {
     if (count) *count = 0;
     if (!Kept(path)) return mInner.ReadFile(path, count);
     const auto it = mFiles.find(path);
     if (it == mFiles.end()) return nullptr;
-    char* out = new char[it->second.size() + 1];
-    std::memcpy(out, it->second.data(), it->second.size());
-    out[it->second.size()] = '\0';
-    if (count) *count = static_cast<int>(it->second.size());
+    const std::string_view bytes = it->second.Bytes();
+    char* out = new char[bytes.size() + 1];
+    std::memcpy(out, bytes.data(), bytes.size());
+    out[bytes.size()] = '\0';
+    if (count) *count = static_cast<int>(bytes.size());
     return out;
 }
 
@@ -131,15 +145,19 @@ char* CheckMemoryHost::ReadPartialFile(const char* path, int count) {
     if (!Kept(path)) return mInner.ReadPartialFile(path, count);
     const auto it = mFiles.find(path);
     if (it == mFiles.end() || count < 0) return nullptr;
-    const size_t n = std::min(static_cast<size_t>(count), it->second.size());
+    const std::string_view bytes = it->second.Bytes();
+    const size_t n = std::min(static_cast<size_t>(count), bytes.size());
     char* out = new char[static_cast<size_t>(count) + 1]();
-    std::memcpy(out, it->second.data(), n);
+    std::memcpy(out, bytes.data(), n);
     return out;
 }
 
 bool CheckMemoryHost::WriteFile(const char* path, const char* bytes, int count) {
     if (!Kept(path)) return mInner.WriteFile(path, bytes, count);
-    mFiles[path].assign(bytes ? bytes : "", bytes && count > 0 ? static_cast<size_t>(count) : 0);
+    File& file = mFiles[path];
+    file.owned.assign(bytes ? bytes : "", bytes && count > 0 ? static_cast<size_t>(count) : 0);
+    file.shared = std::string_view();
+    file.isShared = false;
     SetLastWriteError(0);
     return true;
 }
@@ -160,9 +178,9 @@ bool CheckMemoryHost::RenameFile(const char* from, const char* to) {
     if (!Kept(from) || !Kept(to)) return false;
     const auto it = mFiles.find(from);
     if (it == mFiles.end()) return false;
-    std::string bytes = std::move(it->second);
+    File file = std::move(it->second);
     mFiles.erase(it);
-    mFiles[to] = std::move(bytes);
+    mFiles[to] = std::move(file);
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/foundation/host.h"
 
@@ -31,7 +32,10 @@ public:
     // Whether path is one of the files kept in memory.
     static bool Kept(const char* path);
     // The files kept (tests).
-    const std::map<std::string, std::string>& Files() const { return mFiles; }
+    std::map<std::string, std::string_view> Files() const;
+    // Keeps path as bytes held elsewhere (the level copy in the check's
+    // input), which must outlive the host: no copy of them is made.
+    void Share(const std::string& path, std::string_view bytes);
 
     int Tick() override { return mInner.Tick(); }
     // A file kept in memory has no real path.
@@ -86,8 +90,15 @@ public:
     }
 
 private:
+    // A file kept: its own bytes, or bytes shared from elsewhere.
+    struct File {
+        std::string owned;
+        std::string_view shared;
+        bool isShared = false;
+        std::string_view Bytes() const { return isShared ? shared : std::string_view(owned); }
+    };
     HostServices& mInner;
-    std::map<std::string, std::string> mFiles;
+    std::map<std::string, File> mFiles;
 };
 
 // Installs a CheckMemoryHost over the host in force for the scope of the

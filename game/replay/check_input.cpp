@@ -4,6 +4,8 @@
 
 #include "game/replay/check_input.h"
 
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,13 +22,24 @@ namespace {
 // Most earlier files an input holds: a play's files but the checked one.
 constexpr size_t kMostEarlierFiles = kMaxChainFiles - 1;
 
-bool ReadBytes(protozero::pbf_reader& r, std::string& out, int64_t most) {
+bool ReadBytes(protozero::pbf_reader& r, std::string_view& out, int64_t most) {
     if (r.wire_type() != protozero::pbf_wire_type::length_delimited) return false;
     const protozero::data_view v = r.get_view();
     if (static_cast<int64_t>(v.size()) > most) return false;
-    out.assign(v.data(), v.size());
+    out = std::string_view(v.data(), v.size());
     return true;
 }
+
+bool ReadBytes(protozero::pbf_reader& r, std::string& out, int64_t most) {
+    std::string_view view;
+    if (!ReadBytes(r, view, most)) return false;
+    out.assign(view.data(), view.size());
+    return true;
+}
+
+// The mapped input, for ReleaseMappedInput.
+const char* gMapped = nullptr;
+size_t gMappedSize = 0;
 
 }  // namespace
 
@@ -45,18 +58,18 @@ std::string CheckInputBytes(const CheckInput& input) {
     return out;
 }
 
-bool ReadCheckInput(const std::string& bytes, CheckInput& out, std::string* why) {
-    out = CheckInput();
+bool ReadCheckInput(std::string_view bytes, CheckInputView& out, std::string* why) {
+    out = CheckInputView();
     const auto fail = [&](const char* text) {
         if (why) *why = text;
-        out = CheckInput();
+        out = CheckInputView();
         return false;
     };
     if (static_cast<int64_t>(bytes.size()) > kMaxCheckInputBytes) return fail("more bytes than a check's input holds");
     bool named = false;
     int64_t earlierBytes = 0;
     try {
-        protozero::pbf_reader r(bytes);
+        protozero::pbf_reader r(bytes.data(), bytes.size());
         while (r.next()) {
             switch (r.tag()) {
                 case 1:
@@ -72,7 +85,7 @@ bool ReadCheckInput(const std::string& bytes, CheckInput& out, std::string* why)
                         out.earlier.size() >= kMostEarlierFiles)
                         return fail("more earlier files than a play holds");
                     protozero::pbf_reader file = r.get_message();
-                    std::pair<std::string, std::string> entry;
+                    std::pair<std::string, std::string_view> entry;
                     while (file.next()) {
                         if (file.tag() == 1) {
                             if (!ReadBytes(file, entry.first, 255)) return fail("an earlier file's name that is none");
@@ -107,6 +120,18 @@ bool ReadCheckInput(const std::string& bytes, CheckInput& out, std::string* why)
     return true;
 }
 
+bool ReadCheckInput(const std::string& bytes, CheckInput& out, std::string* why) {
+    out = CheckInput();
+    CheckInputView view;
+    if (!ReadCheckInput(std::string_view(bytes), view, why)) return false;
+    out.name = view.name;
+    out.bytes = view.bytes;
+    for (const auto& [name, file] : view.earlier) out.earlier.emplace_back(name, std::string(file));
+    out.level = view.level;
+    out.levelShown = view.levelShown;
+    return true;
+}
+
 bool ReadAllOf(int fd, std::string* bytes) {
     bytes->clear();
     char block[65536];
@@ -118,4 +143,37 @@ bool ReadAllOf(int fd, std::string* bytes) {
         if (static_cast<int64_t>(bytes->size()) + n > kMaxCheckInputBytes) return false;
         bytes->append(block, static_cast<size_t>(n));
     }
+}
+
+bool MapAllOf(int fd, std::string_view* view, std::string* owned) {
+    *view = std::string_view();
+    owned->clear();
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        if (info.st_size > kMaxCheckInputBytes) return false;
+        if (info.st_size == 0) return true;
+        // Where it lies: its pages are the file's, held once.
+        void* at = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_SHARED, fd, 0);
+        if (at != MAP_FAILED) {
+            gMapped = static_cast<const char*>(at);
+            gMappedSize = static_cast<size_t>(info.st_size);
+            *view = std::string_view(gMapped, gMappedSize);
+            return true;
+        }
+    }
+    if (!ReadAllOf(fd, owned)) return false;
+    *view = *owned;
+    return true;
+}
+
+void ReleaseMappedInput(std::string_view part) {
+    if (!gMapped || part.empty() || part.data() < gMapped || part.data() + part.size() > gMapped + gMappedSize) return;
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    uintptr_t from = reinterpret_cast<uintptr_t>(part.data());
+    uintptr_t to = from + part.size();
+    // Whole pages of the part only: the pages it shares with its neighbours
+    // stay.
+    from = (from + page - 1) / page * page;
+    to = to / page * page;
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }

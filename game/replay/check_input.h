@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,16 @@ struct CheckInput {
     std::string levelShown;
 };
 
+// The same read in place: views into the bytes read (which must outlive
+// it), so that each input is held once.
+struct CheckInputView {
+    std::string_view name;
+    std::string_view bytes;
+    std::vector<std::pair<std::string, std::string_view>> earlier;
+    std::string_view level;
+    std::string_view levelShown;
+};
+
 // Most bytes a check's input may hold: a recording, the files before it and
 // a level copy, each within its bound.
 inline constexpr int64_t kMaxCheckInputBytes = int64_t{3} << 26;
@@ -33,7 +44,16 @@ inline constexpr int64_t kMaxCheckInputBytes = int64_t{3} << 26;
 std::string CheckInputBytes(const CheckInput& input);
 // That form read back; false with why for bytes that are not one.
 bool ReadCheckInput(const std::string& bytes, CheckInput& out, std::string* why);
+bool ReadCheckInput(std::string_view bytes, CheckInputView& out, std::string* why);
 
 // Reads all of file descriptor fd, at most kMaxCheckInputBytes; false when
 // it can't be read or holds more.
 bool ReadAllOf(int fd, std::string* bytes);
+// All of fd, at most kMaxCheckInputBytes, as a view: a file (the sealed
+// memory file the game hands over) mapped where it lies, else read into
+// *owned; false when it can't be read or holds more.
+bool MapAllOf(int fd, std::string_view* view, std::string* owned);
+// Lets the pages of part of the mapped input go from the process's memory
+// once it is read (the file keeps them; a later read brings them back);
+// nothing for bytes that are not of the mapping.
+void ReleaseMappedInput(std::string_view part);

@@ -33,7 +33,7 @@ std::string BuiltinLevelNamed(const std::map<std::string, std::string>& header) 
     return name;
 }
 
-LevelMatch MatchRecordedLevel(const std::map<std::string, std::string>& header, const std::string& level,
+LevelMatch MatchRecordedLevel(const std::map<std::string, std::string>& header, std::string_view level,
                               const std::string& shown) {
     LevelMatch m;
     const std::string digest = Utils::Sha256Bytes(level);
@@ -61,7 +61,7 @@ LevelMatch MatchRecordedLevel(const std::map<std::string, std::string>& header, 
         int count = 0;
         char* bytes = Host().ReadFile(HeaderValue(header, "level_file").c_str(), &count);
         m.isBuiltin = bytes && count >= 0 && static_cast<size_t>(count) == level.size() &&
-                      std::string(bytes, static_cast<size_t>(count)) == level;
+                      std::string_view(bytes, static_cast<size_t>(count)) == level;
         delete[] bytes;
     }
     return m;

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 
 struct LevelMatch {
     // The file is the recording's level.
@@ -24,7 +25,7 @@ struct LevelMatch {
 
 // The match of level (the bytes of a level file, shown as shown) with the
 // level a recording's header names.
-LevelMatch MatchRecordedLevel(const std::map<std::string, std::string>& header, const std::string& level,
+LevelMatch MatchRecordedLevel(const std::map<std::string, std::string>& header, std::string_view level,
                               const std::string& shown);
 
 // The built-in level a header names by its "level_file" ("data://NAME.EXT"

@@ -48,10 +48,10 @@ struct ScanWalk {
 // whether the fields walked hold a header; throws what the reader refuses
 // the bytes for.
 template <typename OnSegment>
-bool WalkFile(const std::string& bytes, OnSegment segment) {
+bool WalkFile(std::string_view bytes, OnSegment segment) {
     using WT = protozero::pbf_wire_type;
     using recwalk::Expect;
-    protozero::pbf_reader file(bytes);
+    protozero::pbf_reader file(bytes.data(), bytes.size());
     bool header = false;
     while (file.next()) {
         switch (file.tag()) {
@@ -125,7 +125,7 @@ bool Rec3HoldsSave(const std::string& bytes, int number, std::string* digest) {
     return holds;
 }
 
-std::map<int32_t, std::string> Rec3NotedSaves(const std::string& bytes) {
+std::map<int32_t, std::string> Rec3NotedSaves(std::string_view bytes) {
     struct NotedWalk {
         std::vector<recwalk::SegmentEvent> saves;
         void Event(const recwalk::SegmentEvent& e) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "game/replay/replay_records.h"
 
@@ -77,7 +78,7 @@ bool ReadRecording(const char* bytes, size_t size, const std::string& path, Reco
 // Reads a recording's bytes, named path: a protobuf recording when the name
 // ends ".qvxrec", else a text recording. Refused also when its physics
 // version is not this game's or it is a test play inside the editor.
-bool ReadRecordingBytes(const std::string& path, const std::string& bytes, Recording& out, std::string* refusal);
+bool ReadRecordingBytes(const std::string& path, std::string_view bytes, Recording& out, std::string* refusal);
 // The bytes of the recording file at path, read once (a regular file of at
 // most kMaxRecordingBytes); false with the refusal ("REPLAY cannot open
 // PATH", or too large) in *refusal.

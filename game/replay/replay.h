@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/foundation/kesp_string.h"
@@ -30,7 +31,7 @@ class FileLock;
 // "REPLAY ") and handed over as the verdict.
 std::unique_ptr<Replay> ReplayOpen(const std::string& path);
 // Opens the check of what it was handed: the same check, of those bytes.
-std::unique_ptr<Replay> ReplayOpenInput(const CheckInput& input);
+std::unique_ptr<Replay> ReplayOpenInput(const CheckInputView& input);
 
 // The replay the recorder's hooks feed and compare now: the one the check's
 // driver or the viewer that owns it bound to the recorder's table in force
@@ -104,7 +105,7 @@ void ReplayRestored(World* world, const std::string& savePath);
 int ReplayLastRestore(std::string* dirmod);
 void ReplayRedoBetweenSave();
 void ReplayCheckStall();
-std::string ReplayLevelCopy();
+std::string_view ReplayLevelCopy();
 // The level copy beside the recording: "levels/<level_hash>.quorlet" when it
 // exists, else the header's "level_copy", both in the recording's folder.
 std::string LevelCopyPath();
@@ -125,7 +126,7 @@ bool ReplayPageIsMade(int width, int height);
 // Whether level (bytes of a level file, shown as path) is the level the
 // recording's header names: its content hash is the header's level_hash;
 // false (the replay ended with its report, or the viewer stopped) when not.
-bool ReplayLevelOfTheRecording(const std::string& level, const std::string& path);
+bool ReplayLevelOfTheRecording(std::string_view level, const std::string& path);
 // Whether the save at `save` (a recording's carried save, written there, a
 // virtual path) is of the level the recording's header names; false (the
 // replay ended with its report, or the viewer stopped) when not.
@@ -188,7 +189,7 @@ std::string ReplayWorkingTag();
 // note's line naming any other file is not swept. False when the note can't
 // be taken or written: the file must not be written then (a replay killed
 // afterwards would leave it for good), and ReplayWorkingNoteError says why.
-bool ReplayNoteWorkingFile(const std::string& path, const std::string& bytes);
+bool ReplayNoteWorkingFile(const std::string& path, std::string_view bytes);
 // A save under a replay's own name, removed whatever it holds; false as
 // above.
 bool ReplayNoteWorkingSave(const std::string& path);
@@ -294,7 +295,7 @@ const std::string& Rec3FileBytes();
 bool Rec3HoldsSave(const std::string& bytes, int number, std::string* digest = nullptr);
 // The SHA-256 each save of a protobuf recording's bytes noted (32 bytes), by
 // the save's number; none for a save that noted none.
-std::map<int32_t, std::string> Rec3NotedSaves(const std::string& bytes);
+std::map<int32_t, std::string> Rec3NotedSaves(std::string_view bytes);
 // What the recording a replay plays noted of its save of that number (""
 // when none): what a re-recording of it notes there.
 std::string ReplayNotedSave(int number);

@@ -2,12 +2,15 @@
 
 #include "game/replay/replay_chain.h"
 
+#include "game/replay/check_input.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <utility>
 
 #include "engine/foundation/sha256.h"
+#include "game/replay/check_input.h"
 #include "game/replay/replay.h"
 
 namespace {
@@ -77,6 +80,12 @@ size_t RecordsAfterSave(const ReplayRecordList& records, int32_t number) {
 }
 
 ChainFiles ChainFilesIn(const std::string& dir, std::vector<std::pair<std::string, std::string>>* read) {
+    if (!read) return ChainFilesIn(dir, std::function<void(const std::string&, const std::string&)>());
+    return ChainFilesIn(dir,
+                        [read](const std::string& name, const std::string& bytes) { read->emplace_back(name, bytes); });
+}
+
+ChainFiles ChainFilesIn(const std::string& dir, std::function<void(const std::string&, const std::string&)> read) {
     return [dir, read](const std::string& name, int64_t maxBytes, std::string* bytes) {
         const std::string path = dir + "/" + name;
         struct stat info {};
@@ -86,8 +95,21 @@ ChainFiles ChainFilesIn(const std::string& dir, std::vector<std::pair<std::strin
         std::string ignored;
         if (!ReadRecordingFileBytes(path, bytes, &ignored)) return ChainFile::kUnreadable;
         if (static_cast<int64_t>(bytes->size()) > maxBytes) return ChainFile::kTooLarge;
-        if (read) read->emplace_back(name, *bytes);
+        if (read) read(name, *bytes);
         return ChainFile::kThere;
+    };
+}
+
+ChainFiles ChainFilesOf(const std::vector<std::pair<std::string, std::string_view>>& files) {
+    return [&files](const std::string& name, int64_t maxBytes, std::string* bytes) {
+        for (const auto& [n, b] : files) {
+            if (n != name) continue;
+            if (static_cast<int64_t>(b.size()) > maxBytes) return ChainFile::kTooLarge;
+            bytes->assign(b.data(), b.size());
+            ReleaseMappedInput(b);
+            return ChainFile::kThere;
+        }
+        return ChainFile::kMissing;
     };
 }
 

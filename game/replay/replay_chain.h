@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -63,8 +64,14 @@ using ChainFiles = std::function<ChainFile(const std::string& name, int64_t maxB
 // The files beside a recording in the folder dir, each read once; each read
 // is added to *read (name and bytes) when given.
 ChainFiles ChainFilesIn(const std::string& dir, std::vector<std::pair<std::string, std::string>>* read = nullptr);
+// The same, each read handed to read(name, bytes), which keeps what it needs
+// of them.
+ChainFiles ChainFilesIn(const std::string& dir, std::function<void(const std::string&, const std::string&)> read);
 // The files of a list (name and bytes), and none else.
 ChainFiles ChainFilesOf(const std::vector<std::pair<std::string, std::string>>& files);
+// The same of views; each file's bytes are handed over and released at once
+// where they are mapped (ReleaseMappedInput).
+ChainFiles ChainFilesOf(const std::vector<std::pair<std::string, std::string_view>>& files);
 
 // The play that checked is part of: one file, or the files it goes on from
 // when files has them all, readable, plays of the same level in the same

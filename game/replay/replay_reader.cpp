@@ -687,7 +687,7 @@ void Recording::SetPath(const std::string& p) {
     name = slash == std::string::npos ? p : p.substr(slash + 1);
 }
 
-bool ReadRecordingBytes(const std::string& path, const std::string& bytes, Recording& out, std::string* refusal) {
+bool ReadRecordingBytes(const std::string& path, std::string_view bytes, Recording& out, std::string* refusal) {
     out.SetPath(path);
     if (static_cast<int64_t>(bytes.size()) > kMaxRecordingBytes) {
         Refuse(refusal, "REPLAY %s: not a readable recording (%s)", path.c_str(),

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/replay/level_match.h"
@@ -99,7 +100,10 @@ public:
     bool expectStart = false;
     std::vector<ViewerStep> path;
     int step = 0;
-    std::string level;
+    // The level's bytes: kept in levelOwned, or where the check's input lies
+    // (SetLevel and ViewLevel set both).
+    std::string_view level;
+    std::string levelOwned;
     std::string player;
     int length = 0;
 
@@ -123,13 +127,23 @@ public:
     // A play in several files: the checked file's bytes, and why it is to
     // be verified from the save it carries alone after all ("" while not):
     // the save it carries isn't the one the file before made there.
-    std::string checkedBytes;
+    std::string_view checkedBytes;
+    std::string checkedOwned;
     std::string restartAlone;
     // The page the header names was looked at, before the first update.
     bool pageLooked = false;
     // What the checked recording noted of its saves, by number: a
     // re-recording notes the same, so the files after it check with it.
     std::map<int32_t, std::string> notedSaves;
+
+    void SetLevel(std::string bytes) {
+        levelOwned = std::move(bytes);
+        level = levelOwned;
+    }
+    void ViewLevel(std::string_view bytes) {
+        levelOwned.clear();
+        level = bytes;
+    }
 
     const ReplayRecordList& Records() const { return chain.play.records; }
     ReplayRecordList& Records() { return chain.play.records; }

@@ -376,7 +376,7 @@ std::string ReplaySaveFileName(int n) { return "replay_" + ReplayWorkingTag() + 
 
 namespace {
 
-std::unique_ptr<Replay> Refused(const std::string& refusal, const std::string& recording) {
+std::unique_ptr<Replay> Refused(const std::string& refusal, std::string_view recording) {
     std::printf("%s\n", refusal.c_str());
     std::fflush(stdout);
     Verdict unreadable;
@@ -388,10 +388,11 @@ std::unique_ptr<Replay> Refused(const std::string& refusal, const std::string& r
     return nullptr;
 }
 
-// Opens the replay of a play read whole: its recording's bytes, the chain
-// followed through the files given, the level copy's bytes.
-std::unique_ptr<Replay> OpenCheck(const std::string& recordingBytes, Chain chain,
-                                  const std::vector<std::pair<std::string, std::string>>& earlier, std::string level,
+// Opens the replay of a play read whole: its recording's bytes (which stay
+// where they are while the replay runs) and the SHA-256 of the files its
+// play goes on from, the chain followed through them. The level copy is
+// set by the caller.
+std::unique_ptr<Replay> OpenCheck(std::string_view recordingBytes, Chain chain, std::vector<Verdict::Input> earlier,
                                   const std::string& levelShown) {
     auto replay = std::make_unique<Replay>();
     replay->chain = std::move(chain);
@@ -401,9 +402,7 @@ std::unique_ptr<Replay> OpenCheck(const std::string& recordingBytes, Chain chain
     if (replay->chain.links.size() <= 1 && replay->chain.play.name.size() > 7 &&
         replay->chain.play.name.compare(replay->chain.play.name.size() - 7, 7, ".qvxrec") == 0)
         replay->notedSaves = Rec3NotedSaves(recordingBytes);
-    for (const auto& [name, bytes] : earlier)
-        replay->earlier.push_back(Verdict::Input{name, Utils::HexOf(Utils::Sha256Bytes(bytes))});
-    replay->level = std::move(level);
+    replay->earlier = std::move(earlier);
     replay->levelShown = levelShown;
     // The inputs alone, for a look at what they do now: nothing compared,
     // and a verdict of its own.
@@ -457,27 +456,50 @@ std::unique_ptr<Replay> ReplayOpen(const std::string& path) {
     if (!ReadRecordingFileBytes(path, &bytes, &refusal)) return Refused(refusal, std::string());
     Recording recording;
     if (!ReadRecordingBytes(path, bytes, recording, &refusal)) return Refused(refusal, bytes);
-    // Each file the play goes on from read once, from beside it; the level
-    // copy too, or the one ZTP_REPLAY_LEVEL names.
+    // Each file the play goes on from read once, from beside it, and only
+    // its SHA-256 kept; the level copy too, or the one ZTP_REPLAY_LEVEL
+    // names.
     const std::string dir = recording.dir;
     std::string levelPath = LevelCopyBeside(dir, recording);
     if (const char* level = std::getenv("ZTP_REPLAY_LEVEL"); level && *level) levelPath = level;
-    std::vector<std::pair<std::string, std::string>> earlier;
-    Chain chain = FollowChain(std::move(recording), ChainFilesIn(dir, &earlier));
+    std::vector<Verdict::Input> earlier;
+    Chain chain = FollowChain(std::move(recording),
+                              ChainFilesIn(dir, [&earlier](const std::string& name, const std::string& read) {
+                                  earlier.push_back(Verdict::Input{name, Utils::HexOf(Utils::Sha256Bytes(read))});
+                              }));
+    auto replay = OpenCheck(bytes, std::move(chain), std::move(earlier), levelPath);
+    // The checked bytes are held once, by the replay.
+    if (!replay->checkedBytes.empty()) {
+        replay->checkedOwned = std::move(bytes);
+        replay->checkedBytes = replay->checkedOwned;
+    }
     // A virtual path ("data://NAME.nubbo") is read where the game keeps it.
     const std::string real = levelPath.find("://") == std::string::npos ? levelPath : Host().FixPath(levelPath.c_str());
     std::string level;
     if (!ReadBoundedFile(real, &level)) level.clear();
-    return OpenCheck(bytes, std::move(chain), earlier, std::move(level), levelPath);
+    replay->SetLevel(std::move(level));
+    return replay;
 }
 
-std::unique_ptr<Replay> ReplayOpenInput(const CheckInput& input) {
+std::unique_ptr<Replay> ReplayOpenInput(const CheckInputView& input) {
     Recording recording;
     std::string refusal;
-    if (!ReadRecordingBytes(input.name, input.bytes, recording, &refusal)) return Refused(refusal, input.bytes);
+    if (!ReadRecordingBytes(std::string(input.name), input.bytes, recording, &refusal))
+        return Refused(refusal, input.bytes);
+    // Each input is read where it lies and let go once read: what is held at
+    // once is one input and what is made of it.
+    std::vector<Verdict::Input> earlier;
+    for (const auto& [name, bytes] : input.earlier) {
+        earlier.push_back(Verdict::Input{name, Utils::HexOf(Utils::Sha256Bytes(bytes))});
+        ReleaseMappedInput(bytes);
+    }
     Chain chain = FollowChain(std::move(recording), ChainFilesOf(input.earlier));
-    return OpenCheck(input.bytes, std::move(chain), input.earlier, input.level,
-                     input.levelShown.empty() ? std::string("(the level copy it was given)") : input.levelShown);
+    auto replay = OpenCheck(
+        input.bytes, std::move(chain), std::move(earlier),
+        input.levelShown.empty() ? std::string("(the level copy it was given)") : std::string(input.levelShown));
+    ReleaseMappedInput(input.bytes);
+    replay->ViewLevel(input.level);
+    return replay;
 }
 
 namespace {
@@ -621,7 +643,7 @@ bool ReplayWritesSave(const std::string& path) {
     return kept;
 }
 
-bool ReplayLevelOfTheRecording(const std::string& level, const std::string& path) {
+bool ReplayLevelOfTheRecording(std::string_view level, const std::string& path) {
     Replay& r = *ReplayNow();
     r.levelMatch = MatchRecordedLevel(r.chain.play.header, level, path);
     r.levelMatched = true;
@@ -1013,15 +1035,15 @@ void ReplayCheckStall() {
                  r.updatesMatched, line.c_str());
 }
 
-std::string ReplayLevelCopy() {
+std::string_view ReplayLevelCopy() {
     Replay& r = *ReplayNow();
     if (r.viewer) return r.level;
     if (r.level.empty()) {
         ReplayFinish(false, "level copy %s is missing", ReplayShown(r.levelShown, 1024).c_str());
-        return std::string();
+        return std::string_view();
     }
     // Whichever copy the check plays, it is the level the recording names.
-    if (!ReplayLevelOfTheRecording(r.level, r.levelShown)) return std::string();
+    if (!ReplayLevelOfTheRecording(r.level, r.levelShown)) return std::string_view();
     return r.level;
 }
 
@@ -1033,7 +1055,8 @@ bool ReplayRestartAlone() {
     if (why.empty() || !ReadRecordingBytes(r.chain.play.path, r.checkedBytes, alone, &refusal)) return false;
     r.chain = ChainOfOne(std::move(alone));
     r.chain.brokenBecause = why;
-    r.checkedBytes.clear();
+    r.checkedBytes = std::string_view();
+    r.checkedOwned.clear();
     r.restartAlone.clear();
     r.next = 0;
     r.updatesMatched = 0;

@@ -141,7 +141,7 @@ std::unique_ptr<Replay> ReplayOpenViewer(const std::string& id, const std::strin
     replay->viewer = true;
     const std::string dir = run.dir;
     replay->chain = besideOthers ? FollowChain(std::move(run), ChainFilesIn(dir)) : ChainOfOne(std::move(run));
-    replay->level = level;
+    replay->SetLevel(level);
     replay->player = player;
     // The checks below read the replay being opened, bound while it opens;
     // the one bound before is bound again after.
@@ -154,8 +154,10 @@ std::unique_ptr<Replay> ReplayOpenViewer(const std::string& id, const std::strin
     if (!PlanViewerSteps()) return fail(kViewerUnreadable);
     ReplayNow()->length = CountViewerLength();
     if (ReplayNow()->level.empty()) {
-        ReadBoundedFile(LevelCopyPath(), &ReplayNow()->level);
-        if (ReplayNow()->level.empty()) ReplayNow()->level = RecordedLevelFile(*ReplayNow());
+        std::string copy;
+        ReadBoundedFile(LevelCopyPath(), &copy);
+        if (copy.empty()) copy = RecordedLevelFile(*ReplayNow());
+        ReplayNow()->SetLevel(std::move(copy));
         if (ReplayNow()->level.empty()) {
             std::printf("REPLAY %s: no level copy\n", id.c_str());
             std::fflush(stdout);

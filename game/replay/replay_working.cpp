@@ -298,7 +298,7 @@ std::string ReplayWorkingNoteError() { return gNoteError; }
 
 int ReplayWorkingNoteWriteError() { return gNoteError.empty() ? 0 : gNoteWriteErrno; }
 
-bool ReplayNoteWorkingFile(const std::string& path, const std::string& bytes) {
+bool ReplayNoteWorkingFile(const std::string& path, std::string_view bytes) {
     WorkingFile file;
     file.path = path;
     file.size = bytes.size();

@@ -128,7 +128,7 @@ protected:
     std::string MemoryFile(const std::string& path) const {
         const auto& files = driver.mFiles->Host().Files();
         const auto it = files.find(path);
-        return it == files.end() ? std::string() : it->second;
+        return it == files.end() ? std::string() : std::string(it->second);
     }
     int MemorySaves() const {
         int n = 0;
