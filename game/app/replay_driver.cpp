@@ -53,7 +53,7 @@ void PrepareCheckStart() {
     KeepVerdictDescriptor();
     UseNoSecrets();
     std::string why;
-    if (!TakeCheckHome(&why)) ReplayFinishUnopened("the check's " + why);
+    if (!TakeCheckHome(&why)) ReplayFinishUnopened(why);
 }
 std::string ReplayLevelCopyFile() { return "sandbox://replay_level_" + ReplayWorkingTag() + ".nubbo"; }
 

@@ -74,7 +74,7 @@ bool TakeCheckHome(std::string* why) {
     // check's: a sweep never meets a check's folder before its lock.
     std::string made = temp + "/" + kNewHomePrefix + "XXXXXX";
     if (!mkdtemp(made.data())) {
-        if (why) *why = "its own folder couldn't be made in " + temp + ": " + std::strerror(errno);
+        if (why) *why = "the check's own folder couldn't be made in " + temp + ": " + std::strerror(errno);
         return false;
     }
     // Where locks are refused it can't be told from a running check's: a
@@ -82,7 +82,7 @@ bool TakeCheckHome(std::string* why) {
     HomeLock().TakeFolder(made);
     const std::string folder = temp + "/" + kHomePrefix + made.substr(made.size() - 6);
     if (rename(made.c_str(), folder.c_str()) != 0) {
-        if (why) *why = "its own folder couldn't be named in " + temp + ": " + std::strerror(errno);
+        if (why) *why = "the check's own folder couldn't be named in " + temp + ": " + std::strerror(errno);
         HomeLock().Release();
         rmdir(made.c_str());
         return false;

@@ -95,5 +95,10 @@ for inputs in "" 1; do
     "REPLAY   the zoom set after update $zoomed is 50, which the game never makes (it keeps 0.5 to 1.3)"
 done
 
+# A check whose own folder can't be made judges nothing, and says why.
+check "$fixtures/NOVICELEVEL.qvxrec" TMPDIR="$work/none/there"
+expect "no folder of its own" 1 "REPLAY FAILED (the check's input)" \
+  "REPLAY   the check's own folder couldn't be made in $work/none/there: No such file or directory"
+
 [ "$status" -eq 0 ] && echo "forged_recordings: passed" || echo "forged_recordings: failed"
 exit "$status"
