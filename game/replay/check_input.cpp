@@ -4,6 +4,7 @@
 
 #include "game/replay/check_input.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -148,8 +149,11 @@ bool ReadAllOf(int fd, std::string* bytes) {
 bool MapAllOf(int fd, std::string_view* view, std::string* owned) {
     *view = std::string_view();
     owned->clear();
+    // Only a file sealed against writes (the game's memory file) is read
+    // where it lies: another file could change under the check.
     struct stat info {};
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    const int seals = fcntl(fd, F_GET_SEALS);
+    if (seals >= 0 && (seals & F_SEAL_WRITE) && fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
         if (info.st_size > kMaxCheckInputBytes) return false;
         if (info.st_size == 0) return true;
         // Where it lies: its pages are the file's, held once.

@@ -49,9 +49,9 @@ bool ReadCheckInput(std::string_view bytes, CheckInputView& out, std::string* wh
 // Reads all of file descriptor fd, at most kMaxCheckInputBytes; false when
 // it can't be read or holds more.
 bool ReadAllOf(int fd, std::string* bytes);
-// All of fd, at most kMaxCheckInputBytes, as a view: a file (the sealed
-// memory file the game hands over) mapped where it lies, else read into
-// *owned; false when it can't be read or holds more.
+// All of fd, at most kMaxCheckInputBytes, as a view: a file sealed against
+// writes (the memory file the game hands over) mapped where it lies, else
+// read into *owned; false when it can't be read or holds more.
 bool MapAllOf(int fd, std::string_view* view, std::string* owned);
 // Lets the pages of part of the mapped input go from the process's memory
 // once it is read (the file keeps them; a later read brings them back);
