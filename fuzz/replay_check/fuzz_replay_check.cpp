@@ -67,7 +67,7 @@ void Check(const std::string& path) {
     static CountingRecorder services;
     ScopedGameServices scoped(&services);
     if (!HoldReplay(ReplayOpen(path)) || !ReplayPlanSaves()) return;
-    const std::string level = ReplayLevelCopy();
+    const std::string_view level = ReplayLevelCopy();
     if (gExit >= 0 || level.empty()) return;
     gReplayCameraWidth = 569.0f;
     // The level copy every restore plays on, a working file as the check's.
