@@ -691,6 +691,7 @@ void Startup() {
     if (!gWindow) Error("Error:SDL_CreateWindow -> %s", SDL_GetError());
 
     SDL_SetWindowMinimumSize(gWindow, 569, 320);
+    SDL_SetWindowMaximumSize(gWindow, kLargestWindowSide, kLargestWindowSide);
     SDL_StartTextInput();
 
     FindBundlePath();

@@ -17,6 +17,9 @@ namespace OS_Core {
 
 constexpr int kTextSize = 2048;
 constexpr int kCursorCount = 9;
+// The window's sides are at least 569 x 320 and at most this (in points);
+// no side of the page the game lays out on is larger either.
+constexpr int kLargestWindowSide = 8192;
 
 // ---- platform state ----
 extern SDL_Window* gWindow;

@@ -7,6 +7,7 @@
 #include "engine/foundation/kesp_sprintf.h"
 #include "engine/foundation/string_utf8.h"
 #include "engine/graphics/kesp_font.h"
+#include "engine/platform/os_core.h"
 #include "engine/sprites/kesp_sprite.h"
 #include "game/app/my_app.h"
 #include "game/bundles/loading_screen_bundle.h"
@@ -28,12 +29,16 @@ bool FitPageSize(int windowWidth, int windowHeight, bool phone, int* pageWidth, 
     }
     *letterbox = w < 569.0f;
     *marginY = 0.0f;
+    // A display larger than the largest window (fullscreen) gets the
+    // largest page, stretched.
+    constexpr int kMost = OS_Core::kLargestWindowSide;
     if (w < 569.0f) {
         *pageWidth = 569;
         *pageHeight = static_cast<int>(static_cast<float>(windowHeight) * 569.0f / static_cast<float>(windowWidth));
+        if (*pageHeight > kMost) *pageHeight = kMost;
         *marginY = static_cast<float>(*pageHeight - 320);
     } else {
-        *pageWidth = static_cast<int>(w);
+        *pageWidth = w < static_cast<float>(kMost) ? static_cast<int>(w) : kMost;
         *pageHeight = 320;
     }
     return true;

@@ -114,14 +114,15 @@ std::string ReplaySaveFileName(int n);
 std::string ReplayFileName();
 std::string ReplayHeader(const char* key, const char* fallback);
 // A header's "resolution", "%dx%d" (the camera's width and the page's
-// height) with both numbers above 0 and at most 16384; false leaves the
+// height) with both numbers above 0 and at most the largest window side
+// (OS_Core::kLargestWindowSide); false leaves the
 // outputs alone.
 bool ParseReplayResolution(const std::string& text, int* width, int* height);
 // Whether a page of width x height (a header's "resolution") is one the
 // game's window makes: the window is at least 569 x 320, and the page is
 // 320 high and as wide as the window at that height, or 569 wide and as high
 // as the window at that width when the window is narrower (no side above the
-// 16384 pixels of the largest picture the renderer draws).
+// largest window side, OS_Core::kLargestWindowSide).
 bool ReplayPageIsMade(int width, int height);
 // Whether level (bytes of a level file, shown as path) is the level the
 // recording's header names: its content hash is the header's level_hash;

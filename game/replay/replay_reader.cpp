@@ -16,6 +16,7 @@
 #include <protozero/pbf_reader.hpp>
 
 #include "engine/foundation/sha256.h"
+#include "engine/platform/os_core.h"
 #include "game/replay/recording.h"
 #include "game/replay/recording_walk.h"
 
@@ -748,7 +749,7 @@ bool ParseReplayResolution(const std::string& text, int* width, int* height) {
     if (!number(w) || i >= text.size() || text[i] != 'x') return false;
     ++i;
     if (!number(h)) return false;
-    if (w <= 0 || h <= 0 || w > 16384 || h > 16384) return false;
+    if (w <= 0 || h <= 0 || w > OS_Core::kLargestWindowSide || h > OS_Core::kLargestWindowSide) return false;
     *width = w;
     *height = h;
     return true;
@@ -757,7 +758,7 @@ bool ParseReplayResolution(const std::string& text, int* width, int* height) {
 bool ReplayPageIsMade(int width, int height) {
     constexpr int kLeastWidth = 569;
     constexpr int kLeastHeight = 320;
-    constexpr int kMostSide = 16384;
+    constexpr int kMostSide = OS_Core::kLargestWindowSide;
     return (width == kLeastWidth && height >= kLeastHeight && height <= kMostSide) ||
            (height == kLeastHeight && width >= kLeastWidth && width <= kMostSide);
 }

@@ -152,8 +152,8 @@ std::string PageRefusal(const Replay& r, const World* world) {
     int height = 0;
     if (ParseReplayResolution(text, &width, &height) && ReplayPageIsMade(width, height)) return std::string();
     return "the recording's page is " + ReplayShown(text, 64) +
-           ", which no window of the game makes (its page is 320 high and 569 to 16384 wide, or 569 wide and 320 "
-           "to 16384 high)";
+           ", which no window of the game makes (its page is 320 high and 569 to 8192 wide, or 569 wide and 320 "
+           "to 8192 high)";
 }
 
 std::string DescribeStateDifference(const std::string& recorded, const std::string& replayed) {

@@ -71,9 +71,17 @@ TEST_F(PageTest, WindowsGetTheirPages) {
         bool letterbox;
     };
     const Case cases[] = {
-        {1280, 720, 569, 320, 0.0f, true},    {1920, 1080, 569, 320, 0.0f, true},  {1600, 900, 569, 320, 0.0f, true},
-        {1024, 768, 569, 426, 106.0f, true},  {2560, 1080, 758, 320, 0.0f, false}, {569, 320, 569, 320, 0.0f, false},
+        {1280, 720, 569, 320, 0.0f, true},
+        {1920, 1080, 569, 320, 0.0f, true},
+        {1600, 900, 569, 320, 0.0f, true},
+        {1024, 768, 569, 426, 106.0f, true},
+        {2560, 1080, 758, 320, 0.0f, false},
+        {569, 320, 569, 320, 0.0f, false},
         {736, 414, 568 + 1, 320, 0.0f, true},
+        // No side of the page is larger than the largest window the game
+        // makes, whatever the display gives it.
+        {16384, 320, 8192, 320, 0.0f, false},
+        {569, 16384, 569, 8192, 7872.0f, true},
     };
     for (const Case& c : cases) {
         g.mResolution = {c.width, c.height};

@@ -397,7 +397,7 @@ TEST_F(ReplayVerifier, InputsTheGameCannotMakeFail) {
 
 // The page a level of physics 1 was played on (the World reads its width)
 // is one the game's window makes: 320 high and 569 or more wide, or 569 wide
-// and 320 or more high (a window narrower than that), no side above 16384.
+// and 320 or more high (a window narrower than that), no side above 8192.
 // One that names none plays on the check's own page, as ever; a level of
 // physics 2 reads none.
 TEST_F(ReplayVerifier, APageNoWindowMakesFails) {
@@ -406,10 +406,11 @@ TEST_F(ReplayVerifier, APageNoWindowMakesFails) {
         int physics;
         bool made;
     } const cases[] = {
-        {"569x320", 1, true},   {"853x320", 1, true},  {"569x426", 1, true},  {"16384x320", 1, true},
-        {"569x16384", 1, true}, {"1x320", 1, false},   {"568x320", 1, false}, {"16385x320", 1, false},
-        {"1000x500", 1, false}, {"569x319", 1, false}, {"0x0", 1, false},     {"569x", 1, false},
-        {nullptr, 1, true},     {"1x320", 2, true},    {nullptr, 2, true},
+        {"569x320", 1, true},  {"853x320", 1, true},    {"569x426", 1, true},    {"8192x320", 1, true},
+        {"569x8192", 1, true}, {"16384x320", 1, false}, {"569x16384", 1, false}, {"8193x320", 1, false},
+        {"1x320", 1, false},   {"568x320", 1, false},   {"16385x320", 1, false}, {"1000x500", 1, false},
+        {"569x319", 1, false}, {"0x0", 1, false},       {"569x", 1, false},      {nullptr, 1, true},
+        {"1x320", 2, true},    {nullptr, 2, true},
     };
     for (const Case& c : cases) {
         const std::string shown = c.resolution ? c.resolution : "(none)";
@@ -430,8 +431,8 @@ TEST_F(ReplayVerifier, APageNoWindowMakesFails) {
         }
         EXPECT_EQ(gCode, 1);
         const std::string said = "REPLAY   the recording's page is " + shown +
-                                 ", which no window of the game makes (its page is 320 high and 569 to 16384 wide, or "
-                                 "569 wide and 320 to 16384 high)\n";
+                                 ", which no window of the game makes (its page is 320 high and 569 to 8192 wide, or "
+                                 "569 wide and 320 to 8192 high)\n";
         EXPECT_NE(out.find(said), std::string::npos) << out;
     }
 }

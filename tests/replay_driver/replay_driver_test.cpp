@@ -787,9 +787,10 @@ TEST(ReplayResolution, TwoNumbersAboveZeroAndWithinTheBound) {
         int width;
     };
     const Case cases[] = {
-        {"569x320", true, 569}, {"16384x1", true, 16384}, {"569x320 more", true, 569}, {"0x0", false, 0},
-        {"569x0", false, 0},    {"16385x10", false, 0},   {"x320", false, 0},          {"569x", false, 0},
-        {"569*320", false, 0},  {"", false, 0},           {"-5x3", false, 0},          {"99999999999x1", false, 0},
+        {"569x320", true, 569},      {"8192x1", true, 8192},      {"16384x1", false, 0}, {"8193x1", false, 0},
+        {"569x320 more", true, 569}, {"0x0", false, 0},           {"569x0", false, 0},   {"16385x10", false, 0},
+        {"x320", false, 0},          {"569x", false, 0},          {"569*320", false, 0}, {"", false, 0},
+        {"-5x3", false, 0},          {"99999999999x1", false, 0},
     };
     for (const Case& c : cases) {
         int width = -1;
