@@ -559,13 +559,19 @@
 
   // ---- the import dialog ----
   const kCheck = {
-    1: "The file's name cannot be a level name.",
+    1: "The file's name cannot be a level's name: rename the file, then open it again.",
     2: "This is not a level file the game can read.",
     3: "This level comes from another version of the game and cannot be imported.",
     4: "This level is open in the editor: close the editor first.",
     6: "There is no such file: it may have been moved or deleted.",
   };
   let opening = false;
+  // Why the file can't be imported: a name refused says why and what to do.
+  let openedWhy = "";
+  function checkText(code) {
+    if (code === 1 && openedWhy) return "The file's name cannot be a level's name: " + openedWhy + ". Rename the file, then open it again.";
+    return kCheck[code] || "";
+  }
   function nudgeOpened() {
     if (opening) return;
     qvxCall("opened.next").then(function (next) {
@@ -580,7 +586,8 @@
       $("op-name").textContent = next.name;
       $("op-existing").textContent = next.existing ? "It replaces your level " + next.existing + "." : "";
       $("op-title").textContent = next.check === 0 ? "Import a level?" : "This file can't be imported";
-      $("op-check").textContent = kCheck[next.check] || "";
+      openedWhy = typeof next.why === "string" ? next.why : "";
+      $("op-check").textContent = checkText(next.check);
       $("op-take").hidden = next.check !== 0;
       // An import that replaces a level of the player's can't be undone:
       // Cancel is framed.
@@ -600,7 +607,7 @@
       function (code) {
         opening = false;
         if (add && code === 0) window.qvxToast("Imported " + name + " into My levels.");
-        else if (add) window.qvxToast("The level was not imported: " + (kCheck[code] || "the game could not take it."));
+        else if (add) window.qvxToast("The level was not imported: " + (checkText(code) || "the game could not take it."));
         menu.toTitle();
         nudgeOpened();
       },
