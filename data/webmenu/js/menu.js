@@ -21,9 +21,13 @@
   }
 
   // The title's status: the game's notice holds for the whole run; a
-  // message tells what just failed and goes once a level starts.
+  // message tells what just failed and goes once a level starts; where the
+  // game set aside or kept a file of the player's (the path a toast named)
+  // stays until a level starts after the title was shown with it.
   let notice = "";
   let message = "";
+  let keptFiles = [];
+  let filesSeen = false;
   // What became of the community runs of this session, and what waits.
   let runs = "";
   // A path may break after any of its slashes but the first.
@@ -38,38 +42,68 @@
   function showStatus() {
     breakable($("status-notice"), notice);
     breakable($("status-message"), message);
+    breakable($("status-files"), keptFiles.join(" "));
     $("status-runs").textContent = runs;
-    $("title").classList.toggle("told", !!(notice || message || runs));
+    $("title").classList.toggle("told", !!(notice || message || keptFiles.length || runs));
     fitTitle();
   }
 
-  // The title whole in the window, its status read to the end, above the
-  // band a toast keeps free at the bottom (room, in pixels): its parts
-  // closer together, then without its gem and tagline, then without its
-  // heading, then with its list of levels scrolling in the height left.
+  // The title whole in the window above the band a toast keeps free at the
+  // bottom (room, in pixels): its parts closer together, then without its
+  // gem and tagline, then without its heading, then with its list of levels
+  // scrolling in the height left. The status takes no part in it: it lies
+  // where there is room beside the controls (placeStatus), and only a status
+  // that finds none has the title close up further.
   let room = 0;
   function fitTitle() {
     const screen = $("title");
     if (screen.hidden) return;
     screen.style.setProperty("--room", room + "px");
     const steps = ["close", "plain", "bare", "scroll"];
-    screen.classList.remove.apply(screen.classList, steps);
+    screen.classList.remove.apply(screen.classList, steps.concat(["told-top"]));
     const fits = function () {
       const list = $("levels");
       return (
         list.scrollHeight <= list.clientHeight + 1 &&
         Array.from(screen.children).every(function (part) {
-          // An empty status tells nothing: the band may lie over it.
-          if (part.id === "status" && !part.textContent.trim()) return true;
-          return part.getBoundingClientRect().bottom <= window.innerHeight - room + 0.5;
+          return part.id === "status" || part.getBoundingClientRect().bottom <= window.innerHeight - room + 0.5;
         })
       );
     };
-    for (let i = 0; i < steps.length && !fits(); i += 1) screen.classList.add(steps[i]);
+    let i = 0;
+    for (; i < steps.length && !fits(); i += 1) screen.classList.add(steps[i]);
+    for (; !placeStatus() && i < steps.length; i += 1) screen.classList.add(steps[i]);
+    // A status that finds no room even so: the levels scroll in the height
+    // left above it.
+    if (!placeStatus()) {
+      const status = $("status").getBoundingClientRect().height + (parseFloat(getComputedStyle(screen).rowGap) || 0);
+      screen.style.setProperty("--room", room + Math.ceil(status) + "px");
+      placeStatus();
+    }
     const framed = document.activeElement;
     if (screen.classList.contains("scroll") && $("levels").contains(framed)) framed.scrollIntoView({ block: "nearest" });
     // What lies over the title (a toast) finds its place again.
     document.dispatchEvent(new Event("qvx-title-laid"));
+  }
+  // The status under the row of pages when it fits above the bottom band,
+  // else in the heading's place (from the window's top down to its levels);
+  // false when it fits in neither (it then stays under the row of pages).
+  function placeStatus() {
+    const screen = $("title");
+    const status = $("status");
+    screen.classList.remove("told-top");
+    const style = getComputedStyle(screen);
+    const gap = parseFloat(style.rowGap) || 0;
+    const below = $("title-pages").getBoundingClientRect().bottom + gap;
+    status.style.top = below + "px";
+    if (!status.textContent.trim()) return true;
+    const height = status.getBoundingClientRect().height;
+    if (below + height <= window.innerHeight - room + 0.5) return true;
+    const space = $("levels").getBoundingClientRect().top - gap / 2;
+    if (height > space + 0.5) return false;
+    screen.classList.add("told-top");
+    status.style.top = Math.floor((space - height) / 2) + "px";
+    return true;
   }
   window.addEventListener("resize", fitTitle);
   // The status grows as its font comes and its text changes.
@@ -184,6 +218,7 @@
       screen.hidden = screen.id !== id;
     });
     current = id;
+    if (id === "title" && keptFiles.length) filesSeen = true;
     // The screen's primary choice takes the focus; when it is hidden or
     // off (an import that can't be made), the first choice there is.
     const buttons = Array.from($(id).querySelectorAll("button"));
@@ -377,6 +412,9 @@
   });
 
   qvxOn("playing", function () {
+    // The files told go once the title has shown them.
+    if (filesSeen) keptFiles = [];
+    filesSeen = false;
     status("");
     winUnsaved = "";
     // A level started from a screen: the way back leads there; a level
@@ -871,6 +909,7 @@
   window.qvxMenu = {
     show: show,
     toTitle: toTitle,
+    breakable: breakable,
     status: status,
     clock: clock,
     key: key,
@@ -886,6 +925,16 @@
     // Whether the way back waits to frame a row the page is still making.
     returning: function () {
       return returning !== null && returning.screen === current;
+    },
+    // A message that says where a file of the player's went: told again
+    // under the title until a level starts after the title showed it.
+    keepFileNote: function (text) {
+      keptFiles = keptFiles.filter(function (f) {
+        return f !== text;
+      });
+      keptFiles.push(text);
+      if (keptFiles.length > 3) keptFiles.shift();
+      showStatus();
     },
     // The line under the title of the community runs of this session.
     setRuns: function (text) {
