@@ -257,7 +257,9 @@
   function watchRun(run) {
     return qvxCall("watch", { run: run }).then(function (started) {
       watching = started === true;
-      if (!watching) note("cl-note", "The run cannot be watched now.");
+      // The viewer takes the window: the way back frames Watch again.
+      if (watching) menu.away();
+      else note("cl-note", "The run cannot be watched now.");
       return watching;
     });
   }

@@ -11,6 +11,9 @@
   let current = "title";
   // The control that show() framed, until another takes the frame.
   let framedByShow = null;
+  document.addEventListener("focusin", function (event) {
+    if (event.target !== framedByShow) framedByShow = null;
+  });
   let restartConfirm = true;
   let wins = {};
   // Why the last win's time couldn't be saved, until the title has said it.
@@ -214,17 +217,23 @@
         if (current !== "playing") onFrom(current);
       }
     }
+    // A page shown again (filled anew) keeps the control framed on it; a
+    // pause is new each time (its way back from the map: mapLeft).
+    const active = document.activeElement;
+    const again = id === current && id !== "pause" && $(id).contains(active);
     screens().forEach(function (screen) {
       screen.hidden = screen.id !== id;
     });
     current = id;
     if (id === "title" && keptFiles.length) filesSeen = true;
-    // The screen's primary choice takes the focus; when it is hidden or
-    // off (an import that can't be made), the first choice there is.
-    const buttons = Array.from($(id).querySelectorAll("button"));
-    const first = buttons.find(function (b) { return b.classList.contains("primary") && usable(b); }) || buttons.find(usable);
-    framedByShow = first && !window.qvxStart.still ? first : null;
-    if (!frameReturn() && framedByShow) framedByShow.focus();
+    if (!(again && usable(active))) {
+      // The screen's primary choice takes the focus; when it is hidden or
+      // off (an import that can't be made), the first choice there is.
+      const buttons = Array.from($(id).querySelectorAll("button"));
+      const first = buttons.find(function (b) { return b.classList.contains("primary") && usable(b); }) || buttons.find(usable);
+      framedByShow = first && !window.qvxStart.still ? first : null;
+      if (!frameReturn() && framedByShow) framedByShow.focus();
+    }
     fitTitle();
     document.dispatchEvent(new CustomEvent("qvx-screen", { detail: id }));
   }
@@ -304,7 +313,11 @@
         });
         const active = document.activeElement;
         if (again) again.focus();
-        else if (first && (!$("title").contains(active) || active === framedByShow)) first.focus();
+        else if (first && (!$("title").contains(active) || active === framedByShow)) {
+          // The first row is now what the title framed by itself.
+          first.focus();
+          framedByShow = first;
+        }
       }
     });
   }
@@ -409,7 +422,12 @@
       restartConfirm = settings.restartConfirm;
     });
     show("pause");
+    // Back from the map: Map framed, where the player left.
+    if (mapLeft && !window.qvxStart.still) $("pause-map").focus();
+    mapLeft = false;
   });
+  // The pause page was left for the map, which comes back to it.
+  let mapLeft = false;
 
   qvxOn("playing", function () {
     // The files told go once the title has shown them.
@@ -417,8 +435,13 @@
     filesSeen = false;
     status("");
     winUnsaved = "";
-    // A level started from a screen: the way back leads there; a level
-    // that goes on (resumed, restarted) keeps the way it had.
+    away();
+  });
+  // The game takes the window (a level, a run watched): a level started
+  // from a screen leads back there, to the control it was started from; a
+  // level that goes on (resumed, restarted) keeps the way it had.
+  function away() {
+    mapLeft = false;
     if (current !== "playing") {
       if (!wayBack("playing") && !["pause", "confirm", "won"].includes(current)) onFrom(current);
       trail.push({ screen: "playing", key: null });
@@ -429,7 +452,7 @@
     });
     current = "playing";
     document.dispatchEvent(new CustomEvent("qvx-screen", { detail: "playing" }));
-  });
+  }
 
   // ---- the win screen ----
   qvxOn("won", function (event) {
@@ -508,6 +531,7 @@
   // toast over the page that took the player back.
   function leave(reply) {
     playing = kNoPlay;
+    mapLeft = false;
     const unsaved = [winUnsaved, reply && typeof reply.unsaved === "string" ? reply.unsaved : ""]
       .filter(Boolean)
       .join(" ");
@@ -943,6 +967,7 @@
       showStatus();
     },
     started: started,
+    away: away,
     askResume: askResume,
     // Keeps a band of this many pixels free at the bottom of the title, for
     // a toast that finds no free place (0: none).
@@ -984,6 +1009,7 @@
     });
     // A click of the pointer, not of Enter or Space: the map's hints say so.
     $("pause-map").addEventListener("click", function (event) {
+      mapLeft = true;
       qvxCall("map", { pointer: event.detail > 0 });
     });
     $("pause-quit").addEventListener("click", function () {

@@ -161,6 +161,70 @@
       expect(kept.textContent === "", "gone after a level started from a title that showed it: " + kept.textContent);
     },
 
+    // One control stands out at a time: the primary choice is filled only
+    // while it is framed (the title's first level, the pause's Resume).
+    async primaryPlain() {
+      const rows = await kit.titleRows();
+      rows[1].focus();
+      const plain = getComputedStyle(rows[2]).backgroundColor;
+      expect(getComputedStyle(rows[0]).backgroundColor === plain, "the first level unframed is filled " + getComputedStyle(rows[0]).backgroundColor + ", a row " + plain);
+      rows[0].focus();
+      expect(getComputedStyle(rows[0]).backgroundColor !== plain, "the first level framed stands out");
+      window.qvxEvent(kit.kSamplePaused);
+      expect(kit.shown("pause") && document.activeElement === $("pause-resume"), "the pause frames Resume");
+      $("pause-restart").focus();
+      expect(getComputedStyle($("pause-resume")).backgroundColor === getComputedStyle($("pause-map")).backgroundColor, "Resume unframed is filled " + getComputedStyle($("pause-resume")).backgroundColor);
+      menu.toTitle();
+    },
+
+    // Coming back frames the control the player left from: the pause's Map
+    // after the map; My levels after a level's page, pressed as the mouse
+    // does (the title framed its first level by itself when its rows came).
+    async focusBack() {
+      window.qvxEvent(kit.kSamplePaused);
+      kit.click("pause-map");
+      window.qvxEvent(kit.kSamplePaused);
+      expect(document.activeElement === $("pause-map"), "back from the map, Map framed: " + nameOf(document.activeElement));
+      // A new pause frames Resume.
+      window.qvxEvent({ ev: "playing" });
+      window.qvxEvent(kit.kSamplePaused);
+      expect(document.activeElement === $("pause-resume"), "a new pause frames Resume: " + nameOf(document.activeElement));
+      await qvxCall("mine.create", { name: "Back Check" });
+      // The title shown before its rows, as at the game's start.
+      $("levels").textContent = "";
+      menu.toTitle();
+      await until(function () {
+        const first = document.querySelector("#levels .primary");
+        return first && document.activeElement === first;
+      }, "the title frames its first level once its rows came");
+      // My levels pressed by the mouse: it takes the frame, then the page.
+      $("go-mine").focus();
+      $("go-mine").click();
+      await until(function () {
+        return kit.shown("mine");
+      }, "My levels");
+      const row = await until(function () {
+        return Array.from($("mine-list").querySelectorAll("button")).find(function (b) {
+          return b.textContent.includes("Back Check");
+        });
+      }, "the level's row");
+      row.focus();
+      row.click();
+      await until(function () {
+        return kit.shown("mine-level");
+      }, "the level's page");
+      menu.key("Escape");
+      await until(function () {
+        return kit.shown("mine") && document.activeElement && document.activeElement.textContent.includes("Back Check");
+      }, "Escape: My levels, the level's row framed");
+      menu.key("Escape");
+      await until(function () {
+        return kit.shown("title") && document.querySelectorAll("#levels button").length === 11;
+      }, "Escape: the title");
+      await settled();
+      expect(document.activeElement === $("go-mine"), "the title frames My levels: " + nameOf(document.activeElement));
+    },
+
     // A toast lies off the tools and facts of the screen where there is a
     // place for it: in a wide window, beside the grid of the editor (in the
     // default window the grid and the tools fill the editor).
@@ -191,6 +255,50 @@
         return window.qvxToastsWaiting() === 0;
       }, "the toast goes");
       await qvxCall("editor.open", { name: "" });
+      menu.toTitle();
+    },
+
+    // The smaller parts in the pages' size: the tags and the report's log in
+    // the body's letters; a level's buttons each on one line, Download mine
+    // among them.
+    async smallParts() {
+      const body = getComputedStyle(document.body).fontSize;
+      await new Promise(function (done) {
+        $("go-settings").click();
+        until(function () {
+          return kit.shown("settings");
+        }, "the settings").then(done);
+      });
+      const tag = $("set-tags").querySelector(".tag");
+      expect(getComputedStyle(tag).fontSize === body, "a tag's letters " + getComputedStyle(tag).fontSize + ", the page's " + body);
+      $("set-back").click();
+      $("go-issue").click();
+      await until(function () {
+        return kit.shown("issue") && $("issue").getAttribute("data-ready") === "true";
+      }, "the report");
+      expect(getComputedStyle($("is-log")).fontSize === body, "the log's letters " + getComputedStyle($("is-log")).fontSize + ", the page's " + body);
+      expect($("is-log").getBoundingClientRect().height >= 2 * parseFloat(getComputedStyle($("is-log")).lineHeight) || $("is-log").textContent.split("\n").length < 2, "the log shows at least two lines: " + $("is-log").getBoundingClientRect().height);
+      $("is-back").click();
+      // A published level of the player's (Download mine shows where a
+      // service is set up).
+      await qvxCall("mine.create", { name: "Parts Check" });
+      const read = await qvxCall("mine.read", { name: "Parts Check" });
+      await qvxCall("mine.trash", { name: "Parts Check" });
+      await qvxCall("mine.import", { name: "Parts Check", file: read.file, id: 12, reset: false });
+      await window.qvxOpenMine("Parts Check");
+      await settled();
+      const buttons = menu.controls().filter(function (c) {
+        return c.closest("nav");
+      });
+      const one = parseFloat(getComputedStyle($("ml-back")).lineHeight);
+      const tall = buttons.filter(function (b) {
+        return b.getBoundingClientRect().height > one * 1.5 + 2 * parseFloat(getComputedStyle(b).paddingTop) + 2 * parseFloat(getComputedStyle(b).borderTopWidth);
+      });
+      expect(tall.length === 0, "buttons on two lines: " + tall.map(nameOf).join(", "));
+      expect(buttons.every(function (b) {
+        return inWindow(b.getBoundingClientRect());
+      }), "the level's buttons in the window");
+      expect(!window.qvxApi.configured() || buttons.includes($("ml-fetch")), "Download mine among them");
       menu.toTitle();
     },
 

@@ -112,8 +112,8 @@
       }, "the new level question");
       // A question that destroys nothing has OK as its primary choice again;
       // its name box stands out from the dimmed ground, framed or not.
-      expect(getComputedStyle($("at-ok")).backgroundColor !== plainFill, "the new level question's OK is plain");
       $("at-ok").focus();
+      expect($("at-ok").classList.contains("primary") && getComputedStyle($("at-ok")).backgroundColor !== plainFill, "the new level question's OK is plain");
       const ground = rgbOf(getComputedStyle($("ask-text"), "::before").backgroundColor);
       const nameBox = getComputedStyle($("at-input"));
       expect(apart(rgbOf(nameBox.borderTopColor), ground) >= 96, "the name box's edge " + nameBox.borderTopColor + " on the ground " + ground);

@@ -184,18 +184,24 @@
       }, "a page after the win");
       expect(shown("community-level"), "the win page's way back goes to the level's page, not " + menu.current());
       await state(0);
+      // Watch pressed: the run shows (or is told not shown), and the level's
+      // page comes back with Watch framed, where the player left.
       const watchMark = events.length;
-      const started = await window.qvxWatchRun("run-1");
-      if (started) {
-        await until(function () {
-          return events.slice(watchMark).find(function (e) {
+      const watch = $("cl-runs").querySelector("button");
+      watch.focus();
+      watch.click();
+      await until(function () {
+        return (
+          $("cl-note").textContent === "The run cannot be watched now." ||
+          events.slice(watchMark).find(function (e) {
             return e.ev === "left" || e.ev === "watchFailed";
-          });
-        }, "the run ends", 60);
-        await until(function () {
-          return shown("community-level");
-        }, "the level's page comes back");
-      }
+          })
+        );
+      }, "the run ends", 60);
+      await until(function () {
+        return shown("community-level");
+      }, "the level's page comes back");
+      expect(document.activeElement === watch, "back from Watch, Watch framed: " + kit.nameOf(document.activeElement));
       await qvxCall("leave");
       click("cl-back");
       await until(function () {
