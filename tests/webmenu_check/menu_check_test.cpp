@@ -619,14 +619,15 @@ TEST_F(MenuCheckRun, ASlowServiceIsToldWithinThePatienceAndMayBeStopped) {
 // at each edge in one press, the maker's ways hold, the notices are read
 // whole and toasts cover nothing they should not; in the default one, every
 // control of each page is reached by the arrows alone (the title's table of
-// arrows is that of this size), the primary choice stands out only framed
-// and coming back frames the control left from. In each, and in the
-// smallest window the game allows (as kept from an earlier start), the
-// title's rows are whole and a toast over it covers nothing; in each but
-// the smallest, the title's and a level's page's controls stay where they
-// are when a status or a note comes, a path a toast names is read whole,
-// and the tags, the report's log and a level's buttons are in the pages'
-// size.
+// arrows is that of this size), the primary choice stands out only framed,
+// coming back frames the control left from and the editor's question names
+// a level whole. In each, and in the smallest window the game allows (as
+// kept from an earlier start), the title's rows are whole and a toast over
+// it covers nothing; in each but the smallest, the title's and a level's
+// page's controls stay where they are when a status or a note comes, a
+// path a toast names is read whole, and the tags, the report's log and a
+// level's buttons are in the pages' size; in the wide one a toast keeps off
+// the editor's tools.
 struct WindowCase {
     int width, height;
     const char* suites;
@@ -653,7 +654,8 @@ INSTANTIATE_TEST_SUITE_P(
     SmallAndWide, MenuCheckWindow,
     ::testing::Values(WindowCase{736, 414,
                                  "arrows,toolsColumn,bigGrid,makerWays,notices,titleToast,"
-                                 "statusStays,noteStays,pathToast,smallParts,primaryPlain,focusBack"},
+                                 "statusStays,noteStays,pathToast,smallParts,primaryPlain,focusBack,"
+                                 "conflictHeading"},
                       WindowCase{1280, 720,
                                  "toolsColumn,bigGrid,makerWays,notices,titleToast,statusStays,"
                                  "noteStays,pathToast,toastClear,smallParts"},

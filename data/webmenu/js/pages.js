@@ -386,7 +386,8 @@
   // and OK wears no primary fill. options.check(answer): a
   // promise of what the game says of the answer ("" when it may be used);
   // once a note shows, it follows every edit of the answer.
-  // options.selected: the answer offered is selected.
+  // options.selected: the answer offered is selected. options.ok: the
+  // answer's button says what it does ("Trash", "Replace"), else "OK".
   window.qvxAskText = function (title, text, value, done, options) {
     askFrom = menu.current();
     askDone = done;
@@ -397,6 +398,7 @@
     $("at-input").value = value || "";
     $("at-input").hidden = value === null;
     note("at-note", "");
+    $("at-ok-label").textContent = (options && options.ok) || "OK";
     const careful = !!(options && options.cancel);
     $("at-ok").classList.toggle("primary", !careful);
     $("at-cancel").classList.toggle("primary", careful);

@@ -302,5 +302,36 @@
       menu.toTitle();
     },
 
+    // The editor's question about a file changed behind its back names the
+    // level whole (a name cut short reads as another level's) and says since
+    // when: its last save, once it saved.
+    async conflictHeading() {
+      const name = "New level (this computer)";
+      const info = await qvxCall("mine.create", { name: name });
+      if (String(info.physics) === "1") await qvxCall("mine.upgrade", { name: name });
+      await window.qvxEditor.open(name);
+      for (const x of [3, 4]) {
+        window.qvxEditorApply("tile", x, 3);
+        await window.qvxEditor.save();
+      }
+      // Replaced outside the editor: the file as it was opened.
+      const read = await qvxCall("mine.read", { name: name });
+      const bytes = window.qvxUnbase64(read.file);
+      bytes[bytes.length - 1] ^= 1;
+      await qvxCall("mine.write", { name: name, file: window.qvxBase64(bytes) }).catch(function () {});
+      window.qvxEditorApply("tile", 5, 3);
+      const saving = window.qvxEditor.save().catch(function () {});
+      await until(function () {
+        return kit.shown("ed-conflict");
+      }, "the question");
+      await settled();
+      const heading = $("ec-title");
+      expect(heading.textContent === name + " changed since you last saved it", "the heading: " + heading.textContent);
+      expect(inWindow(charBox(heading, false)) && inWindow(charBox(heading, true)) && heading.scrollWidth <= heading.clientWidth + 1 && !heading.querySelector(".cut"), "the heading whole: " + heading.scrollWidth + " of " + heading.clientWidth);
+      kit.click("ec-cancel");
+      await saving;
+      await qvxCall("editor.open", { name: "" });
+      menu.toTitle();
+    },
   });
 })(window.qvxCheck);

@@ -86,6 +86,16 @@
     },
 
     async community() {
+      // Tags no level has: the page says the tags hide the others.
+      const kept = (await qvxCall("settings.get")).tagFilter;
+      await qvxCall("settings.set", { tagFilter: "glitchy,prank" });
+      click("go-community");
+      await until(function () {
+        return shown("community") && $("com-note").textContent !== "" && $("com-note").textContent !== "Loading...";
+      }, "the listing of those tags");
+      expect($("com-note").textContent === "No levels here with the tags glitchy or prank. The tags chosen under Settings hide the levels without them.", "the empty listing says why: " + $("com-note").textContent);
+      await qvxCall("settings.set", { tagFilter: kept });
+      click("com-back");
       click("go-community");
       await until(function () {
         return shown("community") && $("com-list").querySelectorAll("button").length >= 2;
@@ -300,6 +310,7 @@
       expect($("cl-times").children.length === 0 && $("cl-runs").children.length === 0, "nothing of a refused answer is shown");
       await window.qvxKeepCommunity();
       expect($("cl-note").textContent === "The level-sharing service answered with an error (500).", "a refused file: " + $("cl-note").textContent);
+      expect($("cl-retry").hidden, "Try again goes with the note it stood beside");
       await unchanged("refused answers");
       click("cl-back");
       await until(function () {
