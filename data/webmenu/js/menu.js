@@ -218,7 +218,7 @@
       }
     }
     // A page shown again (filled anew) keeps the control framed on it; a
-    // pause is new each time (its way back from the map: mapLeft).
+    // pause is new each time (but its way back from the map, fromMap).
     const active = document.activeElement;
     const again = id === current && id !== "pause" && $(id).contains(active);
     screens().forEach(function (screen) {
@@ -423,11 +423,8 @@
     });
     show("pause");
     // Back from the map: Map framed, where the player left.
-    if (mapLeft && !window.qvxStart.still) $("pause-map").focus();
-    mapLeft = false;
+    if (event.fromMap === true && !window.qvxStart.still) $("pause-map").focus();
   });
-  // The pause page was left for the map, which comes back to it.
-  let mapLeft = false;
 
   qvxOn("playing", function () {
     // The files told go once the title has shown them.
@@ -441,7 +438,6 @@
   // from a screen leads back there, to the control it was started from; a
   // level that goes on (resumed, restarted) keeps the way it had.
   function away() {
-    mapLeft = false;
     if (current !== "playing") {
       if (!wayBack("playing") && !["pause", "confirm", "won"].includes(current)) onFrom(current);
       trail.push({ screen: "playing", key: null });
@@ -531,7 +527,6 @@
   // toast over the page that took the player back.
   function leave(reply) {
     playing = kNoPlay;
-    mapLeft = false;
     const unsaved = [winUnsaved, reply && typeof reply.unsaved === "string" ? reply.unsaved : ""]
       .filter(Boolean)
       .join(" ");
@@ -1009,7 +1004,6 @@
     });
     // A click of the pointer, not of Enter or Space: the map's hints say so.
     $("pause-map").addEventListener("click", function (event) {
-      mapLeft = true;
       qvxCall("map", { pointer: event.detail > 0 });
     });
     $("pause-quit").addEventListener("click", function () {

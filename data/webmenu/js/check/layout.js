@@ -183,10 +183,11 @@
     async focusBack() {
       window.qvxEvent(kit.kSamplePaused);
       kit.click("pause-map");
-      window.qvxEvent(kit.kSamplePaused);
+      window.qvxEvent(Object.assign({ fromMap: true }, kit.kSamplePaused));
       expect(document.activeElement === $("pause-map"), "back from the map, Map framed: " + nameOf(document.activeElement));
-      // A new pause frames Resume.
-      window.qvxEvent({ ev: "playing" });
+      // A new pause (after the map resumed the level, or any other) frames
+      // Resume.
+      kit.click("pause-map");
       window.qvxEvent(kit.kSamplePaused);
       expect(document.activeElement === $("pause-resume"), "a new pause frames Resume: " + nameOf(document.activeElement));
       await qvxCall("mine.create", { name: "Back Check" });
