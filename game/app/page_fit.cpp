@@ -131,8 +131,16 @@ void MyApp::DrawLoadingScreenAt(float progress, const std::string& caption) {
     Bundle_Loader* loader = GetBundleLoader();
     mGraphics.Clear(0.0f, 0.0f, 0.32f, 1.0f);
     if (!loader) return;
-    const float cx = w * 0.5f;
-    const float cy = h * 0.5f;
+    float cx = w * 0.5f;
+    float cy = h * 0.5f;
+    // Once loaded, the page is fitted to the window: its middle.
+    if (mLoaded) {
+        int pageWidth = 0, pageHeight = 0;
+        float marginX = 0.0f, marginY = 0.0f;
+        PageAndLetterbox(pageWidth, pageHeight, marginX, marginY);
+        cx = (static_cast<float>(pageWidth) - marginX) * 0.5f;
+        cy = (static_cast<float>(pageHeight) - marginY) * 0.5f;
+    }
     loader->mSprite3.Center(cx, cy - 45.0f);
     loader->mSprite2.DrawRotated(cx, cy + 125.0f, 90.0f);
     mGraphics.Clip(LoadingBarClip(cx, cy, progress, loader->mSprite1));
@@ -143,7 +151,7 @@ void MyApp::DrawLoadingScreenAt(float progress, const std::string& caption) {
     Font& font = mPlaySheet.mFont5;
     const int32_t kept = font.mJustify;
     font.mJustify = 0;
-    font.Draw(StringUTF8(caption.c_str()), cx, cy + 152.0f);
+    font.Draw(StringUTF8(caption.c_str()), cx, cy + 146.0f);
     font.mJustify = kept;
 }
 
