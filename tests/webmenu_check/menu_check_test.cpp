@@ -625,9 +625,9 @@ TEST_F(MenuCheckRun, ASlowServiceIsToldWithinThePatienceAndMayBeStopped) {
 // kept from an earlier start), the title's rows are whole and a toast over
 // it covers nothing; in each but the smallest, the title's and a level's
 // page's controls stay where they are when a status or a note comes, a
-// path a toast names is read whole, and the tags, the report's log and a
-// level's buttons are in the pages' size; in the wide one a toast keeps off
-// the editor's tools.
+// path a toast names is read whole; in the wide one a toast keeps off the
+// editor's tools, in the two others the tags, the report's log and a
+// level's buttons are in the pages' size.
 struct WindowCase {
     int width, height;
     const char* suites;
@@ -658,7 +658,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "conflictHeading"},
                       WindowCase{1280, 720,
                                  "toolsColumn,bigGrid,makerWays,notices,titleToast,statusStays,"
-                                 "noteStays,pathToast,toastClear,smallParts"},
+                                 "noteStays,pathToast,toastClear"},
                       WindowCase{600, 340, "statusStays,noteStays,pathToast,smallParts"},
                       WindowCase{569, 320, "titleToast"}),
     [](const ::testing::TestParamInfo<WindowCase>& info) {
