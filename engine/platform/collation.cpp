@@ -20,6 +20,8 @@
 namespace {
 
 const char kIcuLibrary[] = "libicui18n.so." ZTP_ICU_TEXT(U_ICU_VERSION_MAJOR_NUM);
+// What the lists do without it (LevelNameReadsBefore's order).
+const char kWithout[] = "Lists sort letters beyond ASCII after Z";
 
 struct IcuLibrary {
     decltype(&ucol_open) open;
@@ -41,14 +43,14 @@ IcuLibrary* Icu() {
                            OS_Core::BindFunction(library, ZTP_ICU_TEXT(ucol_getSortKey), l.getSortKey) &&
                            OS_Core::BindFunction(library, ZTP_ICU_TEXT(u_strFromUTF8WithSub), l.fromUtf8);
         if (!bound) {
-            OS_Core::LibraryMissing("Lists sort by bytes", kIcuLibrary, OS_Core::LoadFailure(library));
+            OS_Core::LibraryMissing(kWithout, kIcuLibrary, OS_Core::LoadFailure(library));
             return nullptr;
         }
         UErrorCode status = U_ZERO_ERROR;
         l.root = l.open("", &status);
         if (U_SUCCESS(status)) l.setAttribute(l.root, UCOL_NUMERIC_COLLATION, UCOL_ON, &status);
         if (U_FAILURE(status) || !l.root) {
-            OS_Core::LibraryMissing("Lists sort by bytes", kIcuLibrary, "its root collation can't be opened");
+            OS_Core::LibraryMissing(kWithout, kIcuLibrary, "its root collation can't be opened");
             return nullptr;
         }
         return &l;

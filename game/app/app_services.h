@@ -31,6 +31,8 @@ public:
     bool WebMenuPlaying() override;
     bool WebMenuCoversLevel() override;
     void WebMenuPause() override;
+    void WebMenuPauseFromMap() override;
+    void WebMenuPauseEvent(bool fromMap);
     void WebMenuLevelWon(World* world) override;
     bool WebMenuEditing(const String& name) override;
     void WebMenuMyLevelsChanged() override;

@@ -2,8 +2,8 @@
 // current-format level is copied unchanged, anything else is taken for an
 // old-format level and copied through RewriteNubbo, which adds nothing for
 // a file it cannot read as one. A file that is not added (unreadable, too
-// large, no level) or a level that could not be written is told to the
-// player; a level added tells the menus' level list.
+// large, no level), a level that could not be written and a level added are
+// told to the player; a level added tells the menus' level list too.
 #include <sys/stat.h>
 
 #include <string>
@@ -29,6 +29,11 @@ void NotAdded(const String& file, const char* why) {
     const std::string name = GetFilenameFromPath(file).c();
     TellPlayer("NOT ADDED",
                "The dropped file " + (name.empty() ? "" : name + " ") + "was not added to your levels: " + why + ".");
+}
+
+// A dropped level added, to the player.
+void Added(const String& name) {
+    TellPlayer("ADDED", std::string("The dropped level ") + name.c() + " was added to My levels.");
 }
 
 }  // namespace
@@ -62,9 +67,11 @@ void MyApp::DroppedFile(String file) {
             return;
         }
         ToldSavedAgain(what);
+        Added(name);
         WebMenuSendLevelsChanged();
         return;
     }
+    const String level = name;
     name = name + ".nubbo";
     // Converted from a copy: one that could not be written must not leave
     // an older drop's copy to be read in its place.
@@ -85,5 +92,6 @@ void MyApp::DroppedFile(String file) {
         return;
     }
     ToldSavedAgain(what);
+    Added(level);
     WebMenuSendLevelsChanged();
 }

@@ -332,7 +332,7 @@ void InGameMenu::Back() {
     if (mMapMode && mMapFromPages) {
         // The level stays paused under the pages' pause page.
         Kill();
-        WebMenuPause();
+        Services().WebMenuPauseFromMap();
         return;
     }
     if (mMapMode && mMapFromPause) {

@@ -78,8 +78,8 @@ MyApp::MyApp() {
     mGraphics.SetDefaultResolution(736, 414, false);
     mUpdateRate = 50.0f;
     mPauseInBackground = false;
-    // The settings dialog's heading and close button stay uncovered.
-    gPopupsFromBottom = [] { return gApp.mSettingsDialog != nullptr && !gApp.mSettingsDialog->IsKilled(); };
+    // Banners wait while the settings dialog, which leaves them no place, shows.
+    gPopupsWait = [] { return gApp.mSettingsDialog != nullptr && !gApp.mSettingsDialog->IsKilled(); };
 }
 
 MyApp::~MyApp() {

@@ -59,8 +59,13 @@ public:
     void LoadComplete() override;
     void LoadBackgroundComplete() override {}
     void Render() override;
+    // Under every screen: while a run to watch downloads, the loading screen
+    // with its bytes (ViewerDownloadShown).
+    void Draw() override;
     void DroppedFile(String file) override;
     void DrawLoadingScreen(int stage) override;
+    // The loading screen with its bar that far, and a line under the bar.
+    void DrawLoadingScreenAt(float progress, const std::string& caption);
 
     // ---- start-up, page fitting and overlays ----
     // Going to the background with the pause-in-background flag on: a new

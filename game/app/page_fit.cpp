@@ -10,6 +10,7 @@
 #include "engine/platform/os_core.h"
 #include "engine/sprites/kesp_sprite.h"
 #include "game/app/my_app.h"
+#include "game/app/replay_viewer.h"
 #include "game/bundles/loading_screen_bundle.h"
 
 bool gLetterboxDevice = false;
@@ -128,17 +129,42 @@ KespRect LoadingBarClip(float cx, float cy, float progress, const Sprite& fill) 
 
 void MyApp::DrawLoadingScreen(int stage) {
     (void)stage;
+    DrawLoadingScreenAt(GetLoadComplete(), std::string());
+}
+
+void MyApp::DrawLoadingScreenAt(float progress, const std::string& caption) {
     Bundle_Loader* loader = GetBundleLoader();
     mGraphics.Clear(0.0f, 0.0f, 0.32f, 1.0f);
     if (!loader) return;
-    const float cx = w * 0.5f;
-    const float cy = h * 0.5f;
+    float cx = w * 0.5f;
+    float cy = h * 0.5f;
+    // Once loaded, the page is fitted to the window: its middle.
+    if (mLoaded) {
+        int pageWidth = 0, pageHeight = 0;
+        float marginX = 0.0f, marginY = 0.0f;
+        PageAndLetterbox(pageWidth, pageHeight, marginX, marginY);
+        cx = (static_cast<float>(pageWidth) - marginX) * 0.5f;
+        cy = (static_cast<float>(pageHeight) - marginY) * 0.5f;
+    }
     loader->mSprite3.Center(cx, cy - 45.0f);
-    const float progress = GetLoadComplete();
     loader->mSprite2.DrawRotated(cx, cy + 125.0f, 90.0f);
     mGraphics.Clip(LoadingBarClip(cx, cy, progress, loader->mSprite1));
     loader->mSprite1.DrawRotated(cx, cy + 126.0f, 90.0f);
     mGraphics.Clip();
+    if (caption.empty() || !mLoaded) return;
+    // Under the bar, centred, in the play sheet's small font.
+    Font& font = mPlaySheet.mFont5;
+    const int32_t kept = font.mJustify;
+    font.mJustify = 0;
+    font.Draw(StringUTF8(caption.c_str()), cx, cy + 146.0f);
+    font.mJustify = kept;
+}
+
+void MyApp::Draw() {
+    float progress = 0.0f;
+    std::string caption;
+    if (!mLoaded || !ViewerDownloadShown(&progress, &caption)) return;
+    DrawLoadingScreenAt(progress, caption);
 }
 
 String MyApp::StringDisplayFit(String text, Font* font, int32_t width) {

@@ -36,10 +36,11 @@ const char* const kKeyNames[12] = {"Controls.ZoomIn", "Controls.ZoomOut",  "Cont
                                    "Controls.Rocket", "Controls.RocketUp", "Controls.Menu", "Controls.Map"};
 
 // The keys that pick, in the order they are looked at: the arrow keys,
-// Enter (and the keypad's), Space, then W, A, S and D.
-const int kPickKeys[] = {80, 79, 82, 81, 40, 88, 44, 26, 4, 22, 7};
-// The pad's confirm button.
+// Enter (and the keypad's), Space, Escape, then W, A, S and D.
+const int kPickKeys[] = {80, 79, 82, 81, 40, 88, 44, 41, 26, 4, 22, 7};
+// The pad's confirm and back buttons.
 constexpr int kPickControlsPadConfirm = 0;
+constexpr int kPickControlsPadBack = 1;
 // The highlight frame stands this far outside a side's picture.
 constexpr float kFrameMargin = 6.0f;
 
@@ -85,6 +86,7 @@ PickLayout PickLayoutOfKey(int scancode) {
         case 40:  // Enter
         case 88:  // the keypad's Enter
         case 44:  // Space
+        case 41:  // Escape: the screen's way on, with the keys Enter takes
             return kPickArrows;
         case 26:  // W
         case 4:   // A
@@ -109,7 +111,8 @@ void PickControls::Update() {
                 layout = PickLayoutOfKey(key);
                 break;
             }
-    if (layout == kPickNone && PadUIPressed(kPickControlsPadConfirm)) layout = kPickArrows;
+    if (layout == kPickNone && (PadUIPressed(kPickControlsPadConfirm) || PadUIPressed(kPickControlsPadBack)))
+        layout = kPickArrows;
     if (layout != kPickNone) Pick(layout == kPickLetters);
 }
 
@@ -141,7 +144,7 @@ void PickControls::Draw() {
                           InkColour(mPicked != kPickNone ? art::kGoldLight : art::kWhite));
     if (mPicked != kPickNone) mShownPicked = true;
     const float captionY = h / 2.0f + static_cast<float>(mSheet.mSprite1.mHeight) / 2.0f + kFrameMargin + 18.0f;
-    PickControlsDrawLabel("ARROW KEYS OR ENTER", left.x, captionY, play.mFont8, play.mFont5,
+    PickControlsDrawLabel("ARROW KEYS, ENTER OR ESC", left.x, captionY, play.mFont8, play.mFont5,
                           InkColour(art::kSteelLight));
     PickControlsDrawLabel("W, A, S OR D", right.x, captionY, play.mFont8, play.mFont5, InkColour(art::kSteelLight));
     PickControlsDrawLabel("(You can customize this in settings)", w / 2.0f, h - 15.0f, play.mFont8, play.mFont5,

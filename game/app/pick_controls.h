@@ -3,8 +3,8 @@
 // between the arrow keys (left half) and W, A, S, D (right half). One touch
 // picks, stores the key bindings, turns "Controls.Pick" off, saves the
 // settings and ends the modal wait it was shown with. A key picks too: an
-// arrow key, Enter or Space the arrow keys, W, A, S or D the letters, and so
-// does the pad's confirm button (the arrow keys).
+// arrow key, Enter, Space or Escape the arrow keys, W, A, S or D the
+// letters, and so do the pad's confirm and back buttons (the arrow keys).
 //
 // Before the menus, which take seconds to start on a slow machine, the pick
 // shows: the chosen side framed and "starting" under the heading, drawn one

@@ -746,6 +746,25 @@ std::string ViewerWaitText(int step, long long received, long long expected) {
     return text + kViewerWaitEnd;
 }
 
+bool ViewerDownloadShown(float* progress, std::string* caption) {
+    const ReplayViewer* viewer = gViewerDriver;
+    if (!viewer || viewer->mStarted || !viewer->mDownload || viewer->mDownload->done.load() != 0) return false;
+    const BackendRunProgress& download = *viewer->mDownload->progress;
+    const int step = std::clamp(download.step.load(), 0, 3);
+    const long long received = download.bytes->received.load();
+    const long long expected = download.bytes->expected.load();
+    const float part =
+        expected > 0 ? std::min(1.0f, static_cast<float>(received) / static_cast<float>(expected)) : 0.0f;
+    if (progress) *progress = step == 0 ? 0.0f : (static_cast<float>(step - 1) + part) / 3.0f;
+    if (caption) {
+        const std::string what = step == 2 ? "THE REPLAY'S RECORDING" : step == 3 ? "THE REPLAY'S LEVEL" : "THE REPLAY";
+        *caption = received <= 0 ? "ASKING THE LEVEL-SHARING SERVICE FOR " + what + "..."
+                                 : what + ": " + ViewerBytes(received) +
+                                       (expected > 0 ? " OF " + ViewerBytes(expected) : std::string());
+    }
+    return true;
+}
+
 void ReplayViewer::WaitNotice() {
     if (SelfTest()) return;
     if (mNotice && !NoticeShown(mNotice)) {

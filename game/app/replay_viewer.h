@@ -46,6 +46,11 @@ inline constexpr const char* kViewerWaitEnd = " PRESS OK TO STOP WAITING.";
 // its answer comes slowly (step 1 the run, 2 its recording, 3 its level;
 // received and expected bytes, expected -1 when unknown).
 std::string ViewerWaitText(int step, long long received, long long expected);
+// While a viewer downloads its run: the loading screen's share of it done
+// (the run, its recording and its level a third each, each by its bytes)
+// and the line under the bar, from the first byte ("THE REPLAY'S LEVEL: 5 KB
+// OF 6 KB"); false when no download runs.
+bool ViewerDownloadShown(float* progress, std::string* caption);
 inline constexpr const char* kViewerNoNoteText =
     "THIS REPLAY CAN'T BE WATCHED: THE GAME'S FOLDER CAN'T KEEP ITS FILES.";
 // That text with why its files can't be kept, when a write said why ("the

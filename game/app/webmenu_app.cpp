@@ -355,7 +355,12 @@ bool AppServices::WebMenuPlaying() { return WebMenuStatePlaying(); }
 
 bool AppServices::WebMenuCoversLevel() { return WebMenuStateCovers(); }
 
-void AppServices::WebMenuPause() {
+void AppServices::WebMenuPause() { WebMenuPauseEvent(false); }
+
+void AppServices::WebMenuPauseFromMap() { WebMenuPauseEvent(true); }
+
+// The level paused under the pages' pause page; fromMap: back from the map.
+void AppServices::WebMenuPauseEvent(bool fromMap) {
     World* world = gWorld;
     if (!world) return;
     world->Pause(true);
@@ -379,7 +384,7 @@ void AppServices::WebMenuPause() {
     const std::string event = "{ev:'paused',timer:" + std::to_string(LevelTimer(world)) +
                               ",halted:" + JsonBoolText(world->timerCatchUp != 0) +
                               ",goldKeys:" + std::to_string(world->robot ? world->robot->goldKeys : 0) + ",apps:[" +
-                              apps + "]}";
+                              apps + "]" + (fromMap ? ",fromMap:true" : "") + "}";
     PageCall("qvxEvent", event, true);
 }
 

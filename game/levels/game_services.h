@@ -200,6 +200,8 @@ public:
     // The web menus.
     virtual bool WebMenuPlaying() { return false; }
     virtual void WebMenuPause() {}
+    // The pause page again, back from the map it opened (the page frames Map).
+    virtual void WebMenuPauseFromMap() { WebMenuPause(); }
     // The menus' pause or win page lies over the level.
     virtual bool WebMenuCoversLevel() { return false; }
     // ---- level loading ----

@@ -232,6 +232,20 @@ bool LevelNameCanBeFile(const String& name) {
     return true;
 }
 
+std::string LevelNameRefusal(const String& name) {
+    const std::string text = name.IsNull() ? std::string() : name.c();
+    if (text.empty()) return "it has no name";
+    if (text.size() > static_cast<size_t>(kMaxLevelNameBytes))
+        return "its name is " + std::to_string(text.size()) + " bytes long, and a level's name is at most " +
+               std::to_string(kMaxLevelNameBytes) + " bytes";
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) < 32) return "its name holds a control character";
+    for (const char c : std::string("/\\:*?\"<>|"))
+        if (text.find(c) != std::string::npos) return std::string("its name holds the character ") + c;
+    if (text[0] == '.') return "its name begins with a dot";
+    return "";
+}
+
 std::vector<std::string> TagListNames() {
     std::vector<std::string> names;
     std::string piece;

@@ -132,6 +132,13 @@ bool KeepUndoHistory(const String& name, const std::string& bytes) {
     return CommitBytes(UndoHistoryFile(name), bytes);
 }
 
+bool DropUndoOfGoneLevel(const String& name) {
+    if (!LevelNameIsSafe(name) || DoesFileExist(MyLevelFile(name))) return false;
+    const String undo = UndoHistoryFile(name);
+    const FileStamp stamp = StampFile(undo.c());
+    return stamp.IsFile() && RemoveIfUnchanged(undo.c(), stamp);
+}
+
 int MyLevelsFolderProblem() {
     MakeDirectory(String(kMyLevelsFolder));
     std::string real = Host().FixPath(kMyLevelsFolder);

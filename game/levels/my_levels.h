@@ -114,6 +114,9 @@ bool CommitBytes(const String& path, const std::string& bytes);
 // Stores the editor's undo history, replacing any earlier one; whether it
 // was written.
 bool KeepUndoHistory(const String& name, const std::string& bytes);
+// The undo history of a level whose file went (removed or renamed outside
+// the game) goes too, while it is as it stands now; true when one went.
+bool DropUndoOfGoneLevel(const String& name);
 // Why no level can be added to the levels' folder (an errno value: it can't
 // be made or written, or a file stands in its place); 0 when one can. The
 // folder is made when missing.
@@ -210,6 +213,10 @@ constexpr int kMaxLevelNameBytes = 200;
 // Not empty, no leading '.', none of / \ : * ? " < > |, at most
 // kMaxLevelNameBytes bytes.
 bool LevelNameCanBeFile(const String& name);
+// Why a name can't be a level's (LevelNameCanBeFile and LevelNameIsSafe
+// false), in words: "its name is 222 bytes long, and a level's name is at
+// most 200 bytes"; "" for a name that can.
+std::string LevelNameRefusal(const String& name);
 // "" when the name may be used, else the refusal.
 String CheckNewLevelName(const String& newName, const String& oldName);
 // The name itself when neither a level nor a companion file has it

@@ -472,6 +472,16 @@ TestCheck TestCheckOf(const RunVerdict& verdict, const std::string& recordingSha
     return out;
 }
 
+// A test recording played on another content of the level than its file's
+// now (the level edited since its test) can't count for that reason, whatever
+// the check's replay saw; levelHash: the content hash of the level's file.
+void TellChangedLevel(TestCheck& test, const std::string& recording, int levelHash) {
+    if (test.kind != TestCheck::kFailed) return;
+    uint32_t recorded = 0;
+    if (Services().RecordingLevel(recording, &recorded) && static_cast<int>(recorded) != levelHash)
+        test.why = "the level changed since its test";
+}
+
 // A key of 32 hexadecimal digits from the system's random source.
 std::string NewUploadKey() {
     unsigned char random[16] = {0};
@@ -520,7 +530,9 @@ bool PublishingChecksUpdate() {
     for (auto& [key, publish] : gPublishes) {
         RunVerdict verdict;
         if (publish.decided || !publish.check || !publish.check->Poll(&verdict)) continue;
-        const TestCheck test = TestCheckOf(verdict, publish.recordingSha, publish.levelSha);
+        TestCheck test = TestCheckOf(verdict, publish.recordingSha, publish.levelSha);
+        TellChangedLevel(test, publish.check->Bytes(),
+                         HashLevelBytes(publish.levelBytes.data(), publish.levelBytes.size()));
         publish.decided = true;
         publish.passed = test.kind == TestCheck::kPassed && test.winUpdate >= 50;
         publish.why = test.kind == TestCheck::kPassed ? "the level's test is won too soon to count" : test.why;
@@ -556,7 +568,9 @@ bool PublishingChecksUpdate() {
         }
         RunVerdict verdict;
         if (!asked.check->Poll(&verdict)) break;
-        gTestVerdicts[{asked.recordingSha, asked.levelSha}] = TestCheckOf(verdict, asked.recordingSha, asked.levelSha);
+        TestCheck test = TestCheckOf(verdict, asked.recordingSha, asked.levelSha);
+        TellChangedLevel(test, asked.check->Bytes(), HashLevelContent(MyLevelFile(asked.level)));
+        gTestVerdicts[{asked.recordingSha, asked.levelSha}] = test;
         gAskedChecks.pop_front();
         gChecksDecided = true;
     }

@@ -13,7 +13,7 @@
 #include "game/bundles/bundle_sheets.h"
 
 GCPopup* gShowingPopup = nullptr;
-bool (*gPopupsFromBottom)() = nullptr;
+bool (*gPopupsWait)() = nullptr;
 
 namespace {
 
@@ -114,12 +114,6 @@ KespRect GCPopup::BannerRect(float centreX) const {
     return KespRect(centreX - width / 2.0f - 20.0f, mY - 3.0f - 20.0f, width + 40.0f, 35.0f + 40.0f + more);
 }
 
-KespRect GCPopup::ShownRect(float centreX, float pageHeight) const {
-    KespRect rect = BannerRect(centreX);
-    if (mFromBottom) rect.y = pageHeight - rect.y - rect.h;
-    return rect;
-}
-
 void HoldPopupsUntil(int32_t count) {
     aPopupsHeldUntil = count;
     aAwaitingScreen = false;
@@ -149,12 +143,13 @@ void GCPopup::Baselines(float& titleY, float& textY) const {
 }
 
 void GCPopup::Update() {
+    mWaiting = gPopupsWait && gPopupsWait();
+    if (mWaiting) return;
     // One already sliding or shown carries on.
     const bool started = gShowingPopup == this && (mArrived || mY > kStartY);
     if (!started && Host().AppUpdateCount() < aPopupsHeldUntil) return;
     if (!gShowingPopup) gShowingPopup = this;
     if (gShowingPopup != this) return;
-    if (!started) mFromBottom = gPopupsFromBottom && gPopupsFromBottom();
     if (!mArrived) {
         mY += 2.0f;
         if (mY > kArrivedY) {
@@ -172,7 +167,7 @@ void GCPopup::Update() {
 }
 
 void GCPopup::Draw() {
-    if (gShowingPopup != this || !gAppPtr || !gBundle_Play) return;
+    if (gShowingPopup != this || mWaiting || !gAppPtr || !gBundle_Play) return;
     Graphics* g = G();
     if (!g) return;
     int pw = 0, ph = 0;
@@ -182,10 +177,6 @@ void GCPopup::Draw() {
     const float angle = static_cast<float>(gAppPtr->mUpdateCount) * 20.0f * gMath.mPi / 180.0f;
     g->SetColor(1.0f, 1.0f, 1.0f, 0.75f + 0.25f * cr_sinf(angle));
     const KespRect banner = BannerRect(cx);
-    // From the bottom: everything drawn one mirrored place lower.
-    const KespRect shown = ShownRect(cx, static_cast<float>(ph) - my);
-    g->PushTranslate();
-    g->Translate(0.0f, shown.y - banner.y);
     gBundle_Play->mSprite145.DrawMagicBorder(banner.x, banner.y, banner.w, banner.h, true);
     // Centred on the banner (the page's middle of the 480-unit frame); the
     // two lines stacked by their ink in the border's inside.
@@ -201,7 +192,6 @@ void GCPopup::Draw() {
     GcPopupDrawCentred(gBundle_Play->mFont3, mTitle, cx, titleY);
     for (size_t i = 0; i < lines.size(); ++i)
         GcPopupDrawCentred(gBundle_Play->mFont5, lines[i], cx, textY + static_cast<float>(i) * step);
-    g->PopTranslate();
 }
 
 void DrawProgress(ProgressPanel* panel) {

@@ -48,18 +48,16 @@ public:
     bool mArrived = false;
     // The text wraps to the page (a notice); an achievement's stays whole.
     bool mWrap = false;
-    // The banner slides in from the page's bottom instead, as mirrored:
-    // decided as it starts to slide, by gPopupsFromBottom.
-    bool mFromBottom = false;
-    // Where the banner shows on a page pageHeight units high: BannerRect,
-    // mirrored to the bottom when it comes from there.
-    KespRect ShownRect(float centreX, float pageHeight) const;
+    // Held by gPopupsWait in the last update: not drawn, standing still.
+    bool mWaiting = false;
 };
 
-// Whether a banner that starts now comes from the bottom: while a screen of
-// the game's own with its heading and close button at the top (the settings
-// dialog) is shown, which a banner must not cover. Null: never.
-extern bool (*gPopupsFromBottom)();
+// Whether banners wait now: while a screen of the game's own that leaves no
+// place for one is shown (the settings dialog: its heading and close button
+// at the top, its rows down to the bottom). A banner that has not started
+// does not start; one sliding or shown stands still, undrawn; each carries
+// on once the screen is gone. Null: never.
+extern bool (*gPopupsWait)();
 
 // The popup on screen; others wait until it is gone.
 extern GCPopup* gShowingPopup;

@@ -574,8 +574,9 @@ std::string WebMenuBridge::Play(const Json& args) {
     if (args["resume"].text == "false") {
         Host().DeleteFile(savePath.c_str());
     } else {
+        // The question's two ways with it, told where the player chose.
         const std::string waits = s->ResumeSaveWaits(savePath);
-        if (!waits.empty()) return waits;
+        if (!waits.empty()) return waits + " Continue it once it has come, or Start over, which drops it.";
     }
     Start(levelFile, saveName);
     return std::string();

@@ -24,6 +24,7 @@
 namespace {
 
 const char kNoSuchLevel[] = "no such level";
+const char kLevelGone[] = "its file is gone (removed or renamed outside the game)";
 // Answers of writes that failed, with the reason; the files stay as they
 // were. A level's file and its history answer the reason alone (the editor
 // says what was not saved).
@@ -272,9 +273,11 @@ bool WebMenuLevelCommand(WebMenuBridge& bridge, const std::string& cmd, const Js
             const OpenedLevel& opened = gOpenedLevels.front();
             const int check =
                 opened.missing ? kLevelImportMissing : LevelImportCheck(opened.bytes, opened.name.c_str());
+            // A name refused says why, for the player to rename the file.
+            const std::string why = check == kLevelImportBadName ? LevelNameRefusal(S(opened.name)) : std::string();
             result = "{file:" + JsonQuote(opened.fileName) + ",name:" + JsonQuote(opened.name) +
                      ",existing:" + JsonQuote(opened.missing ? "" : LevelImportExisting(opened.name.c_str()).c()) +
-                     ",check:" + std::to_string(check) + "}";
+                     ",check:" + std::to_string(check) + ",why:" + JsonQuote(why) + "}";
         }
     } else if (cmd == "opened.take") {
         if (gOpenedLevels.empty()) {
@@ -351,10 +354,17 @@ bool WebMenuLevelCommand(WebMenuBridge& bridge, const std::string& cmd, const Js
     } else if (cmd == "mine.history") {
         result = JsonQuote(WebMenu_Base64Encode(ReadIfOk(name, UndoHistoryFile)));
     } else if (cmd == "mine.keepHistory") {
-        if (!LevelExists(name))
+        if (NameOk(name) && !LevelExists(name) && WebMenuEditingLevel(name)) {
+            // The level went behind the editor's back: its old history goes
+            // with it (the editor keeps the steps, and keeps them again once
+            // its save puts the level back).
+            DropUndoOfGoneLevel(S(name));
+            error = kLevelGone;
+        } else if (!LevelExists(name)) {
             error = kNoSuchLevel;
-        else if (!Written([&] { return KeepUndoHistory(S(name), WebMenu_Base64Decode(args["file"].text)); }))
+        } else if (!Written([&] { return KeepUndoHistory(S(name), WebMenu_Base64Decode(args["file"].text)); })) {
             error = WriteFailure();
+        }
     } else if (cmd == "mine.rename") {
         const std::string newName = Trimmed(args["newName"].text);
         const String message = CheckNewLevelName(S(newName), S(name));

@@ -144,58 +144,59 @@ TEST_F(GCPopupTest, EveryPlaceOfTheSlideLiesInTheBandTheWinPageKeepsFree) {
     EXPECT_EQ(PopupBandPerMille(), 0);
 }
 
-// Over the settings dialog a banner slides in from the bottom: the
-// dialog's heading and close button lie in its header, the top 105 units of
-// a rectangle that starts 20 units above the page, and in no place of its
-// slide does the banner reach them, nor where its letters are drawn. It is
-// decided as it starts: the dialog gone meanwhile changes nothing.
-TEST_F(GCPopupTest, OverTheSettingsDialogABannerComesFromTheBottom) {
-    const float pageHeight = 320.0f;
-    const float headerBottom = -20.0f + 105.0f;
+// The settings dialog leaves a banner no place (its heading and close button
+// at the top, its rows down to the bottom): while it shows, a banner made
+// then does not start, and one already shown stands still, undrawn; each
+// carries on, from the top, once the dialog is gone.
+TEST_F(GCPopupTest, OverTheSettingsDialogBannersWaitUntilItCloses) {
     static bool dialogShown = true;
-    dialogShown = true;
-    bool (*const kept)() = gPopupsFromBottom;
-    gPopupsFromBottom = [] { return dialogShown; };
-    auto* banner = new GCPopup("NOT SAVED", "YOUR SETTINGS COULDN'T BE SAVED: A FOLDER STANDS IN ITS PLACE.");
-    banner->mWrap = true;
-    float highest = 1000.0f;
-    int drawn = 0;
-    for (int updates = 0; updates < 1000 && !banner->IsKilled(); ++updates) {
-        Step();
-        if (updates == 40) dialogShown = false;
-        if (gShowingPopup != banner || banner->IsKilled()) continue;
-        EXPECT_TRUE(banner->mFromBottom);
-        const KespRect place = banner->ShownRect(284.5f, pageHeight);
-        highest = std::min(highest, place.y);
-        EXPECT_GE(place.y, headerBottom) << updates;
-        // Where its letters are drawn: their pens, moved as the drawing is.
-        std::vector<float> letters;
-        const float base = app.mGraphics.mTranslation.y;
+    dialogShown = false;
+    bool (*const kept)() = gPopupsWait;
+    gPopupsWait = [] { return dialogShown; };
+    // Letters drawn in the next Draw of a banner.
+    const auto lettersDrawn = [this](GCPopup* banner) {
+        int letters = 0;
         for (Font* f : {&sheet->mFont3, &sheet->mFont5, &sheet->mFont7, &sheet->mFont8})
-            f->mDrawHook = [&letters, base, this](int, KespPoint at, Font::Character*) {
-                letters.push_back(at.y + app.mGraphics.mTranslation.y - base);
+            f->mDrawHook = [&letters](int, KespPoint, Font::Character*) {
+                ++letters;
                 return true;
             };
         banner->Draw();
         for (Font* f : {&sheet->mFont3, &sheet->mFont5, &sheet->mFont7, &sheet->mFont8}) f->mDrawHook = nullptr;
-        for (float y : letters) {
-            EXPECT_GE(y, headerBottom) << updates;
-            EXPECT_LE(y, place.y + place.h) << updates;
-        }
-        drawn += letters.empty() ? 0 : 1;
-    }
-    EXPECT_TRUE(banner->IsKilled());
-    EXPECT_GT(drawn, 100);
-    // Slid in, it stands as far inside the page's bottom as a banner from
-    // the top stands inside its top.
-    const float arrivedTop = GCPopup::kArrivedY - 3.0f - 20.0f;
-    EXPECT_FLOAT_EQ(pageHeight - highest - banner->BannerRect(284.5f).h, arrivedTop);
-    // Without the dialog a banner comes from the top, as ever.
-    auto* top = new GCPopup("A", "B");
+        return letters;
+    };
+    // One shown when the dialog opens stands still, undrawn.
+    auto* shown = new GCPopup("ACHIEVEMENT", "SIX LEVELS WON");
+    for (int i = 0; i < 60 && !shown->mArrived; ++i) Step();
+    ASSERT_TRUE(shown->mArrived);
     Step();
-    EXPECT_FALSE(top->mFromBottom);
-    EXPECT_EQ(top->ShownRect(284.5f, pageHeight).y, top->BannerRect(284.5f).y);
-    gPopupsFromBottom = kept;
+    const int32_t hold = shown->mHold;
+    dialogShown = true;
+    auto* waiting = new GCPopup("NOT SAVED", "YOUR SETTINGS COULDN'T BE SAVED: A FOLDER STANDS IN ITS PLACE.");
+    waiting->mWrap = true;
+    for (int i = 0; i < 300; ++i) {
+        Step();
+        ASSERT_EQ(lettersDrawn(shown), 0) << i;
+        ASSERT_EQ(lettersDrawn(waiting), 0) << i;
+    }
+    EXPECT_EQ(shown->mHold, hold);
+    EXPECT_EQ(shown->mY, GCPopup::kArrivedY);
+    EXPECT_FALSE(shown->IsKilled());
+    EXPECT_EQ(waiting->mY, GCPopup::kStartY);
+    // The dialog gone: the shown one carries on and goes, then the other
+    // slides in from the top and is drawn.
+    dialogShown = false;
+    Step();
+    EXPECT_GT(lettersDrawn(shown), 0);
+    for (int i = 0; i < 1000 && gShowingPopup != waiting; ++i) Step();
+    ASSERT_EQ(gShowingPopup, waiting);
+    for (int i = 0; i < 60 && !waiting->mArrived; ++i) Step();
+    EXPECT_TRUE(waiting->mArrived);
+    EXPECT_EQ(waiting->BannerRect(284.5f).y, GCPopup::kArrivedY - 3.0f - 20.0f);
+    EXPECT_GT(lettersDrawn(waiting), 0);
+    for (int i = 0; i < 1000 && !waiting->IsKilled(); ++i) Step();
+    EXPECT_TRUE(waiting->IsKilled());
+    gPopupsWait = kept;
 }
 
 TEST_F(GCPopupTest, WidthComesFromTheWiderLine) {

@@ -134,11 +134,26 @@ protected:
     ScopedEnv env;
 };
 
+// The banner that told the player, or "" when none was made since the test
+// began; it goes with the test.
+std::string TakeBanner() {
+    std::string text;
+    for (int i = 0; gApp.mChildren && i < gApp.mChildren->mCount; ++i)
+        if (auto* banner = dynamic_cast<GCPopup*>(gApp.mChildren->At(i))) {
+            if (!banner->IsKilled()) text = std::string(banner->mTitle.c()) + ": " + banner->mText.c();
+            banner->Kill();
+        }
+    return text;
+}
+
 TEST_F(DroppedFiles, CurrentFormatLevelsLandByteForByteUnderTheirName) {
     const std::string castle = CurrentLevel("Castle");
     ASSERT_TRUE(IsLevelFile(castle.data(), static_cast<int>(castle.size())));
     Drop("castle.beta.quorlet", castle);
+    // Each level added is told.
+    EXPECT_EQ(TakeBanner(), "ADDED: THE DROPPED LEVEL CASTLE.BETA WAS ADDED TO MY LEVELS.");
     Drop("maze", CurrentLevel("Maze"));
+    EXPECT_EQ(TakeBanner(), "ADDED: THE DROPPED LEVEL MAZE WAS ADDED TO MY LEVELS.");
     EXPECT_EQ(Levels(), (std::vector<std::string>{"castle.beta.quorlet", "maze.quorlet"}));
     EXPECT_EQ(ReadAll(levels + "castle.beta.quorlet"), castle);
     EXPECT_TRUE(gLines.empty());
@@ -169,6 +184,7 @@ TEST_F(DroppedFiles, OldFormatLevelsArriveThroughTheTemporaryCopy) {
     const std::string bytes = ReadAll(source);
 
     Drop("Old Maze.v2.nubbo", bytes);
+    EXPECT_EQ(TakeBanner(), "ADDED: THE DROPPED LEVEL OLD MAZE.V2 WAS ADDED TO MY LEVELS.");
     EXPECT_EQ(Levels(), (std::vector<std::string>{"Old Maze.v2.nubbo"}));
     EXPECT_EQ(ReadAll(Real("temp://convert.nubbo")), bytes);
     Header after;
@@ -180,18 +196,6 @@ TEST_F(DroppedFiles, OldFormatLevelsArriveThroughTheTemporaryCopy) {
     EXPECT_EQ(HashLevelContent(String((levels + "Old Maze.v2.nubbo").c_str())),
               HashLevelContent(String(source.c_str())));
     EXPECT_TRUE(gLines.empty());
-}
-
-// The banner that told the player, or "" when none was made since the test
-// began; it goes with the test.
-std::string TakeBanner() {
-    std::string text;
-    for (int i = 0; gApp.mChildren && i < gApp.mChildren->mCount; ++i)
-        if (auto* banner = dynamic_cast<GCPopup*>(gApp.mChildren->At(i))) {
-            if (!banner->IsKilled()) text = std::string(banner->mTitle.c()) + ": " + banner->mText.c();
-            banner->Kill();
-        }
-    return text;
 }
 
 // Each is told to the player and in the log, every time it is dropped.

@@ -265,7 +265,7 @@ TEST_F(MenuTest, EscapeOnAMapGoesBackWhereItCameFrom) {
         EXPECT_EQ(services.Sounds(), std::vector<std::string>{SoundLine("sounds://select", 1.25f)});
         EXPECT_EQ(m.mMapMode, from != kMenuPause);
         EXPECT_EQ(m.IsKilled(), from == kPagesPause);
-        const bool toPages = std::count(services.log.begin(), services.log.end(), "web pause") == 1;
+        const bool toPages = std::count(services.log.begin(), services.log.end(), "web pause from the map") == 1;
         EXPECT_EQ(toPages, from == kPagesPause);
         if (from == kMenuPause) {
             // The pause page, framed on Map, stays; a second press resumes.

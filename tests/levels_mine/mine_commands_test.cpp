@@ -37,6 +37,8 @@ const char kNothing[] =
     "state:0,id:-1,liveID:-1,liveStatus:\"\",uploadID:-1,uploadStatus:\"\",reason:\"\",tested:false,testChecking:false,"
     "testWhy:\"\",winUpdate:0,died:false";
 
+std::string LevelRefusalOfName(const std::string& name) { return LevelNameRefusal(String(name.c_str())); }
+
 class MineCommands : public MineSandbox {
 protected:
     std::string Cmd(int id, const std::string& cmd, const std::string& args) {
@@ -240,16 +242,66 @@ TEST_F(MineCommands, OpenedFilesWaitForThePage) {
     gOpenedLevels.push_back({"MAZE.quorlet", "MAZE", CurrentLevel("Theirs")});
     gOpenedLevels.push_back({"bad.nubbo", "bad", "junk"});
     EXPECT_EQ(Cmd(3, "opened.next", "{}"),
-              "{id:3,result:{file:\"MAZE.quorlet\",name:\"MAZE\",existing:\"Maze\",check:0}}");
+              "{id:3,result:{file:\"MAZE.quorlet\",name:\"MAZE\",existing:\"Maze\",check:0,why:\"\"}}");
     EXPECT_EQ(Cmd(4, "editor.open", R"({"name":"maze"})"), "{id:4,result:true}");
     EXPECT_EQ(Cmd(5, "opened.next", "{}"), "{id:5,result:null}");
     EXPECT_EQ(Cmd(6, "editor.open", R"({"name":""})"), "{id:6,result:true}");
     EXPECT_EQ(Cmd(7, "opened.take", R"({"add":true})"), "{id:7,result:0}");
     EXPECT_EQ(LevelFiles(), Names{"MAZE.quorlet"});
-    EXPECT_EQ(Cmd(8, "opened.next", "{}"), "{id:8,result:{file:\"bad.nubbo\",name:\"bad\",existing:\"\",check:2}}");
+    EXPECT_EQ(Cmd(8, "opened.next", "{}"),
+              "{id:8,result:{file:\"bad.nubbo\",name:\"bad\",existing:\"\",check:2,why:\"\"}}");
     EXPECT_EQ(Cmd(9, "opened.take", R"({"add":false})"), "{id:9,result:0}");
     EXPECT_TRUE(gOpenedLevels.empty());
     EXPECT_EQ(LevelFiles(), Names{"MAZE.quorlet"});
+}
+
+// A file whose name can't be a level's: the page hears why, for the player
+// to rename the file; the import writes nothing.
+TEST_F(MineCommands, AnOpenedFileWhoseNameCantBeALevelsSaysWhy) {
+    const struct {
+        std::string name;
+        const char* why;
+    } cases[] = {
+        {std::string(222, 'n'), "its name is 222 bytes long, and a level's name is at most 200 bytes"},
+        {".hidden", "its name begins with a dot"},
+        {"Castle: the return", "its name holds the character :"},
+        {"What?", "its name holds the character ?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gOpenedLevels.push_back({c.name + ".quorlet", c.name, CurrentLevel("Theirs")});
+        EXPECT_EQ(Cmd(1, "opened.next", "{}"), "{id:1,result:{file:" + JsonQuote(c.name + ".quorlet") +
+                                                   ",name:" + JsonQuote(c.name) +
+                                                   ",existing:\"\",check:1,why:" + JsonQuote(c.why) + "}}");
+        EXPECT_EQ(Cmd(2, "opened.take", R"({"add":true})"), "{id:2,result:1}");
+        EXPECT_EQ(LevelRefusalOfName(c.name), c.why);
+    }
+    EXPECT_TRUE(LevelFiles().empty());
+    EXPECT_EQ(LevelRefusalOfName(std::string(200, 'n')), "");
+}
+
+// The editor keeps the history of the level it holds, whose file went
+// behind its back (removed or renamed outside the game): refused, saying so;
+// the level's old history goes with it, another level's stays.
+TEST_F(MineCommands, TheHistoryOfALevelThatWentGoesWithIt) {
+    EXPECT_EQ(Cmd(1, "mine.create", R"({"name":"Castle"})"), "{id:1,result:" + Info("Castle", kNothing, "", 2) + "}");
+    EXPECT_EQ(Cmd(2, "mine.create", R"({"name":"Tower"})"), "{id:2,result:" + Info("Tower", kNothing, "", 2) + "}");
+    for (const char* name : {"Castle", "Tower"})
+        EXPECT_EQ(
+            Cmd(3, "mine.keepHistory", std::string(R"({"name":")") + name + R"(","file":")" + B64("steps") + "\"}"),
+            "{id:3,result:true}");
+    EXPECT_EQ(CompanionFiles(), (Names{"Castle.undo", "Tower.undo"}));
+    // Open in the editor: a level that went is told so; another name is no
+    // level.
+    EXPECT_EQ(Cmd(4, "editor.open", R"({"name":"Castle"})"), "{id:4,result:true}");
+    std::filesystem::remove(Real("sandbox://EXTRALEVELS64/Castle.quorlet"));
+    EXPECT_EQ(Cmd(4, "mine.keepHistory", R"({"name":"Nowhere","file":")" + B64("steps") + "\"}"),
+              "{id:4,result:null,error:\"no such level\"}");
+    EXPECT_EQ(Cmd(4, "mine.keepHistory", R"({"name":"Castle","file":")" + B64("more steps") + "\"}"),
+              "{id:4,result:null,error:\"its file is gone (removed or renamed outside the game)\"}");
+    EXPECT_EQ(CompanionFiles(), Names{"Tower.undo"});
+    EXPECT_EQ(Cmd(5, "mine.history", R"({"name":"Tower"})"), "{id:5,result:" + JsonQuote(B64("steps")) + "}");
+    EXPECT_EQ(Cmd(6, "editor.open", R"({"name":""})"), "{id:6,result:true}");
 }
 
 // A file given to the game that isn't there: the page hears it is missing,
@@ -261,7 +313,8 @@ TEST_F(MineCommands, AnOpenedFileThatIsNotThereIsToldAsMissing) {
     gone.missing = true;
     gOpenedLevels.push_back(gone);
     gOpenedLevels.push_back(gone);
-    EXPECT_EQ(Cmd(1, "opened.next", "{}"), "{id:1,result:{file:\"Gone.quorlet\",name:\"Gone\",existing:\"\",check:6}}");
+    EXPECT_EQ(Cmd(1, "opened.next", "{}"),
+              "{id:1,result:{file:\"Gone.quorlet\",name:\"Gone\",existing:\"\",check:6,why:\"\"}}");
     EXPECT_EQ(Cmd(2, "opened.take", R"({"add":true})"), "{id:2,result:6}");
     EXPECT_EQ(Cmd(3, "opened.take", R"({"add":false})"), "{id:3,result:0}");
     EXPECT_TRUE(gOpenedLevels.empty());
@@ -512,12 +565,14 @@ TEST_F(MineCommands, NamesTooLongForAFileAreRefused) {
     }
     EXPECT_EQ(LevelFiles(), Names{mine + ".quorlet"});
     // A file opened from outside whose name is too long: the check and the
-    // import say the name can't be used, and nothing is written.
+    // import say the name can't be used, and why, and nothing is written.
     for (const size_t length : {201u, 247u, 255u}) {
         const std::string name(length, 'f');
         gOpenedLevels.push_back({name + ".quorlet", name, CurrentLevel("Theirs")});
-        EXPECT_EQ(Cmd(6, "opened.next", "{}"),
-                  "{id:6,result:{file:\"" + name + ".quorlet\",name:\"" + name + "\",existing:\"\",check:1}}");
+        EXPECT_EQ(Cmd(6, "opened.next", "{}"), "{id:6,result:{file:\"" + name + ".quorlet\",name:\"" + name +
+                                                   "\",existing:\"\",check:1,why:\"its name is " +
+                                                   std::to_string(length) +
+                                                   " bytes long, and a level's name is at most 200 bytes\"}}");
         EXPECT_EQ(Cmd(7, "opened.take", R"({"add":true})"), "{id:7,result:1}") << length;
         EXPECT_EQ(LevelFiles(), Names{std::string(199, 'm') + ".quorlet"});
     }

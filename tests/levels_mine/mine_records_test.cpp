@@ -473,6 +473,27 @@ TEST_F(MineRecords, AHandWrittenRecordEarnsNothing) {
     EXPECT_NE(info.find("tested:true,testChecking:false,testWhy:\"\",winUpdate:200,"), std::string::npos) << info;
 }
 
+// A test recorded on an earlier content of the level (the level edited
+// since its test): its page says the level changed since its test, not how
+// the check's replay went on the level as it is now.
+TEST_F(MineRecords, ATestOfAnEarlierContentSaysTheLevelChanged) {
+    MakeDirectory(String("sandbox://EXTRALEVELS64/"));
+    Write("sandbox://EXTRALEVELS64/Maze.quorlet", CurrentLevel("Maze"));
+    const int tested = MyLevelFingerprint(String("Maze")).contentHash;
+    Write("sandbox://EXTRALEVELS64/Maze.quorlet", CurrentLevel("Maze", {}, ZTP_LEVEL_FIXTURES "/physics2_v16.nubbo"));
+    ASSERT_NE(MyLevelFingerprint(String("Maze")).contentHash, tested);
+    MakeDirectory(String("sandbox://PUBLISHING64/"));
+    Write("sandbox://PUBLISHING64/Maze.qvxrec", RecordingOf(tested, {1}));
+    services.verdict = RunVerdict();
+    services.verdict.why = "it didn't check: its replay went another way than its recording";
+    Ask(R"({"cmd":"mine.info","id":1,"args":{"name":"Maze"}})");
+    EXPECT_TRUE(PublishingChecksUpdate());
+    const std::string info = Ask(R"({"cmd":"mine.info","id":2,"args":{"name":"Maze"}})");
+    EXPECT_NE(info.find("tested:false,testChecking:false,testWhy:\"the level changed since its test\","),
+              std::string::npos)
+        << info;
+}
+
 TEST_F(MineRecords, HarvestOfAMissingRecordingStoresNothing) {
     gPlazaro->mPendingTestRecording = String("gone.qvxrec");
     gPlazaro->mTestWonLevel = String("Maze");

@@ -12,8 +12,14 @@
 #include <sstream>
 #include <string>
 
+#include <unicode/uvernum.h>
+
 #include "tests/support/command_output.h"
 #include "tests/support/temp_files.h"
+
+#define ZTP_ICU_TEXT2(x) #x
+#define ZTP_ICU_TEXT(x) ZTP_ICU_TEXT2(x)
+#define ZTP_ICU_MAJOR ZTP_ICU_TEXT(U_ICU_VERSION_MAJOR_NUM)
 
 namespace {
 
@@ -25,6 +31,7 @@ const char* const kLibraries[][2] = {
     {"libvorbisfile.so.3", "Ogg sounds are off"},
     {"libcurl.so.4", "Downloads and uploads are off"},
     {"libsecret-1.so.0", "The keyring is off"},
+    {"libicui18n.so." ZTP_ICU_MAJOR, "Lists sort letters beyond ASCII after Z"},
 };
 
 // The file of a library this process has mapped, found by its name's start.
@@ -49,7 +56,7 @@ std::string ProbeLines(const std::string& text) {
     std::string kept, line;
     std::istringstream lines(text);
     while (std::getline(lines, line))
-        for (const char* name : {"png ", "ogg ", "mp3 ", "download ", "keyring "})
+        for (const char* name : {"png ", "ogg ", "mp3 ", "download ", "keyring ", "collation "})
             if (line.rfind(name, 0) == 0) kept += line + "\n";
     return kept;
 }
@@ -96,7 +103,8 @@ TEST(LibraryMissing, EachFeatureSaysOnceWhyItIsOff) {
         std::string out, err;
         Probe(folder, out, err);
         const std::string works = c.broken ? "failed" : "ok";
-        const std::string round = "png " + works + "\nogg " + works + "\nmp3 ok\ndownload failed\nkeyring failed\n";
+        const std::string round =
+            "png " + works + "\nogg " + works + "\nmp3 ok\ndownload failed\nkeyring failed\ncollation " + works + "\n";
         EXPECT_EQ(out, round + round);
         if (!c.broken) {
             EXPECT_EQ(err, "");
@@ -110,7 +118,7 @@ TEST(LibraryMissing, EachFeatureSaysOnceWhyItIsOff) {
             const std::string line = err.substr(at, err.find('\n', at) + 1 - at);
             EXPECT_EQ(line.substr(line.size() - std::strlen(c.why)), c.why) << line;
         }
-        EXPECT_EQ(Count(err, "\n"), 4u) << err;
+        EXPECT_EQ(Count(err, "\n"), 5u) << err;
     }
 }
 

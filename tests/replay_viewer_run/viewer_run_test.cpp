@@ -631,6 +631,16 @@ TEST_F(ViewerRun, ASlowServiceIsToldWhileTheRunStillComes) {
                     "/recording\":{\"trickle\":" + std::to_string(recording.size() / 3 + 1) + "}}");
     setenv("QVX_API_PATIENCE", "1", 1);
     Start(std::string("ztp run=") + kRunId);
+    // From its first byte on, the loading screen shows the download: the
+    // recording is its second third, its bytes under the bar.
+    float progress = 0.0f;
+    std::string caption;
+    ASSERT_TRUE(RunUntil([&] {
+        return ViewerDownloadShown(&progress, &caption) && caption.rfind("THE REPLAY'S RECORDING: ", 0) == 0;
+    })) << caption;
+    EXPECT_GT(progress, 1.0f / 3.0f);
+    EXPECT_LT(progress, 2.0f / 3.0f);
+    EXPECT_NE(caption.find(" OF " + std::to_string(recording.size()) + " BYTES"), std::string::npos) << caption;
     ASSERT_TRUE(RunUntil([] { return MessageShown().find("SO FAR.") != std::string::npos; }));
     // Told once the patience had passed, while the bytes still came.
     ASSERT_NE(gViewerDriver, nullptr);
@@ -643,6 +653,7 @@ TEST_F(ViewerRun, ASlowServiceIsToldWhileTheRunStillComes) {
         << told;
     ASSERT_TRUE(RunUntil([] { return Playing(); }));
     EXPECT_EQ(MessageShown(), "");
+    EXPECT_FALSE(ViewerDownloadShown(&progress, &caption));
     unsetenv("QVX_API_PATIENCE");
 }
 

@@ -88,6 +88,11 @@ public:
         asked.push_back(path);
         return saves_present.count(path) != 0;
     }
+    // What the game says of a save still arriving at path (a placeholder).
+    std::string ResumeSaveWaits(const std::string& path) override {
+        const auto it = saves_arriving.find(path);
+        return it == saves_arriving.end() ? std::string() : it->second;
+    }
     std::string GameLogTail(uint64_t) override { return logTail; }
     bool GameRunning() override { return gameRunning; }
     bool ReplayViewing() override { return false; }
@@ -178,6 +183,7 @@ public:
     std::map<int, bool> won;
     std::map<int, std::vector<int32_t>> scores;
     std::map<std::string, bool> saves_present;
+    std::map<std::string, std::string> saves_arriving;
 };
 
 // Installs both, and resets the menu state, for its lifetime.

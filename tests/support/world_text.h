@@ -318,6 +318,7 @@ public:
     }
     bool WebMenuPlaying() override { return webMenuPlaying; }
     void WebMenuPause() override { log.push_back("web pause"); }
+    void WebMenuPauseFromMap() override { log.push_back("web pause from the map"); }
 
     // ---- winning a level ----
     bool gameRunning = false;

@@ -57,6 +57,19 @@ TEST_F(MenuLevelFlow, BuiltinPlayStartsTheRowAndHidesTwoUpdatesLater) {
     EXPECT_EQ(gWebMenuState, kWebMenuPlaying);
 }
 
+// Continue on a save that is still arriving (a placeholder) starts
+// nothing: the answer says so, and what each choice of the question does.
+TEST_F(MenuLevelFlow, ContinuingASaveStillArrivingSaysWhatEachChoiceDoes) {
+    fakes->services.saves_arriving["sandbox://RESUME_SHORTBOSSY.sav"] =
+        "Your save for Short Bossy is empty: it may still be arriving.";
+    EXPECT_EQ(
+        Answer(R"({"cmd":"play","id":1,"args":{"kind":"builtin","index":2,"resume":true}})"),
+        "{id:1,result:null,error:\"Your save for Short Bossy is empty: it may still be arriving. Continue it once "
+        "it has come, or Start over, which drops it.\"}");
+    EXPECT_TRUE(fakes->services.started.empty());
+    EXPECT_EQ(gWebMenuState, kWebMenuShown);
+}
+
 TEST_F(MenuLevelFlow, IndexAndNumberDiffer) {
     const std::pair<int, int> cases[] = {{1, 2}, {4, 3}, {5, 1}, {10, 10}};
     for (const auto& c : cases) {

@@ -619,9 +619,15 @@ TEST_F(MenuCheckRun, ASlowServiceIsToldWithinThePatienceAndMayBeStopped) {
 // at each edge in one press, the maker's ways hold, the notices are read
 // whole and toasts cover nothing they should not; in the default one, every
 // control of each page is reached by the arrows alone (the title's table of
-// arrows is that of this size). In each, and in the smallest window the game
-// allows (as kept from an earlier start), the title's rows are whole and a
-// toast over it covers nothing.
+// arrows is that of this size), the primary choice stands out only framed,
+// coming back frames the control left from and the editor's question names
+// a level whole. In each, and in the smallest window the game allows (as
+// kept from an earlier start), the title's rows are whole and a toast over
+// it covers nothing; in each but the smallest, the title's and a level's
+// page's controls stay where they are when a status or a note comes, a
+// path a toast names is read whole; in the wide one a toast keeps off the
+// editor's tools, in the two others the tags, the report's log and a
+// level's buttons are in the pages' size.
 struct WindowCase {
     int width, height;
     const char* suites;
@@ -644,14 +650,20 @@ TEST_P(MenuCheckWindow, TheArrowsReachEveryControl) {
     EXPECT_NE(run.err.find(window), std::string::npos) << run.err.substr(0, 2000);
 }
 
-INSTANTIATE_TEST_SUITE_P(SmallAndWide, MenuCheckWindow,
-                         ::testing::Values(WindowCase{736, 414,
-                                                      "arrows,toolsColumn,bigGrid,makerWays,notices,titleToast"},
-                                           WindowCase{1280, 720, "toolsColumn,bigGrid,makerWays,notices,titleToast"},
-                                           WindowCase{569, 320, "titleToast"}),
-                         [](const ::testing::TestParamInfo<WindowCase>& info) {
-                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    SmallAndWide, MenuCheckWindow,
+    ::testing::Values(WindowCase{736, 414,
+                                 "arrows,toolsColumn,bigGrid,makerWays,notices,titleToast,"
+                                 "statusStays,noteStays,pathToast,smallParts,primaryPlain,focusBack,"
+                                 "conflictHeading"},
+                      WindowCase{1280, 720,
+                                 "toolsColumn,bigGrid,makerWays,notices,titleToast,statusStays,"
+                                 "noteStays,pathToast,toastClear"},
+                      WindowCase{600, 340, "statusStays,noteStays,pathToast,smallParts"},
+                      WindowCase{569, 320, "titleToast"}),
+    [](const ::testing::TestParamInfo<WindowCase>& info) {
+        return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+    });
 
 // No service address: a run given at start, the Community, Account and
 // Report pages tell the player in a player's words, with no setting to set.

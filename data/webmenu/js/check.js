@@ -242,7 +242,7 @@
 
   // The suites' files, or the tour's, each adding to window.qvxCheck; a file
   // that does not load fails the run.
-  const kSuiteFiles = ["protocol", "levels", "opened", "mine", "service", "settings", "title", "issue", "editor", "maker", "maker_ways", "big_grid", "tools_column", "builtin", "arrows", "notices", "returns", "waits", "sharing", "timing"];
+  const kSuiteFiles = ["protocol", "levels", "opened", "mine", "service", "settings", "title", "issue", "editor", "maker", "maker_ways", "big_grid", "tools_column", "builtin", "arrows", "notices", "returns", "waits", "sharing", "timing", "layout"];
   window.qvxCheck = {
     suites: suites,
     start: start,

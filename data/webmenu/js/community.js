@@ -21,6 +21,21 @@
   function api() {
     return window.qvxApi;
   }
+  // Try again stands beside the note that told the failure, and goes once
+  // that note gives way to another.
+  const retries = {};
+  function offerRetry(noteId, buttonId, text) {
+    note(noteId, text);
+    retries[buttonId] = { note: noteId, text: $(noteId).textContent };
+    $(buttonId).hidden = false;
+  }
+  const retryWatch = new MutationObserver(function () {
+    Object.keys(retries).forEach(function (id) {
+      if ($(retries[id].note).textContent === retries[id].text) return;
+      $(id).hidden = true;
+      delete retries[id];
+    });
+  });
 
   function tagRow(box, names) {
     box.textContent = "";
@@ -72,7 +87,7 @@
         ]
           .filter(Boolean)
           .join(" ");
-        note("com-note", answer.levels.length ? refused : ("No levels here. " + refused).trim());
+        note("com-note", answer.levels.length ? refused : (noLevels() + " " + refused).trim());
         $("com-next").disabled = !answer.more;
         answer.levels.forEach(function (entry) {
           const item = document.createElement("li");
@@ -100,11 +115,18 @@
         window.qvxCommunityShown = answer.levels;
       })
       .catch(function (error) {
-        note("com-note", error.message);
         // The player may ask again.
-        $("com-retry").hidden = false;
+        offerRetry("com-note", "com-retry", error.message);
         if (!window.qvxStart.still) $("com-retry").focus();
       });
+  }
+
+  // An empty listing: under a tag filter, the tags hide the others.
+  function noLevels() {
+    if (!tags) return "No levels here.";
+    const names = tags.split(",");
+    const named = names.length === 1 ? "the tag " + names[0] : "the tags " + names.slice(0, -1).join(", ") + " or " + names[names.length - 1];
+    return "No levels here with " + named + ". The tags chosen under Settings hide the levels without them.";
   }
 
   function showList() {
@@ -160,8 +182,7 @@
         note("cl-note", refused.filter(Boolean).join(" "));
       })
       .catch(function (error) {
-        note("cl-note", error.message);
-        $("cl-retry").hidden = false;
+        offerRetry("cl-note", "cl-retry", error.message);
       });
   }
   window.qvxOpenCommunity = openLevel;
@@ -257,7 +278,9 @@
   function watchRun(run) {
     return qvxCall("watch", { run: run }).then(function (started) {
       watching = started === true;
-      if (!watching) note("cl-note", "The run cannot be watched now.");
+      // The viewer takes the window: the way back frames Watch again.
+      if (watching) menu.away();
+      else note("cl-note", "The run cannot be watched now.");
       return watching;
     });
   }
@@ -285,7 +308,7 @@
           window.qvxToast("The waiting runs were dropped.");
           showList();
         });
-      }, { cancel: true });
+      }, { cancel: true, ok: count === 1 ? "Give it up" : "Give them up" });
     });
   }
 
@@ -392,6 +415,9 @@
   });
 
   document.addEventListener("DOMContentLoaded", function () {
+    ["com-note", "cl-note"].forEach(function (id) {
+      retryWatch.observe($(id), { childList: true, characterData: true, subtree: true });
+    });
     $("go-community").addEventListener("click", showList);
     $("com-back").addEventListener("click", function () {
       chosen = null;

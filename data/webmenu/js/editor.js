@@ -219,6 +219,7 @@
     if (!files.opened) throw new Error(ed.name + " is gone: its file was removed or renamed outside the game");
     // The file read, which a save replaces only while it stands there.
     ed.opened = files.opened;
+    ed.savedHere = false;
     const bytes = window.qvxUnbase64(files.file);
     ed.parts = await codec.readLevelFile(bytes);
     ed.savedTags = ed.parts.tags.slice();
@@ -256,10 +257,12 @@
   let conflictFrom = null;
   function askConflict(asked) {
     conflictFrom = document.activeElement;
+    // The name whole, on as many lines as it takes: cut, it could read as
+    // another level's name. Since the editor's last save, or its opening.
     const title = {
-      changed: ["", ed.name, " changed since you opened it"],
-      vanished: ["", ed.name, " is gone"],
-      renamed: ["", ed.name, " was renamed"],
+      changed: ed.name + " changed since you " + (ed.savedHere ? "last saved it" : "opened it"),
+      vanished: ed.name + " is gone",
+      renamed: ed.name + " was renamed",
     }[asked.ask];
     const text = {
       changed:
@@ -276,7 +279,7 @@
         asked.name +
         " stays as it is.",
     }[asked.ask];
-    window.qvxNamed($("ec-title"), title || ["", ed.name, " changed"]);
+    window.qvxNamed($("ec-title"), title || ed.name + " changed");
     $("ec-text").textContent = text || "";
     $("ec-replace-label").textContent = asked.ask === "vanished" ? "Save it again" : asked.ask === "renamed" ? "Save to " + asked.name : "Replace";
     $("ec-keep-label").textContent = asked.ask === "vanished" ? "Save as a new level" : "Keep both";
@@ -330,6 +333,7 @@
       await qvxCall("editor.open", { name: movedTo });
     }
     if (answer && answer.opened) ed.opened = answer.opened;
+    ed.savedHere = true;
     ed.savedTags = ed.parts.tags.slice();
     // The saved world is the new start of the history; the steps stay.
     const moved = ed.savedPlaces();

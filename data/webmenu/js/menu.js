@@ -11,6 +11,9 @@
   let current = "title";
   // The control that show() framed, until another takes the frame.
   let framedByShow = null;
+  document.addEventListener("focusin", function (event) {
+    if (event.target !== framedByShow) framedByShow = null;
+  });
   let restartConfirm = true;
   let wins = {};
   // Why the last win's time couldn't be saved, until the title has said it.
@@ -21,9 +24,13 @@
   }
 
   // The title's status: the game's notice holds for the whole run; a
-  // message tells what just failed and goes once a level starts.
+  // message tells what just failed and goes once a level starts; where the
+  // game set aside or kept a file of the player's (the path a toast named)
+  // stays until a level starts after the title was shown with it.
   let notice = "";
   let message = "";
+  let keptFiles = [];
+  let filesSeen = false;
   // What became of the community runs of this session, and what waits.
   let runs = "";
   // A path may break after any of its slashes but the first.
@@ -38,38 +45,68 @@
   function showStatus() {
     breakable($("status-notice"), notice);
     breakable($("status-message"), message);
+    breakable($("status-files"), keptFiles.join(" "));
     $("status-runs").textContent = runs;
-    $("title").classList.toggle("told", !!(notice || message || runs));
+    $("title").classList.toggle("told", !!(notice || message || keptFiles.length || runs));
     fitTitle();
   }
 
-  // The title whole in the window, its status read to the end, above the
-  // band a toast keeps free at the bottom (room, in pixels): its parts
-  // closer together, then without its gem and tagline, then without its
-  // heading, then with its list of levels scrolling in the height left.
+  // The title whole in the window above the band a toast keeps free at the
+  // bottom (room, in pixels): its parts closer together, then without its
+  // gem and tagline, then without its heading, then with its list of levels
+  // scrolling in the height left. The status takes no part in it: it lies
+  // where there is room beside the controls (placeStatus), and only a status
+  // that finds none has the title close up further.
   let room = 0;
   function fitTitle() {
     const screen = $("title");
     if (screen.hidden) return;
     screen.style.setProperty("--room", room + "px");
     const steps = ["close", "plain", "bare", "scroll"];
-    screen.classList.remove.apply(screen.classList, steps);
+    screen.classList.remove.apply(screen.classList, steps.concat(["told-top"]));
     const fits = function () {
       const list = $("levels");
       return (
         list.scrollHeight <= list.clientHeight + 1 &&
         Array.from(screen.children).every(function (part) {
-          // An empty status tells nothing: the band may lie over it.
-          if (part.id === "status" && !part.textContent.trim()) return true;
-          return part.getBoundingClientRect().bottom <= window.innerHeight - room + 0.5;
+          return part.id === "status" || part.getBoundingClientRect().bottom <= window.innerHeight - room + 0.5;
         })
       );
     };
-    for (let i = 0; i < steps.length && !fits(); i += 1) screen.classList.add(steps[i]);
+    let i = 0;
+    for (; i < steps.length && !fits(); i += 1) screen.classList.add(steps[i]);
+    for (; !placeStatus() && i < steps.length; i += 1) screen.classList.add(steps[i]);
+    // A status that finds no room even so: the levels scroll in the height
+    // left above it.
+    if (!placeStatus()) {
+      const status = $("status").getBoundingClientRect().height + (parseFloat(getComputedStyle(screen).rowGap) || 0);
+      screen.style.setProperty("--room", room + Math.ceil(status) + "px");
+      placeStatus();
+    }
     const framed = document.activeElement;
     if (screen.classList.contains("scroll") && $("levels").contains(framed)) framed.scrollIntoView({ block: "nearest" });
     // What lies over the title (a toast) finds its place again.
     document.dispatchEvent(new Event("qvx-title-laid"));
+  }
+  // The status under the row of pages when it fits above the bottom band,
+  // else in the heading's place (from the window's top down to its levels);
+  // false when it fits in neither (it then stays under the row of pages).
+  function placeStatus() {
+    const screen = $("title");
+    const status = $("status");
+    screen.classList.remove("told-top");
+    const style = getComputedStyle(screen);
+    const gap = parseFloat(style.rowGap) || 0;
+    const below = $("title-pages").getBoundingClientRect().bottom + gap;
+    status.style.top = below + "px";
+    if (!status.textContent.trim()) return true;
+    const height = status.getBoundingClientRect().height;
+    if (below + height <= window.innerHeight - room + 0.5) return true;
+    const space = $("levels").getBoundingClientRect().top - gap / 2;
+    if (height > space + 0.5) return false;
+    screen.classList.add("told-top");
+    status.style.top = Math.floor((space - height) / 2) + "px";
+    return true;
   }
   window.addEventListener("resize", fitTitle);
   // The status grows as its font comes and its text changes.
@@ -180,16 +217,23 @@
         if (current !== "playing") onFrom(current);
       }
     }
+    // A page shown again (filled anew) keeps the control framed on it; a
+    // pause is new each time (but its way back from the map, fromMap).
+    const active = document.activeElement;
+    const again = id === current && id !== "pause" && $(id).contains(active);
     screens().forEach(function (screen) {
       screen.hidden = screen.id !== id;
     });
     current = id;
-    // The screen's primary choice takes the focus; when it is hidden or
-    // off (an import that can't be made), the first choice there is.
-    const buttons = Array.from($(id).querySelectorAll("button"));
-    const first = buttons.find(function (b) { return b.classList.contains("primary") && usable(b); }) || buttons.find(usable);
-    framedByShow = first && !window.qvxStart.still ? first : null;
-    if (!frameReturn() && framedByShow) framedByShow.focus();
+    if (id === "title" && keptFiles.length) filesSeen = true;
+    if (!(again && usable(active))) {
+      // The screen's primary choice takes the focus; when it is hidden or
+      // off (an import that can't be made), the first choice there is.
+      const buttons = Array.from($(id).querySelectorAll("button"));
+      const first = buttons.find(function (b) { return b.classList.contains("primary") && usable(b); }) || buttons.find(usable);
+      framedByShow = first && !window.qvxStart.still ? first : null;
+      if (!frameReturn() && framedByShow) framedByShow.focus();
+    }
     fitTitle();
     document.dispatchEvent(new CustomEvent("qvx-screen", { detail: id }));
   }
@@ -269,7 +313,11 @@
         });
         const active = document.activeElement;
         if (again) again.focus();
-        else if (first && (!$("title").contains(active) || active === framedByShow)) first.focus();
+        else if (first && (!$("title").contains(active) || active === framedByShow)) {
+          // The first row is now what the title framed by itself.
+          first.focus();
+          framedByShow = first;
+        }
       }
     });
   }
@@ -374,13 +422,22 @@
       restartConfirm = settings.restartConfirm;
     });
     show("pause");
+    // Back from the map: Map framed, where the player left.
+    if (event.fromMap === true && !window.qvxStart.still) $("pause-map").focus();
   });
 
   qvxOn("playing", function () {
+    // The files told go once the title has shown them.
+    if (filesSeen) keptFiles = [];
+    filesSeen = false;
     status("");
     winUnsaved = "";
-    // A level started from a screen: the way back leads there; a level
-    // that goes on (resumed, restarted) keeps the way it had.
+    away();
+  });
+  // The game takes the window (a level, a run watched): a level started
+  // from a screen leads back there, to the control it was started from; a
+  // level that goes on (resumed, restarted) keeps the way it had.
+  function away() {
     if (current !== "playing") {
       if (!wayBack("playing") && !["pause", "confirm", "won"].includes(current)) onFrom(current);
       trail.push({ screen: "playing", key: null });
@@ -391,7 +448,7 @@
     });
     current = "playing";
     document.dispatchEvent(new CustomEvent("qvx-screen", { detail: "playing" }));
-  });
+  }
 
   // ---- the win screen ----
   qvxOn("won", function (event) {
@@ -881,6 +938,7 @@
   window.qvxMenu = {
     show: show,
     toTitle: toTitle,
+    breakable: breakable,
     status: status,
     clock: clock,
     key: key,
@@ -897,6 +955,16 @@
     returning: function () {
       return returning !== null && returning.screen === current;
     },
+    // A message that says where a file of the player's went: told again
+    // under the title until a level starts after the title showed it.
+    keepFileNote: function (text) {
+      keptFiles = keptFiles.filter(function (f) {
+        return f !== text;
+      });
+      keptFiles.push(text);
+      if (keptFiles.length > 3) keptFiles.shift();
+      showStatus();
+    },
     // The line under the title of the community runs of this session.
     setRuns: function (text) {
       if (text === runs) return;
@@ -904,6 +972,7 @@
       showStatus();
     },
     started: started,
+    away: away,
     askResume: askResume,
     // Keeps a band of this many pixels free at the bottom of the title, for
     // a toast that finds no free place (0: none).

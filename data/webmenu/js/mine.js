@@ -49,13 +49,25 @@
   function megabytes(size) {
     return (size / 1048576).toFixed(size < 10485760 ? 1 : 0) + " MB";
   }
-  // What the level's page says of a file that is not taken.
+  // The largest level file the game reads.
+  const kLargestLevel = 16777216;
+  function byteCount(size) {
+    return String(size).replace(/\B(?=(\d{3})+$)/g, ",") + " bytes";
+  }
+  // What the level's page says of a file that is not taken; a size that
+  // rounds to the limit is told in bytes, as the limit is then.
   function fileText(info) {
     if (info.fileState === "gone") return "This level is gone: its file was removed or renamed outside the game.";
-    if (info.fileState === "large")
-      return "This level's file is " + megabytes(info.size) + ", larger than a level can be (16 MB): it is not read, so it can't be played or edited.";
+    if (info.fileState === "large") {
+      const close = megabytes(info.size) === megabytes(kLargestLevel);
+      const size = close ? byteCount(info.size) : megabytes(info.size);
+      const limit = close ? byteCount(kLargestLevel) : "16 MB";
+      return "This level's file is " + size + ", larger than a level can be (" + limit + "): it is not read, so it can't be played or edited.";
+    }
     return "This level's file can't be read whole (it is cut short or damaged), so it can't be played or edited.";
   }
+
+  window.qvxLevelFileText = fileText;
 
   function row(info) {
     const item = document.createElement("li");
@@ -216,7 +228,7 @@
             note("ml-note", "Level made.", true);
           })
           .catch(refused(name));
-      }, { check: nameCheck(""), selected: true });
+      }, { check: nameCheck(""), selected: true, ok: "Make" });
     });
   }
 
@@ -245,7 +257,7 @@
           menu.show("mine-level");
         })
         .catch(refused(name));
-    }, { check: nameCheck(old) });
+    }, { check: nameCheck(old), ok: "Rename" });
   }
 
   function trash() {
@@ -257,7 +269,7 @@
       function () {
         qvxCall("mine.trash", { name: name }).then(showList);
       },
-      { cancel: true }
+      { cancel: true, ok: "Trash" }
     );
   }
 
@@ -288,7 +300,7 @@
           menu.show("mine-level");
           note("ml-note", error.message);
         });
-    }, { cancel: true });
+    }, { cancel: true, ok: "Upgrade" });
   }
 
   // Publishing, withdrawing and asking after a level's state are the
@@ -367,7 +379,7 @@
           })
           .catch(fail("ml-note"));
       },
-      { cancel: true }
+      { cancel: true, ok: "Withdraw" }
     );
   }
 
@@ -412,7 +424,7 @@
                 args.edits = "keep";
                 done(qvxCall("mine.import", args));
               },
-              { cancel: true }
+              { cancel: true, ok: "Replace" }
             );
           });
         });

@@ -50,9 +50,9 @@
   const toasts = [];
   let toastShowing = false;
   // What a toast must leave readable on the screen shown: its controls in
-  // view (one scrolled out of its list is not covered), its headings and the
+  // view (one scrolled out of its list is not covered), its headings, the
   // texts that tell the player something (notes, the title's tagline and
-  // status).
+  // status) and its panels (the editor's tools, a level's facts).
   function uncovered() {
     const screen = $(menu.current());
     const controls = Array.from(screen.querySelectorAll("button, input, select, textarea, canvas"))
@@ -70,7 +70,15 @@
       .map(function (t) {
         return t.getBoundingClientRect();
       });
-    return controls.concat(texts);
+    // A panel of tools or facts is read whole, its labels with its controls.
+    const panels = Array.from(screen.querySelectorAll(".panel"))
+      .filter(function (p) {
+        return p.offsetParent !== null;
+      })
+      .map(function (p) {
+        return p.getBoundingClientRect();
+      });
+    return controls.concat(texts, panels);
   }
   // The toast covers nothing of the screen shown: it stays at the bottom
   // when that is free, else goes to the top, else to the free band nearest
@@ -107,6 +115,7 @@
     box.classList.remove("top");
     box.style.top = "";
     box.style.bottom = "";
+    if (toast) toast.style.transform = "";
     if (!toast || menu.current() === "playing" || !$(menu.current())) {
       menu.keepRoom(0);
       return;
@@ -114,9 +123,10 @@
     if (menu.current() === "title") menu.keepRoom(0);
     const t = toast.getBoundingClientRect();
     let shown = uncovered();
-    const covered = function (top) {
+    // What the toast would cover with its top at top, moved dx across.
+    const covered = function (top, dx) {
       return shown.filter(function (r) {
-        return Math.min(r.right, t.right) > Math.max(r.left, t.left) && Math.min(r.bottom, top + t.height) > Math.max(r.top, top);
+        return Math.min(r.right, t.right + dx) > Math.max(r.left, t.left + dx) && Math.min(r.bottom, top + t.height) > Math.max(r.top, top);
       }).length;
     };
     const boxTop = box.getBoundingClientRect().top;
@@ -124,28 +134,45 @@
     // On the title: the bottom, or the band the title keeps free there (from
     // a little above the toast down); only where even that leaves something
     // covered (the smallest window, a long status), the places below.
-    if (menu.current() === "title" && covered(below) > 0) {
+    if (menu.current() === "title" && covered(below, 0) > 0) {
       menu.keepRoom(Math.ceil(window.innerHeight - below + t.height / 4));
       shown = uncovered();
-      if (covered(below) === 0) return;
+      if (covered(below, 0) === 0) return;
       menu.keepRoom(0);
       shown = uncovered();
     }
     box.classList.add("top");
     const above = toast.getBoundingClientRect().top;
     box.classList.remove("top");
-    // Bottom and top first, then every other place from the bottom up.
+    // Bottom and top first, then every other place from the bottom up; the
+    // middle of the window first, then, where every place there covers
+    // something, places to either side, nearest the middle first (the free
+    // half of a screen beside a column of tools).
     const places = [below, above];
     for (let y = below - 2; y > above; y -= 2) places.push(y);
+    const margin = parseFloat(getComputedStyle(toast).borderLeftWidth) || 8;
+    const shifts = [0];
+    for (let d = 8; d <= Math.max(t.left - margin, window.innerWidth - margin - t.right); d += 8) {
+      if (t.right + d <= window.innerWidth - margin) shifts.push(d);
+      if (t.left - d >= margin) shifts.push(-d);
+    }
     let best = below;
+    let bestShift = 0;
     let fewest = Infinity;
-    for (let i = 0; i < places.length && fewest > 0; i += 1) {
-      const n = covered(places[i]);
-      if (n < fewest) {
-        fewest = n;
-        best = places[i];
+    for (let pass = 0; pass < 2 && fewest > 0; pass += 1) {
+      const tried = pass === 0 ? [0] : shifts.slice(1);
+      for (let i = 0; i < places.length && fewest > 0; i += 1) {
+        for (let j = 0; j < tried.length && fewest > 0; j += 1) {
+          const n = covered(places[i], tried[j]);
+          if (n < fewest) {
+            fewest = n;
+            best = places[i];
+            bestShift = tried[j];
+          }
+        }
       }
     }
+    if (bestShift) toast.style.transform = "translateX(" + bestShift + "px)";
     if (best === below) return;
     if (best === above) {
       box.classList.add("top");
@@ -164,7 +191,11 @@
     setToastShowing(true);
     const box = document.createElement("div");
     box.className = "toast";
-    box.textContent = toasts.shift();
+    const text = toasts.shift();
+    // A path breaks after its slashes; one that tells where a file of the
+    // player's went is told again under the title.
+    menu.breakable(box, text);
+    if (namesPath(text)) menu.keepFileNote(text);
     $("toasts").append(box);
     placeToasts();
     toastTimer = setTimeout(function end() {
@@ -176,7 +207,16 @@
       setToastShowing(false);
       placeToasts();
       pumpToasts();
-    }, window.qvxStart.check ? 600 : 3500);
+    }, window.qvxStart.check ? 600 : readingTime(text));
+  }
+  // Long enough to be read: 3.5 s, or 60 ms a character, at most 15 s.
+  function readingTime(text) {
+    return Math.min(15000, Math.max(3500, text.length * 60));
+  }
+  // Whether a text names a path of a file (a folder's name after a blank or
+  // a bracket, starting with "/").
+  function namesPath(text) {
+    return /(^|[\s(])\/[^\s\/]+\//.test(text);
   }
   if (window.qvxStart.check)
     window.qvxHoldToasts = function (on) {
@@ -346,7 +386,8 @@
   // and OK wears no primary fill. options.check(answer): a
   // promise of what the game says of the answer ("" when it may be used);
   // once a note shows, it follows every edit of the answer.
-  // options.selected: the answer offered is selected.
+  // options.selected: the answer offered is selected. options.ok: the
+  // answer's button says what it does ("Trash", "Replace"), else "OK".
   window.qvxAskText = function (title, text, value, done, options) {
     askFrom = menu.current();
     askDone = done;
@@ -357,6 +398,7 @@
     $("at-input").value = value || "";
     $("at-input").hidden = value === null;
     note("at-note", "");
+    $("at-ok-label").textContent = (options && options.ok) || "OK";
     const careful = !!(options && options.cancel);
     $("at-ok").classList.toggle("primary", !careful);
     $("at-cancel").classList.toggle("primary", careful);
@@ -559,13 +601,19 @@
 
   // ---- the import dialog ----
   const kCheck = {
-    1: "The file's name cannot be a level name.",
+    1: "The file's name cannot be a level's name: rename the file, then open it again.",
     2: "This is not a level file the game can read.",
     3: "This level comes from another version of the game and cannot be imported.",
     4: "This level is open in the editor: close the editor first.",
     6: "There is no such file: it may have been moved or deleted.",
   };
   let opening = false;
+  // Why the file can't be imported: a name refused says why and what to do.
+  let openedWhy = "";
+  function checkText(code) {
+    if (code === 1 && openedWhy) return "The file's name cannot be a level's name: " + openedWhy + ". Rename the file, then open it again.";
+    return kCheck[code] || "";
+  }
   function nudgeOpened() {
     if (opening) return;
     qvxCall("opened.next").then(function (next) {
@@ -580,7 +628,8 @@
       $("op-name").textContent = next.name;
       $("op-existing").textContent = next.existing ? "It replaces your level " + next.existing + "." : "";
       $("op-title").textContent = next.check === 0 ? "Import a level?" : "This file can't be imported";
-      $("op-check").textContent = kCheck[next.check] || "";
+      openedWhy = typeof next.why === "string" ? next.why : "";
+      $("op-check").textContent = checkText(next.check);
       $("op-take").hidden = next.check !== 0;
       // An import that replaces a level of the player's can't be undone:
       // Cancel is framed.
@@ -600,7 +649,7 @@
       function (code) {
         opening = false;
         if (add && code === 0) window.qvxToast("Imported " + name + " into My levels.");
-        else if (add) window.qvxToast("The level was not imported: " + (kCheck[code] || "the game could not take it."));
+        else if (add) window.qvxToast("The level was not imported: " + (checkText(code) || "the game could not take it."));
         menu.toTitle();
         nudgeOpened();
       },

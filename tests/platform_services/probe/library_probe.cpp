@@ -1,6 +1,6 @@
 // library_probe FIXTURES: uses, twice each, every feature whose library the
 // platform loads by name when first needed (a PNG decode, an Ogg and an MP3
-// decode, a download, a keyring look-up) and prints "NAME ok" or
+// decode, a download, a keyring look-up, a collation) and prints "NAME ok" or
 // "NAME failed" for each use. The platform's own lines about the libraries
 // go to standard error.
 
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/collation.h"
 #include "engine/platform/graphics_core.h"
 #include "engine/platform/network_core.h"
 #include "engine/platform/secret_core.h"
@@ -52,6 +53,8 @@ int main(int argc, char** argv) {
         Say("download", Network_Core::Download("http://127.0.0.1:1/", &data, &count, nullptr));
         std::free(data);
         Say("keyring", Secret_Core::NewSystemBackend()->Available());
+        std::vector<std::string> keys;
+        Say("collation", Collation::SortKeys({"b", "a"}, keys));
     }
     Network_Core::Shutdown();
     return 0;

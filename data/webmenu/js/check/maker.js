@@ -283,7 +283,7 @@
       await qvxCall("mine.trash", { name: "Maker Check" });
       window.qvxEditorApply("tile", 5, 3);
       await window.qvxEditor.keep();
-      expect($("ed-note").textContent === "The undo steps were not kept: no such level.", "the history's refusal shown: " + $("ed-note").textContent);
+      expect($("ed-note").textContent === "The undo steps were not kept: its file is gone (removed or renamed outside the game). Save puts the level back with your edits, and keeps the steps.", "the history's refusal shown: " + $("ed-note").textContent);
       const asked = function () {
         return menu.current() === "ed-conflict";
       };

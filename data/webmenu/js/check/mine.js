@@ -15,6 +15,15 @@
 
   Object.assign(kit.suites, {
     async mine() {
+      // A file past the largest level is told so that its size and the
+      // limit read apart: in bytes where they round alike.
+      [
+        [16777217, "This level's file is 16,777,217 bytes, larger than a level can be (16,777,216 bytes): it is not read, so it can't be played or edited."],
+        [17825792, "This level's file is 17 MB, larger than a level can be (16 MB): it is not read, so it can't be played or edited."],
+      ].forEach(function (c) {
+        const told = window.qvxLevelFileText({ fileState: "large", size: c[0] });
+        expect(told === c[1], "a file of " + c[0] + " bytes: " + told);
+      });
       const info = await qvxCall("mine.create", { name: " \tCheck Level  " });
       expect(info.name === "Check Level" && info.minWin === 50 && info.tested === false, "create trims the name");
       let error = "";
@@ -90,6 +99,7 @@
       const plainFill = getComputedStyle($("ml-edit")).backgroundColor;
       expect(getComputedStyle($("at-ok")).backgroundColor === plainFill, "the trash question's OK is filled " + getComputedStyle($("at-ok")).backgroundColor);
       expect($("at-text").textContent === "The level Checked and its publishing records will be deleted.", "the question says what will happen: " + $("at-text").textContent);
+      expect($("at-ok").textContent.trim() === "Trash", "the answer says what it does: " + $("at-ok").textContent.trim());
       menu.key("Enter");
       await until(function () {
         return shown("mine-level");
@@ -112,8 +122,8 @@
       }, "the new level question");
       // A question that destroys nothing has OK as its primary choice again;
       // its name box stands out from the dimmed ground, framed or not.
-      expect(getComputedStyle($("at-ok")).backgroundColor !== plainFill, "the new level question's OK is plain");
       $("at-ok").focus();
+      expect($("at-ok").classList.contains("primary") && getComputedStyle($("at-ok")).backgroundColor !== plainFill, "the new level question's OK is plain");
       const ground = rgbOf(getComputedStyle($("ask-text"), "::before").backgroundColor);
       const nameBox = getComputedStyle($("at-input"));
       expect(apart(rgbOf(nameBox.borderTopColor), ground) >= 96, "the name box's edge " + nameBox.borderTopColor + " on the ground " + ground);

@@ -174,6 +174,7 @@
           return shown("ask-text");
         }, "the question to give up the waiting runs");
         expect($("at-text").textContent === "2 won runs wait to be sent. Your run of Garden Run (0:50.00) waits to be sent: sign in under Account on the title. Your run of level 9 (1:00.00) waits to be sent: the service didn't take it yet; it is tried again in a minute. Give them up?", "the question says which: " + $("at-text").textContent);
+        expect($("at-ok").textContent.trim() === "Give them up", "the answer says what it does: " + $("at-ok").textContent.trim());
         expect(document.activeElement === $("at-cancel"), "Cancel framed: " + nameOf(document.activeElement));
         menu.key("Enter");
         await framedOn($("com-runs"), "Cancel goes back to Waiting runs");

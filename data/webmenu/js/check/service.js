@@ -86,6 +86,16 @@
     },
 
     async community() {
+      // Tags no level has: the page says the tags hide the others.
+      const kept = (await qvxCall("settings.get")).tagFilter;
+      await qvxCall("settings.set", { tagFilter: "glitchy,prank" });
+      click("go-community");
+      await until(function () {
+        return shown("community") && $("com-note").textContent !== "" && $("com-note").textContent !== "Loading...";
+      }, "the listing of those tags");
+      expect($("com-note").textContent === "No levels here with the tags glitchy or prank. The tags chosen under Settings hide the levels without them.", "the empty listing says why: " + $("com-note").textContent);
+      await qvxCall("settings.set", { tagFilter: kept });
+      click("com-back");
       click("go-community");
       await until(function () {
         return shown("community") && $("com-list").querySelectorAll("button").length >= 2;
@@ -184,18 +194,24 @@
       }, "a page after the win");
       expect(shown("community-level"), "the win page's way back goes to the level's page, not " + menu.current());
       await state(0);
+      // Watch pressed: the run shows (or is told not shown), and the level's
+      // page comes back with Watch framed, where the player left.
       const watchMark = events.length;
-      const started = await window.qvxWatchRun("run-1");
-      if (started) {
-        await until(function () {
-          return events.slice(watchMark).find(function (e) {
+      const watch = $("cl-runs").querySelector("button");
+      watch.focus();
+      watch.click();
+      await until(function () {
+        return (
+          $("cl-note").textContent === "The run cannot be watched now." ||
+          events.slice(watchMark).find(function (e) {
             return e.ev === "left" || e.ev === "watchFailed";
-          });
-        }, "the run ends", 60);
-        await until(function () {
-          return shown("community-level");
-        }, "the level's page comes back");
-      }
+          })
+        );
+      }, "the run ends", 60);
+      await until(function () {
+        return shown("community-level");
+      }, "the level's page comes back");
+      expect(document.activeElement === watch, "back from Watch, Watch framed: " + kit.nameOf(document.activeElement));
       await qvxCall("leave");
       click("cl-back");
       await until(function () {
@@ -294,6 +310,7 @@
       expect($("cl-times").children.length === 0 && $("cl-runs").children.length === 0, "nothing of a refused answer is shown");
       await window.qvxKeepCommunity();
       expect($("cl-note").textContent === "The level-sharing service answered with an error (500).", "a refused file: " + $("cl-note").textContent);
+      expect($("cl-retry").hidden, "Try again goes with the note it stood beside");
       await unchanged("refused answers");
       click("cl-back");
       await until(function () {

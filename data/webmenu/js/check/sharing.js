@@ -106,6 +106,7 @@
         return shown("ask-text");
       }, "the question over edits");
       expect($("at-title").textContent === "Replace Shared Mine?" && document.activeElement === $("at-cancel"), "asked, Cancel framed: " + $("at-title").textContent);
+      expect($("at-ok").textContent.trim() === "Replace", "the answer says what it does: " + $("at-ok").textContent.trim());
       click("at-cancel");
       await until(function () {
         return shown("mine-level");

@@ -413,7 +413,9 @@
             },
             function (error) {
               ed.historyFailure = error.message;
-              ed.note("The undo steps were not kept: " + error.message + ".");
+              // A level gone behind the editor's back: Save puts it back.
+              const gone = /^its file is gone/.test(error.message);
+              ed.note("The undo steps were not kept: " + error.message + "." + (gone ? " Save puts the level back with your edits, and keeps the steps." : ""));
               return false;
             }
           );
