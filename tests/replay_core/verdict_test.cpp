@@ -448,10 +448,12 @@ TEST(RecordingCheckRun, NoOtherProcessWritesTheVerdictNorHoldsTheGame) {
         script << "#!/bin/sh\n"
                << "cd '" << folder << "'\n"
                << "cat > /dev/null\n"
-               << "echo $$ > pid.new && mv pid.new pid\n"
-               // Its own process writes the verdict, then waits until the
-               // other process has written and holds what it opened.
+               // Its own process writes the verdict, then names itself (from
+               // the interpreter, so that the other process looks at no
+               // descriptor a launcher in between held), then waits until
+               // the other process has written and holds what it opened.
                << "exec '" << ZTP_PYTHON << "' -c 'import os, time; os.write(3, open(\"verdict\", \"rb\").read())\n"
+               << "open(\"pid.new\", \"w\").write(str(os.getpid())); os.rename(\"pid.new\", \"pid\")\n"
                << "while not os.path.exists(\"ready\"): time.sleep(0.01)\n"
                << "raise SystemExit(0)'\n";
     }
