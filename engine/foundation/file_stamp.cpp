@@ -8,6 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -21,6 +24,12 @@
 
 namespace {
 
+std::atomic<FileActHook> gActHook{nullptr};
+
+void ActStep(const char* step, const std::string& real) {
+    if (FileActHook hook = gActHook.load()) hook(step, real);
+}
+
 FileStamp StampOfStat(const struct stat& st) {
     FileStamp stamp;
     stamp.kind = S_ISREG(st.st_mode) ? FileStamp::Kind::kFile : FileStamp::Kind::kOther;
@@ -29,13 +38,46 @@ FileStamp StampOfStat(const struct stat& st) {
     stamp.size = static_cast<int64_t>(st.st_size);
     stamp.modifiedSeconds = static_cast<int64_t>(st.st_mtim.tv_sec);
     stamp.modifiedNanoseconds = static_cast<int64_t>(st.st_mtim.tv_nsec);
+    stamp.changedSeconds = static_cast<int64_t>(st.st_ctim.tv_sec);
+    stamp.changedNanoseconds = static_cast<int64_t>(st.st_ctim.tv_nsec);
     stamp.mode = static_cast<uint32_t>(st.st_mode & 07777);
     return stamp;
 }
 
+// The same file, unchanged since: its change time too, which moves with
+// every change (also one whose modification time was put back).
 bool SameIdentity(const FileStamp& a, const FileStamp& b) {
     return a.kind == b.kind && a.device == b.device && a.inode == b.inode && a.size == b.size &&
+           a.modifiedSeconds == b.modifiedSeconds && a.modifiedNanoseconds == b.modifiedNanoseconds &&
+           a.changedSeconds == b.changedSeconds && a.changedNanoseconds == b.changedNanoseconds;
+}
+
+// The same for a file the game itself has just renamed (a rename moves the
+// change time).
+bool SameMovedFile(const FileStamp& a, const FileStamp& b) {
+    return a.kind == b.kind && a.device == b.device && a.inode == b.inode && a.size == b.size &&
            a.modifiedSeconds == b.modifiedSeconds && a.modifiedNanoseconds == b.modifiedNanoseconds;
+}
+
+int64_t Nanoseconds(int64_t seconds, int64_t nanoseconds) { return seconds * 1000000000 + nanoseconds; }
+
+// Whether the file's times lie within its file system's tick of now: a
+// change within that tick shows in no time (a file system of whole
+// seconds, or two). Times without nanoseconds are taken as such a one's.
+bool WithinTick(const FileStamp& stamp) {
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const bool whole = stamp.modifiedNanoseconds == 0 && stamp.changedNanoseconds == 0;
+    const int64_t tick = whole ? int64_t{2000000000} : int64_t{50000000};
+    const int64_t latest = std::max(Nanoseconds(stamp.modifiedSeconds, stamp.modifiedNanoseconds),
+                                    Nanoseconds(stamp.changedSeconds, stamp.changedNanoseconds));
+    return Nanoseconds(now.tv_sec, now.tv_nsec) - latest < tick;
+}
+
+// Whether the stamp of what was read or looked at carries the digest of the
+// bytes: a small file always, a large one whose times are within a tick.
+bool DigestKept(const FileStamp& stamp) {
+    return stamp.IsFile() && (stamp.size <= kStampDigestLimit || WithinTick(stamp));
 }
 
 bool IsMissingError(int error) { return error == ENOENT || error == ENOTDIR; }
@@ -78,16 +120,18 @@ bool ReadToEnd(int fd, std::string& bytes, size_t limit, bool& tooLarge, int& er
 }
 
 // The digest of the file at the real path while it is still the file now
-// describes; false when it can't be read or is another file by then.
-bool DigestOfReal(const std::string& real, const FileStamp& now, Utils::Sha256Digest& digest) {
+// describes (moved: as the game's own rename left it); false when it can't
+// be read or is another file by then.
+bool DigestOfReal(const std::string& real, const FileStamp& now, Utils::Sha256Digest& digest, bool moved = false) {
     const int fd = open(real.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st;
     std::string bytes;
     bool tooLarge = false;
     int error = 0;
-    const bool read = fstat(fd, &st) == 0 && SameIdentity(StampOfStat(st), now) &&
-                      ReadToEnd(fd, bytes, static_cast<size_t>(kStampDigestLimit), tooLarge, error);
+    const bool read = fstat(fd, &st) == 0 &&
+                      (moved ? SameMovedFile(StampOfStat(st), now) : SameIdentity(StampOfStat(st), now)) &&
+                      ReadToEnd(fd, bytes, static_cast<size_t>(now.size), tooLarge, error);
     close(fd);
     if (!read || static_cast<int64_t>(bytes.size()) != now.size) return false;
     digest = Utils::Sha256Of(bytes);
@@ -101,12 +145,21 @@ bool Agrees(const FileStamp& noted, const FileStamp& now, const std::string& rea
     if (!now.IsFile()) return false;
     // The bytes decide where they are known: the same bytes written again
     // are no change, and a change within one tick of a coarse clock is one.
-    if (noted.hasDigest && now.size <= kStampDigestLimit) {
+    if (noted.hasDigest) {
         Utils::Sha256Digest digest{};
-        if (noted.size == now.size && DigestOfReal(real, now, digest)) return digest == noted.digest;
-        if (noted.size != now.size) return false;
+        return noted.size == now.size && DigestOfReal(real, now, digest) && digest == noted.digest;
     }
     return SameIdentity(noted, now);
+}
+
+// Whether the file the game has just moved to moved (a real path) is the
+// one noted describes.
+bool MovedIsNoted(const std::string& moved, const FileStamp& noted) {
+    const FileStamp there = StampReal(moved);
+    if (!SameMovedFile(there, noted) && !(noted.hasDigest && there.IsFile() && there.size == noted.size)) return false;
+    if (!noted.hasDigest) return true;
+    Utils::Sha256Digest digest{};
+    return DigestOfReal(moved, there, digest, true) && digest == noted.digest;
 }
 
 std::string Resolved(const char* path) { return path ? Host().FixPath(path) : std::string(); }
@@ -165,27 +218,52 @@ WholeRead ReadHostKept(const char* path, std::string& bytes, FileStamp& stamp, s
     return WholeRead::kRead;
 }
 
-// Moves the file at from to the first free keep-both name of path (a file
-// of someone else's that a failed exchange left at a temporary name), never
-// replacing one.
-void MoveToKeepBoth(const std::string& from, const char* path, const char* mark) {
-    for (int n = 1; n <= 99; ++n) {
-        const std::string target = Resolved(KeepBothPath(path, n, mark).c_str());
-        if (target.empty()) return;
-        if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return;
-        if (errno == EEXIST) continue;
-        if (link(from.c_str(), target.c_str()) == 0) {
-            unlink(from.c_str());
-            return;
-        }
-        if (errno != EEXIST) return;
-    }
+// A file's name as the player is told it: its last part.
+std::string KeptNameOf(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Puts the finished temporary file at real while real still holds what now
-// describes. 0 when placed, EEXIST-like -1 when real is not as described
-// (the temporary file is removed), else the errno of the failure.
-int PlaceTemporary(const std::string& temp, const std::string& real, const FileStamp& now, const char* path) {
+// The name a file of the player's goes to while the rule checks it before
+// removing it: beside it, and never taken for a writer's temporary file.
+std::string MovedAsideName(const std::string& named) { return TemporaryBeside(named) + ".out"; }
+
+// Moves a file of someone else's that an act of the rule met at from (a
+// real path) to the first free keep-both name of path ("NAME (kept).EXT"),
+// never replacing one, and tells the player; false when it stays at from.
+bool KeepMet(const std::string& from, const char* path, const char* mark = "kept") {
+    std::string kept;
+    for (int n = 1; n <= 99 && kept.empty(); ++n) {
+        const std::string beside = KeepBothPath(path, n, mark);
+        const std::string target = Resolved(beside.c_str());
+        if (target.empty()) break;
+        if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+            kept = beside;
+        } else if (errno != EEXIST) {
+            if (link(from.c_str(), target.c_str()) == 0) {
+                unlink(from.c_str());
+                kept = beside;
+            } else if (errno != EEXIST) {
+                break;
+            }
+        }
+    }
+    const std::string name = KeptNameOf(path ? path : "");
+    if (kept.empty()) {
+        TellFileNote("A file that came at " + name + " while the game wrote it could not be put back: it is kept as " +
+                     from + ".");
+        return false;
+    }
+    TellFileNote("A file that came at " + name + " while the game wrote it is kept as " + KeptNameOf(kept) + ".");
+    return true;
+}
+
+// Puts the finished temporary file (made, held open) at real while real
+// still holds what now describes. 0 when placed, -1 when real is not as
+// described (the temporary file is removed; a file that came meanwhile is
+// put back, or kept beside), else the errno of the failure.
+int PlaceTemporary(const std::string& temp, const std::string& real, const FileStamp& now, const char* path,
+                   const struct stat& made) {
     if (now.IsMissing()) {
         if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, real.c_str(), RENAME_NOREPLACE) == 0) return 0;
         int error = errno;
@@ -210,18 +288,29 @@ int PlaceTemporary(const std::string& temp, const std::string& real, const FileS
         }
         return error;
     }
+    const auto ours = [&made](const std::string& at) {
+        struct stat st;
+        return lstat(at.c_str(), &st) == 0 && st.st_dev == made.st_dev && st.st_ino == made.st_ino;
+    };
     if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, real.c_str(), RENAME_EXCHANGE) == 0) {
+        ActStep("exchanged", real);
         // The file that was at the name now stands at the temporary name:
         // it must be the one looked at, else it goes back.
-        struct stat st;
-        if (lstat(temp.c_str(), &st) == 0 && SameIdentity(StampOfStat(st), now)) {
+        if (MovedIsNoted(temp, now)) {
             unlink(temp.c_str());
             return 0;
         }
-        if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, real.c_str(), RENAME_EXCHANGE) == 0)
-            unlink(temp.c_str());
-        else
-            MoveToKeepBoth(temp, path, "kept");
+        // Put back. Whatever comes to the temporary name by that is removed
+        // only when it is the game's own file.
+        if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, real.c_str(), RENAME_EXCHANGE) == 0) {
+            if (ours(temp))
+                unlink(temp.c_str());
+            else
+                KeepMet(temp, path);
+        } else if (!(IsMissingError(errno) &&
+                     renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, real.c_str(), RENAME_NOREPLACE) == 0)) {
+            KeepMet(temp, path);
+        }
         return -1;
     }
     const int error = errno;
@@ -238,12 +327,33 @@ int PlaceTemporary(const std::string& temp, const std::string& real, const FileS
     return std::rename(temp.c_str(), real.c_str()) == 0 ? 0 : errno;
 }
 
+// Moves the file at named (a real path, a link as the link) to target, which
+// must be free, and checks that what moved is what noted describes; when
+// it is not, it goes back to named, or beside it when named is taken by
+// then. 0 when moved, -1 when it was another file (why says so), else the
+// errno of a failed move (EEXIST when target is taken).
+int MoveNoted(const std::string& named, const std::string& target, const FileStamp& noted, const char* path) {
+    if (renameat2(AT_FDCWD, named.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+        if (errno != EINVAL && errno != ENOSYS) return errno;
+        // A file system without the no-replace rename.
+        struct stat st;
+        if (lstat(target.c_str(), &st) == 0) return EEXIST;
+        if (std::rename(named.c_str(), target.c_str()) != 0) return errno;
+    }
+    ActStep("moved", named);
+    if (MovedIsNoted(target, noted)) return 0;
+    if (renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, named.c_str(), RENAME_NOREPLACE) != 0) KeepMet(target, path);
+    return -1;
+}
+
 }  // namespace
 
 FileStamp StampFile(const char* path, bool withDigest) {
     const std::string real = Resolved(path);
     FileStamp stamp = StampReal(real);
-    if (withDigest && stamp.IsFile() && stamp.size <= kStampDigestLimit)
+    // A large file within a tick of its change is known by its bytes too.
+    if (stamp.IsFile() &&
+        ((withDigest && stamp.size <= kStampDigestLimit) || (stamp.size > kStampDigestLimit && WithinTick(stamp))))
         stamp.hasDigest = DigestOfReal(real, stamp, stamp.digest);
     return stamp;
 }
@@ -291,7 +401,7 @@ WholeRead ReadFileWhole(const char* path, std::string& bytes, FileStamp& stamp, 
             bytes.clear();
             continue;
         }
-        if (stamp.size <= kStampDigestLimit) {
+        if (DigestKept(stamp)) {
             stamp.digest = Utils::Sha256Of(bytes);
             stamp.hasDigest = true;
         }
@@ -329,6 +439,7 @@ GuardedWrite ReplaceFile(const char* path, const void* bytes, size_t count, cons
         Say(why, "it changed since the game read or wrote it");
         return GuardedWrite::kChanged;
     }
+    ActStep("looked", real);
     // The bytes go through the host's own write (a file of its own beside
     // the target, renamed to a temporary name here), then are exchanged with
     // what stands at the name.
@@ -367,7 +478,9 @@ GuardedWrite ReplaceFile(const char* path, const void* bytes, size_t count, cons
     }
     const char* data = static_cast<const char*>(bytes);
     int placed = error;
-    if (error == 0) placed = PlaceTemporary(temp, real, now, path);
+    if (error == 0) placed = PlaceTemporary(temp, real, now, path, made);
+    // As it stands in place (the rename moved its change time).
+    if (placed == 0) fstat(hold, &made);
     close(hold);
     if (placed == -1) {
         SetLastWriteError(0);
@@ -384,10 +497,9 @@ GuardedWrite ReplaceFile(const char* path, const void* bytes, size_t count, cons
     SetLastWriteError(0);
     if (written) {
         *written = StampOfStat(made);
-        if (static_cast<int64_t>(count) <= kStampDigestLimit) {
-            written->digest = Utils::Sha256Of(data ? data : "", count);
-            written->hasDigest = true;
-        }
+        // Within its tick by now, whatever its size.
+        written->digest = Utils::Sha256Of(data ? data : "", count);
+        written->hasDigest = true;
     }
     // As every committed file: queued for the cloud copy where that applies.
     if (IsAutoCloudLocation(path) && Host().HasCloud())
@@ -431,8 +543,24 @@ bool RemoveIfUnchanged(const char* path, const FileStamp& noted, std::string* wh
         Say(why, "it changed since the game read or wrote it");
         return false;
     }
-    if (unlink(named.c_str()) == 0 || IsMissingError(errno)) return true;
-    Say(why, std::strerror(errno));
+    ActStep("looked", real);
+    // Moved out of the way first: only the file looked at is removed.
+    const std::string out = MovedAsideName(named);
+    const int moved = MoveNoted(named, out, noted, path);
+    if (moved == -1) {
+        Say(why, "it changed since the game read or wrote it");
+        return false;
+    }
+    if (moved != 0) {
+        if (IsMissingError(moved)) return true;
+        Say(why, std::strerror(moved));
+        return false;
+    }
+    if (unlink(out.c_str()) == 0 || IsMissingError(errno)) return true;
+    const int error = errno;
+    // Not removed: it goes back.
+    if (renameat2(AT_FDCWD, out.c_str(), AT_FDCWD, named.c_str(), RENAME_NOREPLACE) != 0) KeepMet(out, path);
+    Say(why, std::strerror(error));
     return false;
 }
 
@@ -447,20 +575,15 @@ std::string SetAsideUnreadable(const char* path, const FileStamp& noted, std::st
         Say(why, "it changed since the game read it");
         return std::string();
     }
-    // The name itself moves (a link moves as the link).
+    ActStep("looked", real);
+    // The name itself moves (a link moves as the link), and is checked once
+    // it moved.
     for (int n = 1; n <= 99; ++n) {
         const std::string target = named + ".unreadable" + (n > 1 ? "-" + std::to_string(n) : std::string());
-        if (renameat2(AT_FDCWD, named.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return target;
-        if (errno == EEXIST) continue;
-        if (errno != EINVAL && errno != ENOSYS) {
-            Say(why, std::strerror(errno));
-            return std::string();
-        }
-        // A file system without the no-replace rename.
-        struct stat st;
-        if (lstat(target.c_str(), &st) == 0) continue;
-        if (std::rename(named.c_str(), target.c_str()) == 0) return target;
-        Say(why, std::strerror(errno));
+        const int moved = MoveNoted(named, target, noted, path);
+        if (moved == 0) return target;
+        if (moved == EEXIST) continue;
+        Say(why, moved == -1 ? std::string("it changed since the game read it") : std::strerror(moved));
         return std::string();
     }
     Say(why, "every name to set it aside as is taken");
@@ -593,6 +716,8 @@ FileNotes& Notes() {
 }
 
 }  // namespace
+
+void SetFileActHook(FileActHook hook) { gActHook.store(hook); }
 
 void TellFileNote(const std::string& text) {
     if (text.empty()) return;

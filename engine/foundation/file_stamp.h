@@ -45,6 +45,10 @@ struct FileStamp {
     int64_t size = 0;
     int64_t modifiedSeconds = 0;
     int64_t modifiedNanoseconds = 0;
+    // The change time: moves with every change of the file, also one whose
+    // modification time was put back.
+    int64_t changedSeconds = 0;
+    int64_t changedNanoseconds = 0;
     uint32_t mode = 0;  // permission bits of a file
     bool hasDigest = false;
     Utils::Sha256Digest digest{};
@@ -202,3 +206,11 @@ private:
 void TellFileNote(const std::string& text);
 // The notes told since the last call, in order.
 std::vector<std::string> TakeFileNotes();
+
+// For tests: called at the steps between the rule's look at a file and its
+// act, with the file's real path: "looked" (the file is as noted, and is
+// about to be replaced, removed or set aside), "exchanged" (the game's file
+// stands at the name, and what stood there was moved to a temporary name).
+// Null: none.
+using FileActHook = void (*)(const char* step, const std::string& real);
+void SetFileActHook(FileActHook hook);
