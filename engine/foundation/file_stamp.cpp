@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/door_pass.h"
 #include "engine/foundation/host.h"
 #include "engine/foundation/kesp_files.h"
 #include "engine/foundation/kesp_iobuffer.h"
@@ -332,7 +333,8 @@ int PlaceTemporary(const std::string& temp, const std::string& real, const FileS
 // it is not, it goes back to named, or beside it when named is taken by
 // then. 0 when moved, -1 when it was another file (why says so), else the
 // errno of a failed move (EEXIST when target is taken).
-int MoveNoted(const std::string& named, const std::string& target, const FileStamp& noted, const char* path) {
+int MoveChecked(const std::string& named, const std::string& target,
+                const std::function<bool(const std::string& moved)>& isIt, const char* path) {
     if (renameat2(AT_FDCWD, named.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
         if (errno != EINVAL && errno != ENOSYS) return errno;
         // A file system without the no-replace rename.
@@ -341,9 +343,37 @@ int MoveNoted(const std::string& named, const std::string& target, const FileSta
         if (std::rename(named.c_str(), target.c_str()) != 0) return errno;
     }
     ActStep("moved", named);
-    if (MovedIsNoted(target, noted)) return 0;
+    if (isIt(target)) return 0;
     if (renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, named.c_str(), RENAME_NOREPLACE) != 0) KeepMet(target, path);
     return -1;
+}
+
+int MoveNoted(const std::string& named, const std::string& target, const FileStamp& noted, const char* path) {
+    return MoveChecked(
+        named, target, [&noted](const std::string& moved) { return MovedIsNoted(moved, noted); }, path);
+}
+
+// Removes what stands at the name once it moved out of the way and isIt
+// said it is the file meant; another goes back.
+bool RemoveChecked(const char* path, const std::string& named,
+                   const std::function<bool(const std::string& moved)>& isIt, std::string* why) {
+    const std::string out = MovedAsideName(named);
+    const int moved = MoveChecked(named, out, isIt, path);
+    if (moved == -1) {
+        Say(why, "it changed since the game read or wrote it");
+        return false;
+    }
+    if (moved != 0) {
+        if (IsMissingError(moved)) return true;
+        Say(why, std::strerror(moved));
+        return false;
+    }
+    if (unlink(out.c_str()) == 0 || IsMissingError(errno)) return true;
+    const int error = errno;
+    // Not removed: it goes back.
+    if (renameat2(AT_FDCWD, out.c_str(), AT_FDCWD, named.c_str(), RENAME_NOREPLACE) != 0) KeepMet(out, path);
+    Say(why, std::strerror(error));
+    return false;
 }
 
 }  // namespace
@@ -414,6 +444,8 @@ WholeRead ReadFileWhole(const char* path, std::string& bytes, FileStamp& stamp, 
 
 GuardedWrite ReplaceFile(const char* path, const void* bytes, size_t count, const FileStamp& noted, FileStamp* written,
                          std::string* why) {
+    if (path) NoteDoorKind(path);
+    DoorPass pass;
     const std::string named = Resolved(path);
     // A link stays: the file it leads to takes the bytes.
     const std::string real = named.empty() ? named : WriteTargetOf(named);
@@ -521,8 +553,18 @@ std::string KeepBothPath(const char* path, int n, const char* mark) {
 
 GuardedWrite WriteKeepingBoth(const char* path, const void* bytes, size_t count, std::string* keptAs,
                               FileStamp* written, std::string* why, const char* mark) {
+    const std::string ours(static_cast<const char*>(bytes), count);
     for (int n = 1; n <= 99; ++n) {
         const std::string beside = KeepBothPath(path, n, mark);
+        // A copy of the same bytes kept already is not written again.
+        std::string there;
+        FileStamp stamp;
+        if (StampFile(beside.c_str()).size == static_cast<int64_t>(count) &&
+            ReadFileWhole(beside.c_str(), there, stamp) == WholeRead::kRead && there == ours) {
+            if (keptAs) *keptAs = beside;
+            if (written) *written = stamp;
+            return GuardedWrite::kWritten;
+        }
         const GuardedWrite result = ReplaceFile(beside.c_str(), bytes, count, FileStamp(), written, why);
         if (result == GuardedWrite::kWritten) {
             if (keptAs) *keptAs = beside;
@@ -535,6 +577,8 @@ GuardedWrite WriteKeepingBoth(const char* path, const void* bytes, size_t count,
 }
 
 bool RemoveIfUnchanged(const char* path, const FileStamp& noted, std::string* why) {
+    if (path) NoteDoorKind(path);
+    DoorPass pass;
     const std::string named = Resolved(path);
     struct stat st;
     if (named.empty() || (lstat(named.c_str(), &st) != 0 && IsMissingError(errno))) return true;
@@ -545,26 +589,26 @@ bool RemoveIfUnchanged(const char* path, const FileStamp& noted, std::string* wh
     }
     ActStep("looked", real);
     // Moved out of the way first: only the file looked at is removed.
-    const std::string out = MovedAsideName(named);
-    const int moved = MoveNoted(named, out, noted, path);
-    if (moved == -1) {
-        Say(why, "it changed since the game read or wrote it");
+    return RemoveChecked(
+        path, named, [&noted](const std::string& moved) { return MovedIsNoted(moved, noted); }, why);
+}
+
+bool RemoveIfItHolds(const char* path, const std::function<bool(const std::string& real)>& holds, std::string* why) {
+    if (path) NoteDoorKind(path);
+    DoorPass pass;
+    const std::string named = Resolved(path);
+    struct stat st;
+    if (named.empty() || (lstat(named.c_str(), &st) != 0 && IsMissingError(errno))) return true;
+    if (!S_ISREG(st.st_mode)) {
+        Say(why, NotAFileText(named));
         return false;
     }
-    if (moved != 0) {
-        if (IsMissingError(moved)) return true;
-        Say(why, std::strerror(moved));
-        return false;
-    }
-    if (unlink(out.c_str()) == 0 || IsMissingError(errno)) return true;
-    const int error = errno;
-    // Not removed: it goes back.
-    if (renameat2(AT_FDCWD, out.c_str(), AT_FDCWD, named.c_str(), RENAME_NOREPLACE) != 0) KeepMet(out, path);
-    Say(why, std::strerror(error));
-    return false;
+    return RemoveChecked(path, named, holds, why);
 }
 
 std::string SetAsideUnreadable(const char* path, const FileStamp& noted, std::string* why) {
+    if (path) NoteDoorKind(path);
+    DoorPass pass;
     const std::string named = Resolved(path);
     const std::string real = named.empty() ? named : WriteTargetOf(named);
     if (real.empty()) {
@@ -595,6 +639,17 @@ RuleOutcome WriteUnderRule(const char* path, const std::string& bytes, FileStamp
     RuleOutcome outcome;
     std::string ours = bytes;
     FileStamp expected = noted;
+    // The kind's own merge, for this writer, where the write brings none.
+    std::function<bool(const std::string&, std::string&)> merge = rule.merge;
+    if (!merge) {
+        const FileKind* kind = path ? FileKindOf(path) : nullptr;
+        if (kind && kind->merge) {
+            const void* writer = rule.writer;
+            merge = [kind, writer](const std::string& theirs, std::string& mine) {
+                return kind->merge(theirs, mine, writer);
+            };
+        }
+    }
     bool merged = false;
     bool recreated = false;
     std::string standing;  // why the game's bytes go beside the file
@@ -648,7 +703,7 @@ RuleOutcome WriteUnderRule(const char* path, const std::string& bytes, FileStamp
             standing = why;
             break;
         }
-        if (!rule.merge || !rule.merge(theirs, ours)) {
+        if (!merge || !merge(theirs, ours)) {
             standing = "it changed since the game read or wrote it";
             break;
         }

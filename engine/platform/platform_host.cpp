@@ -66,6 +66,8 @@ bool PlatformHost::MakeDirectory(const char* path) {
 
 int PlatformHost::DeleteFile(const char* path) { return OS_Core::DeleteFile(path); }
 
+std::vector<std::string> PlatformHost::PlayersFolders() { return OS_Core::PlayersFolders(); }
+
 bool PlatformHost::RenameFile(const char* from, const char* to) { return OS_Core::RenameFile(from, to); }
 
 int PlatformHost::DeleteDirectory(const char* path) { return OS_Core::DeleteDirectory(path); }

@@ -192,7 +192,7 @@ void ReplayDriver::StartLevel() {
     }
     IOBuffer copy;
     copy.WriteRaw(level.data(), static_cast<int>(level.size()));
-    if (!copy.CommitFile(copyFile.c_str())) {
+    if (!WriteGameFile(copyFile.c_str(), copy.mData, copy.mData && copy.mSize > 0 ? copy.mSize : 0)) {
         ReplayFinishOwnFailure(
             "the check couldn't write its level copy %s (%s): the failure is the check's, not the "
             "recording's",

@@ -77,9 +77,7 @@ namespace {
 
 bool SameI(const char* a, const char* b) { return String(a).CompareI(b) == 0 && std::strlen(a) == std::strlen(b); }
 
-void MyLevelsRemoveIfThere(const String& path) {
-    if (DoesFileExist(path)) RemoveFile(path);
-}
+void MyLevelsRemoveIfThere(const String& path) { RemoveGameFile(path.c()); }
 
 // Writes a level file only while nothing stands at its path (a file that
 // came there since it was looked for is never written over); the reason of
@@ -128,22 +126,19 @@ bool SameFile(const KnownFingerprint& k, const struct stat& st) {
 
 bool KeepUndoHistory(const String& name, const std::string& bytes) {
     if (!LevelNameIsSafe(name)) return false;
-    MakeDirectory(String(kPublishingFolder));
+    MakePlayersFolders(kPublishingFolder);
     return CommitBytes(UndoHistoryFile(name), bytes);
 }
 
 int MyLevelsFolderProblem() {
-    MakeDirectory(String(kMyLevelsFolder));
     std::string real = Host().FixPath(kMyLevelsFolder);
     while (real.size() > 1 && real.back() == '/') real.pop_back();
     if (real.empty()) return ENOENT;
+    // Why it could not be made: the folder above can't be written, or is
+    // missing.
+    if (!MakePlayersFolders(kMyLevelsFolder)) return LastWriteError() != 0 ? LastWriteError() : EIO;
     struct stat st;
-    if (stat(real.c_str(), &st) != 0) {
-        // Why it could not be made: the folder above can't be written, or
-        // is missing.
-        if (mkdir(real.c_str(), 0755) == 0) return 0;
-        return errno;
-    }
+    if (stat(real.c_str(), &st) != 0) return errno;
     if (!S_ISDIR(st.st_mode)) return ENOTDIR;
     return access(real.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
 }
@@ -288,7 +283,7 @@ EditorLevelSave SaveEditedLevel(const String& name, const std::string& bytes, co
                                 EditorSaveChoice choice) {
     EditorLevelSave save;
     if (!LevelNameIsSafe(name)) return save;
-    MakeDirectory(String(kMyLevelsFolder));
+    MakePlayersFolders(kMyLevelsFolder);
     const String targetPath = TargetOf(name.c(), bytes);
     const std::string target = FileNameIn(targetPath);
     // Only a file of this name's is the opened one.

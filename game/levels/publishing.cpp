@@ -83,9 +83,8 @@ std::string KeyValue(const std::string& value) {
     return text;
 }
 
-void PublishingRemoveIfThere(const String& path) {
-    if (DoesFileExist(path)) RemoveFile(path);
-}
+// Removes the companion file as it stands now (the door checks it as it goes).
+void PublishingRemoveIfThere(const String& path) { RemoveGameFile(path.c()); }
 
 // Saves the record; one that could not be saved is told to the player.
 void SaveRecordTold(LevelPublishing& record) {
@@ -170,7 +169,7 @@ LevelPublishing::LevelPublishing(const String& levelName) : name(levelName) {
             break;
         case WholeRead::kTooLarge: {
             // No record is that long: set aside whole, and a new one begins.
-            const std::string aside = OS_Core::RenameAside(Host().FixPath(mReadPath.c_str()), ".unreadable");
+            const std::string aside = SetAsideUnreadable(mReadPath.c_str(), mStamp);
             if (aside.empty()) {
                 mUnreadable = "it is larger than a publishing record can be";
             } else {
@@ -307,7 +306,7 @@ bool LevelPublishing::Save() {
         mReadText.clear();
         return true;
     }
-    MakeDirectory(String(kPublishingFolder));
+    MakePlayersFolders(kPublishingFolder);
     FileStamp written;
     SetLastWriteError(0);
     const GuardedWrite done = ReplaceFile(path.c_str(), text.data(), text.size(), mStamp, &written, &why);
@@ -725,7 +724,7 @@ void HarvestTestWin() {
     if (test.kind != TestCheck::kPassed) return refuse(test.why);
     // The level's content now: one changed meanwhile is not the one tested.
     if (LevelFileSha256(MyLevelFile(level)) != gTestWinLevelSha) return refuse("the level changed since that play");
-    MakeDirectory(String(kPublishingFolder));
+    MakePlayersFolders(kPublishingFolder);
     if (!CommitBytes(ValidationRecordingFile(level), bytes))
         return refuse("its recording couldn't be kept (" + WriteFailureText(LastWriteError()) + ")");
     // The page learns it from the check's verdict, kept by both SHA-256s.
@@ -753,10 +752,14 @@ void PublishingRenamed(const String& oldName, const String& newName) {
         if (!DoesFileExist(from)) continue;
         const String to = CompanionFor(oldName, newName, ext);
         if (std::strcmp(from.c(), to.c()) == 0) continue;
-        // The old file goes only once its bytes are safe under the new name;
-        // one that could not be copied stays under the old name, and is told.
-        if (CopyPublishingFile(from, to))
-            RemoveFile(from);
+        // The old file goes only once its bytes are safe under the new name,
+        // and only as it was read; one that could not be copied stays under
+        // the old name, and is told.
+        std::string bytes;
+        FileStamp read;
+        const WholeRead got = ReadFileWhole(from.c(), bytes, read);
+        if (got == WholeRead::kRead && (bytes.empty() || CommitBytes(to, bytes)))
+            RemoveIfUnchanged(from.c(), read);
         else
             AppLink::NotSaved("The publishing record of " + std::string(newName.c()), to,
                               LastWriteError() != 0 ? LastWriteError() : EIO);
@@ -770,7 +773,7 @@ void PublishingRenamed(const String& oldName, const String& newName) {
 bool KeepLevelAsCopy(const String& name, const String& copy) {
     if (!LevelNameIsSafe(name) || !LevelNameIsSafe(copy)) return false;
     const String from = MyLevelFile(name);
-    MakeDirectory(String(kMyLevelsFolder));
+    MakePlayersFolders(kMyLevelsFolder);
     const std::string bytes = ReadWholeFile(from);
     if (IsLevelFile(bytes.data(), static_cast<int>(bytes.size()))) {
         LevelFileParts parts;
@@ -787,7 +790,7 @@ bool KeepLevelAsCopy(const String& name, const String& copy) {
     }
     const String undo = UndoHistoryFile(name);
     if (DoesFileExist(undo)) {
-        MakeDirectory(String(kPublishingFolder));
+        MakePlayersFolders(kPublishingFolder);
         CopyPublishingFile(undo, UndoHistoryFile(copy));
     }
     return true;
@@ -826,16 +829,18 @@ bool PublishingImport(const String& name, const std::string& bytes, int id, bool
         parts.session.clear();
         parts.hasExtra = true;
         parts.extra.clear();
-        MakeDirectory(String(kMyLevelsFolder));
+        MakePlayersFolders(kMyLevelsFolder);
         if (!WriteMyQuorlet(name, parts)) return false;
         PublishingRemoveIfThere(MyNubboFile(name));
     } else {
         // Bytes that are no old level leave everything as it was.
         LevelMetadata meta;
         if (ParseLevel(bytes, meta) != 0) return false;
-        const String scratch("sandbox://editcopy.nubbo");
+        // Rewritten through a copy outside the player's folder.
+        MakeDirectory(String("temp://"));
+        const String scratch("temp://editcopy.nubbo");
         if (!CommitBytes(scratch, bytes)) return false;
-        MakeDirectory(String(kMyLevelsFolder));
+        MakePlayersFolders(kMyLevelsFolder);
         bool written = false;
         RewriteNubbo(scratch, MyNubboFile(name), name, -1, &written);
         RemoveFile(scratch);

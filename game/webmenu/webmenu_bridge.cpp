@@ -201,7 +201,7 @@ bool TourNameOk(const std::string& name) {
 
 // The bytes as the file, through a temporary file renamed over it.
 bool WriteShot(const std::string& path, const std::string& bytes) {
-    if (bytes.empty()) return false;
+    if (bytes.empty() || !MayChange(path, "a tour picture's write")) return false;
     const std::string staged = path + ".tmp";
     FILE* file = std::fopen(staged.c_str(), "wb");
     if (!file) return false;
@@ -572,7 +572,7 @@ std::string WebMenuBridge::Play(const Json& args) {
     // that is still arriving waits for it.
     const std::string savePath = std::string(kSandbox) + saveName;
     if (args["resume"].text == "false") {
-        Host().DeleteFile(savePath.c_str());
+        RemoveGameFile(savePath.c_str());
     } else {
         const std::string waits = s->ResumeSaveWaits(savePath);
         if (!waits.empty()) return waits;
@@ -694,7 +694,7 @@ bool WebMenuBridge::Run(const std::string& cmd, const Json& args, const Json& id
     } else if (cmd == "builtin.reset") {
         const long long index = IntArg(args["index"]);
         if (s && index >= 0 && index < s->BuiltinLevelCount())
-            Host().DeleteFile(ResumeSavePath(s->BuiltinLevelName(static_cast<int>(index))).c_str());
+            RemoveGameFile(ResumeSavePath(s->BuiltinLevelName(static_cast<int>(index))).c_str());
     } else if (cmd == "resume.exists") {
         int32_t level = 0;
         if (!WebMenuCommunityId(args["id"], &level)) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/foundation/file_stamp.h"
 #include "engine/foundation/host.h"
 #include "engine/foundation/kesp_files.h"
 #include "engine/foundation/text_match.h"
@@ -229,7 +230,7 @@ void WebMenuBridge::TestFromEditor(const std::string& name) {
     gWebMenuBuiltin = -1;
     const String level = S(name);
     const String save = TestSaveFile(level);
-    if (DoesFileExist(save)) RemoveFile(save);
+    RemoveGameFile(save.c());
     Start(MyLevelFile(level).c(), "MLTEST-" + name + ".sav");
     if (WebMenuHost* host = WebMenuBridge_Host())
         host->Call("qvxEvent", "{ev:'editorTest',name:" + JsonQuote(name) + "}", false);
@@ -269,12 +270,17 @@ bool WebMenuLevelCommand(WebMenuBridge& bridge, const std::string& cmd, const Js
         if (gOpenedLevels.empty() || !OpenedCanBeAsked()) {
             result = "null";
         } else {
-            const OpenedLevel& opened = gOpenedLevels.front();
+            OpenedLevel& opened = gOpenedLevels.front();
             const int check =
                 opened.missing ? kLevelImportMissing : LevelImportCheck(opened.bytes, opened.name.c_str());
+            // The import replaces the level this question names, as it is
+            // now, and nothing else.
+            opened.asked = LevelImportAsk(opened.name.c_str());
+            opened.askedYet = true;
+            const std::string existing =
+                opened.missing || opened.asked.file.empty() ? "" : MyLevelName(S(opened.asked.file)).c();
             result = "{file:" + JsonQuote(opened.fileName) + ",name:" + JsonQuote(opened.name) +
-                     ",existing:" + JsonQuote(opened.missing ? "" : LevelImportExisting(opened.name.c_str()).c()) +
-                     ",check:" + std::to_string(check) + "}";
+                     ",existing:" + JsonQuote(existing) + ",check:" + std::to_string(check) + "}";
         }
     } else if (cmd == "opened.take") {
         if (gOpenedLevels.empty()) {
@@ -283,8 +289,17 @@ bool WebMenuLevelCommand(WebMenuBridge& bridge, const std::string& cmd, const Js
             const OpenedLevel opened = gOpenedLevels.front();
             gOpenedLevels.pop_front();
             int code = 0;
-            if (args["add"].text == "true")
-                code = opened.missing ? kLevelImportMissing : LevelImport(opened.bytes, opened.name.c_str());
+            if (args["add"].text == "true") {
+                LevelImportAsked none;
+                code = opened.missing ? kLevelImportMissing
+                                      : LevelImport(opened.bytes, opened.name.c_str(),
+                                                    opened.askedYet ? &opened.asked : &none);
+            }
+            // A level that changed since the question is asked about again.
+            if (code == kLevelImportChanged) {
+                gOpenedLevels.push_front(opened);
+                gOpenedLevels.front().askedYet = false;
+            }
             result = std::to_string(code);
         }
     } else if (cmd == "mine.export") {
@@ -376,7 +391,7 @@ bool WebMenuLevelCommand(WebMenuBridge& bridge, const std::string& cmd, const Js
             // in case still tells them apart.
             const String file = MyLevelFile(S(name));
             PublishingTrashed(S(name));
-            if (DoesFileExist(file)) RemoveFile(file);
+            RemoveGameFile(file.c());
             if (gPlazaro) gPlazaro->RemoveFromRecentLevels(S(name));
         }
     } else if (cmd == "mine.import") {

@@ -36,11 +36,6 @@ std::string ReadFile(const std::string& path) {
     return out;
 }
 
-bool WriteFile(const std::string& path, const std::string& bytes) {
-    IOBuffer buffer;
-    if (!bytes.empty()) buffer.WriteRaw(bytes.data(), static_cast<int>(bytes.size()));
-    return buffer.CommitFile(path.c_str());
-}
 
 bool WebMenuEditingLevel(const std::string& name) {
     if (gEditorLevel.empty() || gEditorLevel.size() != name.size()) return false;
