@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/app/app_file_kinds.h"
 #include "engine/app/app_host.h"
 #include "engine/app/kesp_assetloader.h"
 #include "engine/app/kesp_console.h"
@@ -17,6 +18,7 @@
 #include "engine/platform/graphics_core.h"
 #include "engine/platform/network_core.h"
 #include "engine/platform/os_core.h"
+#include "engine/platform/os_core_files.h"
 #include "engine/platform/os_core_misc.h"
 #include "engine/platform/os_core_threads.h"
 
@@ -204,6 +206,7 @@ void SetAppPlatform(AppPlatform* platform) { gPlatform = platform; }
 
 App::App() {
     gAppPtr = this;
+    DeclareAppFileKinds();
     AppThread() = std::this_thread::get_id();
     mPreviousHost = &Host();
     InstallAppHost();
@@ -232,6 +235,7 @@ App::~App() {
     mUpdateList.Free();
     if (&GetSpriteGraphics() == &mSpriteGraphics) SetSpriteGraphics(nullptr);
     if (gAppPtr == this) {
+        OS_Core::GuardPlayersFolders(false);
         if (OS_Core::gPointerClaim == ClaimPointer) OS_Core::gPointerClaim = nullptr;
         gAppPtr = nullptr;
         SetCPUAppLink(nullptr);
@@ -247,6 +251,8 @@ App::~App() {
 
 void App::Go(bool run) {
     InstallAppHost();
+    // From here every change in the player's folders goes through their door.
+    OS_Core::GuardPlayersFolders(true);
     mAppLock = OS_Core::CreateThreadLock();
     Network_Core::Startup();
     OS_Core::SetAppName(mAppName.c());

@@ -62,7 +62,7 @@ void Social::SignOut() {
 
 void Social::LoadLocalData() {
     mLeaderboards.Clear();
-    MakeDirectory(kFolder);
+    MakePlayersFolders(String(kFolder).c());
     Array<String> files;
     EnumDirectoryFiles(kFolder, files);
     const size_t affixLength =

@@ -206,6 +206,14 @@ bool WriteGameFile(const char* path, const void* bytes, size_t count) {
 
 bool RemoveGameFile(const char* path) {
     if (!path) return false;
+    // A link goes as the link, never what it leads to.
+    const std::string named = Host().FixPath(path);
+    struct stat st;
+    if (!named.empty() && lstat(named.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+        return RemoveIfItHolds(path, [](const std::string& moved) {
+            struct stat link;
+            return lstat(moved.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+        });
     const FileStamp now = StampFile(path, true);
     if (now.IsMissing()) return true;
     if (!now.IsFile()) return false;
@@ -239,8 +247,13 @@ void ClearPlayersFolder(const char* path) {
 bool RemoveEmptyPlayersFolder(const char* path) {
     if (!path) return false;
     DoorPass pass;
-    const std::string real = Host().FixPath(path);
-    return !real.empty() && rmdir(real.c_str()) == 0;
+    std::string real = Host().FixPath(path);
+    while (real.size() > 1 && real.back() == '/') real.pop_back();
+    struct stat st;
+    if (real.empty() || lstat(real.c_str(), &st) != 0) return false;
+    // A link to a folder goes as the link; what it leads to stays.
+    if (S_ISLNK(st.st_mode)) return unlink(real.c_str()) == 0;
+    return rmdir(real.c_str()) == 0;
 }
 
 bool RenameGameFile(const char* from, const char* to) {

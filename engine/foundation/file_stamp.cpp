@@ -449,6 +449,19 @@ GuardedWrite ReplaceFile(const char* path, const void* bytes, size_t count, cons
     const std::string named = Resolved(path);
     // A link stays: the file it leads to takes the bytes.
     const std::string real = named.empty() ? named : WriteTargetOf(named);
+    // A file the host keeps with no real path (a check's, in its memory):
+    // no other process reaches it.
+    if (real.empty() && path && std::strstr(path, "://") &&
+        Host().WriteFile(path, static_cast<const char*>(bytes), static_cast<int>(count))) {
+        if (written) {
+            *written = FileStamp();
+            written->kind = FileStamp::Kind::kFile;
+            written->size = static_cast<int64_t>(count);
+            written->digest = Utils::Sha256Of(static_cast<const char*>(bytes), count);
+            written->hasDigest = true;
+        }
+        return GuardedWrite::kWritten;
+    }
     if (real.empty()) {
         SetLastWriteError(ENOENT);
         Say(why, "its path can't be resolved");
@@ -598,8 +611,14 @@ bool RemoveIfItHolds(const char* path, const std::function<bool(const std::strin
     DoorPass pass;
     const std::string named = Resolved(path);
     struct stat st;
-    if (named.empty() || (lstat(named.c_str(), &st) != 0 && IsMissingError(errno))) return true;
-    if (!S_ISREG(st.st_mode)) {
+    if (named.empty()) return true;
+    if (lstat(named.c_str(), &st) != 0) {
+        if (IsMissingError(errno)) return true;
+        Say(why, std::strerror(errno));
+        return false;
+    }
+    // A file, or a link as the link; a folder or a device stays.
+    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
         Say(why, NotAFileText(named));
         return false;
     }
@@ -739,6 +758,17 @@ void PlayersFile::SetPath(std::string path) {
     mPath = std::move(path);
     mNoted = FileStamp();
     mKept = KeptCopy();
+}
+
+void PlayersFile::Look() {
+    mNoted = StampFile(mPath.c_str());
+    if (!mNoted.IsFile()) return;
+    const std::string real = Resolved(mPath.c_str());
+    const int fd = open(real.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        mNoted.kind = FileStamp::Kind::kOther;
+    else
+        close(fd);
 }
 
 WholeRead PlayersFile::Read(std::string& bytes, std::string* why, size_t limit) {

@@ -206,8 +206,9 @@ public:
     // that is never written over.
     WholeRead Read(std::string& bytes, std::string* why = nullptr, size_t limit = static_cast<size_t>(1) << 30);
     // Notes what stands there now without reading it (before the game makes
-    // a file it never read).
-    void Look() { mNoted = StampFile(mPath.c_str()); }
+    // a file it never read). A file there that can't be opened is noted as
+    // one that is never written over.
+    void Look();
     // Notes a stamp got elsewhere.
     void Note(const FileStamp& stamp) { mNoted = stamp; }
     RuleOutcome Write(const std::string& bytes, const RuleWrite& rule = RuleWrite());
@@ -291,7 +292,7 @@ bool RemoveGameFile(const char* path);
 // Removes every file and folder below the folder at path, each as it stands
 // when it goes (a cloud restore that starts afresh); the folder stays.
 void ClearPlayersFolder(const char* path);
-// Removes the folder at path while it is empty.
+// Removes the folder at path while it is empty (a link to one as the link).
 bool RemoveEmptyPlayersFolder(const char* path);
 // Renames a file the game made over another of its own (a log moved to its
 // older name).

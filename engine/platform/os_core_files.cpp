@@ -831,8 +831,15 @@ void ResetFolderCache() {
     k.home.clear();
 }
 
+namespace {
+std::atomic<bool> gPlayersFoldersGuarded{false};
+}  // namespace
+
+void GuardPlayersFolders(bool on) { gPlayersFoldersGuarded.store(on); }
+
 std::vector<std::string> PlayersFolders() {
     std::vector<std::string> folders;
+    if (!gPlayersFoldersGuarded.load()) return folders;
     const auto add = [&folders](std::string folder) {
         if (folder.empty()) return;
         if (folder.back() != '/') folder += '/';
@@ -851,9 +858,10 @@ namespace {
 // MayChangeAt with the platform's player's folders; the cache (inside the
 // per-user folder in the legacy-sandbox mode) holds no file of the player's.
 bool MayChangeHere(const std::string& real, const char* what) {
-    if (gLegacySandbox) {
-        const std::string cache = SandboxFolder() + "cache/";
-        if (!SandboxFolder().empty() && real.compare(0, cache.size(), cache) == 0) return true;
+    if (gLegacySandbox && !SandboxFolder().empty()) {
+        const std::string cache = SandboxFolder() + "cache";
+        if (real.compare(0, cache.size(), cache) == 0 && (real.size() == cache.size() || real[cache.size()] == '/'))
+            return true;
     }
     return MayChangeAt(PlayersFolders(), real, what);
 }

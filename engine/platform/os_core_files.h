@@ -140,6 +140,10 @@ std::string UnusableSandbox();
 // operations below refuse any other (MayChangeAt, host.h). The cache
 // inside the per-user folder of the legacy-sandbox mode is no player's.
 std::vector<std::string> PlayersFolders();
+// Whether they are guarded: from the application's start (App::Go) to its
+// end; the platform's functions alone (tools, tests of the platform) have
+// no player's folders.
+void GuardPlayersFolders(bool on);
 
 // Creates every missing folder before a '/' of the resolved path; a path
 // without '/' is created as one folder and the mkdir result returned.

@@ -69,6 +69,7 @@ void MyApp::DroppedFile(String file) {
         ask();
         return;
     }
+    MakePlayersFolders(levels.c_str());
     std::string bytes;
     if (IsLevelFile(buffer.mData, buffer.mSize)) {
         bytes.assign(buffer.mData, static_cast<size_t>(buffer.mSize));
@@ -88,7 +89,6 @@ void MyApp::DroppedFile(String file) {
         }
         name = name + ".nubbo";
     }
-    MakePlayersFolders(levels.c_str());
     const std::string target = levels + name.c();
     // Only where nothing stands: a level that came meanwhile is asked about.
     std::string why;

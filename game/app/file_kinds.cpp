@@ -11,9 +11,9 @@
 
 namespace {
 
-bool SettingsTextReader(const std::string& bytes, std::string* why) {
+bool ListTextReader(const std::string& bytes, std::string* why) {
     if (Settings::IsSettingsText(bytes.data(), static_cast<int>(bytes.size()))) return true;
-    if (why) *why = "it is not settings text";
+    if (why) *why = "it is no list of times";
     return false;
 }
 
@@ -41,27 +41,18 @@ bool LevelReader(const std::string& bytes, std::string* why) {
 void DeclareGameFileKinds() {
     // The files the player keeps and that another computer may change: each
     // read whole, merged where its meaning allows, kept beside otherwise,
-    // and brought back.
-    DeclareFileKind({"your settings",
-                     {"sandbox://settings.txt"},
-                     SettingsTextReader,
-                     [](const std::string& theirs, std::string& ours, const void* writer) {
-                         return writer && const_cast<Settings*>(static_cast<const Settings*>(writer))
-                                              ->MergeOnTop(theirs, ours);
-                     },
-                     "this computer",
-                     KeptComeback::kJoined});
-    DeclareFileKind({"your best times",
-                     {"sandbox://wins.json"},
-                     WinsReader,
-                     [](const std::string& theirs, std::string& ours, const void*) {
-                         return WebMenuMergeWins(theirs, ours);
-                     },
-                     "this computer",
-                     KeptComeback::kJoined});
+    // and brought back (the settings are the framework's,
+    // DeclareAppFileKinds).
+    DeclareFileKind(
+        {"your best times",
+         {"sandbox://wins.json"},
+         WinsReader,
+         [](const std::string& theirs, std::string& ours, const void*) { return WebMenuMergeWins(theirs, ours); },
+         "this computer",
+         KeptComeback::kJoined});
     DeclareFileKind({"the built-in levels' score lists",
                      {"sandbox://HS64_*.HS"},
-                     SettingsTextReader,
+                     ListTextReader,
                      nullptr,
                      "this computer",
                      KeptComeback::kJoined});
@@ -92,11 +83,5 @@ void DeclareGameFileKinds() {
                      LevelReader});
     DeclareFileKind({"recordings", {"sandbox://recordings/*", "sandbox://recordings/levels/*"}});
     DeclareFileKind({"the game log", {"sandbox://logs/game.log", "sandbox://logs/game.1.log"}});
-    DeclareFileKind({"the achievements and leaderboards",
-                     {"social://_achievements.dat", "social://_scores.*.dat"}});
     DeclareFileKind({"the replay's working files", {"sandbox://replay*"}});
-    DeclareFileKind({"the game's lock and checks",
-                     {"sandbox://game.lock", "sandbox://write-check", "sandbox://trace.txt",
-                      "sandbox://securelog.txt", "sandbox://securelog.txt_backup"}});
-    DeclareFileKind({"the cloud folder's files", {"cloud://*"}});
 }

@@ -629,10 +629,10 @@ Game::ResumeLook Game::LookAtResumeSave(const String& path) {
             reason = "the level it names is not there";
         }
     }
-    // Not a whole save of the game: set aside whole, never deleted.
+    // Bytes read whole that are no whole save of the game: set aside whole,
+    // never deleted. One that can't be opened or read stays where it is.
     std::string asideWhy;
-    const std::string aside =
-        read == WholeRead::kNotAFile ? std::string() : SetAsideUnreadable(path.c(), stamp, &asideWhy);
+    const std::string aside = read != WholeRead::kRead ? std::string() : SetAsideUnreadable(path.c(), stamp, &asideWhy);
     if (!aside.empty()) {
         look.kind = ResumeLook::Kind::kSetAside;
         look.told = "Your save for " + title + " couldn't be read (" + reason + "): it is kept as " + aside +
@@ -657,3 +657,32 @@ Game::ResumeLook Game::LookAtResumeSave(const String& path) {
 }
 
 bool Game::ResumeSaveExists(const String& path) { return LookAtResumeSave(path).kind == ResumeLook::Kind::kResumable; }
+
+std::string Game::ClearSaveForNewStart(const String& path) {
+    const std::string title = SaveTitle(String(NameOfPath(path.c()).c_str()));
+    std::string bytes, why;
+    FileStamp stamp;
+    const WholeRead read = ReadFileWhole(path.c(), bytes, stamp, &why, kResumeSaveLimit);
+    if (read == WholeRead::kMissing) return std::string();
+    if (read == WholeRead::kRead && stamp.IsPlaceholder())
+        return "Your save for " + title + " stays as it is (it is empty: it may still be arriving).";
+    String levelPath;
+    int hash = 0;
+    if (read == WholeRead::kRead && SavedLevel(bytes, &levelPath, &hash, &why)) {
+        std::string removeWhy;
+        if (RemoveIfUnchanged(path.c(), stamp, &removeWhy)) return std::string();
+        return "Your save for " + title + " stays as it is (" + removeWhy + ").";
+    }
+    if (read == WholeRead::kRead) {
+        // Bytes that are no save: set aside whole, as the title does.
+        return LookAtResumeSave(path).told;
+    }
+    // Not read: it stays, and no play is saved over it.
+    const std::string real = Host().FixPath(path.c());
+    std::vector<LeftSave>& left = LeftSaves();
+    const auto same = [&real](const LeftSave& l) { return l.real == real; };
+    left.erase(std::remove_if(left.begin(), left.end(), same), left.end());
+    left.push_back(LeftSave{real, stamp});
+    return "Your save for " + title + " can't be read (" + why + "): " + real +
+           " stays as it is, and the level starts anew beside it.";
+}

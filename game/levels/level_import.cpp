@@ -211,8 +211,10 @@ int LevelImport(const std::string& bytes, const char* name, const LevelImportAsk
     switch (ReplaceFile(targetPath.c(), out.data(), out.size(), there, nullptr, &why)) {
         case GuardedWrite::kWritten:
             break;
-        case GuardedWrite::kChanged:
         case GuardedWrite::kNotAFile:
+            gConsole.Out("Couldn't write %s", targetPath.c());
+            return kLevelImportNotWritten;
+        case GuardedWrite::kChanged:
             if (target == now.file) return kLevelImportChanged;
             return StampFile(targetPath.c()).IsMissing() ? kLevelImportChanged : kLevelImportBeside;
         case GuardedWrite::kFailed:

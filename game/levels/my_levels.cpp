@@ -198,6 +198,33 @@ bool WriteMyLevelFile(const String& name, const std::string& bytes) {
            EditorLevelSave::kSaved;
 }
 
+namespace {
+
+// The files the editor opened or saved, by name and SHA-256: the file
+// (device and inode) that held those bytes. A rename keeps the file; a
+// copy under another name (a sync client's conflict copy) is another.
+struct OpenedFileId {
+    uint64_t device = 0, inode = 0;
+};
+std::map<std::string, OpenedFileId>& OpenedFiles() {
+    static std::map<std::string, OpenedFileId> opened;
+    return opened;
+}
+
+// The version of a level the editor's latest question named, by the
+// level's name: Replace writes over that version only.
+struct AskedVersion {
+    std::string file;  // "" when nothing stood there
+    std::string sha256;
+    FileStamp stamp;
+};
+std::map<std::string, AskedVersion>& AskedVersions() {
+    static std::map<std::string, AskedVersion> asked;
+    return asked;
+}
+
+}  // namespace
+
 OpenedLevelFile OpenedLevelOf(const String& path, const std::string& bytes) {
     const std::string real = path.c();
     const size_t slash = real.find_last_of("\\/");
@@ -206,6 +233,13 @@ OpenedLevelFile OpenedLevelOf(const String& path, const std::string& bytes) {
     opened.size = static_cast<long long>(bytes.size());
     const Utils::Sha256Digest digest = Utils::Sha256Of(bytes);
     opened.sha256 = Utils::HexOf(std::string(digest.begin(), digest.end()));
+    // The file that holds them now, if it does.
+    const FileStamp stamp = StampFile(path.c());
+    if (stamp.IsFile() && stamp.size == opened.size) {
+        std::map<std::string, OpenedFileId>& known = OpenedFiles();
+        if (known.size() >= 1024) known.clear();
+        known[opened.file + "/" + opened.sha256] = OpenedFileId{stamp.device, stamp.inode};
+    }
     return opened;
 }
 
@@ -227,7 +261,16 @@ std::string LevelFileHolding(const OpenedLevelFile& opened, FileStamp& stamp) {
         if (StampFile(path.c()).size != opened.size) continue;
         std::string bytes;
         if (ReadFileWhole(path.c(), bytes, stamp, nullptr, kMaxLevelFileBytes) != WholeRead::kRead) continue;
-        if (OpenedLevelOf(path, bytes).sha256 == opened.sha256) return file;
+        if (OpenedLevelOf(path, bytes).sha256 != opened.sha256) continue;
+        // Renamed: the same file under another name, or the same bytes that
+        // came under another name (a rename on another computer). A copy a
+        // sync client made under a conflict's name, in a file of its own,
+        // is none: the level is gone.
+        const auto known = OpenedFiles().find(opened.file + "/" + opened.sha256);
+        const bool sameFile =
+            known != OpenedFiles().end() && known->second.device == stamp.device && known->second.inode == stamp.inode;
+        if (!sameFile && Utils::ContainsIgnoringCase(file, "conflict")) continue;
+        return file;
     }
     return "";
 }
@@ -321,20 +364,58 @@ EditorLevelSave SaveEditedLevel(const String& name, const std::string& bytes, co
     // The level's own file in the other format goes once the new one is
     // written; nothing else of the name is removed.
     const std::string old = same ? opened.file : std::string();
-    if (finding == EditorLevelSave::kSaved) return WriteEditedLevel(name.c(), bytes, atTarget, old, there);
-    if (choice == EditorSaveChoice::kAsk) {
-        save.finding = finding;
-        save.name = finding == EditorLevelSave::kRenamed ? MyLevelName(String(renamed.c_str())).c() : name.c();
-        return save;
+    const std::string key = name.c();
+    if (finding == EditorLevelSave::kSaved) {
+        AskedVersions().erase(key);
+        return WriteEditedLevel(name.c(), bytes, atTarget, old, there);
     }
+    // The version the question names: what stands where the edits would go.
+    AskedVersion now;
+    if (finding == EditorLevelSave::kRenamed) {
+        now = AskedVersion{renamed, opened.sha256, renamedStamp};
+    } else if (finding == EditorLevelSave::kChanged) {
+        const bool openedChanged = read == WholeRead::kRead && !same;
+        now.file = openedChanged ? opened.file : target;
+        std::string held;
+        if (openedChanged) {
+            held = bytesThere;
+            now.stamp = there;
+        } else {
+            ReadFileWhole(targetPath.c(), held, now.stamp, nullptr, static_cast<size_t>(kMaxLevelFileBytes));
+        }
+        now.sha256 = OpenedLevelOf(InLevelsFolder(now.file), held).sha256;
+    }
+    const auto ask = [&](EditorLevelSave::Finding asking) {
+        AskedVersions()[key] = now;
+        save.finding = asking;
+        save.name = asking == EditorLevelSave::kRenamed ? MyLevelName(String(renamed.c_str())).c() : name.c();
+        return save;
+    };
+    if (choice == EditorSaveChoice::kAsk) return ask(finding);
     if (choice == EditorSaveChoice::kReplace) {
-        // What stands there now is replaced, and only that.
-        if (finding != EditorLevelSave::kRenamed) return WriteEditedLevel(name.c(), bytes, atTarget, old, there);
-        const std::string moved = MyLevelName(String(renamed.c_str())).c();
-        const std::string movedBytes = NamedLevelBytes(bytes, moved);
-        const String movedTarget = TargetOf(moved, movedBytes);
-        if (FileNameIn(movedTarget) == renamed) return WriteEditedLevel(moved, movedBytes, renamedStamp);
-        return WriteEditedLevel(moved, movedBytes, StampFile(movedTarget.c()), renamed, renamedStamp);
+        // Only the version the question named is replaced: another that came
+        // since is asked about again.
+        const auto asked = AskedVersions().find(key);
+        if (asked == AskedVersions().end() || asked->second.file != now.file || asked->second.sha256 != now.sha256)
+            return ask(finding);
+        AskedVersions().erase(asked);
+        EditorLevelSave written;
+        if (finding != EditorLevelSave::kRenamed) {
+            const FileStamp noted = now.file == target ? now.stamp : StampFile(targetPath.c(), true);
+            written = WriteEditedLevel(name.c(), bytes, noted, old, there);
+        } else {
+            const std::string moved = MyLevelName(String(renamed.c_str())).c();
+            const std::string movedBytes = NamedLevelBytes(bytes, moved);
+            const String movedTarget = TargetOf(moved, movedBytes);
+            written =
+                FileNameIn(movedTarget) == renamed
+                    ? WriteEditedLevel(moved, movedBytes, renamedStamp)
+                    : WriteEditedLevel(moved, movedBytes, StampFile(movedTarget.c(), true), renamed, renamedStamp);
+        }
+        // Changed again between the look and the write: asked again.
+        if (written.finding == EditorLevelSave::kChanged)
+            return SaveEditedLevel(name, bytes, opened, EditorSaveChoice::kAsk);
+        return written;
     }
     const String fresh = FreeLevelName(String((std::string(name.c()) + " (this computer)").c_str()));
     if (!fresh.c()[0]) {

@@ -568,11 +568,13 @@ std::string WebMenuBridge::Play(const Json& args) {
     } else {
         return std::string();
     }
-    // Starting anew drops the save (a placeholder too); continuing a save
-    // that is still arriving waits for it.
+    // Starting anew drops a whole save as it was read; a placeholder, or one
+    // that can't be opened or read, stays (the play's save goes beside it).
+    // Continuing a save that is still arriving waits for it.
     const std::string savePath = std::string(kSandbox) + saveName;
     if (args["resume"].text == "false") {
-        RemoveGameFile(savePath.c_str());
+        const std::string told = s->ClearSaveForNewStart(savePath);
+        if (!told.empty()) TellFileNote(told);
     } else {
         const std::string waits = s->ResumeSaveWaits(savePath);
         if (!waits.empty()) return waits;
@@ -694,7 +696,10 @@ bool WebMenuBridge::Run(const std::string& cmd, const Json& args, const Json& id
     } else if (cmd == "builtin.reset") {
         const long long index = IntArg(args["index"]);
         if (s && index >= 0 && index < s->BuiltinLevelCount())
-            RemoveGameFile(ResumeSavePath(s->BuiltinLevelName(static_cast<int>(index))).c_str());
+            if (const std::string told =
+                    s->ClearSaveForNewStart(ResumeSavePath(s->BuiltinLevelName(static_cast<int>(index))));
+                !told.empty())
+                TellFileNote(told);
     } else if (cmd == "resume.exists") {
         int32_t level = 0;
         if (!WebMenuCommunityId(args["id"], &level)) {

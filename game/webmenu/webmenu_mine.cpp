@@ -230,7 +230,7 @@ void WebMenuBridge::TestFromEditor(const std::string& name) {
     gWebMenuBuiltin = -1;
     const String level = S(name);
     const String save = TestSaveFile(level);
-    RemoveGameFile(save.c());
+    if (const std::string told = Game::ClearSaveForNewStart(save); !told.empty()) TellFileNote(told);
     Start(MyLevelFile(level).c(), "MLTEST-" + name + ".sav");
     if (WebMenuHost* host = WebMenuBridge_Host())
         host->Call("qvxEvent", "{ev:'editorTest',name:" + JsonQuote(name) + "}", false);
@@ -291,9 +291,9 @@ bool WebMenuLevelCommand(WebMenuBridge& bridge, const std::string& cmd, const Js
             int code = 0;
             if (args["add"].text == "true") {
                 LevelImportAsked none;
-                code = opened.missing ? kLevelImportMissing
-                                      : LevelImport(opened.bytes, opened.name.c_str(),
-                                                    opened.askedYet ? &opened.asked : &none);
+                code = opened.missing
+                           ? kLevelImportMissing
+                           : LevelImport(opened.bytes, opened.name.c_str(), opened.askedYet ? &opened.asked : &none);
             }
             // A level that changed since the question is asked about again.
             if (code == kLevelImportChanged) {

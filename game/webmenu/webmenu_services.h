@@ -56,6 +56,9 @@ public:
     // What the player is told instead of resuming the save at path, while it
     // can't be resumed yet (a placeholder); "" when it can be tried.
     virtual std::string ResumeSaveWaits(const std::string& path) { return std::string(); }
+    // A level started anew: its save goes when it is a whole save as read
+    // (Game::ClearSaveForNewStart); what the player is told, or "".
+    virtual std::string ClearSaveForNewStart(const std::string& path);
     virtual std::string GameLogTail(uint64_t count) = 0;
     virtual bool GameRunning() = 0;
     virtual bool ReplayViewing() = 0;

@@ -7,6 +7,7 @@
 #include "engine/foundation/host.h"
 #include "engine/foundation/kesp_iobuffer.h"
 #include "engine/webmenu/webmenu.h"
+#include "game/levels/game.h"
 #include "game/online/json.h"
 #include "game/webmenu/webmenu_services.h"
 
@@ -36,7 +37,6 @@ std::string ReadFile(const std::string& path) {
     return out;
 }
 
-
 bool WebMenuEditingLevel(const std::string& name) {
     if (gEditorLevel.empty() || gEditorLevel.size() != name.size()) return false;
     for (size_t i = 0; i < name.size(); ++i) {
@@ -65,6 +65,10 @@ bool WebMenuLevelNameOk(const std::string& name) {
         if (gConsoleSink) gConsoleSink("Web menus: refused a level name");
     }
     return ok;
+}
+
+std::string WebMenuAppServices::ClearSaveForNewStart(const std::string& path) {
+    return Game::ClearSaveForNewStart(String(path.c_str()));
 }
 
 std::deque<OpenedLevel> gOpenedLevels;

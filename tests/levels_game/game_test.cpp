@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -33,8 +34,18 @@ public:
         if (failWrites) return false;
         return HostServices::WriteFile(path, bytes, count);
     }
+    // A read that fails as the disk's error, or another user's file, does.
+    char* ReadFile(const char* path, int* count) override {
+        if (readError != 0) {
+            if (count) *count = 0;
+            errno = readError;
+            return nullptr;
+        }
+        return HostServices::ReadFile(path, count);
+    }
     std::string Real(const std::string& path) { return FixPath(path.c_str()); }
     bool failWrites = false;
+    int readError = 0;
 };
 
 std::vector<std::string>* gLines = nullptr;
@@ -340,6 +351,36 @@ TEST_F(GameTest, SavesTheGameCantResumeAreKept) {
     // Filled by the sync client: a save that resumes.
     WriteReal("sandbox://RESUME_KEPT.sav", mine);
     EXPECT_TRUE(Game::ResumeSaveExists(save));
+}
+
+// A save that can't be opened (an error of the disk, another user's file)
+// is no unreadable save: it stays at its name, and a play's save goes
+// beside it.
+TEST_F(GameTest, ASaveThatCantBeOpenedStaysAndIsNotWrittenOver) {
+    if (!BuiltInLevelsExist()) GTEST_SKIP() << "the built-in levels are not built";
+    std::string level = PutLevel("DISARMED.nubbo");
+    for (const int error : {EIO, EACCES}) {
+        SCOPED_TRACE(error);
+        const String save("sandbox://RESUME_LOCKED.sav");
+        WriteReal("sandbox://RESUME_LOCKED.sav", "a save of another user's");
+        TakeFileNotes();
+        host.readError = error;
+        const Game::ResumeLook look = Game::LookAtResumeSave(save);
+        EXPECT_EQ(look.kind, Game::ResumeLook::Kind::kLeft);
+        EXPECT_NE(look.told.find(std::strerror(error)), std::string::npos) << look.told;
+        EXPECT_EQ(Game::ClearSaveForNewStart(save).find("Your save for LOCKED can't be read"), 0u);
+        host.readError = 0;
+        EXPECT_EQ(ReadReal("sandbox://RESUME_LOCKED.sav"), "a save of another user's");
+        EXPECT_FALSE(std::filesystem::exists(host.Real("sandbox://RESUME_LOCKED.sav.unreadable")));
+        Game* game = new Game();
+        game->mSaveName = String("RESUME_LOCKED.sav");
+        game->StartLevel(String(level.c_str()));
+        game->Save();
+        EXPECT_EQ(ReadReal("sandbox://RESUME_LOCKED.sav"), "a save of another user's");
+        EXPECT_FALSE(ReadReal("sandbox://RESUME_LOCKED (this computer).sav").empty());
+        delete game;
+        std::filesystem::remove(host.Real("sandbox://RESUME_LOCKED (this computer).sav"));
+    }
 }
 
 // A save replaced while the level plays (another computer's, by a sync

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "engine/webmenu/webmenu_files.h"
@@ -106,6 +108,34 @@ TEST_F(MenuLevelFlow, ResumeFalseDeletesTheSave) {
     EXPECT_TRUE(std::filesystem::exists(Real("sandbox://MLTEST-Mine.sav")));
     EXPECT_EQ(fakes->services.testLevel, "Mine");
     EXPECT_EQ(fakes->services.started.back(), "sandbox://EXTRALEVELS64/Mine.nubbo|MLTEST-Mine.sav");
+}
+
+// Starting anew never deletes a save that is not a whole save of the game:
+// a placeholder still arriving, or one that can't be opened, stays.
+TEST_F(MenuLevelFlow, StartingAnewKeepsASaveThatIsNoWholeSave) {
+    const std::string level = WebMenu_Base64Encode(std::string("QVXL\x01\x02", 6));
+    const struct {
+        const char* save;
+        const char* play;
+    } rows[] = {
+        {"sandbox://PZRESUME-77.sav", R"({"kind":"community","id":77,"name":"N","resume":"false","file":")"},
+        {"sandbox://RESUME_NOVICELEVEL.sav", R"({"kind":"builtin","index":0,"resume":"false","file":")"},
+    };
+    for (const auto& row : rows) {
+        for (const bool fifo : {false, true}) {
+            SCOPED_TRACE(std::string(row.save) + (fifo ? " (a pipe)" : " (a placeholder)"));
+            std::filesystem::remove(Real(row.save));
+            if (fifo)
+                ASSERT_EQ(mkfifo(Real(row.save).c_str(), 0600), 0);
+            else
+                Write(row.save, "");
+            gWebMenuState = kWebMenuShown;
+            Answer(std::string(R"({"cmd":"play","id":1,"args":)") + row.play + level + "\"}}");
+            EXPECT_FALSE(fakes->services.started.empty());
+            EXPECT_EQ(std::filesystem::is_fifo(Real(row.save)), fifo);
+            EXPECT_EQ(std::filesystem::is_regular_file(Real(row.save)), !fifo);
+        }
+    }
 }
 
 // Each community level's download is a file of its own, by its id and the
