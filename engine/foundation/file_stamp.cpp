@@ -166,7 +166,10 @@ bool MovedIsNoted(const std::string& moved, const FileStamp& noted) {
 std::string Resolved(const char* path) { return path ? Host().FixPath(path) : std::string(); }
 
 std::string TemporaryBeside(const std::string& real) {
-    static std::atomic<unsigned> serial{0};
+    // From a start of this run's own: a process of the same id before it
+    // (the same PID in a container at every start) may have left its
+    // temporary files under the first numbers.
+    static std::atomic<unsigned> serial{WriteSerialStart()};
     return real + ".~" + std::to_string(getpid()) + "." + std::to_string(serial.fetch_add(1));
 }
 
@@ -185,7 +188,9 @@ std::string NotAFileText(const std::string& real) {
 int NotAFileError(const std::string& real) {
     struct stat st;
     if (!real.empty() && stat(real.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return EISDIR;
-    if (!real.empty() && stat(real.c_str(), &st) != 0 && errno == ELOOP) return ELOOP;
+    // A name that can't be looked at: the system's own reason (a loop of
+    // links, an error of the disk), never "no plain file".
+    if (!real.empty() && stat(real.c_str(), &st) != 0) return errno;
     return EINVAL;
 }
 
@@ -732,13 +737,14 @@ RuleOutcome WriteUnderRule(const char* path, const std::string& bytes, FileStamp
     if (standing.empty()) standing = "it kept changing while the game wrote it";
     std::string why;
     FileStamp keptStamp;
+    const std::string keep = rule.keptForm ? rule.keptForm(ours) : ours;
     // The copy kept before, while it is as the game wrote it, takes the bytes.
     bool keptAgain = kept && !kept->path.empty() &&
-                     ReplaceFile(kept->path.c_str(), ours.data(), ours.size(), kept->stamp, &keptStamp, &why) ==
+                     ReplaceFile(kept->path.c_str(), keep.data(), keep.size(), kept->stamp, &keptStamp, &why) ==
                          GuardedWrite::kWritten;
     if (keptAgain) {
         outcome.keptAs = kept->path;
-    } else if (WriteKeepingBoth(path, ours.data(), ours.size(), &outcome.keptAs, &keptStamp, &why, rule.mark) !=
+    } else if (WriteKeepingBoth(path, keep.data(), keep.size(), &outcome.keptAs, &keptStamp, &why, rule.mark) !=
                GuardedWrite::kWritten) {
         outcome.kind = RuleOutcome::Kind::kFailed;
         outcome.why = why;

@@ -103,8 +103,9 @@ enum class GuardedWrite {
     kNotAFile,  // something else than a regular file stands there: nothing written
     kFailed,    // the write failed (why, LastWriteError): the file is as it was
 };
-// kNotAFile sets LastWriteError to EISDIR for a folder, ELOOP for a loop of
-// links, else EINVAL (no plain file).
+// kNotAFile sets LastWriteError to EISDIR for a folder, the system's reason
+// for a name that can't be looked at (a loop of links, an error of the
+// disk), else EINVAL (no plain file).
 // Replaces the file with the bytes only while it is still as noted (a noted
 // kMissing: only while nothing stands there). The bytes are written by the
 // host (HostServices::WriteFile) into a temporary file beside it that is
@@ -152,6 +153,8 @@ struct RuleWrite {
     const char* mark = "this computer";
     // The largest file read again for a merge.
     size_t mergeLimit = static_cast<size_t>(64) << 20;
+    // The bytes a kept copy holds, made from the game's own (null: those).
+    std::function<std::string(const std::string& ours)> keptForm;
     // The object that writes, for its kind's merge (used where merge is
     // null).
     const void* writer = nullptr;
@@ -219,6 +222,11 @@ public:
     bool Unchanged() const { return StillAsStamped(mPath.c_str(), mNoted); }
     const FileStamp& Noted() const { return mNoted; }
     const KeptCopy& Kept() const { return mKept; }
+    // The copy kept beside the file is the one at path, as stamp notes it
+    // (an earlier run's, gone on from): the next keep-both replaces it.
+    void KeepIn(const std::string& path, const FileStamp& stamp) { mKept = KeptCopy{path, stamp}; }
+    // No copy is kept beside it any more.
+    void ForgetKept() { mKept = KeptCopy(); }
 
 private:
     std::string mPath;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -343,6 +344,8 @@ void Game::DropSave() {
     const String file = SandboxPath(mSaveName);
     NoteSave(file);
     std::string why;
+    // This play's own copy, kept beside a save that changed, goes with it.
+    if (!mSave.Kept().path.empty()) RemoveIfUnchanged(mSave.Kept().path.c_str(), mSave.Kept().stamp);
     if (!mSave.Remove(&why))
         TellFileNote("Your save for " + SaveTitle(mSaveName) + " changed while you played" + Besides(why) +
                      ": it stays as it is.");
@@ -579,6 +582,13 @@ std::string Game::SaveTitle(const String& saveName) {
         return inner;
     }
     if (between("MLTEST-", ".sav", inner)) return inner;
+    // A community level by its name, as its page shows it.
+    if (between("PZRESUME-", ".sav", inner)) {
+        const int id = std::atoi(inner.c_str());
+        const String listed = id > 0 ? BackendPlazaroListing(id, "NAME") : String("");
+        if (listed.c()[0] != '\0') return listed.c();
+        if (id > 0) return "community level " + std::to_string(id);
+    }
     return name;
 }
 
@@ -657,6 +667,12 @@ Game::ResumeLook Game::LookAtResumeSave(const String& path) {
 }
 
 bool Game::ResumeSaveExists(const String& path) { return LookAtResumeSave(path).kind == ResumeLook::Kind::kResumable; }
+
+std::string Game::KeptResumeSave(const String& path) {
+    for (const std::string& copy : KeptCopiesOf(path.c()))
+        if (LookAtResumeSave(String(copy.c_str())).kind == ResumeLook::Kind::kResumable) return NameOfPath(copy);
+    return std::string();
+}
 
 std::string Game::ClearSaveForNewStart(const String& path) {
     const std::string title = SaveTitle(String(NameOfPath(path.c()).c_str()));

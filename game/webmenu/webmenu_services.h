@@ -59,6 +59,9 @@ public:
     // A level started anew: its save goes when it is a whole save as read
     // (Game::ClearSaveForNewStart); what the player is told, or "".
     virtual std::string ClearSaveForNewStart(const std::string& path);
+    // The copy of this computer's play kept beside the save at path that can
+    // be resumed (Game::KeptResumeSave): its name, or "".
+    virtual std::string KeptResumeSave(const std::string& path);
     virtual std::string GameLogTail(uint64_t count) = 0;
     virtual bool GameRunning() = 0;
     virtual bool ReplayViewing() = 0;

@@ -71,6 +71,10 @@ std::string WebMenuAppServices::ClearSaveForNewStart(const std::string& path) {
     return Game::ClearSaveForNewStart(String(path.c_str()));
 }
 
+std::string WebMenuAppServices::KeptResumeSave(const std::string& path) {
+    return Game::KeptResumeSave(String(path.c_str()));
+}
+
 std::deque<OpenedLevel> gOpenedLevels;
 
 namespace {

@@ -15,6 +15,7 @@
 #include "engine/foundation/file_stamp.h"
 #include "engine/foundation/host.h"
 #include "game/levels/game.h"
+#include "game/levels/game_services.h"
 #include "game/levels/level_file.h"
 #include "game/levels/world_format.h"
 #include "game/replay/rec3_state.h"
@@ -353,6 +354,21 @@ TEST_F(GameTest, SavesTheGameCantResumeAreKept) {
     EXPECT_TRUE(Game::ResumeSaveExists(save));
 }
 
+// A save is told by its level's name: a community level's by the name its
+// listing gave it.
+TEST_F(GameTest, SavesAreToldByTheirLevelsName) {
+    struct Listing : GameServices {
+        String BackendPlazaroListing(int levelId, const char* key) override {
+            return String(levelId == 8 && std::string(key) == "NAME" ? "Eight Ways Down" : "");
+        }
+    } listing;
+    ScopedGameServices scoped(&listing);
+    EXPECT_EQ(Game::SaveTitle(String("PZRESUME-8.sav")), "Eight Ways Down");
+    EXPECT_EQ(Game::SaveTitle(String("PZRESUME-8 (this computer).sav")), "Eight Ways Down");
+    EXPECT_EQ(Game::SaveTitle(String("PZRESUME-9.sav")), "community level 9");
+    EXPECT_EQ(Game::SaveTitle(String("MLTEST-Maze.sav")), "Maze");
+}
+
 // A save that can't be opened (an error of the disk, another user's file)
 // is no unreadable save: it stays at its name, and a play's save goes
 // beside it.
@@ -408,6 +424,8 @@ TEST_F(GameTest, ASaveThatChangedDuringThePlayIsKept) {
     EXPECT_EQ(ReadReal("sandbox://RESUME_SYNC.sav"), first);
     EXPECT_TRUE(std::filesystem::exists(host.Real("sandbox://RESUME_SYNC (this computer).sav")));
     EXPECT_EQ(TakeFileNotes().size(), 1u);
+    // The play kept beside it is offered with the level, and resumes.
+    EXPECT_EQ(Game::KeptResumeSave(String("sandbox://RESUME_SYNC.sav")), "RESUME_SYNC (this computer).sav");
     gWorld->won = true;
     game->Save();
     EXPECT_EQ(ReadReal("sandbox://RESUME_SYNC.sav"), first);
@@ -415,6 +433,9 @@ TEST_F(GameTest, ASaveThatChangedDuringThePlayIsKept) {
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0], "Your save for SYNC changed while you played: it stays as it is.");
     delete game;
+    // The won play's own copy goes with the win.
+    EXPECT_FALSE(std::filesystem::exists(host.Real("sandbox://RESUME_SYNC (this computer).sav")));
+    EXPECT_EQ(Game::KeptResumeSave(String("sandbox://RESUME_SYNC.sav")), "");
 }
 
 // A save names its level by a path that is opened as written: only the

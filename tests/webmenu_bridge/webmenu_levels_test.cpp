@@ -110,6 +110,24 @@ TEST_F(MenuLevelFlow, ResumeFalseDeletesTheSave) {
     EXPECT_EQ(fakes->services.started.back(), "sandbox://EXTRALEVELS64/Mine.nubbo|MLTEST-Mine.sav");
 }
 
+// This computer's play, kept beside a save another computer's play replaced,
+// is offered with the level and goes on in its own file.
+TEST_F(MenuLevelFlow, AKeptPlayIsOfferedAndGoesOnInItsOwnFile) {
+    fakes->services.kept_present["sandbox://RESUME_NOVICELEVEL.sav"] = "RESUME_NOVICELEVEL (this computer).sav";
+    const std::string list = Answer(R"({"cmd":"builtin.list","id":1})");
+    EXPECT_EQ(list.find("{won:false,resume:false,kept:true,"), list.find('[') + 1) << list;
+    gWebMenuState = kWebMenuShown;
+    Answer(R"({"cmd":"play","id":2,"args":{"kind":"builtin","index":0,"resume":"kept"}})");
+    EXPECT_EQ(fakes->services.started.back(), "data://NOVICELEVEL.nubbo|RESUME_NOVICELEVEL (this computer).sav");
+    // Gone meanwhile: said, and nothing starts.
+    fakes->services.kept_present.clear();
+    gWebMenuState = kWebMenuShown;
+    const size_t starts = fakes->services.started.size();
+    EXPECT_EQ(Answer(R"({"cmd":"play","id":3,"args":{"kind":"builtin","index":0,"resume":"kept"}})"),
+              "{id:3,result:null,error:\"This computer's play of the level is gone.\"}");
+    EXPECT_EQ(fakes->services.started.size(), starts);
+}
+
 // Starting anew never deletes a save that is not a whole save of the game:
 // a placeholder still arriving, or one that can't be opened, stays.
 TEST_F(MenuLevelFlow, StartingAnewKeepsASaveThatIsNoWholeSave) {
