@@ -19,6 +19,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <random>
 #include <thread>
 
 namespace {
@@ -199,8 +200,7 @@ DoorPass::~DoorPass() { --tDoorDepth; }
 
 bool InFolders(const std::vector<std::string>& folders, const std::string& real) {
     for (const std::string& folder : folders)
-        if (!folder.empty() && real.size() > folder.size() && real.compare(0, folder.size(), folder) == 0)
-            return true;
+        if (!folder.empty() && real.size() > folder.size() && real.compare(0, folder.size(), folder) == 0) return true;
     return false;
 }
 
@@ -248,7 +248,13 @@ bool MayChange(const std::string& real, const char* what) { return MayChangeAt(H
 
 int RefusedChanges() { return gRefusedChanges.load(); }
 
-
+unsigned WriteSerialStart() {
+    static const unsigned start = [] {
+        std::random_device device;
+        return static_cast<unsigned>(device()) % 1000000000u;
+    }();
+    return start;
+}
 
 int HostServices::Tick() {
     using namespace std::chrono;
@@ -360,7 +366,10 @@ bool HostServices::WriteFile(const char* path, const char* bytes, int count) {
     // over the target: an interrupted write never leaves a half-written file
     // where a good one was, and two writers of one file never share one. The
     // name, "<target>.~<pid>.<serial>", is the one the start-up sweep knows.
-    static std::atomic<unsigned> serial{0};
+    // From a start of this run's own: a process of the same id before it
+    // (the same PID in a container at every start) may have left its
+    // temporary files under the first numbers.
+    static std::atomic<unsigned> serial{WriteSerialStart()};
     std::string tmp;
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
@@ -459,7 +468,8 @@ int HostServices::DeleteFile(const char* path) {
 }
 
 bool HostServices::RenameFile(const char* from, const char* to) {
-    if (!MayChangeAt(PlayersFolders(), FixPath(from), "a rename") || !MayChangeAt(PlayersFolders(), FixPath(to), "a rename"))
+    if (!MayChangeAt(PlayersFolders(), FixPath(from), "a rename") ||
+        !MayChangeAt(PlayersFolders(), FixPath(to), "a rename"))
         return false;
     return std::rename(FixPath(from).c_str(), FixPath(to).c_str()) == 0;
 }

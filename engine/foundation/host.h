@@ -200,5 +200,9 @@ bool InFolders(const std::vector<std::string>& folders, const std::string& real)
 // How many changes were refused since the start (tests).
 int RefusedChanges();
 
+// Where this run's serial numbers of writers' temporary files start (a
+// number of its own, drawn once).
+unsigned WriteSerialStart();
+
 // The translation hook.
 const char* _TT(const char* text);

@@ -974,7 +974,10 @@ bool WriteFile(const char* path, const void* data, int length) {
     if (real.find('/') != std::string::npos) MakeDirectory(real.c_str());
     // The bytes go into a temporary file beside the target that is renamed
     // over it, so an interrupted write never leaves a damaged file behind.
-    static std::atomic<unsigned> serial{0};
+    // From a start of this run's own: a process of the same id before it
+    // (the same PID in a container at every start) may have left its
+    // temporary files under the first numbers.
+    static std::atomic<unsigned> serial{WriteSerialStart()};
     const bool told = Told(real);
     std::string temp;
     FILE* f = nullptr;

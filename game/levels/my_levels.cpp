@@ -17,6 +17,7 @@
 #include "engine/foundation/kesp_iobuffer.h"
 #include "engine/foundation/sha256.h"
 #include "engine/foundation/text_match.h"
+#include "game/levels/game.h"
 #include "game/levels/game_services.h"
 #include "game/levels/level_file.h"
 #include "game/levels/level_import.h"
@@ -417,7 +418,7 @@ EditorLevelSave SaveEditedLevel(const String& name, const std::string& bytes, co
             return SaveEditedLevel(name, bytes, opened, EditorSaveChoice::kAsk);
         return written;
     }
-    const String fresh = FreeLevelName(String((std::string(name.c()) + " (this computer)").c_str()));
+    const String fresh = FreeLevelName(name, " (this computer)");
     if (!fresh.c()[0]) {
         save.finding = EditorLevelSave::kNoName;
         return save;
@@ -451,9 +452,10 @@ LevelFingerprint LevelFingerprintOf(const String& name, bool read) {
     if (!read) {
         // What the file's kind and size tell.
         f.size = static_cast<long long>(st.st_size);
-        f.state = !S_ISREG(st.st_mode)              ? LevelFingerprint::kDamaged
-                  : st.st_size > kMaxLevelFileBytes ? LevelFingerprint::kTooLarge
-                                                    : LevelFingerprint::kWhole;
+        // An empty file (one still arriving) is no whole level either.
+        f.state = !S_ISREG(st.st_mode) || st.st_size == 0 ? LevelFingerprint::kDamaged
+                  : st.st_size > kMaxLevelFileBytes       ? LevelFingerprint::kTooLarge
+                                                          : LevelFingerprint::kWhole;
         return f;
     }
     std::string bytes;
@@ -545,17 +547,23 @@ std::string MyLevelRefusal(const String& name) {
     return "the level's file can't be read whole";
 }
 
-std::string KeepOtherFormatAsLevel(const String& name) {
+std::string KeepOtherFormatAsLevel(const String& name, std::string* why) {
+    const auto refuse = [why](const std::string& reason) {
+        if (why) *why = reason;
+        return std::string();
+    };
     if (!LevelNameIsSafe(name)) return "";
     const String quorlet = MyQuorletFile(name);
     const String nubbo = MyNubboFile(name);
     if (!DoesFileExist(quorlet) || !DoesFileExist(nubbo)) return "";
     const String fresh = FreeLevelName(name);
-    if (!fresh.c()[0]) return "";
+    if (!fresh.c()[0]) return refuse("no name is free for it");
     // The file goes only while it is what was copied.
     const FileStamp read = StampFile(nubbo.c());
     std::string bytes;
-    if (!RewriteNubboBytes(nubbo, fresh, -2, &bytes) || !WriteNewLevelFile(MyNubboFile(fresh), bytes)) return "";
+    if (!RewriteNubboBytes(nubbo, fresh, -2, &bytes)) return refuse("its file can't be read whole as a level");
+    SetLastWriteError(0);
+    if (!WriteNewLevelFile(MyNubboFile(fresh), bytes)) return refuse(WriteFailureText(LastWriteError()));
     RemoveIfUnchanged(nubbo.c(), read);
     return fresh.c();
 }
@@ -576,16 +584,17 @@ String CheckNewLevelName(const String& newName, const String& oldName) {
     return String("");
 }
 
-String FreeLevelName(const String& base) {
+String FreeLevelName(const String& base, const std::string& mark) {
     const std::string name = base.c();
     for (int n = 1; n < 1000; ++n) {
         std::string candidate = name;
-        if (n > 1) {
-            const std::string number = " " + std::to_string(n);
-            // The name cut to leave room for the number, at a character's
-            // start.
+        const std::string number = mark + (n > 1 ? " " + std::to_string(n) : std::string());
+        if (!number.empty()) {
+            // The name cut to leave room for the mark and the number, at a
+            // character's start.
             size_t keep = std::min(candidate.size(), static_cast<size_t>(kMaxLevelNameBytes) - number.size());
-            while (keep > 0 && (static_cast<unsigned char>(candidate[keep]) & 0xC0) == 0x80) --keep;
+            while (keep > 0 && keep < candidate.size() && (static_cast<unsigned char>(candidate[keep]) & 0xC0) == 0x80)
+                --keep;
             candidate = candidate.substr(0, keep) + number;
         }
         const String c(candidate.c_str());

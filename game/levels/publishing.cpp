@@ -220,6 +220,8 @@ void LevelPublishing::Read(const std::string& text) {
             testedDied = PublishingReadBool(value);
         else if (key == "livesha256")
             liveSha256 = ShaValue(value);
+        else if (key == "livecopysha256")
+            liveCopySha256 = ShaValue(value);
         else if (key == "uploadsha256")
             uploadSha256 = ShaValue(value);
         else if (key == "sendkey")
@@ -245,6 +247,7 @@ std::string LevelPublishing::Text() const {
         line("livename", liveName);
         line("livetags", number(liveTags));
         if (!liveSha256.empty()) line("livesha256", liveSha256);
+        if (!liveCopySha256.empty()) line("livecopysha256", liveCopySha256);
     }
     if (uploadID >= 0) {
         line("upload", number(uploadID));
@@ -336,6 +339,7 @@ bool EntryNames(const std::string& entrySha, int entryWorld, const std::string& 
 }  // namespace
 
 bool LevelPublishing::IsLiveContent(const std::string& sha, int contentHash) const {
+    if (!liveCopySha256.empty() && liveCopySha256 == sha) return true;
     if (!liveSha256.empty()) return !sha.empty() && liveSha256 == sha;
     return contentHash != 0 && contentHash == liveWorld;
 }
@@ -345,7 +349,8 @@ int LevelPublishing::State(const LevelFingerprint& f, const std::string& sha, bo
         EntryNames(uploadSha256, uploadWorld, uploadName, uploadTags, f, sha))
         return 2;
     if (Utils::EqualsIgnoringCase(liveStatus, "live") && liveID >= 0 &&
-        EntryNames(liveSha256, liveWorld, liveName, liveTags, f, sha))
+        (EntryNames(liveSha256, liveWorld, liveName, liveTags, f, sha) ||
+         (!liveCopySha256.empty() && liveCopySha256 == sha)))
         return 3;
     if (tested) return 1;
     if (liveID >= 0 && !Utils::EqualsIgnoringCase(liveStatus, "replaced") && IsLiveContent(sha, f.contentHash))
@@ -372,6 +377,7 @@ bool LevelPublishing::Heard(const String& text) {
             liveName = uploadName;
             liveTags = uploadTags;
             liveSha256 = uploadSha256;
+            liveCopySha256.clear();
             uploadID = -1;
             uploadStatus.clear();
             reason.clear();
@@ -663,9 +669,11 @@ bool IsPublishedContent(const LevelPublishing& record, int id, const std::string
 bool HoldsPublishedContent(const LevelPublishing& record, int id) {
     if (id <= 0 || (id != record.liveID && id != record.uploadID) || !LevelNameIsSafe(record.name)) return false;
     const bool live = id == record.liveID;
+    const std::string sha = LevelFileSha256(MyLevelFile(record.name));
+    if (live && !record.liveCopySha256.empty() && record.liveCopySha256 == sha) return true;
     return EntryNames(live ? record.liveSha256 : record.uploadSha256, live ? record.liveWorld : record.uploadWorld,
                       live ? record.liveName : record.uploadName, live ? record.liveTags : record.uploadTags,
-                      MyLevelFingerprint(record.name), LevelFileSha256(MyLevelFile(record.name)));
+                      MyLevelFingerprint(record.name), sha);
 }
 
 void ResetPublishingChecksForTests() {
@@ -804,7 +812,7 @@ void PublishingTrashed(const String& name) {
     PublishingRemoveIfThere(TestSaveFile(name));
 }
 
-void PublishingCopiedToEdit(const String& name, int id) {
+void PublishingCopiedToEdit(const String& name, int id, const std::string& serviceSha256) {
     PublishingTrashed(name);
     if (id <= 0) return;
     LevelPublishing record(name);
@@ -815,7 +823,11 @@ void PublishingCopiedToEdit(const String& name, int id) {
     record.liveWorld = f.contentHash;
     record.liveName = f.name.c();
     record.liveTags = f.tags;
-    record.liveSha256 = LevelFileSha256(MyLevelFile(name));
+    // The bytes the service holds name its version, whatever the game's own
+    // copy of them is; that copy is named too where it differs.
+    const std::string copy = LevelFileSha256(MyLevelFile(name));
+    record.liveSha256 = serviceSha256.empty() ? copy : serviceSha256;
+    record.liveCopySha256 = copy != record.liveSha256 ? copy : std::string();
     SaveRecordTold(record);
 }
 
@@ -824,13 +836,19 @@ bool PublishingImport(const String& name, const std::string& bytes, int id, bool
     if (IsLevelFile(bytes.data(), static_cast<int>(bytes.size()))) {
         LevelFileParts parts;
         if (!ReadLevelFile(bytes, parts)) return false;
-        parts.name = name.c();
-        parts.hasSession = false;
-        parts.session.clear();
-        parts.hasExtra = true;
-        parts.extra.clear();
         MakePlayersFolders(kMyLevelsFolder);
-        if (!WriteMyQuorlet(name, parts)) return false;
+        if (!reset && parts.name == name.c() && !parts.hasSession) {
+            // The level's own published version: its bytes as the service
+            // holds them.
+            if (!CommitBytes(MyQuorletFile(name), bytes)) return false;
+        } else {
+            parts.name = name.c();
+            parts.hasSession = false;
+            parts.session.clear();
+            parts.hasExtra = true;
+            parts.extra.clear();
+            if (!WriteMyQuorlet(name, parts)) return false;
+        }
         PublishingRemoveIfThere(MyNubboFile(name));
     } else {
         // Bytes that are no old level leave everything as it was.
@@ -854,6 +872,7 @@ bool PublishingImport(const String& name, const std::string& bytes, int id, bool
         record.liveName = f.name.c();
         record.liveTags = f.tags;
         record.liveSha256 = LevelFileSha256(MyLevelFile(name));
+        record.liveCopySha256.clear();
         PublishingRemoveIfThere(ValidationRecordingFile(name));
         PublishingRemoveIfThere(TestSaveFile(name));
         record.testedWorld = 0;
@@ -861,7 +880,7 @@ bool PublishingImport(const String& name, const std::string& bytes, int id, bool
         record.uploadStatus.clear();
         SaveRecordTold(record);
     } else {
-        PublishingCopiedToEdit(name, id);
+        PublishingCopiedToEdit(name, id, LevelSha256(bytes));
     }
     return true;
 }

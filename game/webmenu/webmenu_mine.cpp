@@ -314,11 +314,12 @@ bool WebMenuLevelCommand(WebMenuBridge& bridge, const std::string& cmd, const Js
     } else if (cmd == "mine.separate") {
         // The other format's level beside this one's file becomes a level of
         // its own; its information, or an error.
-        const std::string fresh = NameOk(name) ? KeepOtherFormatAsLevel(S(name)) : std::string();
+        std::string why;
+        const std::string fresh = NameOk(name) ? KeepOtherFormatAsLevel(S(name), &why) : std::string();
         if (fresh.empty()) {
             error = NameOk(name) && OtherFormatFile(S(name)).empty()
                         ? kNoOtherLevel
-                        : std::string(kNotSeparated) + ": " + WriteFailure();
+                        : std::string(kNotSeparated) + ": " + (why.empty() ? WriteFailure() : why);
         } else {
             WebMenuMyLevelsChanged();
             result = bridge.MineInfo(fresh);
@@ -421,7 +422,7 @@ bool WebMenuLevelCommand(WebMenuBridge& bridge, const std::string& cmd, const Js
             } else if (edited && edits != "keep") {
                 result = "{unpublished:true}";
             } else if (edited && edits == "keep" &&
-                       ((copy = FreeLevelName(S(name + " (edits)")).c()).empty() ||
+                       ((copy = FreeLevelName(S(name), " (edits)").c()).empty() ||
                         !Written([&] { return KeepLevelAsCopy(S(name), S(copy)); }))) {
                 error = std::string(kNotImported) + ": its edits couldn't be kept as a copy (" + WriteFailure() + ")";
             } else if (!PublishingImport(S(target), bytes, id, args["reset"].text == "true")) {

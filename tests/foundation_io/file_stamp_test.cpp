@@ -332,6 +332,14 @@ TEST_F(FileRule, AFileIsSetAsideOnlyAsItWasRead) {
     EXPECT_EQ(ReadReal(Real("junk.txt.unreadable")), "older");
 }
 
+// A name that can't be looked at is told with the system's reason, never
+// as "no plain file".
+TEST_F(FileRule, ANameThatCantBeLookedAtIsToldWhy) {
+    const std::string name = "sandbox://" + std::string(300, 'n');
+    EXPECT_EQ(ReplaceFile(name.c_str(), "game", 4, StampFile(name.c_str())), GuardedWrite::kNotAFile);
+    EXPECT_EQ(LastWriteError(), ENAMETOOLONG);
+}
+
 // A file too large to be read whole (or one that failed to read) was not
 // read: it is never written over.
 TEST_F(FileRule, AFileNotReadWholeIsNeverWrittenOver) {

@@ -174,6 +174,24 @@ TEST_F(MineEditorSave, ReplaceWritesOverTheVersionTheQuestionNamed) {
     EXPECT_EQ(Read("sandbox://EXTRALEVELS64/Castle.quorlet"), second);
 }
 
+// Keep both of a long name keeps its mark whole: the name is cut before it.
+TEST_F(MineEditorSave, KeepBothOfALongNameKeepsItsMarkWhole) {
+    const std::string name(190, 'L');
+    Write(("sandbox://EXTRALEVELS64/" + name + ".quorlet").c_str(), CurrentLevel(name));
+    const std::string opened =
+        OpenedJson(name + ".quorlet", Read(("sandbox://EXTRALEVELS64/" + name + ".quorlet").c_str()));
+    Write(("sandbox://EXTRALEVELS64/" + name + ".quorlet").c_str(), CurrentLevel(name, {"evil"}));
+    const auto save = [&](const char* choice) {
+        return Command("mine.write", "{\"name\":" + JsonQuote(name) + ",\"file\":\"" +
+                                         WebMenu_Base64Encode(CurrentLevel(name, {"kids"})) +
+                                         "\",\"opened\":" + opened + ",\"choice\":\"" + choice + "\"}");
+    };
+    save("");
+    const std::string kept = MemberOf(save("keep"), "name");
+    EXPECT_EQ(kept.substr(kept.size() - 17), " (this computer)\"") << kept;
+    EXPECT_LE(kept.size(), 202u);
+}
+
 // A level removed while a sync client made a copy of it under another name
 // is gone, not renamed: the copy is another file.
 TEST_F(MineEditorSave, ACopyUnderAnotherNameIsNoRename) {
