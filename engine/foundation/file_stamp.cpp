@@ -268,8 +268,8 @@ bool KeepMet(const std::string& from, const char* path, const char* mark = "kept
 // still holds what now describes. 0 when placed, -1 when real is not as
 // described (the temporary file is removed; a file that came meanwhile is
 // put back, or kept beside), else the errno of the failure.
-int PlaceTemporary(const std::string& temp, const std::string& real, const FileStamp& now, const char* path,
-                   const struct stat& made) {
+int PlaceTemporary(const std::string& temp, const std::string& real, const FileStamp& now, const FileStamp& noted,
+                   const char* path, const struct stat& made) {
     if (now.IsMissing()) {
         if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, real.c_str(), RENAME_NOREPLACE) == 0) return 0;
         int error = errno;
@@ -302,7 +302,10 @@ int PlaceTemporary(const std::string& temp, const std::string& real, const FileS
         ActStep("exchanged", real);
         // The file that was at the name now stands at the temporary name:
         // it must be the one looked at, else it goes back.
-        if (MovedIsNoted(temp, now)) {
+        // By its bytes where they are known: a file system that gives a
+        // freed inode to the next file, with the same size and time within
+        // its clock's tick, can make another file look the same.
+        if (MovedIsNoted(temp, noted.hasDigest && noted.size == now.size ? noted : now)) {
             unlink(temp.c_str());
             return 0;
         }
@@ -528,7 +531,7 @@ GuardedWrite ReplaceFile(const char* path, const void* bytes, size_t count, cons
     }
     const char* data = static_cast<const char*>(bytes);
     int placed = error;
-    if (error == 0) placed = PlaceTemporary(temp, real, now, path, made);
+    if (error == 0) placed = PlaceTemporary(temp, real, now, noted, path, made);
     // As it stands in place (the rename moved its change time).
     if (placed == 0) fstat(hold, &made);
     close(hold);

@@ -247,6 +247,16 @@ enum class KeptComeback : uint8_t {
 
 // One kind of file of the player's folders.
 struct FileKind {
+    FileKind(std::string what_, std::vector<std::string> paths_,
+             std::function<bool(const std::string&, std::string*)> reader_ = nullptr,
+             std::function<bool(const std::string&, std::string&, const void*)> merge_ = nullptr,
+             std::string keptMark_ = std::string(), KeptComeback comeback_ = KeptComeback::kNone)
+        : what(std::move(what_)),
+          paths(std::move(paths_)),
+          reader(std::move(reader_)),
+          merge(std::move(merge_)),
+          keptMark(std::move(keptMark_)),
+          comeback(comeback_) {}
     // What the player calls it ("your settings").
     std::string what;
     // Its virtual paths; '*' stands for any text within a name

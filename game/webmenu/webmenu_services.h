@@ -187,7 +187,7 @@ struct OpenedLevel {
     std::string bytes;     // empty when empty, unreadable or too large
     bool missing = false;  // no file (nor folder) at the path
     // The level the latest question about it named, as it was then.
-    LevelImportAsked asked;
+    LevelImportAsked asked{};
     bool askedYet = false;
 };
 extern std::deque<OpenedLevel> gOpenedLevels;

@@ -428,7 +428,10 @@ TEST_F(MineCommands, DownloadMineWorksEveryTime) {
     LevelFileParts parts;
     ASSERT_TRUE(ReadLevelFile(CurrentLevel("Seven", {"hard"}), parts));
     parts.hasExtra = true;
-    parts.extra = std::string("\x0a\x03abc", 5);
+    parts.extra = std::string(
+        "\x0a\x03"
+        "abc",
+        5);
     const std::string published = WriteLevelFile(parts);
     Write("sandbox://EXTRALEVELS64/Seven.quorlet", published);
     Write("sandbox://PUBLISHING64/Seven.txt",

@@ -292,11 +292,12 @@ TEST_F(MineImport, AnImportTouchesOnlyTheLevelTheQuestionNamed) {
         ASSERT_EQ(LevelImport(bytes, row.name), 0);
         EXPECT_EQ(LevelFiles(), row.after);
         // The others are as they were.
-        for (const std::string& file : row.there)
-            if (file != row.asked)
-                EXPECT_EQ(Read(("sandbox://EXTRALEVELS64/" + file).c_str()),
-                          CurrentLevel(file.substr(0, file.find('.')).c_str()))
-                    << file;
+        for (const std::string& file : row.there) {
+            if (file == row.asked) continue;
+            EXPECT_EQ(Read(("sandbox://EXTRALEVELS64/" + file).c_str()),
+                      CurrentLevel(file.substr(0, file.find('.')).c_str()))
+                << file;
+        }
     }
 
     // Changed since the question: nothing is written, and it is asked again.
