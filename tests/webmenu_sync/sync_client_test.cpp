@@ -36,6 +36,8 @@
 #include <vector>
 
 #include "engine/app/kesp_app.h"
+#include "engine/foundation/file_stamp.h"
+#include "engine/foundation/host.h"
 #include "engine/foundation/kesp_iobuffer.h"
 #include "engine/foundation/sha256.h"
 #include "engine/platform/os_core.h"
@@ -414,6 +416,22 @@ TEST_F(SyncClientRun, NoFileOfThePlayersIsLostAndEveryChangeIsTold) {
             EXPECT_TRUE(told) << "nothing told of " << kFiles[file].name;
         }
         if (HasFailure()) break;
+    }
+    // Every change in the player's folder came through its door, and every
+    // file there (but the client's own staging) is of a declared kind.
+    for (const std::string& line : FileLines()) {
+        EXPECT_EQ(line.find("refused"), std::string::npos) << line;
+        EXPECT_EQ(line.find("no kind"), std::string::npos) << line;
+    }
+    EXPECT_EQ(RefusedChanges(), 0);
+    EXPECT_EQ(KindlessChanges(), 0);
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(sandbox, error); it != fs::recursive_directory_iterator();
+         it.increment(error)) {
+        if (error) break;
+        const std::string name = it->path().filename().string();
+        if (!it->is_regular_file(error) || name.find(".sync-staged") != std::string::npos) continue;
+        EXPECT_NE(FileKindOf(it->path().string()), nullptr) << it->path() << " is of no declared kind";
     }
 }
 

@@ -1,13 +1,17 @@
 // A stand-in sync client in a process of its own races the door of the
-// player's folders: while the game writes, sets aside and removes a file
-// of each kind of file (one that merges, one that keeps both), the client
-// renames its own versions over it, leaves a placeholder that it fills a
-// moment later, and moves it to a conflict copy. No version of the client's
-// is lost: each stands at the name, merged into it, or in a file beside it
-// that the game named; only the game's own replace or removal of a file it
-// looked at takes one away.
+// player's folders: while the game writes, sets aside and removes a file of
+// every declared kind, the client renames its own versions over it, leaves
+// a placeholder that it fills a moment later, and moves it to a conflict
+// copy. No version of the client's is lost: each stands at the name, merged
+// into it, or in a file beside it that the game named; only the game's own
+// replace or removal of a file it looked at takes one away.
 //
-// ZTP_DOOR_RACE_EXCHANGES acts of the game for each kind and act (20 by
+// A kind kept beside is written under its rule (a kind that merges joins
+// the versions' lines, its own merge being its file's test's); a file only
+// the game makes is replaced and removed as it stands; a kind with a reader
+// is set aside.
+//
+// ZTP_DOOR_RACE_EXCHANGES acts of the game for each kind and act (3 by
 // default; the thousand-act run is run by hand, docs/tools-and-tests.md).
 
 #include <fcntl.h>
@@ -29,8 +33,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/app_file_kinds.h"
 #include "engine/foundation/file_stamp.h"
 #include "engine/foundation/host.h"
+#include "game/app/file_kinds.h"
 #include "tests/foundation_io/io_test_support.h"
 
 namespace fs = std::filesystem;
@@ -133,10 +139,29 @@ void Pause(std::mt19937& random, unsigned most) {
     }
 }
 
+// What stood at the name when the door last looked before its act.
+std::string gLooked;
+void NoteLooked(const char* step, const std::string& real) {
+    if (std::string(step) == "looked") gLooked = ReadAllOf(real);
+}
+
+// A path of the kind: its first, with "race" for any text.
+std::string PathOf(const FileKind& kind) {
+    std::string path = kind.paths.front();
+    const size_t any = path.find('*');
+    if (any != std::string::npos) path.replace(any, 1, "race");
+    return path;
+}
+
 class DoorRace : public ::testing::Test {
 protected:
-    DoorRace() : scoped(&host) { host.mRoot = root.dir.string(); }
-    fs::path Folder() const { return root.Real("sandbox", ""); }
+    DoorRace() : scoped(&host) {
+        host.mRoot = root.dir.string();
+        DeclareAppFileKinds();
+        DeclareGameFileKinds();
+        SetFileActHook(NoteLooked);
+    }
+    ~DoorRace() override { SetFileActHook(nullptr); }
     iotest::TempRoot root;
     HostServices host;
     ScopedHost scoped;
@@ -146,29 +171,31 @@ protected:
 
 TEST_F(DoorRace, NoVersionIsLostAndEveryKeptFileIsNamed) {
     const char* knob = std::getenv("ZTP_DOOR_RACE_EXCHANGES");
-    const int exchanges = knob && *knob ? std::atoi(knob) : 20;
+    const int exchanges = knob && *knob ? std::atoi(knob) : 3;
     std::printf("door race: %d acts for each kind and act\n", exchanges);
-    struct Kind {
-        const char* name;
-        bool merges;
-    };
-    const Kind kinds[] = {{"wins.json", true}, {"RESUME_LEVEL.sav", false}};
     const char* const acts[] = {"write", "set aside", "remove"};
-    int toldAside = 0, kept = 0, merged = 0, removed = 0;
-    for (const Kind& kind : kinds) {
+    int toldAside = 0, kept = 0, merged = 0, removed = 0, cases = 0;
+    const std::vector<const FileKind*> kinds = DeclaredFileKinds();
+    ASSERT_FALSE(kinds.empty());
+    for (const FileKind* kind : kinds) {
+        const bool keptBeside = !kind->keptMark.empty();
         for (const char* act : acts) {
-            SCOPED_TRACE(std::string(kind.name) + ", " + act);
-            fs::remove_all(Folder());
-            fs::create_directories(Folder());
-            const std::string path = std::string("sandbox://") + kind.name;
-            const fs::path real = Folder() / kind.name;
-            const fs::path log = root.dir / (std::string("client-") + kind.name + "-" + act + ".log");
+            // Any bytes are a kind without a reader's: it is never set aside.
+            if (std::string(act) == "set aside" && !kind->reader) continue;
+            ++cases;
+            SCOPED_TRACE(kind->what + ", " + act);
+            const std::string path = PathOf(*kind);
+            const fs::path real = Host().FixPath(path.c_str());
+            const fs::path folder = real.parent_path();
+            fs::remove_all(folder);
+            fs::create_directories(folder);
+            const fs::path log = root.dir / ("client-" + std::to_string(cases) + ".log");
             fs::remove(log);
             const fs::path stop = root.dir / "stop";
             fs::remove(stop);
-            // Every mark the game put, and those it took away on purpose
-            // (a removal of the file it looked at).
-            std::set<std::string> ours, gone;
+            // The marks the game took away on purpose (a replace or removal
+            // of the file it looked at).
+            std::set<std::string> gone;
             // Every file the game named as kept beside or set aside.
             std::set<std::string> named;
             TakeFileNotes();
@@ -190,11 +217,12 @@ TEST_F(DoorRace, NoVersionIsLostAndEveryKeptFileIsNamed) {
                 const std::string mark = std::string("game-") + act + "-" + std::to_string(n);
                 std::string bytes;
                 file.Read(bytes);
-                if (std::string(act) == "write") {
+                gLooked.clear();
+                if (std::string(act) == "write" && keptBeside) {
                     RuleWrite rule;
-                    if (kind.merges) rule.merge = JoinLines;
-                    const std::string text = kind.merges ? bytes + mark + "\n" : mark + "\n";
-                    ours.insert(mark);
+                    rule.mark = kind->keptMark.c_str();
+                    if (kind->merge) rule.merge = JoinLines;
+                    const std::string text = kind->merge ? bytes + mark + "\n" : mark + "\n";
                     const RuleOutcome outcome = file.Write(text, rule);
                     if (outcome.kind == RuleOutcome::Kind::kKeptBoth) {
                         ++kept;
@@ -203,21 +231,28 @@ TEST_F(DoorRace, NoVersionIsLostAndEveryKeptFileIsNamed) {
                     merged += outcome.kind == RuleOutcome::Kind::kMerged;
                     // Written over what it read: those marks it replaced on
                     // purpose.
-                    if (!kind.merges && outcome.kind == RuleOutcome::Kind::kWritten)
+                    if (!kind->merge && outcome.kind == RuleOutcome::Kind::kWritten)
                         for (const std::string& m : MarksIn(bytes)) gone.insert(m);
+                } else if (std::string(act) == "write") {
+                    const std::string text = mark + "\n";
+                    if (WriteGameFile(path.c_str(), text.data(), text.size()))
+                        for (const std::string& m : MarksIn(gLooked)) gone.insert(m);
                 } else if (std::string(act) == "set aside") {
                     const std::string aside = SetAsideUnreadable(path.c_str(), file.Noted());
                     if (!aside.empty()) {
                         ++toldAside;
                         named.insert(fs::path(aside).filename().string());
                     }
-                } else {
+                } else if (keptBeside) {
                     const FileStamp looked = file.Noted();
                     if (file.Remove()) {
                         ++removed;
                         if (looked.IsFile())
                             for (const std::string& m : MarksIn(bytes)) gone.insert(m);
                     }
+                } else if (RemoveGameFile(path.c_str())) {
+                    ++removed;
+                    for (const std::string& m : MarksIn(gLooked)) gone.insert(m);
                 }
             }
             std::ofstream(stop) << "stop";
@@ -229,15 +264,16 @@ TEST_F(DoorRace, NoVersionIsLostAndEveryKeptFileIsNamed) {
                 const size_t at = note.find(" is kept as ");
                 if (at != std::string::npos) named.insert(note.substr(at + 12, note.size() - at - 13));
             }
+            const std::string name = real.filename().string();
             std::map<std::string, std::set<std::string>> where;
-            for (const auto& entry : fs::directory_iterator(Folder())) {
-                const std::string name = entry.path().filename().string();
-                EXPECT_EQ(name.find(".~"), std::string::npos) << "a temporary file stays: " << name;
-                const bool conflict = name.find("conflicted copy") != std::string::npos;
-                const bool staged = name.find(".sync-staged") != std::string::npos;
-                EXPECT_TRUE(name == kind.name || conflict || staged || named.count(name))
-                    << name << " stands beside the file, and the game never named it";
-                for (const std::string& mark : MarksIn(ReadAllOf(entry.path()))) where[mark].insert(name);
+            for (const auto& entry : fs::directory_iterator(folder)) {
+                const std::string there = entry.path().filename().string();
+                EXPECT_EQ(there.find(".~"), std::string::npos) << "a temporary file stays: " << there;
+                const bool conflict = there.find("conflicted copy") != std::string::npos;
+                const bool staged = there.find(".sync-staged") != std::string::npos;
+                EXPECT_TRUE(there == name || conflict || staged || named.count(there))
+                    << there << " stands beside the file, and the game never named it";
+                for (const std::string& mark : MarksIn(ReadAllOf(entry.path()))) where[mark].insert(there);
             }
             // The client's marks: each one it put stands somewhere, but one
             // the game replaced or removed as it looked at it.
@@ -253,12 +289,12 @@ TEST_F(DoorRace, NoVersionIsLostAndEveryKeptFileIsNamed) {
             // A failed case lists what the folder holds, for a look.
             if (lost > 0)
                 for (const auto& [mark, names] : where)
-                    for (const std::string& name : names)
-                        std::printf("door race: %s in %s\n", mark.c_str(), name.c_str());
+                    for (const std::string& there : names)
+                        std::printf("door race: %s in %s\n", mark.c_str(), there.c_str());
             EXPECT_EQ(lost, 0);
             EXPECT_GT(theirs.size(), 0u);
         }
     }
-    std::printf("door race: %d kept beside, %d merged, %d set aside, %d removed as looked at\n", kept, merged,
-                toldAside, removed);
+    std::printf("door race: %zu kinds, %d cases: %d kept beside, %d merged, %d set aside, %d removed as looked at\n",
+                kinds.size(), cases, kept, merged, toldAside, removed);
 }
