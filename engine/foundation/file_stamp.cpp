@@ -237,9 +237,11 @@ std::string MovedAsideName(const std::string& named) { return TemporaryBeside(na
 // Moves a file of someone else's that an act of the rule met at from (a
 // real path) to the first free keep-both name of path ("NAME (kept).EXT"),
 // never replacing one, and tells the player; false when it stays at from.
+// Numbered on past the game's own kept copies' limit: left at a writer's
+// temporary name, a later sweep of ended writers' files would take it.
 bool KeepMet(const std::string& from, const char* path, const char* mark = "kept") {
     std::string kept;
-    for (int n = 1; n <= 99 && kept.empty(); ++n) {
+    for (int n = 1; n <= 999999 && kept.empty(); ++n) {
         const std::string beside = KeepBothPath(path, n, mark);
         const std::string target = Resolved(beside.c_str());
         if (target.empty()) break;

@@ -440,29 +440,39 @@ TEST_F(FileRule, ALargeFileReadWithinATickOfItsChangeIsKnownByItsBytes) {
 // puts that file back, a third file comes: it is not deleted, and neither
 // is the one put back.
 TEST_F(FileRule, AFileThatComesBetweenTheTwoExchangesIsKept) {
-    WriteReal(Real("race.txt"), "read");
-    const FileStamp noted = ReadNoted("race.txt");
-    int step = 0;
-    ActAt act([&](const char* at, const std::string& real) {
-        if (std::string(at) == "looked" && step == 0) {
-            ++step;
-            RenameOver("race.txt", "second");
-        } else if (std::string(at) == "exchanged" && step == 1) {
-            ++step;
-            RenameOver("race.txt", "third");
-        }
-        (void)real;
-    });
-    TakeFileNotes();
-    EXPECT_EQ(ReplaceFile("sandbox://race.txt", "game", 4, noted), GuardedWrite::kChanged);
-    const auto all = FolderBytes(Real(""));
-    EXPECT_TRUE(HoldsBytes(all, "second"));
-    EXPECT_TRUE(HoldsBytes(all, "third"));
-    for (const auto& [name, bytes] : all) EXPECT_EQ(name.find(".~"), std::string::npos) << name;
-    // The one that could not stand at the name is named to the player.
-    const std::vector<std::string> notes = TakeFileNotes();
-    ASSERT_EQ(notes.size(), 1u);
-    EXPECT_NE(notes[0].find("race (kept).txt"), std::string::npos) << notes[0];
+    // However many files were kept so before.
+    const struct {
+        int before;
+        const char* keptAs;
+    } cases[] = {{0, "race (kept).txt"}, {99, "race (kept 100).txt"}};
+    for (const auto& c : cases) {
+        fs::remove_all(Real(""));
+        for (int n = 1; n <= c.before; ++n)
+            WriteReal(Real(KeepBothPath("race.txt", n, "kept")), "kept before " + std::to_string(n));
+        WriteReal(Real("race.txt"), "read");
+        const FileStamp noted = ReadNoted("race.txt");
+        int step = 0;
+        ActAt act([&](const char* at, const std::string& real) {
+            if (std::string(at) == "looked" && step == 0) {
+                ++step;
+                RenameOver("race.txt", "second");
+            } else if (std::string(at) == "exchanged" && step == 1) {
+                ++step;
+                RenameOver("race.txt", "third");
+            }
+            (void)real;
+        });
+        TakeFileNotes();
+        EXPECT_EQ(ReplaceFile("sandbox://race.txt", "game", 4, noted), GuardedWrite::kChanged);
+        const auto all = FolderBytes(Real(""));
+        EXPECT_TRUE(HoldsBytes(all, "second"));
+        EXPECT_TRUE(HoldsBytes(all, "third"));
+        for (const auto& [name, bytes] : all) EXPECT_EQ(name.find(".~"), std::string::npos) << name;
+        // The one that could not stand at the name is named to the player.
+        const std::vector<std::string> notes = TakeFileNotes();
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_NE(notes[0].find(std::string(" is kept as ") + c.keptAs + "."), std::string::npos) << notes[0];
+    }
 }
 
 // A whole file put in place between the look and the act is neither set
