@@ -578,11 +578,8 @@ bool Settings::Save(String path) {
 
 void Settings::RemoveJoined() {
     std::vector<std::pair<std::string, FileStamp>> kept = mJoined;
-    if (!mFile.Kept().path.empty()) kept.emplace_back(mFile.Kept().path, mFile.Kept().stamp);
-    std::string gone;
-    for (const auto& [path, stamp] : kept)
-        if (RemoveIfUnchanged(path.c_str(), stamp))
-            gone += (gone.empty() ? "" : ", ") + std::string(GetFilenameFromPath(String(path.c_str())).c());
+    kept.emplace_back(mFile.Kept().path, mFile.Kept().stamp);
+    const std::string gone = RemoveJoinedCopies(kept);
     if (!gone.empty())
         TellFileNote("Your settings kept beside " + std::string(GetFilenameFromPath(mFileName).c()) + " (" + gone +
                      ") joined it again.");
@@ -1089,6 +1086,8 @@ bool Settings::TakeOverSecret(RegisteredVariable& binding) {
     const String* stored = Value(binding.mName);
     if (!stored || IsEmpty(*stored)) return false;
     *static_cast<String*>(binding.mVariable) = *stored;
+    // Handed to the program: the empty entry stored next is a change.
+    Hand(binding.mName, *stored);
     TakeSnapshot(binding);
     // Written back (empty) and handed to the Secret Service at the next save.
     binding.mChanged = true;
@@ -1147,6 +1146,9 @@ void Settings::MarkRegisteredVariableChanged(String name) {
         RegisteredVariable* binding = mRegisteredVariables[i].Get();
         if (binding && binding->mName.CompareI(wanted) == 0) binding->mChanged = true;
     }
+    // Marked as changed: what it stores next is a change, even the value it
+    // was handed.
+    if (SettingEntry* entry = Find(name)) entry->mHasHanded = false;
 }
 
 void Settings::LoadRegisteredVariable(const SmartPointer<RegisteredVariable>& binding) {

@@ -153,6 +153,19 @@ int KindlessChanges() {
     return kinds.kindless;
 }
 
+std::string RemoveJoinedCopies(const std::vector<std::pair<std::string, FileStamp>>& copies) {
+    std::string gone;
+    std::vector<std::string> done;
+    for (const auto& [path, stamp] : copies) {
+        if (path.empty() || std::find(done.begin(), done.end(), path) != done.end()) continue;
+        done.push_back(path);
+        if (!RemoveIfUnchanged(path.c_str(), stamp)) continue;
+        const size_t slash = path.find_last_of("/\\");
+        gone += (gone.empty() ? "" : ", ") + (slash == std::string::npos ? path : path.substr(slash + 1));
+    }
+    return gone;
+}
+
 std::vector<std::string> KeptCopiesOf(const char* path, const char* mark) {
     std::vector<std::string> kept;
     for (int n = 1; n <= 99; ++n) {

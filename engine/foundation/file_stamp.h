@@ -290,6 +290,10 @@ int KindlessChanges();
 // The kept copies of the file at path that stand beside it now ("NAME
 // (MARK).EXT", "NAME (MARK N).EXT"), as virtual paths, in order of n.
 std::vector<std::string> KeptCopiesOf(const char* path, const char* mark = "this computer");
+// Removes the kept copies that joined their file, each while it is as its
+// stamp notes, and each once however often listed; the names of those
+// removed, joined by ", " (for the note that tells it).
+std::string RemoveJoinedCopies(const std::vector<std::pair<std::string, FileStamp>>& copies);
 
 // ---- acts for files the game alone makes ---------------------------------
 

@@ -143,12 +143,9 @@ void HighScoreList::Load(String file) {
 }
 
 void HighScoreList::RemoveJoined() {
-    if (!mFile.Kept().path.empty()) mJoined.emplace_back(mFile.Kept().path, mFile.Kept().stamp);
+    mJoined.emplace_back(mFile.Kept().path, mFile.Kept().stamp);
     mFile.ForgetKept();
-    std::string gone;
-    for (const auto& [path, stamp] : mJoined)
-        if (RemoveIfUnchanged(path.c_str(), stamp))
-            gone += (gone.empty() ? "" : ", ") + std::string(GetFilenameFromPath(String(path.c_str())).c());
+    const std::string gone = RemoveJoinedCopies(mJoined);
     mJoined.clear();
     if (!gone.empty())
         TellFileNote("The times kept beside " + std::string(GetFilenameFromPath(mFileName).c()) + " (" + gone +

@@ -407,14 +407,9 @@ std::string WebMenuBridge::PlayersWins() {
 
 void WebMenuBridge::RemoveJoinedWins() {
     // This run's own copy too: the file holds it now.
-    if (!winsFile.Kept().path.empty()) winsJoined.emplace_back(winsFile.Kept().path, winsFile.Kept().stamp);
+    winsJoined.emplace_back(winsFile.Kept().path, winsFile.Kept().stamp);
     winsFile.ForgetKept();
-    std::string gone;
-    for (const auto& [path, stamp] : winsJoined)
-        if (RemoveIfUnchanged(path.c_str(), stamp)) {
-            const size_t slash = path.find_last_of("/\\");
-            gone += (gone.empty() ? "" : ", ") + (slash == std::string::npos ? path : path.substr(slash + 1));
-        }
+    const std::string gone = RemoveJoinedCopies(winsJoined);
     winsJoined.clear();
     if (!gone.empty()) TellFileNote("Your best times kept beside wins.json (" + gone + ") joined it again.");
 }

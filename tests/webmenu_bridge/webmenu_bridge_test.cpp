@@ -420,6 +420,18 @@ TEST_F(MenuBridgeReplies, KeptBestTimesComeBack) {
               R"({id:7,result:{"TELEFORT":{"won":true,"best":900},"SOCLOSE":{"won":true,"best":700}}})");
     EXPECT_EQ(Read("sandbox://wins.json"), R"({"TELEFORT":{"won":true,"best":900},"SOCLOSE":{"won":true,"best":700}})");
     EXPECT_FALSE(std::filesystem::exists(Real("sandbox://wins (this computer).json")));
+
+    // Within one run, told once.
+    Write("sandbox://wins.json", "");
+    Answer(R"({"cmd":"wins.get","id":8})");
+    Answer(R"({"cmd":"wins.set","id":9,"args":{"text":"{\"SOCLOSE\":{\"won\":true,\"best\":600}}"}})");
+    Write("sandbox://wins.json", R"({"TELEFORT":{"won":true,"best":800}})");
+    TakeFileNotes();
+    Answer(R"({"cmd":"wins.get","id":10})");
+    EXPECT_EQ(Read("sandbox://wins.json"), R"({"TELEFORT":{"won":true,"best":800},"SOCLOSE":{"won":true,"best":600}})");
+    EXPECT_EQ(
+        TakeFileNotes(),
+        std::vector<std::string>{"Your best times kept beside wins.json (wins (this computer).json) joined it again."});
 }
 
 // The pages' self-test and tour keep their wins in memory: the player's file
