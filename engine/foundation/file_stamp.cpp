@@ -649,12 +649,27 @@ std::string SetAsideUnreadable(const char* path, const FileStamp& noted, std::st
         return std::string();
     }
     ActStep("looked", real);
+    // The bytes, known to tell a copy set aside before that holds the same.
+    FileStamp known = noted;
+    if (!known.hasDigest && named == real) known.hasDigest = DigestOfReal(real, StampReal(real), known.digest);
+    const auto holdsThem = [&known](const std::string& target) {
+        const FileStamp there = StampReal(target);
+        Utils::Sha256Digest digest{};
+        return known.hasDigest && there.IsFile() && there.size == known.size && DigestOfReal(target, there, digest) &&
+               digest == known.digest;
+    };
     // The name itself moves (a link moves as the link), and is checked once
     // it moved.
     for (int n = 1; n <= 99; ++n) {
         const std::string target = named + ".unreadable" + (n > 1 ? "-" + std::to_string(n) : std::string());
         const int moved = MoveNoted(named, target, noted, path);
         if (moved == 0) return target;
+        // The same bytes set aside before: that copy keeps them, and the
+        // file (checked to be the one read) goes.
+        if (moved == EEXIST && named == real && holdsThem(target) &&
+            RemoveChecked(
+                path, named, [&known](const std::string& out) { return MovedIsNoted(out, known); }, why))
+            return target;
         if (moved == EEXIST) continue;
         Say(why, moved == -1 ? std::string("it changed since the game read it") : std::strerror(moved));
         return std::string();

@@ -497,3 +497,19 @@ TEST_F(FileRule, AFileThatComesBetweenTheLookAndTheActStays) {
         EXPECT_FALSE(fs::exists(Real(std::string(c.name) + ".unreadable"))) << c.name;
     }
 }
+
+// The same bytes brought back and set aside again join the copy set aside
+// before: one copy of them, however often they come.
+TEST_F(FileRule, TheSameBytesSetAsideAgainAreOneCopy) {
+    WriteReal(Real("cut.sav"), "cut sh");
+    ASSERT_EQ(SetAsideUnreadable("sandbox://cut.sav", ReadNoted("cut.sav")), Real("cut.sav.unreadable").string());
+    for (int again = 0; again < 3; ++again) {
+        WriteReal(Real("cut.sav"), "cut sh");
+        EXPECT_EQ(SetAsideUnreadable("sandbox://cut.sav", ReadNoted("cut.sav")), Real("cut.sav.unreadable").string());
+        EXPECT_FALSE(fs::exists(Real("cut.sav")));
+    }
+    EXPECT_EQ(FolderBytes(Real("")), (std::map<std::string, std::string>{{"cut.sav.unreadable", "cut sh"}}));
+    // Other bytes are a copy of their own.
+    WriteReal(Real("cut.sav"), "cut sho");
+    EXPECT_EQ(SetAsideUnreadable("sandbox://cut.sav", ReadNoted("cut.sav")), Real("cut.sav.unreadable-2").string());
+}
