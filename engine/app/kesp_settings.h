@@ -176,6 +176,14 @@ public:
     // what this run added), as the file's text in ours. False, ours
     // unchanged, when theirs is no settings text.
     bool MergeOnTop(const std::string& theirs, std::string& ours);
+    // The form of a kept copy: the entries, and the names changed in this
+    // run with the values they were changed from ("//kept-base NAME=VALUE",
+    // "//kept-new NAME" lines after them).
+    std::string KeptForm(const std::string& ours);
+    // Takes a kept copy's entries on top of these (joining the file: only
+    // the names its run changed, counters adding what it added) or as these
+    // (going on from it). False, nothing taken, when it is no settings text.
+    bool TakeKept(const std::string& text, bool onTop);
     // The name is a counter: merged, what this run added is added to the
     // file's value.
     void CountsUp(String name);
@@ -303,12 +311,6 @@ private:
     void NoteDefault(const String& name, const std::function<String()>& text);
     std::map<std::string, std::string> mDefaults;
     std::set<std::string> mCounters;
-    // The form of a kept copy: the entries, and the names changed in this
-    // run with the values they were changed from.
-    std::string KeptForm(const std::string& ours);
-    // Takes a kept copy's entries on top of these (joining the file) or as
-    // these (going on from it).
-    bool TakeKept(const std::string& text, bool onTop);
     void JoinKeptCopies(const String& path);
     // Removes the copies kept beside the file, each as it was read or
     // written, once the file holds them; told.
