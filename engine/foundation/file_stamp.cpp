@@ -568,6 +568,16 @@ std::string KeepBothPath(const char* path, int n, const char* mark) {
     start = start == std::string::npos ? 0 : start + 1;
     size_t dot = text.rfind('.');
     if (dot == std::string::npos || dot <= start) dot = text.size();
+    // A kept copy of the mark ("NAME (MARK).EXT", "NAME (MARK N).EXT"): its
+    // copies are its file's, never a copy of a copy.
+    const std::string open = std::string(" (") + (mark ? mark : "");
+    const size_t at = text.rfind(open, dot);
+    if (at != std::string::npos && at >= start && dot > 0 && text[dot - 1] == ')') {
+        const std::string number = text.substr(at + open.size(), dot - 1 - at - open.size());
+        const bool numbered =
+            number.size() > 1 && number[0] == ' ' && number.find_first_not_of("0123456789", 1) == std::string::npos;
+        if (number.empty() || numbered) return KeepBothPath((text.substr(0, at) + text.substr(dot)).c_str(), n, mark);
+    }
     std::string note = std::string(" (") + (mark ? mark : "");
     if (n > 1) note += " " + std::to_string(n);
     note += ")";

@@ -195,8 +195,20 @@ TEST_F(FileRule, KeepBothNames) {
         {"sandbox://notes", 1, "sandbox://notes (this computer)"},
         {"sandbox://.hidden", 1, "sandbox://.hidden (this computer)"},
         {"sandbox://a.b/c", 1, "sandbox://a.b/c (this computer)"},
+        // A kept copy's own copies are its file's: never a copy of a copy.
+        {"sandbox://RESUME_NOVICELEVEL (this computer).sav", 2, "sandbox://RESUME_NOVICELEVEL (this computer 2).sav"},
+        {"sandbox://settings (this computer 3).txt", 1, "sandbox://settings (this computer).txt"},
+        {"sandbox://notes (this computer)", 4, "sandbox://notes (this computer 4)"},
+        {"sandbox://notes (that computer).txt", 1, "sandbox://notes (that computer) (this computer).txt"},
     };
     for (const Row& row : rows) EXPECT_EQ(KeepBothPath(row.path, row.n), row.kept) << row.path;
+    // Kept beside a kept copy: the next of its file's copies.
+    WriteReal(Real("RESUME_X (this computer).sav"), "kept before");
+    std::string keptAs;
+    EXPECT_EQ(WriteKeepingBoth("sandbox://RESUME_X (this computer).sav", "this play", 9, &keptAs),
+              GuardedWrite::kWritten);
+    EXPECT_EQ(keptAs, "sandbox://RESUME_X (this computer 2).sav");
+    EXPECT_EQ(ReadReal(Real("RESUME_X (this computer).sav")), "kept before");
 }
 
 TEST_F(FileRule, AChangedFileIsMergedOrKeptBeside) {

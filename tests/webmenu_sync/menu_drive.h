@@ -57,14 +57,16 @@ inline bool Showing(const char* screen, int seconds = 15) {
 inline void Click(const char* id) { PageAnswer(std::string("(document.getElementById('") + id + "').click(),1)"); }
 
 // A play of Novice Level from the title: continued when its save is offered
-// (a win starts it anew, for the stored moves), then left after playMs, or
-// won by moves.
-inline bool Play(bool win, int playMs, const std::vector<uint32_t>& moves) {
+// (this computer's play kept beside it when that is offered too and kept
+// is asked for; a win starts it anew, for the stored moves), then left after
+// playMs, or won by moves.
+inline bool Play(bool win, int playMs, const std::vector<uint32_t>& moves, bool kept = false) {
     if (!Showing("title")) return false;
     PageAnswer("(document.querySelector('#levels button').click(),1)");
     RunFor(300);
     if (PageAnswer("qvxMenu.current()") == "ask") {
-        Click(win ? "ask-over" : "ask-continue");
+        const bool keptOffered = kept && PageAnswer("document.getElementById('ask-kept').hidden") == "false";
+        Click(win ? "ask-over" : keptOffered ? "ask-kept" : "ask-continue");
         // A save still arriving can't be continued: it starts anew.
         if (!RunUntil([] { return gWebMenuState == kWebMenuPlaying; }, 5)) Click("ask-over");
     }

@@ -8,7 +8,8 @@
 // across. It never takes a version away itself.
 //
 // Each run sets a value of its own (A the music volume, B the sound
-// volume), wins Novice Level (a best time), leaves a play (a resume save)
+// volume), wins Novice Level (a best time), leaves a play (a resume save;
+// this computer's kept play every other round, where it is offered)
 // and edits a level of the player's (a script of its own), then quits.
 // After every round, with the folders in step: no value, save, level edit
 // or best time is lost (each machine's latest value stands in the settings
@@ -354,14 +355,36 @@ TEST(TwoMachines, OneGameRun) {
         // A best time, then a play left: its save.
         if (!menu_drive::Play(true, 0, moves)) fail("the win did not go its way");
         std::mt19937 random(static_cast<unsigned>(round * 2 + (machine == 'A')));
-        if (!menu_drive::Play(false, 500 + static_cast<int>(random() % 1500), moves)) {
+        const size_t logBefore = GameLogTail(uint64_t{1} << 26).size();
+        // This computer's play kept beside the save goes on every other
+        // round, where it is offered.
+        if (!menu_drive::Play(false, 500 + static_cast<int>(random() % 1500), moves, round % 2 == 1)) {
             fail("the play did not go its way");
         } else {
-            // Read at once, beside its name: what the sync client moves away
-            // stands in a copy.
-            const std::string save = sandbox + "/RESUME_NOVICELEVEL.sav";
+            // Where the play went: its save's name, or the copy the game told
+            // it kept it in; read as soon as it reads as a save (the sync
+            // client may be filling a placeholder there; what it moves away
+            // stands in a copy).
+            std::string name = "RESUME_NOVICELEVEL.sav";
+            const std::string log = GameLogTail(uint64_t{1} << 26).substr(logBefore);
+            const std::string keptAs = "this play is kept as ";
+            const size_t at = log.rfind(keptAs);
+            if (at != std::string::npos) {
+                const size_t from = at + keptAs.size();
+                name = log.substr(from, log.find(".\n", from) - from);
+            }
+            Bytes bytes;
+            String level;
+            int hash = 0;
+            std::string why;
+            RunUntil(
+                [&] {
+                    bytes = LoadBytes(sandbox + "/" + name);
+                    return bytes && Game::SavedLevel(*bytes, &level, &hash, &why);
+                },
+                5);
             const std::string copy = std::string(reportPath) + ".save";
-            if (Bytes bytes = LoadBytes(save)) {
+            if (bytes && !bytes->empty()) {
                 StoreBytes(copy, *bytes);
                 say("save " + copy);
             }
