@@ -585,7 +585,16 @@ String CheckNewLevelName(const String& newName, const String& oldName) {
 }
 
 String FreeLevelName(const String& base, const std::string& mark) {
-    const std::string name = base.c();
+    std::string name = base.c();
+    // A level that is itself such a copy ("NAME (mark)", "NAME (mark) N"):
+    // its copies are its level's, never a copy of a copy.
+    const size_t at = mark.empty() ? std::string::npos : name.rfind(mark);
+    if (at != std::string::npos && at > 0) {
+        const std::string rest = name.substr(at + mark.size());
+        if (rest.empty() ||
+            (rest.size() > 1 && rest[0] == ' ' && rest.find_first_not_of("0123456789", 1) == std::string::npos))
+            name = name.substr(0, at);
+    }
     for (int n = 1; n < 1000; ++n) {
         std::string candidate = name;
         const std::string number = mark + (n > 1 ? " " + std::to_string(n) : std::string());

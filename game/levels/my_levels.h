@@ -216,7 +216,9 @@ String CheckNewLevelName(const String& newName, const String& oldName);
 // The name itself when neither a level nor a companion file has it
 // (ignoring case), else the first free one of name " 2", name " 3", ...
 // (name cut so that it fits); "" when none is free. A mark (" (this
-// computer)", " (edits)") follows the name whole, the name cut before it.
+// computer)", " (edits)") follows the name whole, the name cut before it;
+// a name that is itself one of the mark's ("NAME (mark) 3") takes its
+// level's names ("NAME (mark)", "NAME (mark) 2", ...).
 String FreeLevelName(const String& name, const std::string& mark = std::string());
 // Renames a level with its companions and its place in the recent levels;
 // false when the level file couldn't be written under the new name (then

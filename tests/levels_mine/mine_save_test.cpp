@@ -192,6 +192,26 @@ TEST_F(MineEditorSave, KeepBothOfALongNameKeepsItsMarkWhole) {
     EXPECT_LE(kept.size(), 202u);
 }
 
+// Keep both of a level that is itself a kept copy takes the next of its
+// level's copy names: never a copy of a copy.
+TEST_F(MineEditorSave, KeepBothOfAKeptCopyIsNoCopyOfACopy) {
+    for (const char* name : {"Castle (this computer)", "Castle (this computer) 3"}) {
+        SCOPED_TRACE(name);
+        const std::string file = std::string("sandbox://EXTRALEVELS64/") + name + ".quorlet";
+        Write(file.c_str(), CurrentLevel(name));
+        const std::string opened = OpenedJson(std::string(name) + ".quorlet", Read(file.c_str()));
+        Write(file.c_str(), CurrentLevel(name, {"evil"}));
+        const auto save = [&](const char* choice) {
+            return Command("mine.write", "{\"name\":" + JsonQuote(name) + ",\"file\":\"" +
+                                             WebMenu_Base64Encode(CurrentLevel(name, {"kids"})) +
+                                             "\",\"opened\":" + opened + ",\"choice\":\"" + choice + "\"}");
+        };
+        save("");
+        EXPECT_EQ(MemberOf(save("keep"), "name"), JsonQuote("Castle (this computer) 2"));
+        std::filesystem::remove(Real("sandbox://EXTRALEVELS64/Castle (this computer) 2.quorlet"));
+    }
+}
+
 // A level removed while a sync client made a copy of it under another name
 // is gone, not renamed: the copy is another file.
 TEST_F(MineEditorSave, ACopyUnderAnotherNameIsNoRename) {
