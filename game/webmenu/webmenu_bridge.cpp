@@ -788,6 +788,16 @@ bool WebMenuBridge::Run(const std::string& cmd, const Json& args, const Json& id
         // before anything starts.
         const CommunitySave save = CheckCommunitySave(level, LevelSha256(bytes), args["name"].text, &told);
         result = save == CommunitySave::kDropped ? JsonQuote(told) : JsonBoolText(save == CommunitySave::kResumes);
+    } else if (cmd == "resume.kept") {
+        // This computer's play of the community level kept beside its save.
+        int32_t level = 0;
+        if (!WebMenuCommunityId(args["id"], &level)) {
+            error = WebMenuCommunityIdRefusal(args["id"]);
+            return true;
+        }
+        char path[64];
+        std::snprintf(path, sizeof path, "sandbox://PZRESUME-%d.sav", static_cast<int>(level));
+        result = JsonBoolText(s && !s->KeptResumeSave(path).empty());
     } else if (cmd == "issue.level") {
         result = gLevelShot.empty() ? "null"
                                     : "{width:" + std::to_string(gLevelShotWidth) +

@@ -126,6 +126,17 @@ TEST_F(MenuLevelFlow, AKeptPlayIsOfferedAndGoesOnInItsOwnFile) {
     EXPECT_EQ(Answer(R"({"cmd":"play","id":3,"args":{"kind":"builtin","index":0,"resume":"kept"}})"),
               "{id:3,result:null,error:\"This computer's play of the level is gone.\"}");
     EXPECT_EQ(fakes->services.started.size(), starts);
+
+    // A community level's, where its level's page asks.
+    fakes->services.kept_present["sandbox://PZRESUME-77.sav"] = "PZRESUME-77 (this computer).sav";
+    EXPECT_EQ(Answer(R"({"cmd":"resume.kept","id":4,"args":{"id":77}})"), "{id:4,result:true}");
+    EXPECT_EQ(Answer(R"({"cmd":"resume.kept","id":5,"args":{"id":78}})"), "{id:5,result:false}");
+    gWebMenuState = kWebMenuShown;
+    const std::string level = WebMenu_Base64Encode(std::string("QVXL\x01\x02", 6));
+    Answer(R"({"cmd":"play","id":6,"args":{"kind":"community","id":77,"name":"N","resume":"kept","file":")" + level +
+           "\"}}");
+    EXPECT_EQ(fakes->services.started.back().substr(fakes->services.started.back().find('|')),
+              "|PZRESUME-77 (this computer).sav");
 }
 
 // Starting anew never deletes a save that is not a whole save of the game:
