@@ -13,10 +13,11 @@
 // and edits a level of the player's (a script of its own), then quits.
 // After every round, with the folders in step: no value, save, level edit
 // or best time is lost (each machine's latest value stands in the settings
-// at their name, or in a conflict copy of them the client made; every save
-// and edit of the round stands in a file), no kept copy is a copy of a
-// copy nor the same bytes twice, and neither game met a change in the
-// folder outside its door or at a path of no kind.
+// at their name, or in a conflict copy of them the client made; every edit
+// of the round stands in a file, and every save too, unless the other
+// machine continued its play and a later save of it stands), no kept copy
+// is a copy of a copy nor the same bytes twice, and neither game met a
+// change in the folder outside its door or at a path of no kind.
 //
 // ZTP_TWO_MACHINE_ROUNDS rounds (1 by default) from the seed
 // ZTP_TWO_MACHINE_SEED (5 by default); the forty-round run is run by hand
@@ -37,6 +38,7 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -309,6 +311,13 @@ std::map<std::string, std::string> AllFiles(const fs::path& folder) {
     return all;
 }
 
+// The recording a save belongs to (named in it), or "".
+std::string RecordingOf(const std::string& save) {
+    static const std::regex name("[0-9]{8}-[0-9]{6}-[0-9]{3}_[A-Za-z0-9_-]+\\.qvxrec");
+    std::smatch found;
+    return std::regex_search(save, found, name) ? found.str() : std::string();
+}
+
 size_t Count(const std::string& text, const std::string& part) {
     size_t n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -422,7 +431,7 @@ TEST(TwoMachines, NothingIsLostAndNoCopyIsACopysCopy) {
     client.Settle();
     // Each machine's latest value.
     std::string latest[2];
-    int runs = 0, failedRuns = 0, onlyInCopy = 0;
+    int runs = 0, failedRuns = 0, onlyInCopy = 0, continuedSaves = 0;
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         std::printf("round %d\n", round);
@@ -487,9 +496,18 @@ TEST(TwoMachines, NothingIsLostAndNoCopyIsACopysCopy) {
         EXPECT_TRUE(anywhere("\"NOVICELEVEL\"")) << "the best time is lost";
         for (const RunReport& run : did) {
             for (const Bytes& save : run.saves) {
-                bool found = false;
-                for (const auto& [name, bytes] : all) found = found || (save && bytes == *save);
-                EXPECT_TRUE(found) << "a save is lost";
+                // As it was, or gone on from: the other machine continued
+                // that play, and a later save of its recording stands.
+                bool found = false, continued = false;
+                const std::string recording = save ? RecordingOf(*save) : std::string();
+                for (const auto& [name, bytes] : all) {
+                    found = found || (save && bytes == *save);
+                    continued =
+                        continued || (!recording.empty() && name.size() > 4 &&
+                                      name.compare(name.size() - 4, 4, ".sav") == 0 && RecordingOf(bytes) == recording);
+                }
+                continuedSaves += !found && continued;
+                EXPECT_TRUE(found || continued) << "a save is lost";
             }
             if (run.edit.empty()) continue;
             bool found = false;
@@ -514,6 +532,10 @@ TEST(TwoMachines, NothingIsLostAndNoCopyIsACopysCopy) {
         }
         if (HasFailure()) break;
     }
+    // The copies the games kept, as the folders stand at the end.
+    int keptCopies = 0;
+    for (const auto& [name, bytes] : AllFiles(SandboxOf(homes[0])))
+        keptCopies += name.find("(this computer") != std::string::npos;
     // A failed run keeps the machines' folders for a look.
     if (HasFailure())
         std::printf("two machines: the folders are kept in %s\n", work.c_str());
@@ -521,6 +543,8 @@ TEST(TwoMachines, NothingIsLostAndNoCopyIsACopysCopy) {
         RemoveAtExitAndAfterChildren(work.string());
     std::printf(
         "two machines: %d game runs (%d failed), %d conflicts, %d placeholders, %d met files kept aside by "
-        "the client, %d values only in the client's conflict copies\n",
-        runs, failedRuns, client.conflicts, client.placeholders, client.keptAside, onlyInCopy);
+        "the client, %d values only in the client's conflict copies, %d saves gone on from on the other machine; %d "
+        "copies the games kept stand at the end\n",
+        runs, failedRuns, client.conflicts, client.placeholders, client.keptAside, onlyInCopy, continuedSaves,
+        keptCopies);
 }
