@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "engine/foundation/file_stamp.h"
-#include "engine/platform/os_core_misc.h"
 #include "engine/platform/os_core.h"
+#include "engine/platform/os_core_misc.h"
 #include "engine/platform/platform_host.h"
 
 Console gConsole;

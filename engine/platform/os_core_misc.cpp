@@ -42,7 +42,8 @@ LogState& Logs() {
 // A file in the player's folders is opened through their door.
 void AppendTo(const std::string& path, const char* text, const char* end) {
     const bool players = InFolders(OS_Core::PlayersFolders(), path);
-    const int fd = players ? OpenGameFileForAppend(path) : open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    const int fd =
+        players ? OpenGameFileForAppend(path) : open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return;
     const std::string line = std::string(text) + end;
     for (size_t done = 0; done < line.size();) {

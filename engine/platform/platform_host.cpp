@@ -9,9 +9,9 @@
 
 #include "engine/platform/cloud_store.h"
 #include "engine/platform/network_core.h"
+#include "engine/platform/os_core.h"
 #include "engine/platform/os_core_files.h"
 #include "engine/platform/os_core_misc.h"
-#include "engine/platform/os_core.h"
 #include "engine/platform/os_core_threads.h"
 
 namespace {

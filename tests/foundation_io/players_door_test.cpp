@@ -89,7 +89,9 @@ std::vector<Change> Changes() {
          absent("new.txt")},
         {"the files' removal", [](const std::string& s) { RemoveFile(String((s + "://kept.txt").c_str())); }, kept},
         {"the files' copy",
-         [](const std::string& s) { CopyFile(String((s + "://kept.txt").c_str()), String((s + "://copy.txt").c_str())); },
+         [](const std::string& s) {
+             CopyFile(String((s + "://kept.txt").c_str()), String((s + "://copy.txt").c_str()));
+         },
          absent("copy.txt")},
         {"the files' rename",
          [](const std::string& s) {
@@ -214,11 +216,32 @@ bool WordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c 
 // The system calls and library calls that write, rename or remove, found in
 // one statement.
 std::vector<std::string> ChangesIn(const std::string& statement) {
-    static const char* const kCalls[] = {"unlink",  "unlinkat", "rmdir",   "rename",  "renameat", "renameat2",
-                                         "link",    "linkat",   "symlink", "mkdir",   "mkdirat",  "mkdtemp",
-                                         "mkstemp", "creat",    "truncate", "ftruncate", "remove", "remove_all",
-                                         "create_directory", "create_directories", "copy_file", "resize_file",
-                                         "create_symlink", "create_hard_link", "permissions", "ofstream"};
+    static const char* const kCalls[] = {"unlink",
+                                         "unlinkat",
+                                         "rmdir",
+                                         "rename",
+                                         "renameat",
+                                         "renameat2",
+                                         "link",
+                                         "linkat",
+                                         "symlink",
+                                         "mkdir",
+                                         "mkdirat",
+                                         "mkdtemp",
+                                         "mkstemp",
+                                         "creat",
+                                         "truncate",
+                                         "ftruncate",
+                                         "remove",
+                                         "remove_all",
+                                         "create_directory",
+                                         "create_directories",
+                                         "copy_file",
+                                         "resize_file",
+                                         "create_symlink",
+                                         "create_hard_link",
+                                         "permissions",
+                                         "ofstream"};
     std::vector<std::string> found;
     for (size_t at = 0; at < statement.size(); ++at) {
         if (!WordChar(statement[at]) || (at > 0 && WordChar(statement[at - 1]))) continue;
