@@ -125,10 +125,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         run.Load(base);
         run.SetInt("a", 7);
         run.SetInt("n", 6);
-        // A name of the input's, changed in this run too.
+        // A name of the input's (never "a" nor "n"), changed in this run too.
         if (size > 0 && size < 64 && WithoutControlBytes(text) && text.find('=') == std::string::npos &&
             text.find('\r') == std::string::npos && text.find('\n') == std::string::npos)
-            run.SetString(String(text.c_str()), String("v"));
+            run.SetString(String(("x." + text).c_str()), String("v"));
         IOBuffer out;
         if (!run.Save(out)) __builtin_trap();
         const std::string kept = run.KeptForm(std::string(out.mData ? out.mData : "", static_cast<size_t>(out.mSize)));
