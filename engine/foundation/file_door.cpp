@@ -217,6 +217,43 @@ bool WriteGameFile(const char* path, const void* bytes, size_t count) {
     return false;
 }
 
+bool WriteWorkingFile(const char* path, const void* bytes, size_t count) {
+    const std::string real = path ? Host().FixPath(path) : std::string();
+    if (real.empty()) {
+        SetLastWriteError(ENOENT);
+        return false;
+    }
+    NoteKind(real);
+    int fd = -1;
+    {
+        DoorPass pass;
+        for (bool made = false;;) {
+            fd = open(real.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd >= 0 || errno == EINTR) {
+                if (fd >= 0) break;
+                continue;
+            }
+            if (errno != ENOENT || made) break;
+            made = true;
+            Host().MakeDirectory(path);
+        }
+    }
+    int error = fd < 0 ? errno : 0;
+    const char* data = static_cast<const char*>(bytes);
+    for (size_t done = 0; error == 0 && done < count;) {
+        const ssize_t wrote = write(fd, data + done, count - done);
+        if (wrote > 0)
+            done += static_cast<size_t>(wrote);
+        else if (wrote < 0 && errno != EINTR)
+            error = errno;
+        else if (wrote == 0)
+            error = EIO;
+    }
+    if (fd >= 0 && close(fd) != 0 && error == 0) error = errno;
+    SetLastWriteError(error);
+    return error == 0;
+}
+
 bool RemoveGameFile(const char* path) {
     if (!path) return false;
     // A link goes as the link, never what it leads to.

@@ -307,6 +307,11 @@ bool MakePlayersFolders(const char* path);
 // kept beside and named to the player. False with LastWriteError when it
 // failed.
 bool WriteGameFile(const char* path, const void* bytes, size_t count);
+// Writes the bytes in place at path, made when missing, with no temporary
+// file and no flush to the disk: a working file the game alone names and
+// reads again at once (a check's saves and level copy). A link there is not
+// followed. False with LastWriteError when it failed.
+bool WriteWorkingFile(const char* path, const void* bytes, size_t count);
 // Removes the file at path as it stands now (looked at just before, and
 // checked once it moved): one that changes meanwhile stays. True when it
 // is gone (or was).

@@ -160,6 +160,17 @@ int LastWriteError() { return tLastWriteError; }
 
 void SetLastWriteError(int error) { tLastWriteError = error; }
 
+std::string OwnWriteTemporaryTarget(const std::string& real) {
+    const size_t slash = real.rfind('/');
+    const size_t mark = real.rfind(".~");
+    if (mark == std::string::npos || (slash != std::string::npos && mark <= slash + 1)) return std::string();
+    const std::string own = ".~" + std::to_string(getpid()) + ".";
+    if (real.compare(mark, own.size(), own) != 0 || mark + own.size() == real.size()) return std::string();
+    for (size_t i = mark + own.size(); i < real.size(); ++i)
+        if (real[i] < '0' || real[i] > '9') return std::string();
+    return real.substr(0, mark);
+}
+
 TemporaryHold HoldWriteTemporary(int fd, const std::string& path) {
     struct flock range {};
     range.l_type = F_WRLCK;
@@ -370,12 +381,16 @@ bool HostServices::WriteFile(const char* path, const char* bytes, int count) {
     // (the same PID in a container at every start) may have left its
     // temporary files under the first numbers.
     static std::atomic<unsigned> serial{WriteSerialStart()};
+    // The door's own temporary file is made in place, new.
+    const std::string target = OwnWriteTemporaryTarget(real);
+    const std::string& shown = target.empty() ? real : target;
     std::string tmp;
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        tmp = real + ".~" + std::to_string(getpid()) + "." + std::to_string(serial.fetch_add(1));
+        tmp =
+            !target.empty() ? real : real + ".~" + std::to_string(getpid()) + "." + std::to_string(serial.fetch_add(1));
         fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST) break;
+        if (fd < 0 && (errno != EEXIST || !target.empty())) break;
         if (fd >= 0 && HoldWriteTemporary(fd, tmp) == TemporaryHold::kGone) {
             close(fd);
             fd = -1;
@@ -383,7 +398,7 @@ bool HostServices::WriteFile(const char* path, const char* bytes, int count) {
     }
     if (fd < 0) {
         SetLastWriteError(errno);
-        FileFailureLine("unable to open file %s", real.c_str());
+        FileFailureLine("unable to open file %s", shown.c_str());
         return false;
     }
     // Held until the rename: the lock goes with the last descriptor.
@@ -402,10 +417,10 @@ bool HostServices::WriteFile(const char* path, const char* bytes, int count) {
     }
     if (error == 0 && fsync(fd) != 0) error = errno;
     if (close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && std::rename(tmp.c_str(), real.c_str()) != 0) error = errno;
+    if (error == 0 && tmp != real && std::rename(tmp.c_str(), real.c_str()) != 0) error = errno;
     SetLastWriteError(error);
     if (error != 0) {
-        FileFailureLine("unable to create file %s with error %d", real.c_str(), error);
+        FileFailureLine("unable to create file %s with error %d", shown.c_str(), error);
         unlink(tmp.c_str());
     }
     if (hold >= 0) close(hold);

@@ -182,6 +182,12 @@ int LinkedFileMode(const std::string& real);
 // refuses locks (the sweep then judges by the process id in the name).
 enum class TemporaryHold { kHeld, kGone, kUnheld };
 TemporaryHold HoldWriteTemporary(int fd, const std::string& path);
+// The file a write temporary of this process's own stands for: real
+// without its "<.~pid.serial>" ending, or "" when real is none. A host's
+// write to such a name (the door's temporary file) makes it in place: its
+// own temporary beside it would be a second ending, too long for a long
+// name.
+std::string OwnWriteTemporaryTarget(const std::string& real);
 
 // Whether this thread may write, rename or remove at the real path: it lies
 // in none of the folders (each ending in '/'), or the thread is inside the

@@ -978,6 +978,10 @@ bool WriteFile(const char* path, const void* data, int length) {
     // (the same PID in a container at every start) may have left its
     // temporary files under the first numbers.
     static std::atomic<unsigned> serial{WriteSerialStart()};
+    // The door's own temporary file is made in place, new; what is told
+    // names the file it stands for.
+    const std::string target = OwnWriteTemporaryTarget(real);
+    const std::string shown = target.empty() ? real : target;
     const bool told = Told(real);
     std::string temp;
     FILE* f = nullptr;
@@ -987,9 +991,16 @@ bool WriteFile(const char* path, const void* data, int length) {
     // only when the second fails too: the file is written when the second
     // succeeds.
     for (int attempt = 0; !f && attempt < 100; ++attempt) {
-        temp = real + ".~" + std::to_string(getpid()) + "." + std::to_string(serial.fetch_add(1));
+        temp =
+            !target.empty() ? real : real + ".~" + std::to_string(getpid()) + "." + std::to_string(serial.fetch_add(1));
         f = std::fopen(temp.c_str(), "w+x");
-        if (!f && errno == EEXIST) continue;
+        if (!f && errno == EEXIST && target.empty()) continue;
+        if (!f && errno == EEXIST) {
+            // Never another's file at the door's own name.
+            SetLastWriteError(EEXIST);
+            if (!told) FileFailureLine("unable to open file %s", shown.c_str());
+            return false;
+        }
         const int createError = f ? 0 : errno;
         if (f) std::fclose(f);
         f = std::fopen(temp.c_str(), "w+b");
@@ -997,8 +1008,8 @@ bool WriteFile(const char* path, const void* data, int length) {
             const int openError = errno;
             SetLastWriteError(openError);
             if (!told && createError != 0)
-                FileFailureLine("unable to create file %s with error %d", real.c_str(), createError);
-            if (!told) FileFailureLine("unable to open file %s", real.c_str());
+                FileFailureLine("unable to create file %s with error %d", shown.c_str(), createError);
+            if (!told) FileFailureLine("unable to open file %s", shown.c_str());
             // The empty temporary file the first open made goes.
             if (createError == 0) std::remove(temp.c_str());
             return false;
@@ -1010,7 +1021,7 @@ bool WriteFile(const char* path, const void* data, int length) {
     }
     if (!f) {
         SetLastWriteError(EEXIST);
-        if (!told) FileFailureLine("unable to open file %s", real.c_str());
+        if (!told) FileFailureLine("unable to open file %s", shown.c_str());
         return false;
     }
     // The lock goes with the last descriptor of the file: this one keeps it
@@ -1028,10 +1039,10 @@ bool WriteFile(const char* path, const void* data, int length) {
     if (linkedMode >= 0) step(fchmod(fileno(f), static_cast<mode_t>(linkedMode)) == 0);
     step(fsync(fileno(f)) == 0);
     step(std::fclose(f) == 0);
-    if (error == 0) step(std::rename(temp.c_str(), real.c_str()) == 0);
+    if (error == 0 && temp != real) step(std::rename(temp.c_str(), real.c_str()) == 0);
     SetLastWriteError(error);
     if (error != 0) {
-        if (!told) FileFailureLine("unable to create file %s with error %d", real.c_str(), error);
+        if (!told) FileFailureLine("unable to create file %s with error %d", shown.c_str(), error);
         std::remove(temp.c_str());
     }
     if (hold >= 0) close(hold);

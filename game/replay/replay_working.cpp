@@ -367,7 +367,9 @@ bool ReplayWriteWorkingFile(const std::string& path, const char* bytes, size_t c
     const std::string real = Host().FixPath(path.c_str());
     SetLastWriteError(0);
     int error = real.empty() ? ENOENT : 0;
-    if (error == 0 && !WriteGameFile(path.c_str(), bytes, count))
+    // In place: the check reads it again at once, and it never outlives
+    // the check.
+    if (error == 0 && !WriteWorkingFile(path.c_str(), bytes, count))
         error = LastWriteError() != 0 ? LastWriteError() : EIO;
     if (error == 0) return true;
     std::fprintf(stderr, "The replay couldn't write %s: %s\n", real.empty() ? path.c_str() : real.c_str(),

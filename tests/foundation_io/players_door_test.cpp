@@ -146,6 +146,25 @@ TEST_F(PlayersDoor, TheDoorMakesEveryChange) {
     EXPECT_EQ(std::distance(fs::directory_iterator(Real("sandbox", "")), fs::directory_iterator()), 2);
 }
 
+// A name with room for one temporary ending ("<.~pid.serial>", at most 20
+// bytes) is written, by the default host and by one that writes through it,
+// and a write that fails names the file, never its temporary one.
+TEST_F(PlayersDoor, ALongNameWithRoomForOneTemporaryEndingIsWritten) {
+    const std::string name = std::string(235 - 4, 'n') + ".txt";
+    EXPECT_TRUE(WriteGameFile(("sandbox://" + name).c_str(), "long", 4));
+    EXPECT_EQ(ReadReal(Real("sandbox", name)), "long");
+    EXPECT_TRUE(WriteGameFile(("sandbox://" + name).c_str(), "longer", 6));
+    EXPECT_EQ(ReadReal(Real("sandbox", name)), "longer");
+    for (const auto& entry : fs::directory_iterator(Real("sandbox", "")))
+        EXPECT_EQ(entry.path().filename().string().find(".~"), std::string::npos) << entry.path();
+    // A folder in the way: told by the file's own name.
+    fs::create_directories(Real("sandbox", "in-the-way"));
+    WriteReal(Real("sandbox", "in-the-way.txt"), "x");
+    host.lines.clear();
+    EXPECT_FALSE(WriteGameFile("sandbox://in-the-way.txt/inner.txt", "x", 1));
+    for (const std::string& line : host.lines) EXPECT_EQ(line.find(".~"), std::string::npos) << line;
+}
+
 // A kind is found by its paths, and so are its kept, set-aside and
 // temporary copies.
 TEST_F(PlayersDoor, EachPathFindsItsKind) {

@@ -36,7 +36,9 @@
 // line "wrote NAME BYTES" per file; exit code 2 for a bad command line, 1
 // when something could not be made.
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -72,9 +74,19 @@ const char kSave[] = "hostile.sav";
 class ShapeHost : public PlatformHost {
 public:
     bool WriteFile(const char* path, const char* bytes, int count) override {
-        const std::string name = path ? path : "";
+        // The game writes a recording through a temporary file of its own
+        // that it then puts in place: that file is left empty, the bytes
+        // kept under the recording's name.
+        const std::string temporary = path ? path : "";
+        const std::string target = OwnWriteTemporaryTarget(temporary);
+        const std::string& name = target.empty() ? temporary : target;
         if (name.size() > 7 && name.compare(name.size() - 7, 7, ".qvxrec") == 0) {
             recordings[name].assign(bytes ? bytes : "", count > 0 ? static_cast<size_t>(count) : 0);
+            if (!target.empty()) {
+                const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+                if (fd < 0) return false;
+                close(fd);
+            }
             return true;
         }
         return PlatformHost::WriteFile(path, bytes, count);
@@ -322,6 +334,12 @@ int Shape(const std::string& folder, const ShapeSpec& shape) {
     RecorderSetBot(nullptr, nullptr);
     const std::string name = Rec3LastFinishedName();
     if (name.empty()) return Fail("no recording was written");
+    // The empty files that stood for the recordings kept in memory go.
+    for (const auto& [path, bytes] : host.recordings) {
+        std::error_code error;
+        if (std::filesystem::is_regular_file(path, error) && std::filesystem::file_size(path, error) == 0)
+            std::filesystem::remove(path, error);
+    }
     std::vector<const char*> made = {".ztprec"};
     if (shape.kind == "chain") {
         // The files before the last one under their own names.
