@@ -60,11 +60,12 @@ FileLock::Result FileLock::Take(const std::string& realPath, bool create, std::s
     const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
     bool made = false;
     int fd = open(realPath.c_str(), flags);
-    if (fd < 0 && errno == ENOENT && create) {
-        // A new file, made through the door of the player's files.
+    // A new file, made through the door of the player's files. One made by
+    // another at the same instant is that one's file; one its holder removed
+    // again before it was opened (a holder letting go) is made once more.
+    for (int tries = 0; fd < 0 && errno == ENOENT && create && tries < 64; ++tries) {
         fd = OpenLockFile(realPath, O_NOFOLLOW | O_NONBLOCK | O_CREAT | O_EXCL);
         made = fd >= 0;
-        // Made by another at the same instant: that one's file.
         if (fd < 0 && errno == EEXIST) fd = open(realPath.c_str(), flags);
     }
     if (fd < 0) {

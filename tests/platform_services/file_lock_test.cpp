@@ -6,8 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "engine/foundation/file_stamp.h"
 #include "engine/platform/file_lock.h"
 #include "tests/support/temp_files.h"
 
@@ -31,6 +35,30 @@ TEST(FileLockTest, OneHolderAtATimeInOneProcess) {
     moved.Release();
     EXPECT_FALSE(FileLockHeld(path));
     EXPECT_EQ(second.Take(path), FileLock::Result::Taken);
+}
+
+// Holders that remove the lock file as they let go (the recordings' names)
+// beside takers that make it: a taker whose file went between its making
+// and its opening makes it again, and never takes a file it can't open for
+// no lock at all.
+TEST(FileLockTest, AFileRemovedAsATakerOpensItIsMadeAgain) {
+    const std::string path = MakeTempFolder("ztp_lock_") + "/name.qvxrec.lock";
+    std::atomic<int> failed{0};
+    std::vector<std::thread> takers;
+    for (int t = 0; t < 4; ++t) {
+        takers.emplace_back([&] {
+            for (int i = 0; i < 3000; ++i) {
+                FileLock lock;
+                const FileLock::Result taken = lock.Take(path);
+                if (taken == FileLock::Result::Failed) ++failed;
+                if (taken != FileLock::Result::Taken) continue;
+                RemoveHeldLockFile(lock.Path(), lock.Fd());
+                lock.Release();
+            }
+        });
+    }
+    for (std::thread& taker : takers) taker.join();
+    EXPECT_EQ(failed.load(), 0);
 }
 
 TEST(FileLockTest, AKilledHolderLeavesItFree) {
