@@ -628,7 +628,8 @@
     {
       $("op-file").textContent = next.file;
       $("op-name").textContent = next.name;
-      $("op-existing").textContent = next.existing ? "It replaces your level " + next.existing + "." : "";
+      // Only an import replaces: a file that can't be imported replaces nothing.
+      $("op-existing").textContent = next.existing && next.check === 0 ? "It replaces your level " + next.existing + "." : "";
       $("op-title").textContent = next.check === 0 ? "Import a level?" : "This file can't be imported";
       openedWhy = typeof next.why === "string" ? next.why : "";
       $("op-check").textContent = checkText(next.check);

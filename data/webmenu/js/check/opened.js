@@ -13,6 +13,8 @@
       expect($("op-name").textContent === "Check Import", "the opened level's name");
       expect($("op-check").textContent.includes("not a level file"), "check code 2 explained");
       expect($("op-take").hidden, "no import of an unreadable file");
+      // It replaces nothing, though a level of the player's has its name.
+      expect($("op-existing").textContent === "", "no level replaced by a file that can't be imported: " + $("op-existing").textContent);
       expect($("op-title").textContent === "This file can't be imported", "the heading: " + $("op-title").textContent);
       // Nothing to cancel: the one way out says it closes the dialog.
       expect(document.activeElement === $("op-cancel") && $("op-cancel").textContent.trim() === "OK", "OK has the focus: " + $("op-cancel").textContent);
