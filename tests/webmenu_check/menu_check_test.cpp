@@ -793,6 +793,8 @@ TEST_F(MenuCheckRun, ARunGivenAtStartLeavesToTheCommunityLevels) {
 TEST_F(MenuCheckRun, AReadableLevelFileOpenedFromOutsideIsImported) {
     const std::string file = home + "/tmp/Tiny Room.quorlet";
     std::ofstream(file, std::ios::binary) << TinyRoom();
+    // The level it would replace, which the suite trashes while it is asked.
+    std::ofstream(Sandbox() + "/EXTRALEVELS64/tiny room.quorlet", std::ios::binary) << TinyRoom();
     // The imported level stays to be read below.
     const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", "import"}, {"QVX_WEBMENU_CHECK_KEEP", "1"}}, {file});
     ASSERT_FALSE(run.timedOut);
