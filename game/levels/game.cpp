@@ -315,7 +315,7 @@ bool Game::WriteSave(bool endPlay) {
         case RuleOutcome::Kind::kKeptBoth:
             TellFileNote("Your save for " + title + " changed while you played" + Besides(outcome.why) +
                          ": it stays as it is, and this play is kept as " + NameOfPath(outcome.keptAs) + ".");
-            RecorderSaveWritten(file, nullptr);
+            RecorderSaveWritten(String(outcome.keptAs.c_str()), nullptr);
             return true;
         case RuleOutcome::Kind::kFailed:
             break;

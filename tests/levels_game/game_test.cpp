@@ -336,10 +336,19 @@ TEST_F(GameTest, SavesTheGameCantResumeAreKept) {
     EXPECT_EQ(look.told, "Your save for KEPT is empty: it may still be arriving.");
     EXPECT_FALSE(Game::ResumeSaveExists(save));
     EXPECT_EQ(TakeFileNotes(), std::vector<std::string>{look.told});
+    // The save's log line names the file the play went to.
+    struct SaveWrites : test_world::RecordingServices {
+        std::vector<std::string> written;
+        void RecorderSaveWritten(const String& path, const char* failure) override {
+            written.push_back(std::string(path.c()) + (failure ? std::string(": ") + failure : std::string()));
+        }
+    } saveWrites;
+    ScopedGameServices writes(&saveWrites);
     Game* game = new Game();
     game->mSaveName = String("RESUME_KEPT.sav");
     game->StartLevel(String(level.c_str()));
     game->Save();
+    EXPECT_EQ(saveWrites.written, std::vector<std::string>{"sandbox://RESUME_KEPT (this computer).sav"});
     EXPECT_EQ(ReadReal("sandbox://RESUME_KEPT.sav"), "");
     const std::string mine = ReadReal("sandbox://RESUME_KEPT (this computer).sav");
     EXPECT_FALSE(mine.empty());
