@@ -640,7 +640,10 @@ std::string WebMenuBridge::Play(const Json& args) {
     } else {
         // The question's two ways with it, told where the player chose.
         const std::string waits = s->ResumeSaveWaits(savePath);
-        if (!waits.empty()) return waits + " Continue it once it has come, or Start over, which leaves it as it is and keeps the new play beside it.";
+        if (!waits.empty())
+            return waits +
+                   " Continue it once it has come, or Start over, which leaves it as it is and keeps the new play "
+                   "beside it.";
     }
     Start(levelFile, saveName);
     return std::string();
