@@ -118,6 +118,7 @@ CommunitySave CheckCommunitySave(int id, const std::string& sha256, const std::s
         std::string bytes, why;
         FileStamp stamp;
         const WholeRead read = ReadFileWhole(save.c(), bytes, stamp, &why, Game::kResumeSaveLimit);
+        Game::NoteSaveLooked(save, stamp);
         if (read == WholeRead::kMissing) return CommunitySave::kNone;
         String levelPath;
         int hash = 0;

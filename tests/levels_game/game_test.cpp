@@ -363,6 +363,48 @@ TEST_F(GameTest, SavesTheGameCantResumeAreKept) {
     EXPECT_TRUE(Game::ResumeSaveExists(save));
 }
 
+// Start over answers the question as it was asked: a save that came since
+// (another computer's, filling the placeholder asked about) stays, and so
+// does one that fills the placeholder during the new play; the play goes
+// beside it.
+TEST_F(GameTest, StartOverLeavesASaveThatCameSinceTheQuestion) {
+    if (!BuiltInLevelsExist()) GTEST_SKIP() << "the built-in levels are not built";
+    // Another computer's save, of another level's play.
+    WriteReal("sandbox://other.quorlet", ReadReal(PutLevel("GIRDERLAND.nubbo")));
+    std::string level = PutLevel("DISARMED.nubbo");
+    Game* other = new Game();
+    other->mSaveName = String("RESUME_OTHER.sav");
+    other->StartLevel(String("sandbox://other.quorlet"));
+    other->Save();
+    delete other;
+    const std::string theirs = ReadReal("sandbox://RESUME_OTHER.sav");
+    ASSERT_FALSE(theirs.empty());
+    const String save("sandbox://RESUME_ASKED.sav");
+    for (const bool cameBeforeTheAnswer : {true, false}) {
+        SCOPED_TRACE(cameBeforeTheAnswer ? "came before the answer" : "came during the play");
+        std::filesystem::remove(host.Real("sandbox://RESUME_ASKED.sav"));
+        std::filesystem::remove(host.Real("sandbox://RESUME_ASKED (this computer).sav"));
+        // Asked about while it was a placeholder.
+        WriteReal("sandbox://RESUME_ASKED.sav", "");
+        EXPECT_EQ(Game::LookAtResumeSave(save).kind, Game::ResumeLook::Kind::kPlaceholder);
+        if (cameBeforeTheAnswer) WriteReal("sandbox://RESUME_ASKED.sav", theirs);
+        const std::string told = Game::ClearSaveForNewStart(save);
+        EXPECT_EQ(told, cameBeforeTheAnswer ? "Your save for ASKED changed since you were asked: it stays as it is, "
+                                              "and this play is kept beside it."
+                                            : "Your save for ASKED stays as it is (it is empty: it may still be "
+                                              "arriving).");
+        if (!cameBeforeTheAnswer) WriteReal("sandbox://RESUME_ASKED.sav", theirs);
+        Game* game = new Game();
+        game->mSaveName = String("RESUME_ASKED.sav");
+        game->StartLevel(String(level.c_str()));
+        game->Save();
+        delete game;
+        EXPECT_TRUE(ReadReal("sandbox://RESUME_ASKED.sav") == theirs) << "the other computer's save is lost";
+        EXPECT_FALSE(ReadReal("sandbox://RESUME_ASKED (this computer).sav").empty());
+    }
+    TakeFileNotes();
+}
+
 // A save is told by its level's name: a community level's by the name its
 // listing gave it.
 TEST_F(GameTest, SavesAreToldByTheirLevelsName) {
