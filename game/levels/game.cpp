@@ -90,17 +90,18 @@ std::vector<LeftSave>& LeftSaves() {
 
 // Each save as the game last looked at it, which is what a question about
 // it was asked on (by its real path).
+// Never destroyed: a save at the game's end may come after the statics go.
 std::map<std::string, FileStamp>& LookedSaves() {
-    static std::map<std::string, FileStamp> looked;
-    return looked;
+    static auto* looked = new std::map<std::string, FileStamp>();
+    return *looked;
 }
 
 // The saves a new play started beside: its save goes beside whatever stands
 // there when it first saves (one that came since the question, or that
 // fills a placeholder meanwhile), never over it.
 std::vector<std::string>& BesideSaves() {
-    static std::vector<std::string> beside;
-    return beside;
+    static auto* beside = new std::vector<std::string>();
+    return *beside;
 }
 void StartBeside(const std::string& real, bool beside) {
     std::vector<std::string>& all = BesideSaves();
