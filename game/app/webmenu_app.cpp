@@ -98,8 +98,7 @@ public:
     std::string ResumeSaveWaits(const std::string& path) override {
         const Game::ResumeLook look = Game::LookAtResumeSave(String(path.c_str()));
         if (look.kind != Game::ResumeLook::Kind::kPlaceholder) return std::string();
-        // Told where the player asked to continue, too.
-        TellFileNote(look.told);
+        // Told under the question the player answered, once, with its ways.
         return look.told;
     }
     std::string GameLogTail(uint64_t count) override { return ::GameLogTail(count); }

@@ -118,11 +118,14 @@ CommunitySave CheckCommunitySave(int id, const std::string& sha256, const std::s
         std::string bytes, why;
         FileStamp stamp;
         const WholeRead read = ReadFileWhole(save.c(), bytes, stamp, &why, Game::kResumeSaveLimit);
+        Game::NoteSaveLooked(save, stamp);
         if (read == WholeRead::kMissing) return CommunitySave::kNone;
         String levelPath;
         int hash = 0;
         std::string savedSha;
-        // A save that can't be read is the general rule's to tell.
+        // A save that can't be read is the general rule's to tell; one still
+        // arriving is asked about, as the title's levels' are.
+        if (read == WholeRead::kRead && stamp.IsPlaceholder()) return CommunitySave::kResumes;
         if (read != WholeRead::kRead || !Game::SavedLevel(bytes, &levelPath, &hash, &why, &savedSha))
             return Game::ResumeSaveExists(save) ? CommunitySave::kResumes : CommunitySave::kNone;
         int savedId = 0;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,27 @@ struct LeftSave {
 std::vector<LeftSave>& LeftSaves() {
     static std::vector<LeftSave> left;
     return left;
+}
+
+// Each save as the game last looked at it, which is what a question about
+// it was asked on (by its real path).
+// Never destroyed: a save at the game's end may come after the statics go.
+std::map<std::string, FileStamp>& LookedSaves() {
+    static auto* looked = new std::map<std::string, FileStamp>();
+    return *looked;
+}
+
+// The saves a new play started beside: its save goes beside whatever stands
+// there when it first saves (one that came since the question, or that
+// fills a placeholder meanwhile), never over it.
+std::vector<std::string>& BesideSaves() {
+    static auto* beside = new std::vector<std::string>();
+    return *beside;
+}
+void StartBeside(const std::string& real, bool beside) {
+    std::vector<std::string>& all = BesideSaves();
+    all.erase(std::remove(all.begin(), all.end(), real), all.end());
+    if (beside) all.push_back(real);
 }
 
 // The SaveGame version of an old-format level file (its first int32), 0
@@ -306,16 +328,19 @@ bool Game::WriteSave(bool endPlay) {
     switch (outcome.kind) {
         case RuleOutcome::Kind::kWritten:
         case RuleOutcome::Kind::kMerged:
+            // The game's own save is what it last looked at there.
+            NoteSaveLooked(file, mSave.Noted());
             RecorderSaveWritten(file, nullptr);
             return true;
         case RuleOutcome::Kind::kRecreated:
+            NoteSaveLooked(file, mSave.Noted());
             TellFileNote("Your save for " + title + " was removed while you played: your play is saved again.");
             RecorderSaveWritten(file, nullptr);
             return true;
         case RuleOutcome::Kind::kKeptBoth:
             TellFileNote("Your save for " + title + " changed while you played" + Besides(outcome.why) +
                          ": it stays as it is, and this play is kept as " + NameOfPath(outcome.keptAs) + ".");
-            RecorderSaveWritten(file, nullptr);
+            RecorderSaveWritten(String(outcome.keptAs.c_str()), nullptr);
             return true;
         case RuleOutcome::Kind::kFailed:
             break;
@@ -329,10 +354,19 @@ void Game::NoteSave(const String& file) {
     if (mSave.Path() == file.c()) return;
     mSave.SetPath(file.c());
     mSave.Look();
-    // A save left as it was found, still so: the play goes beside it.
+    // A save left as it was found, still so: the play goes beside it. So
+    // does a new play's save beside whatever stands where it started anew
+    // over a save it left.
     const std::string real = Host().FixPath(file.c());
-    for (const LeftSave& left : LeftSaves()) {
-        if (left.real != real || !StillAsStamped(file.c(), left.stamp)) continue;
+    bool beside = false;
+    for (const LeftSave& left : LeftSaves())
+        beside = beside || (left.real == real && StillAsStamped(file.c(), left.stamp));
+    std::vector<std::string>& started = BesideSaves();
+    if (std::find(started.begin(), started.end(), real) != started.end()) {
+        StartBeside(real, false);
+        beside = beside || !mSave.Noted().IsMissing();
+    }
+    if (beside) {
         FileStamp kept = mSave.Noted();
         kept.kind = FileStamp::Kind::kOther;
         mSave.Note(kept);
@@ -375,6 +409,8 @@ bool Game::Load() {
     // Read whole once; the bytes read are the ones resumed, and the file is
     // replaced later only while it is still what was read here.
     if (mSave.Path() != file.c()) mSave.SetPath(file.c());
+    // A play that goes on from the save writes over it.
+    StartBeside(Host().FixPath(file.c()), false);
     std::string bytes, why;
     const WholeRead read = mSave.Read(bytes, &why, kResumeSaveLimit);
     if (read != WholeRead::kRead || bytes.empty()) {
@@ -599,6 +635,7 @@ Game::ResumeLook Game::LookAtResumeSave(const String& path) {
     std::string bytes, why;
     FileStamp stamp;
     const WholeRead read = ReadFileWhole(path.c(), bytes, stamp, &why, kResumeSaveLimit);
+    NoteSaveLooked(path, stamp);
     if (read == WholeRead::kMissing) return look;
     const std::string real = Host().FixPath(path.c());
     if (read == WholeRead::kRead && stamp.IsPlaceholder()) {
@@ -674,19 +711,36 @@ std::string Game::KeptResumeSave(const String& path) {
     return std::string();
 }
 
+void Game::NoteSaveLooked(const String& path, const FileStamp& stamp) {
+    LookedSaves()[Host().FixPath(path.c())] = stamp;
+}
+
 std::string Game::ClearSaveForNewStart(const String& path) {
     const std::string title = SaveTitle(String(NameOfPath(path.c()).c_str()));
+    const std::string real = Host().FixPath(path.c());
+    StartBeside(real, false);
     std::string bytes, why;
     FileStamp stamp;
     const WholeRead read = ReadFileWhole(path.c(), bytes, stamp, &why, kResumeSaveLimit);
     if (read == WholeRead::kMissing) return std::string();
-    if (read == WholeRead::kRead && stamp.IsPlaceholder())
+    // Start over answers the question as it was asked: a save that came or
+    // changed since the game looked at it stays, and the play goes beside.
+    const auto looked = LookedSaves().find(real);
+    if (looked != LookedSaves().end() && !StillAsStamped(path.c(), looked->second)) {
+        StartBeside(real, true);
+        return "Your save for " + title + " changed since you were asked: it stays as it is, and this play is kept " +
+               "beside it.";
+    }
+    if (read == WholeRead::kRead && stamp.IsPlaceholder()) {
+        StartBeside(real, true);
         return "Your save for " + title + " stays as it is (it is empty: it may still be arriving).";
+    }
     String levelPath;
     int hash = 0;
     if (read == WholeRead::kRead && SavedLevel(bytes, &levelPath, &hash, &why)) {
         std::string removeWhy;
         if (RemoveIfUnchanged(path.c(), stamp, &removeWhy)) return std::string();
+        StartBeside(real, true);
         return "Your save for " + title + " stays as it is (" + removeWhy + ").";
     }
     if (read == WholeRead::kRead) {
@@ -694,7 +748,6 @@ std::string Game::ClearSaveForNewStart(const String& path) {
         return LookAtResumeSave(path).told;
     }
     // Not read: it stays, and no play is saved over it.
-    const std::string real = Host().FixPath(path.c());
     std::vector<LeftSave>& left = LeftSaves();
     const auto same = [&real](const LeftSave& l) { return l.real == real; };
     left.erase(std::remove_if(left.begin(), left.end(), same), left.end());

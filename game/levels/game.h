@@ -76,6 +76,9 @@ public:
     // are no save are set aside. Answers what the player is told ("" when
     // the save went, or there was none).
     static std::string ClearSaveForNewStart(const String& path);
+    // The save at path as the game looked at it now: what a question about
+    // it (continue or start over) was asked on.
+    static void NoteSaveLooked(const String& path, const FileStamp& stamp);
     // The name of the first copy kept beside the save at path (this
     // computer's play, kept when the save changed under it) that can be
     // resumed, for the level to offer ("" none).

@@ -19,14 +19,17 @@
 #include <sched.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <new>
 #include <random>
 #include <set>
 #include <sstream>
@@ -76,14 +79,21 @@ void Pause(std::mt19937& random, unsigned most) {
 
 // The client: acts on the file until its parent ends it, and notes each
 // version it put (its mark) in its own log, outside the player's folder.
+// Its n-th version waits for the game's n-th act (gameActs, shared with
+// the game), so that each act meets one version.
 // Each version it puts holds what stood there and its mark, as a client
 // that syncs both ways does: it never takes a version away itself.
-[[noreturn]] void SyncClient(const fs::path& file, const fs::path& log, const fs::path& stop, unsigned seed) {
+[[noreturn]] void SyncClient(const fs::path& file, const fs::path& log, const fs::path& stop, unsigned seed,
+                             const std::atomic<int>* gameActs) {
     std::mt19937 random(seed);
     std::ofstream notes(log, std::ios::app);
     const fs::path staged = file.string() + ".sync-staged";
     for (int n = 0;; ++n) {
         // Asked to stop: once its act is whole.
+        for (int looks = 0; gameActs->load() < n; ++looks) {
+            if (looks % 64 == 0 && fs::exists(stop)) _exit(0);
+            sched_yield();
+        }
         if (fs::exists(stop)) _exit(0);
         const std::string mark = "client-" + std::to_string(seed) + "-" + std::to_string(n);
         notes << mark << std::endl;
@@ -174,6 +184,10 @@ TEST_F(DoorRace, NoVersionIsLostAndEveryKeptFileIsNamed) {
     const int exchanges = knob && *knob ? std::atoi(knob) : 3;
     std::printf("door race: %d acts for each kind and act\n", exchanges);
     const char* const acts[] = {"write", "set aside", "remove"};
+    // The game's acts in the case, shared with its client.
+    void* shared = mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(shared, MAP_FAILED);
+    std::atomic<int>* gameActs = new (shared) std::atomic<int>(0);
     int toldAside = 0, kept = 0, merged = 0, removed = 0, cases = 0;
     const std::vector<const FileKind*> kinds = DeclaredFileKinds();
     ASSERT_FALSE(kinds.empty());
@@ -199,9 +213,10 @@ TEST_F(DoorRace, NoVersionIsLostAndEveryKeptFileIsNamed) {
             // Every file the game named as kept beside or set aside.
             std::set<std::string> named;
             TakeFileNotes();
+            gameActs->store(0);
             const pid_t client = fork();
             ASSERT_GE(client, 0);
-            if (client == 0) SyncClient(real, log, stop, static_cast<unsigned>(getpid()));
+            if (client == 0) SyncClient(real, log, stop, static_cast<unsigned>(getpid()), gameActs);
             PlayersFile file(path);
             // Each act meets one of the client's: it begins once the client
             // has noted its next version, which the client puts a moment
@@ -254,6 +269,7 @@ TEST_F(DoorRace, NoVersionIsLostAndEveryKeptFileIsNamed) {
                     ++removed;
                     for (const std::string& m : MarksIn(gLooked)) gone.insert(m);
                 }
+                gameActs->store(n + 1);
             }
             std::ofstream(stop) << "stop";
             int status = 0;
@@ -293,8 +309,13 @@ TEST_F(DoorRace, NoVersionIsLostAndEveryKeptFileIsNamed) {
                         std::printf("door race: %s in %s\n", mark.c_str(), there.c_str());
             EXPECT_EQ(lost, 0);
             EXPECT_GT(theirs.size(), 0u);
+            // Each act met one version of the client's, and one more may
+            // have begun as the last act ended: a client running ahead
+            // piles up copies, each holding every mark before it.
+            EXPECT_LE(theirs.size(), static_cast<size_t>(exchanges) + 1);
         }
     }
+    munmap(shared, sizeof(std::atomic<int>));
     std::printf("door race: %zu kinds, %d cases: %d kept beside, %d merged, %d set aside, %d removed as looked at\n",
                 kinds.size(), cases, kept, merged, toldAside, removed);
 }

@@ -211,6 +211,18 @@ TEST_F(CommunitySaves, SevenEightSevenKeepTheirSaves) {
     EXPECT_NE(std::string(FindCommunityLevel(8, LevelSha256(eight)).c()), "");
 }
 
+// A save still arriving (0 bytes) is asked about as the title's levels'
+// are: Continue says it waits, Start over leaves it. It stays.
+TEST_F(CommunitySaves, ASaveStillArrivingIsAskedAbout) {
+    const std::string seven = Level("DISARMED.nubbo", "Seven");
+    Kept(7, seven);
+    std::ofstream(Real("sandbox://PZRESUME-7.sav"), std::ios::binary | std::ios::trunc);
+    std::string told;
+    EXPECT_EQ(CheckCommunitySave(7, LevelSha256(seven), "Seven", &told), CommunitySave::kResumes);
+    EXPECT_EQ(told, "");
+    EXPECT_TRUE(std::filesystem::exists(Real("sandbox://PZRESUME-7.sav")));
+}
+
 // Seven's save names content the service replaced, but another machine's
 // save of the new content arrives right after the game read the old one:
 // that save is looked at as it is then, and resumes; nothing is removed.

@@ -336,10 +336,19 @@ TEST_F(GameTest, SavesTheGameCantResumeAreKept) {
     EXPECT_EQ(look.told, "Your save for KEPT is empty: it may still be arriving.");
     EXPECT_FALSE(Game::ResumeSaveExists(save));
     EXPECT_EQ(TakeFileNotes(), std::vector<std::string>{look.told});
+    // The save's log line names the file the play went to.
+    struct SaveWrites : test_world::RecordingServices {
+        std::vector<std::string> written;
+        void RecorderSaveWritten(const String& path, const char* failure) override {
+            written.push_back(std::string(path.c()) + (failure ? std::string(": ") + failure : std::string()));
+        }
+    } saveWrites;
+    ScopedGameServices writes(&saveWrites);
     Game* game = new Game();
     game->mSaveName = String("RESUME_KEPT.sav");
     game->StartLevel(String(level.c_str()));
     game->Save();
+    EXPECT_EQ(saveWrites.written, std::vector<std::string>{"sandbox://RESUME_KEPT (this computer).sav"});
     EXPECT_EQ(ReadReal("sandbox://RESUME_KEPT.sav"), "");
     const std::string mine = ReadReal("sandbox://RESUME_KEPT (this computer).sav");
     EXPECT_FALSE(mine.empty());
@@ -352,6 +361,48 @@ TEST_F(GameTest, SavesTheGameCantResumeAreKept) {
     // Filled by the sync client: a save that resumes.
     WriteReal("sandbox://RESUME_KEPT.sav", mine);
     EXPECT_TRUE(Game::ResumeSaveExists(save));
+}
+
+// Start over answers the question as it was asked: a save that came since
+// (another computer's, filling the placeholder asked about) stays, and so
+// does one that fills the placeholder during the new play; the play goes
+// beside it.
+TEST_F(GameTest, StartOverLeavesASaveThatCameSinceTheQuestion) {
+    if (!BuiltInLevelsExist()) GTEST_SKIP() << "the built-in levels are not built";
+    // Another computer's save, of another level's play.
+    WriteReal("sandbox://other.quorlet", ReadReal(PutLevel("GIRDERLAND.nubbo")));
+    std::string level = PutLevel("DISARMED.nubbo");
+    Game* other = new Game();
+    other->mSaveName = String("RESUME_OTHER.sav");
+    other->StartLevel(String("sandbox://other.quorlet"));
+    other->Save();
+    delete other;
+    const std::string theirs = ReadReal("sandbox://RESUME_OTHER.sav");
+    ASSERT_FALSE(theirs.empty());
+    const String save("sandbox://RESUME_ASKED.sav");
+    for (const bool cameBeforeTheAnswer : {true, false}) {
+        SCOPED_TRACE(cameBeforeTheAnswer ? "came before the answer" : "came during the play");
+        std::filesystem::remove(host.Real("sandbox://RESUME_ASKED.sav"));
+        std::filesystem::remove(host.Real("sandbox://RESUME_ASKED (this computer).sav"));
+        // Asked about while it was a placeholder.
+        WriteReal("sandbox://RESUME_ASKED.sav", "");
+        EXPECT_EQ(Game::LookAtResumeSave(save).kind, Game::ResumeLook::Kind::kPlaceholder);
+        if (cameBeforeTheAnswer) WriteReal("sandbox://RESUME_ASKED.sav", theirs);
+        const std::string told = Game::ClearSaveForNewStart(save);
+        EXPECT_EQ(told, cameBeforeTheAnswer ? "Your save for ASKED changed since you were asked: it stays as it is, "
+                                              "and this play is kept beside it."
+                                            : "Your save for ASKED stays as it is (it is empty: it may still be "
+                                              "arriving).");
+        if (!cameBeforeTheAnswer) WriteReal("sandbox://RESUME_ASKED.sav", theirs);
+        Game* game = new Game();
+        game->mSaveName = String("RESUME_ASKED.sav");
+        game->StartLevel(String(level.c_str()));
+        game->Save();
+        delete game;
+        EXPECT_TRUE(ReadReal("sandbox://RESUME_ASKED.sav") == theirs) << "the other computer's save is lost";
+        EXPECT_FALSE(ReadReal("sandbox://RESUME_ASKED (this computer).sav").empty());
+    }
+    TakeFileNotes();
 }
 
 // A save is told by its level's name: a community level's by the name its

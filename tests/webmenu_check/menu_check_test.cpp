@@ -739,6 +739,10 @@ TEST_F(MenuCheckRun, ALevelFileOpenedFromOutsideAsksAndCancels) {
         x = x * 1103515245u + 12345u;
         noise.push_back(static_cast<char>(x >> 24));
     }
+    // A level of the player's of that name, in the other letters: the
+    // dialog names nothing it would replace, and it stays.
+    const std::string mine = Sandbox() + "/EXTRALEVELS64/check import.quorlet";
+    std::ofstream(mine, std::ios::binary) << TinyRoom();
     for (const std::string& bytes : {std::string("QVXL these are not level bytes"), noise}) {
         const std::string file = home + "/tmp/Check Import.quorlet";
         std::ofstream(file, std::ios::binary) << bytes;
@@ -746,6 +750,7 @@ TEST_F(MenuCheckRun, ALevelFileOpenedFromOutsideAsksAndCancels) {
         ASSERT_FALSE(run.timedOut);
         EXPECT_EQ(run.status, 0) << run.err.substr(run.err.size() > 3000 ? run.err.size() - 3000 : 0);
         EXPECT_EQ(LastLine(run.err).rfind("WEBMENU CHECK PASSED ", 0), 0u) << LastLine(run.err);
+        EXPECT_EQ(game_child::ReadFile(mine), TinyRoom());
     }
 }
 
@@ -788,6 +793,8 @@ TEST_F(MenuCheckRun, ARunGivenAtStartLeavesToTheCommunityLevels) {
 TEST_F(MenuCheckRun, AReadableLevelFileOpenedFromOutsideIsImported) {
     const std::string file = home + "/tmp/Tiny Room.quorlet";
     std::ofstream(file, std::ios::binary) << TinyRoom();
+    // The level it would replace, which the suite trashes while it is asked.
+    std::ofstream(Sandbox() + "/EXTRALEVELS64/tiny room.quorlet", std::ios::binary) << TinyRoom();
     // The imported level stays to be read below.
     const game_child::ChildRun run = Run({{"QVX_WEBMENU_CHECK", "import"}, {"QVX_WEBMENU_CHECK_KEEP", "1"}}, {file});
     ASSERT_FALSE(run.timedOut);

@@ -4,6 +4,7 @@
 // through the game log, clicks, a play of Novice Level and the editor.
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -97,8 +98,24 @@ inline bool Play(bool win, int playMs, const std::vector<uint32_t>& moves, bool 
 inline bool Edit(const std::string& level, int openMs, const std::string& mark = std::string()) {
     gWebMenuBridge->Handle(R"({"cmd":"mine.create","args":{"name":")" + level + R"("},"id":990002})");
     RunFor(200);
-    PageAnswer("(qvxEditor.open('" + level + "'),1)");
-    if (!Showing("editor")) return false;
+    // A level the sync client is putting in place (a placeholder it fills a
+    // moment later, a name it moves away and back) is refused as a player's
+    // would be; the player opens it again.
+    std::string opened;
+    for (int tries = 0; tries < 20 && opened != "open"; ++tries) {
+        if (tries > 0) RunFor(500);
+        PageAnswer("(window.qvxSyncOpen='',qvxEditor.open('" + level +
+                   "').then(function(){window.qvxSyncOpen='open'},function(e){window.qvxSyncOpen='not opened: '+"
+                   "e.message}),1)");
+        RunUntil(
+            [&] {
+                opened = PageAnswer("window.qvxSyncOpen");
+                return !opened.empty();
+            },
+            15);
+        if (opened != "open") std::printf("menu drive: %s: %s\n", level.c_str(), opened.c_str());
+    }
+    if (opened != "open" || !Showing("editor")) return false;
     RunFor(openMs);
     if (!mark.empty()) {
         PageAnswer("(qvxEditorEdits.addScript(1,'" + mark +

@@ -207,6 +207,7 @@
     }).catch(function (error) {
       playedHere = false;
       menu.started("Levels", null);
+      if (menu.askSays(error.message)) return;
       if (menu.current() !== "community-level") menu.show("community-level");
       note("cl-note", error.message);
     });

@@ -255,7 +255,9 @@
   // framed. Each choice comes back to the editor.
   let conflictDone = null;
   let conflictFrom = null;
-  function askConflict(asked) {
+  // again: the file changed while the question showed, so the answer
+  // wrote nothing and the question comes again, saying so.
+  function askConflict(asked, again) {
     conflictFrom = document.activeElement;
     // The name whole, on as many lines as it takes: cut, it could read as
     // another level's name. Since the editor's last save, or its opening.
@@ -283,6 +285,7 @@
     $("ec-text").textContent = text || "";
     $("ec-replace-label").textContent = asked.ask === "vanished" ? "Save it again" : asked.ask === "renamed" ? "Save to " + asked.name : "Replace";
     $("ec-keep-label").textContent = asked.ask === "vanished" ? "Save as a new level" : "Keep both";
+    $("ec-note").textContent = again ? "The level changed again while you were asked: you are asked again." : "";
     menu.show("ed-conflict");
     return new Promise(function (resolve) {
       conflictDone = resolve;
@@ -310,13 +313,15 @@
       answer = await write("");
       // Asked until saved: a file that changed again meanwhile is asked
       // about again.
+      let again = false;
       while (answer && answer.ask) {
-        const choice = await askConflict(answer);
+        const choice = await askConflict(answer, again);
         if (!choice) {
           ed.parts.world = was;
           throw new Error("Not saved. Your edits are kept");
         }
         answer = await write(choice);
+        again = true;
       }
     } catch (error) {
       ed.parts.world = was;

@@ -343,7 +343,15 @@
     $("ask-title").textContent = name + ": continue where you left off?";
     $("ask-kept").hidden = !ways.kept;
     $("ask-continue").hidden = !!ways.noResume;
+    $("ask-note").textContent = "";
     show("ask");
+  }
+  // An answer to the question (a save that can't be continued yet) stays on
+  // it, where its ways are; false when the question no longer shows.
+  function askSays(text) {
+    if (current !== "ask") return false;
+    window.qvxNote("ask-note", text);
+    return true;
   }
   function choose(index, resume, kept) {
     if (resume || kept) {
@@ -376,7 +384,7 @@
       },
     };
     qvxCall("play", { kind: "builtin", index: index, resume: resume }).catch(function (error) {
-      status(error.message);
+      if (!askSays(error.message)) status(error.message);
     });
   }
 
@@ -986,6 +994,7 @@
     started: started,
     away: away,
     askResume: askResume,
+    askSays: askSays,
     // Keeps a band of this many pixels free at the bottom of the title, for
     // a toast that finds no free place (0: none).
     keepRoom: function (pixels) {

@@ -610,6 +610,9 @@
     8: "Another level of that name stands where it would go: nothing was imported.",
   };
   let opening = false;
+  // Why the same file is asked about again (the level it replaces changed
+  // while asked): said in the dialog that asks again.
+  let askedAgain = "";
   // Why the file can't be imported: a name refused says why and what to do.
   let openedWhy = "";
   function checkText(code) {
@@ -628,10 +631,12 @@
     {
       $("op-file").textContent = next.file;
       $("op-name").textContent = next.name;
-      $("op-existing").textContent = next.existing ? "It replaces your level " + next.existing + "." : "";
+      // Only an import replaces: a file that can't be imported replaces nothing.
+      $("op-existing").textContent = next.existing && next.check === 0 ? "It replaces your level " + next.existing + "." : "";
       $("op-title").textContent = next.check === 0 ? "Import a level?" : "This file can't be imported";
       openedWhy = typeof next.why === "string" ? next.why : "";
-      $("op-check").textContent = checkText(next.check);
+      $("op-check").textContent = next.check === 0 ? askedAgain : checkText(next.check);
+      askedAgain = "";
       $("op-take").hidden = next.check !== 0;
       // An import that replaces a level of the player's can't be undone:
       // Cancel is framed.
@@ -651,6 +656,7 @@
       function (code) {
         opening = false;
         if (add && code === 0) window.qvxToast("Imported " + name + " into My levels.");
+        else if (add && code === 7) askedAgain = checkText(code);
         else if (add) window.qvxToast("The level was not imported: " + (checkText(code) || "the game could not take it."));
         menu.toTitle();
         nudgeOpened();

@@ -45,6 +45,28 @@
         return shown("ask");
       }, "the resume question");
       expect($("ask-title").textContent.endsWith(": continue where you left off?"), "the question: " + $("ask-title").textContent);
+      // A save that can't be continued yet (one still arriving): the answer
+      // stays on the question, where its two ways are.
+      const waits = "Your save for Novice Level is empty: it may still be arriving. Continue it once it has come, or Start over, which leaves it as it is and keeps the new play beside it.";
+      const call = window.qvxCall;
+      window.qvxCall = function (cmd, args) {
+        return cmd === "play" ? Promise.reject(new Error(waits)) : call(cmd, args);
+      };
+      try {
+        click("ask-continue");
+        await until(function () {
+          return $("ask-note") && $("ask-note").textContent !== "";
+        }, "the answer on the question");
+      } finally {
+        window.qvxCall = call;
+      }
+      expect(shown("ask") && $("ask-note").textContent === waits, "the answer: " + $("ask-note").textContent);
+      click("ask-back");
+      row.click();
+      await until(function () {
+        return shown("ask");
+      }, "the question again");
+      expect($("ask-note").textContent === "", "asked again without the earlier answer: " + $("ask-note").textContent);
       click("ask-back");
     },
 

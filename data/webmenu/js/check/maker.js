@@ -298,6 +298,15 @@
       expect(window.qvxEditor.world().grid.tiles[3 * g.width + 5] === 3, "the last edit is still there");
       click("ed-save");
       await until(asked, "the save asks again");
+      expect($("ec-note").textContent === "", "a new save's question says nothing of an earlier one: " + $("ec-note").textContent);
+      // A level of that name comes while the question shows: Save it again
+      // writes nothing over it, and the question comes again saying why.
+      await qvxCall("mine.create", { name: "Maker Check" });
+      click("ec-replace");
+      await until(function () {
+        return asked() && $("ec-title").textContent.startsWith("Maker Check changed since you");
+      }, "asked about the level that came: " + $("ec-title").textContent);
+      expect($("ec-note").textContent === "The level changed again while you were asked: you are asked again.", "why it asks again: " + $("ec-note").textContent);
       click("ec-replace");
       await until(function () {
         return menu.current() === "editor" && $("ed-note").textContent === "Saved.";

@@ -13,6 +13,8 @@
       expect($("op-name").textContent === "Check Import", "the opened level's name");
       expect($("op-check").textContent.includes("not a level file"), "check code 2 explained");
       expect($("op-take").hidden, "no import of an unreadable file");
+      // It replaces nothing, though a level of the player's has its name.
+      expect($("op-existing").textContent === "", "no level replaced by a file that can't be imported: " + $("op-existing").textContent);
       expect($("op-title").textContent === "This file can't be imported", "the heading: " + $("op-title").textContent);
       // Nothing to cancel: the one way out says it closes the dialog.
       expect(document.activeElement === $("op-cancel") && $("op-cancel").textContent.trim() === "OK", "OK has the focus: " + $("op-cancel").textContent);
@@ -96,6 +98,15 @@
       }, "the import dialog");
       expect($("op-name").textContent === "Tiny Room" && $("op-check").textContent === "", "an importable file");
       expect($("op-cancel").textContent.trim() === "Cancel", "the import can be cancelled: " + $("op-cancel").textContent);
+      // The level it replaces goes while the question shows: nothing is
+      // imported, and the question comes again saying why, in the dialog.
+      expect($("op-existing").textContent === "It replaces your level tiny room.", "the level it replaces: " + $("op-existing").textContent);
+      await qvxCall("mine.trash", { name: "tiny room" });
+      click("op-take");
+      await until(function () {
+        return shown("opened") && $("op-check").textContent !== "";
+      }, "the question again");
+      expect($("op-check").textContent === "The level it replaces changed since you were asked: you are asked again." && !$("op-take").hidden && $("op-existing").textContent === "", "asked again: " + $("op-check").textContent + " / " + $("op-existing").textContent);
       click("op-take");
       await until(function () {
         return Array.from(document.querySelectorAll(".toast")).some(function (t) {
