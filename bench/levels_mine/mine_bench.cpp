@@ -1,7 +1,8 @@
 // The player's level list over 20, 100 and 2,000 levels of built-in size:
 // the first of a run (every entry reads, inflates and hashes its file) and
-// the later ones; and the import check of an old file the size of
-// GIRDERLAND. One update lasts 20 ms.
+// the later ones; the rows of the page's list over 2,000 and 10,000 levels;
+// and the import check of an old file the size of GIRDERLAND. One update
+// lasts 20 ms.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -118,7 +119,7 @@ void BM_MineRowsFirst(benchmark::State& state) {
         benchmark::DoNotOptimize(result);
     }
 }
-BENCHMARK(BM_MineRowsFirst)->Args({2000, 0})->Args({2000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MineRowsFirst)->Args({2000, 0})->Args({2000, 1})->Args({10000, 0})->Unit(benchmark::kMillisecond);
 
 void BM_LevelImportCheck(benchmark::State& state) {
     std::string bytes = ReadWholeFile(String(ZTP_BUILT_LEVELS "/GIRDERLAND.nubbo"));

@@ -117,8 +117,6 @@ std::map<std::string, KnownFingerprint>& KnownFingerprints() {
     return known;
 }
 
-LevelFingerprint LevelFingerprintOf(const String& name, bool read);
-
 bool SameFile(const KnownFingerprint& k, const struct stat& st) {
     return k.inode == st.st_ino && k.size == st.st_size && k.seconds == st.st_mtim.tv_sec &&
            k.nanoseconds == st.st_mtim.tv_nsec;
@@ -362,17 +360,18 @@ bool WriteMyQuorlet(const String& name, const LevelFileParts& parts) {
     return CommitBytes(MyQuorletFile(name), WriteLevelFile(parts));
 }
 
-LevelFingerprint MyLevelFingerprint(const String& name) { return LevelFingerprintOf(name, true); }
+LevelFingerprint MyLevelFingerprint(const String& name) {
+    return LevelFileFingerprint(LevelNameIsSafe(name) ? MyLevelFile(name) : String(""), true);
+}
 
-LevelFingerprint MyLevelFingerprintSeen(const String& name) { return LevelFingerprintOf(name, false); }
+LevelFingerprint MyLevelFingerprintSeen(const String& name) {
+    return LevelFileFingerprint(LevelNameIsSafe(name) ? MyLevelFile(name) : String(""), false);
+}
 
-namespace {
-
-LevelFingerprint LevelFingerprintOf(const String& name, bool read) {
+LevelFingerprint LevelFileFingerprint(const String& path, bool read) {
     LevelFingerprint f;
     f.name = String("");
-    if (!LevelNameIsSafe(name)) return f;
-    const String path = MyLevelFile(name);
+    if (!path.c()[0]) return f;
     const std::string real = Host().FixPath(path.c());
     struct stat st;
     if (real.empty() || stat(real.c_str(), &st) != 0) return f;
@@ -412,8 +411,6 @@ LevelFingerprint LevelFingerprintOf(const String& name, bool read) {
     k.fingerprint = f;
     return f;
 }
-
-}  // namespace
 
 LevelFingerprint LevelBytesFingerprint(const std::string& bytes) {
     LevelFingerprint f;

@@ -131,28 +131,31 @@ void EditorSave(const std::string& name, const std::string& bytes, const Json& o
     }
 }
 
-// A row of My levels' list: what the row shows of the level. Its file is
-// read only when its record's state or its test rests on the file's content.
+// A row of My levels' list: what the row shows of the level, its files
+// found in the listing. Its file is read only when its record's state or its
+// test rests on the file's content; a record or a test recording the folder
+// doesn't hold is not looked for.
 std::string ListRow(const std::string& name) {
     const String level = S(name);
-    const LevelPublishing record(level);
+    const ListedLevelFiles files = ListedLevel(name);
+    const bool safe = LevelNameIsSafe(level);
+    const LevelPublishing record(safe && files.record ? level : String(""));
     // Tested is what the game's check says of the test recording on the
     // level's file now (checked in the background when not known yet).
-    const TestCheck test = LevelTestCheck(level);
+    const TestCheck test = safe && files.recording ? LevelTestCheck(level) : TestCheck();
     const bool tested = test.kind == TestCheck::kPassed;
     const bool content = record.uploadID >= 0 || record.liveID >= 0;
-    const LevelFingerprint f = content ? MyLevelFingerprint(level) : MyLevelFingerprintSeen(level);
-    const std::string sha = content ? KnownLevelFileSha256(MyLevelFile(level)) : std::string();
-    const bool quorlet = Utils::EndsWithIgnoringCase(MyLevelFile(level).c(), ".quorlet");
+    const LevelFingerprint f = LevelFileFingerprint(safe ? files.file : String(""), content);
+    const std::string sha = content ? KnownLevelFileSha256(files.file) : std::string();
+    const bool quorlet = Utils::EndsWithIgnoringCase(files.file.c(), ".quorlet");
     // A file read whole, and no other level beside it, go unsaid.
-    const std::string other = OtherFormatFile(level);
     return "{name:" + JsonQuote(name) + ",state:" + std::to_string(record.State(f, sha, tested)) +
            ",tested:" + JsonBoolText(tested) + ",testChecking:" + JsonBoolText(test.kind == TestCheck::kChecking) +
            ",physics:" + (quorlet ? "2" : "1") +
            (f.state == LevelFingerprint::kWhole
                 ? std::string()
                 : ",fileState:" + JsonQuote(kFileStates[f.state]) + ",size:" + std::to_string(f.size)) +
-           (other.empty() ? std::string() : ",other:" + JsonQuote(other)) + "}";
+           (files.other.empty() ? std::string() : ",other:" + JsonQuote(files.other)) + "}";
 }
 
 // The list's rows, in the order of MyLevels.
