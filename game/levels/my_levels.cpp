@@ -112,6 +112,10 @@ struct KnownFingerprint {
     LevelFingerprint fingerprint;
 };
 
+// Files known at most: a folder of many thousands of levels is read once a
+// run, not again by every list once it holds more files than are kept.
+constexpr size_t kMostKnownFingerprints = 1u << 16;
+
 std::map<std::string, KnownFingerprint>& KnownFingerprints() {
     static std::map<std::string, KnownFingerprint> known;
     return known;
@@ -402,7 +406,7 @@ LevelFingerprint LevelFileFingerprint(const String& path, bool read) {
             break;
     }
     f.size = size;
-    if (known.size() >= 4096) known.clear();
+    if (known.size() >= kMostKnownFingerprints) known.clear();
     KnownFingerprint& k = known[real];
     k.inode = st.st_ino;
     k.size = st.st_size;
