@@ -147,18 +147,23 @@ std::string ListRow(const std::string& name) {
     const bool content = record.uploadID >= 0 || record.liveID >= 0;
     const LevelFingerprint f = LevelFileFingerprint(safe ? files.file : String(""), content);
     const std::string sha = content ? KnownLevelFileSha256(files.file) : std::string();
-    const bool quorlet = Utils::EndsWithIgnoringCase(files.file.c(), ".quorlet");
-    // A file read whole, and no other level beside it, go unsaid.
-    return "{name:" + JsonQuote(name) + ",state:" + std::to_string(record.State(f, sha, tested)) +
-           ",tested:" + JsonBoolText(tested) + ",testChecking:" + JsonBoolText(test.kind == TestCheck::kChecking) +
-           ",physics:" + (quorlet ? "2" : "1") +
-           (f.state == LevelFingerprint::kWhole
-                ? std::string()
-                : ",fileState:" + JsonQuote(kFileStates[f.state]) + ",size:" + std::to_string(f.size)) +
-           (files.other.empty() ? std::string() : ",other:" + JsonQuote(files.other)) + "}";
+    const int state = record.State(f, sha, tested);
+    const std::string path = files.file.c();
+    // What most rows are (a whole current-format level, nothing recorded,
+    // no test, no other level beside it) goes unsaid: a list of thousands
+    // of levels reaches the page sooner.
+    std::string row = "{\"name\":" + JsonQuote(name);
+    if (state != 0) row += ",\"state\":" + std::to_string(state);
+    if (tested) row += ",\"tested\":true";
+    if (test.kind == TestCheck::kChecking) row += ",\"testChecking\":true";
+    if (!Utils::EndsWithIgnoringCase(path, ".quorlet")) row += ",\"physics\":1";
+    if (f.state != LevelFingerprint::kWhole)
+        row += ",\"fileState\":" + JsonQuote(kFileStates[f.state]) + ",\"size\":" + std::to_string(f.size);
+    if (!files.other.empty()) row += ",\"other\":" + JsonQuote(files.other);
+    return row + "}";
 }
 
-// The list's rows, in the order of MyLevels.
+// The list's rows, in the order of MyLevels, as JSON text.
 std::string ListRows() {
     const MyLevelsListing listing;
     Array<String> names;
@@ -243,8 +248,10 @@ bool WebMenuLevelCommand(WebMenuBridge& bridge, const std::string& cmd, const Js
                          std::string& error) {
     const std::string& name = args["name"].text;
     if (cmd == "mine.list") {
-        // rows: only what the list's rows show, for the page's list.
-        result = args["rows"].text == "true" ? ListRows() : bridge.MyLevels(args["peek"].text == "true");
+        // rows: only what the list's rows show, for the page's list, as
+        // JSON text in a string (the page's JSON reader takes thousands of
+        // rows far sooner than its script compiler).
+        result = args["rows"].text == "true" ? JsonQuote(ListRows()) : bridge.MyLevels(args["peek"].text == "true");
     } else if (cmd == "mine.info") {
         result = bridge.MineInfo(name);
     } else if (cmd == "mine.exists") {

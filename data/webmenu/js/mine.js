@@ -100,7 +100,9 @@
   let filling = 0;
   function fillList() {
     const fill = (filling += 1);
-    return qvxCall("mine.list", { rows: true }).then(function (rows) {
+    // The rows come as JSON text.
+    return qvxCall("mine.list", { rows: true }).then(function (text) {
+      const rows = JSON.parse(text);
       const list = $("mine-list");
       list.textContent = "";
       if (!Array.isArray(rows) || !rows.length) {
