@@ -163,21 +163,34 @@ std::string ListRow(const std::string& name) {
     return row + "}";
 }
 
-// The list's rows, in the order of MyLevels, as JSON text.
-std::string ListRows() {
+// The list's rows, in the order of MyLevels, as JSON text: every row, or
+// (first >= 0) every level's name and the rows of the first levels alone.
+std::string ListRows(long long first) {
     const MyLevelsListing listing;
-    Array<String> names;
-    MyLevelFilesInOrder(names);
-    std::string out = "[";
-    for (int i = 0; i < names.mSize; ++i) {
-        std::string name = names[i].c();
-        const int cut = names[i].FindI(".nubbo");
+    Array<String> levels;
+    MyLevelFilesInOrder(levels);
+    std::vector<std::string> names;
+    names.reserve(static_cast<size_t>(levels.mSize));
+    for (int i = 0; i < levels.mSize; ++i) {
+        std::string name = levels[i].c();
+        const int cut = levels[i].FindI(".nubbo");
         if (cut >= 0) name = name.substr(0, static_cast<size_t>(cut));
-        if (name.empty()) continue;
-        if (out.size() > 1) out += ",";
-        out += ListRow(name);
+        if (!name.empty()) names.push_back(std::move(name));
     }
-    return out + "]";
+    const size_t rows = first < 0 ? names.size() : std::min(names.size(), static_cast<size_t>(first));
+    std::string out = "[";
+    for (size_t i = 0; i < rows; ++i) {
+        if (i > 0) out += ",";
+        out += ListRow(names[i]);
+    }
+    out += "]";
+    if (first < 0) return out;
+    std::string all = "[";
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) all += ",";
+        all += JsonQuote(names[i]);
+    }
+    return "{\"names\":" + all + "],\"rows\":" + out + "}";
 }
 
 }  // namespace
@@ -250,8 +263,16 @@ bool WebMenuLevelCommand(WebMenuBridge& bridge, const std::string& cmd, const Js
     if (cmd == "mine.list") {
         // rows: only what the list's rows show, for the page's list, as
         // JSON text in a string (the page's JSON reader takes thousands of
-        // rows far sooner than its script compiler).
-        result = args["rows"].text == "true" ? JsonQuote(ListRows()) : bridge.MyLevels(args["peek"].text == "true");
+        // rows far sooner than its script compiler); with first, every
+        // level's name and the first rows alone, for the list to show at
+        // once.
+        long long first = -1;
+        if (const Json& count = args["first"]; count.type == JsonNumber) {
+            first = 0;
+            std::from_chars(count.text.data(), count.text.data() + count.text.size(), first);
+        }
+        result = args["rows"].text == "true" ? JsonQuote(ListRows(std::max(first, -1ll)))
+                                             : bridge.MyLevels(args["peek"].text == "true");
     } else if (cmd == "mine.info") {
         result = bridge.MineInfo(name);
     } else if (cmd == "mine.exists") {

@@ -239,6 +239,22 @@ TEST_F(MineList, TheListsRowsSayWhatTheRowsShow) {
     EXPECT_NE(RowsText().find(R"({"name":"Cut","fileState":"damaged","size":200})"), std::string::npos);
 }
 
+// The list's first step: every level's name, in the list's order, and the
+// rows of the first levels alone (the page shows the list with them, and
+// asks for every row next).
+TEST_F(MineList, TheListsFirstStepNamesEveryLevelWithTheFirstRows) {
+    MakeDirectory(String("sandbox://EXTRALEVELS64/"));
+    for (const char* name : {"Level 10", "Level 2", "Apfel", "Zoo"})
+        Write(("sandbox://EXTRALEVELS64/" + std::string(name) + ".quorlet").c_str(), CurrentLevel(name));
+    OldLevel("sandbox://EXTRALEVELS64/Old.nubbo", "Old", -1, 0);
+    const std::string names = R"({"names":["Apfel","Level 2","Level 10","Old","Zoo"],"rows":)";
+    EXPECT_EQ(RowsText(R"({"rows":true,"first":2})"), names + R"([{"name":"Apfel"},{"name":"Level 2"}]})");
+    EXPECT_EQ(RowsText(R"({"rows":true,"first":0})"), names + "[]}");
+    EXPECT_EQ(RowsText(R"({"rows":true,"first":9})"), names + R"([{"name":"Apfel"},{"name":"Level 2"},)"
+                                                              R"({"name":"Level 10"},{"name":"Old","physics":1},)"
+                                                              R"({"name":"Zoo"}]})");
+}
+
 // A level removed while My levels showed it: its page is told it is gone
 // (not an old-physics level), and neither Test nor Play plays anything.
 TEST_F(MineList, AVanishedLevelIsToldGoneAndNotPlayed) {
