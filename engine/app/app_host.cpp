@@ -75,6 +75,7 @@ int RemoveOrphanedWrites() {
 
 bool AppHost::WriteFile(const char* path, const char* bytes, int count) {
     std::string real = Common::FixPath(path);
+    if (!MayChange(real, "a write")) return false;
     bool secret = IsPrivatePath(real);
     if (secret) MakePrivateFolders(real);
     // A file reached through the player's link keeps the mode they gave it.
@@ -86,6 +87,11 @@ bool AppHost::WriteFile(const char* path, const char* bytes, int count) {
 
 bool AppHost::MakeDirectory(const char* path) {
     std::string real = Common::FixPath(path);
+    const size_t last = real.rfind('/');
+    struct stat st;
+    if (last != std::string::npos && stat(real.substr(0, last).c_str(), &st) != 0 &&
+        !MayChange(real.substr(0, last), "a new folder"))
+        return false;
     if (IsPrivatePath(real)) MakePrivateFolders(real);
     return PlatformHost::MakeDirectory(path);
 }

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/app/app_file_kinds.h"
 #include "engine/app/app_host.h"
 #include "engine/app/kesp_assetloader.h"
 #include "engine/app/kesp_console.h"
@@ -17,6 +18,7 @@
 #include "engine/platform/graphics_core.h"
 #include "engine/platform/network_core.h"
 #include "engine/platform/os_core.h"
+#include "engine/platform/os_core_files.h"
 #include "engine/platform/os_core_misc.h"
 #include "engine/platform/os_core_threads.h"
 
@@ -204,6 +206,7 @@ void SetAppPlatform(AppPlatform* platform) { gPlatform = platform; }
 
 App::App() {
     gAppPtr = this;
+    DeclareAppFileKinds();
     AppThread() = std::this_thread::get_id();
     mPreviousHost = &Host();
     InstallAppHost();
@@ -232,6 +235,7 @@ App::~App() {
     mUpdateList.Free();
     if (&GetSpriteGraphics() == &mSpriteGraphics) SetSpriteGraphics(nullptr);
     if (gAppPtr == this) {
+        OS_Core::GuardPlayersFolders(false);
         if (OS_Core::gPointerClaim == ClaimPointer) OS_Core::gPointerClaim = nullptr;
         gAppPtr = nullptr;
         SetCPUAppLink(nullptr);
@@ -247,6 +251,8 @@ App::~App() {
 
 void App::Go(bool run) {
     InstallAppHost();
+    // From here every change in the player's folders goes through their door.
+    OS_Core::GuardPlayersFolders(true);
     mAppLock = OS_Core::CreateThreadLock();
     Network_Core::Startup();
     OS_Core::SetAppName(mAppName.c());
@@ -301,23 +307,35 @@ void App::LoadSettings() {
     mSettingsNote.clear();
     mSettingsAside.clear();
     mSettingsArriving = false;
+    // Counts of this run add to the file's when it is merged.
+    mSettings.CountsUp(String("Game.Startups"));
+    mSettings.CountsUp(String("Game.PlayCount"));
     switch (mSettings.LoadOrSetAside(String(file), &aside, &why)) {
         case Settings::LoadResult::kLoaded:
+            if (!mSettings.JoinedCopies().empty())
+                gConsole.Out("!Settings: the copies kept beside %s join it: %s", file,
+                             mSettings.JoinedCopies().c_str());
             break;
-        case Settings::LoadResult::kPlaceholder:
+        case Settings::LoadResult::kPlaceholder: {
             // Not a first start: the player's settings are on their way.
-            gConsole.Out("!Settings: %s is empty: it may still be arriving; the game goes on with its defaults", file);
+            const std::string from = mSettings.WentOnFrom();
+            const std::string copy = from.empty() ? std::string() : GetFilenameFromPath(String(from.c_str())).c();
+            gConsole.Out("!Settings: %s is empty: it may still be arriving; the game goes on with %s", file,
+                         from.empty() ? "its defaults" : copy.c_str());
             mSettingsArriving = true;
             if (!SettingsWritesHeld())
                 mSettingsNote = "Your settings file " + real +
-                                " is empty: it may still be arriving. The game goes on with its defaults, and what "
-                                "you change is kept with your settings once they are there.";
+                                " is empty: it may still be arriving. The game goes on " +
+                                (from.empty() ? std::string("with its defaults")
+                                              : "from this computer's settings kept as " + copy) +
+                                ", and what you change is kept beside it until it is there, and then joins it.";
             break;
+        }
         case Settings::LoadResult::kSetAside:
-            gConsole.Out("!Settings: %s is not settings text: set aside as %s; the game goes on with its defaults",
-                         file, aside.c_str());
+            gConsole.Out("!Settings: %s can't be read (%s): set aside as %s; the game goes on with its defaults", file,
+                         why.c_str(), aside.c_str());
             mSettingsAside = aside;
-            mSettingsNote = "Your old settings couldn't be read: kept as " + aside + ".";
+            mSettingsNote = "Your old settings couldn't be read (" + why + "): kept as " + aside + ".";
             break;
         case Settings::LoadResult::kLeftAlone:
             gConsole.Out(

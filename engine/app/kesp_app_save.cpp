@@ -9,6 +9,7 @@
 #include "engine/app/kesp_app.h"
 #include "engine/app/kesp_cloudqueue.h"
 #include "engine/app/kesp_console.h"
+#include "engine/foundation/file_stamp.h"
 #include "engine/foundation/kesp_files.h"
 #include "engine/platform/cloud_store.h"
 #include "engine/platform/os_core.h"
@@ -71,8 +72,10 @@ void gApp_SaveEverything() {
         OS_Core::LocationAlias("cloud://", "");
     }
     GetAppPlatform().Sleep(100);
-    const bool sandboxCopied = CopyDirectory(String(kStagedSandbox), String("sandbox://"), nullptr);
-    const bool cloudCopied = CopyDirectory(String(kStagedCloud), String("cloud://"), nullptr);
+    // Each staged file goes over its real one through the door of the
+    // player's files.
+    const bool sandboxCopied = PlaceStagedFiles(ResolvePath(String(kStagedSandbox)).c(), "sandbox://");
+    const bool cloudCopied = PlaceStagedFiles(ResolvePath(String(kStagedCloud)).c(), "cloud://");
     // A staged file that could not be copied stays for the next save.
     if (sandboxCopied && cloudCopied)
         DeleteDirectory(String("scratch://"));
@@ -126,6 +129,6 @@ String RestoreLegacyFiles(bool) { return String(); }
 
 void SecureLogLine(const String& line) {
     // The sandbox may not exist yet on a first run.
-    Host().MakeDirectory(kSecureLogFile);
+    MakePlayersFolders(kSecureLogFile);
     OS_Core::SecureLog(kSecureLogFile, line.c());
 }

@@ -7,6 +7,8 @@
 #include "engine/app/kesp_app.h"
 #include "engine/app/kesp_cloudqueue.h"
 #include "engine/app/kesp_console.h"
+#include "engine/foundation/file_stamp.h"
+#include "engine/foundation/host.h"
 #include "engine/foundation/kesp_files.h"
 #include "engine/foundation/kesp_iobuffer.h"
 #include "engine/foundation/text_match.h"
@@ -112,9 +114,10 @@ void RestoreStep(CPU* cpu, bool wipe) {
         const bool autoCloud = gAppPtr && gAppPtr->mAutoCloud;
         if (gAppPtr) gAppPtr->mAutoCloud = false;
         if (wipe) {
-            DeleteDirectory(String("sandbox://"));
-            DeleteDirectory(String("cloud://"));
-            MakeDirectory(String("sandbox://"));
+            // File by file, each as it stands when it goes.
+            ClearPlayersFolder("sandbox://");
+            ClearPlayersFolder("cloud://");
+            MakePlayersFolders("sandbox://");
         }
         if (gAppPtr) gAppPtr->mAutoCloud = autoCloud;
         return;
@@ -129,7 +132,8 @@ void RestoreStep(CPU* cpu, bool wipe) {
     // A value that vanished since the listing leaves the local file alone.
     if (!data.CloudLoad(s)) return;
     CloudQueue::Disable();
-    data.CommitFile(name.c());
+    MakePlayersFolders(name.c());
+    WriteGameFile(name.c(), data.mData, data.mData && data.mSize > 0 ? data.mSize : 0);
     CloudQueue::Enable();
 }
 
@@ -200,6 +204,12 @@ void MoveCloudToFolder::Process(String step) {
         mFailed = true;
         return;
     }
-    MakeDirectory(path);
-    data.CommitFile(path.c());
+    // A folder of the player's is written through its door.
+    if (MayChange(Host().FixPath(path.c()), "a restore")) {
+        MakeDirectory(path);
+        data.CommitFile(path.c());
+    } else {
+        MakePlayersFolders(path.c());
+        WriteGameFile(path.c(), data.mData, data.mData && data.mSize > 0 ? data.mSize : 0);
+    }
 }

@@ -5,8 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/platform/os_core_misc.h"
+#include "engine/foundation/file_stamp.h"
 #include "engine/platform/os_core.h"
+#include "engine/platform/os_core_misc.h"
 #include "engine/platform/platform_host.h"
 
 Console gConsole;
@@ -126,8 +127,12 @@ void Console::XAlertArgs(const char* format, FormatArgs& args) {
 
 Tracer::Tracer() : mBuffer(new IOBuffer) {}
 
+void Tracer::CommitTrace() {
+    WriteGameFile(mFileName.c(), mBuffer->mData, mBuffer->mData && mBuffer->mSize > 0 ? mBuffer->mSize : 0);
+}
+
 Tracer::~Tracer() {
-    if (!mFileName.IsNull() && mFileName.TerminatedLength() > 0) mBuffer->CommitFile(mFileName.c());
+    if (!mFileName.IsNull() && mFileName.TerminatedLength() > 0) CommitTrace();
     delete mBuffer;
 }
 
@@ -142,5 +147,5 @@ void Tracer::Out(const char* format, ...) {
         aString[0] = 0;
     va_end(args);
     mBuffer->WriteLine(aString);
-    mBuffer->CommitFile(mFileName.c());
+    CommitTrace();
 }

@@ -82,4 +82,8 @@ public:
 
     IOBuffer* mBuffer;
     String mFileName;
+
+private:
+    // The whole buffer to the file.
+    void CommitTrace();
 };

@@ -72,7 +72,7 @@ bool IsSectionLine(const char* at, int length) {
 }
 
 // The entries' lines, in list order, as the file holds them.
-void WriteEntryLines(Settings& settings, IOBuffer& buffer) {
+void WriteEntryLines(Settings& settings, IOBuffer& buffer, bool lineFeeds = false) {
     std::string line;
     for (int i = 0; i < settings.mList.mCount; ++i) {
         SettingEntry* entry = settings.mList[i].Get();
@@ -85,9 +85,24 @@ void WriteEntryLines(Settings& settings, IOBuffer& buffer) {
         // A line break inside a name or value would start a new entry.
         for (char& c : line)
             if (c == '\r' || c == '\n') c = ' ';
-        buffer.WriteLine(line.c_str());
+        // As the file had its lines: a file of LF lines stays one, and no
+        // larger than it was.
+        if (lineFeeds) {
+            line += '\n';
+            buffer.WriteRaw(line.data(), static_cast<int>(line.size()));
+        } else {
+            buffer.WriteLine(line.c_str());
+        }
     }
 }
+
+// The lines of a kept copy that name the entries changed in its run: the
+// value each was changed from, or that it was new.
+constexpr char kKeptBase[] = "//kept-base ";
+constexpr char kKeptNew[] = "//kept-new ";
+
+// Whole decimal text as a number.
+long long CounterValue(const String& text) { return kesp_detail::TextToInt(text.c()); }
 
 // A settings file larger than this is none.
 constexpr size_t kSettingsFileLimit = size_t{64} << 20;
@@ -160,9 +175,11 @@ void Settings::Update() {
         RegisteredVariable* variable = mRegisteredVariables[mPollPosition].Get();
         if (variable && HasChanged(*variable)) mChanged = true;
     }
-    if (mChanged)
+    if (mChanged) {
+        mFromUpdate = true;
         Save(String());
-    else if (count == 0)
+        mFromUpdate = false;
+    } else if (count == 0)
         Host().RemoveFromUpdateList(this);
 }
 
@@ -241,10 +258,22 @@ const String* Settings::Value(const String& name) {
     return entry ? &entry->mValue : nullptr;
 }
 
+void Settings::Hand(const String& name, const String& text) {
+    SettingEntry* entry = Find(name);
+    if (!entry) return;
+    entry->mHanded = text;
+    entry->mHasHanded = true;
+}
+
 void Settings::Store(const String& name, const String& text) {
-    MarkDirty();
     Guard guard(*this);
     SettingEntry* entry = Find(name);
+    // The program stores again what it was handed: no change of its own, so
+    // a value another computer's file brought meanwhile stays.
+    if (entry && entry->mHasHanded && std::strcmp(entry->mHanded.c(), text.c()) == 0 &&
+        std::strcmp(entry->mValue.c(), text.c()) != 0)
+        return;
+    MarkDirty();
     if (!entry) {
         entry = NewEntry();
         entry->mName = name;
@@ -255,6 +284,8 @@ void Settings::Store(const String& name, const String& text) {
         }
     }
     entry->mValue = text;
+    entry->mHanded = text;
+    entry->mHasHanded = true;
 }
 
 void Settings::NoteDefault(const String& name, const std::function<String()>& text) {
@@ -374,10 +405,14 @@ bool Settings::IsSettingsText(const char* bytes, int count) {
 Settings::LoadResult Settings::LoadOrSetAside(String path, std::string* aside, std::string* why) {
     Guard guard(*this);
     mFileName = path;
+    mWentOnFrom.clear();
+    mJoined.clear();
     std::string bytes, reason;
     const WholeRead read = ReadStamped(path, bytes, &reason);
+    mLineFeeds = bytes.find('\n') != std::string::npos && bytes.find("\r\n") == std::string::npos;
     IOBuffer nothing;
     nothing.Reset(true);
+    const char* file = static_cast<const String&>(path).c();
     // A file that is there is never taken for a missing one: the next save
     // would replace what could not be read.
     if (read == WholeRead::kNotAFile || read == WholeRead::kFailed) {
@@ -388,30 +423,58 @@ Settings::LoadResult Settings::LoadOrSetAside(String path, std::string* aside, s
     }
     if (read == WholeRead::kMissing) {
         Load(nothing);
+        if (!aWritesHeld) JoinKeptCopies(path);
         return LoadResult::kLoaded;
     }
+    // Only a file of settings text keeps its line ending; the game's own
+    // file has CR LF lines.
+    if (read != WholeRead::kRead || !IsSettingsText(bytes.data(), static_cast<int>(bytes.size()))) mLineFeeds = false;
     // A placeholder is not an empty settings file: nothing of it is read,
-    // and it is never written over while it stays one.
+    // and it is never written over while it stays one. A copy an earlier
+    // run kept beside it is gone on from, and written again in its place.
     if (read == WholeRead::kRead && bytes.empty()) {
         Load(nothing);
+        for (const std::string& copy : KeptCopiesOf(file)) {
+            std::string text;
+            FileStamp stamp;
+            if (ReadFileWhole(copy.c_str(), text, stamp, nullptr, kSettingsFileLimit) != WholeRead::kRead ||
+                !TakeKept(text, false))
+                continue;
+            mFile.KeepIn(copy, stamp);
+            mWentOnFrom = copy;
+            for (int i = 0; i < mRegisteredVariables.mCount; ++i)
+                LoadRegisteredVariable(mRegisteredVariables.mItems[i]);
+            break;
+        }
         return LoadResult::kPlaceholder;
     }
     if (read == WholeRead::kRead && IsSettingsText(bytes.data(), static_cast<int>(bytes.size()))) {
         IOBuffer buffer;
         buffer.SetMemoryPointerSource(bytes.data(), static_cast<int>(bytes.size()), false);
         Load(buffer);
+        // Copies kept beside it by earlier runs join it.
+        if (!aWritesHeld) JoinKeptCopies(path);
         return LoadResult::kLoaded;
     }
     // Nothing of it is merged: the registered variables keep their defaults.
     Load(nothing);
     std::string renamed;
-    if (!aWritesHeld) renamed = SetAsideUnreadable(static_cast<const String&>(path).c(), mFile.Noted(), why);
+    FileStamp looked = mFile.Noted();
+    if (read == WholeRead::kTooLarge) {
+        // Larger than any settings file: set aside whole as it stands.
+        looked = StampFile(file);
+        if (why) *why = "it is larger than a settings file can be (64 MiB)";
+    } else if (why) {
+        *why = "it is not settings text";
+    }
+    std::string asideWhy;
+    if (!aWritesHeld) renamed = SetAsideUnreadable(file, looked, &asideWhy);
     if (!renamed.empty()) {
         if (aside) *aside = renamed;
         mFile.Look();
         return LoadResult::kSetAside;
     }
-    if (aWritesHeld && why) *why = "settings writes are held";
+    if (why) *why = aWritesHeld ? std::string("settings writes are held") : asideWhy;
     mFileName = String();
     return LoadResult::kLeftAlone;
 }
@@ -430,7 +493,7 @@ bool Settings::Save(IOBuffer& buffer) {
         if (variable && HasChanged(*variable)) SaveRegisteredVariable(variable);
     }
     mChanged = false;
-    WriteEntryLines(*this, buffer);
+    WriteEntryLines(*this, buffer, mLineFeeds);
     if (mRegisteredVariables.mCount == 0) Host().RemoveFromUpdateList(this);
     mChanged = false;
     return true;
@@ -456,13 +519,31 @@ bool Settings::Save(String path) {
     if (FileHolds(file, buffer)) {
         mFile.Note(StampFile(file, true));
         Written();
+        RemoveJoined();
         return true;
     }
+    const std::string bytes(buffer.mData ? buffer.mData : "",
+                            buffer.mData && buffer.mSize > 0 ? static_cast<size_t>(buffer.mSize) : 0);
+    // The same bytes whose write failed are not tried again until something
+    // changes.
+    if (mFromUpdate && mHasFailedBytes && bytes == mFailedBytes) return false;
+    // A file the game can't write over (a placeholder, one it could not
+    // read) gets a copy beside it only for what the player changed: a run's
+    // counts alone make none.
+    bool changed = false;
+    for (int i = 0; i < mList.mCount && !changed; ++i) {
+        const SettingEntry* entry = mList.mItems[i].Get();
+        changed = entry && entry->SetHere() && !IsComment(entry->mName) && !mCounters.count(FoldedName(entry->mName));
+    }
+    const FileStamp there = StampFile(file);
+    if (!changed && mFile.Kept().path.empty() &&
+        (there.IsPlaceholder() || (mFile.Noted().kind == FileStamp::Kind::kOther && !there.IsMissing())))
+        return true;
     RuleWrite rule;
     rule.merge = [this](const std::string& theirs, std::string& ours) { return MergeOnTop(theirs, ours); };
+    rule.keptForm = [this](const std::string& ours) { return KeptForm(ours); };
     const std::string keptBefore = mFile.Kept().path;
-    const RuleOutcome outcome = mFile.Write(
-        std::string(buffer.mData ? buffer.mData : "", buffer.mData && buffer.mSize > 0 ? buffer.mSize : 0), rule);
+    const RuleOutcome outcome = mFile.Write(bytes, rule);
     const std::string name = GetFilenameFromPath(mFileName).c();
     switch (outcome.kind) {
         case RuleOutcome::Kind::kFailed:
@@ -480,15 +561,113 @@ bool Settings::Save(String path) {
                          " changed while the game ran: its values are kept, with those changed in this run on top.");
             break;
         case RuleOutcome::Kind::kKeptBoth:
-            if (outcome.keptAs != keptBefore)
+            if (outcome.keptAs != keptBefore && outcome.keptAs != mWentOnFrom)
                 TellFileNote("The file " + name + " can't be written over (" + outcome.why +
                              "): this run's settings are kept as " +
-                             GetFilenameFromPath(String(outcome.keptAs.c_str())).c() + ".");
+                             GetFilenameFromPath(String(outcome.keptAs.c_str())).c() + ", and join it once it can.");
             break;
     }
     const bool written = outcome.kind != RuleOutcome::Kind::kFailed;
+    mHasFailedBytes = !written;
+    if (!written) mFailedBytes = bytes;
+    // At the name now: the copies kept beside it are in it, and go.
+    if (written && outcome.kind != RuleOutcome::Kind::kKeptBoth) RemoveJoined();
     if (gSettingsWritten) gSettingsWritten(*this, written ? 0 : (LastWriteError() != 0 ? LastWriteError() : EIO));
     return written;
+}
+
+void Settings::RemoveJoined() {
+    std::vector<std::pair<std::string, FileStamp>> kept = mJoined;
+    kept.emplace_back(mFile.Kept().path, mFile.Kept().stamp);
+    const std::string gone = RemoveJoinedCopies(kept);
+    if (!gone.empty())
+        TellFileNote("Your settings kept beside " + std::string(GetFilenameFromPath(mFileName).c()) + " (" + gone +
+                     ") joined it again.");
+    mJoined.clear();
+    mFile.ForgetKept();
+    mWentOnFrom.clear();
+}
+
+std::string Settings::JoinedCopies() const {
+    std::string names;
+    for (const auto& [path, stamp] : mJoined)
+        names += (names.empty() ? "" : ", ") + std::string(GetFilenameFromPath(String(path.c_str())).c());
+    return names;
+}
+
+void Settings::CountsUp(String name) { mCounters.insert(FoldedName(name)); }
+
+std::string Settings::KeptForm(const std::string& ours) {
+    std::string text = ours;
+    const char* end = mLineFeeds ? "\n" : "\r\n";
+    for (int i = 0; i < mList.mCount; ++i) {
+        const SettingEntry* entry = mList.mItems[i].Get();
+        if (!entry || !entry->SetHere() || IsComment(entry->mName)) continue;
+        if (entry->mHasBaseline)
+            text += std::string(kKeptBase) + entry->mName.c() + "=" + entry->mBaseline.c() + end;
+        else
+            text += std::string(kKeptNew) + entry->mName.c() + end;
+    }
+    return text;
+}
+
+bool Settings::TakeKept(const std::string& text, bool onTop) {
+    if (!IsSettingsText(text.data(), static_cast<int>(text.size()))) return false;
+    Settings kept;
+    IOBuffer buffer;
+    buffer.SetMemoryPointerSource(const_cast<char*>(text.data()), static_cast<int>(text.size()), false);
+    kept.Load(buffer);
+    // What its run changed: the value each was changed from ("" new).
+    std::map<std::string, std::pair<bool, String>> changed;
+    for (int i = 0; i < kept.mList.mCount; ++i) {
+        const SettingEntry* entry = kept.mList.mItems[i].Get();
+        if (!entry || !IsComment(entry->mName)) continue;
+        const std::string line = std::string(entry->mName.c()) +
+                                 (IsEmpty(entry->mValue) ? std::string() : "=" + std::string(entry->mValue.c()));
+        if (line.rfind(kKeptBase, 0) == 0) {
+            const std::string rest = line.substr(sizeof kKeptBase - 1);
+            const size_t equals = rest.find('=');
+            if (equals == std::string::npos) continue;
+            changed[FoldedName(String(rest.substr(0, equals).c_str()))] = {true,
+                                                                           String(rest.substr(equals + 1).c_str())};
+        } else if (line.rfind(kKeptNew, 0) == 0) {
+            changed[FoldedName(String(line.substr(sizeof kKeptNew - 1).c_str()))] = {false, String()};
+        }
+    }
+    for (int i = 0; i < kept.mList.mCount; ++i) {
+        const SettingEntry* entry = kept.mList.mItems[i].Get();
+        if (!entry || IsComment(entry->mName)) continue;
+        const auto found = changed.find(FoldedName(entry->mName));
+        if (onTop && found == changed.end()) continue;
+        SettingEntry* mine = Find(entry->mName);
+        if (!mine) {
+            mine = NewEntry();
+            mine->mName = entry->mName;
+        }
+        String value = entry->mValue;
+        // A counter adds what the kept copy's runs added.
+        if (onTop && mCounters.count(FoldedName(entry->mName)))
+            value = Sprintf("%lld", CounterValue(mine->mValue) + CounterValue(entry->mValue) -
+                                        (found->second.first ? CounterValue(found->second.second) : 0));
+        mine->mValue = value;
+        if (!onTop) {
+            // Going on from the copy: what it changed stays changed.
+            mine->mHasBaseline = found == changed.end() || found->second.first;
+            mine->mBaseline = found == changed.end() ? value : found->second.second;
+        }
+    }
+    return true;
+}
+
+void Settings::JoinKeptCopies(const String& path) {
+    for (const std::string& copy : KeptCopiesOf(static_cast<const String&>(path).c())) {
+        std::string text;
+        FileStamp stamp;
+        if (ReadFileWhole(copy.c_str(), text, stamp, nullptr, kSettingsFileLimit) != WholeRead::kRead) continue;
+        if (!TakeKept(text, true)) continue;
+        mJoined.emplace_back(copy, stamp);
+    }
+    if (!mJoined.empty()) MarkDirty();
 }
 
 bool Settings::MergeOnTop(const std::string& theirs, std::string& ours) {
@@ -502,26 +681,44 @@ bool Settings::MergeOnTop(const std::string& theirs, std::string& ours) {
         const SettingEntry* entry = mList.mItems[i].Get();
         if (!entry || !entry->SetHere()) continue;
         SettingEntry* there = merged.Find(entry->mName);
+        const bool counter = mCounters.count(FoldedName(entry->mName)) > 0;
         if (!there) {
             there = merged.NewEntry();
             there->mName = entry->mName;
         }
-        there->mValue = entry->mValue;
+        // A counter: the file's count and what this run added to its own.
+        if (counter && !IsEmpty(there->mValue))
+            there->mValue = Sprintf("%lld", CounterValue(there->mValue) + CounterValue(entry->mValue) -
+                                                (entry->mHasBaseline ? CounterValue(entry->mBaseline) : 0));
+        else
+            there->mValue = entry->mValue;
     }
     IOBuffer out;
-    WriteEntryLines(merged, out);
+    WriteEntryLines(merged, out, mLineFeeds);
     ours.assign(out.mData ? out.mData : "", out.mData && out.mSize > 0 ? static_cast<size_t>(out.mSize) : 0);
     return true;
 }
 
 void Settings::TakeMerge(const std::string& merged) {
+    // What the program was handed stays so: storing it again changes nothing.
+    std::map<std::string, String> handed;
     for (int i = 0; i < mList.mCount; ++i)
-        if (SettingEntry* entry = mList[i].Get()) entry->mOwner = nullptr;
+        if (SettingEntry* entry = mList[i].Get()) {
+            if (entry->mHasHanded) handed[FoldedName(entry->mName)] = entry->mHanded;
+            entry->mOwner = nullptr;
+        }
     mList.Clear();
     IOBuffer text;
     text.SetMemoryPointerSource(const_cast<char*>(merged.data()), static_cast<int>(merged.size()), false);
     // Each entry's value is what the file now holds.
     Load(text);
+    for (int i = 0; i < mList.mCount; ++i)
+        if (SettingEntry* entry = mList[i].Get()) {
+            const auto found = handed.find(FoldedName(entry->mName));
+            if (found == handed.end()) continue;
+            entry->mHanded = found->second;
+            entry->mHasHanded = true;
+        }
 }
 
 void Settings::Written() {
@@ -541,36 +738,61 @@ bool Settings::Writes() const { return Host().HasApp() && !aWritesHeld && !IsEmp
 
 int Settings::GetInt(String name, int defaultValue) {
     const String* value = Value(name);
-    if (!value) NoteDefault(name, [&] { return Sprintf("%d", defaultValue); });
-    return value ? kesp_detail::TextToInt(value->c()) : defaultValue;
+    if (!value) {
+        NoteDefault(name, [&] { return Sprintf("%d", defaultValue); });
+        return defaultValue;
+    }
+    const int result = kesp_detail::TextToInt(value->c());
+    Hand(name, Sprintf("%d", result));
+    return result;
 }
 
 float Settings::GetFloat(String name, float defaultValue) {
     Guard guard(*this);
     const String* value = Value(name);
-    if (!value) NoteDefault(name, [&] { return Sprintf("%f", defaultValue); });
-    return value ? static_cast<float>(kesp_detail::TextToDouble(value->c())) : defaultValue;
+    if (!value) {
+        NoteDefault(name, [&] { return Sprintf("%f", defaultValue); });
+        return defaultValue;
+    }
+    const float result = static_cast<float>(kesp_detail::TextToDouble(value->c()));
+    Hand(name, Sprintf("%f", result));
+    return result;
 }
 
 char Settings::GetChar(String name, char defaultValue) {
     Guard guard(*this);
     const String* value = Value(name);
-    if (!value) NoteDefault(name, [&] { return Sprintf("%d", static_cast<int>(defaultValue)); });
-    return value ? static_cast<char>(kesp_detail::TextToInt(value->c())) : defaultValue;
+    if (!value) {
+        NoteDefault(name, [&] { return Sprintf("%d", static_cast<int>(defaultValue)); });
+        return defaultValue;
+    }
+    const char result = static_cast<char>(kesp_detail::TextToInt(value->c()));
+    Hand(name, Sprintf("%d", static_cast<int>(result)));
+    return result;
 }
 
 bool Settings::GetBool(String name, bool defaultValue) {
     Guard guard(*this);
     const String* value = Value(name);
-    if (!value) NoteDefault(name, [&] { return String(defaultValue ? "true" : "false"); });
-    return value ? value->ToBool() : defaultValue;
+    if (!value) {
+        NoteDefault(name, [&] { return String(defaultValue ? "true" : "false"); });
+        return defaultValue;
+    }
+    const bool result = value->ToBool();
+    Hand(name, String(result ? "true" : "false"));
+    return result;
 }
 
 String Settings::GetString(String name, String defaultValue) {
     Guard guard(*this);
     const String* value = Value(name);
-    if (!value) NoteDefault(name, [&] { return defaultValue; });
-    return value ? *value : defaultValue;
+    if (!value) {
+        NoteDefault(name, [&] { return defaultValue; });
+        return defaultValue;
+    }
+    const String result = *value;
+    Hand(name, result);
+    return result;
 }
 
 KespPoint Settings::GetPoint(String name, KespPoint defaultValue) {
@@ -582,6 +804,7 @@ KespPoint Settings::GetPoint(String name, KespPoint defaultValue) {
     }
     KespPoint point;
     value->ToPoint(point.x, point.y);
+    Hand(name, Sprintf("%f,%f", point.x, point.y));
     return point;
 }
 
@@ -594,7 +817,9 @@ IPoint Settings::GetIPoint(String name, IPoint defaultValue) {
     }
     float x = 0.0f, y = 0.0f;
     value->ToPoint(x, y);
-    return IPoint(TruncateToInt(x), TruncateToInt(y));
+    const IPoint point(TruncateToInt(x), TruncateToInt(y));
+    Hand(name, Sprintf("%d,%d", point.x, point.y));
+    return point;
 }
 
 KespRect Settings::GetRect(String name, KespRect defaultValue) {
@@ -615,6 +840,7 @@ KespRect Settings::GetRect(String name, KespRect defaultValue) {
     } else {
         value->ToPoint(rect.x, rect.y);
     }
+    Hand(name, Sprintf("%f,%f:%f,%f", rect.x, rect.y, rect.w, rect.h));
     return rect;
 }
 
@@ -860,6 +1086,8 @@ bool Settings::TakeOverSecret(RegisteredVariable& binding) {
     const String* stored = Value(binding.mName);
     if (!stored || IsEmpty(*stored)) return false;
     *static_cast<String*>(binding.mVariable) = *stored;
+    // Handed to the program: the empty entry stored next is a change.
+    Hand(binding.mName, *stored);
     TakeSnapshot(binding);
     // Written back (empty) and handed to the Secret Service at the next save.
     binding.mChanged = true;
@@ -918,6 +1146,9 @@ void Settings::MarkRegisteredVariableChanged(String name) {
         RegisteredVariable* binding = mRegisteredVariables[i].Get();
         if (binding && binding->mName.CompareI(wanted) == 0) binding->mChanged = true;
     }
+    // Marked as changed: what it stores next is a change, even the value it
+    // was handed.
+    if (SettingEntry* entry = Find(name)) entry->mHasHanded = false;
 }
 
 void Settings::LoadRegisteredVariable(const SmartPointer<RegisteredVariable>& binding) {

@@ -36,9 +36,12 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "engine/app/kesp_cpu.h"
 #include "engine/foundation/containers.h"
@@ -73,6 +76,11 @@ struct SettingEntry {
     String mBaseline;
     bool mHasBaseline = false;
     bool SetHere() const { return !mHasBaseline || std::strcmp(mValue.c(), mBaseline.c()) != 0; }
+    // The value as the program last got it (a getter's, written as its
+    // setter writes it) or stored it: storing it again is no change, and
+    // leaves a value another computer's file brought meanwhile.
+    String mHanded;
+    bool mHasHanded = false;
 };
 
 class Settings : public CPU {
@@ -134,7 +142,9 @@ public:
                        // merged, and the file name forgotten as for kLeftAlone
         kPlaceholder,  // 0 bytes, which a sync client may still be filling:
                        // nothing merged; the file is not written over (its
-                       // entries go beside it until it is filled, then merge)
+                       // entries go beside it until it is filled, then merge;
+                       // a copy kept beside it by an earlier run is gone on
+                       // from, WentOnFrom)
     };
     // Load, except for a file that is not settings text (IsSettingsText):
     // that one is renamed beside itself to path + ".unreadable" (or
@@ -162,9 +172,27 @@ public:
     bool Writes() const;
     // Ours on top of theirs (a file that changed since this object read or
     // wrote it): the file's entries, with the names changed in this run at
-    // the values held here, as the file's text in ours. False, ours
+    // the values held here (a counter, CountsUp, at the file's value plus
+    // what this run added), as the file's text in ours. False, ours
     // unchanged, when theirs is no settings text.
     bool MergeOnTop(const std::string& theirs, std::string& ours);
+    // The form of a kept copy: the entries, and the names changed in this
+    // run with the values they were changed from ("//kept-base NAME=VALUE",
+    // "//kept-new NAME" lines after them).
+    std::string KeptForm(const std::string& ours);
+    // Takes a kept copy's entries on top of these (joining the file: only
+    // the names its run changed, counters adding what it added) or as these
+    // (going on from it). False, nothing taken, when it is no settings text.
+    bool TakeKept(const std::string& text, bool onTop);
+    // The name is a counter: merged, what this run added is added to the
+    // file's value.
+    void CountsUp(String name);
+    // The copy kept beside the file (an earlier run's) that this run went
+    // on from, its file being a placeholder ("" none).
+    const std::string& WentOnFrom() const { return mWentOnFrom; }
+    // The copies kept beside the file by earlier runs that joined it at the
+    // load, told to the player once written ("" none).
+    std::string JoinedCopies() const;
     // Writes every entry as a CR LF line; false without an application.
     bool Save(IOBuffer& buffer);
     // Drops every entry and every binding.
@@ -282,6 +310,24 @@ private:
     // its setter would store it: the value the run began with for that name.
     void NoteDefault(const String& name, const std::function<String()>& text);
     std::map<std::string, std::string> mDefaults;
+    std::set<std::string> mCounters;
+    void JoinKeptCopies(const String& path);
+    // Removes the copies kept beside the file, each as it was read or
+    // written, once the file holds them; told.
+    void RemoveJoined();
+    // Files kept beside by earlier runs that joined this file: removed, as
+    // they were read, once the file is written.
+    std::vector<std::pair<std::string, FileStamp>> mJoined;
+    std::string mWentOnFrom;
+    // The bytes of the latest write that failed: the same bytes are not
+    // tried again by the updates (an explicit Save tries).
+    bool mFromUpdate = false;
+    std::string mFailedBytes;
+    bool mHasFailedBytes = false;
+    // The file's line ending when it used LF alone.
+    bool mLineFeeds = false;
+    // Records the value handed to the program.
+    void Hand(const String& name, const String& text);
     // The value's text: null for a missing entry.
     const String* Value(const String& name);
     SmartPointer<RegisteredVariable> AddBinding(const String& name, void* variable, VariableType type);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/foundation/file_stamp.h"
 #include "engine/foundation/host.h"
 #include "engine/foundation/kesp_files.h"
 #include "engine/foundation/text_match.h"
@@ -61,7 +62,7 @@ void Social::SignOut() {
 
 void Social::LoadLocalData() {
     mLeaderboards.Clear();
-    MakeDirectory(kFolder);
+    MakePlayersFolders(String(kFolder).c());
     Array<String> files;
     EnumDirectoryFiles(kFolder, files);
     const size_t affixLength =
@@ -287,11 +288,12 @@ Achievement* Social::FindAchievement(const String& name) {
 bool Social::SaveLeaderboard(Leaderboard& board) {
     IOBuffer out;
     WriteLeaderboard(out, board);
-    return out.CommitFile(LeaderboardFile(board.mName).c());
+    return WriteGameFile(LeaderboardFile(board.mName).c(), out.mData, out.mData && out.mSize > 0 ? out.mSize : 0);
 }
 
 bool Social::SaveAchievements() {
     IOBuffer out;
     WriteAchievements(out, mAchievements);
-    return out.CommitFile(String(String(kFolder) + kAchievementFile).c());
+    return WriteGameFile(String(String(kFolder) + kAchievementFile).c(), out.mData,
+                         out.mData && out.mSize > 0 ? out.mSize : 0);
 }

@@ -8,6 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -15,11 +18,18 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/door_pass.h"
 #include "engine/foundation/host.h"
 #include "engine/foundation/kesp_files.h"
 #include "engine/foundation/kesp_iobuffer.h"
 
 namespace {
+
+std::atomic<FileActHook> gActHook{nullptr};
+
+void ActStep(const char* step, const std::string& real) {
+    if (FileActHook hook = gActHook.load()) hook(step, real);
+}
 
 FileStamp StampOfStat(const struct stat& st) {
     FileStamp stamp;
@@ -29,13 +39,46 @@ FileStamp StampOfStat(const struct stat& st) {
     stamp.size = static_cast<int64_t>(st.st_size);
     stamp.modifiedSeconds = static_cast<int64_t>(st.st_mtim.tv_sec);
     stamp.modifiedNanoseconds = static_cast<int64_t>(st.st_mtim.tv_nsec);
+    stamp.changedSeconds = static_cast<int64_t>(st.st_ctim.tv_sec);
+    stamp.changedNanoseconds = static_cast<int64_t>(st.st_ctim.tv_nsec);
     stamp.mode = static_cast<uint32_t>(st.st_mode & 07777);
     return stamp;
 }
 
+// The same file, unchanged since: its change time too, which moves with
+// every change (also one whose modification time was put back).
 bool SameIdentity(const FileStamp& a, const FileStamp& b) {
     return a.kind == b.kind && a.device == b.device && a.inode == b.inode && a.size == b.size &&
+           a.modifiedSeconds == b.modifiedSeconds && a.modifiedNanoseconds == b.modifiedNanoseconds &&
+           a.changedSeconds == b.changedSeconds && a.changedNanoseconds == b.changedNanoseconds;
+}
+
+// The same for a file the game itself has just renamed (a rename moves the
+// change time).
+bool SameMovedFile(const FileStamp& a, const FileStamp& b) {
+    return a.kind == b.kind && a.device == b.device && a.inode == b.inode && a.size == b.size &&
            a.modifiedSeconds == b.modifiedSeconds && a.modifiedNanoseconds == b.modifiedNanoseconds;
+}
+
+int64_t Nanoseconds(int64_t seconds, int64_t nanoseconds) { return seconds * 1000000000 + nanoseconds; }
+
+// Whether the file's times lie within its file system's tick of now: a
+// change within that tick shows in no time (a file system of whole
+// seconds, or two). Times without nanoseconds are taken as such a one's.
+bool WithinTick(const FileStamp& stamp) {
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const bool whole = stamp.modifiedNanoseconds == 0 && stamp.changedNanoseconds == 0;
+    const int64_t tick = whole ? int64_t{2000000000} : int64_t{50000000};
+    const int64_t latest = std::max(Nanoseconds(stamp.modifiedSeconds, stamp.modifiedNanoseconds),
+                                    Nanoseconds(stamp.changedSeconds, stamp.changedNanoseconds));
+    return Nanoseconds(now.tv_sec, now.tv_nsec) - latest < tick;
+}
+
+// Whether the stamp of what was read or looked at carries the digest of the
+// bytes: a small file always, a large one whose times are within a tick.
+bool DigestKept(const FileStamp& stamp) {
+    return stamp.IsFile() && (stamp.size <= kStampDigestLimit || WithinTick(stamp));
 }
 
 bool IsMissingError(int error) { return error == ENOENT || error == ENOTDIR; }
@@ -78,16 +121,18 @@ bool ReadToEnd(int fd, std::string& bytes, size_t limit, bool& tooLarge, int& er
 }
 
 // The digest of the file at the real path while it is still the file now
-// describes; false when it can't be read or is another file by then.
-bool DigestOfReal(const std::string& real, const FileStamp& now, Utils::Sha256Digest& digest) {
+// describes (moved: as the game's own rename left it); false when it can't
+// be read or is another file by then.
+bool DigestOfReal(const std::string& real, const FileStamp& now, Utils::Sha256Digest& digest, bool moved = false) {
     const int fd = open(real.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st;
     std::string bytes;
     bool tooLarge = false;
     int error = 0;
-    const bool read = fstat(fd, &st) == 0 && SameIdentity(StampOfStat(st), now) &&
-                      ReadToEnd(fd, bytes, static_cast<size_t>(kStampDigestLimit), tooLarge, error);
+    const bool read = fstat(fd, &st) == 0 &&
+                      (moved ? SameMovedFile(StampOfStat(st), now) : SameIdentity(StampOfStat(st), now)) &&
+                      ReadToEnd(fd, bytes, static_cast<size_t>(now.size), tooLarge, error);
     close(fd);
     if (!read || static_cast<int64_t>(bytes.size()) != now.size) return false;
     digest = Utils::Sha256Of(bytes);
@@ -101,18 +146,30 @@ bool Agrees(const FileStamp& noted, const FileStamp& now, const std::string& rea
     if (!now.IsFile()) return false;
     // The bytes decide where they are known: the same bytes written again
     // are no change, and a change within one tick of a coarse clock is one.
-    if (noted.hasDigest && now.size <= kStampDigestLimit) {
+    if (noted.hasDigest) {
         Utils::Sha256Digest digest{};
-        if (noted.size == now.size && DigestOfReal(real, now, digest)) return digest == noted.digest;
-        if (noted.size != now.size) return false;
+        return noted.size == now.size && DigestOfReal(real, now, digest) && digest == noted.digest;
     }
     return SameIdentity(noted, now);
+}
+
+// Whether the file the game has just moved to moved (a real path) is the
+// one noted describes.
+bool MovedIsNoted(const std::string& moved, const FileStamp& noted) {
+    const FileStamp there = StampReal(moved);
+    if (!SameMovedFile(there, noted) && !(noted.hasDigest && there.IsFile() && there.size == noted.size)) return false;
+    if (!noted.hasDigest) return true;
+    Utils::Sha256Digest digest{};
+    return DigestOfReal(moved, there, digest, true) && digest == noted.digest;
 }
 
 std::string Resolved(const char* path) { return path ? Host().FixPath(path) : std::string(); }
 
 std::string TemporaryBeside(const std::string& real) {
-    static std::atomic<unsigned> serial{0};
+    // From a start of this run's own: a process of the same id before it
+    // (the same PID in a container at every start) may have left its
+    // temporary files under the first numbers.
+    static std::atomic<unsigned> serial{WriteSerialStart()};
     return real + ".~" + std::to_string(getpid()) + "." + std::to_string(serial.fetch_add(1));
 }
 
@@ -131,7 +188,9 @@ std::string NotAFileText(const std::string& real) {
 int NotAFileError(const std::string& real) {
     struct stat st;
     if (!real.empty() && stat(real.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return EISDIR;
-    if (!real.empty() && stat(real.c_str(), &st) != 0 && errno == ELOOP) return ELOOP;
+    // A name that can't be looked at: the system's own reason (a loop of
+    // links, an error of the disk), never "no plain file".
+    if (!real.empty() && stat(real.c_str(), &st) != 0) return errno;
     return EINVAL;
 }
 
@@ -165,27 +224,54 @@ WholeRead ReadHostKept(const char* path, std::string& bytes, FileStamp& stamp, s
     return WholeRead::kRead;
 }
 
-// Moves the file at from to the first free keep-both name of path (a file
-// of someone else's that a failed exchange left at a temporary name), never
-// replacing one.
-void MoveToKeepBoth(const std::string& from, const char* path, const char* mark) {
-    for (int n = 1; n <= 99; ++n) {
-        const std::string target = Resolved(KeepBothPath(path, n, mark).c_str());
-        if (target.empty()) return;
-        if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return;
-        if (errno == EEXIST) continue;
-        if (link(from.c_str(), target.c_str()) == 0) {
-            unlink(from.c_str());
-            return;
-        }
-        if (errno != EEXIST) return;
-    }
+// A file's name as the player is told it: its last part.
+std::string KeptNameOf(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Puts the finished temporary file at real while real still holds what now
-// describes. 0 when placed, EEXIST-like -1 when real is not as described
-// (the temporary file is removed), else the errno of the failure.
-int PlaceTemporary(const std::string& temp, const std::string& real, const FileStamp& now, const char* path) {
+// The name a file of the player's goes to while the rule checks it before
+// removing it: beside it, and never taken for a writer's temporary file.
+std::string MovedAsideName(const std::string& named) { return TemporaryBeside(named) + ".out"; }
+
+// Moves a file of someone else's that an act of the rule met at from (a
+// real path) to the first free keep-both name of path ("NAME (kept).EXT"),
+// never replacing one, and tells the player; false when it stays at from.
+// Numbered on past the game's own kept copies' limit: left at a writer's
+// temporary name, a later sweep of ended writers' files would take it.
+bool KeepMet(const std::string& from, const char* path, const char* mark = "kept") {
+    std::string kept;
+    for (int n = 1; n <= 999999 && kept.empty(); ++n) {
+        const std::string beside = KeepBothPath(path, n, mark);
+        const std::string target = Resolved(beside.c_str());
+        if (target.empty()) break;
+        if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+            kept = beside;
+        } else if (errno != EEXIST) {
+            if (link(from.c_str(), target.c_str()) == 0) {
+                unlink(from.c_str());
+                kept = beside;
+            } else if (errno != EEXIST) {
+                break;
+            }
+        }
+    }
+    const std::string name = KeptNameOf(path ? path : "");
+    if (kept.empty()) {
+        TellFileNote("A file that came at " + name + " while the game wrote it could not be put back: it is kept as " +
+                     from + ".");
+        return false;
+    }
+    TellFileNote("A file that came at " + name + " while the game wrote it is kept as " + KeptNameOf(kept) + ".");
+    return true;
+}
+
+// Puts the finished temporary file (made, held open) at real while real
+// still holds what now describes. 0 when placed, -1 when real is not as
+// described (the temporary file is removed; a file that came meanwhile is
+// put back, or kept beside), else the errno of the failure.
+int PlaceTemporary(const std::string& temp, const std::string& real, const FileStamp& now, const FileStamp& noted,
+                   const char* path, const struct stat& made) {
     if (now.IsMissing()) {
         if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, real.c_str(), RENAME_NOREPLACE) == 0) return 0;
         int error = errno;
@@ -210,18 +296,32 @@ int PlaceTemporary(const std::string& temp, const std::string& real, const FileS
         }
         return error;
     }
+    const auto ours = [&made](const std::string& at) {
+        struct stat st;
+        return lstat(at.c_str(), &st) == 0 && st.st_dev == made.st_dev && st.st_ino == made.st_ino;
+    };
     if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, real.c_str(), RENAME_EXCHANGE) == 0) {
+        ActStep("exchanged", real);
         // The file that was at the name now stands at the temporary name:
         // it must be the one looked at, else it goes back.
-        struct stat st;
-        if (lstat(temp.c_str(), &st) == 0 && SameIdentity(StampOfStat(st), now)) {
+        // By its bytes where they are known: a file system that gives a
+        // freed inode to the next file, with the same size and time within
+        // its clock's tick, can make another file look the same.
+        if (MovedIsNoted(temp, noted.hasDigest && noted.size == now.size ? noted : now)) {
             unlink(temp.c_str());
             return 0;
         }
-        if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, real.c_str(), RENAME_EXCHANGE) == 0)
-            unlink(temp.c_str());
-        else
-            MoveToKeepBoth(temp, path, "kept");
+        // Put back. Whatever comes to the temporary name by that is removed
+        // only when it is the game's own file.
+        if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, real.c_str(), RENAME_EXCHANGE) == 0) {
+            if (ours(temp))
+                unlink(temp.c_str());
+            else
+                KeepMet(temp, path);
+        } else if (!(IsMissingError(errno) &&
+                     renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, real.c_str(), RENAME_NOREPLACE) == 0)) {
+            KeepMet(temp, path);
+        }
         return -1;
     }
     const int error = errno;
@@ -238,12 +338,62 @@ int PlaceTemporary(const std::string& temp, const std::string& real, const FileS
     return std::rename(temp.c_str(), real.c_str()) == 0 ? 0 : errno;
 }
 
+// Moves the file at named (a real path, a link as the link) to target, which
+// must be free, and checks that what moved is what noted describes; when
+// it is not, it goes back to named, or beside it when named is taken by
+// then. 0 when moved, -1 when it was another file (why says so), else the
+// errno of a failed move (EEXIST when target is taken).
+int MoveChecked(const std::string& named, const std::string& target,
+                const std::function<bool(const std::string& moved)>& isIt, const char* path) {
+    if (renameat2(AT_FDCWD, named.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+        if (errno != EINVAL && errno != ENOSYS) return errno;
+        // A file system without the no-replace rename.
+        struct stat st;
+        if (lstat(target.c_str(), &st) == 0) return EEXIST;
+        if (std::rename(named.c_str(), target.c_str()) != 0) return errno;
+    }
+    ActStep("moved", named);
+    if (isIt(target)) return 0;
+    if (renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, named.c_str(), RENAME_NOREPLACE) != 0) KeepMet(target, path);
+    return -1;
+}
+
+int MoveNoted(const std::string& named, const std::string& target, const FileStamp& noted, const char* path) {
+    return MoveChecked(
+        named, target, [&noted](const std::string& moved) { return MovedIsNoted(moved, noted); }, path);
+}
+
+// Removes what stands at the name once it moved out of the way and isIt
+// said it is the file meant; another goes back.
+bool RemoveChecked(const char* path, const std::string& named,
+                   const std::function<bool(const std::string& moved)>& isIt, std::string* why) {
+    const std::string out = MovedAsideName(named);
+    const int moved = MoveChecked(named, out, isIt, path);
+    if (moved == -1) {
+        Say(why, "it changed since the game read or wrote it");
+        return false;
+    }
+    if (moved != 0) {
+        if (IsMissingError(moved)) return true;
+        Say(why, std::strerror(moved));
+        return false;
+    }
+    if (unlink(out.c_str()) == 0 || IsMissingError(errno)) return true;
+    const int error = errno;
+    // Not removed: it goes back.
+    if (renameat2(AT_FDCWD, out.c_str(), AT_FDCWD, named.c_str(), RENAME_NOREPLACE) != 0) KeepMet(out, path);
+    Say(why, std::strerror(error));
+    return false;
+}
+
 }  // namespace
 
 FileStamp StampFile(const char* path, bool withDigest) {
     const std::string real = Resolved(path);
     FileStamp stamp = StampReal(real);
-    if (withDigest && stamp.IsFile() && stamp.size <= kStampDigestLimit)
+    // A large file within a tick of its change is known by its bytes too.
+    if (stamp.IsFile() &&
+        ((withDigest && stamp.size <= kStampDigestLimit) || (stamp.size > kStampDigestLimit && WithinTick(stamp))))
         stamp.hasDigest = DigestOfReal(real, stamp, stamp.digest);
     return stamp;
 }
@@ -291,7 +441,7 @@ WholeRead ReadFileWhole(const char* path, std::string& bytes, FileStamp& stamp, 
             bytes.clear();
             continue;
         }
-        if (stamp.size <= kStampDigestLimit) {
+        if (DigestKept(stamp)) {
             stamp.digest = Utils::Sha256Of(bytes);
             stamp.hasDigest = true;
         }
@@ -304,9 +454,24 @@ WholeRead ReadFileWhole(const char* path, std::string& bytes, FileStamp& stamp, 
 
 GuardedWrite ReplaceFile(const char* path, const void* bytes, size_t count, const FileStamp& noted, FileStamp* written,
                          std::string* why) {
+    if (path) NoteDoorKind(path);
+    DoorPass pass;
     const std::string named = Resolved(path);
     // A link stays: the file it leads to takes the bytes.
     const std::string real = named.empty() ? named : WriteTargetOf(named);
+    // A file the host keeps with no real path (a check's, in its memory):
+    // no other process reaches it.
+    if (real.empty() && path && std::strstr(path, "://") &&
+        Host().WriteFile(path, static_cast<const char*>(bytes), static_cast<int>(count))) {
+        if (written) {
+            *written = FileStamp();
+            written->kind = FileStamp::Kind::kFile;
+            written->size = static_cast<int64_t>(count);
+            written->digest = Utils::Sha256Of(static_cast<const char*>(bytes), count);
+            written->hasDigest = true;
+        }
+        return GuardedWrite::kWritten;
+    }
     if (real.empty()) {
         SetLastWriteError(ENOENT);
         Say(why, "its path can't be resolved");
@@ -329,6 +494,7 @@ GuardedWrite ReplaceFile(const char* path, const void* bytes, size_t count, cons
         Say(why, "it changed since the game read or wrote it");
         return GuardedWrite::kChanged;
     }
+    ActStep("looked", real);
     // The bytes go through the host's own write (a file of its own beside
     // the target, renamed to a temporary name here), then are exchanged with
     // what stands at the name.
@@ -367,7 +533,9 @@ GuardedWrite ReplaceFile(const char* path, const void* bytes, size_t count, cons
     }
     const char* data = static_cast<const char*>(bytes);
     int placed = error;
-    if (error == 0) placed = PlaceTemporary(temp, real, now, path);
+    if (error == 0) placed = PlaceTemporary(temp, real, now, noted, path, made);
+    // As it stands in place (the rename moved its change time).
+    if (placed == 0) fstat(hold, &made);
     close(hold);
     if (placed == -1) {
         SetLastWriteError(0);
@@ -384,10 +552,9 @@ GuardedWrite ReplaceFile(const char* path, const void* bytes, size_t count, cons
     SetLastWriteError(0);
     if (written) {
         *written = StampOfStat(made);
-        if (static_cast<int64_t>(count) <= kStampDigestLimit) {
-            written->digest = Utils::Sha256Of(data ? data : "", count);
-            written->hasDigest = true;
-        }
+        // Within its tick by now, whatever its size.
+        written->digest = Utils::Sha256Of(data ? data : "", count);
+        written->hasDigest = true;
     }
     // As every committed file: queued for the cloud copy where that applies.
     if (IsAutoCloudLocation(path) && Host().HasCloud())
@@ -401,6 +568,16 @@ std::string KeepBothPath(const char* path, int n, const char* mark) {
     start = start == std::string::npos ? 0 : start + 1;
     size_t dot = text.rfind('.');
     if (dot == std::string::npos || dot <= start) dot = text.size();
+    // A kept copy of the mark ("NAME (MARK).EXT", "NAME (MARK N).EXT"): its
+    // copies are its file's, never a copy of a copy.
+    const std::string open = std::string(" (") + (mark ? mark : "");
+    const size_t at = text.rfind(open, dot);
+    if (at != std::string::npos && at >= start && dot > 0 && text[dot - 1] == ')') {
+        const std::string number = text.substr(at + open.size(), dot - 1 - at - open.size());
+        const bool numbered =
+            number.size() > 1 && number[0] == ' ' && number.find_first_not_of("0123456789", 1) == std::string::npos;
+        if (number.empty() || numbered) return KeepBothPath((text.substr(0, at) + text.substr(dot)).c_str(), n, mark);
+    }
     std::string note = std::string(" (") + (mark ? mark : "");
     if (n > 1) note += " " + std::to_string(n);
     note += ")";
@@ -409,8 +586,18 @@ std::string KeepBothPath(const char* path, int n, const char* mark) {
 
 GuardedWrite WriteKeepingBoth(const char* path, const void* bytes, size_t count, std::string* keptAs,
                               FileStamp* written, std::string* why, const char* mark) {
+    const std::string ours(static_cast<const char*>(bytes), count);
     for (int n = 1; n <= 99; ++n) {
         const std::string beside = KeepBothPath(path, n, mark);
+        // A copy of the same bytes kept already is not written again.
+        std::string there;
+        FileStamp stamp;
+        if (StampFile(beside.c_str()).size == static_cast<int64_t>(count) &&
+            ReadFileWhole(beside.c_str(), there, stamp) == WholeRead::kRead && there == ours) {
+            if (keptAs) *keptAs = beside;
+            if (written) *written = stamp;
+            return GuardedWrite::kWritten;
+        }
         const GuardedWrite result = ReplaceFile(beside.c_str(), bytes, count, FileStamp(), written, why);
         if (result == GuardedWrite::kWritten) {
             if (keptAs) *keptAs = beside;
@@ -423,6 +610,8 @@ GuardedWrite WriteKeepingBoth(const char* path, const void* bytes, size_t count,
 }
 
 bool RemoveIfUnchanged(const char* path, const FileStamp& noted, std::string* why) {
+    if (path) NoteDoorKind(path);
+    DoorPass pass;
     const std::string named = Resolved(path);
     struct stat st;
     if (named.empty() || (lstat(named.c_str(), &st) != 0 && IsMissingError(errno))) return true;
@@ -431,12 +620,34 @@ bool RemoveIfUnchanged(const char* path, const FileStamp& noted, std::string* wh
         Say(why, "it changed since the game read or wrote it");
         return false;
     }
-    if (unlink(named.c_str()) == 0 || IsMissingError(errno)) return true;
-    Say(why, std::strerror(errno));
-    return false;
+    ActStep("looked", real);
+    // Moved out of the way first: only the file looked at is removed.
+    return RemoveChecked(
+        path, named, [&noted](const std::string& moved) { return MovedIsNoted(moved, noted); }, why);
+}
+
+bool RemoveIfItHolds(const char* path, const std::function<bool(const std::string& real)>& holds, std::string* why) {
+    if (path) NoteDoorKind(path);
+    DoorPass pass;
+    const std::string named = Resolved(path);
+    struct stat st;
+    if (named.empty()) return true;
+    if (lstat(named.c_str(), &st) != 0) {
+        if (IsMissingError(errno)) return true;
+        Say(why, std::strerror(errno));
+        return false;
+    }
+    // A file, or a link as the link; a folder or a device stays.
+    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+        Say(why, NotAFileText(named));
+        return false;
+    }
+    return RemoveChecked(path, named, holds, why);
 }
 
 std::string SetAsideUnreadable(const char* path, const FileStamp& noted, std::string* why) {
+    if (path) NoteDoorKind(path);
+    DoorPass pass;
     const std::string named = Resolved(path);
     const std::string real = named.empty() ? named : WriteTargetOf(named);
     if (real.empty()) {
@@ -447,20 +658,30 @@ std::string SetAsideUnreadable(const char* path, const FileStamp& noted, std::st
         Say(why, "it changed since the game read it");
         return std::string();
     }
-    // The name itself moves (a link moves as the link).
+    ActStep("looked", real);
+    // The bytes, known to tell a copy set aside before that holds the same.
+    FileStamp known = noted;
+    if (!known.hasDigest && named == real) known.hasDigest = DigestOfReal(real, StampReal(real), known.digest);
+    const auto holdsThem = [&known](const std::string& target) {
+        const FileStamp there = StampReal(target);
+        Utils::Sha256Digest digest{};
+        return known.hasDigest && there.IsFile() && there.size == known.size && DigestOfReal(target, there, digest) &&
+               digest == known.digest;
+    };
+    // The name itself moves (a link moves as the link), and is checked once
+    // it moved.
     for (int n = 1; n <= 99; ++n) {
         const std::string target = named + ".unreadable" + (n > 1 ? "-" + std::to_string(n) : std::string());
-        if (renameat2(AT_FDCWD, named.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return target;
-        if (errno == EEXIST) continue;
-        if (errno != EINVAL && errno != ENOSYS) {
-            Say(why, std::strerror(errno));
-            return std::string();
-        }
-        // A file system without the no-replace rename.
-        struct stat st;
-        if (lstat(target.c_str(), &st) == 0) continue;
-        if (std::rename(named.c_str(), target.c_str()) == 0) return target;
-        Say(why, std::strerror(errno));
+        const int moved = MoveNoted(named, target, noted, path);
+        if (moved == 0) return target;
+        // The same bytes set aside before: that copy keeps them, and the
+        // file (checked to be the one read) goes.
+        if (moved == EEXIST && named == real && holdsThem(target) &&
+            RemoveChecked(
+                path, named, [&known](const std::string& out) { return MovedIsNoted(out, known); }, why))
+            return target;
+        if (moved == EEXIST) continue;
+        Say(why, moved == -1 ? std::string("it changed since the game read it") : std::strerror(moved));
         return std::string();
     }
     Say(why, "every name to set it aside as is taken");
@@ -472,6 +693,17 @@ RuleOutcome WriteUnderRule(const char* path, const std::string& bytes, FileStamp
     RuleOutcome outcome;
     std::string ours = bytes;
     FileStamp expected = noted;
+    // The kind's own merge, for this writer, where the write brings none.
+    std::function<bool(const std::string&, std::string&)> merge = rule.merge;
+    if (!merge) {
+        const FileKind* kind = path ? FileKindOf(path) : nullptr;
+        if (kind && kind->merge) {
+            const void* writer = rule.writer;
+            merge = [kind, writer](const std::string& theirs, std::string& mine) {
+                return kind->merge(theirs, mine, writer);
+            };
+        }
+    }
     bool merged = false;
     bool recreated = false;
     std::string standing;  // why the game's bytes go beside the file
@@ -525,7 +757,7 @@ RuleOutcome WriteUnderRule(const char* path, const std::string& bytes, FileStamp
             standing = why;
             break;
         }
-        if (!rule.merge || !rule.merge(theirs, ours)) {
+        if (!merge || !merge(theirs, ours)) {
             standing = "it changed since the game read or wrote it";
             break;
         }
@@ -535,13 +767,14 @@ RuleOutcome WriteUnderRule(const char* path, const std::string& bytes, FileStamp
     if (standing.empty()) standing = "it kept changing while the game wrote it";
     std::string why;
     FileStamp keptStamp;
+    const std::string keep = rule.keptForm ? rule.keptForm(ours) : ours;
     // The copy kept before, while it is as the game wrote it, takes the bytes.
     bool keptAgain = kept && !kept->path.empty() &&
-                     ReplaceFile(kept->path.c_str(), ours.data(), ours.size(), kept->stamp, &keptStamp, &why) ==
+                     ReplaceFile(kept->path.c_str(), keep.data(), keep.size(), kept->stamp, &keptStamp, &why) ==
                          GuardedWrite::kWritten;
     if (keptAgain) {
         outcome.keptAs = kept->path;
-    } else if (WriteKeepingBoth(path, ours.data(), ours.size(), &outcome.keptAs, &keptStamp, &why, rule.mark) !=
+    } else if (WriteKeepingBoth(path, keep.data(), keep.size(), &outcome.keptAs, &keptStamp, &why, rule.mark) !=
                GuardedWrite::kWritten) {
         outcome.kind = RuleOutcome::Kind::kFailed;
         outcome.why = why;
@@ -561,6 +794,17 @@ void PlayersFile::SetPath(std::string path) {
     mPath = std::move(path);
     mNoted = FileStamp();
     mKept = KeptCopy();
+}
+
+void PlayersFile::Look() {
+    mNoted = StampFile(mPath.c_str());
+    if (!mNoted.IsFile()) return;
+    const std::string real = Resolved(mPath.c_str());
+    const int fd = open(real.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        mNoted.kind = FileStamp::Kind::kOther;
+    else
+        close(fd);
 }
 
 WholeRead PlayersFile::Read(std::string& bytes, std::string* why, size_t limit) {
@@ -593,6 +837,8 @@ FileNotes& Notes() {
 }
 
 }  // namespace
+
+void SetFileActHook(FileActHook hook) { gActHook.store(hook); }
 
 void TellFileNote(const std::string& text) {
     if (text.empty()) return;

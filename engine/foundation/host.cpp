@@ -1,5 +1,7 @@
 #include "engine/foundation/host.h"
 
+#include "engine/foundation/door_pass.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
@@ -8,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -16,6 +19,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <random>
 #include <thread>
 
 namespace {
@@ -175,6 +179,83 @@ TemporaryHold HoldWriteTemporary(int fd, const std::string& path) {
 
 const char* _TT(const char* text) { return Host().Translate(text); }
 
+namespace {
+
+thread_local int tDoorDepth = 0;
+std::atomic<int> gRefusedChanges{0};
+
+struct RefusalsTold {
+    std::mutex lock;
+    std::vector<std::string> paths;
+};
+RefusalsTold& Refusals() {
+    static RefusalsTold* told = new RefusalsTold;
+    return *told;
+}
+
+}  // namespace
+
+DoorPass::DoorPass() { ++tDoorDepth; }
+DoorPass::~DoorPass() { --tDoorDepth; }
+
+bool InFolders(const std::vector<std::string>& folders, const std::string& real) {
+    for (const std::string& folder : folders)
+        if (!folder.empty() && real.size() > folder.size() && real.compare(0, folder.size(), folder) == 0) return true;
+    return false;
+}
+
+namespace {
+
+bool Refuse(const std::string& real, const char* what) {
+    gRefusedChanges.fetch_add(1);
+    SetLastWriteError(EPERM);
+    bool first = false;
+    {
+        RefusalsTold& told = Refusals();
+        std::lock_guard<std::mutex> guard(told.lock);
+        if (told.paths.size() < 256 && std::find(told.paths.begin(), told.paths.end(), real) == told.paths.end()) {
+            told.paths.push_back(real);
+            first = true;
+        }
+    }
+    if (first)
+        Host().ConsoleLine((std::string("!Files: refused: ") + (what ? what : "a change") + " of " + real +
+                            " outside the rule of the player's files")
+                               .c_str());
+    errno = EPERM;
+    return false;
+}
+
+}  // namespace
+
+bool MayChangeAt(const std::vector<std::string>& folders, const std::string& real, const char* what) {
+    if (tDoorDepth > 0 || !InFolders(folders, real)) return true;
+    return Refuse(real, what);
+}
+
+bool MayRemoveFolderAt(const std::vector<std::string>& folders, const std::string& real) {
+    std::string bare = real;
+    while (bare.size() > 1 && bare.back() == '/') bare.pop_back();
+    if (tDoorDepth > 0) return true;
+    if (InFolders(folders, bare)) return Refuse(bare, "a removal of a folder");
+    // A player's folder itself, or a folder holding one.
+    for (const std::string& folder : folders)
+        if (folder.compare(0, bare.size() + 1, bare + "/") == 0) return Refuse(bare, "a removal of a folder");
+    return true;
+}
+
+bool MayChange(const std::string& real, const char* what) { return MayChangeAt(Host().PlayersFolders(), real, what); }
+
+int RefusedChanges() { return gRefusedChanges.load(); }
+
+unsigned WriteSerialStart() {
+    static const unsigned start = [] {
+        std::random_device device;
+        return static_cast<unsigned>(device()) % 1000000000u;
+    }();
+    return start;
+}
+
 int HostServices::Tick() {
     using namespace std::chrono;
     auto ms = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -277,13 +358,18 @@ int LinkedFileMode(const std::string& real) {
 bool HostServices::WriteFile(const char* path, const char* bytes, int count) {
     const int linkedMode = LinkedFileMode(FixPath(path));
     std::string real = WriteTargetOf(FixPath(path));
+    if (!MayChangeAt(PlayersFolders(), FixPath(path), "a write") || !MayChangeAt(PlayersFolders(), real, "a write"))
+        return false;
     // Only the folders above the file: a bare name has none to make.
     if (real.find('/') != std::string::npos) MakeDirectory(path);
     // Write a temporary file of its own beside the target, then rename it
     // over the target: an interrupted write never leaves a half-written file
     // where a good one was, and two writers of one file never share one. The
     // name, "<target>.~<pid>.<serial>", is the one the start-up sweep knows.
-    static std::atomic<unsigned> serial{0};
+    // From a start of this run's own: a process of the same id before it
+    // (the same PID in a container at every start) may have left its
+    // temporary files under the first numbers.
+    static std::atomic<unsigned> serial{WriteSerialStart()};
     std::string tmp;
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
@@ -345,6 +431,16 @@ static bool MakeOneFolder(const std::string& path) {
 
 bool HostServices::MakeDirectory(const char* path) {
     std::string real = FixPath(path);
+    {
+        // Only folders that are missing are made: those in the player's
+        // folders need the door.
+        const size_t last = real.rfind('/');
+        std::string deepest = last == std::string::npos ? real : real.substr(0, last);
+        struct stat st;
+        if (!deepest.empty() && stat(deepest.c_str(), &st) != 0 &&
+            !MayChangeAt(PlayersFolders(), deepest, "a new folder"))
+            return false;
+    }
     size_t slash = real.rfind('/');
     if (slash == std::string::npos) {
         if (!MakeOneFolder(real)) {
@@ -366,14 +462,21 @@ bool HostServices::MakeDirectory(const char* path) {
     return ok;
 }
 
-int HostServices::DeleteFile(const char* path) { return std::remove(FixPath(path).c_str()); }
+int HostServices::DeleteFile(const char* path) {
+    if (!MayChangeAt(PlayersFolders(), FixPath(path), "a removal")) return -1;
+    return std::remove(FixPath(path).c_str());
+}
 
 bool HostServices::RenameFile(const char* from, const char* to) {
+    if (!MayChangeAt(PlayersFolders(), FixPath(from), "a rename") ||
+        !MayChangeAt(PlayersFolders(), FixPath(to), "a rename"))
+        return false;
     return std::rename(FixPath(from).c_str(), FixPath(to).c_str()) == 0;
 }
 
 int HostServices::DeleteDirectory(const char* path) {
     std::string real = FixPath(path);
+    if (!MayRemoveFolderAt(PlayersFolders(), real)) return -1;
     if (IsRootLike(real) || IsDriveRoot(real) || real == "HOME" || real == "HOME/") return -1;
     // Only below the program's own root, never "/" or the home folder (nor
     // a folder holding it), and never through a link.

@@ -112,6 +112,13 @@ public:
     // nothing without an application.
     virtual void GraphicsDrawLine(float ax, float ay, float bx, float by, float width) {}
 
+    // The real folders of the player's files, each with its trailing '/':
+    // a write, rename or removal in one goes only through the door of the
+    // player's files (file_stamp.h), and this host's file operations refuse
+    // any other. The default services (tools and tests, never the game)
+    // have none.
+    virtual std::vector<std::string> PlayersFolders() { return {}; }
+
     // Folder that the default FixPath maps every scheme under ("<root>/<scheme>/rest").
     std::string mRoot = ".";
 };
@@ -175,6 +182,27 @@ int LinkedFileMode(const std::string& real);
 // refuses locks (the sweep then judges by the process id in the name).
 enum class TemporaryHold { kHeld, kGone, kUnheld };
 TemporaryHold HoldWriteTemporary(int fd, const std::string& path);
+
+// Whether this thread may write, rename or remove at the real path: it lies
+// in none of the folders (each ending in '/'), or the thread is inside the
+// door of the player's files. A refusal sets LastWriteError (and errno) to
+// EPERM and is said once a path on the console, "!Files: ..." (what: the
+// operation).
+bool MayChangeAt(const std::vector<std::string>& folders, const std::string& real, const char* what);
+// Whether this thread may remove the folder at the real path (with all it
+// holds): it is no player's folder, lies in none and holds none, or the
+// thread is inside the door.
+bool MayRemoveFolderAt(const std::vector<std::string>& folders, const std::string& real);
+// The same with the host's own player's folders.
+bool MayChange(const std::string& real, const char* what);
+// Whether the real path lies in one of the folders.
+bool InFolders(const std::vector<std::string>& folders, const std::string& real);
+// How many changes were refused since the start (tests).
+int RefusedChanges();
+
+// Where this run's serial numbers of writers' temporary files start (a
+// number of its own, drawn once).
+unsigned WriteSerialStart();
 
 // The translation hook.
 const char* _TT(const char* text);

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/foundation/file_stamp.h"
+
 namespace OS_Core {
 
 namespace {
@@ -59,7 +61,8 @@ FileLock::Result FileLock::Take(const std::string& realPath, bool create, std::s
     bool made = false;
     int fd = open(realPath.c_str(), flags);
     if (fd < 0 && errno == ENOENT && create) {
-        fd = open(realPath.c_str(), flags | O_CREAT | O_EXCL, 0600);
+        // A new file, made through the door of the player's files.
+        fd = OpenLockFile(realPath, O_NOFOLLOW | O_NONBLOCK | O_CREAT | O_EXCL);
         made = fd >= 0;
         // Made by another at the same instant: that one's file.
         if (fd < 0 && errno == EEXIST) fd = open(realPath.c_str(), flags);
@@ -83,10 +86,7 @@ FileLock::Result FileLock::Take(const std::string& realPath, bool create, std::s
         }
         // Nobody can lock it: a file made for the lock alone goes again.
         mLockRefused = true;
-        struct stat named {};
-        if (made && lstat(realPath.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
-            named.st_ino == opened.st_ino)
-            unlink(realPath.c_str());
+        if (made) RemoveHeldLockFile(realPath, fd);
         close(fd);
         if (why) *why = std::strerror(error);
         return Result::Failed;

@@ -327,7 +327,7 @@ SDL_RWops* GrowingSink(std::vector<char>& bytes) {
 // Writes bytes to a new temporary file in real's folder and renames it over
 // real; the folder must exist. An old file stays as it was on any failure.
 bool WriteBeside(const std::string& real, const std::vector<char>& bytes) {
-    if (real.empty()) return false;
+    if (real.empty() || !MayChange(real, "a picture's write")) return false;
     std::string temp = real + ".~XXXXXX";
     const int fd = mkstemp(temp.data());
     if (fd < 0) return false;

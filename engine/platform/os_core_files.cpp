@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/foundation/file_stamp.h"
 #include "engine/foundation/host.h"
 #include "engine/foundation/text_match.h"
 #include "engine/platform/os_core.h"
@@ -665,32 +667,18 @@ bool Told(const std::string& real) {
 bool CheckWritableFolder(const std::string& folder) {
     if (folder.empty()) return false;
     const std::string real = folder.back() == '/' ? folder : folder + "/";
+    const std::vector<std::string> players = PlayersFolders();
     for (size_t slash = real.find('/', 1); slash != std::string::npos; slash = real.find('/', slash + 1)) {
         const std::string part = real.substr(0, slash);
-        if (!StatIs(part, true)) mkdir(part.c_str(), 0700);
+        if (StatIs(part, true)) continue;
+        // Folders in the player's folders are made through the door.
+        if (InFolders(players, part))
+            MakePlayersFolders((part + "/").c_str());
+        else
+            mkdir(part.c_str(), 0700);
     }
-    const std::string probe = real + "write-check.~" + std::to_string(getpid()) + ".0";
-    // Bytes are written, not just a file made: a full file system still
-    // makes empty files.
-    int error = 0;
-    const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        error = errno;
-    } else {
-        static const char kProbeBytes[4096] = {};
-        size_t done = 0;
-        while (error == 0 && done < sizeof kProbeBytes) {
-            const ssize_t n = write(fd, kProbeBytes + done, sizeof kProbeBytes - done);
-            if (n > 0)
-                done += static_cast<size_t>(n);
-            else if (n < 0 && errno != EINTR)
-                error = errno;
-            else if (n == 0)
-                error = EIO;
-        }
-        if (close(fd) != 0 && error == 0) error = errno;
-        unlink(probe.c_str());
-    }
+    // The write check: a file written and removed at once, through the door.
+    const int error = CheckFolderWrites(real);
     if (error == 0) {
         UnwritableState& u = Unwritable();
         std::lock_guard<std::mutex> guard(u.lock);
@@ -843,11 +831,55 @@ void ResetFolderCache() {
     k.home.clear();
 }
 
+namespace {
+std::atomic<bool> gPlayersFoldersGuarded{false};
+}  // namespace
+
+void GuardPlayersFolders(bool on) { gPlayersFoldersGuarded.store(on); }
+
+std::vector<std::string> PlayersFolders() {
+    std::vector<std::string> folders;
+    if (!gPlayersFoldersGuarded.load()) return folders;
+    const auto add = [&folders](std::string folder) {
+        if (folder.empty()) return;
+        if (folder.back() != '/') folder += '/';
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+    };
+    add(SandboxFolder());
+    add(CloudFolder());
+    // Where the schemes lead now: a staged save's folders, portable ones.
+    add(Common::FixPath("sandbox://"));
+    add(Common::FixPath("cloud://"));
+    return folders;
+}
+
+namespace {
+
+// MayChangeAt with the platform's player's folders; the cache (inside the
+// per-user folder in the legacy-sandbox mode) holds no file of the player's.
+bool MayChangeHere(const std::string& real, const char* what) {
+    if (gLegacySandbox && !SandboxFolder().empty()) {
+        const std::string cache = SandboxFolder() + "cache";
+        if (real.compare(0, cache.size(), cache) == 0 && (real.size() == cache.size() || real[cache.size()] == '/'))
+            return true;
+    }
+    return MayChangeAt(PlayersFolders(), real, what);
+}
+
+}  // namespace
+
 int MakeDirectory(const char* path) {
     std::string real = Common::FixPath(path);
     if (real.empty()) {
         FileFailureLine("failed to make dir %s", path ? path : "");
         return -1;
+    }
+    {
+        // Only a missing folder is made: one in the player's folders needs
+        // the door.
+        const size_t last = real.rfind('/');
+        const std::string deepest = last == std::string::npos ? real : real.substr(0, last);
+        if (!deepest.empty() && !StatIs(deepest, true) && !MayChangeHere(deepest, "a new folder")) return -1;
     }
     if (real.find('/') == std::string::npos) return mkdir(real.c_str(), 0755);
     for (size_t slash = real.find('/'); slash != std::string::npos; slash = real.find('/', slash + 1)) {
@@ -937,11 +969,15 @@ bool WriteFile(const char* path, const void* data, int length) {
         FileFailureLine("unable to open file %s", path ? path : "");
         return false;
     }
+    if (!MayChangeHere(named, "a write") || !MayChangeHere(real, "a write")) return false;
     // Only the folders above the file: a bare name has none to make.
     if (real.find('/') != std::string::npos) MakeDirectory(real.c_str());
     // The bytes go into a temporary file beside the target that is renamed
     // over it, so an interrupted write never leaves a damaged file behind.
-    static std::atomic<unsigned> serial{0};
+    // From a start of this run's own: a process of the same id before it
+    // (the same PID in a container at every start) may have left its
+    // temporary files under the first numbers.
+    static std::atomic<unsigned> serial{WriteSerialStart()};
     const bool told = Told(real);
     std::string temp;
     FILE* f = nullptr;
@@ -1045,7 +1081,10 @@ bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 // A file whose lock can't be asked (the file system refuses locks, or it
 // can't be opened) is judged by the process id in its name.
 bool RemoveIfOrphaned(int folder, const char* name, const struct stat& st, long pid) {
-    const auto byProcessId = [&] { return !ProcessRuns(pid) && unlinkat(folder, name, 0) == 0; };
+    const auto remove = [&] {
+        return RemoveLeftTemporary(folder, name, static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino));
+    };
+    const auto byProcessId = [&] { return !ProcessRuns(pid) && remove(); };
     const int fd = openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errno != ENOENT && byProcessId();
     struct stat opened {};
@@ -1060,9 +1099,7 @@ bool RemoveIfOrphaned(int folder, const char* name, const struct stat& st, long 
     range.l_len = 0;
     range.l_pid = 0;
     if (fcntl(fd, F_OFD_SETLK, &range) == 0) {
-        struct stat named {};
-        const bool removed = fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(named, st) &&
-                             unlinkat(folder, name, 0) == 0;
+        const bool removed = remove();
         close(fd);
         return removed;
     }
@@ -1113,14 +1150,14 @@ int RemoveOrphanedWrites(const char* folder, int depth) {
 
 int DeleteFile(const char* path) {
     std::string real = Common::FixPath(path);
-    if (real.empty()) return -1;
+    if (real.empty() || !MayChangeHere(real, "a removal")) return -1;
     return unlink(real.c_str());
 }
 
 bool RenameFile(const char* from, const char* to) {
     std::string a = Common::FixPath(from);
     std::string b = Common::FixPath(to);
-    if (a.empty() || b.empty()) return false;
+    if (a.empty() || b.empty() || !MayChangeHere(a, "a rename") || !MayChangeHere(b, "a rename")) return false;
     return std::rename(a.c_str(), b.c_str()) == 0;
 }
 
@@ -1130,6 +1167,7 @@ std::string RenameAside(const std::string& real, const char* suffix, std::string
         return std::string();
     };
     if (real.empty()) return refuse("the path has no folder");
+    if (!MayChangeHere(real, "a rename")) return refuse(std::strerror(EPERM));
     for (int n = 1; n <= 99; ++n) {
         const std::string target = real + (suffix ? suffix : "") + (n > 1 ? "-" + std::to_string(n) : "");
         if (renameat2(AT_FDCWD, real.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return target;
@@ -1150,6 +1188,7 @@ int DeleteDirectory(const char* path) {
         Utils::EqualsIgnoringCase(real.c_str(), "HOME") || Utils::EqualsIgnoringCase(real.c_str(), "HOME/"))
         return -1;
     std::string target = WithoutTrailingSlash(real);
+    if (!MayRemoveFolderAt(PlayersFolders(), target)) return -1;
     struct stat st;
     if (lstat(target.c_str(), &st) != 0) return errno == ENOENT ? 0 : -1;
     // A link goes itself; what it points at stays.

@@ -133,6 +133,18 @@ std::string UnkeptFiles();
 void TellUnusableSandbox();
 std::string UnusableSandbox();
 
+// The real folders of the player's files (each ending in '/'): the per-user
+// and cloud folders, and where "sandbox://" and "cloud://" lead now (a
+// staged save's folders, portable mode's). A write, rename or removal in
+// one goes only through the door of the player's files (file_stamp.h): the
+// operations below refuse any other (MayChangeAt, host.h). The cache
+// inside the per-user folder of the legacy-sandbox mode is no player's.
+std::vector<std::string> PlayersFolders();
+// Whether they are guarded: from the application's start (App::Go) to its
+// end; the platform's functions alone (tools, tests of the platform) have
+// no player's folders.
+void GuardPlayersFolders(bool on);
+
 // Creates every missing folder before a '/' of the resolved path; a path
 // without '/' is created as one folder and the mkdir result returned.
 // Otherwise 0.

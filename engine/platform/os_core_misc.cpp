@@ -1,8 +1,10 @@
 #include "engine/platform/os_core_misc.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,8 @@
 #include <ctime>
 #include <mutex>
 
+#include "engine/foundation/file_stamp.h"
+#include "engine/foundation/host.h"
 #include "engine/foundation/text_match.h"
 #include "engine/platform/os_core.h"
 #include "engine/platform/os_core_files.h"
@@ -35,20 +39,22 @@ LogState& Logs() {
 }
 
 // Appends text to the real file; silently nothing when it cannot be opened.
+// A file in the player's folders is opened through their door.
 void AppendTo(const std::string& path, const char* text, const char* end) {
-    FILE* f = std::fopen(path.c_str(), "ab");
-    if (!f) return;
-    std::fputs(text, f);
-    std::fputs(end, f);
-    std::fclose(f);
+    const bool players = InFolders(OS_Core::PlayersFolders(), path);
+    const int fd =
+        players ? OpenGameFileForAppend(path) : open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    const std::string line = std::string(text) + end;
+    for (size_t done = 0; done < line.size();) {
+        const ssize_t n = write(fd, line.data() + done, line.size() - done);
+        if (n <= 0 && errno != EINTR) break;
+        if (n > 0) done += static_cast<size_t>(n);
+    }
+    close(fd);
 }
 
-void WriteNew(const std::string& path, const char* text) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return;
-    std::fputs(text, f);
-    std::fclose(f);
-}
+void WriteNew(const std::string& path, const char* text) { WriteGameFile(path.c_str(), text, std::strlen(text)); }
 
 bool HeadlessRun() { return std::getenv("ZTP_HIDDEN") || std::getenv("ZTP_PADTEST"); }
 
@@ -184,7 +190,7 @@ void Log(const char* format, ...) {
         char folder[Common::kPathSize] = "";
         GetAppStorageFolder(folder);
         state.path = std::string(folder) + "log.txt";
-        std::remove(state.path.c_str());
+        if (MayChange(state.path, "a removal")) std::remove(state.path.c_str());
         char head[Common::kPathSize + 64];
         std::snprintf(head, sizeof head, "--- Starting  %s --------------------------", gAppName);
         AppendTo(state.path, head, "\n");
@@ -203,9 +209,9 @@ void SecureLog(const char* path, const char* line) {
     } else if (!state.secureChecked) {
         state.secureChecked = true;
         if (st.st_size > kSecureLogLimit) {
-            std::string backup = real + "_backup";
-            std::remove(backup.c_str());
-            std::rename(real.c_str(), backup.c_str());
+            // The older backup is replaced by the rename.
+            const std::string backup = real + "_backup";
+            RenameGameFile(real.c_str(), backup.c_str());
             WriteNew(real, kSecureLogBig);
         }
     }

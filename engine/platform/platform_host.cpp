@@ -9,9 +9,9 @@
 
 #include "engine/platform/cloud_store.h"
 #include "engine/platform/network_core.h"
+#include "engine/platform/os_core.h"
 #include "engine/platform/os_core_files.h"
 #include "engine/platform/os_core_misc.h"
-#include "engine/platform/os_core.h"
 #include "engine/platform/os_core_threads.h"
 
 namespace {
@@ -65,6 +65,8 @@ bool PlatformHost::MakeDirectory(const char* path) {
 }
 
 int PlatformHost::DeleteFile(const char* path) { return OS_Core::DeleteFile(path); }
+
+std::vector<std::string> PlatformHost::PlayersFolders() { return OS_Core::PlayersFolders(); }
 
 bool PlatformHost::RenameFile(const char* from, const char* to) { return OS_Core::RenameFile(from, to); }
 

@@ -33,6 +33,8 @@ public:
     void DeleteCloud(const char* key) override;
     void EnumCloud(std::vector<std::string>& keys) override;
     void ConsoleLine(const char* text) override;
+    // OS_Core::PlayersFolders.
+    std::vector<std::string> PlayersFolders() override;
 };
 
 // Makes the process's PlatformHost the host in force (platform start-up).

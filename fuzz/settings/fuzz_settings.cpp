@@ -2,7 +2,9 @@
 // each typed getter, bound variables are reloaded, and what a load and a save
 // produce must load and save to itself. The test for settings text runs over
 // the input too, and whatever the writer writes without a control byte must
-// pass it (the game never sets its own file aside).
+// pass it (the game never sets its own file aside). The input is read as a
+// kept copy too, and a kept copy the writer makes reads back to its run's
+// changes.
 
 #include <cstddef>
 #include <cstdint>
@@ -99,6 +101,46 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (back.GetInt("a", 0) != 2) __builtin_trap();
         }
         mine.Reset();
+    }
+    // The input as a kept copy an earlier run left beside the file: joined
+    // on top and gone on from, it is taken whole or not at all. And a kept
+    // copy the writer makes of this run's changes reads back to them, the
+    // counter adding what the run added.
+    {
+        const std::string text(reinterpret_cast<const char*>(data), size);
+        for (bool onTop : {true, false}) {
+            Settings mine;
+            mine.CountsUp("n");
+            IOBuffer base;
+            base.SetMemorySource("a=1\r\nn=4\r\n", 10);
+            mine.Load(base);
+            const bool taken = mine.TakeKept(text, onTop);
+            if (taken != Settings::IsSettingsText(text.data(), static_cast<int>(text.size()))) __builtin_trap();
+            mine.Reset();
+        }
+        Settings run;
+        run.CountsUp("n");
+        IOBuffer base;
+        base.SetMemorySource("a=1\r\nn=4\r\n", 10);
+        run.Load(base);
+        run.SetInt("a", 7);
+        run.SetInt("n", 6);
+        // A name of the input's (never "a" nor "n"), changed in this run too.
+        if (size > 0 && size < 64 && WithoutControlBytes(text) && text.find('=') == std::string::npos &&
+            text.find('\r') == std::string::npos && text.find('\n') == std::string::npos)
+            run.SetString(String(("x." + text).c_str()), String("v"));
+        IOBuffer out;
+        if (!run.Save(out)) __builtin_trap();
+        const std::string kept = run.KeptForm(std::string(out.mData ? out.mData : "", static_cast<size_t>(out.mSize)));
+        Settings other;
+        other.CountsUp("n");
+        IOBuffer theirs;
+        theirs.SetMemorySource("a=2\r\nn=10\r\n", 11);
+        other.Load(theirs);
+        if (!other.TakeKept(kept, true)) __builtin_trap();
+        if (other.GetInt("a", 0) != 7 || other.GetInt("n", 0) != 12) __builtin_trap();
+        run.Reset();
+        other.Reset();
     }
     SetHost(nullptr);
     return 0;

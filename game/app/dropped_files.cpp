@@ -1,20 +1,25 @@
 // A file dropped on the game window joins the player's levels: a
 // current-format level is copied unchanged, anything else is taken for an
-// old-format level and copied through RewriteNubbo, which adds nothing for
-// a file it cannot read as one. A file that is not added (unreadable, too
-// large, no level), a level that could not be written and a level added are
-// told to the player; a level added tells the menus' level list too.
+// old-format level and copied through RewriteNubboBytes, which adds nothing
+// for a file it cannot read as one. A drop over a level of the player's is
+// asked about as an import is (the import dialog of the menus), and without
+// menus is not added. A file that is not added (unreadable, too large, no
+// level), a level that could not be written and a level added are told to
+// the player; a level added tells the menus' level list too.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <string>
 
 #include "engine/app/kesp_console.h"
+#include "engine/foundation/file_stamp.h"
 #include "engine/foundation/host.h"
 #include "engine/foundation/kesp_files.h"
 #include "engine/foundation/kesp_iobuffer.h"
 #include "game/app/my_app.h"
 #include "game/app/not_saved.h"
 #include "game/levels/level_file.h"
+#include "game/levels/level_import.h"
 #include "game/levels/my_levels.h"
 #include "game/webmenu/webmenu_services.h"
 
@@ -56,42 +61,55 @@ void MyApp::DroppedFile(String file) {
         return;
     }
 
-    MakeDirectory(String("temp://"));
     String name = GetFilenameFromPath(file).RemoveTail('.');
     const std::string levels = kMyLevelsFolder;
     const std::string what = std::string("The dropped level ") + name.c();
+    // Over a level of the player's it is asked about, as an import of the
+    // command line is: nothing is replaced unasked.
+    const auto ask = [&]() {
+        if (WebMenuOpened(real)) return;
+        NotAdded(file, "a level of that name is there already");
+    };
+    if (LevelImportExisting(name.c()).c()[0] != 0) {
+        ask();
+        return;
+    }
+    MakePlayersFolders(levels.c_str());
+    const String level = name;
+    std::string bytes;
     if (IsLevelFile(buffer.mData, buffer.mSize)) {
-        const std::string target = levels + name.c() + ".quorlet";
-        if (!buffer.CommitFile(target.c_str())) {
-            TellNotSaved(what, target, LastWriteError());
+        bytes.assign(buffer.mData, static_cast<size_t>(buffer.mSize));
+        name = name + ".quorlet";
+    } else {
+        // Converted from a copy: one that could not be written must not
+        // leave an older drop's copy to be read in its place.
+        MakeDirectory(String("temp://"));
+        const char* const copy = "temp://convert.nubbo";
+        if (!buffer.CommitFile(copy)) {
+            TellNotSaved(what, copy, LastWriteError());
             return;
         }
-        ToldSavedAgain(what);
-        Added(name);
-        WebMenuSendLevelsChanged();
-        return;
+        if (!RewriteNubboBytes(String(copy), String(""), -1, &bytes)) {
+            NotAdded(file, "it is no level file the game can read");
+            return;
+        }
+        name = name + ".nubbo";
     }
-    const String level = name;
-    name = name + ".nubbo";
-    // Converted from a copy: one that could not be written must not leave
-    // an older drop's copy to be read in its place.
-    const char* const copy = "temp://convert.nubbo";
-    if (!buffer.CommitFile(copy)) {
-        TellNotSaved(what, copy, LastWriteError());
-        return;
-    }
-    MakeDirectory(String(levels.c_str()));
     const std::string target = levels + name.c();
-    bool written = false;
-    if (!RewriteNubbo(String(copy), String(target.c_str()), String(""), -1, &written)) {
-        NotAdded(file, "it is no level file the game can read");
-        return;
+    // Only where nothing stands: a level that came meanwhile is asked about.
+    std::string why;
+    switch (ReplaceFile(target.c_str(), bytes.data(), bytes.size(), FileStamp(), nullptr, &why)) {
+        case GuardedWrite::kWritten:
+            ToldSavedAgain(what);
+            Added(level);
+            WebMenuSendLevelsChanged();
+            return;
+        case GuardedWrite::kChanged:
+            ask();
+            return;
+        case GuardedWrite::kNotAFile:
+        case GuardedWrite::kFailed:
+            TellNotSaved(what, target, LastWriteError() != 0 ? LastWriteError() : EIO);
+            return;
     }
-    if (!written) {
-        TellNotSaved(what, target, LastWriteError());
-        return;
-    }
-    ToldSavedAgain(what);
-    Added(level);
-    WebMenuSendLevelsChanged();
 }

@@ -20,6 +20,7 @@
 
 #include "engine/app/kesp_app.h"
 #include "engine/app/kesp_console.h"
+#include "engine/foundation/file_stamp.h"
 #include "engine/foundation/kesp_files.h"
 
 namespace {
@@ -74,7 +75,7 @@ std::string GameLogStamp() {
 
 // Opens the file for appending, readable by the user only.
 FILE* OpenForAppend(const std::string& path) {
-    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = OpenGameFileForAppend(path);
     if (fd < 0) return nullptr;
     fchmod(fd, 0600);
     FILE* file = fdopen(fd, "ab");
@@ -110,8 +111,8 @@ void Write(const std::string& line) {
     gLogSize = size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size);
     if (gLogSize < kRotateSize) return;
     std::fclose(gLogFile);
-    std::remove(gLogOldPath.c_str());
-    std::rename(gLogPath.c_str(), gLogOldPath.c_str());
+    // The older log is replaced by the rename.
+    RenameGameFile(gLogPath.c_str(), gLogOldPath.c_str());
     gLogFile = OpenForAppend(gLogPath);
     gLogSize = 0;
 }
@@ -152,7 +153,7 @@ void GameLog(const char* format, ...) {
 }
 
 void StartGameLog() {
-    MakeDirectory(String("sandbox://logs/"));
+    MakePlayersFolders("sandbox://logs/");
     // Resolved before the lock: nothing that may print runs under it.
     const std::string path = ResolvePath(String("sandbox://logs/game.log")).c();
     const std::string oldPath = ResolvePath(String("sandbox://logs/game.1.log")).c();

@@ -1,5 +1,7 @@
 #include "game/app/my_app.h"
 
+#include "game/app/file_kinds.h"
+
 #include "game/online/json.h"
 #include "game/webmenu/webmenu_bridge.h"
 #include "game/webmenu/webmenu_services.h"
@@ -72,6 +74,7 @@ MyApp::MyApp() {
     gBundle_FunDialog = &mDialogSheet;
     for (int i = 0; i < kBuiltinLevelCount; ++i) gLevelOrder[i] = kBuiltinLevels[i].number;
     OS_Core::Query("LEGACYSANDBOX");
+    DeclareGameFileKinds();
     mAppName = "QuorletVantorium";
     mPublisher = "Harrowgate Toybox";
     mAppVersion = "Alpha 0";

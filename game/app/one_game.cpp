@@ -9,6 +9,7 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/foundation/file_stamp.h"
 #include "engine/platform/os_core.h"
 #include "engine/platform/os_core_files.h"
 #include "game/app/game_log.h"
@@ -118,7 +119,7 @@ FolderClaim ClaimFolder(const std::string& folder, FolderLocks& locks, ClaimNote
     // and a lock file of its own in its place.
     if (taken == OS_Core::FileLock::Result::Failed && !locks.file.LockRefused() && lstat(path.c_str(), &st) == 0) {
         std::string asideWhy;
-        const std::string aside = OS_Core::RenameAside(path, ".unusable", &asideWhy);
+        const std::string aside = SetAsideUnusable(path, ".unusable", &asideWhy);
         if (aside.empty()) {
             said.log.push_back(std::string(kOneGameLockName) + " in " + base + " is " + KindOf(st) +
                                " and couldn't be set aside: " + asideWhy);

@@ -199,7 +199,7 @@ void ReplayDriver::StartLevel() {
         mFiles->Host().Share(copyFile, level);
     else
         copy.WriteRaw(level.data(), static_cast<int>(level.size()));
-    if (!shared && !copy.CommitFile(copyFile.c_str())) {
+    if (!shared && !WriteGameFile(copyFile.c_str(), copy.mData, copy.mData && copy.mSize > 0 ? copy.mSize : 0)) {
         ReplayFinishOwnFailure(
             "the check couldn't write its level copy %s (%s): the failure is the check's, not the "
             "recording's",

@@ -71,7 +71,7 @@ String FindCommunityLevel(int id, const std::string& sha256, std::string* bytes)
 String KeepCommunityLevel(int id, const std::string& bytes, std::string* why) {
     const std::string sha = LevelSha256(bytes);
     if (FindCommunityLevel(id, sha).c()[0] != 0) return CommunityLevelFile(id, sha, IsCurrentFormat(bytes));
-    MakeDirectory(String(kCommunityFolder));
+    MakePlayersFolders(kCommunityFolder);
     const String path = CommunityLevelFile(id, sha, IsCurrentFormat(bytes));
     SetLastWriteError(0);
     if (!CommitBytes(path, bytes)) {
@@ -102,7 +102,10 @@ void DropOtherCommunityContents(int id, const std::vector<std::string>& kept) {
         if (!CommunityFileName(name, &of, &sha) || of != id) continue;
         bool keep = false;
         for (const std::string& k : kept) keep = keep || k == sha;
-        if (!keep) RemoveFile(String((std::string(kCommunityFolder) + name).c_str()));
+        if (keep) continue;
+        // Only a file that holds the content its name says is the game's.
+        const String path((std::string(kCommunityFolder) + name).c_str());
+        if (LevelSha256(ReadWholeFile(path)) == sha) RemoveGameFile(path.c());
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -343,6 +344,8 @@ void Game::DropSave() {
     const String file = SandboxPath(mSaveName);
     NoteSave(file);
     std::string why;
+    // This play's own copy, kept beside a save that changed, goes with it.
+    if (!mSave.Kept().path.empty()) RemoveIfUnchanged(mSave.Kept().path.c_str(), mSave.Kept().stamp);
     if (!mSave.Remove(&why))
         TellFileNote("Your save for " + SaveTitle(mSaveName) + " changed while you played" + Besides(why) +
                      ": it stays as it is.");
@@ -579,6 +582,13 @@ std::string Game::SaveTitle(const String& saveName) {
         return inner;
     }
     if (between("MLTEST-", ".sav", inner)) return inner;
+    // A community level by its name, as its page shows it.
+    if (between("PZRESUME-", ".sav", inner)) {
+        const int id = std::atoi(inner.c_str());
+        const String listed = id > 0 ? BackendPlazaroListing(id, "NAME") : String("");
+        if (listed.c()[0] != '\0') return listed.c();
+        if (id > 0) return "community level " + std::to_string(id);
+    }
     return name;
 }
 
@@ -629,10 +639,10 @@ Game::ResumeLook Game::LookAtResumeSave(const String& path) {
             reason = "the level it names is not there";
         }
     }
-    // Not a whole save of the game: set aside whole, never deleted.
+    // Bytes read whole that are no whole save of the game: set aside whole,
+    // never deleted. One that can't be opened or read stays where it is.
     std::string asideWhy;
-    const std::string aside =
-        read == WholeRead::kNotAFile ? std::string() : SetAsideUnreadable(path.c(), stamp, &asideWhy);
+    const std::string aside = read != WholeRead::kRead ? std::string() : SetAsideUnreadable(path.c(), stamp, &asideWhy);
     if (!aside.empty()) {
         look.kind = ResumeLook::Kind::kSetAside;
         look.told = "Your save for " + title + " couldn't be read (" + reason + "): it is kept as " + aside +
@@ -657,3 +667,38 @@ Game::ResumeLook Game::LookAtResumeSave(const String& path) {
 }
 
 bool Game::ResumeSaveExists(const String& path) { return LookAtResumeSave(path).kind == ResumeLook::Kind::kResumable; }
+
+std::string Game::KeptResumeSave(const String& path) {
+    for (const std::string& copy : KeptCopiesOf(path.c()))
+        if (LookAtResumeSave(String(copy.c_str())).kind == ResumeLook::Kind::kResumable) return NameOfPath(copy);
+    return std::string();
+}
+
+std::string Game::ClearSaveForNewStart(const String& path) {
+    const std::string title = SaveTitle(String(NameOfPath(path.c()).c_str()));
+    std::string bytes, why;
+    FileStamp stamp;
+    const WholeRead read = ReadFileWhole(path.c(), bytes, stamp, &why, kResumeSaveLimit);
+    if (read == WholeRead::kMissing) return std::string();
+    if (read == WholeRead::kRead && stamp.IsPlaceholder())
+        return "Your save for " + title + " stays as it is (it is empty: it may still be arriving).";
+    String levelPath;
+    int hash = 0;
+    if (read == WholeRead::kRead && SavedLevel(bytes, &levelPath, &hash, &why)) {
+        std::string removeWhy;
+        if (RemoveIfUnchanged(path.c(), stamp, &removeWhy)) return std::string();
+        return "Your save for " + title + " stays as it is (" + removeWhy + ").";
+    }
+    if (read == WholeRead::kRead) {
+        // Bytes that are no save: set aside whole, as the title does.
+        return LookAtResumeSave(path).told;
+    }
+    // Not read: it stays, and no play is saved over it.
+    const std::string real = Host().FixPath(path.c());
+    std::vector<LeftSave>& left = LeftSaves();
+    const auto same = [&real](const LeftSave& l) { return l.real == real; };
+    left.erase(std::remove_if(left.begin(), left.end(), same), left.end());
+    left.push_back(LeftSave{real, stamp});
+    return "Your save for " + title + " can't be read (" + why + "): " + real +
+           " stays as it is, and the level starts anew beside it.";
+}

@@ -69,6 +69,17 @@ public:
     static ResumeLook LookAtResumeSave(const String& path);
     // LookAtResumeSave's kind is kResumable.
     static bool ResumeSaveExists(const String& path);
+    // Starting a level anew: the save at path goes only when it is a whole
+    // save of the game, and only as it was read. A placeholder, or a file
+    // that can't be opened or read, stays where it is and is not written
+    // over (the new play's save is kept beside it); bytes read whole that
+    // are no save are set aside. Answers what the player is told ("" when
+    // the save went, or there was none).
+    static std::string ClearSaveForNewStart(const String& path);
+    // The name of the first copy kept beside the save at path (this
+    // computer's play, kept when the save changed under it) that can be
+    // resumed, for the level to offer ("" none).
+    static std::string KeptResumeSave(const String& path);
     // The level a resume save at path names, the content hash it holds of it
     // (30 bits) and, when given, the SHA-256 of its content ("" in the save
     // of an older game); false for a file that is no whole save.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/app/kesp_console.h"
 #include "engine/foundation/kesp_files.h"
 #include "engine/foundation/text_match.h"
 #include "game/levels/game_services.h"
@@ -107,13 +108,38 @@ int ParseLevel(const std::string& data, LevelMetadata& out) {
     return kLevelImportOk;
 }
 
-String LevelImportExisting(const char* name) {
-    const std::string wanted = name ? name : "";
+namespace {
+
+// The file of the level the name finds (see LevelImportExisting), "" none.
+std::string ExistingLevelFile(const std::string& wanted) {
+    std::string first, own;
     for (const std::string& file : LevelFolderFiles()) {
         const std::string level = MyLevelName(String(file.c_str())).c();
-        if (!level.empty() && Utils::EqualsIgnoringCase(level, wanted)) return String(level.c_str());
+        if (level.empty() || !Utils::EqualsIgnoringCase(level, wanted)) continue;
+        // A name's ".quorlet" file is the level; its ".nubbo" one beside it is
+        // another.
+        const bool quorlet = file.size() > 8 && file.compare(file.size() - 8, 8, ".quorlet") == 0;
+        const auto better = [&](const std::string& held) {
+            return held.empty() || (quorlet && MyLevelName(String(held.c_str())).c() == level);
+        };
+        if (level == wanted && better(own)) own = file;
+        if (better(first) && (first.empty() || MyLevelName(String(first.c_str())).c() == level)) first = file;
     }
-    return String("");
+    return own.empty() ? first : own;
+}
+
+}  // namespace
+
+String LevelImportExisting(const char* name) {
+    const std::string file = ExistingLevelFile(name ? name : "");
+    return String(file.empty() ? "" : MyLevelName(String(file.c_str())).c());
+}
+
+LevelImportAsked LevelImportAsk(const char* name) {
+    LevelImportAsked asked;
+    asked.file = ExistingLevelFile(name ? name : "");
+    if (!asked.file.empty()) asked.stamp = StampFile((std::string(kMyLevelsFolder) + asked.file).c_str(), true);
+    return asked;
 }
 
 int LevelImportCheck(const std::string& bytes, const char* name) {
@@ -131,30 +157,29 @@ int LevelImportCheck(const std::string& bytes, const char* name) {
     return parts.hasSession ? kLevelImportUnreadable : kLevelImportOk;
 }
 
-int LevelImport(const std::string& bytes, const char* name) {
+int LevelImport(const std::string& bytes, const char* name, const LevelImportAsked* asked) {
     const int check = LevelImportCheck(bytes, name);
     if (check != kLevelImportOk) return check;
     const std::string levelName = name;
     const String level(name);
-    MakeDirectory(String(kMyLevelsFolder));
+    const LevelImportAsked now = asked ? *asked : LevelImportAsk(name);
+    MakePlayersFolders(kMyLevelsFolder);
 
-    // The new file goes under the name's own letters first; only then do the
-    // other format's file and other-case levels go.
+    // The bytes, as the file under the name's own letters.
     const std::string stem = std::string(kMyLevelsFolder) + levelName;
-    bool written = false;
-    const char* otherExt = nullptr;
+    std::string out;
+    std::string target;
     if (IsLevelFile(bytes.data(), static_cast<int>(bytes.size()))) {
         LevelFileParts parts;
         ReadLevelFile(bytes, parts);
         parts.name = levelName;
-        written = CommitBytes(String((stem + ".quorlet").c_str()), WriteLevelFile(parts));
-        otherExt = ".nubbo";
+        out = WriteLevelFile(parts);
+        target = levelName + ".quorlet";
     } else {
         LevelMetadata meta;
         ParseLevel(bytes, meta);
         const int32_t oldLength = ReadInt32(bytes.data() + meta.nameStart);
         const std::string stored(bytes.data() + meta.nameStart + 4, static_cast<size_t>(oldLength - 1));
-        std::string out;
         if (stored == levelName) {
             out = bytes;
         } else {
@@ -172,19 +197,39 @@ int LevelImport(const std::string& bytes, const char* name) {
             out.append(bytes, static_cast<size_t>(meta.nameStart) + 4 + static_cast<size_t>(oldLength),
                        std::string::npos);
         }
-        written = CommitBytes(String((stem + ".nubbo").c_str()), out);
-        otherExt = ".quorlet";
+        target = levelName + ".nubbo";
     }
-    if (!written) return kLevelImportNotWritten;
-    const String other((stem + otherExt).c_str());
-    if (DoesFileExist(other)) RemoveFile(other);
-
-    for (const std::string& file : LevelFolderFiles()) {
-        const std::string old = MyLevelName(String(file.c_str())).c();
-        if (old.empty() || old == levelName || !Utils::EqualsIgnoringCase(old, levelName)) continue;
-        RemoveFile(String((std::string(kMyLevelsFolder) + file).c_str()));
-        PublishingRenamed(String(old.c_str()), level);
-        if (gPlazaro) gPlazaro->RemoveFromRecentLevels(String(old.c_str()));
+    // The level the question named must still be as it was then.
+    const String askedPath((std::string(kMyLevelsFolder) + now.file).c_str());
+    if (!now.file.empty() && !StillAsStamped(askedPath.c(), now.stamp)) return kLevelImportChanged;
+    if (now.file.empty() && ExistingLevelFile(levelName) != "") return kLevelImportChanged;
+    // Over the named level's file, or where nothing stands; another level's
+    // file in its place stays.
+    const String targetPath((stem + target.substr(levelName.size())).c_str());
+    const FileStamp there = target == now.file ? now.stamp : FileStamp();
+    std::string why;
+    switch (ReplaceFile(targetPath.c(), out.data(), out.size(), there, nullptr, &why)) {
+        case GuardedWrite::kWritten:
+            break;
+        case GuardedWrite::kNotAFile:
+            gConsole.Out("Couldn't write %s", targetPath.c());
+            return kLevelImportNotWritten;
+        case GuardedWrite::kChanged:
+            if (target == now.file) return kLevelImportChanged;
+            return StampFile(targetPath.c()).IsMissing() ? kLevelImportChanged : kLevelImportBeside;
+        case GuardedWrite::kFailed:
+            gConsole.Out("Couldn't write %s", targetPath.c());
+            return kLevelImportNotWritten;
+    }
+    // The named level's own file in another format or letters goes, as it
+    // was asked about; its companions follow the new name.
+    if (!now.file.empty() && now.file != target) {
+        const std::string old = MyLevelName(String(now.file.c_str())).c();
+        RemoveIfUnchanged(askedPath.c(), now.stamp);
+        if (old != levelName) {
+            PublishingRenamed(String(old.c_str()), level);
+            if (gPlazaro) gPlazaro->RemoveFromRecentLevels(String(old.c_str()));
+        }
     }
     if (gPlazaro) gPlazaro->SetMostRecentLevel(level);
     WebMenuMyLevelsChanged();

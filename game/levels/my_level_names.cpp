@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/app/kesp_console.h"
+#include "engine/foundation/file_stamp.h"
 #include "engine/foundation/host.h"
 #include "engine/foundation/kesp_files.h"
 #include "engine/foundation/kesp_iobuffer.h"
@@ -257,9 +258,7 @@ LevelRead ReadLevelBytes(const String& path, std::string* bytes, long long* size
 }
 
 bool CommitBytes(const String& path, const std::string& bytes) {
-    IOBuffer buffer;
-    if (!bytes.empty()) buffer.WriteRaw(bytes.data(), static_cast<int>(bytes.size()));
-    const bool ok = buffer.CommitFile(path.c());
+    const bool ok = WriteGameFile(path.c(), bytes.data(), bytes.size());
     if (!ok) gConsole.Out("Couldn't write %s", path.c());
     return ok;
 }

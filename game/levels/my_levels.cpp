@@ -17,6 +17,7 @@
 #include "engine/foundation/kesp_iobuffer.h"
 #include "engine/foundation/sha256.h"
 #include "engine/foundation/text_match.h"
+#include "game/levels/game.h"
 #include "game/levels/game_services.h"
 #include "game/levels/level_file.h"
 #include "game/levels/level_import.h"
@@ -77,9 +78,7 @@ namespace {
 
 bool SameI(const char* a, const char* b) { return String(a).CompareI(b) == 0 && std::strlen(a) == std::strlen(b); }
 
-void MyLevelsRemoveIfThere(const String& path) {
-    if (DoesFileExist(path)) RemoveFile(path);
-}
+void MyLevelsRemoveIfThere(const String& path) { RemoveGameFile(path.c()); }
 
 // Writes a level file only while nothing stands at its path (a file that
 // came there since it was looked for is never written over); the reason of
@@ -130,7 +129,7 @@ bool SameFile(const KnownFingerprint& k, const struct stat& st) {
 
 bool KeepUndoHistory(const String& name, const std::string& bytes) {
     if (!LevelNameIsSafe(name)) return false;
-    MakeDirectory(String(kPublishingFolder));
+    MakePlayersFolders(kPublishingFolder);
     return CommitBytes(UndoHistoryFile(name), bytes);
 }
 
@@ -142,17 +141,14 @@ bool DropUndoOfGoneLevel(const String& name) {
 }
 
 int MyLevelsFolderProblem() {
-    MakeDirectory(String(kMyLevelsFolder));
     std::string real = Host().FixPath(kMyLevelsFolder);
     while (real.size() > 1 && real.back() == '/') real.pop_back();
     if (real.empty()) return ENOENT;
+    // Why it could not be made: the folder above can't be written, or is
+    // missing.
+    if (!MakePlayersFolders(kMyLevelsFolder)) return LastWriteError() != 0 ? LastWriteError() : EIO;
     struct stat st;
-    if (stat(real.c_str(), &st) != 0) {
-        // Why it could not be made: the folder above can't be written, or
-        // is missing.
-        if (mkdir(real.c_str(), 0755) == 0) return 0;
-        return errno;
-    }
+    if (stat(real.c_str(), &st) != 0) return errno;
     if (!S_ISDIR(st.st_mode)) return ENOTDIR;
     return access(real.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
 }
@@ -212,6 +208,33 @@ bool WriteMyLevelFile(const String& name, const std::string& bytes) {
            EditorLevelSave::kSaved;
 }
 
+namespace {
+
+// The files the editor opened or saved, by name and SHA-256: the file
+// (device and inode) that held those bytes. A rename keeps the file; a
+// copy under another name (a sync client's conflict copy) is another.
+struct OpenedFileId {
+    uint64_t device = 0, inode = 0;
+};
+std::map<std::string, OpenedFileId>& OpenedFiles() {
+    static std::map<std::string, OpenedFileId> opened;
+    return opened;
+}
+
+// The version of a level the editor's latest question named, by the
+// level's name: Replace writes over that version only.
+struct AskedVersion {
+    std::string file;  // "" when nothing stood there
+    std::string sha256;
+    FileStamp stamp;
+};
+std::map<std::string, AskedVersion>& AskedVersions() {
+    static std::map<std::string, AskedVersion> asked;
+    return asked;
+}
+
+}  // namespace
+
 OpenedLevelFile OpenedLevelOf(const String& path, const std::string& bytes) {
     const std::string real = path.c();
     const size_t slash = real.find_last_of("\\/");
@@ -220,6 +243,13 @@ OpenedLevelFile OpenedLevelOf(const String& path, const std::string& bytes) {
     opened.size = static_cast<long long>(bytes.size());
     const Utils::Sha256Digest digest = Utils::Sha256Of(bytes);
     opened.sha256 = Utils::HexOf(std::string(digest.begin(), digest.end()));
+    // The file that holds them now, if it does.
+    const FileStamp stamp = StampFile(path.c());
+    if (stamp.IsFile() && stamp.size == opened.size) {
+        std::map<std::string, OpenedFileId>& known = OpenedFiles();
+        if (known.size() >= 1024) known.clear();
+        known[opened.file + "/" + opened.sha256] = OpenedFileId{stamp.device, stamp.inode};
+    }
     return opened;
 }
 
@@ -241,7 +271,16 @@ std::string LevelFileHolding(const OpenedLevelFile& opened, FileStamp& stamp) {
         if (StampFile(path.c()).size != opened.size) continue;
         std::string bytes;
         if (ReadFileWhole(path.c(), bytes, stamp, nullptr, kMaxLevelFileBytes) != WholeRead::kRead) continue;
-        if (OpenedLevelOf(path, bytes).sha256 == opened.sha256) return file;
+        if (OpenedLevelOf(path, bytes).sha256 != opened.sha256) continue;
+        // Renamed: the same file under another name, or the same bytes that
+        // came under another name (a rename on another computer). A copy a
+        // sync client made under a conflict's name, in a file of its own,
+        // is none: the level is gone.
+        const auto known = OpenedFiles().find(opened.file + "/" + opened.sha256);
+        const bool sameFile =
+            known != OpenedFiles().end() && known->second.device == stamp.device && known->second.inode == stamp.inode;
+        if (!sameFile && Utils::ContainsIgnoringCase(file, "conflict")) continue;
+        return file;
     }
     return "";
 }
@@ -297,7 +336,7 @@ EditorLevelSave SaveEditedLevel(const String& name, const std::string& bytes, co
                                 EditorSaveChoice choice) {
     EditorLevelSave save;
     if (!LevelNameIsSafe(name)) return save;
-    MakeDirectory(String(kMyLevelsFolder));
+    MakePlayersFolders(kMyLevelsFolder);
     const String targetPath = TargetOf(name.c(), bytes);
     const std::string target = FileNameIn(targetPath);
     // Only a file of this name's is the opened one.
@@ -335,22 +374,60 @@ EditorLevelSave SaveEditedLevel(const String& name, const std::string& bytes, co
     // The level's own file in the other format goes once the new one is
     // written; nothing else of the name is removed.
     const std::string old = same ? opened.file : std::string();
-    if (finding == EditorLevelSave::kSaved) return WriteEditedLevel(name.c(), bytes, atTarget, old, there);
-    if (choice == EditorSaveChoice::kAsk) {
-        save.finding = finding;
-        save.name = finding == EditorLevelSave::kRenamed ? MyLevelName(String(renamed.c_str())).c() : name.c();
+    const std::string key = name.c();
+    if (finding == EditorLevelSave::kSaved) {
+        AskedVersions().erase(key);
+        return WriteEditedLevel(name.c(), bytes, atTarget, old, there);
+    }
+    // The version the question names: what stands where the edits would go.
+    AskedVersion now;
+    if (finding == EditorLevelSave::kRenamed) {
+        now = AskedVersion{renamed, opened.sha256, renamedStamp};
+    } else if (finding == EditorLevelSave::kChanged) {
+        const bool openedChanged = read == WholeRead::kRead && !same;
+        now.file = openedChanged ? opened.file : target;
+        std::string held;
+        if (openedChanged) {
+            held = bytesThere;
+            now.stamp = there;
+        } else {
+            ReadFileWhole(targetPath.c(), held, now.stamp, nullptr, static_cast<size_t>(kMaxLevelFileBytes));
+        }
+        now.sha256 = OpenedLevelOf(InLevelsFolder(now.file), held).sha256;
+    }
+    const auto ask = [&](EditorLevelSave::Finding asking) {
+        AskedVersions()[key] = now;
+        save.finding = asking;
+        save.name = asking == EditorLevelSave::kRenamed ? MyLevelName(String(renamed.c_str())).c() : name.c();
         return save;
-    }
+    };
+    if (choice == EditorSaveChoice::kAsk) return ask(finding);
     if (choice == EditorSaveChoice::kReplace) {
-        // What stands there now is replaced, and only that.
-        if (finding != EditorLevelSave::kRenamed) return WriteEditedLevel(name.c(), bytes, atTarget, old, there);
-        const std::string moved = MyLevelName(String(renamed.c_str())).c();
-        const std::string movedBytes = NamedLevelBytes(bytes, moved);
-        const String movedTarget = TargetOf(moved, movedBytes);
-        if (FileNameIn(movedTarget) == renamed) return WriteEditedLevel(moved, movedBytes, renamedStamp);
-        return WriteEditedLevel(moved, movedBytes, StampFile(movedTarget.c()), renamed, renamedStamp);
+        // Only the version the question named is replaced: another that came
+        // since is asked about again.
+        const auto asked = AskedVersions().find(key);
+        if (asked == AskedVersions().end() || asked->second.file != now.file || asked->second.sha256 != now.sha256)
+            return ask(finding);
+        AskedVersions().erase(asked);
+        EditorLevelSave written;
+        if (finding != EditorLevelSave::kRenamed) {
+            const FileStamp noted = now.file == target ? now.stamp : StampFile(targetPath.c(), true);
+            written = WriteEditedLevel(name.c(), bytes, noted, old, there);
+        } else {
+            const std::string moved = MyLevelName(String(renamed.c_str())).c();
+            const std::string movedBytes = NamedLevelBytes(bytes, moved);
+            const String movedTarget = TargetOf(moved, movedBytes);
+            written =
+                FileNameIn(movedTarget) == renamed
+                    ? WriteEditedLevel(moved, movedBytes, renamedStamp)
+                    : WriteEditedLevel(moved, movedBytes, StampFile(movedTarget.c(), true), renamed, renamedStamp);
+        }
+        // Changed again between the look and the write: asked again.
+        if (written.finding == EditorLevelSave::kChanged)
+            return SaveEditedLevel(name, bytes, opened, EditorSaveChoice::kAsk);
+        return written;
     }
-    const String fresh = FreeLevelName(String((std::string(name.c()) + " (this computer)").c_str()));
+    const String fresh = FreeLevelName(name, " (this computer)");
     if (!fresh.c()[0]) {
         save.finding = EditorLevelSave::kNoName;
         return save;
@@ -385,9 +462,10 @@ LevelFingerprint LevelFileFingerprint(const String& path, bool read) {
     if (!read) {
         // What the file's kind and size tell.
         f.size = static_cast<long long>(st.st_size);
-        f.state = !S_ISREG(st.st_mode)              ? LevelFingerprint::kDamaged
-                  : st.st_size > kMaxLevelFileBytes ? LevelFingerprint::kTooLarge
-                                                    : LevelFingerprint::kWhole;
+        // An empty file (one still arriving) is no whole level either.
+        f.state = !S_ISREG(st.st_mode) || st.st_size == 0 ? LevelFingerprint::kDamaged
+                  : st.st_size > kMaxLevelFileBytes       ? LevelFingerprint::kTooLarge
+                                                          : LevelFingerprint::kWhole;
         return f;
     }
     std::string bytes;
@@ -477,17 +555,23 @@ std::string MyLevelRefusal(const String& name) {
     return "the level's file can't be read whole";
 }
 
-std::string KeepOtherFormatAsLevel(const String& name) {
+std::string KeepOtherFormatAsLevel(const String& name, std::string* why) {
+    const auto refuse = [why](const std::string& reason) {
+        if (why) *why = reason;
+        return std::string();
+    };
     if (!LevelNameIsSafe(name)) return "";
     const String quorlet = MyQuorletFile(name);
     const String nubbo = MyNubboFile(name);
     if (!DoesFileExist(quorlet) || !DoesFileExist(nubbo)) return "";
     const String fresh = FreeLevelName(name);
-    if (!fresh.c()[0]) return "";
+    if (!fresh.c()[0]) return refuse("no name is free for it");
     // The file goes only while it is what was copied.
     const FileStamp read = StampFile(nubbo.c());
     std::string bytes;
-    if (!RewriteNubboBytes(nubbo, fresh, -2, &bytes) || !WriteNewLevelFile(MyNubboFile(fresh), bytes)) return "";
+    if (!RewriteNubboBytes(nubbo, fresh, -2, &bytes)) return refuse("its file can't be read whole as a level");
+    SetLastWriteError(0);
+    if (!WriteNewLevelFile(MyNubboFile(fresh), bytes)) return refuse(WriteFailureText(LastWriteError()));
     RemoveIfUnchanged(nubbo.c(), read);
     return fresh.c();
 }
@@ -508,16 +592,26 @@ String CheckNewLevelName(const String& newName, const String& oldName) {
     return String("");
 }
 
-String FreeLevelName(const String& base) {
-    const std::string name = base.c();
+String FreeLevelName(const String& base, const std::string& mark) {
+    std::string name = base.c();
+    // A level that is itself such a copy ("NAME (mark)", "NAME (mark) N"):
+    // its copies are its level's, never a copy of a copy.
+    const size_t at = mark.empty() ? std::string::npos : name.rfind(mark);
+    if (at != std::string::npos && at > 0) {
+        const std::string rest = name.substr(at + mark.size());
+        if (rest.empty() ||
+            (rest.size() > 1 && rest[0] == ' ' && rest.find_first_not_of("0123456789", 1) == std::string::npos))
+            name = name.substr(0, at);
+    }
     for (int n = 1; n < 1000; ++n) {
         std::string candidate = name;
-        if (n > 1) {
-            const std::string number = " " + std::to_string(n);
-            // The name cut to leave room for the number, at a character's
-            // start.
+        const std::string number = mark + (n > 1 ? " " + std::to_string(n) : std::string());
+        if (!number.empty()) {
+            // The name cut to leave room for the mark and the number, at a
+            // character's start.
             size_t keep = std::min(candidate.size(), static_cast<size_t>(kMaxLevelNameBytes) - number.size());
-            while (keep > 0 && (static_cast<unsigned char>(candidate[keep]) & 0xC0) == 0x80) --keep;
+            while (keep > 0 && keep < candidate.size() && (static_cast<unsigned char>(candidate[keep]) & 0xC0) == 0x80)
+                --keep;
             candidate = candidate.substr(0, keep) + number;
         }
         const String c(candidate.c_str());

@@ -217,7 +217,8 @@ std::string MyLevelRefusal(const String& name);
 // under the same name (name.nubbo beside name.quorlet) as a level of its
 // own, under the first free name of "NAME 2", "NAME 3", ...; its new name,
 // or "" when there is none or it couldn't be written (then nothing moved).
-std::string KeepOtherFormatAsLevel(const String& name);
+// why says why not, when it answers "" for a level beside it.
+std::string KeepOtherFormatAsLevel(const String& name, std::string* why = nullptr);
 
 // The longest level name, in bytes: room for the longest companion file
 // name ("MLTEST-" name ".sav") and the writer's temporary suffix within a
@@ -235,8 +236,11 @@ std::string LevelNameRefusal(const String& name);
 String CheckNewLevelName(const String& newName, const String& oldName);
 // The name itself when neither a level nor a companion file has it
 // (ignoring case), else the first free one of name " 2", name " 3", ...
-// (name cut so that it fits); "" when none is free.
-String FreeLevelName(const String& name);
+// (name cut so that it fits); "" when none is free. A mark (" (this
+// computer)", " (edits)") follows the name whole, the name cut before it;
+// a name that is itself one of the mark's ("NAME (mark) 3") takes its
+// level's names ("NAME (mark)", "NAME (mark) 2", ...).
+String FreeLevelName(const String& name, const std::string& mark = std::string());
 // Renames a level with its companions and its place in the recent levels;
 // false when the level file couldn't be written under the new name (then
 // nothing changes).

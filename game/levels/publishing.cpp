@@ -83,9 +83,8 @@ std::string KeyValue(const std::string& value) {
     return text;
 }
 
-void PublishingRemoveIfThere(const String& path) {
-    if (DoesFileExist(path)) RemoveFile(path);
-}
+// Removes the companion file as it stands now (the door checks it as it goes).
+void PublishingRemoveIfThere(const String& path) { RemoveGameFile(path.c()); }
 
 // Saves the record; one that could not be saved is told to the player.
 void SaveRecordTold(LevelPublishing& record) {
@@ -170,7 +169,7 @@ LevelPublishing::LevelPublishing(const String& levelName) : name(levelName) {
             break;
         case WholeRead::kTooLarge: {
             // No record is that long: set aside whole, and a new one begins.
-            const std::string aside = OS_Core::RenameAside(Host().FixPath(mReadPath.c_str()), ".unreadable");
+            const std::string aside = SetAsideUnreadable(mReadPath.c_str(), mStamp);
             if (aside.empty()) {
                 mUnreadable = "it is larger than a publishing record can be";
             } else {
@@ -221,6 +220,8 @@ void LevelPublishing::Read(const std::string& text) {
             testedDied = PublishingReadBool(value);
         else if (key == "livesha256")
             liveSha256 = ShaValue(value);
+        else if (key == "livecopysha256")
+            liveCopySha256 = ShaValue(value);
         else if (key == "uploadsha256")
             uploadSha256 = ShaValue(value);
         else if (key == "sendkey")
@@ -246,6 +247,7 @@ std::string LevelPublishing::Text() const {
         line("livename", liveName);
         line("livetags", number(liveTags));
         if (!liveSha256.empty()) line("livesha256", liveSha256);
+        if (!liveCopySha256.empty()) line("livecopysha256", liveCopySha256);
     }
     if (uploadID >= 0) {
         line("upload", number(uploadID));
@@ -307,7 +309,7 @@ bool LevelPublishing::Save() {
         mReadText.clear();
         return true;
     }
-    MakeDirectory(String(kPublishingFolder));
+    MakePlayersFolders(kPublishingFolder);
     FileStamp written;
     SetLastWriteError(0);
     const GuardedWrite done = ReplaceFile(path.c_str(), text.data(), text.size(), mStamp, &written, &why);
@@ -337,6 +339,7 @@ bool EntryNames(const std::string& entrySha, int entryWorld, const std::string& 
 }  // namespace
 
 bool LevelPublishing::IsLiveContent(const std::string& sha, int contentHash) const {
+    if (!liveCopySha256.empty() && liveCopySha256 == sha) return true;
     if (!liveSha256.empty()) return !sha.empty() && liveSha256 == sha;
     return contentHash != 0 && contentHash == liveWorld;
 }
@@ -346,7 +349,8 @@ int LevelPublishing::State(const LevelFingerprint& f, const std::string& sha, bo
         EntryNames(uploadSha256, uploadWorld, uploadName, uploadTags, f, sha))
         return 2;
     if (Utils::EqualsIgnoringCase(liveStatus, "live") && liveID >= 0 &&
-        EntryNames(liveSha256, liveWorld, liveName, liveTags, f, sha))
+        (EntryNames(liveSha256, liveWorld, liveName, liveTags, f, sha) ||
+         (!liveCopySha256.empty() && liveCopySha256 == sha)))
         return 3;
     if (tested) return 1;
     if (liveID >= 0 && !Utils::EqualsIgnoringCase(liveStatus, "replaced") && IsLiveContent(sha, f.contentHash))
@@ -373,6 +377,7 @@ bool LevelPublishing::Heard(const String& text) {
             liveName = uploadName;
             liveTags = uploadTags;
             liveSha256 = uploadSha256;
+            liveCopySha256.clear();
             uploadID = -1;
             uploadStatus.clear();
             reason.clear();
@@ -680,9 +685,11 @@ bool IsPublishedContent(const LevelPublishing& record, int id, const std::string
 bool HoldsPublishedContent(const LevelPublishing& record, int id) {
     if (id <= 0 || (id != record.liveID && id != record.uploadID) || !LevelNameIsSafe(record.name)) return false;
     const bool live = id == record.liveID;
+    const std::string sha = LevelFileSha256(MyLevelFile(record.name));
+    if (live && !record.liveCopySha256.empty() && record.liveCopySha256 == sha) return true;
     return EntryNames(live ? record.liveSha256 : record.uploadSha256, live ? record.liveWorld : record.uploadWorld,
                       live ? record.liveName : record.uploadName, live ? record.liveTags : record.uploadTags,
-                      MyLevelFingerprint(record.name), LevelFileSha256(MyLevelFile(record.name)));
+                      MyLevelFingerprint(record.name), sha);
 }
 
 void ResetPublishingChecksForTests() {
@@ -741,7 +748,7 @@ void HarvestTestWin() {
     if (test.kind != TestCheck::kPassed) return refuse(test.why);
     // The level's content now: one changed meanwhile is not the one tested.
     if (LevelFileSha256(MyLevelFile(level)) != gTestWinLevelSha) return refuse("the level changed since that play");
-    MakeDirectory(String(kPublishingFolder));
+    MakePlayersFolders(kPublishingFolder);
     if (!CommitBytes(ValidationRecordingFile(level), bytes))
         return refuse("its recording couldn't be kept (" + WriteFailureText(LastWriteError()) + ")");
     // The page learns it from the check's verdict, kept by both SHA-256s.
@@ -769,10 +776,14 @@ void PublishingRenamed(const String& oldName, const String& newName) {
         if (!DoesFileExist(from)) continue;
         const String to = CompanionFor(oldName, newName, ext);
         if (std::strcmp(from.c(), to.c()) == 0) continue;
-        // The old file goes only once its bytes are safe under the new name;
-        // one that could not be copied stays under the old name, and is told.
-        if (CopyPublishingFile(from, to))
-            RemoveFile(from);
+        // The old file goes only once its bytes are safe under the new name,
+        // and only as it was read; one that could not be copied stays under
+        // the old name, and is told.
+        std::string bytes;
+        FileStamp read;
+        const WholeRead got = ReadFileWhole(from.c(), bytes, read);
+        if (got == WholeRead::kRead && (bytes.empty() || CommitBytes(to, bytes)))
+            RemoveIfUnchanged(from.c(), read);
         else
             AppLink::NotSaved("The publishing record of " + std::string(newName.c()), to,
                               LastWriteError() != 0 ? LastWriteError() : EIO);
@@ -786,7 +797,7 @@ void PublishingRenamed(const String& oldName, const String& newName) {
 bool KeepLevelAsCopy(const String& name, const String& copy) {
     if (!LevelNameIsSafe(name) || !LevelNameIsSafe(copy)) return false;
     const String from = MyLevelFile(name);
-    MakeDirectory(String(kMyLevelsFolder));
+    MakePlayersFolders(kMyLevelsFolder);
     const std::string bytes = ReadWholeFile(from);
     if (IsLevelFile(bytes.data(), static_cast<int>(bytes.size()))) {
         LevelFileParts parts;
@@ -803,7 +814,7 @@ bool KeepLevelAsCopy(const String& name, const String& copy) {
     }
     const String undo = UndoHistoryFile(name);
     if (DoesFileExist(undo)) {
-        MakeDirectory(String(kPublishingFolder));
+        MakePlayersFolders(kPublishingFolder);
         CopyPublishingFile(undo, UndoHistoryFile(copy));
     }
     return true;
@@ -817,7 +828,7 @@ void PublishingTrashed(const String& name) {
     PublishingRemoveIfThere(TestSaveFile(name));
 }
 
-void PublishingCopiedToEdit(const String& name, int id) {
+void PublishingCopiedToEdit(const String& name, int id, const std::string& serviceSha256) {
     PublishingTrashed(name);
     if (id <= 0) return;
     LevelPublishing record(name);
@@ -828,7 +839,11 @@ void PublishingCopiedToEdit(const String& name, int id) {
     record.liveWorld = f.contentHash;
     record.liveName = f.name.c();
     record.liveTags = f.tags;
-    record.liveSha256 = LevelFileSha256(MyLevelFile(name));
+    // The bytes the service holds name its version, whatever the game's own
+    // copy of them is; that copy is named too where it differs.
+    const std::string copy = LevelFileSha256(MyLevelFile(name));
+    record.liveSha256 = serviceSha256.empty() ? copy : serviceSha256;
+    record.liveCopySha256 = copy != record.liveSha256 ? copy : std::string();
     SaveRecordTold(record);
 }
 
@@ -837,21 +852,29 @@ bool PublishingImport(const String& name, const std::string& bytes, int id, bool
     if (IsLevelFile(bytes.data(), static_cast<int>(bytes.size()))) {
         LevelFileParts parts;
         if (!ReadLevelFile(bytes, parts)) return false;
-        parts.name = name.c();
-        parts.hasSession = false;
-        parts.session.clear();
-        parts.hasExtra = true;
-        parts.extra.clear();
-        MakeDirectory(String(kMyLevelsFolder));
-        if (!WriteMyQuorlet(name, parts)) return false;
+        MakePlayersFolders(kMyLevelsFolder);
+        if (!reset && parts.name == name.c() && !parts.hasSession) {
+            // The level's own published version: its bytes as the service
+            // holds them.
+            if (!CommitBytes(MyQuorletFile(name), bytes)) return false;
+        } else {
+            parts.name = name.c();
+            parts.hasSession = false;
+            parts.session.clear();
+            parts.hasExtra = true;
+            parts.extra.clear();
+            if (!WriteMyQuorlet(name, parts)) return false;
+        }
         PublishingRemoveIfThere(MyNubboFile(name));
     } else {
         // Bytes that are no old level leave everything as it was.
         LevelMetadata meta;
         if (ParseLevel(bytes, meta) != 0) return false;
-        const String scratch("sandbox://editcopy.nubbo");
+        // Rewritten through a copy outside the player's folder.
+        MakeDirectory(String("temp://"));
+        const String scratch("temp://editcopy.nubbo");
         if (!CommitBytes(scratch, bytes)) return false;
-        MakeDirectory(String(kMyLevelsFolder));
+        MakePlayersFolders(kMyLevelsFolder);
         bool written = false;
         RewriteNubbo(scratch, MyNubboFile(name), name, -1, &written);
         RemoveFile(scratch);
@@ -865,6 +888,7 @@ bool PublishingImport(const String& name, const std::string& bytes, int id, bool
         record.liveName = f.name.c();
         record.liveTags = f.tags;
         record.liveSha256 = LevelFileSha256(MyLevelFile(name));
+        record.liveCopySha256.clear();
         PublishingRemoveIfThere(ValidationRecordingFile(name));
         PublishingRemoveIfThere(TestSaveFile(name));
         record.testedWorld = 0;
@@ -872,7 +896,7 @@ bool PublishingImport(const String& name, const std::string& bytes, int id, bool
         record.uploadStatus.clear();
         SaveRecordTold(record);
     } else {
-        PublishingCopiedToEdit(name, id);
+        PublishingCopiedToEdit(name, id, LevelSha256(bytes));
     }
     return true;
 }

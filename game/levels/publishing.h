@@ -73,6 +73,10 @@ public:
     // older game's record).
     std::string liveSha256;
     std::string uploadSha256;
+    // The SHA-256 of the game's own copy of the published version, where the
+    // game wrote it other than the service holds it (under this level's
+    // name); "" when the copy is the service's bytes.
+    std::string liveCopySha256;
     // A publish the game handed to the pages whose answer it hasn't heard:
     // the key the service keeps one upload under (sent again with every
     // try, so that the service takes no second copy) and the SHA-256 of the
@@ -162,7 +166,7 @@ bool CopyPublishingFile(const String& from, const String& to);
 void PublishingTrashed(const String& name);
 // A downloaded community level stored for editing: a fresh record in the
 // live state for id > 0.
-void PublishingCopiedToEdit(const String& name, int id);
+void PublishingCopiedToEdit(const String& name, int id, const std::string& serviceSha256 = std::string());
 // Stores downloaded level bytes under the name; bytes that don't read as a
 // level change nothing. Whether the level was stored.
 bool PublishingImport(const String& name, const std::string& bytes, int id, bool reset);

@@ -1,6 +1,7 @@
 #include "game/levels/savegame.h"
 
 #include "engine/app/kesp_console.h"
+#include "engine/foundation/file_stamp.h"
 
 namespace {
 
@@ -149,7 +150,7 @@ void SaveGame::Commit(String path) {
     IOBuffer buffer;
     buffer.WriteInt(mVersion);
     Commit(buffer);
-    buffer.CommitFile(path.c());
+    WriteGameFile(path.c(), buffer.mData, buffer.mData && buffer.mSize > 0 ? buffer.mSize : 0);
 }
 
 void SaveGame::Commit(IOBuffer& buffer) {

@@ -92,6 +92,7 @@ bool SamePlace(const HighScoreList::Place& a, const HighScoreList::Place& b) {
 void HighScoreList::Load(String file) {
     mFileName = file;
     mFile.SetPath(file.c());
+    mJoined.clear();
     // Nothing is written here: a missing file stays missing until the list
     // has a score to keep (a first start writes no empty lists).
     std::string text;
@@ -123,6 +124,32 @@ void HighScoreList::Load(String file) {
     // The name of the first empty place is taken too, as the file holds it.
     if (places.size() < static_cast<size_t>(mCount) && settings.Exists(NameKey(static_cast<int>(places.size()))))
         mPlaces[places.size()].mName = settings.GetString(NameKey(static_cast<int>(places.size())), String(""));
+    // The times earlier runs kept beside it join the list: written into the
+    // file with the next save, then removed. Beside a placeholder the list
+    // goes on in that copy.
+    const bool placeholder = mFile.Noted().IsPlaceholder();
+    for (const std::string& copy : KeptCopiesOf(file.c())) {
+        std::string kept;
+        FileStamp stamp;
+        if (ReadFileWhole(copy.c_str(), kept, stamp, nullptr, kListFileLimit) != WholeRead::kRead ||
+            !Settings::IsSettingsText(kept.data(), static_cast<int>(kept.size())))
+            continue;
+        MergeText(kept);
+        if (placeholder && mFile.Kept().path.empty())
+            mFile.KeepIn(copy, stamp);
+        else
+            mJoined.emplace_back(copy, stamp);
+    }
+}
+
+void HighScoreList::RemoveJoined() {
+    mJoined.emplace_back(mFile.Kept().path, mFile.Kept().stamp);
+    mFile.ForgetKept();
+    const std::string gone = RemoveJoinedCopies(mJoined);
+    mJoined.clear();
+    if (!gone.empty())
+        TellFileNote("The times kept beside " + std::string(GetFilenameFromPath(mFileName).c()) + " (" + gone +
+                     ") joined it again.");
 }
 
 void HighScoreList::MergeText(const std::string& text) {
@@ -195,6 +222,7 @@ void HighScoreList::Save() {
     if (!listText(text, bytes) || SettingsWritesHeld()) return;
     if (bytes == text && aList && !now.IsPlaceholder()) {
         mFile.Note(now);
+        RemoveJoined();
         return;
     }
     RuleWrite rule;
@@ -214,6 +242,9 @@ void HighScoreList::Save() {
         TellFileNote("The file " + name + " changed while the game ran: its times and this run's are kept together.");
     if (outcome.kind == RuleOutcome::Kind::kRecreated)
         TellFileNote("The file " + name + " was removed while the game ran: it is written again.");
+    if (outcome.kind == RuleOutcome::Kind::kWritten || outcome.kind == RuleOutcome::Kind::kMerged ||
+        outcome.kind == RuleOutcome::Kind::kRecreated)
+        RemoveJoined();
     if (gSettingsWritten) {
         Settings written;
         written.mFileName = mFileName;

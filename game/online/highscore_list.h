@@ -9,6 +9,8 @@
 // either list holds it, in rank order.
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/foundation/file_stamp.h"
 #include "engine/foundation/kesp_string.h"
@@ -54,4 +56,9 @@ private:
     int RankOf(int score) const;
     // The file as the list last read or wrote it.
     PlayersFile mFile;
+    // Copies earlier runs kept beside the file, joined into this list at
+    // its load: removed, as they were read, once the file holds them.
+    std::vector<std::pair<std::string, FileStamp>> mJoined;
+    // Removes them (and this run's own copy), told.
+    void RemoveJoined();
 };

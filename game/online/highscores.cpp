@@ -70,6 +70,8 @@ std::set<std::string> gPendingBase;
 // a placeholder, or no file): read at start, gone once the pending file
 // holds its lines.
 std::string gPendingKeptBeside;
+// The kept copy as the game read or wrote it: it goes only so.
+FileStamp gPendingKeptStamp;
 
 // gLock: made once by whichever thread locks first; released at exit,
 // before the platform's lock table goes.
@@ -353,12 +355,13 @@ void SavePending() {
             NotePendingLines(outcome.written);
             // This game's list kept beside it is in it now.
             if (!gPendingKeptBeside.empty()) {
-                Host().DeleteFile(gPendingKeptBeside.c_str());
+                RemoveIfUnchanged(gPendingKeptBeside.c_str(), gPendingKeptStamp);
                 gPendingKeptBeside.clear();
             }
             break;
         case RuleOutcome::Kind::kKeptBoth:
             gPendingKeptBeside = outcome.keptAs;
+            gPendingKeptStamp = gPendingFile.Kept().stamp;
             Log("Highscores: the pending file can't be written over (" + outcome.why +
                 "): the waiting wins are kept in " + outcome.keptAs);
             break;
@@ -428,6 +431,7 @@ void HighscoresStart() {
         if (ReadFileWhole(beside.c_str(), text, stamp, &why, kPendingCap) == WholeRead::kRead) {
             for (const PendingLine& line : ParsePending(text)) WinFromLine(line, "kept beside the pending file");
             gPendingKeptBeside = beside;
+            gPendingKeptStamp = stamp;
         }
     }
     std::string text, why;
@@ -435,9 +439,13 @@ void HighscoresStart() {
     if (read == WholeRead::kTooLarge) {
         // No list of waiting wins is that long: set aside whole, not read in
         // part.
-        const std::string aside = OS_Core::RenameAside(Host().FixPath(kPending), ".unreadable");
-        Log("Highscores: the pending file is larger than a list of waiting wins can be: " +
-            (aside.empty() ? std::string("left as it is, and not written") : "kept as " + aside));
+        const std::string aside = SetAsideUnreadable(kPending, StampFile(kPending));
+        const std::string told = "Your waiting wins (" + Host().FixPath(kPending) +
+                                 ") are more than a list of them can be: " +
+                                 (aside.empty() ? std::string("the file stays as it is, and is not written.")
+                                                : "the file is kept as " + aside + ".");
+        Log("Highscores: " + told);
+        TellFileNote(told);
         gPendingFile.Look();
     } else if (read == WholeRead::kFailed || read == WholeRead::kNotAFile) {
         Log("Highscores: the pending file can't be read (" + why + "): it stays as it is");

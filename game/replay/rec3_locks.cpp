@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "engine/foundation/file_stamp.h"
 #include "engine/foundation/host.h"
 #include "engine/foundation/kesp_files.h"
 #include "engine/platform/os_core_files.h"
@@ -35,13 +36,13 @@ void RecordingLocks::Sweep(const std::string& folder) {
             continue;
         OS_Core::FileLock lock;
         if (lock.Take(entry.path().string(), false) == OS_Core::FileLock::Result::Taken && ReplayLockStillNamed(lock))
-            unlink(lock.Path().c_str());
+            RemoveHeldLockFile(lock.Path(), lock.Fd());
     }
 }
 
 void RecordingLocks::Release() {
     if (!mWriting.Holds()) return;
-    unlink(mWriting.Path().c_str());
+    RemoveHeldLockFile(mWriting.Path(), mWriting.Fd());
     mWriting.Release();
 }
 
@@ -55,7 +56,7 @@ void RecordingLocks::Forget() {
 // go) is no lock: it is taken again under its name.
 bool RecordingLocks::Take(const std::string& folder, const std::string& name) {
     Release();
-    if (!IsDirectory(String(folder.c_str()))) MakeDirectory(String((folder + "/").c_str()));
+    if (!IsDirectory(String(folder.c_str()))) MakePlayersFolders((folder + "/").c_str());
     const std::string path = Host().FixPath((folder + "/" + name + ".lock").c_str());
     for (int tries = 0; tries < 64; ++tries) {
         const OS_Core::FileLock::Result taken = mWriting.Take(path);

@@ -67,9 +67,7 @@ int32_t UpdateCounterNow() {
 }
 
 bool WriteWhole(const std::string& path, const char* bytes, size_t size) {
-    IOBuffer out;
-    if (size > 0) out.WriteRaw(bytes, static_cast<int>(size));
-    return out.CommitFile(path.c_str());
+    return ::WriteGameFile(path.c_str(), bytes, size);
 }
 
 // The copy of the level file at path (content hash levelHash) in folder's
@@ -84,7 +82,7 @@ bool WriteLevelCopy(const std::string& folder, const std::string& path, uint32_t
     const std::string copyPath = folder + copy;
     if (DoesFileExist(String(copyPath.c_str()))) return true;
     if (!haveBytes) return false;
-    MakeDirectory(String((folder + "/levels/").c_str()));
+    MakePlayersFolders((folder + "/levels/").c_str());
     if (WriteWhole(copyPath, level.mData, static_cast<size_t>(level.mSize))) return true;
     RecorderLog("Level: couldn't write %s (%s)", copyPath.c_str(), WriteFailureText(LastWriteError()).c_str());
     return false;
@@ -275,7 +273,7 @@ void RecordingWriter::EndSegment(uint32_t reason) {
 // stays when this write fails, but this recording is not finished: nobody
 // may take its name for a whole run.
 void RecordingWriter::WriteFile() {
-    if (!IsDirectory(String(mFolder.c_str()))) MakeDirectory(String((mFolder + "/").c_str()));
+    if (!IsDirectory(String(mFolder.c_str()))) MakePlayersFolders((mFolder + "/").c_str());
     const std::string path = mFolder + "/" + mName;
     if (WriteWhole(path, mBytes.data(), mBytes.size())) {
         mLastFinished = mName;
@@ -577,7 +575,7 @@ std::string RecordingWriter::WriteReplayRecording() {
     if (mFolder.empty() || mCounts.segments == 0 || !ReplayActiveNow()) return std::string();
     // The level copy first: a recording is never there without it.
     if (!mReplayCopySource.empty()) CopyLevel(mReplayCopySource, mReplayCopyHash, true);
-    if (!IsDirectory(String(mFolder.c_str()))) MakeDirectory(String((mFolder + "/").c_str()));
+    if (!IsDirectory(String(mFolder.c_str()))) MakePlayersFolders((mFolder + "/").c_str());
     const std::string name = mLocks.TakeFreeName(mFolder, mName);
     if (name.empty()) return "the check's recording has no free name in " + ReplayShown(mFolder, 1024);
     const std::string path = mFolder + "/" + name;

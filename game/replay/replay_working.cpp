@@ -199,9 +199,13 @@ int SweepNote(int fd, const std::set<std::string>& inUse) {
     int removed = 0;
     for (const NotedFile& f : ReadNote(fd)) {
         if (inUse.count(f.path)) continue;
-        const std::string real = Host().FixPath(f.path.c_str());
-        if (real.empty()) continue;
-        if ((f.kind == 's' || Holds(real, f.size, f.hash)) && unlink(real.c_str()) == 0) ++removed;
+        if (Host().FixPath(f.path.c_str()).empty()) continue;
+        const bool save = f.kind == 's';
+        const uint64_t size = f.size, hash = f.hash;
+        struct stat there {};
+        if (lstat(Host().FixPath(f.path.c_str()).c_str(), &there) != 0) continue;
+        if (RemoveIfItHolds(f.path.c_str(), [&](const std::string& real) { return save || Holds(real, size, hash); }))
+            ++removed;
     }
     return removed;
 }
@@ -226,7 +230,7 @@ bool TakeNote() {
         gNoteError = "the game has no per-user folder";
         return false;
     }
-    Host().MakeDirectory("sandbox://");
+    MakePlayersFolders("sandbox://");
     const std::string base = folder.back() == '/' ? folder : folder + "/";
     gNoteError = "every note name for process " + pid + " is held in " + base;
     for (int k = 1, tries = 0; k <= 64 && tries < 256; ++tries) {
@@ -343,31 +347,14 @@ bool ReplayWorkingFileNoted(const std::string& path) {
 void ReplayDropWorkingFile(const std::string& path) {
     for (size_t i = 0; i < gFiles.size(); ++i) {
         if (gFiles[i].path != path) continue;
-        Host().DeleteFile(path.c_str());
+        if (ReplayWorkingFilesInMemory() && CheckMemoryHost::Kept(path.c_str()))
+            Host().DeleteFile(path.c_str());
+        else
+            RemoveGameFile(path.c_str());
         gFiles.erase(gFiles.begin() + static_cast<long>(i));
         return;
     }
 }
-
-namespace {
-
-// Opens a working file for writing, its folders made when missing.
-int OpenWorkingFile(const std::string& path, const std::string& real) {
-    if (real.empty()) {
-        errno = ENOENT;
-        return -1;
-    }
-    for (bool made = false;;) {
-        const int fd = open(real.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (fd >= 0) return fd;
-        if (errno == EINTR) continue;
-        if (errno != ENOENT || made) return -1;
-        made = true;
-        Host().MakeDirectory(path.c_str());
-    }
-}
-
-}  // namespace
 
 bool ReplayWriteWorkingFile(const std::string& path, const char* bytes, size_t count, std::string* why) {
     if (ReplayWorkingFilesInMemory() && CheckMemoryHost::Kept(path.c_str())) {
@@ -378,18 +365,10 @@ bool ReplayWriteWorkingFile(const std::string& path, const char* bytes, size_t c
         return Host().WriteFile(path.c_str(), bytes, static_cast<int>(count));
     }
     const std::string real = Host().FixPath(path.c_str());
-    const int fd = OpenWorkingFile(path, real);
-    int error = fd < 0 ? errno : 0;
-    for (size_t done = 0; error == 0 && done < count;) {
-        const ssize_t wrote = write(fd, bytes + done, count - done);
-        if (wrote > 0)
-            done += static_cast<size_t>(wrote);
-        else if (wrote < 0 && errno != EINTR)
-            error = errno;
-        else if (wrote == 0)
-            error = EIO;
-    }
-    if (fd >= 0 && close(fd) != 0 && error == 0) error = errno;
+    SetLastWriteError(0);
+    int error = real.empty() ? ENOENT : 0;
+    if (error == 0 && !WriteGameFile(path.c_str(), bytes, count))
+        error = LastWriteError() != 0 ? LastWriteError() : EIO;
     if (error == 0) return true;
     std::fprintf(stderr, "The replay couldn't write %s: %s\n", real.empty() ? path.c_str() : real.c_str(),
                  std::strerror(error));
@@ -406,12 +385,13 @@ void ReplayRemoveWorkingFiles() {
     // A level that holds other bytes now was written by someone else: it
     // stays.
     for (const WorkingFile& file : gFiles) {
-        const std::string real = Host().FixPath(file.path.c_str());
-        if (real.empty()) continue;
-        if (file.save || Holds(real, file.size, file.hash)) unlink(real.c_str());
+        if (Host().FixPath(file.path.c_str()).empty()) continue;
+        const bool save = file.save;
+        const uint64_t size = file.size, hash = file.hash;
+        RemoveIfItHolds(file.path.c_str(), [&](const std::string& real) { return save || Holds(real, size, hash); });
     }
     // The note goes while it is still held: no sweep takes it meanwhile.
-    if (gNote.Holds()) unlink(gNote.Path().c_str());
+    if (gNote.Holds()) RemoveHeldLockFile(gNote.Path(), gNote.Fd());
     ReplayForgetWorkingFiles();
 }
 
@@ -437,7 +417,7 @@ int ReplaySweepWorkingFiles() {
         OS_Core::FileLock lock;
         if (lock.Take(base + name, false) != OS_Core::FileLock::Result::Taken || !ReplayLockStillNamed(lock)) continue;
         removed += SweepNote(lock.Fd(), inUse);
-        unlink(lock.Path().c_str());
+        RemoveHeldLockFile(lock.Path(), lock.Fd());
     }
     return removed;
 }

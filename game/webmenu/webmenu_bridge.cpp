@@ -201,7 +201,7 @@ bool TourNameOk(const std::string& name) {
 
 // The bytes as the file, through a temporary file renamed over it.
 bool WriteShot(const std::string& path, const std::string& bytes) {
-    if (bytes.empty()) return false;
+    if (bytes.empty() || !MayChange(path, "a tour picture's write")) return false;
     const std::string staged = path + ".tmp";
     FILE* file = std::fopen(staged.c_str(), "wb");
     if (!file) return false;
@@ -324,29 +324,60 @@ std::string WebMenuBridge::PlayersWins() {
     const std::string real = Host().FixPath(kWinsFile);
     if (winsFile.Path() != kWinsFile) winsFile.SetPath(kWinsFile);
     winsFile.Note(stamp);
-    // Nothing, or something else than a file: a win says so when it comes.
-    if (read == WholeRead::kMissing || read == WholeRead::kNotAFile) return "null";
+    // The copies earlier runs kept beside it, read whole as lists of times.
+    winsJoined.clear();
+    std::string kept;
+    for (const std::string& copy : KeptCopiesOf(kWinsFile)) {
+        std::string bytes;
+        FileStamp copyStamp;
+        Json parsed;
+        if (ReadFileWhole(copy.c_str(), bytes, copyStamp, nullptr, kWinsFileCap) != WholeRead::kRead ||
+            !ParseJson(bytes, parsed) || parsed.type != JsonObject)
+            continue;
+        if (!kept.empty() && !WebMenuMergeWins(kept, bytes)) continue;
+        kept = bytes;
+        winsJoined.emplace_back(copy, copyStamp);
+    }
+    // Nothing, or something else than a file: a win says so when it comes;
+    // the times kept beside it are the player's until it is there.
+    if (read == WholeRead::kMissing || read == WholeRead::kNotAFile) {
+        if (!kept.empty() && read == WholeRead::kMissing) return StoredWins(kept);
+        winsJoined.clear();
+        return "null";
+    }
     if (read == WholeRead::kRead && text.empty()) {
         if (real != winsToldFor) {
             winsToldFor = real;
             TellFileNote("Your best times (" + real +
                          ") are empty: they may still be arriving. A win is kept beside them until they are there.");
         }
-        return "null";
+        // Gone on from the copy kept beside the placeholder: wins go there.
+        if (!winsJoined.empty()) winsFile.KeepIn(winsJoined.front().first, winsJoined.front().second);
+        winsJoined.clear();
+        return kept.empty() ? "null" : StoredWins(kept);
     }
     if (read == WholeRead::kRead) {
         Json parsed;
-        if (ParseJson(text, parsed) && parsed.type == JsonObject) return StoredWins(text);
+        if (ParseJson(text, parsed) && parsed.type == JsonObject) {
+            if (kept.empty()) return StoredWins(text);
+            // The copies join the file: each level's better time.
+            std::string joined = text;
+            if (WebMenuMergeWins(kept, joined) && StoreWins(joined).empty()) return StoredWins(joined);
+            winsJoined.clear();
+            return StoredWins(text);
+        }
         why = "it is not a list of best times";
     }
+    winsJoined.clear();
     if (read == WholeRead::kTooLarge) why = "it is larger than a best-times file can be";
-    if (real == winsToldFor) return "null";
-    // Told once for what stands at the name. A damaged file is set aside
-    // whole, as the settings are, so that the next win starts a new list
-    // beside it; one that can't be read (or moved) stays where it is and is
-    // never written over.
+    if (real == winsToldFor) return kept.empty() ? "null" : StoredWins(kept);
+    // Told once for what stands at the name. Bytes read whole that are no
+    // list are set aside whole, as the settings are, so that the next win
+    // starts a new list beside it; one that can't be read (or moved) stays
+    // where it is and is never written over.
     std::string aside;
-    if (read != WholeRead::kFailed) aside = SetAsideUnreadable(kWinsFile, stamp);
+    if (read == WholeRead::kRead || read == WholeRead::kTooLarge)
+        aside = SetAsideUnreadable(kWinsFile, read == WholeRead::kRead ? stamp : StampFile(kWinsFile));
     std::string told;
     if (!aside.empty()) {
         winsToldFor.clear();
@@ -360,10 +391,30 @@ std::string WebMenuBridge::PlayersWins() {
     }
     if (gConsoleSink) gConsoleSink(("Best times: " + told).c_str());
     HostCall("qvxEvent", "{ev:'status',text:" + JsonQuote(told) + "}", false);
+    // Set aside: the times kept beside it are the player's now.
+    if (!aside.empty() && !kept.empty()) {
+        // Re-read: the copies are what the next win joins.
+        for (const std::string& copy : KeptCopiesOf(kWinsFile)) {
+            std::string bytes;
+            FileStamp copyStamp;
+            if (ReadFileWhole(copy.c_str(), bytes, copyStamp, nullptr, kWinsFileCap) == WholeRead::kRead)
+                winsJoined.emplace_back(copy, copyStamp);
+        }
+        return StoredWins(kept);
+    }
     return "null";
 }
 
-std::string WebMenuBridge::StoreWins(const std::string& text) {
+void WebMenuBridge::RemoveJoinedWins() {
+    // This run's own copy too: the file holds it now.
+    winsJoined.emplace_back(winsFile.Kept().path, winsFile.Kept().stamp);
+    winsFile.ForgetKept();
+    const std::string gone = RemoveJoinedCopies(winsJoined);
+    winsJoined.clear();
+    if (!gone.empty()) TellFileNote("Your best times kept beside wins.json (" + gone + ") joined it again.");
+}
+
+std::string WebMenuBridge::StoreWins(const std::string& text, std::string* stored) {
     // A name never read here (no title yet): what stands there now.
     if (winsFile.Path() != kWinsFile) {
         winsFile.SetPath(kWinsFile);
@@ -372,18 +423,22 @@ std::string WebMenuBridge::StoreWins(const std::string& text) {
     RuleWrite rule;
     rule.merge = WebMenuMergeWins;
     const RuleOutcome outcome = winsFile.Write(text, rule);
+    if (stored) *stored = StoredWins(outcome.written);
     switch (outcome.kind) {
         case RuleOutcome::Kind::kWritten:
+            RemoveJoinedWins();
             return std::string();
         case RuleOutcome::Kind::kRecreated:
             TellFileNote("Your best times were removed while the game ran: they are written again with this win.");
+            RemoveJoinedWins();
             return std::string();
         case RuleOutcome::Kind::kMerged:
             TellFileNote("Your best times changed while the game ran: each level keeps its better time of the two.");
+            RemoveJoinedWins();
             return std::string();
         case RuleOutcome::Kind::kKeptBoth:
             TellFileNote("Your best times can't be written over (" + outcome.why + "): this win is kept in " +
-                         Host().FixPath(outcome.keptAs.c_str()) + ".");
+                         Host().FixPath(outcome.keptAs.c_str()) + ", and joins them once they can be.");
             return std::string();
         case RuleOutcome::Kind::kFailed:
             break;
@@ -570,15 +625,24 @@ std::string WebMenuBridge::Play(const Json& args) {
     } else {
         return std::string();
     }
-    // Starting anew drops the save (a placeholder too); continuing a save
-    // that is still arriving waits for it.
-    const std::string savePath = std::string(kSandbox) + saveName;
+    // Starting anew drops a whole save as it was read; a placeholder, or one
+    // that can't be opened or read, stays (the play's save goes beside it).
+    // Continuing a save that is still arriving waits for it. This
+    // computer's play kept beside the save goes on in its own file.
+    std::string savePath = std::string(kSandbox) + saveName;
+    if (args["resume"].text == "kept") {
+        const std::string kept = s->KeptResumeSave(savePath);
+        if (kept.empty()) return "This computer's play of the level is gone.";
+        saveName = kept;
+        savePath = std::string(kSandbox) + saveName;
+    }
     if (args["resume"].text == "false") {
-        Host().DeleteFile(savePath.c_str());
+        const std::string told = s->ClearSaveForNewStart(savePath);
+        if (!told.empty()) TellFileNote(told);
     } else {
         // The question's two ways with it, told where the player chose.
         const std::string waits = s->ResumeSaveWaits(savePath);
-        if (!waits.empty()) return waits + " Continue it once it has come, or Start over, which drops it.";
+        if (!waits.empty()) return waits + " Continue it once it has come, or Start over, which leaves it as it is and keeps the new play beside it.";
     }
     Start(levelFile, saveName);
     return std::string();
@@ -684,6 +748,7 @@ bool WebMenuBridge::Run(const std::string& cmd, const Json& args, const Json& id
             if (row) result += ",";
             result += std::string("{won:") + JsonBoolText(s->LevelWon(number)) +
                       ",resume:" + JsonBoolText(s->ResumeSaveExists(ResumeSavePath(s->BuiltinLevelName(row)))) +
+                      (s->KeptResumeSave(ResumeSavePath(s->BuiltinLevelName(row))).empty() ? "" : ",kept:true") +
                       ",times:[";
             for (int place = 0; place < 3; ++place) {
                 const int32_t score = s->BestScore(number, place);
@@ -697,7 +762,10 @@ bool WebMenuBridge::Run(const std::string& cmd, const Json& args, const Json& id
     } else if (cmd == "builtin.reset") {
         const long long index = IntArg(args["index"]);
         if (s && index >= 0 && index < s->BuiltinLevelCount())
-            Host().DeleteFile(ResumeSavePath(s->BuiltinLevelName(static_cast<int>(index))).c_str());
+            if (const std::string told =
+                    s->ClearSaveForNewStart(ResumeSavePath(s->BuiltinLevelName(static_cast<int>(index))));
+                !told.empty())
+                TellFileNote(told);
     } else if (cmd == "resume.exists") {
         int32_t level = 0;
         if (!WebMenuCommunityId(args["id"], &level)) {
@@ -723,6 +791,16 @@ bool WebMenuBridge::Run(const std::string& cmd, const Json& args, const Json& id
         // before anything starts.
         const CommunitySave save = CheckCommunitySave(level, LevelSha256(bytes), args["name"].text, &told);
         result = save == CommunitySave::kDropped ? JsonQuote(told) : JsonBoolText(save == CommunitySave::kResumes);
+    } else if (cmd == "resume.kept") {
+        // This computer's play of the community level kept beside its save.
+        int32_t level = 0;
+        if (!WebMenuCommunityId(args["id"], &level)) {
+            error = WebMenuCommunityIdRefusal(args["id"]);
+            return true;
+        }
+        char path[64];
+        std::snprintf(path, sizeof path, "sandbox://PZRESUME-%d.sav", static_cast<int>(level));
+        result = JsonBoolText(s && !s->KeptResumeSave(path).empty());
     } else if (cmd == "issue.level") {
         result = gLevelShot.empty() ? "null"
                                     : "{width:" + std::to_string(gLevelShotWidth) +
@@ -755,7 +833,11 @@ bool WebMenuBridge::Run(const std::string& cmd, const Json& args, const Json& id
             heldWins = args["text"].text;
             winsHeld = true;
         } else {
-            error = StoreWins(args["text"].text);
+            // The answer is the times as they stand now (another computer's
+            // better time merged in), for the page to tell truly.
+            std::string stored;
+            error = StoreWins(args["text"].text, &stored);
+            if (error.empty()) result = stored;
         }
     } else if (cmd == "issue.screen") {
         *later = true;

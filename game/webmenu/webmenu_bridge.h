@@ -63,14 +63,23 @@ public:
     PlayersFile winsFile;
     // The player's best times for the page: strict JSON, or null when there
     // are none, or when the file at the name can't be read (set aside, or
-    // left as it is, and told on the title).
+    // left as it is, and told on the title). Copies kept beside it by
+    // earlier runs come back: joined into a file that reads whole (and
+    // written, then removed), or taken as the times where the file is gone
+    // or not there yet.
     std::string PlayersWins();
     // Stores the page's best times under the rule of the player's files: a
     // file that changed since it was read is merged (each level's better
     // time), one that can't be merged or written over (a placeholder, a
     // FIFO, a folder) is kept beside, and the player told. The error text of
-    // a win that could not be kept at all ("" when it was).
-    std::string StoreWins(const std::string& text);
+    // a win that could not be kept at all ("" when it was); stored receives
+    // the times as they stand now (strict JSON), for the page to tell.
+    std::string StoreWins(const std::string& text, std::string* stored = nullptr);
+    // The copies kept beside the best times that joined them and go once
+    // the file holds them, each as it was read.
+    std::vector<std::pair<std::string, FileStamp>> winsJoined;
+    // Removes them (told), once the file holds them.
+    void RemoveJoinedWins();
     // The self-test's stock of its folder (see webmenu_check_files.h);
     // none until it took one.
     std::optional<std::set<std::string>> checkStock;

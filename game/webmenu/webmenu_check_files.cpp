@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/foundation/file_stamp.h"
 #include "engine/foundation/host.h"
 #include "game/levels/my_levels.h"
 #include "game/online/json.h"
@@ -94,17 +95,14 @@ bool WebMenuCheckFilesCommand(const std::string& cmd, const Json& args, std::opt
     std::vector<std::string> folders;
     for (const std::string& entry : now) {
         if (stock->count(entry) || kept.count(entry)) continue;
-        std::error_code ignored;
         if (entry.back() == '/')
             folders.push_back(entry);
-        else if (fs::remove(fs::path(root) / entry, ignored))
+        else if (RemoveGameFile((fs::path(root) / entry).string().c_str()))
             ++removed;
     }
     // Deepest first; a folder that still holds something stays.
-    for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
-        std::error_code ignored;
-        if (fs::remove(fs::path(root) / it->substr(0, it->size() - 1), ignored)) ++removed;
-    }
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it)
+        if (RemoveEmptyPlayersFolder((fs::path(root) / it->substr(0, it->size() - 1)).string().c_str())) ++removed;
     if (!whole)
         error = "the self-tests' folder can't be read whole";
     else

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/foundation/file_stamp.h"
 #include "engine/foundation/host.h"
 #include "engine/foundation/kesp_files.h"
 #include "engine/foundation/text_match.h"
@@ -251,7 +252,7 @@ void WebMenuBridge::TestFromEditor(const std::string& name) {
     gWebMenuBuiltin = -1;
     const String level = S(name);
     const String save = TestSaveFile(level);
-    if (DoesFileExist(save)) RemoveFile(save);
+    if (const std::string told = Game::ClearSaveForNewStart(save); !told.empty()) TellFileNote(told);
     Start(MyLevelFile(level).c(), "MLTEST-" + name + ".sav");
     if (WebMenuHost* host = WebMenuBridge_Host())
         host->Call("qvxEvent", "{ev:'editorTest',name:" + JsonQuote(name) + "}", false);
@@ -301,14 +302,20 @@ bool WebMenuLevelCommand(WebMenuBridge& bridge, const std::string& cmd, const Js
         if (gOpenedLevels.empty() || !OpenedCanBeAsked()) {
             result = "null";
         } else {
-            const OpenedLevel& opened = gOpenedLevels.front();
+            OpenedLevel& opened = gOpenedLevels.front();
             const int check =
                 opened.missing ? kLevelImportMissing : LevelImportCheck(opened.bytes, opened.name.c_str());
+            // The import replaces the level this question names, as it is
+            // now, and nothing else.
+            opened.asked = LevelImportAsk(opened.name.c_str());
+            opened.askedYet = true;
+            const std::string existing =
+                opened.missing || opened.asked.file.empty() ? "" : MyLevelName(S(opened.asked.file)).c();
             // A name refused says why, for the player to rename the file.
             const std::string why = check == kLevelImportBadName ? LevelNameRefusal(S(opened.name)) : std::string();
             result = "{file:" + JsonQuote(opened.fileName) + ",name:" + JsonQuote(opened.name) +
-                     ",existing:" + JsonQuote(opened.missing ? "" : LevelImportExisting(opened.name.c_str()).c()) +
-                     ",check:" + std::to_string(check) + ",why:" + JsonQuote(why) + "}";
+                     ",existing:" + JsonQuote(existing) + ",check:" + std::to_string(check) + ",why:" + JsonQuote(why) +
+                     "}";
         }
     } else if (cmd == "opened.take") {
         if (gOpenedLevels.empty()) {
@@ -317,8 +324,17 @@ bool WebMenuLevelCommand(WebMenuBridge& bridge, const std::string& cmd, const Js
             const OpenedLevel opened = gOpenedLevels.front();
             gOpenedLevels.pop_front();
             int code = 0;
-            if (args["add"].text == "true")
-                code = opened.missing ? kLevelImportMissing : LevelImport(opened.bytes, opened.name.c_str());
+            if (args["add"].text == "true") {
+                LevelImportAsked none;
+                code = opened.missing
+                           ? kLevelImportMissing
+                           : LevelImport(opened.bytes, opened.name.c_str(), opened.askedYet ? &opened.asked : &none);
+            }
+            // A level that changed since the question is asked about again.
+            if (code == kLevelImportChanged) {
+                gOpenedLevels.push_front(opened);
+                gOpenedLevels.front().askedYet = false;
+            }
             result = std::to_string(code);
         }
     } else if (cmd == "mine.export") {
@@ -333,11 +349,12 @@ bool WebMenuLevelCommand(WebMenuBridge& bridge, const std::string& cmd, const Js
     } else if (cmd == "mine.separate") {
         // The other format's level beside this one's file becomes a level of
         // its own; its information, or an error.
-        const std::string fresh = NameOk(name) ? KeepOtherFormatAsLevel(S(name)) : std::string();
+        std::string why;
+        const std::string fresh = NameOk(name) ? KeepOtherFormatAsLevel(S(name), &why) : std::string();
         if (fresh.empty()) {
             error = NameOk(name) && OtherFormatFile(S(name)).empty()
                         ? kNoOtherLevel
-                        : std::string(kNotSeparated) + ": " + WriteFailure();
+                        : std::string(kNotSeparated) + ": " + (why.empty() ? WriteFailure() : why);
         } else {
             WebMenuMyLevelsChanged();
             result = bridge.MineInfo(fresh);
@@ -417,7 +434,7 @@ bool WebMenuLevelCommand(WebMenuBridge& bridge, const std::string& cmd, const Js
             // in case still tells them apart.
             const String file = MyLevelFile(S(name));
             PublishingTrashed(S(name));
-            if (DoesFileExist(file)) RemoveFile(file);
+            RemoveGameFile(file.c());
             if (gPlazaro) gPlazaro->RemoveFromRecentLevels(S(name));
         }
     } else if (cmd == "mine.import") {
@@ -447,7 +464,7 @@ bool WebMenuLevelCommand(WebMenuBridge& bridge, const std::string& cmd, const Js
             } else if (edited && edits != "keep") {
                 result = "{unpublished:true}";
             } else if (edited && edits == "keep" &&
-                       ((copy = FreeLevelName(S(name + " (edits)")).c()).empty() ||
+                       ((copy = FreeLevelName(S(name), " (edits)").c()).empty() ||
                         !Written([&] { return KeepLevelAsCopy(S(name), S(copy)); }))) {
                 error = std::string(kNotImported) + ": its edits couldn't be kept as a copy (" + WriteFailure() + ")";
             } else if (!PublishingImport(S(target), bytes, id, args["reset"].text == "true")) {

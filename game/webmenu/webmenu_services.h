@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "game/levels/level_import.h"
+
 class WebMenuHost;
 class WebMenuBridge;
 
@@ -54,6 +56,12 @@ public:
     // What the player is told instead of resuming the save at path, while it
     // can't be resumed yet (a placeholder); "" when it can be tried.
     virtual std::string ResumeSaveWaits(const std::string& path) { return std::string(); }
+    // A level started anew: its save goes when it is a whole save as read
+    // (Game::ClearSaveForNewStart); what the player is told, or "".
+    virtual std::string ClearSaveForNewStart(const std::string& path);
+    // The copy of this computer's play kept beside the save at path that can
+    // be resumed (Game::KeptResumeSave): its name, or "".
+    virtual std::string KeptResumeSave(const std::string& path);
     virtual std::string GameLogTail(uint64_t count) = 0;
     virtual bool GameRunning() = 0;
     virtual bool ReplayViewing() = 0;
@@ -178,6 +186,9 @@ struct OpenedLevel {
     std::string name;      // the file name before its last "."
     std::string bytes;     // empty when empty, unreadable or too large
     bool missing = false;  // no file (nor folder) at the path
+    // The level the latest question about it named, as it was then.
+    LevelImportAsked asked{};
+    bool askedYet = false;
 };
 extern std::deque<OpenedLevel> gOpenedLevels;
 
@@ -196,10 +207,8 @@ void WebMenuNotice(const std::string& text);
 // A message under the title, which goes once a level starts.
 void WebMenuStatus(const std::string& text);
 
-// Whole files through the sandbox (empty when unreadable); writes commit
-// through a staged file. Whether the write succeeded.
+// A whole file through the sandbox (empty when unreadable).
 std::string ReadFile(const std::string& path);
-bool WriteFile(const std::string& path, const std::string& bytes);
 // Whether that level is open in the page's editor (ASCII case ignored).
 bool WebMenuEditingLevel(const std::string& name);
 // A name of the player's levels that may become a path: not empty, no "/",

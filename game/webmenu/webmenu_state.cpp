@@ -7,6 +7,7 @@
 #include "engine/foundation/host.h"
 #include "engine/foundation/kesp_iobuffer.h"
 #include "engine/webmenu/webmenu.h"
+#include "game/levels/game.h"
 #include "game/online/json.h"
 #include "game/webmenu/webmenu_services.h"
 
@@ -34,12 +35,6 @@ std::string ReadFile(const std::string& path) {
     if (bytes && count > 0) out.assign(bytes, static_cast<size_t>(count));
     delete[] bytes;
     return out;
-}
-
-bool WriteFile(const std::string& path, const std::string& bytes) {
-    IOBuffer buffer;
-    if (!bytes.empty()) buffer.WriteRaw(bytes.data(), static_cast<int>(bytes.size()));
-    return buffer.CommitFile(path.c_str());
 }
 
 bool WebMenuEditingLevel(const std::string& name) {
@@ -70,6 +65,14 @@ bool WebMenuLevelNameOk(const std::string& name) {
         if (gConsoleSink) gConsoleSink("Web menus: refused a level name");
     }
     return ok;
+}
+
+std::string WebMenuAppServices::ClearSaveForNewStart(const std::string& path) {
+    return Game::ClearSaveForNewStart(String(path.c_str()));
+}
+
+std::string WebMenuAppServices::KeptResumeSave(const std::string& path) {
+    return Game::KeptResumeSave(String(path.c_str()));
 }
 
 std::deque<OpenedLevel> gOpenedLevels;

@@ -88,10 +88,11 @@ TEST_F(AppStart, ASettingsFileOfJunkIsSetAsideAndTheDefaultsHold) {
     EXPECT_TRUE(ReadText(file + ".unreadable") == junk);
     EXPECT_FALSE(std::filesystem::exists(file));
     ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0], "!Settings: sandbox://settings.txt is not settings text: set aside as " + file +
-                           ".unreadable; the game goes on with its defaults");
+    EXPECT_EQ(seen[0], "!Settings: sandbox://settings.txt can't be read (it is not settings text): set aside as " +
+                           file + ".unreadable; the game goes on with its defaults");
     // The player is told where the old file is.
-    EXPECT_EQ(app.mSettingsNote, "Your old settings couldn't be read: kept as " + file + ".unreadable.");
+    EXPECT_EQ(app.mSettingsNote,
+              "Your old settings couldn't be read (it is not settings text): kept as " + file + ".unreadable.");
     // The next save writes the application's own keys, and no junk.
     app.mStartups = 1;
     ASSERT_TRUE(app.mSettings.Save(String()));

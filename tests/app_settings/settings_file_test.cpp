@@ -752,15 +752,136 @@ TEST_F(SettingsFile, APlaceholderIsNeverWrittenOver) {
     EXPECT_TRUE(settings.Save(""));
     EXPECT_TRUE(settings.Save(""));
     EXPECT_EQ(host.Get("settings.txt"), "");
-    EXPECT_EQ(host.Get("settings (this computer).txt"), "WIN_0=false\r\nGame.OS=linux\r\n");
-    const std::vector<std::string> notes = TakeFileNotes();
+    // The copy beside it names what this run changed.
+    EXPECT_EQ(host.Get("settings (this computer).txt"), "WIN_0=false\r\nGame.OS=linux\r\n//kept-new Game.OS\r\n");
+    std::vector<std::string> notes = TakeFileNotes();
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0],
               "The file settings.txt can't be written over (it is empty: it may still be arriving): this run's "
-              "settings are kept as settings (this computer).txt.");
-    // The player's settings arrive: theirs, and this run's own name on top.
+              "settings are kept as settings (this computer).txt, and join it once it can.");
+    // The player's settings arrive: theirs, and this run's own name on top;
+    // the copy joined them, and goes.
     host.Put("settings.txt", "WIN_0=true\r\nGame.Username=ann\r\n");
     settings.SetInt("Game.PlayCount", 3);
     EXPECT_TRUE(settings.Save(""));
     EXPECT_EQ(host.Get("settings.txt"), "WIN_0=true\r\nGame.Username=ann\r\nGame.OS=linux\r\nGame.PlayCount=3\r\n");
+    EXPECT_FALSE(std::filesystem::exists(host.Real("settings (this computer).txt")));
+    notes = TakeFileNotes();
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[1], "Your settings kept beside settings.txt (settings (this computer).txt) joined it again.");
+}
+
+// What the program stores again as it got it (a volume, the console's
+// place, stored at every end) is no change of this run: another computer's
+// value that came meanwhile stays.
+TEST_F(SettingsFile, AValueStoredAgainAsItWasGotIsNoChange) {
+    host.Put("settings.txt",
+             "Audio.MusicVolume=0.500000\r\nDevConsole::Size=10.000000,10.000000:200.000000,100.000000\r\n");
+    std::string aside, why;
+    ASSERT_EQ(settings.LoadOrSetAside("sandbox://settings.txt", &aside, &why), Settings::LoadResult::kLoaded);
+    const float volume = settings.GetFloat("Audio.MusicVolume", 1.0f);
+    const KespRect place = settings.GetRect("DevConsole::Size", KespRect());
+    // Another computer's values come, and this run changes something else.
+    ArriveAt(host, "settings.txt",
+             "Audio.MusicVolume=0.700000\r\nDevConsole::Size=5.000000,5.000000:300.000000,200.000000\r\n");
+    settings.SetInt("Game.Other", 1);
+    EXPECT_TRUE(settings.Save(""));
+    // The end of the run stores what the program held.
+    settings.SetFloat("Audio.MusicVolume", volume);
+    settings.SetRect("DevConsole::Size", place);
+    EXPECT_TRUE(settings.Save(""));
+    EXPECT_EQ(host.Get("settings.txt"),
+              "Audio.MusicVolume=0.700000\r\nDevConsole::Size=5.000000,5.000000:300.000000,200.000000\r\n"
+              "Game.Other=1\r\n");
+    // A value the player changes is a change.
+    settings.SetFloat("Audio.MusicVolume", 0.25f);
+    EXPECT_TRUE(settings.Save(""));
+    EXPECT_NE(host.Get("settings.txt").find("Audio.MusicVolume=0.250000"), std::string::npos);
+}
+
+// A counter adds what this run counted to the count the file brought.
+TEST_F(SettingsFile, CountersAddUp) {
+    host.Put("settings.txt", "");
+    settings.CountsUp("Game.Startups");
+    std::string aside, why;
+    ASSERT_EQ(settings.LoadOrSetAside("sandbox://settings.txt", &aside, &why), Settings::LoadResult::kPlaceholder);
+    settings.SetInt("Game.Startups", settings.GetInt("Game.Startups", 0) + 1);
+    host.Put("settings.txt", "Game.Startups=41\r\n");
+    EXPECT_TRUE(settings.Save(""));
+    EXPECT_EQ(host.Get("settings.txt"), "Game.Startups=42\r\n");
+    // Counted again, and another computer counted too.
+    settings.SetInt("Game.Startups", settings.GetInt("Game.Startups", 0) + 1);
+    ArriveAt(host, "settings.txt", "Game.Startups=50\r\n");
+    EXPECT_TRUE(settings.Save(""));
+    EXPECT_EQ(host.Get("settings.txt"), "Game.Startups=51\r\n");
+}
+
+// A copy kept beside a placeholder comes back: the next run that meets the
+// same placeholder goes on from it (and keeps it, not another), a run that
+// finds the file whole joins it into the file, and a run that changed
+// nothing writes no copy at all.
+TEST_F(SettingsFile, AKeptCopyComesBack) {
+    host.Put("settings.txt", "");
+    std::string aside, why;
+    {
+        Settings run;
+        run.CountsUp("Game.Startups");
+        ASSERT_EQ(run.LoadOrSetAside("sandbox://settings.txt", &aside, &why), Settings::LoadResult::kPlaceholder);
+        run.GetInt("Game.Startups", 0);
+        run.SetInt("Game.Startups", 1);
+        EXPECT_TRUE(run.Save(""));
+        EXPECT_FALSE(std::filesystem::exists(host.Real("settings (this computer).txt")));
+        run.SetString("Game.Name", "ann");
+        EXPECT_TRUE(run.Save(""));
+        EXPECT_TRUE(std::filesystem::exists(host.Real("settings (this computer).txt")));
+    }
+    for (int next = 0; next < 3; ++next) {
+        Settings run;
+        run.CountsUp("Game.Startups");
+        ASSERT_EQ(run.LoadOrSetAside("sandbox://settings.txt", &aside, &why), Settings::LoadResult::kPlaceholder);
+        EXPECT_EQ(run.WentOnFrom(), "sandbox://settings (this computer).txt");
+        EXPECT_EQ(Text(run.GetString("Game.Name", "")), "ann");
+        run.SetInt("Game.Level", next);
+        EXPECT_TRUE(run.Save(""));
+        EXPECT_FALSE(std::filesystem::exists(host.Real("settings (this computer 2).txt")));
+    }
+    EXPECT_EQ(host.Get("settings.txt"), "");
+    // The file arrives: the next run joins the copy into it.
+    host.Put("settings.txt", "Game.Name=bob\r\nGame.Sound=1\r\n");
+    Settings run;
+    run.CountsUp("Game.Startups");
+    ASSERT_EQ(run.LoadOrSetAside("sandbox://settings.txt", &aside, &why), Settings::LoadResult::kLoaded);
+    EXPECT_EQ(run.JoinedCopies(), "settings (this computer).txt");
+    TakeFileNotes();
+    EXPECT_TRUE(run.Save(""));
+    EXPECT_EQ(host.Get("settings.txt"), "Game.Name=ann\r\nGame.Sound=1\r\nGame.Startups=1\r\nGame.Level=2\r\n");
+    EXPECT_FALSE(std::filesystem::exists(host.Real("settings (this computer).txt")));
+}
+
+// A write that failed is not tried again by the updates with the same
+// bytes, however often a value is stored: only a change, or a save asked
+// for (the game's end), brings another try.
+TEST_F(SettingsFile, AFailedWriteIsNotTriedAgainUnchanged) {
+    settings.mFileName = "sandbox://settings.txt";
+    host.failWrites = true;
+    settings.SetInt("a", 1);
+    host.Pump();
+    const int tried = host.writes;
+    EXPECT_GT(tried, 0);
+    for (int i = 0; i < 5; ++i) {
+        settings.Changed();
+        host.Pump();
+    }
+    EXPECT_EQ(host.writes, tried);
+    host.failWrites = false;
+    settings.SetInt("a", 2);
+    host.Pump();
+    EXPECT_EQ(host.Get("settings.txt"), "a=2\r\n");
+    // Asked for: tried, also with the same bytes.
+    host.failWrites = true;
+    settings.SetInt("a", 3);
+    host.Pump();
+    const int again = host.writes;
+    EXPECT_FALSE(settings.Save(""));
+    EXPECT_GT(host.writes, again);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/app/kesp_assetloader.h"
+#include "engine/foundation/file_stamp.h"
 #include "engine/foundation/host.h"
 #include "engine/foundation/image_seam.h"
 #include "engine/platform/graphics_core.h"
@@ -144,13 +145,14 @@ std::vector<std::string> FilesWritten(const std::string& folder, const std::func
     return names;
 }
 
-// An application whose tree saves its play and the settings when it goes
-// to the background, as the game does.
+// An application whose tree saves its play (through the door of the
+// player's files) and the settings when it goes to the background, as the
+// game does.
 class SavingApp : public TestApp {
 public:
     void Multitasking(bool foreground) override {
         if (foreground) return;
-        ASSERT_TRUE(Host().WriteFile("sandbox://play.sav", "play", 4));
+        ASSERT_TRUE(WriteGameFile("sandbox://play.sav", "play", 4));
         SaveSettings();
     }
 };

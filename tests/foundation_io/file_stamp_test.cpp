@@ -10,7 +10,11 @@
 #include <unistd.h>
 #include <cerrno>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -191,8 +195,20 @@ TEST_F(FileRule, KeepBothNames) {
         {"sandbox://notes", 1, "sandbox://notes (this computer)"},
         {"sandbox://.hidden", 1, "sandbox://.hidden (this computer)"},
         {"sandbox://a.b/c", 1, "sandbox://a.b/c (this computer)"},
+        // A kept copy's own copies are its file's: never a copy of a copy.
+        {"sandbox://RESUME_NOVICELEVEL (this computer).sav", 2, "sandbox://RESUME_NOVICELEVEL (this computer 2).sav"},
+        {"sandbox://settings (this computer 3).txt", 1, "sandbox://settings (this computer).txt"},
+        {"sandbox://notes (this computer)", 4, "sandbox://notes (this computer 4)"},
+        {"sandbox://notes (that computer).txt", 1, "sandbox://notes (that computer) (this computer).txt"},
     };
     for (const Row& row : rows) EXPECT_EQ(KeepBothPath(row.path, row.n), row.kept) << row.path;
+    // Kept beside a kept copy: the next of its file's copies.
+    WriteReal(Real("RESUME_X (this computer).sav"), "kept before");
+    std::string keptAs;
+    EXPECT_EQ(WriteKeepingBoth("sandbox://RESUME_X (this computer).sav", "this play", 9, &keptAs),
+              GuardedWrite::kWritten);
+    EXPECT_EQ(keptAs, "sandbox://RESUME_X (this computer 2).sav");
+    EXPECT_EQ(ReadReal(Real("RESUME_X (this computer).sav")), "kept before");
 }
 
 TEST_F(FileRule, AChangedFileIsMergedOrKeptBeside) {
@@ -328,6 +344,14 @@ TEST_F(FileRule, AFileIsSetAsideOnlyAsItWasRead) {
     EXPECT_EQ(ReadReal(Real("junk.txt.unreadable")), "older");
 }
 
+// A name that can't be looked at is told with the system's reason, never
+// as "no plain file".
+TEST_F(FileRule, ANameThatCantBeLookedAtIsToldWhy) {
+    const std::string name = "sandbox://" + std::string(300, 'n');
+    EXPECT_EQ(ReplaceFile(name.c_str(), "game", 4, StampFile(name.c_str())), GuardedWrite::kNotAFile);
+    EXPECT_EQ(LastWriteError(), ENAMETOOLONG);
+}
+
 // A file too large to be read whole (or one that failed to read) was not
 // read: it is never written over.
 TEST_F(FileRule, AFileNotReadWholeIsNeverWrittenOver) {
@@ -338,4 +362,166 @@ TEST_F(FileRule, AFileNotReadWholeIsNeverWrittenOver) {
     const RuleOutcome outcome = large.Write("small");
     EXPECT_EQ(outcome.kind, RuleOutcome::Kind::kKeptBoth);
     EXPECT_EQ(ReadReal(Real("large.txt")), std::string(100, 'x'));
+}
+
+namespace {
+
+// What another program does at a step of the rule, once (the hook takes
+// plain functions).
+std::function<void(const char*, const std::string&)>& PendingAct() {
+    static std::function<void(const char*, const std::string&)> act;
+    return act;
+}
+void RunPendingAct(const char* step, const std::string& real) {
+    std::function<void(const char*, const std::string&)> act = PendingAct();
+    if (act) act(step, real);
+}
+struct ActAt {
+    ActAt(std::function<void(const char*, const std::string&)> act) {
+        PendingAct() = std::move(act);
+        SetFileActHook(RunPendingAct);
+    }
+    ~ActAt() {
+        SetFileActHook(nullptr);
+        PendingAct() = nullptr;
+    }
+};
+
+// Every file's bytes in the folder, by name.
+std::map<std::string, std::string> FolderBytes(const fs::path& folder) {
+    std::map<std::string, std::string> all;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.is_regular_file()) all[entry.path().filename().string()] = ReadReal(entry.path());
+    return all;
+}
+bool HoldsBytes(const std::map<std::string, std::string>& all, const std::string& bytes) {
+    for (const auto& [name, held] : all)
+        if (held == bytes) return true;
+    return false;
+}
+
+}  // namespace
+
+// A file larger than the digest limit changed in place with its times put
+// back: the change time moved, so it is a change.
+TEST_F(FileRule, AChangeInPlaceWithItsTimesPutBackIsSeen) {
+    const std::string first(100 * 1024, 'a');
+    WriteReal(Real("large.sav"), first);
+    FileStamp noted = ReadNoted("large.sav");
+    std::string second = first;
+    second[5000] = 'b';
+    {
+        std::fstream out(Real("large.sav"), std::ios::in | std::ios::out | std::ios::binary);
+        out.seekp(0);
+        out.write(second.data(), static_cast<std::streamsize>(second.size()));
+    }
+    struct timespec times[2] = {{noted.modifiedSeconds, noted.modifiedNanoseconds},
+                                {noted.modifiedSeconds, noted.modifiedNanoseconds}};
+    ASSERT_EQ(utimensat(AT_FDCWD, Real("large.sav").c_str(), times, 0), 0);
+    ASSERT_EQ(StampFile("sandbox://large.sav").inode, noted.inode);
+    EXPECT_FALSE(StillAsStamped("sandbox://large.sav", noted));
+    EXPECT_EQ(ReplaceFile("sandbox://large.sav", "game", 4, noted), GuardedWrite::kChanged);
+    EXPECT_TRUE(ReadReal(Real("large.sav")) == second);
+}
+
+// A large file read within a tick of its last change carries the digest of
+// its bytes: a change in that same tick, which no time shows (a file system
+// with whole seconds), is seen by the bytes.
+TEST_F(FileRule, ALargeFileReadWithinATickOfItsChangeIsKnownByItsBytes) {
+    const std::string first(100 * 1024, 'a');
+    WriteReal(Real("fresh.sav"), first);
+    const FileStamp noted = ReadNoted("fresh.sav");
+    EXPECT_TRUE(noted.hasDigest);
+    std::string second = first;
+    second[70000] = 'b';
+    {
+        std::fstream out(Real("fresh.sav"), std::ios::in | std::ios::out | std::ios::binary);
+        out.write(second.data(), static_cast<std::streamsize>(second.size()));
+    }
+    // As that file system shows it: the same times.
+    FileStamp now = StampFile("sandbox://fresh.sav");
+    FileStamp seenAlike = noted;
+    seenAlike.modifiedSeconds = now.modifiedSeconds;
+    seenAlike.modifiedNanoseconds = now.modifiedNanoseconds;
+    seenAlike.changedSeconds = now.changedSeconds;
+    seenAlike.changedNanoseconds = now.changedNanoseconds;
+    EXPECT_FALSE(StillAsStamped("sandbox://fresh.sav", seenAlike));
+}
+
+// Between the exchange that finds the name changed and the exchange that
+// puts that file back, a third file comes: it is not deleted, and neither
+// is the one put back.
+TEST_F(FileRule, AFileThatComesBetweenTheTwoExchangesIsKept) {
+    // However many files were kept so before.
+    const struct {
+        int before;
+        const char* keptAs;
+    } cases[] = {{0, "race (kept).txt"}, {99, "race (kept 100).txt"}};
+    for (const auto& c : cases) {
+        fs::remove_all(Real(""));
+        for (int n = 1; n <= c.before; ++n)
+            WriteReal(Real(KeepBothPath("race.txt", n, "kept")), "kept before " + std::to_string(n));
+        WriteReal(Real("race.txt"), "read");
+        const FileStamp noted = ReadNoted("race.txt");
+        int step = 0;
+        ActAt act([&](const char* at, const std::string& real) {
+            if (std::string(at) == "looked" && step == 0) {
+                ++step;
+                RenameOver("race.txt", "second");
+            } else if (std::string(at) == "exchanged" && step == 1) {
+                ++step;
+                RenameOver("race.txt", "third");
+            }
+            (void)real;
+        });
+        TakeFileNotes();
+        EXPECT_EQ(ReplaceFile("sandbox://race.txt", "game", 4, noted), GuardedWrite::kChanged);
+        const auto all = FolderBytes(Real(""));
+        EXPECT_TRUE(HoldsBytes(all, "second"));
+        EXPECT_TRUE(HoldsBytes(all, "third"));
+        for (const auto& [name, bytes] : all) EXPECT_EQ(name.find(".~"), std::string::npos) << name;
+        // The one that could not stand at the name is named to the player.
+        const std::vector<std::string> notes = TakeFileNotes();
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_NE(notes[0].find(std::string(" is kept as ") + c.keptAs + "."), std::string::npos) << notes[0];
+    }
+}
+
+// A whole file put in place between the look and the act is neither set
+// aside nor removed: it stands at its name.
+TEST_F(FileRule, AFileThatComesBetweenTheLookAndTheActStays) {
+    struct Case {
+        const char* name;
+        std::function<bool(const FileStamp&)> act;  // whether the act says it happened
+    };
+    const Case cases[] = {
+        {"aside.sav", [](const FileStamp& noted) { return !SetAsideUnreadable("sandbox://aside.sav", noted).empty(); }},
+        {"removed.sav", [](const FileStamp& noted) { return RemoveIfUnchanged("sandbox://removed.sav", noted); }},
+    };
+    for (const Case& c : cases) {
+        WriteReal(Real(c.name), "cut sh");
+        const FileStamp noted = ReadNoted(c.name);
+        ActAt act([&](const char* at, const std::string&) {
+            if (std::string(at) == "looked") RenameOver(c.name, "a whole save");
+        });
+        EXPECT_FALSE(c.act(noted)) << c.name;
+        EXPECT_EQ(ReadReal(Real(c.name)), "a whole save") << c.name;
+        EXPECT_FALSE(fs::exists(Real(std::string(c.name) + ".unreadable"))) << c.name;
+    }
+}
+
+// The same bytes brought back and set aside again join the copy set aside
+// before: one copy of them, however often they come.
+TEST_F(FileRule, TheSameBytesSetAsideAgainAreOneCopy) {
+    WriteReal(Real("cut.sav"), "cut sh");
+    ASSERT_EQ(SetAsideUnreadable("sandbox://cut.sav", ReadNoted("cut.sav")), Real("cut.sav.unreadable").string());
+    for (int again = 0; again < 3; ++again) {
+        WriteReal(Real("cut.sav"), "cut sh");
+        EXPECT_EQ(SetAsideUnreadable("sandbox://cut.sav", ReadNoted("cut.sav")), Real("cut.sav.unreadable").string());
+        EXPECT_FALSE(fs::exists(Real("cut.sav")));
+    }
+    EXPECT_EQ(FolderBytes(Real("")), (std::map<std::string, std::string>{{"cut.sav.unreadable", "cut sh"}}));
+    // Other bytes are a copy of their own.
+    WriteReal(Real("cut.sav"), "cut sho");
+    EXPECT_EQ(SetAsideUnreadable("sandbox://cut.sav", ReadNoted("cut.sav")), Real("cut.sav.unreadable-2").string());
 }

@@ -24,10 +24,12 @@
 #include "game/app/my_app.h"
 #include "game/app/not_saved.h"
 #include "game/levels/level_file.h"
+#include "game/levels/level_import.h"
 #include "game/levels/my_levels.h"
 #include "game/levels/savegame.h"
 #include "game/levels/world_format.h"
 #include "game/ui/gc_popup.h"
+#include "game/webmenu/webmenu_services.h"
 #include "tests/support/scoped_env.h"
 
 namespace fs = std::filesystem;
@@ -157,13 +159,6 @@ TEST_F(DroppedFiles, CurrentFormatLevelsLandByteForByteUnderTheirName) {
     EXPECT_EQ(Levels(), (std::vector<std::string>{"castle.beta.quorlet", "maze.quorlet"}));
     EXPECT_EQ(ReadAll(levels + "castle.beta.quorlet"), castle);
     EXPECT_TRUE(gLines.empty());
-
-    // A second drop of that name replaces the level.
-    const std::string other = CurrentLevel("Other castle");
-    ASSERT_NE(other, castle);
-    Drop("castle.beta.txt", other);
-    EXPECT_EQ(ReadAll(levels + "castle.beta.quorlet"), other);
-    EXPECT_EQ(Levels().size(), 2u);
 }
 
 TEST_F(DroppedFiles, TheServiceTableHandsDropsToTheApplication) {
@@ -320,6 +315,43 @@ TEST_F(DroppedFiles, ALevelOfExactlyTheBoundIsTaken) {
     EXPECT_EQ(Levels(), (std::vector<std::string>{"huge.quorlet"}));
     EXPECT_EQ(fs::file_size(levels + "huge.quorlet"), 16u << 20);
     EXPECT_TRUE(gLines.empty());
+}
+
+// A drop over a level of the player's replaces nothing unasked: it waits for
+// the menus' import question, which names that level; without menus it is
+// not added, and the player is told.
+TEST_F(DroppedFiles, ADropOverALevelIsAskedAbout) {
+    gOpenedLevels.clear();
+    const std::string castle = CurrentLevel("Castle");
+    Drop("castle.beta.quorlet", castle);
+    const std::string other = CurrentLevel("Other castle");
+    ASSERT_NE(other, castle);
+    Drop("castle.beta.txt", other);
+    EXPECT_EQ(ReadAll(levels + "castle.beta.quorlet"), castle);
+    EXPECT_EQ(Levels(), (std::vector<std::string>{"castle.beta.quorlet"}));
+    ASSERT_EQ(gOpenedLevels.size(), 1u);
+    EXPECT_EQ(gOpenedLevels.front().name, "castle.beta");
+    EXPECT_EQ(gOpenedLevels.front().bytes, other);
+    // Asked, and taken: that level, and only it, is replaced.
+    const LevelImportAsked asked = LevelImportAsk("castle.beta");
+    EXPECT_EQ(asked.file, "castle.beta.quorlet");
+    EXPECT_EQ(LevelImport(gOpenedLevels.front().bytes, "castle.beta", &asked), kLevelImportOk);
+    EXPECT_EQ(Levels(), (std::vector<std::string>{"castle.beta.quorlet"}));
+    EXPECT_NE(ReadAll(levels + "castle.beta.quorlet"), castle);
+    gOpenedLevels.clear();
+
+    // No menus to ask: not added, and told.
+    env.Set("ZTP_HIDDEN", "1");
+    gLines.clear();
+    const std::string before = ReadAll(levels + "castle.beta.quorlet");
+    Drop("castle.beta.quorlet", castle);
+    EXPECT_EQ(ReadAll(levels + "castle.beta.quorlet"), before);
+    EXPECT_TRUE(gOpenedLevels.empty());
+    EXPECT_EQ(gLines, std::vector<std::string>{"Dropped file ignored: a level of that name is there already (" + drops +
+                                               "castle.beta.quorlet)"});
+    EXPECT_EQ(TakeBanner(),
+              "NOT ADDED: THE DROPPED FILE CASTLE.BETA.QUORLET WAS NOT ADDED TO YOUR LEVELS: A LEVEL OF "
+              "THAT NAME IS THERE ALREADY.");
 }
 
 // ---- RewriteNubbo ----------------------------------------------------------

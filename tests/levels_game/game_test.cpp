@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "engine/foundation/file_stamp.h"
 #include "engine/foundation/host.h"
 #include "game/levels/game.h"
+#include "game/levels/game_services.h"
 #include "game/levels/level_file.h"
 #include "game/levels/world_format.h"
 #include "game/replay/rec3_state.h"
@@ -33,8 +35,18 @@ public:
         if (failWrites) return false;
         return HostServices::WriteFile(path, bytes, count);
     }
+    // A read that fails as the disk's error, or another user's file, does.
+    char* ReadFile(const char* path, int* count) override {
+        if (readError != 0) {
+            if (count) *count = 0;
+            errno = readError;
+            return nullptr;
+        }
+        return HostServices::ReadFile(path, count);
+    }
     std::string Real(const std::string& path) { return FixPath(path.c_str()); }
     bool failWrites = false;
+    int readError = 0;
 };
 
 std::vector<std::string>* gLines = nullptr;
@@ -342,6 +354,51 @@ TEST_F(GameTest, SavesTheGameCantResumeAreKept) {
     EXPECT_TRUE(Game::ResumeSaveExists(save));
 }
 
+// A save is told by its level's name: a community level's by the name its
+// listing gave it.
+TEST_F(GameTest, SavesAreToldByTheirLevelsName) {
+    struct Listing : GameServices {
+        String BackendPlazaroListing(int levelId, const char* key) override {
+            return String(levelId == 8 && std::string(key) == "NAME" ? "Eight Ways Down" : "");
+        }
+    } listing;
+    ScopedGameServices scoped(&listing);
+    EXPECT_EQ(Game::SaveTitle(String("PZRESUME-8.sav")), "Eight Ways Down");
+    EXPECT_EQ(Game::SaveTitle(String("PZRESUME-8 (this computer).sav")), "Eight Ways Down");
+    EXPECT_EQ(Game::SaveTitle(String("PZRESUME-9.sav")), "community level 9");
+    EXPECT_EQ(Game::SaveTitle(String("MLTEST-Maze.sav")), "Maze");
+}
+
+// A save that can't be opened (an error of the disk, another user's file)
+// is no unreadable save: it stays at its name, and a play's save goes
+// beside it.
+TEST_F(GameTest, ASaveThatCantBeOpenedStaysAndIsNotWrittenOver) {
+    if (!BuiltInLevelsExist()) GTEST_SKIP() << "the built-in levels are not built";
+    std::string level = PutLevel("DISARMED.nubbo");
+    for (const int error : {EIO, EACCES}) {
+        SCOPED_TRACE(error);
+        const String save("sandbox://RESUME_LOCKED.sav");
+        WriteReal("sandbox://RESUME_LOCKED.sav", "a save of another user's");
+        TakeFileNotes();
+        host.readError = error;
+        const Game::ResumeLook look = Game::LookAtResumeSave(save);
+        EXPECT_EQ(look.kind, Game::ResumeLook::Kind::kLeft);
+        EXPECT_NE(look.told.find(std::strerror(error)), std::string::npos) << look.told;
+        EXPECT_EQ(Game::ClearSaveForNewStart(save).find("Your save for LOCKED can't be read"), 0u);
+        host.readError = 0;
+        EXPECT_EQ(ReadReal("sandbox://RESUME_LOCKED.sav"), "a save of another user's");
+        EXPECT_FALSE(std::filesystem::exists(host.Real("sandbox://RESUME_LOCKED.sav.unreadable")));
+        Game* game = new Game();
+        game->mSaveName = String("RESUME_LOCKED.sav");
+        game->StartLevel(String(level.c_str()));
+        game->Save();
+        EXPECT_EQ(ReadReal("sandbox://RESUME_LOCKED.sav"), "a save of another user's");
+        EXPECT_FALSE(ReadReal("sandbox://RESUME_LOCKED (this computer).sav").empty());
+        delete game;
+        std::filesystem::remove(host.Real("sandbox://RESUME_LOCKED (this computer).sav"));
+    }
+}
+
 // A save replaced while the level plays (another computer's, by a sync
 // client) is never written over: the play's save goes beside it, and a win
 // leaves it in place.
@@ -367,6 +424,8 @@ TEST_F(GameTest, ASaveThatChangedDuringThePlayIsKept) {
     EXPECT_EQ(ReadReal("sandbox://RESUME_SYNC.sav"), first);
     EXPECT_TRUE(std::filesystem::exists(host.Real("sandbox://RESUME_SYNC (this computer).sav")));
     EXPECT_EQ(TakeFileNotes().size(), 1u);
+    // The play kept beside it is offered with the level, and resumes.
+    EXPECT_EQ(Game::KeptResumeSave(String("sandbox://RESUME_SYNC.sav")), "RESUME_SYNC (this computer).sav");
     gWorld->won = true;
     game->Save();
     EXPECT_EQ(ReadReal("sandbox://RESUME_SYNC.sav"), first);
@@ -374,6 +433,9 @@ TEST_F(GameTest, ASaveThatChangedDuringThePlayIsKept) {
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0], "Your save for SYNC changed while you played: it stays as it is.");
     delete game;
+    // The won play's own copy goes with the win.
+    EXPECT_FALSE(std::filesystem::exists(host.Real("sandbox://RESUME_SYNC (this computer).sav")));
+    EXPECT_EQ(Game::KeptResumeSave(String("sandbox://RESUME_SYNC.sav")), "");
 }
 
 // A save names its level by a path that is opened as written: only the

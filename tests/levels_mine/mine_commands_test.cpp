@@ -1,5 +1,6 @@
 // The page commands on the player's levels through the real menu bridge.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <regex>
@@ -9,6 +10,7 @@
 #include "engine/foundation/sha256.h"
 #include "engine/webmenu/webmenu_files.h"
 #include "game/levels/level_file.h"
+#include "game/levels/level_sha256.h"
 #include "game/levels/my_levels.h"
 #include "game/levels/publishing.h"
 #include "game/online/json.h"
@@ -446,6 +448,56 @@ TEST_F(MineCommands, DownloadMineTakesOnlyThePublishedContent) {
         EXPECT_EQ(back.tags, Names{"hard"});
         // Its own content again: nothing to ask.
         EXPECT_NE(fetch(published, "").find("state:3,id:31,"), std::string::npos);
+    }
+}
+
+// Temporary files an earlier process of this one's id left beside a file (a
+// container gives the game the same id at every start) take no write's
+// place: the undo steps are kept, and no temporary file is added.
+TEST_F(MineCommands, LeftTemporaryFilesOfThisIdTakeNoWritesPlace) {
+    ASSERT_EQ(MemberOf(Cmd(1, "mine.create", R"({"name":"Maze"})"), "name"), "\"Maze\"");
+    MakeDirectory(String("sandbox://PUBLISHING64/"));
+    const std::string pid = std::to_string(getpid());
+    for (int n = 0; n < 200; ++n)
+        Write(("sandbox://PUBLISHING64/Maze.undo.~" + pid + "." + std::to_string(n)).c_str(), "left");
+    const auto left = [&] {
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(Real("sandbox://PUBLISHING64")))
+            count += entry.path().filename().string().rfind("Maze.undo.~", 0) == 0 ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(Cmd(2, "mine.keepHistory", R"({"name":"Maze","file":")" + B64("steps") + "\"}"), "{id:2,result:true}");
+    EXPECT_EQ(Read("sandbox://PUBLISHING64/Maze.undo"), "steps");
+    EXPECT_EQ(left(), 200);
+}
+
+// "Download mine" records the SHA-256 of the bytes the service holds, not of
+// the game's copy of them: the next Download mine takes the same bytes
+// again, however the game would have written them.
+TEST_F(MineCommands, DownloadMineWorksEveryTime) {
+    MakeDirectory(String("sandbox://EXTRALEVELS64/"));
+    MakeDirectory(String("sandbox://PUBLISHING64/"));
+    // As the service keeps it: with a part the game's own copy leaves out.
+    LevelFileParts parts;
+    ASSERT_TRUE(ReadLevelFile(CurrentLevel("Seven", {"hard"}), parts));
+    parts.hasExtra = true;
+    parts.extra = std::string(
+        "\x0a\x03"
+        "abc",
+        5);
+    const std::string published = WriteLevelFile(parts);
+    Write("sandbox://EXTRALEVELS64/Seven.quorlet", published);
+    Write("sandbox://PUBLISHING64/Seven.txt",
+          "live=31\nlivestatus=live\nliveworld=0\nlivename=Seven\nlivetags=0\nlivesha256=" + LevelSha256(published) +
+              "\n");
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        const std::string answer =
+            Cmd(round, "mine.import",
+                R"({"name":"Seven","file":")" + B64(published) + R"(","id":31,"reset":false,"replace":true})");
+        EXPECT_NE(answer.find("state:3,id:31,"), std::string::npos) << answer;
+        EXPECT_NE(Read("sandbox://PUBLISHING64/Seven.txt").find("livesha256=" + LevelSha256(published)),
+                  std::string::npos);
     }
 }
 

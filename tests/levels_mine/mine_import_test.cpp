@@ -263,4 +263,53 @@ TEST(MineTagNames, NamesOfMasks) {
     for (const auto& row : rows) EXPECT_EQ(BackendTagNames(row.mask), row.names) << row.mask;
 }
 
+// An import replaces the one level its question names, and nothing else:
+// not a level whose name differs from it only in case, nor the other
+// format's level beside it; a level that changed since the question is
+// asked about again.
+TEST_F(MineImport, AnImportTouchesOnlyTheLevelTheQuestionNamed) {
+    struct Row {
+        const char* what;
+        Names there;
+        const char* name;
+        const char* asked;  // the file the question names
+        Names after;
+    };
+    const Row rows[] = {
+        {"two cases", Names{"Alpha.quorlet", "alpha.quorlet"}, "ALPHA", "Alpha.quorlet",
+         Names{"ALPHA.quorlet", "alpha.quorlet"}},
+        {"two formats", Names{"Shared.nubbo", "Shared.quorlet"}, "Shared", "Shared.quorlet",
+         Names{"Shared.nubbo", "Shared.quorlet"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        for (const std::string& file : LevelFiles())
+            std::filesystem::remove(Real(("sandbox://EXTRALEVELS64/" + file).c_str()));
+        for (const std::string& file : row.there)
+            Write(("sandbox://EXTRALEVELS64/" + file).c_str(), CurrentLevel(file.substr(0, file.find('.')).c_str()));
+        const std::string bytes = CurrentLevel("Imported", {"kids"});
+        EXPECT_EQ(LevelImportAsk(row.name).file, row.asked);
+        ASSERT_EQ(LevelImport(bytes, row.name), 0);
+        EXPECT_EQ(LevelFiles(), row.after);
+        // The others are as they were.
+        for (const std::string& file : row.there) {
+            if (file == row.asked) continue;
+            EXPECT_EQ(Read(("sandbox://EXTRALEVELS64/" + file).c_str()),
+                      CurrentLevel(file.substr(0, file.find('.')).c_str()))
+                << file;
+        }
+    }
+
+    // Changed since the question: nothing is written, and it is asked again.
+    const LevelImportAsked asked = LevelImportAsk("Shared");
+    Write("sandbox://EXTRALEVELS64/Shared.quorlet", CurrentLevel("Shared", {"evil"}));
+    EXPECT_EQ(LevelImport(CurrentLevel("Imported"), "Shared", &asked), kLevelImportChanged);
+    EXPECT_EQ(Read("sandbox://EXTRALEVELS64/Shared.quorlet"), CurrentLevel("Shared", {"evil"}));
+    // Nothing there when asked, and a level came: asked too.
+    const LevelImportAsked none = LevelImportAsk("Newcomer");
+    Write("sandbox://EXTRALEVELS64/Newcomer.quorlet", CurrentLevel("Newcomer"));
+    EXPECT_EQ(LevelImport(CurrentLevel("Imported"), "Newcomer", &none), kLevelImportChanged);
+    EXPECT_EQ(Read("sandbox://EXTRALEVELS64/Newcomer.quorlet"), CurrentLevel("Newcomer"));
+}
+
 }  // namespace

@@ -119,6 +119,22 @@ TEST_F(MineList, BothFormatsOfANameAreToldAndTheOtherLevelIsKept) {
               "{id:1,result:null,error:\"no other level stands beside this one\"}");
 }
 
+// An other level that can't be kept apart is told why: its file can't be
+// read as one, never a write that failed; and an empty level's file (one
+// still arriving) is no whole level.
+TEST_F(MineList, WhatCantBeKeptApartOrReadIsToldWhy) {
+    MakeDirectory(String("sandbox://EXTRALEVELS64/"));
+    Write("sandbox://EXTRALEVELS64/Shared.quorlet", CurrentLevel("Shared"));
+    Write("sandbox://EXTRALEVELS64/Shared.nubbo", "cut sh");
+    EXPECT_EQ(Command("mine.separate", R"({"name":"Shared"})"),
+              "{id:1,result:null,error:\"the other level couldn't be kept apart: its file can't be read whole as a "
+              "level\"}");
+    Write("sandbox://EXTRALEVELS64/Arriving.quorlet", "");
+    EXPECT_EQ(MyLevelFingerprintSeen(String("Arriving")).state, LevelFingerprint::kDamaged);
+    EXPECT_EQ(Member("Arriving", "fileState"), "\"damaged\"");
+    EXPECT_EQ(Member("Arriving", "size"), "0");
+}
+
 // A level is taken only when its file reads whole: one beyond the level
 // bound is not read, one cut short or damaged, or no regular file, is not
 // taken; its row says which, and it is neither read for the editor nor

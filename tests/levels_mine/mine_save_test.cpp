@@ -67,8 +67,8 @@ TEST_F(MineEditorSave, OverTheFileItOpenedItSaves) {
 }
 
 // Changed, vanished, renamed: asked, nothing written; Replace writes over
-// what stands there now (the renamed level under its new name); Keep both
-// saves the edits as a new level and leaves the other.
+// the version the question named (the renamed level under its new name);
+// Keep both saves the edits as a new level and leaves the other.
 TEST_F(MineEditorSave, AFileChangedVanishedOrRenamedIsAskedAbout) {
     const std::string theirs = CurrentLevel("Castle", {"evil"});
     const std::string openedJson = OpenedJson("Castle.quorlet", made);
@@ -104,6 +104,8 @@ TEST_F(MineEditorSave, AFileChangedVanishedOrRenamedIsAskedAbout) {
                 std::filesystem::remove(Real(("sandbox://EXTRALEVELS64/" + file).c_str()));
             Write("sandbox://EXTRALEVELS64/Castle.quorlet", made);
             row.make(made, theirs);
+            // Asked first: a choice answers the question.
+            if (!std::string(choice).empty()) Save(edited, openedJson);
             const std::string reply = Save(edited, openedJson, choice);
             if (std::string(choice).empty()) {
                 EXPECT_EQ(reply, std::string("{id:1,result:") + row.asked + "}");
@@ -143,6 +145,82 @@ TEST_F(MineEditorSave, TheOtherFormatsFileGoesOnlyWhenItIsTheLevelOpened) {
     EXPECT_EQ(Save(made, OpenedJson("Castle.quorlet", edited)).find("{id:1,result:{saved:true"), 0u);
     EXPECT_EQ(LevelFiles(), (Names{"Castle.nubbo", "Castle.quorlet"}));
     EXPECT_EQ(Read("sandbox://EXTRALEVELS64/Castle.nubbo"), old);
+}
+
+// A version that comes while the question shows is no version the player
+// chose to replace: Replace asks about it, and writes over nothing until
+// the question names what stands there.
+TEST_F(MineEditorSave, ReplaceWritesOverTheVersionTheQuestionNamed) {
+    const std::string openedJson = OpenedJson("Castle.quorlet", made);
+    const std::string second = CurrentLevel("Castle", {"evil"});
+    const std::string third = CurrentLevel("Castle", {"silly"});
+    const auto renameOver = [](const std::string& bytes) {
+        Write("sandbox://EXTRALEVELS64/incoming.tmp", bytes);
+        std::filesystem::rename(Real("sandbox://EXTRALEVELS64/incoming.tmp"),
+                                Real("sandbox://EXTRALEVELS64/Castle.quorlet"));
+    };
+    renameOver(second);
+    EXPECT_EQ(Save(edited, openedJson), "{id:1,result:{ask:\"changed\",name:\"Castle\"}}");
+    renameOver(third);
+    EXPECT_EQ(Save(edited, openedJson, "replace"), "{id:1,result:{ask:\"changed\",name:\"Castle\"}}");
+    EXPECT_EQ(Read("sandbox://EXTRALEVELS64/Castle.quorlet"), third);
+    // Asked about the third: Replace now writes over it.
+    EXPECT_EQ(Save(edited, openedJson, "replace").find("{id:1,result:{saved:true"), 0u);
+    EXPECT_EQ(Read("sandbox://EXTRALEVELS64/Castle.quorlet"), edited);
+    // A Replace no question asked writes nothing either.
+    renameOver(second);
+    EXPECT_EQ(Save(made, OpenedJson("Castle.quorlet", edited), "replace"),
+              "{id:1,result:{ask:\"changed\",name:\"Castle\"}}");
+    EXPECT_EQ(Read("sandbox://EXTRALEVELS64/Castle.quorlet"), second);
+}
+
+// Keep both of a long name keeps its mark whole: the name is cut before it.
+TEST_F(MineEditorSave, KeepBothOfALongNameKeepsItsMarkWhole) {
+    const std::string name(190, 'L');
+    Write(("sandbox://EXTRALEVELS64/" + name + ".quorlet").c_str(), CurrentLevel(name));
+    const std::string opened =
+        OpenedJson(name + ".quorlet", Read(("sandbox://EXTRALEVELS64/" + name + ".quorlet").c_str()));
+    Write(("sandbox://EXTRALEVELS64/" + name + ".quorlet").c_str(), CurrentLevel(name, {"evil"}));
+    const auto save = [&](const char* choice) {
+        return Command("mine.write", "{\"name\":" + JsonQuote(name) + ",\"file\":\"" +
+                                         WebMenu_Base64Encode(CurrentLevel(name, {"kids"})) +
+                                         "\",\"opened\":" + opened + ",\"choice\":\"" + choice + "\"}");
+    };
+    save("");
+    const std::string kept = MemberOf(save("keep"), "name");
+    EXPECT_EQ(kept.substr(kept.size() - 17), " (this computer)\"") << kept;
+    EXPECT_LE(kept.size(), 202u);
+}
+
+// Keep both of a level that is itself a kept copy takes the next of its
+// level's copy names: never a copy of a copy.
+TEST_F(MineEditorSave, KeepBothOfAKeptCopyIsNoCopyOfACopy) {
+    for (const char* name : {"Castle (this computer)", "Castle (this computer) 3"}) {
+        SCOPED_TRACE(name);
+        const std::string file = std::string("sandbox://EXTRALEVELS64/") + name + ".quorlet";
+        Write(file.c_str(), CurrentLevel(name));
+        const std::string opened = OpenedJson(std::string(name) + ".quorlet", Read(file.c_str()));
+        Write(file.c_str(), CurrentLevel(name, {"evil"}));
+        const auto save = [&](const char* choice) {
+            return Command("mine.write", "{\"name\":" + JsonQuote(name) + ",\"file\":\"" +
+                                             WebMenu_Base64Encode(CurrentLevel(name, {"kids"})) +
+                                             "\",\"opened\":" + opened + ",\"choice\":\"" + choice + "\"}");
+        };
+        save("");
+        EXPECT_EQ(MemberOf(save("keep"), "name"), JsonQuote("Castle (this computer) 2"));
+        std::filesystem::remove(Real("sandbox://EXTRALEVELS64/Castle (this computer) 2.quorlet"));
+    }
+}
+
+// A level removed while a sync client made a copy of it under another name
+// is gone, not renamed: the copy is another file.
+TEST_F(MineEditorSave, ACopyUnderAnotherNameIsNoRename) {
+    const std::string openedJson = OpenedJson("Castle.quorlet", made);
+    std::filesystem::copy_file(Real("sandbox://EXTRALEVELS64/Castle.quorlet"),
+                               Real("sandbox://EXTRALEVELS64/Castle (conflicted copy).quorlet"));
+    std::filesystem::remove(Real("sandbox://EXTRALEVELS64/Castle.quorlet"));
+    EXPECT_EQ(Save(edited, openedJson), "{id:1,result:{ask:\"vanished\",name:\"Castle\"}}");
+    EXPECT_EQ(Read("sandbox://EXTRALEVELS64/Castle (conflicted copy).quorlet"), made);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <tuple>
 #include <vector>
 
+#include "engine/foundation/file_stamp.h"
 #include "tests/online_backend/online_support.h"
 
 using namespace online_support;
@@ -302,6 +303,17 @@ TEST_F(HighscoresTest, APendingFileTooLargeIsSetAside) {
     EXPECT_TRUE(WinsForTests().empty());
     EXPECT_FALSE(std::filesystem::exists(Sandbox("highscores.pending")));
     EXPECT_TRUE(std::filesystem::exists(Sandbox("highscores.pending.unreadable")));
+}
+
+// Set aside for its size, it is told to the player, not only in the log.
+TEST_F(HighscoresTest, APendingFileSetAsideIsToldToThePlayer) {
+    WriteSandbox("highscores.pending", std::string(2u << 20, '#'));
+    TakeFileNotes();
+    Configure();
+    const std::vector<std::string> notes = TakeFileNotes();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("are more than a list of them can be: the file is kept as"), std::string::npos) << notes[0];
+    EXPECT_NE(notes[0].find("highscores.pending.unreadable"), std::string::npos) << notes[0];
 }
 
 TEST_F(HighscoresTest, UnreadPendingFileIsNeverDeleted) {

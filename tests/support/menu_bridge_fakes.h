@@ -93,6 +93,13 @@ public:
         const auto it = saves_arriving.find(path);
         return it == saves_arriving.end() ? std::string() : it->second;
     }
+    std::string KeptResumeSave(const std::string& path) override {
+        const auto found = kept_present.find(path);
+        return found == kept_present.end() ? std::string() : found->second;
+    }
+    // Plays of this computer kept beside saves: the save's path, the copy's
+    // name.
+    std::map<std::string, std::string> kept_present;
     std::string GameLogTail(uint64_t) override { return logTail; }
     bool GameRunning() override { return gameRunning; }
     bool ReplayViewing() override { return false; }

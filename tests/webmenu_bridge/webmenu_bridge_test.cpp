@@ -348,10 +348,11 @@ TEST_F(MenuBridgeReplies, BestTimesThatChangedMeanwhileAreMerged) {
     std::filesystem::rename(Real("sandbox://wins.json.sync"), Real("sandbox://wins.json"));
     TakeFileNotes();
     // This computer's win: a better Novice time.
+    // The answer is the times as they stand now, the other's better one in.
     EXPECT_EQ(
         Answer(
             R"({"cmd":"wins.set","id":2,"args":{"text":"{\"NOVICELEVEL\":{\"won\":true,\"best\":1200},\"EXPERTLEVEL\":{\"won\":true,\"best\":900}}"}})"),
-        "{id:2,result:true}");
+        R"({id:2,result:{"NOVICELEVEL":{"won":true,"best":1200},"EXPERTLEVEL":{"won":true,"best":800},"GIRDERLAND":{"won":true,"best":3000}}})");
     EXPECT_EQ(
         Read("sandbox://wins.json"),
         R"({"NOVICELEVEL":{"won":true,"best":1200},"EXPERTLEVEL":{"won":true,"best":800},"GIRDERLAND":{"won":true,"best":3000}})");
@@ -359,7 +360,7 @@ TEST_F(MenuBridgeReplies, BestTimesThatChangedMeanwhileAreMerged) {
                                                         "its better time of the two."});
     // Unchanged since: written as the page sends it, nothing told.
     EXPECT_EQ(Answer(R"({"cmd":"wins.set","id":3,"args":{"text":"{\"NOVICELEVEL\":{\"best\":1100}}"}})"),
-              "{id:3,result:true}");
+              R"({id:3,result:{"NOVICELEVEL":{"best":1100}}})");
     EXPECT_EQ(Read("sandbox://wins.json"), R"({"NOVICELEVEL":{"best":1100}})");
     EXPECT_TRUE(TakeFileNotes().empty());
 }
@@ -375,14 +376,62 @@ TEST_F(MenuBridgeReplies, AnEmptyBestTimesFileIsWaitedFor) {
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_NE(notes[0].find("are empty: they may still be arriving"), std::string::npos) << notes[0];
     EXPECT_EQ(Answer(R"({"cmd":"wins.set","id":2,"args":{"text":"{\"SOCLOSE\":{\"best\":700}}"}})"),
-              "{id:2,result:true}");
+              R"({id:2,result:{"SOCLOSE":{"best":700}}})");
     EXPECT_EQ(Read("sandbox://wins.json"), "");
     EXPECT_EQ(Read("sandbox://wins (this computer).json"), R"({"SOCLOSE":{"best":700}})");
-    // Filled: the next win merges into it.
+    // Filled: the next win merges into it, and the copy beside it goes.
     Write("sandbox://wins.json", R"({"TELEFORT":{"best":900}})");
+    TakeFileNotes();
     EXPECT_EQ(Answer(R"({"cmd":"wins.set","id":3,"args":{"text":"{\"SOCLOSE\":{\"best\":650}}"}})"),
-              "{id:3,result:true}");
+              R"({id:3,result:{"SOCLOSE":{"best":650},"TELEFORT":{"best":900}}})");
     EXPECT_EQ(Read("sandbox://wins.json"), R"({"SOCLOSE":{"best":650},"TELEFORT":{"best":900}})");
+    EXPECT_FALSE(std::filesystem::exists(Real("sandbox://wins (this computer).json")));
+    EXPECT_EQ(TakeFileNotes().back(),
+              "Your best times kept beside wins.json (wins (this computer).json) joined it again.");
+}
+
+// Best times kept beside their file come back: taken as the times while
+// the file is set aside or not there yet, joined into it once it reads
+// whole (each level's better time), and removed once it holds them.
+TEST_F(MenuBridgeReplies, KeptBestTimesComeBack) {
+    // A cut file arrives during a play: the win goes beside it.
+    Write("sandbox://wins.json", R"({"NOVICELEVEL":{"won":true,"best":1500}})");
+    ASSERT_NE(Answer(R"({"cmd":"wins.get","id":1})").find("1500"), std::string::npos);
+    Write("sandbox://wins.json.sync", R"({"NOVICEL)");
+    std::filesystem::rename(Real("sandbox://wins.json.sync"), Real("sandbox://wins.json"));
+    Answer(R"({"cmd":"wins.set","id":2,"args":{"text":"{\"NOVICELEVEL\":{\"won\":true,\"best\":1200}}"}})");
+    EXPECT_EQ(Read("sandbox://wins (this computer).json"), R"({"NOVICELEVEL":{"won":true,"best":1200}})");
+    // The next start: the cut file is set aside, and the times are back.
+    bridge = std::make_unique<WebMenuBridge>();
+    EXPECT_EQ(Answer(R"({"cmd":"wins.get","id":3})"), R"({id:3,result:{"NOVICELEVEL":{"won":true,"best":1200}}})");
+    EXPECT_EQ(Read("sandbox://wins.json.unreadable"), R"({"NOVICEL)");
+    Answer(R"({"cmd":"wins.set","id":4,"args":{"text":"{\"NOVICELEVEL\":{\"won\":true,\"best\":1100}}"}})");
+    EXPECT_EQ(Read("sandbox://wins.json"), R"({"NOVICELEVEL":{"won":true,"best":1100}})");
+    EXPECT_FALSE(std::filesystem::exists(Real("sandbox://wins (this computer).json")));
+
+    // A win kept beside a placeholder joins the list when it comes.
+    Write("sandbox://wins.json", "");
+    bridge = std::make_unique<WebMenuBridge>();
+    Answer(R"({"cmd":"wins.get","id":5})");
+    Answer(R"({"cmd":"wins.set","id":6,"args":{"text":"{\"SOCLOSE\":{\"won\":true,\"best\":700}}"}})");
+    Write("sandbox://wins.json", R"({"TELEFORT":{"won":true,"best":900}})");
+    bridge = std::make_unique<WebMenuBridge>();
+    EXPECT_EQ(Answer(R"({"cmd":"wins.get","id":7})"),
+              R"({id:7,result:{"TELEFORT":{"won":true,"best":900},"SOCLOSE":{"won":true,"best":700}}})");
+    EXPECT_EQ(Read("sandbox://wins.json"), R"({"TELEFORT":{"won":true,"best":900},"SOCLOSE":{"won":true,"best":700}})");
+    EXPECT_FALSE(std::filesystem::exists(Real("sandbox://wins (this computer).json")));
+
+    // Within one run, told once.
+    Write("sandbox://wins.json", "");
+    Answer(R"({"cmd":"wins.get","id":8})");
+    Answer(R"({"cmd":"wins.set","id":9,"args":{"text":"{\"SOCLOSE\":{\"won\":true,\"best\":600}}"}})");
+    Write("sandbox://wins.json", R"({"TELEFORT":{"won":true,"best":800}})");
+    TakeFileNotes();
+    Answer(R"({"cmd":"wins.get","id":10})");
+    EXPECT_EQ(Read("sandbox://wins.json"), R"({"TELEFORT":{"won":true,"best":800},"SOCLOSE":{"won":true,"best":600}})");
+    EXPECT_EQ(
+        TakeFileNotes(),
+        std::vector<std::string>{"Your best times kept beside wins.json (wins (this computer).json) joined it again."});
 }
 
 // The pages' self-test and tour keep their wins in memory: the player's file
@@ -459,14 +508,14 @@ TEST_F(MenuBridgeReplies, BestTimesThatCantBeReadAreKept) {
         const std::string win = R"({"NOVICELEVEL":{"won":true,"best":1234}})";
         EXPECT_EQ(
             Answer(R"({"cmd":"wins.set","id":3,"args":{"text":"{\"NOVICELEVEL\":{\"won\":true,\"best\":1234}}"}})"),
-            "{id:3,result:true}");
+            "{id:3,result:" + win + "}");
         EXPECT_EQ(Read("sandbox://wins.json"), win);
         EXPECT_EQ(Read("sandbox://wins.json.unreadable"), damaged);
     }
     // Damaged at the name while the game runs: never written over; the win
     // goes beside it.
     Write("sandbox://wins.json", cut);
-    EXPECT_EQ(Answer(R"({"cmd":"wins.set","id":4,"args":{"text":"{}"}})"), "{id:4,result:true}");
+    EXPECT_EQ(Answer(R"({"cmd":"wins.set","id":4,"args":{"text":"{}"}})"), "{id:4,result:{}}");
     EXPECT_EQ(Read("sandbox://wins.json"), cut);
     EXPECT_EQ(Read("sandbox://wins (this computer).json"), "{}");
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "engine/webmenu/webmenu_files.h"
@@ -65,7 +67,7 @@ TEST_F(MenuLevelFlow, ContinuingASaveStillArrivingSaysWhatEachChoiceDoes) {
     EXPECT_EQ(
         Answer(R"({"cmd":"play","id":1,"args":{"kind":"builtin","index":2,"resume":true}})"),
         "{id:1,result:null,error:\"Your save for Short Bossy is empty: it may still be arriving. Continue it once "
-        "it has come, or Start over, which drops it.\"}");
+        "it has come, or Start over, which leaves it as it is and keeps the new play beside it.\"}");
     EXPECT_TRUE(fakes->services.started.empty());
     EXPECT_EQ(gWebMenuState, kWebMenuShown);
 }
@@ -119,6 +121,63 @@ TEST_F(MenuLevelFlow, ResumeFalseDeletesTheSave) {
     EXPECT_TRUE(std::filesystem::exists(Real("sandbox://MLTEST-Mine.sav")));
     EXPECT_EQ(fakes->services.testLevel, "Mine");
     EXPECT_EQ(fakes->services.started.back(), "sandbox://EXTRALEVELS64/Mine.nubbo|MLTEST-Mine.sav");
+}
+
+// This computer's play, kept beside a save another computer's play replaced,
+// is offered with the level and goes on in its own file.
+TEST_F(MenuLevelFlow, AKeptPlayIsOfferedAndGoesOnInItsOwnFile) {
+    fakes->services.kept_present["sandbox://RESUME_NOVICELEVEL.sav"] = "RESUME_NOVICELEVEL (this computer).sav";
+    const std::string list = Answer(R"({"cmd":"builtin.list","id":1})");
+    EXPECT_EQ(list.find("{won:false,resume:false,kept:true,"), list.find('[') + 1) << list;
+    gWebMenuState = kWebMenuShown;
+    Answer(R"({"cmd":"play","id":2,"args":{"kind":"builtin","index":0,"resume":"kept"}})");
+    EXPECT_EQ(fakes->services.started.back(), "data://NOVICELEVEL.nubbo|RESUME_NOVICELEVEL (this computer).sav");
+    // Gone meanwhile: said, and nothing starts.
+    fakes->services.kept_present.clear();
+    gWebMenuState = kWebMenuShown;
+    const size_t starts = fakes->services.started.size();
+    EXPECT_EQ(Answer(R"({"cmd":"play","id":3,"args":{"kind":"builtin","index":0,"resume":"kept"}})"),
+              "{id:3,result:null,error:\"This computer's play of the level is gone.\"}");
+    EXPECT_EQ(fakes->services.started.size(), starts);
+
+    // A community level's, where its level's page asks.
+    fakes->services.kept_present["sandbox://PZRESUME-77.sav"] = "PZRESUME-77 (this computer).sav";
+    EXPECT_EQ(Answer(R"({"cmd":"resume.kept","id":4,"args":{"id":77}})"), "{id:4,result:true}");
+    EXPECT_EQ(Answer(R"({"cmd":"resume.kept","id":5,"args":{"id":78}})"), "{id:5,result:false}");
+    gWebMenuState = kWebMenuShown;
+    const std::string level = WebMenu_Base64Encode(std::string("QVXL\x01\x02", 6));
+    Answer(R"({"cmd":"play","id":6,"args":{"kind":"community","id":77,"name":"N","resume":"kept","file":")" + level +
+           "\"}}");
+    EXPECT_EQ(fakes->services.started.back().substr(fakes->services.started.back().find('|')),
+              "|PZRESUME-77 (this computer).sav");
+}
+
+// Starting anew never deletes a save that is not a whole save of the game:
+// a placeholder still arriving, or one that can't be opened, stays.
+TEST_F(MenuLevelFlow, StartingAnewKeepsASaveThatIsNoWholeSave) {
+    const std::string level = WebMenu_Base64Encode(std::string("QVXL\x01\x02", 6));
+    const struct {
+        const char* save;
+        const char* play;
+    } rows[] = {
+        {"sandbox://PZRESUME-77.sav", R"({"kind":"community","id":77,"name":"N","resume":"false","file":")"},
+        {"sandbox://RESUME_NOVICELEVEL.sav", R"({"kind":"builtin","index":0,"resume":"false","file":")"},
+    };
+    for (const auto& row : rows) {
+        for (const bool fifo : {false, true}) {
+            SCOPED_TRACE(std::string(row.save) + (fifo ? " (a pipe)" : " (a placeholder)"));
+            std::filesystem::remove(Real(row.save));
+            if (fifo)
+                ASSERT_EQ(mkfifo(Real(row.save).c_str(), 0600), 0);
+            else
+                Write(row.save, "");
+            gWebMenuState = kWebMenuShown;
+            Answer(std::string(R"({"cmd":"play","id":1,"args":)") + row.play + level + "\"}}");
+            EXPECT_FALSE(fakes->services.started.empty());
+            EXPECT_EQ(std::filesystem::is_fifo(Real(row.save)), fifo);
+            EXPECT_EQ(std::filesystem::is_regular_file(Real(row.save)), !fifo);
+        }
+    }
 }
 
 // Each community level's download is a file of its own, by its id and the

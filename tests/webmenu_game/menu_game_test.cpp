@@ -852,7 +852,8 @@ TEST_F(MenuGameRun, ASettingsFileSetAsideIsToldOnTheChooserAndTheTitle) {
     for (size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<char>((i * 131 + 7) & 0xFF);
     std::ofstream(folder + "/settings.txt", std::ios::binary) << junk;
     Start("ztp", false);
-    const std::string note = "Your old settings couldn't be read: kept as " + folder + "/settings.txt.unreadable.";
+    const std::string note =
+        "Your old settings couldn't be read (it is not settings text): kept as " + folder + "/settings.txt.unreadable.";
     auto chooser = []() -> PickControls* {
         for (int i = 0; gApp.mChildren && i < gApp.mChildren->mCount; ++i)
             if (auto* p = dynamic_cast<PickControls*>(gApp.mChildren->At(i)); p && !p->IsKilled()) return p;

@@ -36,6 +36,8 @@
 #include <vector>
 
 #include "engine/app/kesp_app.h"
+#include "engine/foundation/file_stamp.h"
+#include "engine/foundation/host.h"
 #include "engine/foundation/kesp_iobuffer.h"
 #include "engine/foundation/sha256.h"
 #include "engine/platform/os_core.h"
@@ -49,15 +51,13 @@
 #include "game/world/world.h"
 #include "tests/support/running_game.h"
 #include "tests/support/temp_files.h"
+#include "tests/webmenu_sync/menu_drive.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-int EnvInt(const char* name, int fallback) {
-    const char* text = std::getenv(name);
-    return text && *text ? std::atoi(text) : fallback;
-}
+using menu_drive::PageAnswer;
+using menu_drive::Showing;
 
 std::string ReadBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -100,11 +100,7 @@ protected:
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under Xvfb";
         home = MakeShownGameHome("ztp-sync-run-");
         ASSERT_FALSE(home.empty());
-        std::ifstream in(std::string(ZTP_SOURCE_ROOT) + "/data/levels/NOVICELEVEL.moves");
-        long count = 0;
-        unsigned long mask = 0;
-        while (in >> count >> mask)
-            for (long i = 0; i < count; ++i) moves.push_back(static_cast<uint32_t>(mask));
+        moves = menu_drive::NoviceMoves();
     }
 
     void TearDown() override {
@@ -129,21 +125,6 @@ protected:
         running = true;
         gApp.Go(false);
     }
-
-    // A script expression's value in the page, through its log.
-    std::string PageAnswer(const std::string& expression) {
-        static int asked = 0;
-        const std::string tag = "sync answer " + std::to_string(++asked) + ": ";
-        WebMenu_GetHost().Call("(function(){qvxSend('log',{text:'" + tag + "'+(" + expression + ")});})", "", false);
-        if (!RunUntil([&] { return PageSaid(tag); }, 20)) return "(no answer)";
-        const std::string log = GameLogTail(1 << 20);
-        const size_t from = log.rfind("Web menus: " + tag) + 11 + tag.size();
-        return log.substr(from, log.find('\n', from) - from);
-    }
-    bool Showing(const char* screen, int seconds = 15) {
-        return RunUntil([&] { return PageAnswer("qvxMenu.current()") == screen; }, seconds);
-    }
-    void Click(const char* id) { PageAnswer(std::string("(document.getElementById('") + id + "').click(),1)"); }
 
     // The "Files:" lines of the game log so far.
     static std::vector<std::string> FileLines() {
@@ -265,53 +246,6 @@ protected:
         }
     }
 
-    // A play of Novice Level from the title: continued when its save is
-    // offered (a win starts it anew, for the stored moves), then left after
-    // playMs, or won.
-    bool Play(bool win, int playMs) {
-        if (!Showing("title")) return false;
-        PageAnswer("(document.querySelector('#levels button').click(),1)");
-        RunFor(300);
-        if (PageAnswer("qvxMenu.current()") == "ask") {
-            Click(win ? "ask-over" : "ask-continue");
-            // A save still arriving can't be continued: it starts anew.
-            if (!RunUntil([] { return gWebMenuState == kWebMenuPlaying; }, 5)) Click("ask-over");
-        }
-        if (win) {
-            QueuedMoves().assign(moves.begin(), moves.end());
-            RecorderSetBot(QueuedMove, NoWinHook);
-        }
-        if (!RunUntil([] { return gWebMenuState == kWebMenuPlaying; }, 30)) return false;
-        if (win) {
-            const bool won = RunUntil([] { return gWebMenuState == kWebMenuOverWin; }, 120);
-            RecorderSetBot(nullptr, nullptr);
-            if (!won) return false;
-            // The page stores the win, then goes back to the title.
-            RunFor(1500);
-            Click("won-levels");
-        } else {
-            RunFor(playMs);
-            gWebMenuBridge->Handle(R"({"cmd":"pause","id":990001})");
-            if (!Showing("pause")) return false;
-            Click("pause-quit");
-        }
-        return RunUntil([] { return gWebMenuState == kWebMenuShown && gGame == nullptr; }, 30) && Showing("title");
-    }
-
-    // The editor opened on a level of the player's for a while, then closed.
-    bool Edit(int openMs) {
-        gWebMenuBridge->Handle(R"({"cmd":"mine.create","args":{"name":"Synced Level"},"id":990002})");
-        RunFor(200);
-        PageAnswer("(qvxEditor.open('Synced Level'),1)");
-        if (!Showing("editor")) return false;
-        RunFor(openMs);
-        PageAnswer("(qvxEditor.close(),1)");
-        RunFor(300);
-        if (PageAnswer("qvxMenu.current()") == "ed-leave") Click("el-drop");
-        PageAnswer("(qvxMenu.toTitle(),1)");
-        return Showing("title");
-    }
-
     std::string home, sandbox;
     bool running = false;
     std::vector<uint32_t> moves;
@@ -321,8 +255,8 @@ protected:
 };
 
 TEST_F(SyncClientRun, NoFileOfThePlayersIsLostAndEveryChangeIsTold) {
-    const int rounds = EnvInt("ZTP_SYNC_ROUNDS", 4);
-    const int seed = EnvInt("ZTP_SYNC_SEED", 118);
+    const int rounds = menu_drive::EnvInt("ZTP_SYNC_ROUNDS", 4);
+    const int seed = menu_drive::EnvInt("ZTP_SYNC_SEED", 118);
     std::printf("sync client run: %d rounds from seed %d\n", rounds, seed);
     ASSERT_GT(moves.size(), 100u);
     Start();
@@ -360,10 +294,10 @@ TEST_F(SyncClientRun, NoFileOfThePlayersIsLostAndEveryChangeIsTold) {
         RunFor(phaseMs);
         if (phase == kMenus) RunUntil([&] { return acted.load(); });
         if (phase == kPlay) startClient();
-        ASSERT_TRUE(Play(win, phaseMs)) << "the play did not go its way";
+        ASSERT_TRUE(menu_drive::Play(win, phaseMs, moves)) << "the play did not go its way";
         if (phase == kPlay) RunUntil([&] { return acted.load(); });
         if (phase == kEditor) startClient();
-        ASSERT_TRUE(Edit(phaseMs)) << "the editor did not open and close";
+        ASSERT_TRUE(menu_drive::Edit("Synced Level", phaseMs)) << "the editor did not open and close";
         RunUntil([&] { return acted.load(); });
         if (client.joinable()) client.join();
         // The game writes its settings last: a music volume of this round.
@@ -414,6 +348,22 @@ TEST_F(SyncClientRun, NoFileOfThePlayersIsLostAndEveryChangeIsTold) {
             EXPECT_TRUE(told) << "nothing told of " << kFiles[file].name;
         }
         if (HasFailure()) break;
+    }
+    // Every change in the player's folder came through its door, and every
+    // file there (but the client's own staging) is of a declared kind.
+    for (const std::string& line : FileLines()) {
+        EXPECT_EQ(line.find("refused"), std::string::npos) << line;
+        EXPECT_EQ(line.find("no kind"), std::string::npos) << line;
+    }
+    EXPECT_EQ(RefusedChanges(), 0);
+    EXPECT_EQ(KindlessChanges(), 0);
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(sandbox, error); it != fs::recursive_directory_iterator();
+         it.increment(error)) {
+        if (error) break;
+        const std::string name = it->path().filename().string();
+        if (!it->is_regular_file(error) || name.find(".sync-staged") != std::string::npos) continue;
+        EXPECT_NE(FileKindOf(it->path().string()), nullptr) << it->path() << " is of no declared kind";
     }
 }
 

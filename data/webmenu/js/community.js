@@ -227,17 +227,28 @@
           // next Play plays it from its start.
           if (typeof resume === "string") return note("cl-note", resume);
           note("cl-note", "");
-          if (resume !== true) return startLevel(entry, bytes, false);
-          menu.askResume(entry.name, {
-            resume: function () {
-              startLevel(entry, bytes, true);
-            },
-            over: function () {
-              startLevel(entry, bytes, false);
-            },
-            back: function () {
-              menu.show("community-level");
-            },
+          // This computer's play kept beside a save another computer's play
+          // replaced is offered too.
+          return qvxCall("resume.kept", { id: entry.id }).then(function (kept) {
+            if (resume !== true && kept !== true) return startLevel(entry, bytes, false);
+            menu.askResume(entry.name, {
+              resume: function () {
+                startLevel(entry, bytes, true);
+              },
+              over: function () {
+                startLevel(entry, bytes, false);
+              },
+              kept:
+                kept === true
+                  ? function () {
+                      startLevel(entry, bytes, "kept");
+                    }
+                  : null,
+              noResume: resume !== true,
+              back: function () {
+                menu.show("community-level");
+              },
+            });
           });
         });
       })

@@ -291,13 +291,13 @@
         mark.className = "mark";
         // Pixel icons: a star when won, a bookmark when a resume save waits.
         if (row.won || (winOf(index) && winOf(index).won)) mark.append(icon("star", "won"));
-        if (row.resume) mark.append(icon("save", "saved"));
+        if (row.resume || row.kept) mark.append(icon("save", "saved"));
         const best = document.createElement("span");
         best.className = "best";
         best.textContent = bestOf(index, row.times[0]);
         button.append(name, mark, best);
         button.addEventListener("click", function () {
-          choose(index, row.resume);
+          choose(index, row.resume, row.kept);
         });
         item.append(button);
         list.append(item);
@@ -335,14 +335,18 @@
 
   // A level with a resume save asks first: ways.resume continues it,
   // ways.over starts it afresh, ways.back goes back to where it was chosen.
+  // ways.kept, when given, continues this computer's play kept beside a
+  // save another computer's play replaced.
   let asking = { resume: function () {}, over: function () {}, back: toTitle };
   function askResume(name, ways) {
     asking = ways;
     $("ask-title").textContent = name + ": continue where you left off?";
+    $("ask-kept").hidden = !ways.kept;
+    $("ask-continue").hidden = !!ways.noResume;
     show("ask");
   }
-  function choose(index, resume) {
-    if (resume) {
+  function choose(index, resume, kept) {
+    if (resume || kept) {
       askResume(names[index] || "Level", {
         resume: function () {
           play(index, true);
@@ -350,6 +354,12 @@
         over: function () {
           play(index, false);
         },
+        kept: kept
+          ? function () {
+              play(index, "kept");
+            }
+          : null,
+        noResume: !resume,
         back: toTitle,
       });
       return;
@@ -490,15 +500,17 @@
           : event.timer;
       const kept = Object.assign({}, wins);
       kept[key] = best ? { won: true, best: best } : { won: true };
-      const told = event.bestWhy
-        ? "This time isn't a best time: " + event.bestWhy + "."
-        : best === event.timer
-          ? "New best time!"
-          : "Best: " + clock(best);
       qvxCall("wins.set", { text: JSON.stringify(kept) })
-        .then(function () {
-          wins = kept;
-          $("won-best").textContent = told;
+        .then(function (stored) {
+          // The times as they stand now: another computer's better time may
+          // have been merged in.
+          wins = stored && typeof stored === "object" ? stored : kept;
+          const now = (wins[key] && wins[key].best) || best;
+          $("won-best").textContent = event.bestWhy
+            ? "This time isn't a best time: " + event.bestWhy + "."
+            : now === event.timer
+              ? "New best time!"
+              : "Best: " + clock(now);
         })
         .catch(function (error) {
           winUnsaved = "This win's time couldn't be saved: " + error.message + ".";
@@ -996,6 +1008,9 @@
     });
     $("ask-over").addEventListener("click", function () {
       asking.over();
+    });
+    $("ask-kept").addEventListener("click", function () {
+      if (asking.kept) asking.kept();
     });
     $("ask-back").addEventListener("click", function () {
       asking.back();

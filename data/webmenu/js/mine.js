@@ -40,6 +40,7 @@
   function metaText(info) {
     // A row of the list's second step, not come yet.
     if (info.coming) return "";
+    if (info.fileState === "damaged" && info.size === 0) return "empty: it may still be arriving";
     if (!whole(info)) return kFileStates[info.fileState] || "can't be read";
     return (
       (String(info.physics) === "1" ? "old format, " : "") +
@@ -66,6 +67,8 @@
       const limit = close ? byteCount(kLargestLevel) : "16 MB";
       return "This level's file is " + size + ", larger than a level can be (" + limit + "): it is not read, so it can't be played or edited.";
     }
+    if (info.size === 0)
+      return "This level's file is empty: it may still be arriving (a program that keeps your files in step may be filling it), so it can't be played or edited yet.";
     return "This level's file can't be read whole (it is cut short or damaged), so it can't be played or edited.";
   }
 

@@ -606,6 +606,8 @@
     3: "This level comes from another version of the game and cannot be imported.",
     4: "This level is open in the editor: close the editor first.",
     6: "There is no such file: it may have been moved or deleted.",
+    7: "The level it replaces changed since you were asked: you are asked again.",
+    8: "Another level of that name stands where it would go: nothing was imported.",
   };
   let opening = false;
   // Why the file can't be imported: a name refused says why and what to do.
