@@ -1,7 +1,8 @@
 // The player's level list over 20, 100 and 2,000 levels of built-in size:
 // the first of a run (every entry reads, inflates and hashes its file) and
-// the later ones; and the import check of an old file the size of
-// GIRDERLAND. One update lasts 20 ms.
+// the later ones; the rows of the page's list over 2,000 and 10,000 levels;
+// and the import check of an old file the size of GIRDERLAND. One update
+// lasts 20 ms.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -18,6 +19,7 @@
 #include "game/app/app_services.h"
 #include "game/levels/level_file.h"
 #include "game/levels/level_import.h"
+#include "game/levels/level_sha256.h"
 #include "game/levels/my_levels.h"
 #include "game/levels/world_format.h"
 #include "game/online/json.h"
@@ -91,34 +93,63 @@ void BM_MineListFirst(benchmark::State& state) {
 }
 BENCHMARK(BM_MineListFirst)->Arg(20)->Arg(2000)->Unit(benchmark::kMillisecond);
 
-// The rows of the page's list ("mine.list" with rows), the first of a run:
-// without publishing records (nothing read but the folders) and with a
-// record of a won test each (every file read for its content's hash).
-void BM_MineRowsFirst(benchmark::State& state) {
+// Every level with a publishing record of its published version, named by
+// its file's SHA-256: the row's state rests on the file's content.
+void PublishEveryLevel(int count) {
+    MakeDirectory(String(kPublishingFolder));
+    for (int i = 0; i < count; ++i) {
+        const std::string name = "Level " + std::to_string(i);
+        const std::string sha = LevelFileSha256(MyLevelFile(String(name.c_str())));
+        std::ofstream(Host().FixPath(kPublishingFolder) + "/" + name + ".txt")
+            << "live=" << (i + 1) << "\nlivestatus=live\nlivename=" << name << "\nlivesha256=" << sha << "\n";
+    }
+}
+
+// The rows of the page's list ("mine.list" with rows) over N levels: without
+// publishing records (R 0: nothing read but the folders) and with a record
+// of its published version for every level (R 1: every file read and
+// hashed, once a run); with F, the list's first step (every name, and the
+// first F rows).
+void MineRows(benchmark::State& state, bool first) {
     Home home;
     ScopedGameServices services(&gAppServices);
-    MakeLevels(static_cast<int>(state.range(0)));
+    const int count = static_cast<int>(state.range(0));
+    MakeLevels(count);
+    if (state.range(1)) PublishEveryLevel(count);
     const std::string folder = Host().FixPath(kMyLevelsFolder);
-    if (state.range(1)) {
-        MakeDirectory(String(kPublishingFolder));
-        for (int i = 0; i < state.range(0); ++i)
-            std::ofstream(Host().FixPath(kPublishingFolder) + "/Level " + std::to_string(i) + ".txt")
-                << "testedworld=" << (i + 1) << "\ntestedwin=300\ntesteddied=0\n";
-    }
     WebMenuBridge bridge;
     Json args;
-    ParseJson("{\"rows\":true}", args);
+    ParseJson(state.range(2) ? "{\"rows\":true,\"first\":" + std::to_string(state.range(2)) + "}" : "{\"rows\":true}",
+              args);
+    std::string result, error;
+    WebMenuLevelCommand(bridge, "mine.list", args, result, error);
     int64_t tick = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        TouchEveryFile(folder, ++tick);
-        state.ResumeTiming();
-        std::string result, error;
+        if (first) {
+            state.PauseTiming();
+            TouchEveryFile(folder, ++tick);
+            state.ResumeTiming();
+        }
+        result.clear();
         WebMenuLevelCommand(bridge, "mine.list", args, result, error);
         benchmark::DoNotOptimize(result);
     }
 }
-BENCHMARK(BM_MineRowsFirst)->Args({2000, 0})->Args({2000, 1})->Unit(benchmark::kMillisecond);
+
+// The first list of a run: each iteration gives the files a new time first.
+void BM_MineRowsFirst(benchmark::State& state) { MineRows(state, true); }
+BENCHMARK(BM_MineRowsFirst)
+    ->Args({2000, 0, 0})
+    ->Args({2000, 1, 0})
+    ->Args({10000, 0, 0})
+    ->Args({10000, 1, 0})
+    ->Args({10000, 0, 40})
+    ->Args({10000, 1, 40})
+    ->Unit(benchmark::kMillisecond);
+
+// Later lists of a run, the files as the first one found them.
+void BM_MineRowsAgain(benchmark::State& state) { MineRows(state, false); }
+BENCHMARK(BM_MineRowsAgain)->Args({10000, 0, 0})->Args({10000, 1, 0})->Unit(benchmark::kMillisecond);
 
 void BM_LevelImportCheck(benchmark::State& state) {
     std::string bytes = ReadWholeFile(String(ZTP_BUILT_LEVELS "/GIRDERLAND.nubbo"));

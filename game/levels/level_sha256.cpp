@@ -13,6 +13,9 @@
 namespace {
 
 constexpr long long kMostHashedBytes = 64ll << 20;
+// Files known at most: a folder of many thousands of levels is hashed once
+// a run, not again by every list once it holds more files than are kept.
+constexpr size_t kMostKnownShas = 1u << 16;
 
 struct KnownSha {
     dev_t device = 0;
@@ -97,7 +100,7 @@ std::string HashFile(const String& path, bool remember) {
     const Utils::Sha256Digest digest = hash.Finish();
     const std::string sha = Utils::HexOf(std::string(reinterpret_cast<const char*>(digest.data()), digest.size()));
     if (remember && still) {
-        if (known.size() >= 4096) known.clear();
+        if (known.size() >= kMostKnownShas) known.clear();
         KnownSha& k = known[real];
         k.device = st.st_dev;
         k.inode = st.st_ino;

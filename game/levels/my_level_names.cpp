@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/app/kesp_console.h"
@@ -34,12 +35,13 @@ std::string LowerName(const std::string& name) {
 }
 
 // A folder's names by their lower-case form, each group in byte order.
-using FolderIndex = std::map<std::string, std::vector<std::string>>;
+using FolderIndex = std::unordered_map<std::string, std::vector<std::string>>;
 
 FolderIndex IndexOf(const char* folder) {
     Array<String> names;
     EnumDirectoryFiles(String(folder), names);
     FolderIndex index;
+    index.reserve(static_cast<size_t>(names.mSize));
     for (int i = 0; i < names.mSize; ++i) index[LowerName(names[i].c())].push_back(names[i].c());
     for (auto& entry : index) std::sort(entry.second.begin(), entry.second.end());
     return index;
@@ -57,6 +59,20 @@ ListingCache& Listings() {
     return cache;
 }
 
+// The listed files of folder equal to file ignoring case, sorted; null for
+// none. Only while a listing lives.
+const std::vector<std::string>* ListedFilesI(const char* folder, const std::string& file) {
+    ListingCache& cache = Listings();
+    auto listed = cache.folders.find(folder);
+    if (listed == cache.folders.end()) listed = cache.folders.emplace(folder, IndexOf(folder)).first;
+    const auto found = listed->second.find(LowerName(file));
+    return found == listed->second.end() ? nullptr : &found->second;
+}
+
+bool Holds(const std::vector<std::string>* files, const std::string& file) {
+    return files && std::find(files->begin(), files->end(), file) != files->end();
+}
+
 }  // namespace
 
 MyLevelsListing::MyLevelsListing() { ++Listings().depth; }
@@ -66,9 +82,7 @@ MyLevelsListing::~MyLevelsListing() {
 }
 
 std::vector<std::string> FilesInFolderI(const char* folder, const std::string& file) {
-    ListingCache& cache = Listings();
-    const std::string key = LowerName(file);
-    if (cache.depth == 0) {
+    if (Listings().depth == 0) {
         Array<String> names;
         EnumDirectoryFiles(String(folder), names);
         std::vector<std::string> found;
@@ -77,13 +91,15 @@ std::vector<std::string> FilesInFolderI(const char* folder, const std::string& f
         std::sort(found.begin(), found.end());
         return found;
     }
-    auto listed = cache.folders.find(folder);
-    if (listed == cache.folders.end()) listed = cache.folders.emplace(folder, IndexOf(folder)).first;
-    const auto found = listed->second.find(key);
-    return found == listed->second.end() ? std::vector<std::string>() : found->second;
+    const std::vector<std::string>* found = ListedFilesI(folder, file);
+    return found ? *found : std::vector<std::string>();
 }
 
 String FileInFolderI(const char* folder, const std::string& file) {
+    if (Listings().depth > 0) {
+        const std::vector<std::string>* found = ListedFilesI(folder, file);
+        return String((std::string(folder) + (!found || Holds(found, file) ? file : found->front())).c_str());
+    }
     const std::vector<std::string> found = FilesInFolderI(folder, file);
     if (found.empty() || std::find(found.begin(), found.end(), file) != found.end())
         return String((std::string(folder) + file).c_str());
@@ -92,14 +108,13 @@ String FileInFolderI(const char* folder, const std::string& file) {
 
 bool LevelFileThere(const String& path) {
     if (Listings().depth > 0) {
-        const std::string whole = path.c();
+        const char* whole = path.c();
         for (const char* folder : {kMyLevelsFolder, kPublishingFolder}) {
             const size_t length = std::strlen(folder);
-            if (whole.compare(0, length, folder) != 0) continue;
-            const std::string file = whole.substr(length);
+            if (std::strncmp(whole, folder, length) != 0) continue;
+            const std::string file = whole + length;
             if (file.find_first_of("/\\") != std::string::npos) break;
-            const std::vector<std::string> found = FilesInFolderI(folder, file);
-            return std::find(found.begin(), found.end(), file) != found.end();
+            return Holds(ListedFilesI(folder, file), file);
         }
     }
     return DoesFileExist(path);
@@ -124,6 +139,32 @@ String LevelPathOf(const char* folder, const std::string& name, const std::strin
 }
 
 }  // namespace
+
+ListedLevelFiles ListedLevel(const std::string& name) {
+    const MyLevelsListing listing;
+    ListedLevelFiles out;
+    const std::string quorlet = name + ".quorlet", nubbo = name + ".nubbo";
+    const std::vector<std::string>* quorlets = ListedFilesI(kMyLevelsFolder, quorlet);
+    const std::vector<std::string>* nubbos = ListedFilesI(kMyLevelsFolder, nubbo);
+    // Files found as LevelPathOf finds them; a name with one file of either
+    // format has no sibling to look for.
+    const size_t files = (quorlets ? quorlets->size() : 0) + (nubbos ? nubbos->size() : 0);
+    const bool sibling = files > 1 && LevelHasCaseSibling(name);
+    const auto own = [sibling](const std::vector<std::string>* found, const std::string& file) {
+        return sibling || !found || Holds(found, file) ? file : found->front();
+    };
+    const std::string quorletFile = own(quorlets, quorlet), nubboFile = own(nubbos, nubbo);
+    const bool quorletThere = Holds(quorlets, quorletFile);
+    out.file = String((std::string(kMyLevelsFolder) + (quorletThere ? quorletFile : nubboFile)).c_str());
+    if (quorletThere && Holds(nubbos, nubboFile)) out.other = nubboFile;
+    const auto there = [&own](const std::string& file) {
+        const std::vector<std::string>* found = ListedFilesI(kPublishingFolder, file);
+        return Holds(found, own(found, file));
+    };
+    out.record = there(name + ".txt");
+    out.recording = there(name + ".qvxrec");
+    return out;
+}
 
 bool LevelNameIsSafe(const String& name) {
     const char* text = name.c();

@@ -111,12 +111,14 @@ struct KnownFingerprint {
     LevelFingerprint fingerprint;
 };
 
+// Files known at most: a folder of many thousands of levels is read once a
+// run, not again by every list once it holds more files than are kept.
+constexpr size_t kMostKnownFingerprints = 1u << 16;
+
 std::map<std::string, KnownFingerprint>& KnownFingerprints() {
     static std::map<std::string, KnownFingerprint> known;
     return known;
 }
-
-LevelFingerprint LevelFingerprintOf(const String& name, bool read);
 
 bool SameFile(const KnownFingerprint& k, const struct stat& st) {
     return k.inode == st.st_ino && k.size == st.st_size && k.seconds == st.st_mtim.tv_sec &&
@@ -439,17 +441,18 @@ bool WriteMyQuorlet(const String& name, const LevelFileParts& parts) {
     return CommitBytes(MyQuorletFile(name), WriteLevelFile(parts));
 }
 
-LevelFingerprint MyLevelFingerprint(const String& name) { return LevelFingerprintOf(name, true); }
+LevelFingerprint MyLevelFingerprint(const String& name) {
+    return LevelFileFingerprint(LevelNameIsSafe(name) ? MyLevelFile(name) : String(""), true);
+}
 
-LevelFingerprint MyLevelFingerprintSeen(const String& name) { return LevelFingerprintOf(name, false); }
+LevelFingerprint MyLevelFingerprintSeen(const String& name) {
+    return LevelFileFingerprint(LevelNameIsSafe(name) ? MyLevelFile(name) : String(""), false);
+}
 
-namespace {
-
-LevelFingerprint LevelFingerprintOf(const String& name, bool read) {
+LevelFingerprint LevelFileFingerprint(const String& path, bool read) {
     LevelFingerprint f;
     f.name = String("");
-    if (!LevelNameIsSafe(name)) return f;
-    const String path = MyLevelFile(name);
+    if (!path.c()[0]) return f;
     const std::string real = Host().FixPath(path.c());
     struct stat st;
     if (real.empty() || stat(real.c_str(), &st) != 0) return f;
@@ -481,7 +484,7 @@ LevelFingerprint LevelFingerprintOf(const String& name, bool read) {
             break;
     }
     f.size = size;
-    if (known.size() >= 4096) known.clear();
+    if (known.size() >= kMostKnownFingerprints) known.clear();
     KnownFingerprint& k = known[real];
     k.inode = st.st_ino;
     k.size = st.st_size;
@@ -490,8 +493,6 @@ LevelFingerprint LevelFingerprintOf(const String& name, bool read) {
     k.fingerprint = f;
     return f;
 }
-
-}  // namespace
 
 LevelFingerprint LevelBytesFingerprint(const std::string& bytes) {
     LevelFingerprint f;

@@ -76,6 +76,18 @@ public:
 // Every existing file of folder equal to file ignoring ASCII case, sorted.
 std::vector<std::string> FilesInFolderI(const char* folder, const std::string& file);
 
+// A level's files as a listing finds them, all at once (for a list of many
+// levels, under a MyLevelsListing): its file (MyLevelFile), whether its
+// publishing record and its test recording are there, and the file of the
+// other format that stands beside it as another level ("" when none).
+struct ListedLevelFiles {
+    String file;
+    bool record = false;
+    bool recording = false;
+    std::string other;
+};
+ListedLevelFiles ListedLevel(const std::string& name);
+
 // A name that may become part of a path: not empty, no '/', '\\' or byte
 // below 32. Names taken from outside are refused otherwise.
 bool LevelNameIsSafe(const String& name);
@@ -194,6 +206,8 @@ LevelFingerprint MyLevelFingerprint(const String& name);
 // file answers from its kind and size alone (a regular file within the
 // bound kWhole, with hash 0, no name and no tags).
 LevelFingerprint MyLevelFingerprintSeen(const String& name);
+// Either of the two of the level file at path (MyLevelFile of a name).
+LevelFingerprint LevelFileFingerprint(const String& path, bool read);
 // The same of a level file's bytes (state kWhole or kDamaged).
 LevelFingerprint LevelBytesFingerprint(const std::string& bytes);
 // Why the level can't be opened or played, in words ("the level's file is

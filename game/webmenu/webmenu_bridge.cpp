@@ -447,7 +447,7 @@ std::string WebMenuBridge::StoreWins(const std::string& text, std::string* store
 }
 
 WebMenuBridge::WebMenuBridge() {
-    startedMs = NowMs();
+    heardMs = NowMs();
     if (WebMenuHost* host = WebMenuBridge_Host()) host->Open();
     if (WebMenuAppServices* services = WebmenuBridgeServices())
         services->FadeInMusic("sounds://music_title__STREAM", 0.5f);
@@ -457,16 +457,17 @@ WebMenuBridge::~WebMenuBridge() = default;
 
 void WebMenuBridge::Update() {
     WebMenuAppServices* services = WebmenuBridgeServices();
-    // A check run that never reaches its verdict fails.
-    if (std::getenv("QVX_WEBMENU_CHECK") && NowMs() - startedMs > kWebMenuCheckSeconds * 1000LL) {
-        std::cerr << "WEBMENU CHECK FAILED no verdict\n";
-        gEnd(1);
-        startedMs = NowMs();
-    }
     // 1. Every queued message, oldest first.
     if (WebMenuHost* host = WebMenuBridge_Host()) {
         std::string message;
         while (host->Poll(&message)) Handle(message);
+    }
+    // A check run whose page has stopped fails; one that keeps going, on a
+    // machine however busy, reaches its verdict.
+    if (std::getenv("QVX_WEBMENU_CHECK") && NowMs() - heardMs > kWebMenuCheckSeconds * 1000LL) {
+        std::cerr << "WEBMENU CHECK FAILED no verdict\n";
+        gEnd(1);
+        heardMs = NowMs();
     }
     // 2. The editor's test win.
     if (services && services->TestWinPending()) {
@@ -546,6 +547,7 @@ void WebMenuBridge::Reply(const Json& id, const std::string& result, const std::
 }
 
 void WebMenuBridge::Handle(const std::string& message) {
+    heardMs = NowMs();
     Json parsed;
     if (!ParseJson(message, parsed)) return;
     const Json& cmd = parsed["cmd"];

@@ -49,9 +49,9 @@ public:
     // The win page was asked for when the page had drawn this many frames;
     // -1 once its first frame was told (or none is awaited).
     int winFramesAsked = -1;
-    // When the bridge was made (steady clock, milliseconds): the check run's
-    // watchdog counts from here.
-    int64_t startedMs = 0;
+    // When the page was last heard from, at first when the bridge was made
+    // (steady clock, milliseconds): the check run's watchdog counts from here.
+    int64_t heardMs = 0;
     // The wins the pages' self-test and tour stored (they never reach the
     // player's wins.json), once they stored any.
     std::string heldWins;
@@ -137,5 +137,7 @@ int WebMenuVerdict(const std::string& line, const char* check, const char* tour)
 using WebMenuEndHandler = void (*)(int status);
 void WebMenu_EndProcess(int status);
 void WebMenu_SetEnd(WebMenuEndHandler handler);
-// Seconds a check run waits for its verdict before it fails.
+// Seconds a check run goes on without a word from its page before it fails
+// (the page's own waits give up sooner); a run that keeps going takes the
+// time it needs.
 constexpr int kWebMenuCheckSeconds = 120;

@@ -132,45 +132,66 @@ void EditorSave(const std::string& name, const std::string& bytes, const Json& o
     }
 }
 
-// A row of My levels' list: what the row shows of the level. Its file is
-// read only when its record's state or its test rests on the file's content.
+// A row of My levels' list: what the row shows of the level, its files
+// found in the listing. Its file is read only when its record's state or its
+// test rests on the file's content; a record or a test recording the folder
+// doesn't hold is not looked for.
 std::string ListRow(const std::string& name) {
     const String level = S(name);
-    const LevelPublishing record(level);
+    const ListedLevelFiles files = ListedLevel(name);
+    const bool safe = LevelNameIsSafe(level);
+    const LevelPublishing record(safe && files.record ? level : String(""));
     // Tested is what the game's check says of the test recording on the
     // level's file now (checked in the background when not known yet).
-    const TestCheck test = LevelTestCheck(level);
+    const TestCheck test = safe && files.recording ? LevelTestCheck(level) : TestCheck();
     const bool tested = test.kind == TestCheck::kPassed;
     const bool content = record.uploadID >= 0 || record.liveID >= 0;
-    const LevelFingerprint f = content ? MyLevelFingerprint(level) : MyLevelFingerprintSeen(level);
-    const std::string sha = content ? KnownLevelFileSha256(MyLevelFile(level)) : std::string();
-    const bool quorlet = Utils::EndsWithIgnoringCase(MyLevelFile(level).c(), ".quorlet");
-    // A file read whole, and no other level beside it, go unsaid.
-    const std::string other = OtherFormatFile(level);
-    return "{name:" + JsonQuote(name) + ",state:" + std::to_string(record.State(f, sha, tested)) +
-           ",tested:" + JsonBoolText(tested) + ",testChecking:" + JsonBoolText(test.kind == TestCheck::kChecking) +
-           ",physics:" + (quorlet ? "2" : "1") +
-           (f.state == LevelFingerprint::kWhole
-                ? std::string()
-                : ",fileState:" + JsonQuote(kFileStates[f.state]) + ",size:" + std::to_string(f.size)) +
-           (other.empty() ? std::string() : ",other:" + JsonQuote(other)) + "}";
+    const LevelFingerprint f = LevelFileFingerprint(safe ? files.file : String(""), content);
+    const std::string sha = content ? KnownLevelFileSha256(files.file) : std::string();
+    const int state = record.State(f, sha, tested);
+    const std::string path = files.file.c();
+    // What most rows are (a whole current-format level, nothing recorded,
+    // no test, no other level beside it) goes unsaid: a list of thousands
+    // of levels reaches the page sooner.
+    std::string row = "{\"name\":" + JsonQuote(name);
+    if (state != 0) row += ",\"state\":" + std::to_string(state);
+    if (tested) row += ",\"tested\":true";
+    if (test.kind == TestCheck::kChecking) row += ",\"testChecking\":true";
+    if (!Utils::EndsWithIgnoringCase(path, ".quorlet")) row += ",\"physics\":1";
+    if (f.state != LevelFingerprint::kWhole)
+        row += ",\"fileState\":" + JsonQuote(kFileStates[f.state]) + ",\"size\":" + std::to_string(f.size);
+    if (!files.other.empty()) row += ",\"other\":" + JsonQuote(files.other);
+    return row + "}";
 }
 
-// The list's rows, in the order of MyLevels.
-std::string ListRows() {
+// The list's rows, in the order of MyLevels, as JSON text: every row, or
+// (first >= 0) every level's name and the rows of the first levels alone.
+std::string ListRows(long long first) {
     const MyLevelsListing listing;
-    Array<String> names;
-    MyLevelFilesInOrder(names);
-    std::string out = "[";
-    for (int i = 0; i < names.mSize; ++i) {
-        std::string name = names[i].c();
-        const int cut = names[i].FindI(".nubbo");
+    Array<String> levels;
+    MyLevelFilesInOrder(levels);
+    std::vector<std::string> names;
+    names.reserve(static_cast<size_t>(levels.mSize));
+    for (int i = 0; i < levels.mSize; ++i) {
+        std::string name = levels[i].c();
+        const int cut = levels[i].FindI(".nubbo");
         if (cut >= 0) name = name.substr(0, static_cast<size_t>(cut));
-        if (name.empty()) continue;
-        if (out.size() > 1) out += ",";
-        out += ListRow(name);
+        if (!name.empty()) names.push_back(std::move(name));
     }
-    return out + "]";
+    const size_t rows = first < 0 ? names.size() : std::min(names.size(), static_cast<size_t>(first));
+    std::string out = "[";
+    for (size_t i = 0; i < rows; ++i) {
+        if (i > 0) out += ",";
+        out += ListRow(names[i]);
+    }
+    out += "]";
+    if (first < 0) return out;
+    std::string all = "[";
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) all += ",";
+        all += JsonQuote(names[i]);
+    }
+    return "{\"names\":" + all + "],\"rows\":" + out + "}";
 }
 
 }  // namespace
@@ -241,8 +262,18 @@ bool WebMenuLevelCommand(WebMenuBridge& bridge, const std::string& cmd, const Js
                          std::string& error) {
     const std::string& name = args["name"].text;
     if (cmd == "mine.list") {
-        // rows: only what the list's rows show, for the page's list.
-        result = args["rows"].text == "true" ? ListRows() : bridge.MyLevels(args["peek"].text == "true");
+        // rows: only what the list's rows show, for the page's list, as
+        // JSON text in a string (the page's JSON reader takes thousands of
+        // rows far sooner than its script compiler); with first, every
+        // level's name and the first rows alone, for the list to show at
+        // once.
+        long long first = -1;
+        if (const Json& count = args["first"]; count.type == JsonNumber) {
+            first = 0;
+            std::from_chars(count.text.data(), count.text.data() + count.text.size(), first);
+        }
+        result = args["rows"].text == "true" ? JsonQuote(ListRows(std::max(first, -1ll)))
+                                             : bridge.MyLevels(args["peek"].text == "true");
     } else if (cmd == "mine.info") {
         result = bridge.MineInfo(name);
     } else if (cmd == "mine.exists") {

@@ -12,6 +12,7 @@
 #include "game/levels/level_sha256.h"
 #include "game/levels/my_levels.h"
 #include "game/levels/publishing.h"
+#include "game/online/json.h"
 #include "tests/support/mine_sandbox.h"
 #include "tests/support/without_file_rights.h"
 
@@ -25,6 +26,16 @@ protected:
     Names Listed() { return NamesIn(Command("mine.list", "{}")); }
     std::string Info(const std::string& name) { return Command("mine.info", "{\"name\":" + JsonQuote(name) + "}"); }
     std::string Member(const std::string& name, const char* member) { return MemberOf(Info(name), member); }
+    // The page list's answer: the JSON text its result quotes ("" when it
+    // quotes none).
+    std::string RowsText(const std::string& args = R"({"rows":true})") {
+        const std::string reply = Command("mine.list", args);
+        const size_t at = reply.find("{id:1,result:\"");
+        if (at != 0) return std::string();
+        const char* quoted = reply.c_str() + 13;
+        std::string text;
+        return ParseString(quoted, text) && std::string(quoted) == "}" ? text : std::string();
+    }
     // The service took the level as it is now, sent under the key the game
     // handed out for it: the answer to the page's mine.sent.
     std::string SentAs(const std::string& name, int id) {
@@ -179,12 +190,16 @@ TEST_F(MineList, ALevelIsTakenOnlyWhenItsFileReadsWhole) {
     EXPECT_EQ(Listed(), (Names{"Builtin", "Cut", "Huge", "Pipe", "Short", "Whole"}));
 }
 
-// The page's list asks for its rows alone: what each row shows, the same
-// as the level's information says, its file read only when its record's
-// state rests on the file's content (else the file is read when its page
-// opens, and its row then tells what it found).
+// The page's list asks for its rows alone, as JSON text: what each row
+// shows, the same as the level's information says, what most rows are left
+// unsaid; its file read only when its record's state rests on the file's
+// content (else the file is read when its page opens, and its row then
+// tells what it found). Files and companions in other letters, and names
+// that differ only in case, are found as the level's information finds
+// them.
 TEST_F(MineList, TheListsRowsSayWhatTheRowsShow) {
     MakeDirectory(String("sandbox://EXTRALEVELS64/"));
+    MakeDirectory(String(kPublishingFolder));
     Write("sandbox://EXTRALEVELS64/Plain.quorlet", CurrentLevel("Plain", {"kids"}));
     OldLevel("sandbox://EXTRALEVELS64/Old.nubbo", "Old", -1, 0);
     Write("sandbox://EXTRALEVELS64/Shared.quorlet", CurrentLevel("Shared"));
@@ -195,24 +210,65 @@ TEST_F(MineList, TheListsRowsSayWhatTheRowsShow) {
     Write("sandbox://EXTRALEVELS64/Cut.quorlet", cut);
     Write("sandbox://EXTRALEVELS64/Sent.quorlet", cut);
     ASSERT_EQ(MemberOf(SentAs("Sent", 5), "uploadID"), "5");
-    const std::string rows =
-        "{id:1,result:[{name:\"Cut\",state:0,tested:false,testChecking:false,physics:2},"
-        "{name:\"Huge\",state:0,tested:false,testChecking:false,physics:2,fileState:\"large\",size:16777217},"
-        "{name:\"Old\",state:0,tested:false,testChecking:false,physics:1},"
-        "{name:\"Plain\",state:0,tested:false,testChecking:false,physics:2},"
-        "{name:\"Sent\",state:2,tested:false,testChecking:false,physics:2,fileState:\"damaged\",size:200},"
-        "{name:\"Shared\",state:0,tested:false,testChecking:false,physics:2,other:\"Shared.nubbo\"}]}";
-    EXPECT_EQ(Command("mine.list", R"({"rows":true})"), rows);
-    for (const char* name : {"Huge", "Old", "Plain", "Sent", "Shared"}) {
+    // Maze and maze are two levels; Tower's file and record, and Rec's test
+    // recording, are in other letters than the names.
+    Write("sandbox://EXTRALEVELS64/Maze.quorlet", CurrentLevel("Maze"));
+    OldLevel("sandbox://EXTRALEVELS64/maze.nubbo", "maze", -1, 0);
+    ASSERT_EQ(MemberOf(SentAs("Maze", 6), "uploadID"), "6");
+    Write("sandbox://EXTRALEVELS64/Tower.QUORLET", CurrentLevel("Tower"));
+    Write("sandbox://PUBLISHING64/tower.txt", "upload=7\nuploadstatus=pending\nuploadsha256=" +
+                                                  LevelFileSha256(String("sandbox://EXTRALEVELS64/Tower.QUORLET")) +
+                                                  "\n");
+    Write("sandbox://EXTRALEVELS64/Rec.quorlet", CurrentLevel("Rec"));
+    Write("sandbox://PUBLISHING64/REC.qvxrec", "a test recording");
+    const std::string rows = R"([{"name":"Cut"},)"
+                             R"({"name":"Huge","fileState":"large","size":16777217},)"
+                             R"({"name":"maze","physics":1},)"
+                             R"({"name":"Maze","state":2},)"
+                             R"({"name":"Old","physics":1},)"
+                             R"({"name":"Plain"},)"
+                             R"({"name":"Rec","testChecking":true},)"
+                             R"({"name":"Sent","state":2,"fileState":"damaged","size":200},)"
+                             R"({"name":"Shared","other":"Shared.nubbo"},)"
+                             R"({"name":"Tower","state":2}])";
+    EXPECT_EQ(RowsText(), rows);
+    // What a row leaves unsaid is what the level's information says.
+    Json listed;
+    ASSERT_TRUE(ParseJson(rows, listed));
+    for (const Json& row : listed.items) {
+        const std::string name = row["name"].text;
         const std::string info = Info(name);
-        for (const char* member : {"state", "tested", "physics"})
-            EXPECT_EQ(MemberOf(info, member), MemberOf(rows.substr(rows.find(name)), member)) << name << " " << member;
+        const auto said = [&row](const char* member, const char* unsaid) {
+            const Json& value = row[member];
+            return value.type == JsonNull     ? std::string(unsaid)
+                   : value.type == JsonString ? JsonQuote(value.text)
+                                              : value.text;
+        };
+        EXPECT_EQ(MemberOf(info, "state"), said("state", "0")) << name;
+        EXPECT_EQ(MemberOf(info, "tested"), said("tested", "false")) << name;
+        EXPECT_EQ(MemberOf(info, "testChecking"), said("testChecking", "false")) << name;
+        EXPECT_EQ(MemberOf(info, "physics"), said("physics", "2")) << name;
+        EXPECT_EQ(MemberOf(info, "other"), said("other", "\"\"")) << name;
+        if (name != "Cut") EXPECT_EQ(MemberOf(info, "fileState"), said("fileState", "\"whole\"")) << name;
     }
     EXPECT_EQ(Member("Cut", "fileState"), "\"damaged\"");
-    EXPECT_NE(
-        Command("mine.list", R"({"rows":true})")
-            .find("{name:\"Cut\",state:0,tested:false,testChecking:false,physics:2,fileState:\"damaged\",size:200}"),
-        std::string::npos);
+    EXPECT_NE(RowsText().find(R"({"name":"Cut","fileState":"damaged","size":200})"), std::string::npos);
+}
+
+// The list's first step: every level's name, in the list's order, and the
+// rows of the first levels alone (the page shows the list with them, and
+// asks for every row next).
+TEST_F(MineList, TheListsFirstStepNamesEveryLevelWithTheFirstRows) {
+    MakeDirectory(String("sandbox://EXTRALEVELS64/"));
+    for (const char* name : {"Level 10", "Level 2", "Apfel", "Zoo"})
+        Write(("sandbox://EXTRALEVELS64/" + std::string(name) + ".quorlet").c_str(), CurrentLevel(name));
+    OldLevel("sandbox://EXTRALEVELS64/Old.nubbo", "Old", -1, 0);
+    const std::string names = R"({"names":["Apfel","Level 2","Level 10","Old","Zoo"],"rows":)";
+    EXPECT_EQ(RowsText(R"({"rows":true,"first":2})"), names + R"([{"name":"Apfel"},{"name":"Level 2"}]})");
+    EXPECT_EQ(RowsText(R"({"rows":true,"first":0})"), names + "[]}");
+    EXPECT_EQ(RowsText(R"({"rows":true,"first":9})"), names + R"([{"name":"Apfel"},{"name":"Level 2"},)"
+                                                              R"({"name":"Level 10"},{"name":"Old","physics":1},)"
+                                                              R"({"name":"Zoo"}]})");
 }
 
 // A level removed while My levels showed it: its page is told it is gone

@@ -53,11 +53,16 @@ inline std::string MakeHome(const char* prefix) {
     return pattern;
 }
 
+// How long a child may run: seconds in all, or seconds since it last wrote
+// to its standard output or error (a child that keeps going, such as a
+// self-test on a busy machine, takes the time it needs).
+enum class Limit { kInAll, kSinceItsLastWords };
+
 // Runs binary with the variables (a null value unsets one) in home and waits
-// at most seconds; a child still running then is killed.
-// args: further command-line arguments.
+// at most seconds (as limit counts them); a child still running then is
+// killed. args: further command-line arguments.
 inline ChildRun Run(const std::string& binary, const std::string& home, const std::map<std::string, const char*>& vars,
-                    int seconds, const std::vector<std::string>& args = {}) {
+                    int seconds, const std::vector<std::string>& args = {}, Limit limit = Limit::kInAll) {
     ChildRun run;
     const std::string outFile = home + "/stdout.txt";
     const std::string errFile = home + "/stderr.txt";
@@ -91,10 +96,22 @@ inline ChildRun Run(const std::string& binary, const std::string& home, const st
     }
     if (pid < 0) return run;
     int status = 0;
-    const auto start = std::chrono::steady_clock::now();
+    auto start = std::chrono::steady_clock::now();
+    off_t written = 0;
     for (;;) {
         const pid_t done = waitpid(pid, &status, WNOHANG);
         if (done == pid) break;
+        if (limit == Limit::kSinceItsLastWords) {
+            off_t now = 0;
+            for (const std::string& file : {outFile, errFile}) {
+                struct stat info = {};
+                if (stat(file.c_str(), &info) == 0) now += info.st_size;
+            }
+            if (now != written) {
+                written = now;
+                start = std::chrono::steady_clock::now();
+            }
+        }
         if (std::chrono::steady_clock::now() - start > std::chrono::seconds(seconds)) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);

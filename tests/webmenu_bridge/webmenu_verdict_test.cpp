@@ -69,7 +69,7 @@ TEST_F(MenuVerdictRun, WatchdogFailsACheckWithoutVerdict) {
     WebMenuBridge bridge;
     bridge.Update();
     EXPECT_TRUE(gEnded.empty());
-    bridge.startedMs -= (kWebMenuCheckSeconds + 1) * 1000LL;
+    bridge.heardMs -= (kWebMenuCheckSeconds + 1) * 1000LL;
     testing::internal::CaptureStderr();
     bridge.Update();
     const std::string err = testing::internal::GetCapturedStderr();
@@ -77,11 +77,31 @@ TEST_F(MenuVerdictRun, WatchdogFailsACheckWithoutVerdict) {
     EXPECT_NE(err.find("WEBMENU CHECK FAILED no verdict"), std::string::npos) << err;
 }
 
+// A run that keeps going, its page heard from as the suites go on, takes
+// the time it needs: on a busy machine the suites outlast the watchdog's
+// time, and only a page that stopped fails.
+TEST_F(MenuVerdictRun, ACheckThatKeepsGoingTakesTheTimeItNeeds) {
+    ScopedEnv check;
+    check.Set("QVX_WEBMENU_CHECK", "all");
+    WebMenuBridge bridge;
+    for (int i = 0; i < 3; ++i) {
+        bridge.heardMs -= (kWebMenuCheckSeconds - 1) * 1000LL;
+        bridge.Handle(R"({"cmd":"log","args":{"text":"check protocol passed"}})");
+        bridge.Update();
+    }
+    EXPECT_TRUE(gEnded.empty());
+    bridge.heardMs -= (kWebMenuCheckSeconds + 1) * 1000LL;
+    testing::internal::CaptureStderr();
+    bridge.Update();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("WEBMENU CHECK FAILED no verdict"), std::string::npos);
+    EXPECT_EQ(gEnded, std::vector<int>{1});
+}
+
 TEST_F(MenuVerdictRun, NoWatchdogOutsideACheck) {
     ScopedEnv check;
     check.Set("QVX_WEBMENU_CHECK", nullptr);
     WebMenuBridge bridge;
-    bridge.startedMs -= (kWebMenuCheckSeconds + 1) * 1000LL;
+    bridge.heardMs -= (kWebMenuCheckSeconds + 1) * 1000LL;
     bridge.Update();
     bridge.Handle(R"({"cmd":"log","args":{"text":"CHECK PASSED 3 steps"}})");
     EXPECT_TRUE(gEnded.empty());

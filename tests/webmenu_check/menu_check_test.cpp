@@ -186,7 +186,10 @@ protected:
         vars["ZTP_NOAUDIO"] = nullptr;
         vars["SDL_AUDIODRIVER"] = "dummy";
         if (!vars.count("QVX_WEBMENU_API")) vars["QVX_WEBMENU_API"] = api.c_str();
-        return game_child::Run(bin + "/ztp", home, vars, 200, args);
+        // The run goes on as long as the game keeps telling how it goes:
+        // on a busy machine the suites take longer, and a page that stopped
+        // ends the run itself (kWebMenuCheckSeconds) before this limit.
+        return game_child::Run(bin + "/ztp", home, vars, 200, args, game_child::Limit::kSinceItsLastWords);
     }
 
     // The game's folder: the build's, or a copy whose pages a case changes.

@@ -885,6 +885,31 @@
     return true;
   }
 
+  // The row of rows (the list's controls on the page) that Home, End, Page
+  // Up or Page Down goes to from a row at r.
+  function pageRow(name, list, rows, r) {
+    if (name === "Home") return rows[0];
+    if (name === "End") return rows[rows.length - 1];
+    const view = viewOf(list);
+    const step = view.bottom - view.top - r.height;
+    const down = name === "PageDown";
+    // The controls of its column that way, nearest first.
+    const column = rows
+      .filter(function (control) {
+        const c = control.getBoundingClientRect();
+        return Math.abs(c.left - r.left) < 1 && (down ? c.top > r.top + 0.5 : c.top < r.top - 0.5);
+      })
+      .sort(function (a, b) {
+        return Math.abs(a.getBoundingClientRect().top - r.top) - Math.abs(b.getBoundingClientRect().top - r.top);
+      });
+    // The farthest within a view's height, at least the next one.
+    let to = null;
+    column.forEach(function (control) {
+      if (!to || Math.abs(control.getBoundingClientRect().top - r.top) <= Math.max(step, 1)) to = control;
+    });
+    return to;
+  }
+
   // Home and End frame the first and the last control of the list that
   // scrolls the framed one, Page Up and Page Down the control a view's
   // height before or after it in its column; the view follows the frame.
@@ -898,28 +923,9 @@
     const rows = controls.filter(function (control) {
       return list.contains(control);
     });
-    const r = from.getBoundingClientRect();
-    let to = null;
-    if (name === "Home") to = rows[0];
-    else if (name === "End") to = rows[rows.length - 1];
-    else {
-      const view = viewOf(list);
-      const step = view.bottom - view.top - r.height;
-      const down = name === "PageDown";
-      // The controls of its column that way, nearest first.
-      const column = rows
-        .filter(function (control) {
-          const c = control.getBoundingClientRect();
-          return Math.abs(c.left - r.left) < 1 && (down ? c.top > r.top + 0.5 : c.top < r.top - 0.5);
-        })
-        .sort(function (a, b) {
-          return Math.abs(a.getBoundingClientRect().top - r.top) - Math.abs(b.getBoundingClientRect().top - r.top);
-        });
-      // The farthest within a view's height, at least the next one.
-      column.forEach(function (control) {
-        if (!to || Math.abs(control.getBoundingClientRect().top - r.top) <= Math.max(step, 1)) to = control;
-      });
-    }
+    // A list that keeps only the rows near its view finds its own row.
+    let to = list.qvxPageTo ? list.qvxPageTo(name, from) : undefined;
+    if (to === undefined) to = pageRow(name, list, rows, from.getBoundingClientRect());
     if (to && to !== from) {
       to.scrollIntoView({ block: "nearest", inline: "nearest" });
       to.focus();

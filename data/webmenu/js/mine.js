@@ -38,6 +38,8 @@
   }
   const kFileStates = { gone: "gone", large: "too large to read", damaged: "can't be read whole" };
   function metaText(info) {
+    // A row of the list's second step, not come yet.
+    if (info.coming) return "";
     if (info.fileState === "damaged" && info.size === 0) return "empty: it may still be arriving";
     if (!whole(info)) return kFileStates[info.fileState] || "can't be read";
     return (
@@ -72,59 +74,259 @@
 
   window.qvxLevelFileText = fileText;
 
-  function row(info) {
+  // ---- the list ----
+  // A folder may hold thousands of levels: the list keeps on the page only
+  // the rows in and near its view (and the framed one), with room of the
+  // others' height between them, so that it shows at once and scrolls as
+  // the whole list would. Rows are made as they come near the view.
+  const kNear = 20;
+  // The levels' rows in the list's order; each row's height once drawn
+  // (0: not drawn yet) and that of the first one drawn, for the others.
+  let listed = [];
+  let heights = [];
+  let usual = 0;
+  // Where each row begins (and the list's content ends), from heights.
+  let tops = null;
+  // Each level's place in the list, by name.
+  let places = new Map();
+  // The rows on the page, by level name, and the places they are at (as
+  // one text); the row to keep there whatever is in view (the level whose
+  // page the player comes back from).
+  const made = new Map();
+  let onPage = "";
+  let wanted = null;
+  // Set when the rows' data or heights changed since they were put on the
+  // page.
+  let changedRows = false;
+
+  function setRow(item, info) {
+    item.qvxInfo = info;
+    const button = item.firstChild;
+    button.firstChild.textContent = info.name;
+    const meta = button.lastChild;
+    meta.className = "meta" + (info.tested && whole(info) ? " tested" : "");
+    meta.textContent = metaText(info);
+  }
+  function makeRow(info) {
     const item = document.createElement("li");
     const button = document.createElement("button");
     button.className = "item level-row";
     const name = document.createElement("span");
     name.className = "name";
-    name.textContent = info.name;
-    const meta = document.createElement("span");
-    meta.className = "meta" + (info.tested && whole(info) ? " tested" : "");
-    meta.textContent = metaText(info);
-    button.append(name, meta);
-    button.addEventListener("click", function () {
-      openLevel(info.name).then(function (now) {
-        // A level gone since the list was made: its row says so, and the
-        // list stays.
-        if (now && now.fileState === "gone") {
-          meta.className = "meta";
-          meta.textContent = metaText(now);
-        }
-      });
-    });
+    button.append(name, document.createElement("span"));
     item.append(button);
+    setRow(item, info);
+    return item;
+  }
+  function room(height) {
+    const item = document.createElement("li");
+    item.className = "room";
+    item.setAttribute("aria-hidden", "true");
+    item.style.height = height + "px";
     return item;
   }
 
-  // The rows a list shows at once, and more: the others follow once the
-  // list is on the screen, all in one change of the page.
-  const kFirstRows = 60;
+  function gapOf(list) {
+    return parseFloat(getComputedStyle(list).rowGap) || 0;
+  }
+  function rowTops(gap) {
+    if (tops) return tops;
+    tops = new Float64Array(listed.length + 1);
+    for (let i = 0; i < listed.length; i += 1) tops[i + 1] = tops[i] + (heights[i] || usual) + gap;
+    return tops;
+  }
+  // The row at y (from the top of the list's content), within the list.
+  function rowAt(at, y) {
+    let lo = 0;
+    let hi = listed.length - 1;
+    while (lo < hi) {
+      const mid = (lo + hi + 1) >> 1;
+      if (at[mid] <= y) lo = mid;
+      else hi = mid - 1;
+    }
+    return Math.max(0, lo);
+  }
+  function indexOfName(name) {
+    const index = places.get(name);
+    return index === undefined ? -1 : index;
+  }
+
+  // The row the view holds on to while rooms change: the framed row when
+  // in view, else the first row in view; with its place in the view.
+  function anchorOf(list) {
+    const view = list.getBoundingClientRect();
+    const inView = function (item) {
+      const r = item.getBoundingClientRect();
+      return r.bottom > view.top && r.top < view.bottom;
+    };
+    const active = document.activeElement;
+    let item = active && list.contains(active) && active.parentElement.qvxInfo ? active.parentElement : null;
+    if (item && !inView(item)) item = null;
+    if (!item) item = Array.from(list.children).find(function (child) {
+      return child.qvxInfo && inView(child);
+    });
+    return item ? { item: item, offset: item.getBoundingClientRect().top - view.top } : null;
+  }
+
+  // Puts on the page the rows near the view, the framed row, the wanted
+  // one and extra (a name), with room for the others; measures the rows
+  // drawn and, where one's height turns out other than thought, makes the
+  // rooms anew with the view held where it was.
+  function render(extra) {
+    const list = $("mine-list");
+    const count = listed.length;
+    if (!count) return;
+    const shown = list.offsetParent !== null;
+    const gap = gapOf(list);
+    const pad = parseFloat(getComputedStyle(list).paddingTop) || 0;
+    for (let pass = 0; pass < 3; pass += 1) {
+      const at = rowTops(gap);
+      const viewTop = list.scrollTop - pad;
+      const keep = new Set();
+      const from = Math.max(0, rowAt(at, viewTop) - kNear);
+      const to = Math.min(count, rowAt(at, viewTop + list.clientHeight) + 1 + kNear);
+      for (let i = from; i < to; i += 1) keep.add(i);
+      const active = document.activeElement;
+      if (active && list.contains(active) && active.parentElement.qvxInfo) {
+        const framed = indexOfName(active.parentElement.qvxInfo.name);
+        if (framed >= 0) keep.add(framed);
+      }
+      for (const name of [wanted, extra]) {
+        const index = name === null || name === undefined ? -1 : indexOfName(name);
+        if (index >= 0) keep.add(index);
+      }
+      const order = Array.from(keep).sort(function (a, b) {
+        return a - b;
+      });
+      const key = order.join(",");
+      if (key === onPage && pass === 0 && made.size && !changedRows) return;
+      const anchor = shown ? anchorOf(list) : null;
+      // The page's children as they should be: rooms between rows. Rows
+      // that stay are not moved, so that the framed one keeps the focus.
+      const items = [];
+      const names = new Set();
+      let next = 0;
+      order.forEach(function (i) {
+        if (i > next) items.push(room(at[i] - at[next] - gap));
+        const info = listed[i];
+        names.add(info.name);
+        let item = made.get(info.name);
+        if (!item) {
+          item = makeRow(info);
+          made.set(info.name, item);
+        } else if (item.qvxInfo !== info) {
+          setRow(item, info);
+        }
+        items.push(item);
+        next = i + 1;
+      });
+      if (next < count) items.push(room(at[count] - at[next] - gap));
+      for (const [name, item] of made)
+        if (!names.has(name)) {
+          item.remove();
+          made.delete(name);
+        }
+      Array.from(list.children).forEach(function (child) {
+        if (!child.qvxInfo) child.remove();
+      });
+      let cursor = list.firstChild;
+      items.forEach(function (item) {
+        if (item === cursor) cursor = cursor.nextSibling;
+        else list.insertBefore(item, cursor);
+      });
+      onPage = key;
+      changedRows = false;
+      if (!shown) return;
+      // The rooms were made with these heights (none known: all 0).
+      const thought = usual;
+      let changed = false;
+      order.forEach(function (i) {
+        const height = made.get(listed[i].name).offsetHeight;
+        if (height !== (heights[i] || thought)) changed = true;
+        heights[i] = height;
+      });
+      if (!usual) usual = heights[order[0]];
+      if (changed) tops = null;
+      if (anchor && anchor.item.isConnected) {
+        const moved = anchor.item.getBoundingClientRect().top - list.getBoundingClientRect().top - anchor.offset;
+        if (Math.abs(moved) > 0.5) list.scrollTop += moved;
+      }
+      if (!changed) return;
+      changedRows = true;
+    }
+  }
+  // Home, End, Page Up and Page Down in a list not wholly on the page: the
+  // row they go to, put on the page (the whole list is the menu's).
+  function pageTo(name, from) {
+    const list = $("mine-list");
+    if (made.size >= listed.length) return undefined;
+    const count = listed.length;
+    const at = rowTops(gapOf(list));
+    const here = from.parentElement && from.parentElement.qvxInfo ? indexOfName(from.parentElement.qvxInfo.name) : -1;
+    let index = 0;
+    if (name === "End") index = count - 1;
+    else if (name === "PageUp" || name === "PageDown") {
+      if (here < 0) return undefined;
+      const down = name === "PageDown";
+      const step = Math.max(list.clientHeight - from.getBoundingClientRect().height, 1);
+      // The farthest within a view's height, at least the next one.
+      index = Math.min(count - 1, Math.max(0, here + (down ? 1 : -1)));
+      for (let i = index; i >= 0 && i < count && Math.abs(at[i] - at[here]) <= step; i += down ? 1 : -1) index = i;
+    }
+    render(listed[index].name);
+    const item = made.get(listed[index].name);
+    return item ? item.firstChild : null;
+  }
+
+  // The list in two steps, so that it shows at once however many levels
+  // there are: every level's name with the rows of the first ones (those a
+  // view at the list's top puts on the page), then every row. Settles once
+  // the first step is on the page.
+  const kFirstRows = 2 * kNear;
   let filling = 0;
   function fillList() {
     const fill = (filling += 1);
-    return qvxCall("mine.list", { rows: true }).then(function (rows) {
+    const put = function (rows) {
+      if (fill !== filling) return false;
       const list = $("mine-list");
-      list.textContent = "";
-      if (!Array.isArray(rows) || !rows.length) {
+      // The same levels again (the second step): their heights stay.
+      if (rows.length !== listed.length) heights = new Array(rows.length).fill(0);
+      listed = rows;
+      places = new Map(
+        rows.map(function (row, i) {
+          return [row.name, i];
+        })
+      );
+      tops = null;
+      changedRows = true;
+      if (!listed.length) {
+        made.clear();
+        list.textContent = "";
         const empty = document.createElement("li");
         empty.className = "empty";
         empty.textContent = "No levels yet: make a new one.";
         list.append(empty);
-        return;
+        return false;
       }
-      const append = function (from, to) {
-        const piece = document.createDocumentFragment();
-        rows.slice(from, to).forEach(function (info) {
-          piece.append(row(info));
-        });
-        list.append(piece);
-      };
-      append(0, kFirstRows);
-      if (rows.length <= kFirstRows) return;
+      render();
+      return true;
+    };
+    // The rows come as JSON text.
+    return qvxCall("mine.list", { rows: true, first: kFirstRows }).then(function (text) {
+      const answer = JSON.parse(text);
+      const rows = answer.names.map(function (name, i) {
+        return i < answer.rows.length ? answer.rows[i] : { name: name, coming: true };
+      });
+      if (!put(rows) || answer.rows.length >= rows.length) return;
+      // Once the list is on the screen.
       requestAnimationFrame(function () {
         setTimeout(function () {
-          if (fill === filling) append(kFirstRows, rows.length);
+          if (fill !== filling) return;
+          qvxCall("mine.list", { rows: true })
+            .then(function (all) {
+              put(JSON.parse(all));
+            })
+            .catch(function () {});
         }, 0);
       });
     });
@@ -132,6 +334,9 @@
 
   function showList() {
     note("mine-note", "");
+    // Back from a level's page: that level's row is on the page, to be
+    // framed again.
+    wanted = level ? level.name : null;
     return fillList().then(function () {
       menu.show("mine");
     });
@@ -472,6 +677,36 @@
   });
 
   document.addEventListener("DOMContentLoaded", function () {
+    const list = $("mine-list");
+    // One listener for every row: the level's page; a level gone since the
+    // list was made says so on its row, and the list stays.
+    list.addEventListener("click", function (event) {
+      const button = event.target.closest ? event.target.closest("button.level-row") : null;
+      const item = button && button.parentElement;
+      if (!item || !item.qvxInfo) return;
+      const info = item.qvxInfo;
+      openLevel(info.name).then(function (now) {
+        if (now && now.fileState === "gone") {
+          const index = indexOfName(info.name);
+          if (index >= 0) listed[index] = now;
+          if (item.qvxInfo === info) setRow(item, now);
+        }
+      });
+    });
+    list.addEventListener("scroll", function () {
+      render();
+    });
+    list.qvxPageTo = pageTo;
+    window.addEventListener("resize", function () {
+      heights.fill(0);
+      usual = 0;
+      tops = null;
+      changedRows = true;
+      render();
+    });
+    document.addEventListener("qvx-screen", function (event) {
+      if (event.detail === "mine") render();
+    });
     $("go-mine").addEventListener("click", showList);
     $("mine-back").addEventListener("click", menu.toTitle);
     $("mine-new").addEventListener("click", create);

@@ -79,17 +79,23 @@
       menu.key("Escape");
       await framedOn($("go-community"), "the title frames Community");
 
-      // My levels: a long list. The level left is framed in it, and Home,
-      // End, Page Up and Page Down move the frame, the view following.
+      // My levels: a long list. It keeps on the page only the rows in and
+      // near its view, and every level is reached: scrolled to, a row is
+      // drawn in its place; Home, End, Page Up and Page Down move the frame,
+      // the view following. The level left is framed in it.
       const names = [];
       for (let i = 1; i <= 24; i += 1) {
         const name = "Page Check " + (i < 10 ? "0" : "") + i;
         names.push(name);
         await qvxCall("mine.create", { name: name });
       }
+      const levels = JSON.parse(await qvxCall("mine.list", { rows: true })).map(function (row) {
+        return row.name;
+      });
       await window.qvxShowMine();
+      const list = $("mine-list");
       const mineRows = function () {
-        return Array.from($("mine-list").querySelectorAll("button"));
+        return Array.from(list.querySelectorAll("button"));
       };
       const seen = function (control) {
         const r = menu.seenRect(control);
@@ -98,30 +104,63 @@
       const where = function (control) {
         return JSON.stringify([menu.seenRect(control), control.getBoundingClientRect(), window.innerHeight]);
       };
-      // The list may be made anew as the game tells of the levels made: each
-      // step looks at the rows as they are.
-      await kit.sleep(300);
-      let listed = mineRows();
-      expect(listed.length >= 24 && $("mine-list").scrollHeight > $("mine-list").clientHeight + 1, "the list scrolls: " + listed.length);
       const named = function (row) {
         return row ? row.querySelector(".name").textContent : "nothing";
       };
-      const first = named(listed[0]);
-      const last = named(listed[listed.length - 1]);
-      listed[0].focus();
+      // The names of the rows the list's view shows, top first.
+      const inView = function () {
+        const view = list.getBoundingClientRect();
+        return mineRows()
+          .filter(function (row) {
+            const r = row.getBoundingClientRect();
+            return r.bottom > view.top + 1 && r.top < view.bottom - 1;
+          })
+          .map(named);
+      };
+      // The rows with what they say of their levels (the list's second step).
+      let listed = await until(function () {
+        const rows = mineRows();
+        return rows.length && rows.every(function (row) {
+          return row.querySelector(".meta").textContent;
+        }) && rows;
+      }, "the list's rows");
+      expect(listed.length < levels.length && list.scrollHeight > list.clientHeight + 1, "the list scrolls, with the rows near its view on the page: " + listed.length + " of " + levels.length);
+      const fits = inView().length;
+      for (let top = 0; top < list.scrollHeight; top += list.clientHeight / 2) {
+        list.scrollTop = top;
+        await kit.nextFrame();
+        const shownNames = inView();
+        const at = levels.indexOf(shownNames[0]);
+        expect(shownNames.length >= fits - 1 && shownNames.every(function (name, i) {
+          return levels[at + i] === name;
+        }), "the rows in view at " + Math.round(list.scrollTop) + ": " + shownNames.join(", "));
+      }
+      const first = levels[0];
+      const last = levels[levels.length - 1];
+      list.scrollTop = 0;
+      await kit.nextFrame();
+      mineRows()[0].focus();
       menu.key("End");
       expect(named(document.activeElement) === last && seen(document.activeElement), "End frames the last row, " + last + ", in view: " + nameOf(document.activeElement) + " " + where(document.activeElement));
+      await kit.nextFrame();
       menu.key("Home");
       expect(named(document.activeElement) === first && seen(document.activeElement), "Home frames the first row, in view: " + nameOf(document.activeElement));
+      await kit.nextFrame();
       // A view's worth of rows further, and back.
-      listed = mineRows();
-      const inView = listed.filter(seen).length;
+      const rowsInView = mineRows().filter(seen).length;
       menu.key("PageDown");
-      const down = mineRows().indexOf(document.activeElement);
-      expect(down >= inView - 1 && down <= inView && seen(document.activeElement), "Page Down frames a view further (" + inView + " rows in view): row " + down);
+      const down = levels.indexOf(named(document.activeElement));
+      expect(down >= rowsInView - 1 && down <= rowsInView && seen(document.activeElement), "Page Down frames a view further (" + rowsInView + " rows in view): row " + down);
+      await kit.nextFrame();
       menu.key("PageUp");
       expect(named(document.activeElement) === first && seen(document.activeElement), "Page Up frames the first again: " + nameOf(document.activeElement));
-      const row = rowNamed("mine-list", "Page Check 20");
+      // Its row scrolled into view, as the player scrolls to it.
+      const row = await until(function () {
+        const found = rowNamed("mine-list", "Page Check 20");
+        if (found && seen(found)) return found;
+        list.scrollTop += list.clientHeight / 2;
+        return null;
+      }, "the row of Page Check 20");
       row.focus();
       menu.key("Enter");
       await until(function () {
