@@ -168,11 +168,30 @@ std::string RemoveJoinedCopies(const std::vector<std::pair<std::string, FileStam
 
 std::vector<std::string> KeptCopiesOf(const char* path, const char* mark) {
     std::vector<std::string> kept;
+    // One look at the folder: the names that may be a copy's, if any, then
+    // each copy's name in order of n among them.
+    const std::string first = KeepBothPath(path, 1, mark);
+    const std::string real = Host().FixPath(first.c_str());
+    const size_t slash = real.rfind('/');
+    if (real.empty() || slash == std::string::npos) return kept;
+    const std::string folder = real.substr(0, slash + 1);
+    const std::string open = std::string(" (") + (mark ? mark : "");
+    const size_t at = real.rfind(open);
+    if (at == std::string::npos || at <= slash) return kept;
+    const std::string prefix = real.substr(slash + 1, at + open.size() - slash - 1);
+    std::vector<std::string> there;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(dir))
+            if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0) there.emplace_back(entry->d_name);
+        closedir(dir);
+    }
+    if (there.empty()) return kept;
     for (int n = 1; n <= 99; ++n) {
         const std::string beside = KeepBothPath(path, n, mark);
-        struct stat st;
-        const std::string real = Host().FixPath(beside.c_str());
-        if (!real.empty() && lstat(real.c_str(), &st) == 0) kept.push_back(beside);
+        const std::string name = Host().FixPath(beside.c_str());
+        const size_t cut = name.rfind('/');
+        if (name.empty() || cut == std::string::npos) continue;
+        if (std::find(there.begin(), there.end(), name.substr(cut + 1)) != there.end()) kept.push_back(beside);
     }
     return kept;
 }
