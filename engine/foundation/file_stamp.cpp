@@ -512,7 +512,10 @@ GuardedWrite ReplaceFile(const char* path, const void* bytes, size_t count, cons
         }
         // Held as a write in progress until it is in place (the sweep of
         // ended writers' temporary files leaves it).
-        hold = open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        // Open for writing: a write lock, which the sweep respects, needs
+        // it (a file made read-only is held by its process id alone).
+        hold = open(temp.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        if (hold < 0 && errno == EACCES) hold = open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         if (hold >= 0 && HoldWriteTemporary(hold, temp) == TemporaryHold::kGone) {
             close(hold);
             hold = -1;
