@@ -194,6 +194,24 @@ std::string ListRows(long long first) {
     return "{\"names\":" + all + "],\"rows\":" + out + "}";
 }
 
+// The rows of the levels named, in the order named, as JSON text: the page
+// asks for the rows it has not yet, those in its view first, a few at a
+// time, so that a row scrolled to comes at once however many levels there
+// are. A name that is no level's has the row of a level that is gone.
+bool NamedRows(const Json& names, std::string& out) {
+    if (names.type != JsonArray) return false;
+    for (const Json& name : names.items)
+        if (name.type != JsonString) return false;
+    const MyLevelsListing listing;
+    out = "[";
+    for (size_t i = 0; i < names.items.size(); ++i) {
+        if (i > 0) out += ",";
+        out += ListRow(names.items[i].text);
+    }
+    out += "]";
+    return true;
+}
+
 }  // namespace
 
 std::string WebMenuBridge::MineInfo(const std::string& name, bool peek) {
@@ -266,14 +284,21 @@ bool WebMenuLevelCommand(WebMenuBridge& bridge, const std::string& cmd, const Js
         // JSON text in a string (the page's JSON reader takes thousands of
         // rows far sooner than its script compiler); with first, every
         // level's name and the first rows alone, for the list to show at
-        // once.
+        // once; with names, the rows of those levels alone.
         long long first = -1;
         if (const Json& count = args["first"]; count.type == JsonNumber) {
             first = 0;
             std::from_chars(count.text.data(), count.text.data() + count.text.size(), first);
         }
-        result = args["rows"].text == "true" ? JsonQuote(ListRows(std::max(first, -1ll)))
-                                             : bridge.MyLevels(args["peek"].text == "true");
+        std::string rows;
+        if (args["rows"].text != "true")
+            result = bridge.MyLevels(args["peek"].text == "true");
+        else if (args["names"].type == JsonNull)
+            result = JsonQuote(ListRows(std::max(first, -1ll)));
+        else if (NamedRows(args["names"], rows))
+            result = JsonQuote(rows);
+        else
+            error = "the rows asked for are named by a list of level names";
     } else if (cmd == "mine.info") {
         result = bridge.MineInfo(name);
     } else if (cmd == "mine.exists") {

@@ -271,6 +271,25 @@ TEST_F(MineList, TheListsFirstStepNamesEveryLevelWithTheFirstRows) {
                                                               R"({"name":"Zoo"}]})");
 }
 
+// The rows the page hasn't yet, asked for by name: in the order asked, a
+// name that is no level's (gone, or no name a level can have) as a level
+// that is gone; anything but a list of names is refused.
+TEST_F(MineList, TheListsRowsComeByName) {
+    MakeDirectory(String("sandbox://EXTRALEVELS64/"));
+    for (const char* name : {"Apfel", "Zoo"})
+        Write(("sandbox://EXTRALEVELS64/" + std::string(name) + ".quorlet").c_str(), CurrentLevel(name));
+    OldLevel("sandbox://EXTRALEVELS64/Old.nubbo", "Old", -1, 0);
+    const std::string gone = R"(,"physics":1,"fileState":"gone","size":0})";
+    EXPECT_EQ(RowsText(R"({"rows":true,"names":["Zoo","Old","Gone","../Apfel","Apfel"]})"),
+              R"([{"name":"Zoo"},{"name":"Old","physics":1},{"name":"Gone")" + gone + R"(,{"name":"../Apfel")" + gone +
+                  R"(,{"name":"Apfel"}])");
+    EXPECT_EQ(RowsText(R"({"rows":true,"names":[]})"), "[]");
+    for (const char* asked : {R"({"rows":true,"names":"Zoo"})", R"({"rows":true,"names":["Zoo",1]})"})
+        EXPECT_EQ(Command("mine.list", asked),
+                  R"({id:1,result:null,error:"the rows asked for are named by a list of level names"})")
+            << asked;
+}
+
 // A level removed while My levels showed it: its page is told it is gone
 // (not an old-physics level), and neither Test nor Play plays anything.
 TEST_F(MineList, AVanishedLevelIsToldGoneAndNotPlayed) {

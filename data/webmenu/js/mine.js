@@ -280,9 +280,14 @@
 
   // The list in two steps, so that it shows at once however many levels
   // there are: every level's name with the rows of the first ones (those a
-  // view at the list's top puts on the page), then every row. Settles once
-  // the first step is on the page.
+  // view at the list's top puts on the page), then the other rows, a few at
+  // a time, those on the page first (in and near the view, the framed one),
+  // so that a row scrolled or stepped to comes at once. Settles once the
+  // first step is on the page.
   const kFirstRows = 2 * kNear;
+  // About how long one answer of the second step may keep the game busy
+  // (ms): the next asks for as many rows as the last answered in that time.
+  const kRowsAnswer = 25;
   let filling = 0;
   function fillList() {
     const fill = (filling += 1);
@@ -318,17 +323,45 @@
         return i < answer.rows.length ? answer.rows[i] : { name: name, coming: true };
       });
       if (!put(rows) || answer.rows.length >= rows.length) return;
-      // Once the list is on the screen.
-      requestAnimationFrame(function () {
-        setTimeout(function () {
-          if (fill !== filling) return;
-          qvxCall("mine.list", { rows: true })
-            .then(function (all) {
-              put(JSON.parse(all));
-            })
-            .catch(function () {});
-        }, 0);
-      });
+      let asking = kFirstRows;
+      let next = answer.rows.length;
+      const more = function () {
+        if (fill !== filling) return;
+        const names = [];
+        const asked = new Set();
+        for (const item of made.values()) {
+          if (names.length >= asking) break;
+          if (item.qvxInfo.coming) {
+            names.push(item.qvxInfo.name);
+            asked.add(item.qvxInfo.name);
+          }
+        }
+        for (; next < listed.length && names.length < asking; next += 1)
+          if (listed[next].coming && !asked.has(listed[next].name)) names.push(listed[next].name);
+        if (!names.length) return;
+        const from = performance.now();
+        qvxCall("mine.list", { rows: true, names: names })
+          .then(function (text) {
+            if (fill !== filling) return;
+            const took = Math.max(performance.now() - from, 1);
+            asking = Math.max(kNear, Math.min(2000, Math.round((names.length * kRowsAnswer) / took)));
+            JSON.parse(text).forEach(function (row) {
+              const at = places.get(row.name);
+              if (at !== undefined && listed[at].coming) listed[at] = row;
+            });
+            changedRows = true;
+            render();
+            later();
+          })
+          .catch(function () {});
+      };
+      // Once the list is on the screen, and after each answer's rows.
+      const later = function () {
+        requestAnimationFrame(function () {
+          setTimeout(more, 0);
+        });
+      };
+      later();
     });
   }
 
