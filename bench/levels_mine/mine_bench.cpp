@@ -97,9 +97,12 @@ BENCHMARK(BM_MineListFirst)->Arg(20)->Arg(2000)->Unit(benchmark::kMillisecond);
 // its file's SHA-256: the row's state rests on the file's content.
 void PublishEveryLevel(int count) {
     MakeDirectory(String(kPublishingFolder));
+    const std::string folder = Host().FixPath(kMyLevelsFolder);
     for (int i = 0; i < count; ++i) {
         const std::string name = "Level " + std::to_string(i);
-        const std::string sha = LevelFileSha256(MyLevelFile(String(name.c_str())));
+        // By the file's own path: a look at the folder per level would make
+        // the setting up grow with the square of the count.
+        const std::string sha = LevelFileSha256(String((folder + "/" + name + ".quorlet").c_str()));
         std::ofstream(Host().FixPath(kPublishingFolder) + "/" + name + ".txt")
             << "live=" << (i + 1) << "\nlivestatus=live\nlivename=" << name << "\nlivesha256=" << sha << "\n";
     }
