@@ -48,8 +48,27 @@ bool IsSha256Text(const std::string& text) {
 
 namespace {
 
+void Remember(const std::string& real, const struct stat& st, const std::string& sha) {
+    std::map<std::string, KnownSha>& known = KnownShas();
+    if (known.size() >= kMostKnownShas) known.clear();
+    KnownSha& k = known[real];
+    k.device = st.st_dev;
+    k.inode = st.st_ino;
+    k.size = st.st_size;
+    k.changed = st.st_mtim;
+    k.sha = sha;
+}
+
 std::string HashFile(const String& path, bool remember) {
     const std::string real = Host().FixPath(path.c());
+    if (remember && !real.empty()) {
+        // A file known as it stands is not opened.
+        struct stat st;
+        const auto found = KnownShas().find(real);
+        if (found != KnownShas().end() && stat(real.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            SameStat(found->second, st))
+            return found->second.sha;
+    }
     if (real.empty()) {
         // A file the host keeps with no real path (a check's, in its memory).
         int count = 0;
@@ -99,19 +118,19 @@ std::string HashFile(const String& path, bool remember) {
     if (!whole || total != st.st_size) return std::string();
     const Utils::Sha256Digest digest = hash.Finish();
     const std::string sha = Utils::HexOf(std::string(reinterpret_cast<const char*>(digest.data()), digest.size()));
-    if (remember && still) {
-        if (known.size() >= kMostKnownShas) known.clear();
-        KnownSha& k = known[real];
-        k.device = st.st_dev;
-        k.inode = st.st_ino;
-        k.size = st.st_size;
-        k.changed = st.st_mtim;
-        k.sha = sha;
-    }
+    if (remember && still) Remember(real, st, sha);
     return sha;
 }
 
 }  // namespace
+
+void KnowLevelFileSha256(const std::string& real, const struct stat& st, const std::string& sha) {
+    struct stat now;
+    if (real.empty() || !S_ISREG(st.st_mode) || stat(real.c_str(), &now) != 0) return;
+    const bool same = now.st_dev == st.st_dev && now.st_ino == st.st_ino && now.st_size == st.st_size &&
+                      now.st_mtim.tv_sec == st.st_mtim.tv_sec && now.st_mtim.tv_nsec == st.st_mtim.tv_nsec;
+    if (same) Remember(real, st, sha);
+}
 
 std::string LevelFileSha256(const String& path) { return HashFile(path, false); }
 

@@ -3,6 +3,8 @@
 // publishing records, resume saves, waiting wins and community levels keep
 // of the content they mean. 64 lower-case hexadecimal digits; "" for none.
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "engine/foundation/kesp_string.h"
@@ -15,5 +17,9 @@ std::string LevelFileSha256(const String& path);
 // time, so that a listing hashes each file once; for what the pages show,
 // never for what the game decides.
 std::string KnownLevelFileSha256(const String& path);
+// Keeps sha, of bytes read whole from the file at its real path, for
+// KnownLevelFileSha256 while the file stays as st (a stat before the read)
+// says, and a stat now still says.
+void KnowLevelFileSha256(const std::string& real, const struct stat& st, const std::string& sha);
 // Whether text is 64 lower-case hexadecimal digits.
 bool IsSha256Text(const std::string& text);

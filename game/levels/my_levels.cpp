@@ -21,6 +21,7 @@
 #include "game/levels/game_services.h"
 #include "game/levels/level_file.h"
 #include "game/levels/level_import.h"
+#include "game/levels/level_sha256.h"
 #include "game/levels/publishing.h"
 #include "game/levels/savegame.h"
 #include "game/levels/world_format.h"
@@ -119,6 +120,8 @@ std::map<std::string, KnownFingerprint>& KnownFingerprints() {
     static std::map<std::string, KnownFingerprint> known;
     return known;
 }
+
+LevelFingerprint Fingerprint(const String& path, bool read, std::string* sha256);
 
 bool SameFile(const KnownFingerprint& k, const struct stat& st) {
     return k.inode == st.st_ino && k.size == st.st_size && k.seconds == st.st_mtim.tv_sec &&
@@ -449,7 +452,20 @@ LevelFingerprint MyLevelFingerprintSeen(const String& name) {
     return LevelFileFingerprint(LevelNameIsSafe(name) ? MyLevelFile(name) : String(""), false);
 }
 
-LevelFingerprint LevelFileFingerprint(const String& path, bool read) {
+LevelFingerprint LevelFileFingerprint(const String& path, bool read) { return Fingerprint(path, read, nullptr); }
+
+LevelFingerprint LevelFileFingerprint(const String& path, std::string* sha256) {
+    sha256->clear();
+    const LevelFingerprint f = Fingerprint(path, true, sha256);
+    if (sha256->empty() && path.c()[0]) *sha256 = KnownLevelFileSha256(path);
+    return f;
+}
+
+namespace {
+
+// The fingerprint; with sha256, the SHA-256 of the bytes it reads, when it
+// reads them whole (else sha256 is left as it was).
+LevelFingerprint Fingerprint(const String& path, bool read, std::string* sha256) {
     LevelFingerprint f;
     f.name = String("");
     if (!path.c()[0]) return f;
@@ -473,6 +489,10 @@ LevelFingerprint LevelFileFingerprint(const String& path, bool read) {
     switch (ReadLevelBytes(path, &bytes, &size)) {
         case LevelRead::kWhole:
             f = LevelBytesFingerprint(bytes);
+            if (sha256) {
+                *sha256 = LevelSha256(bytes);
+                KnowLevelFileSha256(real, st, *sha256);
+            }
             break;
         case LevelRead::kMissing:
             return f;
@@ -493,6 +513,8 @@ LevelFingerprint LevelFileFingerprint(const String& path, bool read) {
     k.fingerprint = f;
     return f;
 }
+
+}  // namespace
 
 LevelFingerprint LevelBytesFingerprint(const std::string& bytes) {
     LevelFingerprint f;

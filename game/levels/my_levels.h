@@ -208,6 +208,9 @@ LevelFingerprint MyLevelFingerprint(const String& name);
 LevelFingerprint MyLevelFingerprintSeen(const String& name);
 // Either of the two of the level file at path (MyLevelFile of a name).
 LevelFingerprint LevelFileFingerprint(const String& path, bool read);
+// The one read of the file with its content's SHA-256 (KnownLevelFileSha256
+// of it), hashed from the bytes the fingerprint read when it reads them.
+LevelFingerprint LevelFileFingerprint(const String& path, std::string* sha256);
 // The same of a level file's bytes (state kWhole or kDamaged).
 LevelFingerprint LevelBytesFingerprint(const std::string& bytes);
 // Why the level can't be opened or played, in words ("the level's file is

@@ -146,8 +146,9 @@ std::string ListRow(const std::string& name) {
     const TestCheck test = safe && files.recording ? LevelTestCheck(level) : TestCheck();
     const bool tested = test.kind == TestCheck::kPassed;
     const bool content = record.uploadID >= 0 || record.liveID >= 0;
-    const LevelFingerprint f = LevelFileFingerprint(safe ? files.file : String(""), content);
-    const std::string sha = content ? KnownLevelFileSha256(files.file) : std::string();
+    std::string sha;
+    const LevelFingerprint f = content ? LevelFileFingerprint(safe ? files.file : String(""), &sha)
+                                       : LevelFileFingerprint(safe ? files.file : String(""), false);
     const int state = record.State(f, sha, tested);
     const std::string path = files.file.c();
     // What most rows are (a whole current-format level, nothing recorded,
