@@ -150,6 +150,36 @@ BENCHMARK(BM_MineRowsFirst)
     ->Args({10000, 1, 40})
     ->Unit(benchmark::kMillisecond);
 
+// The second step's rows asked for by name (R as above), C names a time
+// from the list's middle, the files as a first list found them: what one
+// answer costs beside its rows.
+void BM_MineRowsNamed(benchmark::State& state) {
+    Home home;
+    ScopedGameServices services(&gAppServices);
+    const int count = static_cast<int>(state.range(0));
+    MakeLevels(count);
+    if (state.range(1)) PublishEveryLevel(count);
+    WebMenuBridge bridge;
+    std::string names;
+    for (int i = 0; i < state.range(2); ++i)
+        names += (i ? ",\"Level " : "\"Level ") + std::to_string(count / 2 + i) + "\"";
+    Json all, args;
+    ParseJson("{\"rows\":true}", all);
+    ParseJson("{\"rows\":true,\"names\":[" + names + "]}", args);
+    std::string result, error;
+    WebMenuLevelCommand(bridge, "mine.list", all, result, error);
+    for (auto _ : state) {
+        result.clear();
+        WebMenuLevelCommand(bridge, "mine.list", args, result, error);
+        benchmark::DoNotOptimize(result);
+    }
+}
+BENCHMARK(BM_MineRowsNamed)
+    ->Args({10000, 1, 1})
+    ->Args({10000, 1, 100})
+    ->Args({10000, 1, 1000})
+    ->Unit(benchmark::kMillisecond);
+
 // Later lists of a run, the files as the first one found them.
 void BM_MineRowsAgain(benchmark::State& state) { MineRows(state, false); }
 BENCHMARK(BM_MineRowsAgain)->Args({10000, 0, 0})->Args({10000, 1, 0})->Unit(benchmark::kMillisecond);

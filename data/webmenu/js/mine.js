@@ -285,9 +285,10 @@
   // so that a row scrolled or stepped to comes at once. Settles once the
   // first step is on the page.
   const kFirstRows = 2 * kNear;
-  // About how long one answer of the second step may keep the game busy
-  // (ms): the next asks for as many rows as the last answered in that time.
-  const kRowsAnswer = 25;
+  // About how long one answer of the second step's rows away from the
+  // view may keep the game busy (ms): the next asks for as many rows as the
+  // last answered in that time. Rows on the page are asked for alone.
+  const kRowsAnswer = 200;
   let filling = 0;
   function fillList() {
     const fill = (filling += 1);
@@ -323,45 +324,37 @@
         return i < answer.rows.length ? answer.rows[i] : { name: name, coming: true };
       });
       if (!put(rows) || answer.rows.length >= rows.length) return;
-      let asking = kFirstRows;
+      let asking = 4 * kFirstRows;
       let next = answer.rows.length;
       const more = function () {
         if (fill !== filling) return;
-        const names = [];
-        const asked = new Set();
-        for (const item of made.values()) {
-          if (names.length >= asking) break;
-          if (item.qvxInfo.coming) {
-            names.push(item.qvxInfo.name);
-            asked.add(item.qvxInfo.name);
-          }
-        }
-        for (; next < listed.length && names.length < asking; next += 1)
-          if (listed[next].coming && !asked.has(listed[next].name)) names.push(listed[next].name);
+        // The rows on the page first, alone; else the next ones away from it.
+        let names = [];
+        for (const item of made.values()) if (item.qvxInfo.coming) names.push(item.qvxInfo.name);
+        const away = !names.length;
+        for (; away && next < listed.length && names.length < asking; next += 1)
+          if (listed[next].coming) names.push(listed[next].name);
         if (!names.length) return;
         const from = performance.now();
         qvxCall("mine.list", { rows: true, names: names })
           .then(function (text) {
             if (fill !== filling) return;
             const took = Math.max(performance.now() - from, 1);
-            asking = Math.max(kNear, Math.min(2000, Math.round((names.length * kRowsAnswer) / took)));
+            if (away) asking = Math.max(2 * kFirstRows, Math.min(5000, Math.round((names.length * kRowsAnswer) / took)));
             JSON.parse(text).forEach(function (row) {
               const at = places.get(row.name);
               if (at !== undefined && listed[at].coming) listed[at] = row;
             });
             changedRows = true;
             render();
-            later();
+            setTimeout(more, 0);
           })
           .catch(function () {});
       };
-      // Once the list is on the screen, and after each answer's rows.
-      const later = function () {
-        requestAnimationFrame(function () {
-          setTimeout(more, 0);
-        });
-      };
-      later();
+      // Once the list is on the screen.
+      requestAnimationFrame(function () {
+        setTimeout(more, 0);
+      });
     });
   }
 

@@ -1,6 +1,7 @@
 // Figures, not checks: how long after the click on My levels the frame
-// that draws its list begins, and the frame that draws its last row once
-// the list is scrolled to its end at once ("myLevelsTime", which
+// that draws its list begins, the frame that draws its last row once the
+// list is scrolled to its end at once, and when the game has answered for
+// every row ("myLevelsTime", which
 // scripts/measure-my-levels runs; no part of "all").
 "use strict";
 
@@ -27,6 +28,21 @@
       log("check my levels waiting");
       await sleep(3000);
       const list = $("mine-list");
+      // When the game has answered for every row: the first step's rows,
+      // then the rows asked for by name.
+      let answered = 0;
+      let allAt = 0;
+      const call = window.qvxCall;
+      window.qvxCall = function (cmd, args) {
+        const answer = call(cmd, args);
+        if (cmd !== "mine.list" || !args || !args.rows) return answer;
+        return answer.then(function (text) {
+          if (typeof args.first === "number") answered += Math.min(args.first, rows.length);
+          else if (Array.isArray(args.names)) answered += args.names.length;
+          if (answered >= rows.length && !allAt) allAt = performance.now();
+          return text;
+        });
+      };
       const from = performance.now();
       click("go-mine");
       // The frame that first draws the list with its rows.
@@ -54,8 +70,11 @@
         const at = await frame();
         if (lastShown()) lastAt = at;
       }
+      while (!allAt) await frame();
+      window.qvxCall = call;
       log("check my levels shown " + Math.round(shownAt - from) + " ms after the click, " + drawn + " rows drawn");
       log("check my levels every row shown " + Math.round(lastAt - from) + " ms after the click, " + rows.length + " rows");
+      log("check my levels every row answered " + Math.round(allAt - from) + " ms after the click");
       menu.toTitle();
     },
   });
