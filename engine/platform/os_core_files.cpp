@@ -1172,27 +1172,6 @@ bool RenameFile(const char* from, const char* to) {
     return std::rename(a.c_str(), b.c_str()) == 0;
 }
 
-std::string RenameAside(const std::string& real, const char* suffix, std::string* why) {
-    auto refuse = [why](const std::string& reason) {
-        if (why) *why = reason;
-        return std::string();
-    };
-    if (real.empty()) return refuse("the path has no folder");
-    if (!MayChangeHere(real, "a rename")) return refuse(std::strerror(EPERM));
-    for (int n = 1; n <= 99; ++n) {
-        const std::string target = real + (suffix ? suffix : "") + (n > 1 ? "-" + std::to_string(n) : "");
-        if (renameat2(AT_FDCWD, real.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return target;
-        if (errno == EEXIST) continue;
-        if (errno != EINVAL) return refuse(std::strerror(errno));
-        // A file system without the no-replace rename.
-        struct stat st;
-        if (lstat(target.c_str(), &st) == 0) continue;
-        if (std::rename(real.c_str(), target.c_str()) == 0) return target;
-        return refuse(std::strerror(errno));
-    }
-    return refuse("every name to set it aside as is taken");
-}
-
 int DeleteDirectory(const char* path) {
     std::string real = Common::FixPath(path);
     if (real.size() < 2 || real[0] == '.' || (real.size() <= 3 && real[1] == ':') ||

@@ -177,10 +177,6 @@ int RemoveOrphanedWrites(const char* folder, int depth = 8);
 // Removes the file; 0 on success.
 int DeleteFile(const char* path);
 bool RenameFile(const char* from, const char* to);
-// Renames the real file beside itself to the first free name of real +
-// suffix, real + suffix + "-2" ... "-99", never replacing a file. Answers
-// the new path, or "" with why (when given) saying why not.
-std::string RenameAside(const std::string& real, const char* suffix, std::string* why = nullptr);
 // Removes a folder with everything in it. Symbolic links are removed
 // themselves, never followed. Refuses paths shorter than 2 characters or
 // beginning with ".", drive roots, "HOME", "/", the home folder and any
