@@ -769,14 +769,19 @@ bool WebMenuBridge::Run(const std::string& cmd, const Json& args, const Json& id
                     s->ClearSaveForNewStart(ResumeSavePath(s->BuiltinLevelName(static_cast<int>(index))));
                 !told.empty())
                 TellFileNote(told);
-    } else if (cmd == "resume.exists") {
+    } else if (cmd == "resume.exists" || cmd == "resume.kept") {
         int32_t level = 0;
         if (!WebMenuCommunityId(args["id"], &level)) {
             error = WebMenuCommunityIdRefusal(args["id"]);
             return true;
         }
-        char path[64];
-        std::snprintf(path, sizeof path, "sandbox://PZRESUME-%d.sav", static_cast<int>(level));
+        const String saveFile = CommunityResumeSave(level);
+        const char* path = saveFile.c();
+        // This computer's play of the community level kept beside its save.
+        if (cmd == "resume.kept") {
+            result = JsonBoolText(s && !s->KeptResumeSave(path).empty());
+            return true;
+        }
         if (args["file"].type == JsonNull) {
             result = JsonBoolText(s && s->ResumeSaveExists(path));
             return true;
@@ -794,16 +799,6 @@ bool WebMenuBridge::Run(const std::string& cmd, const Json& args, const Json& id
         // before anything starts.
         const CommunitySave save = CheckCommunitySave(level, LevelSha256(bytes), args["name"].text, &told);
         result = save == CommunitySave::kDropped ? JsonQuote(told) : JsonBoolText(save == CommunitySave::kResumes);
-    } else if (cmd == "resume.kept") {
-        // This computer's play of the community level kept beside its save.
-        int32_t level = 0;
-        if (!WebMenuCommunityId(args["id"], &level)) {
-            error = WebMenuCommunityIdRefusal(args["id"]);
-            return true;
-        }
-        char path[64];
-        std::snprintf(path, sizeof path, "sandbox://PZRESUME-%d.sav", static_cast<int>(level));
-        result = JsonBoolText(s && !s->KeptResumeSave(path).empty());
     } else if (cmd == "issue.level") {
         result = gLevelShot.empty() ? "null"
                                     : "{width:" + std::to_string(gLevelShotWidth) +
