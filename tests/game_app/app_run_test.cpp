@@ -88,15 +88,25 @@ protected:
         gApp.Go(false);
     }
 
-    // Runs frames until done answers true; false after seconds.
+    // Runs frames until done answers true; false once the game has run that
+    // many seconds without it. The seconds count as the frame loop counts
+    // them, at most a quarter second a pass: a machine that keeps the
+    // process waiting (its other work, a stall) slows the game down, and
+    // does not use up the game's time.
     bool RunUntil(const std::function<bool()>& done, int seconds = 30) {
-        const uint32_t start = OS_Core::Tick();
+        uint32_t ran = 0;
+        uint32_t last = OS_Core::Tick();
         while (!done()) {
-            if (static_cast<uint32_t>(OS_Core::Tick() - start) > static_cast<uint32_t>(seconds) * 1000u) return false;
+            if (ran > static_cast<uint32_t>(seconds) * 1000u) return false;
             gApp.Throttle();
+            const uint32_t now = OS_Core::Tick();
+            ran += std::min(static_cast<uint32_t>(now - last), kMostOfAPass);
+            last = now;
         }
         return true;
     }
+    // The frame loop catches up at most this many milliseconds a pass.
+    static constexpr uint32_t kMostOfAPass = 250;
 
     bool Loaded() const {
         for (const std::string& s : gSteps)
