@@ -448,6 +448,10 @@ def main():
     parser.add_argument("--account", nargs=2)
     parser.add_argument("--rules")
     args = parser.parse_args()
+    # Tests send many requests at once: a backlog of socketserver's five
+    # drops the others' connections while a busy machine keeps this process
+    # from accepting, and their clients give up before it asks again.
+    http.server.ThreadingHTTPServer.request_queue_size = 128
     server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
     server.daemon_threads = True
     server.folder = args.serve
