@@ -257,17 +257,7 @@ bool WriteWorkingFile(const char* path, const void* bytes, size_t count) {
             Host().MakeDirectory(path);
         }
     }
-    int error = fd < 0 ? errno : 0;
-    const char* data = static_cast<const char*>(bytes);
-    for (size_t done = 0; error == 0 && done < count;) {
-        const ssize_t wrote = write(fd, data + done, count - done);
-        if (wrote > 0)
-            done += static_cast<size_t>(wrote);
-        else if (wrote < 0 && errno != EINTR)
-            error = errno;
-        else if (wrote == 0)
-            error = EIO;
-    }
+    int error = fd < 0 ? errno : WriteAllBytes(fd, bytes, count);
     if (fd >= 0 && close(fd) != 0 && error == 0) error = errno;
     SetLastWriteError(error);
     return error == 0;
@@ -383,20 +373,10 @@ int CheckFolderWrites(const std::string& realFolder) {
     DoorPass pass;
     // Bytes are written, not just a file made: a full file system still
     // makes empty files.
-    int error = 0;
     const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return errno;
     static const char kProbeBytes[4096] = {};
-    size_t done = 0;
-    while (error == 0 && done < sizeof kProbeBytes) {
-        const ssize_t n = write(fd, kProbeBytes + done, sizeof kProbeBytes - done);
-        if (n > 0)
-            done += static_cast<size_t>(n);
-        else if (n < 0 && errno != EINTR)
-            error = errno;
-        else if (n == 0)
-            error = EIO;
-    }
+    int error = WriteAllBytes(fd, kProbeBytes, sizeof kProbeBytes);
     if (close(fd) != 0 && error == 0) error = errno;
     unlink(probe.c_str());
     return error;

@@ -171,6 +171,20 @@ std::string OwnWriteTemporaryTarget(const std::string& real) {
     return real.substr(0, mark);
 }
 
+int WriteAllBytes(int fd, const void* bytes, size_t count) {
+    const char* data = static_cast<const char*>(bytes);
+    for (size_t done = 0; done < count;) {
+        const ssize_t wrote = write(fd, data + done, count - done);
+        if (wrote > 0)
+            done += static_cast<size_t>(wrote);
+        else if (wrote == 0)
+            return EIO;
+        else if (errno != EINTR)
+            return errno;
+    }
+    return 0;
+}
+
 TemporaryHold HoldWriteTemporary(int fd, const std::string& path) {
     struct flock range {};
     range.l_type = F_WRLCK;
@@ -405,16 +419,7 @@ bool HostServices::WriteFile(const char* path, const char* bytes, int count) {
     const int hold = dup(fd);
     // Made private while written; a file system without modes keeps its own.
     fchmod(fd, linkedMode >= 0 ? static_cast<mode_t>(linkedMode) : NewFileMode());
-    int error = 0;
-    for (size_t done = 0, n = count > 0 ? static_cast<size_t>(count) : 0; error == 0 && done < n;) {
-        ssize_t written = write(fd, bytes + done, n - done);
-        if (written > 0)
-            done += static_cast<size_t>(written);
-        else if (written < 0 && errno != EINTR)
-            error = errno;
-        else if (written == 0)
-            error = EIO;
-    }
+    int error = WriteAllBytes(fd, bytes, count > 0 ? static_cast<size_t>(count) : 0);
     if (error == 0 && fsync(fd) != 0) error = errno;
     if (close(fd) != 0 && error == 0) error = errno;
     if (error == 0 && tmp != real && std::rename(tmp.c_str(), real.c_str()) != 0) error = errno;

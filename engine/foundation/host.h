@@ -188,6 +188,9 @@ TemporaryHold HoldWriteTemporary(int fd, const std::string& path);
 // own temporary beside it would be a second ending, too long for a long
 // name.
 std::string OwnWriteTemporaryTarget(const std::string& real);
+// Writes all count bytes to fd, again after an interruption or a short
+// write: 0, or the errno that stopped it (EIO for a write of nothing).
+int WriteAllBytes(int fd, const void* bytes, size_t count);
 
 // Whether this thread may write, rename or remove at the real path: it lies
 // in none of the folders (each ending in '/'), or the thread is inside the
