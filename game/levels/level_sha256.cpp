@@ -17,22 +17,30 @@ constexpr long long kMostHashedBytes = 64ll << 20;
 // a run, not again by every list once it holds more files than are kept.
 constexpr size_t kMostKnownShas = 1u << 16;
 
+// What a stat says of a file's content: the same file at the same size and
+// modification time.
+bool Unchanged(const struct stat& before, const struct stat& now) {
+    return before.st_dev == now.st_dev && before.st_ino == now.st_ino && before.st_size == now.st_size &&
+           before.st_mtim.tv_sec == now.st_mtim.tv_sec && before.st_mtim.tv_nsec == now.st_mtim.tv_nsec;
+}
+
+// Kept of a stat: what Unchanged compares.
 struct KnownSha {
     dev_t device = 0;
     ino_t inode = 0;
     off_t size = 0;
     struct timespec changed {};
     std::string sha;
+
+    bool Still(const struct stat& now) const {
+        return device == now.st_dev && inode == now.st_ino && size == now.st_size &&
+               changed.tv_sec == now.st_mtim.tv_sec && changed.tv_nsec == now.st_mtim.tv_nsec;
+    }
 };
 
 std::map<std::string, KnownSha>& KnownShas() {
     static std::map<std::string, KnownSha> known;
     return known;
-}
-
-bool SameStat(const KnownSha& k, const struct stat& st) {
-    return k.device == st.st_dev && k.inode == st.st_ino && k.size == st.st_size &&
-           k.changed.tv_sec == st.st_mtim.tv_sec && k.changed.tv_nsec == st.st_mtim.tv_nsec;
 }
 
 }  // namespace
@@ -51,12 +59,7 @@ namespace {
 void Remember(const std::string& real, const struct stat& st, const std::string& sha) {
     std::map<std::string, KnownSha>& known = KnownShas();
     if (known.size() >= kMostKnownShas) known.clear();
-    KnownSha& k = known[real];
-    k.device = st.st_dev;
-    k.inode = st.st_ino;
-    k.size = st.st_size;
-    k.changed = st.st_mtim;
-    k.sha = sha;
+    known[real] = KnownSha{st.st_dev, st.st_ino, st.st_size, st.st_mtim, sha};
 }
 
 std::string HashFile(const String& path, bool remember) {
@@ -66,7 +69,7 @@ std::string HashFile(const String& path, bool remember) {
         struct stat st;
         const auto found = KnownShas().find(real);
         if (found != KnownShas().end() && stat(real.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-            SameStat(found->second, st))
+            found->second.Still(st))
             return found->second.sha;
     }
     if (real.empty()) {
@@ -87,12 +90,6 @@ std::string HashFile(const String& path, bool remember) {
         close(fd);
         return std::string();
     }
-    std::map<std::string, KnownSha>& known = KnownShas();
-    const auto found = known.find(real);
-    if (remember && found != known.end() && SameStat(found->second, st)) {
-        close(fd);
-        return found->second.sha;
-    }
     Utils::Sha256 hash;
     char block[65536];
     long long total = 0;
@@ -112,8 +109,7 @@ std::string HashFile(const String& path, bool remember) {
     // Read as it stood when looked at: a file that changed meanwhile is
     // hashed again the next time.
     struct stat after;
-    const bool still = fstat(fd, &after) == 0 && after.st_size == st.st_size &&
-                       after.st_mtim.tv_sec == st.st_mtim.tv_sec && after.st_mtim.tv_nsec == st.st_mtim.tv_nsec;
+    const bool still = fstat(fd, &after) == 0 && Unchanged(st, after);
     close(fd);
     if (!whole || total != st.st_size) return std::string();
     const Utils::Sha256Digest digest = hash.Finish();
@@ -127,9 +123,7 @@ std::string HashFile(const String& path, bool remember) {
 void KnowLevelFileSha256(const std::string& real, const struct stat& st, const std::string& sha) {
     struct stat now;
     if (real.empty() || !S_ISREG(st.st_mode) || stat(real.c_str(), &now) != 0) return;
-    const bool same = now.st_dev == st.st_dev && now.st_ino == st.st_ino && now.st_size == st.st_size &&
-                      now.st_mtim.tv_sec == st.st_mtim.tv_sec && now.st_mtim.tv_nsec == st.st_mtim.tv_nsec;
-    if (same) Remember(real, st, sha);
+    if (Unchanged(st, now)) Remember(real, st, sha);
 }
 
 std::string LevelFileSha256(const String& path) { return HashFile(path, false); }

@@ -329,7 +329,7 @@
       const more = function () {
         if (fill !== filling) return;
         // The rows on the page first, alone; else the next ones away from it.
-        let names = [];
+        const names = [];
         for (const item of made.values()) if (item.qvxInfo.coming) names.push(item.qvxInfo.name);
         const away = !names.length;
         for (; away && next < listed.length && names.length < asking; next += 1)
