@@ -67,6 +67,14 @@ def main():
     x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
     x.XCloseDisplay.argtypes = [ctypes.c_void_p]
     x.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p]
+    x.XSetErrorHandler.restype = ctypes.c_void_p
+    x.XSetErrorHandler.argtypes = [ctypes.c_void_p]
+
+    # A window listed may be gone by the time it is asked about (the game
+    # makes and drops windows as it starts): the call fails and the window
+    # is passed over. Xlib's own handler would end this script, unheard.
+    ignore_errors = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda display, error: 0)
+    x.XSetErrorHandler(ctypes.cast(ignore_errors, ctypes.c_void_p))
 
     # The closer may start before the server takes connections, or while it
     # is too busy to: it keeps trying until its time is up.

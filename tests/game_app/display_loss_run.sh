@@ -56,9 +56,15 @@ x.XQueryTree.argtypes = [ctypes.c_void_p, window, ctypes.POINTER(window), ctypes
 x.XDestroyWindow.argtypes = [ctypes.c_void_p, window]
 x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
 x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+x.XSetErrorHandler.restype = ctypes.c_void_p
+x.XSetErrorHandler.argtypes = [ctypes.c_void_p]
 display = x.XOpenDisplay(sys.argv[1].encode())
 if not display:
     sys.exit("cannot open the display " + sys.argv[1])
+# A window listed may be gone before it is destroyed: Xlib's own handler
+# would end the script for that.
+ignore_errors = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda d, e: 0)
+x.XSetErrorHandler(ctypes.cast(ignore_errors, ctypes.c_void_p))
 root, parent = window(), window()
 children, count = ctypes.POINTER(window)(), ctypes.c_uint()
 x.XQueryTree(display, x.XDefaultRootWindow(display), ctypes.byref(root), ctypes.byref(parent),
