@@ -19,23 +19,26 @@ constexpr size_t kMostKnownShas = 1u << 16;
 
 // What a stat says of a file's content: the same file at the same size and
 // modification time.
-bool Unchanged(const struct stat& before, const struct stat& now) {
-    return before.st_dev == now.st_dev && before.st_ino == now.st_ino && before.st_size == now.st_size &&
-           before.st_mtim.tv_sec == now.st_mtim.tv_sec && before.st_mtim.tv_nsec == now.st_mtim.tv_nsec;
-}
-
-// Kept of a stat: what Unchanged compares.
-struct KnownSha {
+struct FileStamp {
     dev_t device = 0;
     ino_t inode = 0;
     off_t size = 0;
-    struct timespec changed {};
-    std::string sha;
+    time_t seconds = 0;
+    long nanoseconds = 0;
 
-    bool Still(const struct stat& now) const {
-        return device == now.st_dev && inode == now.st_ino && size == now.st_size &&
-               changed.tv_sec == now.st_mtim.tv_sec && changed.tv_nsec == now.st_mtim.tv_nsec;
+    static FileStamp Of(const struct stat& st) {
+        return {st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
     }
+    bool operator==(const FileStamp&) const = default;
+};
+
+bool Unchanged(const struct stat& before, const struct stat& now) {
+    return FileStamp::Of(before) == FileStamp::Of(now);
+}
+
+struct KnownSha {
+    FileStamp stamp;
+    std::string sha;
 };
 
 std::map<std::string, KnownSha>& KnownShas() {
@@ -59,7 +62,7 @@ namespace {
 void Remember(const std::string& real, const struct stat& st, const std::string& sha) {
     std::map<std::string, KnownSha>& known = KnownShas();
     if (known.size() >= kMostKnownShas) known.clear();
-    known[real] = KnownSha{st.st_dev, st.st_ino, st.st_size, st.st_mtim, sha};
+    known[real] = KnownSha{FileStamp::Of(st), sha};
 }
 
 std::string HashFile(const String& path, bool remember) {
@@ -69,7 +72,7 @@ std::string HashFile(const String& path, bool remember) {
         struct stat st;
         const auto found = KnownShas().find(real);
         if (found != KnownShas().end() && stat(real.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-            found->second.Still(st))
+            found->second.stamp == FileStamp::Of(st))
             return found->second.sha;
     }
     if (real.empty()) {
